@@ -1,0 +1,44 @@
+# Build helpers shared by every folder: one static library per folder of src/,
+# one test program per folder of tests/.
+
+set(TERVALIX_APP_LIBRARIES "" CACHE INTERNAL "")
+
+# tervalix_library(<name> [DEPENDS <targets>...])
+# Builds every .cpp of the calling folder into the static library tervalix_<name>.
+function(tervalix_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(tervalix_${name} STATIC ${sources})
+    target_include_directories(tervalix_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(tervalix_${name} PUBLIC ${ARG_DEPENDS})
+  else()
+    # A folder whose code is still all in headers.
+    add_library(tervalix_${name} INTERFACE)
+    target_include_directories(tervalix_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(tervalix_${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+  set(TERVALIX_APP_LIBRARIES ${TERVALIX_APP_LIBRARIES} tervalix_${name} CACHE INTERNAL "")
+endfunction()
+
+# tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...])
+# Builds every .cpp of the calling tests/ folder into test_<name> with the shared
+# test main, and registers each test case with ctest.
+function(tervalix_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources} ${ARG_SOURCES})
+  set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE tervalix_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(test_${name} PRIVATE
+    TERVALIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TERVALIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    TERVALIX_BIN_DIR="${TERVALIX_BIN_DIR}")
+  add_dependencies(test_${name} tervalix system_folder)
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program (Release) and starts it.
+# With no display and no arguments it runs the demonstration command file.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALIX_TESTS=OFF >/dev/null
+cmake --build "$top/build"
+
+program="$top/build/bin/tervalix"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ] && [ -f "$top/examples/demo.bat" ]; then
+  results="$top/build/demo-results"
+  mkdir -p "$results"
+  cp "$top"/examples/* "$results/"
+  cd "$results"
+  KZW_ARG0="$program" "$program" -@ "$results/demo.bat"
+  echo "Demonstration results are in $results"
+else
+  exec env KZW_ARG0="$program" "$program" "$@"
+fi

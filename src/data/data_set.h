@@ -1,0 +1,78 @@
+// The two records every part of the program shares: one data set
+// (data_set_record) and one sample of it (data_point). Tables that the
+// formulas index from 1 are reached through 1-based accessors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tervalix {
+
+// The missing value of a real (-1.0E35 in single precision) and an unset
+// integer result.
+inline constexpr float kMissingValue = -1.0E35f;
+inline constexpr int kUnsetInteger = -32760;
+
+inline bool is_missing(double value) { return value <= static_cast<double>(kMissingValue); }
+
+inline constexpr int kAnswerRows = 200;
+inline constexpr int kResultColumns = 7;  // column 1 the answer table, 2..7 result slots
+inline constexpr int kRealResults = 35;
+inline constexpr int kIntegerRows = 9;
+inline constexpr int kStringResults = 3;
+inline constexpr int kColumnTitles = 8;
+
+struct data_set_record {
+  std::string FILENAME;       // up to 1024 characters
+  std::string HANDLE;         // up to 30 characters
+  int MENU_ID = 0;
+  int NX = 1;
+  int NY = 1;
+  int FIRST_POINT = 0;
+  int LAST_POINT = 0;
+  int NUMBER_OF_POINTS = 0;
+  float CROP_Start = kMissingValue;
+  float CROP_End = kMissingValue;
+  int DSType = -1;
+  std::string FILETYPE;       // up to 80 characters
+  std::string FILESUBTYPE;    // up to 80 characters; method label of stored results
+  std::array<double, kAnswerRows * kResultColumns> ANSWER_TABLE{};  // column after column
+  std::array<float, kRealResults> REAL_TABLE{};
+  std::array<int, kAnswerRows> FIT_FLAG_TABLE{};
+  std::array<int, kAnswerRows> SAVED_FIT_FLAG_TABLE{};
+  int FIT_ALL_POSITIONS = 0;
+  int FIT_ALL_HEIGHTS = 0;
+  std::array<int, kIntegerRows * kResultColumns> INTEGER_TABLE{};  // column after column
+  std::array<std::string, kStringResults> STRING_TABLE{};          // up to 80 characters each
+  std::array<std::string, kColumnTitles> COLUMN_TITLE{};           // Y DY X REPS FX1..FX4, 10 each
+
+  // 1-based access as the result tables are numbered: ANSWER(i) is column 1,
+  // ANSWER(i, k) the result slot k.
+  double& ANSWER(int i, int column = 1) { return ANSWER_TABLE[(column - 1) * kAnswerRows + (i - 1)]; }
+  double ANSWER(int i, int column = 1) const { return ANSWER_TABLE[(column - 1) * kAnswerRows + (i - 1)]; }
+  float& REAL(int i) { return REAL_TABLE[i - 1]; }
+  float REAL(int i) const { return REAL_TABLE[i - 1]; }
+  int& INTEGER(int i, int column = 1) { return INTEGER_TABLE[(column - 1) * kIntegerRows + (i - 1)]; }
+  int INTEGER(int i, int column = 1) const { return INTEGER_TABLE[(column - 1) * kIntegerRows + (i - 1)]; }
+  int& FIT_FLAG(int i) { return FIT_FLAG_TABLE[i - 1]; }
+  int FIT_FLAG(int i) const { return FIT_FLAG_TABLE[i - 1]; }
+  int& SAVED_FIT_FLAG(int i) { return SAVED_FIT_FLAG_TABLE[i - 1]; }
+  int SAVED_FIT_FLAG(int i) const { return SAVED_FIT_FLAG_TABLE[i - 1]; }
+  std::string& STRING(int i) { return STRING_TABLE[i - 1]; }
+  const std::string& STRING(int i) const { return STRING_TABLE[i - 1]; }
+};
+
+struct data_point {
+  float Y = kMissingValue;
+  float DY = kMissingValue;
+  float X = kMissingValue;
+  int REPS = 0;
+  float FX1 = kMissingValue;
+  float FX2 = kMissingValue;
+  float FX3 = kMissingValue;
+  float FX4 = kMissingValue;
+  std::int16_t SET_NUMBER = 0;
+};
+
+}  // namespace tervalix

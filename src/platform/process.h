@@ -1,0 +1,32 @@
+// Starting other programs. Programs always start from an argument vector;
+// no shell ever sees a file name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+struct ProcessRequest {
+  std::vector<std::string> arguments;   // program first
+  std::string working_folder;           // "" keeps the current folder
+  bool visible = false;                 // show a window (a terminal) for it
+  bool wait = true;                     // block until it ends
+  int time_limit_seconds = -1;          // -1: no limit (only when waiting)
+  std::vector<std::string> environment; // extra NAME=value entries
+};
+
+struct ProcessResult {
+  bool started = false;     // false: the program could not be started
+  bool timed_out = false;   // it ran past the limit and was ended
+  int exit_code = -1;       // valid when started, waited and not timed out
+  std::string error;        // why it did not start
+};
+
+ProcessResult run_program(const ProcessRequest& request);
+
+// Splits a command configured by the user (editor, print command) into words;
+// double quotes group a word with blanks.
+std::vector<std::string> split_command_words(const std::string& command);
+
+}  // namespace tervalix

@@ -1,0 +1,68 @@
+// Questions to the user: message boxes, file and folder selection, the text
+// editor window. Three behaviours: interactive (real dialogs), unattended (no
+// display: default answers, logged to standard error and through the question
+// logger) and scripted (tests queue the answers).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+enum ButtonSet : int {
+  kButtonsOk = 0,
+  kButtonsOkCancel = 1,
+  kButtonsRetryCancel = 2,
+  kButtonsYesNo = 3,
+  kButtonsYesNoCancel = 4,
+  kButtonsAbortRetryIgnore = 5,
+};
+
+enum BoxIcon : int { kIconNone = 0, kIconStop = 1, kIconQuestion = 2, kIconExclamation = 3, kIconInformation = 4 };
+
+// Answers of a message box: 1 for OK, Yes or Retry; 2 for No or Abort;
+// 0 for Cancel or Ignore.
+enum BoxAnswer : int { kAnswerCancel = 0, kAnswerYes = 1, kAnswerNo = 2 };
+
+// Shows a message box. Lines of text are joined by '\r' or '\n'. default_button
+// is 1-based within the button set (0: the set's first button).
+int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
+                int default_button = 0);
+
+enum class QuestionMode { kInteractive, kUnattended, kScripted };
+QuestionMode question_mode();
+void set_question_mode(QuestionMode mode);
+
+// Where unattended questions are recorded besides standard error (the session log).
+void set_question_logger(std::function<void(const std::string&)> logger);
+
+// Scripted answers, used in order. A file or folder answer of "" is a cancel.
+void queue_box_answer(int answer);
+void queue_file_answer(const std::string& path_or_empty);
+void queue_files_answer(const std::vector<std::string>& paths);
+// Texts of every question asked so far (title, then text), for tests.
+const std::vector<std::string>& asked_questions();
+void reset_questions();
+
+struct FileDialogRequest {
+  enum Kind { kOpen, kOpenMany, kSave } kind = kOpen;
+  std::string title;
+  std::string filters;        // "Name|pattern|Name|pattern|" pairs
+  std::string default_name;   // folder and/or file name shown first
+  bool must_exist = true;     // open: the file must exist
+  bool confirm_overwrite = true;  // save: ask before replacing
+};
+// Returns the chosen file(s); empty when cancelled.
+std::vector<std::string> select_files(const FileDialogRequest& request);
+// Returns the chosen folder (ending in '/'), or "" when cancelled.
+std::string select_folder(const std::string& title, const std::string& start_folder);
+
+// Opens a modal text editor window on a file and saves it on close.
+void edit_file_in_window(const std::string& path, const std::string& title);
+
+// Plays a sound file (query.wav) or, when it cannot, rings the bell.
+void play_sound(const std::string& path);
+void ring_bell();
+
+}  // namespace tervalix

@@ -1,0 +1,22 @@
+// The program's one number reader. Each call takes the next word off the front
+// of a text (blanks, TABs and commas separate), converts it, and removes it
+// from the text so that the next call takes the next word. A word that is not
+// a number, or a text that holds no word, fails: the value is set to 0 (or
+// blank) and the call returns false.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+bool next_integer(std::string& text, int& value);
+bool next_real(std::string& text, float& value);    // D or d exponents allowed
+bool next_double(std::string& text, double& value);
+bool next_word(std::string& text, std::string& word);
+
+// Reads a list-directed line: every number word in order. Returns the number
+// of values read before the first word that is not a number.
+int read_list_directed(const std::string& line, std::vector<double>& values);
+
+}  // namespace tervalix

@@ -1,0 +1,18 @@
+// The program's one uniform random generator, seeded from the clock at
+// start-up (TERVALIX_SEED in the environment, or a test, fixes the seed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tervalix {
+
+// Seeds from TERVALIX_SEED when set, else from the clock.
+void SEED_RANDOM_FROM_CLOCK();
+void seed_random(std::uint64_t seed);
+// A uniform number in [0, 1); never 1.0.
+double UNIFORM_RANDOM();
+// 20 random capital letters A to Y for scratch file names.
+std::string RANDOM_NAME_20();
+
+}  // namespace tervalix
