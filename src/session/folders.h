@@ -1,4 +1,5 @@
-// The folders of a session. Every folder text ends in '/'.
+// The folders of a session and the session's fixed facts (program path,
+// command line, internet and workbook flags). Every folder text ends in '/'.
 #pragma once
 
 #include <string>
@@ -10,6 +11,28 @@ std::string SYSTEM_FOLDER();   // ROOT_FOLDER + "system/"
 std::string TEMP_FOLDER();     // ROOT_FOLDER + "temp/"
 std::string HELP_FOLDER();     // ROOT_FOLDER + "help/"
 std::string WORKING_FOLDER();  // the folder the user works in
-std::string PROGRAM_BASE_NAME();
+std::string PROGRAM_BASE_NAME();    // program file name without extension, or "__error__"
+std::string PROGRAM_FOLDER_NAME();  // last component of the folder that holds the program
+std::string SAVED_COMMAND_LINE();   // the command line after the program name
+int INTERNET_CONNECTED();
+int EXCEL_PRESENT();
+
+// ROOT_FOLDER + "data/": the first working folder and the default Default_Folder.
+std::string data_folder();
+
+// Setters used by the start-up, the folder change and tests.
+void set_program_path(const std::string& path);
+std::string program_path();
+void set_saved_command_line(const std::string& line);
+void set_working_folder(const std::string& folder);  // a '/' is appended when missing
+void set_internet_connected(int connected);
+void set_excel_present(int present);
+
+// The command line after the program name: blanks between arguments become one
+// blank, quoted stretches are copied unchanged, the text is cut at 1024.
+std::string command_line_after_program(const std::string& full_command_line);
+
+// Clears the session state (tests).
+void reset_folders();
 
 }  // namespace tervalix

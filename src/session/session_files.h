@@ -1,6 +1,7 @@
 // The session file set: command history, log, answer file, graphics file and
-// kill list in the temp folder, and the operations that append to them. Each
-// append opens the file, writes one line and closes it again.
+// kill list in the temp folder, the busy marker beside them, and the operations
+// that append to them. Each append opens the file, writes one line and closes
+// it again.
 #pragma once
 
 #include <string>
@@ -21,9 +22,35 @@ struct session_file_set {
 // The session's files (names are blank until the session has started).
 session_file_set& session_files();
 
+// Appends the line, trailing blanks removed, to an existing file. A missing
+// file gets nothing: the line is dropped rather than written elsewhere.
+void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line);
 void WRITE_COMMAND_FILE_LINE(const std::string& line);
 void WRITE_LOG_LINE(const std::string& line);
 void WRITE_KILL_FILE_LINE(const std::string& line);
 void APPEND_FILE_TO_LOG(const std::string& path);
+
+// The version stamp carried by file headers and compared with installers.
+inline constexpr const char* kVersionStamp = "20090124";
+
+// "<opening><base name>_20090124 on mm/dd/yyyy at hh:mm:ss" at this moment.
+std::string session_header_line(const std::string& opening);
+
+// Creates the busy marker in the temp folder and holds it locked for the
+// session. Returns false when it cannot be created.
+bool open_busy_marker();
+std::string busy_marker_path();
+// Closes the session's own marker and deletes it.
+void close_busy_marker();
+// True when no live instance holds the marker at path; the caller may then
+// delete it. Never blocks.
+bool busy_marker_is_dead(const std::string& path);
+
+// Creates the command file, log, answer file, graphics file name and kill file
+// in the temp folder with their header lines; the keep flags start at 0.
+void CREATE_SESSION_FILES();
+
+// Forgets the file set and closes the busy marker without deleting it (tests).
+void reset_session_files();
 
 }  // namespace tervalix

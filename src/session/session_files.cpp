@@ -1,0 +1,227 @@
+// The session file set. Every session owns a command file, a log, an answer
+// file, a graphics file and a kill list in the temp folder, each named with 20
+// random letters, and a busy marker held under an flock for as long as the
+// session lives, so that other instances can tell a live session from a dead
+// one. Appends open and close the file for every line, so an outside viewer
+// always sees everything written so far.
+#include "session/session_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "session/folders.h"
+#include "session/random.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr std::size_t kLineLength = 1024;
+
+struct busy_marker_state {
+  std::string path;
+  int descriptor = -1;
+};
+
+busy_marker_state& busy_marker() {
+  static busy_marker_state state;
+  return state;
+}
+
+std::string trim_right(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : trim_right(text.substr(first));
+}
+
+// Writes all of text to an open descriptor, retrying short writes.
+bool write_all(int descriptor, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Appends text to an existing file in one write; a missing file is left alone.
+void append_to_existing_file(const std::string& path, const std::string& text) {
+  if (path.empty()) return;
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (descriptor < 0) return;
+  write_all(descriptor, text);
+  ::close(descriptor);
+}
+
+// A line read from a file: a trailing carriage return dropped, cut at 1024
+// characters, trailing blanks removed.
+std::string clean_read_line(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kLineLength) line.resize(kLineLength);
+  return trim_right(line);
+}
+
+// Creates (or replaces) a file holding exactly text.
+void create_file_with(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string new_session_file_name(const std::string& prefix, const std::string& extension) {
+  return TEMP_FOLDER() + prefix + RANDOM_NAME_20() + extension;
+}
+
+std::string os_release_value(const std::string& key) {
+  std::ifstream in("/etc/os-release");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    std::string value = line.substr(key.size() + 1);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    return trim(value);
+  }
+  return {};
+}
+
+// "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"
+std::string log_machine_line() {
+  const char* computer = std::getenv("COMPUTERNAME");
+  std::string line = "!  running on " + trim(computer ? computer : "");
+  const char* core = std::getenv("BATCH_CORE");
+  if (core && core[0] != '\0' && core[0] != ' ') line += "\\" + trim(core);
+  return line;
+}
+
+// "!  running <product> Version <version> (Build <build>)", or "" when the
+// kernel's build cannot be read.
+std::string log_system_line() {
+  struct utsname system {};
+  if (::uname(&system) != 0) return {};
+  std::string build = trim(std::string(system.sysname) + " " + system.release);
+  if (build.empty()) return {};
+  return "!  running " + os_release_value("NAME") + " Version " + os_release_value("VERSION_ID") +
+         " (Build " + build + ")";
+}
+
+}  // namespace
+
+session_file_set& session_files() {
+  static session_file_set files;
+  return files;
+}
+
+void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
+  append_to_existing_file(trim_right(path), trim_right(line) + "\n");
+}
+
+void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
+void WRITE_LOG_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().log_file, line); }
+void WRITE_KILL_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().kill_file, line); }
+
+void APPEND_FILE_TO_LOG(const std::string& path) {
+  std::ifstream in(trim_right(path), std::ios::binary);
+  if (!in) return;
+  std::string text;
+  std::string line;
+  while (std::getline(in, line)) text += clean_read_line(line) + "\n";
+  if (!text.empty()) append_to_existing_file(session_files().log_file, text);
+}
+
+std::string session_header_line(const std::string& opening) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[40];
+  std::strftime(stamp, sizeof stamp, " on %m/%d/%Y at %H:%M:%S", &local);
+  return opening + PROGRAM_BASE_NAME() + "_" + kVersionStamp + stamp;
+}
+
+bool open_busy_marker() {
+  close_busy_marker();
+  std::string path = TEMP_FOLDER() + RANDOM_NAME_20() + ".bsy";
+  int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return false;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  write_all(descriptor, " In Use\n");
+  busy_marker() = {path, descriptor};
+  return true;
+}
+
+std::string busy_marker_path() { return busy_marker().path; }
+
+void close_busy_marker() {
+  busy_marker_state& marker = busy_marker();
+  if (marker.descriptor < 0) return;
+  // Deleted while still locked, so that no other instance can take it for a
+  // dead marker in between.
+  ::unlink(marker.path.c_str());
+  ::close(marker.descriptor);
+  marker = {};
+}
+
+bool busy_marker_is_dead(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return true;
+  bool dead = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  ::close(descriptor);  // closing releases the lock taken for the test
+  return dead;
+}
+
+void CREATE_SESSION_FILES() {
+  session_file_set& files = session_files();
+  auto fresh_name = [](const std::string& prefix, const std::string& extension) {
+    std::string name = new_session_file_name(prefix, extension);
+    std::remove(name.c_str());
+    return name;
+  };
+
+  files.command_file = fresh_name("CMD_", ".bat");
+  files.keep_command_file = 0;
+  create_file_with(files.command_file, session_header_line("! command file created by ") + "\n");
+
+  files.log_file = fresh_name("LOG_", ".log");
+  files.keep_log_file = 0;
+  std::string log = session_header_line("! LOG file created by ") + "\n" + log_machine_line() + "\n";
+  std::string system_line = log_system_line();
+  if (!system_line.empty()) log += system_line + "\n";
+  create_file_with(files.log_file, log);
+
+  files.answer_file = fresh_name("BST_", ".BST");
+  files.keep_answer_file = 0;
+  create_file_with(files.answer_file, " \n");
+
+  files.graphics_file = fresh_name("GRF_", ".grf");
+
+  files.kill_file = fresh_name("KILL_", ".txt");
+  create_file_with(files.kill_file,
+                   session_header_line("! kill file created by ") + "\n" + files.graphics_file + "\n");
+}
+
+void reset_session_files() {
+  busy_marker_state& marker = busy_marker();
+  if (marker.descriptor >= 0) ::close(marker.descriptor);
+  marker = {};
+  session_files() = session_file_set{};
+}
+
+}  // namespace tervalix

@@ -1,0 +1,49 @@
+// Folders, busy marker, default registry and session files of a new session.
+#include "session/session_setup.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/user_registry.h"
+
+namespace tervalix {
+
+namespace {
+
+void make_folder_when_missing(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+}
+
+}  // namespace
+
+void create_session_folders() {
+  make_folder_when_missing(data_folder());
+  make_folder_when_missing(TEMP_FOLDER());
+  open_busy_marker();
+  make_folder_when_missing(HELP_FOLDER());
+  make_folder_when_missing(SYSTEM_FOLDER());
+}
+
+bool create_default_user_registry() {
+  std::string path = USER_REGISTRY_PATH();
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored)) return false;
+  std::ofstream out(path, std::ios::binary);
+  out << "Server_Url = " << kDefaultServerUrl << "\n" << "Default_Folder = " << data_folder() << "\n";
+  return true;
+}
+
+void start_session_in(const std::string& root) {
+  std::string folder = root;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  set_program_path(folder + "tervalix");
+  set_working_folder(data_folder());
+  create_session_folders();
+  create_default_user_registry();
+  CREATE_SESSION_FILES();
+}
+
+}  // namespace tervalix

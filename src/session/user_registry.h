@@ -1,0 +1,29 @@
+// The user registry: system/registry.ini, one "Key = value" setting a line.
+// Nothing is held in memory: every read scans the file, every store rewrites
+// it through a scratch copy renamed over the old file.
+#pragma once
+
+#include <string>
+
+#include "session/folders.h"
+
+namespace tervalix {
+
+// No update server is configured by default: a blank Server_Url means no
+// update test.
+inline constexpr const char* kDefaultServerUrl = "";
+
+inline std::string USER_REGISTRY_PATH() { return ROOT_FOLDER() + "system/registry.ini"; }
+
+// The value of the first line of key (any case), or "" when none. Ends the
+// program when the registry cannot be opened.
+std::string USER_REGISTRY_GET(const std::string& key);
+// Stores key = value as the first line, dropping every other line of key; a
+// value that is blank or begins with a blank removes the key. Ends the program
+// when the registry cannot be rewritten.
+void USER_REGISTRY_SET(const std::string& key, const std::string& value);
+// Changes the working folder to folder; mode "Y" stores it as Default_Folder,
+// "?" asks first, anything else never stores it.
+void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode);
+
+}  // namespace tervalix

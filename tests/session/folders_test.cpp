@@ -1,0 +1,55 @@
+// Folder names and program names derived from the program path, and the saved
+// command line.
+#include "session/folders.h"
+
+#include <gtest/gtest.h>
+
+namespace tervalix {
+namespace {
+
+TEST(FoldersTest, NamesFollowFromTheProgramPath) {
+  struct path_case { std::string path, root, base, folder; };
+  for (const auto& [path, root, base, folder] : {
+           path_case{"/opt/alt/Tervalix.exe", "/opt/alt/", "Tervalix", "alt"},
+           {"/home/u/build.d/bin/tervalix", "/home/u/build.d/bin/", "tervalix", "bin"},
+           {"/home/u/.local/tervalix", "/home/u/.local/", "tervalix", ".local"},
+           {"/opt/prog/", "/opt/prog/", "__error__", "prog"},
+           {"/tervalix", "/", "tervalix", ""},
+           {"tervalix", "", "tervalix", ""},
+           {"/opt/x/.profile", "/opt/x/", ".profile", "x"},
+       }) {
+    reset_folders();
+    set_program_path(path);
+    EXPECT_EQ(ROOT_FOLDER(), root) << path;
+    EXPECT_EQ(SYSTEM_FOLDER(), root + "system/") << path;
+    EXPECT_EQ(TEMP_FOLDER(), root + "temp/") << path;
+    EXPECT_EQ(HELP_FOLDER(), root + "help/") << path;
+    EXPECT_EQ(PROGRAM_BASE_NAME(), base) << path;
+    EXPECT_EQ(PROGRAM_FOLDER_NAME(), folder) << path;
+  }
+  reset_folders();
+}
+
+TEST(FoldersTest, WorkingFolderAlwaysEndsInASlash) {
+  set_working_folder("/tmp/My Data  ");
+  EXPECT_EQ(WORKING_FOLDER(), "/tmp/My Data/");
+  set_working_folder("/tmp/");
+  EXPECT_EQ(WORKING_FOLDER(), "/tmp/");
+  reset_folders();
+}
+
+TEST(FoldersTest, CommandLineAfterTheProgramName) {
+  struct line_case { std::string full, saved; };
+  for (const auto& [full, saved] : {
+           line_case{"tervalix", ""},
+           {"tervalix   -@ run.bat    -x", "-@ run.bat -x"},
+           {"\"/opt/my prog/tervalix\"  a", "a"},
+           {"tervalix \"two  blanks\"   b", "\"two  blanks\" b"},
+           {"tervalix \"open quote   x", "\"open quote   x"},
+       })
+    EXPECT_EQ(command_line_after_program(full), saved) << full;
+  EXPECT_EQ(command_line_after_program("t " + std::string(2000, 'a')).size(), 1024u);
+}
+
+}  // namespace
+}  // namespace tervalix

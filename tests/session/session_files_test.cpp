@@ -1,0 +1,140 @@
+// The session file set: names, header lines, busy marker and the append
+// operations.
+#include "session/session_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "session/folders.h"
+#include "session/session_setup.h"
+#include "session_scratch.h"
+
+namespace tervalix {
+namespace {
+
+using testing_support::read_lines;
+using testing_support::read_text;
+using testing_support::write_text;
+
+class SessionFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("COMPUTERNAME");
+    unsetenv("BATCH_CORE");
+  }
+  void TearDown() override {
+    reset_session_files();
+    reset_folders();
+  }
+  testing_support::scratch_root root;
+};
+
+const std::string kStamp = R"(_20090124 on \d\d/\d\d/\d{4} at \d\d:\d\d:\d\d)";
+
+TEST_F(SessionFilesTest, StartCreatesFoldersRegistryAndSessionFilesWithTheirHeaders) {
+  setenv("COMPUTERNAME", "LABPC ", 1);
+  setenv("BATCH_CORE", "3", 1);
+  start_session_in(root.folder());
+  for (const char* folder : {"data", "temp", "help", "system"})
+    EXPECT_TRUE(std::filesystem::is_directory(root.path / folder)) << folder;
+  EXPECT_EQ(read_text(root.folder() + "system/registry.ini"),
+            "Server_Url = \nDefault_Folder = " + root.folder() + "data/\n");
+  EXPECT_EQ(WORKING_FOLDER(), root.folder() + "data/");
+
+  const session_file_set& files = session_files();
+  const std::string temp = root.folder() + "temp/";
+  struct expected_name { std::string name, prefix, extension; };
+  for (const auto& [name, prefix, extension] :
+       {expected_name{files.command_file, "CMD_", ".bat"}, {files.log_file, "LOG_", ".log"},
+        {files.answer_file, "BST_", ".BST"}, {files.graphics_file, "GRF_", ".grf"},
+        {files.kill_file, "KILL_", ".txt"}, {busy_marker_path(), "", ".bsy"}})
+    EXPECT_TRUE(std::regex_match(name, std::regex(temp + prefix + "[A-Y]{20}\\" + extension))) << name;
+
+  auto command = read_lines(files.command_file);
+  ASSERT_EQ(command.size(), 1u);
+  EXPECT_TRUE(std::regex_match(command[0], std::regex("! command file created by tervalix" + kStamp)));
+
+  auto log = read_lines(files.log_file);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(std::regex_match(log[0], std::regex("! LOG file created by tervalix" + kStamp)));
+  EXPECT_EQ(log[1], "!  running on LABPC\\3");
+  EXPECT_TRUE(std::regex_match(log[2], std::regex(R"(!  running .* Version .* \(Build Linux .+\))"))) << log[2];
+
+  EXPECT_EQ(read_text(files.answer_file), " \n");
+  EXPECT_FALSE(std::filesystem::exists(files.graphics_file));
+  auto kill = read_lines(files.kill_file);
+  ASSERT_EQ(kill.size(), 2u);
+  EXPECT_TRUE(std::regex_match(kill[0], std::regex("! kill file created by tervalix" + kStamp)));
+  EXPECT_EQ(kill[1], files.graphics_file);
+  EXPECT_EQ(read_text(busy_marker_path()), " In Use\n");
+  EXPECT_FALSE(busy_marker_is_dead(busy_marker_path()));
+}
+
+TEST_F(SessionFilesTest, MachineLineWithoutComputerNameAndBatchCoreBeginningWithABlank) {
+  setenv("BATCH_CORE", " 3", 1);
+  start_session_in(root.folder());
+  EXPECT_EQ(read_lines(session_files().log_file).at(1), "!  running on ");
+}
+
+TEST_F(SessionFilesTest, TwoSessionsInTheSameSecondGetDifferentNames) {
+  start_session_in(root.folder());
+  session_file_set first = session_files();
+  std::string first_marker = busy_marker_path();
+  reset_session_files();
+  start_session_in(root.folder());
+  EXPECT_NE(first.command_file, session_files().command_file);
+  EXPECT_NE(first.log_file, session_files().log_file);
+  EXPECT_NE(first_marker, busy_marker_path());
+  // The first marker's lock went with its descriptor: it now reads as dead.
+  EXPECT_TRUE(busy_marker_is_dead(first_marker));
+}
+
+TEST_F(SessionFilesTest, AppendsTrimTrailingBlanksAndKeepEmptyLines) {
+  start_session_in(root.folder());
+  const session_file_set& files = session_files();
+  WRITE_LOG_LINE("result   ");
+  WRITE_LOG_LINE("     ");
+  WRITE_LOG_LINE("  indented");
+  WRITE_COMMAND_FILE_LINE(std::string(1500, 'c') + "  ");
+  WRITE_KILL_FILE_LINE("/tmp/x*.tmp ");
+  auto log = read_lines(files.log_file);
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[3], "result");
+  EXPECT_EQ(log[4], "");
+  EXPECT_EQ(log[5], "  indented");
+  EXPECT_EQ(read_lines(files.command_file).at(1), std::string(1500, 'c'));
+  EXPECT_EQ(read_lines(files.kill_file).at(2), "/tmp/x*.tmp");
+}
+
+TEST_F(SessionFilesTest, AppendFileToLogCutsLongLinesAndDropsCarriageReturns) {
+  start_session_in(root.folder());
+  const std::string listing = root.folder() + "listing.lst";
+  write_text(listing, "first  \r\n" + std::string(1030, 'x') + "\nlast");
+  APPEND_FILE_TO_LOG(listing);
+  auto log = read_lines(session_files().log_file);
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[3], "first");
+  EXPECT_EQ(log[4], std::string(1024, 'x'));
+  EXPECT_EQ(log[5], "last");
+
+  const std::string before = read_text(session_files().log_file);
+  write_text(listing, "");
+  APPEND_FILE_TO_LOG(listing);
+  APPEND_FILE_TO_LOG(root.folder() + "missing.lst");
+  EXPECT_EQ(read_text(session_files().log_file), before);
+}
+
+TEST_F(SessionFilesTest, AppendsToAMissingFileWriteNothingAnywhere) {
+  WRITE_LOG_LINE("before any session");
+  start_session_in(root.folder());
+  std::filesystem::remove(session_files().log_file);
+  WRITE_LOG_LINE("lost");
+  APPEND_LINE_TO_FILE(root.folder() + "absent.txt", "lost");
+  EXPECT_FALSE(std::filesystem::exists(session_files().log_file));
+  EXPECT_FALSE(std::filesystem::exists(root.folder() + "absent.txt"));
+}
+
+}  // namespace
+}  // namespace tervalix
