@@ -19,7 +19,10 @@ using FormatValue = std::variant<int, long long, float, double, bool, std::strin
 // Formats the values with a format such as "(1X,1P,2G15.5)" (the outer
 // parentheses may be left out). Records are separated by '\n'; the result
 // has no trailing newline. The format is reused from its last outermost
-// group while values remain, as Fortran does.
+// group while values remain, as Fortran does. A value that does not fit its
+// field, or whose type does not suit its descriptor (a real for I, a number
+// for A or L), is written as asterisks. A format that cannot be read throws
+// std::invalid_argument: formats are part of the code, not of the data.
 std::string edit_format(std::string_view format, const std::vector<FormatValue>& values);
 
 template <class... Values>
@@ -35,5 +38,14 @@ template <class... Values>
 std::string list_values(Values&&... values) {
   return list_directed(std::vector<FormatValue>{FormatValue(std::forward<Values>(values))...});
 }
+
+// |x| rounded to `count` significant decimal digits (count >= 1), to the
+// nearest, ties to even on the exact binary value: |x| ~ 0.digits x 10^exponent.
+// Zero gives `count` zeros and exponent 0.
+struct decimal_digits {
+  std::string digits;
+  int exponent = 0;
+};
+decimal_digits significant_digits(double x, int count);
 
 }  // namespace tervalix

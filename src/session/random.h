@@ -12,6 +12,9 @@ void SEED_RANDOM_FROM_CLOCK();
 void seed_random(std::uint64_t seed);
 // A uniform number in [0, 1); never 1.0.
 double UNIFORM_RANDOM();
+// The same in single precision: a float in [0, 1) that is never 1.0f (a double
+// draw rounded to float could be).
+float uniform_random_float();
 // 20 random capital letters A to Y for scratch file names.
 std::string RANDOM_NAME_20();
 

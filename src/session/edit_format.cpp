@@ -1,0 +1,622 @@
+// The edit-descriptor formatter. A format text is parsed into a tree of items
+// (data descriptors, position and literal items, groups with repeat counts),
+// then run over the values the way a Fortran formatted WRITE runs: output
+// stops at the first data descriptor (or colon) with no value left, and while
+// values remain after the end of the format, a new record begins and the
+// format is taken up again at its last outermost group. Numbers are rounded
+// from their exact binary value, to the nearest with ties to even, through the
+// C library's correctly rounded conversions; the texts follow gfortran's.
+#include "session/edit_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+namespace tervalix {
+
+decimal_digits significant_digits(double x, int count) {
+  decimal_digits result;
+  const double magnitude = std::fabs(x);
+  if (magnitude == 0.0 || !std::isfinite(magnitude)) {
+    result.digits.assign(static_cast<std::size_t>(count), '0');
+    return result;
+  }
+  std::string buffer(static_cast<std::size_t>(count) + 16, '\0');
+  std::snprintf(buffer.data(), buffer.size(), "%.*e", count - 1, magnitude);
+  const char* text = buffer.c_str();
+  const char* exponent = std::strchr(text, 'e');
+  for (const char* p = text; p < exponent; ++p) {
+    if (*p != '.') result.digits += *p;
+  }
+  result.exponent = std::atoi(exponent + 1) + 1;
+  return result;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- fields ---
+
+std::string stars(int width) { return std::string(static_cast<std::size_t>(width > 0 ? width : 1), '*'); }
+
+std::string right_justify(const std::string& text, int width) {
+  if (width <= 0) return text;
+  if (static_cast<int>(text.size()) > width) return stars(width);
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+// |x| rounded to a multiple of 10^place: the digits from the leading one down
+// to the 10^place digit, |x| ~ 0.digits x 10^exponent. Empty digits: zero.
+decimal_digits digits_down_to(double magnitude, int place) {
+  decimal_digits result;
+  result.exponent = place;
+  if (magnitude == 0.0) return result;
+  const int lead = significant_digits(magnitude, 17).exponent;
+  const int count = lead - place;
+  if (count >= 1) {
+    result = significant_digits(magnitude, count);
+    // A carry into a new leading digit leaves the last place one short.
+    if (result.exponent > lead) result.digits += '0';
+    return result;
+  }
+  if (count == 0) {
+    // magnitude < 10^place: it rounds up to 10^place only above the half.
+    const decimal_digits many = significant_digits(magnitude, 60);
+    const bool above_half =
+        many.exponent > lead || many.digits[0] > '5' ||
+        (many.digits[0] == '5' && many.digits.find_first_not_of('0', 1) != std::string::npos);
+    if (above_half) {
+      result.digits = "1";
+      result.exponent = place + 1;
+    }
+  }
+  return result;
+}
+
+// NaN and the infinities in a field of F, E or G editing.
+std::string special_field(double x, int width) {
+  std::string text;
+  if (std::isnan(x)) {
+    text = "NaN";
+  } else if (x < 0) {
+    text = (width == 0 || width >= 9) ? "-Infinity" : "-Inf";
+  } else {
+    text = (width == 0 || width >= 8) ? "Infinity" : "Inf";
+  }
+  return right_justify(text, width);
+}
+
+std::string integer_field(long long value, int width, int min_digits) {
+  const unsigned long long magnitude =
+      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  std::string digits = (magnitude == 0 && min_digits == 0) ? "" : std::to_string(magnitude);
+  if (min_digits > static_cast<int>(digits.size())) {
+    digits.insert(0, static_cast<std::size_t>(min_digits) - digits.size(), '0');
+  }
+  if (value < 0) digits.insert(0, "-");
+  return right_justify(digits, width);
+}
+
+// Fw.d with scale factor k: the value times 10^k with d decimals. Width 0
+// gives the shortest text.
+std::string fixed_field(double x, int width, int decimals, int scale) {
+  if (!std::isfinite(x)) return special_field(x, width);
+  const decimal_digits rounded = digits_down_to(std::fabs(x), -(decimals + scale));
+  const int point = rounded.exponent + scale;  // digits before the point
+  std::string whole;
+  std::string fraction;
+  if (rounded.digits.empty()) {
+    fraction.assign(static_cast<std::size_t>(decimals), '0');
+  } else if (point > 0) {
+    whole = rounded.digits.substr(0, static_cast<std::size_t>(point));
+    fraction = rounded.digits.substr(static_cast<std::size_t>(point));
+  } else {
+    fraction = std::string(static_cast<std::size_t>(-point), '0') + rounded.digits;
+  }
+  const std::string sign = std::signbit(x) ? "-" : "";
+  const bool zero_optional = whole.empty() && decimals > 0;
+  if (whole.empty()) whole = "0";
+  std::string text = sign + whole + "." + fraction;
+  if (zero_optional && (width == 0 || static_cast<int>(text.size()) > width)) {
+    text = sign + "." + fraction;
+  }
+  return right_justify(text, width);
+}
+
+// The exponent part of E editing: "E+05", "+105", or with a digit count
+// "E+005". Empty when it cannot be written.
+std::string exponent_text(int exponent, int digits, char letter) {
+  const int magnitude = std::abs(exponent);
+  const std::string sign = exponent < 0 ? "-" : "+";
+  std::string number = std::to_string(magnitude);
+  if (digits > 0) {
+    if (static_cast<int>(number.size()) > digits) return "";
+    return letter + sign + std::string(static_cast<std::size_t>(digits) - number.size(), '0') + number;
+  }
+  if (magnitude <= 99) return letter + sign + (magnitude < 10 ? "0" : "") + number;
+  if (magnitude <= 999) return sign + number;
+  return "";
+}
+
+// Ew.d (or Dw.d), Ew.dEe with scale factor k: k digits before the point when
+// k > 0, else -k zeros after it; d + 1 significant digits when k > 0, d + k
+// otherwise.
+std::string exponent_field(double x, int width, int decimals, int exponent_digits, int scale,
+                           char letter) {
+  if (!std::isfinite(x)) return special_field(x, width);
+  const int count = scale <= 0 ? decimals + scale : decimals + 1;
+  if (scale <= -decimals || scale >= decimals + 2 || count < 1) return stars(width);
+  const decimal_digits rounded = significant_digits(x, count);
+  const int shown_exponent = x == 0.0 ? 0 : rounded.exponent - scale;
+  const std::string exponent = exponent_text(shown_exponent, exponent_digits, letter);
+  if (exponent.empty()) return stars(width);
+  std::string mantissa;
+  if (scale <= 0) {
+    mantissa = "." + std::string(static_cast<std::size_t>(-scale), '0') + rounded.digits;
+  } else {
+    mantissa = rounded.digits.substr(0, static_cast<std::size_t>(scale)) + "." +
+               rounded.digits.substr(static_cast<std::size_t>(scale));
+  }
+  const std::string sign = std::signbit(x) ? "-" : "";
+  std::string text = sign + mantissa + exponent;
+  if (scale <= 0 && static_cast<int>(text.size()) < width) text = sign + "0" + mantissa + exponent;
+  return right_justify(text, width);
+}
+
+// G editing: F form with d significant digits and the exponent's room left
+// blank when 0.1 <= |x| < 10^d after rounding (or x is zero), else E form
+// with the scale factor. `e_form_decimals` lets list-directed output ask for
+// fewer decimals in E form than the standard descriptor writes.
+std::string general_field(double x, int width, int digits, int exponent_digits, int scale,
+                          int e_form_decimals) {
+  if (!std::isfinite(x)) return special_field(x, width);
+  const int blanks = exponent_digits > 0 ? exponent_digits + 2 : 4;
+  int decimals = -1;
+  if (x == 0.0) {
+    decimals = digits > 0 ? digits - 1 : 0;
+  } else {
+    const int exponent = significant_digits(x, digits > 0 ? digits : 1).exponent;
+    if (exponent >= 0 && exponent <= digits) decimals = digits - exponent;
+  }
+  if (decimals < 0) return exponent_field(x, width, e_form_decimals, exponent_digits, scale, 'E');
+  const std::string fixed = fixed_field(x, width - blanks, decimals, 0);
+  if (fixed.find('*') != std::string::npos) return stars(width);
+  return fixed + std::string(static_cast<std::size_t>(blanks), ' ');
+}
+
+std::optional<double> real_value(const FormatValue& value) {
+  if (const auto* f = std::get_if<float>(&value)) return static_cast<double>(*f);
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  if (const auto* i = std::get_if<int>(&value)) return static_cast<double>(*i);
+  if (const auto* l = std::get_if<long long>(&value)) return static_cast<double>(*l);
+  return std::nullopt;
+}
+
+std::optional<long long> integer_value(const FormatValue& value) {
+  if (const auto* i = std::get_if<int>(&value)) return *i;
+  if (const auto* l = std::get_if<long long>(&value)) return *l;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- format ---
+
+enum class Kind {
+  // data descriptors: each takes one value
+  integer, fixed, exponent, exponent_d, general, logical, character,
+  // the rest take none
+  literal, skip, tab, tab_left, tab_right, scale, slash, colon, group
+};
+
+struct Item {
+  Kind kind = Kind::literal;
+  int repeat = 1;
+  int width = -1;     // -1 where absent
+  int decimals = -1;  // d, or m of Iw.m
+  int exponent_digits = -1;
+  int count = 0;      // nX, Tn, kP
+  std::string text;   // a literal
+  std::vector<Item> items;  // a group
+};
+
+bool takes_value(Kind kind) { return kind <= Kind::character; }
+
+struct FormatText {
+  std::string_view text;
+  std::size_t pos = 0;
+};
+
+[[noreturn]] void bad_format(const FormatText& format, const std::string& why) {
+  throw std::invalid_argument("Bad format \"" + std::string(format.text) + "\": " + why);
+}
+
+char peek(FormatText& format) {
+  while (format.pos < format.text.size() && format.text[format.pos] == ' ') ++format.pos;
+  if (format.pos >= format.text.size()) return '\0';
+  const char c = format.text[format.pos];
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::optional<int> read_number(FormatText& format) {
+  const char first = peek(format);
+  if (first < '0' || first > '9') return std::nullopt;
+  int value = 0;
+  while (true) {
+    const char c = peek(format);
+    if (c < '0' || c > '9') break;
+    if (value > 100000) bad_format(format, "number too large");
+    value = value * 10 + (c - '0');
+    ++format.pos;
+  }
+  return value;
+}
+
+int required_number(FormatText& format, const char* what) {
+  const std::optional<int> value = read_number(format);
+  if (!value) bad_format(format, std::string("missing ") + what);
+  return *value;
+}
+
+// ".d" after a descriptor's width; required or not.
+int read_decimals(FormatText& format, bool required) {
+  if (peek(format) != '.') {
+    if (required) bad_format(format, "missing .d");
+    return -1;
+  }
+  ++format.pos;
+  return required_number(format, "digits after the point");
+}
+
+std::string read_literal(FormatText& format) {
+  const char quote = format.text[format.pos++];
+  std::string text;
+  while (true) {
+    if (format.pos >= format.text.size()) bad_format(format, "unclosed literal");
+    const char c = format.text[format.pos++];
+    if (c == quote) {
+      if (format.pos < format.text.size() && format.text[format.pos] == quote) {
+        text += quote;
+        ++format.pos;
+        continue;
+      }
+      return text;
+    }
+    text += c;
+  }
+}
+
+std::vector<Item> parse_list(FormatText& format, bool nested);
+
+Item parse_descriptor(FormatText& format, char letter, int repeat) {
+  Item item;
+  item.repeat = repeat;
+  switch (letter) {
+    case 'I':
+      item.kind = Kind::integer;
+      item.width = required_number(format, "width");
+      item.decimals = read_decimals(format, false);
+      break;
+    case 'F':
+      item.kind = Kind::fixed;
+      item.width = required_number(format, "width");
+      item.decimals = read_decimals(format, true);
+      break;
+    case 'E':
+    case 'D':
+    case 'G':
+      item.kind = letter == 'E' ? Kind::exponent : letter == 'D' ? Kind::exponent_d : Kind::general;
+      item.width = required_number(format, "width");
+      if (item.width == 0) bad_format(format, "zero width");
+      item.decimals = read_decimals(format, true);
+      if (letter != 'D' && peek(format) == 'E') {
+        ++format.pos;
+        item.exponent_digits = required_number(format, "exponent digits");
+        if (item.exponent_digits == 0) bad_format(format, "zero exponent digits");
+      }
+      break;
+    case 'L':
+      item.kind = Kind::logical;
+      item.width = required_number(format, "width");
+      break;
+    case 'A':
+      item.kind = Kind::character;
+      item.width = read_number(format).value_or(-1);
+      break;
+    case 'X':
+      item.kind = Kind::skip;
+      item.count = repeat;
+      item.repeat = 1;
+      break;
+    case 'T':
+      if (peek(format) == 'L' || peek(format) == 'R') {
+        item.kind = peek(format) == 'L' ? Kind::tab_left : Kind::tab_right;
+        ++format.pos;
+      } else {
+        item.kind = Kind::tab;
+      }
+      item.count = required_number(format, "position");
+      break;
+    default:
+      bad_format(format, std::string("unknown descriptor ") + letter);
+  }
+  return item;
+}
+
+Item parse_item(FormatText& format) {
+  const char c = peek(format);
+  if (c == '\'' || c == '"') {
+    Item item;
+    item.kind = Kind::literal;
+    item.text = read_literal(format);
+    return item;
+  }
+  if (c == ':') {
+    ++format.pos;
+    Item item;
+    item.kind = Kind::colon;
+    return item;
+  }
+  int sign = 1;
+  if (c == '-' || c == '+') {
+    sign = c == '-' ? -1 : 1;
+    ++format.pos;
+  }
+  const std::optional<int> number = read_number(format);
+  if (sign < 0 && !number) bad_format(format, "sign without a number");
+  const char next = peek(format);
+  if (next == 'P') {
+    if (!number) bad_format(format, "P without a scale factor");
+    ++format.pos;
+    Item item;
+    item.kind = Kind::scale;
+    item.count = sign * *number;
+    return item;
+  }
+  if (sign < 0) bad_format(format, "negative repeat count");
+  const int repeat = number.value_or(1);
+  if (number && repeat == 0) bad_format(format, "zero repeat count");
+  if (next == '/') {
+    ++format.pos;
+    Item item;
+    item.kind = Kind::slash;
+    item.repeat = repeat;
+    return item;
+  }
+  if (next == '(') {
+    ++format.pos;
+    Item item;
+    item.kind = Kind::group;
+    item.repeat = repeat;
+    item.items = parse_list(format, true);
+    return item;
+  }
+  if (next == '\0') bad_format(format, "unexpected end");
+  ++format.pos;
+  return parse_descriptor(format, next, repeat);
+}
+
+std::vector<Item> parse_list(FormatText& format, bool nested) {
+  std::vector<Item> items;
+  while (true) {
+    const char c = peek(format);
+    if (c == '\0') {
+      if (nested) bad_format(format, "missing )");
+      return items;
+    }
+    if (c == ')') {
+      if (!nested) bad_format(format, "unbalanced )");
+      ++format.pos;
+      return items;
+    }
+    if (c == ',') {
+      ++format.pos;
+      continue;
+    }
+    items.push_back(parse_item(format));
+  }
+}
+
+std::vector<Item> parse_format(std::string_view text) {
+  FormatText format{text};
+  // The outer parentheses are optional.
+  if (peek(format) == '(') {
+    std::size_t depth = 0;
+    std::size_t close = std::string_view::npos;
+    char quote = 0;
+    for (std::size_t i = format.pos; i < text.size(); ++i) {
+      const char c = text[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        close = i;
+        break;
+      }
+    }
+    if (close != std::string_view::npos && text.find_first_not_of(' ', close + 1) == std::string_view::npos) {
+      ++format.pos;
+      std::vector<Item> items = parse_list(format, true);
+      return items;
+    }
+  }
+  return parse_list(format, false);
+}
+
+bool has_data_descriptor(const std::vector<Item>& items) {
+  for (const Item& item : items) {
+    if (takes_value(item.kind) || (item.kind == Kind::group && has_data_descriptor(item.items))) return true;
+  }
+  return false;
+}
+
+// ----------------------------------------------------------------- output ---
+
+struct Output {
+  explicit Output(const std::vector<FormatValue>& all) : values(all) {}
+  const std::vector<FormatValue>& values;
+  std::size_t next = 0;
+  int scale = 0;
+  std::string records;  // finished records, each followed by '\n'
+  std::string line;
+  std::size_t column = 0;
+};
+
+void put_text(Output& out, const std::string& text) {
+  if (out.line.size() < out.column) out.line.resize(out.column, ' ');
+  out.line.replace(out.column, text.size(), text);
+  out.column += text.size();
+}
+
+void end_record(Output& out) {
+  out.records += out.line;
+  out.records += '\n';
+  out.line.clear();
+  out.column = 0;
+}
+
+std::string character_field(const std::string& text, int width) {
+  if (width < 0) return text;
+  if (static_cast<int>(text.size()) >= width) return text.substr(0, static_cast<std::size_t>(width));
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+std::string edit_value(const Item& item, const FormatValue& value, int scale) {
+  switch (item.kind) {
+    case Kind::integer: {
+      const std::optional<long long> number = integer_value(value);
+      return number ? integer_field(*number, item.width, item.decimals) : stars(item.width);
+    }
+    case Kind::logical: {
+      const auto* flag = std::get_if<bool>(&value);
+      if (!flag) return stars(item.width);
+      return std::string(static_cast<std::size_t>(item.width > 1 ? item.width - 1 : 0), ' ') + (*flag ? "T" : "F");
+    }
+    case Kind::character: {
+      const auto* text = std::get_if<std::string>(&value);
+      return text ? character_field(*text, item.width) : stars(item.width);
+    }
+    default:
+      break;
+  }
+  const std::optional<double> number = real_value(value);
+  if (!number) return stars(item.width);
+  switch (item.kind) {
+    case Kind::fixed:
+      return fixed_field(*number, item.width, item.decimals, scale);
+    case Kind::exponent:
+      return exponent_field(*number, item.width, item.decimals, item.exponent_digits, scale, 'E');
+    case Kind::exponent_d:
+      return exponent_field(*number, item.width, item.decimals, -1, scale, 'D');
+    default:
+      return general_field(*number, item.width, item.decimals, item.exponent_digits, scale, item.decimals);
+  }
+}
+
+enum class Flow { go_on, stop };
+
+Flow run_items(Output& out, const std::vector<Item>& items, std::size_t first);
+
+Flow run_item(Output& out, const Item& item) {
+  switch (item.kind) {
+    case Kind::group:
+      for (int i = 0; i < item.repeat; ++i) {
+        if (run_items(out, item.items, 0) == Flow::stop) return Flow::stop;
+      }
+      return Flow::go_on;
+    case Kind::colon:
+      return out.next < out.values.size() ? Flow::go_on : Flow::stop;
+    case Kind::literal:
+      put_text(out, item.text);
+      return Flow::go_on;
+    case Kind::skip:
+    case Kind::tab_right:
+      out.column += static_cast<std::size_t>(item.count);
+      return Flow::go_on;
+    case Kind::tab:
+      out.column = item.count > 0 ? static_cast<std::size_t>(item.count) - 1 : 0;
+      return Flow::go_on;
+    case Kind::tab_left:
+      out.column = out.column > static_cast<std::size_t>(item.count) ? out.column - static_cast<std::size_t>(item.count) : 0;
+      return Flow::go_on;
+    case Kind::scale:
+      out.scale = item.count;
+      return Flow::go_on;
+    case Kind::slash:
+      for (int i = 0; i < item.repeat; ++i) end_record(out);
+      return Flow::go_on;
+    default:
+      for (int i = 0; i < item.repeat; ++i) {
+        if (out.next >= out.values.size()) return Flow::stop;
+        put_text(out, edit_value(item, out.values[out.next++], out.scale));
+      }
+      return Flow::go_on;
+  }
+}
+
+Flow run_items(Output& out, const std::vector<Item>& items, std::size_t first) {
+  for (std::size_t i = first; i < items.size(); ++i) {
+    if (run_item(out, items[i]) == Flow::stop) return Flow::stop;
+  }
+  return Flow::go_on;
+}
+
+// Where the format is taken up again: its last outermost group, else its start.
+std::size_t reversion_point(const std::vector<Item>& items) {
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (items[i].kind == Kind::group) return i;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------- list-directed ---
+
+// gfortran writes a list-directed real as 1PG with 9 (float) or 17 (double)
+// significant digits in both forms.
+std::string list_real(double x, int width, int digits, int exponent_digits) {
+  return general_field(x, width, digits, exponent_digits, 1, digits - 1);
+}
+
+std::string list_item(const FormatValue& value) {
+  if (const auto* i = std::get_if<int>(&value)) return integer_field(*i, 11, -1);
+  if (const auto* l = std::get_if<long long>(&value)) return integer_field(*l, 20, -1);
+  if (const auto* b = std::get_if<bool>(&value)) return *b ? "T" : "F";
+  if (const auto* f = std::get_if<float>(&value)) return list_real(*f, 16, 9, 2);
+  if (const auto* d = std::get_if<double>(&value)) return list_real(*d, 25, 17, 3);
+  return std::get<std::string>(value);
+}
+
+}  // namespace
+
+std::string edit_format(std::string_view format, const std::vector<FormatValue>& values) {
+  const std::vector<Item> items = parse_format(format);
+  Output out(values);
+  Flow flow = run_items(out, items, 0);
+  if (flow == Flow::go_on && out.next < values.size() && has_data_descriptor(items)) {
+    const std::size_t restart = reversion_point(items);
+    while (flow == Flow::go_on && out.next < values.size()) {
+      const std::size_t before = out.next;
+      end_record(out);
+      flow = run_items(out, items, restart);
+      if (out.next == before) break;  // the reused part takes no values
+    }
+  }
+  return out.records + out.line;
+}
+
+std::string list_directed(const std::vector<FormatValue>& values) {
+  std::string text = " ";
+  bool previous_was_text = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bool is_text = std::holds_alternative<std::string>(values[i]);
+    if (i > 0 && !(previous_was_text && is_text)) text += ' ';
+    text += list_item(values[i]);
+    previous_was_text = is_text;
+  }
+  return text;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,192 @@
+// Small numeric routines in single precision, as the listings and curves that
+// use them expect. The cubic spline is the SPLINE/SEVAL pair of Forsythe,
+// Malcolm and Moler, step for step.
+#include "session/numeric_utils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "session/random.h"
+
+namespace tervalix {
+
+namespace {
+
+// The interval SPLINE_VALUE used last (0-based), shared by every caller.
+int remembered_interval = 0;
+
+void merge_sort(float* a, int n, float* w) {
+  if (n < 2) return;
+  if (n == 2) {
+    if (a[0] > a[1]) {
+      w[0] = a[0];
+      a[0] = a[1];
+      a[1] = w[0];
+    }
+    return;
+  }
+  const int half = n / 2;
+  merge_sort(a, half, w);
+  merge_sort(a + half, n - half, w + half);
+  int i = 0;
+  int j = half;
+  int k = 0;
+  while (i < half && j < n) w[k++] = a[i] >= a[j] ? a[j++] : a[i++];
+  while (i < half) w[k++] = a[i++];
+  while (j < n) w[k++] = a[j++];
+  std::copy(w, w + n, a);
+}
+
+void flat_spline(int n, float* b, float* c, float* d) {
+  std::fill(b, b + n, 0.0f);
+  std::fill(c, c + n, 0.0f);
+  std::fill(d, d + n, 0.0f);
+}
+
+}  // namespace
+
+void MERGE_SORT_REAL(float* a, int n, float* w) { merge_sort(a, n, w); }
+
+float NORMAL_CDF(float x) { return 0.5f * (std::erf(0.70710677f * x) + 1.0f); }
+
+void SPLINE_PREPARE_DATA(float* x, float* y, int& n) {
+  if (n < 1) return;
+  const auto [low, high] = std::minmax_element(x, x + n);
+  if (*high == *low) return;
+  const float eps = 0.01f * (*high - *low);
+  std::vector<char> dropped(static_cast<std::size_t>(n), 0);
+  for (int i = 0; i + 1 < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      if (std::fabs(x[i] - x[j]) < eps) {
+        dropped[static_cast<std::size_t>(i)] = 1;
+        x[j] = (x[i] + x[j]) * 0.5f;
+        y[j] = (y[i] + y[j]) * 0.5f;
+        break;
+      }
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (dropped[static_cast<std::size_t>(i)]) continue;
+    x[kept] = x[i];
+    y[kept] = y[i];
+    ++kept;
+  }
+  n = kept;
+  for (int i = 0; i + 1 < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      if (!(x[j] >= x[i])) {
+        std::swap(x[i], x[j]);
+        std::swap(y[i], y[j]);
+      }
+    }
+  }
+}
+
+void SPLINE_COEFFICIENTS(int n, const float* x, const float* y, float* b, float* c, float* d) {
+  if (n < 2) return;
+  for (int i = 0; i + 1 < n; ++i) {
+    if (!(x[i + 1] > x[i])) {
+      flat_spline(n, b, c, d);
+      return;
+    }
+  }
+  if (n == 2) {
+    b[0] = (y[1] - y[0]) / (x[1] - x[0]);
+    c[0] = 0.0f;
+    d[0] = 0.0f;
+    b[1] = b[0];
+    c[1] = 0.0f;
+    d[1] = 0.0f;
+    return;
+  }
+  const int last = n - 1;
+  // The tridiagonal system: b the diagonal, d the off-diagonal, c the right-hand side.
+  d[0] = x[1] - x[0];
+  c[1] = (y[1] - y[0]) / d[0];
+  for (int i = 1; i < last; ++i) {
+    d[i] = x[i + 1] - x[i];
+    b[i] = 2.0f * (d[i - 1] + d[i]);
+    c[i + 1] = (y[i + 1] - y[i]) / d[i];
+    c[i] = c[i + 1] - c[i];
+  }
+  // End conditions: third derivatives at both ends matched to the third
+  // divided differences of the four end points (zero for three points).
+  b[0] = -d[0];
+  b[last] = -d[last - 1];
+  c[0] = 0.0f;
+  c[last] = 0.0f;
+  if (n > 3) {
+    c[0] = c[2] / (x[3] - x[1]) - c[1] / (x[2] - x[0]);
+    c[last] = c[last - 1] / (x[last] - x[last - 2]) - c[last - 2] / (x[last - 1] - x[last - 3]);
+    c[0] = c[0] * d[0] * d[0] / (x[3] - x[0]);
+    c[last] = -c[last] * d[last - 1] * d[last - 1] / (x[last] - x[last - 3]);
+  }
+  // Forward elimination and back substitution.
+  for (int i = 1; i < n; ++i) {
+    const float t = d[i - 1] / b[i - 1];
+    b[i] = b[i] - t * d[i - 1];
+    c[i] = c[i] - t * c[i - 1];
+  }
+  c[last] = c[last] / b[last];
+  for (int i = last - 1; i >= 0; --i) c[i] = (c[i] - d[i] * c[i + 1]) / b[i];
+  // The polynomial coefficients of each interval.
+  b[last] = (y[last] - y[last - 1]) / d[last - 1] + d[last - 1] * (c[last - 1] + 2.0f * c[last]);
+  for (int i = 0; i < last; ++i) {
+    b[i] = (y[i + 1] - y[i]) / d[i] - d[i] * (c[i + 1] + 2.0f * c[i]);
+    d[i] = (c[i + 1] - c[i]) / d[i];
+    c[i] = 3.0f * c[i];
+  }
+  c[last] = 3.0f * c[last];
+  d[last] = d[last - 1];
+}
+
+float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* b, const float* c,
+                   const float* d) {
+  int i = remembered_interval;
+  if (i >= n - 1) i = 0;
+  if (u < x[i] || u > x[i + 1]) {
+    // Bisection over x[0..n-1]; at and above x[n-1] the last point's interval.
+    i = 0;
+    int j = n;
+    do {
+      const int k = (i + j) / 2;
+      if (u < x[k]) j = k;
+      if (u >= x[k]) i = k;
+    } while (j > i + 1);
+  }
+  remembered_interval = i;
+  const float t = u - x[i];
+  return y[i] + t * (b[i] + t * (c[i] + t * d[i]));
+}
+
+void reset_numeric_utils() { remembered_interval = 0; }
+
+float GAUSSIAN_DEVIATE() {
+  double sum = -6.0;
+  for (int i = 0; i < 12; ++i) sum += UNIFORM_RANDOM();
+  return static_cast<float>(sum);
+}
+
+void SERIES_AUTOCORRELATION(const float* x, int n, int& maxlag, float* r, float* se) {
+  maxlag = 0;
+  if (n < 10) return;
+  double mean = 0.0;
+  for (int i = 0; i < n; ++i) mean += x[i];
+  mean /= n;
+  double variance = 0.0;
+  for (int i = 0; i < n; ++i) variance += (x[i] - mean) * (x[i] - mean);
+  variance /= n;
+  if (variance == 0.0) return;
+  maxlag = std::min(static_cast<int>(0.75f * static_cast<float>(n)), 29);
+  for (int k = 1; k <= maxlag; ++k) {
+    double sum = 0.0;
+    for (int i = 0; i + k < n; ++i) sum += (x[i] - mean) * (x[i + k] - mean);
+    r[k - 1] = static_cast<float>(sum / n / variance);
+    se[k - 1] = std::sqrt(static_cast<float>(n - k) * (1.0f / static_cast<float>(n)) *
+                          (1.0f / static_cast<float>(n + 2)));
+  }
+}
+
+}  // namespace tervalix

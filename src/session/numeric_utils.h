@@ -1,0 +1,47 @@
+// Small numeric routines shared by several parts of the program: a merge sort
+// with a caller's work array, the normal distribution function, the cubic
+// spline behind the viewer's smoothed curves, Gaussian deviates and the
+// autocorrelations of a series. Arrays are 0-based here; counts are as given.
+#pragma once
+
+namespace tervalix {
+
+// Sorts a[0..n-1] ascending, using w[0..n-1] as work space (nothing is
+// allocated). n < 2 leaves a as it is.
+void MERGE_SORT_REAL(float* a, int n, float* w);
+
+// The standard normal cumulative probability of x, in single precision.
+float NORMAL_CDF(float x);
+
+// Merges points whose abscissae lie closer than 1% of the range into their
+// midpoint, then sorts the points by x; n shrinks accordingly. Points whose
+// abscissae are all equal are left unchanged.
+void SPLINE_PREPARE_DATA(float* x, float* y, int& n);
+
+// The interpolating cubic spline through (x[i], y[i]) with the end conditions
+// of Forsythe, Malcolm and Moler; on interval i the spline is
+// y[i] + b[i]t + c[i]t^2 + d[i]t^3, t = u - x[i]. n < 2 does nothing; n = 2
+// gives the straight line. Abscissae that do not increase strictly leave no
+// interval to divide by: the spline is then flat at each y[i] (b, c, d zero).
+void SPLINE_COEFFICIENTS(int n, const float* x, const float* y, float* b, float* c, float* d);
+
+// The spline's value at u. Remembers the interval used last (shared by every
+// caller) as the first guess for the next call; outside [x[0], x[n-1]] the end
+// intervals' polynomials are extended.
+float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* b, const float* c,
+                   const float* d);
+
+// Forgets the interval SPLINE_VALUE remembers.
+void reset_numeric_utils();
+
+// An approximately standard normal number: the sum of 12 uniform numbers
+// minus 6, added in double precision.
+float GAUSSIAN_DEVIATE();
+
+// Autocorrelations r[0..maxlag-1] of x[0..n-1] at lags 1..maxlag (with the
+// 1/n estimator) and their standard errors se[0..maxlag-1]; maxlag is
+// min(0.75 n, 29), so r and se need room for 29 values. A series of fewer than
+// 10 values or with no variance gives maxlag = 0 and writes nothing else.
+void SERIES_AUTOCORRELATION(const float* x, int n, int& maxlag, float* r, float* se);
+
+}  // namespace tervalix

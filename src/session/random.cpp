@@ -1,0 +1,73 @@
+// The program's one uniform generator: xoshiro256** seeded through splitmix64.
+// Doubles take the top 53 bits and floats the top 24, scaled by a power of two,
+// so neither can ever reach 1.0.
+#include "session/random.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace tervalix {
+
+namespace {
+
+std::uint64_t state[4] = {0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 1ULL};
+
+std::uint64_t rotate_left(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+std::uint64_t next_bits() {
+  const std::uint64_t result = rotate_left(state[1] * 5, 7) * 9;
+  const std::uint64_t t = state[1] << 17;
+  state[2] ^= state[0];
+  state[3] ^= state[1];
+  state[1] ^= state[2];
+  state[0] ^= state[3];
+  state[2] ^= t;
+  state[3] = rotate_left(state[3], 45);
+  return result;
+}
+
+std::uint64_t splitmix64(std::uint64_t& x) {
+  std::uint64_t z = (x += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void seed_random(std::uint64_t seed) {
+  for (std::uint64_t& word : state) word = splitmix64(seed);
+}
+
+void SEED_RANDOM_FROM_CLOCK() {
+  if (const char* fixed = std::getenv("TERVALIX_SEED"); fixed != nullptr && *fixed != '\0') {
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(fixed, &end, 10);
+    if (*end == '\0') {
+      seed_random(seed);
+      return;
+    }
+  }
+  // Instances started in the same tick still differ by their process id.
+  const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  seed_random(static_cast<std::uint64_t>(ticks) ^ (static_cast<std::uint64_t>(getpid()) << 40));
+}
+
+double UNIFORM_RANDOM() { return static_cast<double>(next_bits() >> 11) * 0x1.0p-53; }
+
+float uniform_random_float() { return static_cast<float>(next_bits() >> 40) * 0x1.0p-24f; }
+
+std::string RANDOM_NAME_20() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name(20, 'A');
+  for (char& letter : name) {
+    const int k = std::clamp(static_cast<int>(25.0 * UNIFORM_RANDOM() + 1.0), 1, 26);
+    letter = kLetters[k - 1];
+  }
+  return name;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,113 @@
+// Text helpers without state. Case changes touch only the 26 letters of the
+// basic Latin alphabet, so that texts in other encodings pass unchanged.
+#include "session/text_utils.h"
+
+#include <algorithm>
+
+namespace tervalix {
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_word_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+std::string left_adjusted(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+}  // namespace
+
+void UPCASE_STRING(std::string& text) {
+  for (char& c : text) c = upper(c);
+}
+
+void LOWCASE_STRING(std::string& text) {
+  for (char& c : text) c = lower(c);
+}
+
+void SPLIT_FIRST_WORD(std::string& text, std::string& word, int& kind) {
+  const std::string line = trim_right(left_adjusted(text));
+  if (line.empty()) {
+    text.clear();
+    word.clear();
+    kind = kWordNone;
+    return;
+  }
+  std::size_t rest = line.find(' ');  // where the rest begins (the delimiter)
+  word = line.substr(0, rest);
+  kind = kWordPlain;
+  const char opening = line[0];
+  if (opening == '"' || opening == '<') {
+    const char closing = opening == '"' ? '"' : '>';
+    std::size_t close = line.find(closing, 1);
+    // Without a closing partner the last character stands in for it.
+    if (close == std::string::npos) close = line.size() - 1;
+    word = close > 1 ? line.substr(1, close - 1) : std::string();
+    kind = opening == '"' ? kWordQuoted : kWordBracketed;
+    rest = close;
+  }
+  text = rest == std::string::npos ? std::string() : left_adjusted(std::string_view(line).substr(rest + 1));
+}
+
+int index_no_case(std::string_view text, std::string_view pattern) {
+  if (pattern.empty() || pattern.size() > text.size()) return 0;
+  for (std::size_t start = 0; start + pattern.size() <= text.size(); ++start) {
+    std::size_t i = 0;
+    while (i < pattern.size() && upper(text[start + i]) == upper(pattern[i])) ++i;
+    if (i == pattern.size()) return static_cast<int>(start) + 1;
+  }
+  return 0;
+}
+
+void REPLACE_ALL_NOCASE(std::string& text, std::string_view old_text, std::string_view new_text) {
+  text = trim_right(text);
+  if (old_text.empty()) return;
+  if (index_no_case(new_text, old_text) == 0) {
+    // Search from the start after each replacement until no occurrence is left.
+    for (int at = index_no_case(text, old_text); at > 0; at = index_no_case(text, old_text)) {
+      text = trim_right(text.substr(0, static_cast<std::size_t>(at) - 1) + std::string(new_text) +
+                        text.substr(static_cast<std::size_t>(at) - 1 + old_text.size()));
+    }
+    return;
+  }
+  // The new text would match again: replace each original occurrence once.
+  std::string result;
+  std::size_t from = 0;
+  for (int at = index_no_case(text, old_text); at > 0;
+       at = index_no_case(std::string_view(text).substr(from), old_text)) {
+    const std::size_t position = from + static_cast<std::size_t>(at) - 1;
+    result += text.substr(from, position - from);
+    result += new_text;
+    from = position + old_text.size();
+    if (from >= text.size()) break;
+  }
+  result += text.substr(std::min(from, text.size()));
+  text = trim_right(result);
+}
+
+int trimmed_length(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? 0 : static_cast<int>(last) + 1;
+}
+
+std::string trim_right(std::string_view text) {
+  return std::string(text.substr(0, static_cast<std::size_t>(trimmed_length(text))));
+}
+
+std::string trim(std::string_view text) { return left_adjusted(trim_right(text)); }
+
+bool starts_with_keyword(std::string_view line, std::string_view keyword) {
+  if (keyword.empty() || line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (upper(line[i]) != upper(keyword[i])) return false;
+  }
+  if (line.size() == keyword.size() || !is_word_character(keyword.back())) return true;
+  return !is_word_character(line[keyword.size()]);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,54 @@
+// Small text helpers shared by the whole program: case changes, the first word
+// of a command line, case-insensitive search and replace, trimming, and the
+// keyword test every command dispatcher uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tervalix {
+
+// Letters a to z become A to Z (and the reverse); every other character,
+// accented letters included, stays as it is.
+void UPCASE_STRING(std::string& text);
+void LOWCASE_STRING(std::string& text);
+
+// Kinds of first word found by SPLIT_FIRST_WORD.
+inline constexpr int kWordNone = -1;     // the text was blank
+inline constexpr int kWordPlain = 0;     // ended by a blank or the end of text
+inline constexpr int kWordQuoted = 1;    // was in double quotes
+inline constexpr int kWordBracketed = 2; // was in angle brackets
+
+// Takes the first word off the text. Only blanks separate words (a TAB is part
+// of a word). A word in double quotes or angle brackets may hold blanks and is
+// returned without its delimiters; when the closing delimiter is missing the
+// last non-blank character of the text stands in for it. The text keeps the
+// rest, left-adjusted.
+void SPLIT_FIRST_WORD(std::string& text, std::string& word, int& kind);
+
+// Replaces every occurrence of old_text, found without regard to case, by
+// new_text, searching from the start again after each replacement so that the
+// result holds no occurrence of old_text ("aaaa", "aa" -> "a" gives "a"). When
+// new_text itself contains old_text that could never end: each occurrence in
+// the original text is then replaced once, from left to right. An empty
+// old_text changes nothing. Trailing blanks of the text are dropped.
+void REPLACE_ALL_NOCASE(std::string& text, std::string_view old_text, std::string_view new_text);
+
+// 1-based position of the first occurrence of pattern in text, compared
+// without regard to case; 0 when absent or when pattern is empty.
+int index_no_case(std::string_view text, std::string_view pattern);
+
+// Length of the text without its trailing blanks.
+int trimmed_length(std::string_view text);
+// The text without trailing blanks, and without leading and trailing blanks.
+std::string trim_right(std::string_view text);
+std::string trim(std::string_view text);
+
+// True when the line begins with the keyword, compared without regard to case,
+// and the keyword is a whole word there: when the keyword ends in a letter,
+// digit, '_' or '-', the next character of the line must not be one of those
+// (so "DOS" does not run "DOSE-RESPONSE-OPTIMIZE"). Leading blanks of the line
+// are not skipped.
+bool starts_with_keyword(std::string_view line, std::string_view keyword);
+
+}  // namespace tervalix
