@@ -1,8 +1,5 @@
-// The program's entry: prepares the floating-point environment and hands over
-// to the application shell.
-#include "session/floating_point.h"
+// The program's entry: hands over to the application shell, which never
+// returns (the program ends in TERMINATE_PROGRAM).
+#include "shell/main_program.h"
 
-int main() {
-  tervalix::prepare_floating_point();
-  return 0;
-}
+int main(int argc, char** argv) { tervalix::MAIN_PROGRAM(argc, argv); }

@@ -1,0 +1,124 @@
+// The algorithm table, the Algorithm menu built from it, and the selection of
+// the algorithm whose driver the main loop runs. The selection changes only
+// at start-up (the "-" + key option) and through HANDLE_ALGORITHM_CHOICE.
+#include "shell/algorithm_table.h"
+
+#include <array>
+
+#include "platform/main_window.h"
+#include "session/session_files.h"
+#include "session/folders.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr std::array<algorithm_row, kAlgorithmCount> kAlgorithmTable{{
+    {"ApEn", "Approximate Entropy Analysis", false},
+    {"Quillotan", "Quillotan Algorithm", false},
+    {"Gantrelo", "Gantrelo Razevir Pulse Analysis", false},
+    {"Concordance", "Monte-Carlo Concordance", true},
+    {"Correlation", "Cross,Auto-Correlation Analysis", true},
+    {"Cosine", "Single Cosine Analysis", false},
+    {"Deconv", "Deconv Algorithm", false},
+    {"Gold_Method", "Golds Method Deconvolution", false},
+    {"Periodic", "Periodic Rhythm Analysis", false},
+    {"Pulse", "Pulse Algorithm", false},
+    {"Pulse2", "Pulse2 Algorithm", false},
+    {"Pulse4", "Pulse4 Algorithm", false},
+    {"Tambrel", "Signal-Response Quantification", false},
+    {"X_ApEn", "Cross Approxiamte Entropy", true},
+}};
+
+const std::string kMenuName = "Algorithm";
+const std::string kMenuPrompt = "Select the data analysis algorithm";
+
+int selected_algorithm = 1;
+
+// Checks the selected row's item alone and records the selection in the
+// command history and the log.
+void mark_and_record_selection() {
+  for (int row = 1; row <= kAlgorithmCount; ++row) menu_set_checked(algorithm_item_id(row), false);
+  menu_set_checked(algorithm_item_id(selected_algorithm), true);
+  const std::string key = ALGORITHM_ROW(selected_algorithm).key;
+  WRITE_COMMAND_FILE_LINE(kMenuName + " " + key);
+  WRITE_LOG_LINE("");
+  WRITE_LOG_LINE(kMenuName + " = " + key);
+}
+
+// The row whose key equals the command's argument exactly (case counts), or 0.
+int row_of_command_key(const std::string& command_text) {
+  const auto blank = command_text.find(' ');
+  if (blank == std::string::npos) return 0;
+  const std::string key = trim(command_text.substr(blank + 1));
+  for (int row = 1; row <= kAlgorithmCount; ++row) {
+    if (key == ALGORITHM_ROW(row).key) return row;
+  }
+  return 0;
+}
+
+int row_of_menu_item(int item_id) {
+  for (int row = 1; row <= kAlgorithmCount; ++row) {
+    if (item_id == algorithm_item_id(row)) return row;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const algorithm_row& ALGORITHM_ROW(int row) { return kAlgorithmTable[row - 1]; }
+
+int algorithm_item_id(int row) { return row == 1 ? kFirstAlgorithmItemId : 26000 + row; }
+
+int algorithm_option_row(const std::string& saved_command_line, int current) {
+  int chosen = current;
+  for (int row = 1; row <= kAlgorithmCount; ++row) {
+    if (index_no_case(saved_command_line, std::string("-") + ALGORITHM_ROW(row).key) > 0) chosen = row;
+  }
+  return chosen;
+}
+
+void BUILD_ALGORITHM_MENU() {
+  menu_set_text(kAlgorithmPopupId, kMenuName);
+  menu_set_prompt(kAlgorithmPopupId, kMenuPrompt);
+  for (int row = 1; row <= kAlgorithmCount; ++row) {
+    const int id = algorithm_item_id(row);
+    if (row == 1) {
+      menu_set_text(id, ALGORITHM_ROW(row).key);
+    } else if (!menu_item_exists(id)) {
+      menu_insert_item_after(algorithm_item_id(row - 1), id, ALGORITHM_ROW(row).key);
+    }
+    menu_set_prompt(id, ALGORITHM_ROW(row).title);
+  }
+  selected_algorithm = algorithm_option_row(SAVED_COMMAND_LINE(), selected_algorithm);
+  mark_and_record_selection();
+}
+
+int SELECTED_ALGORITHM() { return selected_algorithm; }
+
+void set_selected_algorithm(int row) { selected_algorithm = row; }
+
+int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  int row = 0;
+  if (starts_with_keyword(command_text, kMenuName)) {
+    row = row_of_command_key(command_text);
+    if (row == 0) {
+      WRITE_LOG_LINE("BATCH " + kMenuName + " COMMAND IGNORED!");
+      WRITE_LOG_LINE("  " + trim_right(command_text));
+      return 0;
+    }
+  } else {
+    row = row_of_menu_item(event_message.value1);
+    if (row == 0) return 0;
+  }
+  selected_algorithm = row;
+  mark_and_record_selection();
+  return 1;
+}
+
+const std::string& algorithm_menu_name() { return kMenuName; }
+
+void reset_algorithm_selection() { selected_algorithm = 1; }
+
+}  // namespace tervalix

@@ -1,0 +1,47 @@
+// The fourteen analysis algorithms, their menu, and which one is selected.
+#pragma once
+
+#include <string>
+
+#include "platform/events.h"
+
+namespace tervalix {
+
+inline constexpr int kAlgorithmCount = 14;
+inline constexpr int kAlgorithmPopupId = 40031;
+inline constexpr int kFirstAlgorithmItemId = 40032;
+
+struct algorithm_row {
+  const char* key;    // menu text, option and command word (at most 15 characters)
+  const char* title;  // status-bar prompt (at most 32 characters)
+  bool needs_two_sets;
+};
+
+// Row 1 .. kAlgorithmCount of the table, in menu order.
+const algorithm_row& ALGORITHM_ROW(int row);
+
+// The menu item id of a row: 40032 for row 1, 26000 + row from row 2 on.
+int algorithm_item_id(int row);
+
+// The row chosen by the "-" + key options of the program's arguments: the
+// last row in table order whose option occurs anywhere (any case), else
+// current.
+int algorithm_option_row(const std::string& saved_command_line, int current);
+
+// Fills the algorithm popup from the table, applies the algorithm option of
+// the arguments, checks the selected item and records the selection.
+void BUILD_ALGORITHM_MENU();
+
+int SELECTED_ALGORITHM();
+void set_selected_algorithm(int row);  // start-up and tests; records nothing
+
+// The algorithm choice by menu item or by the command "Algorithm <key>".
+// Returns 1 when an algorithm was selected.
+int HANDLE_ALGORITHM_CHOICE(int& event_type, Event& event_message, std::string& command_text);
+
+// The menu name, which is also the command keyword ("Algorithm").
+const std::string& algorithm_menu_name();
+
+void reset_algorithm_selection();
+
+}  // namespace tervalix

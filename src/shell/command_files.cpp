@@ -1,0 +1,127 @@
+// The command-file stack. Each level holds one open file; NEXT_COMMAND_LINE
+// reads the innermost one and falls back to the file that pushed it at its
+// end. Lines keep at most 1024 characters; a trailing carriage return and
+// leading blanks are dropped.
+#include "shell/command_files.h"
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+struct open_command_file {
+  std::string name;
+  std::unique_ptr<std::ifstream> stream;
+};
+
+std::vector<open_command_file> command_file_stack;
+
+void drop_innermost_file() { command_file_stack.pop_back(); }
+
+// Reads the innermost file's next line; false at its end or on a read error.
+bool read_innermost_line(std::string& line) {
+  std::ifstream& in = *command_file_stack.back().stream;
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kCommandLineLength) line.resize(kCommandLineLength);
+  return true;
+}
+
+std::string left_adjusted(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+}  // namespace
+
+int command_file_depth() { return static_cast<int>(command_file_stack.size()); }
+
+std::string NEXT_COMMAND_LINE() {
+  while (!command_file_stack.empty()) {
+    std::string line;
+    if (!read_innermost_line(line)) {
+      drop_innermost_file();
+      continue;
+    }
+    line = trim_right(left_adjusted(line));
+    if (!line.empty() && line[0] == '!') continue;
+    return line;
+  }
+  return std::string();
+}
+
+bool OPEN_COMMAND_FILE(const std::string& name) {
+  const std::string trimmed = trim_right(name);
+  if (!trimmed.empty() && command_file_depth() < kMaxCommandFiles && file_exists(trimmed)) {
+    auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
+    if (stream->is_open()) {
+      command_file_stack.push_back({trimmed, std::move(stream)});
+      WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
+      return true;
+    }
+  }
+  WRITE_LOG_LINE("Could not open command file = " + trimmed);
+  return false;
+}
+
+int CUT_QUOTED_WORD(std::string& source, std::string& word, std::size_t word_length) {
+  word.clear();
+  bool single_quoted = false;
+  bool double_quoted = false;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char c = source[i];
+    if (!single_quoted && !double_quoted && c == ' ') return static_cast<int>(i + 1);
+    if (c == '\'') {
+      single_quoted = !single_quoted;
+    } else if (c == '"') {
+      double_quoted = !double_quoted;
+    } else {
+      if (word.size() >= word_length) return static_cast<int>(i + 1);
+      word.push_back(c);
+    }
+    source[i] = ' ';
+  }
+  return static_cast<int>(source.size() + 1);
+}
+
+bool command_file_is_open(const std::string& path) {
+  for (const auto& level : command_file_stack) {
+    if (same_file(level.name, path)) return true;
+  }
+  return false;
+}
+
+int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  if (!command_text.empty() && command_text[0] == '@') {
+    std::string rest = left_adjusted(command_text.substr(1));
+    std::string name;
+    int kind = kWordNone;
+    SPLIT_FIRST_WORD(rest, name, kind);
+    OPEN_COMMAND_FILE(name);
+    return 1;
+  }
+  if (event_message.value1 != 40005 && event_message.value1 != 40033) return 0;
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kOpen;
+  request.title = "Select the batch command file";
+  request.filters = "Batch Files (*.bat)|*.bat|All Files (*.*)|*.*|";
+  request.default_name = WORKING_FOLDER() + "*.bat";
+  const std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  if (chosen.empty()) return 0;
+  OPEN_COMMAND_FILE(chosen.front());
+  return 1;
+}
+
+void reset_command_files() { command_file_stack.clear(); }
+
+}  // namespace tervalix

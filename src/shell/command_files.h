@@ -1,0 +1,42 @@
+// The command-file stack: up to ten nested command files, the innermost read
+// first, and the readers of command lines and argument lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/events.h"
+
+namespace tervalix {
+
+inline constexpr int kMaxCommandFiles = 10;
+inline constexpr std::size_t kCommandLineLength = 1024;
+
+int command_file_depth();
+
+// The next line of the innermost command file that is not a comment,
+// left-adjusted and without trailing blanks; files that end are closed and
+// dropped. "" when no command file is open (or the line is blank).
+std::string NEXT_COMMAND_LINE();
+
+// Pushes a command file and records "!cmd file = name"; a blank name, a
+// missing file or an eleventh level logs "Could not open command file = name".
+// Returns true when the file was pushed.
+bool OPEN_COMMAND_FILE(const std::string& name);
+
+// Cuts the next word off source: quotes of either kind group blanks and are
+// dropped; every character taken is blanked in source. Returns the 1-based
+// position where the cut stopped. The word holds at most word_length
+// characters.
+int CUT_QUOTED_WORD(std::string& source, std::string& word, std::size_t word_length = kCommandLineLength);
+
+// True when path names the same file as a command file open on the stack.
+bool command_file_is_open(const std::string& path);
+
+// The "@" command and the two Run a Batch File menu items.
+int HANDLE_RUN_COMMAND_FILE(int& event_type, Event& event_message, std::string& command_text);
+
+// Closes every open command file (tests, and the end of the program).
+void reset_command_files();
+
+}  // namespace tervalix

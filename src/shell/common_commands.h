@@ -1,0 +1,43 @@
+// The common commands of the dispatcher's chain. Each takes the current event
+// (kind, message, command text) and answers 1 when it handled it.
+#pragma once
+
+#include <string>
+
+#include "platform/events.h"
+
+namespace tervalix {
+
+// Exit, folder change, command prompt, editing and printing text files, the
+// calculator.
+int HANDLE_EXIT(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_CHANGE_FOLDER(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_COMMAND_PROMPT(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_EDIT_TEXT_FILE(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_EDIT_GRAPHICS_INITIALISATION(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_PRINT_TEXT_FILE(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_CALCULATOR(int& event_type, Event& event_message, std::string& command_text);
+
+// View/Edit, Print and Rename of the session log, answer file and command
+// history.
+int HANDLE_VIEW_SESSION_FILE(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_PRINT_SESSION_FILE(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_SAVE_SESSION_FILE_AS(int& event_type, Event& event_message, std::string& command_text);
+
+// RESET and SELECT.
+int HANDLE_RESET(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_SELECT_DATA_SET(int& event_type, Event& event_message, std::string& command_text);
+
+// Reading and writing data files (native mode and CSV).
+int READ_DATA_FILE(int& event_type, Event& event_message, std::string& command_text);
+int WRITE_DATA_FILE(int& event_type, Event& event_message, std::string& command_text);
+
+// The default name of a written file: the current set's file name cut at the
+// last "." of its last path component, followed by "_" + extension.
+std::string default_output_name(const std::string& data_file_name, const std::string& extension);
+
+// The command text after a keyword of the given length, left-adjusted and
+// without trailing blanks.
+std::string text_after_keyword(const std::string& command_text, std::size_t keyword_length);
+
+}  // namespace tervalix

@@ -1,0 +1,163 @@
+// The common event dispatcher. Each pass refreshes the main window from the
+// program's state, takes the next event (a command-file line before any GUI
+// event) and offers it to the common handlers in a fixed order. A handled
+// event is consumed, except those after which the caller must look at the
+// data and the selection again; every other event goes back to the caller.
+#include "shell/common_dispatcher.h"
+
+#include <optional>
+
+#include "data/data_store.h"
+#include "platform/dialogs.h"
+#include "platform/kit.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/termination.h"
+#include "shell/algorithm_table.h"
+#include "shell/command_files.h"
+#include "shell/common_commands.h"
+#include "shell/menu_states.h"
+#include "shell/viewer_link.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kIntroductionDialog = 101;
+constexpr int kIdleTimer = 1;
+constexpr int kIdleMilliseconds = 300000;
+
+bool spreadsheet_is_open = false;
+
+enum class then { kNext, kReturn };
+
+struct chain_entry {
+  common_handler handler;
+  then after;
+  bool only_without_command_file;  // menu items ignored while a command file runs
+};
+
+// The test chain in its order.
+const chain_entry kChain[] = {
+    {HANDLE_EXIT, then::kNext, false},
+    {HANDLE_EDIT_TEXT_FILE, then::kNext, true},
+    {HANDLE_VIEW_SESSION_FILE, then::kNext, true},
+    {HANDLE_PRINT_SESSION_FILE, then::kNext, false},
+    {HANDLE_PRINT_TEXT_FILE, then::kNext, false},
+    {HANDLE_SAVE_SESSION_FILE_AS, then::kNext, false},
+    {READ_DATA_FILE, then::kReturn, false},
+    {WRITE_DATA_FILE, then::kNext, false},
+    {HANDLE_SELECT_DATA_SET, then::kReturn, false},
+    {HANDLE_ALGORITHM_CHOICE, then::kReturn, false},
+    {HANDLE_RESET, then::kReturn, false},
+    {HANDLE_CHANGE_FOLDER, then::kNext, false},
+    {HANDLE_RUN_COMMAND_FILE, then::kNext, false},
+    {HANDLE_COMMAND_PROMPT, then::kNext, true},
+    {HANDLE_EDIT_GRAPHICS_INITIALISATION, then::kNext, true},
+    {HANDLE_CALCULATOR, then::kNext, true},
+};
+
+// With neither data nor a graph, the introductory dialog shows; a graph
+// without data hides it; with data the main loop looks after it.
+void show_introduction(bool data, bool graph) {
+  if (data) return;
+  const int previous = current_dialog();
+  if (graph) {
+    if (dialog_loaded(kIntroductionDialog) && select_dialog(kIntroductionDialog)) hide_dialog();
+  } else if (load_dialog(kIntroductionDialog)) {
+    show_dialog(DialogShowKind::kModeless, 0, 0);
+  }
+  if (previous != 0 && previous != kIntroductionDialog) select_dialog(previous);
+}
+
+// Sets the title, every item state, the introduction and the graph from the
+// program's state.
+void refresh_main_window() {
+  set_main_window_title(std::string(ALGORITHM_ROW(SELECTED_ALGORITHM()).key) + "    " + WORKING_FOLDER());
+  shell_facts facts;
+  facts.data_sets = DATA_SET_COUNT();
+  facts.graph_loaded = shell_graph_loaded();
+  facts.next_graph = shell_next_graph_available();
+  facts.previous_graph = shell_previous_graph_available();
+  facts.spreadsheet_open = spreadsheet_is_open;
+  apply_shell_item_states(facts);
+  show_introduction(facts.data_sets >= 1, facts.graph_loaded);
+  shell_refresh_graph(facts.graph_loaded);
+}
+
+// The next GUI event. When nobody can answer (no display), only events the
+// program queued itself are taken; with none left and no command file open
+// the session ends as the exit command ends it.
+std::optional<Event> next_user_event() {
+  enable_mouse_move_events(shell_graph_loaded());
+  start_timer(kIdleTimer, kIdleMilliseconds);
+  if (kit_is_interactive()) return wait_event();
+  std::optional<Event> queued = poll_event();
+  if (queued || command_file_depth() > 0) return queued;
+  WRITE_LOG_LINE("No command file is left and no user can answer: the session ends.");
+  end_session_by_exit();
+}
+
+bool runs_chain_entry(const chain_entry& entry, int& event_type, Event& event_message,
+                      std::string& command_text) {
+  if (entry.only_without_command_file && command_file_depth() > 0) return false;
+  return entry.handler(event_type, event_message, command_text) == 1;
+}
+
+}  // namespace
+
+int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& command_text) {
+  event_type = 0;
+  event_message = Event{};
+  command_text.clear();
+  bool refresh = true;
+  for (;;) {
+    if (refresh) refresh_main_window();
+    refresh = true;
+    const std::string line = command_file_depth() > 0 ? NEXT_COMMAND_LINE() : std::string();
+    if (!line.empty()) {
+      enable_mouse_move_events(false);
+      event_message = Event{};
+      event_message.kind = kEventCommandLine;
+      event_message.value1 = -1;
+      command_text = line;
+    } else {
+      command_text.clear();
+      std::optional<Event> user_event = next_user_event();
+      if (!user_event) continue;
+      event_message = *user_event;
+    }
+    event_type = event_message.kind;
+    if (event_type == kEventResize || event_type == kEventExpose) continue;
+    if (event_type == kEventMouseMove) {
+      shell_track_crosshair(event_message.x, event_message.y);
+      refresh = false;
+      continue;
+    }
+    if (shell_apply_graph_option(event_message.value1)) continue;
+    bool consumed = false;
+    for (const chain_entry& entry : kChain) {
+      if (!runs_chain_entry(entry, event_type, event_message, command_text)) continue;
+      if (entry.after == then::kReturn) return 0;
+      consumed = true;
+      break;
+    }
+    if (!consumed) return 0;
+  }
+}
+
+bool spreadsheet_open() { return spreadsheet_is_open; }
+
+void set_spreadsheet_open(bool open) { spreadsheet_is_open = open; }
+
+void end_session_by_exit() {
+  WRITE_COMMAND_FILE_LINE("EXIT");
+  shell_reset_viewer();
+  TERMINATE_PROGRAM();
+}
+
+void reset_common_dispatcher() { spreadsheet_is_open = false; }
+
+}  // namespace tervalix

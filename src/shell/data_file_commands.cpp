@@ -1,0 +1,130 @@
+// Reading native mode data files and writing the current data set as a
+// native mode or CSV file, from the File menu or by command. Every form
+// records the replayable command line (READ_NATIVE, WRITE_NATIVE, WRITE_CSV).
+#include <vector>
+
+#include "data/data_store.h"
+#include "data/native_reader.h"
+#include "data/native_writer.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/common_commands.h"
+
+namespace tervalix {
+
+namespace {
+
+// Records, logs and reads one native mode file; false when the read failed.
+bool record_and_read(const std::string& file_name, int quiet) {
+  WRITE_COMMAND_FILE_LINE("READ_NATIVE " + file_name);
+  WRITE_LOG_LINE("READ NATIVE MODE FILE " + file_name);
+  int status = 0;
+  READ_NATIVE_DATA_FILE(file_name, file_name, status, quiet);
+  return status == 0;
+}
+
+void report_read_failure(const std::string& file_name) {
+  WRITE_LOG_LINE("ERROR READING DATA FILE " + file_name);
+  message_box(kButtonsOk, kIconExclamation, file_name, "Could Not Read The Data File");
+}
+
+// The Native Mode item: one or several files chosen in a dialog, read in the
+// dialog's order; a failure does not stop the others.
+void read_from_dialog() {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kOpenMany;
+  request.title = "Select a name for the native mode input file";
+  request.filters = "Native Files (*.dat)|*.dat|All Files (*.*)|*.*|";
+  request.default_name = WORKING_FOLDER() + "*.dat";
+  request.must_exist = true;
+  const std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  const bool several = chosen.size() > 1;
+  for (const std::string& file_name : chosen) {
+    if (several) set_status_text(3, file_name);
+    if (!record_and_read(file_name, 0)) report_read_failure(file_name);
+  }
+  if (several) {
+    set_status_text(3, "");
+    change_folder(WORKING_FOLDER());
+  }
+}
+
+struct data_file_form {
+  int item;
+  const char* keyword;
+  const char* extension;
+  const char* log_text;
+  const char* filters;
+  const char* title;
+  bool (*write)(const std::string&);
+};
+
+const data_file_form kWriteForms[] = {
+    {40027, "WRITE_NATIVE", "dat", "WRITE NATIVE MODE FILE ", "Native Files (*.dat)|*.dat|All Files (*.*)|*.*|",
+     "Select a name for the native mode output file", WRITE_NATIVE_DATA_FILE},
+    {40028, "WRITE_CSV", "csv", "WRITE CSV MODE FILE ", "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|",
+     "Select a name for the csv output file", WRITE_CSV_DATA_FILE},
+};
+
+void record_and_write(const data_file_form& form, const std::string& file_name) {
+  WRITE_COMMAND_FILE_LINE(std::string(form.keyword) + " " + file_name);
+  WRITE_LOG_LINE(form.log_text + file_name);
+  if (!form.write(file_name)) WRITE_LOG_LINE("WRITE FAILED " + file_name);
+}
+
+std::string chosen_output_name(const data_file_form& form) {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kSave;
+  request.title = form.title;
+  request.filters = form.filters;
+  request.default_name = default_output_name(DATA_SET_FILE_NAME(CURRENT_DATA_SET()), form.extension);
+  request.confirm_overwrite = true;
+  const std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  return chosen.empty() ? std::string() : chosen.front();
+}
+
+}  // namespace
+
+std::string default_output_name(const std::string& data_file_name, const std::string& extension) {
+  const std::string name = trim_right(data_file_name);
+  const std::size_t folder_end = name.find_last_of('/');
+  const std::size_t point = name.find_last_of('.');
+  const bool point_in_file_name = point != std::string::npos && (folder_end == std::string::npos || point > folder_end);
+  return (point_in_file_name ? name.substr(0, point) : name) + "_." + extension;
+}
+
+int READ_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  if (event_message.value1 == 40024) {
+    read_from_dialog();
+    return 1;
+  }
+  if (!starts_with_keyword(command_text, "READ_NATIVE")) return 0;
+  const std::string file_name = text_after_keyword(command_text, 11);
+  if (file_name.empty()) return 1;
+  if (!record_and_read(file_name, 1)) WRITE_LOG_LINE("READ FAILED");
+  return 1;
+}
+
+int WRITE_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  for (const data_file_form& form : kWriteForms) {
+    const bool by_menu = event_message.value1 == form.item;
+    if (!by_menu && !starts_with_keyword(command_text, form.keyword)) continue;
+    if (DATA_SET_COUNT() == 0) {
+      WRITE_LOG_LINE(std::string(form.keyword) + " IGNORED: NO DATA SET IS LOADED");
+      return 1;
+    }
+    const std::string file_name =
+        by_menu ? chosen_output_name(form) : text_after_keyword(command_text, std::string(form.keyword).size());
+    if (!file_name.empty()) record_and_write(form, file_name);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tervalix

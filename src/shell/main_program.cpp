@@ -1,0 +1,116 @@
+// MAIN_PROGRAM and START_UP_SHELL: the program's start and its main loop.
+// Without data the loop takes events one at a time through
+// HANDLE_COMMON_EVENT; with data it spends its time inside the driver of the
+// selected algorithm.
+#include "shell/main_program.h"
+
+#include "data/data_store.h"
+#include "platform/dialogs.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/floating_point.h"
+#include "session/folders.h"
+#include "session/session_start.h"
+#include "session/termination.h"
+#include "session/text_file_services.h"
+#include "session/user_registry.h"
+#include "shell/algorithm_table.h"
+#include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
+#include "shell/program_options.h"
+#include "shell/viewer_link.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kMainMenu = 30001;
+constexpr int kToolbar = 30101;
+constexpr int kIntroductionDialog = 101;
+constexpr int kSummaryBooksItem = 40063;
+
+// The one-shot options each do their job and end the program.
+void run_one_shot_option(const program_options& options) {
+  std::string argument = options.one_shot_argument;
+  switch (options.one_shot) {
+    case one_shot_option::kNone:
+      return;
+    case one_shot_option::kEdit:
+      EDIT_TEXT_FILE(argument, 1);
+      break;
+    case one_shot_option::kHelp:
+      break;
+    case one_shot_option::kChangeFolder:
+      if (argument.empty()) argument = select_folder("Select the New Default Folder", WORKING_FOLDER());
+      if (!argument.empty()) MAKE_DEFAULT_FOLDER(argument, "Y");
+      break;
+    case one_shot_option::kPrint:
+      PRINT_TEXT_FILE(argument, " ", argument);
+      break;
+    case one_shot_option::kShell:
+      OPEN_COMMAND_PROMPT();
+      break;
+  }
+  TERMINATE_PROGRAM();
+}
+
+void open_main_window() {
+  load_main_menu(kMainMenu);
+  load_toolbar(kToolbar);
+  set_main_window_title((PROGRAM_BASE_NAME() + "    " + WORKING_FOLDER()).substr(0, 80));
+  show_main_window();
+}
+
+void show_introduction_at_origin() {
+  if (dialog_loaded(kIntroductionDialog) && select_dialog(kIntroductionDialog)) {
+    show_dialog(DialogShowKind::kModeless, 0, 0);
+  }
+}
+
+}  // namespace
+
+void START_UP_SHELL(int argc, char** argv) {
+  reset_main_program();
+  START_UP_SESSION(argc, argv);
+  set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });
+  const program_options options = parse_program_options(SAVED_COMMAND_LINE());
+  run_one_shot_option(options);
+  INIT_DATA_SET_STORE();
+  if (options.command_file_option) OPEN_COMMAND_FILE(options.command_file);
+  open_main_window();
+  shell_start_viewer(options.grf_view);
+}
+
+void MAIN_LOOP_PASS() {
+  if (DATA_SET_COUNT() == 0) {
+    menu_set_enabled(kSummaryBooksItem, false);
+    show_introduction_at_origin();
+  } else {
+    menu_set_enabled(kSummaryBooksItem, true);
+  }
+  for (int row = 1; row <= kAlgorithmCount; ++row) {
+    if (DATA_SET_COUNT() < 1 || SELECTED_ALGORITHM() != row) continue;
+    run_analysis_driver(row);
+    if (!ALGORITHM_ROW(row).needs_two_sets || DATA_SET_COUNT() > 1) return;
+  }
+  int event_type = 0;
+  Event event_message;
+  std::string command_text;
+  HANDLE_COMMON_EVENT(event_type, event_message, command_text);
+}
+
+void MAIN_PROGRAM(int argc, char** argv) {
+  prepare_floating_point();
+  START_UP_SHELL(argc, argv);
+  BUILD_ALGORITHM_MENU();
+  for (;;) MAIN_LOOP_PASS();
+}
+
+void reset_main_program() {
+  reset_algorithm_selection();
+  reset_common_dispatcher();
+  reset_command_files();
+}
+
+}  // namespace tervalix

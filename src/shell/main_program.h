@@ -1,0 +1,34 @@
+// The program's entry and its main loop, the shell's start-up, and the table
+// of analysis drivers the main loop calls.
+#pragma once
+
+#include <functional>
+
+namespace tervalix {
+
+// Prepares the floating-point environment, starts the shell, builds the
+// algorithm menu and runs the main loop; never returns (the program ends in
+// TERMINATE_PROGRAM).
+[[noreturn]] void MAIN_PROGRAM(int argc, char** argv);
+
+// The shell's initialisation: session start-up, one-shot program options
+// (each ends the program), data store, command file of the arguments, main
+// window, viewer.
+void START_UP_SHELL(int argc, char** argv);
+
+// The driver of an algorithm row: runs its own event loop on the current
+// data set and returns when the main loop must look at the data and the
+// selection again.
+using analysis_driver = std::function<void(int row)>;
+
+// Installs the driver of a row; rows without one run a placeholder loop that
+// hands every event to HANDLE_COMMON_EVENT and claims no result.
+void install_analysis_driver(int row, analysis_driver driver);
+void run_analysis_driver(int row);
+
+// One pass of the main loop (tests drive it pass by pass).
+void MAIN_LOOP_PASS();
+
+void reset_main_program();
+
+}  // namespace tervalix

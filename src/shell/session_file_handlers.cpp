@@ -1,0 +1,110 @@
+// View/Edit, Print and Rename of the three session files a user works with:
+// the session log, the answer file and the command history.
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_file_commands.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/command_files.h"
+#include "shell/common_commands.h"
+
+namespace tervalix {
+
+namespace {
+
+struct session_file_commands {
+  int view_item;
+  int print_item;
+  int rename_item;
+  const char* print_keyword;
+  const char* rename_keyword;
+  std::size_t rename_cut;  // characters blanked before the new name
+  const char* print_caption;
+  const char* rename_title;
+  void (*view)();
+  void (*print)(const std::string&, const std::string&);
+  void (*save_as)(const std::string&);
+};
+
+const session_file_commands kSessionFiles[] = {
+    {40016, 40022, 40021, "PRINT_LOG", "SAVE_AS_LOG", 12, "LOG file", "Select a name for the LOG file",
+     EDIT_LOG_FILE, PRINT_LOG_FILE, SAVE_LOG_FILE_AS},
+    {40018, 40020, 40019, "PRINT_CMD", "SAVE_AS_CMD", 11, "CMD file",
+     "Select a name for the command history file", EDIT_COMMAND_FILE, PRINT_COMMAND_FILE,
+     SAVE_COMMAND_FILE_AS},
+    {40056, 40058, 40057, "PRINT_BST", "SAVE_AS_BST", 12, "BST file", "Select a name for the BST file",
+     EDIT_ANSWER_FILE, PRINT_ANSWER_FILE, SAVE_ANSWER_FILE_AS},
+};
+
+// A session file or a command file open on the stack must never be the
+// target of a save-as: the copy would destroy the file being read or kept.
+bool target_in_use(const std::string& name) {
+  const session_file_set& files = session_files();
+  for (const std::string* in_use : {&files.command_file, &files.log_file, &files.answer_file,
+                                    &files.graphics_file, &files.kill_file}) {
+    if (!in_use->empty() && same_file(*in_use, name)) return true;
+  }
+  return command_file_is_open(name);
+}
+
+void save_session_file_as(const session_file_commands& file, const std::string& name) {
+  if (target_in_use(name)) {
+    const std::string text = "The file " + name + " is in use by this session; the " + file.print_caption +
+                             " was not saved under its name.";
+    WRITE_LOG_LINE(std::string(file.rename_keyword) + " REFUSED: " + name + " IS IN USE BY THIS SESSION");
+    message_box(kButtonsOk, kIconExclamation, text, "Save As Refused");
+    return;
+  }
+  file.save_as(name);
+  WRITE_COMMAND_FILE_LINE(std::string(file.rename_keyword) + " " + name);
+}
+
+void save_from_dialog(const session_file_commands& file) {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kSave;
+  request.title = file.rename_title;
+  request.filters = "All Files (*.*)|*.*|";
+  request.default_name = WORKING_FOLDER() + "*.*";
+  request.confirm_overwrite = true;
+  const std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  if (!chosen.empty()) save_session_file_as(file, chosen.front());
+}
+
+}  // namespace
+
+int HANDLE_VIEW_SESSION_FILE(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
+  for (const auto& file : kSessionFiles) {
+    if (event_message.value1 != file.view_item) continue;
+    file.view();
+    return 1;
+  }
+  return 0;
+}
+
+int HANDLE_PRINT_SESSION_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  for (const auto& file : kSessionFiles) {
+    if (!starts_with_keyword(command_text, file.print_keyword) && event_message.value1 != file.print_item) continue;
+    file.print(file.print_caption, " ");
+    return 1;
+  }
+  return 0;
+}
+
+int HANDLE_SAVE_SESSION_FILE_AS(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  for (const auto& file : kSessionFiles) {
+    if (starts_with_keyword(command_text, file.rename_keyword)) {
+      const std::string name = text_after_keyword(command_text, file.rename_cut);
+      if (!name.empty()) save_session_file_as(file, name);
+      return 1;
+    }
+    if (event_message.value1 == file.rename_item) {
+      save_from_dialog(file);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,21 @@
+// What the shell asks of the graphics viewer on every pass of the
+// dispatcher, gathered in one place.
+#pragma once
+
+namespace tervalix {
+
+bool shell_graph_loaded();
+bool shell_next_graph_available();
+bool shell_previous_graph_available();
+// Redraws the loaded graph and keeps the graph-option items after 40039 in
+// step with it; without a graph, clears the graph options.
+void shell_refresh_graph(bool graph_loaded);
+// Toggles a graph-option item; true when the item was one.
+bool shell_apply_graph_option(int item_id);
+void shell_track_crosshair(int x, int y);
+void shell_reset_viewer();
+// Start-up of the viewer: stored option states, the empty viewer, and with
+// ask_for_file the graphics file the user picks.
+void shell_start_viewer(bool ask_for_file);
+
+}  // namespace tervalix

@@ -1,0 +1,108 @@
+// The command-file stack, its readers and the quoted-word cutter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "shell/command_files.h"
+#include "scratch_session.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(CutQuotedWord, CutsWordsAndBlanksWhatItTook) {
+  struct {
+    std::string source;
+    std::size_t word_length;
+    std::string word;
+    int result;
+    std::string rest;
+  } cases[] = {
+      {"a b", 1024, "a", 2, "  b"},
+      {"\"a b\"", 1024, "a b", 6, "     "},
+      {"'x y'z w", 1024, "x yz", 7, "       w"},
+      {" a", 1024, "", 1, " a"},
+      {"", 1024, "", 1, ""},
+      {"abcdef g", 3, "abc", 4, "   def g"},
+  };
+  for (auto& c : cases) {
+    std::string source = c.source;
+    std::string word;
+    EXPECT_EQ(CUT_QUOTED_WORD(source, word, c.word_length), c.result) << c.source;
+    EXPECT_EQ(word, c.word) << c.source;
+    EXPECT_EQ(source, c.rest) << c.source;
+  }
+}
+
+class CommandFileStack : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_command_files(); }
+  void TearDown() override { reset_command_files(); }
+  scratch_session session;
+};
+
+TEST_F(CommandFileStack, ReadsInnermostFirstSkippingCommentsAndCarriageReturns) {
+  write_text(session.file("inner.bat"), "  ! a comment\r\n  INNER 1\r\n\r\nINNER 2");
+  write_text(session.file("outer.bat"), "OUTER 1\nOUTER 2\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("outer.bat").string()));
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "OUTER 1");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("inner.bat").string()));
+  EXPECT_EQ(command_file_depth(), 2);
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "INNER 1");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");  // a blank line is returned as it is
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "INNER 2");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "OUTER 2");  // the inner file ended within the call
+  EXPECT_EQ(command_file_depth(), 1);
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
+  EXPECT_EQ(command_file_depth(), 0);
+  EXPECT_TRUE(contains(session.command_lines(), "!cmd file = " + session.file("inner.bat").string()));
+}
+
+TEST_F(CommandFileStack, LongLinesAreCutAt1024Characters) {
+  write_text(session.file("long.bat"), std::string(1500, 'x') + "\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("long.bat").string()));
+  EXPECT_EQ(NEXT_COMMAND_LINE().size(), 1024u);
+}
+
+TEST_F(CommandFileStack, RefusedPushesAreLoggedOnly) {
+  write_text(session.file("c.bat"), "X\n");
+  for (int level = 1; level <= kMaxCommandFiles; ++level) ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("c.bat").string()));
+  EXPECT_FALSE(OPEN_COMMAND_FILE(session.file("c.bat").string()));
+  EXPECT_FALSE(OPEN_COMMAND_FILE(session.file("missing.bat").string()));
+  EXPECT_FALSE(OPEN_COMMAND_FILE(""));
+  EXPECT_EQ(command_file_depth(), kMaxCommandFiles);
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("c.bat").string()));
+  EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("missing.bat").string()));
+  EXPECT_TRUE(contains(log, "Could not open command file = "));
+  EXPECT_TRUE(command_file_is_open(session.file("c.bat").string()));
+  EXPECT_FALSE(command_file_is_open(session.file("missing.bat").string()));
+}
+
+TEST_F(CommandFileStack, AtCommandTakesTheNameWithOrWithoutABlank) {
+  write_text(session.file("my runs.bat"), "Y\n");
+  write_text(session.file("n.bat"), "Z\n");
+  int type = -1;
+  Event message;
+  message.value1 = -1;
+  std::string text = "@" + session.file("n.bat").string();
+  EXPECT_EQ(HANDLE_RUN_COMMAND_FILE(type, message, text), 1);
+  text = "@  \"" + session.file("my runs.bat").string() + "\" extra";
+  EXPECT_EQ(HANDLE_RUN_COMMAND_FILE(type, message, text), 1);
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "Y");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "Z");
+  text = "@";
+  EXPECT_EQ(HANDLE_RUN_COMMAND_FILE(type, message, text), 1);
+  EXPECT_TRUE(contains(session.log_lines(), "Could not open command file = "));
+  text = "READ_NATIVE x@y.dat";
+  EXPECT_EQ(HANDLE_RUN_COMMAND_FILE(type, message, text), 0);
+}
+
+}  // namespace
+}  // namespace tervalix

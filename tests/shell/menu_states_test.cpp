@@ -1,0 +1,66 @@
+// The per-pass menu and toolbar states, checked against the final state of
+// every item for every combination of the facts they depend on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "shell/menu_states.h"
+
+namespace tervalix {
+namespace {
+
+using rule = std::function<bool(const shell_facts&)>;
+
+// The enabled state of each item, as the menu's state column gives it.
+std::map<int, rule> expected_rules() {
+  const rule data = [](const shell_facts& f) { return f.data_sets >= 1; };
+  const rule no_data = [](const shell_facts& f) { return f.data_sets == 0; };
+  const rule graph = [](const shell_facts& f) { return f.graph_loaded; };
+  const rule no_sheet = [](const shell_facts& f) { return !f.spreadsheet_open; };
+  std::map<int, rule> rules = {
+      {40025, data},
+      {40029, [](const shell_facts& f) { return f.data_sets >= 1 || f.graph_loaded; }},
+      {40005, no_sheet},
+      {40031, no_sheet},
+      {40033, no_sheet},
+      {40062, [](const shell_facts& f) { return f.data_sets >= 1 && !f.spreadsheet_open; }},
+      {40026, [](const shell_facts& f) { return f.data_sets > 1; }},
+      {40038, no_data},
+      {40102, no_data},
+      {40045, [](const shell_facts& f) { return f.next_graph; }},
+      {40101, [](const shell_facts& f) { return f.next_graph; }},
+      {40046, [](const shell_facts& f) { return f.previous_graph; }},
+      {40109, [](const shell_facts& f) { return f.previous_graph; }},
+      {40039, [](const shell_facts& f) { return !f.graph_loaded; }},
+  };
+  for (int id : {40037, 40042, 40036, 40041, 40047, 40103, 40104, 40108}) rules[id] = graph;
+  return rules;
+}
+
+TEST(MenuStates, EveryItemFollowsItsRuleForEveryCombinationOfFacts) {
+  const auto rules = expected_rules();
+  for (int n : {0, 1, 2, 5}) {
+    for (int bits = 0; bits < 16; ++bits) {
+      shell_facts facts;
+      facts.data_sets = n;
+      facts.graph_loaded = bits & 1;
+      facts.next_graph = bits & 2;
+      facts.previous_graph = bits & 4;
+      facts.spreadsheet_open = bits & 8;
+      const auto states = shell_item_states(facts);
+      std::map<int, bool> actual;
+      for (const item_state& state : states) {
+        EXPECT_TRUE(actual.emplace(state.id, state.enabled).second) << "item set twice: " << state.id;
+      }
+      ASSERT_EQ(actual.size(), rules.size()) << "n=" << n << " bits=" << bits;
+      for (const auto& [id, expected] : rules) {
+        ASSERT_TRUE(actual.count(id)) << id;
+        EXPECT_EQ(actual[id], expected(facts)) << "item " << id << " n=" << n << " bits=" << bits;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tervalix

@@ -1,0 +1,65 @@
+// A session in a fresh scratch root folder, and small file helpers for the
+// shell's tests.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session/session_files.h"
+#include "session/session_setup.h"
+
+namespace tervalix::testing_shell {
+
+inline std::filesystem::path fresh_scratch_folder() {
+  std::random_device device;
+  const auto name = "tervalix_shell_" + std::to_string(device()) + std::to_string(device());
+  const auto folder = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+inline void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of a file that are not comments ('!' first).
+inline std::vector<std::string> lines_without_comments(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  for (const std::string& line : read_lines(path)) {
+    if (line.empty() || line[0] != '!') lines.push_back(line);
+  }
+  return lines;
+}
+
+// A session whose root is a scratch folder, removed again at the end.
+struct scratch_session {
+  std::filesystem::path root = fresh_scratch_folder();
+  scratch_session() { start_session_in(root.string()); }
+  ~scratch_session() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  std::filesystem::path file(const std::string& name) const { return root / name; }
+  std::vector<std::string> log_lines() const { return read_lines(session_files().log_file); }
+  std::vector<std::string> command_lines() const { return read_lines(session_files().command_file); }
+};
+
+}  // namespace tervalix::testing_shell
