@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tervalix {
 
@@ -35,6 +36,24 @@ std::string status_text(int part);
 
 enum class CursorShape { kArrow, kHourglass, kCross };
 void set_cursor_shape(CursorShape shape);
+
+// Enables or greys the whole menu bar and toolbar (while a long computation
+// polls for Cancel, no menu may run).
+void set_main_menu_enabled(bool enabled);
+
+// Titles of the menu bar's popups, in order.
+std::vector<std::string> menu_bar_titles();
+
+// The graph area shows the graphics viewer's image (drawn by the Qt canvas)
+// and reports mouse events in its pixels: kind 4 always, kinds 5 and 6 while
+// switched on; value1 is the button (1 left, 2 right, 3 middle). A change of
+// its size is reported as kind 8 with value1, value2 = width, height.
+void graph_area_size(int& width, int& height);
+// Empties the graph area.
+void clear_graph_area();
+
+// Saves a picture of the main window as a PNG file.
+bool save_main_window_picture(const std::string& png_path);
 
 // Resets the menu model and window state (tests).
 void reset_main_window();

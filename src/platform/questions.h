@@ -44,6 +44,14 @@ void queue_files_answer(const std::vector<std::string>& paths);
 // Texts of every question asked so far (title, then text), for tests.
 const std::vector<std::string>& asked_questions();
 void reset_questions();
+// Called with the question's title and text when a scripted question finds
+// no queued answer (the test main makes it a test failure). Without a hook
+// the program aborts with the text on standard error.
+void set_unanswered_question_hook(std::function<void(const std::string&)> hook);
+
+// The answer of the last message box (as message_box returns it), or for a
+// file or folder selection 1 when it ended with a choice and 0 when cancelled.
+int last_question_answer();
 
 struct FileDialogRequest {
   enum Kind { kOpen, kOpenMany, kSave } kind = kOpen;
@@ -61,7 +69,8 @@ std::string select_folder(const std::string& title, const std::string& start_fol
 // Opens a modal text editor window on a file and saves it on close.
 void edit_file_in_window(const std::string& path, const std::string& title);
 
-// Plays a sound file (query.wav) or, when it cannot, rings the bell.
+// Plays a sound file (query.wav) or, when it cannot, rings the bell. In the
+// unattended and scripted behaviours nothing sounds.
 void play_sound(const std::string& path);
 void ring_bell();
 

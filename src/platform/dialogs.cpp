@@ -1,0 +1,843 @@
+// Dialogs loaded by id from the Qt Designer files embedded from
+// resources/dialogs/, their fields addressed by the numeric "fieldId"
+// property, and the field-change reports that turn into Events.
+//
+// Numbers shown with a display format keep their full value behind the
+// text: the widget (or grid cell) remembers the value put and the text shown
+// for it, and reading gives that value back as long as the text is unchanged.
+#include "platform/dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QUiLoader>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "platform/events.h"
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+
+namespace {
+
+// Item data roles of grid cells.
+constexpr int kKeptValueRole = Qt::UserRole + 1;
+constexpr int kKeptTextRole = Qt::UserRole + 2;
+constexpr int kMinimumRole = Qt::UserRole + 3;
+constexpr int kMaximumRole = Qt::UserRole + 4;
+constexpr int kStepRole = Qt::UserRole + 5;
+
+// Properties the resources give to widgets.
+constexpr const char* kFieldIdProperty = "fieldId";
+constexpr const char* kFormatProperty = "format";
+constexpr const char* kRowLimitProperty = "rowLimit";
+constexpr const char* kColumnKindsProperty = "columnKinds";
+constexpr const char* kColumnFormatsProperty = "columnFormats";
+// Properties this module keeps on field widgets.
+constexpr const char* kKeptValueProperty = "keptValue";
+constexpr const char* kKeptTextProperty = "keptText";
+constexpr const char* kReportsChangesProperty = "reportsChanges";
+
+struct LoadedDialog {
+  std::unique_ptr<QWidget> widget;
+  std::map<int, QWidget*> fields;
+  int focused_field = 0;  // the field that last had the focus
+};
+
+std::map<int, LoadedDialog> dialogs;
+int current_id = 0;
+DisplayFormatter display_formatter;
+bool focus_watch_connected = false;
+// Set while the program itself changes widgets, so that no change is
+// reported as the user's.
+int programmatic_changes = 0;
+
+struct ProgrammaticChange {
+  ProgrammaticChange() { ++programmatic_changes; }
+  ~ProgrammaticChange() { --programmatic_changes; }
+};
+
+// Spinner cells of grids edit with the range and steps held in the cell.
+class SpinnerCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant minimum = index.data(kMinimumRole);
+    if (!minimum.isValid()) return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* editor = new QDoubleSpinBox(parent);
+    editor->setDecimals(6);
+    editor->setRange(minimum.toDouble(), index.data(kMaximumRole).toDouble());
+    if (index.data(kStepRole).isValid()) editor->setSingleStep(index.data(kStepRole).toDouble());
+    return editor;
+  }
+};
+
+LoadedDialog* current() {
+  auto found = dialogs.find(current_id);
+  return found != dialogs.end() ? &found->second : nullptr;
+}
+
+QWidget* field_widget(int field) {
+  LoadedDialog* dialog = current();
+  if (dialog == nullptr) return nullptr;
+  auto found = dialog->fields.find(field);
+  return found != dialog->fields.end() ? found->second : nullptr;
+}
+
+template <class Widget>
+Widget* field_as(int field) {
+  return qobject_cast<Widget*>(field_widget(field));
+}
+
+std::string shortest_text(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+// Reads a number the user typed; Fortran's D exponent is accepted. 0 when
+// the text holds no number.
+double parse_number(QString text) {
+  text = text.trimmed();
+  text.replace('d', 'e').replace('D', 'e');
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  return ok ? value : 0.0;
+}
+
+int parse_integer(const QString& text) {
+  const std::string digits = from_qt(text.trimmed());
+  int value = 0;
+  const char* begin = digits.c_str();
+  if (*begin == '+') ++begin;
+  std::from_chars(begin, digits.c_str() + digits.size(), value);
+  return value;
+}
+
+// ---- Events ----
+
+Event field_event(int dialog_id, int left, int entered) {
+  Event event;
+  event.kind = kEventFieldChanged;
+  event.window = dialog_id;
+  event.value1 = left;
+  event.value2 = entered;
+  return event;
+}
+
+// Finds the dialog and field a widget belongs to (it may be a part of a
+// field, such as a grid's cell editor).
+bool locate_field(QWidget* widget, int& dialog_id, int& field) {
+  for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    const QVariant id = w->property(kFieldIdProperty);
+    if (!id.isValid()) continue;
+    for (auto& [candidate_id, dialog] : dialogs) {
+      if (dialog.widget.get() == w->window()) {
+        dialog_id = candidate_id;
+        field = id.toInt();
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+// Push buttons, check boxes, radio buttons and track bars report their own
+// presses and moves; the focus they take on a click is not a field change.
+bool reports_own_changes(QWidget* widget) {
+  return qobject_cast<QAbstractButton*>(widget) != nullptr || qobject_cast<QSlider*>(widget) != nullptr;
+}
+
+void on_focus_changed(QWidget*, QWidget* now) {
+  if (programmatic_changes > 0 || now == nullptr) return;
+  int dialog_id = 0, field = 0;
+  if (!locate_field(now, dialog_id, field)) return;
+  QWidget* widget = dialogs[dialog_id].fields[field];
+  if (reports_own_changes(widget)) return;
+  LoadedDialog& dialog = dialogs[dialog_id];
+  const int left = dialog.focused_field;
+  if (left == field) return;
+  dialog.focused_field = field;
+  if (!field_change_events_enabled()) return;
+  Event event = field_event(dialog_id, left, field);
+  if (auto* grid = qobject_cast<QTableWidget*>(widget); grid != nullptr && grid->currentRow() >= 0)
+    event.y = pack_grid_cell(grid->currentColumn() + 1, grid->currentRow() + 1);
+  post_event(event);
+}
+
+// A change the user made to a field that reports every change.
+void report_value_change(int dialog_id, QWidget* widget, int field) {
+  if (programmatic_changes > 0 || !field_change_events_enabled()) return;
+  if (!widget->property(kReportsChangesProperty).toBool()) return;
+  post_event(field_event(dialog_id, field, field));
+}
+
+// A press of a check box or radio button: the field left is the one that had
+// the focus, the field entered the box.
+void report_button_press(int dialog_id, int field) {
+  if (!field_change_events_enabled()) return;
+  post_event(field_event(dialog_id, dialogs[dialog_id].focused_field, field));
+}
+
+void report_push_button(int dialog_id, int field) {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = dialog_id;
+  event.value1 = event.value2 = field;
+  post_event(event);
+}
+
+void report_cell_change(int dialog_id, int grid, int row, int column, int previous_row, int previous_column) {
+  if (programmatic_changes > 0 || !field_change_events_enabled()) return;
+  Event event = field_event(dialog_id, grid, grid);
+  event.x = previous_row >= 0 ? pack_grid_cell(previous_column + 1, previous_row + 1) : 0;
+  event.y = row >= 0 ? pack_grid_cell(column + 1, row + 1) : 0;
+  post_event(event);
+}
+
+// Connects a field's signals to the reports that turn them into Events.
+void watch_field(int dialog_id, int field, QWidget* widget) {
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, [dialog_id, field] { report_push_button(dialog_id, field); });
+  } else if (auto* box = qobject_cast<QAbstractButton*>(widget)) {
+    QObject::connect(box, &QAbstractButton::clicked, [dialog_id, field] { report_button_press(dialog_id, field); });
+  } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+    QObject::connect(slider, &QSlider::valueChanged, [dialog_id, field](int) {
+      if (programmatic_changes == 0 && field_change_events_enabled()) post_event(field_event(dialog_id, field, field));
+    });
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    QObject::connect(line, &QLineEdit::textEdited,
+                     [dialog_id, line, field](const QString&) { report_value_change(dialog_id, line, field); });
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QObject::connect(combo, &QComboBox::activated,
+                     [dialog_id, combo, field](int) { report_value_change(dialog_id, combo, field); });
+  } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+    QObject::connect(list, &QListWidget::itemSelectionChanged,
+                     [dialog_id, list, field] { report_value_change(dialog_id, list, field); });
+  } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+    QObject::connect(spin, &QAbstractSpinBox::editingFinished,
+                     [dialog_id, spin, field] { report_value_change(dialog_id, spin, field); });
+  } else if (auto* grid = qobject_cast<QTableWidget*>(widget)) {
+    grid->setItemDelegate(new SpinnerCellDelegate(grid));
+    QObject::connect(grid, &QTableWidget::currentCellChanged,
+                     [dialog_id, field](int row, int column, int previous_row, int previous_column) {
+                       report_cell_change(dialog_id, field, row, column, previous_row, previous_column);
+                     });
+  }
+}
+
+std::unique_ptr<QWidget> load_ui(int dialog_id) {
+  QByteArray form = read_resource(QString("dialogs/%1.ui").arg(dialog_id));
+  if (form.isEmpty()) return nullptr;
+  QBuffer buffer(&form);
+  buffer.open(QIODevice::ReadOnly);
+  QUiLoader loader;
+  std::unique_ptr<QWidget> widget(loader.load(&buffer));
+  if (widget) widget->setWindowFlags(Qt::Dialog);
+  return widget;
+}
+
+void destroy(LoadedDialog& dialog) {
+  ProgrammaticChange quiet;
+  dialog.widget->hide();
+  dialog.widget.reset();
+}
+
+// ---- Kept values ----
+
+void keep_value(QObject* widget, double value, const QString& text) {
+  widget->setProperty(kKeptValueProperty, value);
+  widget->setProperty(kKeptTextProperty, text);
+}
+
+void forget_value(QObject* widget) {
+  widget->setProperty(kKeptValueProperty, QVariant());
+  widget->setProperty(kKeptTextProperty, QVariant());
+}
+
+QString shown_text(QWidget* widget) {
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text();
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return spin->text();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+  return {};
+}
+
+double read_number(QWidget* widget) {
+  const QVariant kept = widget->property(kKeptValueProperty);
+  const QString text = shown_text(widget);
+  if (kept.isValid() && widget->property(kKeptTextProperty).toString() == text) return kept.toDouble();
+  if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) return spin->value();
+  if (auto* spin = qobject_cast<QSpinBox*>(widget)) return spin->value();
+  return parse_number(text);
+}
+
+QString format_of(QWidget* widget, const std::string& format) {
+  return format.empty() ? widget->property(kFormatProperty).toString() : to_qt(format);
+}
+
+void put_number(int field, double value, const std::string& format) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr) return;
+  ProgrammaticChange quiet;
+  if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
+    spin->setValue(value);
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    spin->setValue(static_cast<int>(std::lround(value)));
+  } else {
+    const QString text = to_qt(display_text(from_qt(format_of(widget, format)), value));
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
+    else return;
+  }
+  keep_value(widget, value, shown_text(widget));
+}
+
+// ---- Grids ----
+
+QTableWidget* grid_widget(int grid) { return field_as<QTableWidget>(grid); }
+
+QTableWidgetItem* cell(int grid, int column, int row) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || column < 1 || row < 1 || column > table->columnCount() || row > table->rowCount())
+    return nullptr;
+  QTableWidgetItem* item = table->item(row - 1, column - 1);
+  if (item == nullptr) {
+    item = new QTableWidgetItem;
+    if (grid_column_kind(grid, column) == GridColumnKind::kCheckBox) {
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
+    }
+    ProgrammaticChange quiet;
+    table->setItem(row - 1, column - 1, item);
+  }
+  return item;
+}
+
+QStringList column_property(int grid, const char* name) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->property(name).toString().split(';') : QStringList();
+}
+
+QString column_format(int grid, int column, const std::string& format) {
+  if (!format.empty()) return to_qt(format);
+  const QStringList formats = column_property(grid, kColumnFormatsProperty);
+  return column >= 1 && column <= formats.size() ? formats[column - 1].trimmed() : QString();
+}
+
+void put_cell_number(int grid, int column, int row, double value, const std::string& format) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  if (item == nullptr) return;
+  ProgrammaticChange quiet;
+  const QString text = to_qt(display_text(from_qt(column_format(grid, column, format)), value));
+  item->setText(text);
+  item->setData(kKeptValueRole, value);
+  item->setData(kKeptTextRole, text);
+}
+
+double get_cell_number(int grid, int column, int row) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  if (item == nullptr) return 0.0;
+  const QVariant kept = item->data(kKeptValueRole);
+  if (kept.isValid() && item->data(kKeptTextRole).toString() == item->text()) return kept.toDouble();
+  return parse_number(item->text());
+}
+
+}  // namespace
+
+// ---- Dialogs ----
+
+bool load_dialog(int dialog_id) {
+  if (!focus_watch_connected) {
+    QObject::connect(qApp, &QApplication::focusChanged, on_focus_changed);
+    focus_watch_connected = true;
+  }
+  std::unique_ptr<QWidget> widget = load_ui(dialog_id);
+  if (!widget) return false;
+  if (auto old = dialogs.find(dialog_id); old != dialogs.end()) {
+    destroy(old->second);
+    dialogs.erase(old);
+  }
+  LoadedDialog& dialog = dialogs[dialog_id];
+  dialog.widget = std::move(widget);
+  QList<QWidget*> children = dialog.widget->findChildren<QWidget*>();
+  for (QWidget* child : children) {
+    const QVariant id = child->property(kFieldIdProperty);
+    if (!id.isValid()) continue;
+    dialog.fields[id.toInt()] = child;
+    watch_field(dialog_id, id.toInt(), child);
+  }
+  current_id = dialog_id;
+  return true;
+}
+
+bool select_dialog(int dialog_id) {
+  if (dialogs.count(dialog_id) == 0) return false;
+  current_id = dialog_id;
+  return true;
+}
+
+int current_dialog() { return current() != nullptr ? current_id : 0; }
+bool dialog_loaded(int dialog_id) { return dialogs.count(dialog_id) != 0; }
+
+void show_dialog(DialogShowKind kind, int x, int y) {
+  LoadedDialog* dialog = current();
+  if (dialog == nullptr) return;
+  QWidget* widget = dialog->widget.get();
+  widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
+  if (x != 0 || y != 0) widget->move(x, y);
+  widget->show();
+  widget->raise();
+}
+
+void hide_dialog() {
+  if (LoadedDialog* dialog = current()) {
+    ProgrammaticChange quiet;
+    dialog->widget->hide();
+    dialog->widget->setWindowModality(Qt::NonModal);
+  }
+}
+
+bool dialog_visible() {
+  LoadedDialog* dialog = current();
+  return dialog != nullptr && dialog->widget->isVisible();
+}
+
+void unload_dialog() {
+  auto found = dialogs.find(current_id);
+  if (found != dialogs.end()) {
+    destroy(found->second);
+    dialogs.erase(found);
+  }
+  current_id = 0;
+}
+
+void set_dialog_title(const std::string& title) {
+  if (LoadedDialog* dialog = current()) dialog->widget->setWindowTitle(to_qt(title));
+}
+
+std::string dialog_title() {
+  LoadedDialog* dialog = current();
+  return dialog != nullptr ? from_qt(dialog->widget->windowTitle()) : "";
+}
+
+void set_dialog_size(int width, int height) {
+  if (LoadedDialog* dialog = current()) {
+    QWidget* widget = dialog->widget.get();
+    widget->resize(width > 0 ? width : widget->width(), height > 0 ? height : widget->height());
+  }
+}
+
+void reset_dialogs() {
+  for (auto& [id, dialog] : dialogs) destroy(dialog);
+  dialogs.clear();
+  current_id = 0;
+}
+
+void set_display_formatter(DisplayFormatter formatter) { display_formatter = std::move(formatter); }
+
+std::string display_text(const std::string& format, double value) {
+  if (format.empty() || !display_formatter) return shortest_text(value);
+  const std::string text = display_formatter(format, value);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// ---- Fields ----
+
+bool field_exists(int field) { return field_widget(field) != nullptr; }
+
+void set_field_state(int field, FieldState state) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr) return;
+  ProgrammaticChange quiet;
+  widget->setVisible(state != FieldState::kHidden);
+  const bool read_only = state == FieldState::kReadOnly;
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setReadOnly(read_only);
+  else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) spin->setReadOnly(read_only);
+  else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) text->setReadOnly(read_only);
+  else if (auto* rich = qobject_cast<QTextEdit*>(widget)) rich->setReadOnly(read_only);
+  else if (auto* table = qobject_cast<QTableWidget*>(widget))
+    table->setEditTriggers(read_only ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+  else if (read_only) {
+    widget->setEnabled(false);  // a field without a read-only form is shown greyed
+    return;
+  }
+  widget->setEnabled(state != FieldState::kDisabled);
+}
+
+FieldState field_state(int field) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr || widget->isHidden()) return FieldState::kHidden;
+  if (!widget->isEnabled()) return FieldState::kDisabled;
+  bool read_only = false;
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) read_only = line->isReadOnly();
+  else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) read_only = spin->isReadOnly();
+  else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) read_only = text->isReadOnly();
+  else if (auto* rich = qobject_cast<QTextEdit*>(widget)) read_only = rich->isReadOnly();
+  else if (auto* table = qobject_cast<QTableWidget*>(widget))
+    read_only = table->editTriggers() == QAbstractItemView::NoEditTriggers;
+  return read_only ? FieldState::kReadOnly : FieldState::kEnabled;
+}
+
+void set_field_reports_changes(int field, bool on) {
+  if (QWidget* widget = field_widget(field)) widget->setProperty(kReportsChangesProperty, on);
+}
+
+void put_field_text(int field, const std::string& text) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr) return;
+  ProgrammaticChange quiet;
+  const QString shown = to_qt(with_newlines(text));
+  forget_value(widget);
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setText(shown);
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) plain->setPlainText(shown);
+  else if (auto* rich = qobject_cast<QTextEdit*>(widget)) rich->setPlainText(shown);
+  else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(shown);
+  else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(shown);
+  else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(shown);
+  else if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->isEditable())
+    combo->setEditText(shown);
+}
+
+std::string get_field_text(int field) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr) return "";
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) return from_qt(line->text());
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return from_qt(plain->toPlainText());
+  if (auto* rich = qobject_cast<QTextEdit*>(widget)) return from_qt(rich->toPlainText());
+  if (auto* label = qobject_cast<QLabel*>(widget)) return from_qt(label->text());
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return from_qt(group->title());
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return from_qt(button->text());
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return from_qt(combo->currentText());
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) return from_qt(spin->text());
+  return "";
+}
+
+void clear_field(int field) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr) return;
+  ProgrammaticChange quiet;
+  forget_value(widget);
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) combo->clear();
+  else if (auto* list = qobject_cast<QListWidget*>(widget)) list->clear();
+  else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) spin->clear();
+  else put_field_text(field, "");
+}
+
+void put_field_integer(int field, int value) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr) return;
+  ProgrammaticChange quiet;
+  if (auto* spin = qobject_cast<QSpinBox*>(widget)) spin->setValue(value);
+  else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) spin->setValue(value);
+  else if (auto* slider = qobject_cast<QSlider*>(widget)) slider->setValue(value);
+  else put_field_text(field, std::to_string(value));
+}
+
+int get_field_integer(int field) {
+  QWidget* widget = field_widget(field);
+  if (widget == nullptr) return 0;
+  if (auto* spin = qobject_cast<QSpinBox*>(widget)) return spin->value();
+  if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) return static_cast<int>(std::lround(spin->value()));
+  if (auto* slider = qobject_cast<QSlider*>(widget)) return slider->value();
+  return parse_integer(to_qt(get_field_text(field)));
+}
+
+void put_field_real(int field, float value, const std::string& format) { put_number(field, value, format); }
+float get_field_real(int field) { return static_cast<float>(get_field_double(field)); }
+void put_field_double(int field, double value, const std::string& format) { put_number(field, value, format); }
+
+double get_field_double(int field) {
+  QWidget* widget = field_widget(field);
+  return widget != nullptr ? read_number(widget) : 0.0;
+}
+
+void set_field_range(int field, double minimum, double maximum) {
+  QWidget* widget = field_widget(field);
+  ProgrammaticChange quiet;
+  if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) spin->setRange(minimum, maximum);
+  else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+    spin->setRange(static_cast<int>(std::ceil(minimum)), static_cast<int>(std::floor(maximum)));
+  else if (auto* slider = qobject_cast<QSlider*>(widget))
+    slider->setRange(static_cast<int>(std::ceil(minimum)), static_cast<int>(std::floor(maximum)));
+}
+
+void set_spinner_step(int field, double small_step, double large_step) {
+  QWidget* widget = field_widget(field);
+  if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) spin->setSingleStep(small_step);
+  else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+    spin->setSingleStep(std::max(1, static_cast<int>(std::lround(small_step))));
+  else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+    slider->setSingleStep(std::max(1, static_cast<int>(std::lround(small_step))));
+    slider->setPageStep(std::max(1, static_cast<int>(std::lround(large_step))));
+  }
+}
+
+void put_check_box(int field, bool checked) {
+  if (auto* box = field_as<QAbstractButton>(field)) {
+    ProgrammaticChange quiet;
+    box->setChecked(checked);
+  }
+}
+
+bool get_check_box(int field) {
+  auto* box = field_as<QAbstractButton>(field);
+  return box != nullptr && box->isChecked();
+}
+
+void put_choices(int field, const std::vector<std::string>& items, int selected) {
+  QStringList texts;
+  for (const std::string& item : items) texts << to_qt(item);
+  ProgrammaticChange quiet;
+  if (auto* combo = field_as<QComboBox>(field)) {
+    combo->clear();
+    combo->addItems(texts);
+  } else if (auto* list = field_as<QListWidget>(field)) {
+    list->clear();
+    list->addItems(texts);
+  }
+  put_choice_selected(field, selected);
+}
+
+void put_choice_selected(int field, int selected) {
+  ProgrammaticChange quiet;
+  if (auto* combo = field_as<QComboBox>(field)) {
+    combo->setCurrentIndex(selected >= 1 && selected <= combo->count() ? selected - 1 : -1);
+  } else if (auto* list = field_as<QListWidget>(field)) {
+    if (selected >= 1 && selected <= list->count()) list->setCurrentRow(selected - 1);
+    else list->clearSelection();
+  }
+}
+
+int get_choice_selected(int field) {
+  if (auto* combo = field_as<QComboBox>(field)) return combo->currentIndex() + 1;
+  if (auto* list = field_as<QListWidget>(field)) {
+    const QList<QListWidgetItem*> chosen = list->selectedItems();
+    return chosen.isEmpty() ? 0 : list->row(chosen.first()) + 1;
+  }
+  return 0;
+}
+
+std::string get_choice_text(int field) {
+  const int selected = get_choice_selected(field);
+  const std::vector<std::string> items = get_choices(field);
+  return selected >= 1 && selected <= static_cast<int>(items.size()) ? items[selected - 1] : "";
+}
+
+std::vector<std::string> get_choices(int field) {
+  std::vector<std::string> items;
+  if (auto* combo = field_as<QComboBox>(field))
+    for (int i = 0; i < combo->count(); ++i) items.push_back(from_qt(combo->itemText(i)));
+  if (auto* list = field_as<QListWidget>(field))
+    for (int i = 0; i < list->count(); ++i) items.push_back(from_qt(list->item(i)->text()));
+  return items;
+}
+
+void set_field_colour(int field, std::uint32_t rgb) {
+  if (QWidget* widget = field_widget(field))
+    widget->setStyleSheet(QString("background-color: #%1").arg(rgb & 0xFFFFFFu, 6, 16, QChar('0')));
+}
+
+void put_track_bar(int field, int value) {
+  if (auto* slider = field_as<QSlider>(field)) {
+    ProgrammaticChange quiet;
+    slider->setValue(value);
+  }
+}
+
+int get_track_bar(int field) {
+  auto* slider = field_as<QSlider>(field);
+  return slider != nullptr ? slider->value() : 0;
+}
+
+void set_default_button(int field) {
+  if (auto* button = field_as<QPushButton>(field)) button->setDefault(true);
+}
+
+// ---- Grids ----
+
+int set_grid_rows(int grid, int rows) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr) return 0;
+  const int limit = grid_row_limit(grid);
+  if (limit > 0) rows = std::min(rows, limit);
+  ProgrammaticChange quiet;
+  table->setRowCount(std::max(rows, 0));
+  return table->rowCount();
+}
+
+int grid_rows(int grid) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->rowCount() : 0;
+}
+
+int grid_row_limit(int grid) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->property(kRowLimitProperty).toInt() : 0;
+}
+
+int grid_columns(int grid) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->columnCount() : 0;
+}
+
+GridColumnKind grid_column_kind(int grid, int column) {
+  const QStringList kinds = column_property(grid, kColumnKindsProperty);
+  const QString kind = column >= 1 && column <= kinds.size() ? kinds[column - 1].trimmed() : QString();
+  if (kind == "integer") return GridColumnKind::kInteger;
+  if (kind == "real") return GridColumnKind::kReal;
+  if (kind == "double") return GridColumnKind::kDouble;
+  if (kind == "check") return GridColumnKind::kCheckBox;
+  if (kind == "spinner") return GridColumnKind::kSpinner;
+  return GridColumnKind::kText;
+}
+
+void set_grid_row_label(int grid, int row, const std::string& label) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || row < 1 || row > table->rowCount()) return;
+  table->setVerticalHeaderItem(row - 1, new QTableWidgetItem(to_qt(label)));
+}
+
+std::string grid_row_label(int grid, int row) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || row < 1 || row > table->rowCount()) return "";
+  QTableWidgetItem* item = table->verticalHeaderItem(row - 1);
+  return item != nullptr ? from_qt(item->text()) : std::to_string(row);
+}
+
+void put_grid_cell_text(int grid, int column, int row, const std::string& text) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) {
+    ProgrammaticChange quiet;
+    item->setData(kKeptValueRole, QVariant());
+    item->setText(to_qt(text));
+  }
+}
+
+std::string get_grid_cell_text(int grid, int column, int row) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  return item != nullptr ? from_qt(item->text()) : "";
+}
+
+void put_grid_cell_integer(int grid, int column, int row, int value) {
+  put_grid_cell_text(grid, column, row, std::to_string(value));
+}
+
+int get_grid_cell_integer(int grid, int column, int row) {
+  return parse_integer(to_qt(get_grid_cell_text(grid, column, row)));
+}
+
+void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format) {
+  put_cell_number(grid, column, row, value, format);
+}
+
+float get_grid_cell_real(int grid, int column, int row) {
+  return static_cast<float>(get_cell_number(grid, column, row));
+}
+
+void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format) {
+  put_cell_number(grid, column, row, value, format);
+}
+
+double get_grid_cell_double(int grid, int column, int row) { return get_cell_number(grid, column, row); }
+
+void put_grid_cell_check_box(int grid, int column, int row, bool checked) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) {
+    ProgrammaticChange quiet;
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+bool get_grid_cell_check_box(int grid, int column, int row) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) {
+    item->setData(kMinimumRole, minimum);
+    item->setData(kMaximumRole, maximum);
+  }
+}
+
+void set_grid_spinner_step(int grid, int column, int row, double small_step, double) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) item->setData(kStepRole, small_step);
+}
+
+void put_grid_column_integer(int grid, int column, const std::vector<int>& values) {
+  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
+    put_grid_cell_integer(grid, column, row, values[row - 1]);
+}
+
+std::vector<int> get_grid_column_integer(int grid, int column) {
+  std::vector<int> values;
+  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_grid_cell_integer(grid, column, row));
+  return values;
+}
+
+void put_grid_column_real(int grid, int column, const std::vector<float>& values, const std::string& format) {
+  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
+    put_grid_cell_real(grid, column, row, values[row - 1], format);
+}
+
+std::vector<float> get_grid_column_real(int grid, int column) {
+  std::vector<float> values;
+  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_grid_cell_real(grid, column, row));
+  return values;
+}
+
+void put_grid_column_double(int grid, int column, const std::vector<double>& values, const std::string& format) {
+  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
+    put_grid_cell_double(grid, column, row, values[row - 1], format);
+}
+
+std::vector<double> get_grid_column_double(int grid, int column) {
+  std::vector<double> values;
+  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_grid_cell_double(grid, column, row));
+  return values;
+}
+
+void put_grid_column_check_box(int grid, int column, const std::vector<bool>& values) {
+  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
+    put_grid_cell_check_box(grid, column, row, values[row - 1]);
+}
+
+void set_grid_current_cell(int grid, int column, int row) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || row < 1 || column < 1 || row > table->rowCount() || column > table->columnCount()) return;
+  ProgrammaticChange quiet;
+  table->setCurrentCell(row - 1, column - 1);
+}
+
+void grid_current_cell(int grid, int& column, int& row) {
+  QTableWidget* table = grid_widget(grid);
+  column = table != nullptr ? table->currentColumn() + 1 : 0;
+  row = table != nullptr ? table->currentRow() + 1 : 0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,145 @@
+// Dialogs loaded from resources by id, and their fields by id. One dialog is
+// current at a time (select_dialog); every field operation works on it.
+// Field kinds: text (one or several lines), integer, real and double with a
+// display format such as "(1PG15.5)", check box, radio button, choice list
+// and drop-down, list box, spinner, track bar, static text, group box, push
+// button and grid. The dialog's data (choice lists, ranges, default
+// selections, display formats, grid layouts and row limits) come from its
+// resource; resources/README.md describes the format.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+// Loads dialog dialog_id from resources (again from scratch when it is
+// loaded already) and makes it current. False when no such resource exists.
+bool load_dialog(int dialog_id);
+// Makes a loaded dialog current. False when it is not loaded.
+bool select_dialog(int dialog_id);
+// The current dialog's id, 0 when none.
+int current_dialog();
+bool dialog_loaded(int dialog_id);
+
+enum class DialogShowKind {
+  kModeless,      // shown beside the other windows
+  kOwnEventLoop,  // the other windows are disabled; the caller reads the dialog's events
+};
+// Shows the current dialog (x, y: screen position; 0, 0 lets the kit place it).
+void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = 0, int y = 0);
+// Hides the current dialog (and enables the other windows again).
+void hide_dialog();
+bool dialog_visible();
+// Unloads the current dialog; no dialog is current afterwards.
+void unload_dialog();
+void set_dialog_title(const std::string& title);
+std::string dialog_title();
+// Sets the size in pixels; 0 keeps that dimension.
+void set_dialog_size(int width, int height);
+
+// Unloads every dialog (tests).
+void reset_dialogs();
+
+// Display formats. Reals and doubles shown with a format such as
+// "(1PG15.5)" take their text from the installed formatter; without one, a
+// plain shortest round-trip text is shown. The shell installs the program's
+// edit-descriptor formatter at start-up.
+using DisplayFormatter = std::function<std::string(const std::string& format, double value)>;
+void set_display_formatter(DisplayFormatter formatter);
+// The text shown for value with format (blanks at both ends removed).
+std::string display_text(const std::string& format, double value);
+
+// ---- Fields of the current dialog ----
+bool field_exists(int field);
+
+enum class FieldState : int { kDisabled = 0, kEnabled = 1, kReadOnly = 2, kHidden = 3 };
+void set_field_state(int field, FieldState state);
+FieldState field_state(int field);
+// Lets the field report every change of its value as a field-change event
+// (value1 = value2 = the field) while field-change events are enabled.
+void set_field_reports_changes(int field, bool on);
+
+// Text of a text field, static text, group box title or push button label.
+void put_field_text(int field, const std::string& text);
+std::string get_field_text(int field);
+// Empties a text or number field.
+void clear_field(int field);
+
+void put_field_integer(int field, int value);
+int get_field_integer(int field);  // 0 when the text holds no integer
+
+// format "" uses the field's own format from the resource, if any.
+void put_field_real(int field, float value, const std::string& format = "");
+float get_field_real(int field);
+void put_field_double(int field, double value, const std::string& format = "");
+double get_field_double(int field);  // the full value put, unless the user edited the text
+
+// Range of a real, double or integer spinner or field, and the spinner's steps.
+void set_field_range(int field, double minimum, double maximum);
+void set_spinner_step(int field, double small_step, double large_step);
+
+// Check boxes and radio buttons.
+void put_check_box(int field, bool checked);
+bool get_check_box(int field);
+
+// Choice lists, drop-downs and list boxes: items numbered from 1; 0 selects none.
+void put_choices(int field, const std::vector<std::string>& items, int selected);
+void put_choice_selected(int field, int selected);
+int get_choice_selected(int field);
+std::string get_choice_text(int field);  // "" when none is selected
+std::vector<std::string> get_choices(int field);
+// Background colour of a field as 0xRRGGBB.
+void set_field_colour(int field, std::uint32_t rgb);
+
+// Track bars.
+void put_track_bar(int field, int value);
+int get_track_bar(int field);
+
+// Makes a push button the dialog's default button.
+void set_default_button(int field);
+
+// ---- Grids ----
+enum class GridColumnKind { kText, kInteger, kReal, kDouble, kCheckBox, kSpinner };
+
+// Row count, capped at the resource's row limit. Returns the count set.
+int set_grid_rows(int grid, int rows);
+int grid_rows(int grid);
+int grid_row_limit(int grid);
+int grid_columns(int grid);
+GridColumnKind grid_column_kind(int grid, int column);
+
+// Rows and columns are numbered from 1.
+void set_grid_row_label(int grid, int row, const std::string& label);
+std::string grid_row_label(int grid, int row);
+
+void put_grid_cell_text(int grid, int column, int row, const std::string& text);
+std::string get_grid_cell_text(int grid, int column, int row);
+void put_grid_cell_integer(int grid, int column, int row, int value);
+int get_grid_cell_integer(int grid, int column, int row);
+void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format = "");
+float get_grid_cell_real(int grid, int column, int row);
+void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format = "");
+double get_grid_cell_double(int grid, int column, int row);
+void put_grid_cell_check_box(int grid, int column, int row, bool checked);
+bool get_grid_cell_check_box(int grid, int column, int row);
+// Range and steps of a spinner (or number) cell.
+void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum);
+void set_grid_spinner_step(int grid, int column, int row, double small_step, double large_step);
+
+// Whole columns, from row 1 on (the grid keeps its row count).
+void put_grid_column_integer(int grid, int column, const std::vector<int>& values);
+std::vector<int> get_grid_column_integer(int grid, int column);
+void put_grid_column_real(int grid, int column, const std::vector<float>& values, const std::string& format = "");
+std::vector<float> get_grid_column_real(int grid, int column);
+void put_grid_column_double(int grid, int column, const std::vector<double>& values,
+                            const std::string& format = "");
+std::vector<double> get_grid_column_double(int grid, int column);
+void put_grid_column_check_box(int grid, int column, const std::vector<bool>& values);
+
+void set_grid_current_cell(int grid, int column, int row);
+void grid_current_cell(int grid, int& column, int& row);
+
+}  // namespace tervalix

@@ -1,0 +1,98 @@
+// The one event queue. Qt signals of the windows and dialogs, timers and the
+// program's own hand-offs are appended here as Events; the program pulls them
+// with wait_event() and poll_event() and never runs Qt's own event loop.
+#include "platform/events.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+
+namespace {
+
+std::deque<Event> queue;
+std::map<int, std::unique_ptr<QTimer>> timers;
+bool report_mouse_move = false;
+bool report_mouse_up = false;
+bool report_field_change = false;
+
+// Packed grid cells: the column above the low 18 bits that hold the row.
+constexpr int kRowBits = 18;
+
+std::optional<Event> take_first() {
+  if (queue.empty()) return std::nullopt;
+  Event event = queue.front();
+  queue.pop_front();
+  return event;
+}
+
+bool set_switch(bool& flag, bool on) {
+  bool previous = flag;
+  flag = on;
+  return previous;
+}
+
+}  // namespace
+
+int pack_grid_cell(int column, int row) { return (column << kRowBits) | (row & ((1 << kRowBits) - 1)); }
+
+void unpack_grid_cell(int packed, int& column, int& row) {
+  column = packed >> kRowBits;
+  row = packed & ((1 << kRowBits) - 1);
+}
+
+Event wait_event() {
+  while (queue.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return *take_first();
+}
+
+std::optional<Event> poll_event() {
+  if (queue.empty() && QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+  return take_first();
+}
+
+void post_event(const Event& event) { queue.push_back(event); }
+
+void clear_events() { queue.clear(); }
+
+void start_timer(int id, int milliseconds) {
+  std::unique_ptr<QTimer>& timer = timers[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [id] {
+      Event event;
+      event.kind = kEventTimer;
+      event.value1 = id;
+      post_event(event);
+    });
+  }
+  timer->start(milliseconds);
+}
+
+void stop_timer(int id) {
+  auto found = timers.find(id);
+  if (found != timers.end()) found->second->stop();
+}
+
+bool enable_mouse_move_events(bool on) { return set_switch(report_mouse_move, on); }
+bool enable_mouse_up_events(bool on) { return set_switch(report_mouse_up, on); }
+bool enable_field_change_events(bool on) { return set_switch(report_field_change, on); }
+
+bool mouse_move_events_enabled() { return report_mouse_move; }
+bool mouse_up_events_enabled() { return report_mouse_up; }
+bool field_change_events_enabled() { return report_field_change; }
+
+void reset_events() {
+  timers.clear();
+  queue.clear();
+  report_mouse_move = report_mouse_up = report_field_change = false;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,185 @@
+// Files and folders, environment and machine names, and the desktop's
+// opening of documents. Folder texts end in '/'.
+#include "platform/files.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool matches(const std::string& pattern, const std::string& name) {
+  return fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0;
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The value of KEY="value" or KEY=value in /etc/os-release, "" when missing.
+std::string os_release_value(const std::string& key) {
+  std::ifstream in("/etc/os-release");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    std::string value = line.substr(key.size() + 1);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return "";
+}
+
+std::string temporary_name_beside(const std::string& path) {
+  static std::mt19937 generator(std::random_device{}());
+  std::uniform_int_distribution<int> letter(0, 25);
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) suffix += static_cast<char>('A' + letter(generator));
+  return path + ".tmp" + suffix;
+}
+
+}  // namespace
+
+bool file_exists(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+bool folder_exists(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+bool make_folder(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  return folder_exists(path);
+}
+
+bool change_folder(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+std::string current_folder() {
+  std::error_code error;
+  std::string folder = fs::current_path(error).string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+  std::error_code error;
+  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+}
+
+bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+bool delete_file(const std::string& path) {
+  std::error_code error;
+  return file_exists(path) && fs::remove(path, error);
+}
+
+int delete_matching_files(const std::string& folder, const std::string& pattern) {
+  // The pattern names files of this folder only: a separator would reach out of it.
+  if (pattern.find('/') != std::string::npos) return 0;
+  int deleted = 0;
+  for (const std::string& name : list_files(folder, pattern)) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    if (delete_file(path + name)) ++deleted;
+  }
+  return deleted;
+}
+
+std::vector<std::string> list_files(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind_error;
+    if (!it->is_regular_file(kind_error)) continue;
+    const std::string name = it->path().filename().string();
+    if (matches(pattern, name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  return names;
+}
+
+std::int64_t file_size(const std::string& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+std::time_t file_modified_time(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+bool write_file_atomically(const std::string& path, const std::string& text) {
+  const std::string temporary = temporary_name_beside(path);
+  {
+    std::ofstream out(temporary, std::ios::binary);
+    out << text;
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (!rename_file(temporary, path)) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string environment_variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr ? value : "";
+}
+
+std::string computer_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+std::string operating_system_name() {
+  std::string product = os_release_value("PRETTY_NAME");
+  if (product.empty()) product = os_release_value("NAME");
+  struct utsname system;
+  if (uname(&system) != 0) return product;
+  const std::string kernel = std::string(system.sysname) + " " + system.release + " " + system.version;
+  return product.empty() ? kernel : product + " (" + kernel + ")";
+}
+
+bool open_with_desktop(const std::string& path_or_url) {
+  const QString text = to_qt(path_or_url);
+  const QUrl url = text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text);
+  return QDesktopServices::openUrl(url);
+}
+
+}  // namespace tervalix

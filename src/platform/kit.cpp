@@ -1,0 +1,64 @@
+// Start-up of the GUI kit: one QApplication for the whole process. Without a
+// display the kit runs on Qt's offscreen platform and questions are answered
+// unattended; test programs start it offscreen with scripted questions.
+#include "platform/kit.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/questions.h"
+
+namespace tervalix {
+
+namespace {
+
+// QApplication keeps references to argc and argv for its whole life.
+int kit_argc = 1;
+char kit_program_name[] = "tervalix";
+char* kit_argv[] = {kit_program_name, nullptr};
+std::unique_ptr<QApplication> application;
+
+bool variable_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+bool display_available() { return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY"); }
+
+void create_application(int argc, char** argv) {
+  if (argc > 0 && argv != nullptr) {
+    kit_argc = 1;
+    kit_argv[0] = argv[0];
+  }
+  application = std::make_unique<QApplication>(kit_argc, kit_argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+}  // namespace
+
+void start_kit(int argc, char** argv) {
+  if (kit_started()) return;
+  if (!display_available() && !variable_set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  create_application(argc, argv);
+  set_question_mode(kit_is_interactive() ? QuestionMode::kInteractive : QuestionMode::kUnattended);
+}
+
+void start_kit_for_tests() {
+  if (!kit_started()) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    create_application(0, nullptr);
+  }
+  set_question_mode(QuestionMode::kScripted);
+}
+
+bool kit_started() { return QCoreApplication::instance() != nullptr; }
+
+bool kit_is_interactive() {
+  if (!kit_started()) return false;
+  const QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+
+}  // namespace tervalix

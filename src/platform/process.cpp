@@ -1,0 +1,221 @@
+// The one process runner. Programs start from an argument vector through
+// fork and exec (never a shell), in their own process group so that a
+// program past its time limit is ended with everything it started.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+#include "platform/kit.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr auto kGraceAfterTerminate = std::chrono::seconds(2);
+
+bool program_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string folders = path;
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A visible program runs in the desktop's terminal when there is one.
+std::vector<std::string> visible_arguments(const std::vector<std::string>& arguments) {
+  if (!kit_is_interactive() || !program_on_path("x-terminal-emulator")) return arguments;
+  std::vector<std::string> wrapped = {"x-terminal-emulator", "-e"};
+  wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+  return wrapped;
+}
+
+// Runs in the child after fork: only async-signal-safe calls until exec.
+[[noreturn]] void exec_child(const std::vector<char*>& argv, const std::string& folder,
+                             const std::vector<char*>& environment, int error_pipe) {
+  setpgid(0, 0);
+  if (!folder.empty() && chdir(folder.c_str()) != 0) {
+    int error = errno;
+    (void)!write(error_pipe, &error, sizeof error);
+    _exit(127);
+  }
+  execvpe(argv[0], argv.data(), environment.data());
+  int error = errno;
+  (void)!write(error_pipe, &error, sizeof error);
+  _exit(127);
+}
+
+// Reads the child's report from the close-on-exec pipe: 0 when exec succeeded.
+int read_start_error(int error_pipe) {
+  int error = 0;
+  ssize_t got;
+  do got = read(error_pipe, &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+// The program's environment with the extra NAME=value entries in place of
+// any of the same name.
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& added : extra) replaced = replaced || added.rfind(name, 0) == 0;
+    if (!replaced) entries.push_back(text);
+  }
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return entries;
+}
+
+std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Children started without waiting, collected once they have ended.
+std::vector<pid_t> unwaited_children;
+
+void collect_ended_children() {
+  std::erase_if(unwaited_children, [](pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) != 0;
+  });
+}
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Waits for pid; returns false when the limit passed first.
+bool wait_with_limit(pid_t pid, int limit_seconds, int& status) {
+  if (limit_seconds < 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return false;
+}
+
+void end_process_group(pid_t pid) {
+  int status = 0;
+  kill(-pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + kGraceAfterTerminate;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      kill(-pid, SIGKILL);  // anything the program left behind in its group
+      return;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  kill(-pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+ProcessResult run_program(const ProcessRequest& request) {
+  ProcessResult result;
+  if (request.arguments.empty() || request.arguments[0].empty()) {
+    result.error = "no program given";
+    return result;
+  }
+  const std::vector<std::string> arguments =
+      request.visible ? visible_arguments(request.arguments) : request.arguments;
+  const std::vector<char*> argv = pointers_to(arguments);
+  const std::vector<std::string> environment = child_environment(request.environment);
+  const std::vector<char*> envp = pointers_to(environment);
+  collect_ended_children();
+
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    result.error = std::strerror(errno);
+    return result;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    result.error = std::strerror(errno);
+    close(error_pipe[0]);
+    close(error_pipe[1]);
+    return result;
+  }
+  if (pid == 0) {
+    close(error_pipe[0]);
+    exec_child(argv, request.working_folder, envp, error_pipe[1]);
+  }
+  setpgid(pid, pid);  // also here, so the group exists before we might signal it
+  close(error_pipe[1]);
+  const int start_error = read_start_error(error_pipe[0]);
+  close(error_pipe[0]);
+  if (start_error != 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.error = arguments[0] + ": " + std::strerror(start_error);
+    return result;
+  }
+  result.started = true;
+  if (!request.wait) {
+    unwaited_children.push_back(pid);
+    return result;
+  }
+  int status = 0;
+  if (!wait_with_limit(pid, request.time_limit_seconds, status)) {
+    end_process_group(pid);
+    result.timed_out = true;
+    return result;
+  }
+  result.exit_code = exit_code_of(status);
+  return result;
+}
+
+std::vector<std::string> split_command_words(const std::string& command) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+}  // namespace tervalix

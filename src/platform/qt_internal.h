@@ -1,0 +1,40 @@
+// Declarations shared by the platform's own files only: the Qt objects behind
+// the Qt-free operations. Nothing outside src/platform/ includes this header.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <string>
+
+class QMainWindow;
+class QPrinter;
+class QWidget;
+
+namespace tervalix {
+
+inline QString to_qt(const std::string& text) { return QString::fromStdString(text); }
+inline std::string from_qt(const QString& text) { return text.toStdString(); }
+
+// Texts of the program join lines with '\r' or "\r\n"; Qt wants '\n'.
+std::string with_newlines(const std::string& text);
+
+// Switch states of the event queue, read where Qt events are turned into Events.
+bool mouse_move_events_enabled();
+bool mouse_up_events_enabled();
+bool field_change_events_enabled();
+
+// The main window (created on first use) and its graph area.
+QMainWindow* main_window_widget();
+// Shows image in the graph area (the graphics viewer's drawing).
+void set_graph_image(const QImage& image);
+QImage graph_image();
+
+// The printer chosen with choose_printer() (the default printer until then).
+QPrinter& chosen_printer();
+
+// Reads a file embedded from resources/ (path relative to that folder, e.g.
+// "menus/30001.menu"). Empty when there is none.
+QByteArray read_resource(const QString& relative_path);
+bool resource_exists(const QString& relative_path);
+
+}  // namespace tervalix

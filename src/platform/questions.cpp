@@ -1,0 +1,257 @@
+// Questions to the user in one place, with three behaviours: real Qt dialogs
+// when someone can answer, default answers logged to standard error and the
+// session log when nobody can (no display), and answers queued by a test.
+#include "platform/questions.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+
+namespace {
+
+QuestionMode mode = QuestionMode::kScripted;
+std::function<void(const std::string&)> question_logger;
+std::function<void(const std::string&)> unanswered_hook;
+std::deque<int> box_answers;
+std::deque<std::vector<std::string>> file_answers;
+std::vector<std::string> asked;
+int last_answer = 0;
+
+struct ButtonChoice {
+  QMessageBox::StandardButton button;
+  int answer;
+};
+
+// The buttons of each set in order, with the answer each gives.
+std::vector<ButtonChoice> buttons_of(ButtonSet set) {
+  switch (set) {
+    case kButtonsOk: return {{QMessageBox::Ok, kAnswerYes}};
+    case kButtonsOkCancel: return {{QMessageBox::Ok, kAnswerYes}, {QMessageBox::Cancel, kAnswerCancel}};
+    case kButtonsRetryCancel: return {{QMessageBox::Retry, kAnswerYes}, {QMessageBox::Cancel, kAnswerCancel}};
+    case kButtonsYesNo: return {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}};
+    case kButtonsYesNoCancel:
+      return {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}, {QMessageBox::Cancel, kAnswerCancel}};
+    case kButtonsAbortRetryIgnore:
+      return {{QMessageBox::Abort, kAnswerNo}, {QMessageBox::Retry, kAnswerYes}, {QMessageBox::Ignore, kAnswerCancel}};
+  }
+  return {{QMessageBox::Ok, kAnswerYes}};
+}
+
+QMessageBox::Icon icon_of(BoxIcon icon) {
+  switch (icon) {
+    case kIconStop: return QMessageBox::Critical;
+    case kIconQuestion: return QMessageBox::Question;
+    case kIconExclamation: return QMessageBox::Warning;
+    case kIconInformation: return QMessageBox::Information;
+    case kIconNone: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Records the question for tests and, unattended, reports it where a reader
+// of the session can see it.
+void record_question(const std::string& title, const std::string& text) {
+  asked.push_back(title);
+  asked.push_back(text);
+  if (mode != QuestionMode::kUnattended) return;
+  const std::string line = title + ": " + text;
+  std::cerr << line << std::endl;
+  if (question_logger) question_logger(line);
+}
+
+void report_unanswered(const std::string& title, const std::string& text) {
+  const std::string message = "Question without a queued answer: " + title + ": " + text;
+  if (unanswered_hook) {
+    unanswered_hook(message);
+    return;
+  }
+  std::cerr << message << std::endl;
+  std::abort();
+}
+
+int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
+                          int default_index) {
+  QMessageBox box(icon_of(icon), to_qt(title), to_qt(with_newlines(text)), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  const std::vector<ButtonChoice> choices = buttons_of(buttons);
+  for (const ButtonChoice& choice : choices) box.addButton(choice.button);
+  box.setDefaultButton(choices[default_index].button);
+  box.exec();
+  for (const ButtonChoice& choice : choices)
+    if (box.clickedButton() == box.button(choice.button)) return choice.answer;
+  return choices.back().answer;  // closed with Escape: the last button (Cancel, No or Ignore)
+}
+
+// "Name|pattern|Name|pattern|" becomes Qt's "Name (pattern);;Name (pattern)".
+QString qt_filters(const std::string& filters) {
+  QStringList parts = to_qt(filters).split('|');
+  QStringList result;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    result << parts[i] + " (" + patterns + ")";
+  }
+  return result.join(";;");
+}
+
+std::vector<std::string> ask_files_interactively(const FileDialogRequest& request) {
+  QFileDialog::Options options;
+  if (!request.confirm_overwrite) options |= QFileDialog::DontConfirmOverwrite;
+  QWidget* parent = QApplication::activeWindow();
+  const QString title = to_qt(request.title);
+  const QString start = to_qt(request.default_name);
+  const QString filters = qt_filters(request.filters);
+  std::vector<std::string> chosen;
+  switch (request.kind) {
+    case FileDialogRequest::kOpen: {
+      QString name = QFileDialog::getOpenFileName(parent, title, start, filters, nullptr, options);
+      if (!name.isEmpty()) chosen.push_back(from_qt(name));
+      break;
+    }
+    case FileDialogRequest::kOpenMany:
+      for (const QString& name : QFileDialog::getOpenFileNames(parent, title, start, filters, nullptr, options))
+        chosen.push_back(from_qt(name));
+      break;
+    case FileDialogRequest::kSave: {
+      QString name = QFileDialog::getSaveFileName(parent, title, start, filters, nullptr, options);
+      if (!name.isEmpty()) chosen.push_back(from_qt(name));
+      break;
+    }
+  }
+  return chosen;
+}
+
+std::vector<std::string> next_file_answer(const std::string& title) {
+  if (file_answers.empty()) {
+    report_unanswered(title, "file or folder selection");
+    return {};
+  }
+  std::vector<std::string> answer = file_answers.front();
+  file_answers.pop_front();
+  if (answer.size() == 1 && answer[0].empty()) answer.clear();
+  return answer;
+}
+
+}  // namespace
+
+std::string with_newlines(const std::string& text) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') result += text[i];
+    else if (i + 1 >= text.size() || text[i + 1] != '\n') result += '\n';
+  }
+  return result;
+}
+
+int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
+                int default_button) {
+  const std::vector<ButtonChoice> choices = buttons_of(buttons);
+  const int default_index =
+      default_button >= 1 && default_button <= static_cast<int>(choices.size()) ? default_button - 1 : 0;
+  record_question(title, text);
+  switch (mode) {
+    case QuestionMode::kInteractive:
+      last_answer = ask_box_interactively(buttons, icon, text, title, default_index);
+      break;
+    case QuestionMode::kUnattended:
+      last_answer = choices[default_index].answer;
+      break;
+    case QuestionMode::kScripted:
+      if (box_answers.empty()) {
+        report_unanswered(title, text);
+        last_answer = choices[default_index].answer;
+      } else {
+        last_answer = box_answers.front();
+        box_answers.pop_front();
+      }
+      break;
+  }
+  return last_answer;
+}
+
+QuestionMode question_mode() { return mode; }
+void set_question_mode(QuestionMode new_mode) { mode = new_mode; }
+void set_question_logger(std::function<void(const std::string&)> logger) { question_logger = std::move(logger); }
+void set_unanswered_question_hook(std::function<void(const std::string&)> hook) { unanswered_hook = std::move(hook); }
+
+void queue_box_answer(int answer) { box_answers.push_back(answer); }
+void queue_file_answer(const std::string& path_or_empty) { file_answers.push_back({path_or_empty}); }
+void queue_files_answer(const std::vector<std::string>& paths) { file_answers.push_back(paths); }
+const std::vector<std::string>& asked_questions() { return asked; }
+int last_question_answer() { return last_answer; }
+
+void reset_questions() {
+  box_answers.clear();
+  file_answers.clear();
+  asked.clear();
+  last_answer = 0;
+}
+
+std::vector<std::string> select_files(const FileDialogRequest& request) {
+  record_question(request.title, request.default_name);
+  std::vector<std::string> chosen;
+  if (mode == QuestionMode::kInteractive) chosen = ask_files_interactively(request);
+  else if (mode == QuestionMode::kScripted) chosen = next_file_answer(request.title);
+  last_answer = chosen.empty() ? 0 : 1;
+  return chosen;
+}
+
+std::string select_folder(const std::string& title, const std::string& start_folder) {
+  record_question(title, start_folder);
+  std::string chosen;
+  if (mode == QuestionMode::kInteractive) {
+    chosen = from_qt(QFileDialog::getExistingDirectory(QApplication::activeWindow(), to_qt(title), to_qt(start_folder)));
+  } else if (mode == QuestionMode::kScripted) {
+    std::vector<std::string> answer = next_file_answer(title);
+    if (!answer.empty()) chosen = answer[0];
+  }
+  if (!chosen.empty() && chosen.back() != '/') chosen += '/';
+  last_answer = chosen.empty() ? 0 : 1;
+  return chosen;
+}
+
+void edit_file_in_window(const std::string& path, const std::string& title) {
+  if (mode != QuestionMode::kInteractive) {
+    record_question(title, path);
+    return;
+  }
+  QDialog window(QApplication::activeWindow());
+  window.setWindowTitle(to_qt(title));
+  auto* editor = new QPlainTextEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(editor);
+  QFile file(to_qt(path));
+  if (file.open(QIODevice::ReadOnly)) editor->setPlainText(QString::fromUtf8(file.readAll()));
+  editor->document()->setModified(false);
+  if (QWidget* parent = QApplication::activeWindow()) window.resize(parent->width() - 30, parent->height() - 30);
+  window.exec();
+  if (!editor->document()->isModified()) return;
+  QSaveFile out(to_qt(path));
+  if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 || !out.commit())
+    message_box(kButtonsOk, kIconStop, "The file could not be saved: " + path, title);
+}
+
+void play_sound(const std::string& path) {
+  (void)path;  // no sound service is linked: the bell stands in for the file
+  ring_bell();
+}
+
+void ring_bell() {
+  if (mode == QuestionMode::kInteractive) QApplication::beep();
+}
+
+}  // namespace tervalix
