@@ -81,9 +81,9 @@ std::string special_field(double x, int width) {
   if (std::isnan(x)) {
     text = "NaN";
   } else if (x < 0) {
-    text = (width == 0 || width >= 9) ? "-Infinity" : "-Inf";
+    text = width >= 9 ? "-Infinity" : "-Inf";
   } else {
-    text = (width == 0 || width >= 8) ? "Infinity" : "Inf";
+    text = width >= 8 ? "Infinity" : "Inf";
   }
   return right_justify(text, width);
 }

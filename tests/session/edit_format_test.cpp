@@ -1,0 +1,199 @@
+// The formatter and the number reader against the texts gfortran wrote for
+// the same formats and values (tests/reference/edit_format_cases.f90 and its
+// output), then the behaviour the reference cannot show.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "session/edit_format.h"
+#include "session/number_reader.h"
+
+namespace tervalix {
+namespace {
+
+struct ReferenceCase {
+  std::string header;               // the format, "*", or "read <kind> [<text>]"
+  std::vector<FormatValue> values;
+  bool fails = false;               // a read that gfortran refused
+  std::string expected;             // the records, joined by '\n'
+};
+
+FormatValue parse_value(const std::string& line) {
+  const char kind = line[3];
+  const std::string text = line.substr(5);
+  switch (kind) {
+    case 'R': return std::bit_cast<float>(static_cast<std::int32_t>(std::stol(text)));
+    case 'D': return std::bit_cast<double>(static_cast<std::int64_t>(std::stoll(text)));
+    case 'I': return std::stoi(text);
+    case 'J': return std::stoll(text);
+    case 'L': return text == "T";
+    default: return text;
+  }
+}
+
+std::vector<ReferenceCase> read_reference_cases() {
+  std::ifstream file(TERVALIX_SOURCE_DIR "/tests/reference/edit_format_cases.txt");
+  std::vector<ReferenceCase> cases;
+  std::vector<std::string> records;
+  const auto finish = [&] {
+    if (cases.empty()) return;
+    std::string joined;
+    for (std::size_t i = 0; i < records.size(); ++i) joined += (i ? "\n" : "") + records[i];
+    cases.back().expected = joined;
+    records.clear();
+  };
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("@@ ", 0) == 0) {
+      finish();
+      cases.push_back({line.substr(3), {}, false, ""});
+    } else if (line == "@= fails") {
+      cases.back().fails = true;
+    } else if (line.rfind("@= ", 0) == 0) {
+      cases.back().values.push_back(parse_value(line));
+    } else {
+      records.push_back(line);
+    }
+  }
+  finish();
+  return cases;
+}
+
+std::string describe(const ReferenceCase& c) {
+  std::string text = "case " + c.header + " with";
+  for (const FormatValue& value : c.values) {
+    std::visit([&](const auto& v) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+        text += " '" + v + "'";
+      } else {
+        text += " " + std::to_string(v);
+      }
+    }, value);
+  }
+  return text;
+}
+
+TEST(EditFormat, WritesWhatGfortranWrites) {
+  const std::vector<ReferenceCase> cases = read_reference_cases();
+  int compared = 0;
+  for (const ReferenceCase& c : cases) {
+    if (c.header.rfind("read ", 0) == 0) continue;
+    SCOPED_TRACE(describe(c));
+    const std::string written = c.header == "*" ? list_directed(c.values) : edit_format(c.header, c.values);
+    EXPECT_EQ(written, c.expected);
+    ++compared;
+  }
+  EXPECT_GT(compared, 500);
+}
+
+bool same_bits(const FormatValue& a, const FormatValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* f = std::get_if<float>(&a)) return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+  if (const auto* d = std::get_if<double>(&a)) return std::bit_cast<std::uint64_t>(*d) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+  return a == b;
+}
+
+TEST(NumberReader, ReadsWhatGfortranReads) {
+  int compared = 0;
+  for (const ReferenceCase& c : read_reference_cases()) {
+    if (c.header.rfind("read ", 0) != 0) continue;
+    SCOPED_TRACE(c.header);
+    const char kind = c.header[5];
+    std::string text = c.header.substr(8, c.header.size() - 9);
+    FormatValue value;
+    bool ok = false;
+    if (kind == 'R') {
+      float x = -1.0f;
+      ok = next_real(text, x);
+      value = x;
+    } else if (kind == 'D') {
+      double x = -1.0;
+      ok = next_double(text, x);
+      value = x;
+    } else {
+      int n = -1;
+      ok = next_integer(text, n);
+      value = n;
+    }
+    EXPECT_EQ(ok, !c.fails);
+    if (c.fails) {
+      // A failed read leaves zero behind.
+      EXPECT_TRUE(same_bits(value, kind == 'R' ? FormatValue(0.0f) : kind == 'D' ? FormatValue(0.0) : FormatValue(0)));
+    } else {
+      ASSERT_EQ(c.values.size(), 1u);
+      EXPECT_TRUE(same_bits(value, c.values[0]));
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
+}
+
+TEST(EditFormat, AcceptsFormatsWithoutOuterParenthesesAndInAnyCase) {
+  EXPECT_EQ(format_values("i3,1x,f5.1", 7, 2.25f), "  7   2.2");
+  EXPECT_EQ(format_values("( I3 , 1X , F5.1 )", 7, 2.25f), "  7   2.2");
+  EXPECT_EQ(format_values("(I3)(I2)", 1, 2), "  1 2");  // two groups side by side
+  EXPECT_EQ(edit_format("(I3)", {}), "");
+}
+
+TEST(EditFormat, WritesAsterisksForValuesThatDoNotSuitTheirDescriptor) {
+  EXPECT_EQ(format_values("(I4)", 2.5), "****");
+  EXPECT_EQ(format_values("(A3,L2)", 5, std::string("x")), "*****");
+  EXPECT_EQ(format_values("(F6.1)", 3), "   3.0");  // an integer for a real field is welcome
+}
+
+TEST(EditFormat, RefusesFormatsItCannotRead) {
+  for (const char* bad : {"(I5", "I5)", "(F8)", "(Q5)", "(E0.3)", "('abc)", "(P)", "(-2I3)", "(0I3)"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(format_values(bad, 1), std::invalid_argument);
+  }
+}
+
+TEST(EditFormat, StopsReusingAFormatWhoseReusedPartTakesNoValues) {
+  // The reversion point, the group (" x"), takes no value: one pass, not an endless loop.
+  EXPECT_EQ(format_values("(I2,(\" x\"))", 1, 2), " 1 x\n x");
+  EXPECT_EQ(format_values("(\"no data\")", 1), "no data");
+}
+
+TEST(NumberReader, TakesWordsOffTheFrontOneAtATime) {
+  std::string text = " 12,\t-3.5D2  word 7";
+  int n = 0;
+  double x = 0.0;
+  std::string word;
+  ASSERT_TRUE(next_integer(text, n));
+  EXPECT_EQ(n, 12);
+  ASSERT_TRUE(next_double(text, x));
+  EXPECT_EQ(x, -350.0);
+  EXPECT_FALSE(next_integer(text, n));  // "word" is consumed even though it fails
+  EXPECT_EQ(n, 0);
+  ASSERT_TRUE(next_word(text, word));
+  EXPECT_EQ(word, "7");
+  EXPECT_FALSE(next_word(text, word));
+  EXPECT_EQ(word, "");
+}
+
+TEST(NumberReader, RefusesARealThatOverflowsSinglePrecision) {
+  std::string text = "1.0E39 1.0E39";
+  float real = 1.0f;
+  double wide = 0.0;
+  EXPECT_FALSE(next_real(text, real));
+  EXPECT_EQ(real, 0.0f);
+  EXPECT_TRUE(next_double(text, wide));
+  EXPECT_EQ(wide, 1.0e39);
+}
+
+TEST(NumberReader, ReadsAListDirectedLineUpToTheFirstWordThatIsNoNumber) {
+  std::vector<double> values{99.0};
+  EXPECT_EQ(read_list_directed("1, 2.5e1\t-3d0 x 4", values), 3);
+  EXPECT_EQ(values, (std::vector<double>{1.0, 25.0, -3.0}));
+  EXPECT_EQ(read_list_directed("   ", values), 0);
+  EXPECT_TRUE(values.empty());
+}
+
+}  // namespace
+}  // namespace tervalix
