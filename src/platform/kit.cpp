@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/questions.h"
 
@@ -18,7 +17,6 @@ namespace {
 int kit_argc = 1;
 char kit_program_name[] = "tervalix";
 char* kit_argv[] = {kit_program_name, nullptr};
-std::unique_ptr<QApplication> application;
 
 bool variable_set(const char* name) {
   const char* value = std::getenv(name);
@@ -32,7 +30,9 @@ void create_application(int argc, char** argv) {
     kit_argc = 1;
     kit_argv[0] = argv[0];
   }
-  application = std::make_unique<QApplication>(kit_argc, kit_argv);
+  // Lives as long as the process: windows and timers held in other modules'
+  // state may still need it while static objects are destroyed at exit.
+  new QApplication(kit_argc, kit_argv);
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
