@@ -69,14 +69,6 @@ void append_to_existing_file(const std::string& path, const std::string& text) {
   ::close(descriptor);
 }
 
-// A line read from a file: a trailing carriage return dropped, cut at 1024
-// characters, trailing blanks removed.
-std::string clean_read_line(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kLineLength) line.resize(kLineLength);
-  return trim_right(line);
-}
-
 // Creates (or replaces) a file holding exactly text.
 void create_file_with(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -135,12 +127,23 @@ void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(sess
 void WRITE_LOG_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().log_file, line); }
 void WRITE_KILL_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().kill_file, line); }
 
-void APPEND_FILE_TO_LOG(const std::string& path) {
-  std::ifstream in(trim_right(path), std::ios::binary);
-  if (!in) return;
-  std::string text;
+bool read_file_lines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   std::string line;
-  while (std::getline(in, line)) text += clean_read_line(line) + "\n";
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kLineLength) line.resize(kLineLength);
+    lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+void APPEND_FILE_TO_LOG(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(trim_right(path), lines)) return;
+  std::string text;
+  for (const std::string& line : lines) text += trim_right(line) + "\n";
   if (!text.empty()) append_to_existing_file(session_files().log_file, text);
 }
 
@@ -179,11 +182,13 @@ void close_busy_marker() {
   marker = {};
 }
 
-bool busy_marker_is_dead(const std::string& path) {
+bool delete_busy_marker_if_dead(const std::string& path) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return true;
+  if (descriptor < 0) return errno == ENOENT;
   bool dead = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-  ::close(descriptor);  // closing releases the lock taken for the test
+  // Unlinked while the lock is held, so no instance can claim it in between.
+  if (dead) dead = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  ::close(descriptor);
   return dead;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tervalix {
 
@@ -30,6 +31,11 @@ void WRITE_LOG_LINE(const std::string& line);
 void WRITE_KILL_FILE_LINE(const std::string& line);
 void APPEND_FILE_TO_LOG(const std::string& path);
 
+// Reads the lines of a text file as the session files are read: a trailing
+// carriage return dropped, each line cut at 1024 characters. False when the
+// file cannot be opened.
+bool read_file_lines(const std::string& path, std::vector<std::string>& lines);
+
 // The version stamp carried by file headers and compared with installers.
 inline constexpr const char* kVersionStamp = "20090124";
 
@@ -42,9 +48,9 @@ bool open_busy_marker();
 std::string busy_marker_path();
 // Closes the session's own marker and deletes it.
 void close_busy_marker();
-// True when no live instance holds the marker at path; the caller may then
-// delete it. Never blocks.
-bool busy_marker_is_dead(const std::string& path);
+// Deletes the busy marker at path when no live instance holds it. Returns
+// false, and leaves the marker, when a live instance holds it. Never blocks.
+bool delete_busy_marker_if_dead(const std::string& path);
 
 // Creates the command file, log, answer file, graphics file name and kill file
 // in the temp folder with their header lines; the keep flags start at 0.

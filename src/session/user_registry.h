@@ -22,6 +22,9 @@ std::string USER_REGISTRY_GET(const std::string& key);
 // value that is blank or begins with a blank removes the key. Ends the program
 // when the registry cannot be rewritten.
 void USER_REGISTRY_SET(const std::string& key, const std::string& value);
+// A registry line as it is read: every TAB and the first '=' become blanks.
+std::string as_setting_line(std::string line);
+
 // Changes the working folder to folder; mode "Y" stores it as Default_Folder,
 // "?" asks first, anything else never stores it.
 void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode);

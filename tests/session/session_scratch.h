@@ -56,4 +56,7 @@ inline std::vector<std::string> file_names_in(const std::string& folder) {
   return names;
 }
 
+// What the exit hook throws: the terminated session unwinds back to the test.
+struct program_ended {};
+
 }  // namespace tervalix::testing_support

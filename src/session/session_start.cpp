@@ -1,0 +1,111 @@
+// Session start-up: every step that prepares a session, in its order. After it
+// the folders, the user registry, the busy marker and the session files exist
+// and the current folder is the working folder.
+#include "session/session_start.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/kit.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/session_setup.h"
+#include "session/text_utils.h"
+#include "session/update_test.h"
+#include "session/user_registry.h"
+
+namespace tervalix {
+
+namespace {
+
+// KZW_ARG0 unless it is unset or begins with a blank, else the running program
+// file. A relative path is made absolute now, so that the folders stay the
+// same when the current folder changes.
+std::string find_program_path() {
+  const char* given = std::getenv("KZW_ARG0");
+  std::string path = given && given[0] != '\0' && given[0] != ' ' ? trim_right(given) : std::string();
+  std::error_code error;
+  if (path.empty()) path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (!path.empty() && path[0] != '/') path = std::filesystem::absolute(path, error).string();
+  return path;
+}
+
+// The command line as typed: arguments holding a blank come back in quotes.
+std::string rebuilt_command_line(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    std::string argument = argv[i] ? argv[i] : "";
+    if (i > 0) line += ' ';
+    line += argument.find(' ') != std::string::npos ? "\"" + argument + "\"" : argument;
+  }
+  return line;
+}
+
+// Changes to Default_Folder (storing the data folder when it is blank); the
+// folder the process is then in becomes the working folder.
+void enter_default_folder() {
+  std::string folder = USER_REGISTRY_GET("Default_Folder");
+  if (folder.empty()) {
+    folder = WORKING_FOLDER();
+    USER_REGISTRY_SET("Default_Folder", folder);
+  }
+  change_folder(folder);
+  set_working_folder(current_folder());
+}
+
+}  // namespace
+
+void START_UP_SESSION(int argc, char** argv) {
+  start_kit(argc, argv);
+  SEED_RANDOM_FROM_CLOCK();
+  set_program_path(find_program_path());
+  set_saved_command_line(command_line_after_program(rebuilt_command_line(argc, argv)));
+  set_working_folder(data_folder());
+  create_session_folders();
+  const std::string user_file = SYSTEM_FOLDER() + "registry_u.ini";
+  const bool user_file_present = file_exists(user_file);
+  create_default_user_registry();
+  if (user_file_present) MERGE_USER_REGISTRY_FILE(user_file);
+  CREATE_SESSION_FILES();
+  set_question_logger(WRITE_LOG_LINE);
+  enter_default_folder();
+  TEST_INTERNET_CONNECTION();
+  if (INTERNET_CONNECTED() == 1 && SAVED_COMMAND_LINE().find("-@") == std::string::npos) START_UPDATE_TEST();
+  DETECT_EXCEL();
+}
+
+void MERGE_USER_REGISTRY_FILE(const std::string& path) {
+  std::vector<std::string> lines;
+  read_file_lines(path, lines);
+  for (const std::string& raw : lines) {
+    const std::string line = as_setting_line(raw);
+    if (line.empty() || line[0] == ' ') continue;
+    std::size_t blank = line.find(' ');
+    std::string key = line.substr(0, blank);
+    std::string value = blank == std::string::npos ? std::string() : trim(line.substr(blank));
+    USER_REGISTRY_SET(key, value);
+  }
+  delete_file(path);
+}
+
+bool route_table_has_default_route(const std::string& route_table_path) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(route_table_path, lines)) return false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    std::string interface_name, destination;
+    if (fields >> interface_name >> destination && destination == "00000000") return true;
+  }
+  return false;
+}
+
+void TEST_INTERNET_CONNECTION() { set_internet_connected(route_table_has_default_route("/proc/net/route")); }
+
+void DETECT_EXCEL() { set_excel_present(0); }
+
+}  // namespace tervalix

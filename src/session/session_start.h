@@ -1,0 +1,28 @@
+// The start of a session: kit, random seed, program path and command line,
+// folders, busy marker, user registry, session files, working folder,
+// internet test, update test and workbook detection, in that order.
+#pragma once
+
+#include <string>
+
+namespace tervalix {
+
+// Called once by the program's initialisation. The program path comes from
+// KZW_ARG0 unless it is blank, else from /proc/self/exe.
+void START_UP_SESSION(int argc, char** argv);
+
+// Sets the internet-connected flag from the route table.
+void TEST_INTERNET_CONNECTION();
+// Sets the workbook-present flag (0 until a workbook converter exists).
+void DETECT_EXCEL();
+
+// True when the route table (the format of /proc/net/route) holds a default
+// route. False when it cannot be read.
+bool route_table_has_default_route(const std::string& route_table_path);
+
+// Applies every setting line of the file to the user registry: "Key = value",
+// "Key=value" and "Key value" set, a key alone removes; lines beginning with a
+// blank or a TAB are skipped. The file is deleted afterwards.
+void MERGE_USER_REGISTRY_FILE(const std::string& path);
+
+}  // namespace tervalix

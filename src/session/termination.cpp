@@ -1,0 +1,142 @@
+// Program termination. Several instances may share the temp folder; each holds
+// its busy marker under an flock. A session first removes its own files and
+// marker, then deletes dead markers of others, and empties the temp folder only
+// when it meets no live one. Files kept by a save-as are never deleted, and
+// kill-list entries are only followed inside the temp folder.
+#include "session/termination.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "session/update_test.h"
+
+namespace tervalix {
+
+namespace {
+
+struct termination_state {
+  std::function<void()> exit_hook;
+  bool running = false;
+};
+
+termination_state& state() {
+  static termination_state current;
+  return current;
+}
+
+namespace fs = std::filesystem;
+
+bool is_kept_session_file(const std::string& path) {
+  const session_file_set& files = session_files();
+  for (const auto& [name, keep] : {std::pair{&files.command_file, files.keep_command_file},
+                                   {&files.log_file, files.keep_log_file},
+                                   {&files.answer_file, files.keep_answer_file}})
+    if (keep == 1 && !name->empty() && same_file(path, *name)) return true;
+  return false;
+}
+
+void delete_unless_kept(const std::string& path) {
+  if (!is_kept_session_file(path)) delete_file(path);
+}
+
+bool is_inside(const fs::path& folder, const fs::path& outer) {
+  auto [outer_end, inside_at] = std::mismatch(outer.begin(), outer.end(), folder.begin(), folder.end());
+  return outer_end == outer.end();
+}
+
+// Deletes every plain file that a kill-list entry names (a wildcard name may
+// match several), provided its folder lies inside the temp folder.
+void delete_kill_list_entry(const std::string& entry) {
+  fs::path named(entry);
+  if (named.is_relative()) named = fs::path(current_folder()) / named;
+  std::error_code error;
+  fs::path folder = fs::weakly_canonical(named.parent_path(), error);
+  fs::path temp = fs::weakly_canonical(fs::path(TEMP_FOLDER()), error);
+  if (error || temp.empty() || !is_inside(folder, temp)) return;
+  const std::string folder_text = folder.string() + "/";
+  for (const std::string& name : list_files(folder_text, named.filename().string()))
+    delete_unless_kept(folder_text + name);
+}
+
+void delete_session_files() {
+  const session_file_set& files = session_files();
+  if (files.keep_command_file != 1) delete_file(files.command_file);
+  if (files.keep_log_file != 1) delete_file(files.log_file);
+  if (files.keep_answer_file != 1) delete_file(files.answer_file);
+}
+
+void follow_kill_list() {
+  const std::string kill_file = session_files().kill_file;
+  std::vector<std::string> lines;
+  if (kill_file.empty() || !read_file_lines(kill_file, lines)) return;
+  for (const std::string& line : lines) {
+    std::string entry = trim(line);
+    if (entry.empty() || entry[0] == '!') continue;
+    delete_kill_list_entry(entry);
+  }
+  delete_file(kill_file);
+}
+
+// Deletes dead markers of other instances; false when a live one was met.
+bool no_other_instance_alive() {
+  const std::string temp = TEMP_FOLDER();
+  for (const std::string& name : list_files(temp, "*.bsy"))
+    if (!delete_busy_marker_if_dead(temp + name)) return false;
+  return true;
+}
+
+// Deletes the temp folder's files, stopping at the first that cannot go. The
+// folder is listed once, so an instance starting meanwhile keeps its files; a
+// marker that has come alive since stops the emptying.
+void empty_temp_folder() {
+  const std::string temp = TEMP_FOLDER();
+  for (const std::string& name : list_files(temp, "*")) {
+    const std::string path = temp + name;
+    if (is_kept_session_file(path)) continue;
+    bool is_marker = fs::path(name).extension() == ".bsy";
+    bool deleted = is_marker ? delete_busy_marker_if_dead(path) : delete_file(path) || !file_exists(path);
+    if (!deleted) return;
+  }
+}
+
+[[noreturn]] void end_process() {
+  if (state().exit_hook) state().exit_hook();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+void TERMINATE_PROGRAM() {
+  // A fatal error met while terminating (the update offer reads the registry)
+  // goes straight on to the end instead of starting over.
+  bool nested = state().running;
+  bool session_started = !program_path().empty();
+  state().running = true;
+  if (!nested && session_started) {
+    delete_session_files();
+    follow_kill_list();
+    if (file_exists(SYSTEM_FOLDER() + "updates.txt")) SCAN_UPDATE_LIST();
+  }
+  close_busy_marker();
+  if (session_started && no_other_instance_alive()) empty_temp_folder();
+  end_process();
+}
+
+void end_with_serious_error(const std::string& text) {
+  message_box(kButtonsOk, kIconStop, text, trim_right(PROGRAM_BASE_NAME()) + " Serious Error");
+  TERMINATE_PROGRAM();
+}
+
+void set_process_exit_hook(std::function<void()> hook) { state().exit_hook = std::move(hook); }
+
+void reset_termination() { state() = termination_state{}; }
+
+}  // namespace tervalix

@@ -1,0 +1,27 @@
+// The program's one exit. TERMINATE_PROGRAM clears away what the session left
+// in the temp folder and ends the process; it never returns.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tervalix {
+
+// Deletes the session files that were not kept, every file the kill list
+// names inside the temp folder and the kill list, gives the update list its
+// last look, releases the busy marker, and empties the temp folder when no
+// other instance is alive. Then the process ends.
+[[noreturn]] void TERMINATE_PROGRAM();
+
+// Shows text in an OK box with a stop icon titled "<base name> Serious Error",
+// then ends the program.
+[[noreturn]] void end_with_serious_error(const std::string& text);
+
+// Replaces the final process exit (tests). The hook must not return: it throws
+// to leave the terminated session. When it does return, the process ends.
+void set_process_exit_hook(std::function<void()> hook);
+
+// Forgets the hook and the running termination (tests).
+void reset_termination();
+
+}  // namespace tervalix

@@ -1,0 +1,125 @@
+// Text-file services. External editors, print commands and the terminal are
+// started from an argument vector with the file as the last argument, so no
+// file name ever passes through a shell, and the program waits for them.
+#include "session/text_file_services.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/printing.h"
+#include "platform/process.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "session/user_registry.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr double kHalfInchMm = 12.7;
+
+std::string& printout_pdf_file() {
+  static std::string path;
+  return path;
+}
+
+// A name whose first character is a blank counts as no name: the user picks
+// one. Returns "" when the dialog is cancelled. The current folder goes back
+// to the working folder whenever the dialog was shown.
+std::string file_or_users_choice(const std::string& file, const std::string& title) {
+  if (!file.empty() && file[0] != ' ') return trim_right(file);
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kOpen;
+  request.title = title;
+  request.filters = "All files (*.*)|*.*|";
+  request.default_name = "*.*";
+  request.must_exist = false;
+  std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  return chosen.empty() ? std::string() : chosen.front();
+}
+
+// Runs a user-configured command with the file as its last argument, visibly,
+// waiting without a time limit.
+void run_with_file(const std::string& command, const std::string& file) {
+  ProcessRequest request;
+  request.arguments = split_command_words(trim_right(command));
+  request.arguments.push_back(file);
+  request.visible = true;
+  run_program(request);
+}
+
+bool has_setting(const std::string& value) { return !value.empty() && value[0] != ' '; }
+
+}  // namespace
+
+void EDIT_TEXT_FILE(const std::string& file, int show_name) {
+  const std::string name = file_or_users_choice(file, "Select a file to edit");
+  if (name.empty()) return;
+  const std::string editor = USER_REGISTRY_GET("Editor");
+  if (has_setting(editor)) {
+    run_with_file(editor, name);
+    return;
+  }
+  edit_file_in_window(name, show_name != 0 ? "Text Editor - " + name : "Text Editor");
+}
+
+bool WRITE_PRINT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file,
+                      const std::string& print_file) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(file, lines)) return false;
+  std::string text;
+  if (!trim(caption1).empty()) text += trim_right(caption1) + "\n";
+  text += std::string("Software Version_") + kVersionStamp + "\n";
+  if (!trim(caption2).empty()) text += trim_right(caption2) + "\n";
+  text += "\n";
+  for (const std::string& line : lines) text += trim_right(line) + "\n";
+  std::ofstream out(print_file, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (out) return true;
+  delete_file(print_file);
+  return false;
+}
+
+void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file) {
+  const std::string name = file_or_users_choice(file, "Select a file to print");
+  if (name.empty()) return;
+  const std::string printer = USER_REGISTRY_GET("Printer");
+  if (has_setting(printer)) {
+    run_with_file(printer, name);
+    return;
+  }
+  const std::string print_file = TEMP_FOLDER() + RANDOM_NAME_20() + ".txt";
+  WRITE_KILL_FILE_LINE(print_file);
+  if (!WRITE_PRINT_FILE(caption1, caption2, name, print_file)) return;
+  TextPrintOptions options;
+  options.characters_per_line = 100;
+  options.lines_per_page = 75;
+  options.wrap_long_lines = true;
+  options.left_offset_mm = kHalfInchMm;
+  options.top_offset_mm = kHalfInchMm;
+  options.pdf_file = printout_pdf_file();
+  // The printer's options dialog comes first; a file is written without asking.
+  if (!options.pdf_file.empty() || choose_printer()) print_text_file(print_file, options);
+  delete_file(print_file);
+}
+
+void set_printout_pdf_file(const std::string& path) { printout_pdf_file() = path; }
+
+void OPEN_COMMAND_PROMPT() {
+  const char* path = std::getenv("PATH");
+  ProcessRequest request;
+  request.arguments = {"x-terminal-emulator"};
+  request.working_folder = WORKING_FOLDER();  // the terminal is a window of its own
+  request.environment = {"PATH=" + std::string(path ? path : "") + ":" + ROOT_FOLDER()};
+  run_program(request);
+  change_folder(WORKING_FOLDER());
+}
+
+}  // namespace tervalix

@@ -1,0 +1,108 @@
+// The user registry, system/registry.ini: one "Key = value" setting a line,
+// no sections, no comments. A read scans the file for the first line of the
+// key; a store writes the new setting first, then every other line, into a
+// scratch file in the system folder that is renamed over the registry, so the
+// registry is never seen half written.
+#include "session/user_registry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/termination.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+// True when line begins with key (any case) followed by a blank or the end of
+// the line, as a line padded with blanks would read.
+bool line_is_setting_of(const std::string& line, const std::string& key) {
+  if (key.empty() || line.size() < key.size()) return false;
+  if (index_no_case(std::string_view(line).substr(0, key.size()), key) != 1) return false;
+  return line.size() == key.size() || line[key.size()] == ' ';
+}
+
+[[noreturn]] void registry_write_failed(const std::string& scratch) {
+  end_with_serious_error("Could not write user registry\r" + USER_REGISTRY_PATH() + "\r" + scratch);
+}
+
+bool write_whole(int descriptor, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string as_setting_line(std::string line) {
+  for (char& c : line)
+    if (c == '\t') c = ' ';
+  std::size_t equals = line.find('=');
+  if (equals != std::string::npos) line[equals] = ' ';
+  return line;
+}
+
+std::string USER_REGISTRY_GET(const std::string& key) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(USER_REGISTRY_PATH(), lines))
+    end_with_serious_error("Could not open user registry\r" + USER_REGISTRY_PATH());
+  std::string wanted = trim_right(key);
+  for (const std::string& raw : lines) {
+    std::string line = as_setting_line(raw);
+    if (line_is_setting_of(line, wanted)) return trim(line.substr(wanted.size()));
+  }
+  return {};
+}
+
+void USER_REGISTRY_SET(const std::string& key, const std::string& value) {
+  const std::string registry = USER_REGISTRY_PATH();
+  const std::string scratch = SYSTEM_FOLDER() + RANDOM_NAME_20() + ".ini";
+  std::vector<std::string> lines;
+  if (!read_file_lines(registry, lines)) registry_write_failed(scratch);
+
+  const std::string wanted = trim_right(key);
+  std::string text;
+  if (!value.empty() && value[0] != ' ') text += wanted + " = " + trim_right(value) + "\n";
+  for (const std::string& line : lines)
+    if (!line_is_setting_of(line, wanted)) text += trim_right(line) + "\n";
+
+  int descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0) registry_write_failed(scratch);
+  bool written = write_whole(descriptor, text) && ::fsync(descriptor) == 0;
+  written = ::close(descriptor) == 0 && written;
+  if (!written) registry_write_failed(scratch);
+  if (std::rename(scratch.c_str(), registry.c_str()) != 0) registry_write_failed(scratch);
+}
+
+void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
+  const std::string target = trim_right(folder);
+  if (!folder_exists(target) || !change_folder(target)) {
+    const std::string line = "!CD to " + target + " FAILED!";
+    WRITE_COMMAND_FILE_LINE(line);
+    WRITE_LOG_LINE(line);
+    return;
+  }
+  set_working_folder(target);
+  const char letter = mode.empty() ? 'N' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+  bool store = letter == 'Y';
+  if (letter == '?')
+    store = message_box(kButtonsYesNo, kIconQuestion, "Make this folder the default (YES) or (NO)?", "CD Question",
+                        1) == kAnswerYes;
+  if (store) USER_REGISTRY_SET("Default_Folder", WORKING_FOLDER());
+}
+
+}  // namespace tervalix
