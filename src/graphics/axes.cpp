@@ -1,0 +1,328 @@
+// Axes: DRAW_AXIS reads an AXIS line and its range line and hands the drawing
+// to one of four drawers (linear or logarithmic, X or Y). The twins of a
+// kind share their code through the direction they draw in. Every range is
+// made drawable first and every loop is bounded, so that any range line ends.
+#include "graphics/axes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "graphics/axis_scales.h"
+#include "graphics/grf_commands.h"
+#include "graphics/grf_trace.h"
+#include "graphics/page.h"
+#include "graphics/plot_state.h"
+#include "session/edit_format.h"
+#include "session/number_reader.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+// Caps that keep a range line from asking for an endless number of ticks.
+constexpr int kMaxIntervals = 1000;
+constexpr int kMaxSubdivisions = 100;
+
+// One direction of the axis code: the X twin or the Y twin.
+struct direction {
+  bool is_x;
+  axis_state& axis;
+  char letter() const { return is_x ? 'X' : 'Y'; }
+  float low_edge() const { return is_x ? plot().window_x1 : plot().window_y1; }
+  float high_edge() const { return is_x ? plot().window_x2 : plot().window_y2; }
+  float page(float value) const { return USER_TO_PAGE(letter(), value); }
+};
+
+direction x_direction() { return {true, plot().x_axis}; }
+direction y_direction() { return {false, plot().y_axis}; }
+
+float text_scale() { return plot().axis_text_scale; }
+
+// Sets the scale of the range; false when the axis is not to be drawn.
+bool set_scale_and_draw_line(const direction& d) {
+  d.axis.scale = (d.high_edge() - d.low_edge()) / (d.axis.max - d.axis.min);
+  if (!d.axis.lines) return false;
+  const plot_state& p = plot();
+  apply_pen_widths();
+  if (d.is_x)
+    draw_page_line(p.window_x1, p.window_y1, p.window_x2, p.window_y1);
+  else
+    draw_page_line(p.window_x1, p.window_y1, p.window_x1, p.window_y2);
+  return true;
+}
+
+// A tick across the axis line at page position at (x for X, y for Y).
+void draw_tick(const direction& d, float at, float length, bool inward) {
+  const plot_state& p = plot();
+  const float in = inward && p.tick_in ? length : 0.0f;
+  const float out = p.tick_out ? length : 0.0f;
+  apply_line_widths(p.tick_width);
+  if (d.is_x)
+    draw_page_line(at, p.window_y1 - out, at, p.window_y1 + in);
+  else
+    draw_page_line(p.window_x1 - out, at, p.window_x1 + in, at);
+}
+
+std::string integer_text(int value) { return trim(format_values("(I3)", value)); }
+
+// Columns first .. first + count - 1 (from 1) of a formatted text.
+std::string columns(const std::string& text, std::size_t first, std::size_t count) {
+  return first - 1 < text.size() ? text.substr(first - 1, count) : std::string();
+}
+
+// ---- linear axes ----
+
+void linear_ticks(const direction& d) {
+  const axis_state& a = d.axis;
+  const float length = plot().tick_length;
+  if (a.subdivisions != 0) {
+    const int m = a.intervals * a.subdivisions;
+    const float t = (a.max - a.min) / static_cast<float>(m);
+    for (int i = 0; i <= m; ++i)
+      if (i % a.subdivisions != 0) draw_tick(d, d.page(a.min + static_cast<float>(i) * t), 0.6f * length, true);
+  }
+  const float step = (a.max - a.min) / static_cast<float>(a.intervals);
+  for (int i = 0; i <= a.intervals; ++i)
+    draw_tick(d, d.page(a.min + static_cast<float>(i) * step), length, i != 0);
+}
+
+void linear_power_label(const direction& d, int exponent) {
+  const plot_state& p = plot();
+  const float s = text_scale();
+  const float x = d.is_x ? p.window_x2 - 0.15f * s : p.window_x1 - 0.3f * s;
+  const float y = d.is_x ? p.window_y1 - 0.5f * s : p.window_y2 + 0.01f * s;
+  draw_page_text(x, y, "x10", 'R');
+  draw_page_text(x, y + s / 12.0f, integer_text(exponent), 'L');
+  if (!d.is_x) d.axis.high_number = 0;
+}
+
+bool number_drawn(const axis_state& a, int i) {
+  return !(i == 0 && !a.low_number) && !(i == a.intervals && !a.high_number);
+}
+
+void linear_numbers(const direction& d, bool chosen_range, float factor) {
+  const axis_state& a = d.axis;
+  const plot_state& p = plot();
+  const float step = (a.max - a.min) / static_cast<float>(a.intervals);
+  int decimals = 0;
+  if (chosen_range) {
+    decimals = axis_number_decimals(step / factor);
+  } else {
+    for (int i = 0; i <= a.intervals; ++i)
+      if (number_drawn(a, i))
+        decimals = std::max(decimals, axis_number_decimals((a.min + static_cast<float>(i) * step) / factor));
+  }
+  const float out = p.tick_out ? p.tick_length : 0.0f;
+  for (int i = 0; i <= a.intervals; ++i) {
+    if (!number_drawn(a, i)) continue;
+    const float v = a.min + static_cast<float>(i) * step;
+    const std::string text = linear_axis_number(v / factor, decimals);
+    if (d.is_x)
+      draw_page_text(d.page(v), p.window_y1 - 0.2f * text_scale() - out, text, 'C');
+    else
+      draw_page_text(p.window_x1 - 0.15f - out, d.page(v), text, 'R');
+  }
+}
+
+void draw_linear_axis(const direction& d) {
+  axis_state& a = d.axis;
+  const bool chosen_range = a.intervals == 0;
+  if (chosen_range) NICE_AXIS_RANGE(a.min, a.max, a.min, a.max, a.intervals);
+  a.intervals = std::clamp(a.intervals, -kMaxIntervals, kMaxIntervals);
+  a.subdivisions = std::clamp(a.subdivisions, -kMaxSubdivisions, kMaxSubdivisions);
+  if (!set_scale_and_draw_line(d)) return;
+  if (a.intervals > 0) linear_ticks(d);
+  if (!a.numbers) return;
+  float factor = 1.0f;
+  int exponent = 0;
+  AXIS_POWER_OF_TEN(a.min, a.max, factor, exponent);
+  if (exponent != 0) linear_power_label(d, exponent);
+  if (a.intervals > 0) linear_numbers(d, chosen_range, factor);
+}
+
+// ---- logarithmic axes ----
+
+void log_ticks(const direction& d, float low_decade, float high_decade) {
+  const plot_state& p = plot();
+  const float a = d.low_edge() + p.tick_width / 2.0f;
+  const float b = d.high_edge() - p.tick_width / 2.0f;
+  const int first = static_cast<int>(low_decade), last = static_cast<int>(high_decade);
+  const int mark_step = high_decade - low_decade <= 3.1f ? 1 : 2;
+  bool ended = false;
+  for (int decade = first; decade <= last - 1 && !ended; ++decade) {
+    for (int j = 2; j <= 9; j += mark_step) {
+      const float at = d.page(static_cast<float>(j) * power_of_ten(decade));
+      if (at <= a) continue;
+      if (at >= b) {
+        ended = true;
+        break;
+      }
+      draw_tick(d, at, 0.6f * p.tick_length, true);
+    }
+  }
+  for (int decade = first + 1; decade <= last - 1; ++decade) {
+    const float at = d.page(power_of_ten(decade));
+    if (at >= b) break;
+    draw_tick(d, at, p.tick_length, true);
+  }
+}
+
+void log_number(const direction& d, float v, float at) {
+  const plot_state& p = plot();
+  const float s = text_scale();
+  const float plain_low = d.is_x ? 0.009f : 0.0009f;
+  if (v >= plain_low && v <= 10001.0f && !d.axis.powers) {
+    if (d.is_x)
+      draw_page_text(at, p.window_y1 - 0.35f * s, log_axis_plain_number(v), 'C');
+    else
+      draw_page_text(p.window_x1 - 0.15f, at, log_axis_plain_number(v), 'R');
+    return;
+  }
+  const std::string exponent = log_axis_exponent(v);
+  if (d.is_x) {
+    const float x = at + s / 24.0f, y = p.window_y1 - 0.35f * s;
+    draw_page_text(x, y, "10", 'R');
+    draw_page_text(x, y + s / 12.0f, exponent, 'L');
+  } else {
+    const float x = p.window_x1 - 0.15f - 0.2f * s;
+    draw_page_text(x, at - s / 48.0f, "10", 'R');
+    draw_page_text(x, at + 0.1f * s, exponent, 'L');
+  }
+}
+
+void log_numbers(const direction& d, float low_decade, float high_decade) {
+  const float h = plot().pen_size / 2.0f;
+  const float low = d.low_edge(), high = d.high_edge();
+  for (int decade = static_cast<int>(low_decade); decade <= static_cast<int>(high_decade); ++decade) {
+    const float v = power_of_ten(decade);
+    const float at = d.page(v);
+    if (at < low - h) continue;
+    if (at > high + h) break;
+    if (at <= low + h && !d.axis.low_number) continue;
+    if (at >= high - h && !d.axis.high_number) break;
+    log_number(d, v, at);
+  }
+}
+
+void draw_log_axis(const direction& d) {
+  axis_state& a = d.axis;
+  const float lo = a.min, hi = a.max;
+  LOG_AXIS_RANGE(lo, hi, a.min, a.max, a.decade);
+  float low_decade = 0.0f, high_decade = 0.0f;
+  LOG_AXIS_RANGE(lo, hi, low_decade, high_decade, 1);
+  // A range that is not increasing gets one decade, so that the scale exists.
+  if (!(a.max > a.min)) a.max = a.min + 1.0f;
+  if (!set_scale_and_draw_line(d)) return;
+  log_ticks(d, low_decade, high_decade);
+  if (a.numbers) log_numbers(d, low_decade, high_decade);
+}
+
+void record_axis_in_window_table(bool is_x) {
+  plot_state& p = plot();
+  if (p.window_count < 1) return;
+  window_entry& entry = p.window_table[p.window_count - 1];
+  const axis_state& a = is_x ? p.x_axis : p.y_axis;
+  (is_x ? entry.x_min : entry.y_min) = a.min;
+  (is_x ? entry.x_scale : entry.y_scale) = a.scale;
+  (is_x ? entry.x_log : entry.y_log) = a.log;
+}
+
+// Ends closer than 1.0E-5 are moved apart: max x 1.01 + 0.01, and where that
+// does not separate them (ends near -1) by 1 % of their size plus 0.01.
+void widen_degenerate_range(axis_state& a) {
+  if (std::fabs(a.max - a.min) >= 1.0e-5f) return;
+  a.max = a.max * 1.01f + 0.01f;
+  if (std::fabs(a.max - a.min) < 1.0e-5f) a.max = a.min + 0.01f * std::fabs(a.min) + 0.01f;
+}
+
+}  // namespace
+
+bool DRAW_AXIS(const std::string& line, line_source& in) {
+  plot_state& p = plot();
+  const bool is_y = line_has_word(line, " Y ");
+  axis_state& a = is_y ? p.y_axis : p.x_axis;
+  (is_y ? p.no_y_axis : p.no_x_axis) = false;
+  a.log = a.decade = a.powers = 0;
+  a.lines = a.numbers = a.low_number = a.high_number = 1;
+  if (line_has_word(line, " LOG ")) a.log = 1;
+  std::vector<double> v;
+  if (!read_free_format(in, a.log ? "rr" : "rrii", v)) return false;
+  a.min = static_cast<float>(v[0]);
+  a.max = static_cast<float>(v[1]);
+  if (!a.log) {
+    a.intervals = static_cast<int>(v[2]);
+    a.subdivisions = static_cast<int>(v[3]);
+  }
+  widen_degenerate_range(a);
+  if (line_has_word(line, " DECADE ")) a.decade = 1;
+  if (line_has_word(line, " POWERS ")) a.powers = 1;
+  if (line_has_word(line, " NO_LINES ")) a.lines = 0;
+  if (line_has_word(line, " NO_NUMBERS ")) a.numbers = 0;
+  if (line_has_word(line, " NO_LOW ")) a.low_number = 0;
+  if (line_has_word(line, " NO_HIGH ")) a.high_number = 0;
+  if (is_y)
+    a.log ? DRAW_LOG_Y_AXIS() : DRAW_LINEAR_Y_AXIS();
+  else
+    a.log ? DRAW_LOG_X_AXIS() : DRAW_LINEAR_X_AXIS();
+  record_axis_in_window_table(!is_y);
+  return true;
+}
+
+void DRAW_LINEAR_X_AXIS() { draw_linear_axis(x_direction()); }
+void DRAW_LINEAR_Y_AXIS() { draw_linear_axis(y_direction()); }
+void DRAW_LOG_X_AXIS() { draw_log_axis(x_direction()); }
+void DRAW_LOG_Y_AXIS() { draw_log_axis(y_direction()); }
+
+void AXIS_POWER_OF_TEN(float a, float b, float& factor, int& exponent) {
+  const float larger = std::fabs(a) < std::fabs(b) ? b : a;
+  std::string exponent_text = columns(format_values("(1P,E8.1)", larger), 6, 3);
+  if (!next_integer(exponent_text, exponent)) exponent = 0;
+  if (exponent == -1 || exponent == 1 || exponent == 2) exponent = 0;
+  factor = power_of_ten(exponent);
+}
+
+int axis_number_decimals(float value) {
+  const std::string text = format_values("(F9.3)", value);
+  if (text.size() < 3) return 3;
+  const std::string decimals = text.substr(text.size() - 3);
+  if (decimals == "000") return 0;
+  if (decimals.substr(1) == "00") return 1;
+  if (decimals[2] == '0') return 2;
+  return 3;
+}
+
+std::string linear_axis_number(float value, int decimals) {
+  std::string text = format_values("(F9.3)", value);
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) text.resize(point + (decimals > 0 ? 1 + decimals : 0));
+  return trim(text);
+}
+
+std::string log_axis_plain_number(float value) {
+  std::string text = format_values("(F9.3)", value);
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) {
+    if (value > 0.5f) {
+      text.resize(point);
+    } else {
+      if (text.size() >= 2 && text.compare(text.size() - 2, 2, "00") == 0) text.resize(text.size() - 2);
+      if (!text.empty() && text.back() == '0') text.pop_back();
+    }
+  }
+  return trim(text);
+}
+
+std::string log_axis_exponent(float value) {
+  std::string text = columns(format_values("(1P,E9.1)", value), 7, 3);
+  int exponent = 0;
+  if (!next_integer(text, exponent)) return "";
+  return std::to_string(exponent);
+}
+
+command_result run_axis(const std::string& line, line_source& in) {
+  if (plot().allocate_pending) return command_result::kNotMine;
+  return DRAW_AXIS(line, in) ? command_result::kDone : command_result::kFinish;
+}
+
+}  // namespace tervalix

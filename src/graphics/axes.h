@@ -1,0 +1,35 @@
+// The AXIS command: the data range of the X or Y axis of the current plot
+// window, drawn as axis line, ticks, numbers and power-of-ten label.
+#pragma once
+
+#include <string>
+
+#include "graphics/grf_lines.h"
+
+namespace tervalix {
+
+// Reads the range line of the AXIS line from the work file, draws the axis,
+// clears no_x_axis or no_y_axis and records the axis in the window table.
+// False when the range line can't be read (the drawing then ends).
+bool DRAW_AXIS(const std::string& line, line_source& in);
+
+void DRAW_LINEAR_X_AXIS();
+void DRAW_LINEAR_Y_AXIS();
+void DRAW_LOG_X_AXIS();
+void DRAW_LOG_Y_AXIS();
+
+// The power of ten the numbers of a linear axis over (a, b) are divided by:
+// exponent 0 (factor 1) when the larger end lies from 0.10 to 990 or is 0.
+void AXIS_POWER_OF_TEN(float a, float b, float& factor, int& exponent);
+
+// Decimals a linear axis number needs: 0 to 3, from the value's "(F9.3)" text.
+int axis_number_decimals(float value);
+// The text of a linear axis number with that many decimals (cut, not rounded
+// again).
+std::string linear_axis_number(float value, int decimals);
+// The text of a logarithmic axis number in plain form, and the exponent text
+// of its power form.
+std::string log_axis_plain_number(float value);
+std::string log_axis_exponent(float value);
+
+}  // namespace tervalix

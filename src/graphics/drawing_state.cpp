@@ -1,0 +1,255 @@
+// Drawing-state commands: COLOR and its variants, CHAR_FONT, FONT, CHAR_SIZE,
+// SYMB_SIZE, PEN_SIZE, DEBUG and CLOSE, and the colour and text style that
+// the drawing commands use.
+#include "graphics/drawing_state.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "graphics/grf_commands.h"
+#include "graphics/grf_trace.h"
+#include "graphics/page.h"
+#include "graphics/plot_state.h"
+#include "platform/files.h"
+#include "session/folders.h"
+#include "session/number_reader.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+inline constexpr int kBlack = 223;
+inline constexpr float kItalicSlant = 30.0f;
+inline constexpr int kMaxFontFiles = 40;
+
+// Named colours in the order COLOR tests them; the last one found wins.
+struct named_colour {
+  const char* word;
+  int entry;
+};
+constexpr named_colour kNamedColours[] = {
+    {" BLACK ", 223}, {" CYAN ", 127},    {" RED ", 31},    {" BLUE ", 159},
+    {" YELLOW ", 63}, {" MAGENTA ", 191}, {" GREEN ", 95},  {" WHITE ", 0},
+};
+
+// Each block of 32 palette entries runs from white to one full colour.
+constexpr std::uint32_t kPaletteHues[8] = {0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
+                                           0x0000FF, 0xFF00FF, 0x000000, 0xFF8000};
+
+void select_colour(int model, int colour) {
+  plot().colour_model = model;
+  plot().colour = colour;
+  apply_colour();
+}
+
+// The colour number after the keyword of a COLOR8 / COLOR24 line.
+bool colour_number_on_line(const std::string& line, int& value) {
+  std::string text = line;
+  std::string keyword;
+  next_word(text, keyword);
+  return next_integer(text, value);
+}
+
+void select_stroke_font(const std::string& path, bool italic) {
+  plot().char_set = path;
+  plot().char_slant = italic ? kItalicSlant : 0.0f;
+}
+
+bool contains_no_case(const std::string& text, const char* part) { return index_no_case(text, part) > 0; }
+
+}  // namespace
+
+std::uint32_t palette_rgb(int entry) {
+  entry = std::clamp(entry, 0, 255);
+  const std::uint32_t hue = kPaletteHues[entry / 32];
+  const int level = entry % 32;
+  std::uint32_t rgb = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const int full = static_cast<int>((hue >> shift) & 0xFF);
+    const int value = 255 + (full - 255) * level / 31;
+    rgb |= static_cast<std::uint32_t>(value) << shift;
+  }
+  return rgb;
+}
+
+std::uint32_t colour24_rgb(int value) {
+  const std::uint32_t v = static_cast<std::uint32_t>(value) & 0xFFFFFF;
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+void apply_colour() {
+  const plot_state& p = plot();
+  p.canvas->set_colour(p.colour_model == 24 ? colour24_rgb(p.colour) : palette_rgb(p.colour));
+}
+
+font_family stroke_font_family(const std::string& file_name) {
+  const std::string name = file_name.substr(file_name.find_last_of("/\\") + 1);
+  for (const char* serif : {"trip", "tscr", "goth", "scri", "rom", "tim", "serif"})
+    if (contains_no_case(name, serif)) return font_family::kTimes;
+  for (const char* mono : {"cour", "mono", "simp", "lcom"})
+    if (contains_no_case(name, mono)) return font_family::kCourier;
+  return font_family::kHelvetica;
+}
+
+text_style current_text_style(char justify, float rotation) {
+  const plot_state& p = plot();
+  text_style style;
+  if (p.char_set != "H") {
+    style.family = stroke_font_family(p.char_set);
+  } else if (p.hardware_font >= 5) {
+    style.family = font_family::kTimes;
+  } else {
+    style.family = p.fixed_spacing ? font_family::kCourier : font_family::kHelvetica;
+  }
+  const int variant = (p.hardware_font - 1) % 4;  // plain, italic, bold, bold italic
+  style.bold = p.char_set == "H" && variant >= 2;
+  style.italic = p.char_slant != 0.0f || (p.char_set == "H" && variant % 2 == 1);
+  style.width = p.char_width * kBaseCharacterHeight;
+  style.height = p.char_height * kBaseCharacterHeight;
+  style.justify = justify;
+  style.rotation = rotation;
+  return style;
+}
+
+void set_drawing_defaults() {
+  plot_state& p = plot();
+  p.char_set = "H";
+  p.hardware_font = 3;
+  p.fixed_spacing = false;
+  p.char_slant = 0.0f;
+  p.char_width = p.char_height = p.axis_text_scale = 1.0f;
+  p.symbol_size = 0.05f;
+  p.pen_size = 0.03f;
+  apply_pen_widths();
+  select_colour(8, kBlack);
+  p.no_x_axis = p.no_y_axis = true;
+  p.tick_in = true;
+  p.tick_out = false;
+  p.tick_width = 0.02f;
+  p.tick_length = 0.125f;
+  p.text_line_count = 0;
+}
+
+command_result run_char_font(const std::string& line, line_source& in) {
+  const bool italic = line_has_word(line, " ITALIC ");
+  std::string name;
+  if (!in.next(name)) return command_result::kFinish;
+  name = trim_right(name);
+  const bool system_font = name.rfind("~\\", 0) == 0 || name.rfind("~/", 0) == 0;
+  if (system_font) name = SYSTEM_FOLDER() + name.substr(2);
+  trace(system_font ? "*CHAR_FONT-1 " : "*CHAR_FONT-2 ", name);
+  select_stroke_font(name, italic);
+  return command_result::kDone;
+}
+
+command_result run_char_size(const std::string&, line_source& in) {
+  plot_state& p = plot();
+  std::string text;
+  if (!in.next(text)) return command_result::kFinish;
+  float width = 0.0f, height = 0.0f;
+  if (!next_real(text, width)) {
+    p.char_width = p.char_height = p.axis_text_scale = 1.0f;
+    return command_result::kDone;
+  }
+  p.char_width = width;
+  p.char_height = next_real(text, height) ? height : width;
+  trace("*CHAR_SIZE", p.char_width, p.char_height);
+  return command_result::kDone;
+}
+
+command_result run_close(const std::string&, line_source&) {
+  trace("*CLOSE");
+  return command_result::kFinish;
+}
+
+command_result run_colour(const std::string& line, line_source&) {
+  int colour = kBlack;
+  for (const named_colour& named : kNamedColours)
+    if (line_has_word(line, named.word)) colour = named.entry;
+  select_colour(8, colour);
+  trace("*COLOR ", plot().colour_model, plot().colour);
+  return command_result::kDone;
+}
+
+// A palette entry outside 0..255 is refused and the previous colour stays.
+command_result run_colour8(const std::string& line, line_source&) {
+  int colour = kBlack;
+  if (!colour_number_on_line(line, colour)) colour = kBlack;
+  const int error = colour < 0 || colour > 255 ? 1 : 0;
+  if (error == 0) select_colour(8, colour);
+  trace("*COLOR8 ", plot().colour_model, plot().colour, error);
+  return command_result::kDone;
+}
+
+command_result run_colour24(const std::string& line, line_source&) {
+  int colour = 0;
+  if (!colour_number_on_line(line, colour)) colour = 0;
+  select_colour(24, colour);
+  trace("*COLOR24 ", plot().colour_model, plot().colour, 0);
+  return command_result::kDone;
+}
+
+command_result run_debug(const std::string& line, line_source&) {
+  trace("*" + trim_right(line));
+  std::string text = line;
+  std::string keyword, name;
+  next_word(text, keyword);
+  next_word(text, name);
+  close_trace_file();
+  if (!name.empty()) open_trace_file(name);
+  return command_result::kDone;
+}
+
+command_result run_font(const std::string& line, line_source&) {
+  plot_state& p = plot();
+  const bool italic = line_has_word(line, " ITALIC ");
+  const bool bold = line_has_word(line, " BOLD ");
+  const int variant = (bold ? 2 : 0) + (italic ? 1 : 0);
+  struct face {
+    const char* word;
+    int first_font;
+    bool fixed;
+  };
+  for (const face& f : {face{" COURIER ", 1, true}, face{" HELVETICA ", 1, false}, face{" TIMESROMAN ", 5, false}}) {
+    if (!line_has_word(line, f.word)) continue;
+    p.char_set = "H";
+    p.hardware_font = f.first_font + variant;
+    p.fixed_spacing = f.fixed;
+    return command_result::kDone;
+  }
+  std::vector<std::string> files = list_files(SYSTEM_FOLDER(), "*.chr");
+  if (files.size() > kMaxFontFiles) files.resize(kMaxFontFiles);
+  for (const std::string& file : files) {
+    trace(" testing ", file);
+    const std::string base = file.substr(0, file.find('.'));
+    if (line_has_word(line, base + " ")) {
+      select_stroke_font(SYSTEM_FOLDER() + file, italic);
+      break;
+    }
+  }
+  return command_result::kDone;
+}
+
+command_result run_symb_size(const std::string&, line_source& in) {
+  std::string text;
+  if (!in.next(text)) return command_result::kFinish;
+  float size = 0.0f;
+  if (!next_real(text, size)) {
+    plot().symbol_size = 0.05f;
+    return command_result::kDone;
+  }
+  plot().symbol_size = size;
+  trace("*SYMB_SIZE", size);
+  return command_result::kDone;
+}
+
+command_result run_pen_size(const std::string&, line_source& in) {
+  std::vector<double> v;
+  if (!read_free_format(in, "r", v)) return command_result::kFinish;
+  plot().pen_size = static_cast<float>(v[0]);
+  apply_pen_widths();
+  return command_result::kDone;
+}
+
+}  // namespace tervalix

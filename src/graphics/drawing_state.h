@@ -1,0 +1,33 @@
+// The drawing-state commands of the graphics language (colour, fonts,
+// character and symbol sizes, pen size, trace file, CLOSE) and what they leave
+// for the other command groups: the current colour and text style.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/graph_canvas.h"
+
+namespace tervalix {
+
+// A character cell of CHAR_SIZE 1.0 is this fraction of the drawable's height.
+inline constexpr double kBaseCharacterHeight = 1.0 / 40.0;
+
+// The colours of the palette entries 0..255 and of 24-bit colour values
+// (red in the low byte, as graphs written on Windows hold them), as 0xRRGGBB.
+std::uint32_t palette_rgb(int entry);
+std::uint32_t colour24_rgb(int value);
+// Hands colour_model and colour to the canvas.
+void apply_colour();
+
+// The text style of the drawing's character set, font, slant and CHAR_SIZE.
+text_style current_text_style(char justify, float rotation);
+
+// The face a stroke-font file stands for, chosen by its name.
+font_family stroke_font_family(const std::string& file_name);
+
+// The defaults every drawing starts from: character set, sizes, pen, colour,
+// axis flags and tick style; applies pen widths and colour to the canvas.
+void set_drawing_defaults();
+
+}  // namespace tervalix

@@ -1,0 +1,88 @@
+// The graphics interpreter's frame: set-up of a drawing, the line loop that
+// tests each line against the command table in its order (with the three
+// gates: inactive blocks, the graph's ALLOCATE line, both axes drawn), and
+// the end of a drawing. Every drawing is a fresh pass over graph work file 2.
+#include "graphics/grf_interpreter.h"
+
+#include "graphics/drawing_state.h"
+#include "graphics/graph_options.h"
+#include "graphics/grf_commands.h"
+#include "graphics/grf_trace.h"
+#include "graphics/grf_viewer.h"
+#include "graphics/page.h"
+#include "graphics/plot_state.h"
+
+namespace tervalix {
+namespace {
+
+// Whether a line may go on to the commands of a stage.
+bool passes_gate(command_stage stage) {
+  const plot_state& p = plot();
+  switch (stage) {
+    case command_stage::kBlockLines:
+      return true;
+    case command_stage::kActiveLines:
+      return !inside_inactive_block();
+    case command_stage::kAfterAllocate:
+      return !p.allocate_pending;
+    case command_stage::kAfterAxes:
+      return !p.no_x_axis && !p.no_y_axis;
+  }
+  return false;
+}
+
+bool matches(const graph_command& command, const std::string& line) {
+  if (command.keywords.empty()) return true;
+  for (std::string_view keyword : command.keywords)
+    if (line_begins_with(line, keyword)) return true;
+  return false;
+}
+
+// Tests the line against the table; false when the drawing ends.
+bool interpret_line(const std::string& line, line_source& in) {
+  command_stage stage = command_stage::kBlockLines;
+  for (const graph_command& command : graph_command_table()) {
+    if (command.stage != stage) {
+      stage = command.stage;
+      if (!passes_gate(stage)) return true;
+    }
+    if (!matches(command, line)) continue;
+    const command_result result = command.run(line, in);
+    if (result == command_result::kDone) return true;
+    if (result == command_result::kFinish) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+command_result trace_near_text(const std::string&, line_source&) {
+  trace("NEAR*TEXT", plot().mode);
+  return command_result::kNotMine;
+}
+
+void DO_PLOT(int mode, Canvas& canvas) {
+  plot_state& p = plot();
+  trace("IN DO_PLOT(", mode, ")");
+  p.mode = mode;
+  p.canvas = &canvas;
+  if (mode == 0) p.pointer_scale_x = p.pointer_scale_y = 10000.0f;
+  CLEAR_GRAPH_OPTIONS();
+  p.window_count = 0;
+  p.drawable_width = canvas.device_width();
+  p.drawable_height = canvas.device_height();
+  p.allocate_pending = true;
+  canvas.begin_page();
+  line_source in;
+  if (compute_page_mapping() && in.open(graph_work_file_2())) {
+    set_drawing_defaults();
+    std::string line;
+    while (in.next(line) && interpret_line(line, in)) {
+    }
+  }
+  canvas.end_page();
+  if (mode == 0) p.last_marker_x = p.last_marker_y = -0.5f;
+  p.canvas = nullptr;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,106 @@
+// Line handling of the graphics command language: cutting loaded lines,
+// keyword and option-word tests, quoted labels and free-format numbers.
+#include "graphics/grf_lines.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "session/number_reader.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+inline constexpr std::size_t kLabelLength = 40;
+
+// Takes the next number of the given kind off the front of the text. Returns
+// 1 when one was read, 0 when the text holds no further word, -1 when the
+// next word is not a number of that kind.
+int take_number(std::string& text, char kind, double& value) {
+  std::string word;
+  if (!next_word(text, word)) return 0;
+  if (kind == 'i') {
+    int integer = 0;
+    if (!next_integer(word, integer)) return -1;
+    value = integer;
+    return 1;
+  }
+  float real = 0.0f;
+  if (!next_real(word, real)) return -1;
+  value = real;
+  return 1;
+}
+
+}  // namespace
+
+std::string cut_graph_line(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  if (line.size() > kGraphLineLength) line.resize(kGraphLineLength);
+  return line;
+}
+
+std::string work_file_line(std::string_view line) { return trim_right(line) + " "; }
+
+bool line_begins_with(std::string_view line, std::string_view keyword) {
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const char c = i < line.size() ? line[i] : ' ';
+    if (std::toupper(static_cast<unsigned char>(c)) != std::toupper(static_cast<unsigned char>(keyword[i])))
+      return false;
+  }
+  return true;
+}
+
+bool line_has_word(std::string_view line, std::string_view word) {
+  std::string padded(line);
+  padded += ' ';
+  return index_no_case(padded, word) > 0;
+}
+
+bool extract_quoted_label(std::string_view line, std::string& label) {
+  const std::size_t first = line.find('"');
+  if (first == std::string_view::npos) return false;
+  std::string_view rest = line.substr(first + 1);
+  const std::size_t start = rest.find_first_not_of(' ');
+  rest = start == std::string_view::npos ? std::string_view() : rest.substr(start);
+  const std::size_t second = rest.find('"');
+  if (second == std::string_view::npos) return false;
+  label = std::string(rest.substr(0, std::min(second, kLabelLength)));
+  return true;
+}
+
+bool line_source::open(const std::string& path) {
+  file.open(path, std::ios::in | std::ios::binary);
+  return file.is_open();
+}
+
+bool line_source::next(std::string& line) {
+  if (!std::getline(file, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > max_length) line.resize(max_length);
+  return true;
+}
+
+bool read_free_format(line_source& in, std::string_view kinds, std::vector<double>& values) {
+  values.clear();
+  std::string text;
+  while (values.size() < kinds.size()) {
+    if (!in.next(text)) return false;
+    double value = 0.0;
+    int taken = 0;
+    while (values.size() < kinds.size() && (taken = take_number(text, kinds[values.size()], value)) == 1)
+      values.push_back(value);
+    if (taken < 0) return false;
+  }
+  return true;
+}
+
+bool read_numbers_from_text(std::string text, std::string_view kinds, std::vector<double>& values) {
+  values.clear();
+  double value = 0.0;
+  while (values.size() < kinds.size() && take_number(text, kinds[values.size()], value) == 1)
+    values.push_back(value);
+  return values.size() == kinds.size();
+}
+
+}  // namespace tervalix

@@ -1,0 +1,59 @@
+// Lines of the graphics command language: how a line is cut when a graph is
+// loaded, how keywords, option words and quoted labels are found on it, and
+// how the numbers of a command are read from the lines that follow it.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tervalix {
+
+inline constexpr std::size_t kGraphLineLength = 80;   // a loaded graph line
+inline constexpr std::size_t kWorkLineLength = 512;   // a line after #define substitution
+inline constexpr std::size_t kBufferLineLength = 1024; // the interpreter's line buffer
+
+// A line as the loader keeps it: a trailing carriage return dropped, every TAB
+// a blank, cut to 80 characters.
+std::string cut_graph_line(std::string line);
+
+// A line as the work files hold it: trailing blanks removed, one blank added.
+std::string work_file_line(std::string_view line);
+
+// True when the line begins (column 1) with the keyword, compared without
+// regard to case. The line counts as blank-padded, so a keyword written with a
+// trailing blank matches a line that holds only the word.
+bool line_begins_with(std::string_view line, std::string_view keyword);
+
+// True when the option word (written with the blanks that must surround it)
+// stands anywhere on the blank-padded line, compared without regard to case.
+bool line_has_word(std::string_view line, std::string_view word);
+
+// The quoted label of a #-line: the text after the first double quote, left-
+// adjusted, up to the next double quote, cut to 40 characters. False when the
+// line has no complete label.
+bool extract_quoted_label(std::string_view line, std::string& label);
+
+// Reads a text file line by line, each up to a given length with a trailing
+// carriage return dropped.
+struct line_source {
+  std::ifstream file;
+  std::size_t max_length = kBufferLineLength;
+
+  bool open(const std::string& path);
+  bool next(std::string& line);
+};
+
+// Reads numbers in free format from the following lines: blanks or commas
+// separate, blank lines are passed over, a line with too few numbers goes on
+// into the next, items left over on the last line are ignored. kinds holds
+// one letter per number, 'r' a real and 'i' an integer. False when a word is
+// not a number of its kind or the file ends first.
+bool read_free_format(line_source& in, std::string_view kinds, std::vector<double>& values);
+
+// The same over one text (the page size after ALLOCATE reads its line and,
+// for a missing value, the next).
+bool read_numbers_from_text(std::string text, std::string_view kinds, std::vector<double>& values);
+
+}  // namespace tervalix

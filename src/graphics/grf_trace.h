@@ -1,0 +1,31 @@
+// The interpreter's trace file, switched by DEBUG lines of a graph and kept
+// across drawings until a bare DEBUG line. Each record is one free-format
+// line: a label followed by values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "session/edit_format.h"
+
+namespace tervalix {
+
+bool trace_on();
+void trace_record(const std::vector<FormatValue>& values);
+// Writes one line as it stands (a record formatted by its own format).
+void trace_text(const std::string& line);
+
+template <class... Values>
+void trace(Values&&... values) {
+  if (trace_on()) trace_record(std::vector<FormatValue>{FormatValue(std::forward<Values>(values))...});
+}
+
+// Opens the named trace file in the temp folder, replacing one that is open.
+// Only a plain file name is accepted (no folder, no ".."); any other name, or
+// a file that cannot be created, leaves tracing off. Returns true when open.
+bool open_trace_file(const std::string& name);
+void close_trace_file();
+// The path of the open trace file ("" when off).
+std::string trace_file_path();
+
+}  // namespace tervalix

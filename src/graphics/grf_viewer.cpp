@@ -1,0 +1,231 @@
+// The graphics viewer: which file and which of its graphs is on show, the two
+// graph work files, and the operations the shell and the analyses call to
+// load, step through, edit, save and draw graphs. A graph of a file is the
+// text after its previous close line up to and including its own close line
+// (a line that begins with "close" in any case).
+#include "graphics/grf_viewer.h"
+
+#include <fstream>
+
+#include "graphics/canvas.h"
+#include "graphics/grf_defines.h"
+#include "graphics/grf_interpreter.h"
+#include "graphics/grf_lines.h"
+#include "graphics/grf_trace.h"
+#include "graphics/graph_options.h"
+#include "graphics/plot_state.h"
+#include "platform/files.h"
+#include "platform/graph_canvas.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+struct viewer_state {
+  int graph_number = 0;
+  int grf_loaded = 0;
+  int more_graphs = 0;
+  int defines_seen = 0;
+  std::string current_grf_name;
+  std::string work_file_1;
+  std::string work_file_2;
+  std::string prologue_file;
+};
+
+viewer_state& viewer() {
+  static viewer_state state;
+  return state;
+}
+
+bool is_close_line(const std::string& line) { return line_begins_with(line, "close"); }
+
+// The prologue: grf_view.ini up to its first line beginning "CLOSE".
+std::string prologue_text() {
+  std::string text;
+  std::ifstream in(viewer().prologue_file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = cut_graph_line(line);
+    if (is_close_line(line)) break;
+    text += work_file_line(line) + '\n';
+  }
+  return text;
+}
+
+bool write_work_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// Loads graph number `graph` of the current file; the number is committed
+// only when the graph was found.
+void load_graph_number(int graph) {
+  viewer_state& v = viewer();
+  std::vector<std::string> lines;
+  if (graph < 1 || !read_graph_file(v.current_grf_name, lines)) return;
+  const std::size_t first = graph_start_line(lines, graph);
+  LOAD_DATA2(lines, first, v.grf_loaded, v.more_graphs, v.defines_seen);
+  if (v.grf_loaded) v.graph_number = graph;
+}
+
+std::string choose_graphics_file() {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kOpen;
+  request.title = "Graphics (*.grf) Input File Name?";
+  request.filters = "GRF Graphics Files|*.grf|All Files|*.*|";
+  request.default_name = WORKING_FOLDER() + "*.grf";
+  const std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  return chosen.empty() ? std::string() : chosen.front();
+}
+
+void give_up_graph() {
+  viewer_state& v = viewer();
+  v.graph_number = 0;
+  if (v.grf_loaded) DELETE_GRAPH_OPTION_ITEMS();
+  v.grf_loaded = 0;
+  v.more_graphs = 0;
+}
+
+}  // namespace
+
+void INIT_GRAPHICS_VIEWER() { SETUP_GRF_VIEW(); }
+
+void SETUP_GRF_VIEW() {
+  viewer_state& v = viewer();
+  v = viewer_state();
+  reset_defines();
+  plot().window_count = 0;
+  close_trace_file();
+  const std::string temp = TEMP_FOLDER();
+  v.work_file_1 = temp + RANDOM_NAME_20() + ".tmp";
+  WRITE_KILL_FILE_LINE(v.work_file_1);
+  v.work_file_2 = temp + RANDOM_NAME_20() + ".tmp";
+  WRITE_KILL_FILE_LINE(v.work_file_2);
+  v.prologue_file = SYSTEM_FOLDER() + "grf_view.ini";
+}
+
+bool read_graph_file(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(cut_graph_line(line));
+  return true;
+}
+
+std::size_t graph_start_line(const std::vector<std::string>& lines, int graph) {
+  std::size_t index = 0;
+  for (int passed = 0; passed < graph - 1; ++passed) {
+    while (index < lines.size() && !is_close_line(lines[index])) ++index;
+    if (index == lines.size()) return index;
+    ++index;
+  }
+  return index;
+}
+
+void SHOW_GRF_FILE(std::string& file_name, int& failed) {
+  failed = 0;
+  std::string name = file_name;
+  if (name.empty() || name[0] == ' ') {
+    name = choose_graphics_file();
+    if (name.empty()) {
+      failed = 1;
+      return;
+    }
+  }
+  // The new file is read before the graph on show is given up, so that a
+  // file that can't be opened leaves the previous graph, name and number.
+  std::vector<std::string> lines;
+  if (!read_graph_file(name, lines)) {
+    failed = 1;
+    return;
+  }
+  file_name = name;
+  give_up_graph();
+  viewer_state& v = viewer();
+  v.current_grf_name = name;
+  LOAD_DATA2(lines, 0, v.grf_loaded, v.more_graphs, v.defines_seen);
+  if (v.grf_loaded) v.graph_number = 1;
+}
+
+void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, int& loaded, int& more,
+                int& defines) {
+  trace("IN LOAD_DATA2");
+  std::string text = prologue_text();
+  std::size_t index = first;
+  bool closed = false;
+  for (; index < file_lines.size() && !closed; ++index) {
+    text += work_file_line(file_lines[index]) + '\n';
+    closed = is_close_line(file_lines[index]);
+  }
+  if (index == first) {
+    write_work_file(graph_work_file_1(), text);
+    reset_defines();
+    loaded = more = defines = 0;
+    message_box(kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1);
+    return;
+  }
+  more = closed && index < file_lines.size() ? 1 : 0;
+  loaded = 1;
+  write_work_file(graph_work_file_1(), text);
+  graphics_process_defines(loaded, more, defines);
+  if (loaded) defines = define_count() > 0 ? 1 : 0;
+}
+
+void NEXT_GRAPH_SHOW() { load_graph_number(viewer().graph_number + 1); }
+
+void PREVIOUS_GRAPH_SHOW() {
+  const int graph = viewer().graph_number - 1;
+  std::vector<std::string> lines;
+  if (graph < 1 || !read_graph_file(viewer().current_grf_name, lines)) return;
+  if (graph_start_line(lines, graph) >= lines.size()) return;
+  load_graph_number(graph);
+}
+
+bool NEXT_GRAPH_AVAILABLE() { return viewer().more_graphs != 0; }
+bool PREVIOUS_GRAPH_AVAILABLE() { return viewer().graph_number >= 2; }
+int CURRENT_GRAPH_NUMBER() { return viewer().graph_number; }
+int GRF_LOADED() { return viewer().grf_loaded; }
+int MORE_GRAPHS_FLAG() { return viewer().more_graphs; }
+int DEFINES_SEEN_FLAG() { return viewer().defines_seen; }
+
+void EDIT_GRF_FILE() {
+  viewer_state& v = viewer();
+  if (!v.grf_loaded) return;
+  edit_file_in_window(v.work_file_1, "Source Text Editor");
+  graphics_process_defines(v.grf_loaded, v.more_graphs, v.defines_seen);
+}
+
+bool SAVE_GRF(const std::string& file_name) {
+  trace("IN SAVE_GRF ", file_name);
+  if (!viewer().grf_loaded) return false;
+  line_source in;
+  if (!in.open(viewer().work_file_1)) return false;
+  std::string text, line;
+  while (in.next(line)) text += work_file_line(line) + '\n';
+  return write_file_atomically(file_name, text);
+}
+
+void RESET_GRAPHICS_VIEWER() { give_up_graph(); }
+
+void REDRAW_GRAPH() {
+  if (!viewer().grf_loaded) return;
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  RecordingCanvas canvas(width, height);
+  DO_PLOT(0, canvas);
+  show_graph_in_graph_area(canvas.calls(), width, height);
+}
+
+std::string graph_work_file_1() { return viewer().work_file_1; }
+std::string graph_work_file_2() { return viewer().work_file_2; }
+std::string current_grf_name() { return viewer().current_grf_name; }
+
+}  // namespace tervalix

@@ -1,0 +1,52 @@
+// The graphics viewer: loads a graphics command file graph by graph into its
+// two work files (the prologue grf_view.ini and the graph as loaded; the same
+// after #define substitution), steps through the graphs, and draws the
+// current one into the main window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+void INIT_GRAPHICS_VIEWER();
+void SETUP_GRF_VIEW();
+
+// Loads graph 1 of the named file, or of a file chosen in a dialog when the
+// name is empty or begins with a blank (the chosen name comes back in it).
+// failed = 1 when nothing was loaded; then the graph shown before stays.
+void SHOW_GRF_FILE(std::string& file_name, int& failed);
+void REDRAW_GRAPH();
+void NEXT_GRAPH_SHOW();
+void PREVIOUS_GRAPH_SHOW();
+bool NEXT_GRAPH_AVAILABLE();
+bool PREVIOUS_GRAPH_AVAILABLE();
+int CURRENT_GRAPH_NUMBER();
+int GRF_LOADED();
+int MORE_GRAPHS_FLAG();
+int DEFINES_SEEN_FLAG();
+void EDIT_GRF_FILE();
+// Writes the current graph as loaded (prologue, graph lines, option lines as
+// last set, #define lines) to the named file. False when no graph is loaded
+// or the file can't be written.
+bool SAVE_GRF(const std::string& file_name);
+void RESET_GRAPHICS_VIEWER();
+
+// Copies the prologue and the graph that begins at line first of the file's
+// lines into work file 1, then runs the #define processing. The flags are the
+// viewer's loaded, more-graphs and defines flags.
+void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, int& loaded, int& more,
+                int& defines);
+
+// The lines of a graphics command file as the loader reads them (cut to 80
+// characters, TABs as blanks). False when it can't be opened.
+bool read_graph_file(const std::string& path, std::vector<std::string>& lines);
+// The line index where graph number (from 1) begins; lines.size() when the
+// file has fewer close lines than graph - 1.
+std::size_t graph_start_line(const std::vector<std::string>& lines, int graph);
+
+std::string graph_work_file_1();
+std::string graph_work_file_2();
+std::string current_grf_name();
+
+}  // namespace tervalix

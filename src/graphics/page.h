@@ -1,0 +1,36 @@
+// The page of a graph and its mapping onto the drawable: page units to kit
+// fractions, user (data) values to page units, and the line and text drawing
+// in page units that every command group uses.
+#pragma once
+
+#include <string_view>
+
+namespace tervalix {
+
+// Computes x_sf, y_sf, pixel_inch, the offsets and gains and the default plot
+// window from the page size and the drawable size. False when the drawable
+// has no area (nothing can be drawn).
+bool compute_page_mapping();
+
+float page_to_kit_x(float x);
+float page_to_kit_y(float y);
+
+// A data value of the X axis (axis 'X') or the Y axis (any other letter) in
+// page units, through the last AXIS line of that direction and the current
+// plot window.
+float USER_TO_PAGE(char axis, float value);
+
+// Line widths from a size in page units: w1 for the screen, w2 for hard copy.
+int screen_line_width(float size);
+int hardcopy_line_width(float size);
+// Applies the widths of a size in page units to the canvas (the width of the
+// drawing's mode), with its trace record.
+void apply_line_widths(float size);
+void apply_pen_widths();
+
+void draw_page_line(float x1, float y1, float x2, float y2);
+// Draws a text at a page point in the drawing's font and CHAR_SIZE; justify
+// 'L', 'C' or 'R'; rotation in degrees.
+void draw_page_text(float x, float y, std::string_view text, char justify, float rotation = 0.0f);
+
+}  // namespace tervalix

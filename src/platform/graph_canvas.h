@@ -1,0 +1,92 @@
+// The drawing vocabulary of a graph and the Qt painter that shows it.
+//
+// A graph is drawn as a display list: a sequence of drawing calls in the kit's
+// coordinates, fractions 0..1 of the drawable in each direction with y
+// upwards. The painter turns a display list into a raster image of any size,
+// so the same list serves the screen, raster files and the printer.
+//
+// Text: a text's size is relative to the drawable's height so that screen and
+// paper match: a character cell is `height` x drawable height high, and its
+// width is stretched by `width` / `height`. Its reference point (x, y) is the
+// text's left end, centre or right end by its justification, and vertically
+// the middle of its capital letters; a rotation (degrees, counter-clockwise)
+// turns the text about that point.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QImage;
+class QPainter;
+
+namespace tervalix {
+
+// The three faces a graph can ask for.
+enum class font_family : int { kCourier = 0, kHelvetica = 1, kTimes = 2 };
+
+struct text_style {
+  font_family family = font_family::kHelvetica;
+  bool bold = false;
+  bool italic = false;
+  double width = 0.025;   // character width, fraction of the drawable's height
+  double height = 0.025;  // character height, fraction of the drawable's height
+  char justify = 'C';     // 'L', 'C' or 'R'
+  double rotation = 0.0;  // degrees, counter-clockwise
+
+  bool operator==(const text_style&) const = default;
+};
+
+struct graph_point {
+  double x = 0.0;
+  double y = 0.0;
+
+  bool operator==(const graph_point&) const = default;
+};
+
+// One drawing call. Which fields count depends on the kind.
+struct draw_call {
+  enum Kind : int {
+    kBeginPage,      // (no fields) a fresh white page
+    kEndPage,        // (no fields)
+    kLineWidth,      // width: in device units of the drawable
+    kColour,         // colour: 0xRRGGBB
+    kMoveTo,         // x1, y1
+    kLineTo,         // x1, y1: a line from the current position
+    kFillRectangle,  // x1, y1, x2, y2: corners
+    kFillPolygon,    // points
+    kFillCircle,     // x1, y1 centre; radius as a fraction of the drawable's width
+    kText,           // x1, y1 reference point; text; style
+  };
+  Kind kind = kBeginPage;
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+  double radius = 0.0;
+  int width = 1;
+  std::uint32_t colour = 0;
+  std::vector<graph_point> points;
+  std::string text;
+  text_style style;
+
+  bool operator==(const draw_call&) const = default;
+};
+
+using display_list = std::vector<draw_call>;
+
+// Paints the list onto a painter whose device is width x height device units.
+void paint_display_list(const display_list& list, QPainter& painter, int width, int height);
+// Paints the list into the image (its size is the drawable).
+void paint_display_list(const display_list& list, QImage& image);
+
+// Renders the list into a width x height image and writes it as a PNG (or any
+// format Qt knows from the file's extension). Returns false on failure.
+bool write_display_list_image(const display_list& list, int width, int height,
+                              const std::string& path);
+
+// Shows a drawn graph in the main window's graph area (its size comes from
+// graph_area_size). The image of the last list is kept, so that showing the
+// same graph at the same size again does not paint it again.
+void show_graph_in_graph_area(const display_list& list, int width, int height);
+// Forgets the kept image (tests, and a graph given up).
+void reset_graph_canvas();
+
+}  // namespace tervalix
