@@ -1,0 +1,264 @@
+// The data conditioner: the last step of every read. It works in place on the
+// newest set of the store, whose points are the last points in use, and may
+// insert points there (filling a gap of two or three sampling intervals with
+// interpolated points that carry REPS 0, so that no fit counts them). Every
+// rejection shows one box titled "Serious error in data set", logs its lines
+// and answers status 1; the reader then discards the set.
+#include "data/data_conditioner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "data/data_store_state.h"
+#include "platform/questions.h"
+#include "session/number_text.h"
+#include "session/numeric_utils.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+const char* const kSeriousError = "Serious error in data set";
+const std::string kNoteIndent(10, ' ');
+
+void show_box(const std::string& text, const std::string& title) {
+  message_box(kButtonsOk, kIconExclamation, text, title, 1);
+}
+
+// The rejections whose log line repeats the box text.
+void reject(const std::string& text) {
+  show_box(text, kSeriousError);
+  WRITE_LOG_LINE(text);
+}
+
+void give_default_titles(data_set_record& set) {
+  const char* const defaults[] = {"CONC", "SEM", "TIME", "REPS"};
+  for (int i = 0; i < 4; ++i)
+    if (set.COLUMN_TITLE[i].find_first_not_of(' ') == std::string::npos) set.COLUMN_TITLE[i] = defaults[i];
+}
+
+// The place (from 1) of the first point whose uncertainty is too small
+// against its value, or 0 when every point passes.
+int first_point_with_too_small_uncertainty(const data_point* p, int n) {
+  for (int k = 0; k < n; ++k)
+    if (std::isnan(p[k].DY) || std::isnan(p[k].Y) || p[k].DY <= 1.0E-5f * std::fabs(p[k].Y)) return k + 1;
+  return 0;
+}
+
+void empty_result_slots(data_set_record& set) {
+  for (int column = 2; column <= kResultColumns; ++column) {
+    for (int i = 1; i <= kAnswerRows; ++i) set.ANSWER(i, column) = 0.0;
+    for (int i = 1; i <= kIntegerRows; ++i) set.INTEGER(i, column) = kUnsetInteger;
+  }
+  set.SAVED_FIT_FLAG_TABLE.fill(0);
+  set.FIT_ALL_POSITIONS = 0;
+  set.FIT_ALL_HEIGHTS = 0;
+}
+
+struct increment_summary {
+  float minimum = 0, maximum = 0, median = 0;
+};
+
+increment_summary summarise_increments(const data_point* p, int n) {
+  const int m = n - 1;
+  std::vector<float> d(m), work(m);
+  for (int i = 0; i < m; ++i) d[i] = p[i + 1].X - p[i].X;
+  MERGE_SORT_REAL(d.data(), m, work.data());
+  // D(i) of the increments numbered from 1 is d[i - 1].
+  const float median = m % 2 == 1 ? d[m / 2] : (d[m / 2 - 1] + d[m / 2]) * 0.5f;
+  return {d.front(), d.back(), median};
+}
+
+// Opens `count` places before point k (numbered from 1 within the set) by
+// moving p(k) .. p(N) up; the set's range and the points in use grow with it.
+data_point* open_gap(data_set_record& set, int k, int count) {
+  data_store_state& store = store_state();
+  GROW_DATA_POINTS(set.LAST_POINT + count);
+  const auto first_moved = store.data_points.begin() + set.FIRST_POINT + k - 1;
+  const auto end = store.data_points.begin() + set.LAST_POINT + 1;
+  std::move_backward(first_moved, end, end + count);
+  set.LAST_POINT += count;
+  set.NUMBER_OF_POINTS += count;
+  store.points_in_use += count;
+  return &store.data_points[set.FIRST_POINT];
+}
+
+data_point interpolated_point(const data_point& before, int set_number) {
+  data_point point = before;
+  point.REPS = 0;
+  point.FX1 = point.FX2 = point.FX3 = point.FX4 = kMissingValue;
+  point.SET_NUMBER = static_cast<std::int16_t>(set_number);
+  return point;
+}
+
+// Fills every gap of two or three median steps with one or two points.
+// Returns false (after showing the rejection) at a step of any other size.
+bool fill_gaps(data_set_record& set, int set_number, float median) {
+  const float s = 1.0f / median;
+  data_point* p = &store_state().data_points[set.FIRST_POINT];
+  auto P = [&p](int k) -> data_point& { return p[k - 1]; };  // p(k) numbered from 1
+  for (int k = 2; k <= set.NUMBER_OF_POINTS; ++k) {
+    const float r = (P(k).X - P(k - 1).X) * s;
+    if (r > 0.98f && r < 1.02f) continue;
+    if (r > 1.96f && r < 2.04f) {
+      WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: added a point after time = " + REAL_TO_TEXT(P(k - 1).X));
+      p = open_gap(set, k, 1);
+      const data_point& a = P(k - 1);
+      const data_point& b = P(k + 1);
+      data_point& added = P(k);
+      added = interpolated_point(a, set_number);
+      added.X = (a.X + b.X) * 0.5f;
+      added.Y = (a.Y + b.Y) * 0.5f;
+      added.DY = a.DY + b.DY;
+      continue;
+    }
+    if (r > 2.94f && r < 3.06f) {
+      WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: added two points after time = " + REAL_TO_TEXT(P(k - 1).X));
+      p = open_gap(set, k, 2);
+      const float c = 1.0f / 3;
+      const data_point& a = P(k - 1);
+      const data_point& b = P(k + 2);
+      data_point& first = P(k);
+      data_point& second = P(k + 1);
+      first = interpolated_point(a, set_number);
+      first.X = (2 * a.X + b.X) * c;
+      first.Y = (2 * a.Y + b.Y) * c;
+      first.DY = 2 * a.DY + b.DY;
+      second = interpolated_point(a, set_number);
+      second.X = (a.X + 2 * b.X) * c;
+      second.Y = (a.Y + 2 * b.Y) * c;
+      second.DY = a.DY + 2 * b.DY;
+      continue;
+    }
+    show_box("Irregular data spacing: ", kSeriousError);
+    WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing");
+    return false;
+  }
+  return true;
+}
+
+void give_default_counts(data_set_record& set) {
+  const int defaults[] = {0, 4, 0, 5};
+  for (int i = 1; i <= 4; ++i)
+    if (set.INTEGER(i) < -1000) set.INTEGER(i) = defaults[i - 1];
+}
+
+std::string bad_variance_model_text(const std::string& file_name) {
+  const char* const lines[] = {
+      "You have entered a data set with a variance model",
+      "which consists of a constant Coefficient of Variation.",
+      "",
+      nullptr,  // the file name
+      "",
+      "This variance model implies that the measurement errors",
+      "of the concentrations approach zero when the",
+      "concentration approaches zero.  I.e. it simply means that",
+      "the Minimal Detectable Concentration is zero.  Since this",
+      "is clearly wrong it is expected that this software will",
+      "not provide optimal results with this variance model!",
+  };
+  std::string text;
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    if (i > 0) text += '\r';
+    text += lines[i] ? std::string(lines[i]) : file_name;
+  }
+  return text;
+}
+
+// Counts the valid points (REPS not 0, Y above 0). With more than three,
+// warns (unless quiet) when DY / Y is the same for all of them.
+bool check_valid_points(const data_set_record& set, const data_point* p, int quiet) {
+  int m = 0;
+  double sum = 0;
+  std::vector<float> q;
+  for (int k = 0; k < set.NUMBER_OF_POINTS; ++k) {
+    if (p[k].REPS == 0 || !(p[k].Y > 0)) continue;
+    q.push_back(p[k].DY / p[k].Y);
+    sum += q.back();
+    ++m;
+  }
+  if (m <= 3) {
+    show_box("Not Enough Valid Data Points!", kSeriousError);
+    WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Not Enough Valid Data Points!");
+    return false;
+  }
+  const double mean = sum / m;
+  double squares = 0;
+  for (float value : q) squares += (value - mean) * (value - mean);
+  const double sd = std::sqrt(squares / m);
+  if (sd * 1000 < std::fabs(mean) && quiet == 0)
+    show_box(bad_variance_model_text(trim_right(set.FILENAME)), "Bad Variance Model");
+  return true;
+}
+
+}  // namespace
+
+void SORT_DATA_POINTS_BY_TIME(data_point* points, int n, data_point* work) {
+  if (n <= 1) return;
+  if (n == 2) {
+    if (points[1].X < points[0].X) {
+      work[0] = points[0];
+      points[0] = points[1];
+      points[1] = work[0];
+    }
+    return;
+  }
+  const int h = n / 2;
+  SORT_DATA_POINTS_BY_TIME(points, h, work);
+  SORT_DATA_POINTS_BY_TIME(points + h, n - h, work + h);
+  int i = 0, j = h;
+  for (int place = 0; place < n; ++place) {
+    if (i >= h) work[place] = points[j++];
+    else if (j >= n) work[place] = points[i++];
+    else if (points[i].X < points[j].X) work[place] = points[i++];
+    else work[place] = points[j++];
+  }
+  std::copy(work, work + n, points);
+}
+
+void DATA_CONDITIONER(int& status, int quiet) {
+  status = 1;
+  data_store_state& store = store_state();
+  const int set_number = store.number_of_sets;
+  data_set_record& set = store.set(set_number);
+  data_point* p = &store.data_points[set.FIRST_POINT];
+
+  give_default_titles(set);
+
+  if (const int k = first_point_with_too_small_uncertainty(p, set.NUMBER_OF_POINTS); k != 0) {
+    const std::string first_line = "Data point " + INTEGER_TO_TEXT(k) + " has too small of an uncertainty.";
+    show_box(first_line + "\rThe second column of the data file cannot be this small!", kSeriousError);
+    WRITE_LOG_LINE(kSeriousError);
+    WRITE_LOG_LINE(first_line);
+    return;
+  }
+
+  empty_result_slots(set);
+
+  std::vector<data_point> work(set.NUMBER_OF_POINTS);
+  SORT_DATA_POINTS_BY_TIME(p, set.NUMBER_OF_POINTS, work.data());
+  WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: data set sorted");
+
+  const increment_summary increments = summarise_increments(p, set.NUMBER_OF_POINTS);
+  if (increments.minimum == 0 || increments.minimum < 1.0E-5f * increments.maximum) {
+    reject("Minimal Time Increment is Too Small: " + REAL_TO_TEXT(increments.minimum));
+    return;
+  }
+  if (increments.median / increments.minimum > 1.02f) {
+    reject("Median/Minimum time increment is too big: " + REAL_TO_TEXT(increments.minimum));
+    return;
+  }
+  if (!fill_gaps(set, set_number, increments.median)) return;
+
+  if (set.FILETYPE.empty() || set.FILETYPE[0] == ' ') set.FILETYPE = "CONCENTRATION";
+  give_default_counts(set);
+
+  if (!check_valid_points(set, &store.data_points[set.FIRST_POINT], quiet)) return;
+  status = 0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,525 @@
+// The native mode data file reader. It builds the new set directly in the
+// store (record and points appended after the points in use), taking the
+// file line by line from the preprocessor: comment lines go to the log,
+// keyword lines ("!NX", "!HANDLE", "!ANSWER(i) = ..." ...) fill the record,
+// every other line is one sample. The finished set passes the data
+// conditioner, gets its time window and its Data_Select item and becomes
+// current. Any failure gives the new set up again and leaves the store as it
+// was before the read.
+#include "data/native_reader.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "data/data_conditioner.h"
+#include "data/data_store.h"
+#include "data/data_store_state.h"
+#include "data/preprocessor.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/folders.h"
+#include "session/number_reader.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+constexpr std::size_t kLineLength = 1024;
+constexpr std::size_t kIndexTextLength = 20;
+const std::string kMissingText = "-1.E35";
+const std::string kTitlePrefix = "Native Mode Read Error Reading ";
+
+std::string cut(std::string_view text, std::size_t length) {
+  return std::string(text.substr(0, std::min(text.size(), length)));
+}
+
+std::string left_adjusted(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+bool begins_with_no_case(std::string_view line, std::string_view keyword) {
+  return line.size() >= keyword.size() && index_no_case(line.substr(0, keyword.size()), keyword) == 1;
+}
+
+// Every box of the reader: the message, then the line as it was delivered.
+void show_read_error(const std::string& message, const std::string& title, const std::string& delivered_line) {
+  message_box(kButtonsOk, kIconExclamation, message + "\n" + trim_right(delivered_line) + "  ",
+              kTitlePrefix + title + " Field", 1);
+}
+
+// ---- Number words ---------------------------------------------------------
+
+enum class word_status { ok, missing, invalid };
+
+// Cuts the first blank-separated word off text.
+std::string take_word(std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text.clear();
+    return std::string();
+  }
+  const auto end = text.find(' ', first);
+  std::string word = text.substr(first, end == std::string::npos ? std::string::npos : end - first);
+  text.erase(0, end == std::string::npos ? text.size() : end);
+  return word;
+}
+
+// A word counts as a number only when the number reader takes all of it.
+template <class Value, class Convert>
+word_status convert_whole_word(const std::string& word, Value& value, Convert convert) {
+  if (word.empty()) return word_status::missing;
+  std::string text = word;
+  if (!convert(text, value) || !is_blank(text)) return word_status::invalid;
+  return word_status::ok;
+}
+
+word_status take_integer(std::string& text, int& value) {
+  return convert_whole_word(take_word(text), value, [](std::string& t, int& v) { return next_integer(t, v); });
+}
+
+word_status take_real(std::string& text, float& value) {
+  return convert_whole_word(take_word(text), value, [](std::string& t, float& v) { return next_real(t, v); });
+}
+
+std::string number_error_text(word_status status, bool integer) {
+  if (status == word_status::missing) return "No number was found  ";
+  return integer ? "The text is no integer number  " : "The text is no real number  ";
+}
+
+// ---- The read in progress --------------------------------------------------
+
+enum class line_result { next, failed };
+
+struct read_state {
+  int set_number = 0;
+  int last_point = 0;
+  int verbose = 0;
+  std::string delivered;  // the line as the preprocessor delivered it
+
+  data_set_record& set() { return store_state().set(set_number); }
+};
+
+std::string handle_from_name(const std::string& record_name) {
+  const auto separator = record_name.find_last_of("/\\");
+  std::string handle = trim_right(separator == std::string::npos ? record_name : record_name.substr(separator + 1));
+  return handle.size() > 30 ? handle.substr(handle.size() - 30) : handle;
+}
+
+void start_record(data_set_record& set, const std::string& record_name, int first_point) {
+  set.FILENAME = trim_right(cut(record_name, kLineLength));
+  set.HANDLE = handle_from_name(set.FILENAME);
+  set.NX = set.NY = 1;
+  set.FIRST_POINT = first_point;
+  set.CROP_Start = set.CROP_End = kMissingValue;
+  set.DSType = -1;
+  set.FILETYPE.clear();
+  set.FILESUBTYPE.clear();
+  for (int i = 1; i <= kAnswerRows; ++i) set.ANSWER(i) = kMissingValue;
+  set.FIT_FLAG_TABLE.fill(0);
+  set.REAL_TABLE.fill(kMissingValue);
+  for (int i = 1; i <= kIntegerRows; ++i) set.INTEGER(i) = kUnsetInteger;
+  for (std::string& text : set.STRING_TABLE) text.clear();
+  for (std::string& title : set.COLUMN_TITLE) title.clear();
+}
+
+// The value of a plain keyword: the rest after the keyword, left-adjusted,
+// one leading "=" removed.
+std::string plain_value(const std::string& line, std::string_view keyword) {
+  std::string rest = left_adjusted(std::string_view(line).substr(keyword.size()));
+  if (!rest.empty() && rest[0] == '=') rest = left_adjusted(std::string_view(rest).substr(1));
+  return rest;
+}
+
+// "!NX" and "!NY": an integer that must be 1.
+line_result read_dimension(read_state& state, const std::string& line, std::string_view keyword, int& target) {
+  std::string value = plain_value(line, keyword);
+  const std::string title = std::string(keyword);
+  const word_status status = take_integer(value, target);
+  std::string message;
+  if (status != word_status::ok) message = number_error_text(status, true);
+  else if (target > 1) message = title + " value was too big  ";
+  else if (target < 1) message = title + " value was too small  ";
+  if (message.empty()) return line_result::next;
+  show_read_error(message, title, state.delivered);
+  return line_result::failed;
+}
+
+line_result read_integer_keyword(read_state& state, const std::string& line, std::string_view keyword,
+                                 const std::string& title, int& target) {
+  std::string value = plain_value(line, keyword);
+  const word_status status = take_integer(value, target);
+  if (status == word_status::ok) return line_result::next;
+  show_read_error(number_error_text(status, true), title, state.delivered);
+  return line_result::failed;
+}
+
+line_result read_real_keyword(read_state& state, const std::string& line, std::string_view keyword,
+                              const std::string& title, float& target) {
+  std::string value = plain_value(line, keyword);
+  const word_status status = take_real(value, target);
+  if (status == word_status::ok) return line_result::next;
+  show_read_error(number_error_text(status, false), title, state.delivered);
+  return line_result::failed;
+}
+
+// "!FILENAME", "!HANDLE", "!FILETYPE", "!FILESUBTYPE": a text that must not
+// be blank, cut to its field. An empty log_name writes no log line.
+line_result read_text_keyword(read_state& state, const std::string& line, std::string_view keyword,
+                              const std::string& message, const std::string& title, std::size_t length,
+                              std::string& target, const std::string& log_name) {
+  const std::string value = plain_value(line, keyword);
+  if (is_blank(value)) {
+    show_read_error(message, title, state.delivered);
+    return line_result::failed;
+  }
+  target = trim_right(cut(value, length));
+  if (!log_name.empty()) WRITE_LOG_LINE("     " + log_name + "=" + target);
+  return line_result::next;
+}
+
+// ---- Indexed keywords -------------------------------------------------------
+
+enum class indexed_error { none, unknown, invalid_index, invalid_value };
+
+const char* indexed_error_text(indexed_error error) {
+  switch (error) {
+    case indexed_error::unknown: return "!UNKNOWN ERROR  ";
+    case indexed_error::invalid_index: return "!Invalid INDEX  ";
+    default: return "!Invalid VALUE  ";
+  }
+}
+
+// An integer text with its blanks ignored; a blank text gives 0.
+bool integer_ignoring_blanks(std::string_view text, int& value) {
+  std::string digits;
+  for (char c : text)
+    if (c != ' ') digits += c;
+  value = 0;
+  if (digits.empty()) return true;
+  return convert_whole_word(digits, value, [](std::string& t, int& v) { return next_integer(t, v); }) ==
+         word_status::ok;
+}
+
+// The index between the first "(" and the first ")" of the line.
+indexed_error read_index(const std::string& line, int& index) {
+  const auto open = line.find('(');
+  const auto close = line.find(')');
+  if (open == std::string::npos || close == std::string::npos || close <= open + 1) return indexed_error::unknown;
+  const std::string_view text = std::string_view(line).substr(open + 1, close - open - 1);
+  if (!integer_ignoring_blanks(text.substr(0, std::min(text.size(), kIndexTextLength)), index))
+    return indexed_error::invalid_index;
+  return indexed_error::none;
+}
+
+// Everything after the first "=" of the line, left-adjusted.
+indexed_error read_indexed_value(const std::string& line, std::string& value) {
+  const auto equals = line.find('=');
+  if (equals == std::string::npos) return indexed_error::unknown;
+  value = left_adjusted(std::string_view(line).substr(equals + 1));
+  return indexed_error::none;
+}
+
+// An indexed real ("!ANSWER", "!real"), taken from the value's whole first
+// word. A word holding "NaN" leaves the entry as it is (keep stays true).
+indexed_error read_indexed_real(const std::string& value, double& result, bool& keep) {
+  keep = false;
+  if (is_blank(value)) return indexed_error::invalid_value;
+  std::string rest = value;
+  const std::string word = take_word(rest);
+  if (word.find("NaN") != std::string::npos) {
+    keep = true;
+    return indexed_error::none;
+  }
+  const word_status status =
+      convert_whole_word(word, result, [](std::string& t, double& v) { return next_double(t, v); });
+  if (status != word_status::ok || !std::isfinite(result)) return indexed_error::invalid_value;
+  return indexed_error::none;
+}
+
+// An index out of range is an error for "!ANSWER"; "!real", "!integer" and
+// "!string" skip the line.
+struct indexed_keyword {
+  std::string_view keyword;
+  const char* title;
+  int highest;
+  bool out_of_range_skips;
+};
+
+indexed_error store_indexed_value(data_set_record& set, std::string_view keyword, int index,
+                                  const std::string& value) {
+  if (keyword == "!ANSWER" || keyword == "!real") {
+    double number = 0;
+    bool keep = false;
+    const indexed_error error = read_indexed_real(value, number, keep);
+    if (error != indexed_error::none || keep) return error;
+    if (keyword == "!ANSWER") set.ANSWER(index) = number;
+    else set.REAL(index) = static_cast<float>(number);
+    return indexed_error::none;
+  }
+  if (keyword == "!integer") {
+    int number = 0;
+    if (!integer_ignoring_blanks(value.substr(0, std::min(value.size(), kIndexTextLength)), number))
+      return indexed_error::invalid_value;
+    set.INTEGER(index) = number;
+    return indexed_error::none;
+  }
+  if (is_blank(value)) return indexed_error::invalid_value;
+  set.STRING(index) = trim_right(cut(value, 80));
+  return indexed_error::none;
+}
+
+line_result read_indexed_keyword(read_state& state, const std::string& line, const indexed_keyword& key) {
+  int index = 0;
+  std::string value;
+  indexed_error error = read_index(line, index);
+  if (error == indexed_error::none && (index < 1 || index > key.highest)) {
+    if (key.out_of_range_skips) return line_result::next;
+    error = indexed_error::invalid_index;
+  }
+  if (error == indexed_error::none) error = read_indexed_value(line, value);
+  if (error == indexed_error::none) error = store_indexed_value(state.set(), key.keyword, index, value);
+  if (error == indexed_error::none) return line_result::next;
+  show_read_error(indexed_error_text(error), key.title, state.delivered);
+  return line_result::failed;
+}
+
+// ---- Data lines ---------------------------------------------------------------
+
+// Turns the separators of a data line into single blanks and the two written
+// forms of the missing value (an empty field between commas, "NaN") into it.
+std::string normalised_data_line(std::string line) {
+  REPLACE_ALL_NOCASE(line, "NaN", " " + kMissingText + " ");
+  REPLACE_ALL_NOCASE(line, "\t", " ");
+  REPLACE_ALL_NOCASE(line, "  ", " ");
+  REPLACE_ALL_NOCASE(line, ", ,", "," + kMissingText + ",");
+  REPLACE_ALL_NOCASE(line, ",,", "," + kMissingText + ",");
+  REPLACE_ALL_NOCASE(line, ",", " ");
+  return left_adjusted(cut(line, kLineLength));
+}
+
+line_result read_data_line(read_state& state, const std::string& line) {
+  std::string fields = normalised_data_line(line);
+  if (fields.empty()) return line_result::next;
+  data_store_state& store = store_state();
+  GROW_DATA_POINTS(++state.last_point);
+  data_point& point = store.point(state.last_point);
+  point = data_point{};
+  point.SET_NUMBER = static_cast<std::int16_t>(state.set_number);
+
+  struct field {
+    const char* name;
+    float* real;
+    int* integer;
+  };
+  const field order[] = {{"Y", &point.Y, nullptr},     {"DY", &point.DY, nullptr},   {"X", &point.X, nullptr},
+                         {"REPS", nullptr, &point.REPS}, {"FX1", &point.FX1, nullptr}, {"FX2", &point.FX2, nullptr},
+                         {"FX3", &point.FX3, nullptr}};
+  for (const field& f : order) {
+    const word_status status = f.real ? take_real(fields, *f.real) : take_integer(fields, *f.integer);
+    if (status == word_status::ok) continue;
+    show_read_error(number_error_text(status, f.integer != nullptr), std::string("Data ") + f.name + "(1)",
+                    state.delivered);
+    return line_result::failed;
+  }
+  return line_result::next;
+}
+
+// ---- One line -----------------------------------------------------------------
+
+const indexed_keyword kIndexedKeywords[] = {
+    {"!ANSWER", "!ANSWER", kAnswerRows, false},
+    {"!real", "!REAL", kRealResults, true},
+    {"!integer", "!INTEGER", kIntegerRows, true},
+    {"!string", "!STRING", kStringResults, true},
+};
+
+struct title_keyword {
+  const char* keyword;
+  int first_title;
+};
+
+const title_keyword kTitleKeywords[] = {
+    {"!header_x", 3},   {"!header_y", 1},   {"!header_dy", 2},  {"!header_reps", 4},
+    {"!header_fx1", 5}, {"!header_fx2", 6}, {"!header_fx3", 7}, {"!header_fx4", 8},
+};
+
+line_result read_keyword_line(read_state& state, const std::string& line) {
+  data_set_record& set = state.set();
+  if (begins_with_no_case(line, "!NX")) return read_dimension(state, line, "!NX", set.NX);
+  if (begins_with_no_case(line, "!NY")) return read_dimension(state, line, "!NY", set.NY);
+  if (begins_with_no_case(line, "!DSTYPE"))
+    return read_integer_keyword(state, line, "!DSTYPE", "!DSType", set.DSType);
+  if (begins_with_no_case(line, "!CROP_Start"))
+    return read_real_keyword(state, line, "!CROP_Start", "!CROP_Start", set.CROP_Start);
+  if (begins_with_no_case(line, "!CROP_end"))
+    return read_real_keyword(state, line, "!CROP_end", "!CROP_End", set.CROP_End);
+  if (begins_with_no_case(line, "!FILENAME"))
+    return read_text_keyword(state, line, "!FILENAME", "!Invalid File Name  ", "!FILENAME", kLineLength,
+                             set.FILENAME, "!FILENAME");
+  if (begins_with_no_case(line, "!HANDLE"))
+    return read_text_keyword(state, line, "!HANDLE", "!Invalid HANDLE  ", "!HANDLE", 30, set.HANDLE, "!HANDLE");
+  if (begins_with_no_case(line, "!FILETYPE"))
+    return read_text_keyword(state, line, "!FILETYPE", "!Invalid FILETYPE  ", "!FILETYPE", 80, set.FILETYPE,
+                             "!FILETYPE");
+  if (begins_with_no_case(line, "!FILESUBTYPE"))
+    return read_text_keyword(state, line, "!FILESUBTYPE", "!Invalid FILESUBTYPE  ", "!FILETSUBYPE", 30,
+                             set.FILESUBTYPE, "");
+  for (const indexed_keyword& key : kIndexedKeywords)
+    if (begins_with_no_case(line, key.keyword)) return read_indexed_keyword(state, line, key);
+  // A title that could not be stored lets the line go on to the other tests,
+  // which end in ignoring it.
+  for (const title_keyword& key : kTitleKeywords)
+    if (READ_COLUMN_TITLE(key.keyword, key.first_title, line, state.delivered) == 1) return line_result::next;
+  return line_result::next;
+}
+
+line_result read_line(read_state& state, const std::string& line) {
+  if (begins_with_no_case(line, "!verbose")) {
+    const std::string rest = left_adjusted(std::string_view(line).substr(8));
+    state.verbose = index_no_case(rest, "OFF") != 0 ? 0 : 1;
+    if (state.verbose == 1) WRITE_LOG_LINE("!VERBOSE ON");
+    return line_result::next;
+  }
+  if (!line.empty() && line[0] == ';') {
+    WRITE_LOG_LINE(" " + line.substr(1));
+    return line_result::next;
+  }
+  if (state.verbose == 1) WRITE_LOG_LINE(trim_right(line));
+  if (!line.empty() && line[0] == '!') return read_keyword_line(state, line);
+  return read_data_line(state, line);
+}
+
+// ---- End of the read ------------------------------------------------------------
+
+// Clamps the time window into the set's first and last time.
+void complete_time_window(data_set_record& set) {
+  const data_store_state& store = store_state();
+  const float first_time = store.data_points[set.FIRST_POINT].X;
+  const float last_time = store.data_points[set.LAST_POINT].X;
+  const float unset = -1.0E34f;
+  if (set.CROP_Start < unset) set.CROP_Start = first_time;
+  if (set.CROP_End < unset) set.CROP_End = last_time;
+  if (set.CROP_Start > set.CROP_End) std::swap(set.CROP_Start, set.CROP_End);
+  if (set.CROP_Start < first_time) set.CROP_Start = first_time;
+  if (set.CROP_Start > last_time) set.CROP_Start = first_time;
+  if (set.CROP_End > last_time) set.CROP_End = last_time;
+  if (set.CROP_End < first_time) set.CROP_End = last_time;
+}
+
+void enter_in_menu(int n) {
+  data_store_state& store = store_state();
+  data_set_record& set = store.set(n);
+  const std::string text = trim_right(set.HANDLE);
+  if (n == 1) {
+    set.MENU_ID = kFirstDataSetMenuId;
+    menu_set_text(set.MENU_ID, text);
+  } else {
+    set.MENU_ID = ++store.next_menu_id;
+    menu_insert_item_after(store.set(n - 1).MENU_ID, set.MENU_ID, text);
+  }
+  store.current_set = n;
+  menu_set_prompt(set.MENU_ID, trim_right(set.FILENAME));
+  for (int k = 1; k <= n; ++k) menu_set_checked(store.set(k).MENU_ID, false);
+  menu_set_checked(set.MENU_ID, true);
+}
+
+// Everything after the last line: preprocessor errors, the point count, the
+// conditioner and the time window.
+line_result finish_read(read_state& state, int quiet) {
+  if (const int errors = PRE_PROC_CLOSE(); errors != 0) {
+    WRITE_LOG_LINE(format_values("(I20,A)", errors, " pre processor errors"));
+    return line_result::failed;
+  }
+  data_set_record& set = state.set();
+  set.LAST_POINT = state.last_point;
+  set.NUMBER_OF_POINTS = set.LAST_POINT - set.FIRST_POINT + 1;
+  WRITE_LOG_LINE(format_values("(I20,A)", set.NUMBER_OF_POINTS, " data points read"));
+  if (set.NUMBER_OF_POINTS < 2) {
+    WRITE_LOG_LINE("Data Read Error, not enough data points!");
+    return line_result::failed;
+  }
+  data_store_state& store = store_state();
+  store.points_in_use = set.LAST_POINT;
+  WRITE_LOG_LINE(std::string(16, ' ') + "data index from " + std::to_string(set.FIRST_POINT) + " to " +
+                 std::to_string(set.LAST_POINT));
+  int status = 0;
+  DATA_CONDITIONER(status, quiet);
+  if (status != 0) return line_result::failed;
+  if (set.DSType < 0) set.DSType = 1;
+  complete_time_window(set);
+  return line_result::next;
+}
+
+// Gives the new set up: the preprocessor is drained to the end of its input
+// and the store's counters return to the sets that remain.
+void discard_new_set(int previous_current_set) {
+  std::string line;
+  while (c_pre_proc(line) == 0) {
+  }
+  data_store_state& store = store_state();
+  --store.number_of_sets;
+  store.current_set = previous_current_set;
+  store.points_in_use = store.number_of_sets > 0 ? store.set(store.number_of_sets).LAST_POINT : 0;
+}
+
+}  // namespace
+
+int READ_COLUMN_TITLE(const std::string& keyword, int first_title, const std::string& line,
+                      const std::string& delivered_line) {
+  if (!begins_with_no_case(line, keyword)) return 0;
+  int index = 0;
+  std::string value;
+  indexed_error error = read_index(line, index);
+  if (error == indexed_error::none && (index < 1 || index > 3 || first_title + index - 1 > kColumnTitles))
+    error = indexed_error::invalid_index;
+  if (error == indexed_error::none) error = read_indexed_value(line, value);
+  if (error == indexed_error::none && is_blank(value)) error = indexed_error::invalid_value;
+  if (error != indexed_error::none) {
+    show_read_error(indexed_error_text(error), keyword, delivered_line);
+    return 0;
+  }
+  data_store_state& store = store_state();
+  store.set(store.number_of_sets).COLUMN_TITLE[first_title + index - 2] = trim_right(cut(value, 10));
+  return 1;
+}
+
+void READ_NATIVE_DATA_FILE(const std::string& open_name, const std::string& record_name, int& status, int quiet) {
+  data_store_state& store = store_state();
+  const int previous_current_set = store.current_set;
+  GROW_DATA_SET_RECORDS();
+  read_state state;
+  state.set_number = ++store.number_of_sets;
+  store.current_set = state.set_number;
+  state.last_point = store.points_in_use;
+  start_record(state.set(), record_name, store.points_in_use + 1);
+  status = 1;
+
+  const std::string file_name = trim_right(open_name);
+  if (!file_exists(file_name)) {
+    discard_new_set(previous_current_set);
+    return;
+  }
+  PRE_PROC_INIT(file_name, trim_right(SYSTEM_FOLDER()), trim_right(WORKING_FOLDER()), 0, ';');
+  std::string line;
+  while (c_pre_proc(line) == 0) {
+    state.delivered = line;
+    if (read_line(state, line) == line_result::failed) {
+      discard_new_set(previous_current_set);
+      return;
+    }
+  }
+  if (finish_read(state, quiet) == line_result::failed) {
+    discard_new_set(previous_current_set);
+    return;
+  }
+  enter_in_menu(state.set_number);
+  status = 0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,125 @@
+// The native mode and CSV writers. Both read the current set straight from
+// the store and change nothing in it. Lines are built from fixed-width
+// fields and then collapsed (every run of blanks becomes one blank), so
+// that "!DSType =" and an integer in 12 characters end as "!DSType = 1".
+// Points are written in list-directed form (nine significant digits); the
+// missing value then reads -1.00000004E+35, which the CSV writer leaves out
+// as an empty field.
+#include "data/native_writer.h"
+
+#include <cmath>
+
+#include "data/data_store_state.h"
+#include "platform/files.h"
+#include "session/edit_format.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+const char* const kMissingInFreeForm = "-1.00000004E+35";
+
+std::string collapsed(std::string line) {
+  REPLACE_ALL_NOCASE(line, "  ", " ");
+  return line;
+}
+
+// Five significant digits: fixed notation for magnitudes from 0.1 up to
+// 100000, else one digit before the point, five after it and the exponent.
+std::string g_form(double value, int width) {
+  const double magnitude = std::fabs(value);
+  const bool fixed = magnitude >= 0.1 && magnitude < 100000.0;
+  return edit_format((fixed ? "(1PG" : "(1PE") + std::to_string(width) + ".5)", {value});
+}
+
+std::string indexed_keyword(const char* keyword, int index) {
+  return std::string(keyword) + "(" + format_values("(I3)", index) + ") = ";
+}
+
+// The seven written values of a point, separated by single blanks.
+std::string point_values(const data_point& point) {
+  std::string line = list_values(point.Y, point.DY, point.X, point.REPS, point.FX1, point.FX2, point.FX3);
+  return trim(collapsed(line));
+}
+
+std::string with_separator(std::string values, char separator) {
+  for (char& c : values)
+    if (c == ' ') c = separator;
+  return values;
+}
+
+bool starts_with_text(const std::string& text) { return !text.empty() && text[0] != ' '; }
+
+void add_line(std::string& file, const std::string& line) {
+  file += trim_right(line);
+  file += '\n';
+}
+
+void add_record_lines(std::string& file, const data_set_record& set) {
+  add_line(file, ";!FILENAME = " + trim_right(set.FILENAME));
+  // A blank handle is left out (the reader refuses a blank one): the set then
+  // takes its handle from the file name when it is read back.
+  if (starts_with_text(set.HANDLE)) add_line(file, "!HANDLE = " + trim_right(set.HANDLE));
+  add_line(file, collapsed("!DSType =" + format_values("(I12)", set.DSType)));
+  add_line(file, collapsed("!CROP_Start =" + g_form(set.CROP_Start, 16)));
+  add_line(file, collapsed("!CROP_End =" + g_form(set.CROP_End, 16)));
+  if (starts_with_text(set.FILETYPE)) add_line(file, "!FILETYPE = " + trim_right(set.FILETYPE));
+  if (starts_with_text(set.FILESUBTYPE)) add_line(file, "!FILESUBTYPE = " + trim_right(set.FILESUBTYPE));
+  add_line(file, "!NX=" + format_values("(I1)", set.NX));
+  add_line(file, "!NY=" + format_values("(I1)", set.NY));
+}
+
+void add_result_lines(std::string& file, const data_set_record& set) {
+  for (int i = 1; i <= kAnswerRows; ++i)
+    if (set.ANSWER(i) >= -9.9E34) add_line(file, collapsed(indexed_keyword("!ANSWERS", i) + g_form(set.ANSWER(i), 15)));
+  for (int i = 1; i <= kRealResults; ++i)
+    if (set.REAL(i) >= -9.9E34f) add_line(file, collapsed(indexed_keyword("!REAL", i) + g_form(set.REAL(i), 15)));
+  for (int i = 1; i <= kIntegerRows; ++i)
+    if (set.INTEGER(i) > kUnsetInteger)
+      add_line(file, collapsed(indexed_keyword("!INTEGER", i) + format_values("(I15)", set.INTEGER(i))));
+  for (int i = 1; i <= kStringResults; ++i)
+    if (starts_with_text(set.STRING(i))) add_line(file, indexed_keyword("!STRING", i) + trim_right(set.STRING(i)));
+}
+
+void add_title_lines(std::string& file, const data_set_record& set) {
+  // Written X first; each title goes into its own column with index 1.
+  const std::pair<const char*, int> titles[] = {
+      {"header_x", 3},   {"header_y", 1},   {"header_dy", 2},  {"header_reps", 4},
+      {"header_fx1", 5}, {"header_fx2", 6}, {"header_fx3", 7}, {"header_fx4", 8},
+  };
+  for (const auto& [keyword, column] : titles) {
+    const std::string& title = set.COLUMN_TITLE[column - 1];
+    if (starts_with_text(title))
+      add_line(file, "!" + std::string(keyword) + "(" + format_values("(I2)", 1) + ")=" + trim_right(title));
+  }
+}
+
+}  // namespace
+
+bool WRITE_NATIVE_DATA_FILE(const std::string& file_name) {
+  data_store_state& store = store_state();
+  if (store.current_set < 1 || store.current_set > store.number_of_sets) return false;
+  const data_set_record& set = store.set(store.current_set);
+  std::string file;
+  add_record_lines(file, set);
+  add_result_lines(file, set);
+  add_title_lines(file, set);
+  for (int k = set.FIRST_POINT; k <= set.LAST_POINT; ++k)
+    add_line(file, with_separator(point_values(store.point(k)), '\t'));
+  return write_file_atomically(trim_right(file_name), file);
+}
+
+bool WRITE_CSV_DATA_FILE(const std::string& file_name) {
+  data_store_state& store = store_state();
+  if (store.current_set < 1 || store.current_set > store.number_of_sets) return false;
+  const data_set_record& set = store.set(store.current_set);
+  std::string file;
+  for (int k = set.FIRST_POINT; k <= set.LAST_POINT; ++k) {
+    std::string line = with_separator(point_values(store.point(k)), ',');
+    REPLACE_ALL_NOCASE(line, std::string(",") + kMissingInFreeForm, ",");
+    add_line(file, line);
+  }
+  return write_file_atomically(trim_right(file_name), file);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,396 @@
+// The line preprocessor of the native mode data files. One file (with the
+// files it includes) is preprocessed at a time; the module owns the include
+// stack, the macro table and the conditional state. Directive lines begin
+// with '#' in column 1 and are never delivered (unless verbose mode shows
+// them as comment lines); every other line of a branch that is on is
+// macro-substituted and delivered. Errors are delivered as comment lines
+// "pp error: ..." and counted for PRE_PROC_CLOSE.
+#include "data/preprocessor.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+constexpr std::size_t kLineLength = 1024;
+constexpr std::size_t kNameLength = 50;
+constexpr int kMaxIncludeLevels = 20;
+// Entries 1 to 3 (__FILE__, __LINE__, __CURRENT_PATH__) cannot be undefined.
+constexpr int kFixedMacros = 3;
+// Substitution searches the line again from its start after each
+// replacement. Definitions that could never end are refused, but the
+// predefined values (file and folder names) come from outside, so the
+// replacements of one macro in one line are also bounded.
+constexpr int kMaxReplacementsPerMacro = 4 * static_cast<int>(kLineLength);
+
+struct macro_entry {
+  std::string identifier;  // the name, at most 50 characters, no trailing blanks
+  std::string token;       // the text inserted for it
+};
+
+struct include_entry {
+  std::string in_file;
+  std::ifstream in_unit;
+  int line_number = 0;
+};
+
+struct preprocessor_state {
+  bool pp_initialised = false;
+  char comment_char = ';';
+  int pp_verbose = 0;
+  std::string root_path;
+  std::string data_path;
+  std::string saved_folder;
+  int pp_error_count = 0;
+  int include_level = 0;
+  bool copying = true;
+  int if_depth = 0;
+  int skip_depth = 0;
+  std::vector<macro_entry> macros;
+  std::array<include_entry, kMaxIncludeLevels> levels;
+
+  include_entry& current_level() { return levels[include_level - 1]; }
+};
+
+preprocessor_state& pp() {
+  static preprocessor_state state;
+  return state;
+}
+
+std::string cut(std::string text, std::size_t length) {
+  if (text.size() > length) text.resize(length);
+  return text;
+}
+
+// The text inserted for a value: nothing when it begins with a blank,
+// otherwise the value without its trailing blanks.
+std::string inserted_text(const std::string& value) {
+  if (value.empty() || value[0] == ' ') return std::string();
+  return trim_right(cut(value, kLineLength));
+}
+
+void set_macro_value(int entry, const std::string& value) { pp().macros[entry - 1].token = inserted_text(value); }
+
+std::string local_date_and_time(bool want_time) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  if (want_time)
+    std::snprintf(text, sizeof text, "%02d%02d%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(millis));
+  else
+    std::snprintf(text, sizeof text, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return text;
+}
+
+std::string last_characters(const std::string& text, std::size_t count) {
+  return text.size() > count ? text.substr(text.size() - count) : text;
+}
+
+void enter_predefined_macros(const std::string& file_name) {
+  preprocessor_state& state = pp();
+  state.macros.clear();
+  const std::pair<const char*, std::string> predefined[] = {
+      {"__FILE__", last_characters(file_name, kLineLength)},
+      {"__LINE__", "0"},
+      {"__CURRENT_PATH__", trim_right(state.saved_folder)},
+      {"__DATA_PATH__", trim_right(state.data_path)},
+      {"__ROOT_PATH__", trim_right(state.root_path)},
+      {"__OS__", "Linux"},
+      {"__DATE__", local_date_and_time(false)},
+      {"__TIME__", local_date_and_time(true)},
+      {"__FILE_CHAR__", "/"},
+  };
+  for (const auto& [name, value] : predefined) state.macros.push_back({name, inserted_text(value)});
+}
+
+// Names read from a data file may use '\' as the folder separator.
+std::string as_path(std::string name) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+bool open_for_reading(std::ifstream& unit, const std::string& name) {
+  std::error_code ignored;
+  if (name.empty() || std::filesystem::is_directory(name, ignored)) return false;
+  unit.open(name, std::ios::binary);
+  return unit.is_open();
+}
+
+// One raw line of a file: a trailing carriage return dropped, cut to 1024
+// characters, trailing blanks removed.
+bool read_raw_line(std::ifstream& unit, std::string& raw) {
+  if (!std::getline(unit, raw)) return false;
+  if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+  if (raw.size() > kLineLength) raw.resize(kLineLength);
+  raw = trim_right(raw);
+  return true;
+}
+
+// A directive keyword counts only when a blank, a TAB or the end of the line
+// follows it directly.
+bool is_directive(const std::string& line, std::string_view keyword) {
+  if (!line.starts_with(keyword)) return false;
+  return line.size() == keyword.size() || line[keyword.size()] == ' ' || line[keyword.size()] == '\t';
+}
+
+// The words of a directive line: the keyword and the blank or TAB after it
+// removed.
+std::string directive_words(const std::string& line, std::string_view keyword) {
+  return line.size() > keyword.size() + 1 ? line.substr(keyword.size() + 1) : std::string();
+}
+
+std::string first_word(std::string& words, std::size_t length, int& kind) {
+  std::string word;
+  SPLIT_FIRST_WORD(words, word, kind);
+  return cut(word, length);
+}
+
+std::string first_word(std::string& words, std::size_t length) {
+  int kind = 0;
+  return first_word(words, length, kind);
+}
+
+bool environment_is_set(const std::string& name) {
+  return environment_variable(name).find_first_not_of(' ') != std::string::npos;
+}
+
+std::string substitute_macros(std::string line) {
+  for (const macro_entry& entry : pp().macros) {
+    const std::string& name = entry.identifier;
+    int replacements = 0;
+    for (auto at = line.find(name); at != std::string::npos && replacements < kMaxReplacementsPerMacro;
+         at = line.find(name), ++replacements) {
+      line = cut(line.substr(0, at) + entry.token + trim_right(std::string_view(line).substr(at + name.size())),
+                 kLineLength);
+    }
+  }
+  return trim_right(line);
+}
+
+// What became of one raw line: consumed, or a line for the caller.
+enum class outcome { consumed, deliver, error };
+
+outcome start_conditional(std::string_view keyword, const std::string& raw) {
+  preprocessor_state& state = pp();
+  if (!state.copying) {
+    state.skip_depth = 1;
+    return outcome::consumed;
+  }
+  std::string words = directive_words(raw, keyword);
+  const std::string name = first_word(words, kNameLength);
+  if (keyword == "#ifdef") state.copying = PRE_PROC_FIND_MACRO(name) != 0;
+  else if (keyword == "#ifndef") state.copying = PRE_PROC_FIND_MACRO(name) == 0;
+  else if (keyword == "#ifenvir") state.copying = environment_is_set(name);
+  else state.copying = !environment_is_set(name);
+  ++state.if_depth;
+  return outcome::consumed;
+}
+
+outcome define_directive(const std::string& raw) {
+  std::string words = directive_words(raw, "#define");
+  const std::string name = first_word(words, kNameLength);
+  const std::string value = first_word(words, kLineLength);
+  return PRE_PROC_DEFINE_MACRO(name, value) ? outcome::consumed : outcome::error;
+}
+
+outcome environ_directive(const std::string& raw) {
+  std::string words = directive_words(raw, "#environ");
+  const std::string name = first_word(words, kNameLength);
+  if (!environment_is_set(name)) return outcome::error;
+  return PRE_PROC_DEFINE_MACRO(name, cut(environment_variable(name), kLineLength)) ? outcome::consumed
+                                                                                    : outcome::error;
+}
+
+outcome include_directive(const std::string& raw) {
+  preprocessor_state& state = pp();
+  if (state.include_level >= kMaxIncludeLevels) return outcome::error;
+  std::string words = directive_words(raw, "#include");
+  int kind = 0;
+  std::string name = as_path(first_word(words, kLineLength, kind));
+  if (kind == 2) name = trim_right(state.root_path) + name;
+  include_entry& next = state.levels[state.include_level];
+  if (!open_for_reading(next.in_unit, name)) return outcome::error;
+  ++state.include_level;
+  next.in_file = name;
+  next.line_number = 0;
+  set_macro_value(1, name);
+  return outcome::consumed;
+}
+
+void verbose_directive(const std::string& raw) {
+  const bool on = raw.find("on") != std::string::npos;
+  const bool off = raw.find("off") != std::string::npos;
+  if (on && !off) pp().pp_verbose = 1;
+  if (off && !on) pp().pp_verbose = 0;
+}
+
+outcome classify_line(const std::string& raw) {
+  preprocessor_state& state = pp();
+  if (state.skip_depth > 0) {
+    if (is_directive(raw, "#endif")) --state.skip_depth;
+    else if (raw.starts_with("#if")) ++state.skip_depth;
+    return outcome::consumed;
+  }
+  if (is_directive(raw, "#else")) {
+    if (state.if_depth == 0) return outcome::error;
+    state.copying = !state.copying;
+    return outcome::consumed;
+  }
+  if (is_directive(raw, "#endif")) {
+    if (state.if_depth == 0) return outcome::error;
+    --state.if_depth;
+    state.copying = true;
+    return outcome::consumed;
+  }
+  for (std::string_view keyword : {"#ifdef", "#ifenvir", "#ifnenvir", "#ifndef"})
+    if (is_directive(raw, keyword)) return start_conditional(keyword, raw);
+  if (!state.copying) return outcome::consumed;
+  if (raw.empty() || raw[0] != '#') return outcome::deliver;
+  if (is_directive(raw, "#undef")) {
+    std::string words = directive_words(raw, "#undef");
+    return PRE_PROC_UNDEFINE_MACRO(first_word(words, kNameLength)) ? outcome::consumed : outcome::error;
+  }
+  if (is_directive(raw, "#define")) return define_directive(raw);
+  if (is_directive(raw, "#environ")) return environ_directive(raw);
+  if (is_directive(raw, "#include")) return include_directive(raw);
+  if (raw.starts_with("#verbose")) {
+    verbose_directive(raw);
+    return outcome::consumed;
+  }
+  return outcome::error;
+}
+
+void close_files() {
+  preprocessor_state& state = pp();
+  for (include_entry& level : state.levels) {
+    if (level.in_unit.is_open()) level.in_unit.close();
+    level.in_file.clear();
+    level.line_number = 0;
+  }
+}
+
+}  // namespace
+
+void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, const std::string& data_path,
+                   int verbose, char comment_char) {
+  preprocessor_state& state = pp();
+  if (state.pp_initialised) PRE_PROC_CLOSE();
+  close_files();
+  state.pp_initialised = true;
+  state.pp_verbose = verbose;
+  state.comment_char = comment_char;
+  state.root_path = cut(root_path, kLineLength);
+  state.data_path = cut(data_path, kLineLength);
+  state.saved_folder = current_folder();
+  change_folder(state.data_path);
+  state.pp_error_count = 0;
+  state.copying = true;
+  state.skip_depth = 0;
+  state.if_depth = 0;
+  state.include_level = 1;
+  const std::string name = trim_right(file_name);
+  enter_predefined_macros(name);
+  include_entry& main_file = state.levels[0];
+  main_file.in_file = name;
+  open_for_reading(main_file.in_unit, as_path(name));
+}
+
+int c_pre_proc(std::string& line) {
+  preprocessor_state& state = pp();
+  if (!state.pp_initialised) {
+    line = std::string(1, state.comment_char) + "pp not initialized";
+    return 1;
+  }
+  std::string raw;
+  for (;;) {
+    // After the main file has ended every call reports the end again.
+    if (state.include_level < 1) {
+      line.clear();
+      return 1;
+    }
+    include_entry& level = state.current_level();
+    if (!level.in_unit.is_open()) {
+      line = "c_pre_proc: bad input unit";
+      ++state.pp_error_count;
+      return 1;
+    }
+    if (!read_raw_line(level.in_unit, raw)) {
+      level.in_unit.close();
+      --state.include_level;
+      continue;
+    }
+    ++level.line_number;
+    set_macro_value(2, std::to_string(level.line_number));
+    switch (classify_line(raw)) {
+      case outcome::deliver:
+        line = substitute_macros(raw);
+        return 0;
+      case outcome::error:
+        ++state.pp_error_count;
+        line = cut(std::string(1, state.comment_char) + "pp error: " + raw, kLineLength);
+        return 0;
+      case outcome::consumed:
+        if (state.pp_verbose != 0) {
+          line = std::string(1, state.comment_char) + cut(raw, kLineLength - 1);
+          return 0;
+        }
+        break;
+    }
+  }
+}
+
+int PRE_PROC_CLOSE() {
+  preprocessor_state& state = pp();
+  const int errors = state.pp_error_count;
+  if (!state.pp_initialised) return errors;
+  state.pp_initialised = false;
+  state.macros.clear();
+  close_files();
+  state.include_level = 0;
+  change_folder(state.saved_folder);
+  return errors;
+}
+
+int PRE_PROC_FIND_MACRO(const std::string& name) {
+  const std::string wanted = trim_right(name);
+  const std::vector<macro_entry>& macros = pp().macros;
+  for (std::size_t i = 0; i < macros.size(); ++i)
+    if (macros[i].identifier == wanted) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+int PRE_PROC_DEFINE_MACRO(const std::string& name, const std::string& value) {
+  const std::string identifier = trim_right(cut(name, kNameLength));
+  if (identifier.empty() || PRE_PROC_FIND_MACRO(identifier) != 0) return 0;
+  std::string token = inserted_text(value);
+  if (token.find(identifier) != std::string::npos) return 0;
+  pp().macros.push_back({identifier, std::move(token)});
+  return 1;
+}
+
+int PRE_PROC_UNDEFINE_MACRO(const std::string& name) {
+  const int entry = PRE_PROC_FIND_MACRO(name);
+  if (entry <= kFixedMacros) return 0;
+  std::vector<macro_entry>& macros = pp().macros;
+  if (entry < static_cast<int>(macros.size())) macros[entry - 1] = std::move(macros.back());
+  macros.pop_back();
+  return 1;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,138 @@
+// A fresh session for each data test: a scratch root folder with its session
+// files (the log is read back by the tests), scripted questions, the main
+// menu loaded and an empty data-set store. Small helpers write inline data
+// files and read the log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "data/data_store_state.h"
+#include "data/native_reader.h"
+#include "platform/kit.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/session_setup.h"
+
+namespace tervalix::data_testing {
+
+inline constexpr int kMainMenu = 30001;
+
+class DataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device device;
+    root_ = std::filesystem::temp_directory_path() /
+            ("tervalix_data_" + std::to_string(device()) + "_" + std::to_string(device()));
+    std::filesystem::create_directories(root_);
+    start_kit_for_tests();
+    reset_questions();
+    set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << "unanswered question: " << text; });
+    reset_main_window();
+    load_main_menu(kMainMenu);
+    start_session_in(root());
+    INIT_DATA_SET_STORE();
+    log_start_ = log_lines().size();
+  }
+
+  void TearDown() override {
+    reset_questions();
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::string root() const { return root_.string() + "/"; }
+
+  // Writes a file in the scratch root and returns its full name.
+  std::string write_file(const std::string& name, const std::string& text) const {
+    const std::string path = root() + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::vector<std::string> log_lines() {
+    std::vector<std::string> lines;
+    std::istringstream text(read_file(session_files().log_file));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // The log lines written since the test began.
+  std::vector<std::string> new_log_lines() const {
+    const std::vector<std::string> all = log_lines();
+    return std::vector<std::string>(all.begin() + static_cast<long>(std::min(log_start_, all.size())), all.end());
+  }
+
+  bool log_has(const std::string& line) const {
+    for (const std::string& logged : new_log_lines())
+      if (logged == line) return true;
+    return false;
+  }
+
+  // The boxes shown so far as "title|text" (pairs of asked_questions()).
+  static std::vector<std::string> boxes() {
+    const std::vector<std::string>& asked = asked_questions();
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i + 1 < asked.size(); i += 2) shown.push_back(asked[i] + "|" + asked[i + 1]);
+    return shown;
+  }
+
+  // Queues OK for the boxes a step is expected to show.
+  static void expect_boxes(int count) {
+    for (int i = 0; i < count; ++i) queue_box_answer(kAnswerYes);
+  }
+
+  // Reads a file written from the given lines, as a user would pass it.
+  int read_lines(const std::string& name, const std::string& text, int quiet = 1) {
+    const std::string path = write_file(name, text);
+    int status = -1;
+    READ_NATIVE_DATA_FILE(path, path, status, quiet);
+    return status;
+  }
+
+  static data_set_record record(int n) {
+    data_set_record set;
+    GET_DATA_SET_RECORD(set, n);
+    return set;
+  }
+
+  static std::vector<data_point> points(int n) {
+    std::vector<data_point> result;
+    GET_DATA_SET_POINTS(n, result);
+    return result;
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::size_t log_start_ = 0;
+};
+
+// Data lines of an evenly sampled series: Y, DY, X, REPS and three further
+// values, one line each.
+inline std::string series_lines(int count, float step = 10, float first_time = 0) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += std::to_string(10 + i) + " " + std::to_string(1 + i % 3) + " " +
+            std::to_string(first_time + step * static_cast<float>(i)) + " 1 0 0 0\n";
+  return text;
+}
+
+}  // namespace tervalix::data_testing
+

@@ -1,0 +1,250 @@
+// The line preprocessor: delivered lines, directives, macros, conditionals,
+// includes and the in-band error lines, over small files in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "data/preprocessor.h"
+#include "platform/files.h"
+
+namespace tervalix {
+namespace {
+
+class PreprocessorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device device;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tervalix_pp_" + std::to_string(device()) + "_" + std::to_string(device()));
+    std::filesystem::create_directories(folder_ / "root");
+    std::filesystem::create_directories(folder_ / "data");
+  }
+  void TearDown() override {
+    PRE_PROC_CLOSE();
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string root_path() const { return (folder_ / "root").string() + "/"; }
+  std::string data_path() const { return (folder_ / "data").string() + "/"; }
+
+  // Writes a file into the data folder (or any folder given with the name).
+  std::string write(const std::string& name, const std::string& text) const {
+    const std::string path = name.starts_with("/") ? name : data_path() + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+  }
+
+  // Preprocesses the text as the main file and returns the delivered lines;
+  // errors holds the count PRE_PROC_CLOSE returns.
+  std::vector<std::string> run(const std::string& text, int verbose = 0) {
+    const std::string path = write("main.dat", text);
+    PRE_PROC_INIT(path, root_path(), data_path(), verbose, ';');
+    std::vector<std::string> lines;
+    std::string line;
+    while (c_pre_proc(line) == 0) {
+      lines.push_back(line);
+      if (lines.size() > 10000) break;  // a runaway would show here, not hang
+    }
+    EXPECT_EQ(line, "");
+    errors = PRE_PROC_CLOSE();
+    return lines;
+  }
+
+  int errors = -1;
+  std::filesystem::path folder_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(PreprocessorTest, EmptyAndBlankLinesAndDirectiveOnlyFiles) {
+  EXPECT_EQ(run(""), Lines{});
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(run("\n   \nx __LINE__\r\n"), (Lines{"", "", "x 3"}));
+  EXPECT_EQ(run("#define A 1\n#undef A\n"), Lines{});
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(PreprocessorTest, VerboseModeShowsConsumedLines) {
+  EXPECT_EQ(run("#verbose on\n#define A 1\n#verbose off\n#define B 2\nA B\n"),
+            (Lines{";#verbose on", ";#define A 1", "1 2"}));
+  // The verbose argument starts it on; a line with both words leaves it.
+  EXPECT_EQ(run("#verbose on off\n#ifdef A\n#endif\n", 1), (Lines{";#verbose on off", ";#ifdef A", ";#endif"}));
+}
+
+TEST_F(PreprocessorTest, SubstitutionTable) {
+  struct Case {
+    const char* text;
+    Lines expected;
+  };
+  const Case cases[] = {
+      // Substrings count and case counts; comment and quoted text are substituted too.
+      {"#define N 5\n!NX = N\n!nx = n\n; N \"N\"\n", {"!5X = 5", "!nx = n", "; 5 \"5\""}},
+      {"__OS__ __FILE_CHAR__ __MS_WINDOWS__\n", {"Linux / __MS_WINDOWS__"}},
+      {"#define A \"x y\" z\nA.\n", {"x y."}},
+      {"#define A\n[A]\n", {"[]"}},
+      {"#define A \" x\"\n[A]\n", {"[]"}},
+      {"#define \"AB\" 1\nAB\n", {"1"}},
+      {"#define A\t1 2\nA\t1\n", {"2"}},
+      {" #define A 1\n", {" #define A 1"}},
+      // Later entries work on what earlier ones inserted, never the reverse.
+      {"#define B x\n#define A B\nA\n", {"B"}},
+      {"#define A B\n#define B x\nA\n", {"x"}},
+      // Removal moves the last entry into the freed place: C now comes before B.
+      {"#define A 1\n#define B C\n#define C x\n#undef A\nB\n", {"C"}},
+      {"#define A 1\n#undef A\n#define A 2\nA\n", {"2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.text), c.expected) << c.text;
+    EXPECT_EQ(errors, 0) << c.text;
+  }
+}
+
+TEST_F(PreprocessorTest, PathMacros) {
+  const Lines lines = run("__DATA_PATH__|__ROOT_PATH__|__FILE__\n#ifdef __CURRENT_PATH__\nyes\n#endif\n");
+  EXPECT_EQ(lines, (Lines{data_path() + "|" + root_path() + "|" + data_path() + "main.dat", "yes"}));
+}
+
+TEST_F(PreprocessorTest, DateAndTimeMacros) {
+  const Lines lines = run("__DATE__ __TIME__\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{8} \d{6}\.\d{3})"))) << lines[0];
+}
+
+TEST_F(PreprocessorTest, ErrorLinesAreDeliveredAndCounted) {
+  const char* const bad[] = {
+      "#else",          "#endif",           "#bogus x",         "#DEFINE A 1",      "#endifx",
+      "#undef Q",       "#undef __FILE__",  "#undef __LINE__",  "#undef __CURRENT_PATH__",
+      "#environ TERVALIX_TEST_UNSET_VARIABLE",                  "#include missing.dat",
+      "#include __ROOT_PATH__inc.dat",
+      // Definitions that substitution could never finish, and one without a name.
+      "#define",        "#define S S",      "#define T xTx",
+  };
+  write(root_path() + "inc.dat", "x\n");
+  for (const char* line : bad) {
+    EXPECT_EQ(run(std::string(line) + "\n"), Lines{std::string(";pp error: ") + line}) << line;
+    EXPECT_EQ(errors, 1) << line;
+  }
+  EXPECT_EQ(run("#define A 1\n#define A 2\nA\n"), (Lines{";pp error: #define A 2", "1"}));
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(PreprocessorTest, EnvironmentDirectives) {
+  setenv("TERVALIX_PP_SET", "value", 1);
+  setenv("TERVALIX_PP_BLANK", "   ", 1);
+  unsetenv("TERVALIX_PP_UNSET");
+  EXPECT_EQ(run("#ifenvir TERVALIX_PP_SET\na\n#endif\n#ifenvir TERVALIX_PP_BLANK\nb\n#endif\n"
+                "#ifnenvir TERVALIX_PP_BLANK\nc\n#endif\n#ifnenvir TERVALIX_PP_UNSET\nd\n#endif\n"),
+            (Lines{"a", "c", "d"}));
+  EXPECT_EQ(run("#environ TERVALIX_PP_SET\n[TERVALIX_PP_SET]\n#environ TERVALIX_PP_BLANK\n"),
+            (Lines{"[value]", ";pp error: #environ TERVALIX_PP_BLANK"}));
+}
+
+TEST_F(PreprocessorTest, Conditionals) {
+  // An undefined outer name: only the outer #else branch comes through.
+  EXPECT_EQ(run("#ifdef U\na\n#ifdef __OS__\nb\n#else\nc\n#endif\nd\n#else\ne\n#ifndef U\nf\n#endif\n#endif\ng\n"),
+            (Lines{"e", "f", "g"}));
+  // A second #else flips back; a conditional left open is not reported.
+  EXPECT_EQ(run("#ifdef __OS__\na\n#else\nb\n#else\nc\n"), (Lines{"a", "c"}));
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(run("#ifdef U\n#bogus\n#endif\n"), Lines{});
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(PreprocessorTest, IncludesNestTwentyDeep) {
+  // main.dat includes f1.dat, which includes f2.dat ... f20.dat includes f21.dat.
+  for (int i = 1; i <= 20; ++i)
+    write("f" + std::to_string(i) + ".dat", "#include f" + std::to_string(i + 1) + ".dat\nin " + std::to_string(i) +
+                                                " __LINE__\n");
+  write("f21.dat", "never\n");
+  const Lines lines = run("#include \"f1.dat\"\n__LINE__ __FILE__\n");
+  // f19.dat is the twentieth open file: its include fails and it goes on.
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[0], ";pp error: #include f20.dat");
+  EXPECT_EQ(lines[1], "in 19 2");
+  EXPECT_EQ(lines[19], "in 1 2");
+  EXPECT_EQ(lines[20], "2 f19.dat");
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(PreprocessorTest, IncludeNamesAndLineNumbers) {
+  write(root_path() + "lib.dat", "lib __LINE__\n");
+  write("my file.dat", "\nquoted __LINE__ __FILE__\n");
+  const Lines lines = run("#include <lib.dat>\n#include\t\"my file.dat\"\nmain __LINE__ __FILE__\n");
+  EXPECT_EQ(lines, (Lines{"lib 1", "", "quoted 2 my file.dat", "main 3 my file.dat"}));
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(PreprocessorTest, LongLinesAreCut) {
+  const std::string long_line(1100, 'a');
+  EXPECT_EQ(run(long_line + "\n"), Lines{std::string(1024, 'a')});
+  const Lines grown = run("#define X yyyy\n" + std::string(1020, 'b') + "X\n");
+  EXPECT_EQ(grown, Lines{std::string(1020, 'b') + "yyyy"});
+  const Lines cut = run("#define X yyyyy\n" + std::string(1020, 'b') + "X\n");
+  EXPECT_EQ(cut, Lines{std::string(1020, 'b') + "yyyy"});
+}
+
+TEST_F(PreprocessorTest, ManyMacrosKeepTheirOrderAndValues) {
+  std::string text;
+  Lines expected;
+  for (int i = 1; i <= 60; ++i) {
+    text += "#define M" + std::to_string(1000 + i) + " v" + std::to_string(i) + "\n";
+  }
+  for (int i = 1; i <= 60; ++i) {
+    text += "M" + std::to_string(1000 + i) + "\n";
+    expected.push_back("v" + std::to_string(i));
+  }
+  EXPECT_EQ(run(text), expected);
+}
+
+TEST_F(PreprocessorTest, StatesOutsideAnOpenFile) {
+  std::string line;
+  PRE_PROC_CLOSE();
+  EXPECT_EQ(c_pre_proc(line), 1);
+  EXPECT_EQ(line, ";pp not initialized");
+
+  PRE_PROC_INIT(data_path() + "no such file.dat", root_path(), data_path(), 0, ';');
+  EXPECT_EQ(c_pre_proc(line), 1);
+  EXPECT_EQ(line, "c_pre_proc: bad input unit");
+  EXPECT_EQ(PRE_PROC_CLOSE(), 1);
+
+  // After the end of the input every further call reports the end again.
+  PRE_PROC_INIT(write("one.dat", "x\n"), root_path(), data_path(), 0, ';');
+  EXPECT_EQ(c_pre_proc(line), 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(c_pre_proc(line), 1);
+    EXPECT_EQ(line, "");
+  }
+  EXPECT_EQ(PRE_PROC_CLOSE(), 0);
+}
+
+TEST_F(PreprocessorTest, DataFolderIsCurrentWhileOpen) {
+  const std::string before = current_folder();
+  write("rel.dat", "relative\n");
+  PRE_PROC_INIT("rel.dat", root_path(), data_path(), 0, ';');
+  EXPECT_TRUE(std::filesystem::equivalent(current_folder(), data_path()));
+  std::string line;
+  EXPECT_EQ(c_pre_proc(line), 0);
+  EXPECT_EQ(line, "relative");
+  PRE_PROC_CLOSE();
+  EXPECT_EQ(current_folder(), before);
+}
+
+TEST_F(PreprocessorTest, AFileNameHoldingAMacroNameEnds) {
+  const std::string path = write("x__FILE__.dat", "__FILE__\n");
+  PRE_PROC_INIT(path, root_path(), data_path(), 0, ';');
+  std::string line;
+  EXPECT_EQ(c_pre_proc(line), 0);
+  EXPECT_LE(line.size(), 1024u);
+  EXPECT_EQ(c_pre_proc(line), 1);
+}
+
+}  // namespace
+}  // namespace tervalix
