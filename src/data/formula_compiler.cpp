@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "data/formula_evaluator.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {
@@ -46,8 +47,7 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 bool starts_number(char c) { return is_digit(c) || c == '.'; }
 
 std::string_view trim_trailing_blanks(std::string_view text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+  return text.substr(0, static_cast<std::size_t>(trimmed_length(text)));
 }
 
 void set_parser_message(std::string text) {
