@@ -80,7 +80,7 @@ TEST_F(CommandFileStack, RefusedPushesAreLoggedOnly) {
   const auto log = session.log_lines();
   EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("c.bat").string()));
   EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("missing.bat").string()));
-  EXPECT_TRUE(contains(log, "Could not open command file = "));
+  EXPECT_TRUE(contains(log, "Could not open command file ="));
   EXPECT_TRUE(command_file_is_open(session.file("c.bat").string()));
   EXPECT_FALSE(command_file_is_open(session.file("missing.bat").string()));
 }
@@ -99,7 +99,7 @@ TEST_F(CommandFileStack, AtCommandTakesTheNameWithOrWithoutABlank) {
   EXPECT_EQ(NEXT_COMMAND_LINE(), "Z");
   text = "@";
   EXPECT_EQ(HANDLE_RUN_COMMAND_FILE(type, message, text), 1);
-  EXPECT_TRUE(contains(session.log_lines(), "Could not open command file = "));
+  EXPECT_TRUE(contains(session.log_lines(), "Could not open command file ="));
   text = "READ_NATIVE x@y.dat";
   EXPECT_EQ(HANDLE_RUN_COMMAND_FILE(type, message, text), 0);
 }

@@ -1,0 +1,175 @@
+// The common dispatcher on command lines: which lines it consumes, which it
+// hands back, and what it records and logs on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "data/data_store.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "scratch_session.h"
+#include "session/folders.h"
+#include "shell/algorithm_table.h"
+#include "shell/command_files.h"
+#include "shell/common_commands.h"
+#include "shell/common_dispatcher.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_main_program();
+    reset_questions();
+    INIT_DATA_SET_STORE();
+    load_main_menu(30001);
+    change_folder(WORKING_FOLDER());
+  }
+  void TearDown() override {
+    reset_main_program();
+    change_folder(start_folder);
+  }
+
+  // Runs the lines as a command file and returns the command text of each
+  // event the dispatcher hands back, until the file has ended.
+  std::vector<std::string> returned_lines(const std::string& lines) {
+    write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
+    EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+    std::vector<std::string> returned;
+    for (;;) {
+      int type = 0;
+      Event message;
+      std::string text;
+      HANDLE_COMMON_EVENT(type, message, text);
+      EXPECT_EQ(type, kEventCommandLine);
+      EXPECT_EQ(message.value1, -1);
+      if (text == "END_OF_TEST") return returned;
+      returned.push_back(text);
+    }
+  }
+
+  void read_example(const std::string& name) {
+    write_text(session.root / "data" / name,
+               testing_shell::read_text(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name));
+  }
+
+  std::string start_folder = current_folder();
+  scratch_session session;
+};
+
+TEST_F(Dispatcher, HandsBackForeignLinesAndThoseThatChangeDataOrSelection) {
+  const auto returned = returned_lines(
+      "DOSE-RESPONSE-OPTIMIZE\n"
+      "Dose_Response_PRINT\n"
+      "Algorithm Deconv\n"
+      "Algorithm cosine\n"
+      "SPREADSHEET_SELECT 3\n"
+      "RESET\n"
+      "READ_NATIVEx.dat\n");
+  const std::vector<std::string> expected = {"DOSE-RESPONSE-OPTIMIZE", "Dose_Response_PRINT", "Algorithm Deconv",
+                                             "Algorithm cosine", "SPREADSHEET_SELECT 3", "RESET",
+                                             "READ_NATIVEx.dat"};
+  EXPECT_EQ(returned, expected);
+  EXPECT_EQ(SELECTED_ALGORITHM(), 7);
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "Algorithm = Deconv"));
+  EXPECT_TRUE(contains(log, "BATCH Algorithm COMMAND IGNORED!"));
+  EXPECT_TRUE(contains(log, "  Algorithm cosine"));
+  const auto commands = session.command_lines();
+  EXPECT_TRUE(contains(commands, "Algorithm Deconv"));
+  EXPECT_TRUE(contains(commands, "RESET"));
+  EXPECT_FALSE(contains(commands, "Algorithm cosine"));
+}
+
+TEST_F(Dispatcher, ReadSelectAndWriteRecordReplayableLines) {
+  read_example("subject01.dat");
+  read_example("subject02.dat");
+  const auto returned = returned_lines(
+      "read_native subject01.dat\n"
+      "READ_NATIVE subject02.dat\n"
+      "READ_NATIVE\n"
+      "READ_NATIVE missing.dat\n"
+      "SELECT subject01.dat\n"
+      "SELECT SUBJECT01.DAT\n"
+      "write_csv my copy.csv\n"
+      "WRITE_NATIVE\n");
+  EXPECT_EQ(returned.size(), 6u);  // the reads and selects come back; the writes are consumed
+  EXPECT_EQ(DATA_SET_COUNT(), 2);
+  EXPECT_EQ(CURRENT_DATA_SET(), 1);
+  EXPECT_TRUE(std::filesystem::exists(session.root / "data" / "my copy.csv"));
+  const auto commands = session.command_lines();
+  for (const char* line : {"READ_NATIVE subject01.dat", "READ_NATIVE subject02.dat", "READ_NATIVE missing.dat",
+                           "SELECT subject01.dat", "WRITE_CSV my copy.csv"}) {
+    EXPECT_TRUE(contains(commands, line)) << line;
+  }
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "SELECT subject01.dat"), 1);
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "READ FAILED"));
+  EXPECT_TRUE(contains(log, "SELECTED FILE subject01  subject01.dat"));
+  EXPECT_TRUE(contains(log, "SELECT IGNORED: NO LOADED DATA SET WAS READ FROM SUBJECT01.DAT"));
+  EXPECT_TRUE(contains(log, "WRITE CSV MODE FILE my copy.csv"));
+  EXPECT_TRUE(menu_checked(DATA_SET_MENU_ID(1)));
+  EXPECT_FALSE(menu_checked(DATA_SET_MENU_ID(2)));
+}
+
+TEST_F(Dispatcher, WritingWithoutDataChangesNothing) {
+  const auto returned = returned_lines("WRITE_CSV out.csv\nWRITE_NATIVE out.dat\n");
+  EXPECT_TRUE(returned.empty());
+  EXPECT_FALSE(std::filesystem::exists(session.root / "data" / "out.csv"));
+  EXPECT_FALSE(contains(session.command_lines(), "WRITE_CSV out.csv"));
+  EXPECT_TRUE(contains(session.log_lines(), "WRITE_CSV IGNORED: NO DATA SET IS LOADED"));
+}
+
+TEST_F(Dispatcher, ChangeFolderRecordsTheWorkingFolder) {
+  std::filesystem::create_directories(session.root / "my runs");
+  const std::string folder = (session.root / "my runs").string();
+  const auto returned = returned_lines("cd \"" + folder + "\"\nCD \"" + folder + "/missing\"\n");
+  EXPECT_TRUE(returned.empty());
+  EXPECT_EQ(WORKING_FOLDER(), folder + "/");
+  const std::string cd_line = "CD \"" + folder + "/\"";
+  const auto commands = session.command_lines();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), cd_line), 2);
+  EXPECT_TRUE(contains(commands, "!CD to " + folder + "/missing FAILED!"));
+  EXPECT_TRUE(contains(session.log_lines(), cd_line));
+}
+
+TEST_F(Dispatcher, SaveAsRefusesFilesInUse) {
+  const std::string running = session.file("run.bat").string();
+  const std::string log_file = session_files().log_file;
+  queue_box_answer(kAnswerYes);
+  queue_box_answer(kAnswerYes);
+  const auto returned = returned_lines("SAVE_AS_CMD " + running + "\nSAVE_AS_BST " + log_file + "\nSAVE_AS_LOG\n");
+  EXPECT_TRUE(returned.empty());
+  EXPECT_EQ(asked_questions().size(), 4u);  // two boxes, title and text each
+  EXPECT_EQ(testing_shell::read_text(running).substr(0, 12), "SAVE_AS_CMD ");
+  EXPECT_FALSE(contains(session.command_lines(), "SAVE_AS_CMD " + running));
+  EXPECT_TRUE(contains(session.log_lines(), "SAVE_AS_CMD REFUSED: " + running + " IS IN USE BY THIS SESSION"));
+}
+
+TEST(DefaultOutputName, CutsAtTheLastPointOfTheFileName) {
+  struct {
+    const char* data_file;
+    const char* extension;
+    const char* expected;
+  } cases[] = {
+      {"/study/subj01.dat", "csv", "/study/subj01_.csv"},
+      {"/run1.2/s.dat", "dat", "/run1.2/s_.dat"},
+      {"/run1.2/s", "dat", "/run1.2/s_.dat"},
+      {"s.v2.dat", "csv", "s.v2_.csv"},
+      {"plain", "csv", "plain_.csv"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(default_output_name(c.data_file, c.extension), c.expected) << c.data_file;
+}
+
+}  // namespace
+}  // namespace tervalix
