@@ -1,0 +1,217 @@
+// Evaluation of the pulse secretion model on a data set's points: the
+// concentration (basal steady state, decay of the concentration at time 0 and
+// every pulse convolved with the elimination) and the secretion rate.
+//
+// A pulse's contribution through one component is w e^E (G(z_hi) - G(z_lo)).
+// When the pulse SD is large against the half-life, e^E is huge and the two
+// G values are tiny, so the product is formed here through the scaled
+// complementary error function; the formula's own G stays available as
+// GAUSS_INTEGRAL.
+#include "model/pulse_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tervalix {
+namespace {
+
+constexpr double kLn2 = 0.69314718;
+constexpr double kInvLn2 = 1.44269504;
+constexpr double kLn2OverRoot2 = 0.49012907;
+constexpr double kRoot2 = 1.41421356;
+constexpr double kHalfRootPi = 0.88622693;
+constexpr double kRootPi = 1.77245386;
+constexpr int kLastAnswer = kAnswerRows;
+
+bool index_in_table(long long index) { return index >= 1 && index <= kLastAnswer; }
+
+// erfcx(x) = e^(x^2) erfc(x) for x >= 0. Past x = 25 erfc underflows, and the
+// asymptotic series is exact to double precision there.
+double scaled_erfc(double x) {
+  if (x < 25.0) return std::exp(x * x) * std::erfc(x);
+  const double v = 1.0 / (2.0 * x * x);
+  double term = 1.0;
+  double sum = 1.0;
+  for (int m = 1; m <= 6; ++m) {
+    term *= -(2 * m - 1) * v;
+    sum += term;
+  }
+  return sum / (x * kRootPi);
+}
+
+// e^E G(z) for z < 0, with the two exponents combined before exponentiation.
+double scaled_lower_tail(double E, double z) { return kHalfRootPi * scaled_erfc(-z) * std::exp(E - z * z); }
+
+// e^E (G(z_hi) - G(z_lo)) with the exact error function, z_lo <= z_hi.
+double scaled_gauss_difference(double E, double z_lo, double z_hi) {
+  if (z_lo >= 0.0) return std::exp(E) * kHalfRootPi * (std::erfc(z_lo) - std::erfc(z_hi));
+  const double upper = z_hi < 0.0 ? scaled_lower_tail(E, z_hi)
+                                  : std::exp(E) * kHalfRootPi * (2.0 - std::erfc(z_hi));
+  return upper - scaled_lower_tail(E, z_lo);
+}
+
+std::string padded_label(std::string text) {
+  text.resize(13, ' ');
+  return text;
+}
+
+}  // namespace
+
+bool read_pulse_model_layout(const data_set_record& record, pulse_model_layout& layout) {
+  layout.nHL = record.INTEGER(1);
+  layout.kHL = record.INTEGER(2);
+  layout.nPk = record.INTEGER(3);
+  layout.kPk = record.INTEGER(4);
+  if (layout.nHL > kMaxEliminationComponents) return false;
+  if (layout.nHL >= 1) {
+    const long long first = layout.nHL >= 2 ? layout.kHL + 1LL : layout.kHL;
+    const long long last = layout.kHL + 2LL * (layout.nHL - 1);
+    if (!index_in_table(layout.kHL) || !index_in_table(first) || !index_in_table(last)) return false;
+  }
+  if (layout.nPk >= 1) {
+    const long long last = layout.kPk + 2LL * layout.nPk - 1;
+    if (!index_in_table(layout.kPk) || !index_in_table(last)) return false;
+  }
+  return true;
+}
+
+bool has_usable_uncertainty(const data_point& point) {
+  return std::isfinite(point.DY) && point.DY != 0.0f && !is_missing(point.DY);
+}
+
+int record_point_count(const data_set_record& record, std::size_t points_held) {
+  const int n = record.NUMBER_OF_POINTS;
+  return n >= 0 && static_cast<std::size_t>(n) <= points_held ? n : -1;
+}
+
+std::array<float, kMaxEliminationComponents> elimination_fractions(const pulse_model_layout& layout,
+                                                                   const data_set_record& record) {
+  std::array<float, kMaxEliminationComponents> f{1.0f, 1.0f, 1.0f};
+  for (int i = 2; i <= layout.nHL; ++i) {
+    f[i - 1] = static_cast<float>(record.ANSWER(layout.fraction_index(i)));
+    f[0] -= f[i - 1];
+  }
+  return f;
+}
+
+std::vector<std::string> pulse_model_labels(const pulse_model_layout& layout) {
+  const int size = std::max({3, layout.last_parameter(), layout.half_life_index(layout.nHL)});
+  std::vector<std::string> labels(std::min(size, kLastAnswer), padded_label(""));
+  auto put = [&labels](int index, const std::string& text) {
+    if (index >= 1 && index <= static_cast<int>(labels.size())) labels[index - 1] = padded_label(text);
+  };
+  put(1, "BASAL SEC.");
+  put(2, "CONC (t=0)");
+  put(3, "SEC.SD.");
+  for (int i = 1; i <= layout.nHL; ++i) {
+    if (i >= 2) put(layout.fraction_index(i), "FRACTION(" + std::to_string(i) + ")");
+    put(layout.half_life_index(i), "HALF-LIFE(" + std::to_string(i) + ")");
+  }
+  for (int p = 1; p <= layout.nPk; ++p) {
+    put(layout.position_index(p), "POSITION-" + std::to_string(p));
+    put(layout.log_height_index(p), "LogHEIGHT-" + std::to_string(p));
+  }
+  return labels;
+}
+
+double GAUSS_INTEGRAL(double z) {
+  const double x = std::fabs(z);
+  const double p =
+      1.0 + x * (0.0705230784 +
+                 x * (0.0422820123 + x * (0.0092705272 + x * (0.0001520143 + x * (0.0002765672 + x * 0.0000430638)))));
+  if (p >= 175.0) return z > 0.0 ? kRootPi : 0.0;
+  double q = p * p;
+  q *= q;
+  q *= q;
+  q *= q;
+  const double e = 1.0 - 1.0 / q;
+  return z > 0.0 ? kHalfRootPi + kHalfRootPi * e : kHalfRootPi - kHalfRootPi * e;
+}
+
+double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, double HL, int& error_flag) {
+  if (!(SD > 0.0) || !(HL > 0.0)) {
+    error_flag = 1;
+    return 0.0;
+  }
+  if (t <= lo || t < T - 6.0 * SD) return 0.0;
+  const double k = kLn2 / HL;
+  const double a = SD * kLn2OverRoot2 / HL;
+  const double E = a * a - k * (t - T);
+  if (E > 40.0) {
+    error_flag = 1;
+    return 0.0;
+  }
+  if (E < -40.0) return 0.0;
+  const double w = SD * kRoot2;
+  const double z_hi = (std::min(t, hi) - T) / w - a;
+  const double z_lo = (lo - T) / w - a;
+  return w * scaled_gauss_difference(E, z_lo, z_hi);
+}
+
+void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& record, int& error_flag) {
+  error_flag = 0;
+  pulse_model_layout layout;
+  const int n = record_point_count(record, points.size());
+  if (n < 0 || !read_pulse_model_layout(record, layout)) {
+    error_flag = 1;
+    return;
+  }
+  const auto f = elimination_fractions(layout, record);
+  const double P1 = record.ANSWER(1);
+  const double P2 = record.ANSWER(2);
+  const double SD = record.ANSWER(3);
+  for (int j = 0; j < n; ++j) {
+    const double t = points[j].X;
+    double C = 0.0;
+    for (int i = 1; i <= layout.nHL; ++i) {
+      const double HL = record.ANSWER(layout.half_life_index(i));
+      if (!(HL > 0.0)) {
+        error_flag = 1;
+        return;
+      }
+      const float fraction = f[i - 1];
+      C += fraction * P1 * HL * kInvLn2;
+      const float e = static_cast<float>(-(kLn2 / HL) * t);
+      if (e > 40.0f) {
+        error_flag = 1;
+        return;
+      }
+      if (e > -40.0f) C += fraction * P2 * std::exp(e);
+      for (int p = 1; p <= layout.nPk; ++p) {
+        const double log_height = record.ANSWER(layout.log_height_index(p));
+        if (log_height > 35.0) {
+          error_flag = 1;
+          return;
+        }
+        if (log_height <= -35.0) continue;
+        const float height = std::pow(10.0f, static_cast<float>(log_height));
+        const double burst =
+            BURST_CONTRIBUTION(0.0, t, t, SD, record.ANSWER(layout.position_index(p)), HL, error_flag);
+        if (error_flag != 0) return;
+        C += fraction * height * burst;
+      }
+    }
+    points[j].FX1 = static_cast<float>(C);
+  }
+}
+
+int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {
+  pulse_model_layout layout;
+  const int n = record_point_count(record, points.size());
+  if (n < 0 || !read_pulse_model_layout(record, layout)) return 1;
+  const float basal = static_cast<float>(record.ANSWER(1));
+  const float SD = static_cast<float>(record.ANSWER(3));
+  for (int j = 0; j < n; ++j) points[j].FX2 = basal;
+  for (int p = 1; p <= layout.nPk; ++p) {
+    const float centre = static_cast<float>(record.ANSWER(layout.position_index(p)));
+    const double height = std::pow(10.0, record.ANSWER(layout.log_height_index(p)));
+    for (int j = 0; j < n; ++j) {
+      const float u = (points[j].X - centre) / SD;
+      const float e = -0.5f * u * u;
+      if (e > -40.0f) points[j].FX2 = static_cast<float>(points[j].FX2 + height * std::exp(e));
+    }
+  }
+  return 0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,74 @@
+// The pulse secretion model: a constant basal secretion plus Gaussian
+// secretion pulses of one shared SD, eliminated through one to three
+// first-order components. Its parameters (pulse_model) live in a data set's
+// record: INTEGER(1..4) = nHL, kHL, nPk, kPk and ANSWER(1..np).
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+
+namespace tervalix {
+
+inline constexpr int kMaxEliminationComponents = 3;
+
+// The counts and first indexes of a record's pulse model.
+struct pulse_model_layout {
+  int nHL = 0;  // elimination components
+  int kHL = 4;  // ANSWER index of the first half-life
+  int nPk = 0;  // secretion pulses (a negative count means none)
+  int kPk = 5;  // ANSWER index of the first pulse position
+  int last_parameter() const { return kPk + 2 * nPk - 1; }
+  int half_life_index(int component) const { return kHL + 2 * (component - 1); }
+  int fraction_index(int component) const { return kHL + 2 * (component - 1) - 1; }
+  int position_index(int pulse) const { return kPk + 2 * (pulse - 1); }
+  int log_height_index(int pulse) const { return kPk + 2 * (pulse - 1) + 1; }
+};
+
+// Reads the layout from the record. False when it cannot be used: more than
+// three components, or a half-life, fraction or pulse index outside 1..200.
+bool read_pulse_model_layout(const data_set_record& record, pulse_model_layout& layout);
+
+// The fractions of the elimination components in single precision: the
+// stored FRACTION(2..nHL), and component 1 takes what the others leave.
+std::array<float, kMaxEliminationComponents> elimination_fractions(const pulse_model_layout& layout,
+                                                                   const data_set_record& record);
+
+// True when the point's DY can weight its residual (Y - FX1) / DY: finite,
+// not zero and not the missing value. Other points carry no weight.
+bool has_usable_uncertainty(const data_point& point);
+
+// The record's point count when the caller's copy holds that many points,
+// else -1.
+int record_point_count(const data_set_record& record, std::size_t points_held);
+
+// The 13-character labels of parameters 1..np (element k-1 is parameter k),
+// e.g. "BASAL SEC.", "HALF-LIFE(1)", "POSITION-1", "LogHEIGHT-12".
+std::vector<std::string> pulse_model_labels(const pulse_model_layout& layout);
+
+// G(z), the integral of exp(-s^2) from minus infinity to z, through the
+// six-coefficient erf approximation of Abramowitz and Stegun 7.1.28.
+double GAUSS_INTEGRAL(double z);
+
+// Concentration at time t through one component of half-life HL caused by a
+// pulse of height 1 centred at T with SD, counting its secretion from lo up to
+// min(t, hi). Sets error_flag to 1 (and returns 0) when the burst exponent
+// exceeds 40 or SD or HL is not positive; leaves it alone otherwise.
+double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, double HL,
+                          int& error_flag);
+
+// Model concentration at every point's X into FX1. error_flag 0 on success,
+// 1 when an exponent or a log height left its range, or when the record's
+// model cannot be evaluated (bad counts or indexes, a half-life or a pulse's
+// SD that is not positive); the failing point and every later one keep their
+// FX1.
+void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& record, int& error_flag);
+
+// Model secretion rate at every point's X into FX2. Returns 0, or 1 when the
+// record's counts or indexes are unusable (then nothing is written).
+int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record);
+
+}  // namespace tervalix

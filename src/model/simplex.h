@@ -1,0 +1,63 @@
+// The downhill simplex (Nelder-Mead) minimiser of the pulse fits. It sees a
+// vector of values and an objective; the fitted values reach the caller only
+// through what the objective itself keeps.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+inline constexpr int kMaxSimplexParameters = 200;
+inline constexpr int kSimplexCountLimit = 15000;
+inline constexpr double kSimplexTolerance = 2.0E-5;
+
+// f(x, stop): returns the value at x and sets stop to 0; sets stop non-zero
+// to ask the minimiser to stop (the value is then not used).
+using simplex_objective = std::function<double(std::span<const double> x, int& stop)>;
+
+// n + 1 vertices of n values and the objective's value at each, indexed from
+// 1 as the minimiser's steps are written.
+struct simplex_vertices {
+  int n = 0;
+  std::vector<double> P;  // row after row
+  std::vector<double> Y;
+
+  explicit simplex_vertices(int parameters)
+      : n(parameters), P(static_cast<std::size_t>(parameters + 1) * parameters, 0.0), Y(parameters + 1, 0.0) {}
+  double& at(int vertex, int j) { return P[static_cast<std::size_t>(vertex - 1) * n + (j - 1)]; }
+  double& value(int vertex) { return Y[vertex - 1]; }
+  std::span<double> row(int vertex) { return {P.data() + static_cast<std::size_t>(vertex - 1) * n, P.data() + static_cast<std::size_t>(vertex) * n}; }
+};
+
+// scale times a random step r in [0.5, 1.5) (two times in three) or
+// [-0.75, -0.25), drawn from the program's uniform generator.
+float SIMPLEX_RANDOM_STEP(float scale);
+
+// Builds a randomised start simplex around x0(1..n), perturbing fitted value
+// j by the rule of its parameter number k(j) and label labels[k(j) - 1]
+// (dt, the data's time step, scales the position steps), evaluates it and
+// minimises with the tolerance 2.0E-5. count receives the minimiser's
+// evaluation count; stop is left as the objective last set it. A stop asked
+// for while the start vertices are evaluated ends the fit there, before
+// minimising (count 0). An n outside 1..200, or fewer start values or
+// parameter numbers than n, does nothing (count 0).
+void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
+                   std::span<const std::string> labels, const simplex_objective& objective, int& stop,
+                   int& count, float dt);
+
+// Moves the simplex downhill until three successive passes converge, the
+// count reaches 15000 or the objective asks to stop. On a normal finish row 1
+// holds the best vertex, evaluated once more (a call not counted).
+void SIMPLEX_MINIMISE(simplex_vertices& simplex, double ftol, const simplex_objective& objective, int& stop,
+                      int& count);
+
+// One trial point c + fac (P(hi) - c), c the centroid of the vertices other
+// than hi; accepted into vertex hi when lower than Y(hi). psum holds the
+// column sums and is kept current; ptry is the trial's work vector.
+double SIMPLEX_TRY(simplex_vertices& simplex, std::vector<double>& psum, std::vector<double>& ptry,
+                   const simplex_objective& objective, int& stop, int hi, double fac);
+
+}  // namespace tervalix

@@ -1,0 +1,215 @@
+// The pulse secretion model: worked values, cut-offs and error flags, bad
+// records, and agreement with the convolution integrated numerically.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "model_fixture.h"
+#include "model/pulse_model.h"
+
+namespace tervalix {
+namespace {
+
+using model_testing::pulse_record;
+using model_testing::points_at;
+
+TEST(GaussIntegral, AbramowitzStegunValues) {
+  struct row { double z; double expected; };
+  for (const row& r : {row{0.0, 0.88622693}, row{1.0, 1.6330513}, row{12.0, 1.77245386}, row{-12.0, 0.0},
+                       row{-1.0, 1.77245386 - 1.6330513}}) {
+    EXPECT_NEAR(GAUSS_INTEGRAL(r.z), r.expected, 1e-7) << "z = " << r.z;
+  }
+  EXPECT_EQ(GAUSS_INTEGRAL(12.0), 1.77245386);
+  EXPECT_EQ(GAUSS_INTEGRAL(-12.0), 0.0);
+}
+
+TEST(PulseModelCurve, WorkedExampleOneComponent) {
+  data_set_record record = pulse_record(0.5, 2.0, 5.0, {60.0}, {}, {{100.0, 1.0}}, 2);
+  auto points = points_at({0.0f, 110.0f});
+  int error = -1;
+  PULSE_MODEL_CURVE(points, record, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_NEAR(points[0].FX1, 45.28085f, 45.28085 * 1e-6);
+  EXPECT_NEAR(points[1].FX1, 152.7721f, 152.7721 * 1e-6);
+  int burst_error = 0;
+  EXPECT_NEAR(10.0 * BURST_CONTRIBUTION(0.0, 110.0, 110.0, 5.0, 100.0, 60.0, burst_error), 108.9300, 108.93 * 1e-6);
+  EXPECT_EQ(burst_error, 0);
+}
+
+TEST(PulseModelCurve, BasalAndDecayWithoutPulses) {
+  // nHL = 0 (a fresh data set): everything 0.
+  data_set_record fresh = pulse_record(1.0, 1.0, 5.0, {}, {}, {}, 2);
+  auto points = points_at({-5.0f, 50.0f});
+  int error = -1;
+  PULSE_MODEL_CURVE(points, fresh, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(points[0].FX1, 0.0f);
+  EXPECT_EQ(points[1].FX1, 0.0f);
+
+  // The basal steady state is present at all times, also before time 0.
+  data_set_record basal = pulse_record(1.0, 0.0, 5.0, {10.0}, {}, {}, 2);
+  points = points_at({50.0f, -100.0f});
+  PULSE_MODEL_CURVE(points, basal, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_FLOAT_EQ(points[0].FX1, 14.4269504f);
+  EXPECT_FLOAT_EQ(points[1].FX1, 14.4269504f);
+
+  // Two components: sum of f_i (P1 HL_i / ln 2 + P2 exp(-k_i t)).
+  data_set_record two = pulse_record(0.3, 4.0, 5.0, {3.0, 40.0}, {0.25}, {}, 1);
+  points = points_at({12.0f});
+  PULSE_MODEL_CURVE(points, two, error);
+  const double expected = 0.75 * (0.3 * 3.0 / std::log(2.0) + 4.0 * std::exp(-std::log(2.0) / 3.0 * 12.0)) +
+                          0.25 * (0.3 * 40.0 / std::log(2.0) + 4.0 * std::exp(-std::log(2.0) / 40.0 * 12.0));
+  EXPECT_NEAR(points[0].FX1, expected, expected * 1e-6);
+}
+
+TEST(PulseModelCurve, PulseCutOffs) {
+  // Pulse at 100, SD 5: nothing at or before time 0, nothing before 100 - 30.
+  data_set_record record = pulse_record(0.0, 0.0, 5.0, {60.0}, {}, {{100.0, 1.0}}, 4);
+  auto points = points_at({-20.0f, 0.0f, 69.9f, 70.0f});
+  points[3].REPS = 0;  // inserted points are evaluated like the others
+  int error = -1;
+  PULSE_MODEL_CURVE(points, record, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(points[0].FX1, 0.0f);
+  EXPECT_EQ(points[1].FX1, 0.0f);
+  EXPECT_EQ(points[2].FX1, 0.0f);
+  EXPECT_GT(points[3].FX1, 0.0f);
+
+  // A pulse centred before time 0 contributes its tail after time 0 only.
+  data_set_record early = pulse_record(0.0, 0.0, 5.0, {60.0}, {}, {{-5.0, 1.0}}, 2);
+  points = points_at({0.0f, 20.0f});
+  PULSE_MODEL_CURVE(points, early, error);
+  EXPECT_EQ(points[0].FX1, 0.0f);
+  const double tail = 10.0 * 5.0 * std::sqrt(M_PI / 2.0) * std::erfc(5.0 / (5.0 * std::sqrt(2.0)));
+  EXPECT_GT(points[1].FX1, 0.0f);
+  EXPECT_LT(points[1].FX1, tail);  // no more than the tail's whole secretion
+}
+
+TEST(PulseModelCurve, LogHeightLimits) {
+  struct row { double log_height; int error; bool contributes; };
+  for (const row& r : {row{-35.0, 0, false}, row{-34.9, 0, true}, row{35.0, 0, true}, row{35.0001, 1, false}}) {
+    data_set_record record = pulse_record(0.0, 0.0, 5.0, {60.0}, {}, {{10.0, r.log_height}}, 1);
+    auto points = points_at({12.0f});
+    points[0].FX1 = -7.0f;
+    int error = -1;
+    PULSE_MODEL_CURVE(points, record, error);
+    EXPECT_EQ(error, r.error) << r.log_height;
+    if (r.error == 1) {
+      EXPECT_EQ(points[0].FX1, -7.0f);
+    } else {
+      EXPECT_EQ(points[0].FX1 > 0.0f, r.contributes) << r.log_height;
+    }
+  }
+}
+
+TEST(PulseModelCurve, ErrorKeepsFailingAndLaterPoints) {
+  // HL 1: e = -k t = 40.2 at t = -58 is out of range.
+  data_set_record record = pulse_record(1.0, 1.0, 5.0, {1.0}, {}, {}, 3);
+  auto points = points_at({-50.0f, -58.0f, 10.0f});
+  for (auto& p : points) p.FX1 = -1.0f;
+  int error = 0;
+  PULSE_MODEL_CURVE(points, record, error);
+  EXPECT_EQ(error, 1);
+  EXPECT_NE(points[0].FX1, -1.0f);
+  EXPECT_EQ(points[1].FX1, -1.0f);
+  EXPECT_EQ(points[2].FX1, -1.0f);
+
+  // The burst exponent a^2 - k (t - T) above 40: SD 20, HL 2, 50 before T.
+  data_set_record wide = pulse_record(0.0, 0.0, 20.0, {2.0}, {}, {{100.0, 0.0}}, 1);
+  points = points_at({50.0f});
+  PULSE_MODEL_CURVE(points, wide, error);
+  EXPECT_EQ(error, 1);
+}
+
+TEST(PulseModelCurve, UnusableRecordsAreErrorsNotReads) {
+  auto bad = [](auto change) {
+    data_set_record record = pulse_record(0.5, 1.0, 5.0, {30.0}, {}, {{10.0, 1.0}}, 2);
+    change(record);
+    return record;
+  };
+  const data_set_record records[] = {
+      bad([](data_set_record& r) { r.INTEGER(1) = 4; }),               // four components
+      bad([](data_set_record& r) { r.INTEGER(2) = 0; }),               // half-life index 0
+      bad([](data_set_record& r) { r.INTEGER(2) = 199; r.INTEGER(1) = 2; }),  // HALF-LIFE(2) at 201
+      bad([](data_set_record& r) { r.INTEGER(3) = 98; }),              // last pulse height at 200 is fine ...
+      bad([](data_set_record& r) { r.INTEGER(3) = 99; }),              // ... at 202 it is not
+      bad([](data_set_record& r) { r.INTEGER(4) = -3; }),
+      bad([](data_set_record& r) { r.NUMBER_OF_POINTS = 3; }),         // more points than held
+      bad([](data_set_record& r) { r.ANSWER(3) = 0.0; }),              // SD 0 with a pulse
+      bad([](data_set_record& r) { r.ANSWER(4) = -30.0; }),            // negative half-life
+  };
+  const int expected_error[] = {1, 1, 1, 0, 1, 1, 1, 1, 1};
+  for (std::size_t c = 0; c < std::size(records); ++c) {
+    auto points = points_at({5.0f, 20.0f});
+    points[0].FX1 = points[1].FX1 = -2.0f;
+    int error = -1;
+    PULSE_MODEL_CURVE(points, records[c], error);
+    EXPECT_EQ(error, expected_error[c]) << "case " << c;
+    if (expected_error[c] == 1) {
+      EXPECT_EQ(points[1].FX1, -2.0f) << "case " << c;
+    }
+  }
+  data_set_record layout_bad = bad([](data_set_record& r) { r.INTEGER(3) = 99; });
+  auto points = points_at({5.0f, 20.0f});
+  EXPECT_EQ(SECRETION_RATE_AT_DATA(points, layout_bad), 1);
+  EXPECT_EQ(points[0].FX2, kMissingValue);
+}
+
+TEST(PulseModelCurve, AgreesWithNumericalConvolution) {
+  // Rows from tests/reference/pulse_model_reference.py (scipy quad).
+  std::ifstream in(model_testing::test_file("reference/quad_concentrations.csv"));
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    double P1, P2, SD, HL[3], F[2], T[2], L[2], t, expected;
+    int nHL, nPk;
+    words >> P1 >> P2 >> SD >> nHL >> HL[0] >> F[0] >> HL[1] >> F[1] >> HL[2] >> nPk >> T[0] >> L[0] >> T[1] >> L[1] >>
+        t >> expected;
+    std::vector<double> half_lives(HL, HL + nHL);
+    std::vector<double> fractions(F, F + std::max(nHL - 1, 0));
+    std::vector<model_testing::pulse> pulses;
+    for (int p = 0; p < nPk; ++p) pulses.push_back({T[p], L[p]});
+    data_set_record record = pulse_record(P1, P2, SD, half_lives, fractions, pulses, 1);
+    auto points = points_at({static_cast<float>(t)});
+    int error = -1;
+    PULSE_MODEL_CURVE(points, record, error);
+    EXPECT_EQ(error, 0) << line;
+    EXPECT_NEAR(points[0].FX1, expected, 1e-5 * std::fabs(expected)) << line;
+    ++rows;
+  }
+  EXPECT_GT(rows, 30);
+}
+
+TEST(SecretionRateAtData, BasalPlusGaussianPulses) {
+  data_set_record none = pulse_record(0.7, 0.0, 5.0, {30.0}, {}, {}, 2);
+  auto points = points_at({0.0f, 50.0f});
+  EXPECT_EQ(SECRETION_RATE_AT_DATA(points, none), 0);
+  EXPECT_EQ(points[0].FX2, 0.7f);
+  EXPECT_EQ(points[1].FX2, 0.7f);
+
+  data_set_record two = pulse_record(0.7, 0.0, 5.0, {30.0}, {}, {{20.0, 1.0}, {35.0, 0.5}}, 3);
+  points = points_at({20.0f, 30.0f, 300.0f});
+  EXPECT_EQ(SECRETION_RATE_AT_DATA(points, two), 0);
+  for (const data_point& p : points) {
+    const double expected = 0.7 + 10.0 * std::exp(-std::pow(p.X - 20.0, 2) / 50.0) +
+                            std::sqrt(10.0) * std::exp(-std::pow(p.X - 35.0, 2) / 50.0);
+    EXPECT_NEAR(p.FX2, expected, 1e-6 * expected) << p.X;
+  }
+}
+
+TEST(PulseModelLabels, ParameterGridLabels) {
+  pulse_model_layout layout{2, 4, 2, 7};
+  const auto labels = pulse_model_labels(layout);
+  const std::vector<std::string> expected = {"BASAL SEC.   ", "CONC (t=0)   ", "SEC.SD.      ", "HALF-LIFE(1) ",
+                                             "FRACTION(2)  ", "HALF-LIFE(2) ", "POSITION-1   ", "LogHEIGHT-1  ",
+                                             "POSITION-2   ", "LogHEIGHT-2  "};
+  EXPECT_EQ(labels, expected);
+}
+
+}  // namespace
+}  // namespace tervalix
