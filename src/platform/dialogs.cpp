@@ -305,9 +305,11 @@ void put_number(int field, double value, const std::string& format) {
   if (widget == nullptr) return;
   ProgrammaticChange quiet;
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
+    value = std::clamp(value, spin->minimum(), spin->maximum());  // a spinner keeps to its range
     spin->setValue(value);
   } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
     spin->setValue(static_cast<int>(std::lround(value)));
+    value = spin->value();
   } else {
     const QString text = to_qt(display_text(from_qt(format_of(widget, format)), value));
     if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setText(text);
@@ -412,6 +414,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   if (x != 0 || y != 0) widget->move(x, y);
   widget->show();
   widget->raise();
+  widget->activateWindow();
 }
 
 void hide_dialog() {

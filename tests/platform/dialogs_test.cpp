@@ -1,0 +1,348 @@
+// Dialogs from resources: loading by id, field round trips, display formats
+// with full values behind the text, grids, field states, and the events the
+// user's actions turn into.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdio>
+
+#include "platform/dialogs.h"
+#include "platform/events.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kTestDialog = 9001;
+constexpr int kText = 1001, kNotes = 1002, kCount = 1003, kRate = 1004, kDose = 1005, kPlot = 1006, kGrid = 1007;
+constexpr int kFirstRadio = 1008, kSecondRadio = 1009, kChoice = 1010, kList = 1011, kPulses = 1012,
+              kWidth = 1013, kLevel = 1014, kLabel = 1015, kGroup = 1016, kCalculate = 1017;
+
+// A formatter standing in for the program's: "(1PG15.5)" gives five
+// significant digits in a 15-character field.
+std::string five_digits(const std::string& format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%15.4E", value);
+  return format == "(1PG15.5)" ? text : "?";
+}
+
+class Dialogs : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_events();
+    reset_dialogs();
+    set_display_formatter(five_digits);
+    ASSERT_TRUE(load_dialog(kTestDialog));
+  }
+  void TearDown() override {
+    reset_dialogs();
+    reset_events();
+    set_display_formatter(nullptr);
+  }
+  // The widget of a field, found the way a user sees it.
+  template <class Widget>
+  Widget* widget_of(int field) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (Widget* w : top->findChildren<Widget*>())
+        if (w->property("fieldId").toInt() == field) return w;
+    return nullptr;
+  }
+  std::vector<Event> drain() {
+    std::vector<Event> events;
+    while (auto event = poll_event()) events.push_back(*event);
+    return events;
+  }
+};
+
+TEST_F(Dialogs, LoadsByIdAndRefusesUnknownIds) {
+  EXPECT_EQ(current_dialog(), kTestDialog);
+  EXPECT_EQ(dialog_title(), "Test Dialog");
+  EXPECT_FALSE(load_dialog(4242));
+  EXPECT_FALSE(select_dialog(4242));
+  EXPECT_EQ(current_dialog(), kTestDialog);
+  for (int field = kText; field <= 1018; ++field) EXPECT_TRUE(field_exists(field)) << field;
+  unload_dialog();
+  EXPECT_EQ(current_dialog(), 0);
+  EXPECT_FALSE(dialog_loaded(kTestDialog));
+  EXPECT_FALSE(field_exists(kText));
+  EXPECT_EQ(get_field_text(kText), "");  // no current dialog: harmless
+}
+
+TEST_F(Dialogs, FormattedDoubleKeepsItsFullValue) {
+  const double value = 0.1234567890123456789;
+  put_field_double(kDose, value);
+  EXPECT_EQ(get_field_text(kDose), "1.2346E-01");
+  EXPECT_EQ(get_field_double(kDose), value);
+  put_field_double(kText, value, "(1PG15.5)");  // a format given with the value
+  EXPECT_EQ(get_field_text(kText), "1.2346E-01");
+  EXPECT_EQ(get_field_double(kText), value);
+  put_field_real(kRate, 3.14159274f);
+  EXPECT_EQ(get_field_real(kRate), 3.14159274f);
+}
+
+TEST_F(Dialogs, EditedTextReplacesTheKeptValue) {
+  put_field_double(kDose, 2.0 / 3.0);
+  QLineEdit* edit = widget_of<QLineEdit>(kDose);
+  ASSERT_NE(edit, nullptr);
+  edit->setText("2.5D-1");  // as the user types it
+  EXPECT_EQ(get_field_double(kDose), 0.25);
+  edit->setText("not a number");
+  EXPECT_EQ(get_field_double(kDose), 0.0);
+}
+
+TEST_F(Dialogs, UnformattedDoubleShowsAShortestRoundTrip) {
+  set_display_formatter(nullptr);
+  put_field_double(kDose, 0.1);
+  EXPECT_EQ(get_field_text(kDose), "0.1");
+  put_field_double(kCount, 1e-300);
+  EXPECT_EQ(get_field_text(kCount), "1e-300");
+}
+
+TEST_F(Dialogs, FieldsOfEveryKindRoundTrip) {
+  put_field_text(kText, "handle one");
+  EXPECT_EQ(get_field_text(kText), "handle one");
+  put_field_text(kNotes, "first\rsecond\r\nthird");
+  EXPECT_EQ(get_field_text(kNotes), "first\nsecond\nthird");
+  put_field_integer(kCount, -42);
+  EXPECT_EQ(get_field_integer(kCount), -42);
+  put_field_text(kCount, "  17 pulses");
+  EXPECT_EQ(get_field_integer(kCount), 17);
+  put_field_text(kCount, "none");
+  EXPECT_EQ(get_field_integer(kCount), 0);
+
+  put_check_box(kPlot, true);
+  EXPECT_TRUE(get_check_box(kPlot));
+  EXPECT_TRUE(get_check_box(kFirstRadio));  // the resource's default
+  put_check_box(kSecondRadio, true);
+  EXPECT_TRUE(get_check_box(kSecondRadio));
+  EXPECT_FALSE(get_check_box(kFirstRadio));  // one radio of a group at a time
+
+  put_field_integer(kPulses, 7);
+  EXPECT_EQ(get_field_integer(kPulses), 7);
+  put_field_integer(kPulses, 99);  // beyond the resource's range 0..10
+  EXPECT_EQ(get_field_integer(kPulses), 10);
+  set_field_range(kWidth, 1.0, 2.0);
+  put_field_double(kWidth, 1.25);
+  EXPECT_EQ(get_field_double(kWidth), 1.25);
+  put_field_double(kWidth, 7.0);
+  EXPECT_EQ(get_field_double(kWidth), 2.0);
+
+  put_track_bar(kLevel, 40);
+  EXPECT_EQ(get_track_bar(kLevel), 40);
+  put_field_text(kLabel, "RMS 1.5");
+  EXPECT_EQ(get_field_text(kLabel), "RMS 1.5");
+  put_field_text(kGroup, "Half-lives");
+  EXPECT_EQ(get_field_text(kGroup), "Half-lives");
+  put_field_text(kCalculate, "Go");
+  EXPECT_EQ(get_field_text(kCalculate), "Go");
+  clear_field(kText);
+  EXPECT_EQ(get_field_text(kText), "");
+}
+
+TEST_F(Dialogs, ChoiceListsAndListBoxes) {
+  EXPECT_EQ(get_choice_selected(kChoice), 2);  // the resource's default selection
+  EXPECT_EQ(get_choice_text(kChoice), "Beta");
+  EXPECT_EQ(get_choice_selected(kList), 0);
+  for (int field : {kChoice, kList}) {
+    put_choices(field, {"A1", "B2", "C3", "D4"}, 3);
+    EXPECT_EQ(get_choice_selected(field), 3);
+    EXPECT_EQ(get_choice_text(field), "C3");
+    EXPECT_EQ(get_choices(field).size(), 4u);
+    put_choice_selected(field, 1);
+    EXPECT_EQ(get_choice_text(field), "A1");
+    put_choice_selected(field, 9);  // out of range selects none
+    EXPECT_EQ(get_choice_selected(field), 0);
+    EXPECT_EQ(get_choice_text(field), "");
+  }
+}
+
+TEST_F(Dialogs, FieldStates) {
+  struct Case {
+    int field;
+    FieldState state;
+    FieldState expected;
+  };
+  for (const Case& c : {Case{kText, FieldState::kReadOnly, FieldState::kReadOnly},
+                        Case{kText, FieldState::kEnabled, FieldState::kEnabled},
+                        Case{kCalculate, FieldState::kDisabled, FieldState::kDisabled},
+                        Case{kCalculate, FieldState::kHidden, FieldState::kHidden},
+                        Case{kCalculate, FieldState::kEnabled, FieldState::kEnabled},
+                        Case{kPlot, FieldState::kReadOnly, FieldState::kDisabled},  // no read-only form: greyed
+                        Case{kGrid, FieldState::kReadOnly, FieldState::kReadOnly}}) {
+    set_field_state(c.field, c.state);
+    EXPECT_EQ(field_state(c.field), c.expected) << c.field << " " << static_cast<int>(c.state);
+  }
+}
+
+TEST_F(Dialogs, GridRowsAreCappedByTheResource) {
+  EXPECT_EQ(grid_rows(kGrid), 3);
+  EXPECT_EQ(grid_row_limit(kGrid), 5);
+  EXPECT_EQ(set_grid_rows(kGrid, 9), 5);
+  EXPECT_EQ(grid_rows(kGrid), 5);
+  EXPECT_EQ(set_grid_rows(kGrid, 2), 2);
+  EXPECT_EQ(grid_columns(kGrid), 6);
+  const GridColumnKind kinds[] = {GridColumnKind::kDouble,  GridColumnKind::kCheckBox, GridColumnKind::kSpinner,
+                                  GridColumnKind::kInteger, GridColumnKind::kText,     GridColumnKind::kReal};
+  for (int column = 1; column <= 6; ++column) EXPECT_EQ(grid_column_kind(kGrid, column), kinds[column - 1]);
+}
+
+TEST_F(Dialogs, GridCellsAndColumnsRoundTrip) {
+  set_grid_rows(kGrid, 4);
+  const std::vector<double> values = {1.0 / 3.0, -2.5e-7, 1e12, 0.1};
+  put_grid_column_double(kGrid, 1, values);
+  EXPECT_EQ(get_grid_column_double(kGrid, 1), values);
+  EXPECT_EQ(get_grid_cell_text(kGrid, 1, 1), "3.3333E-01");  // the column's format
+  put_grid_cell_double(kGrid, 1, 2, 0.5, "(1PG15.5)");
+  EXPECT_EQ(get_grid_cell_double(kGrid, 1, 2), 0.5);
+
+  put_grid_column_check_box(kGrid, 2, {true, false, true, false});
+  EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
+  EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 2));
+  put_grid_cell_check_box(kGrid, 2, 2, true);
+  EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 2));
+
+  put_grid_column_integer(kGrid, 4, {5, -6, 7, 8});
+  EXPECT_EQ(get_grid_column_integer(kGrid, 4), (std::vector<int>{5, -6, 7, 8}));
+  put_grid_cell_text(kGrid, 5, 3, "POSITION-1");
+  EXPECT_EQ(get_grid_cell_text(kGrid, 5, 3), "POSITION-1");
+  put_grid_cell_real(kGrid, 6, 1, 2.5f);
+  EXPECT_EQ(get_grid_cell_real(kGrid, 6, 1), 2.5f);
+  put_grid_column_real(kGrid, 6, {1.5f, 2.5f});
+  EXPECT_EQ(get_grid_column_real(kGrid, 6), (std::vector<float>{1.5f, 2.5f, 0.0f, 0.0f}));
+
+  set_grid_row_label(kGrid, 2, "CONC (t=0)");
+  EXPECT_EQ(grid_row_label(kGrid, 2), "CONC (t=0)");
+  // Cells outside the grid are ignored, never created.
+  put_grid_cell_double(kGrid, 1, 9, 1.0);
+  put_grid_cell_double(kGrid, 7, 1, 1.0);
+  EXPECT_EQ(get_grid_cell_double(kGrid, 1, 9), 0.0);
+  EXPECT_EQ(grid_rows(kGrid), 4);
+
+  set_grid_current_cell(kGrid, 3, 2);
+  int column = 0, row = 0;
+  grid_current_cell(kGrid, column, row);
+  EXPECT_EQ(column, 3);
+  EXPECT_EQ(row, 2);
+}
+
+TEST_F(Dialogs, EditedGridCellReplacesTheKeptValue) {
+  put_grid_cell_double(kGrid, 1, 1, 2.0 / 3.0);
+  widget_of<QTableWidget>(kGrid)->item(0, 0)->setText("0.75");
+  EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), 0.75);
+}
+
+TEST_F(Dialogs, PushButtonReportsItsId) {
+  show_dialog();
+  QTest::mouseClick(widget_of<QPushButton>(kCalculate), Qt::LeftButton);
+  std::vector<Event> events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, kEventPushButton);
+  EXPECT_EQ(events[0].window, kTestDialog);
+  EXPECT_EQ(events[0].value1, kCalculate);
+  EXPECT_EQ(events[0].value2, kCalculate);
+  // With field-change events on, a press is still one push-button event.
+  enable_field_change_events(true);
+  QTest::mouseClick(widget_of<QPushButton>(kCalculate), Qt::LeftButton);
+  events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, kEventPushButton);
+}
+
+TEST_F(Dialogs, MovingTheFocusNamesTheFieldLeftAndEntered) {
+  show_dialog();
+  QLineEdit* text = widget_of<QLineEdit>(kText);
+  QLineEdit* dose = widget_of<QLineEdit>(kDose);
+  text->setFocus();
+  QApplication::processEvents();
+  drain();  // switched off: nothing was reported
+  enable_field_change_events(true);
+  QTest::keyClicks(text, "abc");
+  dose->setFocus();
+  std::vector<Event> events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, kEventFieldChanged);
+  EXPECT_EQ(events[0].value1, kText);
+  EXPECT_EQ(events[0].value2, kDose);
+  enable_field_change_events(false);
+  text->setFocus();
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(Dialogs, CheckBoxClickIsOneFieldChange) {
+  show_dialog();
+  widget_of<QLineEdit>(kText)->setFocus();
+  QApplication::processEvents();
+  enable_field_change_events(true);
+  QTest::mouseClick(widget_of<QAbstractButton>(kPlot), Qt::LeftButton);
+  std::vector<Event> events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, kEventFieldChanged);
+  EXPECT_EQ(events[0].value1, kText);
+  EXPECT_EQ(events[0].value2, kPlot);
+  EXPECT_TRUE(get_check_box(kPlot));
+}
+
+TEST_F(Dialogs, FieldReportingChangesGivesAnEventPerEdit) {
+  show_dialog();
+  QLineEdit* text = widget_of<QLineEdit>(kText);
+  text->setFocus();
+  QApplication::processEvents();
+  enable_field_change_events(true);
+  set_field_reports_changes(kText, true);
+  QTest::keyClicks(text, "ab");
+  std::vector<Event> events = drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].value1, kText);
+  EXPECT_EQ(events[1].value2, kText);
+  put_field_text(kText, "by the program");  // the program's own puts are not reported
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
+  show_dialog();
+  QTableWidget* grid = widget_of<QTableWidget>(kGrid);
+  set_grid_current_cell(kGrid, 1, 1);
+  grid->setFocus();
+  QApplication::processEvents();
+  enable_field_change_events(true);
+  drain();
+  put_grid_cell_double(kGrid, 1, 1, 1.0);
+  grid->item(0, 0)->setText("2.5");  // edited by the user
+  QTest::keyClick(grid->viewport(), Qt::Key_Down);
+  std::vector<Event> events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, kEventFieldChanged);
+  EXPECT_EQ(events[0].value1, kGrid);
+  EXPECT_EQ(events[0].value2, kGrid);
+  int column = 0, row = 0;
+  unpack_grid_cell(events[0].x, column, row);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 1);
+  unpack_grid_cell(events[0].y, column, row);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), 2.5);
+}
+
+TEST_F(Dialogs, OwnEventLoopDialogBlocksOtherWindows) {
+  show_dialog(DialogShowKind::kOwnEventLoop);
+  EXPECT_TRUE(dialog_visible());
+  EXPECT_NE(QApplication::activeModalWidget(), nullptr);
+  hide_dialog();
+  EXPECT_FALSE(dialog_visible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Dialogs, ReloadingStartsFromTheResourceAgain) {
+  put_field_text(kText, "changed");
+  set_dialog_title("Another title");
+  ASSERT_TRUE(load_dialog(kTestDialog));
+  EXPECT_EQ(get_field_text(kText), "");
+  EXPECT_EQ(dialog_title(), "Test Dialog");
+}
+
+}  // namespace
+}  // namespace tervalix

@@ -1,0 +1,98 @@
+// Files and folders: copy, atomic replace, deletion confined to one folder,
+// case-blind sorted listings, sizes and dates, and the machine's names.
+#include <gtest/gtest.h>
+
+#include <sys/utsname.h>
+
+#include <fstream>
+
+#include "platform/files.h"
+#include "scratch_folder.h"
+
+namespace tervalix {
+namespace {
+
+void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string read(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Files, CopyRenameAndDelete) {
+  ScratchFolder scratch;
+  write(scratch.file("a.dat"), "first");
+  write(scratch.file("b.dat"), "second");
+  EXPECT_TRUE(copy_file(scratch.file("a.dat"), scratch.file("c.dat")));
+  EXPECT_EQ(read(scratch.file("c.dat")), "first");
+  EXPECT_TRUE(rename_file(scratch.file("b.dat"), scratch.file("c.dat")));  // replaces
+  EXPECT_EQ(read(scratch.file("c.dat")), "second");
+  EXPECT_FALSE(file_exists(scratch.file("b.dat")));
+  EXPECT_EQ(file_size(scratch.file("c.dat")), 6);
+  EXPECT_GT(file_modified_time(scratch.file("c.dat")), 0);
+  EXPECT_TRUE(delete_file(scratch.file("c.dat")));
+  EXPECT_FALSE(delete_file(scratch.file("c.dat")));
+  EXPECT_EQ(file_size(scratch.file("c.dat")), -1);
+  EXPECT_EQ(file_modified_time(scratch.file("c.dat")), 0);
+  EXPECT_FALSE(copy_file(scratch.file("missing"), scratch.file("d.dat")));
+  EXPECT_FALSE(delete_file(scratch.folder()));  // never a folder
+}
+
+TEST(Files, WildcardDeletionStaysInItsFolder) {
+  ScratchFolder scratch;
+  make_folder(scratch.file("sub/deeper"));
+  for (const char* name : {"LIST_A.lst", "LIST_B.lst", "keep.txt", "sub/LIST_C.lst"}) write(scratch.file(name), "x");
+  make_folder(scratch.file("LIST_folder.lst"));
+  EXPECT_EQ(delete_matching_files(scratch.folder(), "../*"), 0);
+  EXPECT_EQ(delete_matching_files(scratch.folder(), "sub/*.lst"), 0);
+  EXPECT_EQ(delete_matching_files(scratch.folder(), "LIST_*.lst"), 2);
+  EXPECT_TRUE(file_exists(scratch.file("keep.txt")));
+  EXPECT_TRUE(file_exists(scratch.file("sub/LIST_C.lst")));
+  EXPECT_TRUE(folder_exists(scratch.file("LIST_folder.lst")));
+}
+
+TEST(Files, ListingIsSortedWithoutRegardToCase) {
+  ScratchFolder scratch;
+  for (const char* name : {"b.dat", "A.dat", "c.DAT", "a2.dat", "note.txt", ".hidden.dat"}) write(scratch.file(name), "");
+  make_folder(scratch.file("z.dat"));
+  EXPECT_EQ(list_files(scratch.folder(), "*.dat"), (std::vector<std::string>{"A.dat", "a2.dat", "b.dat"}));
+  EXPECT_EQ(list_files(scratch.folder(), "*"),
+            (std::vector<std::string>{"A.dat", "a2.dat", "b.dat", "c.DAT", "note.txt"}));
+  EXPECT_EQ(list_files(scratch.folder(), "?.dat"), (std::vector<std::string>{"A.dat", "b.dat"}));
+  EXPECT_TRUE(list_files(scratch.file("missing/"), "*").empty());
+}
+
+TEST(Files, AtomicWriteReplacesOrLeavesTheOldFile) {
+  ScratchFolder scratch;
+  const std::string path = scratch.file("registry.ini");
+  ASSERT_TRUE(write_file_atomically(path, "Default_Folder=/data/\n"));
+  EXPECT_EQ(read(path), "Default_Folder=/data/\n");
+  ASSERT_TRUE(write_file_atomically(path, "new\n"));
+  EXPECT_EQ(read(path), "new\n");
+  EXPECT_FALSE(write_file_atomically(scratch.file("missing/registry.ini"), "x"));
+  EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"registry.ini"}));  // no temporary left
+}
+
+TEST(Files, FoldersAreMadeAndChanged) {
+  ScratchFolder scratch;
+  const std::string before = current_folder();
+  EXPECT_TRUE(make_folder(scratch.file("one/two")));
+  EXPECT_TRUE(folder_exists(scratch.file("one/two")));
+  EXPECT_TRUE(change_folder(scratch.file("one")));
+  EXPECT_EQ(current_folder().back(), '/');
+  EXPECT_TRUE(same_file(current_folder(), scratch.file("one")));
+  EXPECT_FALSE(change_folder(scratch.file("none")));
+  EXPECT_TRUE(change_folder(before));
+}
+
+TEST(Files, OperatingSystemAndComputerNames) {
+  struct utsname system;
+  ASSERT_EQ(uname(&system), 0);
+  const std::string name = operating_system_name();
+  EXPECT_NE(name.find(system.release), std::string::npos);
+  EXPECT_NE(name.find(system.version), std::string::npos);
+  EXPECT_EQ(computer_name(), system.nodename);
+}
+
+}  // namespace
+}  // namespace tervalix

@@ -1,0 +1,110 @@
+// The process runner: exit codes, time limits, start failures, working
+// folders, environments and arguments that never pass through a shell.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "scratch_folder.h"
+
+namespace tervalix {
+namespace {
+
+ProcessResult run(std::vector<std::string> arguments, const std::string& folder = "", int limit = -1) {
+  ProcessRequest request;
+  request.arguments = std::move(arguments);
+  request.working_folder = folder;
+  request.time_limit_seconds = limit;
+  return run_program(request);
+}
+
+TEST(Process, ReturnsExitCodes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  for (const Case& c : {Case{{"true"}, 0}, Case{{"false"}, 1}, Case{{"sh", "-c", "exit 7"}, 7},
+                        Case{{"sh", "-c", "kill -9 $$"}, 128 + 9}}) {
+    ProcessResult result = run(c.arguments, "", 30);
+    EXPECT_TRUE(result.started) << c.arguments.back();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.arguments.back();
+  }
+}
+
+TEST(Process, ProgramPastItsLimitIsEndedAndReportedAsTimedOut) {
+  ScratchFolder scratch;
+  // The child of the program is ended with it: it would write the marker later.
+  ProcessResult result = run({"sh", "-c", "(sleep 3; touch late) & sleep 30"}, scratch.folder(), 1);
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_EQ(result.exit_code, -1);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(file_exists(scratch.file("late")));
+}
+
+TEST(Process, ArgumentsNeverReachAShell) {
+  ScratchFolder scratch;
+  ProcessResult result = run({"touch", "x; touch pwned", "$(touch pwned2)"}, scratch.folder(), 30);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(file_exists(scratch.file("x; touch pwned")));
+  EXPECT_TRUE(file_exists(scratch.file("$(touch pwned2)")));
+  EXPECT_FALSE(file_exists(scratch.file("pwned")));
+  EXPECT_FALSE(file_exists(scratch.file("pwned2")));
+}
+
+TEST(Process, ReportsWhatCouldNotStart) {
+  ProcessResult missing = run({"/nonexistent/program_xyz"});
+  EXPECT_FALSE(missing.started);
+  EXPECT_NE(missing.error.find("program_xyz"), std::string::npos);
+  ProcessResult bad_folder = run({"true"}, "/nonexistent/folder/");
+  EXPECT_FALSE(bad_folder.started);
+  EXPECT_FALSE(run({}).started);
+}
+
+TEST(Process, HonoursWorkingFolderAndEnvironment) {
+  ScratchFolder scratch;
+  ProcessRequest request;
+  request.arguments = {"sh", "-c", "test \"$TERVALIX_PROBE\" = 'a b' && pwd > where.txt"};
+  request.working_folder = scratch.folder();
+  request.environment = {"TERVALIX_PROBE=a b"};
+  ProcessResult result = run_program(request);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(file_exists(scratch.file("where.txt")));
+  EXPECT_EQ(environment_variable("TERVALIX_PROBE"), "");  // our own environment is untouched
+}
+
+TEST(Process, StartsWithoutWaiting) {
+  ScratchFolder scratch;
+  ProcessRequest request;
+  request.arguments = {"sh", "-c", "sleep 0.2; touch done"};
+  request.working_folder = scratch.folder();
+  request.wait = false;
+  ProcessResult result = run_program(request);
+  EXPECT_TRUE(result.started);
+  EXPECT_FALSE(file_exists(scratch.file("done")));
+  for (int i = 0; i < 500 && !file_exists(scratch.file("done")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(file_exists(scratch.file("done")));
+}
+
+TEST(Process, SplitsConfiguredCommandsIntoWords) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> words;
+  };
+  for (const Case& c : {Case{"gedit", {"gedit"}},
+                        Case{"  lp  -d office ", {"lp", "-d", "office"}},
+                        Case{"\"/opt/my editor/edit\" --new", {"/opt/my editor/edit", "--new"}},
+                        Case{"lp -t \"\" x", {"lp", "-t", "", "x"}},
+                        Case{"a;rm -rf b", {"a;rm", "-rf", "b"}},
+                        Case{"", {}}}) {
+    EXPECT_EQ(split_command_words(c.command), c.words) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace tervalix

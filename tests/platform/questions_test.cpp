@@ -1,0 +1,104 @@
+// Questions: scripted answers in order, unattended default answers reported
+// on standard error and to the logger, and file and folder selections.
+#include <gtest/gtest.h>
+
+#include "platform/questions.h"
+
+namespace tervalix {
+namespace {
+
+class Questions : public testing::Test {
+ protected:
+  void SetUp() override { reset_questions(); }
+  void TearDown() override {
+    reset_questions();
+    set_question_mode(QuestionMode::kScripted);
+    set_question_logger(nullptr);
+    set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << text; });
+  }
+};
+
+TEST_F(Questions, ScriptedAnswersAreUsedInOrder) {
+  queue_box_answer(kAnswerNo);
+  queue_box_answer(kAnswerCancel);
+  EXPECT_EQ(message_box(kButtonsYesNoCancel, kIconQuestion, "Save changes?", "Exit"), kAnswerNo);
+  EXPECT_EQ(last_question_answer(), kAnswerNo);
+  EXPECT_EQ(message_box(kButtonsYesNoCancel, kIconQuestion, "Really?", "Exit"), kAnswerCancel);
+  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Exit", "Save changes?", "Exit", "Really?"}));
+}
+
+TEST_F(Questions, ScriptedQuestionWithoutAnswerFailsWithItsText) {
+  std::string failure;
+  set_unanswered_question_hook([&](const std::string& text) { failure = text; });
+  message_box(kButtonsOk, kIconStop, "File not found", "ERROR In LOAD_DATA2");
+  EXPECT_NE(failure.find("ERROR In LOAD_DATA2"), std::string::npos);
+  EXPECT_NE(failure.find("File not found"), std::string::npos);
+  failure.clear();
+  EXPECT_TRUE(select_files({}).empty());
+  EXPECT_FALSE(failure.empty());
+}
+
+TEST_F(Questions, UnattendedTakesTheDefaultButtonAndReportsTheQuestion) {
+  set_question_mode(QuestionMode::kUnattended);
+  struct Case {
+    ButtonSet buttons;
+    int default_button;
+    int answer;
+  };
+  const Case cases[] = {
+      {kButtonsOk, 0, kAnswerYes},
+      {kButtonsOkCancel, 2, kAnswerCancel},
+      {kButtonsRetryCancel, 1, kAnswerYes},
+      {kButtonsYesNo, 2, kAnswerNo},
+      {kButtonsYesNo, 0, kAnswerYes},
+      {kButtonsYesNoCancel, 3, kAnswerCancel},
+      {kButtonsAbortRetryIgnore, 1, kAnswerNo},  // Abort
+      {kButtonsAbortRetryIgnore, 2, kAnswerYes},  // Retry
+      {kButtonsAbortRetryIgnore, 3, kAnswerCancel},  // Ignore
+      {kButtonsYesNo, 7, kAnswerYes},  // no such button: the first
+  };
+  std::vector<std::string> logged;
+  set_question_logger([&](const std::string& line) { logged.push_back(line); });
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box(c.buttons, kIconQuestion, "Make this folder the default?", "CD Question", c.default_button),
+              c.answer)
+        << c.buttons << " " << c.default_button;
+    const std::string error_output = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error_output.find("CD Question"), std::string::npos);
+    EXPECT_NE(error_output.find("Make this folder the default?"), std::string::npos);
+  }
+  ASSERT_EQ(logged.size(), std::size(cases));
+  EXPECT_NE(logged[0].find("CD Question"), std::string::npos);
+}
+
+TEST_F(Questions, UnattendedSelectionsAreCancelled) {
+  set_question_mode(QuestionMode::kUnattended);
+  testing::internal::CaptureStderr();
+  FileDialogRequest request;
+  request.title = "Read a data file";
+  EXPECT_TRUE(select_files(request).empty());
+  EXPECT_EQ(last_question_answer(), 0);
+  EXPECT_EQ(select_folder("Choose a folder", "/tmp/"), "");
+  const std::string error_output = testing::internal::GetCapturedStderr();
+  EXPECT_NE(error_output.find("Read a data file"), std::string::npos);
+  EXPECT_NE(error_output.find("Choose a folder"), std::string::npos);
+}
+
+TEST_F(Questions, ScriptedSelections) {
+  queue_file_answer("/data/a.dat");
+  queue_file_answer("");
+  queue_files_answer({"/data/a.dat", "/data/b.dat"});
+  queue_file_answer("/data/results");
+  FileDialogRequest request;
+  EXPECT_EQ(select_files(request), (std::vector<std::string>{"/data/a.dat"}));
+  EXPECT_EQ(last_question_answer(), 1);
+  EXPECT_TRUE(select_files(request).empty());
+  EXPECT_EQ(last_question_answer(), 0);
+  request.kind = FileDialogRequest::kOpenMany;
+  EXPECT_EQ(select_files(request).size(), 2u);
+  EXPECT_EQ(select_folder("Folder", ""), "/data/results/");
+}
+
+}  // namespace
+}  // namespace tervalix
