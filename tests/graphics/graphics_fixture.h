@@ -1,0 +1,134 @@
+// A graphics test in a scratch session: the viewer set up in a fresh root
+// folder, helpers to load a graph from text and to draw it onto the recording
+// canvas, and readers of the display list in page units.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/canvas.h"
+#include "graphics/graph_options.h"
+#include "graphics/grf_defines.h"
+#include "graphics/grf_interpreter.h"
+#include "graphics/grf_trace.h"
+#include "graphics/grf_viewer.h"
+#include "graphics/plot_state.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/session_setup.h"
+
+namespace tervalix::testing_graphics {
+
+inline void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A line drawn on the page: from (x1, y1) to (x2, y2) in page units.
+struct page_line {
+  double x1, y1, x2, y2;
+};
+
+// A text drawn on the page, its reference point in page units.
+struct page_text {
+  double x, y;
+  std::string text;
+  char justify;
+};
+
+class GraphicsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path root;
+
+  void SetUp() override {
+    std::random_device device;
+    root = std::filesystem::temp_directory_path() /
+           ("tervalix_graphics_" + std::to_string(device()) + std::to_string(device()));
+    std::filesystem::create_directories(root);
+    start_session_in(root.string() + "/");
+    reset_questions();
+    reset_main_window();
+    reset_plot_state();
+    reset_graph_options();
+    INIT_GRAPHICS_VIEWER();
+  }
+
+  void TearDown() override {
+    close_trace_file();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  std::string file(const std::string& name) const { return (root / name).string(); }
+
+  // Writes the text as a graphics file and shows graph 1 of it.
+  void load_graph(const std::string& text, const std::string& name = "graph.grf") {
+    write_text(file(name), text);
+    std::string path = file(name);
+    int failed = 0;
+    SHOW_GRF_FILE(path, failed);
+    ASSERT_EQ(failed, 0);
+  }
+
+  // Draws the loaded graph on a recording canvas of the given size.
+  display_list draw(int width = 1000, int height = 800, int mode = 0) {
+    RecordingCanvas canvas(width, height);
+    DO_PLOT(mode, canvas);
+    return canvas.calls();
+  }
+
+  display_list draw_graph(const std::string& text, int width = 1000, int height = 800) {
+    load_graph(text);
+    return draw(width, height);
+  }
+
+  static double page_x(double kit_x) { return (kit_x - plot().x_offset) / plot().x_gain; }
+  static double page_y(double kit_y) { return (kit_y - plot().y_offset) / plot().y_gain; }
+
+  static std::vector<page_line> lines_of(const display_list& list) {
+    std::vector<page_line> lines;
+    double x = 0, y = 0;
+    for (const draw_call& call : list) {
+      if (call.kind == draw_call::kMoveTo) {
+        x = page_x(call.x1);
+        y = page_y(call.y1);
+      } else if (call.kind == draw_call::kLineTo) {
+        lines.push_back({x, y, page_x(call.x1), page_y(call.y1)});
+        x = page_x(call.x1);
+        y = page_y(call.y1);
+      }
+    }
+    return lines;
+  }
+
+  static std::vector<page_text> texts_of(const display_list& list) {
+    std::vector<page_text> texts;
+    for (const draw_call& call : list)
+      if (call.kind == draw_call::kText)
+        texts.push_back({page_x(call.x1), page_y(call.y1), call.text, call.style.justify});
+    return texts;
+  }
+
+  static std::vector<std::string> words_of(const display_list& list) {
+    std::vector<std::string> words;
+    for (const page_text& text : texts_of(list)) words.push_back(text.text);
+    return words;
+  }
+};
+
+}  // namespace tervalix::testing_graphics

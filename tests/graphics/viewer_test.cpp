@@ -1,0 +1,123 @@
+// The viewer: graphs of a file, the prologue, stepping with Next and
+// Previous, failed loads, and saving the graph as loaded.
+#include "graphics_fixture.h"
+
+namespace tervalix::testing_graphics {
+namespace {
+
+class ViewerTest : public GraphicsTest {
+ protected:
+  std::vector<std::string> work_file_1() const { return read_lines(graph_work_file_1()); }
+  void write_prologue(const std::string& text) { write_text(SYSTEM_FOLDER() + "grf_view.ini", text); }
+};
+
+TEST_F(ViewerTest, ThreeGraphsStepWithNextAndPrevious) {
+  load_graph("one\nclose\ntwo\nCLOSE\nthree\nClose\n");
+  EXPECT_EQ(GRF_LOADED(), 1);
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 1);
+  EXPECT_TRUE(NEXT_GRAPH_AVAILABLE());
+  EXPECT_FALSE(PREVIOUS_GRAPH_AVAILABLE());
+  EXPECT_EQ(work_file_1(), (std::vector<std::string>{"one ", "close "}));
+
+  NEXT_GRAPH_SHOW();
+  EXPECT_EQ(work_file_1(), (std::vector<std::string>{"two ", "CLOSE "}));
+  NEXT_GRAPH_SHOW();
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 3);
+  EXPECT_EQ(MORE_GRAPHS_FLAG(), 0);
+  EXPECT_EQ(work_file_1(), (std::vector<std::string>{"three ", "Close "}));
+
+  PREVIOUS_GRAPH_SHOW();
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 2);
+  EXPECT_EQ(MORE_GRAPHS_FLAG(), 1);
+  EXPECT_EQ(work_file_1(), (std::vector<std::string>{"two ", "CLOSE "}));
+  EXPECT_EQ(read_lines(graph_work_file_2()), work_file_1());
+}
+
+TEST_F(ViewerTest, CloseLinesOnlyAtColumnOneAndAnEmptyLineAfterTheLastIsAGraph) {
+  load_graph("a\n close here\nclosed\n\n");
+  EXPECT_EQ(work_file_1(), (std::vector<std::string>{"a ", " close here ", "closed "}));
+  EXPECT_EQ(MORE_GRAPHS_FLAG(), 1);
+  NEXT_GRAPH_SHOW();
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 2);
+  EXPECT_EQ(work_file_1(), (std::vector<std::string>{" "}));
+  EXPECT_EQ(MORE_GRAPHS_FLAG(), 0);
+
+  load_graph("no close line\nat all\n");
+  EXPECT_EQ(work_file_1().size(), 2u);
+  EXPECT_EQ(MORE_GRAPHS_FLAG(), 0);
+}
+
+TEST_F(ViewerTest, PrologueStopsAtCloseAndLinesAreCutAfterTabsBecomeBlanks) {
+  write_prologue("ALLOCATE\n12 10\r\nCLOSE\nnever copied\n");
+  const std::string long_line(100, 'x');
+  load_graph("A\tB\r\n" + long_line + "\nclose\n");
+  EXPECT_EQ(work_file_1(),
+            (std::vector<std::string>{"ALLOCATE ", "12 10 ", "A B ", std::string(80, 'x') + " ", "close "}));
+}
+
+TEST_F(ViewerTest, EmptyFileAndNextWithNothingFollowingSayNoDataInFile) {
+  queue_box_answer(kAnswerYes);
+  write_text(file("empty.grf"), "");
+  std::string name = file("empty.grf");
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
+  EXPECT_EQ(GRF_LOADED(), 0);
+  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"ERROR In LOAD_DATA2", "No Data In File"}));
+
+  reset_questions();
+  queue_box_answer(kAnswerYes);
+  load_graph("only\nclose\n");
+  NEXT_GRAPH_SHOW();
+  EXPECT_EQ(GRF_LOADED(), 0);
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 1);
+  EXPECT_EQ(asked_questions().size(), 2u);
+}
+
+TEST_F(ViewerTest, AFileThatCantBeOpenedOrACancelledDialogKeepsTheGraphOnShow) {
+  load_graph("one\nclose\ntwo\nclose\n");
+  NEXT_GRAPH_SHOW();
+  const std::string shown = current_grf_name();
+
+  std::string missing = file("missing.grf");
+  int failed = 0;
+  SHOW_GRF_FILE(missing, failed);
+  EXPECT_EQ(failed, 1);
+
+  queue_file_answer("");
+  std::string blank = " ";
+  SHOW_GRF_FILE(blank, failed);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(blank, " ");
+
+  EXPECT_EQ(GRF_LOADED(), 1);
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 2);
+  EXPECT_EQ(current_grf_name(), shown);
+
+  queue_file_answer(file("graph.grf"));
+  SHOW_GRF_FILE(blank, failed);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(blank, file("graph.grf"));
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 1);
+}
+
+TEST_F(ViewerTest, SaveWritesTheGraphAsLoadedWithItsDefinesAndOptionStates) {
+  EXPECT_FALSE(SAVE_GRF(file("nothing.grf")));
+  load_graph("#define W 5   \n#CHECKED \"Fit\"\nW\nclose\n");
+  draw();
+  int changed = 0;
+  APPLY_GRAPH_OPTIONS(kFirstOptionItem, changed);
+  ASSERT_EQ(changed, 1);
+  ASSERT_TRUE(SAVE_GRF(file("saved.grf")));
+  EXPECT_EQ(read_lines(file("saved.grf")),
+            (std::vector<std::string>{"#define W 5 ", "#.NOT.CHECKED \"Fit\" ", "W ", "close "}));
+}
+
+TEST_F(ViewerTest, WorkFilesAreListedInTheKillFile) {
+  const std::vector<std::string> killed = read_lines(session_files().kill_file);
+  EXPECT_NE(std::find(killed.begin(), killed.end(), graph_work_file_1()), killed.end());
+  EXPECT_NE(std::find(killed.begin(), killed.end(), graph_work_file_2()), killed.end());
+  EXPECT_NE(graph_work_file_1(), graph_work_file_2());
+}
+
+}  // namespace
+}  // namespace tervalix::testing_graphics
