@@ -1,0 +1,157 @@
+// The real program, run unattended in a scratch root folder with a command
+// file: nested command files, the algorithm choice, and the replay of a
+// session's command history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "platform/process.h"
+#include "scratch_session.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::fresh_scratch_folder;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+// A scratch root with a data folder holding the two example series.
+struct program_root {
+  fs::path root = fresh_scratch_folder();
+  program_root() {
+    fs::create_directories(root / "data");
+    for (const char* name : {"subject01.dat", "subject02.dat"}) {
+      fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, root / "data" / name);
+    }
+  }
+  ~program_root() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path data(const std::string& name) const { return root / "data" / name; }
+
+  // Runs the program with the arguments; returns its exit code.
+  int run(const std::vector<std::string>& arguments) const {
+    ProcessRequest request;
+    request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix"};
+    request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
+                           "TERVALIX_SEED=1"};
+    request.time_limit_seconds = 120;
+    const ProcessResult result = run_program(request);
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out);
+    return result.exit_code;
+  }
+
+  // The lines of a kept session file, the root folder written as <ROOT> and
+  // the header line (its date) dropped.
+  std::vector<std::string> session_lines(const std::string& name) const {
+    std::vector<std::string> lines;
+    for (std::string line : read_lines(data(name))) {
+      for (std::size_t at; (at = line.find(root.string())) != std::string::npos;) line.replace(at, root.string().size(), "<ROOT>");
+      lines.push_back(line);
+    }
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
+  }
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Eleven levels of command files, with comments, a blank line and an "@"
+// without a blank: the eleventh cannot be opened.
+TEST(EndToEnd, NestedCommandFilesReadSelectWriteAndExit) {
+  program_root program;
+  write_text(program.data("level1.bat"),
+             "! the outermost file keeps its history and log\n"
+             "SAVE_AS_CMD nested_session.bat\n"
+             "SAVE_AS_LOG nested_session.log\n"
+             "\n"
+             "@level2.bat\n"
+             "SELECT subject01.dat\n"
+             "WRITE_CSV subject01_copy.csv\n"
+             "EXIT\n"
+             "READ_NATIVE never_reached.dat\n");
+  write_text(program.data("level2.bat"), "   ! an indented comment\r\n@ level3.bat\r\nREAD_NATIVE subject01.dat\r\n");
+  for (int level = 3; level <= 9; ++level) {
+    write_text(program.data("level" + std::to_string(level) + ".bat"), "@level" + std::to_string(level + 1) + ".bat\n");
+  }
+  write_text(program.data("level10.bat"), "READ_NATIVE subject02.dat\n@level11.bat\n");
+  write_text(program.data("level11.bat"), "READ_NATIVE never_read.dat\n");
+
+  EXPECT_EQ(program.run({"-@", program.data("level1.bat").string()}), 0);
+
+  const auto golden = read_lines(fs::path(TERVALIX_TEST_DIR) / "golden" / "nested_session.bat");
+  EXPECT_EQ(program.session_lines("nested_session.bat"), golden);
+  const auto log = program.session_lines("nested_session.log");
+  EXPECT_TRUE(contains(log, "Could not open command file = level11.bat"));
+  EXPECT_FALSE(contains(log, "READ NATIVE MODE FILE never_read.dat"));
+  EXPECT_EQ(read_text(program.data("subject01_copy.csv")).empty(), false);
+}
+
+TEST(EndToEnd, AlgorithmOptionsAndCommands) {
+  program_root program;
+  write_text(program.data("s.bat"),
+             "SAVE_AS_CMD algorithm_session.bat\nSAVE_AS_LOG algorithm_session.log\n"
+             "Algorithm Deconv\nalgorithm Cosine\nAlgorithm cosine\nEXIT\n");
+  EXPECT_EQ(program.run({"-Pulse", "-Cosine", "-@", program.data("s.bat").string()}), 0);
+
+  const std::vector<std::string> commands = {
+      "!cmd file = <ROOT>/data/s.bat", "Algorithm Pulse", "SAVE_AS_CMD algorithm_session.bat",
+      "SAVE_AS_LOG algorithm_session.log", "Algorithm Deconv", "Algorithm Cosine", "EXIT"};
+  EXPECT_EQ(program.session_lines("algorithm_session.bat"), commands);
+  const auto log = program.session_lines("algorithm_session.log");
+  const std::vector<std::string> algorithm_lines = {"Algorithm = Pulse", "Algorithm = Deconv", "Algorithm = Cosine",
+                                                    "BATCH Algorithm COMMAND IGNORED!", "  Algorithm cosine"};
+  auto from = log.begin();
+  for (const std::string& line : algorithm_lines) {
+    from = std::find(from, log.end(), line);
+    ASSERT_NE(from, log.end()) << "missing or out of order: " << line;
+    if (line.rfind("Algorithm = ", 0) == 0) EXPECT_EQ(*(from - 1), "") << line;
+  }
+}
+
+// Log lines that a replay must repeat: everything but the session's own
+// notes (comments, command files, algorithm records, blank lines).
+std::vector<std::string> replayable(const std::vector<std::string>& log) {
+  std::vector<std::string> kept;
+  for (const std::string& line : log) {
+    if (line.empty() || line[0] == '!' || line.rfind("Algorithm = ", 0) == 0 ||
+        line.rfind("Could not open", 0) == 0 || line.rfind("No command file is left", 0) == 0) {
+      continue;
+    }
+    kept.push_back(line);
+  }
+  return kept;
+}
+
+TEST(EndToEnd, ReplayingTheHistoryReproducesFilesAndLog) {
+  program_root first;
+  write_text(first.data("run.bat"),
+             "SAVE_AS_CMD history.bat\nSAVE_AS_LOG first.log\n"
+             "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nSELECT subject01.dat\n"
+             "WRITE_CSV one.csv\nWRITE_NATIVE one.dat\nSELECT subject02.dat\nWRITE_CSV two.csv\n"
+             "RESET\nREAD_NATIVE subject02.dat\nWRITE_NATIVE three.dat\n");
+  EXPECT_EQ(first.run({"-@", first.data("run.bat").string()}), 0);
+
+  program_root second;
+  fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
+  EXPECT_EQ(second.run({"-@", second.data("replay.bat").string()}), 0);
+
+  for (const char* written : {"one.csv", "one.dat", "two.csv", "three.dat"}) {
+    ASSERT_TRUE(fs::exists(first.data(written))) << written;
+    EXPECT_EQ(read_text(second.data(written)), read_text(first.data(written))) << written;
+  }
+  // The replay saved its log under the name the history recorded.
+  EXPECT_EQ(replayable(second.session_lines("first.log")), replayable(first.session_lines("first.log")));
+}
+
+}  // namespace
+}  // namespace tervalix
