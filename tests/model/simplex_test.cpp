@@ -1,0 +1,251 @@
+// Downhill simplex: start simplex rules, count rules, stop requests, the
+// count limit, and the minima scipy's Nelder-Mead finds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/simplex.h"
+#include "model_fixture.h"
+#include "session/random.h"
+
+namespace tervalix {
+namespace {
+
+// An objective that records every point and value, and asks to stop at a
+// given call.
+struct recording_objective {
+  explicit recording_objective(std::function<double(std::span<const double>)> function, int stop_at = 0)
+      : f(std::move(function)), stop_at_call(stop_at) {}
+  std::function<double(std::span<const double>)> f;
+  int stop_at_call = 0;
+  std::vector<std::vector<double>> points;
+  std::vector<double> values;
+
+  simplex_objective callable() {
+    return [this](std::span<const double> x, int& stop) {
+      stop = 0;
+      points.emplace_back(x.begin(), x.end());
+      if (static_cast<int>(points.size()) == stop_at_call) {
+        stop = 1;
+        values.push_back(0.0);
+        return 0.0;
+      }
+      values.push_back(f(x));
+      return values.back();
+    };
+  }
+  int calls() const { return static_cast<int>(points.size()); }
+};
+
+std::vector<std::string> labels_by_number(std::initializer_list<std::pair<int, const char*>> named) {
+  std::vector<std::string> labels(20, std::string(13, ' '));
+  for (const auto& [k, text] : named) labels[k - 1] = text;
+  return labels;
+}
+
+bool in_step_range(double r) { return (r >= 0.5 && r < 1.5) || (r >= -0.75 && r < -0.25); }
+
+TEST(SimplexRandomStep, TwoBandsAndScale) {
+  seed_random(11);
+  int negative = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const float r = SIMPLEX_RANDOM_STEP(1.0f);
+    ASSERT_TRUE(in_step_range(r)) << r;
+    if (r < 0.0f) ++negative;
+    const float scaled = SIMPLEX_RANDOM_STEP(4.0f);
+    ASSERT_TRUE(in_step_range(scaled / 4.0f)) << scaled;
+  }
+  EXPECT_NEAR(negative / 3000.0, 1.0 / 3.0, 0.04);
+}
+
+TEST(SimplexSetup, StartVerticesFollowParameterKinds) {
+  const auto labels = labels_by_number({{4, "HALF-LIFE(1)"}, {5, "FRACTION(2)"}, {6, "half-life(2)"},
+                                        {7, "FRACTION(3)"}, {8, "POSITION-1"}, {9, "LogHEIGHT-1"},
+                                        {10, "LogHEIGHT-2"}});
+  const std::vector<int> numbers = {1, 2, 4, 5, 6, 7, 8, 9, 10};
+  const std::vector<double> x0 = {2.0, 0.0, 50.0, 0.5, 30.0, 0.49, 100.0, 1.2, 0.0};
+  const int n = static_cast<int>(x0.size());
+  for (float dt : {1.5f, 4.0f}) {
+    const double position_scale = std::max(1.0, 0.5 * dt);
+    for (int seed = 1; seed <= 40; ++seed) {
+      seed_random(seed);
+      recording_objective objective([](std::span<const double>) { return 1.0; }, n + 1);
+      int stop = 0, count = -1;
+      SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, dt);
+      ASSERT_EQ(objective.calls(), n + 1);  // the stop at the last start vertex ends the fit
+      EXPECT_EQ(stop, 1);
+      EXPECT_EQ(count, 0);
+      EXPECT_EQ(objective.points[n], x0);  // vertex n+1 is the start point
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+          if (j != i) {
+            ASSERT_EQ(objective.points[i][j], x0[j]);
+          }
+      auto moved = [&](int j) { return objective.points[j][j]; };
+      EXPECT_TRUE(in_step_range((moved(0) / 2.0 - 1.0) / 0.2)) << moved(0);
+      EXPECT_EQ(moved(1), 0.0);   // a zero under a relative rule stays 0
+      EXPECT_TRUE(in_step_range((moved(2) / 50.0 - 1.0) / 0.2)) << moved(2);
+      EXPECT_TRUE(moved(3) > 0.1 - 1e-6 && moved(3) <= 0.3 + 1e-6) << moved(3);  // 0.5 is lowered
+      EXPECT_EQ(moved(4), 30.0);  // labels are compared with case
+      EXPECT_TRUE(moved(5) >= 0.69 - 1e-6 && moved(5) < 0.89 + 1e-6) << moved(5);  // 0.49 is raised
+      EXPECT_TRUE(in_step_range((moved(6) - 100.0) / position_scale)) << moved(6);
+      EXPECT_TRUE(in_step_range((moved(7) / 1.2 - 1.0) / 0.2)) << moved(7);
+      EXPECT_EQ(moved(8), 0.0);
+    }
+  }
+}
+
+TEST(SimplexSetup, StopRequests) {
+  const auto labels = labels_by_number({});
+  const std::vector<int> numbers = {1, 2, 3};
+  const std::vector<double> x0 = {1.0, 2.0, 3.0};
+  auto bowl = [](std::span<const double> x) { return 1.0 + x[0] * x[0] + x[1] * x[1] + x[2] * x[2]; };
+  struct row { int stop_at; int calls; int count; };
+  // During the start simplex: the fit ends there. At the first reflection
+  // (call n+2): count 2 and no final evaluation.
+  for (const row& r : {row{2, 2, 0}, row{5, 5, 2}}) {
+    seed_random(3);
+    recording_objective objective(bowl, r.stop_at);
+    int stop = 0, count = -1;
+    SIMPLEX_SETUP(3, x0, numbers, labels, objective.callable(), stop, count, 1.0f);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(objective.calls(), r.calls);
+    EXPECT_EQ(count, r.count);
+  }
+}
+
+TEST(SimplexMinimise, FirstTrialOfEqualValuesReflectsVertexTwo) {
+  // All values equal: lo = n+1, hi = 2, nhi = 1; the reflection of vertex 2
+  // through the centroid of vertices 1 and 3 is P1 + P3 - P2.
+  simplex_vertices s(2);
+  const double rows[3][2] = {{1.0, 0.0}, {0.0, 1.0}, {2.0, 3.0}};
+  for (int i = 1; i <= 3; ++i) {
+    s.at(i, 1) = rows[i - 1][0];
+    s.at(i, 2) = rows[i - 1][1];
+    s.value(i) = 5.0;
+  }
+  recording_objective objective([](std::span<const double>) { return 5.0; }, 1);
+  int stop = 0, count = -1;
+  SIMPLEX_MINIMISE(s, kSimplexTolerance, objective.callable(), stop, count);
+  ASSERT_EQ(objective.calls(), 1);
+  EXPECT_EQ(objective.points[0], (std::vector<double>{3.0, 2.0}));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(s.at(2, 1), 0.0);  // the simplex is untouched by the stopped trial
+}
+
+struct minimum_case {
+  const char* name;
+  std::function<double(std::span<const double>)> f;
+  std::vector<double> x0;
+  std::vector<int> numbers;
+  std::vector<std::string> labels;
+};
+
+std::vector<double> scipy_minimum(const std::string& name) {
+  std::ifstream in(model_testing::test_file("reference/simplex_minima.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key != name) continue;
+    std::vector<double> x;
+    double v;
+    while (words >> v) x.push_back(v);
+    return x;
+  }
+  ADD_FAILURE() << "no scipy minimum for " << name;
+  return {};
+}
+
+TEST(SimplexSetup, ReachesScipyMinimaWithCountRules) {
+  const double centre[6] = {1.0, -2.0, 3.0, 0.5, 10.0, -4.0};
+  const double weights[6] = {1.0, 2.0, 0.5, 3.0, 1.5, 4.0};
+  const minimum_case cases[] = {
+      {"rosenbrock",
+       [](std::span<const double> x) { return 100.0 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1.0 - x[0], 2); },
+       {-1.2, 1.0}, {1, 2}, labels_by_number({})},
+      {"quadratic",
+       [&](std::span<const double> x) {
+         double sum = 1.0;
+         for (int j = 0; j < 6; ++j) sum += weights[j] * (x[j] - centre[j]) * (x[j] - centre[j]);
+         return sum;
+       },
+       {2.0, -1.0, 2.0, 1.0, 12.0, -3.0}, {1, 2, 3, 4, 5, 6},
+       labels_by_number({{4, "HALF-LIFE(1)"}, {5, "POSITION-1"}, {6, "LogHEIGHT-1"}})},
+  };
+  for (const minimum_case& c : cases) {
+    const std::vector<double> expected = scipy_minimum(c.name);
+    const int n = static_cast<int>(c.x0.size());
+    for (int seed : {1, 2, 3}) {
+      seed_random(seed);
+      recording_objective objective(c.f);
+      int stop = 0, count = -1;
+      SIMPLEX_SETUP(n, c.x0, c.numbers, c.labels, objective.callable(), stop, count, 2.0f);
+      EXPECT_EQ(stop, 0);
+      ASSERT_EQ(expected.size(), c.x0.size());
+      const std::vector<double>& best = objective.points.back();  // the final call is at the best vertex
+      for (int j = 0; j < n; ++j) EXPECT_NEAR(best[j], expected[j], 1e-4) << c.name << " seed " << seed << " j " << j;
+      EXPECT_EQ(objective.values.back(), *std::min_element(objective.values.begin(), objective.values.end()));
+      // Without a stop, the count is every call but the n+1 start vertices
+      // and the final one. (Rosenbrock's minimum of 0 keeps the relative value
+      // spread large, so that run may end on the count limit instead.)
+      EXPECT_EQ(count, objective.calls() - (n + 1) - 1) << c.name;
+      if (c.name == std::string("quadratic")) {
+        EXPECT_LT(count, kSimplexCountLimit);
+      }
+    }
+  }
+}
+
+TEST(SimplexSetup, ParametersZeroAtBothVerticesDoNotBlockConvergence) {
+  seed_random(5);
+  recording_objective objective([](std::span<const double> x) { return 1.0 + (x[0] - 2.0) * (x[0] - 2.0); });
+  int stop = 0, count = -1;
+  const std::vector<double> x0 = {1.0, 0.0};
+  SIMPLEX_SETUP(2, x0, std::vector<int>{1, 2}, labels_by_number({}), objective.callable(), stop, count, 1.0f);
+  EXPECT_LT(count, kSimplexCountLimit);
+  EXPECT_NEAR(objective.points.back()[0], 2.0, 1e-4);
+  EXPECT_EQ(objective.points.back()[1], 0.0);
+}
+
+TEST(SimplexSetup, OneParameterAndCountLimit) {
+  seed_random(8);
+  recording_objective parabola([](std::span<const double> x) { return 1.0 + (x[0] - 3.0) * (x[0] - 3.0); });
+  int stop = 0, count = -1;
+  SIMPLEX_SETUP(1, std::vector<double>{1.0}, std::vector<int>{1}, labels_by_number({}), parabola.callable(), stop,
+                count, 1.0f);
+  EXPECT_NEAR(parabola.points.back()[0], 3.0, 1e-4);
+
+  // A noisy objective never converges: the run ends on the count limit with
+  // one last call at the best vertex.
+  std::mt19937 noise(17);
+  recording_objective noisy([&noise](std::span<const double>) { return std::uniform_real_distribution<>(1.0, 2.0)(noise); });
+  const int n = 3;
+  SIMPLEX_SETUP(n, std::vector<double>{1.0, 2.0, 3.0}, std::vector<int>{1, 2, 3}, labels_by_number({}),
+                noisy.callable(), stop, count, 1.0f);
+  EXPECT_GE(count, kSimplexCountLimit);
+  EXPECT_LE(count, kSimplexCountLimit + n + 1);
+  const auto lowest = std::min_element(noisy.values.begin(), noisy.values.end() - 1);
+  EXPECT_EQ(noisy.points.back(), noisy.points[lowest - noisy.values.begin()]);
+}
+
+TEST(SimplexSetup, ParameterCountOutsideRangeDoesNothing) {
+  recording_objective objective([](std::span<const double>) { return 1.0; });
+  int stop = 0, count = -1;
+  SIMPLEX_SETUP(0, std::vector<double>{}, std::vector<int>{}, labels_by_number({}), objective.callable(), stop, count,
+                1.0f);
+  EXPECT_EQ(count, 0);
+  SIMPLEX_SETUP(201, std::vector<double>(201, 1.0), std::vector<int>(201, 1), labels_by_number({}),
+                objective.callable(), stop, count, 1.0f);
+  EXPECT_EQ(objective.calls(), 0);
+}
+
+}  // namespace
+}  // namespace tervalix
