@@ -77,6 +77,7 @@ void START_UP_SHELL(int argc, char** argv) {
   const program_options options = parse_program_options(SAVED_COMMAND_LINE());
   run_one_shot_option(options);
   INIT_DATA_SET_STORE();
+  shell_load_graph_option_states();
   if (options.command_file_option) OPEN_COMMAND_FILE(options.command_file);
   open_main_window();
   shell_start_viewer(options.grf_view);

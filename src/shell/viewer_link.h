@@ -14,8 +14,10 @@ void shell_refresh_graph(bool graph_loaded);
 bool shell_apply_graph_option(int item_id);
 void shell_track_crosshair(int x, int y);
 void shell_reset_viewer();
-// Start-up of the viewer: stored option states, the empty viewer, and with
-// ask_for_file the graphics file the user picks.
+// The graph-option states the user chose in earlier sessions.
+void shell_load_graph_option_states();
+// Start-up of the viewer: the empty viewer and, with ask_for_file, the
+// graphics file the user picks.
 void shell_start_viewer(bool ask_for_file);
 
 }  // namespace tervalix

@@ -156,6 +156,75 @@ TEST_F(Dispatcher, SaveAsRefusesFilesInUse) {
   EXPECT_TRUE(contains(session.log_lines(), "SAVE_AS_CMD REFUSED: " + running + " IS IN USE BY THIS SESSION"));
 }
 
+Event menu_event(int item) {
+  Event event;
+  event.kind = kEventMenuSelect;
+  event.value1 = item;
+  return event;
+}
+
+// The GUI event the dispatcher hands back after the posted events.
+Event returned_event() {
+  int type = 0;
+  Event message;
+  std::string text;
+  HANDLE_COMMON_EVENT(type, message, text);
+  EXPECT_EQ(type, message.kind);
+  EXPECT_TRUE(text.empty());
+  return message;
+}
+
+TEST_F(Dispatcher, ExitQuestionCancelledHandsTheEventBack) {
+  Event close;
+  close.kind = kEventCloseRequest;
+  for (const Event& event : {menu_event(40006), menu_event(40107), close}) {
+    queue_box_answer(kAnswerCancel);
+    post_event(event);
+    const Event back = returned_event();
+    EXPECT_EQ(back.kind, event.kind);
+    EXPECT_EQ(back.value1, event.value1);
+  }
+  EXPECT_EQ(asked_questions().size(), 6u);
+  EXPECT_EQ(asked_questions()[0], "Terminate the Program");
+  EXPECT_FALSE(contains(session.command_lines(), "EXIT"));
+}
+
+TEST_F(Dispatcher, ExposeAndResizeAreConsumed) {
+  Event expose;
+  expose.kind = kEventExpose;
+  Event resize;
+  resize.kind = kEventResize;
+  Event key;
+  key.kind = kEventKey;
+  key.value1 = 65;
+  for (const Event& event : {expose, resize, key}) post_event(event);
+  EXPECT_EQ(returned_event().kind, kEventKey);
+}
+
+TEST_F(Dispatcher, DataSetItemsSelectAndTheResetItemForgetsTheSets) {
+  read_example("subject01.dat");
+  read_example("subject02.dat");
+  returned_lines("READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\n");
+  EXPECT_TRUE(menu_enabled(40029));
+  post_event(menu_event(DATA_SET_MENU_ID(1)));
+  EXPECT_EQ(returned_event().value1, DATA_SET_MENU_ID(1));
+  EXPECT_EQ(CURRENT_DATA_SET(), 1);
+  EXPECT_TRUE(contains(session.command_lines(), "SELECT subject01.dat"));
+  post_event(menu_event(40029));
+  EXPECT_EQ(returned_event().value1, 40029);
+  EXPECT_EQ(DATA_SET_COUNT(), 0);
+  EXPECT_TRUE(contains(session.command_lines(), "RESET"));
+}
+
+TEST_F(Dispatcher, MenuItemsWithoutCommandFilesAreIgnoredWhileOneRuns) {
+  // A blank line lets one GUI event through; the editor item is not run then.
+  write_text(session.file("blank.bat"), "\nEND_OF_TEST\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("blank.bat").string()));
+  post_event(menu_event(40012));
+  EXPECT_EQ(returned_event().value1, 40012);
+  EXPECT_TRUE(asked_questions().empty());
+}
+
 TEST(DefaultOutputName, CutsAtTheLastPointOfTheFileName) {
   struct {
     const char* data_file;
