@@ -48,6 +48,12 @@ inline void write_text(const std::string& path, const std::string& text) {
   out << text;
 }
 
+// Writes an executable shell script.
+inline void write_script(const std::string& path, const std::string& body) {
+  write_text(path, "#!/bin/sh\n" + body);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+}
+
 inline std::vector<std::string> file_names_in(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -1,0 +1,78 @@
+// Save-as, edit and print of the session files.
+#include "session/session_file_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "session/user_registry.h"
+#include "session_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_support::read_lines;
+using testing_support::read_text;
+using testing_support::write_text;
+namespace fs = std::filesystem;
+
+class SessionFileCommandsTest : public testing_support::SessionTest {};
+
+TEST_F(SessionFileCommandsTest, SaveAsMovesTheLogWhichThenOutlivesTheSession) {
+  const session_file_set started = session_files();
+  const std::string first = root.folder() + "data/first.log";
+  const std::string second = root.folder() + "data/second.log";
+  write_text(second, "an older file of that name\n");
+  SAVE_LOG_FILE_AS(first);
+  WRITE_LOG_LINE("after the first save");
+  SAVE_LOG_FILE_AS(second);
+  WRITE_LOG_LINE("after the second save");
+
+  EXPECT_FALSE(fs::exists(started.log_file));
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(session_files().log_file, second);
+  EXPECT_EQ(session_files().keep_log_file, 1);
+  auto lines = read_lines(second);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].rfind("! LOG file created by", 0), 0u);
+  EXPECT_EQ(lines[3], "after the first save");
+  EXPECT_EQ(lines[4], "after the second save");
+
+  end_session();
+  EXPECT_TRUE(fs::exists(second));
+  EXPECT_FALSE(fs::exists(started.command_file));
+  EXPECT_FALSE(fs::exists(started.answer_file));
+}
+
+TEST_F(SessionFileCommandsTest, SaveAsThatCannotCopyIsRefusedAndLosesNothing) {
+  const session_file_set started = session_files();
+  const std::string before = read_text(started.command_file);
+  for (const std::string& target : {started.command_file, temp() + "." + fs::path(started.command_file).filename().string(),
+                                    root.folder() + "no such folder/cmd.bat"}) {
+    if (target.find("/.") != std::string::npos) fs::create_symlink(started.command_file, target);
+    reset_questions();
+    queue_box_answer(kAnswerYes);
+    SAVE_COMMAND_FILE_AS(target);
+    EXPECT_EQ(asked_questions().size(), 2u) << target;
+    EXPECT_EQ(session_files().command_file, started.command_file);
+    EXPECT_EQ(session_files().keep_command_file, 0);
+    EXPECT_EQ(read_text(started.command_file), before);
+  }
+}
+
+TEST_F(SessionFileCommandsTest, PrintRecordsItselfAfterThePrintout) {
+  const std::string printed = root.folder() + "printed.txt";
+  testing_support::write_script(root.folder() + "printer", "cat \"$1\" > " + printed + "\n");
+  USER_REGISTRY_SET("Printer", root.folder() + "printer");
+  const std::string before = read_text(session_files().command_file);
+  PRINT_COMMAND_FILE("Caption", "");
+  EXPECT_EQ(read_text(printed), before);
+  PRINT_LOG_FILE("", "");
+  PRINT_ANSWER_FILE("", "");
+  auto lines = read_lines(session_files().command_file);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "PRINT_CMD " + session_files().command_file);
+  EXPECT_EQ(lines[2], "PRINT_LOG " + session_files().log_file);
+  EXPECT_EQ(lines[3], "PRINT_BST " + session_files().answer_file);
+}
+
+}  // namespace
+}  // namespace tervalix

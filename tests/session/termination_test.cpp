@@ -1,0 +1,116 @@
+// Termination: what it deletes, what it keeps, and how two instances sharing
+// the temp folder leave each other alone.
+#include "session/termination.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "session/session_file_commands.h"
+#include "session_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_support::file_names_in;
+using testing_support::write_text;
+namespace fs = std::filesystem;
+
+class TerminationTest : public testing_support::SessionTest {};
+
+TEST_F(TerminationTest, OnlyInstanceDeletesItsFilesAndEmptiesTheTempFolder) {
+  const session_file_set files = session_files();
+  for (const char* name : {"scratch.tmp", "W1.tmp", "W2.tmp", "left by a crash.txt", "DEAD.bsy"})
+    write_text(temp() + name, "x");
+  fs::create_directories(temp() + "Wsub.tmp");
+  write_text(root.folder() + "outside.txt", "x");
+  write_text(root.folder() + "data/W3.tmp", "x");
+  WRITE_KILL_FILE_LINE(temp() + "scratch.tmp");
+  WRITE_KILL_FILE_LINE("   ! a comment, not " + temp() + "scratch.tmp");
+  WRITE_KILL_FILE_LINE(temp() + "W*.tmp");
+  WRITE_KILL_FILE_LINE(temp() + "W*.tmp");
+  WRITE_KILL_FILE_LINE(root.folder() + "outside.txt");
+  WRITE_KILL_FILE_LINE(temp() + "../data/W*.tmp");
+  SAVE_LOG_FILE_AS(root.folder() + "data/kept.log");
+
+  end_session();
+  EXPECT_TRUE(file_names_in(temp()).empty());
+  EXPECT_TRUE(fs::is_directory(temp() + "Wsub.tmp"));
+  EXPECT_TRUE(fs::exists(root.folder() + "outside.txt"));
+  EXPECT_TRUE(fs::exists(root.folder() + "data/W3.tmp"));
+  EXPECT_TRUE(fs::exists(root.folder() + "data/kept.log"));
+  EXPECT_FALSE(fs::exists(files.command_file));
+  EXPECT_FALSE(fs::exists(files.kill_file));
+}
+
+TEST_F(TerminationTest, AKeptFileInTheTempFolderSurvivesTheEmptying) {
+  const std::string kept = temp() + "kept answers.BST";
+  SAVE_ANSWER_FILE_AS(kept);
+  WRITE_KILL_FILE_LINE(temp() + "*.BST");
+  end_session();
+  EXPECT_EQ(file_names_in(temp()), std::vector<std::string>{"kept answers.BST"});
+}
+
+// Reads the names a child instance reports, one a line, until an empty line.
+std::vector<std::string> read_names(int descriptor) {
+  std::string text;
+  char c;
+  while (::read(descriptor, &c, 1) == 1 && !(c == '\n' && !text.empty() && text.back() == '\n')) text += c;
+  std::vector<std::string> names;
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  return names;
+}
+
+TEST_F(TerminationTest, TwoInstancesEndingInTurn) {
+  int report[2], go[2];
+  ASSERT_EQ(::pipe(report), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  write_text(temp() + "AAAA.bsy", "");  // a dead marker listed before the live one
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The second instance: its own session in the same root.
+    reset_session_files();
+    reset_termination();
+    start_session_in(root.folder());
+    const session_file_set& files = session_files();
+    std::string names = files.command_file + "\n" + files.log_file + "\n" + files.answer_file + "\n" +
+                        files.kill_file + "\n" + busy_marker_path() + "\n\n";
+    (void)!::write(report[1], names.data(), names.size());
+    char signal;
+    (void)!::read(go[0], &signal, 1);
+    SAVE_LOG_FILE_AS(temp() + "kept.log");
+    TERMINATE_PROGRAM();
+  }
+  ::close(report[1]);
+  ::close(go[0]);
+  const std::vector<std::string> second = read_names(report[0]);
+  ASSERT_EQ(second.size(), 5u);
+  const session_file_set first = session_files();
+
+  end_session();
+  for (const std::string& name : second) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_FALSE(fs::exists(first.log_file));
+  EXPECT_FALSE(fs::exists(temp() + "AAAA.bsy"));
+
+  (void)!::write(go[1], "g", 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(file_names_in(temp()), std::vector<std::string>{"kept.log"});
+  ::close(report[0]);
+  ::close(go[1]);
+}
+
+TEST_F(TerminationTest, AnUpdateListIsScannedOnTheWayOut) {
+  write_text(system() + "updates.txt", "Unknown host nowhere.\n");
+  queue_box_answer(kAnswerYes);
+  end_session();
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "The test for available updates failed.");
+  EXPECT_FALSE(fs::exists(system() + "updates.txt"));
+}
+
+}  // namespace
+}  // namespace tervalix
