@@ -16,28 +16,6 @@ namespace {
 // The interval SPLINE_VALUE used last (0-based), shared by every caller.
 int remembered_interval = 0;
 
-void merge_sort(float* a, int n, float* w) {
-  if (n < 2) return;
-  if (n == 2) {
-    if (a[0] > a[1]) {
-      w[0] = a[0];
-      a[0] = a[1];
-      a[1] = w[0];
-    }
-    return;
-  }
-  const int half = n / 2;
-  merge_sort(a, half, w);
-  merge_sort(a + half, n - half, w + half);
-  int i = 0;
-  int j = half;
-  int k = 0;
-  while (i < half && j < n) w[k++] = a[i] >= a[j] ? a[j++] : a[i++];
-  while (i < half) w[k++] = a[i++];
-  while (j < n) w[k++] = a[j++];
-  std::copy(w, w + n, a);
-}
-
 void flat_spline(int n, float* b, float* c, float* d) {
   std::fill(b, b + n, 0.0f);
   std::fill(c, c + n, 0.0f);
@@ -46,7 +24,9 @@ void flat_spline(int n, float* b, float* c, float* d) {
 
 }  // namespace
 
-void MERGE_SORT_REAL(float* a, int n, float* w) { merge_sort(a, n, w); }
+void MERGE_SORT_REAL(float* a, int n, float* w) {
+  merge_sort_with_work(a, n, w, [](float left, float right) { return left < right; });
+}
 
 float NORMAL_CDF(float x) { return 0.5f * (std::erf(0.70710677f * x) + 1.0f); }
 

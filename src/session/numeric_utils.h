@@ -6,8 +6,33 @@
 
 namespace tervalix {
 
-// Sorts a[0..n-1] ascending, using w[0..n-1] as work space (nothing is
-// allocated). n < 2 leaves a as it is.
+// Sorts a[0..n-1] ascending by `less`, using w[0..n-1] as work space (nothing
+// is allocated); n < 2 leaves a as it is. Where neither of two values is less,
+// the one from the right half comes first, so the sort is not stable.
+template <class T, class Less>
+void merge_sort_with_work(T* a, int n, T* w, Less less) {
+  if (n < 2) return;
+  if (n == 2) {
+    if (less(a[1], a[0])) {
+      w[0] = a[0];
+      a[0] = a[1];
+      a[1] = w[0];
+    }
+    return;
+  }
+  const int half = n / 2;
+  merge_sort_with_work(a, half, w, less);
+  merge_sort_with_work(a + half, n - half, w + half, less);
+  int i = 0;
+  int j = half;
+  int k = 0;
+  while (i < half && j < n) w[k++] = less(a[i], a[j]) ? a[i++] : a[j++];
+  while (i < half) w[k++] = a[i++];
+  while (j < n) w[k++] = a[j++];
+  for (k = 0; k < n; ++k) a[k] = w[k];
+}
+
+// Sorts a[0..n-1] ascending with the work array w[0..n-1].
 void MERGE_SORT_REAL(float* a, int n, float* w);
 
 // The standard normal cumulative probability of x, in single precision.

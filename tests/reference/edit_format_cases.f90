@@ -169,34 +169,34 @@ program edit_format_cases
   write(*,'(I4,2X,F6.2)') 7, 3.14159d0, -8, -2.71828d0
 
   ! The number reader: list-directed reads of one word.
-  call read_r('1.5')
-  call read_r('  -2.5E3')
-  call read_r('1.0D-5')
-  call read_r('1d2')
-  call read_r('+7')
-  call read_r('.5')
-  call read_r('5.')
-  call read_r('3,4')
-  call read_r('0.0999995')
-  call read_r('99999.5')
-  call read_r('-1.0E35')
-  call read_r('abc')
-  call read_r('1.5x')
-  call read_r('')
-  call read_d('0.1')
-  call read_d('1.0000000000000001E+300')
-  call read_d('-2.5d-150')
-  call read_d('123456.789012')
-  call read_d('1e')
-  call read_i('42')
-  call read_i('  -17  ')
-  call read_i('+7')
-  call read_i('2147483647')
-  call read_i('-2147483648')
-  call read_i('2147483648')
-  call read_i('1.5')
-  call read_i('12a')
-  call read_i('')
+  call read_case('R', '1.5')
+  call read_case('R', '  -2.5E3')
+  call read_case('R', '1.0D-5')
+  call read_case('R', '1d2')
+  call read_case('R', '+7')
+  call read_case('R', '.5')
+  call read_case('R', '5.')
+  call read_case('R', '3,4')
+  call read_case('R', '0.0999995')
+  call read_case('R', '99999.5')
+  call read_case('R', '-1.0E35')
+  call read_case('R', 'abc')
+  call read_case('R', '1.5x')
+  call read_case('R', '')
+  call read_case('D', '0.1')
+  call read_case('D', '1.0000000000000001E+300')
+  call read_case('D', '-2.5d-150')
+  call read_case('D', '123456.789012')
+  call read_case('D', '1e')
+  call read_case('I', '42')
+  call read_case('I', '  -17  ')
+  call read_case('I', '+7')
+  call read_case('I', '2147483647')
+  call read_case('I', '-2147483648')
+  call read_case('I', '2147483648')
+  call read_case('I', '1.5')
+  call read_case('I', '12a')
+  call read_case('I', '')
 
 contains
 
@@ -259,43 +259,25 @@ contains
     write(*,format) n
   end subroutine
 
-  subroutine read_r(text)
+  subroutine read_case(kind, text)
+    character(len=1), intent(in) :: kind
     character(len=*), intent(in) :: text
     real :: x
-    integer :: status
-    write(*,'(A,A,A)') '@@ read R [', text, ']'
-    read(text, *, iostat=status) x
-    if (status == 0) then
-       call value_r(x)
-    else
-       write(*,'(A)') '@= fails'
-    end if
-  end subroutine
-
-  subroutine read_d(text)
-    character(len=*), intent(in) :: text
-    double precision :: x
-    integer :: status
-    write(*,'(A,A,A)') '@@ read D [', text, ']'
-    read(text, *, iostat=status) x
-    if (status == 0) then
-       call value_d(x)
-    else
-       write(*,'(A)') '@= fails'
-    end if
-  end subroutine
-
-  subroutine read_i(text)
-    character(len=*), intent(in) :: text
-    integer :: n
-    integer :: status
-    write(*,'(A,A,A)') '@@ read I [', text, ']'
-    read(text, *, iostat=status) n
-    if (status == 0) then
-       call value_i(n)
-    else
-       write(*,'(A)') '@= fails'
-    end if
+    double precision :: y
+    integer :: n, status
+    write(*,'(A,A,A,A,A)') '@@ read ', kind, ' [', text, ']'
+    select case (kind)
+    case ('R')
+       read(text, *, iostat=status) x
+       if (status == 0) call value_r(x)
+    case ('D')
+       read(text, *, iostat=status) y
+       if (status == 0) call value_d(y)
+    case default
+       read(text, *, iostat=status) n
+       if (status == 0) call value_i(n)
+    end select
+    if (status /= 0) write(*,'(A)') '@= fails'
   end subroutine
 
 end program

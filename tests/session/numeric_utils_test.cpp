@@ -35,6 +35,11 @@ TEST(NumericUtils, MergeSortAgreesWithStdSort) {
   float work[3];
   MERGE_SORT_REAL(three, 3, work);
   EXPECT_EQ(std::vector<float>(three, three + 3), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+  // Equal values are taken from the right half first: only the signs of zeros show it.
+  float zeros[] = {0.0f, 1.0f, -0.0f};
+  MERGE_SORT_REAL(zeros, 3, work);
+  EXPECT_TRUE(std::signbit(zeros[0]));
+  EXPECT_FALSE(std::signbit(zeros[1]));
 }
 
 TEST(NumericUtils, NormalCdfMatchesKnownProbabilities) {
