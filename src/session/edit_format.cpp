@@ -608,6 +608,7 @@ std::string edit_format(std::string_view format, const std::vector<FormatValue>&
 }
 
 std::string list_directed(const std::vector<FormatValue>& values) {
+  if (values.empty()) return "";
   std::string text = " ";
   bool previous_was_text = false;
   for (std::size_t i = 0; i < values.size(); ++i) {

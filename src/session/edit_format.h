@@ -30,8 +30,8 @@ std::string format_values(std::string_view format, Values&&... values) {
   return edit_format(format, std::vector<FormatValue>{FormatValue(std::forward<Values>(values))...});
 }
 
-// List-directed output of the values as one record (it begins with a blank),
-// as gfortran's "WRITE(unit,*)" writes it.
+// List-directed output of the values as one record (it begins with a blank;
+// no values give an empty record), as gfortran's "WRITE(unit,*)" writes it.
 std::string list_directed(const std::vector<FormatValue>& values);
 
 template <class... Values>

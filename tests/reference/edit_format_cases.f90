@@ -68,6 +68,12 @@ program edit_format_cases
   call value_a('z')
   print *, 'abc', 1, 'x', 'y', .true., 2.5, 'z'
   call header('*')
+  print *
+  call header('*')
+  call value_a('a')
+  call value_a('')
+  print *, 'a', ''
+  call header('*')
   call value_l(.false.)
   call value_j(123456789012_8)
   print *, .false., 123456789012_8
@@ -167,6 +173,15 @@ program edit_format_cases
   call value_i(-8)
   call value_d(-2.71828d0)
   write(*,'(I4,2X,F6.2)') 7, 3.14159d0, -8, -2.71828d0
+
+  call header('(G6.3,"|",F0.0,"|",F0.2,"|",F0.2,"|",E10.3,"|",G10.3)')
+  call value_r(-123.0)
+  call value_r(0.0)
+  call value_r(0.0)
+  call value_r(-0.001)
+  call value_r(0.0)
+  call value_r(1.0e-30)
+  write(*,'(G6.3,"|",F0.0,"|",F0.2,"|",F0.2,"|",E10.3,"|",G10.3)') -123.0, 0.0, 0.0, -0.001, 0.0, 1.0e-30
 
   ! The number reader: list-directed reads of one word.
   call read_case('R', '1.5')
