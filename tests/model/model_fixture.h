@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -121,12 +122,18 @@ struct scratch_listing {
   }
 };
 
-// The text of a golden file of tests/model/golden/.
-inline std::string golden(const std::string& name) {
-  std::ifstream in(test_file("golden/" + name), std::ios::binary);
+// Compares text with the golden file tests/model/golden/<name>; with
+// TERVALIX_UPDATE_GOLDEN set in the environment it rewrites the file instead.
+inline void expect_golden(const std::string& name, const std::string& text) {
+  const std::string path = test_file("golden/" + name);
+  if (std::getenv("TERVALIX_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << text;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  return buffer.str();
+  EXPECT_EQ(text, buffer.str()) << "golden file " << path;
 }
 
 // The first number after " = " (or after the text) on the line that begins
