@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "session/text_utils.h"
+
 namespace tervalix {
 
 namespace {
@@ -25,11 +27,6 @@ session_facts& facts() {
 
 constexpr std::size_t kTextLength = 1024;
 constexpr std::size_t kNameLength = 128;
-
-std::string trim_right(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 }  // namespace
 

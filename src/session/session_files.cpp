@@ -14,11 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 
 #include "session/folders.h"
+#include "session/number_text.h"
 #include "session/random.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -34,16 +35,6 @@ struct busy_marker_state {
 busy_marker_state& busy_marker() {
   static busy_marker_state state;
   return state;
-}
-
-std::string trim_right(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::string trim(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : trim_right(text.substr(first));
 }
 
 // Writes all of text to an open descriptor, retrying short writes.
@@ -148,12 +139,7 @@ void APPEND_FILE_TO_LOG(const std::string& path) {
 }
 
 std::string session_header_line(const std::string& opening) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[40];
-  std::strftime(stamp, sizeof stamp, " on %m/%d/%Y at %H:%M:%S", &local);
-  return opening + PROGRAM_BASE_NAME() + "_" + kVersionStamp + stamp;
+  return opening + trim_right(PROGRAM_BASE_NAME()) + "_" + kVersionStamp + " on " + DATE_TIME_STAMP();
 }
 
 bool open_busy_marker() {

@@ -44,28 +44,25 @@ std::string file_or_users_choice(const std::string& file, const std::string& tit
   return chosen.empty() ? std::string() : chosen.front();
 }
 
-// Runs a user-configured command with the file as its last argument, visibly,
-// waiting without a time limit.
-void run_with_file(const std::string& command, const std::string& file) {
+// Runs the program that the registry setting names, with the file as its last
+// argument, visibly, waiting without a time limit. False when the setting is
+// blank.
+bool ran_configured_program(const std::string& setting, const std::string& file) {
+  const std::string command = USER_REGISTRY_GET(setting);
+  if (command.empty() || command[0] == ' ') return false;
   ProcessRequest request;
   request.arguments = split_command_words(trim_right(command));
   request.arguments.push_back(file);
   request.visible = true;
   run_program(request);
+  return true;
 }
-
-bool has_setting(const std::string& value) { return !value.empty() && value[0] != ' '; }
 
 }  // namespace
 
 void EDIT_TEXT_FILE(const std::string& file, int show_name) {
   const std::string name = file_or_users_choice(file, "Select a file to edit");
-  if (name.empty()) return;
-  const std::string editor = USER_REGISTRY_GET("Editor");
-  if (has_setting(editor)) {
-    run_with_file(editor, name);
-    return;
-  }
+  if (name.empty() || ran_configured_program("Editor", name)) return;
   edit_file_in_window(name, show_name != 0 ? "Text Editor - " + name : "Text Editor");
 }
 
@@ -89,12 +86,7 @@ bool WRITE_PRINT_FILE(const std::string& caption1, const std::string& caption2, 
 
 void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file) {
   const std::string name = file_or_users_choice(file, "Select a file to print");
-  if (name.empty()) return;
-  const std::string printer = USER_REGISTRY_GET("Printer");
-  if (has_setting(printer)) {
-    run_with_file(printer, name);
-    return;
-  }
+  if (name.empty() || ran_configured_program("Printer", name)) return;
   const std::string print_file = TEMP_FOLDER() + RANDOM_NAME_20() + ".txt";
   WRITE_KILL_FILE_LINE(print_file);
   if (!WRITE_PRINT_FILE(caption1, caption2, name, print_file)) return;
