@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data/data_store.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
@@ -37,6 +38,7 @@ class Dispatcher : public ::testing::Test {
   }
   void TearDown() override {
     reset_main_program();
+    reset_dialogs();
     change_folder(start_folder);
   }
 
