@@ -262,6 +262,12 @@ struct compiler {
   const condensed_formula& f;
   const std::vector<std::string>& names;
   compiled_formula& out;
+  // An operand that is neither a number nor a name of the list. The syntax
+  // check lets some through when names hold "(" or are blank, as in "(g(x)"
+  // with a name "g(x"; such a formula is refused rather than given a code
+  // that would read outside the values.
+  bool unknown_operand = false;
+  std::string unknown_piece;
 
   void APPEND_BYTE_CODE(int code) {
     out.ByteCode.push_back(code);
@@ -329,7 +335,12 @@ struct compiler {
 
   void push_operand(int b, int e) {
     const int b2 = f.at(b) == '-' ? b + 1 : b;
-    APPEND_BYTE_CODE(OPERAND_CODE(b2, e));
+    const int code = b2 <= e ? OPERAND_CODE(b2, e) : 0;
+    if (code == 0 && !unknown_operand) {
+      unknown_operand = true;
+      unknown_piece = b2 <= e ? std::string(f.piece(b2, e)) : std::string();
+    }
+    APPEND_BYTE_CODE(code);
     ++out.StackTop;
     out.StackDepth = std::max(out.StackDepth, out.StackTop);
     if (b2 > b) APPEND_BYTE_CODE(kNegate);
@@ -384,19 +395,22 @@ struct compiler {
 };
 
 // COMPILE_FUNCTION: compiles into a fresh formula and replaces formula i only
-// when the arrays could be made, so a failure leaves no half-built formula.
+// when it is complete. A refused operand leaves formula i as it was; when the
+// arrays cannot be made, formula i is left without byte code.
 void COMPILE_FUNCTION(int i, const condensed_formula& f, const std::vector<std::string>& names) {
   compiled_formula& target = state.Comp[static_cast<std::size_t>(i - 1)];
-  target = compiled_formula{};
   try {
     compiled_formula formula;
-    compiler{f, names, formula}.COMPILE_SUBSTRING(1, f.L);
+    compiler build{f, names, formula, false, {}};
+    build.COMPILE_SUBSTRING(1, f.L);
+    if (build.unknown_operand) return PARSER_SYNTAX_ERROR("Invalid element: " + build.unknown_piece);
     formula.ByteCode.shrink_to_fit();
     formula.Immed.shrink_to_fit();
     formula.Stack.assign(static_cast<std::size_t>(formula.StackDepth), 0.0);
     formula.compiled = true;
     target = std::move(formula);
   } catch (const std::bad_alloc&) {
+    target = compiled_formula{};
     set_parser_message("*** Parser error: Memmory allocation for byte code failed");
   }
 }

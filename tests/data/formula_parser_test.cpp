@@ -217,10 +217,21 @@ TEST(FormulaParser, VariableNamesMatchExactlyAndTheFirstDuplicateWins) {
   EXPECT_EQ(VARIABLE_INDEX("", names), 0);
 }
 
-TEST(FormulaParser, BlankNameMakesEmptyParenthesesTheirOwnFault) {
-  INIT_FUNCTION_PARSER(1);
-  PARSE_FUNCTION(1, "()", {"a", "   "});
-  EXPECT_EQ(FUNCTION_PARSER_MESSAGE(), kSyntaxDetail + "Empty parentheses");
+TEST(FormulaParser, BlankNamesAndNamesWithParenthesesNeverReachTheEvaluator) {
+  // With a blank name, () is its own fault; operands that pass the syntax
+  // check but name nothing are refused rather than compiled.
+  const std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> cases = {
+      {"()", {"a", "   "}, kSyntaxDetail + "Empty parentheses"},
+      {"(a+)", {"a", "   "}, kSyntaxDetail + "Invalid element:"},
+      {"(g(x)", {"g(x"}, kSyntaxDetail + "Invalid element: (g(x)"},
+      {"2*g(x", {"g(x"}, ""},
+  };
+  for (const auto& [text, names, message] : cases) {
+    INIT_FUNCTION_PARSER(1);
+    PARSE_FUNCTION(1, text, names);
+    EXPECT_EQ(FUNCTION_PARSER_MESSAGE(), message) << text;
+    EXPECT_EQ(function_parser_formula(1)->compiled, message.empty()) << text;
+  }
 }
 
 TEST(FormulaParser, FormulaNumberOutsideTheSetIsRefused) {
