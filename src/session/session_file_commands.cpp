@@ -3,6 +3,7 @@
 // the file is then kept at termination.
 #include "session/session_file_commands.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -46,8 +47,12 @@ bool same_contents(const std::string& a, const std::string& b) {
   return file_size(a) == file_size(b) && whole_file(a) == whole_file(b);
 }
 
+// The new name is kept as a full name: later appends must reach the file
+// whatever folder is current then.
 void save_as(session_file_ref file, const std::string& new_name) {
-  const std::string target = trim_right(new_name);
+  const std::string given = trim_right(new_name);
+  std::error_code error;
+  const std::string target = given.empty() ? given : std::filesystem::absolute(given, error).string();
   if (target.empty() || same_file(file.name, target) || !copy_file(file.name, target) ||
       !same_contents(file.name, target)) {
     message_box(kButtonsOk, kIconExclamation, "Could not save the session file as\r" + target, "Save As");

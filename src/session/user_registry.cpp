@@ -96,7 +96,9 @@ void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
     WRITE_LOG_LINE(line);
     return;
   }
-  set_working_folder(target);
+  // A folder named relative to the current one is kept by its full name, so
+  // the working folder stays right whatever folder is current later.
+  set_working_folder(target[0] == '/' ? target : current_folder());
   const char letter = mode.empty() ? 'N' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
   bool store = letter == 'Y';
   if (letter == '?')

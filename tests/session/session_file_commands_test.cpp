@@ -21,7 +21,9 @@ TEST_F(SessionFileCommandsTest, SaveAsMovesTheLogWhichThenOutlivesTheSession) {
   const std::string first = root.folder() + "data/first.log";
   const std::string second = root.folder() + "data/second.log";
   write_text(second, "an older file of that name\n");
-  SAVE_LOG_FILE_AS(first);
+  fs::current_path(root.path / "data");
+  SAVE_LOG_FILE_AS("first.log");  // relative to the current folder, kept by its full name
+  fs::current_path(root.path);
   WRITE_LOG_LINE("after the first save");
   SAVE_LOG_FILE_AS(second);
   WRITE_LOG_LINE("after the second save");

@@ -91,7 +91,8 @@ TEST_F(UserRegistryTest, MakeDefaultFolderChangesAndStoresByMode) {
   EXPECT_EQ(asked_questions()[0], "CD Question");
   EXPECT_EQ(asked_questions()[1], "Make this folder the default (YES) or (NO)?");
 
-  MAKE_DEFAULT_FOLDER(folder, "n");
+  MAKE_DEFAULT_FOLDER("../work", "n");  // relative to the data folder, kept by its full name
+  EXPECT_EQ(WORKING_FOLDER(), folder + "/");
   EXPECT_EQ(USER_REGISTRY_GET("Default_Folder"), folder + "/");
 }
 
