@@ -28,7 +28,7 @@ namespace tervalix::data_testing {
 inline constexpr int kMainMenu = 30001;
 
 class DataTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     std::random_device device;
     root_ = std::filesystem::temp_directory_path() /

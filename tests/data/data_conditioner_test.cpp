@@ -1,0 +1,192 @@
+// The data conditioner, run by the reader on each set it reads: rejections
+// with their boxes and log lines, the gap filling (values from
+// tests/reference/conditioner_gap_points.py), the defaults it gives, the
+// variance-model warning, and the merge sort of points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/data_conditioner.h"
+#include "data_test_support.h"
+
+namespace tervalix::data_testing {
+namespace {
+
+using DataConditionerTest = DataTest;
+
+// Data lines "Y DY X 1 0 0 0" from three columns.
+std::string lines_of(const std::vector<std::string>& y, const std::vector<std::string>& dy,
+                     const std::vector<std::string>& x) {
+  std::string text;
+  for (std::size_t i = 0; i < x.size(); ++i) text += y[i] + " " + dy[i] + " " + x[i] + " 1 0 0 0\n";
+  return text;
+}
+
+std::string lines_at_times(const std::vector<std::string>& x) {
+  return lines_of(std::vector<std::string>(x.size(), "10"), std::vector<std::string>(x.size(), "1"), x);
+}
+
+TEST_F(DataConditionerTest, Rejections) {
+  const std::string tiny = "Data point 3 has too small of an uncertainty.";
+  const std::string tiny_box = tiny + "\rThe second column of the data file cannot be this small!";
+  const std::string indent(10, ' ');
+  struct Case {
+    std::string file, box_text;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {lines_of({"10", "11", "12", "13", "14"}, {"1", "1", "0", "1", "1"}, {"0", "10", "20", "30", "40"}), tiny_box,
+       {"Serious error in data set", tiny}},
+      {lines_of({"10", "11", "12", "13", "14"}, {"1", "1", "-2", "1", "1"}, {"40", "30", "20", "10", "0"}), tiny_box,
+       {"Serious error in data set", tiny}},
+      // A missing Y fails unless its uncertainty is huge.
+      {lines_of({"10", "11", "NaN", "13", "14"}, {"1", "1", "1", "1", "1"}, {"0", "10", "20", "30", "40"}), tiny_box,
+       {"Serious error in data set", tiny}},
+      {lines_at_times({"0", "10", "10", "20", "30"}), "Minimal Time Increment is Too Small: 0.00000",
+       {"Minimal Time Increment is Too Small: 0.00000"}},
+      {lines_at_times({"0", "10", "20", "29", "39", "49"}), "Median/Minimum time increment is too big: 9.00000",
+       {"Median/Minimum time increment is too big: 9.00000"}},
+      {lines_at_times({"0", "10", "20", "45", "55", "65"}), "Irregular data spacing: ",
+       {indent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing"}},
+      {lines_at_times({"0", "10", "20", "35", "45", "55", "65"}), "Irregular data spacing: ",
+       {indent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing"}},
+      {lines_of({"10", "0", "12", "0", "14"}, {"1", "1", "1", "1", "1"}, {"0", "10", "20", "30", "40"}),
+       "Not Enough Valid Data Points!",
+       {indent + "DATA_CONDITIONER: Serious error in data set: Not Enough Valid Data Points!"}},
+  };
+  for (const Case& c : cases) {
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    expect_boxes(1);
+    const std::size_t log_before = log_lines().size();
+    EXPECT_EQ(read_lines("r.dat", c.file), 1) << c.box_text;
+    EXPECT_EQ(DATA_SET_COUNT(), 0);
+    EXPECT_EQ(store_state().points_in_use, 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Serious error in data set|" + c.box_text});
+    const std::vector<std::string> log = log_lines();
+    for (const std::string& line : c.log)
+      EXPECT_NE(std::find(log.begin() + static_cast<long>(log_before), log.end(), line), log.end()) << line;
+  }
+}
+
+TEST_F(DataConditionerTest, MissingYWithHugeUncertaintyPasses) {
+  const std::string text =
+      lines_of({"10", "11", "NaN", "13", "14", "15"}, {"1", "1", "2E30", "1", "1", "1"}, {"0", "10", "20", "30", "40", "50"});
+  EXPECT_EQ(read_lines("m.dat", text), 0);
+}
+
+TEST_F(DataConditionerTest, FillsGapsOfTwoAndThreeSteps) {
+  const std::string text = lines_of({"3.1", "4.7", "5.3", "7.9", "6.2", "5.5", "2.9", "3.3"},
+                                    {"0.31", "0.52", "0.45", "0.61", "0.5", "0.47", "0.33", "0.29"},
+                                    {"0", "10", "20", "40", "50", "60", "90", "100"});
+  ASSERT_EQ(read_lines("g.dat", text), 0);
+  const std::vector<data_point> p = points(1);
+  ASSERT_EQ(p.size(), 11u);
+  EXPECT_EQ(store_state().points_in_use, 11);
+  EXPECT_EQ(record(1).LAST_POINT, 11);
+  struct Inserted {
+    std::size_t place;
+    float x, y, dy;
+  };
+  const Inserted expected[] = {{3, 30, 6.60000038f, 1.05999994f}, {7, 70, 4.63333321f, 1.26999998f},
+                               {8, 80, 3.76666689f, 1.13f}};
+  for (const Inserted& e : expected) {
+    EXPECT_EQ(p[e.place].X, e.x);
+    EXPECT_EQ(p[e.place].Y, e.y);
+    EXPECT_EQ(p[e.place].DY, e.dy);
+    EXPECT_EQ(p[e.place].REPS, 0);
+    EXPECT_EQ(p[e.place].FX1, kMissingValue);
+  }
+  for (std::size_t k = 0; k < p.size(); ++k) EXPECT_EQ(p[k].X, 10.0f * static_cast<float>(k));
+  EXPECT_TRUE(log_has("          DATA_CONDITIONER: added a point after time = 20.0000"));
+  EXPECT_TRUE(log_has("          DATA_CONDITIONER: added two points after time = 60.0000"));
+}
+
+TEST_F(DataConditionerTest, FillsAGapBeforeTheLastPointAndSortsFirst) {
+  // Given in descending order, with gaps after 10 and before the last point.
+  ASSERT_EQ(read_lines("d.dat", lines_at_times({"70", "50", "40", "30", "20", "10", "-10"})), 0);
+  const std::vector<data_point> p = points(1);
+  std::vector<float> times;
+  for (const data_point& point : p) times.push_back(point.X);
+  EXPECT_EQ(times, (std::vector<float>{-10, 0, 10, 20, 30, 40, 50, 60, 70}));
+  EXPECT_TRUE(log_has("          DATA_CONDITIONER: data set sorted"));
+  EXPECT_EQ(record(1).CROP_Start, -10.0f);
+  EXPECT_EQ(record(1).CROP_End, 70.0f);
+}
+
+TEST_F(DataConditionerTest, DefaultsAndEmptyResultSlots) {
+  // A record slot left with results from earlier use.
+  data_set_record& reused = store_state().data_sets[1];
+  reused.ANSWER(5, 3) = 9;
+  reused.INTEGER(2, 6) = 9;
+  reused.SAVED_FIT_FLAG(4) = 1;
+  reused.FIT_ALL_POSITIONS = reused.FIT_ALL_HEIGHTS = 1;
+  ASSERT_EQ(read_lines("a.dat", "!integer(2) = 3\n!FILETYPE = LH\n!header_y(1)=E2\n" + series_lines(5)), 0);
+  const data_set_record set = record(1);
+  EXPECT_EQ(set.ANSWER(5, 3), 0.0);
+  EXPECT_EQ(set.INTEGER(2, 6), kUnsetInteger);
+  EXPECT_EQ(set.SAVED_FIT_FLAG(4), 0);
+  EXPECT_EQ(set.FIT_ALL_POSITIONS + set.FIT_ALL_HEIGHTS, 0);
+  EXPECT_EQ(set.FILETYPE, "LH");
+  EXPECT_EQ((std::vector<int>{set.INTEGER(1), set.INTEGER(2), set.INTEGER(3), set.INTEGER(4), set.INTEGER(5)}),
+            (std::vector<int>{0, 3, 0, 5, kUnsetInteger}));
+  const std::vector<std::string> titles(set.COLUMN_TITLE.begin(), set.COLUMN_TITLE.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"E2", "SEM", "TIME", "REPS", "", "", "", ""}));
+  ASSERT_EQ(read_lines("b.dat", series_lines(5)), 0);
+  EXPECT_EQ(record(2).INTEGER(2), 4);
+  EXPECT_EQ(record(2).FILETYPE, "CONCENTRATION");
+}
+
+TEST_F(DataConditionerTest, ConstantCoefficientOfVariationWarns) {
+  const std::string text =
+      lines_of({"8", "16", "24", "32", "40"}, {"1", "2", "3", "4", "5"}, {"0", "10", "20", "30", "40"});
+  EXPECT_EQ(read_lines("cv.dat", text, 1), 0);
+  EXPECT_TRUE(boxes().empty());
+  expect_boxes(1);
+  EXPECT_EQ(read_lines("cv.dat", text, 0), 0);
+  ASSERT_EQ(boxes().size(), 1u);
+  const std::string expected_text =
+      "You have entered a data set with a variance model\rwhich consists of a constant Coefficient of "
+      "Variation.\r\r" + root() + "cv.dat\r\rThis variance model implies that the measurement errors\rof the "
+      "concentrations approach zero when the\rconcentration approaches zero.  I.e. it simply means that\rthe "
+      "Minimal Detectable Concentration is zero.  Since this\ris clearly wrong it is expected that this software "
+      "will\rnot provide optimal results with this variance model!";
+  EXPECT_EQ(boxes()[0], "Bad Variance Model|" + expected_text);
+  EXPECT_EQ(DATA_SET_COUNT(), 2);
+}
+
+TEST(SortDataPointsByTime, MatchesAnOrdinarySortOnDistinctTimes) {
+  std::mt19937 generator(7);
+  for (int n = 1; n <= 40; ++n) {
+    std::vector<data_point> points(n), work(n);
+    std::vector<float> times(n);
+    for (int i = 0; i < n; ++i) times[i] = static_cast<float>(i) * 1.5f;
+    std::shuffle(times.begin(), times.end(), generator);
+    for (int i = 0; i < n; ++i) {
+      points[i].X = times[i];
+      points[i].Y = times[i] * 2;
+    }
+    SORT_DATA_POINTS_BY_TIME(points.data(), n, work.data());
+    std::sort(times.begin(), times.end());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(points[i].X, times[i]);
+      EXPECT_EQ(points[i].Y, times[i] * 2);  // whole records move
+    }
+  }
+}
+
+TEST(SortDataPointsByTime, EqualTimesTakeTheSecondHalfFirst) {
+  std::vector<data_point> points(3), work(3);
+  for (int i = 0; i < 3; ++i) {
+    points[i].X = 5;
+    points[i].Y = static_cast<float>(i + 1);
+  }
+  SORT_DATA_POINTS_BY_TIME(points.data(), 3, work.data());
+  EXPECT_EQ((std::vector<float>{points[0].Y, points[1].Y, points[2].Y}), (std::vector<float>{2, 3, 1}));
+}
+
+}  // namespace
+}  // namespace tervalix::data_testing

@@ -1,0 +1,309 @@
+// The native mode reader over small inline files: the set it builds, the
+// keyword and data-line forms it accepts, every error box and log line, and
+// the store's state after failed reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data_test_support.h"
+
+namespace tervalix::data_testing {
+namespace {
+
+using NativeReaderTest = DataTest;
+
+const std::string kFiveLines = "10 1 0 1 0 0 0\n11 1 10 1 0 0 0\n12 1 20 1 0 0 0\n13 1 30 1 0 0 0\n14 1 40 1 0 0 0\n";
+
+TEST_F(NativeReaderTest, ReadsAPlainFile) {
+  ASSERT_EQ(read_lines("five.dat", kFiveLines, 0), 0);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(DATA_SET_COUNT(), 1);
+  EXPECT_EQ(CURRENT_DATA_SET(), 1);
+  const data_set_record set = record(1);
+  EXPECT_EQ(set.HANDLE, "five.dat");
+  EXPECT_EQ(set.FILENAME, root() + "five.dat");
+  EXPECT_EQ(set.DSType, 1);
+  EXPECT_EQ(set.CROP_Start, 0.0f);
+  EXPECT_EQ(set.CROP_End, 40.0f);
+  EXPECT_EQ(set.FIRST_POINT, 1);
+  EXPECT_EQ(set.LAST_POINT, 5);
+  EXPECT_EQ(set.NUMBER_OF_POINTS, 5);
+  EXPECT_EQ(set.FILETYPE, "CONCENTRATION");
+  const std::vector<data_point> p = points(1);
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_EQ(p[4].Y, 14.0f);
+  EXPECT_EQ(p[4].DY, 1.0f);
+  EXPECT_EQ(p[4].X, 40.0f);
+  EXPECT_EQ(p[4].REPS, 1);
+  EXPECT_EQ(p[4].FX3, 0.0f);
+  EXPECT_EQ(p[4].FX4, kMissingValue);
+  EXPECT_EQ(p[4].SET_NUMBER, 1);
+  EXPECT_EQ(DATA_SET_MENU_ID(1), 40030);
+  EXPECT_EQ(menu_text(40030), "five.dat");
+  EXPECT_EQ(menu_prompt(40030), root() + "five.dat");
+  EXPECT_TRUE(menu_checked(40030));
+  EXPECT_TRUE(log_has("                   5 data points read"));
+  EXPECT_TRUE(log_has("                data index from 1 to 5"));
+}
+
+TEST_F(NativeReaderTest, SeparatorsAndMissingValueForms) {
+  struct Case {
+    std::string first_line;
+    std::vector<float> y_dy_x_fx;  // Y, DY, X, FX1, FX2, FX3 of the first point
+  };
+  const float m = kMissingValue;
+  const Case cases[] = {
+      {"10,1,0,1,0,0,0", {10, 1, 0, 0, 0, 0}},
+      {"10\t1\t0\t1\t0\t0\t0", {10, 1, 0, 0, 0, 0}},
+      {"10 , 1 ,0,  1,0,0,0", {10, 1, 0, 0, 0, 0}},
+      {"10 1 0 1 0 0 0 99", {10, 1, 0, 0, 0, 0}},
+      {"1.5e1 2D0 0 1 -3.25 0 0", {15, 2, 0, -3.25f, 0, 0}},
+      {"10,1,0,1,,NaN,nan", {10, 1, 0, m, m, m}},
+      {"10,1,0,1,,,,", {10, 1, 0, m, m, m}},
+      {"10,1,0,1, \t,2,3", {10, 1, 0, m, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    INIT_DATA_SET_STORE();
+    ASSERT_EQ(read_lines("s.dat", c.first_line + "\n" + kFiveLines.substr(kFiveLines.find('\n') + 1)), 0)
+        << c.first_line;
+    const data_point p = points(1)[0];
+    const std::vector<float> got = {p.Y, p.DY, p.X, p.FX1, p.FX2, p.FX3};
+    EXPECT_EQ(got, c.y_dy_x_fx) << c.first_line;
+    EXPECT_EQ(p.REPS, 1) << c.first_line;
+  }
+}
+
+// A read that fails leaves no set behind and shows exactly one box.
+void expect_failed_read_with_box(DataTest& test, int status, const std::string& title, const std::string& text) {
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(DATA_SET_COUNT(), 0);
+  EXPECT_EQ(CURRENT_DATA_SET(), 0);
+  EXPECT_EQ(store_state().points_in_use, 0);
+  EXPECT_EQ(test.boxes(), std::vector<std::string>{title + "|" + text});
+}
+
+TEST_F(NativeReaderTest, DataLineErrors) {
+  struct Case {
+    std::string line, field, message;
+  };
+  const Case cases[] = {
+      {"10,1,0,,0,0,0", "REPS", "The text is no integer number  "},
+      {"10,1,0,NaN,0,0,0", "REPS", "The text is no integer number  "},
+      {"10 1 0 1.5 0 0 0", "REPS", "The text is no integer number  "},
+      {"10,1,0,1,,,", "FX3", "No number was found  "},
+      {"10 1 0 1 0 0", "FX3", "No number was found  "},
+      {"10 1 x 1 0 0 0", "X", "The text is no real number  "},
+      {"  !NX=1", "Y", "The text is no real number  "},
+  };
+  for (const Case& c : cases) {
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    expect_boxes(1);
+    const int status = read_lines("bad.dat", kFiveLines + c.line + "\n");
+    expect_failed_read_with_box(*this, status, "Native Mode Read Error Reading Data " + c.field + "(1) Field",
+                                c.message + "\n" + c.line + "  ");
+  }
+}
+
+TEST_F(NativeReaderTest, KeywordErrors) {
+  struct Case {
+    std::string line, field, message;
+  };
+  const Case cases[] = {
+      {"!NX=2", "!NX", "!NX value was too big  "},
+      {"!NX=0", "!NX", "!NX value was too small  "},
+      {"!NX=one", "!NX", "The text is no integer number  "},
+      {"!NY = 3", "!NY", "!NY value was too big  "},
+      {"!NY", "!NY", "No number was found  "},
+      {"!DSTYPE = 1.5", "!DSType", "The text is no integer number  "},
+      {"!CROP_Start = x", "!CROP_Start", "The text is no real number  "},
+      {"!crop_end =", "!CROP_End", "No number was found  "},
+      {"!FILENAME =", "!FILENAME", "!Invalid File Name  "},
+      {"!HANDLE", "!HANDLE", "!Invalid HANDLE  "},
+      {"!FILETYPE =", "!FILETYPE", "!Invalid FILETYPE  "},
+      {"!FILESUBTYPE =", "!FILETSUBYPE", "!Invalid FILESUBTYPE  "},
+      {"!ANSWER(201) = 1", "!ANSWER", "!Invalid INDEX  "},
+      {"!ANSWER(0) = 1", "!ANSWER", "!Invalid INDEX  "},
+      {"!ANSWER(x) = 1", "!ANSWER", "!Invalid INDEX  "},
+      {"!ANSWER 3 = 1", "!ANSWER", "!UNKNOWN ERROR  "},
+      {"!ANSWER() = 1", "!ANSWER", "!UNKNOWN ERROR  "},
+      {"!ANSWER(3) 1", "!ANSWER", "!UNKNOWN ERROR  "},
+      {"!ANSWER(3) =", "!ANSWER", "!Invalid VALUE  "},
+      {"!ANSWER(3) = 1.2.3", "!ANSWER", "!Invalid VALUE  "},
+      {"!real(2) = abc", "!REAL", "!Invalid VALUE  "},
+      {"!integer(2) = 4.5", "!INTEGER", "!Invalid VALUE  "},
+      {"!string(1) =", "!STRING", "!Invalid VALUE  "},
+  };
+  for (const Case& c : cases) {
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    expect_boxes(1);
+    const int status = read_lines("bad.dat", kFiveLines + c.line + "\n");
+    expect_failed_read_with_box(*this, status, "Native Mode Read Error Reading " + c.field + " Field",
+                                c.message + "\n" + c.line + "  ");
+  }
+}
+
+TEST_F(NativeReaderTest, KeywordValues) {
+  const std::string forty(40, 'h');
+  const std::string text = "!nx = 1\n!NY 1\n!DSTYPE = 0\n"
+                           "!ANSWERS(3) = 2.5\n!answer(4)=2.5\n!ANSWER(5) = 7\n!ANSWER(6) = 1\n!ANSWER(6) = NaN\n"
+                           "!ANSWER(7) = NaN\n!ANSWER( 8) = -1.23456789012345E+05\n!ANSWER(9) = 1D2\n"
+                           "!real(36) = 1\n!integer(10) = 1\n!string(4) = x\n!real(2) = 1.5\n"
+                           "!integer(2) =\n!integer(3) = - 1 2\n!string(1) = a (b) = c\n"
+                           "!FILESUBTYPE = " + forty + "\n!HANDLE" + forty + "\n!FILETYPE = LH\n"
+                           "!FILENAME = C:\\x\\y.dat\n!UNKNOWN_KEY = 5\n!\n" + kFiveLines;
+  ASSERT_EQ(read_lines("k.dat", text), 0);
+  EXPECT_TRUE(boxes().empty());
+  const data_set_record set = record(1);
+  EXPECT_EQ(set.DSType, 0);
+  EXPECT_EQ(set.ANSWER(3), 2.5);
+  EXPECT_EQ(set.ANSWER(4), 2.5);
+  EXPECT_EQ(set.ANSWER(5), 7.0);
+  EXPECT_EQ(set.ANSWER(6), 1.0);
+  EXPECT_EQ(set.ANSWER(7), kMissingValue);
+  EXPECT_EQ(set.ANSWER(8), -123456.789012345);
+  EXPECT_EQ(set.ANSWER(9), 100.0);
+  EXPECT_EQ(set.REAL(2), 1.5f);
+  EXPECT_EQ(set.REAL(1), kMissingValue);
+  EXPECT_EQ(set.INTEGER(2), 0);
+  EXPECT_EQ(set.INTEGER(3), -12);
+  EXPECT_EQ(set.INTEGER(1), 0);  // unset: the conditioner's default
+  EXPECT_EQ(set.STRING(1), "a (b) = c");
+  EXPECT_EQ(set.STRING(3), "");
+  EXPECT_EQ(set.FILESUBTYPE, forty.substr(0, 30));
+  EXPECT_EQ(set.HANDLE, forty.substr(0, 30));
+  EXPECT_EQ(set.FILETYPE, "LH");
+  EXPECT_EQ(set.FILENAME, "C:\\x\\y.dat");
+  EXPECT_TRUE(log_has("     !HANDLE=" + forty.substr(0, 30)));
+  EXPECT_TRUE(log_has("     !FILETYPE=LH"));
+  EXPECT_TRUE(log_has("     !FILENAME=C:\\x\\y.dat"));
+}
+
+TEST_F(NativeReaderTest, DataSetTypeBelowZeroBecomesOne) {
+  ASSERT_EQ(read_lines("t.dat", "!DSTYPE = -4\n" + kFiveLines), 0);
+  EXPECT_EQ(record(1).DSType, 1);
+}
+
+TEST_F(NativeReaderTest, ColumnTitles) {
+  const std::string text = "!header_y(1)=CONC\n!header_y(2)=SEM\n!HEADER_X( 1)=TIME\n!header_x(2)=R\n"
+                           "!header_fx1(3)=ABCDEFGHIJKLMN\n!header_fx4(2)=A\n!header_x=TIME\n" + kFiveLines;
+  expect_boxes(2);
+  ASSERT_EQ(read_lines("h.dat", text), 0);
+  const data_set_record set = record(1);
+  const std::vector<std::string> titles(set.COLUMN_TITLE.begin(), set.COLUMN_TITLE.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"CONC", "SEM", "TIME", "R", "", "", "ABCDEFGHIJ", ""}));
+  EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "Native Mode Read Error Reading !header_fx4 Field|!Invalid INDEX  \n!header_fx4(2)=A  ",
+                         "Native Mode Read Error Reading !header_x Field|!UNKNOWN ERROR  \n!header_x=TIME  "}));
+}
+
+TEST_F(NativeReaderTest, TimeWindow) {
+  struct Case {
+    std::string keywords;
+    float start, end;
+  };
+  const Case cases[] = {
+      {"", 0, 100},
+      {"!CROP_Start=80\n!CROP_end=20\n", 20, 80},
+      {"!CROP_Start=150\n!CROP_end=200\n", 0, 100},
+      {"!CROP_Start=-20\n!CROP_end=-10\n", 0, 100},
+      {"!CROP_Start=150\n", 100, 100},
+      {"!CROP_Start=-5\n", 0, 100},
+      {"!CROP_Start=30\n!CROP_End=60\n", 30, 60},
+  };
+  for (const Case& c : cases) {
+    INIT_DATA_SET_STORE();
+    ASSERT_EQ(read_lines("w.dat", c.keywords + series_lines(11)), 0) << c.keywords;
+    EXPECT_EQ(record(1).CROP_Start, c.start) << c.keywords;
+    EXPECT_EQ(record(1).CROP_End, c.end) << c.keywords;
+  }
+}
+
+TEST_F(NativeReaderTest, CommentsAndVerboseLogging) {
+  const std::string text = "; sampled every 10 min\n10 1 0 1 0 0 0\n!verbose\n11 1 10 1 0 0 0\n;note\n"
+                           "!verbose off\n12 1 20 1 0 0 0\n13 1 30 1 0 0 0\n14 1 40 1 0 0 0\n";
+  ASSERT_EQ(read_lines("v.dat", text), 0);
+  const std::vector<std::string> log = new_log_lines();
+  const std::vector<std::string> first(log.begin(), log.begin() + 5);
+  EXPECT_EQ(first, (std::vector<std::string>{"  sampled every 10 min", "!VERBOSE ON", "11 1 10 1 0 0 0", " note",
+                                              "                   5 data points read"}));
+}
+
+TEST_F(NativeReaderTest, HandleFromTheRecordName) {
+  const std::string long_name = "abcdefghijklmnopqrstuvwxyz12345";  // 31 characters
+  struct Case {
+    std::string record_name, handle;
+  };
+  const Case cases[] = {
+      {"C:\\data\\" + long_name, long_name.substr(1)},
+      {"/home/u/tenchars.d", "tenchars.d"},
+      {"plain.dat", "plain.dat"},
+  };
+  const std::string path = write_file("n.dat", kFiveLines);
+  for (const Case& c : cases) {
+    INIT_DATA_SET_STORE();
+    int status = -1;
+    READ_NATIVE_DATA_FILE(path, c.record_name, status, 1);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(DATA_SET_HANDLE(1), c.handle);
+    EXPECT_EQ(DATA_SET_FILE_NAME(1), c.record_name);
+  }
+}
+
+TEST_F(NativeReaderTest, FailuresWithoutABox) {
+  int status = -1;
+  READ_NATIVE_DATA_FILE(root() + "missing.dat", root() + "missing.dat", status, 1);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(new_log_lines().empty());
+
+  EXPECT_EQ(read_lines("one.dat", "10 1 0 1 0 0 0\n"), 1);
+  EXPECT_TRUE(log_has("Data Read Error, not enough data points!"));
+  EXPECT_EQ(read_lines("none.dat", "!NX=1\n; only keywords\n"), 1);
+  EXPECT_TRUE(log_has("                   0 data points read"));
+
+  EXPECT_EQ(read_lines("pp.dat", "#bogus\n" + kFiveLines), 1);
+  EXPECT_TRUE(log_has(" pp error: #bogus"));
+  EXPECT_TRUE(log_has("                   1 pre processor errors"));
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(DATA_SET_COUNT(), 0);
+  EXPECT_EQ(CURRENT_DATA_SET(), 0);
+  EXPECT_EQ(store_state().points_in_use, 0);
+}
+
+TEST_F(NativeReaderTest, FailedReadKeepsTheSetsBeforeIt) {
+  ASSERT_EQ(read_lines("a.dat", kFiveLines), 0);
+  ASSERT_EQ(read_lines("b.dat", series_lines(6)), 0);
+  const int end_of_second = record(2).LAST_POINT;
+  ASSERT_TRUE(SELECT_DATA_SET(1));
+
+  expect_boxes(1);
+  EXPECT_EQ(read_lines("c.dat", kFiveLines + "!NX=2\n"), 1);
+  EXPECT_EQ(DATA_SET_COUNT(), 2);
+  EXPECT_EQ(store_state().points_in_use, end_of_second);
+  // The set the user had selected stays current, with its check mark.
+  EXPECT_EQ(CURRENT_DATA_SET(), 1);
+  EXPECT_TRUE(menu_checked(40030));
+  EXPECT_FALSE(menu_checked(27778));
+
+  ASSERT_EQ(read_lines("d.dat", kFiveLines), 0);
+  EXPECT_EQ(DATA_SET_COUNT(), 3);
+  EXPECT_EQ(CURRENT_DATA_SET(), 3);
+  EXPECT_EQ(record(3).FIRST_POINT, end_of_second + 1);
+  EXPECT_EQ(record(3).HANDLE, "d.dat");
+  EXPECT_EQ(DATA_SET_MENU_ID(3), 27779);
+  EXPECT_EQ(menu_text(27779), "d.dat");
+  EXPECT_FALSE(menu_checked(40030));
+  EXPECT_TRUE(menu_checked(27779));
+}
+
+TEST_F(NativeReaderTest, ReadsThroughThePreprocessor) {
+  const std::string text = "#define STEP 10\n#ifdef STEP\n10 1 0 1 0 0 0\n11 1 STEP 1 0 0 0\n#endif\n"
+                           "12 1 20 1 0 0 0\n13 1 30 1 0 0 0\n14 1 40 1 0 0 0\n";
+  ASSERT_EQ(read_lines("p.dat", text), 0);
+  EXPECT_EQ(points(1)[1].X, 10.0f);
+}
+
+}  // namespace
+}  // namespace tervalix::data_testing
