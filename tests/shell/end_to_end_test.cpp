@@ -118,6 +118,30 @@ TEST(EndToEnd, AlgorithmOptionsAndCommands) {
   }
 }
 
+std::string registry_default_folder(const program_root& program) {
+  for (const std::string& line : read_lines(program.root / "system" / "registry.ini")) {
+    if (line.rfind("Default_Folder", 0) == 0) return line;
+  }
+  return "";
+}
+
+TEST(EndToEnd, ChangeFolderOptionEndsTheProgramAndPathsMerelyHoldingOptionsDoNot) {
+  program_root program;
+  fs::create_directories(program.root / "study");
+  EXPECT_EQ(program.run({"-CD:" + (program.root / "study").string()}), 0);
+  const std::string stored = registry_default_folder(program);
+  EXPECT_NE(stored.find((program.root / "study").string() + "/"), std::string::npos) << stored;
+
+  // Unattended, the folder dialog is cancelled: nothing changes.
+  EXPECT_EQ(program.run({"-CD:"}), 0);
+  EXPECT_EQ(registry_default_folder(program), stored);
+
+  fs::create_directories(program.root / "my-help@work");
+  write_text(program.root / "my-help@work" / "s.bat", "SAVE_AS_LOG kept.log\nEXIT\n");
+  EXPECT_EQ(program.run({"-@", (program.root / "my-help@work" / "s.bat").string()}), 0);
+  EXPECT_TRUE(fs::exists(program.root / "study" / "kept.log"));
+}
+
 // Log lines that a replay must repeat: everything but the session's own
 // notes (comments, command files, algorithm records, blank lines).
 std::vector<std::string> replayable(const std::vector<std::string>& log) {
