@@ -181,6 +181,7 @@ std::string general_field(double x, int width, int digits, int exponent_digits, 
     if (exponent >= 0 && exponent <= digits) decimals = digits - exponent;
   }
   if (decimals < 0) return exponent_field(x, width, e_form_decimals, exponent_digits, scale, 'E');
+  if (width <= blanks) return stars(width);
   const std::string fixed = fixed_field(x, width - blanks, decimals, 0);
   if (fixed.find('*') != std::string::npos) return stars(width);
   return fixed + std::string(static_cast<std::size_t>(blanks), ' ');
