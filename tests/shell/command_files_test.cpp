@@ -9,12 +9,9 @@
 namespace tervalix {
 namespace {
 
+using testing_shell::contains;
 using testing_shell::scratch_session;
 using testing_shell::write_text;
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 TEST(CutQuotedWord, CutsWordsAndBlanksWhatItTook) {
   struct {

@@ -13,6 +13,7 @@
 namespace tervalix {
 namespace {
 
+using testing_shell::contains;
 using testing_shell::fresh_scratch_folder;
 using testing_shell::read_lines;
 using testing_shell::read_text;
@@ -60,10 +61,6 @@ struct program_root {
     return lines;
   }
 };
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Eleven levels of command files, with comments, a blank line and an "@"
 // without a blank: the eleventh cannot be opened.

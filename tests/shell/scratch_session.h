@@ -2,6 +2,7 @@
 // shell's tests.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -40,13 +41,8 @@ inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
   return lines;
 }
 
-// The lines of a file that are not comments ('!' first).
-inline std::vector<std::string> lines_without_comments(const std::filesystem::path& path) {
-  std::vector<std::string> lines;
-  for (const std::string& line : read_lines(path)) {
-    if (line.empty() || line[0] != '!') lines.push_back(line);
-  }
-  return lines;
+inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 // A session whose root is a scratch folder, removed again at the end.
