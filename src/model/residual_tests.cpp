@@ -45,7 +45,10 @@ void FIT_RUNS_TEST(std::span<const float> R, std::string& summary, std::ostream&
   const double N = n;
   const double twice_product = 2.0 * static_cast<double>(pos) * static_cast<double>(neg);
   const float mu = static_cast<float>(twice_product / N + 1.0);
-  const float sigma = static_cast<float>(std::sqrt(twice_product * (twice_product - N) / (N * N * (N - 1.0))));
+  // One-signed residuals give a variance of -0; taken as +0 so that z is
+  // +Infinity with P = 1, not -Infinity with P = 0.
+  const double variance = std::max(0.0, twice_product * (twice_product - N) / (N * N * (N - 1.0)));
+  const float sigma = static_cast<float>(std::sqrt(variance));
 
   write_listing_lines(listing, format_values("(/,'The Actual Number of Runs for the Residuals was ',A,/,'and the Expected Number of Runs was ',A,' +/- ',A)",
                                              trim(format_values("(I5,'          ')", runs)),
