@@ -17,6 +17,7 @@ namespace {
 
 using testing_support::read_lines;
 using testing_support::write_text;
+namespace fs = std::filesystem;
 
 class SessionStartTest : public ::testing::Test {
  protected:
@@ -24,6 +25,7 @@ class SessionStartTest : public ::testing::Test {
     start_kit_for_tests();
     started_in = std::filesystem::current_path().string();
     setenv("KZW_ARG0", (root.folder() + "tervalix").c_str(), 1);
+    set_process_exit_hook([] { throw testing_support::program_ended{}; });
   }
   void TearDown() override {
     unsetenv("KZW_ARG0");
@@ -55,6 +57,12 @@ TEST_F(SessionStartTest, FreshRootGetsFoldersDefaultRegistryAndEntersTheDataFold
   EXPECT_EQ(EXCEL_PRESENT(), 0);
   EXPECT_FALSE(busy_marker_path().empty());
   EXPECT_EQ(read_lines(session_files().command_file).size(), 1u);
+
+  // The end leaves the folders and the registry, and nothing in temp.
+  EXPECT_THROW(TERMINATE_PROGRAM(), testing_support::program_ended);
+  EXPECT_TRUE(testing_support::file_names_in(root.folder() + "temp").empty());
+  EXPECT_EQ(testing_support::file_names_in(root.folder() + "system"), std::vector<std::string>{"registry.ini"});
+  for (const char* folder : {"data", "help"}) EXPECT_TRUE(fs::is_empty(root.path / folder)) << folder;
 }
 
 TEST_F(SessionStartTest, RegistryUserFileIsMergedOverTheDefaultsAndDeleted) {
