@@ -59,7 +59,7 @@ void add_record_lines(std::string& file, const data_set_record& set) {
   add_line(file, ";!FILENAME = " + trim_right(set.FILENAME));
   // A blank handle is left out (the reader refuses a blank one): the set then
   // takes its handle from the file name when it is read back.
-  if (starts_with_text(set.HANDLE)) add_line(file, "!HANDLE = " + trim_right(set.HANDLE));
+  if (!trim(set.HANDLE).empty()) add_line(file, "!HANDLE = " + trim_right(set.HANDLE));
   add_line(file, collapsed("!DSType =" + format_values("(I12)", set.DSType)));
   add_line(file, collapsed("!CROP_Start =" + g_form(set.CROP_Start, 16)));
   add_line(file, collapsed("!CROP_End =" + g_form(set.CROP_End, 16)));

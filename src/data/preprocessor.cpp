@@ -155,7 +155,16 @@ std::string directive_words(const std::string& line, std::string_view keyword) {
   return line.size() > keyword.size() + 1 ? line.substr(keyword.size() + 1) : std::string();
 }
 
+// A word opened by a double quote or "<" that is never closed runs to the end
+// of the words, its last character included.
 std::string first_word(std::string& words, std::size_t length, int& kind) {
+  const std::string text = trim(words);
+  if (!text.empty() && (text[0] == '"' || text[0] == '<') &&
+      text.find(text[0] == '"' ? '"' : '>', 1) == std::string::npos) {
+    kind = text[0] == '"' ? kWordQuoted : kWordBracketed;
+    words.clear();
+    return cut(text.substr(1), length);
+  }
   std::string word;
   SPLIT_FIRST_WORD(words, word, kind);
   return cut(word, length);
@@ -308,7 +317,7 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   enter_predefined_macros(name);
   include_entry& main_file = state.levels[0];
   main_file.in_file = name;
-  open_for_reading(main_file.in_unit, as_path(name));
+  open_for_reading(main_file.in_unit, name);
 }
 
 int c_pre_proc(std::string& line) {

@@ -100,6 +100,8 @@ TEST_F(PreprocessorTest, SubstitutionTable) {
       // Removal moves the last entry into the freed place: C now comes before B.
       {"#define A 1\n#define B C\n#define C x\n#undef A\nB\n", {"C"}},
       {"#define A 1\n#undef A\n#define A 2\nA\n", {"2"}},
+      // A quote that is never closed keeps the word's last character.
+      {"#define A \"x y\nA\n", {"x y"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.text), c.expected) << c.text;
@@ -177,8 +179,12 @@ TEST_F(PreprocessorTest, IncludesNestTwentyDeep) {
 TEST_F(PreprocessorTest, IncludeNamesAndLineNumbers) {
   write(root_path() + "lib.dat", "lib __LINE__\n");
   write("my file.dat", "\nquoted __LINE__ __FILE__\n");
-  const Lines lines = run("#include <lib.dat>\n#include\t\"my file.dat\"\nmain __LINE__ __FILE__\n");
-  EXPECT_EQ(lines, (Lines{"lib 1", "", "quoted 2 my file.dat", "main 3 my file.dat"}));
+  const Lines lines =
+      run("#include <lib.dat>\n#include\t\"my file.dat\"\n#include \"my file.dat\nmain __LINE__ __FILE__\n");
+  EXPECT_EQ(lines, (Lines{"lib 1", "", "quoted 2 my file.dat", "", "quoted 2 my file.dat", "main 4 my file.dat"}));
+  std::filesystem::create_directories(data_path() + "sub");
+  write("sub/inc.dat", "from sub\n");
+  EXPECT_EQ(run("#include sub\\inc.dat\n"), Lines{"from sub"});
   EXPECT_EQ(errors, 0);
 }
 
