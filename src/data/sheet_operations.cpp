@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 #include "data/formula_compiler.h"
@@ -125,7 +126,7 @@ bool read_row_bound(std::string_view text, int& value) {
   return result.ec == std::errc{} && result.ptr == end;
 }
 
-bool is_blank(std::string_view text) { return trim(text).empty(); }
+bool is_blank(std::string_view text) { return trimmed_length(text) == 0; }
 
 // Reads "(first:last)", "(row)" and their open forms off the left side of a
 // formula; p is the position of the "(" from 0. False for an invalid range,
