@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "data/data_store.h"
-#include "platform/dialogs.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
@@ -18,6 +17,7 @@
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
+#include "shell/introduction_dialog.h"
 #include "shell/menu_states.h"
 #include "shell/viewer_link.h"
 
@@ -25,7 +25,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kIntroductionDialog = 101;
 constexpr int kIdleTimer = 1;
 constexpr int kIdleMilliseconds = 300000;
 
@@ -59,19 +58,6 @@ const chain_entry kChain[] = {
     {HANDLE_CALCULATOR, then::kNext, true},
 };
 
-// With neither data nor a graph, the introductory dialog shows; a graph
-// without data hides it; with data the main loop looks after it.
-void show_introduction(bool data, bool graph) {
-  if (data) return;
-  const int previous = current_dialog();
-  if (graph) {
-    if (dialog_loaded(kIntroductionDialog) && select_dialog(kIntroductionDialog)) hide_dialog();
-  } else if (load_dialog(kIntroductionDialog)) {
-    show_dialog(DialogShowKind::kModeless, 0, 0);
-  }
-  if (previous != 0 && previous != kIntroductionDialog) select_dialog(previous);
-}
-
 // Sets the title, every item state, the introduction and the graph from the
 // program's state.
 void refresh_main_window() {
@@ -83,7 +69,9 @@ void refresh_main_window() {
   facts.previous_graph = shell_previous_graph_available();
   facts.spreadsheet_open = spreadsheet_is_open;
   apply_shell_item_states(facts);
-  show_introduction(facts.data_sets >= 1, facts.graph_loaded);
+  // Without data the notice shows until a graph is loaded; with data the
+  // main loop looks after it.
+  if (facts.data_sets == 0) set_introduction_visible(!facts.graph_loaded, true);
   shell_refresh_graph(facts.graph_loaded);
 }
 

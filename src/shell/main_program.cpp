@@ -6,6 +6,7 @@
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
+#include "shell/introduction_dialog.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kMainMenu = 30001;
 constexpr int kToolbar = 30101;
-constexpr int kIntroductionDialog = 101;
 constexpr int kSummaryBooksItem = 40063;
 
 // The one-shot options each do their job and end the program.
@@ -62,12 +62,6 @@ void open_main_window() {
   show_main_window();
 }
 
-void show_introduction_at_origin() {
-  if (dialog_loaded(kIntroductionDialog) && select_dialog(kIntroductionDialog)) {
-    show_dialog(DialogShowKind::kModeless, 0, 0);
-  }
-}
-
 }  // namespace
 
 void START_UP_SHELL(int argc, char** argv) {
@@ -86,8 +80,10 @@ void START_UP_SHELL(int argc, char** argv) {
 void MAIN_LOOP_PASS() {
   if (DATA_SET_COUNT() == 0) {
     menu_set_enabled(kSummaryBooksItem, false);
-    show_introduction_at_origin();
+    set_introduction_visible(true, false);
   } else {
+    // Once data are read the notice has done its job.
+    set_introduction_visible(false, false);
     menu_set_enabled(kSummaryBooksItem, true);
   }
   for (int row = 1; row <= kAlgorithmCount; ++row) {
