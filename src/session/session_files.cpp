@@ -37,20 +37,6 @@ busy_marker_state& busy_marker() {
   return state;
 }
 
-// Writes all of text to an open descriptor, retrying short writes.
-bool write_all(int descriptor, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Appends text to an existing file in one write; a missing file is left alone.
 void append_to_existing_file(const std::string& path, const std::string& text) {
   if (path.empty()) return;
@@ -104,6 +90,19 @@ std::string log_system_line() {
 }
 
 }  // namespace
+
+bool write_all(int descriptor, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 session_file_set& session_files() {
   static session_file_set files;

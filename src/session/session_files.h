@@ -36,6 +36,9 @@ void APPEND_FILE_TO_LOG(const std::string& path);
 // file cannot be opened.
 bool read_file_lines(const std::string& path, std::vector<std::string>& lines);
 
+// Writes all of text to an open file descriptor, retrying short writes.
+bool write_all(int descriptor, const std::string& text);
+
 // The version stamp carried by file headers and compared with installers.
 inline constexpr const char* kVersionStamp = "20090124";
 

@@ -36,16 +36,6 @@ bool line_is_setting_of(const std::string& line, const std::string& key) {
   end_with_serious_error("Could not write user registry\r" + USER_REGISTRY_PATH() + "\r" + scratch);
 }
 
-bool write_whole(int descriptor, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string as_setting_line(std::string line) {
@@ -82,7 +72,7 @@ void USER_REGISTRY_SET(const std::string& key, const std::string& value) {
 
   int descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (descriptor < 0) registry_write_failed(scratch);
-  bool written = write_whole(descriptor, text) && ::fsync(descriptor) == 0;
+  bool written = write_all(descriptor, text) && ::fsync(descriptor) == 0;
   written = ::close(descriptor) == 0 && written;
   if (!written) registry_write_failed(scratch);
   if (std::rename(scratch.c_str(), registry.c_str()) != 0) registry_write_failed(scratch);
