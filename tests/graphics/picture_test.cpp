@@ -1,0 +1,106 @@
+// Pictures: the Qt painter of display lists, and a graph shown in the main
+// window on a real (Xvfb) display. Pixels are read back with Pillow.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/graph_canvas.h"
+#include "platform/process.h"
+
+namespace tervalix {
+namespace {
+
+const std::string kPictureScript = std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py";
+
+struct scratch_folder {
+  std::filesystem::path path;
+  scratch_folder() {
+    std::random_device device;
+    path = std::filesystem::temp_directory_path() /
+           ("tervalix_pictures_" + std::to_string(device()) + std::to_string(device()));
+    std::filesystem::create_directories(path);
+  }
+  ~scratch_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+// Runs the picture script and returns the numbers it printed.
+std::vector<long> picture_numbers(const std::vector<std::string>& arguments, const scratch_folder& scratch) {
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/python3", kPictureScript, scratch.file("numbers.txt")};
+  request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+  request.time_limit_seconds = 60;
+  const ProcessResult result = run_program(request);
+  EXPECT_TRUE(result.started && result.exit_code == 0) << result.error;
+  std::ifstream in(scratch.file("numbers.txt"));
+  std::vector<long> numbers;
+  for (long value; in >> value;) numbers.push_back(value);
+  return numbers;
+}
+
+draw_call call(draw_call::Kind kind, double x1 = 0, double y1 = 0, double x2 = 0, double y2 = 0) {
+  draw_call c;
+  c.kind = kind;
+  c.x1 = x1;
+  c.y1 = y1;
+  c.x2 = x2;
+  c.y2 = y2;
+  return c;
+}
+
+TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
+  scratch_folder scratch;
+  display_list list = {call(draw_call::kBeginPage), call(draw_call::kLineWidth), call(draw_call::kColour),
+                       call(draw_call::kMoveTo, 0.0, 0.5), call(draw_call::kLineTo, 1.0, 0.5),
+                       call(draw_call::kColour), call(draw_call::kFillRectangle, 0.0, 1.0, 0.25, 0.75),
+                       call(draw_call::kColour), call(draw_call::kText, 0.75, 0.25)};
+  list[1].width = 3;
+  list[2].colour = 0x000000;
+  list[5].colour = 0xFF0000;
+  list[7].colour = 0x000000;
+  list[8].text = "W";
+  list[8].style.height = 0.3;
+  list[8].style.width = 0.3;
+  ASSERT_TRUE(write_display_list_image(list, 200, 100, scratch.file("list.png")));
+  // The line runs across the middle (y up: kit 0.5 is row 50), the red
+  // rectangle fills the top-left corner, text is drawn in the lower right
+  // quarter and nothing in the lower left.
+  EXPECT_EQ(picture_numbers({"at", scratch.file("list.png"), "100", "50", "10", "10", "30", "80"}, scratch),
+            (std::vector<long>{0, 0, 0, 255, 0, 0, 255, 255, 255}));
+  EXPECT_GT(picture_numbers({"dark", scratch.file("list.png"), "100", "55", "200", "100"}, scratch).at(0), 20);
+  EXPECT_EQ(picture_numbers({"dark", scratch.file("list.png"), "0", "55", "100", "100"}, scratch).at(0), 0);
+}
+
+TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
+  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  scratch_folder scratch;
+  const std::string root = scratch.path.string() + "/";
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", GRAPH_WINDOW_GRAB, root,
+                       std::string(TERVALIX_TEST_DIR) + "/fixtures/window_graph.grf"};
+  request.environment = {"QT_QPA_PLATFORM=xcb"};
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_EQ(result.exit_code, 0);
+
+  const std::vector<long> counts =
+      picture_numbers({"count", root + "blank.png", root + "graph.png", root + "toggled.png"}, scratch);
+  ASSERT_EQ(counts.size(), 3u);
+  // Non-white pixels: the graph adds its page frame and axes to the blank
+  // window; without the option's block the axes are gone but the frame stays.
+  EXPECT_GT(counts[1], counts[0]);
+  EXPECT_LT(counts[2], counts[1]);
+  EXPECT_GT(picture_numbers({"differ", root + "blank.png", root + "toggled.png"}, scratch).at(0), 0);
+  EXPECT_GT(picture_numbers({"differ", root + "graph.png", root + "toggled.png"}, scratch).at(0), 1000);
+}
+
+}  // namespace
+}  // namespace tervalix

@@ -1,0 +1,75 @@
+// Shows a graphics file in the main window on a real display and grabs the
+// window three times: before the graph, with the graph, and after its first
+// graph option was toggled off. Usage: graph_window_grab <root> <file.grf>;
+// the pictures are written to <root>blank.png, graph.png and toggled.png.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "graphics/graph_options.h"
+#include "graphics/grf_defines.h"
+#include "graphics/grf_viewer.h"
+#include "platform/events.h"
+#include "platform/kit.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/floating_point.h"
+#include "session/session_setup.h"
+
+namespace {
+
+// Lets the window system map, size and paint the window.
+void settle() {
+  for (int i = 0; i < 40; ++i) {
+    tervalix::poll_event();
+    tervalix::clear_events();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+int fail(const char* step) {
+  std::fprintf(stderr, "graph_window_grab: %s\n", step);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tervalix;
+  if (argc != 3) return fail("usage: graph_window_grab <root> <file.grf>");
+  prepare_floating_point();
+  start_kit(argc, argv);
+  if (!kit_is_interactive()) return fail("no display");
+  set_question_mode(QuestionMode::kUnattended);
+  const std::string root = argv[1];
+  start_session_in(root);
+  if (!load_main_menu(30001)) return fail("menu 30001 not loaded");
+  INIT_GRAPHICS_VIEWER();
+  show_main_window();
+  settle();
+  if (!save_main_window_picture(root + "blank.png")) return fail("blank picture");
+
+  std::string name = argv[2];
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
+  if (failed != 0) return fail("graph not loaded");
+  REDRAW_GRAPH();
+  REBUILD_GRAPH_OPTION_MENU(0, kGraphicsMenuAnchor);
+  settle();
+  if (!menu_checked(kFirstOptionItem)) return fail("option item missing or unchecked");
+  if (!save_main_window_picture(root + "graph.png")) return fail("graph picture");
+
+  int changed = 0;
+  APPLY_GRAPH_OPTIONS(kFirstOptionItem, changed);
+  if (changed != 1) return fail("option not toggled");
+  int loaded = GRF_LOADED(), more = MORE_GRAPHS_FLAG(), defines = DEFINES_SEEN_FLAG();
+  graphics_process_defines(loaded, more, defines);
+  REDRAW_GRAPH();
+  REBUILD_GRAPH_OPTION_MENU(0, kGraphicsMenuAnchor);
+  settle();
+  if (menu_checked(kFirstOptionItem)) return fail("option item still checked");
+  if (!save_main_window_picture(root + "toggled.png")) return fail("toggled picture");
+  reset_main_window();
+  return 0;
+}

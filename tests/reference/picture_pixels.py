@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""Counts the pixels of PNG pictures with Pillow, independently of Qt.
+
+Every command writes its numbers, one a line, to the file OUT:
+
+picture_pixels.py OUT count A.png B.png ...   per picture, the number of pixels
+                                              that are not white
+picture_pixels.py OUT differ A.png B.png      the number of pixels that differ
+picture_pixels.py OUT at A.png X Y ...        "r g b" of each pixel (X, Y)
+picture_pixels.py OUT dark A.png X0 Y0 X1 Y1  the number of dark pixels (every
+                                              channel below 128) in the box
+"""
+import sys
+
+from PIL import Image, ImageChops
+
+
+def rgb(path):
+    return Image.open(path).convert("RGB")
+
+
+def numbers_of(command, paths):
+    if command == "count":
+        for path in paths:
+            yield sum(1 for pixel in rgb(path).getdata() if pixel != (255, 255, 255))
+    elif command == "differ":
+        difference = ImageChops.difference(rgb(paths[0]), rgb(paths[1]))
+        yield sum(1 for pixel in difference.getdata() if pixel != (0, 0, 0))
+    elif command == "at":
+        picture = rgb(paths[0])
+        numbers = [int(value) for value in paths[1:]]
+        for x, y in zip(numbers[0::2], numbers[1::2]):
+            yield " ".join(str(channel) for channel in picture.getpixel((x, y)))
+    elif command == "dark":
+        box = tuple(int(value) for value in paths[1:5])
+        region = rgb(paths[0]).crop(box)
+        yield sum(1 for pixel in region.getdata() if max(pixel) < 128)
+
+
+def main(args):
+    out, command, paths = args[0], args[1], args[2:]
+    with open(out, "w") as numbers:
+        for value in numbers_of(command, paths):
+            print(value, file=numbers)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
