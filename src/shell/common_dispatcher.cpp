@@ -10,7 +10,6 @@
 #include "data/data_store.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/termination.h"
@@ -30,32 +29,33 @@ constexpr int kIdleMilliseconds = 300000;
 
 bool spreadsheet_is_open = false;
 
-enum class then { kNext, kReturn };
+// What the dispatcher does once an entry has handled the event.
+enum class after_handling { kNextEvent, kReturnToCaller };
 
 struct chain_entry {
   common_handler handler;
-  then after;
+  after_handling after;
   bool only_without_command_file;  // menu items ignored while a command file runs
 };
 
 // The test chain in its order.
 const chain_entry kChain[] = {
-    {HANDLE_EXIT, then::kNext, false},
-    {HANDLE_EDIT_TEXT_FILE, then::kNext, true},
-    {HANDLE_VIEW_SESSION_FILE, then::kNext, true},
-    {HANDLE_PRINT_SESSION_FILE, then::kNext, false},
-    {HANDLE_PRINT_TEXT_FILE, then::kNext, false},
-    {HANDLE_SAVE_SESSION_FILE_AS, then::kNext, false},
-    {READ_DATA_FILE, then::kReturn, false},
-    {WRITE_DATA_FILE, then::kNext, false},
-    {HANDLE_SELECT_DATA_SET, then::kReturn, false},
-    {HANDLE_ALGORITHM_CHOICE, then::kReturn, false},
-    {HANDLE_RESET, then::kReturn, false},
-    {HANDLE_CHANGE_FOLDER, then::kNext, false},
-    {HANDLE_RUN_COMMAND_FILE, then::kNext, false},
-    {HANDLE_COMMAND_PROMPT, then::kNext, true},
-    {HANDLE_EDIT_GRAPHICS_INITIALISATION, then::kNext, true},
-    {HANDLE_CALCULATOR, then::kNext, true},
+    {HANDLE_EXIT, after_handling::kNextEvent, false},
+    {HANDLE_EDIT_TEXT_FILE, after_handling::kNextEvent, true},
+    {HANDLE_VIEW_SESSION_FILE, after_handling::kNextEvent, true},
+    {HANDLE_PRINT_SESSION_FILE, after_handling::kNextEvent, false},
+    {HANDLE_PRINT_TEXT_FILE, after_handling::kNextEvent, false},
+    {HANDLE_SAVE_SESSION_FILE_AS, after_handling::kNextEvent, false},
+    {READ_DATA_FILE, after_handling::kReturnToCaller, false},
+    {WRITE_DATA_FILE, after_handling::kNextEvent, false},
+    {HANDLE_SELECT_DATA_SET, after_handling::kReturnToCaller, false},
+    {HANDLE_ALGORITHM_CHOICE, after_handling::kReturnToCaller, false},
+    {HANDLE_RESET, after_handling::kReturnToCaller, false},
+    {HANDLE_CHANGE_FOLDER, after_handling::kNextEvent, false},
+    {HANDLE_RUN_COMMAND_FILE, after_handling::kNextEvent, false},
+    {HANDLE_COMMAND_PROMPT, after_handling::kNextEvent, true},
+    {HANDLE_EDIT_GRAPHICS_INITIALISATION, after_handling::kNextEvent, true},
+    {HANDLE_CALCULATOR, after_handling::kNextEvent, true},
 };
 
 // Sets the title, every item state, the introduction and the graph from the
@@ -128,7 +128,7 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
     bool consumed = false;
     for (const chain_entry& entry : kChain) {
       if (!runs_chain_entry(entry, event_type, event_message, command_text)) continue;
-      if (entry.after == then::kReturn) return 0;
+      if (entry.after == after_handling::kReturnToCaller) return 0;
       consumed = true;
       break;
     }
