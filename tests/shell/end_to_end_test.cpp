@@ -111,7 +111,9 @@ TEST(EndToEnd, AlgorithmOptionsAndCommands) {
   for (const std::string& line : algorithm_lines) {
     from = std::find(from, log.end(), line);
     ASSERT_NE(from, log.end()) << "missing or out of order: " << line;
-    if (line.rfind("Algorithm = ", 0) == 0) EXPECT_EQ(*(from - 1), "") << line;
+    if (line.rfind("Algorithm = ", 0) == 0) {
+      EXPECT_EQ(*(from - 1), "") << line;  // each selection is logged after an empty line
+    }
   }
 }
 
