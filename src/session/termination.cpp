@@ -5,6 +5,7 @@
 // kill-list entries are only followed inside the temp folder.
 #include "session/termination.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +48,7 @@ void delete_unless_kept(const std::string& path) {
 }
 
 bool is_inside(const fs::path& folder, const fs::path& outer) {
-  auto [outer_end, inside_at] = std::mismatch(outer.begin(), outer.end(), folder.begin(), folder.end());
-  return outer_end == outer.end();
+  return std::mismatch(outer.begin(), outer.end(), folder.begin(), folder.end()).first == outer.end();
 }
 
 // Deletes every plain file that a kill-list entry names (a wildcard name may
@@ -56,10 +56,10 @@ bool is_inside(const fs::path& folder, const fs::path& outer) {
 void delete_kill_list_entry(const std::string& entry) {
   fs::path named(entry);
   if (named.is_relative()) named = fs::path(current_folder()) / named;
-  std::error_code error;
-  fs::path folder = fs::weakly_canonical(named.parent_path(), error);
-  fs::path temp = fs::weakly_canonical(fs::path(TEMP_FOLDER()), error);
-  if (error || temp.empty() || !is_inside(folder, temp)) return;
+  std::error_code folder_error, temp_error;
+  fs::path folder = fs::weakly_canonical(named.parent_path(), folder_error);
+  fs::path temp = fs::weakly_canonical(fs::path(TEMP_FOLDER()), temp_error);
+  if (folder_error || temp_error || temp.empty() || !is_inside(folder, temp)) return;
   const std::string folder_text = folder.string() + "/";
   for (const std::string& name : list_files(folder_text, named.filename().string()))
     delete_unless_kept(folder_text + name);
