@@ -11,6 +11,7 @@
 #include "platform/questions.h"
 #include "scratch_session.h"
 #include "session/folders.h"
+#include "session/text_utils.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
@@ -222,6 +223,72 @@ TEST_F(Dispatcher, MenuItemsWithoutCommandFilesAreIgnoredWhileOneRuns) {
   post_event(menu_event(40012));
   EXPECT_EQ(returned_event().value1, 40012);
   EXPECT_TRUE(asked_questions().empty());
+}
+
+TEST_F(Dispatcher, ReadItemReadsEveryChosenFileAndReportsTheBadOne) {
+  read_example("subject01.dat");
+  read_example("subject02.dat");
+  const std::string folder = WORKING_FOLDER();
+  write_text(folder + "bad.dat", "not a data line\n");
+  queue_files_answer({folder + "subject01.dat", folder + "bad.dat", folder + "subject02.dat"});
+  queue_box_answer(kAnswerYes);  // the reader's own box about the bad line
+  queue_box_answer(kAnswerYes);  // "Could Not Read The Data File"
+  queue_box_answer(kAnswerYes);
+  post_event(menu_event(40024));
+  EXPECT_EQ(returned_event().value1, 40024);
+  EXPECT_EQ(DATA_SET_COUNT(), 2);
+  EXPECT_EQ(trim_right(DATA_SET_FILE_NAME(CURRENT_DATA_SET())), folder + "subject02.dat");
+  const auto commands = session.command_lines();
+  for (const char* name : {"subject01.dat", "bad.dat", "subject02.dat"}) {
+    EXPECT_TRUE(contains(commands, "READ_NATIVE " + folder + name)) << name;
+  }
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ERROR READING DATA FILE " + folder + "bad.dat"), 1);
+  EXPECT_TRUE(contains(asked_questions(), "Could Not Read The Data File"));
+  EXPECT_EQ(current_folder(), folder);
+
+  // A cancelled dialog reads and records nothing, and still hands the event back.
+  const auto recorded = session.command_lines().size();
+  queue_file_answer("");
+  post_event(menu_event(40024));
+  EXPECT_EQ(returned_event().value1, 40024);
+  EXPECT_EQ(session.command_lines().size(), recorded);
+}
+
+TEST_F(Dispatcher, WriteItemsOfferTheDefaultNameAndRecordTheCommandForm) {
+  read_example("subject01.dat");
+  returned_lines("READ_NATIVE " + WORKING_FOLDER() + "subject01.dat\n");
+  const std::string chosen = WORKING_FOLDER() + "chosen.csv";
+  queue_file_answer(chosen);
+  post_event(menu_event(40028));
+  queue_file_answer("");  // the native form cancelled
+  post_event(menu_event(40027));
+  Event key;
+  key.kind = kEventKey;
+  post_event(key);
+  EXPECT_EQ(returned_event().kind, kEventKey);
+  EXPECT_TRUE(contains(asked_questions(), WORKING_FOLDER() + "subject01_.csv"));
+  EXPECT_TRUE(contains(asked_questions(), WORKING_FOLDER() + "subject01_.dat"));
+  EXPECT_TRUE(std::filesystem::exists(chosen));
+  EXPECT_TRUE(contains(session.command_lines(), "WRITE_CSV " + chosen));
+  EXPECT_FALSE(std::any_of(session.command_lines().begin(), session.command_lines().end(),
+                           [](const std::string& line) { return line.rfind("WRITE_NATIVE", 0) == 0; }));
+}
+
+TEST_F(Dispatcher, AlgorithmItemsSelectAndRecord) {
+  BUILD_ALGORITHM_MENU();
+  EXPECT_EQ(menu_text(40032), "ApEn");
+  EXPECT_EQ(menu_text(26007), "Deconv");
+  EXPECT_EQ(menu_prompt(26014), "Cross Approxiamte Entropy");
+  EXPECT_TRUE(menu_checked(40032));
+  post_event(menu_event(26007));
+  EXPECT_EQ(returned_event().value1, 26007);
+  EXPECT_EQ(SELECTED_ALGORITHM(), 7);
+  EXPECT_TRUE(menu_checked(26007));
+  EXPECT_FALSE(menu_checked(40032));
+  const auto commands = session.command_lines();
+  EXPECT_TRUE(contains(commands, "Algorithm ApEn"));
+  EXPECT_TRUE(contains(commands, "Algorithm Deconv"));
 }
 
 TEST(DefaultOutputName, CutsAtTheLastPointOfTheFileName) {
