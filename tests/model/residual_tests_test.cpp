@@ -109,6 +109,19 @@ TEST(FitResidualTests, SignClassesAndRunsEqualToExpectation) {
   EXPECT_EQ(count_starting(many, "Z-score for too Few"), 0);
 }
 
+TEST(FitResidualTests, RunsOfLongSeriesDoNotOverflow) {
+  // 2 pos neg (2 pos neg - N) is about 2.5E19 here.
+  std::vector<float> alternating(99998);
+  for (std::size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 == 0 ? 1.0f : -1.0f;
+  std::ostringstream listing;
+  std::string summary;
+  FIT_RUNS_TEST(alternating, summary, listing);
+  const auto lines = lines_of(listing.str());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "The Actual Number of Runs for the Residuals was 99998");
+  EXPECT_EQ(lines[2], "and the Expected Number of Runs was 50000.00 +/- 158.11");
+}
+
 TEST(FitResidualTests, OneSignAndEqualResiduals) {
   // All residuals equal and positive: sigma 0 makes z infinite (both lines,
   // P = 1), and the autocorrelation stops after its heading.

@@ -110,6 +110,17 @@ TEST(SecretionSummary, UnusableInputWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(listing.path + ".missing"));
   EXPECT_EQ(listing.text(), "Listing head\n");
   EXPECT_EQ(record.REAL(30), 3.0f);
+
+  // One point has no time step for the area.
+  data_set_record single = pulse_record(0.5, 2.0, 5.0, {45.0}, {}, {}, 1);
+  auto point = model_testing::regular_points(1, 10.0f);
+  ASSERT_EQ(SECRETION_SUMMARY(listing.path, single, point), 0);
+  EXPECT_NE(listing.text().find("Area Under the Concentration Data =      0.0000    \n"
+                                "Average Data Value =      1.0000    \n"
+                                "Secretion Half-Width =      11.770    \n"
+                                "The area needs at least 2 points and is given as 0.\n"),
+            std::string::npos)
+      << listing.text();
 }
 
 TEST(DescriptiveStatsLine, SortsAndHandlesEqualValues) {
