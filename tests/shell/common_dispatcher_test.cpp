@@ -291,6 +291,29 @@ TEST_F(Dispatcher, AlgorithmItemsSelectAndRecord) {
   EXPECT_TRUE(contains(commands, "Algorithm Deconv"));
 }
 
+TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
+  const std::string kept = WORKING_FOLDER() + "kept.log";
+  queue_file_answer(kept);
+  post_event(menu_event(40021));
+  queue_file_answer("");
+  post_event(menu_event(40019));
+  Event key;
+  key.kind = kEventKey;
+  post_event(key);
+  EXPECT_EQ(returned_event().kind, kEventKey);
+  EXPECT_EQ(session_files().log_file, kept);
+  EXPECT_TRUE(contains(session.command_lines(), "SAVE_AS_LOG " + kept));
+  EXPECT_FALSE(std::any_of(session.command_lines().begin(), session.command_lines().end(),
+                           [](const std::string& line) { return line.rfind("SAVE_AS_CMD", 0) == 0; }));
+  EXPECT_EQ(current_folder(), WORKING_FOLDER());
+}
+
+TEST_F(Dispatcher, PrintLineWithoutANameAsksForTheFile) {
+  queue_file_answer("");
+  EXPECT_TRUE(returned_lines("print\n").empty());
+  EXPECT_TRUE(contains(asked_questions(), "Select a file to print"));
+}
+
 TEST(DefaultOutputName, CutsAtTheLastPointOfTheFileName) {
   struct {
     const char* data_file;
