@@ -80,7 +80,8 @@ void linear_ticks(const direction& d) {
     const int m = a.intervals * a.subdivisions;
     const float t = (a.max - a.min) / static_cast<float>(m);
     for (int i = 0; i <= m; ++i)
-      if (i % a.subdivisions != 0) draw_tick(d, d.page(a.min + static_cast<float>(i) * t), 0.6f * length, true);
+      if (i % a.subdivisions != 0)
+        draw_tick(d, d.page(a.min + static_cast<float>(i) * t), 0.6f * length, true);
   }
   const float step = (a.max - a.min) / static_cast<float>(a.intervals);
   for (int i = 0; i <= a.intervals; ++i)

@@ -15,7 +15,7 @@ constexpr int kMaxStepPasses = 64;
 constexpr int kMaxLowerEndSteps = 64;
 
 // log10 of 1 .. 10 as the logarithmic axis uses them.
-constexpr float kLogOfMark[11] = {0.0f,     0.0f,      0.30103f,  0.47712f, 0.60206f, 0.69897f,
+constexpr float kLogOfMark[11] = {0.0f,      0.0f,      0.30103f, 0.47712f, 0.60206f, 0.69897f,
                                   0.778151f, 0.845098f, 0.90309f, 0.95424f, 1.0f};
 
 float truncated(float value) { return std::trunc(value); }
@@ -82,9 +82,7 @@ float axis_log10(float value) {
   return static_cast<float>(std::log(value)) * static_cast<float>(0.4342944805818469);
 }
 
-float power_of_ten(int exponent) {
-  return std::pow(10.0f, static_cast<float>(exponent));
-}
+float power_of_ten(int exponent) { return std::pow(10.0f, static_cast<float>(exponent)); }
 
 void NICE_AXIS_RANGE(float lo, float hi, float& out_lo, float& out_hi, int& n) {
   if (n != 0) {

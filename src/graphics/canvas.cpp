@@ -4,58 +4,48 @@
 
 namespace tervalix {
 
-namespace {
+void RecordingCanvas::begin_page() { calls_.push_back(make_draw_call(draw_call::kBeginPage)); }
 
-draw_call call_of(draw_call::Kind kind, double x1 = 0.0, double y1 = 0.0, double x2 = 0.0, double y2 = 0.0) {
-  draw_call call;
-  call.kind = kind;
-  call.x1 = x1;
-  call.y1 = y1;
-  call.x2 = x2;
-  call.y2 = y2;
-  return call;
-}
-
-}  // namespace
-
-void RecordingCanvas::begin_page() { calls_.push_back(call_of(draw_call::kBeginPage)); }
-
-void RecordingCanvas::end_page() { calls_.push_back(call_of(draw_call::kEndPage)); }
+void RecordingCanvas::end_page() { calls_.push_back(make_draw_call(draw_call::kEndPage)); }
 
 void RecordingCanvas::set_line_width(int device_units) {
-  draw_call call = call_of(draw_call::kLineWidth);
+  draw_call call = make_draw_call(draw_call::kLineWidth);
   call.width = device_units;
   calls_.push_back(call);
 }
 
 void RecordingCanvas::set_colour(std::uint32_t rgb) {
-  draw_call call = call_of(draw_call::kColour);
+  draw_call call = make_draw_call(draw_call::kColour);
   call.colour = rgb;
   calls_.push_back(call);
 }
 
-void RecordingCanvas::move_to(double x, double y) { calls_.push_back(call_of(draw_call::kMoveTo, x, y)); }
+void RecordingCanvas::move_to(double x, double y) {
+  calls_.push_back(make_draw_call(draw_call::kMoveTo, x, y));
+}
 
-void RecordingCanvas::line_to(double x, double y) { calls_.push_back(call_of(draw_call::kLineTo, x, y)); }
+void RecordingCanvas::line_to(double x, double y) {
+  calls_.push_back(make_draw_call(draw_call::kLineTo, x, y));
+}
 
 void RecordingCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {
-  calls_.push_back(call_of(draw_call::kFillRectangle, x1, y1, x2, y2));
+  calls_.push_back(make_draw_call(draw_call::kFillRectangle, x1, y1, x2, y2));
 }
 
 void RecordingCanvas::fill_polygon(const std::vector<graph_point>& points) {
-  draw_call call = call_of(draw_call::kFillPolygon);
+  draw_call call = make_draw_call(draw_call::kFillPolygon);
   call.points = points;
   calls_.push_back(call);
 }
 
 void RecordingCanvas::fill_circle(double x, double y, double radius) {
-  draw_call call = call_of(draw_call::kFillCircle, x, y);
+  draw_call call = make_draw_call(draw_call::kFillCircle, x, y);
   call.radius = radius;
   calls_.push_back(call);
 }
 
 void RecordingCanvas::text(double x, double y, const std::string& text, const text_style& style) {
-  draw_call call = call_of(draw_call::kText, x, y);
+  draw_call call = make_draw_call(draw_call::kText, x, y);
   call.text = text;
   call.style = style;
   calls_.push_back(call);

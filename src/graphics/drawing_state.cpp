@@ -29,8 +29,8 @@ struct named_colour {
   int entry;
 };
 constexpr named_colour kNamedColours[] = {
-    {" BLACK ", 223}, {" CYAN ", 127},    {" RED ", 31},    {" BLUE ", 159},
-    {" YELLOW ", 63}, {" MAGENTA ", 191}, {" GREEN ", 95},  {" WHITE ", 0},
+    {" BLACK ", 223}, {" CYAN ", 127},    {" RED ", 31},   {" BLUE ", 159},
+    {" YELLOW ", 63}, {" MAGENTA ", 191}, {" GREEN ", 95}, {" WHITE ", 0},
 };
 
 // Each block of 32 palette entries runs from white to one full colour.
@@ -211,7 +211,8 @@ command_result run_font(const std::string& line, line_source&) {
     int first_font;
     bool fixed;
   };
-  for (const face& f : {face{" COURIER ", 1, true}, face{" HELVETICA ", 1, false}, face{" TIMESROMAN ", 5, false}}) {
+  for (const face& f :
+       {face{" COURIER ", 1, true}, face{" HELVETICA ", 1, false}, face{" TIMESROMAN ", 5, false}}) {
     if (!line_has_word(line, f.word)) continue;
     p.char_set = "H";
     p.hardware_font = f.first_font + variant;

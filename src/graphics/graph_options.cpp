@@ -60,7 +60,8 @@ void remember_choice(const graph_option& option) {
 
 void save_choices() {
   std::string text;
-  for (const graph_option& stored : tables().stored) text += (stored.checked ? "T" : "F") + stored.label + "\n";
+  for (const graph_option& stored : tables().stored)
+    text += (stored.checked ? "T" : "F") + stored.label + "\n";
   if (!write_file_atomically(check_definitions_path(), text))
     WRITE_LOG_LINE("ERROR Writing Graph Options File " + check_definitions_path());
 }
@@ -82,7 +83,7 @@ void rewrite_declarations(const graph_option& option) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     text += declares_option(line, option.label) ? declaration_line(option.checked, option.label) + " "
-                                                 : work_file_line(line);
+                                                : work_file_line(line);
     text += '\n';
   }
   in.close();
@@ -118,7 +119,8 @@ void LOAD_CHECK_DEFINITIONS() {
   std::string record;
   while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions && std::getline(in, record)) {
     if (!record.empty() && record.back() == '\r') record.pop_back();
-    const char state = record.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(record[0])));
+    const char state =
+        record.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(record[0])));
     if (state != 'T' && state != 'F') break;
     tables().stored.push_back({table_label(trim(record.substr(1, kOptionLabelLength))), state == 'T'});
   }

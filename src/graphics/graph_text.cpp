@@ -25,7 +25,8 @@ bool begins_like_a_command(std::string_view text) {
 
 std::string graph_text_line(std::string_view text) {
   std::string line(text);
-  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
   if (!line.empty() && line[0] != ' ' && begins_like_a_command(line)) line.insert(0, " ");
   if (line.size() > kGraphLineLength) line.resize(kGraphLineLength);
   return line;

@@ -21,10 +21,10 @@ enum class command_result {
 // Where a command stands in the order of tests, and so which gates a line
 // passes before it reaches the command.
 enum class command_stage {
-  kBlockLines,      // #else, #endif, #IFCHECKED, #IF.NOT.CHECKED: seen in inactive blocks too
-  kActiveLines,     // only in active blocks
-  kAfterAllocate,   // only after the graph's ALLOCATE line
-  kAfterAxes,       // only when an AXIS X and an AXIS Y have been drawn
+  kBlockLines,     // #else, #endif, #IFCHECKED, #IF.NOT.CHECKED: seen in inactive blocks too
+  kActiveLines,    // only in active blocks
+  kAfterAllocate,  // only after the graph's ALLOCATE line
+  kAfterAxes,      // only when an AXIS X and an AXIS Y have been drawn
 };
 
 using command_handler = command_result (*)(const std::string& line, line_source& in);

@@ -128,7 +128,8 @@ void take_page_size() {
       p.page_height = static_cast<float>(size[1]);
     }
     if (trace_on())
-      trace_text(format_values("('IN PD:ALLOCATE ',1P,2G15.5,L10)", p.page_width, p.page_height, p.landscape));
+      trace_text(
+          format_values("('IN PD:ALLOCATE ',1P,2G15.5,L10)", p.page_width, p.page_height, p.landscape));
     return;
   }
 }

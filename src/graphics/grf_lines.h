@@ -10,9 +10,9 @@
 
 namespace tervalix {
 
-inline constexpr std::size_t kGraphLineLength = 80;   // a loaded graph line
-inline constexpr std::size_t kWorkLineLength = 512;   // a line after #define substitution
-inline constexpr std::size_t kBufferLineLength = 1024; // the interpreter's line buffer
+inline constexpr std::size_t kGraphLineLength = 80;     // a loaded graph line
+inline constexpr std::size_t kWorkLineLength = 512;     // a line after #define substitution
+inline constexpr std::size_t kBufferLineLength = 1024;  // the interpreter's line buffer
 
 // A line as the loader keeps it: a trailing carriage return dropped, every TAB
 // a blank, cut to 80 characters.

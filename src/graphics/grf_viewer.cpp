@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "graphics/canvas.h"
+#include "graphics/graph_options.h"
 #include "graphics/grf_defines.h"
 #include "graphics/grf_interpreter.h"
 #include "graphics/grf_lines.h"
 #include "graphics/grf_trace.h"
-#include "graphics/graph_options.h"
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/graph_canvas.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "graphics/axis_scales.h"
+#include "graphics/drawing_state.h"
 #include "graphics/grf_commands.h"
 #include "graphics/grf_trace.h"
 #include "graphics/plot_state.h"
-#include "graphics/drawing_state.h"
 
 namespace tervalix {
 namespace {

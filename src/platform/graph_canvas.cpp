@@ -3,17 +3,16 @@
 // and keeps the image of the graph shown in the main window's graph area.
 #include "platform/graph_canvas.h"
 
-#include "platform/qt_internal.h"
-
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/qt_internal.h"
 
 namespace tervalix {
 namespace {

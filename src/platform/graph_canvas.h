@@ -72,6 +72,18 @@ struct draw_call {
 
 using display_list = std::vector<draw_call>;
 
+// A drawing call of the given kind at the given coordinates.
+inline draw_call make_draw_call(draw_call::Kind kind, double x1 = 0.0, double y1 = 0.0, double x2 = 0.0,
+                                double y2 = 0.0) {
+  draw_call call;
+  call.kind = kind;
+  call.x1 = x1;
+  call.y1 = y1;
+  call.x2 = x2;
+  call.y2 = y2;
+  return call;
+}
+
 // Paints the list onto a painter whose device is width x height device units.
 void paint_display_list(const display_list& list, QPainter& painter, int width, int height);
 // Paints the list into the image (its size is the drawable).
@@ -79,8 +91,7 @@ void paint_display_list(const display_list& list, QImage& image);
 
 // Renders the list into a width x height image and writes it as a PNG (or any
 // format Qt knows from the file's extension). Returns false on failure.
-bool write_display_list_image(const display_list& list, int width, int height,
-                              const std::string& path);
+bool write_display_list_image(const display_list& list, int width, int height, const std::string& path);
 
 // Shows a drawn graph in the main window's graph area (its size comes from
 // graph_area_size). The image of the last list is kept, so that showing the

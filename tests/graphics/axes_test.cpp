@@ -1,8 +1,9 @@
 // Axes drawn onto the recording canvas: ranges, ticks, numbers and the
 // power-of-ten label, for the worked examples of the axis rules.
+#include "graphics/axes.h"
+
 #include <cmath>
 
-#include "graphics/axes.h"
 #include "graphics/page.h"
 #include "graphics_fixture.h"
 
@@ -11,7 +12,9 @@ namespace {
 
 class AxesTest : public GraphicsTest {
  protected:
-  display_list axis(const std::string& lines) { return draw_graph("ALLOCATE\n12.3 11\n" + lines + "close\n"); }
+  display_list axis(const std::string& lines) {
+    return draw_graph("ALLOCATE\n12.3 11\n" + lines + "close\n");
+  }
 
   // Ticks of an X axis: vertical lines at the window's bottom edge, by their
   // length inside the window.
@@ -21,7 +24,9 @@ class AxesTest : public GraphicsTest {
       if (std::fabs(l.x1 - l.x2) < 1e-4 && std::fabs(l.y2 - l.y1 - inward_length) < 1e-4) at.push_back(l.x1);
     return at;
   }
-  static double data_x(double page) { return (page - plot().window_x1) / plot().x_axis.scale + plot().x_axis.min; }
+  static double data_x(double page) {
+    return (page - plot().window_x1) / plot().x_axis.scale + plot().x_axis.min;
+  }
 };
 
 using words = std::vector<std::string>;
@@ -123,7 +128,7 @@ TEST_F(AxesTest, DegenerateReversedAndOversizedRangesEnd) {
   EXPECT_LT(plot().x_axis.min, 5.0f);
   EXPECT_GE(plot().x_axis.max, 5.06f);
   const char* ranges[] = {"AXIS X\n-1 -1 0 0\n", "AXIS X\n-1 -1 4 0\n", "AXIS X LOG\n5 5\n",
-                          "AXIS X LOG\n-3 -1\n", "AXIS X\n10 0 0 0\n", "AXIS X\n0 10 100000000 100000\n",
+                          "AXIS X LOG\n-3 -1\n", "AXIS X\n10 0 0 0\n",  "AXIS X\n0 10 100000000 100000\n",
                           "AXIS X\n0 10 -3 2\n"};
   for (const char* range : ranges) {
     SCOPED_TRACE(range);
@@ -156,7 +161,8 @@ TEST(AxisNumbers, TextsOfLinearAndLogarithmicNumbers) {
   const struct {
     float a, b;
     int exponent;
-  } powers[] = {{0, 1440, 3}, {0, 0.05f, -2}, {0, 28, 0}, {0, 990, 0}, {0, 0.1f, 0}, {0, 0, 0}, {-2e6f, 1, 6}};
+  } powers[] = {{0, 1440, 3}, {0, 0.05f, -2}, {0, 28, 0},   {0, 990, 0},
+                {0, 0.1f, 0}, {0, 0, 0},      {-2e6f, 1, 6}};
   for (const auto& p : powers) {
     AXIS_POWER_OF_TEN(p.a, p.b, factor, exponent);
     EXPECT_EQ(exponent, p.exponent) << p.a << " " << p.b;

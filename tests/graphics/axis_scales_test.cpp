@@ -1,10 +1,10 @@
 // Round linear ranges and logarithmic decades, against the tables of worked
 // examples of the axis layout rules.
+#include "graphics/axis_scales.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "graphics/axis_scales.h"
 
 namespace tervalix {
 namespace {
@@ -17,12 +17,24 @@ struct nice_case {
 
 TEST(NiceAxisRange, WidensToRoundValuesWithFiveToNineIntervals) {
   const nice_case cases[] = {
-      {0, 10, 0, 12, 6},        {0, 24, 0, 28, 7},          {0, 100, 0, 120, 6},
-      {0, 1440, 0, 1600, 8},    {0, 1, 0, 1.25f, 5},        {0, 0.9f, 0, 1.0f, 8},
-      {2, 7, 1, 8, 7},          {10, 20, 8, 22, 7},         {100, 150, 90, 160, 7},
-      {1.1f, 1.9f, 1.0f, 2.0f, 8}, {50, 51, 49.75f, 51.25f, 6}, {-5, 5, -6, 6, 6},
-      {-0.5f, 2, -1, 2.5f, 7},  {-3, 10, -4, 12, 8},        {-10, 3, -12, 4, 8},
-      {-7, -2, -8, -1, 7},      {1.1f, 6, 1, 7, 6},         {2.1f, 7, 1, 8, 7},
+      {0, 10, 0, 12, 6},
+      {0, 24, 0, 28, 7},
+      {0, 100, 0, 120, 6},
+      {0, 1440, 0, 1600, 8},
+      {0, 1, 0, 1.25f, 5},
+      {0, 0.9f, 0, 1.0f, 8},
+      {2, 7, 1, 8, 7},
+      {10, 20, 8, 22, 7},
+      {100, 150, 90, 160, 7},
+      {1.1f, 1.9f, 1.0f, 2.0f, 8},
+      {50, 51, 49.75f, 51.25f, 6},
+      {-5, 5, -6, 6, 6},
+      {-0.5f, 2, -1, 2.5f, 7},
+      {-3, 10, -4, 12, 8},
+      {-10, 3, -12, 4, 8},
+      {-7, -2, -8, -1, 7},
+      {1.1f, 6, 1, 7, 6},
+      {2.1f, 7, 1, 8, 7},
       {-6, -1.1f, -7, 0, 7},
   };
   for (const nice_case& c : cases) {
@@ -50,8 +62,8 @@ TEST(NiceAxisRange, GivenIntervalsKeepTheRangeAndOutputsMayShareInputs) {
 }
 
 TEST(NiceAxisRange, EndsWithAnIncreasingRangeForEmptyReversedAndHugeRanges) {
-  const float ranges[][2] = {{5, 5}, {3, 3}, {-5, -5}, {0, 0}, {1e30f, 1e30f}, {-1e30f, -1e30f},
-                             {7, 2}, {1, 1.0000001f}, {1e30f, 3e38f}, {-3e38f, 3e38f}};
+  const float ranges[][2] = {{5, 5},           {3, 3}, {-5, -5},        {0, 0},         {1e30f, 1e30f},
+                             {-1e30f, -1e30f}, {7, 2}, {1, 1.0000001f}, {1e30f, 3e38f}, {-3e38f, 3e38f}};
   for (const auto& range : ranges) {
     SCOPED_TRACE(testing::Message() << range[0] << " .. " << range[1]);
     float out_lo = 0, out_hi = 0;
@@ -75,10 +87,14 @@ struct log_case {
 
 TEST(LogAxisRange, NearestMarksAndWholeDecades) {
   const log_case cases[] = {
-      {1, 1000, 0.9f, 2000, 0.1f, 10000}, {0.5f, 200, 0.5f, 300, 0.1f, 1000},
-      {2, 30, 2, 40, 1, 100},             {10, 100, 10, 200, 10, 1000},
-      {15, 85, 10, 100, 10, 100},         {9, 95, 9, 100, 1, 100},
-      {0.1f, 10, 0.09f, 20, 0.01f, 100},  {3, 5, 1, 10, 1, 10},
+      {1, 1000, 0.9f, 2000, 0.1f, 10000},
+      {0.5f, 200, 0.5f, 300, 0.1f, 1000},
+      {2, 30, 2, 40, 1, 100},
+      {10, 100, 10, 200, 10, 1000},
+      {15, 85, 10, 100, 10, 100},
+      {9, 95, 9, 100, 1, 100},
+      {0.1f, 10, 0.09f, 20, 0.01f, 100},
+      {3, 5, 1, 10, 1, 10},
       {0, 100, 9.0e-31f, 200, 1.0e-31f, 1000},
   };
   for (const log_case& c : cases) {

@@ -31,7 +31,8 @@ TEST_F(DefinesTest, WholeWordNamesAreReplacedByTheirValues) {
   };
   for (const substitution_case& c : cases) {
     SCOPED_TRACE(c.definitions + c.line);
-    EXPECT_EQ(processed(c.definitions + c.line + "\nclose\n"), (std::vector<std::string>{c.expected, "close "}));
+    EXPECT_EQ(processed(c.definitions + c.line + "\nclose\n"),
+              (std::vector<std::string>{c.expected, "close "}));
   }
 }
 

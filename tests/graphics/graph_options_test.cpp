@@ -76,14 +76,16 @@ TEST_F(GraphOptionsTest, ToggleRewritesOnlyTheDeclarationOfItsOption) {
   ASSERT_EQ(graph_options().size(), 3u);
   int changed = 0;
   APPLY_GRAPH_OPTIONS(kFirstOptionItem + 1, changed);
-  EXPECT_EQ(read_lines(graph_work_file_1()),
-            (std::vector<std::string>{"#CHECKED \"Data\" ", "#.NOT.CHECKED \"Fit\" ", "#CHECKED \"Fit Residuals\" ",
-                                      "#IFCHECKED \"Fit\" ", "fit lines ", "#endif ", "close "}));
+  EXPECT_EQ(
+      read_lines(graph_work_file_1()),
+      (std::vector<std::string>{"#CHECKED \"Data\" ", "#.NOT.CHECKED \"Fit\" ", "#CHECKED \"Fit Residuals\" ",
+                                "#IFCHECKED \"Fit\" ", "fit lines ", "#endif ", "close "}));
 }
 
 TEST_F(GraphOptionsTest, OptionItemsFollowTheAnchorInDeclarationOrder) {
   std::string graph;
-  for (int i = 1; i <= 41; ++i) graph += (i == 2 ? "#.NOT.CHECKED \"Option " : "#CHECKED \"Option ") + std::to_string(i) + "\"\n";
+  for (int i = 1; i <= 41; ++i)
+    graph += (i == 2 ? "#.NOT.CHECKED \"Option " : "#CHECKED \"Option ") + std::to_string(i) + "\"\n";
   draw_graph(graph + "close\n");
   ASSERT_EQ(graph_options().size(), 40u);
   REBUILD_GRAPH_OPTION_MENU(0, kGraphicsMenuAnchor);

@@ -43,8 +43,8 @@ TEST_F(InterpreterTest, ThePageKeepsItsProportionsOnTheDrawable) {
 }
 
 TEST_F(InterpreterTest, WithoutAllocateOnlyStateChangesAreMade) {
-  const display_list list = draw_graph(
-      "COLOR RED\nAXIS X\n0 1 0 0\nWINDOW BOX\n1 2 1 2\nPEN_SIZE\n0.1\nclose\n");
+  const display_list list =
+      draw_graph("COLOR RED\nAXIS X\n0 1 0 0\nWINDOW BOX\n1 2 1 2\nPEN_SIZE\n0.1\nclose\n");
   EXPECT_TRUE(lines_of(list).empty());
   EXPECT_EQ(plot().window_count, 0);
   EXPECT_TRUE(plot().no_x_axis);
@@ -67,9 +67,11 @@ TEST_F(InterpreterTest, NestedBlocksFollowTheOptionsDeclaredBeforeThem) {
 }
 
 TEST_F(InterpreterTest, OptionDeclarationsAndTestsCompareLabelsExactly) {
-  std::string graph = "ALLOCATE\n12.3 11\n#CHECKED \"  Case\" \n#IFCHECKED \"case\"\nWINDOW\n1 2 1 2\n#endif\n";
+  std::string graph =
+      "ALLOCATE\n12.3 11\n#CHECKED \"  Case\" \n#IFCHECKED \"case\"\nWINDOW\n1 2 1 2\n#endif\n";
   graph += "#IFCHECKED \"Case\"\nWINDOW\n2 3 1 2\n#endif\n#CHECKED \"no end quote\n";
-  graph += "#.NOT.CHECKED \"" + std::string(45, 'L') + "\"\n#IF.NOT.CHECKED \"" + std::string(40, 'L') + "\"\n";
+  graph +=
+      "#.NOT.CHECKED \"" + std::string(45, 'L') + "\"\n#IF.NOT.CHECKED \"" + std::string(40, 'L') + "\"\n";
   graph += "WINDOW\n3 4 1 2\n#endif\nclose\n";
   draw_graph(graph);
   EXPECT_EQ(window_x1s(), (std::vector<float>{2, 3}));
@@ -114,9 +116,9 @@ TEST_F(InterpreterTest, ColourCommands) {
     int model, colour;
   };
   const colour_case cases[] = {
-      {"COLOR Green", 8, 95}, {"COLOUR", 8, 223},   {"COLOR RED WHITE", 8, 0}, {"COLORRED", 8, 223},
-      {"COLOR8 31", 8, 31},   {"COLOR8", 8, 223},   {"COLOR8 300", 8, 223},    {"COLOUR24 255", 24, 255},
-      {"COLOR24", 24, 0},
+      {"COLOR Green", 8, 95}, {"COLOUR", 8, 223},        {"COLOR RED WHITE", 8, 0},
+      {"COLORRED", 8, 223},   {"COLOR8 31", 8, 31},      {"COLOR8", 8, 223},
+      {"COLOR8 300", 8, 223}, {"COLOUR24 255", 24, 255}, {"COLOR24", 24, 0},
   };
   for (const colour_case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -160,7 +162,8 @@ TEST_F(InterpreterTest, FontSizeAndPenCommands) {
   EXPECT_EQ(current_text_style('L', 0.0f).family, font_family::kTimes);
   EXPECT_TRUE(current_text_style('L', 0.0f).italic);
 
-  const display_list list = draw_graph("ALLOCATE\n12.3 11\nPEN_SIZE\n0.0\nPEN_SIZE\nthick\nWINDOW\n1 2 1 2\nclose\n");
+  const display_list list =
+      draw_graph("ALLOCATE\n12.3 11\nPEN_SIZE\n0.0\nPEN_SIZE\nthick\nWINDOW\n1 2 1 2\nclose\n");
   EXPECT_EQ(list[list.size() - 2].width, 1);
   EXPECT_EQ(plot().window_count, 0);
 }

@@ -45,22 +45,18 @@ std::vector<long> picture_numbers(const std::vector<std::string>& arguments, con
   return numbers;
 }
 
-draw_call call(draw_call::Kind kind, double x1 = 0, double y1 = 0, double x2 = 0, double y2 = 0) {
-  draw_call c;
-  c.kind = kind;
-  c.x1 = x1;
-  c.y1 = y1;
-  c.x2 = x2;
-  c.y2 = y2;
-  return c;
-}
-
 TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
   scratch_folder scratch;
-  display_list list = {call(draw_call::kBeginPage), call(draw_call::kLineWidth), call(draw_call::kColour),
-                       call(draw_call::kMoveTo, 0.0, 0.5), call(draw_call::kLineTo, 1.0, 0.5),
-                       call(draw_call::kColour), call(draw_call::kFillRectangle, 0.0, 1.0, 0.25, 0.75),
-                       call(draw_call::kColour), call(draw_call::kText, 0.75, 0.25)};
+  using k = draw_call::Kind;
+  display_list list = {make_draw_call(k::kBeginPage),
+                       make_draw_call(k::kLineWidth),
+                       make_draw_call(k::kColour),
+                       make_draw_call(k::kMoveTo, 0.0, 0.5),
+                       make_draw_call(k::kLineTo, 1.0, 0.5),
+                       make_draw_call(k::kColour),
+                       make_draw_call(k::kFillRectangle, 0.0, 1.0, 0.25, 0.75),
+                       make_draw_call(k::kColour),
+                       make_draw_call(k::kText, 0.75, 0.25)};
   list[1].width = 3;
   list[2].colour = 0x000000;
   list[5].colour = 0xFF0000;
@@ -74,7 +70,8 @@ TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
   // quarter and nothing in the lower left.
   EXPECT_EQ(picture_numbers({"at", scratch.file("list.png"), "100", "50", "10", "10", "30", "80"}, scratch),
             (std::vector<long>{0, 0, 0, 255, 0, 0, 255, 255, 255}));
-  EXPECT_GT(picture_numbers({"dark", scratch.file("list.png"), "100", "55", "200", "100"}, scratch).at(0), 20);
+  EXPECT_GT(picture_numbers({"dark", scratch.file("list.png"), "100", "55", "200", "100"}, scratch).at(0),
+            20);
   EXPECT_EQ(picture_numbers({"dark", scratch.file("list.png"), "0", "55", "100", "100"}, scratch).at(0), 0);
 }
 
@@ -83,7 +80,12 @@ TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
   scratch_folder scratch;
   const std::string root = scratch.path.string() + "/";
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", GRAPH_WINDOW_GRAB, root,
+  request.arguments = {"/usr/bin/xvfb-run",
+                       "-a",
+                       "-s",
+                       "-screen 0 1024x768x24",
+                       GRAPH_WINDOW_GRAB,
+                       root,
                        std::string(TERVALIX_TEST_DIR) + "/fixtures/window_graph.grf"};
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
