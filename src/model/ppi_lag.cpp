@@ -39,8 +39,8 @@ void COMPUTE_PPI_LAG(std::span<data_point> points, data_set_record& record, int&
   record.REAL(1) = 0.0f;
   error_flag = 0;
   pulse_model_layout layout;
-  const int n = record_point_count(record, points.size());
-  if (n < 2 || !read_pulse_model_layout(record, layout)) {
+  const int n = read_points_and_layout(record, points.size(), layout);
+  if (n < 2) {
     error_flag = 1;
     return;
   }

@@ -84,6 +84,11 @@ int record_point_count(const data_set_record& record, std::size_t points_held) {
   return n >= 0 && static_cast<std::size_t>(n) <= points_held ? n : -1;
 }
 
+int read_points_and_layout(const data_set_record& record, std::size_t points_held, pulse_model_layout& layout) {
+  const int n = record_point_count(record, points_held);
+  return read_pulse_model_layout(record, layout) ? n : -1;
+}
+
 std::array<float, kMaxEliminationComponents> elimination_fractions(const pulse_model_layout& layout,
                                                                    const data_set_record& record) {
   std::array<float, kMaxEliminationComponents> f{1.0f, 1.0f, 1.0f};
@@ -151,8 +156,8 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
 void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& record, int& error_flag) {
   error_flag = 0;
   pulse_model_layout layout;
-  const int n = record_point_count(record, points.size());
-  if (n < 0 || !read_pulse_model_layout(record, layout)) {
+  const int n = read_points_and_layout(record, points.size(), layout);
+  if (n < 0) {
     error_flag = 1;
     return;
   }
@@ -197,8 +202,8 @@ void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& reco
 
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {
   pulse_model_layout layout;
-  const int n = record_point_count(record, points.size());
-  if (n < 0 || !read_pulse_model_layout(record, layout)) return 1;
+  const int n = read_points_and_layout(record, points.size(), layout);
+  if (n < 0) return 1;
   const float basal = static_cast<float>(record.ANSWER(1));
   const float SD = static_cast<float>(record.ANSWER(3));
   for (int j = 0; j < n; ++j) points[j].FX2 = basal;

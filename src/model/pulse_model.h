@@ -45,6 +45,10 @@ bool has_usable_uncertainty(const data_point& point);
 // else -1.
 int record_point_count(const data_set_record& record, std::size_t points_held);
 
+// The point count as above, with the layout read into layout; -1 when either
+// is unusable.
+int read_points_and_layout(const data_set_record& record, std::size_t points_held, pulse_model_layout& layout);
+
 // The 13-character labels of parameters 1..np (element k-1 is parameter k),
 // e.g. "BASAL SEC.", "HALF-LIFE(1)", "POSITION-1", "LogHEIGHT-12".
 std::vector<std::string> pulse_model_labels(const pulse_model_layout& layout);
