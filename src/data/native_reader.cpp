@@ -8,9 +8,11 @@
 // was before the read.
 #include "data/native_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
+#include "data/blank_runs.h"
 #include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "data/data_store_state.h"
@@ -293,13 +295,17 @@ line_result read_indexed_keyword(read_state& state, const std::string& line, con
 
 // Turns the separators of a data line into single blanks and the two written
 // forms of the missing value (an empty field between commas, "NaN") into it.
+// Each replacement is repeated until its pattern is gone; the cheap tests
+// before them skip the search on the plain lines most files hold.
 std::string normalised_data_line(std::string line) {
-  REPLACE_ALL_NOCASE(line, "NaN", " " + kMissingText + " ");
-  REPLACE_ALL_NOCASE(line, "\t", " ");
-  REPLACE_ALL_NOCASE(line, "  ", " ");
-  REPLACE_ALL_NOCASE(line, ", ,", "," + kMissingText + ",");
-  REPLACE_ALL_NOCASE(line, ",,", "," + kMissingText + ",");
-  REPLACE_ALL_NOCASE(line, ",", " ");
+  if (line.find_first_of("nN") != std::string::npos) REPLACE_ALL_NOCASE(line, "NaN", " " + kMissingText + " ");
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  line = collapse_blanks(line);
+  if (line.find(',') != std::string::npos) {
+    REPLACE_ALL_NOCASE(line, ", ,", "," + kMissingText + ",");
+    REPLACE_ALL_NOCASE(line, ",,", "," + kMissingText + ",");
+    std::replace(line.begin(), line.end(), ',', ' ');
+  }
   return left_adjusted(cut(line, kLineLength));
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "data/blank_runs.h"
 #include "data/data_store_state.h"
 #include "platform/files.h"
 #include "session/edit_format.h"
@@ -18,11 +19,6 @@ namespace tervalix {
 namespace {
 
 const char* const kMissingInFreeForm = "-1.00000004E+35";
-
-std::string collapsed(std::string line) {
-  REPLACE_ALL_NOCASE(line, "  ", " ");
-  return line;
-}
 
 // Five significant digits: fixed notation for magnitudes from 0.1 up to
 // 100000, else one digit before the point, five after it and the exponent.
@@ -39,7 +35,7 @@ std::string indexed_keyword(const char* keyword, int index) {
 // The seven written values of a point, separated by single blanks.
 std::string point_values(const data_point& point) {
   std::string line = list_values(point.Y, point.DY, point.X, point.REPS, point.FX1, point.FX2, point.FX3);
-  return trim(collapsed(line));
+  return trim(collapse_blanks(line));
 }
 
 std::string with_separator(std::string values, char separator) {
@@ -60,9 +56,9 @@ void add_record_lines(std::string& file, const data_set_record& set) {
   // A blank handle is left out (the reader refuses a blank one): the set then
   // takes its handle from the file name when it is read back.
   if (!trim(set.HANDLE).empty()) add_line(file, "!HANDLE = " + trim_right(set.HANDLE));
-  add_line(file, collapsed("!DSType =" + format_values("(I12)", set.DSType)));
-  add_line(file, collapsed("!CROP_Start =" + g_form(set.CROP_Start, 16)));
-  add_line(file, collapsed("!CROP_End =" + g_form(set.CROP_End, 16)));
+  add_line(file, collapse_blanks("!DSType =" + format_values("(I12)", set.DSType)));
+  add_line(file, collapse_blanks("!CROP_Start =" + g_form(set.CROP_Start, 16)));
+  add_line(file, collapse_blanks("!CROP_End =" + g_form(set.CROP_End, 16)));
   if (starts_with_text(set.FILETYPE)) add_line(file, "!FILETYPE = " + trim_right(set.FILETYPE));
   if (starts_with_text(set.FILESUBTYPE)) add_line(file, "!FILESUBTYPE = " + trim_right(set.FILESUBTYPE));
   add_line(file, "!NX=" + format_values("(I1)", set.NX));
@@ -71,12 +67,14 @@ void add_record_lines(std::string& file, const data_set_record& set) {
 
 void add_result_lines(std::string& file, const data_set_record& set) {
   for (int i = 1; i <= kAnswerRows; ++i)
-    if (set.ANSWER(i) >= -9.9E34) add_line(file, collapsed(indexed_keyword("!ANSWERS", i) + g_form(set.ANSWER(i), 15)));
+    if (set.ANSWER(i) >= -9.9E34)
+      add_line(file, collapse_blanks(indexed_keyword("!ANSWERS", i) + g_form(set.ANSWER(i), 15)));
   for (int i = 1; i <= kRealResults; ++i)
-    if (set.REAL(i) >= -9.9E34f) add_line(file, collapsed(indexed_keyword("!REAL", i) + g_form(set.REAL(i), 15)));
+    if (set.REAL(i) >= -9.9E34f)
+      add_line(file, collapse_blanks(indexed_keyword("!REAL", i) + g_form(set.REAL(i), 15)));
   for (int i = 1; i <= kIntegerRows; ++i)
     if (set.INTEGER(i) > kUnsetInteger)
-      add_line(file, collapsed(indexed_keyword("!INTEGER", i) + format_values("(I15)", set.INTEGER(i))));
+      add_line(file, collapse_blanks(indexed_keyword("!INTEGER", i) + format_values("(I15)", set.INTEGER(i))));
   for (int i = 1; i <= kStringResults; ++i)
     if (starts_with_text(set.STRING(i))) add_line(file, indexed_keyword("!STRING", i) + trim_right(set.STRING(i)));
 }
