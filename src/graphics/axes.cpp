@@ -21,8 +21,8 @@ namespace tervalix {
 namespace {
 
 // Caps that keep a range line from asking for an endless number of ticks.
-constexpr int kMaxIntervals = 1000;
-constexpr int kMaxSubdivisions = 100;
+constexpr int kMaxIntervals = 200;
+constexpr int kMaxSubdivisions = 50;
 
 // One direction of the axis code: the X twin or the Y twin.
 struct direction {
