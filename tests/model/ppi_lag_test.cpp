@@ -72,6 +72,20 @@ TEST(ComputePpiLag, NoComponentsGiveNoShape) {
   for (const data_point& p : points) EXPECT_EQ(p.FX4, 0.0f);
 }
 
+TEST(ComputePpiLag, PeakAtTableEdgeUsesDirectShapeValues) {
+  // Two points 1 apart: the shape (peak near 10) still rises at lag n = 2, so
+  // the bracket's right neighbour at lag 3 is evaluated directly and the
+  // halving moves towards it.
+  data_set_record record = pulse_record(0.5, 0.0, 5.0, {60.0}, {}, {}, 2);
+  auto points = regular_points(2, 1.0f);
+  for (auto& p : points) p.FX1 = p.Y;
+  int error = -1;
+  COMPUTE_PPI_LAG(points, record, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_GT(record.REAL(1), 2.9f);
+  EXPECT_LE(record.REAL(1), 3.0f);
+}
+
 TEST(ComputePpiLag, FailuresLeaveCurveUnchanged) {
   struct row { const char* what; data_set_record record; int points; };
   row rows[] = {
