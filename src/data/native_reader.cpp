@@ -12,7 +12,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "data/blank_runs.h"
+#include "data/line_text.h"
 #include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "data/data_store_state.h"
@@ -33,15 +33,6 @@ constexpr std::size_t kLineLength = 1024;
 constexpr std::size_t kIndexTextLength = 20;
 const std::string kMissingText = "-1.E35";
 const std::string kTitlePrefix = "Native Mode Read Error Reading ";
-
-std::string cut(std::string_view text, std::size_t length) {
-  return std::string(text.substr(0, std::min(text.size(), length)));
-}
-
-std::string left_adjusted(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -114,7 +105,7 @@ std::string handle_from_name(const std::string& record_name) {
 }
 
 void start_record(data_set_record& set, const std::string& record_name, int first_point) {
-  set.FILENAME = trim_right(cut(record_name, kLineLength));
+  set.FILENAME = trim_right(cut_to(record_name, kLineLength));
   set.HANDLE = handle_from_name(set.FILENAME);
   set.NX = set.NY = 1;
   set.FIRST_POINT = first_point;
@@ -133,8 +124,8 @@ void start_record(data_set_record& set, const std::string& record_name, int firs
 // The value of a plain keyword: the rest after the keyword, left-adjusted,
 // one leading "=" removed.
 std::string plain_value(const std::string& line, std::string_view keyword) {
-  std::string rest = left_adjusted(std::string_view(line).substr(keyword.size()));
-  if (!rest.empty() && rest[0] == '=') rest = left_adjusted(std::string_view(rest).substr(1));
+  std::string rest = trim(std::string_view(line).substr(keyword.size()));
+  if (!rest.empty() && rest[0] == '=') rest = trim(std::string_view(rest).substr(1));
   return rest;
 }
 
@@ -180,7 +171,7 @@ line_result read_text_keyword(read_state& state, const std::string& line, std::s
     show_read_error(message, title, state.delivered);
     return line_result::failed;
   }
-  target = trim_right(cut(value, length));
+  target = trim_right(cut_to(value, length));
   if (!log_name.empty()) WRITE_LOG_LINE("     " + log_name + "=" + target);
   return line_result::next;
 }
@@ -223,7 +214,7 @@ indexed_error read_index(const std::string& line, int& index) {
 indexed_error read_indexed_value(const std::string& line, std::string& value) {
   const auto equals = line.find('=');
   if (equals == std::string::npos) return indexed_error::unknown;
-  value = left_adjusted(std::string_view(line).substr(equals + 1));
+  value = trim(std::string_view(line).substr(equals + 1));
   return indexed_error::none;
 }
 
@@ -272,7 +263,7 @@ indexed_error store_indexed_value(data_set_record& set, std::string_view keyword
     return indexed_error::none;
   }
   if (is_blank(value)) return indexed_error::invalid_value;
-  set.STRING(index) = trim_right(cut(value, 80));
+  set.STRING(index) = trim_right(cut_to(value, 80));
   return indexed_error::none;
 }
 
@@ -306,7 +297,7 @@ std::string normalised_data_line(std::string line) {
     REPLACE_ALL_NOCASE(line, ",,", "," + kMissingText + ",");
     std::replace(line.begin(), line.end(), ',', ' ');
   }
-  return left_adjusted(cut(line, kLineLength));
+  return trim(cut_to(line, kLineLength));
 }
 
 line_result read_data_line(read_state& state, const std::string& line) {
@@ -387,7 +378,7 @@ line_result read_keyword_line(read_state& state, const std::string& line) {
 
 line_result read_line(read_state& state, const std::string& line) {
   if (begins_with_no_case(line, "!verbose")) {
-    const std::string rest = left_adjusted(std::string_view(line).substr(8));
+    const std::string rest = trim(std::string_view(line).substr(8));
     state.verbose = index_no_case(rest, "OFF") != 0 ? 0 : 1;
     if (state.verbose == 1) WRITE_LOG_LINE("!VERBOSE ON");
     return line_result::next;
@@ -491,7 +482,7 @@ int READ_COLUMN_TITLE(const std::string& keyword, int first_title, const std::st
     return 0;
   }
   data_store_state& store = store_state();
-  store.set(store.number_of_sets).COLUMN_TITLE[first_title + index - 2] = trim_right(cut(value, 10));
+  store.set(store.number_of_sets).COLUMN_TITLE[first_title + index - 2] = trim_right(cut_to(value, 10));
   return 1;
 }
 

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "data/blank_runs.h"
+#include "data/line_text.h"
 #include "data/data_store_state.h"
 #include "platform/files.h"
 #include "session/edit_format.h"

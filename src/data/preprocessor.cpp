@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/line_text.h"
 #include "platform/files.h"
 #include "session/text_utils.h"
 
@@ -67,16 +68,11 @@ preprocessor_state& pp() {
   return state;
 }
 
-std::string cut(std::string text, std::size_t length) {
-  if (text.size() > length) text.resize(length);
-  return text;
-}
-
 // The text inserted for a value: nothing when it begins with a blank,
 // otherwise the value without its trailing blanks.
 std::string inserted_text(const std::string& value) {
   if (value.empty() || value[0] == ' ') return std::string();
-  return trim_right(cut(value, kLineLength));
+  return trim_right(cut_to(value, kLineLength));
 }
 
 void set_macro_value(int entry, const std::string& value) { pp().macros[entry - 1].token = inserted_text(value); }
@@ -163,11 +159,11 @@ std::string first_word(std::string& words, std::size_t length, int& kind) {
       text.find(text[0] == '"' ? '"' : '>', 1) == std::string::npos) {
     kind = text[0] == '"' ? kWordQuoted : kWordBracketed;
     words.clear();
-    return cut(text.substr(1), length);
+    return cut_to(text.substr(1), length);
   }
   std::string word;
   SPLIT_FIRST_WORD(words, word, kind);
-  return cut(word, length);
+  return cut_to(word, length);
 }
 
 std::string first_word(std::string& words, std::size_t length) {
@@ -185,7 +181,7 @@ std::string substitute_macros(std::string line) {
     int replacements = 0;
     for (auto at = line.find(name); at != std::string::npos && replacements < kMaxReplacementsPerMacro;
          at = line.find(name), ++replacements) {
-      line = cut(line.substr(0, at) + entry.token + trim_right(std::string_view(line).substr(at + name.size())),
+      line = cut_to(line.substr(0, at) + entry.token + trim_right(std::string_view(line).substr(at + name.size())),
                  kLineLength);
     }
   }
@@ -222,7 +218,7 @@ outcome environ_directive(const std::string& raw) {
   std::string words = directive_words(raw, "#environ");
   const std::string name = first_word(words, kNameLength);
   if (!environment_is_set(name)) return outcome::error;
-  return PRE_PROC_DEFINE_MACRO(name, cut(environment_variable(name), kLineLength)) ? outcome::consumed
+  return PRE_PROC_DEFINE_MACRO(name, cut_to(environment_variable(name), kLineLength)) ? outcome::consumed
                                                                                     : outcome::error;
 }
 
@@ -304,8 +300,8 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   state.pp_initialised = true;
   state.pp_verbose = verbose;
   state.comment_char = comment_char;
-  state.root_path = cut(root_path, kLineLength);
-  state.data_path = cut(data_path, kLineLength);
+  state.root_path = cut_to(root_path, kLineLength);
+  state.data_path = cut_to(data_path, kLineLength);
   state.saved_folder = current_folder();
   change_folder(state.data_path);
   state.pp_error_count = 0;
@@ -352,11 +348,11 @@ int c_pre_proc(std::string& line) {
         return 0;
       case outcome::error:
         ++state.pp_error_count;
-        line = cut(std::string(1, state.comment_char) + "pp error: " + raw, kLineLength);
+        line = cut_to(std::string(1, state.comment_char) + "pp error: " + raw, kLineLength);
         return 0;
       case outcome::consumed:
         if (state.pp_verbose != 0) {
-          line = std::string(1, state.comment_char) + cut(raw, kLineLength - 1);
+          line = std::string(1, state.comment_char) + cut_to(raw, kLineLength - 1);
           return 0;
         }
         break;
@@ -385,7 +381,7 @@ int PRE_PROC_FIND_MACRO(const std::string& name) {
 }
 
 int PRE_PROC_DEFINE_MACRO(const std::string& name, const std::string& value) {
-  const std::string identifier = trim_right(cut(name, kNameLength));
+  const std::string identifier = trim_right(cut_to(name, kNameLength));
   if (identifier.empty() || PRE_PROC_FIND_MACRO(identifier) != 0) return 0;
   std::string token = inserted_text(value);
   if (token.find(identifier) != std::string::npos) return 0;

@@ -1,11 +1,16 @@
-// Blank collapsing of the data-file lines: every run of blanks becomes one
-// blank, in one pass over the line.
+// Small text steps of the data-file lines: cutting a line to its field width
+// and collapsing runs of blanks.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace tervalix {
+
+// The first `length` characters of the text (all of it when shorter).
+inline std::string cut_to(std::string_view text, std::size_t length) {
+  return std::string(text.substr(0, length));
+}
 
 // The text with every run of two or more blanks made one blank and its
 // trailing blanks removed.
