@@ -50,7 +50,8 @@ int record_point_count(const data_set_record& record, std::size_t points_held);
 int read_points_and_layout(const data_set_record& record, std::size_t points_held, pulse_model_layout& layout);
 
 // The 13-character labels of parameters 1..np (element k-1 is parameter k),
-// e.g. "BASAL SEC.", "HALF-LIFE(1)", "POSITION-1", "LogHEIGHT-12".
+// e.g. "BASAL SEC.", "HALF-LIFE(1)", "POSITION-1", "LogHEIGHT-12", for a
+// layout that read_pulse_model_layout accepted.
 std::vector<std::string> pulse_model_labels(const pulse_model_layout& layout);
 
 // G(z), the integral of exp(-s^2) from minus infinity to z, through the
