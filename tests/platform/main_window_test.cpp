@@ -1,0 +1,174 @@
+// The main window: menus and toolbar from resources, item operations by id,
+// status bar, graph area mouse reports and close requests.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "platform/events.h"
+#include "platform/main_window.h"
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+namespace {
+
+class MainWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_events();
+    reset_main_window();
+    ASSERT_TRUE(load_main_menu(9001));
+    ASSERT_TRUE(load_toolbar(9001));
+  }
+  void TearDown() override {
+    reset_main_window();
+    reset_events();
+  }
+  // The action the user would pick for an item, searched through the menus.
+  static QAction* find_in(const QList<QAction*>& actions, const QString& text) {
+    for (QAction* action : actions) {
+      if (action->text() == text) return action;
+      if (action->menu() != nullptr)
+        if (QAction* found = find_in(action->menu()->actions(), text)) return found;
+    }
+    return nullptr;
+  }
+  static QAction* menu_action(const QString& text) { return find_in(main_window_widget()->menuBar()->actions(), text); }
+  // The next event, or none when it does not come within a moment (no hang).
+  static Event next_event_soon() {
+    for (int i = 0; i < 100; ++i) {
+      if (auto event = poll_event()) return *event;
+      QTest::qWait(10);
+    }
+    return Event{};
+  }
+  static QList<QAction*> popup_actions(const QString& title) { return menu_action(title)->menu()->actions(); }
+};
+
+TEST_F(MainWindow, MenuBarHoldsTheResourceItems) {
+  EXPECT_EQ(menu_bar_titles(), (std::vector<std::string>{"&File", "&Options", "&Go"}));
+  const QList<QAction*> file = popup_actions("&File");
+  ASSERT_EQ(file.size(), 5);
+  EXPECT_EQ(file[0]->text(), "&Open...");
+  EXPECT_TRUE(file[2]->isSeparator());
+  EXPECT_EQ(file[3]->menu()->actions()[0]->text(), "First");  // nested popup
+  EXPECT_EQ(menu_prompt(9101), "Reads a data file");
+  EXPECT_FALSE(menu_enabled(9102));
+  EXPECT_TRUE(menu_checked(9201));
+  EXPECT_FALSE(menu_checked(9101));
+  EXPECT_TRUE(menu_item_exists(9103));
+  EXPECT_FALSE(menu_item_exists(1234));
+  EXPECT_FALSE(load_main_menu(4242));
+}
+
+TEST_F(MainWindow, ChoosingAnItemOrButtonReportsItsId) {
+  menu_action("E&xit")->trigger();
+  QToolBar* toolbar = main_window_widget()->findChild<QToolBar*>();
+  ASSERT_NE(toolbar, nullptr);
+  toolbar->actions()[0]->trigger();
+  Event first = wait_event();
+  EXPECT_EQ(first.kind, kEventMenuSelect);
+  EXPECT_EQ(first.value1, 9104);
+  EXPECT_EQ(wait_event().value1, 9101);
+}
+
+TEST_F(MainWindow, ItemsAreChangedByTheirIds) {
+  EXPECT_TRUE(menu_insert_item_after(9101, 9500, "Set one"));
+  EXPECT_TRUE(menu_insert_item_after(9500, 9501, "Set two"));
+  EXPECT_TRUE(menu_insert_item_after(9104, 9502, "After the last"));
+  EXPECT_FALSE(menu_insert_item_after(9101, 9500, "Duplicate id"));
+  EXPECT_FALSE(menu_insert_item_after(1234, 9503, "Unknown anchor"));
+  QStringList texts;
+  for (QAction* action : popup_actions("&File")) texts << action->text();
+  EXPECT_EQ(texts, (QStringList{"&Open...", "Set one", "Set two", "&Save", "", "&Recent", "E&xit", "After the last"}));
+
+  menu_set_text(9500, "Renamed");
+  EXPECT_EQ(menu_text(9500), "Renamed");
+  menu_set_prompt(9500, "Selects set one");
+  EXPECT_EQ(menu_prompt(9500), "Selects set one");
+  menu_set_checked(9500, true);
+  EXPECT_TRUE(menu_checked(9500));
+  EXPECT_TRUE(menu_delete_item(9500));
+  EXPECT_FALSE(menu_item_exists(9500));
+  EXPECT_FALSE(menu_delete_item(9500));
+  EXPECT_EQ(popup_actions("&File").size(), 7);
+
+  menu_set_enabled(9101, false);  // menu item and toolbar button alike
+  EXPECT_FALSE(menu_action("&Open...")->isEnabled());
+  EXPECT_FALSE(main_window_widget()->findChild<QToolBar*>()->actions()[0]->isEnabled());
+  EXPECT_FALSE(menu_enabled(9101));
+}
+
+TEST_F(MainWindow, TitleAndStatusBar) {
+  set_main_window_title("Tervalix - a.dat");
+  EXPECT_EQ(main_window_title(), "Tervalix - a.dat");
+  for (int part = 1; part <= 3; ++part) set_status_text(part, "part " + std::to_string(part));
+  EXPECT_EQ(status_text(2), "part 2");
+  set_status_text(4, "ignored");
+  EXPECT_EQ(status_text(4), "");
+}
+
+TEST_F(MainWindow, GraphAreaReportsTheMouseInItsPixels) {
+  show_main_window();
+  QWidget* graph = main_window_widget()->centralWidget();
+  QApplication::processEvents();
+  clear_events();
+  QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(30, 40));
+  QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(31, 41));
+  QTest::mouseMove(graph, QPoint(50, 60));
+  Event down = next_event_soon();
+  EXPECT_EQ(down.kind, kEventMouseDown);
+  EXPECT_EQ(down.value1, 1);
+  EXPECT_EQ(down.x, 30);
+  EXPECT_EQ(down.y, 40);
+  EXPECT_FALSE(poll_event().has_value());  // up and move only when switched on
+
+  enable_mouse_up_events(true);
+  enable_mouse_move_events(true);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);  // not a double click
+  QTest::mouseClick(graph, Qt::RightButton, {}, QPoint(100, 110));
+  QTest::mouseMove(graph, QPoint(70, 80));
+  EXPECT_EQ(next_event_soon().kind, kEventMouseDown);
+  Event up = next_event_soon();
+  EXPECT_EQ(up.kind, kEventMouseUp);
+  EXPECT_EQ(up.value1, 2);
+  Event move = next_event_soon();
+  EXPECT_EQ(move.kind, kEventMouseMove);
+  EXPECT_EQ(move.x, 70);
+  EXPECT_EQ(move.y, 80);
+}
+
+TEST_F(MainWindow, GraphAreaShowsTheImageItIsGiven) {
+  show_main_window();
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  set_graph_image(image);
+  const QImage shown = main_window_widget()->centralWidget()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(width / 2, height / 2), QColor(Qt::red));
+  clear_graph_area();
+  EXPECT_TRUE(graph_image().isNull());
+  EXPECT_EQ(main_window_widget()->centralWidget()->grab().toImage().pixelColor(width / 2, height / 2),
+            QColor(Qt::white));
+}
+
+TEST_F(MainWindow, CloseButtonBecomesACloseRequest) {
+  show_main_window();
+  QApplication::processEvents();
+  clear_events();
+  main_window_widget()->close();
+  Event request = wait_event();
+  EXPECT_EQ(request.kind, kEventCloseRequest);
+  EXPECT_TRUE(main_window_widget()->isVisible());  // the program decides
+}
+
+}  // namespace
+}  // namespace tervalix
