@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 #include "data/line_text.h"
 #include "data/data_conditioner.h"
@@ -72,17 +73,19 @@ word_status convert_whole_word(const std::string& word, Value& value, Convert co
   return word_status::ok;
 }
 
-word_status take_integer(std::string& text, int& value) {
+word_status take_number(std::string& text, int& value) {
   return convert_whole_word(take_word(text), value, [](std::string& t, int& v) { return next_integer(t, v); });
 }
 
-word_status take_real(std::string& text, float& value) {
+word_status take_number(std::string& text, float& value) {
   return convert_whole_word(take_word(text), value, [](std::string& t, float& v) { return next_real(t, v); });
 }
 
-std::string number_error_text(word_status status, bool integer) {
+// The texts standing in for the kit's conversion errors.
+template <class Number>
+std::string number_error_text(word_status status) {
   if (status == word_status::missing) return "No number was found  ";
-  return integer ? "The text is no integer number  " : "The text is no real number  ";
+  return std::is_same_v<Number, int> ? "The text is no integer number  " : "The text is no real number  ";
 }
 
 // ---- The read in progress --------------------------------------------------
@@ -129,35 +132,23 @@ std::string plain_value(const std::string& line, std::string_view keyword) {
   return rest;
 }
 
+// A keyword whose value is one number: "!DSTYPE", "!CROP_Start", "!CROP_end".
+template <class Number>
+line_result read_number_keyword(read_state& state, const std::string& line, std::string_view keyword,
+                                const std::string& title, Number& target) {
+  std::string value = plain_value(line, keyword);
+  const word_status status = take_number(value, target);
+  if (status == word_status::ok) return line_result::next;
+  show_read_error(number_error_text<Number>(status), title, state.delivered);
+  return line_result::failed;
+}
+
 // "!NX" and "!NY": an integer that must be 1.
 line_result read_dimension(read_state& state, const std::string& line, std::string_view keyword, int& target) {
-  std::string value = plain_value(line, keyword);
-  const std::string title = std::string(keyword);
-  const word_status status = take_integer(value, target);
-  std::string message;
-  if (status != word_status::ok) message = number_error_text(status, true);
-  else if (target > 1) message = title + " value was too big  ";
-  else if (target < 1) message = title + " value was too small  ";
-  if (message.empty()) return line_result::next;
-  show_read_error(message, title, state.delivered);
-  return line_result::failed;
-}
-
-line_result read_integer_keyword(read_state& state, const std::string& line, std::string_view keyword,
-                                 const std::string& title, int& target) {
-  std::string value = plain_value(line, keyword);
-  const word_status status = take_integer(value, target);
-  if (status == word_status::ok) return line_result::next;
-  show_read_error(number_error_text(status, true), title, state.delivered);
-  return line_result::failed;
-}
-
-line_result read_real_keyword(read_state& state, const std::string& line, std::string_view keyword,
-                              const std::string& title, float& target) {
-  std::string value = plain_value(line, keyword);
-  const word_status status = take_real(value, target);
-  if (status == word_status::ok) return line_result::next;
-  show_read_error(number_error_text(status, false), title, state.delivered);
+  const std::string title(keyword);
+  if (read_number_keyword(state, line, keyword, title, target) == line_result::failed) return line_result::failed;
+  if (target == 1) return line_result::next;
+  show_read_error(title + (target > 1 ? " value was too big  " : " value was too small  "), title, state.delivered);
   return line_result::failed;
 }
 
@@ -309,21 +300,17 @@ line_result read_data_line(read_state& state, const std::string& line) {
   point = data_point{};
   point.SET_NUMBER = static_cast<std::int16_t>(state.set_number);
 
-  struct field {
-    const char* name;
-    float* real;
-    int* integer;
+  const auto read_field = [&](const char* name, auto& target) {
+    const word_status status = take_number(fields, target);
+    if (status == word_status::ok) return true;
+    show_read_error(number_error_text<std::remove_reference_t<decltype(target)>>(status),
+                    std::string("Data ") + name + "(1)", state.delivered);
+    return false;
   };
-  const field order[] = {{"Y", &point.Y, nullptr},     {"DY", &point.DY, nullptr},   {"X", &point.X, nullptr},
-                         {"REPS", nullptr, &point.REPS}, {"FX1", &point.FX1, nullptr}, {"FX2", &point.FX2, nullptr},
-                         {"FX3", &point.FX3, nullptr}};
-  for (const field& f : order) {
-    const word_status status = f.real ? take_real(fields, *f.real) : take_integer(fields, *f.integer);
-    if (status == word_status::ok) continue;
-    show_read_error(number_error_text(status, f.integer != nullptr), std::string("Data ") + f.name + "(1)",
-                    state.delivered);
+  if (!read_field("Y", point.Y) || !read_field("DY", point.DY) || !read_field("X", point.X) ||
+      !read_field("REPS", point.REPS) || !read_field("FX1", point.FX1) || !read_field("FX2", point.FX2) ||
+      !read_field("FX3", point.FX3))
     return line_result::failed;
-  }
   return line_result::next;
 }
 
@@ -351,11 +338,11 @@ line_result read_keyword_line(read_state& state, const std::string& line) {
   if (begins_with_no_case(line, "!NX")) return read_dimension(state, line, "!NX", set.NX);
   if (begins_with_no_case(line, "!NY")) return read_dimension(state, line, "!NY", set.NY);
   if (begins_with_no_case(line, "!DSTYPE"))
-    return read_integer_keyword(state, line, "!DSTYPE", "!DSType", set.DSType);
+    return read_number_keyword(state, line, "!DSTYPE", "!DSType", set.DSType);
   if (begins_with_no_case(line, "!CROP_Start"))
-    return read_real_keyword(state, line, "!CROP_Start", "!CROP_Start", set.CROP_Start);
+    return read_number_keyword(state, line, "!CROP_Start", "!CROP_Start", set.CROP_Start);
   if (begins_with_no_case(line, "!CROP_end"))
-    return read_real_keyword(state, line, "!CROP_end", "!CROP_End", set.CROP_End);
+    return read_number_keyword(state, line, "!CROP_end", "!CROP_End", set.CROP_End);
   if (begins_with_no_case(line, "!FILENAME"))
     return read_text_keyword(state, line, "!FILENAME", "!Invalid File Name  ", "!FILENAME", kLineLength,
                              set.FILENAME, "!FILENAME");

@@ -1,4 +1,5 @@
-// A fresh session for each data test: a scratch root folder with its session
+// A fresh session for each data test: a scratch root folder (removed at the
+// end of the test) with its session
 // files (the log is read back by the tests), scripted questions, the main
 // menu loaded and an empty data-set store. Small helpers write inline data
 // files and read the log.
@@ -8,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "platform/questions.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "session/session_scratch.h"
 #include "session/session_setup.h"
 
 namespace tervalix::data_testing {
@@ -30,10 +31,6 @@ inline constexpr int kMainMenu = 30001;
 class DataTest : public ::testing::Test {
  public:
   void SetUp() override {
-    std::random_device device;
-    root_ = std::filesystem::temp_directory_path() /
-            ("tervalix_data_" + std::to_string(device()) + "_" + std::to_string(device()));
-    std::filesystem::create_directories(root_);
     start_kit_for_tests();
     reset_questions();
     set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << "unanswered question: " << text; });
@@ -44,14 +41,9 @@ class DataTest : public ::testing::Test {
     log_start_ = log_lines().size();
   }
 
-  void TearDown() override {
-    reset_questions();
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void TearDown() override { reset_questions(); }
 
-  std::string root() const { return root_.string() + "/"; }
+  std::string root() const { return scratch_.folder(); }
 
   // Writes a file in the scratch root and returns its full name.
   std::string write_file(const std::string& name, const std::string& text) const {
@@ -120,7 +112,7 @@ class DataTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path root_;
+  testing_support::scratch_root scratch_;
   std::size_t log_start_ = 0;
 };
 

@@ -74,43 +74,21 @@ TEST_F(NativeReaderTest, SeparatorsAndMissingValueForms) {
   }
 }
 
-// A read that fails leaves no set behind and shows exactly one box.
-void expect_failed_read_with_box(DataTest& test, int status, const std::string& title, const std::string& text) {
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(DATA_SET_COUNT(), 0);
-  EXPECT_EQ(CURRENT_DATA_SET(), 0);
-  EXPECT_EQ(store_state().points_in_use, 0);
-  EXPECT_EQ(test.boxes(), std::vector<std::string>{title + "|" + text});
-}
-
-TEST_F(NativeReaderTest, DataLineErrors) {
+// Each line, read after five good data lines, fails the read with one box
+// (the field named in its title, the message and the line in its text) and
+// leaves no set behind.
+TEST_F(NativeReaderTest, ReadErrors) {
   struct Case {
     std::string line, field, message;
   };
   const Case cases[] = {
-      {"10,1,0,,0,0,0", "REPS", "The text is no integer number  "},
-      {"10,1,0,NaN,0,0,0", "REPS", "The text is no integer number  "},
-      {"10 1 0 1.5 0 0 0", "REPS", "The text is no integer number  "},
-      {"10,1,0,1,,,", "FX3", "No number was found  "},
-      {"10 1 0 1 0 0", "FX3", "No number was found  "},
-      {"10 1 x 1 0 0 0", "X", "The text is no real number  "},
-      {"  !NX=1", "Y", "The text is no real number  "},
-  };
-  for (const Case& c : cases) {
-    INIT_DATA_SET_STORE();
-    reset_questions();
-    expect_boxes(1);
-    const int status = read_lines("bad.dat", kFiveLines + c.line + "\n");
-    expect_failed_read_with_box(*this, status, "Native Mode Read Error Reading Data " + c.field + "(1) Field",
-                                c.message + "\n" + c.line + "  ");
-  }
-}
-
-TEST_F(NativeReaderTest, KeywordErrors) {
-  struct Case {
-    std::string line, field, message;
-  };
-  const Case cases[] = {
+      {"10,1,0,,0,0,0", "Data REPS(1)", "The text is no integer number  "},
+      {"10,1,0,NaN,0,0,0", "Data REPS(1)", "The text is no integer number  "},
+      {"10 1 0 1.5 0 0 0", "Data REPS(1)", "The text is no integer number  "},
+      {"10,1,0,1,,,", "Data FX3(1)", "No number was found  "},
+      {"10 1 0 1 0 0", "Data FX3(1)", "No number was found  "},
+      {"10 1 x 1 0 0 0", "Data X(1)", "The text is no real number  "},
+      {"  !NX=1", "Data Y(1)", "The text is no real number  "},
       {"!NX=2", "!NX", "!NX value was too big  "},
       {"!NX=0", "!NX", "!NX value was too small  "},
       {"!NX=one", "!NX", "The text is no integer number  "},
@@ -139,9 +117,12 @@ TEST_F(NativeReaderTest, KeywordErrors) {
     INIT_DATA_SET_STORE();
     reset_questions();
     expect_boxes(1);
-    const int status = read_lines("bad.dat", kFiveLines + c.line + "\n");
-    expect_failed_read_with_box(*this, status, "Native Mode Read Error Reading " + c.field + " Field",
-                                c.message + "\n" + c.line + "  ");
+    EXPECT_EQ(read_lines("bad.dat", kFiveLines + c.line + "\n"), 1) << c.line;
+    EXPECT_EQ(DATA_SET_COUNT(), 0);
+    EXPECT_EQ(CURRENT_DATA_SET(), 0);
+    EXPECT_EQ(store_state().points_in_use, 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Native Mode Read Error Reading " + c.field + " Field|" + c.message +
+                                                "\n" + c.line + "  "});
   }
 }
 

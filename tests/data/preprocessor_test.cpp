@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "data/preprocessor.h"
 #include "platform/files.h"
+#include "session/session_scratch.h"
 
 namespace tervalix {
 namespace {
@@ -19,21 +19,13 @@ namespace {
 class PreprocessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device device;
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tervalix_pp_" + std::to_string(device()) + "_" + std::to_string(device()));
-    std::filesystem::create_directories(folder_ / "root");
-    std::filesystem::create_directories(folder_ / "data");
+    std::filesystem::create_directories(root_path());
+    std::filesystem::create_directories(data_path());
   }
-  void TearDown() override {
-    PRE_PROC_CLOSE();
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { PRE_PROC_CLOSE(); }
 
-  std::string root_path() const { return (folder_ / "root").string() + "/"; }
-  std::string data_path() const { return (folder_ / "data").string() + "/"; }
+  std::string root_path() const { return scratch_.folder() + "root/"; }
+  std::string data_path() const { return scratch_.folder() + "data/"; }
 
   // Writes a file into the data folder (or any folder given with the name).
   std::string write(const std::string& name, const std::string& text) const {
@@ -59,7 +51,7 @@ class PreprocessorTest : public ::testing::Test {
   }
 
   int errors = -1;
-  std::filesystem::path folder_;
+  testing_support::scratch_root scratch_;
 };
 
 using Lines = std::vector<std::string>;
