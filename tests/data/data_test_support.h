@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,23 +46,13 @@ class DataTest : public ::testing::Test {
   // Writes a file in the scratch root and returns its full name.
   std::string write_file(const std::string& name, const std::string& text) const {
     const std::string path = root() + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    testing_support::write_text(path, text);
     return path;
   }
 
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string read_file(const std::string& path) { return testing_support::read_text(path); }
 
-  static std::vector<std::string> log_lines() {
-    std::vector<std::string> lines;
-    std::istringstream text(read_file(session_files().log_file));
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    return lines;
-  }
+  static std::vector<std::string> log_lines() { return testing_support::read_lines(session_files().log_file); }
 
   // The log lines written since the test began.
   std::vector<std::string> new_log_lines() const {
