@@ -18,6 +18,7 @@
 
 #include "data/line_text.h"
 #include "platform/files.h"
+#include "session/number_text.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -77,7 +78,8 @@ std::string inserted_text(const std::string& value) {
 
 void set_macro_value(int entry, const std::string& value) { pp().macros[entry - 1].token = inserted_text(value); }
 
-std::string local_date_and_time(bool want_time) {
+// The local time as hhmmss.mmm.
+std::string local_time_text() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
@@ -85,11 +87,8 @@ std::string local_date_and_time(bool want_time) {
   std::tm local{};
   localtime_r(&seconds, &local);
   char text[32];
-  if (want_time)
-    std::snprintf(text, sizeof text, "%02d%02d%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(millis));
-  else
-    std::snprintf(text, sizeof text, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  std::snprintf(text, sizeof text, "%02d%02d%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(millis));
   return text;
 }
 
@@ -107,14 +106,15 @@ void enter_predefined_macros(const std::string& file_name) {
       {"__DATA_PATH__", trim_right(state.data_path)},
       {"__ROOT_PATH__", trim_right(state.root_path)},
       {"__OS__", "Linux"},
-      {"__DATE__", local_date_and_time(false)},
-      {"__TIME__", local_date_and_time(true)},
+      {"__DATE__", TODAY_YYYYMMDD()},
+      {"__TIME__", local_time_text()},
       {"__FILE_CHAR__", "/"},
   };
   for (const auto& [name, value] : predefined) state.macros.push_back({name, inserted_text(value)});
 }
 
-// Names read from a data file may use '\' as the folder separator.
+// Names of included files, read from a data file, may use '\' as the folder
+// separator.
 std::string as_path(std::string name) {
   for (char& c : name)
     if (c == '\\') c = '/';
@@ -228,7 +228,7 @@ outcome include_directive(const std::string& raw) {
   std::string words = directive_words(raw, "#include");
   int kind = 0;
   std::string name = as_path(first_word(words, kLineLength, kind));
-  if (kind == 2) name = trim_right(state.root_path) + name;
+  if (kind == kWordBracketed) name = trim_right(state.root_path) + name;
   include_entry& next = state.levels[state.include_level];
   if (!open_for_reading(next.in_unit, name)) return outcome::error;
   ++state.include_level;
