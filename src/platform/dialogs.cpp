@@ -67,7 +67,9 @@ struct LoadedDialog {
   int focused_field = 0;  // the field that last had the focus
 };
 
-std::map<int, LoadedDialog> dialogs;
+// Never destroyed at exit (Qt must not tear down windows while static objects
+// are being destroyed); reset_dialogs() empties it.
+std::map<int, LoadedDialog>& dialogs = *new std::map<int, LoadedDialog>;
 int current_id = 0;
 DisplayFormatter display_formatter;
 bool focus_watch_connected = false;

@@ -17,7 +17,8 @@ namespace tervalix {
 namespace {
 
 std::deque<Event> queue;
-std::map<int, std::unique_ptr<QTimer>> timers;
+// Never destroyed at exit, like every Qt object the platform holds.
+std::map<int, std::unique_ptr<QTimer>>& timers = *new std::map<int, std::unique_ptr<QTimer>>;
 bool report_mouse_move = false;
 bool report_mouse_up = false;
 bool report_field_change = false;

@@ -102,11 +102,13 @@ struct WindowState {
   std::map<int, QAction*> toolbar_buttons;
 };
 
-std::unique_ptr<WindowState> state;
+// Never destroyed at exit: Qt must not tear down windows while static
+// objects are being destroyed. reset_main_window() deletes it.
+WindowState* state = nullptr;
 
 WindowState& window_state() {
-  if (!state) {
-    state = std::make_unique<WindowState>();
+  if (state == nullptr) {
+    state = new WindowState;
     state->window = std::make_unique<QMainWindow>();
     state->window->installEventFilter(&state->close_filter);
     state->graph = new GraphArea;
@@ -365,7 +367,8 @@ bool save_main_window_picture(const std::string& png_path) {
 
 void reset_main_window() {
   set_cursor_shape(CursorShape::kArrow);
-  state.reset();
+  delete state;
+  state = nullptr;
 }
 
 }  // namespace tervalix

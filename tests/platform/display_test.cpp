@@ -1,0 +1,79 @@
+// Under Xvfb, the main window opens from the test menu resource on a real X
+// display, and a picture of it is saved; the menu bar holds the resource's
+// items. Skipped when xvfb-run is not installed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "scratch_folder.h"
+
+namespace tervalix {
+namespace {
+
+bool xvfb_run_installed() {
+  ProcessRequest probe;
+  probe.arguments = {"sh", "-c", "command -v xvfb-run"};
+  return run_program(probe).exit_code == 0;
+}
+
+// The texts of the entries at the top level of a menu resource (popups and
+// items not inside a popup), read straight from the file.
+std::vector<std::string> top_level_texts(const std::string& path) {
+  std::vector<std::string> texts;
+  std::ifstream in(path);
+  std::string line;
+  int depth = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (keyword == "end") --depth;
+    if (keyword != "popup" && keyword != "item") continue;
+    if (depth == 0) {
+      const std::size_t open = line.find('"');
+      texts.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
+    }
+    if (keyword == "popup") ++depth;
+  }
+  return texts;
+}
+
+// Width and height from a PNG file's header; 0, 0 when it is not a PNG.
+std::pair<int, int> png_size(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!in || !std::equal(signature, signature + 8, header)) return {0, 0};
+  auto big_endian = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  return {big_endian(16), big_endian(20)};
+}
+
+TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
+  if (!xvfb_run_installed()) GTEST_SKIP() << "xvfb-run is not installed";
+  ScratchFolder scratch;
+  ProcessRequest request;
+  request.arguments = {"xvfb-run", "-a", TERVALIX_WINDOW_GRAB, scratch.file("window.png"), scratch.file("titles.txt")};
+  request.environment = {"QT_QPA_PLATFORM=xcb"};
+  request.time_limit_seconds = 120;
+  ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.exit_code, 0);
+
+  const auto [width, height] = png_size(scratch.file("window.png"));
+  EXPECT_GT(width, 200);
+  EXPECT_GT(height, 150);
+  std::ifstream titles_file(scratch.file("titles.txt"));
+  std::vector<std::string> titles;
+  for (std::string line; std::getline(titles_file, line);) titles.push_back(line);
+  const std::vector<std::string> expected = top_level_texts(std::string(TERVALIX_SOURCE_DIR) + "/resources/menus/9001.menu");
+  EXPECT_EQ(expected, (std::vector<std::string>{"&File", "&Options", "&Go"}));
+  EXPECT_EQ(titles, expected);
+}
+
+}  // namespace
+}  // namespace tervalix
