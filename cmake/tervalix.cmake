@@ -29,7 +29,8 @@ function(tervalix_test_suite name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources} ${ARG_SOURCES})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(test_${name} PRIVATE tervalix_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE tervalix_test_support tervalix_sanitizer_options
+                        ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
     TERVALIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TERVALIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
@@ -39,6 +40,5 @@ function(tervalix_test_suite name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
