@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "data/data_store.h"
 
 namespace tervalix {
 
@@ -17,7 +18,7 @@ struct data_store_state {
   int number_of_sets = 0;
   int current_set = 0;
   int points_in_use = 0;
-  int next_menu_id = 0;
+  int next_menu_id = kDataSetMenuIdBase;
   int set_capacity = 0;
   int point_capacity = 0;
 
