@@ -13,10 +13,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "data/line_text.h"
 #include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "data/data_store_state.h"
+#include "data/line_text.h"
 #include "data/preprocessor.h"
 #include "platform/files.h"
 #include "platform/main_window.h"

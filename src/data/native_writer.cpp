@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "data/line_text.h"
 #include "data/data_store_state.h"
+#include "data/line_text.h"
 #include "platform/files.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
