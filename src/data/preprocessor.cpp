@@ -151,16 +151,7 @@ std::string directive_words(const std::string& line, std::string_view keyword) {
   return line.size() > keyword.size() + 1 ? line.substr(keyword.size() + 1) : std::string();
 }
 
-// A word opened by a double quote or "<" that is never closed runs to the end
-// of the words, its last character included.
 std::string first_word(std::string& words, std::size_t length, int& kind) {
-  const std::string text = trim(words);
-  if (!text.empty() && (text[0] == '"' || text[0] == '<') &&
-      text.find(text[0] == '"' ? '"' : '>', 1) == std::string::npos) {
-    kind = text[0] == '"' ? kWordQuoted : kWordBracketed;
-    words.clear();
-    return cut_to(text.substr(1), length);
-  }
   std::string word;
   SPLIT_FIRST_WORD(words, word, kind);
   return cut_to(word, length);

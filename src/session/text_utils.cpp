@@ -45,11 +45,12 @@ void SPLIT_FIRST_WORD(std::string& text, std::string& word, int& kind) {
   if (opening == '"' || opening == '<') {
     const char closing = opening == '"' ? '"' : '>';
     std::size_t close = line.find(closing, 1);
-    // Without a closing partner the last character stands in for it.
-    if (close == std::string::npos) close = line.size() - 1;
-    word = close > 1 ? line.substr(1, close - 1) : std::string();
+    // Without a closing partner the word runs to the end of the text, its
+    // last character included.
+    if (close == std::string::npos) close = line.size();
+    word = line.substr(1, close - 1);
     kind = opening == '"' ? kWordQuoted : kWordBracketed;
-    rest = close;
+    rest = close < line.size() ? close : std::string::npos;
   }
   text = rest == std::string::npos ? std::string() : left_adjusted(std::string_view(line).substr(rest + 1));
 }

@@ -29,7 +29,7 @@ TEST(TextUtils, SplitFirstWordTakesPlainQuotedAndBracketedWords) {
       {"abc def", "abc", kWordPlain, "def"},
       {"   abc    def  ghi", "abc", kWordPlain, "def  ghi"},
       {"a\tb c", "a\tb", kWordPlain, "c"},
-      {"\"abc def  ", "abc de", kWordQuoted, ""},  // no closing quote: the last character stands in
+      {"\"abc def  ", "abc def", kWordQuoted, ""},  // no closing quote: the word runs to the end
       {"\"", "", kWordQuoted, ""},
       {"\"<x>\" y", "<x>", kWordQuoted, "y"},
       {"", "", kWordNone, ""},
