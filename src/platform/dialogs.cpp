@@ -50,6 +50,10 @@ constexpr int kMinimumRole = Qt::UserRole + 3;
 constexpr int kMaximumRole = Qt::UserRole + 4;
 constexpr int kStepRole = Qt::UserRole + 5;
 
+// How the user starts editing a grid cell (Qt's own default).
+constexpr QAbstractItemView::EditTriggers kGridEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+
 // Properties the resources give to widgets.
 constexpr const char* kFieldIdProperty = "fieldId";
 constexpr const char* kFormatProperty = "format";
@@ -191,11 +195,17 @@ void on_focus_changed(QWidget*, QWidget* now) {
   post_event(event);
 }
 
-// A change the user made to a field that reports every change.
-void report_value_change(int dialog_id, QWidget* widget, int field) {
+// A change the user made that its field always reports: a track bar moved,
+// an entry picked in a choice list or list box (a list that already has the
+// focus gives no other sign of the choice).
+void report_change(int dialog_id, int field) {
   if (programmatic_changes > 0 || !field_change_events_enabled()) return;
-  if (!widget->property(kReportsChangesProperty).toBool()) return;
   post_event(field_event(dialog_id, field, field));
+}
+
+// A change of a field that reports its changes only when asked to.
+void report_value_change(int dialog_id, QWidget* widget, int field) {
+  if (widget->property(kReportsChangesProperty).toBool()) report_change(dialog_id, field);
 }
 
 // A press of a check box or radio button: the field left is the one that had
@@ -229,18 +239,14 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   } else if (auto* box = qobject_cast<QAbstractButton*>(widget)) {
     QObject::connect(box, &QAbstractButton::clicked, [dialog_id, field] { report_button_press(dialog_id, field); });
   } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
-    QObject::connect(slider, &QSlider::valueChanged, [dialog_id, field](int) {
-      if (programmatic_changes == 0 && field_change_events_enabled()) post_event(field_event(dialog_id, field, field));
-    });
+    QObject::connect(slider, &QSlider::valueChanged, [dialog_id, field](int) { report_change(dialog_id, field); });
   } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     QObject::connect(line, &QLineEdit::textEdited,
                      [dialog_id, line, field](const QString&) { report_value_change(dialog_id, line, field); });
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    QObject::connect(combo, &QComboBox::activated,
-                     [dialog_id, combo, field](int) { report_value_change(dialog_id, combo, field); });
+    QObject::connect(combo, &QComboBox::activated, [dialog_id, field](int) { report_change(dialog_id, field); });
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
-    QObject::connect(list, &QListWidget::itemSelectionChanged,
-                     [dialog_id, list, field] { report_value_change(dialog_id, list, field); });
+    QObject::connect(list, &QListWidget::itemSelectionChanged, [dialog_id, field] { report_change(dialog_id, field); });
   } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
     QObject::connect(spin, &QAbstractSpinBox::editingFinished,
                      [dialog_id, spin, field] { report_value_change(dialog_id, spin, field); });
@@ -488,7 +494,7 @@ void set_field_state(int field, FieldState state) {
   else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) text->setReadOnly(read_only);
   else if (auto* rich = qobject_cast<QTextEdit*>(widget)) rich->setReadOnly(read_only);
   else if (auto* table = qobject_cast<QTableWidget*>(widget))
-    table->setEditTriggers(read_only ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    table->setEditTriggers(read_only ? QAbstractItemView::NoEditTriggers : kGridEditTriggers);
   else if (read_only) {
     widget->setEnabled(false);  // a field without a read-only form is shown greyed
     return;

@@ -54,7 +54,7 @@ Event wait_event() {
 }
 
 std::optional<Event> poll_event() {
-  if (queue.empty() && QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
   return take_first();
 }
 

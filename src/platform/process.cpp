@@ -42,7 +42,8 @@ bool program_on_path(const std::string& name) {
 
 // A visible program runs in the desktop's terminal when there is one.
 std::vector<std::string> visible_arguments(const std::vector<std::string>& arguments) {
-  if (!kit_is_interactive() || !program_on_path("x-terminal-emulator")) return arguments;
+  if (!kit_is_interactive() || !program_on_path("x-terminal-emulator") || arguments[0] == "x-terminal-emulator")
+    return arguments;
   std::vector<std::string> wrapped = {"x-terminal-emulator", "-e"};
   wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
   return wrapped;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -283,6 +285,31 @@ TEST_F(Dialogs, CheckBoxClickIsOneFieldChange) {
   EXPECT_EQ(events[0].value1, kText);
   EXPECT_EQ(events[0].value2, kPlot);
   EXPECT_TRUE(get_check_box(kPlot));
+}
+
+TEST_F(Dialogs, ListPicksAndTrackBarMovesReportTheirField) {
+  show_dialog();
+  QListWidget* list = widget_of<QListWidget>(kList);
+  list->setFocus();
+  QApplication::processEvents();
+  enable_field_change_events(true);
+  drain();
+  // The list already has the focus: the pick itself is the report.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+  std::vector<Event> events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].value1, kList);
+  EXPECT_EQ(events[0].value2, kList);
+  EXPECT_EQ(get_choice_text(kList), "Three");
+
+  QTest::keyClick(widget_of<QSlider>(kLevel), Qt::Key_Right);
+  events = drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].value1, kLevel);
+  EXPECT_EQ(events[0].value2, kLevel);
+  EXPECT_EQ(get_track_bar(kLevel), 1);
+  put_track_bar(kLevel, 50);  // the program's own moves are not reported
+  EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(Dialogs, FieldReportingChangesGivesAnEventPerEdit) {
