@@ -412,6 +412,11 @@ bool select_dialog(int dialog_id) {
 }
 
 int current_dialog() { return current() != nullptr ? current_id : 0; }
+
+QWidget* current_dialog_widget() {
+  LoadedDialog* dialog = current();
+  return dialog != nullptr ? dialog->widget.get() : nullptr;
+}
 bool dialog_loaded(int dialog_id) { return dialogs.count(dialog_id) != 0; }
 
 void show_dialog(DialogShowKind kind, int x, int y) {

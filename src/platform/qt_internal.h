@@ -29,6 +29,9 @@ QMainWindow* main_window_widget();
 void set_graph_image(const QImage& image);
 QImage graph_image();
 
+// The current dialog's window, nullptr when none is current.
+QWidget* current_dialog_widget();
+
 // The printer chosen with choose_printer() (the default printer until then).
 QPrinter& chosen_printer();
 

@@ -14,6 +14,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/qt_internal.h"
 
 namespace tervalix {
 namespace {
@@ -44,12 +45,11 @@ class Dialogs : public testing::Test {
     reset_events();
     set_display_formatter(nullptr);
   }
-  // The widget of a field, found the way a user sees it.
+  // The widget of a field of the current dialog.
   template <class Widget>
   Widget* widget_of(int field) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      for (Widget* w : top->findChildren<Widget*>())
-        if (w->property("fieldId").toInt() == field) return w;
+    for (Widget* w : current_dialog_widget()->findChildren<Widget*>())
+      if (w->property("fieldId").toInt() == field) return w;
     return nullptr;
   }
   std::vector<Event> drain() {
