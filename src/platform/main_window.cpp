@@ -267,21 +267,39 @@ std::string main_window_title() { return from_qt(window_state().window->windowTi
 
 bool menu_item_exists(int id) { return window_state().menu_items.count(id) != 0; }
 
-bool menu_insert_item_after(int after_id, int new_id, const std::string& text) {
+namespace {
+
+// Inserts a new item into the popup that holds the anchor item, in front of
+// the anchor or after it.
+bool menu_insert_item_beside(int anchor_id, int new_id, const std::string& text, bool after) {
   WindowState& s = window_state();
-  auto after = s.menu_items.find(after_id);
-  if (after == s.menu_items.end() || s.menu_items.count(new_id) != 0) return false;
-  QAction* anchor = after->second;
+  auto found = s.menu_items.find(anchor_id);
+  if (found == s.menu_items.end() || s.menu_items.count(new_id) != 0) return false;
+  QAction* anchor = found->second;
   QWidget* container = anchor->associatedObjects().isEmpty()
                            ? nullptr
                            : qobject_cast<QWidget*>(anchor->associatedObjects().first());
   if (container == nullptr) return false;
-  const QList<QAction*> actions = container->actions();
-  const qsizetype at = actions.indexOf(anchor);
+  QAction* in_front_of = anchor;
+  if (after) {
+    const QList<QAction*> actions = container->actions();
+    const qsizetype at = actions.indexOf(anchor);
+    in_front_of = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+  }
   QAction* action = new_item_action(s.window->menuBar(), new_id, to_qt(text));
-  container->insertAction(at + 1 < actions.size() ? actions[at + 1] : nullptr, action);
+  container->insertAction(in_front_of, action);
   s.menu_items[new_id] = action;
   return true;
+}
+
+}  // namespace
+
+bool menu_insert_item_after(int after_id, int new_id, const std::string& text) {
+  return menu_insert_item_beside(after_id, new_id, text, true);
+}
+
+bool menu_insert_item_before(int before_id, int new_id, const std::string& text) {
+  return menu_insert_item_beside(before_id, new_id, text, false);
 }
 
 bool menu_delete_item(int id) {

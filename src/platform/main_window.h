@@ -20,6 +20,7 @@ std::string main_window_title();
 // Operations on menu items and toolbar buttons by id.
 bool menu_item_exists(int id);
 bool menu_insert_item_after(int after_id, int new_id, const std::string& text);
+bool menu_insert_item_before(int before_id, int new_id, const std::string& text);
 bool menu_delete_item(int id);
 void menu_set_text(int id, const std::string& text);
 std::string menu_text(int id);

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/kit.h"
+#include "platform/process.h"
 #include "platform/questions.h"
 #include "session/folders.h"
 #include "session/random.h"
@@ -106,6 +107,20 @@ bool route_table_has_default_route(const std::string& route_table_path) {
 
 void TEST_INTERNET_CONNECTION() { set_internet_connected(route_table_has_default_route("/proc/net/route")); }
 
-void DETECT_EXCEL() { set_excel_present(0); }
+std::vector<std::string> workbook_converter_arguments(const std::string& argument) {
+  return {"/usr/bin/python3", SYSTEM_FOLDER() + "xls_csv.py", argument};
+}
+
+// The workbook converter answers "--check" with exit code 0 when it can read
+// workbooks here.
+void DETECT_EXCEL() {
+  ProcessRequest request;
+  request.arguments = workbook_converter_arguments("--check");
+  request.working_folder = TEMP_FOLDER();
+  request.time_limit_seconds = 30;
+  const bool present = file_exists(request.arguments[0]) && file_exists(request.arguments[1]) &&
+                       run_program(request).exit_code == 0;
+  set_excel_present(present ? 1 : 0);
+}
 
 }  // namespace tervalix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tervalix {
 
@@ -13,8 +14,12 @@ void START_UP_SESSION(int argc, char** argv);
 
 // Sets the internet-connected flag from the route table.
 void TEST_INTERNET_CONNECTION();
-// Sets the workbook-present flag (0 until a workbook converter exists).
+// Sets the workbook-present flag: 1 when the workbook converter of the system
+// folder runs and finds the libraries it reads workbooks with.
 void DETECT_EXCEL();
+
+// The argument vector that runs the workbook converter with one argument.
+std::vector<std::string> workbook_converter_arguments(const std::string& argument);
 
 // True when the route table (the format of /proc/net/route) holds a default
 // route. False when it cannot be read.

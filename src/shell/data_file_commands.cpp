@@ -1,6 +1,8 @@
 // Reading native mode data files and writing the current data set as a
 // native mode or CSV file, from the File menu or by command. Every form
 // records the replayable command line (READ_NATIVE, WRITE_NATIVE, WRITE_CSV).
+// The converters of the converter list add READ_<mode> and WRITE_<mode> with
+// their menu items; the first converter in list order that matches runs.
 #include <vector>
 
 #include "data/data_store.h"
@@ -13,6 +15,7 @@
 #include "session/session_files.h"
 #include "session/text_utils.h"
 #include "shell/common_commands.h"
+#include "shell/converter_commands.h"
 
 namespace tervalix {
 
@@ -99,19 +102,27 @@ std::string default_output_name(const std::string& data_file_name, const std::st
   return (point_in_file_name ? name.substr(0, point) : name) + "_." + extension;
 }
 
-int READ_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+int READ_DATA_FILE(int& event_type, Event& event_message, std::string& command_text) {
   if (event_message.value1 == 40024) {
     read_from_dialog();
     return 1;
   }
-  if (!starts_with_keyword(command_text, "READ_NATIVE")) return 0;
-  const std::string file_name = text_after_keyword(command_text, 11);
-  if (file_name.empty()) return 1;
-  if (!record_and_read(file_name, 1)) WRITE_LOG_LINE("READ FAILED");
-  return 1;
+  if (starts_with_keyword(command_text, "READ_NATIVE")) {
+    const std::string file_name = text_after_keyword(command_text, 11);
+    if (file_name.empty()) return 1;
+    if (!record_and_read(file_name, 1)) WRITE_LOG_LINE("READ FAILED");
+    return 1;
+  }
+  for (const converter_entry& entry : import_converters()) {
+    if (starts_with_keyword(command_text, "READ_" + trim_right(entry.mode_name)))
+      return CONVERTER_IMPORT(entry, converter_form::kCommand, event_type, event_message);
+    if (event_message.value1 == entry.menu_id)
+      return CONVERTER_IMPORT(entry, converter_form::kMenu, event_type, event_message);
+  }
+  return 0;
 }
 
-int WRITE_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+int WRITE_DATA_FILE(int& event_type, Event& event_message, std::string& command_text) {
   for (const data_file_form& form : kWriteForms) {
     const bool by_menu = event_message.value1 == form.item;
     if (!by_menu && !starts_with_keyword(command_text, form.keyword)) continue;
@@ -123,6 +134,16 @@ int WRITE_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& comm
         by_menu ? chosen_output_name(form) : text_after_keyword(command_text, std::string(form.keyword).size());
     if (!file_name.empty()) record_and_write(form, file_name);
     return 1;
+  }
+  for (const converter_entry& entry : export_converters()) {
+    if (starts_with_keyword(command_text, "WRITE_" + trim_right(entry.mode_name))) {
+      EXPORT_THROUGH_CONVERTER(entry, converter_form::kCommand, event_type, event_message);
+      return 1;
+    }
+    if (event_message.value1 == entry.menu_id) {
+      EXPORT_THROUGH_CONVERTER(entry, converter_form::kMenu, event_type, event_message);
+      return 1;
+    }
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 // selected algorithm.
 #include "shell/main_program.h"
 
+#include "data/converter_list.h"
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "shell/introduction_dialog.h"
@@ -74,6 +75,7 @@ void START_UP_SHELL(int argc, char** argv) {
   shell_load_graph_option_states();
   if (options.command_file_option) OPEN_COMMAND_FILE(options.command_file);
   open_main_window();
+  LOAD_CONVERTER_LIST();
   shell_start_viewer(options.grf_view);
 }
 

@@ -1,0 +1,82 @@
+// The files a Tervalix converter exchanges with the program: the parameter
+// file named by its one argument (root, working folder, status file, session
+// log, command history, data file, then the answers), and the status file
+// whose lines tell the program how the conversion went. Shared by the
+// delimited-text import and export converters.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace delimited_text {
+
+struct parameters {
+  std::string working_folder;
+  std::string status_file;
+  std::string data_file;             // the import's output, the export's input
+  std::vector<std::string> answers;  // the answers, up to "<EOF>"
+};
+
+inline std::string without_line_end(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+inline std::vector<std::string> read_lines(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(without_line_end(line));
+  return lines;
+}
+
+inline bool read_parameters(const std::string& path, parameters& result) {
+  bool ok = false;
+  const std::vector<std::string> lines = read_lines(path, ok);
+  if (!ok || lines.size() < 6) return false;
+  result.working_folder = lines[1];
+  result.status_file = lines[2];
+  result.data_file = lines[5];
+  for (std::size_t i = 6; i < lines.size() && lines[i].rfind("<EOF>", 0) != 0; ++i) result.answers.push_back(lines[i]);
+  return true;
+}
+
+// Writes the status file's one line; false when it cannot be written.
+inline bool write_status(const std::string& path, const std::string& line) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << line << '\n';
+  return static_cast<bool>(out);
+}
+
+// An answer given as a whole number; the default when it is missing or blank.
+inline int integer_answer(const parameters& p, std::size_t index, int fallback) {
+  if (index >= p.answers.size()) return fallback;
+  const std::string& text = p.answers[index];
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? fallback : static_cast<int>(value);
+}
+
+// A file answer: '\' read as '/', a relative name taken in the working folder.
+inline std::string file_answer(const parameters& p, std::size_t index) {
+  if (index >= p.answers.size()) return std::string();
+  std::string name = p.answers[index];
+  name.erase(0, name.find_first_not_of(' '));
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (!name.empty() && name.front() != '/') name = p.working_folder + name;
+  return name;
+}
+
+// The separators answered as 1 comma, 2 semicolon, 3 TAB.
+inline char separator_of(int code) {
+  switch (code) {
+    case 2: return ';';
+    case 3: return '\t';
+    default: return ',';
+  }
+}
+
+}  // namespace delimited_text

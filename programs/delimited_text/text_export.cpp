@@ -1,0 +1,61 @@
+// text_export: a Tervalix export converter that writes the data set as
+// delimited text columns: sample time, concentration, uncertainty and
+// replicate count. Answers (their defaults when missing): the output file;
+// the separator (1 comma, 2 semicolon, 3 TAB); 1 for a header line, 0 for
+// none. The input is the native mode data file the program wrote.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter_files.h"
+
+namespace {
+
+using delimited_text::parameters;
+
+// The first four values of a native data line (Y, DY, X, REPS) as written.
+bool data_values(std::string line, std::vector<std::string>& values) {
+  for (char& c : line)
+    if (c == '\t' || c == ',') c = ' ';
+  std::istringstream words(line);
+  values.clear();
+  for (std::string word; values.size() < 4 && words >> word;) values.push_back(word);
+  return values.size() == 4;
+}
+
+int fail(const parameters& p, const std::string& why) {
+  delimited_text::write_status(p.status_file, "ERROR: " + why);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  parameters p;
+  if (argc != 2 || !delimited_text::read_parameters(argv[1], p)) return 2;
+  const std::string output = delimited_text::file_answer(p, 0);
+  const char separator = delimited_text::separator_of(delimited_text::integer_answer(p, 1, 1));
+  const bool header = delimited_text::integer_answer(p, 2, 1) != 0;
+  if (output.empty()) return fail(p, "no output file was named");
+  bool ok = false;
+  const std::vector<std::string> lines = delimited_text::read_lines(p.data_file, ok);
+  if (!ok) return fail(p, "cannot open the data file " + p.data_file);
+  std::string text;
+  if (header) text += std::string("Time") + separator + "Concentration" + separator + "Uncertainty" + separator + "Replicates\n";
+  int samples = 0;
+  std::vector<std::string> v;
+  for (const std::string& line : lines) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '!' || line[first] == ';') continue;
+    if (!data_values(line, v)) return fail(p, "a data line of " + p.data_file + " holds fewer than four values");
+    text += v[2] + separator + v[0] + separator + v[1] + separator + v[3] + "\n";
+    ++samples;
+  }
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) return fail(p, "cannot write " + output);
+  delimited_text::write_status(p.status_file, "Wrote " + std::to_string(samples) + " samples.");
+  return 0;
+}

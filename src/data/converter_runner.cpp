@@ -1,0 +1,166 @@
+// The exchange with a converter program. Before a run the program writes the
+// converter's parameter file and a status file holding "Unknown Error"; the
+// converter runs in the system folder with the parameter file as its only
+// argument, and afterwards its status file tells whether it succeeded: a
+// converter that never touches it has failed. The lines of the parameter
+// file are kept in memory until the run, so that nothing half-written is
+// ever handed to a converter.
+#include "data/converter_runner.h"
+
+#include "data/converter_list.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "session/folders.h"
+#include "session/number_reader.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+// Reads the description file's lines in order; a record of numbers may run
+// over several lines.
+struct description_reader {
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  std::string pending;  // what is left of a line of numbers
+
+  bool take_line(std::string& line) {
+    if (next >= lines.size()) return false;
+    line = trim_right(lines[next++]);
+    return true;
+  }
+
+  template <class Number, class Reader>
+  bool take_numbers(Number* values, int count, Reader read_number) {
+    for (int i = 0; i < count; ++i) {
+      while (pending.find_first_not_of(" \t,") == std::string::npos) {
+        if (!take_line(pending)) return false;
+      }
+      if (!read_number(pending, values[i])) return false;
+    }
+    pending.clear();
+    return true;
+  }
+  bool take_integers(int* values, int count) {
+    return take_numbers(values, count, [](std::string& text, int& value) { return next_integer(text, value); });
+  }
+  bool take_reals(float* values, int count) {
+    return take_numbers(values, count, [](std::string& text, float& value) { return next_real(text, value); });
+  }
+};
+
+bool read_questions(description_reader& reader, converter_description& description) {
+  int counts[4] = {0, 0, 0, 0};
+  if (!reader.take_integers(counts, 4)) return false;
+  description.no_questions = counts[0];
+  if (description.no_questions != 0) return true;
+  description.file_questions = std::max(counts[1], 0);
+  for (int i = 0; i < description.file_questions; ++i) {
+    converter_question question;
+    question.kind = converter_question::kFile;
+    if (!reader.take_line(question.pattern) || !reader.take_line(question.title)) return false;
+    description.questions.push_back(question);
+  }
+  for (int i = 0; i < counts[2]; ++i) {
+    converter_question question;
+    question.kind = converter_question::kInteger;
+    int values[3];
+    if (!reader.take_integers(values, 3) || !reader.take_line(question.prompt)) return false;
+    question.integer_default = values[0];
+    question.integer_lowest = values[1];
+    question.integer_highest = values[2];
+    description.questions.push_back(question);
+  }
+  for (int i = 0; i < counts[3]; ++i) {
+    converter_question question;
+    question.kind = converter_question::kReal;
+    float values[3];
+    if (!reader.take_reals(values, 3) || !reader.take_line(question.prompt)) return false;
+    question.real_default = values[0];
+    question.real_lowest = values[1];
+    question.real_highest = values[2];
+    description.questions.push_back(question);
+  }
+  return true;
+}
+
+// A scratch file of the temp folder, entered in the kill file as it is named.
+std::string scratch_name(const std::string& name) {
+  const std::string full_name = TEMP_FOLDER() + name;
+  WRITE_KILL_FILE_LINE(full_name);
+  return full_name;
+}
+
+}  // namespace
+
+bool READ_CONVERTER_DESCRIPTION(const std::string& program, converter_description& description) {
+  description = converter_description{};
+  const std::string file_name = SYSTEM_FOLDER() + converter_description_name(program);
+  description_reader reader;
+  if (read_file_lines(file_name, reader.lines) && read_questions(reader, description)) return true;
+  WRITE_LOG_LINE("CONVERTER DESCRIPTION FILE " + file_name + " IS MISSING, INCOMPLETE OR NOT READABLE");
+  return false;
+}
+
+converter_scratch PREPARE_CONVERTER_SCRATCH(const std::string& parameter_extension) {
+  converter_scratch scratch;
+  scratch.status_file = scratch_name(RANDOM_NAME_20() + ".tmp");
+  write_file_atomically(scratch.status_file, "Unknown Error\n");
+  scratch.parameter_name = RANDOM_NAME_20().substr(0, 8) + parameter_extension;
+  scratch_name(scratch.parameter_name);
+  scratch.data_file = scratch_name(RANDOM_NAME_20() + ".tmp");
+  scratch.parameter_lines = {ROOT_FOLDER(), WORKING_FOLDER(), scratch.status_file, session_files().log_file,
+                             session_files().command_file, scratch.data_file};
+  return scratch;
+}
+
+bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch) {
+  std::string text;
+  for (const std::string& line : scratch.parameter_lines) text += trim_right(line) + "\n";
+  return write_file_atomically(TEMP_FOLDER() + scratch.parameter_name, text);
+}
+
+void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch) {
+  delete_file(scratch.status_file);
+  delete_file(TEMP_FOLDER() + scratch.parameter_name);
+  delete_file(scratch.data_file);
+}
+
+bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder) {
+  ProcessRequest request;
+  request.arguments = arguments;
+  request.working_folder = folder;
+  request.time_limit_seconds = kConverterTimeLimitSeconds;
+  const ProcessResult result = run_program(request);
+  const std::string program = arguments.empty() ? std::string() : arguments.front();
+  if (!result.started) {
+    WRITE_LOG_LINE("COULD NOT START " + program + ": " + result.error);
+  } else if (result.timed_out) {
+    WRITE_LOG_LINE(program + " DID NOT END WITHIN " + std::to_string(kConverterTimeLimitSeconds) +
+                   " SECONDS AND WAS STOPPED");
+  } else if (result.exit_code != 0) {
+    WRITE_LOG_LINE(program + " ENDED WITH EXIT CODE " + std::to_string(result.exit_code));
+  }
+  return result.started && !result.timed_out && result.exit_code == 0;
+}
+
+bool RUN_CONVERTER(const std::string& program, const std::string& parameter_name) {
+  return RUN_OUTSIDE_PROGRAM({SYSTEM_FOLDER() + trim_right(program), "../temp/" + trim_right(parameter_name)},
+                             SYSTEM_FOLDER());
+}
+
+converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file) {
+  converter_verdict verdict;
+  std::vector<std::string> lines;
+  if (!read_file_lines(status_file, lines)) verdict.error = true;
+  for (const std::string& line : lines) {
+    WRITE_LOG_LINE("  " + trim_right(program) + ": " + trim_right(line));
+    if (index_no_case(line, "ERROR") > 0) verdict.error = true;
+    if (index_no_case(line, "Aborted") > 0) verdict.aborted = true;
+  }
+  return verdict;
+}
+
+}  // namespace tervalix

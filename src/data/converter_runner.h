@@ -1,0 +1,74 @@
+// What passes between the program and a converter program: the description
+// file of its questions, the scratch files of one conversion (status file,
+// parameter file, data file), the run itself and the verdict of its status
+// file. The import and the export through a converter are built from these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+// A converter that runs longer than this is ended.
+inline constexpr int kConverterTimeLimitSeconds = 300;
+
+// One question of a description file.
+struct converter_question {
+  enum Kind { kFile, kInteger, kReal } kind = kFile;
+  std::string pattern;  // file: the file name pattern offered, e.g. "*.txt"
+  std::string title;    // file: the dialog's title
+  int integer_default = 0, integer_lowest = 0, integer_highest = 0;
+  float real_default = 0, real_lowest = 0, real_highest = 0;
+  std::string prompt;  // integer and real: the prompt line
+};
+
+// The description file: the no-questions switch, then the file questions,
+// the integer questions and the real questions in the order they are asked.
+struct converter_description {
+  int no_questions = 0;
+  int file_questions = 0;
+  std::vector<converter_question> questions;
+};
+
+// Reads the description file of a converter program from the system folder.
+// False, with a log line naming the file, when it cannot be opened, holds
+// fewer records than its counts announce, or holds a number that is not one.
+bool READ_CONVERTER_DESCRIPTION(const std::string& program, converter_description& description);
+
+// The scratch files of one conversion, all in the temp folder and entered in
+// the session kill file when named. The parameter file's first six lines
+// name the root, working, status, log, command and data files.
+struct converter_scratch {
+  std::string status_file;     // full name; holds "Unknown Error" until the converter replaces it
+  std::string parameter_name;  // without its folder: 8 letters + extension
+  std::string data_file;       // full name: the import's output, the export's input
+  std::vector<std::string> parameter_lines;
+};
+
+// Names the three files, creates the status file and composes lines 1 to 6.
+converter_scratch PREPARE_CONVERTER_SCRATCH(const std::string& parameter_extension);
+// Writes the parameter file into the temp folder; false when it cannot.
+bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch);
+// Deletes the status, parameter and data files, in this order.
+void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch);
+
+// Runs an outside program of the system from an argument vector in the
+// given folder and waits for it with the converter time limit. True when it
+// ran to its end with exit code 0; otherwise a log line says what happened.
+bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder);
+
+// Runs a converter program of the system folder there, with "../temp/" and
+// the parameter file's name as its one argument. True when it ended normally.
+bool RUN_CONVERTER(const std::string& program, const std::string& parameter_name);
+
+// Copies each line of the status file to the session log as two blanks, the
+// program, ": " and the line, and judges it: a line holding "ERROR" (any
+// case) is an error, one holding "Aborted" (any case) a user's abort. A
+// missing status file counts as an error.
+struct converter_verdict {
+  bool error = false;
+  bool aborted = false;
+};
+converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file);
+
+}  // namespace tervalix

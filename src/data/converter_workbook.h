@@ -1,0 +1,18 @@
+// Workbook conversion: a workbook chosen in an import converter's file
+// question is first turned into comma-separated text by the workbook
+// converter of the system folder (see session_start.h), and the converter
+// is handed the text file instead.
+#pragma once
+
+#include <string>
+
+namespace tervalix {
+
+// True when the name ends in .xls, .xml, .xlsx, .xlsb or .xlsm (any case).
+bool is_workbook_name(const std::string& name);
+
+// Converts the workbook into a text file with a random name in the temp
+// folder and returns its full name; "" when the conversion failed.
+std::string CONVERT_WORKBOOK(const std::string& workbook);
+
+}  // namespace tervalix

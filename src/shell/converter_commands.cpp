@@ -1,0 +1,313 @@
+// The import and the export through a converter. Both log their command,
+// name the scratch files, gather the answers (from the questions of the
+// converter's description file in the menu form, from the following command
+// lines in the command form), write the parameter file and run the converter;
+// its status file then decides. The command and its answers are recorded in
+// the session command file only when the converter actually runs, closed by
+// "<EOF>", so that a replay repeats exactly the conversions that were made.
+#include "shell/converter_commands.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/converter_runner.h"
+#include "data/converter_workbook.h"
+#include "data/data_store.h"
+#include "data/native_reader.h"
+#include "data/native_writer.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/kit.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/command_files.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kQuestionDialog = 102;
+constexpr int kPromptField = 1001;
+constexpr int kRealField = 1005;
+constexpr int kIntegerField = 1006;
+constexpr int kOkButton = 1;
+constexpr int kCancelButton = 2;
+constexpr int kDialogStep = 100;  // each question dialog this much further right and down
+
+enum class direction { kImport, kExport };
+enum class asked { kAnswered, kCancelled, kFailed };
+
+struct conversion {
+  const converter_entry& entry;
+  converter_form form;
+  direction way;
+  std::string mode;     // the mode name without trailing blanks
+  std::string command;  // "READ_" or "WRITE_" + mode
+  converter_scratch scratch;
+  std::vector<std::string> answers;
+  std::string first_file;  // the first file the user named, as named
+};
+
+conversion start_conversion(const converter_entry& entry, converter_form form, direction way,
+                            const std::string& parameter_extension) {
+  const std::string mode = trim_right(entry.mode_name);
+  conversion c{entry, form, way, mode, (way == direction::kImport ? "READ_" : "WRITE_") + mode, {}, {}, {}};
+  WRITE_LOG_LINE(c.command);
+  c.scratch = PREPARE_CONVERTER_SCRATCH(parameter_extension);
+  return c;
+}
+
+// ---- The command form ------------------------------------------------------
+
+// The following command lines up to "<EOF>" (anywhere in the line for an
+// import, at its start for an export) or a blank line, each logged.
+std::vector<std::string> command_answers(direction way) {
+  std::vector<std::string> answers;
+  for (std::string line = NEXT_COMMAND_LINE(); !line.empty(); line = NEXT_COMMAND_LINE()) {
+    const int at = index_no_case(line, "<EOF>");
+    if (way == direction::kImport ? at > 0 : at == 1) break;
+    answers.push_back(trim_right(line));
+    WRITE_LOG_LINE(answers.back());
+  }
+  return answers;
+}
+
+// The foreign file of a replayed import: its first answer, when the
+// converter's first question asks for a file.
+std::string first_file_answer(const conversion& c) {
+  converter_description description;
+  if (c.answers.empty() || !READ_CONVERTER_DESCRIPTION(c.entry.program, description)) return std::string();
+  return description.file_questions > 0 ? c.answers.front() : std::string();
+}
+
+// ---- The menu form ---------------------------------------------------------
+
+// Takes events until the question dialog's OK (true) or Cancel (false); every
+// other event is passed over. With nobody to answer, the default button
+// (OK) counts once no event is queued.
+bool wait_for_question_answer(int& event_type, Event& event_message) {
+  for (;;) {
+    std::optional<Event> next = kit_is_interactive() ? std::optional<Event>(wait_event()) : poll_event();
+    if (!next) return true;
+    event_message = *next;
+    event_type = next->kind;
+    if (event_message.window != kQuestionDialog) continue;
+    if (event_type == kEventCloseRequest) return false;
+    if (event_type != kEventPushButton) continue;
+    if (event_message.value1 == kOkButton) return true;
+    if (event_message.value1 == kCancelButton) return false;
+  }
+}
+
+// The text of a real answer: ten significant digits, fixed-point from 0.1 up
+// to 10^10, else in exponent form.
+std::string real_answer_text(float value) { return trim(format_values("(1P,G20.10)", value)); }
+
+std::string question_title(const conversion& c, bool integer) {
+  if (c.way == direction::kImport)
+    return c.mode + (integer ? " input requires a knowledge of ..." : " requires a knowledge of");
+  return c.mode + (integer ? " output requires a knowledge of ..." : " output requires a knowledge of");
+}
+
+// One integer or real question in dialog 102 at the given place.
+bool ask_number(conversion& c, const converter_question& question, int place, int& event_type,
+                Event& event_message) {
+  const bool integer = question.kind == converter_question::kInteger;
+  load_dialog(kQuestionDialog);
+  set_field_state(integer ? kRealField : kIntegerField, FieldState::kHidden);
+  if (integer) {
+    set_field_range(kIntegerField, question.integer_lowest, question.integer_highest);
+    put_field_integer(kIntegerField, question.integer_default);
+  } else {
+    set_field_range(kRealField, question.real_lowest, question.real_highest);
+    put_field_real(kRealField, question.real_default, "(1PG15.5)");
+  }
+  put_field_text(kPromptField, trim_right(question.prompt));
+  set_dialog_title(question_title(c, integer));
+  show_dialog(DialogShowKind::kOwnEventLoop, place * kDialogStep, place * kDialogStep);
+  const bool accepted = wait_for_question_answer(event_type, event_message);
+  select_dialog(kQuestionDialog);
+  if (accepted && integer) {
+    c.answers.push_back(std::to_string(get_field_integer(kIntegerField)));
+  } else if (accepted) {
+    float value = get_field_real(kRealField);
+    if (question.real_lowest <= question.real_highest)
+      value = std::clamp(value, question.real_lowest, question.real_highest);
+    c.answers.push_back(real_answer_text(value));
+  }
+  hide_dialog();
+  unload_dialog();
+  return accepted;
+}
+
+std::string file_filters(const conversion& c, const std::string& pattern) {
+  if (c.way == direction::kExport)
+    return c.mode + " Files (" + pattern + ") |" + pattern + "|" + " All Files (*.*) |*.*|";
+  if (EXCEL_PRESENT() == 1)
+    return c.mode + " Files (" + pattern + ") | " + pattern + "|" +
+           " Excel Files (*.xls,*.xlsx,*.xlsm,*.xlsb,*.xml)|*.xls;*.xlsx;*.xlsm;*.xlsb;*.xml|" +
+           " All Files (*.*)|*.*|";
+  return c.mode + " Files (" + pattern + ") |" + pattern + "|" + " All Files (*.*)|*.*|";
+}
+
+// The export's default output name: the current set's handle up to its
+// first point, "_." and the pattern after its first point.
+std::string default_export_name(const std::string& pattern) {
+  const std::string handle = DATA_SET_HANDLE(CURRENT_DATA_SET());
+  const std::size_t handle_point = handle.find('.');
+  const std::size_t pattern_point = pattern.find('.');
+  const std::string stem = handle_point == std::string::npos ? std::string() : handle.substr(0, handle_point);
+  const std::string type = pattern_point == std::string::npos ? pattern : pattern.substr(pattern_point + 1);
+  return trim(stem + "_." + trim_right(type));
+}
+
+// One file question: an existing file to read (a workbook is converted to
+// text first) or a file to write.
+asked ask_file(conversion& c, const converter_question& question) {
+  const std::string pattern = trim_right(question.pattern);
+  FileDialogRequest request;
+  request.title = trim_right(question.title);
+  request.filters = file_filters(c, pattern);
+  if (c.way == direction::kImport) {
+    request.kind = FileDialogRequest::kOpen;
+    request.default_name = WORKING_FOLDER() + pattern;
+    request.must_exist = true;
+  } else {
+    request.kind = FileDialogRequest::kSave;
+    request.default_name = default_export_name(pattern);
+    request.confirm_overwrite = true;
+  }
+  const std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  if (chosen.empty()) return asked::kCancelled;
+  std::string name = chosen.front();
+  if (c.first_file.empty()) c.first_file = name;
+  if (c.way == direction::kImport && EXCEL_PRESENT() == 1 && is_workbook_name(name)) {
+    name = CONVERT_WORKBOOK(name);
+    change_folder(WORKING_FOLDER());
+    if (name.empty()) return asked::kFailed;
+  }
+  c.answers.push_back(name);
+  return asked::kAnswered;
+}
+
+// Every question of the converter's description file, in its order.
+asked ask_questions(conversion& c, int& event_type, Event& event_message) {
+  converter_description description;
+  if (!READ_CONVERTER_DESCRIPTION(c.entry.program, description)) return asked::kFailed;
+  int place = 0;
+  for (const converter_question& question : description.questions) {
+    if (question.kind == converter_question::kFile) {
+      const asked outcome = ask_file(c, question);
+      if (outcome != asked::kAnswered) return outcome;
+    } else if (!ask_number(c, question, place++, event_type, event_message)) {
+      return asked::kCancelled;
+    }
+  }
+  return asked::kAnswered;
+}
+
+// ---- The run ---------------------------------------------------------------
+
+// Gathers the answers in the form's way: the menu form's questions may be
+// cancelled, or fail (a description file or workbook that cannot be read).
+asked gather_answers(conversion& c, int& event_type, Event& event_message) {
+  if (c.form == converter_form::kMenu) return ask_questions(c, event_type, event_message);
+  c.answers = command_answers(c.way);
+  if (c.way == direction::kImport) c.first_file = first_file_answer(c);
+  return asked::kAnswered;
+}
+
+// Writes the parameter file, records the command with its answers and runs
+// the converter. The verdict counts a converter that could not be run, or
+// did not end normally, as an error.
+converter_verdict run_conversion(conversion& c) {
+  std::vector<std::string>& lines = c.scratch.parameter_lines;
+  lines.insert(lines.end(), c.answers.begin(), c.answers.end());
+  if (c.way == direction::kImport) lines.push_back("<EOF>");
+  if (!WRITE_CONVERTER_PARAMETER_FILE(c.scratch)) {
+    WRITE_LOG_LINE("COULD NOT WRITE THE PARAMETER FILE " + TEMP_FOLDER() + c.scratch.parameter_name);
+    return {true, false};
+  }
+  WRITE_COMMAND_FILE_LINE(c.command);
+  for (const std::string& answer : c.answers) WRITE_COMMAND_FILE_LINE(answer);
+  WRITE_COMMAND_FILE_LINE("<EOF>");
+  const bool ran = RUN_CONVERTER(c.entry.program, c.scratch.parameter_name);
+  converter_verdict verdict = COPY_STATUS_TO_LOG(c.entry.program, c.scratch.status_file);
+  if (!ran) verdict.error = true;
+  return verdict;
+}
+
+int import_failed(const conversion& c) {
+  if (c.form == converter_form::kMenu) {
+    WRITE_LOG_LINE("ERROR READING DATA FILE " + c.scratch.data_file);
+    message_box(kButtonsOk, kIconExclamation, c.scratch.data_file, "Could Not Read The Data File");
+  } else {
+    WRITE_LOG_LINE("READ FAILED");
+  }
+  return 0;
+}
+
+void export_failed(const conversion& c) {
+  const std::string target = c.first_file.empty() ? c.command : c.first_file;
+  if (c.form == converter_form::kMenu) {
+    WRITE_LOG_LINE("ERROR WRITING DATA FILE " + target);
+    message_box(kButtonsOk, kIconExclamation, target, "Could Not Write The Data File");
+  } else {
+    WRITE_LOG_LINE("WRITE FAILED");
+  }
+}
+
+}  // namespace
+
+int CONVERTER_IMPORT(const converter_entry& entry, converter_form form, int& event_type, Event& event_message) {
+  conversion c = start_conversion(entry, form, direction::kImport, ".tmp");
+  const asked outcome = gather_answers(c, event_type, event_message);
+  if (outcome == asked::kCancelled) return 0;
+  if (outcome == asked::kFailed) return import_failed(c);
+  const converter_verdict verdict = run_conversion(c);
+  if (verdict.error) return import_failed(c);
+  if (form == converter_form::kMenu && verdict.aborted) {
+    WRITE_LOG_LINE("USER ABORTED READING DATA FILE " + c.scratch.data_file);
+    return 0;
+  }
+  if (!file_exists(c.scratch.data_file)) return import_failed(c);
+  // The set is named after the foreign file, not after the scratch file.
+  const std::string record_name = c.first_file.empty() ? c.scratch.data_file : c.first_file;
+  int status = 0;
+  READ_NATIVE_DATA_FILE(c.scratch.data_file, record_name, status, form == converter_form::kMenu ? 0 : 1);
+  if (status != 0) return import_failed(c);
+  DELETE_CONVERTER_SCRATCH(c.scratch);
+  return 1;
+}
+
+void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form, int& event_type,
+                              Event& event_message) {
+  const std::string command = "WRITE_" + trim_right(entry.mode_name);
+  if (CURRENT_DATA_SET() == 0) {
+    // A replayed command's answers are taken along, so that none runs as a command.
+    if (form == converter_form::kCommand) command_answers(direction::kExport);
+    WRITE_LOG_LINE(command + " IGNORED: NO DATA SET IS LOADED");
+    return;
+  }
+  conversion c = start_conversion(entry, form, direction::kExport, form == converter_form::kMenu ? ".bat" : ".tmp");
+  const asked outcome = gather_answers(c, event_type, event_message);
+  if (outcome == asked::kCancelled) return;
+  if (outcome == asked::kFailed) return export_failed(c);
+  if (!WRITE_NATIVE_DATA_FILE(c.scratch.data_file)) {
+    WRITE_LOG_LINE("COULD NOT WRITE THE SCRATCH DATA FILE " + c.scratch.data_file);
+    return export_failed(c);
+  }
+  const converter_verdict verdict = run_conversion(c);
+  DELETE_CONVERTER_SCRATCH(c.scratch);
+  if (verdict.error) return export_failed(c);
+  if (form == converter_form::kMenu && verdict.aborted) {
+    WRITE_LOG_LINE("USER ABORTED WRITING DATA FILE " + (c.first_file.empty() ? c.command : c.first_file));
+  }
+}
+
+}  // namespace tervalix
