@@ -377,6 +377,20 @@ double get_cell_number(int grid, int column, int row) {
   return parse_number(item->text());
 }
 
+// Whole columns: values from row 1 on, as far as the grid's rows go.
+template <class Value, class PutCell>
+void put_column(int grid, const std::vector<Value>& values, PutCell put_cell) {
+  const int rows = std::min(static_cast<int>(values.size()), grid_rows(grid));
+  for (int row = 1; row <= rows; ++row) put_cell(row, values[row - 1]);
+}
+
+template <class GetCell>
+auto get_column(int grid, GetCell get_cell) {
+  std::vector<decltype(get_cell(1))> values;
+  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_cell(row));
+  return values;
+}
+
 }  // namespace
 
 // ---- Dialogs ----
@@ -806,41 +820,31 @@ void set_grid_spinner_step(int grid, int column, int row, double small_step, dou
 }
 
 void put_grid_column_integer(int grid, int column, const std::vector<int>& values) {
-  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
-    put_grid_cell_integer(grid, column, row, values[row - 1]);
+  put_column(grid, values, [&](int row, int value) { put_grid_cell_integer(grid, column, row, value); });
 }
 
 std::vector<int> get_grid_column_integer(int grid, int column) {
-  std::vector<int> values;
-  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_grid_cell_integer(grid, column, row));
-  return values;
+  return get_column(grid, [&](int row) { return get_grid_cell_integer(grid, column, row); });
 }
 
 void put_grid_column_real(int grid, int column, const std::vector<float>& values, const std::string& format) {
-  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
-    put_grid_cell_real(grid, column, row, values[row - 1], format);
+  put_column(grid, values, [&](int row, float value) { put_grid_cell_real(grid, column, row, value, format); });
 }
 
 std::vector<float> get_grid_column_real(int grid, int column) {
-  std::vector<float> values;
-  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_grid_cell_real(grid, column, row));
-  return values;
+  return get_column(grid, [&](int row) { return get_grid_cell_real(grid, column, row); });
 }
 
 void put_grid_column_double(int grid, int column, const std::vector<double>& values, const std::string& format) {
-  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
-    put_grid_cell_double(grid, column, row, values[row - 1], format);
+  put_column(grid, values, [&](int row, double value) { put_grid_cell_double(grid, column, row, value, format); });
 }
 
 std::vector<double> get_grid_column_double(int grid, int column) {
-  std::vector<double> values;
-  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_grid_cell_double(grid, column, row));
-  return values;
+  return get_column(grid, [&](int row) { return get_grid_cell_double(grid, column, row); });
 }
 
 void put_grid_column_check_box(int grid, int column, const std::vector<bool>& values) {
-  for (int row = 1; row <= std::min<int>(values.size(), grid_rows(grid)); ++row)
-    put_grid_cell_check_box(grid, column, row, values[row - 1]);
+  put_column(grid, values, [&](int row, bool value) { put_grid_cell_check_box(grid, column, row, value); });
 }
 
 void set_grid_current_cell(int grid, int column, int row) {

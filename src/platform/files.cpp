@@ -41,7 +41,8 @@ std::string os_release_value(const std::string& key) {
   while (std::getline(in, line)) {
     if (line.rfind(key + "=", 0) != 0) continue;
     std::string value = line.substr(key.size() + 1);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
     return value;
   }
   return "";
@@ -167,13 +168,24 @@ std::string computer_name() {
   return name;
 }
 
-std::string operating_system_name() {
-  std::string product = os_release_value("PRETTY_NAME");
-  if (product.empty()) product = os_release_value("NAME");
+OperatingSystemInfo operating_system_info() {
+  OperatingSystemInfo info;
+  info.product = os_release_value("NAME");
+  info.version = os_release_value("VERSION_ID");
   struct utsname system;
-  if (uname(&system) != 0) return product;
-  const std::string kernel = std::string(system.sysname) + " " + system.release + " " + system.version;
-  return product.empty() ? kernel : product + " (" + kernel + ")";
+  if (uname(&system) == 0) {
+    info.build = std::string(system.sysname) + " " + system.release;
+    if (info.product.empty()) info.product = system.sysname;
+  }
+  return info;
+}
+
+std::string operating_system_name() {
+  const OperatingSystemInfo info = operating_system_info();
+  std::string name = info.product;
+  if (!info.version.empty()) name += " " + info.version;
+  if (!info.build.empty()) name += " (" + info.build + ")";
+  return name;
 }
 
 bool open_with_desktop(const std::string& path_or_url) {

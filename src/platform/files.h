@@ -31,7 +31,15 @@ bool write_file_atomically(const std::string& path, const std::string& text);
 
 std::string environment_variable(const std::string& name);  // "" when unset
 std::string computer_name();
-std::string operating_system_name();  // product name, version and build
+// The operating system's product name and version (from /etc/os-release)
+// and build (the kernel's name and release).
+struct OperatingSystemInfo {
+  std::string product;
+  std::string version;
+  std::string build;
+};
+OperatingSystemInfo operating_system_info();
+std::string operating_system_name();  // "<product> <version> (<build>)"
 
 // Opens a document or web address with the desktop's program.
 bool open_with_desktop(const std::string& path_or_url);

@@ -52,6 +52,27 @@ class Dialogs : public testing::Test {
       if (w->property("fieldId").toInt() == field) return w;
     return nullptr;
   }
+  // Shows the dialog with the focus in focus, then switches field-change
+  // events on (or leaves them off).
+  void listen_from(QWidget* focus, bool field_changes = true) {
+    show_dialog();
+    focus->setFocus();
+    QApplication::processEvents();
+    drain();
+    enable_field_change_events(field_changes);
+  }
+  // The one event the last action gave.
+  Event single_event() {
+    std::vector<Event> events = drain();
+    EXPECT_EQ(events.size(), 1u);
+    return events.size() == 1 ? events[0] : Event{};
+  }
+  static void expect_field_change(const Event& event, int left, int entered) {
+    EXPECT_EQ(event.kind, kEventFieldChanged);
+    EXPECT_EQ(event.window, kTestDialog);
+    EXPECT_EQ(event.value1, left);
+    EXPECT_EQ(event.value2, entered);
+  }
   std::vector<Event> drain() {
     std::vector<Event> events;
     while (auto event = poll_event()) events.push_back(*event);
@@ -237,120 +258,75 @@ TEST_F(Dialogs, EditedGridCellReplacesTheKeptValue) {
 }
 
 TEST_F(Dialogs, PushButtonReportsItsId) {
-  show_dialog();
+  listen_from(widget_of<QLineEdit>(kText), false);
   QTest::mouseClick(widget_of<QPushButton>(kCalculate), Qt::LeftButton);
-  std::vector<Event> events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, kEventPushButton);
-  EXPECT_EQ(events[0].window, kTestDialog);
-  EXPECT_EQ(events[0].value1, kCalculate);
-  EXPECT_EQ(events[0].value2, kCalculate);
+  Event press = single_event();
+  EXPECT_EQ(press.kind, kEventPushButton);
+  EXPECT_EQ(press.window, kTestDialog);
+  EXPECT_EQ(press.value1, kCalculate);
+  EXPECT_EQ(press.value2, kCalculate);
   // With field-change events on, a press is still one push-button event.
   enable_field_change_events(true);
   QTest::mouseClick(widget_of<QPushButton>(kCalculate), Qt::LeftButton);
-  events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, kEventPushButton);
+  EXPECT_EQ(single_event().kind, kEventPushButton);
 }
 
 TEST_F(Dialogs, MovingTheFocusNamesTheFieldLeftAndEntered) {
-  show_dialog();
   QLineEdit* text = widget_of<QLineEdit>(kText);
-  QLineEdit* dose = widget_of<QLineEdit>(kDose);
-  text->setFocus();
-  QApplication::processEvents();
-  drain();  // switched off: nothing was reported
-  enable_field_change_events(true);
+  listen_from(text);
   QTest::keyClicks(text, "abc");
-  dose->setFocus();
-  std::vector<Event> events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, kEventFieldChanged);
-  EXPECT_EQ(events[0].value1, kText);
-  EXPECT_EQ(events[0].value2, kDose);
+  widget_of<QLineEdit>(kDose)->setFocus();
+  expect_field_change(single_event(), kText, kDose);
   enable_field_change_events(false);
   text->setFocus();
   EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(Dialogs, CheckBoxClickIsOneFieldChange) {
-  show_dialog();
-  widget_of<QLineEdit>(kText)->setFocus();
-  QApplication::processEvents();
-  enable_field_change_events(true);
+  listen_from(widget_of<QLineEdit>(kText));
   QTest::mouseClick(widget_of<QAbstractButton>(kPlot), Qt::LeftButton);
-  std::vector<Event> events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, kEventFieldChanged);
-  EXPECT_EQ(events[0].value1, kText);
-  EXPECT_EQ(events[0].value2, kPlot);
+  expect_field_change(single_event(), kText, kPlot);
   EXPECT_TRUE(get_check_box(kPlot));
 }
 
 TEST_F(Dialogs, ListPicksAndTrackBarMovesReportTheirField) {
-  show_dialog();
   QListWidget* list = widget_of<QListWidget>(kList);
-  list->setFocus();
-  QApplication::processEvents();
-  enable_field_change_events(true);
-  drain();
+  listen_from(list);
   // The list already has the focus: the pick itself is the report.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-  std::vector<Event> events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].value1, kList);
-  EXPECT_EQ(events[0].value2, kList);
+  expect_field_change(single_event(), kList, kList);
   EXPECT_EQ(get_choice_text(kList), "Three");
 
   QTest::keyClick(widget_of<QSlider>(kLevel), Qt::Key_Right);
-  events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].value1, kLevel);
-  EXPECT_EQ(events[0].value2, kLevel);
+  expect_field_change(single_event(), kLevel, kLevel);
   EXPECT_EQ(get_track_bar(kLevel), 1);
   put_track_bar(kLevel, 50);  // the program's own moves are not reported
   EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(Dialogs, FieldReportingChangesGivesAnEventPerEdit) {
-  show_dialog();
   QLineEdit* text = widget_of<QLineEdit>(kText);
-  text->setFocus();
-  QApplication::processEvents();
-  enable_field_change_events(true);
+  listen_from(text);
   set_field_reports_changes(kText, true);
   QTest::keyClicks(text, "ab");
   std::vector<Event> events = drain();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].value1, kText);
-  EXPECT_EQ(events[1].value2, kText);
+  expect_field_change(events[1], kText, kText);
   put_field_text(kText, "by the program");  // the program's own puts are not reported
   EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
-  show_dialog();
   QTableWidget* grid = widget_of<QTableWidget>(kGrid);
   set_grid_current_cell(kGrid, 1, 1);
-  grid->setFocus();
-  QApplication::processEvents();
-  enable_field_change_events(true);
-  drain();
+  listen_from(grid);
   put_grid_cell_double(kGrid, 1, 1, 1.0);
   grid->item(0, 0)->setText("2.5");  // edited by the user
   QTest::keyClick(grid->viewport(), Qt::Key_Down);
-  std::vector<Event> events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, kEventFieldChanged);
-  EXPECT_EQ(events[0].value1, kGrid);
-  EXPECT_EQ(events[0].value2, kGrid);
-  int column = 0, row = 0;
-  unpack_grid_cell(events[0].x, column, row);
-  EXPECT_EQ(column, 1);
-  EXPECT_EQ(row, 1);
-  unpack_grid_cell(events[0].y, column, row);
-  EXPECT_EQ(column, 1);
-  EXPECT_EQ(row, 2);
+  Event change = single_event();
+  expect_field_change(change, kGrid, kGrid);
+  EXPECT_EQ(change.x, pack_grid_cell(1, 1));
+  EXPECT_EQ(change.y, pack_grid_cell(1, 2));
   EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), 2.5);
 }
 

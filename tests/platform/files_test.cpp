@@ -88,9 +88,11 @@ TEST(Files, FoldersAreMadeAndChanged) {
 TEST(Files, OperatingSystemAndComputerNames) {
   struct utsname system;
   ASSERT_EQ(uname(&system), 0);
-  const std::string name = operating_system_name();
-  EXPECT_NE(name.find(system.release), std::string::npos);
-  EXPECT_NE(name.find(system.version), std::string::npos);
+  const OperatingSystemInfo info = operating_system_info();
+  EXPECT_EQ(info.build, std::string(system.sysname) + " " + system.release);
+  EXPECT_FALSE(info.product.empty());
+  EXPECT_EQ(operating_system_name().find(info.product), 0u);
+  EXPECT_NE(operating_system_name().find("(" + info.build + ")"), std::string::npos);
   EXPECT_EQ(computer_name(), system.nodename);
 }
 
