@@ -1,0 +1,194 @@
+// The residual section of the fit results graph: the weighted residuals of
+// every point, the outliers among the measured points (a residual more than
+// 4 times the root mean square of the other measured residuals), the
+// residual panel and the autocorrelation inset with its significant lags.
+// A point whose DY cannot weight its residual is drawn at 0 and is never an
+// outlier, so that no residual is infinite or undefined.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "model/fit_results_graph_lines.h"
+
+namespace tervalix {
+namespace {
+
+constexpr double kOutlierRatio = 4.0;
+constexpr int kMaxLags = 29;
+constexpr int kFewestPointsForLags = 10;
+constexpr float kSignificance = 1.96f;
+
+struct weighted_residuals {
+  std::vector<float> R;         // R(i) = (Y - FX1) / DY, element i-1
+  std::vector<bool> weighted;   // measured points whose DY weights them
+  int m = 0;                    // their number
+  double SS = 0.0;              // sum of their R(i) squared
+  float rmin = 0.0f, rmax = 0.0f;
+};
+
+weighted_residuals compute_residuals(const fit_graph_input& fit) {
+  weighted_residuals w;
+  w.R.assign(fit.points.size(), 0.0f);
+  w.weighted.assign(fit.points.size(), false);
+  for (std::size_t i = 0; i < fit.points.size(); ++i) {
+    const data_point& p = fit.points[i];
+    if (!has_usable_uncertainty(p)) continue;
+    const float r = (p.Y - p.FX1) / p.DY;
+    if (!std::isfinite(r)) continue;
+    w.R[i] = r;
+    if (p.REPS > 0) {
+      w.weighted[i] = true;
+      w.SS += static_cast<double>(r * r);
+      ++w.m;
+    }
+  }
+  for (float r : w.R) {
+    w.rmin = std::min(w.rmin, r);
+    w.rmax = std::max(w.rmax, r);
+  }
+  if (std::fabs(w.rmin - w.rmax) < 1.0e-4f) {
+    w.rmin = -1.0f;
+    w.rmax = 1.0f;
+  }
+  return w;
+}
+
+// Flags the measured points whose residual exceeds 4 times the root mean
+// square of the other measured residuals; none when fewer than 2 are measured.
+std::vector<bool> find_outliers(const weighted_residuals& w) {
+  std::vector<bool> flags(w.R.size(), false);
+  if (w.m <= 1) return flags;
+  for (std::size_t i = 0; i < w.R.size(); ++i) {
+    if (!w.weighted[i]) continue;
+    const double others = std::sqrt(std::fabs(w.SS - static_cast<double>(w.R[i] * w.R[i])) / (w.m - 1));
+    flags[i] = std::fabs(static_cast<double>(w.R[i])) / others > kOutlierRatio;
+  }
+  return flags;
+}
+
+struct lag_value {
+  float k = 0.0f;
+  float AC = 0.0f;
+  float SE = 0.0f;
+};
+
+// Autocorrelations of the residuals at lags 1..L with their standard errors;
+// none for fewer than 10 points or residuals without variance.
+std::vector<lag_value> residual_autocorrelation(const std::vector<float>& R) {
+  const int n = static_cast<int>(R.size());
+  if (n < kFewestPointsForLags) return {};
+  double mean = 0.0;
+  for (float r : R) mean += r;
+  mean /= n;
+  double var = 0.0;
+  for (float r : R) var += (r - mean) * (r - mean);
+  var /= n;
+  if (var == 0.0) return {};
+  const int L = std::min(static_cast<int>(0.75f * static_cast<float>(n)), kMaxLags);
+  std::vector<lag_value> lags;
+  for (int k = 1; k <= L; ++k) {
+    double sum = 0.0;
+    for (int i = 0; i + k < n; ++i) sum += (R[i] - mean) * (R[i + k] - mean);
+    const float AC = static_cast<float>(sum / (n * var));
+    const float SE = std::sqrt(static_cast<float>(n - k) / (static_cast<float>(n) * static_cast<float>(n + 2)));
+    lags.push_back({static_cast<float>(k), AC, SE});
+  }
+  return lags;
+}
+
+// ERRORBARS (AC - SE to AC + SE) and POINTS of the lags.
+void put_lag_series(std::string& graph, const std::vector<lag_value>& lags) {
+  put_line(graph, "ERRORBARS");
+  put_count_line(graph, static_cast<int>(lags.size()), "1");
+  for (const lag_value& lag : lags) put_triple_line(graph, lag.k, lag.AC - lag.SE, lag.AC + lag.SE);
+  put_symbol_size(graph, "0.05");
+  put_line(graph, "POINTS");
+  put_count_line(graph, static_cast<int>(lags.size()), "1");
+  for (const lag_value& lag : lags) put_pair_line(graph, lag.k, lag.AC);
+  put_symbol_size(graph, "0.1");
+}
+
+void put_outliers(std::string& graph, const fit_graph_input& fit, const weighted_residuals& w,
+                  const std::vector<bool>& flags, int count) {
+  put_line(graph, "#CHECKED \"Show Outliers\"");
+  put_if_checked(graph, "Show Outliers");
+  put_symbol_size(graph, "0.07");
+  put_line(graph, "COLOR RED");
+  put_line(graph, "STRING LEFT");
+  put_line(graph, " 5.5 6.5 0. 0");
+  put_line(graph, count == 1 ? " 1 OUTLIER" : format_values("(I3,' OUTLIERS')", count));
+  put_line(graph, "POINTS");
+  put_count_line(graph, count, "1");
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    if (flags[i]) put_pair_line(graph, fit.points[i].X, w.R[i]);
+  put_line(graph, "COLOR BLACK");
+  put_end_if(graph);
+}
+
+void put_residual_panel(std::string& graph, const fit_graph_input& fit, const weighted_residuals& w,
+                        const std::vector<bool>& flags, int count) {
+  put_crosshair_window(graph, [&](const std::string& markers) {
+    put_format(graph,
+               "('WINDOW BOX ',A,/,' 5.5 11.8 4.85 6.5',/,'AXIS X no_numbers',/,1X,1P,2G15.5,' 0 0',/,"
+               "'AXIS Y NO_LOW NO_HIGH',/,1X,2G15.5,' 0 0',/,'STRING',/,' 4.5 5.675 90. 0',/,A)",
+               markers, fit.tmin, fit.tmax, w.rmin, w.rmax, std::string("RESIDUALS"));
+  });
+  put_symbol_size(graph, "0.05");
+  put_line(graph, "POINTS");
+  put_count_line(graph, fit.n(), "1");
+  for (std::size_t i = 0; i < w.R.size(); ++i) put_pair_line(graph, fit.points[i].X, w.R[i]);
+  if (count > 0) put_outliers(graph, fit, w, flags, count);
+  put_symbol_size(graph, "0.1");
+  put_format(graph, "('CURVE',/,1X,'2 4',/,(1X,1P,2G15.5))", fit.tmin, 0.0f, fit.tmax, 0.0f);
+}
+
+void put_autocorrelation_inset(std::string& graph, const std::vector<lag_value>& lags) {
+  put_crosshair_window(graph, [&](const std::string& markers) {
+    put_format(graph,
+               "('WINDOW BOX ',A,/,' .8 3.5 .85 3.85 ',/,'AXIS X ',/,' 0. 30. 6 0',/,'AXIS Y ',/,"
+               "' -1. 1.  2 0',/,'STRING',/,' 2.15 .25 0. 0',/,'LAG',/,'STRING',/,' .25 2.35 90. 0',/,"
+               "'AUTOCORRELATION')",
+               markers);
+  });
+  put_line(graph, "CURVE");
+  put_line(graph, " 2 4");
+  put_line(graph, " 0. 0.");
+  put_line(graph, "30. 0.");
+  put_lag_series(graph, lags);
+  std::vector<lag_value> significant;
+  std::copy_if(lags.begin(), lags.end(), std::back_inserter(significant),
+               [](const lag_value& lag) { return std::fabs(lag.AC) > kSignificance * std::fabs(lag.SE); });
+  if (significant.empty()) return;
+  put_line(graph, "COLOR RED");
+  put_lag_series(graph, significant);
+  put_line(graph, "COLOR BLACK");
+}
+
+}  // namespace
+
+void put_residual_section(std::string& graph, const fit_graph_input& fit) {
+  const weighted_residuals w = compute_residuals(fit);
+  std::vector<bool> flags = find_outliers(w);
+  const int count = static_cast<int>(std::count(flags.begin(), flags.end(), true));
+  fit.record.INTEGER(5) = count;
+
+  const bool optional = fit.panel_options != 0;
+  if (optional) {
+    put_declaration(graph, "CHECKED", "Show Residuals");
+    put_if_checked(graph, "Show Residuals");
+  }
+  put_residual_panel(graph, fit, w, flags, count);
+  if (optional) {
+    put_end_if(graph);
+    put_if_not_checked(graph, "Show Residuals");
+    put_data_panel_time_axis(graph, fit);
+    put_end_if(graph);
+    put_declaration(graph, "CHECKED", "Show Correlation");
+    put_if_checked(graph, "Show Correlation");
+  }
+  put_autocorrelation_inset(graph, residual_autocorrelation(w.R));
+  if (optional) put_end_if(graph);
+  set_outlier_results(count, std::move(flags));
+}
+
+}  // namespace tervalix
