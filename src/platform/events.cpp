@@ -62,6 +62,12 @@ void post_event(const Event& event) { queue.push_back(event); }
 
 void clear_events() { queue.clear(); }
 
+std::size_t queued_event_count() { return queue.size(); }
+
+void drop_events_after(std::size_t count) {
+  if (queue.size() > count) queue.resize(count);
+}
+
 void start_timer(int id, int milliseconds) {
   std::unique_ptr<QTimer>& timer = timers[id];
   if (!timer) {

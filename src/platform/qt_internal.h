@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstddef>
 #include <string>
 
 class QMainWindow;
@@ -22,6 +23,11 @@ std::string with_newlines(const std::string& text);
 bool mouse_move_events_enabled();
 bool mouse_up_events_enabled();
 bool field_change_events_enabled();
+
+// How many events are queued, and dropping those queued after the first
+// count (events that arrived while a window of the platform's own was modal).
+std::size_t queued_event_count();
+void drop_events_after(std::size_t count);
 
 // The main window (created on first use) and its graph area.
 QMainWindow* main_window_widget();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -237,8 +238,15 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
   QFile file(to_qt(path));
   if (file.open(QIODevice::ReadOnly)) editor->setPlainText(QString::fromUtf8(file.readAll()));
   editor->document()->setModified(false);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSize(12);
+  editor->setFont(font);
   if (QWidget* parent = QApplication::activeWindow()) window.resize(parent->width() - 30, parent->height() - 30);
+  // What happens elsewhere while the editor is open is not the program's
+  // business: those events are dropped.
+  const std::size_t queued_before = queued_event_count();
   window.exec();
+  drop_events_after(queued_before);
   if (!editor->document()->isModified()) return;
   QSaveFile out(to_qt(path));
   if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 || !out.commit())

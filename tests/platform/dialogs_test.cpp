@@ -182,6 +182,13 @@ TEST_F(Dialogs, ChoiceListsAndListBoxes) {
   }
 }
 
+TEST_F(Dialogs, ColouredBackgroundShows) {
+  show_dialog();
+  set_field_colour(kText, 0xFF0000);
+  QLineEdit* text = widget_of<QLineEdit>(kText);
+  EXPECT_EQ(text->grab().toImage().pixelColor(text->width() / 2, text->height() / 2), QColor(255, 0, 0));
+}
+
 TEST_F(Dialogs, FieldStates) {
   struct Case {
     int field;

@@ -37,12 +37,15 @@ TEST(Process, ReturnsExitCodes) {
 
 TEST(Process, ProgramPastItsLimitIsEndedAndReportedAsTimedOut) {
   ScratchFolder scratch;
-  // The child of the program is ended with it: it would write the marker later.
-  ProcessResult result = run({"sh", "-c", "(sleep 3; touch late) & sleep 30"}, scratch.folder(), 1);
-  EXPECT_TRUE(result.started);
-  EXPECT_TRUE(result.timed_out);
-  EXPECT_EQ(result.exit_code, -1);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The program's own child is ended with it (it would write its marker
+  // later), and a program deaf to SIGTERM is killed.
+  for (const char* script : {"(sleep 4; touch late) & sleep 30", "trap '' TERM; (sleep 4; touch late) & sleep 30"}) {
+    ProcessResult result = run({"sh", "-c", script}, scratch.folder(), 1);
+    EXPECT_TRUE(result.started) << script;
+    EXPECT_TRUE(result.timed_out) << script;
+    EXPECT_EQ(result.exit_code, -1) << script;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(4));
   EXPECT_FALSE(file_exists(scratch.file("late")));
 }
 
@@ -54,6 +57,13 @@ TEST(Process, ArgumentsNeverReachAShell) {
   EXPECT_TRUE(file_exists(scratch.file("$(touch pwned2)")));
   EXPECT_FALSE(file_exists(scratch.file("pwned")));
   EXPECT_FALSE(file_exists(scratch.file("pwned2")));
+}
+
+TEST(Process, VisibleProgramWithoutADesktopJustRuns) {
+  ProcessRequest request;
+  request.arguments = {"sh", "-c", "exit 5"};
+  request.visible = true;
+  EXPECT_EQ(run_program(request).exit_code, 5);
 }
 
 TEST(Process, ReportsWhatCouldNotStart) {
