@@ -1,11 +1,12 @@
 // ftp_transfer: the program's FTP client. It logs in anonymously and either
 // lists the server's folder pub and the program's folder inside it, or
-// downloads one file from pub. What it did is written to a transcript in the
-// way a command-line FTP client prints it: a server that cannot be found gives
-// a line "Unknown host <host>.", and listings hold the servers' file names.
+// downloads one file from pub (or from a folder inside pub). What it did is
+// written to a transcript in the way a command-line FTP client prints it: a
+// server that cannot be found gives a line "Unknown host <host>.", listings
+// hold the servers' file names, each followed by "226 Directory send OK.".
 //
 //   ftp_transfer list <host[:port]> <folder> <transcript>
-//   ftp_transfer get  <host[:port]> <file> <target> <transcript>
+//   ftp_transfer get  <host[:port]> <file> <target> <transcript> [<folder>]
 //
 // Files are written under a temporary name beside their final one and renamed
 // when complete, so a reader never sees half a transcript or download. The
@@ -22,6 +23,7 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kStalledSeconds = 60;
+constexpr const char* kListingEnd = "226 Directory send OK.\n";
 
 bool is_plain_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -95,11 +97,11 @@ int list_server(CURL* curl, const std::string& server, const std::string& folder
   std::string listing;
   CURLcode code = transfer(curl, base, false, &listing, nullptr);
   if (code == CURLE_OK) {
-    transcript += "Connected to " + host_part(server) + ".\nftp> cd pub\nftp> ls -al\n" + listing;
+    transcript += "Connected to " + host_part(server) + ".\nftp> cd pub\nftp> ls -al\n" + listing + kListingEnd;
     listing.clear();
     code = transfer(curl, base + escaped(curl, folder) + "/", true, &listing, nullptr);
     transcript += "ftp>  cd " + folder + "\nftp> ls\n";
-    transcript += code == CURLE_OK ? listing : failure_line(code, host_part(server)) + "\n";
+    transcript += code == CURLE_OK ? listing + kListingEnd : failure_line(code, host_part(server)) + "\n";
     transcript += "ftp> bye\n";
   } else {
     transcript += failure_line(code, host_part(server)) + "\n";
@@ -109,19 +111,21 @@ int list_server(CURL* curl, const std::string& server, const std::string& folder
   return code == CURLE_OK ? 0 : 1;
 }
 
-// Downloads pub/<file> into target; the transcript goes to transcript_path.
+// Downloads pub/<file>, or pub/<folder>/<file> when a folder is given, into
+// target; the transcript goes to transcript_path.
 int get_file(CURL* curl, const std::string& server, const std::string& file, const std::string& target,
-             const std::string& transcript_path) {
+             const std::string& transcript_path, const std::string& folder) {
   const std::string partial = target + ".part" + std::to_string(::getpid());
+  const std::string remote = folder.empty() ? escaped(curl, file) : escaped(curl, folder) + "/" + escaped(curl, file);
   std::FILE* out = std::fopen(partial.c_str(), "wb");
   CURLcode code = CURLE_WRITE_ERROR;
   if (out) {
-    code = transfer(curl, "ftp://" + server + "/pub/" + escaped(curl, file), false, nullptr, out);
+    code = transfer(curl, "ftp://" + server + "/pub/" + remote, false, nullptr, out);
     if (std::fclose(out) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
   }
   bool placed = code == CURLE_OK && std::rename(partial.c_str(), target.c_str()) == 0;
   if (!placed) std::remove(partial.c_str());
-  std::string transcript = "ftp> cd pub\nftp> get " + file + "\n";
+  std::string transcript = "ftp> cd pub\n" + (folder.empty() ? "" : "ftp> cd " + folder + "\n") + "ftp> get " + file + "\n";
   transcript += placed ? "226 Transfer complete.\n" : failure_line(code, host_part(server)) + "\n";
   transcript += "ftp> bye\n";
   write_whole_file(transcript_path, transcript);
@@ -131,7 +135,7 @@ int get_file(CURL* curl, const std::string& server, const std::string& file, con
 int usage() {
   std::fputs(
       "usage: ftp_transfer list <host[:port]> <folder> <transcript>\n"
-      "       ftp_transfer get <host[:port]> <file> <target> <transcript>\n",
+      "       ftp_transfer get <host[:port]> <file> <target> <transcript> [<folder>]\n",
       stderr);
   return 2;
 }
@@ -141,14 +145,17 @@ int usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool listing = args.size() == 4 && args[0] == "list";
-  bool download = args.size() == 5 && args[0] == "get";
+  bool download = (args.size() == 5 || args.size() == 6) && args[0] == "get";
   if (!listing && !download) return usage();
   if (!is_plain_name(args[2]) || args[1].find_first_of("/@?#") != std::string::npos) return usage();
+  const std::string folder = args.size() == 6 ? args[5] : "";
+  if (args.size() == 6 && !is_plain_name(folder)) return usage();
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != 0) return 1;
   CURL* curl = curl_easy_init();
   int status = 1;
   if (curl)
-    status = listing ? list_server(curl, args[1], args[2], args[3]) : get_file(curl, args[1], args[2], args[3], args[4]);
+    status = listing ? list_server(curl, args[1], args[2], args[3])
+                     : get_file(curl, args[1], args[2], args[3], args[4], folder);
   if (curl) curl_easy_cleanup(curl);
   curl_global_cleanup();
   return status;

@@ -37,6 +37,11 @@ bool all_digits(const std::string& text) {
   return true;
 }
 
+// One name of the server, no path: not empty, no '/', not "." or "..".
+bool is_plain_remote_name(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
 std::string lower_case(std::string text) {
   LOWCASE_STRING(text);
   return text;
@@ -82,6 +87,8 @@ bool user_accepts_update(const std::string& name) {
   return message_box(kButtonsYesNo, kIconQuestion, text, "Optional Software Update", 1) == kAnswerYes;
 }
 
+}  // namespace
+
 void show_download_notice(const std::string& name) {
   if (load_dialog(kDownloadNoticeDialog)) {
     put_field_text(kDownloadNoticeField, "Downloading -- " + name);
@@ -94,8 +101,6 @@ void hide_download_notice() {
   if (select_dialog(kDownloadNoticeDialog)) unload_dialog();
   set_cursor_shape(CursorShape::kArrow);
 }
-
-}  // namespace
 
 std::string update_list_path() { return SYSTEM_FOLDER() + "updates.txt"; }
 
@@ -188,13 +193,14 @@ void INSTALL_UPDATE(const std::string& installer_name) {
 }
 
 bool ftp_download(const std::string& server, const std::string& remote_name, const std::string& target,
-                  const std::string& transcript, int time_limit_seconds) {
-  if (!is_plain_host_name(server) || remote_name.empty() || remote_name.find('/') != std::string::npos ||
-      remote_name == "." || remote_name == "..")
+                  const std::string& transcript, int time_limit_seconds, const std::string& folder) {
+  if (!is_plain_host_name(server) || !is_plain_remote_name(remote_name) ||
+      (!folder.empty() && !is_plain_remote_name(folder)))
     return false;
   delete_file(target);
   ProcessRequest request;
   request.arguments = {ftp_program(), "get", server, remote_name, target, transcript};
+  if (!folder.empty()) request.arguments.push_back(folder);
   request.time_limit_seconds = time_limit_seconds;
   ProcessResult result = run_program(request);
   return result.started && !result.timed_out && result.exit_code == 0 && file_exists(target);

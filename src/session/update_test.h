@@ -23,10 +23,16 @@ std::string update_list_path();  // system/updates.txt
 // optionally followed by ":port".
 bool is_plain_host_name(const std::string& server);
 
-// Downloads pub/<remote_name> from server into target, writing the transfer's
-// transcript to transcript; waits at most time_limit_seconds. True when the
-// transfer succeeded and target exists.
+// Downloads pub/<remote_name> (pub/<folder>/<remote_name> when a folder is
+// given) from server into target, writing the transfer's transcript to
+// transcript; waits at most time_limit_seconds. True when the transfer
+// succeeded and target exists.
 bool ftp_download(const std::string& server, const std::string& remote_name, const std::string& target,
-                  const std::string& transcript, int time_limit_seconds);
+                  const std::string& transcript, int time_limit_seconds, const std::string& folder = "");
+
+// The "Downloading" notice (dialog 122) with the hourglass, shown while a
+// download runs.
+void show_download_notice(const std::string& name);
+void hide_download_notice();
 
 }  // namespace tervalix

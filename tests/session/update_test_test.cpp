@@ -2,13 +2,7 @@
 // listing and download against a local FTP server (pyftpdlib on 127.0.0.1).
 #include "session/update_test.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -16,10 +10,12 @@
 #include "session/text_utils.h"
 #include "session/user_registry.h"
 #include "session_fixture.h"
+#include "support/local_ftp_server.h"
 
 namespace tervalix {
 namespace {
 
+using testing_support::local_ftp_server;
 using testing_support::read_text;
 using testing_support::write_text;
 namespace fs = std::filesystem;
@@ -93,53 +89,6 @@ TEST_F(UpdateTest, ARefusedServerNameIsLoggedAndNothingStarts) {
   EXPECT_FALSE(fs::exists(list()));
 }
 
-// A pyftpdlib server on 127.0.0.1 serving root, stopped with the test.
-struct local_ftp_server {
-  pid_t pid = -1;
-  int port = 0;
-
-  explicit local_ftp_server(const std::string& root) {
-    port = free_port();
-    pid = ::fork();
-    if (pid == 0) {
-      std::string port_text = std::to_string(port);
-      ::execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port_text.c_str(), "-d",
-              root.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~local_ftp_server() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  }
-  static int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-  }
-  bool accepts_connections() const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      int s = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      ::close(s);
-      if (connected) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-};
-
 bool wait_for_file(const std::string& path) {
   for (int attempt = 0; attempt < 600 && !fs::exists(path); ++attempt)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -147,7 +96,7 @@ bool wait_for_file(const std::string& path) {
 }
 
 TEST_F(UpdateTest, ListingAndDownloadFromALocalServer) {
-  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0) GTEST_SKIP() << "no pyftpdlib";
+  if (!local_ftp_server::available()) GTEST_SKIP() << "no pyftpdlib";
   fs::create_symlink(std::string(TERVALIX_BIN_DIR) + "/system/ftp_transfer", system() + "ftp_transfer");
   const std::string ftp_root = root.folder() + "ftp/";
   std::string folder = PROGRAM_FOLDER_NAME();
