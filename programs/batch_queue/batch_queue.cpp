@@ -1,0 +1,214 @@
+// batch_queue: runs the queue job files of a job list on parallel workers.
+//
+//   batch_queue -@ <job list>
+//
+// The job list holds one line per job: '!' and the name of a queue job file
+// of the queue folder (BATCH_QUEUE) in double quotes. Each worker claims a job
+// by renaming its queue job file inside the queue folder; a rename that finds
+// the file gone means another worker (of this or another runner) took it, so
+// no job ever runs twice. The claimed script runs through /bin/sh in the
+// worker's folder with BATCH_QUEUE, BATCH_DRIVE, BATCH_PATH and BATCH_CORE set
+// for it, and is deleted when it ends.
+//
+// Workers: BATCH_CORE, when it is a positive number, else the number of
+// cores. Worker folders lie in BATCH_DRIVE + BATCH_PATH (the queue folder when
+// BATCH_PATH is unset) and are named core1, core2 ...; a worker holds its
+// folder's lock file for as long as it runs, so runners working at the same
+// time never share a worker folder. The exit status is 0 when every claimed
+// job could be started.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kMostWorkerFolders = 1000;
+
+std::mutex output_mutex;
+
+void report(const std::string& text) {
+  std::lock_guard<std::mutex> lock(output_mutex);
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string without_trailing_separator(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// A name of a file inside the queue folder: no separator, not "." or "..".
+bool is_plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The queue job file names of the list, in its order.
+bool read_job_list(const std::string& path, std::vector<std::string>& jobs) {
+  std::ifstream in(path);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 3 || line[0] != '!' || line[1] != '"') continue;
+    const auto closing = line.find('"', 2);
+    const std::string name = line.substr(2, closing == std::string::npos ? std::string::npos : closing - 2);
+    if (is_plain_name(name)) {
+      jobs.push_back(name);
+    } else {
+      report("batch_queue: skipped a job list line without a plain file name: " + line);
+    }
+  }
+  return true;
+}
+
+int worker_count() {
+  const int asked = std::atoi(environment("BATCH_CORE").c_str());
+  if (asked > 0) return asked;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+struct runner {
+  std::string queue;   // without a trailing '/'
+  std::string drive;
+  std::string path;    // worker folders lie in drive + path
+  std::vector<std::string> jobs;
+  std::atomic<std::size_t> next_job{0};
+  std::atomic<int> failures{0};
+};
+
+// Takes the first worker folder whose lock no one holds; returns its number
+// and leaves the lock held through lock_descriptor, or 0 when none is free.
+int claim_worker_folder(const runner& run, int& lock_descriptor) {
+  for (int number = 1; number <= kMostWorkerFolders; ++number) {
+    const std::string lock = run.drive + run.path + "/core" + std::to_string(number) + ".lock";
+    const int descriptor = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0) return 0;
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      lock_descriptor = descriptor;
+      return number;
+    }
+    close(descriptor);
+  }
+  return 0;
+}
+
+std::vector<std::string> job_environment(const runner& run, const std::string& core) {
+  const std::vector<std::string> ours = {"BATCH_QUEUE=" + run.queue, "BATCH_DRIVE=" + run.drive,
+                                         "BATCH_PATH=" + run.path, "BATCH_CORE=" + core};
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& added : ours) replaced = replaced || added.rfind(name, 0) == 0;
+    if (!replaced) entries.push_back(text);
+  }
+  entries.insert(entries.end(), ours.begin(), ours.end());
+  return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs a claimed script through /bin/sh in the worker folder; false when it
+// could not be started.
+bool run_script(const runner& run, const std::string& script, const std::string& core, const std::string& folder) {
+  std::vector<std::string> arguments = {"/bin/sh", script};
+  std::vector<std::string> entries = job_environment(run, core);
+  std::vector<char*> argv = pointers_to(arguments);
+  std::vector<char*> envp = pointers_to(entries);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+void work(runner& run) {
+  int lock_descriptor = -1;
+  const int number = claim_worker_folder(run, lock_descriptor);
+  if (number == 0) {
+    report("batch_queue: no worker folder is free in " + run.drive + run.path);
+    ++run.failures;
+    return;
+  }
+  const std::string core = "core" + std::to_string(number);
+  const std::string folder = run.drive + run.path + "/" + core;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  for (std::size_t job; (job = run.next_job++) < run.jobs.size();) {
+    const std::string& name = run.jobs[job];
+    const std::string claimed = run.queue + "/" + name + "." + core + "." + std::to_string(getpid());
+    if (std::rename((run.queue + "/" + name).c_str(), claimed.c_str()) != 0) {
+      report(core + ": " + name + " was taken by another worker");
+      continue;
+    }
+    report(core + ": " + name);
+    if (!run_script(run, claimed, core, folder)) {
+      report(core + ": " + name + " could not be started: " + std::strerror(errno));
+      ++run.failures;
+    }
+    std::remove(claimed.c_str());
+  }
+  close(lock_descriptor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::string(argv[1]) != "-@") {
+    std::fprintf(stderr, "usage: batch_queue -@ <job list>\n");
+    return 2;
+  }
+  runner run;
+  run.queue = without_trailing_separator(environment("BATCH_QUEUE"));
+  if (run.queue.empty()) {
+    std::fprintf(stderr, "batch_queue: BATCH_QUEUE names no queue folder\n");
+    return 2;
+  }
+  run.drive = environment("BATCH_DRIVE");
+  run.path = without_trailing_separator(environment("BATCH_PATH"));
+  if (run.drive.empty() && run.path.empty()) run.path = run.queue;
+  if (!read_job_list(argv[2], run.jobs)) {
+    std::fprintf(stderr, "batch_queue: cannot read the job list %s\n", argv[2]);
+    return 2;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(run.drive + run.path, ignored);
+  const std::size_t workers = std::min<std::size_t>(worker_count(), run.jobs.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work, std::ref(run));
+  for (std::thread& thread : threads) thread.join();
+  return run.failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,381 @@
+// The batch job queue. The dialog (or a replayed "Queue" line) names a
+// template and a parameter file; the run copies both into the temp folder,
+// writes one job command file per parameter line and runs it: here, in a
+// further instance of the program waited for one after another, or through
+// the shared queue folder and the queue runner. Elapsed times come from a
+// monotonic clock.
+#include "shell/batch_queue.h"
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/kit.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/folders.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/text_file_services.h"
+#include "session/text_utils.h"
+#include "shell/batch_queue_handoff.h"
+#include "shell/command_files.h"
+#include "shell/command_interpreter.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kQueueItem = 40061;
+constexpr int kQueueDialog = 123;
+constexpr int kSelectTemplate = 1055, kEditTemplate = 1056, kTemplateLabel = 1001;
+constexpr int kCreateParameters = 1057, kMaskField = 1019;
+constexpr int kSelectParameters = 1058, kEditParameters = 1059, kParameterLabel = 1002;
+constexpr int kRunButton = 1061, kTestButton = 1060, kCancelButton = 2;
+constexpr int kSaveLogsBox = 1021, kUseQueueBox = 1085;
+constexpr int kExitLines = 5;
+constexpr const char* kAborted = "Aborted by the user";
+
+// What the session keeps between runs.
+struct queue_settings {
+  std::string template_name;
+  std::string parameter_name;
+  bool save_logs = false;
+  bool use_queue = false;
+  std::string queue_folder;
+};
+
+queue_settings settings;
+
+// One run of the queue.
+struct queue_run {
+  bool test = false;
+  std::string template_copy;
+  std::string parameter_copy;
+  std::string job_list;      // queue mode
+  std::string job_file;      // local mode: one name, rewritten for every job
+};
+
+std::string left_adjusted(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string scratch_name(const std::string& extension) {
+  const std::string name = TEMP_FOLDER() + RANDOM_NAME_20() + extension;
+  WRITE_KILL_FILE_LINE(name);
+  return name;
+}
+
+std::string recorded_keyword_line() {
+  if (settings.use_queue) return "QUEUE  NO batch";
+  return settings.save_logs ? "QUEUE YES" : "QUEUE  NO";
+}
+
+void queue_error(const std::string& text) { message_box(kButtonsOk, kIconExclamation, text, "Queue Error"); }
+
+// ---- The dialog ----
+
+enum class dialog_choice { kCancel, kRun, kTest };
+
+// The dialog's next event. With nobody to answer, an empty queue cancels.
+Event next_dialog_event() {
+  if (kit_is_interactive()) return wait_event();
+  if (std::optional<Event> event = poll_event()) return *event;
+  Event cancel;
+  cancel.kind = kEventPushButton;
+  cancel.value1 = cancel.value2 = kCancelButton;
+  return cancel;
+}
+
+void refresh_dialog() {
+  const bool have_template = !settings.template_name.empty();
+  const bool have_parameters = !settings.parameter_name.empty();
+  const auto state = [](bool usable) { return usable ? FieldState::kEnabled : FieldState::kDisabled; };
+  set_field_state(kEditTemplate, state(have_template));
+  put_field_text(kTemplateLabel, have_template ? settings.template_name : "");
+  for (int field : {kEditParameters, kMaskField, kCreateParameters}) set_field_state(field, state(have_parameters));
+  put_field_text(kParameterLabel, have_parameters ? settings.parameter_name : "");
+  set_field_state(kRunButton, state(have_template && have_parameters));
+  set_field_state(kTestButton, state(have_template && have_parameters));
+}
+
+// Lets the user choose a file; a cancel blanks the name.
+void choose_file(std::string& name, const std::string& mask, const std::string& filters, const std::string& title,
+                 const std::string& folder_at_entry) {
+  name = mask;
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kOpen;
+  request.title = title;
+  request.filters = filters;
+  request.default_name = mask;
+  const std::vector<std::string> chosen = select_files(request);
+  if (!chosen.empty()) {
+    name = chosen.front();
+    return;
+  }
+  change_folder(folder_at_entry);
+  name.clear();
+}
+
+void create_parameters_from_dialog() {
+  if (CREATE_PARAMETERS_FILE(settings.parameter_name, trim(get_field_text(kMaskField)))) return;
+  queue_error("The Parameters File Could Not Be Written");
+}
+
+dialog_choice run_queue_dialog(const std::string& folder_at_entry) {
+  load_dialog(kQueueDialog);
+  put_field_text(kMaskField, "*.dat");
+  settings.queue_folder = batch_queue_folder();
+  if (settings.queue_folder.empty()) set_field_state(kUseQueueBox, FieldState::kHidden);
+  show_dialog(DialogShowKind::kOwnEventLoop);
+  refresh_dialog();
+  for (;;) {
+    if (get_check_box(kUseQueueBox)) put_check_box(kSaveLogsBox, false);
+    const Event event = next_dialog_event();
+    if (event.kind == kEventExpose || event.kind == kEventResize) continue;
+    const int id = event.kind == kEventCloseRequest ? kCancelButton : event.value1;
+    switch (id) {
+      case kCancelButton:
+        unload_dialog();
+        return dialog_choice::kCancel;
+      case kSelectTemplate:
+        choose_file(settings.template_name, "*.tpl", "Template Files [*.tpl]|*.tpl|All Files [*.*]|*.*|",
+                    "Select the Template File", folder_at_entry);
+        break;
+      case kSelectParameters:
+        choose_file(settings.parameter_name, "*.par", "Parameters Files [*.par]|*.par|All Files [*.*]|*.*|",
+                    "Select the Parameter File", folder_at_entry);
+        break;
+      case kEditTemplate:
+        EDIT_TEXT_FILE(settings.template_name, 1);
+        continue;
+      case kEditParameters:
+        EDIT_TEXT_FILE(settings.parameter_name, 1);
+        continue;
+      case kCreateParameters:
+        create_parameters_from_dialog();
+        break;
+      case kRunButton:
+      case kTestButton:
+        settings.save_logs = get_check_box(kSaveLogsBox);
+        settings.use_queue = get_check_box(kUseQueueBox);
+        if (settings.use_queue) settings.save_logs = false;
+        unload_dialog();
+        return id == kTestButton ? dialog_choice::kTest : dialog_choice::kRun;
+      default:
+        break;
+    }
+    refresh_dialog();
+  }
+}
+
+// ---- The run ----
+
+// Records the run's first line; a Test is only logged, since its keyword line
+// alone would take the commands that follow it as names when replayed.
+void record_keyword_line(const queue_run& run) {
+  if (!run.test) WRITE_COMMAND_FILE_LINE(recorded_keyword_line());
+  WRITE_LOG_LINE(recorded_keyword_line());
+}
+
+// Records the template and parameter names and logs them with the template's
+// lines.
+void record_names(const std::vector<std::string>& template_lines) {
+  WRITE_COMMAND_FILE_LINE(settings.template_name);
+  WRITE_LOG_LINE("Template File = " + settings.template_name);
+  for (const std::string& line : template_lines) {
+    if (line.empty() || line[0] != '!') WRITE_LOG_LINE("      " + trim_right(line));
+  }
+  WRITE_COMMAND_FILE_LINE(settings.parameter_name);
+  WRITE_LOG_LINE("Paramters File = " + settings.parameter_name);
+}
+
+// Takes and drops what arrived while a job ran; true when a close request
+// was among it.
+bool drain_events_for_close() {
+  while (std::optional<Event> event = poll_event()) {
+    if (event->kind == kEventCloseRequest) return true;
+    if (event->kind == kEventExpose) return false;
+  }
+  return false;
+}
+
+std::string seconds_required(long long seconds) {
+  return std::string(12, ' ') + trim(format_values("(F10.2)", static_cast<double>(seconds))) + " sec. required";
+}
+
+// Scans the job's log for an abort; deletes a generated log afterwards.
+bool job_was_aborted(const std::string& job_log, bool template_names_log) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(job_log, lines)) return false;
+  if (!template_names_log) delete_file(job_log);
+  for (const std::string& line : lines) {
+    if (line.find(kAborted) != std::string::npos) {
+      WRITE_LOG_LINE(kAborted);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs one job in a further instance of the program; false when the run
+// must end (a close request, an aborted job).
+bool run_local_job(const queue_run& run, const std::string& job_log, bool template_names_log) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult result = run_program_instance(program_path(), run.job_file, ROOT_FOLDER());
+  if (!result.started) WRITE_LOG_LINE("   The job could not be started: " + result.error);
+  if (drain_events_for_close()) return false;
+  if (settings.save_logs) APPEND_FILE_TO_LOG(job_log);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  WRITE_LOG_LINE(seconds_required(elapsed.count()));
+  return !job_was_aborted(job_log, template_names_log);
+}
+
+// Writes, places and lists the job's files in queue mode; false when a
+// copy into the queue folder failed for good.
+bool queue_job(const queue_run& run, const std::string& job_name, const std::vector<std::string>& lines) {
+  const std::string job_file = TEMP_FOLDER() + job_name + ".bat";
+  const std::string queue_job_file = TEMP_FOLDER() + job_name + "_.bat";
+  write_file_atomically(job_file, joined_lines(lines));
+  if (!place_in_queue(job_file, settings.queue_folder)) return false;
+  write_file_atomically(queue_job_file, joined_lines(queue_job_file_lines(job_name + ".bat", PROGRAM_BASE_NAME())));
+  if (!place_in_queue(queue_job_file, settings.queue_folder)) return false;
+  APPEND_LINE_TO_FILE(run.job_list, job_list_line(job_name + "_.bat"));
+  return true;
+}
+
+// One job per non-blank parameter line. False when the run gave up or was
+// ended before the end of the parameter file.
+bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lines,
+              const std::vector<std::string>& parameter_lines) {
+  for (const std::string& parameter_line : parameter_lines) {
+    const std::string line = trim_right(left_adjusted(parameter_line));
+    if (line.empty()) continue;
+    set_status_text(3, line);
+    WRITE_LOG_LINE("      " + line);
+    parameter_fields fields = parse_parameter_fields(line);
+    for (std::string& field : fields) {
+      for (char& c : field) c = c == '\\' ? '/' : c;
+    }
+    std::string job_log = TEMP_FOLDER() + RANDOM_NAME_20() + ".log";
+    bool template_names_log = false;
+    const std::vector<std::string> lines =
+        job_command_lines(template_lines, fields, !settings.use_queue, job_log, template_names_log);
+    if (settings.use_queue) {
+      if (!queue_job(run, "BQ_" + RANDOM_NAME_20(), lines)) return false;
+    } else {
+      write_file_atomically(run.job_file, joined_lines(lines));
+      if (run.test) EDIT_TEXT_FILE(run.job_file, 1);
+      if (!run_local_job(run, job_log, template_names_log)) return false;
+    }
+    if (run.test) return true;
+  }
+  return true;
+}
+
+void run_queue(bool test) {
+  if (!file_exists(settings.template_name)) return queue_error("Template File Does Not Exist");
+  if (!file_exists(settings.parameter_name)) return queue_error("Parameters File Does Not Exist");
+  if (settings.use_queue && settings.queue_folder.empty()) return queue_error("BATCH_QUEUE Is Not Set");
+  queue_run run;
+  run.test = test;
+  record_keyword_line(run);
+  run.template_copy = scratch_name(".tpl");
+  WRITE_LOG_LINE("copy \"" + settings.template_name + "\" \"" + run.template_copy + "\"");
+  if (!copy_with_attempts(settings.template_name, run.template_copy)) return;
+  run.parameter_copy = scratch_name(".par");
+  if (!copy_with_attempts(settings.parameter_name, run.parameter_copy)) return;
+  std::vector<std::string> template_lines;
+  std::vector<std::string> parameter_lines;
+  read_file_lines(run.template_copy, template_lines);
+  read_file_lines(run.parameter_copy, parameter_lines);
+  if (!test) record_names(template_lines);
+  change_folder(ROOT_FOLDER());
+  if (settings.use_queue) {
+    run.job_list = scratch_name(".lst");
+    write_file_atomically(run.job_list, "");
+  } else {
+    run.job_file = scratch_name(".bat");
+  }
+  const bool completed = run_jobs(run, template_lines, parameter_lines);
+  if (settings.use_queue && completed) START_BATCH_QUEUE(run.job_list);
+  set_status_text(3, "");
+}
+
+}  // namespace
+
+int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  const bool replay = starts_with_keyword(command_text, "Queue");
+  if (!replay && event_message.value1 != kQueueItem) return 0;
+  const std::string folder_at_entry = current_folder();
+  const int dialog_at_entry = current_dialog();
+  bool test = false;
+  bool run = true;
+  if (replay) {
+    settings.save_logs = index_no_case(command_text, "YES") > 0;
+    settings.use_queue = index_no_case(command_text, "batch") > 0;
+    if (settings.use_queue) settings.save_logs = false;
+    settings.template_name = NEXT_COMMAND_LINE();
+    settings.parameter_name = NEXT_COMMAND_LINE();
+    settings.queue_folder = batch_queue_folder();
+  } else {
+    const dialog_choice choice = run_queue_dialog(folder_at_entry);
+    run = choice != dialog_choice::kCancel;
+    test = choice == dialog_choice::kTest;
+  }
+  if (run) run_queue(test);
+  if (dialog_at_entry != 0 && select_dialog(dialog_at_entry) && !dialog_visible()) show_dialog();
+  change_folder(folder_at_entry);
+  return 1;
+}
+
+bool CREATE_PARAMETERS_FILE(const std::string& parameter_file, const std::string& mask) {
+  const auto last = parameter_file.rfind('/');
+  const std::string folder = last == std::string::npos ? std::string() : parameter_file.substr(0, last + 1);
+  std::string text;
+  for (const std::string& name : list_files(folder, mask)) {
+    text += (name.find(' ') != std::string::npos ? "\"" + name + "\"" : name) + "\n";
+  }
+  return write_file_atomically(parameter_file, text);
+}
+
+std::vector<std::string> job_command_lines(const std::vector<std::string>& template_lines,
+                                           const parameter_fields& fields, bool add_log_line,
+                                           std::string& job_log, bool& template_names_log) {
+  std::vector<std::string> lines;
+  template_names_log = false;
+  for (const std::string& template_line : template_lines) {
+    if (!template_line.empty() && template_line[0] == '!') continue;
+    std::string line = left_adjusted(template_line);
+    EXPAND_FILE_NAME_FIELDS(line, fields, '/');
+    if (starts_with_keyword(line, "EXIT")) break;
+    if (starts_with_keyword(line, "SAVE_AS_LOG")) {
+      job_log = trim(line.substr(11));
+      template_names_log = true;
+    }
+    lines.push_back(line);
+  }
+  if (add_log_line && !template_names_log) lines.push_back("SAVE_AS_LOG " + job_log);
+  for (int i = 0; i < kExitLines; ++i) lines.push_back("EXIT");
+  return lines;
+}
+
+std::string batch_queue_folder() {
+  std::string folder = trim(environment_variable("BATCH_QUEUE"));
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void reset_batch_queue() { settings = queue_settings{}; }
+
+}  // namespace tervalix

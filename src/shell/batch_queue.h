@@ -1,0 +1,42 @@
+// The batch job queue: runs the program unattended over many data files. A
+// template command file with file-name placeholders is expanded over the
+// lines of a parameter file into one job command file per line; each job runs
+// here in a further instance of the program (local mode) or goes into the
+// shared queue folder for the queue runner (queue mode).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/events.h"
+#include "shell/file_name_fields.h"
+
+namespace tervalix {
+
+// Menu item 40061 opens the queue dialog; a command line beginning with
+// "Queue" replays a recorded run, its template and parameter names on the
+// two lines that follow. Answers 1 when it took the event.
+int QUEUE_BATCH_JOBS(int& event_type, Event& event_message, std::string& command_text);
+
+// Writes into the parameter file the names of the files of its folder that
+// match mask, one a line, in double quotes when they hold a blank; no
+// matching file leaves the file empty. False when it cannot be written.
+bool CREATE_PARAMETERS_FILE(const std::string& parameter_file, const std::string& mask);
+
+// The lines of one job command file: the template lines (comment lines
+// dropped, up to the first EXIT line) left-adjusted and expanded with the
+// fields, a "SAVE_AS_LOG <job_log>" line when add_log_line is set and the
+// template names no log itself, and five EXIT lines. job_log comes back as
+// the log the job saves: the template's own, or the one given.
+std::vector<std::string> job_command_lines(const std::vector<std::string>& template_lines,
+                                           const parameter_fields& fields, bool add_log_line,
+                                           std::string& job_log, bool& template_names_log);
+
+// The queue folder from BATCH_QUEUE: left-adjusted, ending in '/'; "" when
+// the variable is unset or blank.
+std::string batch_queue_folder();
+
+// Forgets the names and modes kept for the session (tests).
+void reset_batch_queue();
+
+}  // namespace tervalix

@@ -1,0 +1,82 @@
+// Queue mode of the batch job queue: the queue job file, the placing of files
+// into the queue folder and the start of the queue runner. The queue job
+// file is a POSIX sh script; every name written into it is quoted.
+#include "shell/batch_queue_handoff.h"
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "session/edit_format.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "shell/command_interpreter.h"
+#include "shell/file_system_commands.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kQueueCopyAttempts = 20;
+constexpr int kQueueCopyPauseHundredths = 200;
+
+std::string file_name_of(const std::string& path) {
+  const auto last = path.rfind('/');
+  return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> queue_job_file_lines(const std::string& job_command_name,
+                                              const std::string& program_base_name) {
+  const std::string job = shell_quoted(job_command_name);
+  const std::string program = "\"$worker/Tervalix/\"" + shell_quoted(program_base_name);
+  return {
+      "#!/bin/sh",
+      "worker=\"${BATCH_DRIVE}${BATCH_PATH}/${BATCH_CORE}\"",
+      "queue=\"${BATCH_QUEUE%/}\"",
+      "if [ \"a$queue\" != \"a$worker\" ]; then",
+      "  if [ ! -e \"$queue\"/" + job + " ]; then exit 0; fi",
+      "  cp \"$queue\"/" + job + " \"$worker\"/" + job,
+      "fi",
+      "if [ ! -d \"$worker/Tervalix\" ]; then mkdir -p \"$worker/Tervalix\"; fi",
+      "cp -R -u -v \"$queue/tervalix/.\" \"$worker/Tervalix/\"",
+      "KZW_ARG0=" + program + " " + program + " -@ \"$worker\"/" + job,
+      "if [ \"a$queue\" != \"a$worker\" ]; then rm -f \"$worker\"/" + job + "; fi",
+      "rm -f \"$queue\"/" + job,
+      "# IF_KILL_DELETE " + job_command_name,
+      "exit 0",
+  };
+}
+
+std::string job_list_line(const std::string& queue_job_file_name) { return "!\"" + queue_job_file_name + "\""; }
+
+bool copy_with_attempts(const std::string& from, const std::string& to) {
+  for (int attempt = 1; attempt <= kQueueCopyAttempts; ++attempt) {
+    errno = 0;
+    if (copy_file(from, to)) return true;
+    log_file_error(errno);
+    if (attempt < kQueueCopyAttempts) pause_hundredths(kQueueCopyPauseHundredths);
+  }
+  return false;
+}
+
+bool place_in_queue(const std::string& temp_file, const std::string& queue_folder) {
+  if (!copy_with_attempts(temp_file, queue_folder + file_name_of(temp_file))) return false;
+  delete_file(temp_file);
+  return true;
+}
+
+void START_BATCH_QUEUE(const std::string& job_list) {
+  const std::string runner = ROOT_FOLDER() + "batch_queue";
+  WRITE_LOG_LINE("   Call IOsCommand(\"" + runner + "\" -@ " + job_list + ")");
+  ProcessRequest request;
+  request.arguments = {runner, "-@", job_list};
+  request.visible = true;
+  const ProcessResult result = run_program(request);
+  if (result.started) return;
+  WRITE_LOG_LINE(format_values("(A,5I5)", std::string("  error ="), 1, 0, 0, 0, 0));
+  WRITE_LOG_LINE("  " + result.error);
+}
+
+}  // namespace tervalix

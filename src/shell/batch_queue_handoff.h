@@ -1,0 +1,34 @@
+// Queue mode of the batch job queue: every job goes into the shared queue
+// folder as its job command file and a queue job file (a command-interpreter
+// script that runs the job on whichever worker claims it), listed in a job
+// list that the queue runner batch_queue works through.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tervalix {
+
+// The queue job file of the job command file job_command_name (a name without
+// folder): it brings the job command file and the program copy to the
+// worker folder $BATCH_DRIVE$BATCH_PATH/$BATCH_CORE, runs the program there
+// on the job and removes the job command file from the queue folder.
+std::vector<std::string> queue_job_file_lines(const std::string& job_command_name,
+                                              const std::string& program_base_name);
+
+// The job list line of a queue job file: '!' and the name in double quotes.
+std::string job_list_line(const std::string& queue_job_file_name);
+
+// Copies from to to, up to 20 attempts two seconds apart, logging each
+// failure; false after the 20th.
+bool copy_with_attempts(const std::string& from, const std::string& to);
+
+// Moves a file written in the temp folder into the queue folder under the
+// same name. False when the copy failed 20 times.
+bool place_in_queue(const std::string& temp_file, const std::string& queue_folder);
+
+// Starts ROOT_FOLDER/batch_queue on the job list and waits for its end; a
+// failed start is logged and the jobs stay in the queue folder.
+void START_BATCH_QUEUE(const std::string& job_list);
+
+}  // namespace tervalix

@@ -1,0 +1,166 @@
+// DEL, COPY, the session-file copies and DOS: what each does to files, what
+// it records and logs, which failures are retried and which end at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "scratch_session.h"
+#include "session/random.h"
+#include "shell/file_system_commands.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_text;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+class FileSystemCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_questions();
+    seed_random(7);
+    set_pause_hook([this](int hundredths) { pauses.push_back(hundredths); });
+    change_folder(session.root.string());
+  }
+  void TearDown() override {
+    reset_file_system_commands();
+    change_folder(start_folder);
+  }
+
+  int command(const std::string& line) {
+    int type = kEventCommandLine;
+    Event message;
+    message.value1 = -1;
+    std::string text = line;
+    return COPY_DELETE_COMMAND(type, message, text);
+  }
+
+  int count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+
+  std::string start_folder = current_folder();
+  scratch_session session;
+  std::vector<int> pauses;
+};
+
+TEST_F(FileSystemCommands, KeywordsTakeOnlyTheirOwnLines) {
+  struct {
+    const char* line;
+    int handled;
+  } cases[] = {
+      {"COPYX a b", 0}, {"DOSE-RESPONSE-OPTIMIZE", 0}, {"DELETE x", 0}, {"COPY_LOGS x", 0},
+      {"READ_NATIVE x", 0}, {"del nothing_here.dat", 1}, {"dos", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(command(c.line), c.handled) << c.line;
+}
+
+TEST_F(FileSystemCommands, CopyTakesQuotedNamesAndDefaultsToTheCurrentFolder) {
+  write_text(session.file("my data.dat"), "points\n");
+  fs::create_directories(session.file("out folder"));
+  EXPECT_EQ(command("COPY 'my data.dat' \"out folder\\copy 1.dat\""), 1);
+  EXPECT_EQ(read_text(session.file("out folder/copy 1.dat")), "points\n");
+
+  fs::create_directories(session.file("sub"));
+  change_folder(session.file("sub").string());
+  EXPECT_EQ(command("copy \"../my data.dat\""), 1);
+  EXPECT_TRUE(fs::exists(session.file("sub/my data.dat")));
+  EXPECT_EQ(count(session.command_lines(), "copy \"../my data.dat\" \"./\""), 1);
+  EXPECT_EQ(count(session.log_lines(), "copy \"../my data.dat\" \"./\""), 1);
+  EXPECT_TRUE(pauses.empty());
+}
+
+TEST_F(FileSystemCommands, SessionFileCopiesRecordTheirDestination) {
+  EXPECT_EQ(command("COPY_LOG"), 1);
+  const fs::path log_copy = session.root / fs::path(session_files().log_file).filename();
+  ASSERT_TRUE(fs::exists(log_copy));
+  // The copy already holds the line of the copy that made it.
+  EXPECT_TRUE(contains(testing_shell::read_lines(log_copy), "COPY_LOG \"./\""));
+  EXPECT_EQ(command("COPY_CMD 'kept history.bat'"), 1);
+  EXPECT_TRUE(contains(testing_shell::read_lines(session.file("kept history.bat")), "COPY_LOG \"./\""));
+  EXPECT_TRUE(contains(session.command_lines(), "COPY_CMD \"kept history.bat\""));
+}
+
+TEST_F(FileSystemCommands, ACopyThatCannotSucceedFailsAtOnce) {
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(command("COPY missing.dat there.dat"), 1);
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_FALSE(fs::exists(session.file("there.dat")));
+  const auto log = session.log_lines();
+  EXPECT_EQ(count(log, "copy \"missing.dat\" \"there.dat\""), 1);
+  EXPECT_EQ(count(log, "Did not copy!"), 1);
+  EXPECT_EQ(asked_questions().front(), "File Command Failed");
+
+  write_text(session.file("a.dat"), "a\n");
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(command("COPY a.dat no_such_folder/a.dat"), 1);
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(command("COPY a.dat ./a.dat"), 1);  // onto itself
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_EQ(read_text(session.file("a.dat")), "a\n");
+}
+
+TEST_F(FileSystemCommands, ATransientCopyFailureIsRetriedAfterGrowingWaits) {
+  write_text(session.file("a.dat"), "a\n");
+  int tries = 0;
+  set_file_copier([&tries](const std::string& from, const std::string& to) {
+    return ++tries > 2 && copy_file(from, to);
+  });
+  EXPECT_EQ(command("COPY a.dat b.dat"), 1);
+  EXPECT_EQ(tries, 3);
+  EXPECT_EQ(read_text(session.file("b.dat")), "a\n");
+  // Waits of 3 to 4.5 and 4 to 6 seconds, in hundredths.
+  ASSERT_EQ(pauses.size(), 2u);
+  EXPECT_GE(pauses[0], 300);
+  EXPECT_LE(pauses[0], 450);
+  EXPECT_GE(pauses[1], 400);
+  EXPECT_LE(pauses[1], 600);
+  EXPECT_EQ(count(session.command_lines(), "copy \"a.dat\" \"b.dat\""), 1);
+  EXPECT_EQ(count(session.log_lines(), "Did not copy!"), 2);
+}
+
+TEST_F(FileSystemCommands, ACopyThatKeepsFailingIsReportedAndTheProgramGoesOn) {
+  write_text(session.file("a.dat"), "a\n");
+  set_file_copier([](const std::string&, const std::string&) { return false; });
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(command("COPY a.dat b.dat"), 1);
+  EXPECT_EQ(pauses.size(), static_cast<std::size_t>(kFileCommandTries - 1));
+  EXPECT_EQ(asked_questions().size(), 2u);
+}
+
+TEST_F(FileSystemCommands, DeleteRemovesEveryMatchAndNothingElse) {
+  for (const char* name : {"r1.tmp", "r2.tmp", "keep.dat"}) write_text(session.file(name), "x\n");
+  fs::create_directories(session.file("sub.tmp"));
+  EXPECT_EQ(command("DEL *.tmp"), 1);
+  EXPECT_FALSE(fs::exists(session.file("r1.tmp")));
+  EXPECT_FALSE(fs::exists(session.file("r2.tmp")));
+  EXPECT_TRUE(fs::exists(session.file("keep.dat")));
+  EXPECT_TRUE(fs::exists(session.file("sub.tmp")));
+  EXPECT_EQ(command("del \"keep.dat\""), 1);
+  EXPECT_FALSE(fs::exists(session.file("keep.dat")));
+  // Nothing left of that name: done at once.
+  EXPECT_EQ(command("DEL keep.dat"), 1);
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_EQ(count(session.command_lines(), "del *.tmp"), 1);
+  EXPECT_EQ(count(session.log_lines(), "del keep.dat"), 2);
+
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(command("DEL sub.tmp"), 1);  // a folder is no file to delete
+  EXPECT_TRUE(fs::exists(session.file("sub.tmp")));
+}
+
+TEST_F(FileSystemCommands, DosRunsItsLineAndRemovesItsScript) {
+  EXPECT_EQ(command("DOS echo \"one two\" > dos_out.txt"), 1);
+  EXPECT_EQ(read_text(session.file("dos_out.txt")), "one two\n");
+  EXPECT_TRUE(contains(session.log_lines(), "DOS echo \"one two\" > dos_out.txt"));
+  EXPECT_TRUE(list_files(session.root.string(), "*.bat").empty());
+}
+
+}  // namespace
+}  // namespace tervalix
