@@ -14,8 +14,10 @@
 #include "session/session_files.h"
 #include "session/termination.h"
 #include "shell/algorithm_table.h"
+#include "shell/batch_queue.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
+#include "shell/file_system_commands.h"
 #include "shell/introduction_dialog.h"
 #include "shell/menu_states.h"
 #include "shell/viewer_link.h"
@@ -41,21 +43,30 @@ struct chain_entry {
 // The test chain in its order.
 const chain_entry kChain[] = {
     {HANDLE_EXIT, after_handling::kNextEvent, false},
+    {HANDLE_EDIT_GRAPHICS_FILE, after_handling::kNextEvent, false},
     {HANDLE_EDIT_TEXT_FILE, after_handling::kNextEvent, true},
     {HANDLE_VIEW_SESSION_FILE, after_handling::kNextEvent, true},
     {HANDLE_PRINT_SESSION_FILE, after_handling::kNextEvent, false},
+    {HANDLE_PRINT_GRAPH, after_handling::kNextEvent, false},
     {HANDLE_PRINT_TEXT_FILE, after_handling::kNextEvent, false},
     {HANDLE_SAVE_SESSION_FILE_AS, after_handling::kNextEvent, false},
+    {HANDLE_SAVE_GRAPH_ASCII, after_handling::kNextEvent, false},
+    {HANDLE_EXPORT_GRAPH, after_handling::kNextEvent, false},
+    {HANDLE_COPY_GRAPH_TO_CLIPBOARD, after_handling::kNextEvent, false},
     {READ_DATA_FILE, after_handling::kReturnToCaller, false},
+    {HANDLE_LOAD_GRAPHICS_FILE, after_handling::kReturnToCaller, false},
     {WRITE_DATA_FILE, after_handling::kNextEvent, false},
     {HANDLE_SELECT_DATA_SET, after_handling::kReturnToCaller, false},
     {HANDLE_ALGORITHM_CHOICE, after_handling::kReturnToCaller, false},
+    {HANDLE_STEP_GRAPH, after_handling::kNextEvent, false},
     {HANDLE_RESET, after_handling::kReturnToCaller, false},
     {HANDLE_CHANGE_FOLDER, after_handling::kNextEvent, false},
     {HANDLE_RUN_COMMAND_FILE, after_handling::kNextEvent, false},
+    {COPY_DELETE_COMMAND, after_handling::kNextEvent, false},
     {HANDLE_COMMAND_PROMPT, after_handling::kNextEvent, true},
     {HANDLE_EDIT_GRAPHICS_INITIALISATION, after_handling::kNextEvent, true},
     {HANDLE_CALCULATOR, after_handling::kNextEvent, true},
+    {QUEUE_BATCH_JOBS, after_handling::kNextEvent, false},
 };
 
 // Sets the title, every item state, the introduction and the graph from the
