@@ -1,0 +1,55 @@
+// The fit results graph of the fixture on a real (Xvfb) display: the graph
+// window program shows it in the main window and grabs it, the picture is
+// checked with Pillow and kept as fit_results_plot.png beside the test
+// programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/scratch_folder.h"
+
+namespace tervalix {
+namespace {
+
+const std::filesystem::path kTestPrograms = std::filesystem::path(TERVALIX_BIN_DIR).parent_path() / "tests";
+
+// The number of pixels that are not white in each picture, counted by Pillow.
+std::vector<long> coloured_pixels(const std::vector<std::string>& pictures, const ScratchFolder& scratch) {
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py",
+                       scratch.file("counts.txt"), "count"};
+  request.arguments.insert(request.arguments.end(), pictures.begin(), pictures.end());
+  request.time_limit_seconds = 60;
+  const ProcessResult result = run_program(request);
+  EXPECT_TRUE(result.started && result.exit_code == 0) << result.error;
+  std::ifstream in(scratch.file("counts.txt"));
+  std::vector<long> counts;
+  for (long value; in >> value;) counts.push_back(value);
+  return counts;
+}
+
+TEST(FitResultsPlotWindow, FixtureGraphIsShownAndGrabbed) {
+  const std::string grab = (kTestPrograms / "graph_window_grab").string();
+  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!file_exists(grab)) GTEST_SKIP() << "the graph window program is not built";
+  ScratchFolder scratch;
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", grab, scratch.folder(),
+                       std::string(TERVALIX_TEST_DIR) + "/golden/fit_results_plot_panel0.grf"};
+  request.environment = {"QT_QPA_PLATFORM=xcb"};
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_EQ(result.exit_code, 0);
+
+  const std::vector<long> counts = coloured_pixels({scratch.file("blank.png"), scratch.file("graph.png")}, scratch);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_GT(counts[1], counts[0] + 1000);
+  EXPECT_TRUE(copy_file(scratch.file("graph.png"), (kTestPrograms / "fit_results_plot.png").string()));
+}
+
+}  // namespace
+}  // namespace tervalix
