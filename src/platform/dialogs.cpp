@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -65,7 +66,11 @@ constexpr const char* kKeptValueProperty = "keptValue";
 constexpr const char* kKeptTextProperty = "keptText";
 constexpr const char* kReportsChangesProperty = "reportsChanges";
 
+// The push button that closing a dialog stands for.
+constexpr int kCancelButton = 2;
+
 struct LoadedDialog {
+  std::unique_ptr<EventWatcher> close_watcher;  // declared first: outlives the widget it watches
   std::unique_ptr<QWidget> widget;
   std::map<int, QWidget*> fields;
   int focused_field = 0;  // the field that last had the focus
@@ -259,6 +264,18 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
+// Closing a dialog with its close button or Escape does not hide it: the
+// program hears a press of the Cancel button (id 2) and decides.
+std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
+  return std::make_unique<EventWatcher>([dialog_id](QEvent* event) {
+    const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (event->type() != QEvent::Close && !escape) return false;
+    event->ignore();
+    report_push_button(dialog_id, kCancelButton);
+    return true;
+  });
+}
+
 std::unique_ptr<QWidget> load_ui(int dialog_id) {
   QByteArray form = read_resource(QString("dialogs/%1.ui").arg(dialog_id));
   if (form.isEmpty()) return nullptr;
@@ -408,6 +425,8 @@ bool load_dialog(int dialog_id) {
   }
   LoadedDialog& dialog = dialogs[dialog_id];
   dialog.widget = std::move(widget);
+  dialog.close_watcher = close_as_cancel(dialog_id);
+  dialog.widget->installEventFilter(dialog.close_watcher.get());
   QList<QWidget*> children = dialog.widget->findChildren<QWidget*>();
   for (QWidget* child : children) {
     const QVariant id = child->property(kFieldIdProperty);
@@ -746,6 +765,37 @@ GridColumnKind grid_column_kind(int grid, int column) {
   if (kind == "check") return GridColumnKind::kCheckBox;
   if (kind == "spinner") return GridColumnKind::kSpinner;
   return GridColumnKind::kText;
+}
+
+void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
+                            const std::vector<std::string>& labels) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr) return;
+  static const std::map<GridColumnKind, QString> kind_words = {
+      {GridColumnKind::kText, "text"},       {GridColumnKind::kInteger, "integer"},
+      {GridColumnKind::kReal, "real"},       {GridColumnKind::kDouble, "double"},
+      {GridColumnKind::kCheckBox, "check"},  {GridColumnKind::kSpinner, "spinner"}};
+  QStringList words, headers;
+  for (GridColumnKind kind : kinds) words << kind_words.at(kind);
+  for (std::size_t column = 0; column < kinds.size(); ++column)
+    headers << (column < labels.size() ? to_qt(labels[column]) : QString());
+  ProgrammaticChange quiet;
+  table->clearContents();
+  table->setColumnCount(static_cast<int>(kinds.size()));
+  table->setProperty(kColumnKindsProperty, words.join(';'));
+  table->setProperty(kColumnFormatsProperty, QVariant());
+  table->setHorizontalHeaderLabels(headers);
+}
+
+void set_grid_column_state(int grid, int column, FieldState state) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr) return;
+  for (int row = 1; row <= table->rowCount(); ++row) {
+    if (QTableWidgetItem* item = cell(grid, column, row)) {
+      const Qt::ItemFlags flags = item->flags();
+      item->setFlags(state == FieldState::kReadOnly ? flags & ~Qt::ItemIsEditable : flags | Qt::ItemIsEditable);
+    }
+  }
 }
 
 void set_grid_row_label(int grid, int row, const std::string& label) {

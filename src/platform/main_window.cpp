@@ -79,25 +79,22 @@ class GraphArea : public QWidget {
   }
 };
 
-// Turns the window's close button into a close request for the program.
-class CloseToEvent : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
-    event->ignore();
-    Event request;
-    request.kind = kEventCloseRequest;
-    post_event(request);
-    return true;
-  }
-};
+// The window's close button asks the program, which decides.
+bool close_to_request(QEvent* event) {
+  if (event->type() != QEvent::Close) return false;
+  event->ignore();
+  Event request;
+  request.kind = kEventCloseRequest;
+  post_event(request);
+  return true;
+}
 
 struct WindowState {
   std::unique_ptr<QMainWindow> window;
   GraphArea* graph = nullptr;
   QToolBar* toolbar = nullptr;
   QLabel* status[3] = {nullptr, nullptr, nullptr};
-  CloseToEvent close_filter;
+  EventWatcher close_watcher{close_to_request};
   std::map<int, QAction*> menu_items;
   std::map<int, QAction*> toolbar_buttons;
 };
@@ -110,7 +107,7 @@ WindowState& window_state() {
   if (state == nullptr) {
     state = new WindowState;
     state->window = std::make_unique<QMainWindow>();
-    state->window->installEventFilter(&state->close_filter);
+    state->window->installEventFilter(&state->close_watcher);
     state->graph = new GraphArea;
     state->window->setCentralWidget(state->graph);
     for (QLabel*& part : state->status) {

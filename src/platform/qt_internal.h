@@ -2,8 +2,11 @@
 // the Qt-free operations. Nothing outside src/platform/ includes this header.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <cstddef>
 #include <string>
 
@@ -15,6 +18,19 @@ namespace tervalix {
 
 inline QString to_qt(const std::string& text) { return QString::fromStdString(text); }
 inline std::string from_qt(const QString& text) { return text.toStdString(); }
+
+// Hands a watched object's events to a handler first; the handler returns
+// true when it has dealt with the event and Qt must not.
+class EventWatcher : public QObject {
+ public:
+  explicit EventWatcher(std::function<bool(QEvent*)> handler) : handler_(std::move(handler)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return handler_(event); }
+
+ private:
+  std::function<bool(QEvent*)> handler_;
+};
 
 // Texts of the program join lines with '\r' or "\r\n"; Qt wants '\n'.
 std::string with_newlines(const std::string& text);

@@ -337,6 +337,19 @@ TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
   EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), 2.5);
 }
 
+TEST_F(Dialogs, ClosingADialogPressesCancel) {
+  show_dialog();
+  QWidget* dialog = current_dialog_widget();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 0) dialog->close();
+    else QTest::keyClick(dialog, Qt::Key_Escape);
+    Event press = single_event();
+    EXPECT_EQ(press.kind, kEventPushButton);
+    EXPECT_EQ(press.value1, 2);
+    EXPECT_TRUE(dialog_visible());  // the program decides
+  }
+}
+
 TEST_F(Dialogs, OwnEventLoopDialogBlocksOtherWindows) {
   show_dialog(DialogShowKind::kOwnEventLoop);
   EXPECT_TRUE(dialog_visible());
