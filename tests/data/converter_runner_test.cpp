@@ -1,0 +1,188 @@
+// The exchange with converter programs: description files, scratch files,
+// the run in the system folder, the verdict of the status file, and the
+// workbook conversion with its result file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/converter_runner.h"
+#include "data/converter_workbook.h"
+#include "data_test_support.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "session/session_start.h"
+
+namespace tervalix {
+namespace {
+
+using data_testing::DataTest;
+using testing_support::write_script;
+
+class ConverterRunnerTest : public DataTest {};
+
+TEST_F(ConverterRunnerTest, DescriptionRecordsMayRunOverLines) {
+  write_file("system/conv.ini",
+             "0, 2\n 1 1\n"
+             "*.abc   \nFirst title\n"
+             "*.def\nSecond title\n"
+             "7 1\n 20\nHow many?  \n"
+             "2.5, 0.5 1e3\nHow much?\n");
+  converter_description description;
+  ASSERT_TRUE(READ_CONVERTER_DESCRIPTION("conv.cvt", description));
+  EXPECT_EQ(description.file_questions, 2);
+  ASSERT_EQ(description.questions.size(), 4u);
+  EXPECT_EQ(description.questions[0].pattern, "*.abc");
+  EXPECT_EQ(description.questions[1].title, "Second title");
+  const converter_question& integer = description.questions[2];
+  EXPECT_EQ(integer.kind, converter_question::kInteger);
+  EXPECT_EQ(integer.integer_default, 7);
+  EXPECT_EQ(integer.integer_lowest, 1);
+  EXPECT_EQ(integer.integer_highest, 20);
+  EXPECT_EQ(integer.prompt, "How many?");
+  const converter_question& real = description.questions[3];
+  EXPECT_EQ(real.kind, converter_question::kReal);
+  EXPECT_FLOAT_EQ(real.real_default, 2.5f);
+  EXPECT_FLOAT_EQ(real.real_highest, 1000.0f);
+  EXPECT_EQ(real.prompt, "How much?");
+}
+
+TEST_F(ConverterRunnerTest, DescriptionSwitchAndBrokenFiles) {
+  write_file("system/quiet.ini", "1 3 3 3\n");
+  converter_description description;
+  ASSERT_TRUE(READ_CONVERTER_DESCRIPTION("quiet.cvt", description));
+  EXPECT_EQ(description.no_questions, 1);
+  EXPECT_TRUE(description.questions.empty());
+
+  const std::pair<const char*, const char*> broken[] = {
+      {"short.ini", "0 1 1 0\n*.txt\nTitle\n5 1\n"},  // the integer record ends early
+      {"word.ini", "0 0 1 0\n5 one 9\nPrompt\n"},     // a word where a number belongs
+      {"counts.ini", "0 1\n"},                        // fewer than four counts
+  };
+  for (const auto& [name, text] : broken) {
+    write_file(std::string("system/") + name, text);
+    const std::string program = std::string(name).substr(0, std::string(name).size() - 3) + "cvt";
+    EXPECT_FALSE(READ_CONVERTER_DESCRIPTION(program, description)) << name;
+    EXPECT_TRUE(log_has("CONVERTER DESCRIPTION FILE " + root() + "system/" + name +
+                        " IS MISSING, INCOMPLETE OR NOT READABLE"))
+        << name;
+  }
+  EXPECT_FALSE(READ_CONVERTER_DESCRIPTION("absent.cvt", description));
+}
+
+TEST_F(ConverterRunnerTest, ScratchFilesAreNamedKilledAndListed) {
+  const converter_scratch scratch = PREPARE_CONVERTER_SCRATCH(".bat");
+  EXPECT_EQ(testing_support::read_lines(scratch.status_file), std::vector<std::string>{"Unknown Error"});
+  EXPECT_EQ(scratch.parameter_name.size(), 12u);
+  EXPECT_EQ(scratch.parameter_name.substr(8), ".bat");
+  EXPECT_FALSE(file_exists(scratch.data_file));
+  const std::vector<std::string> expected = {root(), WORKING_FOLDER(), scratch.status_file,
+                                             session_files().log_file, session_files().command_file,
+                                             scratch.data_file};
+  EXPECT_EQ(scratch.parameter_lines, expected);
+  const std::vector<std::string> kill = testing_support::read_lines(session_files().kill_file);
+  for (const std::string& name : {scratch.status_file, TEMP_FOLDER() + scratch.parameter_name, scratch.data_file})
+    EXPECT_NE(std::find(kill.begin(), kill.end(), name), kill.end()) << name;
+
+  ASSERT_TRUE(WRITE_CONVERTER_PARAMETER_FILE(scratch));
+  EXPECT_EQ(testing_support::read_lines(TEMP_FOLDER() + scratch.parameter_name), expected);
+  DELETE_CONVERTER_SCRATCH(scratch);
+  EXPECT_FALSE(file_exists(scratch.status_file));
+  EXPECT_FALSE(file_exists(TEMP_FOLDER() + scratch.parameter_name));
+}
+
+TEST_F(ConverterRunnerTest, ConverterRunsInTheSystemFolderWithItsParameterFile) {
+  write_script(root() + "system/echo.cvt", "pwd > ran_in.txt\nprintf '%s\\n' \"$@\" > arguments.txt\n");
+  EXPECT_TRUE(RUN_CONVERTER("echo.cvt", "ABCDEFGH.tmp"));
+  EXPECT_EQ(testing_support::read_lines(root() + "system/ran_in.txt"), std::vector<std::string>{root() + "system"});
+  EXPECT_EQ(testing_support::read_lines(root() + "system/arguments.txt"), std::vector<std::string>{"../temp/ABCDEFGH.tmp"});
+
+  write_script(root() + "system/fails.cvt", "exit 3\n");
+  EXPECT_FALSE(RUN_CONVERTER("fails.cvt", "ABCDEFGH.tmp"));
+  EXPECT_TRUE(log_has(root() + "system/fails.cvt ENDED WITH EXIT CODE 3"));
+  EXPECT_FALSE(RUN_CONVERTER("absent.cvt", "ABCDEFGH.tmp"));
+}
+
+TEST_F(ConverterRunnerTest, StatusLinesGoToTheLogAndDecide) {
+  struct status_case {
+    const char* text;
+    bool error, aborted;
+  };
+  const status_case cases[] = {
+      {"Unknown Error\n", true, false},       {"Converted 5 samples.\n", false, false},
+      {"user aborted it\n", false, true},     {"ABORTED\nsome error here\n", true, true},
+      {"first\r\nsecond   \n", false, false},
+  };
+  for (const status_case& c : cases) {
+    const std::string status_file = write_file("temp/status.tmp", c.text);
+    const converter_verdict verdict = COPY_STATUS_TO_LOG("conv.cvt", status_file);
+    EXPECT_EQ(verdict.error, c.error) << c.text;
+    EXPECT_EQ(verdict.aborted, c.aborted) << c.text;
+  }
+  EXPECT_TRUE(log_has("  conv.cvt: Unknown Error"));
+  EXPECT_TRUE(log_has("  conv.cvt: second"));
+  EXPECT_TRUE(COPY_STATUS_TO_LOG("conv.cvt", root() + "temp/missing.tmp").error);
+}
+
+TEST(WorkbookName, TheWorkbookExtensionMustEndTheName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/d/Book.XLSX", true}, {"/d/b.xls", true},      {"/d/b.xlsm", true},     {"/d/b.xlsb", true},
+      {"/d/b.XmL", true},     {"/d/b.xls.txt", false}, {"/d/b.csv", false},     {"/d/xls", false},
+      {"/d/b.xls  ", true},
+  };
+  for (const auto& [name, workbook] : cases) EXPECT_EQ(is_workbook_name(name), workbook) << name;
+}
+
+// A stand-in for the workbook converter that writes a given result file.
+TEST_F(ConverterRunnerTest, WorkbookResultMustBeginWithOk) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ok\n", true}, {"  OK done\n", true}, {"\nOK\n", false}, {"", false}, {"ERROR: no sheet\n", false},
+      {"NOT OK\n", false},
+  };
+  const std::string workbook = write_file("data/Book One.xlsx", "not really a workbook");
+  for (const auto& [result, success] : cases) {
+    write_file("system/result.txt", result);
+    write_file("system/xls_csv.py",
+               "import sys\n"
+               "lines = open(sys.argv[1]).read().split('\\n')\n"
+               "assert lines[1].endswith('/data/Book One.xlsx'), lines\n"
+               "open(lines[2], 'w').write('1,2\\n')\n"
+               "open(lines[0], 'w').write(open('../system/result.txt').read())\n");
+    const std::string converted = CONVERT_WORKBOOK(workbook);
+    EXPECT_EQ(!converted.empty(), success) << result;
+    if (success) {
+      EXPECT_EQ(converted.substr(0, TEMP_FOLDER().size()), TEMP_FOLDER());
+      EXPECT_EQ(converted.size(), TEMP_FOLDER().size() + 24);  // 20 letters and ".csv"
+    }
+  }
+  EXPECT_TRUE(log_has("WORKBOOK CONVERSION FAILED: " + workbook + " (ERROR: no sheet)"));
+}
+
+// The real workbook converter on a workbook that openpyxl writes.
+TEST_F(ConverterRunnerTest, WorkbookConverterReadsTheFirstSheet) {
+  std::filesystem::copy_file(std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", root() + "system/xls_csv.py");
+  DETECT_EXCEL();
+  ASSERT_EQ(EXCEL_PRESENT(), 1);
+  const std::string workbook = root() + "data/series.xlsx";
+  const std::string script = write_file(
+      "make_workbook.py",
+      "import sys, openpyxl\n"
+      "book = openpyxl.Workbook()\n"
+      "sheet = book.active\n"
+      "for row in [('time', 'conc'), (0, 2.5), (10, 3), (20.25, None, 'note')]:\n"
+      "    sheet.append(row)\n"
+      "book.create_sheet('second').append(('not', 'read'))\n"
+      "book.save(sys.argv[1])\n");
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/python3", script, workbook};
+  ASSERT_EQ(run_program(request).exit_code, 0);
+
+  const std::string converted = CONVERT_WORKBOOK(workbook);
+  ASSERT_FALSE(converted.empty());
+  EXPECT_EQ(testing_support::read_lines(converted), (std::vector<std::string>{"time,conc", "0,2.5", "10,3", "20.25,,note"}));
+
+  write_file("data/broken.xlsx", "not a zip file");
+  EXPECT_TRUE(CONVERT_WORKBOOK(root() + "data/broken.xlsx").empty());
+}
+
+}  // namespace
+}  // namespace tervalix
