@@ -1,0 +1,318 @@
+// Printing and export of the current graph. Both operations size a hard-copy
+// page from the graph's page (72 points a page unit, shrunk to the largest
+// page allowed, never enlarged), let the user confirm the options dialog (the
+// print dialog for the printer), and then draw graph work file 2 once more
+// with the interpreter, in hard-copy mode, onto a page of the device's size.
+// The drawing is recorded first and then handed to the device: PostScript and
+// the metafile are our own writers, images, the clipboard and the printer go
+// through the Qt painter. A file counts as written only when its writer says
+// so; then the bell rings and the log names it.
+#include "graphics/graph_export.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/grf_interpreter.h"
+#include "graphics/grf_trace.h"
+#include "graphics/grf_viewer.h"
+#include "graphics/metafile_canvas.h"
+#include "graphics/plot_state.h"
+#include "graphics/postscript_canvas.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "platform/raster_export.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kBitmapPixelsPerPoint = 5;
+// Hard-copy line widths come from the interpreter in tenths of a device unit.
+constexpr double kHardcopyWidthUnits = 10.0;
+// While the options dialog is open, a timer looks whether the user closed
+// its window.
+constexpr int kDialogWatchTimer = 8103;
+constexpr int kDialogWatchMilliseconds = 250;
+
+std::function<bool()> dialog_answer;
+
+const char* extension_of_driver(int driver) {
+  switch (driver) {
+    case kPostScriptDriver: return ".ps";
+    case kBitmapDriver: return ".pcx";
+    case kMetafileDriver: return ".wmf";
+  }
+  return "";
+}
+
+const char* dialog_title_of(int driver) {
+  switch (driver) {
+    case kPostScriptDriver: return "Save the Graph as PostScript";
+    case kBitmapDriver: return "Save the Graph as PCX, BMP or PNG";
+  }
+  return "Save the Graph as a Windows Metafile";
+}
+
+const char* file_filter_of(int driver) {
+  switch (driver) {
+    case kPostScriptDriver: return "PostScript (*.ps)|*.ps|All files (*)|*|";
+    case kBitmapDriver: return "Images (*.pcx *.bmp *.png)|*.pcx *.bmp *.png|All files (*)|*|";
+  }
+  return "Windows metafile (*.wmf)|*.wmf|All files (*)|*|";
+}
+
+// The image format of a file name: .bmp and .png by their extension, PCX
+// for any other.
+raster_format raster_format_of(const std::string& file_name) {
+  const std::size_t dot = file_name.find_last_of("./");
+  std::string extension = dot != std::string::npos && file_name[dot] == '.' ? file_name.substr(dot) : "";
+  LOWCASE_STRING(extension);
+  if (extension == ".bmp") return raster_format::kBmp;
+  if (extension == ".png") return raster_format::kPng;
+  return raster_format::kPcx;
+}
+
+hardcopy_page size_hardcopy_page() {
+  const plot_state& p = plot();
+  const hardcopy_page page = hardcopy_page_of(p.page_width, p.page_height, p.landscape);
+  trace("  Desired Points", page.desired_width, page.desired_height);
+  trace("  Maximum Points", page.max_width, page.max_height);
+  trace("  Requested Points", page.width, page.height);
+  return page;
+}
+
+// After the dialog: the orientation chosen and the device size of the page.
+void note_hardcopy_choice(bool landscape, int device_width, int device_height, const hardcopy_page& page) {
+  plot_state& p = plot();
+  p.landscape = landscape;
+  trace("  InfoHardCopy(105)=", landscape ? 1 : 0);
+  p.drawable_width = device_width;
+  p.drawable_height = device_height;
+  trace("  pixel_x=", device_width);
+  trace("  pixel_y=", device_height);
+  trace("  pixel_sf=", std::min(device_width / page.desired_width, device_height / page.desired_height));
+}
+
+// Draws the current graph in hard-copy mode on a page of the device's size;
+// the line widths come back in device units.
+display_list draw_hardcopy_page(int driver, int width, int height) {
+  RecordingCanvas recorder(width, height);
+  DO_PLOT(driver, recorder);
+  display_list list = recorder.calls();
+  for (draw_call& call : list)
+    if (call.kind == draw_call::kLineWidth)
+      call.width = std::max(1, static_cast<int>(std::lround(call.width / kHardcopyWidthUnits)));
+  return list;
+}
+
+void replay(const display_list& list, Canvas& canvas) {
+  for (const draw_call& call : list) {
+    switch (call.kind) {
+      case draw_call::kBeginPage: canvas.begin_page(); break;
+      case draw_call::kEndPage: canvas.end_page(); break;
+      case draw_call::kLineWidth: canvas.set_line_width(call.width); break;
+      case draw_call::kColour: canvas.set_colour(call.colour); break;
+      case draw_call::kMoveTo: canvas.move_to(call.x1, call.y1); break;
+      case draw_call::kLineTo: canvas.line_to(call.x1, call.y1); break;
+      case draw_call::kFillRectangle: canvas.fill_rectangle(call.x1, call.y1, call.x2, call.y2); break;
+      case draw_call::kFillPolygon: canvas.fill_polygon(call.points); break;
+      case draw_call::kFillCircle: canvas.fill_circle(call.x1, call.y1, call.radius); break;
+      case draw_call::kText: canvas.text(call.x1, call.y1, call.text, call.style); break;
+    }
+  }
+}
+
+// The user's own run of the dialog: OK, Cancel, Browse, or its window closed.
+bool run_dialog_with_user(int driver) {
+  show_dialog(DialogShowKind::kOwnEventLoop);
+  start_timer(kDialogWatchTimer, kDialogWatchMilliseconds);
+  bool ok = false;
+  for (;;) {
+    const Event event = wait_event();
+    if (event.kind == kEventTimer && event.value1 == kDialogWatchTimer) {
+      if (!dialog_visible()) break;
+      start_timer(kDialogWatchTimer, kDialogWatchMilliseconds);
+      continue;
+    }
+    if (event.kind != kEventPushButton || event.window != kHardcopyDialog) continue;
+    if (event.value1 == kHardcopyOk) ok = true;
+    if (event.value1 == kHardcopyOk || event.value1 == kHardcopyCancel) break;
+    if (event.value1 == kHardcopyBrowseButton) {
+      FileDialogRequest request;
+      request.kind = FileDialogRequest::kSave;
+      request.title = dialog_title_of(driver);
+      request.filters = file_filter_of(driver);
+      request.default_name = get_field_text(kHardcopyFileField);
+      request.confirm_overwrite = false;
+      const std::vector<std::string> chosen = select_files(request);
+      select_dialog(kHardcopyDialog);
+      if (!chosen.empty()) put_field_text(kHardcopyFileField, chosen.front());
+    }
+  }
+  stop_timer(kDialogWatchTimer);
+  hide_dialog();
+  return ok;
+}
+
+bool run_options_dialog(int driver, const std::string& file) {
+  switch (question_mode()) {
+    case QuestionMode::kInteractive:
+      return run_dialog_with_user(driver);
+    case QuestionMode::kScripted:
+      if (dialog_answer) return dialog_answer();
+      break;
+    case QuestionMode::kUnattended:
+      break;
+  }
+  // Nobody to ask, or a test's queued answer: the dialog as an OK/Cancel
+  // question, whose default (unattended) is Cancel.
+  const std::string target = file.empty() ? "the printer" : file;
+  return message_box(kButtonsOkCancel, kIconQuestion, "Hard copy of the graph to " + target, dialog_title_of(driver),
+                     2) == kAnswerYes;
+}
+
+// The options dialog of a file export. False when it did not end with OK;
+// else the file name and orientation are the ones chosen.
+bool ask_hardcopy_options(int driver, std::string& file, bool& landscape) {
+  if (!load_dialog(kHardcopyDialog)) return false;
+  set_dialog_title(dialog_title_of(driver));
+  put_field_text(kHardcopyFileField, file);
+  put_check_box(kHardcopyPortraitField, !landscape);
+  put_check_box(kHardcopyLandscapeField, landscape);
+  set_field_state(kHardcopyFormatNote, driver == kBitmapDriver ? FieldState::kEnabled : FieldState::kHidden);
+  const bool ok = run_options_dialog(driver, file);
+  if (ok) {
+    select_dialog(kHardcopyDialog);
+    file = trim(get_field_text(kHardcopyFileField));
+    landscape = get_check_box(kHardcopyLandscapeField);
+  }
+  if (select_dialog(kHardcopyDialog)) unload_dialog();
+  return ok;
+}
+
+void report_written(const std::string& file) {
+  ring_bell();
+  WRITE_LOG_LINE("GRAPHICS WRITTEN TO " + file);
+}
+
+void report_not_written(const std::string& file) {
+  WRITE_LOG_LINE("WRITE FAILED " + file);
+  message_box(kButtonsOk, kIconStop, "The graph could not be written to the file\r" + file, "Save Graph");
+}
+
+// Writes the graph to the file through the driver. False when the writer
+// failed.
+bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_page& page) {
+  switch (driver) {
+    case kPostScriptDriver: {
+      postscript_page sheet;
+      sheet.width_points = page.width;
+      sheet.height_points = page.height;
+      postscript_offsets(page.width, page.height, sheet.x_offset, sheet.y_offset);
+      sheet.title = "TEST";
+      PostScriptCanvas canvas(sheet);
+      note_hardcopy_choice(plot().landscape, canvas.device_width(), canvas.device_height(), page);
+      replay(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
+      return write_file_atomically(file, canvas.document());
+    }
+    case kMetafileDriver: {
+      MetafileCanvas canvas(page.width, page.height);
+      note_hardcopy_choice(plot().landscape, canvas.device_width(), canvas.device_height(), page);
+      replay(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
+      return write_file_atomically(file, canvas.document());
+    }
+    case kBitmapDriver: {
+      const int width = kBitmapPixelsPerPoint * page.width;
+      const int height = kBitmapPixelsPerPoint * page.height;
+      note_hardcopy_choice(plot().landscape, width, height, page);
+      return write_graph_image(draw_hardcopy_page(driver, width, height), width, height, raster_format_of(file),
+                               file);
+    }
+  }
+  return false;
+}
+
+bool known_file_driver(int driver) {
+  return driver == kPostScriptDriver || driver == kBitmapDriver || driver == kMetafileDriver;
+}
+
+}  // namespace
+
+hardcopy_page hardcopy_page_of(float page_width, float page_height, bool landscape) {
+  hardcopy_page page;
+  page.desired_width = 72.0f * page_width;
+  page.desired_height = 72.0f * page_height;
+  page.max_width = landscape ? 648.0f : 468.0f;
+  page.max_height = landscape ? 468.0f : 648.0f;
+  page.scale = std::max({1.0f, page.desired_width / page.max_width, page.desired_height / page.max_height});
+  page.width = static_cast<int>(page.desired_width / page.scale + 0.1f);
+  page.height = static_cast<int>(page.desired_height / page.scale + 0.1f);
+  return page;
+}
+
+void postscript_offsets(int width, int height, int& x_offset, int& y_offset) {
+  x_offset = static_cast<int>((608.4f - static_cast<float>(width)) * 0.5f);
+  y_offset = static_cast<int>(788.4f - static_cast<float>(height));
+}
+
+std::string default_hardcopy_file(int driver) {
+  const char* extension = extension_of_driver(driver);
+  if (*extension == '\0') return WORKING_FOLDER();
+  return WORKING_FOLDER() + PROGRAM_BASE_NAME() + extension;
+}
+
+void PRINT_PLOT() {
+  if (GRF_LOADED() == 0) return;
+  trace("IN PRINT_PLOT");
+  const hardcopy_page page = size_hardcopy_page();
+  graph_print_job job;
+  job.width_points = page.width;
+  job.height_points = page.height;
+  job.landscape = plot().landscape;
+  job.title = "GRF_VIEW_OUT";
+  if (!choose_graph_printer(job)) return;
+  int width = 0, height = 0;
+  graph_printer_page_size(job, width, height);
+  note_hardcopy_choice(job.landscape, width, height, page);
+  if (!print_graph(draw_hardcopy_page(kPrinterDriver, width, height), job))
+    message_box(kButtonsOk, kIconStop, "The graph could not be printed.", "Print Graph");
+}
+
+void HC_PLOT(int driver, int clipboard) {
+  if (GRF_LOADED() == 0) return;
+  trace("IN HC_PLOT");
+  if (clipboard == 1) {
+    // No dialog: the page keeps the orientation of the last drawing.
+    const hardcopy_page page = size_hardcopy_page();
+    const int width = kBitmapPixelsPerPoint * page.width;
+    const int height = kBitmapPixelsPerPoint * page.height;
+    if (!put_graph_page_on_clipboard(draw_hardcopy_page(driver, width, height), width, height))
+      message_box(kButtonsOk, kIconStop, "The graph could not be put on the clipboard.", "Save Graph");
+    return;
+  }
+  if (!known_file_driver(driver)) return;
+  std::string file = default_hardcopy_file(driver);
+  const hardcopy_page page = size_hardcopy_page();
+  bool landscape = plot().landscape;
+  if (!ask_hardcopy_options(driver, file, landscape)) return;
+  plot().landscape = landscape;
+  if (file.empty()) {
+    message_box(kButtonsOk, kIconExclamation, "No file name was given: the graph was not saved.", "Save Graph");
+    return;
+  }
+  if (write_hardcopy_file(driver, file, page)) report_written(file);
+  else report_not_written(file);
+}
+
+void set_hardcopy_dialog_answer(std::function<bool()> answer) { dialog_answer = std::move(answer); }
+
+void reset_graph_export() {
+  dialog_answer = nullptr;
+  set_graph_print_pdf_file("");
+}
+
+}  // namespace tervalix

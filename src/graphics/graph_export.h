@@ -1,0 +1,60 @@
+// Printing and export of the current graph: the hard-copy page sized from
+// the graph's page, the options dialog, and one drawing of the graph onto the
+// printer, a PostScript file, a PCX, BMP or PNG image, a Windows metafile or
+// the clipboard.
+//
+// The shell calls PRINT_PLOT() for its Print Graph items and PRINT_GRAF, and
+// HC_PLOT(2, 0) for Save As PostScript, HC_PLOT(6, 0) for PCX/BMP/PNG,
+// HC_PLOT(11, 0) for Save As WMF and HC_PLOT(11, 1) for To Clipboard and
+// SAVE_GRF_CLIP. Both do nothing while no graph is loaded.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tervalix {
+
+// Hard-copy drivers by number.
+inline constexpr int kPostScriptDriver = 2;
+inline constexpr int kBitmapDriver = 6;
+inline constexpr int kPrinterDriver = 10;
+inline constexpr int kMetafileDriver = 11;
+
+// The options dialog and its fields.
+inline constexpr int kHardcopyDialog = 8103;
+inline constexpr int kHardcopyOk = 1;
+inline constexpr int kHardcopyCancel = 2;
+inline constexpr int kHardcopyFileField = 1001;
+inline constexpr int kHardcopyPortraitField = 1002;
+inline constexpr int kHardcopyLandscapeField = 1003;
+inline constexpr int kHardcopyBrowseButton = 1004;
+inline constexpr int kHardcopyFormatNote = 1005;
+
+// The hard-copy page of a graph page (page units, 72 points each).
+struct hardcopy_page {
+  float desired_width = 0.0f, desired_height = 0.0f;  // W, H in points
+  float max_width = 0.0f, max_height = 0.0f;          // the largest page allowed
+  float scale = 1.0f;                                  // shrink factor, never below 1
+  int width = 0, height = 0;                           // requested points Wp, Hp
+};
+hardcopy_page hardcopy_page_of(float page_width, float page_height, bool landscape);
+
+// Lower left corner of a PostScript page of width x height points on the
+// sheet: centred across, at the top.
+void postscript_offsets(int width, int height, int& x_offset, int& y_offset);
+
+// The file proposed for a driver: the working folder, the program's base
+// name and ".ps", ".pcx" or ".wmf" (the working folder alone for another).
+std::string default_hardcopy_file(int driver);
+
+void PRINT_PLOT();
+void HC_PLOT(int driver, int clipboard);
+
+// Scripted questions: answers the options dialog in place of a user. It is
+// called with the dialog loaded and current, its fields holding the proposed
+// file name and orientation; it may change them and returns true for OK.
+// Without one, a queued box answer decides (1 OK, 0 Cancel).
+void set_hardcopy_dialog_answer(std::function<bool()> answer);
+void reset_graph_export();
+
+}  // namespace tervalix

@@ -1,0 +1,182 @@
+// Raster files, the clipboard and the printer for graphs. Every output paints
+// the graph's display list with the one painter of graph_canvas; this file
+// only chooses the device. PCX is written here: 24-bit colour as three 8-bit
+// planes per scan line, each plane line run-length encoded on its own.
+#include "platform/raster_export.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/printing.h"
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kPixelsPerPoint = 5;  // the raster export's resolution
+constexpr int kPcxHeaderSize = 128;
+constexpr int kPcxLongestRun = 63;
+
+void put_word(std::string& out, int value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+// One plane of one scan line: a run of two or more equal bytes, or a byte
+// with both high bits set, is written as a count byte (0xC0 | count) and the
+// value; any other byte stands for itself.
+void encode_pcx_line(std::string& out, const std::vector<unsigned char>& line) {
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t run = 1;
+    while (i + run < line.size() && line[i + run] == line[i] && run < kPcxLongestRun) ++run;
+    if (run > 1 || line[i] >= 0xC0) out += static_cast<char>(0xC0 | run);
+    out += static_cast<char>(line[i]);
+    i += run;
+  }
+}
+
+std::string encode_pcx(const QImage& image) {
+  const int width = image.width();
+  const int height = image.height();
+  const int bytes_per_line = width + (width % 2);  // even, as readers expect
+  const int dots_per_inch = 72 * kPixelsPerPoint;
+  std::string out;
+  out += static_cast<char>(0x0A);  // ZSoft
+  out += static_cast<char>(5);     // version 3.0 and later: 24-bit capable
+  out += static_cast<char>(1);     // run-length encoded
+  out += static_cast<char>(8);     // bits per pixel and plane
+  for (int value : {0, 0, width - 1, height - 1, dots_per_inch, dots_per_inch}) put_word(out, value);
+  out.append(48, '\0');  // 16-colour palette, unused
+  out += '\0';           // reserved
+  out += static_cast<char>(3);  // planes: red, green, blue
+  put_word(out, bytes_per_line);
+  put_word(out, 1);  // colour palette interpretation
+  out.append(kPcxHeaderSize - out.size(), '\0');
+  std::vector<unsigned char> plane(static_cast<std::size_t>(bytes_per_line), 0);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int shift : {16, 8, 0}) {  // red, green, blue
+      for (int x = 0; x < width; ++x) plane[static_cast<std::size_t>(x)] = static_cast<unsigned char>(row[x] >> shift);
+      encode_pcx_line(out, plane);
+    }
+  }
+  return out;
+}
+
+QImage painted_image(const display_list& list, int width, int height) {
+  if (width <= 0 || height <= 0) return QImage();
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  paint_display_list(list, image);
+  return image;
+}
+
+bool save_with_qt(const QImage& image, const char* format, const std::string& path) {
+  QSaveFile file(to_qt(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!image.save(&file, format)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+std::string pdf_file;
+std::unique_ptr<QPrinter> pdf_printer;
+
+QPrinter& graph_printer() {
+  if (pdf_file.empty()) return chosen_printer();
+  if (!pdf_printer) {
+    pdf_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdf_printer->setOutputFormat(QPrinter::PdfFormat);
+  }
+  pdf_printer->setOutputFileName(to_qt(pdf_file));
+  return *pdf_printer;
+}
+
+// Where the graph's page lies on the printer, in device pixels of the
+// painter (whose origin is the printable area's corner).
+QRect graph_page_area(const graph_print_job& job) {
+  QPrinter& printer = graph_printer();
+  const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+  double width = job.width_points * printer.resolution() / 72.0;
+  double height = job.height_points * printer.resolution() / 72.0;
+  if (width > area.width() || height > area.height()) {
+    const double shrink = std::min(area.width() / width, area.height() / height);
+    width *= shrink;
+    height *= shrink;
+  }
+  const int w = std::max(1, static_cast<int>(width));
+  const int h = std::max(1, static_cast<int>(height));
+  return QRect((area.width() - w) / 2, 0, w, h);
+}
+
+}  // namespace
+
+bool write_graph_image(const display_list& list, int width, int height, raster_format format,
+                       const std::string& path) {
+  const QImage image = painted_image(list, width, height);
+  if (image.isNull()) return false;
+  switch (format) {
+    case raster_format::kPng: return save_with_qt(image, "PNG", path);
+    case raster_format::kBmp: return save_with_qt(image, "BMP", path);
+    case raster_format::kPcx: return write_file_atomically(path, encode_pcx(image));
+  }
+  return false;
+}
+
+bool put_graph_page_on_clipboard(const display_list& list, int width, int height) {
+  const QImage image = painted_image(list, width, height);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (image.isNull() || clipboard == nullptr) return false;
+  clipboard->setImage(image);
+  return true;
+}
+
+bool choose_graph_printer(graph_print_job& job) {
+  QPrinter& printer = graph_printer();
+  printer.setDocName(to_qt(job.title));
+  if (!pdf_file.empty()) {
+    // The PDF page is the graph's page itself.
+    const QPageSize size(QSizeF(job.width_points, job.height_points), QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+  } else {
+    printer.setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  }
+  if (!choose_printer()) return false;
+  if (pdf_file.empty()) job.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  return true;
+}
+
+void graph_printer_page_size(const graph_print_job& job, int& width, int& height) {
+  const QRect area = graph_page_area(job);
+  width = area.width();
+  height = area.height();
+}
+
+bool print_graph(const display_list& list, const graph_print_job& job) {
+  QPrinter& printer = graph_printer();
+  printer.setDocName(to_qt(job.title));
+  const QRect area = graph_page_area(job);
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  painter.translate(area.topLeft());
+  painter.setClipRect(QRect(QPoint(0, 0), area.size()));
+  paint_display_list(list, painter, area.width(), area.height());
+  return painter.end();
+}
+
+void set_graph_print_pdf_file(const std::string& path) {
+  pdf_file = path;
+  pdf_printer.reset();
+}
+
+}  // namespace tervalix

@@ -1,0 +1,186 @@
+// The output formats, each read back by an independent program: PostScript by
+// ghostscript, the images by Pillow, the metafile by libwmf's wmf2svg, the
+// printer's PDF page by poppler.
+#include "export_fixture.h"
+#include "graphics/metafile_canvas.h"
+#include "graphics/postscript_canvas.h"
+#include "session/text_utils.h"
+
+namespace tervalix::testing_graphics {
+namespace {
+
+const std::string kGhostscript = "/usr/bin/gs";
+
+std::vector<std::string> ghostscript_png(const std::string& input, const std::string& output) {
+  return {kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72",
+          "-sOutputFile=" + output, input};
+}
+
+// A small page drawn with every kind of call: a red corner, a blue disc, a
+// green triangle, a right-justified text whose reference point is the page's
+// centre, and a text turned upwards near the right edge.
+void draw_sample(Canvas& canvas) {
+  canvas.begin_page();
+  canvas.set_colour(0xFF0000);
+  canvas.fill_rectangle(0.0, 1.0, 0.2, 0.8);
+  canvas.set_colour(0x0000FF);
+  canvas.fill_circle(0.2, 0.2, 0.05);
+  canvas.set_colour(0x00FF00);
+  canvas.fill_polygon({{0.3, 0.05}, {0.45, 0.05}, {0.375, 0.3}});
+  canvas.set_colour(0x000000);
+  canvas.set_line_width(canvas.device_width() / 200);
+  canvas.move_to(0.0, 0.02);
+  canvas.line_to(0.25, 0.02);
+  canvas.line_to(0.25, 0.5);
+  text_style right;
+  right.justify = 'R';
+  right.height = right.width = 0.15;
+  canvas.text(0.5, 0.5, "(W\\)", right);
+  text_style upwards;
+  upwards.justify = 'L';
+  upwards.family = font_family::kTimes;
+  upwards.bold = true;
+  upwards.rotation = 90.0;
+  upwards.height = upwards.width = 0.12;
+  canvas.text(0.8, 0.1, "HHH", upwards);
+  canvas.end_page();
+}
+
+TEST_F(ExportTest, PostScriptDrawsEveryCallWhereThePainterDoes) {
+  postscript_page page;
+  page.width_points = 200;
+  page.height_points = 100;
+  page.title = "TEST";
+  PostScriptCanvas canvas(page);
+  draw_sample(canvas);
+  ASSERT_TRUE(write_file_atomically(file("sample.ps"), canvas.document()));
+  std::vector<std::string> command = ghostscript_png(file("sample.ps"), file("sample.png"));
+  command.insert(command.begin() + 1, "-g200x100");
+  ASSERT_TRUE(run(command));
+  const std::string png = file("sample.png");
+  EXPECT_EQ(reference_lines("picture_pixels.py", {"at", png, "10", "10", "40", "80", "75", "85", "150", "85"}),
+            (std::vector<std::string>{"255 0 0", "0 0 255", "0 255 0", "255 255 255"}));
+  // The same calls through the Qt painter: both pictures agree on where the
+  // texts are.
+  RecordingCanvas recorder(200, 100);
+  draw_sample(recorder);
+  ASSERT_TRUE(write_display_list_image(recorder.calls(), 200, 100, file("painter.png")));
+  for (const std::string& picture : {png, file("painter.png")}) {
+    SCOPED_TRACE(picture);
+    auto dark = [&](const char* x0, const char* y0, const char* x1, const char* y1) {
+      return std::stol(reference_lines("picture_pixels.py", {"dark", picture, x0, y0, x1, y1}).at(0));
+    };
+    // Right-justified: the text lies left of the centre, none of it right.
+    EXPECT_GT(dark("55", "40", "100", "60"), 30);
+    EXPECT_EQ(dark("101", "35", "150", "65"), 0);
+    // Turned upwards: a narrow column rising from (160, 90) with the middle
+    // of its capitals on x = 160.
+    EXPECT_GT(dark("153", "30", "167", "90"), 30);
+    EXPECT_EQ(dark("170", "0", "200", "100"), 0);
+    EXPECT_EQ(dark("100", "70", "150", "100"), 0);
+  }
+}
+
+TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScreenHasThem) {
+  load_graph(export_graph());
+  answer_dialog(file("graph.ps"));
+  HC_PLOT(kPostScriptDriver, 0);
+  const std::string text = read_file(file("graph.ps"));
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(text.find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
+  EXPECT_NE(text.find("\n70 370 translate\n"), std::string::npos);
+  EXPECT_NE(text.find("%%Title: TEST\n"), std::string::npos);
+  ASSERT_TRUE(run(ghostscript_png(file("graph.ps"), file("paper.png"))));
+  EXPECT_EQ(picture_size(file("paper.png")), "612 792 PNG");
+
+  // The screen's drawing of the same graph at the page's size in points.
+  ASSERT_TRUE(write_display_list_image(draw(468, 418), 468, 418, file("screen.png")));
+  const std::vector<std::string> screen = reference_lines("export_pictures.py", {"edges", file("screen.png"), "0", "0", "468", "418"});
+  const std::vector<std::string> paper = reference_lines("export_pictures.py", {"edges", file("paper.png"), "70", "4", "538", "422"});
+  ASSERT_EQ(screen.size(), 1u);
+  ASSERT_EQ(paper.size(), 1u);
+  std::istringstream screen_words(screen[0]), paper_words(paper[0]);
+  // Window box 2..11 by 2..10 page units at 38 points a unit.
+  const int expected[] = {76, 418, 38, 342};
+  for (int k = 0; k < 4; ++k) {
+    int on_screen = 0, on_paper = 0;
+    screen_words >> on_screen;
+    paper_words >> on_paper;
+    EXPECT_NEAR(on_paper, on_screen, 2) << "edge " << k;
+    EXPECT_NEAR(on_paper, expected[k], 2) << "edge " << k;
+  }
+}
+
+TEST_F(ExportTest, BitmapsHaveFivePixelsAPointInTheFormatTheirNameAsksFor) {
+  const std::pair<std::string, std::string> pages[] = {{"", "2340 2090"}, {"LANDSCAPE", "2615 2340"}};
+  for (const auto& [orientation, size] : pages) {
+    SCOPED_TRACE(orientation);
+    load_graph(export_graph(orientation));
+    for (const std::string format : {"PCX", "BMP", "PNG"}) {
+      std::string name = "graph." + format;
+      LOWCASE_STRING(name);
+      answer_dialog(file(name));
+      HC_PLOT(kBitmapDriver, 0);
+      EXPECT_EQ(picture_size(file(name)), size + " " + format);
+    }
+    // Every format holds the very same pixels (the landscape width is odd,
+    // so PCX lines carry a pad byte).
+    EXPECT_EQ(reference_lines("picture_pixels.py", {"differ", file("graph.pcx"), file("graph.png")}).at(0), "0");
+    EXPECT_EQ(reference_lines("picture_pixels.py", {"differ", file("graph.bmp"), file("graph.png")}).at(0), "0");
+    EXPECT_GT(std::stol(reference_lines("picture_pixels.py", {"count", file("graph.png")}).at(0)), 1000);
+  }
+}
+
+TEST_F(ExportTest, MetafileConvertsWithLibwmfAndHoldsTheGraphsTexts) {
+  load_graph(export_graph());
+  answer_dialog(file("graph.wmf"));
+  HC_PLOT(kMetafileDriver, 0);
+  const std::string bytes = read_file(file("graph.wmf"));
+  ASSERT_GT(bytes.size(), 40u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4));  // placeable key
+  EXPECT_EQ(bytes.substr(10, 4), std::string("\x90\x24\xA8\x20", 4));  // 9360 x 8360 units
+  ASSERT_TRUE(run({"/usr/bin/wmf2svg", "-o", file("graph.svg"), file("graph.wmf")}));
+  const std::string svg = read_file(file("graph.svg"));
+  for (const std::string number : {">0<", ">20<", ">100<", ">80<"}) EXPECT_NE(svg.find(number), std::string::npos) << number;
+}
+
+TEST_F(ExportTest, MetafileTextKeepsItsJustificationRotationAndCharacters) {
+  MetafileCanvas canvas(200, 100);
+  draw_sample(canvas);
+  ASSERT_TRUE(write_file_atomically(file("sample.wmf"), canvas.document()));
+  ASSERT_TRUE(run({"/usr/bin/wmf2svg", "-o", file("sample.svg"), file("sample.wmf")}));
+  const std::string svg = read_file(file("sample.svg"));
+  EXPECT_NE(svg.find(">(W\\)</text>"), std::string::npos);
+  EXPECT_NE(svg.find("font-family:Helvetica"), std::string::npos);
+  // Turned a quarter counter-clockwise, in bold Times.
+  const std::size_t upwards = svg.find(">HHH</text>");
+  ASSERT_NE(upwards, std::string::npos);
+  const std::string upwards_text = svg.substr(svg.rfind("<text", upwards));
+  EXPECT_NE(upwards_text.find("font-family:Times"), std::string::npos);
+  EXPECT_NE(upwards_text.find("font-weight:bold"), std::string::npos);
+  EXPECT_NE(upwards_text.find("matrix(0.000000 -1.000000 1.000000 0.000000 "), std::string::npos);
+  // Fills are solid: the reader takes a transparent background for a
+  // see-through brush.
+  EXPECT_NE(svg.find("fill:red"), std::string::npos);
+  EXPECT_EQ(svg.find("fill-opacity:0.5"), std::string::npos);
+}
+
+TEST_F(ExportTest, PrintingToAPdfFileGivesOnePageOfTheHardCopySize) {
+  const std::pair<std::string, std::string> pages[] = {{"", "468 418 PNG"}, {"LANDSCAPE", "523 468 PNG"}};
+  for (const auto& [orientation, size] : pages) {
+    SCOPED_TRACE(orientation);
+    load_graph(export_graph(orientation));
+    const std::string pdf = file("graph" + orientation + ".pdf");
+    set_graph_print_pdf_file(pdf);
+    queue_box_answer(kAnswerYes);
+    PRINT_PLOT();
+    ASSERT_TRUE(run({"/usr/bin/pdftoppm", "-r", "72", "-png", pdf, file("page" + orientation)}));
+    EXPECT_EQ(picture_size(file("page" + orientation + "-1.png")), size);
+    EXPECT_FALSE(file_exists(file("page" + orientation + "-2.png")));
+    EXPECT_GT(std::stol(reference_lines("picture_pixels.py", {"count", file("page" + orientation + "-1.png")}).at(0)),
+              500);
+  }
+}
+
+}  // namespace
+}  // namespace tervalix::testing_graphics

@@ -1,0 +1,151 @@
+// Printing and export: the hard-copy page, the options dialog and what the
+// operations leave behind (file, log line, orientation, clipboard, messages).
+#include <filesystem>
+
+#include "export_fixture.h"
+#include "platform/clipboard.h"
+
+namespace tervalix::testing_graphics {
+namespace {
+
+TEST(ExportPage, ShrinksTheGraphPageToTheLargestPageAndPlacesThePostScriptPage) {
+  struct page_case {
+    float width, height;
+    bool landscape;
+    float scale;
+    int points_x, points_y, offset_x, offset_y;
+  };
+  const page_case cases[] = {
+      {12.3f, 11.0f, false, 1.8923f, 468, 418, 70, 370},  // the default page
+      {12.3f, 11.0f, true, 1.6923f, 523, 468, 42, 320},
+      {6.0f, 5.0f, false, 1.0f, 432, 360, 88, 428},  // small pages are never enlarged
+      {9.0f, 6.5f, true, 1.0f, 648, 468, -19, 320},  // a negative offset stays as it is
+      {20.0f, 5.0f, false, 3.0769f, 468, 117, 70, 671},  // proportions kept
+  };
+  for (const page_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << (c.landscape ? " landscape" : ""));
+    const hardcopy_page page = hardcopy_page_of(c.width, c.height, c.landscape);
+    EXPECT_FLOAT_EQ(page.desired_width, 72.0f * c.width);
+    EXPECT_FLOAT_EQ(page.desired_height, 72.0f * c.height);
+    EXPECT_EQ(page.max_width, c.landscape ? 648.0f : 468.0f);
+    EXPECT_NEAR(page.scale, c.scale, 1e-4);
+    EXPECT_EQ(page.width, c.points_x);
+    EXPECT_EQ(page.height, c.points_y);
+    int x = 0, y = 0;
+    postscript_offsets(page.width, page.height, x, y);
+    EXPECT_EQ(x, c.offset_x);
+    EXPECT_EQ(y, c.offset_y);
+  }
+}
+
+TEST_F(ExportTest, ProposesTheProgramsFileAndRingsAndLogsOnlyOnceWritten) {
+  load_graph(export_graph());
+  const std::pair<int, std::string> drivers[] = {{2, ".ps"}, {6, ".pcx"}, {11, ".wmf"}};
+  for (const auto& [driver, extension] : drivers) {
+    SCOPED_TRACE(driver);
+    const std::string expected = WORKING_FOLDER() + PROGRAM_BASE_NAME() + extension;
+    answer_dialog();
+    HC_PLOT(driver, 0);
+    EXPECT_EQ(proposed, expected);
+    EXPECT_FALSE(proposed_landscape);
+    EXPECT_GT(file_size(expected), 0);
+    EXPECT_NE(log_text().find("GRAPHICS WRITTEN TO " + expected), std::string::npos);
+    delete_file(expected);
+  }
+  EXPECT_EQ(default_hardcopy_file(10), WORKING_FOLDER());
+}
+
+TEST_F(ExportTest, CancelledOrUnansweredDialogsWriteNothing) {
+  load_graph(export_graph());
+  const std::string expected = default_hardcopy_file(kPostScriptDriver);
+  queue_box_answer(kAnswerCancel);  // the dialog as a question, cancelled
+  HC_PLOT(kPostScriptDriver, 0);
+  set_graph_print_pdf_file(file("graph.pdf"));
+  queue_box_answer(kAnswerCancel);
+  PRINT_PLOT();
+  set_question_mode(QuestionMode::kUnattended);  // nobody to ask: cancelled
+  HC_PLOT(kMetafileDriver, 0);
+  set_question_mode(QuestionMode::kScripted);
+  EXPECT_EQ(asked_questions().size(), 6u);
+  EXPECT_FALSE(file_exists(expected));
+  EXPECT_FALSE(file_exists(file("graph.pdf")));
+  EXPECT_FALSE(file_exists(default_hardcopy_file(kMetafileDriver)));
+  EXPECT_EQ(log_text().find("WRITTEN"), std::string::npos);
+}
+
+TEST_F(ExportTest, NothingHappensWhileNoGraphIsLoaded) {
+  set_graph_print_pdf_file(file("graph.pdf"));
+  HC_PLOT(kPostScriptDriver, 0);
+  HC_PLOT(kMetafileDriver, 1);
+  PRINT_PLOT();
+  EXPECT_TRUE(asked_questions().empty());
+  EXPECT_FALSE(file_exists(default_hardcopy_file(kPostScriptDriver)));
+  EXPECT_FALSE(file_exists(file("graph.pdf")));
+}
+
+TEST_F(ExportTest, TheOrientationChosenInTheDialogStaysUntilTheGraphIsProcessedAgain) {
+  load_graph(export_graph("LANDSCAPE"));
+  ASSERT_TRUE(plot().landscape);
+  answer_dialog(file("first.ps"), 0);
+  HC_PLOT(kPostScriptDriver, 0);
+  EXPECT_TRUE(proposed_landscape);
+  EXPECT_FALSE(plot().landscape);
+  // The page was sized before the dialog, from the landscape maxima.
+  EXPECT_NE(read_file(file("first.ps")).find("%%BoundingBox: 42 320 565 788\n"), std::string::npos);
+
+  answer_dialog(file("second.ps"));
+  HC_PLOT(kPostScriptDriver, 0);
+  EXPECT_FALSE(proposed_landscape);
+  EXPECT_NE(read_file(file("second.ps")).find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
+
+  load_graph(export_graph("LANDSCAPE"));
+  EXPECT_TRUE(plot().landscape);
+}
+
+TEST_F(ExportTest, TheClipboardCopyAsksNothingAndHoldsTheBitmapPage) {
+  load_graph(export_graph("LANDSCAPE"));
+  HC_PLOT(kMetafileDriver, 1);
+  EXPECT_TRUE(asked_questions().empty());
+  int width = 0, height = 0;
+  clipboard_image_size(width, height);
+  EXPECT_EQ(width, 5 * 523);
+  EXPECT_EQ(height, 5 * 468);
+  EXPECT_EQ(log_text().find("WRITTEN"), std::string::npos);
+}
+
+TEST_F(ExportTest, AFailedWriteNamesTheFileAndRingsNoBell) {
+  load_graph(export_graph());
+  const std::string target = file("no such folder/graph.ps");
+  answer_dialog(target);
+  queue_box_answer(kAnswerYes);  // the message's OK
+  HC_PLOT(kPostScriptDriver, 0);
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_NE(asked_questions()[1].find(target), std::string::npos);
+  EXPECT_NE(log_text().find("WRITE FAILED " + target), std::string::npos);
+  EXPECT_EQ(log_text().find("WRITTEN"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(file("no such folder")));
+}
+
+TEST_F(ExportTest, TheTraceFollowsThePageSizingAndTheDeviceSize) {
+  load_graph(export_graph());
+  ASSERT_TRUE(open_trace_file("export.trc"));
+  answer_dialog(file("graph.ps"));
+  HC_PLOT(kPostScriptDriver, 0);
+  close_trace_file();
+  const std::vector<std::string> lines = read_lines(TEMP_FOLDER() + "export.trc");
+  auto line_with = [&lines](const std::string& label) {
+    for (const std::string& line : lines)
+      if (line.find(label) != std::string::npos) return line;
+    return std::string("(none)");
+  };
+  EXPECT_NE(line_with("IN HC_PLOT"), "(none)");
+  EXPECT_NE(line_with("Desired Points").find("885.6"), std::string::npos) << line_with("Desired Points");
+  EXPECT_NE(line_with("Maximum Points").find("648"), std::string::npos);
+  EXPECT_NE(line_with("Requested Points").find("418"), std::string::npos);
+  EXPECT_NE(line_with("pixel_x=").find("4680"), std::string::npos);
+  EXPECT_NE(line_with("pixel_y=").find("4180"), std::string::npos);
+  EXPECT_NE(line_with("IN DO_PLOT(").find("2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tervalix::testing_graphics
