@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -34,6 +35,7 @@ class GraphArea : public QWidget {
  public:
   GraphArea() {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(200, 150);
     setAutoFillBackground(true);
   }
@@ -51,6 +53,14 @@ class GraphArea : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (mouse_move_events_enabled()) report(kEventMouseMove, event);
+  }
+  // A key: value1 is its character code, or Qt's key number for keys
+  // without a character.
+  void keyPressEvent(QKeyEvent* key) override {
+    Event event;
+    event.kind = kEventKey;
+    event.value1 = key->text().isEmpty() ? key->key() : key->text().at(0).unicode();
+    post_event(event);
   }
   void resizeEvent(QResizeEvent*) override {
     Event event;

@@ -48,7 +48,8 @@ std::vector<std::string> menu_bar_titles();
 // The graph area shows the graphics viewer's image (drawn by the Qt canvas)
 // and reports mouse events in its pixels: kind 4 always, kinds 5 and 6 while
 // switched on; value1 is the button (1 left, 2 right, 3 middle). A change of
-// its size is reported as kind 8 with value1, value2 = width, height.
+// its size is reported as kind 8 with value1, value2 = width, height. A key
+// pressed there is kind 1 with value1 = its character code.
 void graph_area_size(int& width, int& height);
 // Empties the graph area.
 void clear_graph_area();

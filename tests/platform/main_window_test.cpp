@@ -143,6 +143,16 @@ TEST_F(MainWindow, GraphAreaReportsTheMouseInItsPixels) {
   EXPECT_EQ(move.y, 80);
 }
 
+TEST_F(MainWindow, GraphAreaReportsKeys) {
+  show_main_window();
+  QApplication::processEvents();
+  clear_events();
+  QTest::keyClick(main_window_widget()->centralWidget(), Qt::Key_A);
+  Event key = next_event_soon();
+  EXPECT_EQ(key.kind, kEventKey);
+  EXPECT_EQ(key.value1, 'a');
+}
+
 TEST_F(MainWindow, GraphAreaShowsTheImageItIsGiven) {
   show_main_window();
   int width = 0, height = 0;
