@@ -1,0 +1,199 @@
+// The batch job queue inside one session: job command files from a template
+// and parameter lines, the parameters file, the dialog, the replayed Queue
+// command and the files queue mode leaves in the queue folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "scratch_session.h"
+#include "session/folders.h"
+#include "shell/batch_queue.h"
+#include "shell/batch_queue_handoff.h"
+#include "shell/command_files.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kTemplate = {"READ_NATIVE %~dpnx1", "! a comment", "C", "EXIT", "D"};
+
+TEST(BatchJobLines, TemplateLinesExpandedUpToExitWithTheLogAndFiveExits) {
+  struct {
+    const char* parameter_line;
+    const char* read_line;
+  } cases[] = {{"a.dat", "READ_NATIVE a.dat"}, {"\"b c.dat\"", "READ_NATIVE b c.dat"}, {"", "READ_NATIVE %~dpnx1"}};
+  for (const auto& c : cases) {
+    std::string job_log = "/r/temp/LOG.log";
+    bool template_names_log = true;
+    const auto lines = job_command_lines(kTemplate, parse_parameter_fields(c.parameter_line), true, job_log,
+                                         template_names_log);
+    const std::vector<std::string> expected = {c.read_line, "C", "SAVE_AS_LOG /r/temp/LOG.log", "EXIT", "EXIT",
+                                               "EXIT", "EXIT", "EXIT"};
+    EXPECT_EQ(lines, expected) << c.parameter_line;
+    EXPECT_FALSE(template_names_log);
+  }
+}
+
+TEST(BatchJobLines, ATemplateNamingItsOwnLogKeepsIt) {
+  const std::vector<std::string> own_log = {"  ! indented lines are copied", "   save_as_log  %~dpn1.log", "exit now"};
+  std::string job_log = "/r/temp/LOG.log";
+  bool template_names_log = false;
+  const auto lines = job_command_lines(own_log, parse_parameter_fields("/d/s1.dat"), true, job_log,
+                                       template_names_log);
+  const std::vector<std::string> expected = {"! indented lines are copied", "save_as_log  /d/s1.log", "EXIT", "EXIT",
+                                             "EXIT", "EXIT", "EXIT"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(template_names_log);
+  EXPECT_EQ(job_log, "/d/s1.log");
+}
+
+class BatchQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_questions();
+    reset_batch_queue();
+    reset_command_files();
+    unsetenv("BATCH_QUEUE");
+  }
+  void TearDown() override {
+    reset_command_files();
+    reset_dialogs();
+    unsetenv("BATCH_QUEUE");
+    change_folder(start_folder);
+  }
+
+  int queue_event(const std::string& command_text, int item = -1) {
+    int type = command_text.empty() ? kEventMenuSelect : kEventCommandLine;
+    Event message;
+    message.value1 = item;
+    std::string text = command_text;
+    return QUEUE_BATCH_JOBS(type, message, text);
+  }
+
+  // Replays a Queue line with the two name lines from a command file.
+  int replay(const std::string& keyword_line, const std::string& template_file, const std::string& parameter_file) {
+    write_text(session.file("replay.bat"), template_file + "\n" + parameter_file + "\n");
+    EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("replay.bat").string()));
+    return queue_event(keyword_line);
+  }
+
+  static void push_button(int id) {
+    Event event;
+    event.kind = kEventPushButton;
+    event.window = 123;
+    event.value1 = event.value2 = id;
+    post_event(event);
+  }
+
+  std::string start_folder = current_folder();
+  scratch_session session;
+};
+
+TEST_F(BatchQueue, CreateParametersFileListsTheMatchingFiles) {
+  fs::create_directories(session.file("data"));
+  for (const char* name : {"z.dat", "x y.dat", "other.txt"}) write_text(session.file("data") / name, "");
+  const std::string parameters = session.file("data/jobs.par").string();
+  ASSERT_TRUE(CREATE_PARAMETERS_FILE(parameters, "*.dat"));
+  EXPECT_EQ(read_lines(parameters), (std::vector<std::string>{"\"x y.dat\"", "z.dat"}));
+  ASSERT_TRUE(CREATE_PARAMETERS_FILE(parameters, "*.none"));
+  EXPECT_EQ(fs::file_size(parameters), 0u);
+}
+
+TEST_F(BatchQueue, OtherEventsAreNotTaken) {
+  EXPECT_EQ(queue_event("QUEUED_RUN"), 0);
+  EXPECT_EQ(queue_event("", 40062), 0);
+}
+
+TEST_F(BatchQueue, MissingFilesEndTheRunWithAMessageAndNoRecord) {
+  write_text(session.file("t.tpl"), "C\n");
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(replay("Queue", session.file("none.tpl").string(), session.file("none.par").string()), 1);
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(replay("Queue", session.file("t.tpl").string(), session.file("none.par").string()), 1);
+  const std::vector<std::string> expected = {"Queue Error", "Template File Does Not Exist", "Queue Error",
+                                             "Parameters File Does Not Exist"};
+  EXPECT_EQ(asked_questions(), expected);
+  for (const std::string& line : session.command_lines()) EXPECT_EQ(line.find("QUEUE"), std::string::npos) << line;
+}
+
+TEST_F(BatchQueue, TheDialogKeepsTheChosenNamesAndRecordsARun) {
+  write_text(session.file("t.tpl"), "! only a comment\nC %1\n");
+  write_text(session.file("p.par"), "\n   \n");  // blank lines run no job
+  queue_file_answer(session.file("t.tpl").string());
+  queue_file_answer(session.file("p.par").string());
+  for (int id : {1055, 1058, 2}) push_button(id);
+  EXPECT_EQ(queue_event("", 40061), 1);
+  EXPECT_TRUE(session.command_lines().back().find("QUEUE") == std::string::npos);
+
+  push_button(1061);
+  EXPECT_EQ(queue_event("", 40061), 1);
+  const auto commands = session.command_lines();
+  ASSERT_GE(commands.size(), 3u);
+  const std::vector<std::string> recorded(commands.end() - 3, commands.end());
+  EXPECT_EQ(recorded, (std::vector<std::string>{"QUEUE  NO", session.file("t.tpl").string(),
+                                                session.file("p.par").string()}));
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "Template File = " + session.file("t.tpl").string()));
+  EXPECT_TRUE(contains(log, "      C %1"));
+  EXPECT_FALSE(contains(log, "      ! only a comment"));
+  EXPECT_TRUE(contains(log, "Paramters File = " + session.file("p.par").string()));
+  EXPECT_EQ(current_folder(), start_folder);
+}
+
+TEST_F(BatchQueue, QueueModePlacesEachJobBeforeItsScriptAndListsThemInOrder) {
+  const fs::path queue = session.file("queue");
+  fs::create_directories(queue);
+  setenv("BATCH_QUEUE", queue.string().c_str(), 1);
+  write_text(session.file("t.tpl"), "READ_NATIVE %~dpnx1\nEXIT\n");
+  write_text(session.file("p.par"), "/d/a.dat\n\"/d/b c.dat\"\n");
+  EXPECT_EQ(replay("QUEUE YES batch", session.file("t.tpl").string(), session.file("p.par").string()), 1);
+
+  const std::vector<std::string> scripts = list_files(queue.string(), "BQ_*_.bat");
+  ASSERT_EQ(scripts.size(), 2u);
+  std::vector<std::string> job_files;
+  for (const std::string& name : list_files(queue.string(), "BQ_*.bat")) {
+    if (name.size() == 27) job_files.push_back(name);
+  }
+  ASSERT_EQ(job_files.size(), 2u);
+  const std::regex job_name("BQ_[A-Y]{20}\\.bat");
+  std::vector<std::string> read_lines_in_order;
+  for (const std::string& name : job_files) {
+    EXPECT_TRUE(std::regex_match(name, job_name)) << name;
+    const auto lines = read_lines(queue / name);
+    ASSERT_EQ(lines.size(), 6u) << name;  // no SAVE_AS_LOG line in queue mode
+    EXPECT_TRUE(std::count(lines.begin(), lines.end(), "EXIT") == 5);
+    const auto script = read_lines(queue / (name.substr(0, 23) + "_.bat"));
+    EXPECT_EQ(script, queue_job_file_lines(name, "tervalix"));
+  }
+  // The job list (in the temp folder until the session ends) in parameter order.
+  const std::vector<std::string> lists = list_files(TEMP_FOLDER(), "*.lst");
+  ASSERT_EQ(lists.size(), 1u);
+  const auto list = read_lines(TEMP_FOLDER() + lists.front());
+  ASSERT_EQ(list.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string script = list[i].substr(2, list[i].size() - 3);
+    EXPECT_EQ(list[i], "!\"" + script + "\"");
+    const auto job = read_lines(queue / (script.substr(0, 23) + ".bat"));
+    EXPECT_EQ(job.front(), i == 0 ? "READ_NATIVE /d/a.dat" : "READ_NATIVE /d/b c.dat");
+  }
+  EXPECT_TRUE(list_files(TEMP_FOLDER(), "BQ_*").empty());
+  EXPECT_EQ(session.command_lines()[session.command_lines().size() - 3], "QUEUE  NO batch");
+  // No queue runner lies in this scratch root: the failed start is logged.
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "   Call IOsCommand(\"" + ROOT_FOLDER() + "batch_queue\" -@ " + TEMP_FOLDER() +
+                                lists.front() + ")"));
+  EXPECT_TRUE(contains(log, "  error =    1    0    0    0    0"));
+}
+
+}  // namespace
+}  // namespace tervalix
