@@ -21,6 +21,11 @@ void put_if_checked(std::string& graph, const std::string& label) {
   put_line(graph, "#IFCHECKED \"" + label + "\"");
 }
 
+void put_option_block(std::string& graph, const std::string& default_state, const std::string& label) {
+  put_declaration(graph, default_state, label);
+  put_if_checked(graph, label);
+}
+
 void put_if_not_checked(std::string& graph, const std::string& label) {
   put_line(graph, "#IF.NOT.CHECKED \"" + label + "\"");
 }
@@ -39,6 +44,12 @@ void put_pair_line(std::string& graph, double a, double b) { put_format(graph, "
 
 void put_triple_line(std::string& graph, double a, double b, double c) {
   put_format(graph, "(1X,1P,3G15.5)", a, b, c);
+}
+
+void put_column_curve(std::string& graph, const fit_graph_input& fit, float data_point::*column) {
+  put_line(graph, "CURVE");
+  put_count_line(graph, fit.n(), "1");
+  for (const data_point& p : fit.points) put_pair_line(graph, p.X, p.*column);
 }
 
 void put_data_panel_time_axis(std::string& graph, const fit_graph_input& fit) {

@@ -45,6 +45,8 @@ void put_format(std::string& graph, std::string_view format, Values&&... values)
 // default_state ("CHECKED" or ".NOT.CHECKED").
 void put_declaration(std::string& graph, const std::string& default_state, const std::string& label);
 void put_if_checked(std::string& graph, const std::string& label);
+// The option's declaration and the opening of its if-block.
+void put_option_block(std::string& graph, const std::string& default_state, const std::string& label);
 void put_if_not_checked(std::string& graph, const std::string& label);
 void put_end_if(std::string& graph);
 
@@ -54,6 +56,8 @@ void put_symbol_size(std::string& graph, std::string_view size);
 void put_count_line(std::string& graph, int count, std::string_view style);
 void put_pair_line(std::string& graph, double a, double b);
 void put_triple_line(std::string& graph, double a, double b, double c);
+// CURVE in line style 1 through (X, the column) of every point.
+void put_column_curve(std::string& graph, const fit_graph_input& fit, float data_point::*column);
 // "AXIS X no_low no_high", the time range, and "TIME" under the data panel.
 void put_data_panel_time_axis(std::string& graph, const fit_graph_input& fit);
 

@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "graphics/axis_scales.h"
-#include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
 #include "graphics/grf_viewer.h"
 #include "model/fit_results_graph_lines.h"
@@ -61,8 +60,7 @@ void widen_flat_range(float& lo, float& hi) {
 void put_page_and_data_window(std::string& graph) {
   put_line(graph, "ALLOCATE");
   put_line(graph, " 12.3 11.0");
-  put_declaration(graph, "CHECKED", "Position Crosshairs");
-  put_if_checked(graph, "Position Crosshairs");
+  put_option_block(graph, "CHECKED", "Position Crosshairs");
   put_line(graph, "WINDOW BOX x_marker y_marker");
   put_line(graph, " 5.5 11.8 6.5 10.5");
   put_end_if(graph);
@@ -84,14 +82,12 @@ void put_data_panel_axes(std::string& graph, const fit_graph_input& fit, float c
 }
 
 void put_name_and_handle(std::string& graph, const fit_graph_input& fit) {
-  put_declaration(graph, ".NOT.CHECKED", "Show File Name");
-  put_if_checked(graph, "Show File Name");
+  put_option_block(graph, ".NOT.CHECKED", "Show File Name");
   put_line(graph, "STRING RIGHT");
   put_line(graph, " 11.8 10.75 0. 0");
   put_line(graph, graph_text_line(trim_right(fit.record.FILENAME)));
   put_end_if(graph);
-  put_declaration(graph, "CHECKED", "Show File Handle");
-  put_if_checked(graph, "Show File Handle");
+  put_option_block(graph, "CHECKED", "Show File Handle");
   put_line(graph, "STRING LEFT");
   put_line(graph, " 5.5 10.75 0. 0");
   put_line(graph, graph_text_line(trim_right(fit.record.HANDLE)));
@@ -121,22 +117,17 @@ void put_error_bars(std::string& graph, const fit_graph_input& fit, Filter keep)
 
 void put_data_series(std::string& graph, const fit_graph_input& fit) {
   const auto every_point = [](const data_point&) { return true; };
-  put_declaration(graph, ".NOT.CHECKED", "Show Data Points");
-  put_if_checked(graph, "Show Data Points");
+  put_option_block(graph, ".NOT.CHECKED", "Show Data Points");
   put_data_symbols(graph, fit, every_point);
   put_end_if(graph);
 
-  put_declaration(graph, "CHECKED", "Show Connecting Curve");
-  put_if_checked(graph, "Show Connecting Curve");
+  put_option_block(graph, "CHECKED", "Show Connecting Curve");
   put_line(graph, "COLOR BLUE");
-  put_line(graph, "CURVE");
-  put_count_line(graph, fit.n(), "1");
-  for (const data_point& p : fit.points) put_pair_line(graph, p.X, p.Y);
+  put_column_curve(graph, fit, &data_point::Y);
   put_line(graph, "COLOR black");
   put_end_if(graph);
 
-  put_declaration(graph, "CHECKED", "Show Error Bars");
-  put_if_checked(graph, "Show Error Bars");
+  put_option_block(graph, "CHECKED", "Show Error Bars");
   put_error_bars(graph, fit, every_point);
   put_end_if(graph);
 }
@@ -148,8 +139,7 @@ void put_peak_locations(std::string& graph, const fit_graph_input& fit, float cm
   int intervals = 0;
   NICE_AXIS_RANGE(cmin, cmax, lo, hi, intervals);
   const float h = lo + 0.98f * (hi - lo);
-  put_declaration(graph, "CHECKED", "Show Peak Locations");
-  put_if_checked(graph, "Show Peak Locations");
+  put_option_block(graph, "CHECKED", "Show Peak Locations");
   put_line(graph, "COLOR black");
   put_line(graph, "POINTS");
   put_count_line(graph, fit.layout.nPk, "13");
@@ -160,12 +150,9 @@ void put_peak_locations(std::string& graph, const fit_graph_input& fit, float cm
 
 void put_calculated_curve(std::string& graph, const fit_graph_input& fit) {
   if (!column_present(fit.point(1).FX1)) return;
-  put_declaration(graph, "CHECKED", "Show Calculated Curve");
-  put_if_checked(graph, "Show Calculated Curve");
+  put_option_block(graph, "CHECKED", "Show Calculated Curve");
   put_line(graph, "COLOR RED");
-  put_line(graph, "CURVE");
-  put_count_line(graph, fit.n(), "1");
-  for (const data_point& p : fit.points) put_pair_line(graph, p.X, p.FX1);
+  put_column_curve(graph, fit, &data_point::FX1);
   put_line(graph, "COLOR black");
   put_end_if(graph);
 }
@@ -173,8 +160,7 @@ void put_calculated_curve(std::string& graph, const fit_graph_input& fit) {
 // The inserted points once more, in green, under the data options.
 void put_missing_values(std::string& graph, const fit_graph_input& fit) {
   if (std::none_of(fit.points.begin(), fit.points.end(), is_inserted)) return;
-  put_declaration(graph, "CHECKED", "Show Missing Values");
-  put_if_checked(graph, "Show Missing Values");
+  put_option_block(graph, "CHECKED", "Show Missing Values");
   put_line(graph, "COLOR Green");
   put_if_checked(graph, "Show Error Bars");
   put_error_bars(graph, fit, is_inserted);
@@ -205,8 +191,7 @@ std::string first_blank_word(std::string& text) {
 
 // The words of the method label, one under the other, at most 20.
 void put_parameter_column(std::string& graph, const fit_graph_input& fit) {
-  put_declaration(graph, "CHECKED", "Show Parameters");
-  put_if_checked(graph, "Show Parameters");
+  put_option_block(graph, "CHECKED", "Show Parameters");
   std::string words = fit.record.FILESUBTYPE;
   float y = kFirstWordY;
   for (std::string word = first_blank_word(words); !word.empty() && y > kLastWordAbove;

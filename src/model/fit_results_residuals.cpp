@@ -174,8 +174,7 @@ void put_residual_section(std::string& graph, const fit_graph_input& fit) {
 
   const bool optional = fit.panel_options != 0;
   if (optional) {
-    put_declaration(graph, "CHECKED", "Show Residuals");
-    put_if_checked(graph, "Show Residuals");
+    put_option_block(graph, "CHECKED", "Show Residuals");
   }
   put_residual_panel(graph, fit, w, flags, count);
   if (optional) {
@@ -183,8 +182,7 @@ void put_residual_section(std::string& graph, const fit_graph_input& fit) {
     put_if_not_checked(graph, "Show Residuals");
     put_data_panel_time_axis(graph, fit);
     put_end_if(graph);
-    put_declaration(graph, "CHECKED", "Show Correlation");
-    put_if_checked(graph, "Show Correlation");
+    put_option_block(graph, "CHECKED", "Show Correlation");
   }
   put_autocorrelation_inset(graph, residual_autocorrelation(w.R));
   if (optional) put_end_if(graph);

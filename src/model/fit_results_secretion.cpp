@@ -105,8 +105,7 @@ void put_ppi_part(std::string& graph, const fit_graph_input& fit, float smin, fl
   }
   if (!(pmax > pmin)) return;
   put_format(graph, "('COMMENT Maximum Probable Position Indecator = ',1P,G15.6)", pmax);
-  put_declaration(graph, "CHECKED", "Show PPI Curve");
-  put_if_checked(graph, "Show PPI Curve");
+  put_option_block(graph, "CHECKED", "Show PPI Curve");
   put_line(graph, "COLOR CYAN");
   put_line(graph, "CURVE");
   put_count_line(graph, fit.n(), "1");
@@ -118,8 +117,7 @@ void put_ppi_part(std::string& graph, const fit_graph_input& fit, float smin, fl
   const std::vector<bool> marked = ppi_markers(fit);
   const int count = static_cast<int>(std::count(marked.begin(), marked.end(), true));
   if (count == 0) return;
-  put_declaration(graph, "CHECKED", "Show PPI Markers");
-  put_if_checked(graph, "Show PPI Markers");
+  put_option_block(graph, "CHECKED", "Show PPI Markers");
   put_line(graph, "COLOR BLACK");
   put_format(graph, "('POINTS',/,1X,I10,' 5')", count);
   const float height = smin + 0.95f * (smax - smin);
@@ -145,8 +143,7 @@ void put_secretion_section(std::string& graph, const fit_graph_input& fit, float
   if (column_present(fit.point(1).FX2)) {
     const bool optional = fit.panel_options != 0;
     if (optional) {
-      put_declaration(graph, "CHECKED", "Show Calculated Secretion");
-      put_if_checked(graph, "Show Calculated Secretion");
+      put_option_block(graph, "CHECKED", "Show Calculated Secretion");
     }
     put_line(graph, "COLOR RED");
     put_line(graph, "CURVE");
@@ -157,12 +154,9 @@ void put_secretion_section(std::string& graph, const fit_graph_input& fit, float
   }
 
   if (column_present(fit.point(1).FX3)) {
-    put_declaration(graph, ".NOT.CHECKED", "Show Model Independent Secretion");
-    put_if_checked(graph, "Show Model Independent Secretion");
+    put_option_block(graph, ".NOT.CHECKED", "Show Model Independent Secretion");
     put_symbol_size(graph, "0.05");
-    put_line(graph, "CURVE");
-    put_count_line(graph, fit.n(), "1");
-    for (const data_point& p : fit.points) put_pair_line(graph, p.X, p.FX3);
+    put_column_curve(graph, fit, &data_point::FX3);
     put_symbol_size(graph, "0.1");
     put_end_if(graph);
   }
