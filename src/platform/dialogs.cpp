@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -38,6 +39,7 @@
 #include <memory>
 
 #include "platform/events.h"
+#include "platform/main_window.h"
 #include "platform/qt_internal.h"
 
 namespace tervalix {
@@ -82,6 +84,9 @@ std::map<int, LoadedDialog>& dialogs = *new std::map<int, LoadedDialog>;
 int current_id = 0;
 DisplayFormatter display_formatter;
 bool focus_watch_connected = false;
+// Fields disabled by lock_controls_except(), to be enabled again.
+std::vector<QPointer<QWidget>> locked_fields;
+bool controls_locked = false;
 // Set while the program itself changes widgets, so that no change is
 // reported as the user's.
 int programmatic_changes = 0;
@@ -505,6 +510,8 @@ void reset_dialogs() {
   for (auto& [id, dialog] : dialogs) destroy(dialog);
   dialogs.clear();
   current_id = 0;
+  locked_fields.clear();
+  controls_locked = false;
 }
 
 void set_display_formatter(DisplayFormatter formatter) { display_formatter = std::move(formatter); }
@@ -727,6 +734,27 @@ int get_track_bar(int field) {
 
 void set_default_button(int field) {
   if (auto* button = field_as<QPushButton>(field)) button->setDefault(true);
+}
+
+void lock_controls_except(int keep_field) {
+  LoadedDialog* dialog = current();
+  if (controls_locked || dialog == nullptr) return;
+  controls_locked = true;
+  set_main_menu_enabled(false);
+  for (auto& [id, widget] : dialog->fields) {
+    if (id == keep_field || !widget->isEnabled()) continue;
+    widget->setEnabled(false);
+    locked_fields.emplace_back(widget);
+  }
+}
+
+void unlock_controls() {
+  if (!controls_locked) return;
+  controls_locked = false;
+  set_main_menu_enabled(true);
+  for (const QPointer<QWidget>& widget : locked_fields)
+    if (widget) widget->setEnabled(true);
+  locked_fields.clear();
 }
 
 // ---- Grids ----

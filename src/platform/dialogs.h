@@ -101,6 +101,13 @@ int get_track_bar(int field);
 // Makes a push button the dialog's default button.
 void set_default_button(int field);
 
+// While a long computation polls for Cancel: every field of the current
+// dialog but keep_field (its Cancel or Abort button), and the main window's
+// menus and toolbar, are disabled. unlock_controls() restores what was
+// enabled before.
+void lock_controls_except(int keep_field);
+void unlock_controls();
+
 // ---- Grids ----
 enum class GridColumnKind { kText, kInteger, kReal, kDouble, kCheckBox, kSpinner };
 
@@ -110,6 +117,13 @@ int grid_rows(int grid);
 int grid_row_limit(int grid);
 int grid_columns(int grid);
 GridColumnKind grid_column_kind(int grid, int column);
+// Defines the grid's columns afresh: their kinds and header labels (one
+// each; the cells are emptied, the rows stay).
+void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
+                            const std::vector<std::string>& labels);
+// Makes the cells of a column's present rows read-only (kReadOnly) or
+// editable (any other state).
+void set_grid_column_state(int grid, int column, FieldState state);
 
 // Rows and columns are numbered from 1.
 void set_grid_row_label(int grid, int row, const std::string& label);

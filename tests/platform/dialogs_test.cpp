@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QSlider>
 #include <QPushButton>
@@ -335,6 +337,20 @@ TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
   EXPECT_EQ(change.x, pack_grid_cell(1, 1));
   EXPECT_EQ(change.y, pack_grid_cell(1, 2));
   EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), 2.5);
+}
+
+TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
+  constexpr int kCancel = 1018;
+  set_field_state(kDose, FieldState::kDisabled);
+  lock_controls_except(kCancel);
+  EXPECT_EQ(field_state(kCancel), FieldState::kEnabled);
+  for (int field : {kText, kGrid, kCalculate, kChoice}) EXPECT_EQ(field_state(field), FieldState::kDisabled) << field;
+  EXPECT_FALSE(main_window_widget()->menuBar()->isEnabled());
+  unlock_controls();
+  EXPECT_EQ(field_state(kText), FieldState::kEnabled);
+  EXPECT_EQ(field_state(kCalculate), FieldState::kEnabled);
+  EXPECT_EQ(field_state(kDose), FieldState::kDisabled);  // as it was before
+  EXPECT_TRUE(main_window_widget()->menuBar()->isEnabled());
 }
 
 TEST_F(Dialogs, ClosingADialogPressesCancel) {
