@@ -4,6 +4,7 @@
 
 #include "export_fixture.h"
 #include "platform/clipboard.h"
+#include "platform/events.h"
 
 namespace tervalix::testing_graphics {
 namespace {
@@ -124,6 +125,30 @@ TEST_F(ExportTest, AFailedWriteNamesTheFileAndRingsNoBell) {
   EXPECT_NE(log_text().find("WRITE FAILED " + target), std::string::npos);
   EXPECT_EQ(log_text().find("WRITTEN"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(file("no such folder")));
+}
+
+TEST_F(ExportTest, AUserAnswersTheDialogWithItsOwnButtons) {
+  load_graph(export_graph());
+  const std::string expected = default_hardcopy_file(kMetafileDriver);
+  auto press = [](int window, int button) {
+    Event event;
+    event.kind = kEventPushButton;
+    event.window = window;
+    event.value1 = event.value2 = button;
+    post_event(event);
+  };
+  set_question_mode(QuestionMode::kInteractive);
+  press(0, kHardcopyOk);  // a button of another window is not the dialog's
+  press(kHardcopyDialog, kHardcopyCancel);
+  HC_PLOT(kMetafileDriver, 0);
+  const bool cancelled = !file_exists(expected);
+  press(kHardcopyDialog, kHardcopyOk);
+  HC_PLOT(kMetafileDriver, 0);
+  set_question_mode(QuestionMode::kScripted);
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(file_exists(expected));
+  EXPECT_FALSE(dialog_loaded(kHardcopyDialog));
+  EXPECT_TRUE(asked_questions().empty());
 }
 
 TEST_F(ExportTest, TheTraceFollowsThePageSizingAndTheDeviceSize) {
