@@ -73,9 +73,12 @@ inline std::string file_answer(const parameters& p, std::size_t index) {
 // The separators answered as 1 comma, 2 semicolon, 3 TAB.
 inline char separator_of(int code) {
   switch (code) {
-    case 2: return ';';
-    case 3: return '\t';
-    default: return ',';
+    case 2:
+      return ';';
+    case 3:
+      return '\t';
+    default:
+      return ',';
   }
 }
 

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> lines = delimited_text::read_lines(p.data_file, ok);
   if (!ok) return fail(p, "cannot open the data file " + p.data_file);
   std::string text;
-  if (header) text += std::string("Time") + separator + "Concentration" + separator + "Uncertainty" + separator + "Replicates\n";
+  if (header)
+    text += std::string("Time") + separator + "Concentration" + separator + "Uncertainty" + separator + "Replicates\n";
   int samples = 0;
   std::vector<std::string> v;
   for (const std::string& line : lines) {

@@ -35,7 +35,8 @@ std::vector<std::string> split(const std::string& line, char separator) {
   std::string field;
   bool quoted = false;
   for (char c : line) {
-    if (c == '"') quoted = !quoted;
+    if (c == '"')
+      quoted = !quoted;
     else if (c == separator && !quoted) {
       fields.push_back(field);
       field.clear();
@@ -89,11 +90,9 @@ std::string convert(const std::vector<std::string>& lines, const column_choice& 
       return describe(line_number, "sample time", choice.time_column);
     if (!number_field(fields, choice.concentration_column, decimal_comma, concentration))
       return describe(line_number, "concentration", choice.concentration_column);
-    if (choice.uncertainty_column > 0 &&
-        !number_field(fields, choice.uncertainty_column, decimal_comma, uncertainty))
+    if (choice.uncertainty_column > 0 && !number_field(fields, choice.uncertainty_column, decimal_comma, uncertainty))
       return describe(line_number, "uncertainty", choice.uncertainty_column);
-    if (choice.replicates_column > 0 &&
-        !number_field(fields, choice.replicates_column, decimal_comma, replicates))
+    if (choice.replicates_column > 0 && !number_field(fields, choice.replicates_column, decimal_comma, replicates))
       return describe(line_number, "replicate count", choice.replicates_column);
     native += concentration + " " + uncertainty + " " + time + " " + replicates + " -1.E35 -1.E35 -1.E35\n";
     ++samples;

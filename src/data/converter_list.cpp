@@ -73,8 +73,7 @@ void LOAD_CONVERTER_LIST() {
     converter_entry entry = read_converter_line(line, prompt);
     if (!converter_installed(entry)) continue;
     entry.menu_id = kFirstConverterItem + static_cast<int>(import_table.size() + export_table.size());
-    menu_insert_item_before(is_import ? kReadNativeItem : kWriteNativeItem, entry.menu_id,
-                            entry.mode_name + " Mode");
+    menu_insert_item_before(is_import ? kReadNativeItem : kWriteNativeItem, entry.menu_id, entry.mode_name + " Mode");
     menu_set_prompt(entry.menu_id, prompt);
     table.push_back(entry);
   }

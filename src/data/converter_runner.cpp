@@ -111,8 +111,9 @@ converter_scratch PREPARE_CONVERTER_SCRATCH(const std::string& parameter_extensi
   scratch.parameter_name = RANDOM_NAME_20().substr(0, 8) + parameter_extension;
   scratch_name(scratch.parameter_name);
   scratch.data_file = scratch_name(RANDOM_NAME_20() + ".tmp");
-  scratch.parameter_lines = {ROOT_FOLDER(), WORKING_FOLDER(), scratch.status_file, session_files().log_file,
-                             session_files().command_file, scratch.data_file};
+  scratch.parameter_lines = {
+      ROOT_FOLDER(),    WORKING_FOLDER(), scratch.status_file, session_files().log_file, session_files().command_file,
+      scratch.data_file};
   return scratch;
 }
 

@@ -37,8 +37,7 @@ bool is_workbook_name(const std::string& name) {
   const std::string trimmed = trim_right(name);
   for (const char* extension : {".xls", ".xml", ".xlsx", ".xlsb", ".xlsm"}) {
     const std::string ending(extension);
-    if (trimmed.size() >= ending.size() &&
-        index_no_case(trimmed.substr(trimmed.size() - ending.size()), ending) == 1)
+    if (trimmed.size() >= ending.size() && index_no_case(trimmed.substr(trimmed.size() - ending.size()), ending) == 1)
       return true;
   }
   return false;

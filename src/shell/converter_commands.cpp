@@ -114,8 +114,7 @@ std::string question_title(const conversion& c, bool integer) {
 }
 
 // One integer or real question in dialog 102 at the given place.
-bool ask_number(conversion& c, const converter_question& question, int place, int& event_type,
-                Event& event_message) {
+bool ask_number(conversion& c, const converter_question& question, int place, int& event_type, Event& event_message) {
   const bool integer = question.kind == converter_question::kInteger;
   load_dialog(kQuestionDialog);
   set_field_state(integer ? kRealField : kIntegerField, FieldState::kHidden);

@@ -16,7 +16,6 @@ enum class converter_form { kMenu, kCommand };
 int CONVERTER_IMPORT(const converter_entry& entry, converter_form form, int& event_type, Event& event_message);
 
 // Runs an export converter on the current data set.
-void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form, int& event_type,
-                              Event& event_message);
+void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form, int& event_type, Event& event_message);
 
 }  // namespace tervalix

@@ -1,8 +1,9 @@
 // The converter list: which lines become converters, their ids and menu
 // items, and the description file names.
+#include "data/converter_list.h"
+
 #include <gtest/gtest.h>
 
-#include "data/converter_list.h"
 #include "data_test_support.h"
 
 namespace tervalix {
@@ -34,7 +35,7 @@ TEST_F(ConverterListTest, KeptLinesAreNumberedTogetherInLineOrder) {
       "import NoDesc nodesc.cvt never offered\n"  // no description file
       "Export\tTabbed\tb.cvt\tWrite\ttabbed\n"
       "   IMPORT mixedCase c.cvt\n"
-      "\timport Indented t.cvt\n"                  // a TAB before the keyword: not a converter line
+      "\timport Indented t.cvt\n"  // a TAB before the keyword: not a converter line
       "importXY x.cvt glued keyword\n"
       "other settings are ignored\n");
   LOAD_CONVERTER_LIST();

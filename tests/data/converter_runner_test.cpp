@@ -1,11 +1,12 @@
 // The exchange with converter programs: description files, scratch files,
 // the run in the system folder, the verdict of the status file, and the
 // workbook conversion with its result file.
+#include "data/converter_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "data/converter_runner.h"
 #include "data/converter_workbook.h"
 #include "data_test_support.h"
 #include "platform/files.h"
@@ -62,8 +63,8 @@ TEST_F(ConverterRunnerTest, DescriptionSwitchAndBrokenFiles) {
     write_file(std::string("system/") + name, text);
     const std::string program = std::string(name).substr(0, std::string(name).size() - 3) + "cvt";
     EXPECT_FALSE(READ_CONVERTER_DESCRIPTION(program, description)) << name;
-    EXPECT_TRUE(log_has("CONVERTER DESCRIPTION FILE " + root() + "system/" + name +
-                        " IS MISSING, INCOMPLETE OR NOT READABLE"))
+    EXPECT_TRUE(
+        log_has("CONVERTER DESCRIPTION FILE " + root() + "system/" + name + " IS MISSING, INCOMPLETE OR NOT READABLE"))
         << name;
   }
   EXPECT_FALSE(READ_CONVERTER_DESCRIPTION("absent.cvt", description));
@@ -75,9 +76,9 @@ TEST_F(ConverterRunnerTest, ScratchFilesAreNamedKilledAndListed) {
   EXPECT_EQ(scratch.parameter_name.size(), 12u);
   EXPECT_EQ(scratch.parameter_name.substr(8), ".bat");
   EXPECT_FALSE(file_exists(scratch.data_file));
-  const std::vector<std::string> expected = {root(), WORKING_FOLDER(), scratch.status_file,
-                                             session_files().log_file, session_files().command_file,
-                                             scratch.data_file};
+  const std::vector<std::string> expected = {
+      root(),           WORKING_FOLDER(), scratch.status_file, session_files().log_file, session_files().command_file,
+      scratch.data_file};
   EXPECT_EQ(scratch.parameter_lines, expected);
   const std::vector<std::string> kill = testing_support::read_lines(session_files().kill_file);
   for (const std::string& name : {scratch.status_file, TEMP_FOLDER() + scratch.parameter_name, scratch.data_file})
@@ -94,7 +95,8 @@ TEST_F(ConverterRunnerTest, ConverterRunsInTheSystemFolderWithItsParameterFile) 
   write_script(root() + "system/echo.cvt", "pwd > ran_in.txt\nprintf '%s\\n' \"$@\" > arguments.txt\n");
   EXPECT_TRUE(RUN_CONVERTER("echo.cvt", "ABCDEFGH.tmp"));
   EXPECT_EQ(testing_support::read_lines(root() + "system/ran_in.txt"), std::vector<std::string>{root() + "system"});
-  EXPECT_EQ(testing_support::read_lines(root() + "system/arguments.txt"), std::vector<std::string>{"../temp/ABCDEFGH.tmp"});
+  EXPECT_EQ(testing_support::read_lines(root() + "system/arguments.txt"),
+            std::vector<std::string>{"../temp/ABCDEFGH.tmp"});
 
   write_script(root() + "system/fails.cvt", "exit 3\n");
   EXPECT_FALSE(RUN_CONVERTER("fails.cvt", "ABCDEFGH.tmp"));
@@ -125,9 +127,8 @@ TEST_F(ConverterRunnerTest, StatusLinesGoToTheLogAndDecide) {
 
 TEST(WorkbookName, TheWorkbookExtensionMustEndTheName) {
   const std::pair<const char*, bool> cases[] = {
-      {"/d/Book.XLSX", true}, {"/d/b.xls", true},      {"/d/b.xlsm", true},     {"/d/b.xlsb", true},
-      {"/d/b.XmL", true},     {"/d/b.xls.txt", false}, {"/d/b.csv", false},     {"/d/xls", false},
-      {"/d/b.xls  ", true},
+      {"/d/Book.XLSX", true},  {"/d/b.xls", true},  {"/d/b.xlsm", true}, {"/d/b.xlsb", true},  {"/d/b.XmL", true},
+      {"/d/b.xls.txt", false}, {"/d/b.csv", false}, {"/d/xls", false},   {"/d/b.xls  ", true},
   };
   for (const auto& [name, workbook] : cases) EXPECT_EQ(is_workbook_name(name), workbook) << name;
 }
@@ -135,8 +136,8 @@ TEST(WorkbookName, TheWorkbookExtensionMustEndTheName) {
 // A stand-in for the workbook converter that writes a given result file.
 TEST_F(ConverterRunnerTest, WorkbookResultMustBeginWithOk) {
   const std::pair<const char*, bool> cases[] = {
-      {"ok\n", true}, {"  OK done\n", true}, {"\nOK\n", false}, {"", false}, {"ERROR: no sheet\n", false},
-      {"NOT OK\n", false},
+      {"ok\n", true}, {"  OK done\n", true},        {"\nOK\n", false},
+      {"", false},    {"ERROR: no sheet\n", false}, {"NOT OK\n", false},
   };
   const std::string workbook = write_file("data/Book One.xlsx", "not really a workbook");
   for (const auto& [result, success] : cases) {
@@ -163,22 +164,22 @@ TEST_F(ConverterRunnerTest, WorkbookConverterReadsTheFirstSheet) {
   DETECT_EXCEL();
   ASSERT_EQ(EXCEL_PRESENT(), 1);
   const std::string workbook = root() + "data/series.xlsx";
-  const std::string script = write_file(
-      "make_workbook.py",
-      "import sys, openpyxl\n"
-      "book = openpyxl.Workbook()\n"
-      "sheet = book.active\n"
-      "for row in [('time', 'conc'), (0, 2.5), (10, 3), (20.25, None, 'note')]:\n"
-      "    sheet.append(row)\n"
-      "book.create_sheet('second').append(('not', 'read'))\n"
-      "book.save(sys.argv[1])\n");
+  const std::string script = write_file("make_workbook.py",
+                                        "import sys, openpyxl\n"
+                                        "book = openpyxl.Workbook()\n"
+                                        "sheet = book.active\n"
+                                        "for row in [('time', 'conc'), (0, 2.5), (10, 3), (20.25, None, 'note')]:\n"
+                                        "    sheet.append(row)\n"
+                                        "book.create_sheet('second').append(('not', 'read'))\n"
+                                        "book.save(sys.argv[1])\n");
   ProcessRequest request;
   request.arguments = {"/usr/bin/python3", script, workbook};
   ASSERT_EQ(run_program(request).exit_code, 0);
 
   const std::string converted = CONVERT_WORKBOOK(workbook);
   ASSERT_FALSE(converted.empty());
-  EXPECT_EQ(testing_support::read_lines(converted), (std::vector<std::string>{"time,conc", "0,2.5", "10,3", "20.25,,note"}));
+  EXPECT_EQ(testing_support::read_lines(converted),
+            (std::vector<std::string>{"time,conc", "0,2.5", "10,3", "20.25,,note"}));
 
   write_file("data/broken.xlsx", "not a zip file");
   EXPECT_TRUE(CONVERT_WORKBOOK(root() + "data/broken.xlsx").empty());

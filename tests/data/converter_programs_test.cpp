@@ -1,0 +1,125 @@
+// The delimited-text converters installed in the system folder, run as the
+// program runs them: a parameter file as their one argument, a status file
+// and a data file as their results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "session/session_scratch.h"
+
+namespace tervalix {
+namespace {
+
+using testing_support::read_lines;
+using testing_support::read_text;
+using testing_support::write_text;
+
+struct converter_run {
+  std::vector<std::string> status;
+  std::string data;
+};
+
+// Runs a converter with the answers; the working folder holds input.txt.
+converter_run run_converter(const std::string& program, const std::string& data_file_text,
+                            const std::vector<std::string>& answers, bool import) {
+  testing_support::scratch_root scratch;
+  const std::string folder = scratch.folder();
+  std::string parameters = folder + "\n" + folder + "\n" + folder + "status.tmp\n" + folder + "log\n" + folder +
+                           "cmd\n" + folder + "data.tmp\n";
+  for (const std::string& answer : answers) parameters += answer + "\n";
+  if (import) parameters += "<EOF>\n";
+  write_text(folder + "parameters.tmp", parameters);
+  write_text(folder + "status.tmp", "Unknown Error\n");
+  if (!data_file_text.empty()) write_text(folder + "data.tmp", data_file_text);
+  ProcessRequest request;
+  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/system/" + program, "parameters.tmp"};
+  request.working_folder = folder;
+  request.time_limit_seconds = 60;
+  run_program(request);
+  converter_run result{read_lines(folder + "status.tmp"), read_text(folder + (import ? "data.tmp" : "out.txt"))};
+  return result;
+}
+
+const std::string kMissing = " -1.E35 -1.E35 -1.E35\n";
+const std::string kHeader = "; converted from delimited text columns\n";
+
+TEST(DelimitedTextImport, ColumnsSeparatorsAndDefaults) {
+  struct import_case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> answers;  // after the file name
+    std::string data_lines;
+  };
+  const import_case cases[] = {
+      {"comma with header",
+       "time,conc,sd\n0,2.0,0.2\n\n10,2.5,0.25\n",
+       {},
+       "2.0 0.2 0 1" + kMissing + "2.5 0.25 10 1" + kMissing},
+      {"semicolon with decimal commas", "t;c;s\n0;2,5;0,3\n", {"0"}, "2.5 0.3 0 1" + kMissing},
+      {"TAB, no header, reordered, default uncertainty",
+       "4.5\t3\t60\n5\t2\t70\n",
+       {"3", "0", "3", "1", "0", "2", "0.5"},
+       "4.5 0.5 60 3" + kMissing + "5 0.5 70 2" + kMissing},
+      {"quoted fields", "\"time\",\"conc\"\n\"0\",\" 7\"\n", {"1", "1", "1", "2", "0"}, "7 1 0 1" + kMissing},
+      {"Windows line ends", "t,c,s\r\n0,1,0.1\r\n", {}, "1 0.1 0 1" + kMissing},
+  };
+  for (const import_case& c : cases) {
+    testing_support::scratch_root input;
+    write_text(input.folder() + "in.txt", c.text);
+    std::vector<std::string> answers = {input.folder() + "in.txt"};
+    answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+    const converter_run run = run_converter("text_import.cvt", "", answers, true);
+    EXPECT_EQ(
+        run.status,
+        std::vector<std::string>{
+            "Converted " + std::to_string(std::count(c.data_lines.begin(), c.data_lines.end(), '\n')) + " samples."})
+        << c.name;
+    EXPECT_EQ(run.data, kHeader + c.data_lines) << c.name;
+  }
+}
+
+TEST(DelimitedTextImport, FaultsAreReportedInTheStatusFile) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"t,c\n0,abc\n", "in.txt, line 2: column 2 holds no concentration"},
+      {"t,c,s\n0,1\n", "in.txt, line 2: column 3 holds no uncertainty"},
+      {"t,c,s\n", "in.txt, the file holds no data lines"},
+  };
+  for (const auto& [text, message] : cases) {
+    testing_support::scratch_root input;
+    write_text(input.folder() + "in.txt", text);
+    const converter_run run = run_converter("text_import.cvt", "", {input.folder() + "in.txt"}, true);
+    ASSERT_EQ(run.status.size(), 1u);
+    EXPECT_EQ(run.status[0], "ERROR: " + input.folder() + message);
+    EXPECT_TRUE(run.data.empty());
+  }
+  const converter_run missing = run_converter("text_import.cvt", "", {"/nonexistent/in.txt"}, true);
+  EXPECT_EQ(missing.status, std::vector<std::string>{"ERROR: cannot open /nonexistent/in.txt"});
+}
+
+TEST(DelimitedTextExport, WritesTheFourColumns) {
+  const std::string native =
+      "!HANDLE = s\n!NX=1\n!header_x( 1)=TIME\n"
+      "2.00000000\t0.200000003\t0.00000000\t2\t-1."
+      "00000004E+35\t-1.00000004E+35\t-1.00000004E+35\n"
+      "2.29999995\t0.215000004\t10.0000000\t1\t-1."
+      "00000004E+35\t-1.00000004E+35\t-1.00000004E+35\n";
+  const converter_run comma = run_converter("text_export.cvt", native, {"out.txt"}, false);
+  EXPECT_EQ(comma.status, std::vector<std::string>{"Wrote 2 samples."});
+  EXPECT_EQ(comma.data,
+            "Time,Concentration,Uncertainty,Replicates\n"
+            "0.00000000,2.00000000,0.200000003,2\n10.0000000,2."
+            "29999995,0.215000004,1\n");
+  const converter_run tabs = run_converter("text_export.cvt", native, {"out.txt", "3", "0"}, false);
+  EXPECT_EQ(tabs.data,
+            "0.00000000\t2.00000000\t0.200000003\t2\n10.0000000\t2."
+            "29999995\t0.215000004\t1\n");
+  const converter_run broken = run_converter("text_export.cvt", "1 2 3\n", {"out.txt"}, false);
+  ASSERT_EQ(broken.status.size(), 1u);
+  EXPECT_NE(broken.status[0].find("ERROR: a data line of"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tervalix
