@@ -18,7 +18,8 @@ std::vector<std::string> ghostscript_png(const std::string& input, const std::st
 
 // A small page drawn with every kind of call: a red corner, a blue disc, a
 // green triangle, a right-justified text whose reference point is the page's
-// centre, and a text turned upwards near the right edge.
+// centre, a text turned upwards near the right edge and one with characters
+// beyond ASCII at the top.
 void draw_sample(Canvas& canvas) {
   canvas.begin_page();
   canvas.set_colour(0xFF0000);
@@ -43,6 +44,10 @@ void draw_sample(Canvas& canvas) {
   upwards.rotation = 90.0;
   upwards.height = upwards.width = 0.12;
   canvas.text(0.8, 0.1, "HHH", upwards);
+  text_style plain;
+  plain.justify = 'L';
+  plain.height = plain.width = 0.1;
+  canvas.text(0.6, 0.9, "\u00B5g/l \u00E9", plain);  // beyond ASCII, within Latin-1
   canvas.end_page();
 }
 
@@ -58,6 +63,10 @@ TEST_F(ExportTest, PostScriptDrawsEveryCallWhereThePainterDoes) {
   command.insert(command.begin() + 1, "-g200x100");
   ASSERT_TRUE(run(command));
   const std::string png = file("sample.png");
+  ASSERT_TRUE(run({kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
+                   "-sOutputFile=" + file("sample.txt"), file("sample.ps")}));
+  const std::string texts = read_file(file("sample.txt"));
+  for (const char* text : {"(W\\)", "\u00B5g/l \u00E9"}) EXPECT_NE(texts.find(text), std::string::npos) << text;
   EXPECT_EQ(reference_lines("picture_pixels.py", {"at", png, "10", "10", "40", "80", "75", "85", "150", "85"}),
             (std::vector<std::string>{"255 0 0", "0 0 255", "0 255 0", "255 255 255"}));
   // The same calls through the Qt painter: both pictures agree on where the
@@ -152,6 +161,7 @@ TEST_F(ExportTest, MetafileTextKeepsItsJustificationRotationAndCharacters) {
   const std::string svg = read_file(file("sample.svg"));
   EXPECT_NE(svg.find(">(W\\)</text>"), std::string::npos);
   EXPECT_NE(svg.find("font-family:Helvetica"), std::string::npos);
+  EXPECT_NE(svg.find(">\xB5g/l \xE9</text>"), std::string::npos);  // the metafile's text is ANSI (Latin-1)
   // Turned a quarter counter-clockwise, in bold Times.
   const std::size_t upwards = svg.find(">HHH</text>");
   ASSERT_NE(upwards, std::string::npos);
