@@ -1,0 +1,302 @@
+// Help files: pruning old versions, the list of present and offered files,
+// the dialog's own event loop, downloads from a local FTP server, and the
+// pages of the Help menu.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "scratch_session.h"
+#include "session/folders.h"
+#include "session/text_utils.h"
+#include "session/update_test.h"
+#include "session/user_registry.h"
+#include "shell/command_files.h"
+#include "shell/help_files.h"
+#include "shell/main_program.h"
+#include "support/local_ftp_server.h"
+
+namespace tervalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+
+constexpr const char* kPdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
+
+class HelpFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_main_program();
+    reset_questions();
+    reset_events();
+    set_help_document_opener([this](const std::string& path) {
+      opened.push_back(path);
+      return true;
+    });
+  }
+  void TearDown() override {
+    reset_help_files();
+    reset_main_program();
+    reset_events();
+    reset_dialogs();
+    set_internet_connected(0);
+  }
+
+  std::string help() const { return HELP_FOLDER(); }
+  void put_help_files(const std::vector<std::string>& names) {
+    for (const std::string& name : names) write_text(help() + name, kPdf);
+  }
+  static Event menu_event(int item) {
+    Event event;
+    event.kind = kEventMenuSelect;
+    event.value1 = item;
+    return event;
+  }
+
+  scratch_session session;
+  std::vector<std::string> opened;
+};
+
+TEST_F(HelpFiles, PruningKeepsTheHighestVersionOfTheChosenDocumentOnly) {
+  struct prune_case {
+    std::vector<std::string> files;
+    std::string chosen;
+    int answer;  // -1: no question expected
+    std::vector<std::string> left;
+    std::string name_after;
+  };
+  const prune_case cases[] = {
+      {{"manual_081001.pdf", "manual_090124.pdf"}, "manual_081001.pdf", kAnswerYes, {"manual_090124.pdf"},
+       "manual_090124.pdf"},
+      {{"manual_081001.pdf", "manual_090124.pdf"}, "manual_090124.pdf", kAnswerYes, {"manual_090124.pdf"},
+       "manual_090124.pdf"},
+      {{"manual_081001.pdf", "manual_090124.pdf"}, "manual_081001.pdf", kAnswerNo,
+       {"manual_081001.pdf", "manual_090124.pdf"}, "manual_081001.pdf"},
+      {{"guide.pdf"}, "guide.pdf", -1, {"guide.pdf"}, "guide.pdf"},
+      {{"report_v2.pdf", "report_v3.pdf"}, "report_v2.pdf", -1, {"report_v2.pdf", "report_v3.pdf"}, "report_v2.pdf"},
+      // Only <stem>.pdf and <stem>_<digits>.pdf are versions of one document.
+      {{"manual.pdf", "manual_090124.pdf", "manual_extra.pdf", "manualX.pdf", "manual_090124.txt"}, "manual.pdf",
+       kAnswerYes, {"manual_090124.pdf", "manual_090124.txt", "manual_extra.pdf", "manualX.pdf"}, "manual_090124.pdf"},
+      {{"notes_extra.pdf", "notes.pdf"}, "notes.pdf", -1, {"notes.pdf", "notes_extra.pdf"}, "notes.pdf"},
+      // The highest number wins, not the longest name.
+      {{"paper_0001.pdf", "paper_9.pdf", "paper_10.PDF"}, "paper_9.pdf", kAnswerYes, {"paper_10.PDF"}, "paper_10.PDF"},
+      {{"a_1.pdf", "a_01.pdf"}, "a_1.pdf", kAnswerYes, {"a_01.pdf"}, "a_01.pdf"},
+  };
+  for (const prune_case& c : cases) {
+    fs::remove_all(help());
+    fs::create_directories(help());
+    put_help_files(c.files);
+    reset_questions();
+    if (c.answer >= 0) queue_box_answer(c.answer);
+    std::string name = c.chosen;
+    PRUNE_HELP_FILE_VERSIONS(help(), name);
+    EXPECT_EQ(list_files(help(), "*"), c.left) << c.chosen;
+    EXPECT_EQ(name, c.name_after);
+    const std::vector<std::string> question = {"Multiple Version of Help Files", "Delete Out of Date Versions?"};
+    EXPECT_EQ(asked_questions(), c.answer >= 0 ? question : std::vector<std::string>{}) << c.chosen;
+  }
+}
+
+TEST_F(HelpFiles, TheUpdateListOffersPlainPdfNamesNotPresent) {
+  put_help_files({"manual_090124.pdf", "Guide.pdf"});
+  write_text(help() + "notes.txt", "not a help file");
+  write_text(update_list_path(),
+             "Connected to example.\n"
+             "ftp> ls -al\n"
+             "-rw-r--r-- 1 ftp ftp 100 Jan 01 before_listing.pdf\n"
+             "226 Directory send OK.\r\n"
+             "ftp> ls\n"
+             "manual_090124.pdf\n"
+             "guide.pdf\n"
+             "newer_100101.PDF more text\n"
+             "../escape.pdf\n"
+             "two words.pdf\n"
+             "-option.pdf\n"
+             "226 DIRECTORY SEND OK.\n"
+             "late.pdf\n");
+  EXPECT_EQ(help_file_entries(), (std::vector<std::string>{"Guide.pdf", "manual_090124.pdf"}));
+  set_internet_connected(1);
+  EXPECT_EQ(help_file_entries(), (std::vector<std::string>{"Guide.pdf", "manual_090124.pdf", "FTP://guide.pdf",
+                                                           "FTP://newer_100101.PDF", "FTP://late.pdf"}));
+  const std::vector<std::string> log = session.log_lines();
+  for (const char* refused : {"../escape.pdf", "two words.pdf", "-option.pdf"})
+    EXPECT_TRUE(testing_shell::contains(log, std::string("Help file name refused, not a plain file name: ") + refused))
+        << refused;
+}
+
+TEST_F(HelpFiles, FileNamesAndDownloadsAreChecked) {
+  for (const char* good : {"manual_090124.pdf", "Guide.PDF", "a-b.c_d.pdf", "_x.pdf"})
+    EXPECT_TRUE(is_plain_help_file_name(good)) << good;
+  for (const char* bad : {"", ".pdf", "manual.pdf.exe", "../manual.pdf", "sub/manual.pdf", "a b.pdf", "-rf.pdf",
+                          ".hidden.pdf", "a\\b.pdf", "quote\".pdf", "semi;colon.pdf"})
+    EXPECT_FALSE(is_plain_help_file_name(bad)) << bad;
+
+  const std::string tail_padding(1000, ' ');
+  struct pdf_case {
+    std::string content;
+    bool complete;
+  };
+  const pdf_case pdfs[] = {
+      {kPdf, true},
+      {std::string("%PDF-1.7\n") + std::string(5000, 'x') + "\n%%EOF" + tail_padding, true},
+      {"%PDF-1.4\n1 0 obj << >> endobj\ntrai", false},
+      {std::string("%PDF-1.7\n%%EOF\n") + std::string(5000, 'x'), false},
+      {"<html>not found</html>\n%%EOF\n", false},
+      {"%PD", false},
+      {"", false},
+  };
+  for (const pdf_case& c : pdfs) {
+    write_text(session.file("x.pdf"), c.content);
+    EXPECT_EQ(is_complete_pdf(session.file("x.pdf").string()), c.complete) << c.content.substr(0, 40);
+  }
+  EXPECT_FALSE(is_complete_pdf(session.file("missing.pdf").string()));
+}
+
+TEST_F(HelpFiles, TheDialogLoopTakesOnlyItsListAndCancel) {
+  ASSERT_TRUE(load_dialog(kHelpFilesDialog));
+  put_choices(kHelpFilesList, {"a.pdf", "FTP://b.pdf"}, 0);
+  Event timer, other_button, field_change, cancel;
+  timer.kind = kEventTimer;
+  timer.value1 = 1;
+  other_button.kind = kEventPushButton;
+  other_button.window = 101;
+  other_button.value1 = 2;
+  field_change.kind = kEventFieldChanged;
+  field_change.window = kHelpFilesDialog;
+  field_change.value1 = field_change.value2 = kHelpFilesList;
+  cancel = other_button;
+  cancel.window = kHelpFilesDialog;
+
+  post_event(timer);
+  post_event(other_button);
+  post_event(field_change);  // nothing selected yet: dropped
+  post_event(cancel);
+  EXPECT_EQ(wait_for_help_choice(), std::nullopt);
+
+  post_event(timer);
+  put_choice_selected(kHelpFilesList, 2);
+  post_event(field_change);
+  EXPECT_EQ(wait_for_help_choice(), "FTP://b.pdf");
+  EXPECT_EQ(wait_for_help_choice(), std::nullopt);  // nobody left to answer
+}
+
+TEST_F(HelpFiles, TheMenuItemRunsTheDialogUnlessACommandFileRuns) {
+  put_help_files({"guide.pdf"});
+  ASSERT_TRUE(load_dialog(101));
+  enable_field_change_events(false);
+  Event cancel;
+  cancel.kind = kEventPushButton;
+  cancel.window = kHelpFilesDialog;
+  cancel.value1 = cancel.value2 = 2;
+  post_event(cancel);
+  int type = kEventMenuSelect;
+  std::string text;
+  Event item = menu_event(kHelpFilesItem);
+  EXPECT_EQ(HELP_FILES_DIALOG(type, item, text), 1);
+  EXPECT_FALSE(dialog_loaded(kHelpFilesDialog));
+  EXPECT_EQ(current_dialog(), 101);
+  EXPECT_FALSE(enable_field_change_events(false));  // the switch is as it was
+  EXPECT_TRUE(opened.empty());
+
+  Event other = menu_event(kHomePageItem);
+  EXPECT_EQ(HELP_FILES_DIALOG(type, other, text), 0);
+  write_text(session.file("run.bat"), "x\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+  EXPECT_EQ(HELP_FILES_DIALOG(type, item, text), 0);
+  EXPECT_FALSE(dialog_loaded(kHelpFilesDialog));
+
+  // A present file is opened from the help folder.
+  open_help_choice("guide.pdf");
+  EXPECT_EQ(opened, std::vector<std::string>{help() + "guide.pdf"});
+}
+
+TEST_F(HelpFiles, TheWebPagesOpenOnTheConfiguredServerOnly) {
+  int type = kEventMenuSelect;
+  std::string text;
+  Event home = menu_event(kHomePageItem), begin = menu_event(kBeginHereItem), other = menu_event(kHelpFilesItem);
+  USER_REGISTRY_SET("server_url", "help.example.org");
+  EXPECT_EQ(OPEN_HOME_PAGE(type, home, text), 1);
+  EXPECT_EQ(OPEN_BEGIN_HERE(type, begin, text), 1);
+  EXPECT_EQ(OPEN_HOME_PAGE(type, begin, text), 0);
+  EXPECT_EQ(OPEN_BEGIN_HERE(type, other, text), 0);
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://help.example.org/home.html",
+                                              "http://help.example.org/downloads/begin_here.pdf"}));
+
+  USER_REGISTRY_SET("server_url", "evil.org/x?y=");
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(OPEN_HOME_PAGE(type, home, text), 1);
+  EXPECT_EQ(asked_questions().back(), "The help server is not a plain host name:\revil.org/x?y=");
+  EXPECT_EQ(opened.size(), 2u);
+
+  write_text(session.file("run.bat"), "x\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+  EXPECT_EQ(OPEN_HOME_PAGE(type, home, text), 0);
+}
+
+bool wait_for_file(const std::string& path) {
+  for (int attempt = 0; attempt < 600 && !fs::exists(path); ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(path);
+}
+
+TEST_F(HelpFiles, DownloadsFromALocalServerKeepOnlyCompletePdfs) {
+  using testing_support::local_ftp_server;
+  if (!local_ftp_server::available()) GTEST_SKIP() << "no pyftpdlib";
+  fs::create_symlink(std::string(TERVALIX_BIN_DIR) + "/system/ftp_transfer", SYSTEM_FOLDER() + "ftp_transfer");
+  std::string folder = PROGRAM_FOLDER_NAME();
+  LOWCASE_STRING(folder);
+  const fs::path served = session.root / "ftp" / "pub" / folder;
+  fs::create_directories(served);
+  write_text(served / "manual_090124.pdf", kPdf);
+  write_text(served / "broken_090124.pdf", std::string(kPdf).substr(0, 30));
+  write_text(help() + "manual_081001.pdf", "%PDF old manual\n%%EOF\n");
+  write_text(help() + "broken_081001.pdf", "%PDF old broken\n%%EOF\n");
+  local_ftp_server server((session.root / "ftp").string());
+  ASSERT_TRUE(server.accepts_connections());
+  USER_REGISTRY_SET("Server_Url", server.host());
+  set_internet_connected(1);
+
+  // The update test's listing offers the server's help files.
+  START_UPDATE_TEST();
+  ASSERT_TRUE(wait_for_file(update_list_path()));
+  const std::vector<std::string> entries = help_file_entries();
+  for (const char* offered : {"FTP://manual_090124.pdf", "FTP://broken_090124.pdf"})
+    EXPECT_NE(std::find(entries.begin(), entries.end(), offered), entries.end()) << read_text(update_list_path());
+
+  queue_box_answer(kAnswerYes);  // delete the old version
+  open_help_choice("FTP://manual_090124.pdf");
+  EXPECT_EQ(read_text(help() + "manual_090124.pdf"), kPdf);
+  EXPECT_EQ(opened, std::vector<std::string>{help() + "manual_090124.pdf"});
+  EXPECT_FALSE(dialog_loaded(122));
+
+  queue_box_answer(kAnswerYes);  // the refusal
+  open_help_choice("FTP://broken_090124.pdf");
+  queue_box_answer(kAnswerYes);  // the failure
+  open_help_choice("FTP://missing_090124.pdf");
+  EXPECT_EQ(opened.size(), 1u);
+  const std::vector<std::string>& asked = asked_questions();
+  ASSERT_EQ(asked.size(), 6u);
+  EXPECT_EQ(asked[3], "The download of broken_090124.pdf is not a complete PDF document and was not kept.");
+  EXPECT_EQ(asked[5].rfind("The help file missing_090124.pdf could not be downloaded.\rSee " + help(), 0), 0u)
+      << asked[5];
+
+  // Only the old broken version, the new manual and the transcripts are left;
+  // every scratch file is on the kill list.
+  std::vector<std::string> pdfs;
+  for (const std::string& name : list_files(help(), "*"))
+    if (name.size() != 24 || name.substr(20) != ".log") pdfs.push_back(name);
+  EXPECT_EQ(pdfs, (std::vector<std::string>{"broken_081001.pdf", "manual_090124.pdf"}));
+  const std::vector<std::string> kill_lines = read_lines(session_files().kill_file);
+  for (const std::string& name : list_files(help(), "*.log"))
+    EXPECT_TRUE(testing_shell::contains(kill_lines, help() + name)) << name;
+}
+
+}  // namespace
+}  // namespace tervalix
