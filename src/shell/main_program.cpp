@@ -20,6 +20,7 @@
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
+#include "shell/help_files.h"
 #include "shell/program_options.h"
 #include "shell/viewer_link.h"
 
@@ -40,8 +41,14 @@ void run_one_shot_option(const program_options& options) {
     case one_shot_option::kEdit:
       EDIT_TEXT_FILE(argument, 1);
       break;
-    case one_shot_option::kHelp:
+    case one_shot_option::kHelp: {
+      Event help;
+      help.kind = kEventMenuSelect;
+      help.value1 = kHelpFilesItem;
+      int type = help.kind;
+      HELP_FILES_DIALOG(type, help, argument);
       break;
+    }
     case one_shot_option::kChangeFolder:
       if (argument.empty()) argument = select_folder("Select the New Default Folder", WORKING_FOLDER());
       if (!argument.empty()) MAKE_DEFAULT_FOLDER(argument, "Y");
