@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -113,21 +115,6 @@ int claim_worker_folder(const runner& run, int& lock_descriptor) {
   return 0;
 }
 
-std::vector<std::string> job_environment(const runner& run, const std::string& core) {
-  const std::vector<std::string> ours = {"BATCH_QUEUE=" + run.queue, "BATCH_DRIVE=" + run.drive,
-                                         "BATCH_PATH=" + run.path, "BATCH_CORE=" + core};
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('=') + 1);
-    bool replaced = false;
-    for (const std::string& added : ours) replaced = replaced || added.rfind(name, 0) == 0;
-    if (!replaced) entries.push_back(text);
-  }
-  entries.insert(entries.end(), ours.begin(), ours.end());
-  return entries;
-}
-
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
@@ -135,18 +122,17 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Runs a claimed script through /bin/sh in the worker folder; false when it
-// could not be started.
-bool run_script(const runner& run, const std::string& script, const std::string& core, const std::string& folder) {
-  std::vector<std::string> arguments = {"/bin/sh", script};
-  std::vector<std::string> entries = job_environment(run, core);
+// Runs a claimed script through /bin/sh in the worker folder, with the
+// worker's BATCH_CORE beside the runner's environment; false when it could
+// not be started.
+bool run_script(const std::string& script, const std::string& core, const std::string& folder) {
+  std::vector<std::string> arguments = {"/usr/bin/env", "BATCH_CORE=" + core, "/bin/sh", script};
   std::vector<char*> argv = pointers_to(arguments);
-  std::vector<char*> envp = pointers_to(entries);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return false;
   int status = 0;
@@ -175,7 +161,7 @@ void work(runner& run) {
       continue;
     }
     report(core + ": " + name);
-    if (!run_script(run, claimed, core, folder)) {
+    if (!run_script(claimed, core, folder)) {
       report(core + ": " + name + " could not be started: " + std::strerror(errno));
       ++run.failures;
     }
@@ -204,6 +190,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "batch_queue: cannot read the job list %s\n", argv[2]);
     return 2;
   }
+  // What every job sees of the queue; each worker adds its own BATCH_CORE.
+  setenv("BATCH_QUEUE", run.queue.c_str(), 1);
+  setenv("BATCH_DRIVE", run.drive.c_str(), 1);
+  setenv("BATCH_PATH", run.path.c_str(), 1);
   std::error_code ignored;
   std::filesystem::create_directories(run.drive + run.path, ignored);
   const std::size_t workers = std::min<std::size_t>(worker_count(), run.jobs.size());
