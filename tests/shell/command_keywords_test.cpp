@@ -16,7 +16,7 @@ const std::vector<std::string> kShellKeywords = {
     "SELECT", "Algorithm", "NEXT_GRAPH", "PREVIOUS_GRAPH", "RESET", "cd", "@", "DEL ", "COPY ", "COPY_LOG ",
     "COPY_BST ", "COPY_CMD ", "COPY_GRF ", "DOS", "Queue", "SPREADSHEET", "SPREADSHEET_UPDATE",
     "SPREADSHEET_FINISH", "SPREADSHEET_AVERAGE", "SPREADSHEET_SELECT", "SPREADSHEET_FUNCTION",
-    "SPREADSHEET_SHUFFLE", "SPREADSHEET_CORRUPT", "SPREADSHEET_CROP", "BOOKS",
+    "SPREADSHEET_SHUFFLE", "SPREADSHEET_CORRUPT", "SPREADSHEET_CROP", "BOOKS", "READ_Text", "WRITE_Text",
 };
 
 const std::vector<std::string> kAnalysisKeywords = {
