@@ -29,8 +29,22 @@ const std::vector<graph_command>& graph_command_table() {
       {{"FONT "}, S::kActiveLines, run_font},
       {{"SYMB_SIZE "}, S::kActiveLines, run_symb_size},
       {{}, S::kActiveLines, trace_near_text},
+      {{"TEXT "}, S::kActiveLines, run_text},
       {{"PEN_SIZE "}, S::kActiveLines, run_pen_size},
+      {{"BOX "}, S::kAfterAllocate, run_box},
+      {{"ERASE "}, S::kAfterAllocate, run_erase},
+      {{"DOT "}, S::kAfterAllocate, run_dot},
+      {{"STRING "}, S::kAfterAllocate, run_string},
+      {{"SYMBOL "}, S::kAfterAllocate, run_symbol},
+      {{"TIC "}, S::kAfterAllocate, run_tic},
+      {{"VECTOR "}, S::kAfterAllocate, run_vector},
       {{"WINDOW "}, S::kAfterAllocate, run_window},
+      {{"CURVE "}, S::kAfterAxes, run_curve},
+      {{"ERRORBARS "}, S::kAfterAxes, run_errorbars},
+      {{"ELLIPSE "}, S::kAfterAxes, run_ellipse},
+      {{"GAUSSIAN "}, S::kAfterAxes, run_gaussian},
+      {{"LORENTZIAN "}, S::kAfterAxes, run_lorentzian},
+      {{"POINTS "}, S::kAfterAxes, run_points},
   };
   return table;
 }

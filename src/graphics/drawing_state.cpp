@@ -83,6 +83,8 @@ void apply_colour() {
   p.canvas->set_colour(p.colour_model == 24 ? colour24_rgb(p.colour) : palette_rgb(p.colour));
 }
 
+void apply_white() { plot().canvas->set_colour(palette_rgb(0)); }
+
 font_family stroke_font_family(const std::string& file_name) {
   const std::string name = file_name.substr(file_name.find_last_of("/\\") + 1);
   for (const char* serif : {"trip", "tscr", "goth", "scri", "rom", "tim", "serif"})

@@ -19,6 +19,9 @@ std::uint32_t palette_rgb(int entry);
 std::uint32_t colour24_rgb(int value);
 // Hands colour_model and colour to the canvas.
 void apply_colour();
+// Selects white (palette entry 0, or the 24-bit value FFFFFF) on the canvas
+// without changing colour: ERASE and the white parts of plot symbols.
+void apply_white();
 
 // The text style of the drawing's character set, font, slant and CHAR_SIZE.
 text_style current_text_style(char justify, float rotation);

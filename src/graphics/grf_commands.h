@@ -69,4 +69,22 @@ command_result run_font(const std::string& line, line_source& in);
 command_result run_symb_size(const std::string& line, line_source& in);
 command_result run_pen_size(const std::string& line, line_source& in);
 
+// Drawing commands.
+command_result run_text(const std::string& line, line_source& in);
+command_result run_box(const std::string& line, line_source& in);
+command_result run_erase(const std::string& line, line_source& in);
+command_result run_dot(const std::string& line, line_source& in);
+command_result run_string(const std::string& line, line_source& in);
+command_result run_symbol(const std::string& line, line_source& in);
+command_result run_tic(const std::string& line, line_source& in);
+command_result run_vector(const std::string& line, line_source& in);
+
+// Data-series commands.
+command_result run_curve(const std::string& line, line_source& in);
+command_result run_errorbars(const std::string& line, line_source& in);
+command_result run_ellipse(const std::string& line, line_source& in);
+command_result run_gaussian(const std::string& line, line_source& in);
+command_result run_lorentzian(const std::string& line, line_source& in);
+command_result run_points(const std::string& line, line_source& in);
+
 }  // namespace tervalix

@@ -4,6 +4,8 @@
 // the end of a drawing. Every drawing is a fresh pass over graph work file 2.
 #include "graphics/grf_interpreter.h"
 
+#include <algorithm>
+
 #include "graphics/drawing_state.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_commands.h"
@@ -66,11 +68,16 @@ void DO_PLOT(int mode, Canvas& canvas) {
   trace("IN DO_PLOT(", mode, ")");
   p.mode = mode;
   p.canvas = &canvas;
-  if (mode == 0) p.pointer_scale_x = p.pointer_scale_y = 10000.0f;
   CLEAR_GRAPH_OPTIONS();
   p.window_count = 0;
   p.drawable_width = canvas.device_width();
   p.drawable_height = canvas.device_height();
+  // The graph area reports the pointer in its pixels: the drawable's full
+  // width and height are the pointer scale of a screen drawing.
+  if (mode == 0) {
+    p.pointer_scale_x = static_cast<float>(std::max(1, p.drawable_width));
+    p.pointer_scale_y = static_cast<float>(std::max(1, p.drawable_height));
+  }
   p.allocate_pending = true;
   canvas.begin_page();
   line_source in;

@@ -26,17 +26,6 @@ float user_to_page(const axis_state& axis, float origin, float value) {
   return origin - 0.5f;
 }
 
-void draw_page_rectangle(float x1, float y1, float x2, float y2) {
-  apply_pen_widths();
-  draw_page_line(x1, y1, x2, y1);
-  apply_pen_widths();
-  draw_page_line(x2, y1, x2, y2);
-  apply_pen_widths();
-  draw_page_line(x2, y2, x1, y2);
-  apply_pen_widths();
-  draw_page_line(x1, y2, x1, y1);
-}
-
 void record_window(float x1, float x2, float y1, float y2, const std::string& line) {
   plot_state& p = plot();
   if (p.window_count >= kMaxWindows) return;
@@ -105,12 +94,25 @@ void apply_line_widths(float size) {
 void apply_pen_widths() { apply_line_widths(plot().pen_size); }
 
 void draw_page_line(float x1, float y1, float x2, float y2) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
   Canvas& canvas = *plot().canvas;
   canvas.move_to(page_to_kit_x(x1), page_to_kit_y(y1));
   canvas.line_to(page_to_kit_x(x2), page_to_kit_y(y2));
 }
 
+void draw_page_rectangle(float x1, float y1, float x2, float y2) {
+  apply_pen_widths();
+  draw_page_line(x1, y1, x2, y1);
+  apply_pen_widths();
+  draw_page_line(x2, y1, x2, y2);
+  apply_pen_widths();
+  draw_page_line(x2, y2, x1, y2);
+  apply_pen_widths();
+  draw_page_line(x1, y2, x1, y1);
+}
+
 void draw_page_text(float x, float y, std::string_view text, char justify, float rotation) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
   plot().canvas->text(page_to_kit_x(x), page_to_kit_y(y), std::string(text),
                       current_text_style(justify, rotation));
 }

@@ -130,10 +130,12 @@ void paint_call(paint_state& state, const draw_call& call) {
 }
 
 // The graph shown in the graph area, kept so that an unchanged graph is not
-// painted again on every redraw.
+// painted again on every redraw, and the image on screen: the graph with the
+// lines drawn over it.
 struct shown_graph {
   display_list list;
   QImage image;
+  QImage screen;
 };
 
 shown_graph& shown() {
@@ -177,9 +179,35 @@ void show_graph_in_graph_area(const display_list& list, int width, int height) {
       paint_display_list(list, graph.image);
     }
   }
-  set_graph_image(graph.image);
+  graph.screen = graph.image;
+  set_graph_image(graph.screen);
 }
 
 void reset_graph_canvas() { shown() = shown_graph(); }
+
+void xor_graph_marker_line(bool vertical, double at) {
+  QImage& screen = shown().screen;
+  if (screen.isNull()) return;
+  {
+    QPainter painter(&screen);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 0));
+    const int w = screen.width(), h = screen.height();
+    if (vertical) {
+      const int x = static_cast<int>(std::lround(at * w));
+      painter.drawLine(x, 0, x, h - 1);
+    } else {
+      const int y = static_cast<int>(std::lround((1.0 - at) * h));
+      painter.drawLine(0, y, w - 1, y);
+    }
+  }
+  set_graph_image(screen);
+}
+
+std::uint32_t shown_graph_pixel(int x, int y) {
+  const QImage& screen = shown().screen;
+  if (!screen.valid(x, y)) return 0;
+  return static_cast<std::uint32_t>(screen.pixel(x, y)) & 0xFFFFFF;
+}
 
 }  // namespace tervalix

@@ -100,4 +100,13 @@ void show_graph_in_graph_area(const display_list& list, int width, int height);
 // Forgets the kept image (tests, and a graph given up).
 void reset_graph_canvas();
 
+// Draws a line across the whole graph shown in the graph area in exclusive-or
+// over its image, so that drawing the same line again removes it: vertical at
+// the fraction `at` of the width from the left, or horizontal at the fraction
+// `at` of the height from the bottom. Showing a graph removes every such line.
+void xor_graph_marker_line(bool vertical, double at);
+// The colour (0xRRGGBB) of a pixel of the graph area's image as shown, lines
+// drawn over it included; 0 outside the image.
+std::uint32_t shown_graph_pixel(int x, int y);
+
 }  // namespace tervalix

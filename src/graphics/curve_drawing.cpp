@@ -1,0 +1,294 @@
+// Curve drawing. A piece of at most 2002 points is read, smoothed when asked,
+// mapped from data values to page units and cut into segments, each holding
+// its own copy of both ends so that clipping one never moves its neighbour.
+// Clipping keeps the part of a segment from its first sample inside the plot
+// window (samples every tenth of the pen width in x) to the first sample after
+// it outside; the samples are found by arithmetic, not by walking, so a point
+// mapped far outside the window costs no more than any other. Broken styles
+// stretch their nominal dash or dot spacing so that a whole number fills the
+// curve.
+#include "graphics/curve_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/page.h"
+#include "graphics/plot_state.h"
+#include "session/numeric_utils.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kMaxPiecePoints = 2002;
+constexpr int kSmoothPoints = 300;
+constexpr float kNominalDash[] = {0.375f, 0.1875f, 0.09375f};  // styles 2, 3, 4
+// The most dashes or dots a curve is cut into: a curve that runs far outside
+// the window gets longer dashes rather than an endless walk.
+constexpr double kMaxPatternCount = 1.0e6;
+
+struct segment {
+  double x1, y1, x2, y2;  // start and end, page units
+  bool visible = true;
+  double length() const { return std::hypot(x2 - x1, y2 - y1); }
+};
+
+struct window_box {
+  double x1, x2, y1, y2;
+  bool contains(double x, double y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+};
+
+window_box plot_window() {
+  const plot_state& p = plot();
+  return {p.window_x1, p.window_x2, p.window_y1, p.window_y2};
+}
+
+// The working pen width: its ninth makes a segment nearly vertical, its tenth
+// is the clipping's sampling step.
+double working_width() { return std::max(plot().pen_size, 0.01f); }
+
+bool nearly_vertical(const segment& s, double w) { return std::fabs(s.x1 - s.x2) <= w / 9.0; }
+
+// Clips a segment that is not nearly vertical by its samples every w/10 in x
+// from its left end: the drawn part runs from the first sample inside the
+// window to the first sample after it outside, or to the right end.
+void clip_sampled(segment& s, const window_box& box, double w) {
+  if (s.x1 > s.x2) {
+    std::swap(s.x1, s.x2);
+    std::swap(s.y1, s.y2);
+  }
+  const double px = s.x1, py = s.y1;
+  const double slope = (s.y2 - py) / (s.x2 - px);
+  const double step = w / 10.0;
+  const double count = std::trunc((s.x2 - px + step) / step);
+  auto v = [&](double u) { return (u - px) * slope + py; };
+
+  // The abscissae of the line inside the window form one interval.
+  double low = box.x1, high = box.x2;
+  if (slope == 0.0) {
+    if (!(py >= box.y1 && py <= box.y2)) low = high + 1.0;
+  } else {
+    const double at_y1 = px + (box.y1 - py) / slope, at_y2 = px + (box.y2 - py) / slope;
+    low = std::max(low, std::min(at_y1, at_y2));
+    high = std::min(high, std::max(at_y1, at_y2));
+  }
+  auto sample = [&](double k) { return px + (k - 1.0) * step; };
+  double first = std::max(1.0, std::ceil((low - px) / step) + 1.0);
+  double u = sample(first);
+  if (first > 1.0 && first <= count && !box.contains(u, v(u))) u = sample(++first);  // lost to rounding
+  if (!(first <= count) || !(u <= high) || !box.contains(u, v(u))) {
+    s.visible = false;
+    return;
+  }
+  const double leaves = std::floor((high - px) / step) + 2.0;
+  if (first > 1.0) {
+    s.x1 = u;
+    s.y1 = v(u);
+  }
+  if (leaves <= count) {
+    const double end = sample(leaves);
+    s.x2 = end;
+    s.y2 = v(end);
+  }
+}
+
+// A nearly vertical segment is cut in y only, and made to run upwards.
+void clip_vertical(segment& s, const window_box& box) {
+  if ((s.x1 > box.x2 && s.x2 > box.x2) || (s.x1 < box.x1 && s.x2 < box.x1) ||
+      (s.y1 > box.y2 && s.y2 > box.y2) || (s.y1 < box.y1 && s.y2 < box.y1)) {
+    s.visible = false;
+    return;
+  }
+  if (s.y1 > s.y2) {
+    std::swap(s.x1, s.x2);
+    std::swap(s.y1, s.y2);
+  }
+  s.y1 = std::max(s.y1, box.y1);
+  s.y2 = std::min(s.y2, box.y2);
+}
+
+void clip_segment(segment& s, const window_box& box, double w) {
+  s.visible = std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2);
+  if (!s.visible || (box.contains(s.x1, s.y1) && box.contains(s.x2, s.y2))) return;
+  if (nearly_vertical(s, w))
+    clip_vertical(s, box);
+  else
+    clip_sampled(s, box, w);
+}
+
+void draw_piece(double x1, double y1, double x2, double y2) {
+  apply_pen_widths();
+  draw_page_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
+}
+
+void draw_dot(double x, double y) {
+  const plot_state& p = plot();
+  const double kx = page_to_kit_x(static_cast<float>(x)), ky = page_to_kit_y(static_cast<float>(y));
+  p.canvas->move_to(kx, ky);
+  p.canvas->fill_circle(kx, ky, p.pen_size * 0.5f * p.x_gain);
+}
+
+// A walk along the curve that stops every `spacing` (the first stop after
+// `first`): between stops a dashed curve lifts or lowers its pen; at a stop a
+// dotted curve sets a dot.
+struct pattern_walk {
+  double spacing;
+  double remaining;
+  bool pen_down = true;
+  bool dots = false;
+  double stops_left = 2.0 * kMaxPatternCount;  // a bound the arithmetic can't outrun
+
+  void stop_at(double x, double y) {
+    if (dots && plot_window().contains(x, y)) draw_dot(x, y);
+  }
+
+  // Along a segment in the plane.
+  void walk_straight(const segment& s) {
+    double cx = s.x1, cy = s.y1;
+    double distance = std::hypot(s.x2 - cx, s.y2 - cy);
+    while (distance >= remaining && stops_left-- > 0) {
+      const double t = distance > 0.0 ? remaining / distance : 0.0;
+      const double ex = cx + (s.x2 - cx) * t, ey = cy + (s.y2 - cy) * t;
+      if (!dots && pen_down) draw_piece(cx, cy, ex, ey);
+      stop_at(ex, ey);
+      cx = ex;
+      cy = ey;
+      remaining = spacing;
+      pen_down = !pen_down;
+      distance = std::hypot(s.x2 - cx, s.y2 - cy);
+    }
+    if (!dots && pen_down) draw_piece(cx, cy, s.x2, s.y2);
+    remaining -= distance;
+  }
+
+  // Along a nearly vertical segment, measured in y only.
+  void walk_vertical(const segment& s) {
+    const double direction = s.y2 >= s.y1 ? 1.0 : -1.0;
+    double cy = s.y1;
+    double distance = std::fabs(s.y2 - cy);
+    while (distance >= remaining && stops_left-- > 0) {
+      const double ey = cy + direction * remaining;
+      if (!dots && pen_down) draw_piece(s.x1, cy, s.x2, ey);
+      stop_at(s.x1, ey);
+      cy = ey;
+      remaining = spacing;
+      pen_down = !pen_down;
+      distance = std::fabs(s.y2 - cy);
+    }
+    if (!dots && pen_down) draw_piece(s.x1, cy, s.x2, s.y2);
+    remaining -= distance;
+  }
+
+  void walk(const std::vector<segment>& segments, double w) {
+    for (const segment& s : segments) {
+      if (!dots && !s.visible) continue;
+      if (nearly_vertical(s, w))
+        walk_vertical(s);
+      else
+        walk_straight(s);
+    }
+  }
+};
+
+double curve_length(const std::vector<segment>& segments) {
+  double length = 0.0;
+  for (const segment& s : segments) length += s.length();
+  return length;
+}
+
+void draw_solid(const std::vector<segment>& segments) {
+  for (const segment& s : segments)
+    if (s.visible) draw_piece(s.x1, s.y1, s.x2, s.y2);
+}
+
+// Styles 2 to 4: an odd number of equal dashes and gaps, so that the curve
+// starts and ends with a dash.
+void draw_dashed(const std::vector<segment>& segments, float nominal, double w) {
+  const double length = curve_length(segments);
+  if (!(length > 0.0) || !std::isfinite(length)) return;
+  double m = std::min(std::trunc(length / nominal), kMaxPatternCount);
+  if (std::fmod(m, 2.0) == 0.0) m += 1.0;
+  const double d = length / m;
+  pattern_walk{d, d}.walk(segments, w);
+}
+
+// Style 5: an even number of dot intervals, the dots sitting symmetrically
+// along the curve; the length outside the window counts too.
+void draw_dotted(const std::vector<segment>& segments, double w) {
+  const double length = curve_length(segments);
+  if (!(length > 0.0) || !std::isfinite(length)) return;
+  const double pen = plot().pen_size;
+  double m = pen > 0.0 ? std::min(std::trunc(length / (4.0 * pen)), kMaxPatternCount) : 1.0;
+  m = std::max(m, 1.0);
+  if (std::fmod(m, 2.0) == 1.0) m += 1.0;
+  const double d = length / m;
+  pattern_walk walk{d, d / 2.0};
+  walk.dots = true;
+  walk.walk(segments, w);
+}
+
+// Replaces the points by 300 points of the interpolating spline through them
+// (with REVERSE, x as a function of y). False when nothing is left to draw.
+bool smooth_points(std::vector<float>& x, std::vector<float>& y, bool reverse) {
+  std::vector<float>& a = reverse ? y : x;
+  std::vector<float>& o = reverse ? x : y;
+  int n = static_cast<int>(a.size());
+  SPLINE_PREPARE_DATA(a.data(), o.data(), n);
+  // Coincident abscissae give no spline: nothing is drawn.
+  if (n < 2 || !(a[n - 1] > a[0])) return false;
+  const std::size_t count = static_cast<std::size_t>(n);
+  std::vector<float> b(count), c(count), d(count);
+  SPLINE_COEFFICIENTS(n, a.data(), o.data(), b.data(), c.data(), d.data());
+  const float h = (a[n - 1] - a[0]) * (1.0f / 299.0f);
+  std::vector<float> t(kSmoothPoints), value(kSmoothPoints);
+  float j = 0.0f;
+  for (int i = 0; i < kSmoothPoints; ++i, j += 1.0f) {
+    t[i] = j * h + a[0];
+    value[i] = SPLINE_VALUE(n, t[i], a.data(), o.data(), b.data(), c.data(), d.data());
+  }
+  a = std::move(t);
+  o = std::move(value);
+  return true;
+}
+
+}  // namespace
+
+void draw_curve_points(std::vector<float> x, std::vector<float> y, const std::string& line, int style) {
+  if (x.size() < 2 || x.size() != y.size() || style < 1 || style > 5) return;
+  if (line_has_word(line, " SMOOTH ") && !smooth_points(x, y, line_has_word(line, " REVERSE "))) return;
+  const window_box box = plot_window();
+  const double w = working_width();
+  std::vector<segment> segments;
+  segments.reserve(x.size() - 1);
+  for (std::size_t i = 0; i + 1 < x.size(); ++i) {
+    segment s{USER_TO_PAGE('X', x[i]), USER_TO_PAGE('Y', y[i]), USER_TO_PAGE('X', x[i + 1]),
+              USER_TO_PAGE('Y', y[i + 1])};
+    clip_segment(s, box, w);
+    segments.push_back(s);
+  }
+  if (style == 1)
+    draw_solid(segments);
+  else if (style == 5)
+    draw_dotted(segments, w);
+  else
+    draw_dashed(segments, kNominalDash[style - 2], w);
+}
+
+void DRAW_CURVE(line_source& in, const std::string& line, int n, int style) {
+  if (n > kMaxPiecePoints) {
+    const int first = n / 2;
+    DRAW_CURVE(in, line, first, style);
+    DRAW_CURVE(in, line, n - first, style);
+    return;
+  }
+  if (n < 2 || style < 1 || style > 5 || !in.file.good()) return;
+  std::vector<float> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+  std::vector<double> v;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!read_free_format(in, "rr", v)) return;
+    x[i] = static_cast<float>(v[0]);
+    y[i] = static_cast<float>(v[1]);
+  }
+  draw_curve_points(std::move(x), std::move(y), line, style);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,139 @@
+// The data-series commands on the recording canvas: the axes gate, error bars
+// and their clipping and caps, ellipses, peak shapes, points and missing
+// values.
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/page.h"
+#include "graphics_fixture.h"
+
+namespace tervalix::testing_graphics {
+namespace {
+
+// Window 2..10 in both directions; a data value v lies at page 2 + v.
+const std::string kFrame =
+    "ALLOCATE\n12.3 11\nWINDOW\n2 10 2 10\nAXIS X NO_LINES\n0 8 8 0\nAXIS Y NO_LINES\n0 8 8 0\n";
+
+class SeriesCommandsTest : public GraphicsTest {
+ protected:
+  display_list draw_series(const std::string& commands) { return draw_graph(kFrame + commands + "close\n", 1230, 1100); }
+
+  static std::vector<graph_point> symbol_centres(const display_list& list) {
+    std::vector<graph_point> centres;
+    for (const draw_call& call : list)
+      if (call.kind == draw_call::kFillPolygon || call.kind == draw_call::kFillCircle)
+        centres.push_back({page_x(call.x1), page_y(call.y1)});
+    return centres;
+  }
+
+  static double highest_point(const std::vector<page_line>& lines) {
+    double top = -1e30;
+    for (const page_line& l : lines) top = std::max({top, l.y1, l.y2});
+    return top;
+  }
+};
+
+TEST_F(SeriesCommandsTest, SeriesBeforeBothAxesDrawNothingAndTheirLinesArePassedOver) {
+  const auto list = draw_graph("ALLOCATE\n12.3 11\nAXIS X NO_LINES\n0 8 8 0\nPOINTS\n1 1\n1 1\nCURVE\n2 1\n1 1\n2 2\n"
+                               "ERRORBARS\n1 1\n1 1 2\nclose\n",
+                               1230, 1100);
+  EXPECT_TRUE(lines_of(list).empty());
+  EXPECT_TRUE(symbol_centres(list).empty());
+}
+
+TEST_F(SeriesCommandsTest, ErrorBarsAreClippedAndCappedAtEndsClearOfTheWindow) {
+  const struct {
+    const char* bar;
+    int style;
+    std::vector<page_line> lines;
+  } cases[] = {
+      {"1 2 3", 0, {}},
+      {"1 2 3", 1, {{3, 4, 3, 5}}},
+      {"1 2 3", 2, {{3, 4, 3, 5}, {2.975, 4, 3.025, 4}, {2.975, 5, 3.025, 5}}},
+      {"1 -3 3", 2, {{3, 2, 3, 5}, {2.975, 5, 3.025, 5}}},      // starts at the window's floor, no bottom cap
+      {"1 2 20", 2, {{3, 4, 3, 10}, {2.975, 4, 3.025, 4}}},     // ends at its top, no top cap
+      {"1 3 2", 2, {{3, 5, 3, 4}, {2.975, 5, 3.025, 5}, {2.975, 4, 3.025, 4}}},  // upside down
+      {"1 -5 -3", 2, {}},
+      {"1 9 12", 2, {}},
+      {"9 2 3", 2, {}},                                         // x outside: no bar at all
+      {"1 -1.0E35 3", 2, {}},                                   // a missing value
+  };
+  for (const auto& c : cases) {
+    const auto lines = lines_of(draw_series("ERRORBARS\n1 " + std::to_string(c.style) + "\n" + c.bar + "\n"));
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.bar << " style " << c.style;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(lines[i].x1, c.lines[i].x1, 1e-4) << c.bar;
+      EXPECT_NEAR(lines[i].y1, c.lines[i].y1, 1e-4) << c.bar;
+      EXPECT_NEAR(lines[i].x2, c.lines[i].x2, 1e-4) << c.bar;
+      EXPECT_NEAR(lines[i].y2, c.lines[i].y2, 1e-4) << c.bar;
+    }
+  }
+  // Style 0 leaves its data lines to be passed over.
+  EXPECT_EQ(lines_of(draw_series("ERRORBARS\n1 0\n1 2 3\nVECTOR\n0 0 1 1\n")).size(), 1u);
+}
+
+TEST_F(SeriesCommandsTest, EllipsePassesThroughItsFourExtremePoints) {
+  const auto lines = lines_of(draw_series("ELLIPSE\n1 1\n5 2 5 1\n"));
+  ASSERT_EQ(lines.size(), 300u);
+  auto passes = [&](double x, double y) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const page_line& l) { return std::hypot(l.x2 - x, l.y2 - y) < 1e-5; });
+  };
+  EXPECT_NEAR(lines.front().x1, 5.0, 1e-5);
+  EXPECT_NEAR(lines.front().y1, 7.0, 1e-5);
+  EXPECT_NEAR(lines.back().x2, 5.0, 1e-5);
+  EXPECT_NEAR(lines.back().y2, 7.0, 1e-5);
+  EXPECT_TRUE(passes(7.0, 8.0));
+  EXPECT_TRUE(passes(9.0, 7.0));
+  EXPECT_TRUE(passes(7.0, 6.0));
+  // A negative style computes the ellipse without drawing it.
+  EXPECT_TRUE(lines_of(draw_series("ELLIPSE\n1 -1\n5 2 5 1\nVECTOR\n0 0 1 1\n")).size() == 1u);
+}
+
+TEST_F(SeriesCommandsTest, PeakShapesHaveTheirHeights) {
+  const struct {
+    const char* command;
+    double peak;
+  } cases[] = {
+      {"GAUSSIAN HEIGHT", 1.0},
+      {"GAUSSIAN", 0.39894},
+      {"LORENTZIAN", 0.31831},
+      {"LORENTZIAN HEIGHT", 1.0},
+  };
+  for (const auto& c : cases) {
+    const auto lines = lines_of(draw_series(std::string(c.command) + "\n1 -1\n0 1 1 1\n"));
+    ASSERT_EQ(lines.size(), 199u) << c.command;
+    EXPECT_NEAR(highest_point(lines) - 2.0, c.peak, 1e-5) << c.command;
+    EXPECT_NEAR(lines.back().x2, 10.0, 1e-5) << "the abscissae span the X axis";
+  }
+  // Two peaks drawn only as their sum.
+  const auto sum = lines_of(draw_series("GAUSSIAN HEIGHT\n2 1\n0 1 1 -1\n8 1 2 -1\n"));
+  ASSERT_EQ(sum.size(), 199u);
+  EXPECT_NEAR(highest_point(sum) - 2.0, 2.0, 1e-5);
+  EXPECT_NEAR(sum.front().y1 - 2.0, 1.0 + 2.0 * std::exp(-32.0), 1e-5);
+}
+
+TEST_F(SeriesCommandsTest, PeaksWithoutPositiveWidthDrawNothing) {
+  const auto list = draw_series("LORENTZIAN\n2 -1\n4 0 1 1\n4 -1 1 1\nGAUSSIAN\n1 -1\n4 0 1 1\n");
+  EXPECT_TRUE(lines_of(list).empty());
+  for (const draw_call& call : list) EXPECT_TRUE(std::isfinite(call.x1) && std::isfinite(call.y1));
+}
+
+TEST_F(SeriesCommandsTest, PointsInsideTheWindowOnlyAndNeverMissingValues) {
+  const auto centres =
+      symbol_centres(draw_series("POINTS\n6 1\n1 1\n0 8\n9 1\n1 -1.0E35\n-1.0E35 2\n4,5\nPOINTS\n1 0\n2 2\n"));
+  ASSERT_EQ(centres.size(), 3u);
+  EXPECT_NEAR(centres[0].x, 3.0, 1e-5);
+  EXPECT_NEAR(centres[1].y, 10.0, 1e-5);  // on the border: drawn
+  EXPECT_NEAR(centres[2].y, 7.0, 1e-5);
+  // On a logarithmic X axis a value of 0 or less lies left of the window.
+  const auto log_points = symbol_centres(draw_graph(
+      "ALLOCATE\n12.3 11\nWINDOW\n2 10 2 10\nAXIS X LOG NO_LINES\n1 100\nAXIS Y NO_LINES\n0 8 8 0\n"
+      "POINTS\n2 1\n0 1\n10 1\nclose\n",
+      1230, 1100));
+  ASSERT_EQ(log_points.size(), 1u);
+  EXPECT_NEAR(log_points[0].x, USER_TO_PAGE('X', 10.0f), 1e-4);
+}
+
+}  // namespace
+}  // namespace tervalix::testing_graphics
