@@ -198,7 +198,8 @@ void on_focus_changed(QWidget*, QWidget* now) {
   const int left = dialog.focused_field;
   if (left == field) return;
   dialog.focused_field = field;
-  if (!field_change_events_enabled()) return;
+  // The focus a dialog gives its first field when shown is not the user's move.
+  if (left == 0 || !field_change_events_enabled()) return;
   Event event = field_event(dialog_id, left, field);
   if (auto* grid = qobject_cast<QTableWidget*>(widget); grid != nullptr && grid->currentRow() >= 0)
     event.y = pack_grid_cell(grid->currentColumn() + 1, grid->currentRow() + 1);

@@ -291,6 +291,14 @@ TEST_F(Dialogs, MovingTheFocusNamesTheFieldLeftAndEntered) {
   EXPECT_TRUE(drain().empty());
 }
 
+TEST_F(Dialogs, FirstFocusOfAShownDialogIsNotReported) {
+  enable_field_change_events(true);
+  show_dialog();
+  QApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(drain().empty());
+}
+
 TEST_F(Dialogs, CheckBoxClickIsOneFieldChange) {
   listen_from(widget_of<QLineEdit>(kText));
   QTest::mouseClick(widget_of<QAbstractButton>(kPlot), Qt::LeftButton);
