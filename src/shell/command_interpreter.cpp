@@ -27,7 +27,9 @@ ProcessResult run_program_instance(const std::string& program, const std::string
                                    const std::string& working_folder) {
   ProcessRequest request;
   request.arguments = {program, "-@", command_file};
-  request.environment = {"KZW_ARG0=" + program};
+  // A seed fixed for this instance would give the new one the same scratch
+  // names in the same temp folder: it draws its own.
+  request.environment = {"KZW_ARG0=" + program, "TERVALIX_SEED="};
   return run_and_wait(request, working_folder, true);
 }
 

@@ -63,9 +63,11 @@ TEST(BatchQueueRun, LocalJobsRunInUnattendedChildPrograms) {
              "! reads one data file and writes it as CSV\nREAD_NATIVE " + data + "%1\nWRITE_CSV " + data +
                  "%~n1.csv\nEXIT\nWRITE_CSV " + data + "never.csv\n");
   write_text(program.data("files.par"), "a.dat\n\"b c.dat\"\n");
-  write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "queue.log\nQueue YES\n" + data + "to_csv.tpl\n" + data +
-                                          "files.par\nEXIT\n");
-  program.run("run.bat");
+  write_text(program.data("run.bat"), "Queue YES\n" + data + "to_csv.tpl\n" + data + "files.par\nSAVE_AS_LOG " + data +
+                                          "queue.log\nEXIT\n");
+  // A fixed seed must not give the jobs this session's scratch names (they
+  // would replace its log).
+  program.run("run.bat", {"TERVALIX_SEED=3"});
 
   for (const char* name : {"a.csv", "b c.csv"}) {
     const auto lines = read_lines(program.data(name));
@@ -75,6 +77,7 @@ TEST(BatchQueueRun, LocalJobsRunInUnattendedChildPrograms) {
   }
   EXPECT_FALSE(fs::exists(program.data("never.csv")));
   const auto log = read_lines(program.data("queue.log"));
+  EXPECT_TRUE(testing_shell::contains(log, "QUEUE YES"));
   const std::regex required(" {12}[0-9]+\\.00 sec\\. required");
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return std::regex_match(line, required); }),
             2);
