@@ -128,10 +128,22 @@ Widget* field_as(int field) {
   return qobject_cast<Widget*>(field_widget(field));
 }
 
-std::string shortest_text(double value) {
+// The shortest text that reads back as the same value, in its precision.
+template <class Number>
+std::string shortest_text(Number value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+enum class Precision { kSingle, kDouble };
+
+// The text shown for a number: through the display format when there is one
+// and a formatter is installed, else the shortest text of its precision.
+QString number_text(const QString& format, double value, Precision precision) {
+  if (format.isEmpty() || !display_formatter)
+    return to_qt(precision == Precision::kSingle ? shortest_text(static_cast<float>(value)) : shortest_text(value));
+  return to_qt(display_text(from_qt(format), value));
 }
 
 // Reads a number the user typed; Fortran's D exponent is accepted. 0 when
@@ -331,7 +343,7 @@ QString format_of(QWidget* widget, const std::string& format) {
   return format.empty() ? widget->property(kFormatProperty).toString() : to_qt(format);
 }
 
-void put_number(int field, double value, const std::string& format) {
+void put_number(int field, double value, const std::string& format, Precision precision) {
   QWidget* widget = field_widget(field);
   if (widget == nullptr) return;
   ProgrammaticChange quiet;
@@ -342,7 +354,7 @@ void put_number(int field, double value, const std::string& format) {
     spin->setValue(static_cast<int>(std::lround(value)));
     value = spin->value();
   } else {
-    const QString text = to_qt(display_text(from_qt(format_of(widget, format)), value));
+    const QString text = number_text(format_of(widget, format), value, precision);
     if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
     else return;
@@ -382,11 +394,11 @@ QString column_format(int grid, int column, const std::string& format) {
   return column >= 1 && column <= formats.size() ? formats[column - 1].trimmed() : QString();
 }
 
-void put_cell_number(int grid, int column, int row, double value, const std::string& format) {
+void put_cell_number(int grid, int column, int row, double value, const std::string& format, Precision precision) {
   QTableWidgetItem* item = cell(grid, column, row);
   if (item == nullptr) return;
   ProgrammaticChange quiet;
-  const QString text = to_qt(display_text(from_qt(column_format(grid, column, format)), value));
+  const QString text = number_text(column_format(grid, column, format), value, precision);
   item->setText(text);
   item->setData(kKeptValueRole, value);
   item->setData(kKeptTextRole, text);
@@ -626,9 +638,13 @@ int get_field_integer(int field) {
   return parse_integer(to_qt(get_field_text(field)));
 }
 
-void put_field_real(int field, float value, const std::string& format) { put_number(field, value, format); }
+void put_field_real(int field, float value, const std::string& format) {
+  put_number(field, value, format, Precision::kSingle);
+}
 float get_field_real(int field) { return static_cast<float>(get_field_double(field)); }
-void put_field_double(int field, double value, const std::string& format) { put_number(field, value, format); }
+void put_field_double(int field, double value, const std::string& format) {
+  put_number(field, value, format, Precision::kDouble);
+}
 
 double get_field_double(int field) {
   QWidget* widget = field_widget(field);
@@ -862,7 +878,7 @@ int get_grid_cell_integer(int grid, int column, int row) {
 }
 
 void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format) {
-  put_cell_number(grid, column, row, value, format);
+  put_cell_number(grid, column, row, value, format, Precision::kSingle);
 }
 
 float get_grid_cell_real(int grid, int column, int row) {
@@ -870,7 +886,7 @@ float get_grid_cell_real(int grid, int column, int row) {
 }
 
 void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format) {
-  put_cell_number(grid, column, row, value, format);
+  put_cell_number(grid, column, row, value, format, Precision::kDouble);
 }
 
 double get_grid_cell_double(int grid, int column, int row) { return get_cell_number(grid, column, row); }

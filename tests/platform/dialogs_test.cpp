@@ -124,6 +124,11 @@ TEST_F(Dialogs, UnformattedDoubleShowsAShortestRoundTrip) {
   EXPECT_EQ(get_field_text(kDose), "0.1");
   put_field_double(kCount, 1e-300);
   EXPECT_EQ(get_field_text(kCount), "1e-300");
+  put_field_real(kRate, 0.1f);  // single precision shows as itself
+  EXPECT_EQ(get_field_text(kRate), "0.1");
+  EXPECT_EQ(get_field_real(kRate), 0.1f);
+  put_grid_cell_real(kGrid, 6, 1, 0.3f);
+  EXPECT_EQ(get_grid_cell_text(kGrid, 6, 1), "0.3");
 }
 
 TEST_F(Dialogs, FieldsOfEveryKindRoundTrip) {
