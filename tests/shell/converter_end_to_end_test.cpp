@@ -1,0 +1,106 @@
+// The real program with a command file that reads and writes through the
+// installed delimited-text converters and a converter that fails, and the
+// replay of the command history it leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "converter_fixture.h"
+#include "platform/process.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+// A scratch root whose system folder holds the installed converters and
+// "Broken", whose status file says it failed; its data folder holds the
+// series as delimited text and as a native file.
+struct converter_root {
+  fs::path root = testing_shell::fresh_scratch_folder();
+  converter_root() {
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "system");
+    const fs::path installed = fs::path(TERVALIX_BIN_DIR) / "system";
+    for (const char* name : {"text_import.cvt", "text_import.ini", "text_export.cvt", "text_export.ini"})
+      fs::copy_file(installed / name, root / "system" / name);
+    write_text(root / "system" / "tervalix.ini",
+               read_text(installed / "tervalix.ini") + "import Broken broken.cvt cannot read anything\n");
+    testing_support::write_script((root / "system" / "broken.cvt").string(),
+                                  "printf 'ERROR: this converter cannot read anything\\n' > \"$(sed -n 3p \"$1\")\"\n");
+    write_text(root / "system" / "broken.ini", "1 0 0 0\n");
+    write_text(data("series.csv"), testing_shell::kSeriesText);
+    write_text(data("series.dat"), testing_shell::kSeriesNative);
+  }
+  ~converter_root() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path data(const std::string& name) const { return root / "data" / name; }
+
+  int run(const std::string& command_file) const {
+    ProcessRequest request;
+    request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", data(command_file).string()};
+    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen", "TERVALIX_SEED=1"};
+    request.time_limit_seconds = 120;
+    const ProcessResult result = run_program(request);
+    EXPECT_TRUE(result.started) << result.error;
+    return result.exit_code;
+  }
+};
+
+// A native file's lines without those that name the file.
+std::vector<std::string> without_names(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines)
+    if (line.find("FILENAME") == std::string::npos && line.find("HANDLE") == std::string::npos) kept.push_back(line);
+  return kept;
+}
+
+TEST(ConverterEndToEnd, ImportExportFailureAndReplay) {
+  converter_root first;
+  write_text(first.data("run.bat"),
+             "SAVE_AS_CMD history.bat\nSAVE_AS_LOG first.log\n"
+             "READ_Broken\nan answer\n<EOF>\n"
+             "WRITE_NATIVE after_broken.dat\n"
+             "READ_NATIVE series.dat\nWRITE_NATIVE native_copy.dat\n"
+             "READ_Text\nseries.csv\n0\n1\n1\n2\n3\n4\n<EOF>\n"
+             "WRITE_NATIVE imported_copy.dat\n"
+             "WRITE_Text\nexported.txt\n3\n1\n<EOF>\n");
+  EXPECT_EQ(first.run("run.bat"), 0);
+
+  const std::vector<std::string> log = read_lines(first.data("first.log"));
+  EXPECT_TRUE(contains(log, "  broken.cvt: ERROR: this converter cannot read anything"));
+  EXPECT_TRUE(contains(log, "READ FAILED"));
+  EXPECT_TRUE(contains(log, "WRITE_NATIVE IGNORED: NO DATA SET IS LOADED"));  // the failed import added no set
+  EXPECT_FALSE(fs::exists(first.data("after_broken.dat")));
+
+  // The imported set equals the native file of the same data.
+  ASSERT_TRUE(fs::exists(first.data("imported_copy.dat")));
+  EXPECT_EQ(without_names(read_lines(first.data("imported_copy.dat"))),
+            without_names(read_lines(first.data("native_copy.dat"))));
+  EXPECT_TRUE(contains(read_lines(first.data("imported_copy.dat")), "!HANDLE = series.csv"));
+  const std::vector<std::string> exported = read_lines(first.data("exported.txt"));
+  ASSERT_EQ(exported.size(), 6u);
+  EXPECT_EQ(exported[0], "Time\tConcentration\tUncertainty\tReplicates");
+  EXPECT_EQ(exported[3], "20.0000000\t7.48000002\t0.474000007\t1");
+
+  // The history replays without dialogs and writes the same files.
+  converter_root second;
+  fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
+  EXPECT_EQ(second.run("replay.bat"), 0);
+  for (const char* written : {"native_copy.dat", "imported_copy.dat", "exported.txt"}) {
+    ASSERT_TRUE(fs::exists(second.data(written))) << written;
+    EXPECT_EQ(read_text(second.data(written)), read_text(first.data(written))) << written;
+  }
+  const std::vector<std::string> replay_log = read_lines(second.data("first.log"));
+  EXPECT_TRUE(contains(replay_log, "  text_import.cvt: Converted 5 samples."));
+  EXPECT_TRUE(contains(replay_log, "  text_export.cvt: Wrote 5 samples."));
+}
+
+}  // namespace
+}  // namespace tervalix
