@@ -231,6 +231,7 @@ bool job_was_aborted(const std::string& job_log, bool template_names_log) {
 // Runs one job in a further instance of the program; false when the run
 // must end (a close request, an aborted job).
 bool run_local_job(const queue_run& run, const std::string& job_log, bool template_names_log) {
+  delete_file(job_log);  // a log left by an earlier run is never taken for this job's
   const auto start = std::chrono::steady_clock::now();
   const ProcessResult result = run_program_instance(program_path(), run.job_file, ROOT_FOLDER());
   if (!result.started) WRITE_LOG_LINE("   The job could not be started: " + result.error);

@@ -30,7 +30,8 @@ ProcessResult run_program_instance(const std::string& program, const std::string
   // A seed fixed for this instance would give the new one the same scratch
   // names in the same temp folder: it draws its own.
   request.environment = {"KZW_ARG0=" + program, "TERVALIX_SEED="};
-  return run_and_wait(request, working_folder, true);
+  // The instance shows its own window; no terminal is wrapped around it.
+  return run_and_wait(request, working_folder, false);
 }
 
 std::string shell_quoted(const std::string& text) {

@@ -109,6 +109,26 @@ TEST(BatchQueueRun, AnAbortedJobEndsTheRun) {
   EXPECT_FALSE(testing_shell::contains(log, "      j3"));
 }
 
+// A job that ends before it saves its log leaves no log to scan: an old log
+// of the same name is not taken for its own.
+TEST(BatchQueueRun, ALogLeftByAnEarlierRunIsNotScanned) {
+  queue_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("stale.log"), "Aborted by the user\n");
+  write_text(program.data("exit.bat"), "EXIT\n");
+  write_text(program.data("early.tpl"), "@%1\nSAVE_AS_LOG " + data + "stale.log\n");
+  write_text(program.data("jobs.par"), data + "exit.bat\n" + data + "exit.bat\n");
+  write_text(program.data("run.bat"), "Queue\n" + data + "early.tpl\n" + data + "jobs.par\nSAVE_AS_LOG " + data +
+                                          "queue.log\nEXIT\n");
+  program.run("run.bat");
+  const auto log = read_lines(program.data("queue.log"));
+  EXPECT_FALSE(testing_shell::contains(log, "Aborted by the user"));
+  const std::regex required(" {12}[0-9]+\\.00 sec\\. required");
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return std::regex_match(line, required); }),
+            2);
+  EXPECT_FALSE(fs::exists(program.data("stale.log")));
+}
+
 // Starts the queue runner on the list twice at once and waits for both.
 void run_two_runners(const fs::path& job_list, const fs::path& queue) {
   std::vector<std::string> entries;
