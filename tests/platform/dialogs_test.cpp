@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/qt_internal.h"
+#include "session/edit_format.h"
 
 namespace tervalix {
 namespace {
@@ -106,6 +107,25 @@ TEST_F(Dialogs, FormattedDoubleKeepsItsFullValue) {
   EXPECT_EQ(get_field_double(kText), value);
   put_field_real(kRate, 3.14159274f);
   EXPECT_EQ(get_field_real(kRate), 3.14159274f);
+}
+
+TEST_F(Dialogs, DisplayFormatShowsFortranTexts) {
+  // The program's formatter, as the shell installs it; the texts are
+  // gfortran's (reference/display_format.f90).
+  set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });
+  struct Case {
+    double value;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0.1234567890123456789, "0.12346"}, Case{123456.789, "1.23457E+05"},
+                        Case{-2.5e-7, "-2.50000E-07"}}) {
+    put_field_double(kDose, c.value);
+    EXPECT_EQ(get_field_text(kDose), c.shown);
+    EXPECT_EQ(get_field_double(kDose), c.value);
+    put_grid_cell_double(kGrid, 1, 1, c.value);
+    EXPECT_EQ(get_grid_cell_text(kGrid, 1, 1), c.shown);
+    EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), c.value);
+  }
 }
 
 TEST_F(Dialogs, EditedTextReplacesTheKeptValue) {
