@@ -70,6 +70,13 @@ std::string joined_lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Writes a file of the run; a failure is logged and ends the run.
+bool write_run_file(const std::string& path, const std::vector<std::string>& lines) {
+  if (write_file_atomically(path, joined_lines(lines))) return true;
+  WRITE_LOG_LINE("   The file " + path + " could not be written");
+  return false;
+}
+
 std::string scratch_name(const std::string& extension) {
   const std::string name = TEMP_FOLDER() + RANDOM_NAME_20() + extension;
   WRITE_KILL_FILE_LINE(name);
@@ -247,10 +254,11 @@ bool run_local_job(const queue_run& run, const std::string& job_log, bool templa
 bool queue_job(const queue_run& run, const std::string& job_name, const std::vector<std::string>& lines) {
   const std::string job_file = TEMP_FOLDER() + job_name + ".bat";
   const std::string queue_job_file = TEMP_FOLDER() + job_name + "_.bat";
-  write_file_atomically(job_file, joined_lines(lines));
-  if (!place_in_queue(job_file, settings.queue_folder)) return false;
-  write_file_atomically(queue_job_file, joined_lines(queue_job_file_lines(job_name + ".bat", PROGRAM_BASE_NAME())));
-  if (!place_in_queue(queue_job_file, settings.queue_folder)) return false;
+  if (!write_run_file(job_file, lines) || !place_in_queue(job_file, settings.queue_folder)) return false;
+  if (!write_run_file(queue_job_file, queue_job_file_lines(job_name + ".bat", PROGRAM_BASE_NAME())) ||
+      !place_in_queue(queue_job_file, settings.queue_folder)) {
+    return false;
+  }
   APPEND_LINE_TO_FILE(run.job_list, job_list_line(job_name + "_.bat"));
   return true;
 }
@@ -275,7 +283,7 @@ bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lin
     if (settings.use_queue) {
       if (!queue_job(run, "BQ_" + RANDOM_NAME_20(), lines)) return false;
     } else {
-      write_file_atomically(run.job_file, joined_lines(lines));
+      if (!write_run_file(run.job_file, lines)) return false;
       if (run.test) EDIT_TEXT_FILE(run.job_file, 1);
       if (!run_local_job(run, job_log, template_names_log)) return false;
     }
@@ -304,7 +312,7 @@ void run_queue(bool test) {
   change_folder(ROOT_FOLDER());
   if (settings.use_queue) {
     run.job_list = scratch_name(".lst");
-    write_file_atomically(run.job_list, "");
+    if (!write_run_file(run.job_list, {})) return;
   } else {
     run.job_file = scratch_name(".bat");
   }
