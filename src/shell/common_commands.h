@@ -28,6 +28,17 @@ int HANDLE_SAVE_SESSION_FILE_AS(int& event_type, Event& event_message, std::stri
 int HANDLE_RESET(int& event_type, Event& event_message, std::string& command_text);
 int HANDLE_SELECT_DATA_SET(int& event_type, Event& event_message, std::string& command_text);
 
+// The commands on the graph in the main window: edit its source, print it,
+// save it as a graphics command file, export it, copy it to the clipboard,
+// load a graphics file, step to the next or previous graph.
+int HANDLE_EDIT_GRAPHICS_FILE(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_PRINT_GRAPH(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_SAVE_GRAPH_ASCII(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_EXPORT_GRAPH(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_COPY_GRAPH_TO_CLIPBOARD(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_LOAD_GRAPHICS_FILE(int& event_type, Event& event_message, std::string& command_text);
+int HANDLE_STEP_GRAPH(int& event_type, Event& event_message, std::string& command_text);
+
 // Reading and writing data files (native mode and CSV).
 int READ_DATA_FILE(int& event_type, Event& event_message, std::string& command_text);
 int WRITE_DATA_FILE(int& event_type, Event& event_message, std::string& command_text);

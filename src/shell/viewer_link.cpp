@@ -2,6 +2,7 @@
 // dispatcher's pass reads as the steps it takes.
 #include "shell/viewer_link.h"
 
+#include "graphics/crosshair.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_defines.h"
 #include "graphics/grf_viewer.h"
@@ -36,9 +37,13 @@ bool shell_apply_graph_option(int item_id) {
   return true;
 }
 
-// The crosshair readout comes with the viewer's crosshair commands; until
-// then a mouse move over the graph changes nothing.
-void shell_track_crosshair(int /*x*/, int /*y*/) {}
+// A pointer move over the graph shows its data coordinates; the window and
+// values matter only to the analyses' own mouse handling.
+void shell_track_crosshair(int x, int y) {
+  float x_value = 0.0f, y_value = 0.0f;
+  int window = 0;
+  TRACK_CROSSHAIR(x, y, x_value, y_value, window);
+}
 
 void shell_reset_viewer() { RESET_GRAPHICS_VIEWER(); }
 

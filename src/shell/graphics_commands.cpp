@@ -1,0 +1,156 @@
+// The shell's commands on the graph shown in the main window: load a graphics
+// file, step to the next or previous graph, edit its source, print it, save it
+// as a graphics command file, export it (PostScript, PCX/BMP/PNG, metafile)
+// or copy it to the clipboard. Each records its replayable line in the
+// session command file and logs what it did; the work itself is the viewer's.
+#include <algorithm>
+#include <vector>
+
+#include "graphics/graph_export.h"
+#include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/common_commands.h"
+
+namespace tervalix {
+
+namespace {
+
+bool is_graph_item(const Event& event_message, const std::vector<int>& ids) {
+  return std::find(ids.begin(), ids.end(), event_message.value1) != ids.end();
+}
+
+void save_graph_ascii(const std::string& name) {
+  WRITE_COMMAND_FILE_LINE("SAVE_GRF_ASCII " + name);
+  WRITE_LOG_LINE("SAVE THE GRAPHICS AS ASCII " + name);
+  if (!SAVE_GRF(name)) WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED OR " + name + " CANNOT BE WRITTEN");
+}
+
+void save_graph_ascii_from_dialog() {
+  FileDialogRequest request;
+  request.kind = FileDialogRequest::kSave;
+  request.title = "Select a name for the ASCII Graphics file";
+  request.filters = "ASCII Graphic Files (*.grf)|*.grf|All Files (*.*)|*.*|";
+  request.default_name = WORKING_FOLDER() + "*.grf";
+  request.confirm_overwrite = true;
+  const std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  if (!chosen.empty()) save_graph_ascii(chosen.front());
+}
+
+// 1 when the graphics file was loaded; a failed load is logged and passed on.
+int load_result(int failed) {
+  if (failed == 0) return 1;
+  WRITE_LOG_LINE("READ FAILED");
+  return 0;
+}
+
+void record_load(const std::string& name) {
+  WRITE_COMMAND_FILE_LINE("LOAD_GRAF " + name);
+  WRITE_LOG_LINE("LOAD A GRAPHIC FILE " + name);
+}
+
+}  // namespace
+
+int HANDLE_EDIT_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
+  if (!is_graph_item(event_message, {40048, 40037})) return 0;
+  WRITE_COMMAND_FILE_LINE("!EDIT_GRF ");
+  WRITE_LOG_LINE("GRAPHIC FILE EDITED");
+  const int dialog = current_dialog();
+  EDIT_GRF_FILE();
+  if (dialog != 0 && select_dialog(dialog)) show_dialog();
+  return 1;
+}
+
+int HANDLE_PRINT_GRAPH(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  if (!is_graph_item(event_message, {40042, 40051, 40108}) && !starts_with_keyword(command_text, "PRINT_GRAF"))
+    return 0;
+  WRITE_COMMAND_FILE_LINE("PRINT_GRAF");
+  WRITE_LOG_LINE("GRAPHIC FILE PRINTED");
+  PRINT_PLOT();
+  return 1;
+}
+
+int HANDLE_SAVE_GRAPH_ASCII(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  if (is_graph_item(event_message, {40040, 40050, 40103})) {
+    save_graph_ascii_from_dialog();
+    return 1;
+  }
+  if (!starts_with_keyword(command_text, "SAVE_GRF_ASCII")) return 0;
+  const std::string name = text_after_keyword(command_text, 14);
+  if (!name.empty()) save_graph_ascii(name);
+  return 1;
+}
+
+int HANDLE_EXPORT_GRAPH(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
+  struct export_item {
+    std::vector<int> items;
+    int driver;
+    const char* log_line;
+  };
+  static const export_item kExports[] = {
+      {{40043, 40053}, kPostScriptDriver, "SAVE THE GRAPHICS AS POSTSCRIPT "},
+      {{40059}, kBitmapDriver, "SAVE THE GRAPHICS AS PCX/BMP/PNG "},
+      {{40044, 40054}, kMetafileDriver, "SAVE THE GRAPHICS AS WMF "},
+  };
+  for (const export_item& item : kExports) {
+    if (!is_graph_item(event_message, item.items)) continue;
+    WRITE_LOG_LINE(item.log_line);
+    HC_PLOT(item.driver, 0);
+    return 1;
+  }
+  return 0;
+}
+
+int HANDLE_COPY_GRAPH_TO_CLIPBOARD(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  if (!is_graph_item(event_message, {40041, 40052, 40104}) && !starts_with_keyword(command_text, "SAVE_GRF_CLIP"))
+    return 0;
+  WRITE_COMMAND_FILE_LINE("SAVE_GRF_CLIP ");
+  WRITE_LOG_LINE("SAVE THE GRAPHICS TO CLIPBOARD ");
+  HC_PLOT(kMetafileDriver, 1);
+  return 1;
+}
+
+int HANDLE_LOAD_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  if (is_graph_item(event_message, {40038, 40102})) {
+    std::string name;
+    int failed = 0;
+    SHOW_GRF_FILE(name, failed);
+    record_load(trim(name));
+    return load_result(failed);
+  }
+  if (!starts_with_keyword(command_text, "LOAD_GRAF")) return 0;
+  std::string name = text_after_keyword(command_text, 9);
+  if (name.empty()) return 0;
+  record_load(name);
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
+  return load_result(failed);
+}
+
+int HANDLE_STEP_GRAPH(int& /*event_type*/, Event& event_message, std::string& command_text) {
+  struct step {
+    std::vector<int> items;
+    const char* keyword;
+    const char* log_line;
+    void (*show)();
+  };
+  static const step kSteps[] = {
+      {{40045, 40101}, "NEXT_GRAPH", "PROCEED TO THE NEXT GRAPH", NEXT_GRAPH_SHOW},
+      {{40046, 40109}, "PREVIOUS_GRAPH", "PROCEED TO THE PREVIOUS GRAPH", PREVIOUS_GRAPH_SHOW},
+  };
+  for (const step& s : kSteps) {
+    if (!is_graph_item(event_message, s.items) && !starts_with_keyword(command_text, s.keyword)) continue;
+    WRITE_COMMAND_FILE_LINE(std::string(s.keyword) + " ");
+    WRITE_LOG_LINE(s.log_line);
+    s.show();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,175 @@
+// The shell's graphics commands: their command-line and menu forms, what
+// they record and log, and a command file run by the real program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "graphics/grf_viewer.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "platform/process.h"
+#include "platform/questions.h"
+#include "scratch_session.h"
+#include "session/folders.h"
+#include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_text;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+// Two graphs; the second draws a line.
+constexpr const char* kTwoGraphs = "ALLOCATE\n12.3 11\nclose\nALLOCATE\n12.3 11\nVECTOR\n0 0 1 1\nclose\n";
+
+class GraphicsCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_main_program();
+    reset_questions();
+    load_main_menu(30001);
+    INIT_GRAPHICS_VIEWER();
+    change_folder(WORKING_FOLDER());
+    write_text(WORKING_FOLDER() + "two.grf", kTwoGraphs);
+  }
+  void TearDown() override {
+    reset_main_program();
+    change_folder(start_folder);
+  }
+
+  // Runs the lines as a command file; returns the command texts handed back.
+  std::vector<std::string> returned_lines(const std::string& lines) {
+    write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
+    EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+    std::vector<std::string> returned;
+    for (;;) {
+      int type = 0;
+      Event message;
+      std::string text;
+      HANDLE_COMMON_EVENT(type, message, text);
+      if (text == "END_OF_TEST") return returned;
+      returned.push_back(text);
+    }
+  }
+
+  // Posts a menu item and returns the event the dispatcher hands back after
+  // it (a key posted behind the item when the item is consumed).
+  Event after_menu_item(int item) {
+    Event menu;
+    menu.kind = kEventMenuSelect;
+    menu.value1 = item;
+    post_event(menu);
+    Event key;
+    key.kind = kEventKey;
+    post_event(key);
+    int type = 0;
+    Event message;
+    std::string text;
+    HANDLE_COMMON_EVENT(type, message, text);
+    if (message.kind == kEventMenuSelect) HANDLE_COMMON_EVENT(type, key, text);
+    return message;
+  }
+
+  std::string start_folder = current_folder();
+  scratch_session session;
+};
+
+TEST_F(GraphicsCommands, CommandLinesLoadStepSaveAndRecordTheirLines) {
+  const auto returned = returned_lines(
+      "PRINT_GRAF now\nSAVE_GRF_CLIP\nLOAD_GRAF\nLOAD_GRAF missing.grf\nSAVE_GRF_ASCII\n"
+      "LOAD_GRAF two.grf\nNEXT_GRAPH\nSAVE_GRF_ASCII second.grf\nPREVIOUS_GRAPH\nLOAD_GRAFX two.grf\n");
+  const std::vector<std::string> expected = {"LOAD_GRAF", "LOAD_GRAF missing.grf", "LOAD_GRAF two.grf",
+                                             "LOAD_GRAFX two.grf"};
+  EXPECT_EQ(returned, expected);
+  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 1);
+  EXPECT_NE(read_text(WORKING_FOLDER() + "second.grf").find("VECTOR"), std::string::npos);
+
+  const auto commands = session.command_lines();
+  for (const char* line : {"PRINT_GRAF", "SAVE_GRF_CLIP", "LOAD_GRAF missing.grf", "LOAD_GRAF two.grf",
+                           "NEXT_GRAPH", "SAVE_GRF_ASCII second.grf", "PREVIOUS_GRAPH"})
+    EXPECT_TRUE(contains(commands, line)) << line;
+  EXPECT_FALSE(contains(commands, "LOAD_GRAF"));
+  EXPECT_FALSE(contains(commands, "SAVE_GRF_ASCII"));
+  const auto log = session.log_lines();
+  for (const char* line : {"GRAPHIC FILE PRINTED", "SAVE THE GRAPHICS TO CLIPBOARD", "LOAD A GRAPHIC FILE missing.grf",
+                           "READ FAILED", "LOAD A GRAPHIC FILE two.grf", "PROCEED TO THE NEXT GRAPH",
+                           "SAVE THE GRAPHICS AS ASCII second.grf", "PROCEED TO THE PREVIOUS GRAPH"})
+    EXPECT_TRUE(contains(log, line)) << line;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "READ FAILED"), 1);
+}
+
+TEST_F(GraphicsCommands, MenuItemsAskForFilesAndRecordWhatTheyDid) {
+  // A cancelled load dialog records the bare keyword and is handed back.
+  queue_file_answer("");
+  EXPECT_EQ(after_menu_item(40038).value1, 40038);
+  EXPECT_TRUE(contains(session.command_lines(), "LOAD_GRAF"));
+  EXPECT_TRUE(contains(session.log_lines(), "LOAD A GRAPHIC FILE"));
+  EXPECT_TRUE(contains(session.log_lines(), "READ FAILED"));
+
+  queue_file_answer(WORKING_FOLDER() + "two.grf");
+  EXPECT_EQ(after_menu_item(40102).value1, 40102);
+  EXPECT_EQ(GRF_LOADED(), 1);
+  EXPECT_TRUE(contains(session.command_lines(), "LOAD_GRAF " + WORKING_FOLDER() + "two.grf"));
+
+  const std::string saved = WORKING_FOLDER() + "saved.grf";
+  queue_file_answer(saved);
+  EXPECT_EQ(after_menu_item(40040).kind, kEventKey);
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_TRUE(contains(session.command_lines(), "SAVE_GRF_ASCII " + saved));
+
+  // The exports log their line and record nothing; the options dialog is cancelled.
+  const auto recorded = session.command_lines().size();
+  queue_box_answer(kAnswerCancel);
+  EXPECT_EQ(after_menu_item(40053).kind, kEventKey);
+  EXPECT_TRUE(contains(session.log_lines(), "SAVE THE GRAPHICS AS POSTSCRIPT"));
+  EXPECT_EQ(session.command_lines().size(), recorded);
+}
+
+TEST(GraphicsCommandFile, TheProgramLoadsStepsSavesAndExits) {
+  scratch_session root;
+  const fs::path data = root.root / "data";
+  fs::create_directories(data);
+  write_text(data / "two.grf", kTwoGraphs);
+  write_text(data / "run.bat",
+             "SAVE_AS_CMD graph_session.bat\nSAVE_AS_LOG graph_session.log\n"
+             "LOAD_GRAF two.grf\nNEXT_GRAPH\nSAVE_GRF_ASCII second.grf\nEXIT\n");
+  ProcessRequest request;
+  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", (data / "run.bat").string()};
+  request.environment = {"KZW_ARG0=" + (root.root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
+                         "TERVALIX_SEED=1"};
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exit_code, 0);
+
+  std::vector<std::string> commands = testing_shell::read_lines(data / "graph_session.bat");
+  ASSERT_FALSE(commands.empty());
+  commands.erase(commands.begin());  // the dated header
+  std::erase_if(commands, [](const std::string& line) { return line.rfind("Algorithm ", 0) == 0; });
+  const std::vector<std::string> expected = {"!cmd file = " + (data / "run.bat").string(),
+                                             "SAVE_AS_CMD graph_session.bat",
+                                             "SAVE_AS_LOG graph_session.log",
+                                             "LOAD_GRAF two.grf",
+                                             "NEXT_GRAPH",
+                                             "SAVE_GRF_ASCII second.grf",
+                                             "EXIT"};
+  EXPECT_EQ(commands, expected);
+  const auto log = testing_shell::read_lines(data / "graph_session.log");
+  auto from = log.begin();
+  for (const char* line : {"LOAD A GRAPHIC FILE two.grf", "PROCEED TO THE NEXT GRAPH",
+                           "SAVE THE GRAPHICS AS ASCII second.grf"}) {
+    from = std::find(from, log.end(), line);
+    ASSERT_NE(from, log.end()) << "missing or out of order: " << line;
+  }
+  EXPECT_NE(read_text(data / "second.grf").find("VECTOR"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tervalix
