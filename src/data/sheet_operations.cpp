@@ -166,6 +166,8 @@ double sheet_cell_value(const data_point& point, sheet_field field, int row_numb
   return real_field(point, field);
 }
 
+float& sheet_real_field(data_point& point, sheet_field field) { return real_field(point, field); }
+
 sheet_message sheet_average(data_set_record& record, std::vector<data_point>& points, int bin_size) {
   const int b = bin_size;
   if (b < 1) return refusal("*** Bin Size Must Be At Least 1");

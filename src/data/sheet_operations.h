@@ -35,6 +35,9 @@ std::vector<sheet_column> sheet_column_list(const data_set_record& record);
 // count from 1), the field's value otherwise.
 double sheet_cell_value(const data_point& point, sheet_field field, int row);
 
+// The field of a point behind a real column (X, Y, DY, FX1 .. FX4).
+float& sheet_real_field(data_point& point, sheet_field field);
+
 // What an operation reports: nothing when it was done, else a message for a
 // box with an OK button, and the box's title. A refused operation changes
 // nothing; an Evaluate stopped by an evaluation error keeps the rows it

@@ -1,0 +1,421 @@
+// The data spreadsheet's dialog and its event loop, nested in the driver that
+// offered the opening event. The working copy (sheet record and points) is
+// shown in grid 1007; every event is taken through HANDLE_COMMON_EVENT so the
+// common commands keep working, and the sheet routes what is left over: the
+// write-back, the closing, a change of the current set, the data operations
+// and the crop limits dragged in the sheet's graph.
+//
+// The grid keeps full values behind its "(1pG15.5)" texts, and the working
+// copy is taken from the grid only where the user changed a cell, so a pass
+// through the sheet never rounds the data. Each such edit is recorded as the
+// Evaluate command the user could have typed ("CONC(3) = 5.5"), so that
+// replaying the session history gives the data the session gave.
+#include "shell/data_spreadsheet.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "data/data_store.h"
+#include "data/sheet_operations.h"
+#include "graphics/crosshair.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/number_reader.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
+#include "shell/spreadsheet_plot.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kSpreadsheetItem = 40062;
+constexpr int kSheetDialog = 128;
+constexpr int kGrid = 1007;
+constexpr int kFormulaField = 1019;
+constexpr int kAcceptButton = 1066;
+constexpr int kEvaluateButton = 1067;
+constexpr int kAverageButton = 1069;
+constexpr int kBinSizeField = 1006;
+constexpr int kSelectButton = 1070;
+constexpr int kSelectStepField = 1071;
+constexpr int kSelectStartField = 1072;
+constexpr int kFinishButton = 1073;
+constexpr int kCropButton = 1080;
+constexpr int kShuffleButton = 1090;
+constexpr int kCorruptButton = 1111;
+constexpr int kCorruptPercentField = 1110;
+constexpr const char* kRealFormat = "(1pG15.5)";
+
+struct sheet_state {
+  int set = 0;  // the data set shown
+  data_set_record record;
+  std::vector<data_point> points;  // element i - 1 is grid row i
+  std::vector<sheet_column> columns;
+  int previous_dialog = 0;
+  // The crosshair reading of the last mouse-button press.
+  float press_x = 0.0f;
+  int press_window = 0;
+};
+
+sheet_state sheet;
+
+// Appends a line, trailing blanks removed, to the session log and history.
+void record_line(const std::string& line) {
+  const std::string text = trim_right(line);
+  WRITE_LOG_LINE(text);
+  WRITE_COMMAND_FILE_LINE(text);
+}
+
+int row_count() { return sheet.record.NUMBER_OF_POINTS; }
+
+// The grid rows that show points: the grid holds at most its row limit.
+int shown_rows() { return std::min(row_count(), grid_rows(kGrid)); }
+
+data_point& sheet_row(int i) { return sheet.points[static_cast<std::size_t>(i - 1)]; }
+
+bool same_point(const data_point& a, const data_point& b) {
+  return a.Y == b.Y && a.DY == b.DY && a.X == b.X && a.REPS == b.REPS && a.FX1 == b.FX1 && a.FX2 == b.FX2 &&
+         a.FX3 == b.FX3 && a.FX4 == b.FX4;
+}
+
+// ---- Building the sheet ----
+
+// Writes the row numbers and every point-field cell from the working copy.
+void fill_grid() {
+  set_grid_rows(kGrid, row_count());
+  for (int i = 1; i <= shown_rows(); ++i) put_grid_cell_integer(kGrid, 1, i, i);
+  for (std::size_t k = 1; k < sheet.columns.size(); ++k) {
+    const sheet_column& column = sheet.columns[k];
+    const int grid_column = static_cast<int>(k) + 1;
+    for (int i = 1; i <= shown_rows(); ++i) {
+      if (column.is_real) {
+        put_grid_cell_real(kGrid, grid_column, i, sheet_real_field(sheet_row(i), column.field), kRealFormat);
+      } else {
+        put_grid_cell_integer(kGrid, grid_column, i, sheet_row(i).REPS);
+      }
+    }
+  }
+  set_grid_column_state(kGrid, 1, FieldState::kReadOnly);
+}
+
+void show_sheet_dialog() {
+  set_dialog_title("SpreadSheet -- " + trim_right(sheet.record.HANDLE));
+  show_dialog(DialogShowKind::kModeless);
+}
+
+// Loads dialog 128 afresh (its fields back at their defaults) and shows the
+// working copy in it.
+void build_sheet() {
+  if (current_dialog() != 0) hide_dialog();
+  load_dialog(kSheetDialog);
+  put_field_text(kFormulaField, " ");
+  sheet.columns = sheet_column_list(sheet.record);
+  std::vector<GridColumnKind> kinds;
+  std::vector<std::string> labels;
+  for (const sheet_column& column : sheet.columns) {
+    kinds.push_back(column.is_real ? GridColumnKind::kReal : GridColumnKind::kInteger);
+    labels.push_back(column.title);
+  }
+  set_grid_column_layout(kGrid, kinds, labels);
+  fill_grid();
+  show_sheet_dialog();
+}
+
+// Takes a copy of the driver's set as the working copy.
+void load_set(const data_set_record& record, const std::vector<data_point>& points) {
+  sheet.set = CURRENT_DATA_SET();
+  const auto count = static_cast<std::size_t>(std::max(record.NUMBER_OF_POINTS, 0));
+  sheet.points.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min(count, points.size())));
+  sheet.points.resize(count);
+  sheet.record = record;
+}
+
+// ---- Cell edits ----
+
+// A number text that the formula reader turns back into exactly value.
+std::string exact_real_text(float value) {
+  char text[32];
+  const auto shortest = std::to_chars(text, text + sizeof text, value);
+  double read = 0.0;
+  std::from_chars(text, shortest.ptr, read);
+  if (static_cast<float>(read) == value) return std::string(text, shortest.ptr);
+  const auto nine_digits = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                         std::chars_format::general, 9);
+  return std::string(text, nine_digits.ptr);
+}
+
+// The Evaluate formula that sets one cell: an integer column stores the
+// integer part of value + 0.1, so a negative count is written as n - 0.5. A
+// one-letter label keeps a blank before the range, which would otherwise be
+// read as part of the name.
+std::string cell_formula(const sheet_column& column, int row, const data_point& point) {
+  const float real_value = static_cast<float>(sheet_cell_value(point, column.field, row));
+  const std::string value = column.is_real ? exact_real_text(real_value)
+                                           : std::to_string(point.REPS) + (point.REPS < 0 ? ".5" : "");
+  const std::string separator = column.title.size() < 2 ? " " : "";
+  return column.title + separator + "(" + std::to_string(row) + ") = " + value;
+}
+
+// Records an edit of one cell (the point before and after it) as the
+// Evaluate command that gives the same point on replay; an edit no formula
+// can reproduce (a label the formulas cannot name) is noted as not replayed.
+void record_cell_edit(const sheet_column& column, int row, const data_point& edited) {
+  const std::string formula = cell_formula(column, row, edited);
+  data_set_record record = sheet.record;
+  std::vector<data_point> replayed = sheet.points;
+  if (sheet_evaluate(record, replayed, formula).empty() && same_point(replayed[static_cast<std::size_t>(row - 1)], edited)) {
+    record_line("SPREADSHEET_FUNCTION");
+    record_line(formula);
+  } else {
+    record_line("!SPREADSHEET edit of " + column.title + " row " + std::to_string(row) + " is not replayed");
+  }
+}
+
+// Takes the cells the user changed into the working copy, recording each.
+void take_cell_edits() {
+  for (std::size_t k = 1; k < sheet.columns.size(); ++k) {
+    const sheet_column& column = sheet.columns[k];
+    const int grid_column = static_cast<int>(k) + 1;
+    for (int i = 1; i <= shown_rows(); ++i) {
+      data_point edited = sheet_row(i);
+      if (column.is_real) {
+        sheet_real_field(edited, column.field) = get_grid_cell_real(kGrid, grid_column, i);
+      } else {
+        edited.REPS = get_grid_cell_integer(kGrid, grid_column, i);
+      }
+      if (same_point(edited, sheet_row(i))) continue;
+      record_cell_edit(column, i, edited);
+      sheet_row(i) = edited;
+    }
+  }
+}
+
+// ---- Operations ----
+
+bool pressed(const Event& event, int button) { return event.kind == kEventPushButton && event.value1 == button; }
+
+// The argument line of a replayed command; its numbers are read one after
+// another, a missing or unreadable one as 0.
+int next_argument_integer(std::string& arguments) {
+  int value = 0;
+  next_integer(arguments, value);
+  return value;
+}
+
+float next_argument_real(std::string& arguments) {
+  float value = 0.0f;
+  next_real(arguments, value);
+  return value;
+}
+
+// An integer parameter: from its dialog field, or from the argument line of
+// a replayed command, then shown in the field.
+int integer_parameter(bool from_command, std::string& arguments, int field) {
+  if (!from_command) return get_field_integer(field);
+  const int value = next_argument_integer(arguments);
+  put_field_integer(field, value);
+  return value;
+}
+
+// Shows a refusal or fault of an operation; true when there was none.
+bool reported(const sheet_message& message) {
+  if (message.empty()) return true;
+  message_box(kButtonsOk, kIconExclamation, message.text, message.title);
+  return false;
+}
+
+void run_average(bool from_command) {
+  record_line("SPREADSHEET_AVERAGE");
+  std::string arguments = from_command ? NEXT_COMMAND_LINE() : "";
+  const int bin_size = integer_parameter(from_command, arguments, kBinSizeField);
+  record_line(format_values("(I6)", bin_size));
+  if (reported(sheet_average(sheet.record, sheet.points, bin_size))) fill_grid();
+}
+
+void run_select(bool from_command) {
+  record_line("SPREADSHEET_SELECT");
+  std::string arguments = from_command ? NEXT_COMMAND_LINE() : "";
+  const int step = integer_parameter(from_command, arguments, kSelectStepField);
+  const int first_row = integer_parameter(from_command, arguments, kSelectStartField);
+  record_line(format_values("(2I6)", step, first_row));
+  if (reported(sheet_select(sheet.record, sheet.points, step, first_row))) fill_grid();
+}
+
+void run_evaluate(bool from_command) {
+  record_line("SPREADSHEET_FUNCTION");
+  std::string formula;
+  if (from_command) {
+    formula = NEXT_COMMAND_LINE();
+    put_field_text(kFormulaField, formula);
+  } else {
+    formula = get_field_text(kFormulaField);
+  }
+  record_line(formula);
+  const sheet_message message = sheet_evaluate(sheet.record, sheet.points, formula);
+  fill_grid();  // an evaluation error keeps the rows evaluated before it
+  reported(message);
+}
+
+void run_shuffle() {
+  record_line("SPREADSHEET_SHUFFLE");
+  sheet_shuffle(sheet.record, sheet.points);
+  build_sheet();
+}
+
+void run_corrupt(bool from_command) {
+  std::string arguments = from_command ? NEXT_COMMAND_LINE() : "";
+  const int percent = integer_parameter(from_command, arguments, kCorruptPercentField);
+  record_line("SPREADSHEET_CORRUPT");
+  record_line(format_values("(I4)", percent));
+  if (reported(sheet_corrupt(sheet.record, sheet.points, percent))) build_sheet();
+}
+
+// Crops with the limits as the history records them (five significant
+// digits), so that a replay keeps exactly the rows the session kept.
+void run_crop(bool from_command) {
+  record_line("SPREADSHEET_CROP");
+  float crop_start = sheet.record.CROP_Start;
+  float crop_end = sheet.record.CROP_End;
+  if (from_command) {
+    std::string arguments = NEXT_COMMAND_LINE();
+    crop_start = next_argument_real(arguments);
+    crop_end = next_argument_real(arguments);
+  }
+  std::string limits = format_values("(1P,2G15.5)", crop_start, crop_end);
+  record_line(limits);
+  crop_start = next_argument_real(limits);
+  crop_end = next_argument_real(limits);
+  if (!reported(sheet_crop(sheet.record, sheet.points, crop_start, crop_end))) return;
+  fill_grid();
+  show_sheet_dialog();
+}
+
+// A drag in plot window 1 of the sheet's graph moves the nearer crop limit
+// to where the button was released.
+void take_mouse_press(const Event& event) {
+  float y = 0.0f;
+  TRACK_CROSSHAIR(event.x, event.y, sheet.press_x, y, sheet.press_window);
+}
+
+void take_mouse_release(const Event& event) {
+  float release_x = 0.0f, y = 0.0f;
+  int release_window = 0;
+  TRACK_CROSSHAIR(event.x, event.y, release_x, y, release_window);
+  if (sheet.press_window == 1 && release_window == 1) move_crop_limit(sheet.record, sheet.points, sheet.press_x, release_x);
+  sheet.press_window = 0;
+}
+
+// ---- The frame ----
+
+void open_sheet() {
+  record_line("SPREADSHEET");
+  enable_mouse_up_events(true);
+  enable_field_change_events(true);
+  sheet.previous_dialog = current_dialog();
+  set_spreadsheet_open(true);
+}
+
+void close_sheet() {
+  record_line("SPREADSHEET_FINISH");
+  set_spreadsheet_open(false);
+  if (select_dialog(kSheetDialog)) {
+    hide_dialog();
+    unload_dialog();
+  }
+  if (sheet.previous_dialog != 0 && select_dialog(sheet.previous_dialog)) show_dialog(DialogShowKind::kModeless, 0, 0);
+  sheet = sheet_state{};
+  enable_mouse_up_events(false);
+  enable_field_change_events(false);
+}
+
+// The driver's copy becomes the new current set, and the sheet shows it.
+void show_current_set(data_set_record& record, std::vector<data_point>& points) {
+  const int n = CURRENT_DATA_SET();
+  GET_DATA_SET_RECORD(record, n);
+  GET_DATA_SET_POINTS(n, points);
+  load_set(record, points);
+  build_sheet();
+}
+
+// Accept Changes: the working copy into the driver's copy and the store (the
+// record first, so the points go over the range it now holds).
+void write_back(data_set_record& record, std::vector<data_point>& points) {
+  record_line("SPREADSHEET_UPDATE");
+  record = sheet.record;
+  points = sheet.points;
+  const int n = CURRENT_DATA_SET();
+  if (!PUT_DATA_SET_RECORD(n, sheet.record) || !PUT_DATA_SET_POINTS(n, sheet.points)) {
+    WRITE_LOG_LINE("*** SPREADSHEET_UPDATE could not store the changes");
+  }
+}
+
+enum class pass_end { kNextPass, kClose };
+
+// Routes an event of the sheet's loop that no common handler took.
+pass_end route(const Event& event, const std::string& command_text, data_set_record& record,
+               std::vector<data_point>& points) {
+  auto is = [&](int button, const char* keyword) {
+    return pressed(event, button) || starts_with_keyword(command_text, keyword);
+  };
+  const bool from_command = event.kind == kEventCommandLine;
+  if (event.kind == kEventCloseRequest || is(kFinishButton, "SPREADSHEET_FINISH")) return pass_end::kClose;
+  take_cell_edits();
+  if (is(kAcceptButton, "SPREADSHEET_UPDATE")) {
+    write_back(record, points);
+  } else if (is(kAverageButton, "SPREADSHEET_AVERAGE")) {
+    run_average(from_command);
+  } else if (is(kSelectButton, "SPREADSHEET_SELECT")) {
+    run_select(from_command);
+  } else if (is(kEvaluateButton, "SPREADSHEET_FUNCTION")) {
+    run_evaluate(from_command);
+  } else if (event.kind == kEventMouseDown) {
+    take_mouse_press(event);
+  } else if (event.kind == kEventMouseUp) {
+    take_mouse_release(event);
+  } else if (is(kShuffleButton, "SPREADSHEET_SHUFFLE")) {
+    run_shuffle();
+  } else if (is(kCorruptButton, "SPREADSHEET_CORRUPT")) {
+    run_corrupt(from_command);
+  } else if (is(kCropButton, "SPREADSHEET_CROP")) {
+    run_crop(from_command);
+  }
+  return pass_end::kNextPass;
+}
+
+bool opens_sheet(const Event& event, const std::string& command_text) {
+  return (event.kind == kEventMenuSelect && event.value1 == kSpreadsheetItem) ||
+         starts_with_keyword(command_text, "SPREADSHEET");
+}
+
+}  // namespace
+
+int DATA_SPREADSHEET(int& event_type, Event& event_message, std::string& command_text, data_set_record& record,
+                     std::vector<data_point>& points) {
+  if (!opens_sheet(event_message, command_text)) return 0;
+  open_sheet();
+  load_set(record, points);
+  build_sheet();
+  for (;;) {
+    WRITE_SPREADSHEET_PLOT(sheet.record, sheet.points);
+    HANDLE_COMMON_EVENT(event_type, event_message, command_text);
+    if (DATA_SET_COUNT() == 0) {
+      close_sheet();
+      return 0;
+    }
+    if (CURRENT_DATA_SET() != sheet.set) {
+      show_current_set(record, points);
+      continue;
+    }
+    if (route(event_message, command_text, record, points) == pass_end::kClose) break;
+  }
+  close_sheet();
+  return 1;
+}
+
+void reset_data_spreadsheet() { sheet = sheet_state{}; }
+
+}  // namespace tervalix

@@ -1,0 +1,319 @@
+// The data spreadsheet's frame, driven as a driver loop drives it: opened by
+// a command line or the menu item, fed by command lines and by the sheet's
+// buttons, with what it records, what it stores, and a replay of its history.
+// Cells are edited while a message box of the sheet is up: that is the
+// moment a test can act as the user inside the sheet's own loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "data/data_store.h"
+#include "graphics/graph_options.h"
+#include "graphics/grf_viewer.h"
+#include "graphics/plot_state.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "scratch_session.h"
+#include "session/folders.h"
+#include "session/number_reader.h"
+#include "session/random.h"
+#include "session/termination.h"
+#include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
+#include "shell/data_spreadsheet.h"
+#include "shell/main_program.h"
+#include "shell/spreadsheet_plot.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+
+struct session_ended {};
+
+constexpr const char* kSixPoints =
+    "!HANDLE = six\n"
+    "    2.00   0.20     0.0 2 -1.E35 -1.E35 -1.E35\n"
+    "    4.00   0.40    10.0 2 -1.E35 -1.E35 -1.E35\n"
+    "    6.00   0.60    20.0 0 -1.E35 -1.E35 -1.E35\n"
+    "    8.00   0.80    30.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   10.00   1.00    40.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   12.00   1.20    50.0 2 -1.E35 -1.E35 -1.E35\n";
+
+Event button(int id) {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = 128;
+  event.value1 = event.value2 = id;
+  return event;
+}
+
+Event menu_item(int id) {
+  Event event;
+  event.kind = kEventMenuSelect;
+  event.value1 = id;
+  return event;
+}
+
+std::vector<float> stored_y(int set) {
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(set, points);
+  std::vector<float> y;
+  for (const data_point& point : points) y.push_back(point.Y);
+  return y;
+}
+
+// The lines from the last "SPREADSHEET" line on.
+std::vector<std::string> from_opening(const std::vector<std::string>& lines) {
+  const auto opening = std::find(lines.rbegin(), lines.rend(), "SPREADSHEET");
+  return {opening == lines.rend() ? lines.end() : std::prev(opening.base()), lines.end()};
+}
+
+class Spreadsheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_main_program();
+    reset_questions();
+    reset_data_spreadsheet();
+    reset_graph_options();
+    INIT_DATA_SET_STORE();
+    INIT_GRAPHICS_VIEWER();
+    load_main_menu(30001);
+    change_folder(WORKING_FOLDER());
+    write_text(session.root / "data" / "six.dat", kSixPoints);
+    write_text(session.root / "data" / "seven.dat", std::string(kSixPoints) + "   14.00   1.40    60.0 2 0 0 0\n");
+    seed_random(7);
+    set_process_exit_hook([] { throw session_ended{}; });
+  }
+  void TearDown() override {
+    set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << text; });
+    set_process_exit_hook(nullptr);
+    reset_termination();
+    reset_command_files();
+    clear_events();
+    RESET_GRAPHICS_VIEWER();
+    reset_main_program();
+    reset_dialogs();
+    change_folder(start_folder);
+  }
+
+  // Acts as the user when the next message box without a queued answer
+  // comes up.
+  void when_a_box_shows(std::function<void()> action) {
+    set_unanswered_question_hook([action](const std::string&) { action(); });
+  }
+
+  // A driver loop over the lines (run as a command file, then the posted
+  // events) that offers every event to the sheet; it ends at the line
+  // END_OF_TEST, or once the sheet has returned 1 with no command file left.
+  // Returns the sheet's results.
+  std::vector<int> drive(const std::string& lines) {
+    write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
+    EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+    return drive_events();
+  }
+  std::vector<int> drive_events() {
+    std::vector<int> results;
+    data_set_record record;
+    std::vector<data_point> points;
+    try {
+      for (;;) {
+        int type = 0;
+        Event message;
+        std::string text;
+        HANDLE_COMMON_EVENT(type, message, text);
+        if (text == "END_OF_TEST") break;
+        if (DATA_SET_COUNT() > 0) {
+          GET_DATA_SET_RECORD(record, CURRENT_DATA_SET());
+          GET_DATA_SET_POINTS(CURRENT_DATA_SET(), points);
+        }
+        results.push_back(DATA_SPREADSHEET(type, message, text, record, points));
+        if (results.back() == 1 && command_file_depth() == 0) break;
+      }
+    } catch (const session_ended&) {
+      ADD_FAILURE() << "the session ended inside the driver loop";
+    }
+    return results;
+  }
+
+  std::string start_folder = current_folder();
+  scratch_session session;
+};
+
+TEST_F(Spreadsheet, FinishRightAfterOpeningRecordsTheKeywordsAndStoresNothing) {
+  EXPECT_EQ(drive("READ_NATIVE six.dat\nspreadsheet_update\nSPREADSHEET\nSPREADSHEET_FINISH"), (std::vector<int>{0, 0, 1}));
+  const std::vector<std::string> expected = {"SPREADSHEET", "SPREADSHEET_FINISH"};
+  EXPECT_EQ(from_opening(session.command_lines()), expected);
+  EXPECT_EQ(from_opening(session.log_lines()), expected);
+  EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
+  EXPECT_FALSE(spreadsheet_open());
+  EXPECT_FALSE(dialog_loaded(128));
+  EXPECT_EQ(GRF_LOADED(), 1);  // the sheet's graph
+}
+
+// Each operation from the command history: its recorded lines and the set
+// stored by SPREADSHEET_UPDATE.
+TEST_F(Spreadsheet, OperationsReadTheirArgumentLineRecordItAndAcceptStoresTheResult) {
+  struct operation_case {
+    const char* lines;
+    std::vector<std::string> recorded;
+    std::vector<float> y;
+  };
+  const operation_case cases[] = {
+      {"SPREADSHEET_AVERAGE\n3", {"SPREADSHEET_AVERAGE", "     3"}, {4, 10}},
+      {"spreadsheet_select\n2  2", {"SPREADSHEET_SELECT", "     2     2"}, {4, 8, 12}},
+      {"SPREADSHEET_FUNCTION\nconc(2:3) = conc * 10", {"SPREADSHEET_FUNCTION", "conc(2:3) = conc * 10"},
+       {2, 40, 60, 8, 10, 12}},
+      // The limits are taken as recorded: 10.000001 becomes 10.000 and keeps the row at 10.
+      {"SPREADSHEET_CROP\n10.000001 30", {"SPREADSHEET_CROP", "     10.000         30.000"}, {4, 6, 8}},
+      {"SPREADSHEET_CORRUPT\n0", {"SPREADSHEET_CORRUPT", "   0"}, {2, 4, 6, 8, 10, 12}},
+  };
+  for (const operation_case& c : cases) {
+    INIT_DATA_SET_STORE();
+    drive(std::string("READ_NATIVE six.dat\nSPREADSHEET\n") + c.lines + "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
+    std::vector<std::string> expected = {"SPREADSHEET"};
+    expected.insert(expected.end(), c.recorded.begin(), c.recorded.end());
+    expected.insert(expected.end(), {"SPREADSHEET_UPDATE", "SPREADSHEET_FINISH"});
+    EXPECT_EQ(from_opening(session.command_lines()), expected) << c.lines;
+    EXPECT_EQ(stored_y(1), c.y) << c.lines;
+    data_set_record record;
+    GET_DATA_SET_RECORD(record, 1);
+    EXPECT_EQ(record.LAST_POINT - record.FIRST_POINT + 1, static_cast<int>(c.y.size())) << c.lines;
+  }
+}
+
+TEST_F(Spreadsheet, RefusedArgumentsShowABoxAndChangeNothing) {
+  queue_box_answer(kAnswerYes);
+  queue_box_answer(kAnswerYes);
+  drive("READ_NATIVE six.dat\nSPREADSHEET\nSPREADSHEET_AVERAGE\n<default>\nSPREADSHEET_SELECT\n\n"
+        "SPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
+  ASSERT_EQ(asked_questions().size(), 4u);
+  EXPECT_EQ(asked_questions()[1], "*** Bin Size Must Be At Least 1");
+  EXPECT_EQ(asked_questions()[3], "*** Step Must Be At Least 1");
+  EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
+}
+
+TEST_F(Spreadsheet, ButtonsTakeTheirParametersFromTheDialogFields) {
+  drive("READ_NATIVE six.dat");
+  for (const Event& event : {menu_item(40062), button(1069), button(1066), button(1073)}) post_event(event);
+  EXPECT_EQ(drive_events(), (std::vector<int>{1}));
+  EXPECT_EQ(stored_y(1), (std::vector<float>{3, 7, 11}));
+  const std::vector<std::string> expected = {"SPREADSHEET", "SPREADSHEET_AVERAGE", "     2", "SPREADSHEET_UPDATE",
+                                             "SPREADSHEET_FINISH"};
+  EXPECT_EQ(from_opening(session.command_lines()), expected);
+}
+
+// Cell edits are recorded as the formulas that set them, so the history
+// replays to the same data file; an edit that is not accepted stores nothing.
+TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
+  drive("READ_NATIVE six.dat");
+  when_a_box_shows([] {
+    put_grid_cell_text(1007, 3, 2, "5.55");      // CONC
+    put_grid_cell_text(1007, 4, 6, "-1e35");     // SEM: the missing value
+    put_grid_cell_text(1007, 5, 3, "-2");        // REPS
+    put_grid_cell_text(1007, 2, 1, "0.1");       // TIME
+  });
+  // Evaluate with the blank formula field shows a box; then Accept and Finish.
+  for (const Event& event : {menu_item(40062), button(1067), button(1066), button(1073)}) post_event(event);
+  EXPECT_EQ(drive_events(), (std::vector<int>{1}));
+  std::vector<data_point> edited;
+  GET_DATA_SET_POINTS(1, edited);
+  EXPECT_EQ(edited[1].Y, 5.55f);
+  EXPECT_EQ(edited[5].DY, kMissingValue);
+  EXPECT_EQ(edited[2].REPS, -2);
+  EXPECT_EQ(edited[0].X, 0.1f);
+  const auto history = from_opening(session.command_lines());
+  EXPECT_NE(std::find(history.begin(), history.end(), "CONC(2) = 5.55"), history.end());
+  EXPECT_NE(std::find(history.begin(), history.end(), "REPS(3) = -2.5"), history.end());
+
+  drive("WRITE_NATIVE session.dat");
+  const std::string written = read_text(session.root / "data" / "session.dat");
+  ASSERT_FALSE(written.empty());
+  write_text(session.file("replay.bat"), read_text(session_files().command_file));
+  INIT_DATA_SET_STORE();
+  queue_box_answer(kAnswerYes);  // "*** No Equal Sign" again
+  drive("@" + session.file("replay.bat").string() + "\nWRITE_NATIVE replayed.dat");
+  EXPECT_EQ(read_text(session.root / "data" / "replayed.dat"), written);
+}
+
+TEST_F(Spreadsheet, EditsThatAreNotAcceptedOrCannotBeNamedAreNotStored) {
+  drive("READ_NATIVE six.dat");
+  data_set_record record;
+  GET_DATA_SET_RECORD(record, 1);
+  record.COLUMN_TITLE[4] = "MY FX";  // FX1, a label no formula can name
+  PUT_DATA_SET_RECORD(1, record);
+  when_a_box_shows([] {
+    put_grid_cell_text(1007, 3, 1, "99");  // CONC, never accepted
+    put_grid_cell_text(1007, 6, 2, "7");   // MY FX
+  });
+  // Evaluate's box, then Enter (the hidden default button) takes the edits in, then Finish.
+  for (const Event& event : {menu_item(40062), button(1067), button(1), button(1073)}) post_event(event);
+  drive_events();
+  EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
+  const auto history = from_opening(session.command_lines());
+  EXPECT_NE(std::find(history.begin(), history.end(), "!SPREADSHEET edit of MY FX row 2 is not replayed"), history.end());
+  EXPECT_EQ(history.back(), "SPREADSHEET_FINISH");
+}
+
+// A mouse event at time t in the first plot window of the sheet's graph as
+// drawn for the stored set (the sheet draws the same graph).
+Event mouse_at_time(int kind, float t) {
+  data_set_record record;
+  std::vector<data_point> points;
+  GET_DATA_SET_RECORD(record, 1);
+  GET_DATA_SET_POINTS(1, points);
+  WRITE_SPREADSHEET_PLOT(record, points);
+  const plot_state& p = plot();
+  const window_entry& w = p.window_table[0];
+  const float page_x = (t - w.x_min) * w.x_scale + w.x1;
+  const float page_y = (w.y1 + w.y2) / 2.0f;
+  Event event;
+  event.kind = kind;
+  event.x = static_cast<int>(std::lround((page_x * p.x_gain + p.x_offset) * p.pointer_scale_x));
+  event.y = static_cast<int>(std::lround((1.0f - (page_y * p.y_gain + p.y_offset)) * p.pointer_scale_y));
+  return event;
+}
+
+// Dragging from near a limit's marker moves that limit; Crop then keeps the
+// rows between the limits and records them.
+TEST_F(Spreadsheet, DraggedCropLimitsDecideWhatCropKeeps) {
+  drive("READ_NATIVE six.dat");
+  const std::vector<Event> events = {menu_item(40062), mouse_at_time(kEventMouseDown, 1.0f),
+                                     mouse_at_time(kEventMouseUp, 15.0f), button(1080), button(1066), button(1073)};
+  for (const Event& event : events) post_event(event);
+  drive_events();
+  EXPECT_EQ(stored_y(1), (std::vector<float>{6, 8, 10, 12}));
+  const auto history = from_opening(session.command_lines());
+  ASSERT_EQ(history.size(), 5u);
+  std::string limits = history[2];
+  float start = 0.0f, end = 0.0f;
+  ASSERT_TRUE(next_real(limits, start) && next_real(limits, end));
+  EXPECT_NEAR(start, 15.0f, 0.5f);
+  EXPECT_EQ(end, 50.0f);
+}
+
+TEST_F(Spreadsheet, AnotherCurrentSetIsShownAndResetClosesTheSheet) {
+  drive("READ_NATIVE six.dat\nSPREADSHEET\nREAD_NATIVE seven.dat\nSPREADSHEET_AVERAGE\n2\nSPREADSHEET_UPDATE\n"
+        "SPREADSHEET_FINISH");
+  EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
+  EXPECT_EQ(stored_y(2), (std::vector<float>{3, 7, 11}));
+  const std::vector<std::string> switched = {"SPREADSHEET", "READ_NATIVE seven.dat", "SPREADSHEET_AVERAGE", "     2",
+                                             "SPREADSHEET_UPDATE", "SPREADSHEET_FINISH"};
+  EXPECT_EQ(from_opening(session.command_lines()), switched);
+
+  EXPECT_EQ(drive("SPREADSHEET\nRESET\nEND_OF_TEST_IN_THE_DRIVER"), (std::vector<int>{0, 0}));
+  const auto history = session.command_lines();
+  EXPECT_EQ(std::vector<std::string>(history.end() - 3, history.end()),
+            (std::vector<std::string>{"SPREADSHEET", "RESET", "SPREADSHEET_FINISH"}));
+  EXPECT_FALSE(spreadsheet_open());
+}
+
+}  // namespace
+}  // namespace tervalix

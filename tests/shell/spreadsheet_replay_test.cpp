@@ -1,0 +1,82 @@
+// The real program, unattended, edits a series in the data spreadsheet from
+// a command file and writes it; a second program replaying the first one's
+// command history writes the same file byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/process.h"
+#include "scratch_session.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::fresh_scratch_folder;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+// A scratch root holding the example series subject01 in its data folder.
+struct sheet_root {
+  fs::path root = fresh_scratch_folder();
+  sheet_root() {
+    fs::create_directories(root / "data");
+    fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "subject01.dat", data("subject01.dat"));
+  }
+  ~sheet_root() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path data(const std::string& name) const { return root / "data" / name; }
+
+  void run(const std::string& command_file) const {
+    ProcessRequest request;
+    request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", data(command_file).string()};
+    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
+                           "TERVALIX_SEED=3"};
+    request.time_limit_seconds = 120;
+    const ProcessResult result = run_program(request);
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0);
+  }
+};
+
+TEST(SpreadsheetReplay, TheHistoryOfASpreadsheetSessionWritesTheSameDataFile) {
+  sheet_root first;
+  write_text(first.data("sheet.bat"),
+             "SAVE_AS_CMD sheet_history.bat\n"
+             "READ_NATIVE subject01.dat\n"
+             "SPREADSHEET\n"
+             "SPREADSHEET_FUNCTION\n"
+             "conc(3:5) = conc * 2 + sqrt(n)\n"
+             "SPREADSHEET_AVERAGE\n"
+             "2\n"
+             "SPREADSHEET_SHUFFLE\n"
+             "SPREADSHEET_CORRUPT\n"
+             "30\n"
+             "SPREADSHEET_SELECT\n"
+             "1 2\n"
+             "SPREADSHEET_CROP\n"
+             "25.000001 1E3\n"
+             "SPREADSHEET_UPDATE\n"
+             "SPREADSHEET_FINISH\n"
+             "WRITE_NATIVE sheet_out.dat\n"
+             "EXIT\n");
+  first.run("sheet.bat");
+  const std::string written = read_text(first.data("sheet_out.dat"));
+  ASSERT_FALSE(written.empty());
+  EXPECT_NE(written, read_text(first.data("subject01.dat")));
+  const auto history = read_lines(first.data("sheet_history.bat"));
+  EXPECT_TRUE(contains(history, "     25.000         1000.0"));
+
+  sheet_root second;
+  fs::copy_file(first.data("sheet_history.bat"), second.data("replay.bat"));
+  second.run("replay.bat");
+  EXPECT_EQ(read_text(second.data("sheet_out.dat")), written);
+}
+
+}  // namespace
+}  // namespace tervalix
