@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/files.h"
 #include "session/folders.h"
 #include "session/number_text.h"
 #include "session/random.h"
@@ -56,19 +56,6 @@ std::string new_session_file_name(const std::string& prefix, const std::string& 
   return TEMP_FOLDER() + prefix + RANDOM_NAME_20() + extension;
 }
 
-std::string os_release_value(const std::string& key) {
-  std::ifstream in("/etc/os-release");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + "=", 0) != 0) continue;
-    std::string value = line.substr(key.size() + 1);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
-    return trim(value);
-  }
-  return {};
-}
-
 // "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"
 std::string log_machine_line() {
   const char* computer = std::getenv("COMPUTERNAME");
@@ -81,12 +68,9 @@ std::string log_machine_line() {
 // "!  running <product> Version <version> (Build <build>)", or "" when the
 // kernel's build cannot be read.
 std::string log_system_line() {
-  struct utsname system {};
-  if (::uname(&system) != 0) return {};
-  std::string build = trim(std::string(system.sysname) + " " + system.release);
-  if (build.empty()) return {};
-  return "!  running " + os_release_value("NAME") + " Version " + os_release_value("VERSION_ID") +
-         " (Build " + build + ")";
+  const OperatingSystemInfo system = operating_system_info();
+  if (system.build.empty()) return {};
+  return "!  running " + system.product + " Version " + system.version + " (Build " + system.build + ")";
 }
 
 }  // namespace
