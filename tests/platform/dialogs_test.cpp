@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -283,6 +284,19 @@ TEST_F(Dialogs, GridCellsAndColumnsRoundTrip) {
   grid_current_cell(kGrid, column, row);
   EXPECT_EQ(column, 3);
   EXPECT_EQ(row, 2);
+}
+
+TEST_F(Dialogs, SpinnerCellEditsWithinItsOwnRange) {
+  show_dialog();
+  set_grid_cell_range(kGrid, 3, 2, 0.5, 4.0);
+  set_grid_spinner_step(kGrid, 3, 2, 0.25, 1.0);
+  QTableWidget* grid = widget_of<QTableWidget>(kGrid);
+  grid->editItem(grid->item(1, 2));
+  auto* editor = grid->findChild<QDoubleSpinBox*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->minimum(), 0.5);
+  EXPECT_EQ(editor->maximum(), 4.0);
+  EXPECT_EQ(editor->singleStep(), 0.25);
 }
 
 TEST_F(Dialogs, EditedGridCellReplacesTheKeptValue) {
