@@ -1,13 +1,14 @@
-// Declarations shared by the platform's own files only: the Qt objects behind
-// the Qt-free operations. Nothing outside src/platform/ includes this header.
+// Declarations shared by the platform's own files (and the platform's tests,
+// which drive the widgets as a user would): the Qt objects behind the Qt-free
+// operations. The rest of the program never includes this header.
 #pragma once
 
 #include <QEvent>
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class QMainWindow;
