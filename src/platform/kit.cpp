@@ -40,7 +40,14 @@ void create_application(int argc, char** argv) {
 
 void start_kit(int argc, char** argv) {
   if (kit_started()) return;
-  if (!display_available() && !variable_set("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Without a display, or when the display named cannot be reached, the kit
+  // falls back to the offscreen platform (and questions to unattended).
+  if (!variable_set("QT_QPA_PLATFORM")) {
+    const char* platforms = !display_available()            ? "offscreen"
+                            : variable_set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen"
+                                                              : "xcb;offscreen";
+    setenv("QT_QPA_PLATFORM", platforms, 1);
+  }
   create_application(argc, argv);
   set_question_mode(kit_is_interactive() ? QuestionMode::kInteractive : QuestionMode::kUnattended);
 }

@@ -52,6 +52,17 @@ std::pair<int, int> png_size(const std::string& path) {
   return {big_endian(16), big_endian(20)};
 }
 
+TEST(Display, UnreachableDisplayFallsBackToUnattended) {
+  ScratchFolder scratch;
+  ProcessRequest request;
+  request.arguments = {TERVALIX_WINDOW_GRAB, scratch.file("window.png"), scratch.file("titles.txt")};
+  request.environment = {"DISPLAY=:4711", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "ASAN_OPTIONS=detect_leaks=0"};
+  request.time_limit_seconds = 120;
+  // The program starts without a display it can use and says so, instead of
+  // being aborted by the kit.
+  EXPECT_EQ(run_program(request).exit_code, 3);
+}
+
 TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
   if (!xvfb_run_installed()) GTEST_SKIP() << "xvfb-run is not installed";
   ScratchFolder scratch;
