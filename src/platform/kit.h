@@ -1,6 +1,6 @@
 // Start-up of the GUI kit. With no display (no DISPLAY or WAYLAND_DISPLAY and
-// QT_QPA_PLATFORM unset) the kit starts on the offscreen platform and
-// questions behave unattended.
+// QT_QPA_PLATFORM unset), or a display that cannot be reached, the kit starts
+// on the offscreen platform and questions behave unattended.
 #pragma once
 
 namespace tervalix {
