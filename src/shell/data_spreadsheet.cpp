@@ -167,7 +167,8 @@ void record_cell_edit(const sheet_column& column, int row, const data_point& edi
   const std::string formula = cell_formula(column, row, edited);
   data_set_record record = sheet.record;
   std::vector<data_point> replayed = sheet.points;
-  if (sheet_evaluate(record, replayed, formula).empty() && same_point(replayed[static_cast<std::size_t>(row - 1)], edited)) {
+  if (sheet_evaluate(record, replayed, formula).empty() &&
+      same_point(replayed[static_cast<std::size_t>(row - 1)], edited)) {
     record_line("SPREADSHEET_FUNCTION");
     record_line(formula);
   } else {
@@ -305,7 +306,9 @@ void take_mouse_release(const Event& event) {
   float release_x = 0.0f, y = 0.0f;
   int release_window = 0;
   TRACK_CROSSHAIR(event.x, event.y, release_x, y, release_window);
-  if (sheet.press_window == 1 && release_window == 1) move_crop_limit(sheet.record, sheet.points, sheet.press_x, release_x);
+  if (sheet.press_window == 1 && release_window == 1) {
+    move_crop_limit(sheet.record, sheet.points, sheet.press_x, release_x);
+  }
   sheet.press_window = 0;
 }
 

@@ -181,13 +181,19 @@ void write_crop_strip(graph_writer& out, const data_set_record& record, const pl
   out.end_if();
 }
 
+// The data window's axes, the concentration axis of the given kind, and the
+// x caption.
+void write_axis_lines(graph_writer& out, const plot_data& data, const char* y_axis_kind) {
+  out.formatted(format_values(kAxesFormat, data.xmin, data.xmax, y_axis_kind, data.ymin, data.ymax, data.x_caption));
+}
+
 void write_axes(graph_writer& out, const plot_data& data) {
   out.declaration(".NOT.CHECKED", kLogScale);
   out.if_not_checked(kLogScale);
-  out.formatted(format_values(kAxesFormat, data.xmin, data.xmax, "NO_LOW NO_HIGH", data.ymin, data.ymax, data.x_caption));
+  write_axis_lines(out, data, "NO_LOW NO_HIGH");
   out.end_if();
   out.if_checked(kLogScale);
-  out.formatted(format_values(kAxesFormat, data.xmin, data.xmax, "LOG NO_DECADE ", data.ymin, data.ymax, data.x_caption));
+  write_axis_lines(out, data, "LOG NO_DECADE ");
   out.end_if();
 }
 
@@ -215,7 +221,8 @@ void write_option_blocks(graph_writer& out, const char* default_state, const cha
 // green.
 void write_missing_marks(graph_writer& out, const std::vector<plot_series>& rows) {
   std::vector<plot_series> inserted;
-  std::copy_if(rows.begin(), rows.end(), std::back_inserter(inserted), [](const plot_series& row) { return row.reps <= 0.0f; });
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(inserted),
+               [](const plot_series& row) { return row.reps <= 0.0f; });
   if (inserted.empty()) return;
   out.declaration("CHECKED", kMarkMissing);
   out.if_checked(kMarkMissing);

@@ -148,7 +148,8 @@ class Spreadsheet : public ::testing::Test {
 };
 
 TEST_F(Spreadsheet, FinishRightAfterOpeningRecordsTheKeywordsAndStoresNothing) {
-  EXPECT_EQ(drive("READ_NATIVE six.dat\nspreadsheet_update\nSPREADSHEET\nSPREADSHEET_FINISH"), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(drive("READ_NATIVE six.dat\nspreadsheet_update\nSPREADSHEET\nSPREADSHEET_FINISH"),
+            (std::vector<int>{0, 0, 1}));
   const std::vector<std::string> expected = {"SPREADSHEET", "SPREADSHEET_FINISH"};
   EXPECT_EQ(from_opening(session.command_lines()), expected);
   EXPECT_EQ(from_opening(session.log_lines()), expected);
@@ -156,6 +157,20 @@ TEST_F(Spreadsheet, FinishRightAfterOpeningRecordsTheKeywordsAndStoresNothing) {
   EXPECT_FALSE(spreadsheet_open());
   EXPECT_FALSE(dialog_loaded(128));
   EXPECT_EQ(GRF_LOADED(), 1);  // the sheet's graph
+}
+
+TEST_F(Spreadsheet, AcceptingAnUneditedSheetKeepsEveryDigit) {
+  drive("READ_NATIVE six.dat");
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  points[0].Y = 1.23456789f;  // shown as 1.2346
+  points[1].DY = 9.87654321e-7f;  // shown as 9.8765E-07
+  PUT_DATA_SET_POINTS(1, points);
+  drive("SPREADSHEET\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
+  std::vector<data_point> stored;
+  GET_DATA_SET_POINTS(1, stored);
+  EXPECT_EQ(stored[0].Y, 1.23456789f);
+  EXPECT_EQ(stored[1].DY, 9.87654321e-7f);
 }
 
 // Each operation from the command history: its recorded lines and the set
@@ -215,10 +230,17 @@ TEST_F(Spreadsheet, ButtonsTakeTheirParametersFromTheDialogFields) {
 TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
   drive("READ_NATIVE six.dat");
   when_a_box_shows([] {
-    put_grid_cell_text(1007, 3, 2, "5.55");      // CONC
-    put_grid_cell_text(1007, 4, 6, "-1e35");     // SEM: the missing value
-    put_grid_cell_text(1007, 5, 3, "-2");        // REPS
-    put_grid_cell_text(1007, 2, 1, "0.1");       // TIME
+    // The sheet as built: N, TIME, CONC, SEM, REPS over six rows.
+    EXPECT_EQ(dialog_title(), "SpreadSheet -- six");
+    EXPECT_EQ(grid_columns(1007), 5);
+    EXPECT_EQ(grid_rows(1007), 6);
+    EXPECT_EQ(get_grid_cell_integer(1007, 1, 6), 6);
+    EXPECT_EQ(get_grid_cell_double(1007, 2, 6), 50.0);
+    EXPECT_EQ(get_grid_cell_integer(1007, 5, 3), 0);
+    put_grid_cell_text(1007, 3, 2, "5.55");   // CONC
+    put_grid_cell_text(1007, 4, 6, "-1e35");  // SEM: the missing value
+    put_grid_cell_text(1007, 5, 3, "-2");     // REPS
+    put_grid_cell_text(1007, 2, 1, "0.1");    // TIME
   });
   // Evaluate with the blank formula field shows a box; then Accept and Finish.
   for (const Event& event : {menu_item(40062), button(1067), button(1066), button(1073)}) post_event(event);
@@ -258,7 +280,8 @@ TEST_F(Spreadsheet, EditsThatAreNotAcceptedOrCannotBeNamedAreNotStored) {
   drive_events();
   EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
   const auto history = from_opening(session.command_lines());
-  EXPECT_NE(std::find(history.begin(), history.end(), "!SPREADSHEET edit of MY FX row 2 is not replayed"), history.end());
+  EXPECT_NE(std::find(history.begin(), history.end(), "!SPREADSHEET edit of MY FX row 2 is not replayed"),
+            history.end());
   EXPECT_EQ(history.back(), "SPREADSHEET_FINISH");
 }
 
