@@ -7,7 +7,6 @@
 #include "shell/batch_queue.h"
 
 #include <chrono>
-#include <cmath>
 #include <optional>
 
 #include "platform/dialogs.h"
