@@ -51,6 +51,20 @@ inline bool write_status(const std::string& path, const std::string& line) {
   return static_cast<bool>(out);
 }
 
+// Writes a whole file; false when it cannot be written.
+inline bool write_whole_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Reports a failed conversion in the status file; the converter's exit code.
+inline int fail(const parameters& p, const std::string& why) {
+  write_status(p.status_file, "ERROR: " + why);
+  return 1;
+}
+
 // An answer given as a whole number; the default when it is missing or blank.
 inline int integer_answer(const parameters& p, std::size_t index, int fallback) {
   if (index >= p.answers.size()) return fallback;

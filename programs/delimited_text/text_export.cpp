@@ -3,7 +3,6 @@
 // replicate count. Answers (their defaults when missing): the output file;
 // the separator (1 comma, 2 semicolon, 3 TAB); 1 for a header line, 0 for
 // none. The input is the native mode data file the program wrote.
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 
 namespace {
 
+using delimited_text::fail;
 using delimited_text::parameters;
 
 // The first four values of a native data line (Y, DY, X, REPS) as written.
@@ -22,11 +22,6 @@ bool data_values(std::string line, std::vector<std::string>& values) {
   values.clear();
   for (std::string word; values.size() < 4 && words >> word;) values.push_back(word);
   return values.size() == 4;
-}
-
-int fail(const parameters& p, const std::string& why) {
-  delimited_text::write_status(p.status_file, "ERROR: " + why);
-  return 1;
 }
 
 }  // namespace
@@ -53,10 +48,7 @@ int main(int argc, char** argv) {
     text += v[2] + separator + v[0] + separator + v[1] + separator + v[3] + "\n";
     ++samples;
   }
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) return fail(p, "cannot write " + output);
+  if (!delimited_text::write_whole_file(output, text)) return fail(p, "cannot write " + output);
   delimited_text::write_status(p.status_file, "Wrote " + std::to_string(samples) + " samples.");
   return 0;
 }

@@ -6,7 +6,6 @@
 // column gives it. With semicolons a decimal comma is read as a point. The
 // output is a native mode data file, one line per sample.
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 
 namespace {
 
+using delimited_text::fail;
 using delimited_text::parameters;
 
 struct column_choice {
@@ -100,11 +100,6 @@ std::string convert(const std::vector<std::string>& lines, const column_choice& 
   return samples == 0 ? std::string("the file holds no data lines") : std::string();
 }
 
-int fail(const parameters& p, const std::string& why) {
-  delimited_text::write_status(p.status_file, "ERROR: " + why);
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,10 +128,7 @@ int main(int argc, char** argv) {
   int samples = 0;
   const std::string problem = convert(lines, choice, native, samples);
   if (!problem.empty()) return fail(p, input + ", " + problem);
-  std::ofstream out(p.data_file, std::ios::binary | std::ios::trunc);
-  out << native;
-  out.close();
-  if (!out) return fail(p, "cannot write " + p.data_file);
+  if (!delimited_text::write_whole_file(p.data_file, native)) return fail(p, "cannot write " + p.data_file);
   delimited_text::write_status(p.status_file, "Converted " + std::to_string(samples) + " samples.");
   return 0;
 }

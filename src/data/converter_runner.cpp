@@ -7,6 +7,8 @@
 // ever handed to a converter.
 #include "data/converter_runner.h"
 
+#include <algorithm>
+
 #include "data/converter_list.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -32,58 +34,54 @@ struct description_reader {
     return true;
   }
 
-  template <class Number, class Reader>
-  bool take_numbers(Number* values, int count, Reader read_number) {
+  // Whole numbers, or single-precision reals.
+  bool take_numbers(double* values, int count, bool integers) {
     for (int i = 0; i < count; ++i) {
       while (pending.find_first_not_of(" \t,") == std::string::npos) {
         if (!take_line(pending)) return false;
       }
-      if (!read_number(pending, values[i])) return false;
+      int integer = 0;
+      float real = 0;
+      if (integers ? !next_integer(pending, integer) : !next_real(pending, real)) return false;
+      values[i] = integers ? integer : real;
     }
     pending.clear();
     return true;
   }
-  bool take_integers(int* values, int count) {
-    return take_numbers(values, count, [](std::string& text, int& value) { return next_integer(text, value); });
-  }
-  bool take_reals(float* values, int count) {
-    return take_numbers(values, count, [](std::string& text, float& value) { return next_real(text, value); });
-  }
 };
 
+// The integer or real questions: three numbers (default, lowest, highest),
+// then the prompt line.
+bool read_number_questions(description_reader& reader, int count, converter_question::Kind kind,
+                           converter_description& description) {
+  for (int i = 0; i < count; ++i) {
+    converter_question question;
+    question.kind = kind;
+    double values[3];
+    if (!reader.take_numbers(values, 3, kind == converter_question::kInteger) || !reader.take_line(question.prompt))
+      return false;
+    question.value_default = values[0];
+    question.lowest = values[1];
+    question.highest = values[2];
+    description.questions.push_back(question);
+  }
+  return true;
+}
+
 bool read_questions(description_reader& reader, converter_description& description) {
-  int counts[4] = {0, 0, 0, 0};
-  if (!reader.take_integers(counts, 4)) return false;
-  description.no_questions = counts[0];
+  double counts[4];
+  if (!reader.take_numbers(counts, 4, true)) return false;
+  description.no_questions = static_cast<int>(counts[0]);
   if (description.no_questions != 0) return true;
-  description.file_questions = std::max(counts[1], 0);
+  description.file_questions = std::max(static_cast<int>(counts[1]), 0);
   for (int i = 0; i < description.file_questions; ++i) {
     converter_question question;
     question.kind = converter_question::kFile;
     if (!reader.take_line(question.pattern) || !reader.take_line(question.title)) return false;
     description.questions.push_back(question);
   }
-  for (int i = 0; i < counts[2]; ++i) {
-    converter_question question;
-    question.kind = converter_question::kInteger;
-    int values[3];
-    if (!reader.take_integers(values, 3) || !reader.take_line(question.prompt)) return false;
-    question.integer_default = values[0];
-    question.integer_lowest = values[1];
-    question.integer_highest = values[2];
-    description.questions.push_back(question);
-  }
-  for (int i = 0; i < counts[3]; ++i) {
-    converter_question question;
-    question.kind = converter_question::kReal;
-    float values[3];
-    if (!reader.take_reals(values, 3) || !reader.take_line(question.prompt)) return false;
-    question.real_default = values[0];
-    question.real_lowest = values[1];
-    question.real_highest = values[2];
-    description.questions.push_back(question);
-  }
-  return true;
+  return read_number_questions(reader, static_cast<int>(counts[2]), converter_question::kInteger, description) &&
+         read_number_questions(reader, static_cast<int>(counts[3]), converter_question::kReal, description);
 }
 
 // A scratch file of the temp folder, entered in the kill file as it is named.

@@ -17,8 +17,9 @@ struct converter_question {
   enum Kind { kFile, kInteger, kReal } kind = kFile;
   std::string pattern;  // file: the file name pattern offered, e.g. "*.txt"
   std::string title;    // file: the dialog's title
-  int integer_default = 0, integer_lowest = 0, integer_highest = 0;
-  float real_default = 0, real_lowest = 0, real_highest = 0;
+  // integer and real: the default, lowest and highest value (whole numbers
+  // for an integer question, single-precision values for a real one)
+  double value_default = 0, lowest = 0, highest = 0;
   std::string prompt;  // integer and real: the prompt line
 };
 

@@ -118,12 +118,11 @@ bool ask_number(conversion& c, const converter_question& question, int place, in
   const bool integer = question.kind == converter_question::kInteger;
   load_dialog(kQuestionDialog);
   set_field_state(integer ? kRealField : kIntegerField, FieldState::kHidden);
+  set_field_range(integer ? kIntegerField : kRealField, question.lowest, question.highest);
   if (integer) {
-    set_field_range(kIntegerField, question.integer_lowest, question.integer_highest);
-    put_field_integer(kIntegerField, question.integer_default);
+    put_field_integer(kIntegerField, static_cast<int>(question.value_default));
   } else {
-    set_field_range(kRealField, question.real_lowest, question.real_highest);
-    put_field_real(kRealField, question.real_default, "(1PG15.5)");
+    put_field_real(kRealField, static_cast<float>(question.value_default), "(1PG15.5)");
   }
   put_field_text(kPromptField, trim_right(question.prompt));
   set_dialog_title(question_title(c, integer));
@@ -134,8 +133,8 @@ bool ask_number(conversion& c, const converter_question& question, int place, in
     c.answers.push_back(std::to_string(get_field_integer(kIntegerField)));
   } else if (accepted) {
     float value = get_field_real(kRealField);
-    if (question.real_lowest <= question.real_highest)
-      value = std::clamp(value, question.real_lowest, question.real_highest);
+    if (question.lowest <= question.highest)
+      value = std::clamp(value, static_cast<float>(question.lowest), static_cast<float>(question.highest));
     c.answers.push_back(real_answer_text(value));
   }
   hide_dialog();

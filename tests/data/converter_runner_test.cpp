@@ -36,14 +36,14 @@ TEST_F(ConverterRunnerTest, DescriptionRecordsMayRunOverLines) {
   EXPECT_EQ(description.questions[1].title, "Second title");
   const converter_question& integer = description.questions[2];
   EXPECT_EQ(integer.kind, converter_question::kInteger);
-  EXPECT_EQ(integer.integer_default, 7);
-  EXPECT_EQ(integer.integer_lowest, 1);
-  EXPECT_EQ(integer.integer_highest, 20);
+  EXPECT_EQ(integer.value_default, 7);
+  EXPECT_EQ(integer.lowest, 1);
+  EXPECT_EQ(integer.highest, 20);
   EXPECT_EQ(integer.prompt, "How many?");
   const converter_question& real = description.questions[3];
   EXPECT_EQ(real.kind, converter_question::kReal);
-  EXPECT_FLOAT_EQ(real.real_default, 2.5f);
-  EXPECT_FLOAT_EQ(real.real_highest, 1000.0f);
+  EXPECT_EQ(real.value_default, 2.5);
+  EXPECT_EQ(real.highest, 1000.0);
   EXPECT_EQ(real.prompt, "How much?");
 }
 
