@@ -42,8 +42,6 @@ void set_tick_style(bool inward, bool outward) {
   plot().tick_out = outward;
 }
 
-bool finite_point(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
-
 // The corners x1 x2 y1 y2 of BOX and ERASE; false when they can't be read.
 bool read_rectangle(const std::string& line, line_source& in, float& x1, float& x2, float& y1, float& y2) {
   std::vector<double> v;
@@ -101,7 +99,7 @@ command_result run_box(const std::string& line, line_source& in) {
 command_result run_erase(const std::string& line, line_source& in) {
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   if (!read_rectangle(line, in, x1, x2, y1, y2)) return command_result::kFinish;
-  if (finite_point(x1, y1) && finite_point(x2, y2)) {
+  if (kit_point_finite(x1, y1) && kit_point_finite(x2, y2)) {
     apply_white();
     plot().canvas->fill_rectangle(page_to_kit_x(x1), page_to_kit_y(y1), page_to_kit_x(x2), page_to_kit_y(y2));
     apply_colour();
@@ -115,7 +113,7 @@ command_result run_dot(const std::string& line, line_source& in) {
   if (!read_free_format(in, "rr", v)) return command_result::kFinish;
   const float x = user_x(line, v[0]);
   const float y = user_y(line, v[1]);
-  if (finite_point(x, y)) {
+  if (kit_point_finite(x, y)) {
     const plot_state& p = plot();
     p.canvas->move_to(page_to_kit_x(x), page_to_kit_y(y));
     p.canvas->fill_circle(page_to_kit_x(x), page_to_kit_y(y), 0.5f * p.pen_size * p.x_gain);

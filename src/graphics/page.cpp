@@ -75,6 +75,10 @@ bool compute_page_mapping() {
 float page_to_kit_x(float x) { return plot().x_offset + x * plot().x_gain; }
 float page_to_kit_y(float y) { return plot().y_offset + y * plot().y_gain; }
 
+bool kit_point_finite(float x, float y) {
+  return std::isfinite(page_to_kit_x(x)) && std::isfinite(page_to_kit_y(y));
+}
+
 float USER_TO_PAGE(char axis, float value) {
   const plot_state& p = plot();
   if (axis == 'X') return user_to_page(p.x_axis, p.window_x1, value);
@@ -94,7 +98,7 @@ void apply_line_widths(float size) {
 void apply_pen_widths() { apply_line_widths(plot().pen_size); }
 
 void draw_page_line(float x1, float y1, float x2, float y2) {
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+  if (!kit_point_finite(x1, y1) || !kit_point_finite(x2, y2)) return;
   Canvas& canvas = *plot().canvas;
   canvas.move_to(page_to_kit_x(x1), page_to_kit_y(y1));
   canvas.line_to(page_to_kit_x(x2), page_to_kit_y(y2));
@@ -112,7 +116,7 @@ void draw_page_rectangle(float x1, float y1, float x2, float y2) {
 }
 
 void draw_page_text(float x, float y, std::string_view text, char justify, float rotation) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (!kit_point_finite(x, y)) return;
   plot().canvas->text(page_to_kit_x(x), page_to_kit_y(y), std::string(text),
                       current_text_style(justify, rotation));
 }

@@ -14,6 +14,9 @@ bool compute_page_mapping();
 
 float page_to_kit_x(float x);
 float page_to_kit_y(float y);
+// True when the page point has finite kit coordinates: only such points are
+// handed to the canvas.
+bool kit_point_finite(float x, float y);
 
 // A data value of the X axis (axis 'X') or the Y axis (any other letter) in
 // page units, through the last AXIS line of that direction and the current

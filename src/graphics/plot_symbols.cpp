@@ -6,7 +6,6 @@
 // changes but the line width the strokes leave behind.
 #include "graphics/plot_symbols.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -104,7 +103,7 @@ bool has_inner_white(int shape) { return shape == 2 || shape == 4 || shape == 6 
 }  // namespace
 
 void DRAW_SYMBOL(int k, float x, float y, float size) {
-  if (k == 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size)) return;
+  if (k == 0 || !kit_point_finite(x, y) || !kit_point_finite(x + size, y + size)) return;
   Canvas& canvas = *plot().canvas;
   canvas.move_to(page_to_kit_x(x), page_to_kit_y(y));
   symbol_frame f{x, y, size / 2.0f, size / 12.0f, size};

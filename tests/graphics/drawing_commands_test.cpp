@@ -119,6 +119,21 @@ TEST_F(DrawingCommandsTest, EraseFillsWhiteAndDotIsADiscOfThePenSize) {
   EXPECT_NEAR(kept[n - 1].radius, 0.1 * plot().x_gain, 1e-7);
 }
 
+TEST_F(DrawingCommandsTest, ValuesBeyondFloatNeverReachTheCanvas) {
+  // Ten page units per data unit: 3.0E38 maps beyond the range of a float.
+  const auto list = draw_graph(std::string(kPage) +
+                               "WINDOW\n2 10 2 10\nAXIS X NO_LINES\n0 0.8 8 0\nAXIS Y NO_LINES\n0 0.8 8 0\n"
+                               "SYMBOL USER-X\n1 3.0E38 1\nDOT USER-Y\n1 3.0E38\nERASE USER-X\n0 3.0E38 1 2\n"
+                               "BOX USER-X\n0 3.0E38 1 2\nSTRING USER-X\n3.0E38 1 0 0\nT\n"
+                               "VECTOR USER-X\n0 0 3.0E38 1\nVECTOR\n0 0 1 1\nclose\n");
+  for (const draw_call& call : list) {
+    EXPECT_TRUE(std::isfinite(call.x1) && std::isfinite(call.y1) && std::isfinite(call.x2) && std::isfinite(call.y2));
+    EXPECT_NE(call.kind, draw_call::kFillCircle);
+    EXPECT_NE(call.kind, draw_call::kText);
+  }
+  EXPECT_EQ(lines_of(list).size(), 2u);  // the box side at x1 and the last vector
+}
+
 TEST_F(DrawingCommandsTest, TicOptionsSetTheTickStyle) {
   const struct {
     const char* line;

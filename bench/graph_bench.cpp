@@ -1,0 +1,80 @@
+// Speed of a graph: a graphics file holding one 100 000-point curve is
+// interpreted onto the recording canvas and the display list is rendered to
+// a 1200 by 1000 image.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "graphics/canvas.h"
+#include "graphics/grf_interpreter.h"
+#include "graphics/grf_viewer.h"
+#include "platform/graph_canvas.h"
+#include "platform/kit.h"
+#include "session/floating_point.h"
+#include "session/session_setup.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kPoints = 100000;
+constexpr int kWidth = 1200, kHeight = 1000;
+
+std::string curve_graph() {
+  std::string graph = "ALLOCATE\n12.3 11\nAXIS X\n0 100 10 0\nAXIS Y\n-2 2 4 0\nCURVE\n" +
+                      std::to_string(kPoints) + " 1\n";
+  for (int i = 0; i < kPoints; ++i) {
+    const double x = 100.0 * i / (kPoints - 1);
+    graph += std::to_string(x) + " " + std::to_string(std::sin(x) + 0.5 * std::sin(7.3 * x)) + "\n";
+  }
+  return graph + "close\n";
+}
+
+// A session in a scratch folder with the graph loaded.
+struct loaded_graph {
+  std::filesystem::path root;
+  std::string image;
+
+  loaded_graph() {
+    std::random_device device;
+    root = std::filesystem::temp_directory_path() / ("tervalix_bench_" + std::to_string(device()));
+    std::filesystem::create_directories(root);
+    start_session_in(root.string() + "/");
+    INIT_GRAPHICS_VIEWER();
+    std::string file = (root / "curve.grf").string();
+    std::ofstream(file) << curve_graph();
+    int failed = 0;
+    SHOW_GRF_FILE(file, failed);
+    image = (root / "curve.bmp").string();
+  }
+  ~loaded_graph() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+};
+
+// Interprets the loaded graph once per iteration; with render, also paints
+// the display list into an image file.
+void draw_loaded_graph(benchmark::State& state, bool render) {
+  prepare_floating_point();
+  start_kit_for_tests();
+  loaded_graph graph;
+  for (auto _ : state) {
+    RecordingCanvas canvas(kWidth, kHeight);
+    DO_PLOT(0, canvas);
+    if (render) benchmark::DoNotOptimize(write_display_list_image(canvas.calls(), kWidth, kHeight, graph.image));
+    benchmark::DoNotOptimize(canvas.calls().size());
+  }
+}
+
+void InterpretAndRender100000PointCurve(benchmark::State& state) { draw_loaded_graph(state, true); }
+BENCHMARK(InterpretAndRender100000PointCurve)->Unit(benchmark::kMillisecond);
+
+void Interpret100000PointCurve(benchmark::State& state) { draw_loaded_graph(state, false); }
+BENCHMARK(Interpret100000PointCurve)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tervalix
