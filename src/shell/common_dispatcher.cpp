@@ -17,17 +17,16 @@
 #include "shell/batch_queue.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
+#include "shell/help_files.h"
 #include "shell/file_system_commands.h"
 #include "shell/introduction_dialog.h"
 #include "shell/menu_states.h"
+#include "shell/tips.h"
 #include "shell/viewer_link.h"
 
 namespace tervalix {
 
 namespace {
-
-constexpr int kIdleTimer = 1;
-constexpr int kIdleMilliseconds = 300000;
 
 bool spreadsheet_is_open = false;
 
@@ -43,15 +42,22 @@ struct chain_entry {
 // The test chain in its order.
 const chain_entry kChain[] = {
     {HANDLE_EXIT, after_handling::kNextEvent, false},
+    {HANDLE_EDIT_GRAPHICS_FILE, after_handling::kNextEvent, false},
     {HANDLE_EDIT_TEXT_FILE, after_handling::kNextEvent, true},
     {HANDLE_VIEW_SESSION_FILE, after_handling::kNextEvent, true},
     {HANDLE_PRINT_SESSION_FILE, after_handling::kNextEvent, false},
+    {HANDLE_PRINT_GRAPH, after_handling::kNextEvent, false},
     {HANDLE_PRINT_TEXT_FILE, after_handling::kNextEvent, false},
     {HANDLE_SAVE_SESSION_FILE_AS, after_handling::kNextEvent, false},
+    {HANDLE_SAVE_GRAPH_ASCII, after_handling::kNextEvent, false},
+    {HANDLE_EXPORT_GRAPH, after_handling::kNextEvent, false},
+    {HANDLE_COPY_GRAPH_TO_CLIPBOARD, after_handling::kNextEvent, false},
     {READ_DATA_FILE, after_handling::kReturnToCaller, false},
+    {HANDLE_LOAD_GRAPHICS_FILE, after_handling::kReturnToCaller, false},
     {WRITE_DATA_FILE, after_handling::kNextEvent, false},
     {HANDLE_SELECT_DATA_SET, after_handling::kReturnToCaller, false},
     {HANDLE_ALGORITHM_CHOICE, after_handling::kReturnToCaller, false},
+    {HANDLE_STEP_GRAPH, after_handling::kNextEvent, false},
     {HANDLE_RESET, after_handling::kReturnToCaller, false},
     {HANDLE_CHANGE_FOLDER, after_handling::kNextEvent, false},
     {HANDLE_RUN_COMMAND_FILE, after_handling::kNextEvent, false},
@@ -59,6 +65,11 @@ const chain_entry kChain[] = {
     {HANDLE_COMMAND_PROMPT, after_handling::kNextEvent, true},
     {HANDLE_EDIT_GRAPHICS_INITIALISATION, after_handling::kNextEvent, true},
     {HANDLE_CALCULATOR, after_handling::kNextEvent, true},
+    {HELP_FILES_DIALOG, after_handling::kNextEvent, true},
+    {OPEN_HOME_PAGE, after_handling::kNextEvent, true},
+    {OPEN_BEGIN_HERE, after_handling::kNextEvent, true},
+    {HANDLE_IDLE_TIMER, after_handling::kNextEvent, false},
+    {HANDLE_TIP_TIMER, after_handling::kNextEvent, false},
     {QUEUE_BATCH_JOBS, after_handling::kNextEvent, false},
 };
 
@@ -84,7 +95,7 @@ void refresh_main_window() {
 // the session ends as the exit command ends it.
 std::optional<Event> next_user_event() {
   enable_mouse_move_events(shell_graph_loaded());
-  start_timer(kIdleTimer, kIdleMilliseconds);
+  if (!tip_open()) start_timer(kIdleTimer, kIdleMilliseconds);
   if (kit_is_interactive()) return wait_event();
   std::optional<Event> queued = poll_event();
   if (queued || command_file_depth() > 0) return queued;
@@ -123,6 +134,7 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
     }
     event_type = event_message.kind;
     if (event_type == kEventResize || event_type == kEventExpose) continue;
+    CLOSE_TIP();
     if (event_type == kEventMouseMove) {
       shell_track_crosshair(event_message.x, event_message.y);
       refresh = false;
@@ -150,6 +162,9 @@ void end_session_by_exit() {
   TERMINATE_PROGRAM();
 }
 
-void reset_common_dispatcher() { spreadsheet_is_open = false; }
+void reset_common_dispatcher() {
+  spreadsheet_is_open = false;
+  reset_tips();
+}
 
 }  // namespace tervalix
