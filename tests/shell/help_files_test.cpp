@@ -6,8 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "scratch_session.h"
 #include "session/folders.h"
@@ -15,6 +17,7 @@
 #include "session/update_test.h"
 #include "session/user_registry.h"
 #include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
 #include "shell/help_files.h"
 #include "shell/main_program.h"
 #include "support/local_ftp_server.h"
@@ -238,6 +241,24 @@ TEST_F(HelpFiles, TheWebPagesOpenOnTheConfiguredServerOnly) {
   write_text(session.file("run.bat"), "x\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
   EXPECT_EQ(OPEN_HOME_PAGE(type, home, text), 0);
+}
+
+TEST_F(HelpFiles, TheDispatcherTakesTheHelpMenuItems) {
+  INIT_DATA_SET_STORE();
+  load_main_menu(30001);
+  USER_REGISTRY_SET("server_url", "help.example.org");
+  Event cancel, key;
+  cancel.kind = kEventPushButton;
+  cancel.window = kHelpFilesDialog;
+  cancel.value1 = cancel.value2 = 2;
+  key.kind = kEventKey;
+  for (const Event& event : {menu_event(kHelpFilesItem), cancel, menu_event(kBeginHereItem), key}) post_event(event);
+  int type = 0;
+  Event message;
+  std::string text;
+  HANDLE_COMMON_EVENT(type, message, text);
+  EXPECT_EQ(type, kEventKey);
+  EXPECT_EQ(opened, std::vector<std::string>{"http://help.example.org/downloads/begin_here.pdf"});
 }
 
 bool wait_for_file(const std::string& path) {
