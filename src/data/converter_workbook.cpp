@@ -47,7 +47,10 @@ std::string CONVERT_WORKBOOK(const std::string& workbook) {
   const std::string argument_file = named_scratch_file(".txt");
   const std::string result_file = named_scratch_file(".txt");
   const std::string text_file = named_scratch_file(".csv");
-  const std::string arguments = result_file + "\n" + trim_right(workbook) + "\n" + text_file + "\n";
+  // The workbook converter runs in the temp folder: a relative name is the working folder's.
+  const std::string full_name =
+      workbook.starts_with('/') ? trim_right(workbook) : WORKING_FOLDER() + trim_right(workbook);
+  const std::string arguments = result_file + "\n" + full_name + "\n" + text_file + "\n";
   if (!write_file_atomically(argument_file, arguments)) return std::string();
   const std::string argument_name = argument_file.substr(TEMP_FOLDER().size());
   const bool ran = RUN_OUTSIDE_PROGRAM(workbook_converter_arguments(argument_name), TEMP_FOLDER());

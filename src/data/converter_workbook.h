@@ -11,8 +11,9 @@ namespace tervalix {
 // True when the name ends in .xls, .xml, .xlsx, .xlsb or .xlsm (any case).
 bool is_workbook_name(const std::string& name);
 
-// Converts the workbook into a text file with a random name in the temp
-// folder and returns its full name; "" when the conversion failed.
+// Converts the workbook (a relative name is taken in the working folder) into
+// a text file with a random name in the temp folder and returns its full
+// name; "" when the conversion failed.
 std::string CONVERT_WORKBOOK(const std::string& workbook);
 
 }  // namespace tervalix

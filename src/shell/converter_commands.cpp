@@ -48,17 +48,17 @@ struct conversion {
   std::string mode;     // the mode name without trailing blanks
   std::string command;  // "READ_" or "WRITE_" + mode
   converter_scratch scratch;
-  std::vector<std::string> answers;
-  std::string first_file;  // the first file the user named, as named
+  std::vector<std::string> answers;   // as the converter gets them
+  std::vector<std::string> recorded;  // as the command history keeps them: a workbook by its own name
+  std::string first_file;             // the first file the user named, as named
 };
 
 conversion start_conversion(const converter_entry& entry, converter_form form, direction way,
                             const std::string& parameter_extension) {
   const std::string mode = trim_right(entry.mode_name);
-  conversion c{entry, form, way, mode, (way == direction::kImport ? "READ_" : "WRITE_") + mode, {}, {}, {}};
-  WRITE_LOG_LINE(c.command);
-  c.scratch = PREPARE_CONVERTER_SCRATCH(parameter_extension);
-  return c;
+  const std::string command = (way == direction::kImport ? "READ_" : "WRITE_") + mode;
+  WRITE_LOG_LINE(command);
+  return conversion{entry, form, way, mode, command, PREPARE_CONVERTER_SCRATCH(parameter_extension), {}, {}, {}};
 }
 
 // ---- The command form ------------------------------------------------------
@@ -80,8 +80,30 @@ std::vector<std::string> command_answers(direction way) {
 // converter's first question asks for a file.
 std::string first_file_answer(const conversion& c) {
   converter_description description;
-  if (c.answers.empty() || !READ_CONVERTER_DESCRIPTION(c.entry.program, description)) return std::string();
-  return description.file_questions > 0 ? c.answers.front() : std::string();
+  if (c.recorded.empty() || !READ_CONVERTER_DESCRIPTION(c.entry.program, description)) return std::string();
+  return description.file_questions > 0 ? c.recorded.front() : std::string();
+}
+
+// The answer the converter gets for a chosen file: a workbook is converted
+// to text first (when the workbook converter can run). False when that fails.
+bool converter_file_answer(const std::string& chosen, std::string& answer) {
+  answer = chosen;
+  if (EXCEL_PRESENT() != 1 || !is_workbook_name(chosen)) return true;
+  answer = CONVERT_WORKBOOK(chosen);
+  change_folder(WORKING_FOLDER());
+  return !answer.empty();
+}
+
+// The answers of a replayed import: a workbook named in them is converted
+// again, as it was when the import was first made.
+bool replayed_import_answers(conversion& c) {
+  c.recorded = command_answers(c.way);
+  c.first_file = first_file_answer(c);
+  for (const std::string& line : c.recorded) {
+    c.answers.emplace_back();
+    if (!converter_file_answer(line, c.answers.back())) return false;
+  }
+  return true;
 }
 
 // ---- The menu form ---------------------------------------------------------
@@ -131,11 +153,13 @@ bool ask_number(conversion& c, const converter_question& question, int place, in
   select_dialog(kQuestionDialog);
   if (accepted && integer) {
     c.answers.push_back(std::to_string(get_field_integer(kIntegerField)));
+    c.recorded.push_back(c.answers.back());
   } else if (accepted) {
     float value = get_field_real(kRealField);
     if (question.lowest <= question.highest)
       value = std::clamp(value, static_cast<float>(question.lowest), static_cast<float>(question.highest));
     c.answers.push_back(real_answer_text(value));
+    c.recorded.push_back(c.answers.back());
   }
   hide_dialog();
   unload_dialog();
@@ -182,14 +206,12 @@ asked ask_file(conversion& c, const converter_question& question) {
   const std::vector<std::string> chosen = select_files(request);
   change_folder(WORKING_FOLDER());
   if (chosen.empty()) return asked::kCancelled;
-  std::string name = chosen.front();
+  const std::string& name = chosen.front();
   if (c.first_file.empty()) c.first_file = name;
-  if (c.way == direction::kImport && EXCEL_PRESENT() == 1 && is_workbook_name(name)) {
-    name = CONVERT_WORKBOOK(name);
-    change_folder(WORKING_FOLDER());
-    if (name.empty()) return asked::kFailed;
-  }
-  c.answers.push_back(name);
+  std::string answer = name;
+  if (c.way == direction::kImport && !converter_file_answer(name, answer)) return asked::kFailed;
+  c.answers.push_back(answer);
+  c.recorded.push_back(name);
   return asked::kAnswered;
 }
 
@@ -212,11 +234,11 @@ asked ask_questions(conversion& c, int& event_type, Event& event_message) {
 // ---- The run ---------------------------------------------------------------
 
 // Gathers the answers in the form's way: the menu form's questions may be
-// cancelled, or fail (a description file or workbook that cannot be read).
+// cancelled; a description file or a workbook that cannot be read fails.
 asked gather_answers(conversion& c, int& event_type, Event& event_message) {
   if (c.form == converter_form::kMenu) return ask_questions(c, event_type, event_message);
-  c.answers = command_answers(c.way);
-  if (c.way == direction::kImport) c.first_file = first_file_answer(c);
+  if (c.way == direction::kImport) return replayed_import_answers(c) ? asked::kAnswered : asked::kFailed;
+  c.answers = c.recorded = command_answers(c.way);
   return asked::kAnswered;
 }
 
@@ -232,7 +254,7 @@ converter_verdict run_conversion(conversion& c) {
     return {true, false};
   }
   WRITE_COMMAND_FILE_LINE(c.command);
-  for (const std::string& answer : c.answers) WRITE_COMMAND_FILE_LINE(answer);
+  for (const std::string& answer : c.recorded) WRITE_COMMAND_FILE_LINE(answer);
   WRITE_COMMAND_FILE_LINE("<EOF>");
   const bool ran = RUN_CONVERTER(c.entry.program, c.scratch.parameter_name);
   converter_verdict verdict = COPY_STATUS_TO_LOG(c.entry.program, c.scratch.status_file);

@@ -180,7 +180,7 @@ TEST_F(ConverterTest, WholeWordsChooseTheConverter) {
 }
 
 // A workbook that openpyxl writes, chosen in the file question, is read
-// through the workbook converter.
+// through the workbook converter, and so is its replay.
 TEST_F(ConverterTest, WorkbookIsConvertedBeforeTheConverterRuns) {
   std::filesystem::copy_file(std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", system_folder() + "xls_csv.py");
   DETECT_EXCEL();
@@ -206,9 +206,14 @@ TEST_F(ConverterTest, WorkbookIsConvertedBeforeTheConverterRuns) {
   EXPECT_EQ(DATA_SET_HANDLE(1), "Series One.XLSX");
   ASSERT_EQ(points_of(1).size(), 5u);
   EXPECT_EQ(points_of(1)[1].Y, 2.3f);
+  // The history names the workbook itself, and its replay converts it again.
   const std::vector<std::string> recorded = new_command_lines();
-  ASSERT_GE(recorded.size(), 2u);
-  EXPECT_EQ(recorded[1].substr(0, TEMP_FOLDER().size()), TEMP_FOLDER());
+  EXPECT_EQ(recorded,
+            (std::vector<std::string>{"READ_Text", workbook, "0", "1", "1", "2", "3", "0", "1.000000000", "<EOF>"}));
+  EXPECT_EQ(offer_command(READ_DATA_FILE, "READ_Text", "Series One.XLSX\n0\n1\n1\n2\n3\n0\n1.000000000\n<EOF>\n"), 1);
+  ASSERT_EQ(DATA_SET_COUNT(), 2);
+  EXPECT_EQ(DATA_SET_HANDLE(2), "Series One.XLSX");
+  expect_same_points(points_of(2), points_of(1));
 
   // A workbook that cannot be converted ends the import before the converter runs.
   write_text(data_file("broken.xlsx"), "not a workbook");
@@ -217,7 +222,7 @@ TEST_F(ConverterTest, WorkbookIsConvertedBeforeTheConverterRuns) {
   const std::size_t recorded_before = session.command_lines().size();
   EXPECT_EQ(offer_item(READ_DATA_FILE, kTextImportItem), 0);
   EXPECT_EQ(session.command_lines().size(), recorded_before);
-  EXPECT_EQ(DATA_SET_COUNT(), 1);
+  EXPECT_EQ(DATA_SET_COUNT(), 2);
   EXPECT_EQ(asked_questions().at(asked_questions().size() - 2), "Could Not Read The Data File");
   EXPECT_EQ(current_folder(), WORKING_FOLDER());
 }
