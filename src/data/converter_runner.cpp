@@ -34,16 +34,15 @@ struct description_reader {
     return true;
   }
 
-  // Whole numbers, or single-precision reals.
+  // Whole numbers, or reals.
   bool take_numbers(double* values, int count, bool integers) {
     for (int i = 0; i < count; ++i) {
       while (pending.find_first_not_of(" \t,") == std::string::npos) {
         if (!take_line(pending)) return false;
       }
       int integer = 0;
-      float real = 0;
-      if (integers ? !next_integer(pending, integer) : !next_real(pending, real)) return false;
-      values[i] = integers ? integer : real;
+      if (integers ? !next_integer(pending, integer) : !next_double(pending, values[i])) return false;
+      if (integers) values[i] = integer;
     }
     pending.clear();
     return true;

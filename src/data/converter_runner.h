@@ -17,8 +17,7 @@ struct converter_question {
   enum Kind { kFile, kInteger, kReal } kind = kFile;
   std::string pattern;  // file: the file name pattern offered, e.g. "*.txt"
   std::string title;    // file: the dialog's title
-  // integer and real: the default, lowest and highest value (whole numbers
-  // for an integer question, single-precision values for a real one)
+  // integer and real: the default, lowest and highest value
   double value_default = 0, lowest = 0, highest = 0;
   std::string prompt;  // integer and real: the prompt line
 };

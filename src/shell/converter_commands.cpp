@@ -127,7 +127,7 @@ bool wait_for_question_answer(int& event_type, Event& event_message) {
 
 // The text of a real answer: ten significant digits, fixed-point from 0.1 up
 // to 10^10, else in exponent form.
-std::string real_answer_text(float value) { return trim(format_values("(1P,G20.10)", value)); }
+std::string real_answer_text(double value) { return trim(format_values("(1P,G20.10)", value)); }
 
 std::string question_title(const conversion& c, bool integer) {
   if (c.way == direction::kImport)
@@ -144,7 +144,7 @@ bool ask_number(conversion& c, const converter_question& question, int place, in
   if (integer) {
     put_field_integer(kIntegerField, static_cast<int>(question.value_default));
   } else {
-    put_field_real(kRealField, static_cast<float>(question.value_default), "(1PG15.5)");
+    put_field_double(kRealField, question.value_default, "(1PG15.5)");
   }
   put_field_text(kPromptField, trim_right(question.prompt));
   set_dialog_title(question_title(c, integer));
@@ -155,9 +155,8 @@ bool ask_number(conversion& c, const converter_question& question, int place, in
     c.answers.push_back(std::to_string(get_field_integer(kIntegerField)));
     c.recorded.push_back(c.answers.back());
   } else if (accepted) {
-    float value = get_field_real(kRealField);
-    if (question.lowest <= question.highest)
-      value = std::clamp(value, static_cast<float>(question.lowest), static_cast<float>(question.highest));
+    double value = get_field_double(kRealField);
+    if (question.lowest <= question.highest) value = std::clamp(value, question.lowest, question.highest);
     c.answers.push_back(real_answer_text(value));
     c.recorded.push_back(c.answers.back());
   }

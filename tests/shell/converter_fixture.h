@@ -3,7 +3,7 @@
 // test converter without questions that keeps its parameter file, its
 // folder and its input in the system folder, copies probe_status.txt (when
 // present) over its status file and probe_output.dat (when present) to its
-// data file.
+// data file; "asker" is the same program with an integer and two real questions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,11 +59,14 @@ class ConverterTest : public ::testing::Test {
                                   "if [ -f probe_status.txt ]; then cp probe_status.txt \"$status\"; fi\n"
                                   "if [ -f probe_output.dat ]; then cp probe_output.dat \"$data\"; fi\n");
     write_text(system_folder() + "probe.ini", "1 0 0 0\n");
+    std::filesystem::copy_file(system_folder() + "probe.cvt", system_folder() + "asker.cvt");
+    write_text(system_folder() + "asker.ini",
+               "0 0 1 2\n7 1 9\nAn integer\n2.5 0 10\nA real\n2.5E11 0 1E12\nA large real\n");
     write_text(system_folder() + "tervalix.ini",
                "import Text text_import.cvt Read delimited text columns\n"
                "export Text text_export.cvt Write delimited text columns\n"
                "import Probe probe.cvt\nexport Probe probe.cvt\n"
-               "import ABC probe.cvt\nimport ABCD probe.cvt\n");
+               "import ABC probe.cvt\nimport ABCD probe.cvt\nimport Asker asker.cvt\n");
     LOAD_CONVERTER_LIST();
     change_folder(WORKING_FOLDER());
     command_lines_at_start = session.command_lines().size();

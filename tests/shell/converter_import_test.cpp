@@ -17,6 +17,7 @@ using testing_shell::write_text;
 
 constexpr int kTextImportItem = 25901;
 constexpr int kProbeImportItem = 25903;
+constexpr int kAskerImportItem = 25907;
 
 std::vector<data_point> points_of(int n) {
   std::vector<data_point> points;
@@ -147,6 +148,17 @@ TEST_F(ConverterTest, MenuFormAsksInDialogsAndRecordsTheAnswers) {
   EXPECT_EQ(points_of(1)[2].DY, 0.474f);
   EXPECT_EQ(points_of(1)[2].REPS, 1);
   EXPECT_FALSE(dialog_loaded(102));
+}
+
+TEST_F(ConverterTest, NumberAnswersAreRecordedAsWholeNumbersAndTenDigitReals) {
+  press({1, 1, 1});
+  queue_box_answer(kAnswerYes);  // the probe leaves its status file alone: the import fails
+  EXPECT_EQ(offer_item(READ_DATA_FILE, kAskerImportItem), 0);
+  EXPECT_EQ(new_command_lines(),
+            (std::vector<std::string>{"READ_Asker", "7", "2.500000000", "2.5000000000E+11", "<EOF>"}));
+  const std::vector<std::string> parameters = read_lines(system_folder() + "probe_parameters.txt");
+  EXPECT_EQ(std::vector<std::string>(parameters.begin() + 6, parameters.end()),
+            (std::vector<std::string>{"7", "2.500000000", "2.5000000000E+11", "<EOF>"}));
 }
 
 TEST_F(ConverterTest, CancelInTheSecondIntegerDialogRunsNothingAndRecordsNothing) {
