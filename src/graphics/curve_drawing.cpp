@@ -50,44 +50,50 @@ bool nearly_vertical(const segment& s, double w) { return std::fabs(s.x1 - s.x2)
 
 // Clips a segment that is not nearly vertical by its samples every w/10 in x
 // from its left end: the drawn part runs from the first sample inside the
-// window to the first sample after it outside, or to the right end.
+// window to the first sample after it outside, or to the right end. The
+// samples lie on the grid phase + m * step; positions along the line are
+// taken from its nearer end, so that an end far outside costs no precision.
 void clip_sampled(segment& s, const window_box& box, double w) {
   if (s.x1 > s.x2) {
     std::swap(s.x1, s.x2);
     std::swap(s.y1, s.y2);
   }
-  const double px = s.x1, py = s.y1;
-  const double slope = (s.y2 - py) / (s.x2 - px);
+  const double px = s.x1, py = s.y1, qx = s.x2, qy = s.y2;
+  const double slope = (qy - py) / (qx - px);
   const double step = w / 10.0;
-  const double count = std::trunc((s.x2 - px + step) / step);
-  auto v = [&](double u) { return (u - px) * slope + py; };
+  const double phase = std::fmod(px, step);
+  auto grid_at_or_above = [&](double x) { return phase + std::ceil((x - phase) / step) * step; };
+  auto grid_at_or_below = [&](double x) { return phase + std::floor((x - phase) / step) * step; };
+  auto y_at = [&](double u) {
+    return std::fabs(u - px) <= std::fabs(u - qx) ? py + (u - px) * slope : qy + (u - qx) * slope;
+  };
+  auto x_at = [&](double y) {
+    return std::fabs(y - py) <= std::fabs(y - qy) ? px + (y - py) / slope : qx + (y - qy) / slope;
+  };
 
   // The abscissae of the line inside the window form one interval.
   double low = box.x1, high = box.x2;
   if (slope == 0.0) {
     if (!(py >= box.y1 && py <= box.y2)) low = high + 1.0;
   } else {
-    const double at_y1 = px + (box.y1 - py) / slope, at_y2 = px + (box.y2 - py) / slope;
-    low = std::max(low, std::min(at_y1, at_y2));
-    high = std::min(high, std::max(at_y1, at_y2));
+    low = std::max(low, std::min(x_at(box.y1), x_at(box.y2)));
+    high = std::min(high, std::max(x_at(box.y1), x_at(box.y2)));
   }
-  auto sample = [&](double k) { return px + (k - 1.0) * step; };
-  double first = std::max(1.0, std::ceil((low - px) / step) + 1.0);
-  double u = sample(first);
-  if (first > 1.0 && first <= count && !box.contains(u, v(u))) u = sample(++first);  // lost to rounding
-  if (!(first <= count) || !(u <= high) || !box.contains(u, v(u))) {
+  const double last = std::max(px, grid_at_or_below(qx));  // the last sample
+  double u = low <= px ? px : grid_at_or_above(low);
+  if (u > px && u <= last && !box.contains(u, y_at(u))) u += step;  // lost to rounding
+  if (!(u <= last) || !(u <= high) || !box.contains(u, y_at(u))) {
     s.visible = false;
     return;
   }
-  const double leaves = std::floor((high - px) / step) + 2.0;
-  if (first > 1.0) {
+  const double leaves = grid_at_or_below(high) + step;
+  if (u > px) {
     s.x1 = u;
-    s.y1 = v(u);
+    s.y1 = y_at(u);
   }
-  if (leaves <= count) {
-    const double end = sample(leaves);
-    s.x2 = end;
-    s.y2 = v(end);
+  if (leaves <= last) {
+    s.x2 = leaves;
+    s.y2 = y_at(leaves);
   }
 }
 

@@ -189,6 +189,19 @@ TEST_F(CurveDrawingTest, SmoothingFitsASplineThroughThePoints) {
   EXPECT_EQ(lines_of(draw_points(x, y, 1, "CURVE SMOOTH ")).size(), 299u);
 }
 
+TEST_F(CurveDrawingTest, ASegmentToAPointFarOutsideKeepsItsPartInsideTheWindow) {
+  for (const float far : {-1.0e30f, 1.0e30f}) {
+    const auto lines = lines_of(draw_points({5.0f, far}, {5.0f, 5.0f}, 1));
+    ASSERT_EQ(lines.size(), 1u) << far;
+    const page_line& l = lines[0];
+    // Walked from its left end: from the first sample inside, or from the point inside.
+    EXPECT_NEAR(far < 0 ? l.x2 : l.x1, 7.0, 1e-5);
+    EXPECT_NEAR(far < 0 ? l.x1 : l.x2, far < 0 ? 2.0 : 10.0, 0.0031);
+    EXPECT_NEAR(l.y1, 7.0, 1e-5);
+    EXPECT_NEAR(l.y2, 7.0, 1e-5);
+  }
+}
+
 TEST_F(CurveDrawingTest, PointsFarOutsideOrBeyondFloatEndQuicklyWithFiniteCalls) {
   for (int style = 1; style <= 5; ++style) {
     for (const float far : {1.0e30f, -1.0e35f, 3.0e38f, INFINITY, NAN}) {
