@@ -117,9 +117,7 @@ bool wait_for_question_answer(int& event_type, Event& event_message) {
     if (!next) return true;
     event_message = *next;
     event_type = next->kind;
-    if (event_message.window != kQuestionDialog) continue;
-    if (event_type == kEventCloseRequest) return false;
-    if (event_type != kEventPushButton) continue;
+    if (event_message.window != kQuestionDialog || event_type != kEventPushButton) continue;
     if (event_message.value1 == kOkButton) return true;
     if (event_message.value1 == kCancelButton) return false;
   }
