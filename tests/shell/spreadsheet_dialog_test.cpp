@@ -241,6 +241,9 @@ TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
     put_grid_cell_text(1007, 4, 6, "-1e35");  // SEM: the missing value
     put_grid_cell_text(1007, 5, 3, "-2");     // REPS
     put_grid_cell_text(1007, 2, 1, "0.1");    // TIME
+    // The one float whose shortest text, read as a double, rounds to
+    // another float: it is recorded with nine digits.
+    put_grid_cell_text(1007, 4, 1, "7.03853069e-26");
   });
   // Evaluate with the blank formula field shows a box; then Accept and Finish.
   for (const Event& event : {menu_item(40062), button(1067), button(1066), button(1073)}) post_event(event);
@@ -254,6 +257,7 @@ TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
   const auto history = from_opening(session.command_lines());
   EXPECT_NE(std::find(history.begin(), history.end(), "CONC(2) = 5.55"), history.end());
   EXPECT_NE(std::find(history.begin(), history.end(), "REPS(3) = -2.5"), history.end());
+  EXPECT_NE(std::find(history.begin(), history.end(), "SEM(1) = 7.03853069e-26"), history.end());
 
   drive("WRITE_NATIVE session.dat");
   const std::string written = read_text(session.root / "data" / "session.dat");
