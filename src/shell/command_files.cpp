@@ -100,6 +100,15 @@ bool command_file_is_open(const std::string& path) {
   return false;
 }
 
+bool file_in_use_by_session(const std::string& path) {
+  const session_file_set& files = session_files();
+  for (const std::string* in_use : {&files.command_file, &files.log_file, &files.answer_file,
+                                    &files.graphics_file, &files.kill_file}) {
+    if (!in_use->empty() && same_file(*in_use, path)) return true;
+  }
+  return command_file_is_open(path);
+}
+
 int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (!command_text.empty() && command_text[0] == '@') {
     std::string rest = left_adjusted(command_text.substr(1));

@@ -33,6 +33,11 @@ int CUT_QUOTED_WORD(std::string& source, std::string& word, std::size_t word_len
 // True when path names the same file as a command file open on the stack.
 bool command_file_is_open(const std::string& path);
 
+// True when path names one of the session's files or a command file open on
+// the stack: such a file must never be the target of a save, which would
+// destroy the file being read or kept.
+bool file_in_use_by_session(const std::string& path);
+
 // The "@" command and the two Run a Batch File menu items.
 int HANDLE_RUN_COMMAND_FILE(int& event_type, Event& event_message, std::string& command_text);
 

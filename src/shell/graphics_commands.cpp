@@ -14,6 +14,7 @@
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/command_files.h"
 #include "shell/common_commands.h"
 
 namespace tervalix {
@@ -25,6 +26,13 @@ bool is_graph_item(const Event& event_message, const std::vector<int>& ids) {
 }
 
 void save_graph_ascii(const std::string& name) {
+  if (file_in_use_by_session(name)) {
+    WRITE_LOG_LINE("SAVE_GRF_ASCII REFUSED: " + name + " IS IN USE BY THIS SESSION");
+    message_box(kButtonsOk, kIconExclamation,
+                "The file " + name + " is in use by this session; the graph was not saved under its name.",
+                "Save As Refused");
+    return;
+  }
   WRITE_COMMAND_FILE_LINE("SAVE_GRF_ASCII " + name);
   WRITE_LOG_LINE("SAVE THE GRAPHICS AS ASCII " + name);
   if (!SAVE_GRF(name)) WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED OR " + name + " CANNOT BE WRITTEN");

@@ -37,19 +37,8 @@ const session_file_commands kSessionFiles[] = {
      EDIT_ANSWER_FILE, PRINT_ANSWER_FILE, SAVE_ANSWER_FILE_AS},
 };
 
-// A session file or a command file open on the stack must never be the
-// target of a save-as: the copy would destroy the file being read or kept.
-bool target_in_use(const std::string& name) {
-  const session_file_set& files = session_files();
-  for (const std::string* in_use : {&files.command_file, &files.log_file, &files.answer_file,
-                                    &files.graphics_file, &files.kill_file}) {
-    if (!in_use->empty() && same_file(*in_use, name)) return true;
-  }
-  return command_file_is_open(name);
-}
-
 void save_session_file_as(const session_file_commands& file, const std::string& name) {
-  if (target_in_use(name)) {
+  if (file_in_use_by_session(name)) {
     const std::string text = "The file " + name + " is in use by this session; the " + file.print_caption +
                              " was not saved under its name.";
     WRITE_LOG_LINE(std::string(file.rename_keyword) + " REFUSED: " + name + " IS IN USE BY THIS SESSION");

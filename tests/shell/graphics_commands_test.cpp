@@ -13,6 +13,7 @@
 #include "platform/questions.h"
 #include "scratch_session.h"
 #include "session/folders.h"
+#include "session/session_files.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
@@ -130,6 +131,18 @@ TEST_F(GraphicsCommands, MenuItemsAskForFilesAndRecordWhatTheyDid) {
   EXPECT_EQ(after_menu_item(40053).kind, kEventKey);
   EXPECT_TRUE(contains(session.log_lines(), "SAVE THE GRAPHICS AS POSTSCRIPT"));
   EXPECT_EQ(session.command_lines().size(), recorded);
+}
+
+TEST_F(GraphicsCommands, SavingOverAFileOfTheSessionIsRefused) {
+  const std::string log_file = session_files().log_file;
+  queue_box_answer(kAnswerYes);
+  returned_lines("LOAD_GRAF two.grf\nSAVE_GRF_ASCII " + log_file + "\n");
+  const std::string log = read_text(log_file);
+  EXPECT_EQ(log.find("VECTOR"), std::string::npos);
+  EXPECT_NE(log.find("SAVE_GRF_ASCII REFUSED: " + log_file), std::string::npos);
+  EXPECT_FALSE(contains(session.command_lines(), "SAVE_GRF_ASCII " + log_file));
+  ASSERT_FALSE(asked_questions().empty());
+  EXPECT_EQ(asked_questions().front(), "Save As Refused");
 }
 
 TEST(GraphicsCommandFile, TheProgramLoadsStepsSavesAndExits) {
