@@ -109,17 +109,17 @@ bool replayed_import_answers(conversion& c) {
 // ---- The menu form ---------------------------------------------------------
 
 // Takes events until the question dialog's OK (true) or Cancel (false); every
-// other event is passed over. With nobody to answer, the default button
-// (OK) counts once no event is queued.
-bool wait_for_question_answer(int& event_type, Event& event_message) {
+// other event is passed over. The caller's event stays the menu item that
+// started the conversion, so that no handler after it mistakes the dialog's
+// buttons for its own. With nobody to answer, the default button (OK) counts
+// once no event is queued.
+bool wait_for_question_answer() {
   for (;;) {
-    std::optional<Event> next = kit_is_interactive() ? std::optional<Event>(wait_event()) : poll_event();
+    const std::optional<Event> next = kit_is_interactive() ? std::optional<Event>(wait_event()) : poll_event();
     if (!next) return true;
-    event_message = *next;
-    event_type = next->kind;
-    if (event_message.window != kQuestionDialog || event_type != kEventPushButton) continue;
-    if (event_message.value1 == kOkButton) return true;
-    if (event_message.value1 == kCancelButton) return false;
+    if (next->window != kQuestionDialog || next->kind != kEventPushButton) continue;
+    if (next->value1 == kOkButton) return true;
+    if (next->value1 == kCancelButton) return false;
   }
 }
 
@@ -134,7 +134,7 @@ std::string question_title(const conversion& c, bool integer) {
 }
 
 // One integer or real question in dialog 102 at the given place.
-bool ask_number(conversion& c, const converter_question& question, int place, int& event_type, Event& event_message) {
+bool ask_number(conversion& c, const converter_question& question, int place) {
   const bool integer = question.kind == converter_question::kInteger;
   load_dialog(kQuestionDialog);
   set_field_state(integer ? kRealField : kIntegerField, FieldState::kHidden);
@@ -147,7 +147,7 @@ bool ask_number(conversion& c, const converter_question& question, int place, in
   put_field_text(kPromptField, trim_right(question.prompt));
   set_dialog_title(question_title(c, integer));
   show_dialog(DialogShowKind::kOwnEventLoop, place * kDialogStep, place * kDialogStep);
-  const bool accepted = wait_for_question_answer(event_type, event_message);
+  const bool accepted = wait_for_question_answer();
   select_dialog(kQuestionDialog);
   if (accepted && integer) {
     c.answers.push_back(std::to_string(get_field_integer(kIntegerField)));
@@ -213,7 +213,7 @@ asked ask_file(conversion& c, const converter_question& question) {
 }
 
 // Every question of the converter's description file, in its order.
-asked ask_questions(conversion& c, int& event_type, Event& event_message) {
+asked ask_questions(conversion& c) {
   converter_description description;
   if (!READ_CONVERTER_DESCRIPTION(c.entry.program, description)) return asked::kFailed;
   int place = 0;
@@ -221,7 +221,7 @@ asked ask_questions(conversion& c, int& event_type, Event& event_message) {
     if (question.kind == converter_question::kFile) {
       const asked outcome = ask_file(c, question);
       if (outcome != asked::kAnswered) return outcome;
-    } else if (!ask_number(c, question, place++, event_type, event_message)) {
+    } else if (!ask_number(c, question, place++)) {
       return asked::kCancelled;
     }
   }
@@ -232,8 +232,8 @@ asked ask_questions(conversion& c, int& event_type, Event& event_message) {
 
 // Gathers the answers in the form's way: the menu form's questions may be
 // cancelled; a description file or a workbook that cannot be read fails.
-asked gather_answers(conversion& c, int& event_type, Event& event_message) {
-  if (c.form == converter_form::kMenu) return ask_questions(c, event_type, event_message);
+asked gather_answers(conversion& c) {
+  if (c.form == converter_form::kMenu) return ask_questions(c);
   if (c.way == direction::kImport) return replayed_import_answers(c) ? asked::kAnswered : asked::kFailed;
   c.answers = c.recorded = command_answers(c.way);
   return asked::kAnswered;
@@ -281,9 +281,9 @@ void export_failed(const conversion& c) {
 
 }  // namespace
 
-int CONVERTER_IMPORT(const converter_entry& entry, converter_form form, int& event_type, Event& event_message) {
+int CONVERTER_IMPORT(const converter_entry& entry, converter_form form) {
   conversion c = start_conversion(entry, form, direction::kImport, ".tmp");
-  const asked outcome = gather_answers(c, event_type, event_message);
+  const asked outcome = gather_answers(c);
   if (outcome == asked::kCancelled) return 0;
   if (outcome == asked::kFailed) return import_failed(c);
   const converter_verdict verdict = run_conversion(c);
@@ -302,8 +302,7 @@ int CONVERTER_IMPORT(const converter_entry& entry, converter_form form, int& eve
   return 1;
 }
 
-void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form, int& event_type,
-                              Event& event_message) {
+void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form) {
   const std::string command = "WRITE_" + trim_right(entry.mode_name);
   if (CURRENT_DATA_SET() == 0) {
     // A replayed command's answers are taken along, so that none runs as a command.
@@ -312,7 +311,7 @@ void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form,
     return;
   }
   conversion c = start_conversion(entry, form, direction::kExport, form == converter_form::kMenu ? ".bat" : ".tmp");
-  const asked outcome = gather_answers(c, event_type, event_message);
+  const asked outcome = gather_answers(c);
   if (outcome == asked::kCancelled) return;
   if (outcome == asked::kFailed) return export_failed(c);
   if (!WRITE_NATIVE_DATA_FILE(c.scratch.data_file)) {

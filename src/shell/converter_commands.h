@@ -5,7 +5,6 @@
 #pragma once
 
 #include "data/converter_list.h"
-#include "platform/events.h"
 
 namespace tervalix {
 
@@ -13,9 +12,9 @@ enum class converter_form { kMenu, kCommand };
 
 // Runs an import converter and reads its output as a new, current data set.
 // Answers 1 when the set was read, 0 after a cancel, a failure or an abort.
-int CONVERTER_IMPORT(const converter_entry& entry, converter_form form, int& event_type, Event& event_message);
+int CONVERTER_IMPORT(const converter_entry& entry, converter_form form);
 
 // Runs an export converter on the current data set.
-void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form, int& event_type, Event& event_message);
+void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form);
 
 }  // namespace tervalix

@@ -102,7 +102,7 @@ std::string default_output_name(const std::string& data_file_name, const std::st
   return (point_in_file_name ? name.substr(0, point) : name) + "_." + extension;
 }
 
-int READ_DATA_FILE(int& event_type, Event& event_message, std::string& command_text) {
+int READ_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (event_message.value1 == 40024) {
     read_from_dialog();
     return 1;
@@ -115,14 +115,14 @@ int READ_DATA_FILE(int& event_type, Event& event_message, std::string& command_t
   }
   for (const converter_entry& entry : import_converters()) {
     if (starts_with_keyword(command_text, "READ_" + trim_right(entry.mode_name)))
-      return CONVERTER_IMPORT(entry, converter_form::kCommand, event_type, event_message);
+      return CONVERTER_IMPORT(entry, converter_form::kCommand);
     if (event_message.value1 == entry.menu_id)
-      return CONVERTER_IMPORT(entry, converter_form::kMenu, event_type, event_message);
+      return CONVERTER_IMPORT(entry, converter_form::kMenu);
   }
   return 0;
 }
 
-int WRITE_DATA_FILE(int& event_type, Event& event_message, std::string& command_text) {
+int WRITE_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   for (const data_file_form& form : kWriteForms) {
     const bool by_menu = event_message.value1 == form.item;
     if (!by_menu && !starts_with_keyword(command_text, form.keyword)) continue;
@@ -137,11 +137,11 @@ int WRITE_DATA_FILE(int& event_type, Event& event_message, std::string& command_
   }
   for (const converter_entry& entry : export_converters()) {
     if (starts_with_keyword(command_text, "WRITE_" + trim_right(entry.mode_name))) {
-      EXPORT_THROUGH_CONVERTER(entry, converter_form::kCommand, event_type, event_message);
+      EXPORT_THROUGH_CONVERTER(entry, converter_form::kCommand);
       return 1;
     }
     if (event_message.value1 == entry.menu_id) {
-      EXPORT_THROUGH_CONVERTER(entry, converter_form::kMenu, event_type, event_message);
+      EXPORT_THROUGH_CONVERTER(entry, converter_form::kMenu);
       return 1;
     }
   }

@@ -165,7 +165,15 @@ TEST_F(ConverterTest, CancelInTheSecondIntegerDialogRunsNothingAndRecordsNothing
   write_text(data_file("series.csv"), kSeriesText);
   queue_file_answer(data_file("series.csv"));
   press({1, 2});
-  EXPECT_EQ(offer_item(READ_DATA_FILE, kTextImportItem), 0);
+  int type = kEventMenuSelect;
+  Event message;
+  message.kind = kEventMenuSelect;
+  message.value1 = kTextImportItem;
+  std::string no_command;
+  EXPECT_EQ(READ_DATA_FILE(type, message, no_command), 0);
+  // The handlers after the reader see the menu item, not the dialog's Cancel button.
+  EXPECT_EQ(type, kEventMenuSelect);
+  EXPECT_EQ(message.value1, kTextImportItem);
   EXPECT_TRUE(new_command_lines().empty());
   EXPECT_EQ(new_log_lines(), std::vector<std::string>{"READ_Text"});
   EXPECT_EQ(DATA_SET_COUNT(), 0);
