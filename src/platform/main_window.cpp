@@ -107,6 +107,7 @@ struct WindowState {
   EventWatcher close_watcher{close_to_request};
   std::map<int, QAction*> menu_items;
   std::map<int, QAction*> toolbar_buttons;
+  std::map<int, QMenu*> popups;  // the popups given an id by the resource
 };
 
 // Never destroyed at exit: Qt must not tear down windows while static
@@ -142,60 +143,81 @@ QAction* new_item_action(QObject* parent, int id, const QString& text) {
   return action;
 }
 
-// Splits a resource line into words; a word in double quotes may hold
-// blanks, and "" inside it stands for one quote.
-QStringList resource_words(const QString& line) {
-  QStringList words;
+// One line of a menu or toolbar resource: its keyword, the number written
+// bare before the texts (an item's, button's or popup's id; 0 when none is
+// given), the texts in double quotes ("" inside a text is one quote) and the
+// bare words after the texts (flags).
+struct resource_line {
+  QString keyword;
+  int id = 0;
+  QStringList texts;
+  QStringList flags;
+};
+
+QString quoted_text(const QString& line, int& i) {
+  QString text;
+  for (++i; i < line.size(); ++i) {
+    if (line[i] != '"') text += line[i];
+    else if (i + 1 < line.size() && line[i + 1] == '"') text += line[++i];
+    else break;
+  }
+  ++i;
+  return text;
+}
+
+resource_line parse_resource_line(const QString& line) {
+  resource_line parsed;
   int i = 0;
   while (i < line.size()) {
     if (line[i].isSpace()) {
       ++i;
     } else if (line[i] == '"') {
-      QString word;
-      for (++i; i < line.size(); ++i) {
-        if (line[i] != '"') word += line[i];
-        else if (i + 1 < line.size() && line[i + 1] == '"') word += line[++i];
-        else break;
-      }
-      ++i;
-      words << word;
+      parsed.texts << quoted_text(line, i);
     } else {
-      int start = i;
+      const int start = i;
       while (i < line.size() && !line[i].isSpace()) ++i;
-      words << line.mid(start, i - start);
+      const QString word = line.mid(start, i - start);
+      bool number = false;
+      const int value = word.toInt(&number);
+      if (parsed.keyword.isEmpty()) parsed.keyword = word;
+      else if (number && parsed.id == 0 && parsed.texts.isEmpty()) parsed.id = value;
+      else parsed.flags << word;
     }
   }
-  return words;
+  return parsed;
 }
 
-// The resource's lines as words, comments and blank lines dropped.
-std::vector<QStringList> resource_lines(const QString& relative_path) {
-  std::vector<QStringList> lines;
+// The resource's lines, comments and blank lines dropped.
+std::vector<resource_line> resource_lines(const QString& relative_path) {
+  std::vector<resource_line> lines;
   for (const QString& line : QString::fromUtf8(read_resource(relative_path)).split('\n')) {
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith('#')) continue;
-    lines.push_back(resource_words(trimmed));
+    lines.push_back(parse_resource_line(trimmed));
   }
   return lines;
 }
 
 // Flags after an item's texts: "checked", "grey".
-void apply_item_flags(QAction* action, const QStringList& words, int first_flag) {
-  for (int i = first_flag; i < words.size(); ++i) {
-    if (words[i] == "checked") {
+void apply_item_flags(QAction* action, const QStringList& flags) {
+  for (const QString& flag : flags) {
+    if (flag == "checked") {
       action->setCheckable(true);
       action->setChecked(true);
-    } else if (words[i] == "grey") {
+    } else if (flag == "grey") {
       action->setEnabled(false);
     }
   }
 }
 
+// The item, toolbar button or popup of an id (a popup by the action that
+// stands for it in the menu above it).
 QAction* find_action(int id) {
-  auto found = window_state().menu_items.find(id);
-  if (found != window_state().menu_items.end()) return found->second;
-  auto button = window_state().toolbar_buttons.find(id);
-  return button != window_state().toolbar_buttons.end() ? button->second : nullptr;
+  const WindowState& s = window_state();
+  if (auto item = s.menu_items.find(id); item != s.menu_items.end()) return item->second;
+  if (auto button = s.toolbar_buttons.find(id); button != s.toolbar_buttons.end()) return button->second;
+  if (auto popup = s.popups.find(id); popup != s.popups.end()) return popup->second->menuAction();
+  return nullptr;
 }
 
 }  // namespace
@@ -216,25 +238,26 @@ bool load_main_menu(int menu_id) {
   QMenuBar* bar = s.window->menuBar();
   bar->clear();
   s.menu_items.clear();
+  s.popups.clear();
   // The popup being filled: none at the top level, where items go on the bar.
   std::vector<QMenu*> open_popups;
-  for (const QStringList& words : resource_lines(path)) {
-    const QString& keyword = words[0];
-    if (keyword == "popup" && words.size() >= 2) {
-      QMenu* popup = open_popups.empty() ? bar->addMenu(words[1]) : open_popups.back()->addMenu(words[1]);
+  for (const resource_line& line : resource_lines(path)) {
+    if (line.keyword == "popup" && !line.texts.isEmpty()) {
+      QMenu* popup = open_popups.empty() ? bar->addMenu(line.texts[0]) : open_popups.back()->addMenu(line.texts[0]);
+      if (line.texts.size() >= 2) popup->menuAction()->setStatusTip(line.texts[1]);
+      if (line.id != 0) s.popups[line.id] = popup;
       open_popups.push_back(popup);
-    } else if (keyword == "end" && !open_popups.empty()) {
+    } else if (line.keyword == "end" && !open_popups.empty()) {
       open_popups.pop_back();
-    } else if (keyword == "separator" && !open_popups.empty()) {
+    } else if (line.keyword == "separator" && !open_popups.empty()) {
       open_popups.back()->addSeparator();
-    } else if (keyword == "item" && words.size() >= 3) {
-      const int id = words[1].toInt();
-      QAction* action = new_item_action(bar, id, words[2]);
-      if (words.size() >= 4) action->setStatusTip(words[3]);
-      apply_item_flags(action, words, 4);
+    } else if (line.keyword == "item" && !line.texts.isEmpty()) {
+      QAction* action = new_item_action(bar, line.id, line.texts[0]);
+      if (line.texts.size() >= 2) action->setStatusTip(line.texts[1]);
+      apply_item_flags(action, line.flags);
       if (open_popups.empty()) bar->addAction(action);
       else open_popups.back()->addAction(action);
-      s.menu_items[id] = action;
+      s.menu_items[line.id] = action;
     }
   }
   return true;
@@ -247,26 +270,28 @@ bool load_toolbar(int toolbar_id) {
   if (s.toolbar == nullptr) s.toolbar = s.window->addToolBar("Tools");
   s.toolbar->clear();
   s.toolbar_buttons.clear();
-  for (const QStringList& words : resource_lines(path)) {
-    if (words[0] == "separator") {
+  for (const resource_line& line : resource_lines(path)) {
+    if (line.keyword == "separator") {
       s.toolbar->addSeparator();
-    } else if (words[0] == "button" && words.size() >= 4) {
-      const int id = words[1].toInt();
-      QAction* action = new_item_action(s.toolbar, id, words[3]);
-      action->setIcon(QIcon(":/resources/" + words[2]));
-      action->setToolTip(words[3]);
-      action->setStatusTip(words[3]);
-      apply_item_flags(action, words, 4);
+    } else if (line.keyword == "button" && line.texts.size() >= 2) {
+      QAction* action = new_item_action(s.toolbar, line.id, line.texts[1]);
+      action->setIcon(QIcon(":/resources/" + line.texts[0]));
+      action->setToolTip(line.texts[1]);
+      action->setStatusTip(line.texts[1]);
+      apply_item_flags(action, line.flags);
       s.toolbar->addAction(action);
-      s.toolbar_buttons[id] = action;
+      s.toolbar_buttons[line.id] = action;
     }
   }
   return true;
 }
 
-void show_main_window() {
-  window_state().window->show();
-  window_state().window->raise();
+void show_main_window(MainWindowStyle style) {
+  QMainWindow& window = *window_state().window;
+  const bool interactive = style == MainWindowStyle::kInteractive;
+  window.setAttribute(Qt::WA_ShowWithoutActivating, !interactive);
+  window.show();
+  if (interactive) window.raise();
 }
 
 void set_main_window_title(const std::string& title) { window_state().window->setWindowTitle(to_qt(title)); }
@@ -345,10 +370,10 @@ bool menu_checked(int id) {
 }
 
 void menu_set_enabled(int id, bool enabled) {
-  auto item = window_state().menu_items.find(id);
-  if (item != window_state().menu_items.end()) item->second->setEnabled(enabled);
-  auto button = window_state().toolbar_buttons.find(id);
-  if (button != window_state().toolbar_buttons.end()) button->second->setEnabled(enabled);
+  WindowState& s = window_state();
+  if (auto item = s.menu_items.find(id); item != s.menu_items.end()) item->second->setEnabled(enabled);
+  if (auto button = s.toolbar_buttons.find(id); button != s.toolbar_buttons.end()) button->second->setEnabled(enabled);
+  if (auto popup = s.popups.find(id); popup != s.popups.end()) popup->second->menuAction()->setEnabled(enabled);
 }
 bool menu_enabled(int id) {
   QAction* action = find_action(id);
@@ -386,8 +411,35 @@ void graph_area_size(int& width, int& height) {
 
 void clear_graph_area() { set_graph_image(QImage()); }
 
+bool show_picture_file(const std::string& path, PicturePlacement placement) {
+  QImage picture(to_qt(path));
+  if (picture.isNull()) return false;
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  if (width <= 0 || height <= 0) return true;  // nothing of the area shows
+  QImage area(width, height, QImage::Format_RGB32);
+  area.fill(Qt::white);
+  if (placement == PicturePlacement::kFitted) {
+    picture = picture.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  QPainter painter(&area);
+  painter.drawImage((width - picture.width()) / 2, (height - picture.height()) / 2, picture);
+  painter.end();
+  set_graph_image(area);
+  return true;
+}
+
 bool save_main_window_picture(const std::string& png_path) {
   return window_state().window->grab().save(to_qt(png_path), "PNG");
+}
+
+bool save_menu_popup_picture(int popup_id, const std::string& png_path) {
+  auto popup = window_state().popups.find(popup_id);
+  if (popup == window_state().popups.end()) return false;
+  QMenu& menu = *popup->second;
+  menu.ensurePolished();
+  menu.adjustSize();
+  return menu.grab().save(to_qt(png_path), "PNG");
 }
 
 void reset_main_window() {

@@ -12,12 +12,19 @@ namespace tervalix {
 // Loads menu and toolbar resources (by id) into the main window's model.
 bool load_main_menu(int menu_id);
 bool load_toolbar(int toolbar_id);
-void show_main_window();
+
+// The main window's two styles: a session the user drives, and a session
+// started to run a command file, whose window opens without taking the
+// keyboard focus from what the user is doing meanwhile.
+enum class MainWindowStyle { kInteractive, kCommandFile };
+void show_main_window(MainWindowStyle style = MainWindowStyle::kInteractive);
 
 void set_main_window_title(const std::string& title);
 std::string main_window_title();
 
-// Operations on menu items and toolbar buttons by id.
+// Operations on menu items and toolbar buttons by id. A popup that carries
+// an id in the resource takes the text, prompt and enabled operations too;
+// greying it greys everything inside it.
 bool menu_item_exists(int id);
 bool menu_insert_item_after(int after_id, int new_id, const std::string& text);
 bool menu_insert_item_before(int before_id, int new_id, const std::string& text);
@@ -54,8 +61,18 @@ void graph_area_size(int& width, int& height);
 // Empties the graph area.
 void clear_graph_area();
 
+// How a picture file is placed in the graph area: scaled to fit the area,
+// keeping its proportions; or at its own size in the middle of the area.
+enum class PicturePlacement { kFitted, kCentred };
+// Shows a picture file (BMP, PNG, ...) on white in the graph area. Returns
+// false, leaving the area as it was, when the file cannot be read.
+bool show_picture_file(const std::string& path, PicturePlacement placement);
+
 // Saves a picture of the main window as a PNG file.
 bool save_main_window_picture(const std::string& png_path);
+// Saves a picture of a popup (by its id) as it shows when opened, as a PNG
+// file; false when no popup has that id.
+bool save_menu_popup_picture(int popup_id, const std::string& png_path);
 
 // Resets the menu model and window state (tests).
 void reset_main_window();

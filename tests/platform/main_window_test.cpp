@@ -4,9 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QToolBar>
 
@@ -104,6 +107,32 @@ TEST_F(MainWindow, ItemsAreChangedByTheirIds) {
   EXPECT_FALSE(menu_enabled(9101));
 }
 
+TEST_F(MainWindow, APopupWithAnIdIsAddressedLikeAnItem) {
+  // "&File" is written without an id or prompt; its "&Recent" carries both.
+  QAction* recent = menu_action("&Recent");
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(menu_text(9110), "&Recent");
+  EXPECT_EQ(menu_prompt(9110), "Files read lately");
+  EXPECT_EQ(recent->statusTip(), "Files read lately");
+  menu_set_text(9110, "&History");
+  EXPECT_EQ(recent->text(), "&History");
+
+  menu_set_enabled(9110, false);
+  EXPECT_FALSE(recent->isEnabled());
+  EXPECT_FALSE(menu_enabled(9110));
+  EXPECT_TRUE(menu_enabled(9103));  // the item keeps its own state; the popup greys it
+  EXPECT_TRUE(menu_action("&File")->isEnabled());
+  menu_set_enabled(9110, true);
+  EXPECT_TRUE(recent->isEnabled());
+
+  const std::string picture = (QDir::temp().filePath("tervalix_popup_%1.png").arg(QRandomGenerator::global()->generate()))
+                                  .toStdString();
+  EXPECT_TRUE(save_menu_popup_picture(9110, picture));
+  EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull());
+  QFile::remove(QString::fromStdString(picture));
+  EXPECT_FALSE(save_menu_popup_picture(9103, picture));  // an item, not a popup
+}
+
 TEST_F(MainWindow, TitleAndStatusBar) {
   set_main_window_title("Tervalix - a.dat");
   EXPECT_EQ(main_window_title(), "Tervalix - a.dat");
@@ -168,6 +197,52 @@ TEST_F(MainWindow, GraphAreaShowsTheImageItIsGiven) {
   EXPECT_TRUE(graph_image().isNull());
   EXPECT_EQ(main_window_widget()->centralWidget()->grab().toImage().pixelColor(width / 2, height / 2),
             QColor(Qt::white));
+}
+
+// A picture file shown in the graph area, centred at its own size or fitted
+// to the area with its proportions kept; an unreadable file changes nothing.
+TEST_F(MainWindow, GraphAreaShowsAPictureFile) {
+  show_main_window();
+  QApplication::processEvents();
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  const QString path = QDir::temp().filePath("tervalix_picture_%1.bmp").arg(QRandomGenerator::global()->generate());
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(path, "BMP"));
+  const auto red_pixels = [] {
+    const QImage shown = graph_image();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) count += shown.pixelColor(x, y) == QColor(Qt::red);
+    return count;
+  };
+
+  ASSERT_TRUE(show_picture_file(path.toStdString(), PicturePlacement::kCentred));
+  EXPECT_EQ(graph_image().size(), QSize(width, height));
+  EXPECT_EQ(red_pixels(), 40 * 20);
+  EXPECT_EQ(graph_image().pixelColor(width / 2, height / 2), QColor(Qt::red));
+  EXPECT_EQ(graph_image().pixelColor(0, 0), QColor(Qt::white));
+
+  ASSERT_TRUE(show_picture_file(path.toStdString(), PicturePlacement::kFitted));
+  const QSize fitted = QSize(40, 20).scaled(width, height, Qt::KeepAspectRatio);
+  EXPECT_TRUE(fitted.width() == width || fitted.height() == height);
+  EXPECT_NEAR(red_pixels(), fitted.width() * fitted.height(), fitted.width() + fitted.height());
+
+  EXPECT_FALSE(show_picture_file(path.toStdString() + ".missing", PicturePlacement::kCentred));
+  EXPECT_NEAR(red_pixels(), fitted.width() * fitted.height(), fitted.width() + fitted.height());
+  QFile::remove(path);
+}
+
+// A session run from a command file opens its window without taking the
+// keyboard focus; an interactive one takes it.
+TEST_F(MainWindow, CommandFileStyleOpensWithoutTakingTheFocus) {
+  show_main_window(MainWindowStyle::kCommandFile);
+  EXPECT_TRUE(main_window_widget()->isVisible());
+  EXPECT_TRUE(main_window_widget()->testAttribute(Qt::WA_ShowWithoutActivating));
+  reset_main_window();
+  show_main_window();
+  EXPECT_FALSE(main_window_widget()->testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
 TEST_F(MainWindow, CloseButtonBecomesACloseRequest) {
