@@ -17,8 +17,6 @@ using testing_shell::write_text;
 constexpr int kTextExportItem = 25902;
 constexpr int kProbeExportItem = 25904;
 
-std::size_t files_in_temp() { return testing_support::file_names_in(TEMP_FOLDER()).size(); }
-
 TEST_F(ConverterTest, CommandFormWritesTheFileAndRemovesItsScratchFiles) {
   read_native_series();
   const std::size_t temp_files = files_in_temp();

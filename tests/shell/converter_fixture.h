@@ -127,6 +127,8 @@ class ConverterTest : public ::testing::Test {
     ASSERT_EQ(status, 0);
   }
 
+  static std::size_t files_in_temp() { return testing_support::file_names_in(TEMP_FOLDER()).size(); }
+
   // Lines written to the session command file and log since the test began.
   std::vector<std::string> new_command_lines() const { return since(session.command_lines(), command_lines_at_start); }
   std::vector<std::string> new_log_lines() const { return since(session.log_lines(), log_lines_at_start); }

@@ -33,11 +33,10 @@ void expect_same_points(const std::vector<data_point>& a, const std::vector<data
     EXPECT_EQ(a[k].X, b[k].X) << k;
     EXPECT_EQ(a[k].REPS, b[k].REPS) << k;
     EXPECT_EQ(a[k].FX1, b[k].FX1) << k;
+    EXPECT_EQ(a[k].FX2, b[k].FX2) << k;
     EXPECT_EQ(a[k].FX3, b[k].FX3) << k;
   }
 }
-
-std::size_t files_in_temp() { return testing_support::file_names_in(TEMP_FOLDER()).size(); }
 
 TEST_F(ConverterTest, CommandFormReadsTheSetNamedAfterTheForeignFile) {
   read_native_series();
