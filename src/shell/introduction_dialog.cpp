@@ -1,14 +1,20 @@
-// The introductory notice, kept loaded once shown and never made the current
-// dialog for longer than it takes to show or hide it: the analysis drivers
-// work on their own current dialog.
+// The start screen. The introductory notice is kept loaded once shown and
+// never made the current dialog for longer than it takes to show or hide it:
+// the analysis drivers work on their own current dialog. The start picture
+// is drawn afresh on each pass, so it follows the size of the graph area.
 #include "shell/introduction_dialog.h"
 
 #include "platform/dialogs.h"
+#include "platform/main_window.h"
+#include "session/folders.h"
 
 namespace tervalix {
 
 namespace {
 constexpr int kIntroductionDialog = 101;
+// The start picture's own size: smaller areas get it scaled down.
+constexpr int kStartPictureWidth = 796;
+constexpr int kStartPictureHeight = 652;
 }  // namespace
 
 void set_introduction_visible(bool visible, bool load) {
@@ -23,6 +29,15 @@ void set_introduction_visible(bool visible, bool load) {
     }
   }
   if (previous != 0 && previous != kIntroductionDialog) select_dialog(previous);
+}
+
+void draw_start_picture() {
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  const PicturePlacement placement = width < kStartPictureWidth || height < kStartPictureHeight
+                                         ? PicturePlacement::kFitted
+                                         : PicturePlacement::kCentred;
+  show_picture_file(SYSTEM_FOLDER() + PROGRAM_BASE_NAME() + ".bmp", placement);
 }
 
 }  // namespace tervalix

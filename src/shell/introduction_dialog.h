@@ -1,5 +1,5 @@
-// Dialog 101 "Initial Program Information": the notice shown to a user who
-// has neither data nor a graph.
+// What a user with neither data nor a graph sees: the start picture in the
+// graph area and dialog 101 "Initial Program Information".
 #pragma once
 
 namespace tervalix {
@@ -7,5 +7,10 @@ namespace tervalix {
 // Shows or hides the notice without changing which dialog is current. A
 // notice not yet loaded is loaded to be shown only when load is true.
 void set_introduction_visible(bool visible, bool load);
+
+// Draws the start picture, the system folder's <program base name>.bmp, into
+// the graph area: fitted into an area smaller than 796 x 652 pixels, at its
+// own size in the middle of a larger one. A missing picture draws nothing.
+void draw_start_picture();
 
 }  // namespace tervalix

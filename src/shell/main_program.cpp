@@ -63,11 +63,12 @@ void run_one_shot_option(const program_options& options) {
   TERMINATE_PROGRAM();
 }
 
-void open_main_window() {
+// A session started with "-@" opens its window in the command-file style.
+void open_main_window(bool command_file_style) {
   load_main_menu(kMainMenu);
   load_toolbar(kToolbar);
   set_main_window_title((PROGRAM_BASE_NAME() + "    " + WORKING_FOLDER()).substr(0, 80));
-  show_main_window();
+  show_main_window(command_file_style ? MainWindowStyle::kCommandFile : MainWindowStyle::kInteractive);
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ void START_UP_SHELL(int argc, char** argv) {
   INIT_DATA_SET_STORE();
   shell_load_graph_option_states();
   if (options.command_file_option) OPEN_COMMAND_FILE(options.command_file);
-  open_main_window();
+  open_main_window(options.dash_at_option);
   LOAD_CONVERTER_LIST();
   shell_start_viewer(options.grf_view);
 }
