@@ -84,8 +84,9 @@ void refresh_main_window() {
   facts.previous_graph = shell_previous_graph_available();
   facts.spreadsheet_open = spreadsheet_is_open;
   apply_shell_item_states(facts);
-  // Without data the notice shows until a graph is loaded; with data the
-  // main loop looks after it.
+  // Without data the start picture and the notice show until a graph is
+  // loaded; with data the main loop looks after the notice.
+  if (facts.data_sets == 0 && !facts.graph_loaded) draw_start_picture();
   if (facts.data_sets == 0) set_introduction_visible(!facts.graph_loaded, true);
   shell_refresh_graph(facts.graph_loaded);
 }
