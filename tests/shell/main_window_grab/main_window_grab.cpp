@@ -1,0 +1,97 @@
+// Opens the program's main window on a real display as the shell starts it,
+// reads two data sets through the dispatcher from a command file, and saves
+// what a user would see: the window, the Data_Select popup with one and with
+// two sets, and the menu model (texts, enabled and checked states) as the
+// display's menu widgets hold it. Usage: shell_main_window_grab <root>, where
+// <root> is a scratch root folder holding data/subject01.dat,
+// data/subject02.dat and system/tervalix.bmp; writes into <root>:
+//   window.png, data_select_one.png, data_select_two.png and model.txt with
+//   "title <text>", one "bar <text>" per menu bar popup, and
+//   "<id> <enabled 0/1> <checked 0/1> <text>" per entry named on the command
+//   line after the root.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "data/data_store.h"
+#include "platform/events.h"
+#include "platform/kit.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/floating_point.h"
+#include "session/folders.h"
+#include "session/session_setup.h"
+#include "shell/algorithm_table.h"
+#include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
+#include "shell/main_program.h"
+
+namespace {
+
+using namespace tervalix;
+
+constexpr int kDataSelectPopup = 40026;
+
+int fail(const char* step) {
+  std::fprintf(stderr, "shell_main_window_grab: %s\n", step);
+  return 1;
+}
+
+// Lets the window system map, size and paint the window; the events this
+// produces (exposes, resizes) are the dispatcher's to see, so they stay queued.
+void settle() {
+  for (int i = 0; i < 40; ++i) {
+    poll_event();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+// Dispatcher passes until the command file's given line comes back unhandled.
+void run_until(const std::string& line) {
+  int type = 0;
+  Event message;
+  std::string text;
+  do HANDLE_COMMON_EVENT(type, message, text);
+  while (text != line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return fail("usage: shell_main_window_grab <root> <id>...");
+  prepare_floating_point();
+  start_kit(argc, argv);
+  if (!kit_is_interactive()) return fail("no display");
+  set_question_mode(QuestionMode::kUnattended);
+  const std::string root = std::string(argv[1]) + "/";
+  start_session_in(root);
+  reset_main_program();
+  INIT_DATA_SET_STORE();
+  if (!load_main_menu(30001) || !load_toolbar(30101)) return fail("menu or toolbar not loaded");
+  show_main_window();
+  BUILD_ALGORITHM_MENU();
+  settle();
+
+  std::ofstream(root + "two.bat") << "READ_NATIVE " << WORKING_FOLDER() << "subject01.dat\nONE_READ\n"
+                                  << "READ_NATIVE " << WORKING_FOLDER() << "subject02.dat\nTWO_READ\n";
+  if (!OPEN_COMMAND_FILE(root + "two.bat")) return fail("command file not opened");
+  run_until("ONE_READ");
+  if (!save_menu_popup_picture(kDataSelectPopup, root + "data_select_one.png")) return fail("popup picture");
+  run_until("TWO_READ");  // the pass before it refreshed the window with two sets
+  settle();
+  if (!save_main_window_picture(root + "window.png")) return fail("window picture");
+  if (!save_menu_popup_picture(kDataSelectPopup, root + "data_select_two.png")) return fail("popup picture");
+
+  std::ofstream model(root + "model.txt");
+  model << "title " << main_window_title() << '\n';
+  for (const std::string& title : menu_bar_titles()) model << "bar " << title << '\n';
+  for (int i = 2; i < argc; ++i) {
+    const int id = std::atoi(argv[i]);
+    model << id << ' ' << menu_enabled(id) << ' ' << menu_checked(id) << ' ' << menu_text(id) << '\n';
+  }
+  reset_main_window();
+  return model ? 0 : fail("model not written");
+}
