@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/main_window.h"
 #include "shell/menu_states.h"
 
 namespace tervalix {
@@ -60,6 +61,29 @@ TEST(MenuStates, EveryItemFollowsItsRuleForEveryCombinationOfFacts) {
       }
     }
   }
+}
+
+// Applied to the main menu and toolbar, every state lands on an entry that
+// exists: the popups (Write a Data File, Mode, Data_Select, Current Graph,
+// the Graphics menu's Save As) as much as the items and buttons.
+TEST(MenuStates, ApplyingSetsEveryNamedEntryOfTheMainMenuAndToolbar) {
+  reset_main_window();
+  ASSERT_TRUE(load_main_menu(30001));
+  ASSERT_TRUE(load_toolbar(30101));
+  for (int n : {0, 1, 2}) {
+    for (int bits = 0; bits < 4; ++bits) {
+      shell_facts facts;
+      facts.data_sets = n;
+      facts.graph_loaded = bits & 1;
+      facts.spreadsheet_open = bits & 2;
+      apply_shell_item_states(facts);
+      for (const item_state& state : shell_item_states(facts)) {
+        EXPECT_FALSE(menu_text(state.id).empty()) << "no entry " << state.id;
+        EXPECT_EQ(menu_enabled(state.id), state.enabled) << "entry " << state.id << " n=" << n << " bits=" << bits;
+      }
+    }
+  }
+  reset_main_window();
 }
 
 }  // namespace
