@@ -108,6 +108,10 @@ struct WindowState {
   std::map<int, QAction*> menu_items;
   std::map<int, QAction*> toolbar_buttons;
   std::map<int, QMenu*> popups;  // the popups given an id by the resource
+  // The picture file last shown in the graph area, as placed there.
+  QString picture_path;
+  PicturePlacement picture_placement = PicturePlacement::kCentred;
+  QImage picture_area;
 };
 
 // Never destroyed at exit: Qt must not tear down windows while static
@@ -411,11 +415,18 @@ void graph_area_size(int& width, int& height) {
 
 void clear_graph_area() { set_graph_image(QImage()); }
 
+// The shell shows its start picture on every pass: a picture still showing
+// as it was placed is not read and placed again.
 bool show_picture_file(const std::string& path, PicturePlacement placement) {
-  QImage picture(to_qt(path));
-  if (picture.isNull()) return false;
+  WindowState& s = window_state();
   int width = 0, height = 0;
   graph_area_size(width, height);
+  if (s.picture_path == to_qt(path) && s.picture_placement == placement &&
+      s.picture_area.size() == QSize(width, height) && s.graph->image.cacheKey() == s.picture_area.cacheKey()) {
+    return true;
+  }
+  QImage picture(to_qt(path));
+  if (picture.isNull()) return false;
   if (width <= 0 || height <= 0) return true;  // nothing of the area shows
   QImage area(width, height, QImage::Format_RGB32);
   area.fill(Qt::white);
@@ -426,6 +437,9 @@ bool show_picture_file(const std::string& path, PicturePlacement placement) {
   painter.drawImage((width - picture.width()) / 2, (height - picture.height()) / 2, picture);
   painter.end();
   set_graph_image(area);
+  s.picture_path = to_qt(path);
+  s.picture_placement = placement;
+  s.picture_area = area;
   return true;
 }
 

@@ -223,6 +223,9 @@ TEST_F(MainWindow, GraphAreaShowsAPictureFile) {
   EXPECT_EQ(red_pixels(), 40 * 20);
   EXPECT_EQ(graph_image().pixelColor(width / 2, height / 2), QColor(Qt::red));
   EXPECT_EQ(graph_image().pixelColor(0, 0), QColor(Qt::white));
+  clear_graph_area();  // e.g. a graph shown in its place: the picture comes back whole
+  ASSERT_TRUE(show_picture_file(path.toStdString(), PicturePlacement::kCentred));
+  EXPECT_EQ(red_pixels(), 40 * 20);
 
   ASSERT_TRUE(show_picture_file(path.toStdString(), PicturePlacement::kFitted));
   const QSize fitted = QSize(40, 20).scaled(width, height, Qt::KeepAspectRatio);
