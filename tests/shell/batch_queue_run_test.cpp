@@ -18,7 +18,6 @@ extern char** environ;
 namespace tervalix {
 namespace {
 
-using testing_shell::fresh_scratch_folder;
 using testing_shell::read_lines;
 using testing_shell::read_text;
 using testing_shell::write_text;
@@ -28,25 +27,12 @@ const std::string kBin = TERVALIX_BIN_DIR;
 
 // A scratch root whose program file is a link to the built program, so that
 // the queue's child programs start from the root as the program itself does.
-struct queue_root {
-  fs::path root = fresh_scratch_folder();
-  queue_root() {
-    fs::create_directories(root / "data");
-    fs::create_symlink(kBin + "/tervalix", root / "tervalix");
-  }
-  ~queue_root() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path data(const std::string& name) const { return root / "data" / name; }
+struct queue_root : testing_shell::program_root {
+  queue_root() { fs::create_symlink(kBin + "/tervalix", root / "tervalix"); }
 
   void run(const std::string& command_file, const std::vector<std::string>& environment = {}) const {
-    ProcessRequest request;
-    request.arguments = {(root / "tervalix").string(), "-@", data(command_file).string()};
-    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen"};
-    request.environment.insert(request.environment.end(), environment.begin(), environment.end());
-    request.time_limit_seconds = 300;
-    const ProcessResult result = run_program(request);
+    const ProcessResult result =
+        run_program_file({"-@", data(command_file).string()}, environment, (root / "tervalix").string(), 300);
     EXPECT_TRUE(result.started) << result.error;
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 0);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "converter_fixture.h"
+#include "scratch_session.h"
 #include "platform/process.h"
 
 namespace tervalix {
@@ -20,10 +21,8 @@ namespace fs = std::filesystem;
 // A scratch root whose system folder holds the installed converters and
 // "Broken", whose status file says it failed; its data folder holds the
 // series as delimited text and as a native file.
-struct converter_root {
-  fs::path root = testing_shell::fresh_scratch_folder();
+struct converter_root : testing_shell::program_root {
   converter_root() {
-    fs::create_directories(root / "data");
     fs::create_directories(root / "system");
     const fs::path installed = fs::path(TERVALIX_BIN_DIR) / "system";
     for (const char* name : {"text_import.cvt", "text_import.ini", "text_export.cvt", "text_export.ini"})
@@ -36,18 +35,8 @@ struct converter_root {
     write_text(data("series.csv"), testing_shell::kSeriesText);
     write_text(data("series.dat"), testing_shell::kSeriesNative);
   }
-  ~converter_root() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path data(const std::string& name) const { return root / "data" / name; }
-
   int run(const std::string& command_file) const {
-    ProcessRequest request;
-    request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", data(command_file).string()};
-    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen", "TERVALIX_SEED=1"};
-    request.time_limit_seconds = 120;
-    const ProcessResult result = run_program(request);
+    const ProcessResult result = run_program_file({"-@", data(command_file).string()});
     EXPECT_TRUE(result.started) << result.error;
     return result.exit_code;
   }

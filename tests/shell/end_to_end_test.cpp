@@ -14,36 +14,22 @@ namespace tervalix {
 namespace {
 
 using testing_shell::contains;
-using testing_shell::fresh_scratch_folder;
 using testing_shell::read_lines;
 using testing_shell::read_text;
 using testing_shell::write_text;
 namespace fs = std::filesystem;
 
 // A scratch root with a data folder holding the two example series.
-struct program_root {
-  fs::path root = fresh_scratch_folder();
+struct program_root : testing_shell::program_root {
   program_root() {
-    fs::create_directories(root / "data");
     for (const char* name : {"subject01.dat", "subject02.dat"}) {
-      fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, root / "data" / name);
+      fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, data(name));
     }
   }
-  ~program_root() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path data(const std::string& name) const { return root / "data" / name; }
 
   // Runs the program with the arguments; returns its exit code.
   int run(const std::vector<std::string>& arguments) const {
-    ProcessRequest request;
-    request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix"};
-    request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
-    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
-                           "TERVALIX_SEED=1"};
-    request.time_limit_seconds = 120;
-    const ProcessResult result = run_program(request);
+    const ProcessResult result = run_program_file(arguments);
     EXPECT_TRUE(result.started) << result.error;
     EXPECT_FALSE(result.timed_out);
     return result.exit_code;

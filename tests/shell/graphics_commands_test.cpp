@@ -146,19 +146,13 @@ TEST_F(GraphicsCommands, SavingOverAFileOfTheSessionIsRefused) {
 }
 
 TEST(GraphicsCommandFile, TheProgramLoadsStepsSavesAndExits) {
-  scratch_session root;
+  testing_shell::program_root root;
   const fs::path data = root.root / "data";
-  fs::create_directories(data);
   write_text(data / "two.grf", kTwoGraphs);
   write_text(data / "run.bat",
              "SAVE_AS_CMD graph_session.bat\nSAVE_AS_LOG graph_session.log\n"
              "LOAD_GRAF two.grf\nNEXT_GRAPH\nSAVE_GRF_ASCII second.grf\nEXIT\n");
-  ProcessRequest request;
-  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", (data / "run.bat").string()};
-  request.environment = {"KZW_ARG0=" + (root.root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
-                         "TERVALIX_SEED=1"};
-  request.time_limit_seconds = 120;
-  const ProcessResult result = run_program(request);
+  const ProcessResult result = root.run_program_file({"-@", (data / "run.bat").string()});
   ASSERT_TRUE(result.started) << result.error;
   EXPECT_EQ(result.exit_code, 0);
 

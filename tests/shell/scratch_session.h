@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
 
@@ -56,6 +57,33 @@ struct scratch_session {
   std::filesystem::path file(const std::string& name) const { return root / name; }
   std::vector<std::string> log_lines() const { return read_lines(session_files().log_file); }
   std::vector<std::string> command_lines() const { return read_lines(session_files().command_file); }
+};
+
+// A scratch root folder with a data folder, for runs of the real program,
+// removed again at the end.
+struct program_root {
+  std::filesystem::path root = fresh_scratch_folder();
+  program_root() { std::filesystem::create_directories(root / "data"); }
+  ~program_root() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  std::filesystem::path data(const std::string& name) const { return root / "data" / name; }
+
+  // Runs a program file (the built program unless given) unattended with this
+  // root as its root folder and the extra environment entries.
+  ProcessResult run_program_file(const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment = {"TERVALIX_SEED=1"},
+                                 const std::string& program = std::string(TERVALIX_BIN_DIR) + "/tervalix",
+                                 int time_limit_seconds = 120) const {
+    ProcessRequest request;
+    request.arguments = {program};
+    request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen"};
+    request.environment.insert(request.environment.end(), environment.begin(), environment.end());
+    request.time_limit_seconds = time_limit_seconds;
+    return run_program(request);
+  }
 };
 
 }  // namespace tervalix::testing_shell

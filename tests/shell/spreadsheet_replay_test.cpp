@@ -12,32 +12,19 @@ namespace tervalix {
 namespace {
 
 using testing_shell::contains;
-using testing_shell::fresh_scratch_folder;
 using testing_shell::read_lines;
 using testing_shell::read_text;
 using testing_shell::write_text;
 namespace fs = std::filesystem;
 
 // A scratch root holding the example series subject01 in its data folder.
-struct sheet_root {
-  fs::path root = fresh_scratch_folder();
+struct sheet_root : testing_shell::program_root {
   sheet_root() {
-    fs::create_directories(root / "data");
     fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "subject01.dat", data("subject01.dat"));
   }
-  ~sheet_root() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path data(const std::string& name) const { return root / "data" / name; }
 
   void run(const std::string& command_file) const {
-    ProcessRequest request;
-    request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", data(command_file).string()};
-    request.environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
-                           "TERVALIX_SEED=3"};
-    request.time_limit_seconds = 120;
-    const ProcessResult result = run_program(request);
+    const ProcessResult result = run_program_file({"-@", data(command_file).string()}, {"TERVALIX_SEED=3"});
     EXPECT_TRUE(result.started) << result.error;
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 0);
