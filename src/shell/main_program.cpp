@@ -7,7 +7,6 @@
 #include "data/converter_list.h"
 #include "data/data_store.h"
 #include "platform/dialogs.h"
-#include "shell/introduction_dialog.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
@@ -21,6 +20,7 @@
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/help_files.h"
+#include "shell/introduction_dialog.h"
 #include "shell/program_options.h"
 #include "shell/viewer_link.h"
 
