@@ -179,11 +179,16 @@ const char* indexed_error_text(indexed_error error) {
   }
 }
 
+std::string without_blanks(std::string_view text) {
+  std::string result;
+  for (char c : text)
+    if (c != ' ') result += c;
+  return result;
+}
+
 // An integer text with its blanks ignored; a blank text gives 0.
 bool integer_ignoring_blanks(std::string_view text, int& value) {
-  std::string digits;
-  for (char c : text)
-    if (c != ' ') digits += c;
+  const std::string digits = without_blanks(text);
   value = 0;
   if (digits.empty()) return true;
   return convert_whole_word(digits, value, [](std::string& t, int& v) { return next_integer(t, v); }) ==
@@ -209,19 +214,19 @@ indexed_error read_indexed_value(const std::string& line, std::string& value) {
   return indexed_error::none;
 }
 
-// An indexed real ("!ANSWER", "!real"), taken from the value's whole first
-// word. A word holding "NaN" leaves the entry as it is (keep stays true).
+// An indexed real ("!ANSWER", "!real"): the whole value, its blanks ignored,
+// is one number; anything after it is an error. (The value is not cut to a
+// 20-character field, which would silently drop digits of a longer number.)
+// A value holding "NaN" leaves the entry as it is (keep becomes true).
 indexed_error read_indexed_real(const std::string& value, double& result, bool& keep) {
   keep = false;
   if (is_blank(value)) return indexed_error::invalid_value;
-  std::string rest = value;
-  const std::string word = take_word(rest);
-  if (word.find("NaN") != std::string::npos) {
+  if (value.find("NaN") != std::string::npos) {
     keep = true;
     return indexed_error::none;
   }
   const word_status status =
-      convert_whole_word(word, result, [](std::string& t, double& v) { return next_double(t, v); });
+      convert_whole_word(without_blanks(value), result, [](std::string& t, double& v) { return next_double(t, v); });
   if (status != word_status::ok || !std::isfinite(result)) return indexed_error::invalid_value;
   return indexed_error::none;
 }

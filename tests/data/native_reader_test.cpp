@@ -109,6 +109,8 @@ TEST_F(NativeReaderTest, ReadErrors) {
       {"!ANSWER(3) 1", "!ANSWER", "!UNKNOWN ERROR  "},
       {"!ANSWER(3) =", "!ANSWER", "!Invalid VALUE  "},
       {"!ANSWER(3) = 1.2.3", "!ANSWER", "!Invalid VALUE  "},
+      {"!ANSWER(3) = 2.5 extra", "!ANSWER", "!Invalid VALUE  "},
+      {"!real(2) = 1.5 ; seconds", "!REAL", "!Invalid VALUE  "},
       {"!real(2) = abc", "!REAL", "!Invalid VALUE  "},
       {"!integer(2) = 4.5", "!INTEGER", "!Invalid VALUE  "},
       {"!string(1) =", "!STRING", "!Invalid VALUE  "},
@@ -130,7 +132,7 @@ TEST_F(NativeReaderTest, KeywordValues) {
   const std::string forty(40, 'h');
   const std::string text = "!nx = 1\n!NY 1\n!DSTYPE = 0\n"
                            "!ANSWERS(3) = 2.5\n!answer(4)=2.5\n!ANSWER(5) = 7\n!ANSWER(6) = 1\n!ANSWER(6) = NaN\n"
-                           "!ANSWER(7) = NaN\n!ANSWER( 8) = -1.23456789012345E+05\n!ANSWER(9) = 1D2\n"
+                           "!ANSWER(7) = NaN\n!ANSWER( 8) = -1.23456789012345E+05\n!ANSWER(9) = 1D2\n!ANSWER(10) = - 2.5\n"
                            "!real(36) = 1\n!integer(10) = 1\n!string(4) = x\n!real(2) = 1.5\n"
                            "!integer(2) =\n!integer(3) = - 1 2\n!string(1) = a (b) = c\n"
                            "!FILESUBTYPE = " + forty + "\n!HANDLE" + forty + "\n!FILETYPE = LH\n"
@@ -146,6 +148,7 @@ TEST_F(NativeReaderTest, KeywordValues) {
   EXPECT_EQ(set.ANSWER(7), kMissingValue);
   EXPECT_EQ(set.ANSWER(8), -123456.789012345);
   EXPECT_EQ(set.ANSWER(9), 100.0);
+  EXPECT_EQ(set.ANSWER(10), -2.5);  // blanks inside the value are ignored
   EXPECT_EQ(set.REAL(2), 1.5f);
   EXPECT_EQ(set.REAL(1), kMissingValue);
   EXPECT_EQ(set.INTEGER(2), 0);
