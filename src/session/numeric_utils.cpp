@@ -100,8 +100,9 @@ void SPLINE_COEFFICIENTS(int n, const float* x, const float* y, float* b, float*
   if (n > 3) {
     c[0] = c[2] / (x[3] - x[1]) - c[1] / (x[2] - x[0]);
     c[last] = c[last - 1] / (x[last] - x[last - 2]) - c[last - 2] / (x[last - 1] - x[last - 3]);
-    c[0] = c[0] * d[0] * d[0] / (x[3] - x[0]);
-    c[last] = -c[last] * d[last - 1] * d[last - 1] / (x[last] - x[last - 3]);
+    // The squares are formed first, as the routine forms them.
+    c[0] = c[0] * (d[0] * d[0]) / (x[3] - x[0]);
+    c[last] = -c[last] * (d[last - 1] * d[last - 1]) / (x[last] - x[last - 3]);
   }
   // Forward elimination and back substitution.
   for (int i = 1; i < n; ++i) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -103,6 +105,49 @@ TEST(NumericUtils, SplineCoefficientsIgnoreTooFewPointsAndSurviveEqualAbscissae)
   SPLINE_COEFFICIENTS(3, x, y, b, c, d);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(b[i] == 0.0f && c[i] == 0.0f && d[i] == 0.0f);
   EXPECT_TRUE(std::isfinite(SPLINE_VALUE(3, 2.5f, x, y, b, c, d)));
+}
+
+// A word of hexadecimal digits as the float with that bit pattern.
+float float_of_bits(const std::string& hex) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+  return std::bit_cast<float>(bits);
+}
+
+TEST(NumericUtils, SplineAgreesBitForBitWithTheFortranRoutines) {
+  // tests/reference/spline_fmm.f90 ran SPLINE and SEVAL in single precision.
+  std::ifstream file(TERVALIX_SOURCE_DIR "/tests/reference/spline_fmm.txt");
+  ASSERT_TRUE(file);
+  reset_numeric_utils();
+  std::string word;
+  int sets = 0;
+  while (file >> word) {
+    ASSERT_EQ(word, "set");
+    int n = 0;
+    file >> n;
+    std::vector<float> x(static_cast<std::size_t>(n)), y = x, b = x, c = x, d = x;
+    std::string p, q, r;
+    for (int i = 0; i < n; ++i) {
+      file >> p >> q;
+      x[static_cast<std::size_t>(i)] = float_of_bits(p);
+      y[static_cast<std::size_t>(i)] = float_of_bits(q);
+    }
+    SPLINE_COEFFICIENTS(n, x.data(), y.data(), b.data(), c.data(), d.data());
+    for (int i = 0; i < n; ++i) {
+      file >> p >> q >> r;
+      SCOPED_TRACE("n " + std::to_string(n) + " i " + std::to_string(i));
+      EXPECT_EQ(b[static_cast<std::size_t>(i)], float_of_bits(p));
+      EXPECT_EQ(c[static_cast<std::size_t>(i)], float_of_bits(q));
+      EXPECT_EQ(d[static_cast<std::size_t>(i)], float_of_bits(r));
+    }
+    for (int k = 0; k <= 20; ++k) {
+      file >> p >> q;
+      const float u = float_of_bits(p);
+      EXPECT_EQ(SPLINE_VALUE(n, u, x.data(), y.data(), b.data(), c.data(), d.data()), float_of_bits(q))
+          << "n " << n << " u " << u;
+    }
+    ++sets;
+  }
+  EXPECT_EQ(sets, 4);
 }
 
 TEST(NumericUtils, SplinePreparationMergesNearPointsAndSorts) {
