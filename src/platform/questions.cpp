@@ -109,6 +109,18 @@ QString qt_filters(const std::string& filters) {
   return result.join(";;");
 }
 
+// An open dialog that also takes the name of a file that does not exist yet
+// (the program may create it).
+QString ask_any_file_name(QWidget* parent, const QString& title, const QString& start, const QString& filters,
+                          QFileDialog::Options options) {
+  QFileDialog dialog(parent, title, start, filters);
+  dialog.setOptions(options);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
 std::vector<std::string> ask_files_interactively(const FileDialogRequest& request) {
   QFileDialog::Options options;
   if (!request.confirm_overwrite) options |= QFileDialog::DontConfirmOverwrite;
@@ -119,7 +131,9 @@ std::vector<std::string> ask_files_interactively(const FileDialogRequest& reques
   std::vector<std::string> chosen;
   switch (request.kind) {
     case FileDialogRequest::kOpen: {
-      QString name = QFileDialog::getOpenFileName(parent, title, start, filters, nullptr, options);
+      QString name = request.must_exist
+                         ? QFileDialog::getOpenFileName(parent, title, start, filters, nullptr, options)
+                         : ask_any_file_name(parent, title, start, filters, options);
       if (!name.isEmpty()) chosen.push_back(from_qt(name));
       break;
     }

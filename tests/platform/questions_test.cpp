@@ -1,8 +1,15 @@
 // Questions: scripted answers in order, unattended default answers reported
-// on standard error and to the logger, and file and folder selections.
+// on standard error and to the logger, file and folder selections, and the
+// real dialogs driven as a user would.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include "platform/qt_internal.h"
 #include "platform/questions.h"
+#include "scratch_folder.h"
 
 namespace tervalix {
 namespace {
@@ -98,6 +105,34 @@ TEST_F(Questions, ScriptedSelections) {
   request.kind = FileDialogRequest::kOpenMany;
   EXPECT_EQ(select_files(request).size(), 2u);
   EXPECT_EQ(select_folder("Folder", ""), "/data/results/");
+}
+
+TEST_F(Questions, OpenDialogForAFileToCreateTakesANameThatDoesNotExist) {
+  ScratchFolder scratch;
+  const std::string wanted = scratch.file("new.txt");
+  set_question_mode(QuestionMode::kInteractive);
+  for (bool must_exist : {false, true}) {
+    QFileDialog::FileMode mode_shown = QFileDialog::Directory;
+    // The user types the new name and presses Open, where the dialog takes
+    // such a name; otherwise the dialog is cancelled.
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      mode_shown = dialog->fileMode();
+      if (mode_shown != QFileDialog::AnyFile) return dialog->reject();
+      dialog->selectFile(to_qt(wanted));
+      static_cast<QDialog*>(dialog)->accept();  // Open
+    });
+    FileDialogRequest request;
+    request.title = "Select a file to edit";
+    request.filters = "All files (*.*)|*.*|";
+    request.default_name = scratch.folder() + "*.*";
+    request.must_exist = must_exist;
+    const std::vector<std::string> chosen = select_files(request);
+    EXPECT_EQ(mode_shown, must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile) << must_exist;
+    EXPECT_EQ(chosen, must_exist ? std::vector<std::string>{} : std::vector<std::string>{wanted}) << must_exist;
+    EXPECT_EQ(last_question_answer(), must_exist ? 0 : 1);
+  }
 }
 
 }  // namespace
