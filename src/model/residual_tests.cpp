@@ -22,11 +22,13 @@ std::string z_score_line(const char* direction, float z, float P) {
   return format_values(kZScoreFormat, std::string(direction), trim(format_values("(1P,G15.4)", z)), P);
 }
 
+// A further line of the summary follows the text after a carriage return,
+// the line break of message texts.
 void append_summary(std::string& summary, const std::string& text) {
   if (summary.find_first_not_of(' ') == std::string::npos)
     summary = text;
   else
-    summary += "\n" + text;
+    summary += "\r" + text;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(FitResidualTests, ThreePulseFixtureListing) {
   }
   EXPECT_EQ(lag, 15);
   EXPECT_EQ(summary,
-            "Z-score for too few residual runs = 2.409  (P=0.9920).\n"
+            "Z-score for too few residual runs = 2.409  (P=0.9920).\r"
             "20.% of first 15 residual autocorrelations are significantly non-zero (P<0.025).");
 }
 
