@@ -63,15 +63,15 @@ bool write_work_file(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// Loads graph number `graph` of the current file; the number is committed
-// only when the graph was found.
+// Loads graph number `graph` of the current file. The number stands also when
+// the graph holds no line: nothing is loaded then, and Previous leads back to
+// the graph before it.
 void load_graph_number(int graph) {
   viewer_state& v = viewer();
   std::vector<std::string> lines;
   if (graph < 1 || !read_graph_file(v.current_grf_name, lines)) return;
-  const std::size_t first = graph_start_line(lines, graph);
-  LOAD_DATA2(lines, first, v.grf_loaded, v.more_graphs, v.defines_seen);
-  if (v.grf_loaded) v.graph_number = graph;
+  v.graph_number = graph;
+  LOAD_DATA2(lines, graph_start_line(lines, graph), v.grf_loaded, v.more_graphs, v.defines_seen);
 }
 
 std::string choose_graphics_file() {
@@ -151,8 +151,8 @@ void SHOW_GRF_FILE(std::string& file_name, int& failed) {
   give_up_graph();
   viewer_state& v = viewer();
   v.current_grf_name = name;
+  v.graph_number = 1;
   LOAD_DATA2(lines, 0, v.grf_loaded, v.more_graphs, v.defines_seen);
-  if (v.grf_loaded) v.graph_number = 1;
 }
 
 void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, int& loaded, int& more,
