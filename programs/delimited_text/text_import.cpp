@@ -5,6 +5,7 @@
 // and the replicate counts (0 none); the uncertainty of every sample when no
 // column gives it. With semicolons a decimal comma is read as a point. The
 // output is a native mode data file, one line per sample.
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -114,9 +115,12 @@ int main(int argc, char** argv) {
   choice.uncertainty_column = delimited_text::integer_answer(p, 5, choice.uncertainty_column);
   choice.replicates_column = delimited_text::integer_answer(p, 6, choice.replicates_column);
   if (p.answers.size() > 7) {
+    // The answer is written into every data line as it stands, so it must be
+    // one finite number and nothing else (a second word would become the time).
     std::istringstream text(p.answers[7]);
     double value = 0;
-    if (!(text >> value) || !(value > 0)) return fail(p, "the uncertainty must be a number above 0");
+    if (!(text >> value) || !(value > 0) || !std::isfinite(value) || !(text >> std::ws).eof())
+      return fail(p, "the uncertainty must be a number above 0");
     choice.default_uncertainty = p.answers[7];
     choice.default_uncertainty.erase(0, choice.default_uncertainty.find_first_not_of(' '));
   }

@@ -95,6 +95,15 @@ TEST(DelimitedTextImport, FaultsAreReportedInTheStatusFile) {
     EXPECT_EQ(run.status[0], "ERROR: " + input.folder() + message);
     EXPECT_TRUE(run.data.empty());
   }
+  // The uncertainty for every sample is copied into the data lines: one number only.
+  for (const std::string uncertainty : {"0.5 3", "inf", "0", "x"}) {
+    testing_support::scratch_root input;
+    write_text(input.folder() + "in.txt", "t,c\n0,1\n10,2\n");
+    const converter_run run = run_converter(
+        "text_import.cvt", "", {input.folder() + "in.txt", "1", "1", "1", "2", "0", "0", uncertainty}, true);
+    EXPECT_EQ(run.status, std::vector<std::string>{"ERROR: the uncertainty must be a number above 0"}) << uncertainty;
+    EXPECT_TRUE(run.data.empty()) << uncertainty;
+  }
   const converter_run missing = run_converter("text_import.cvt", "", {"/nonexistent/in.txt"}, true);
   EXPECT_EQ(missing.status, std::vector<std::string>{"ERROR: cannot open /nonexistent/in.txt"});
 }
