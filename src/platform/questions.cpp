@@ -259,9 +259,16 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
   // What happens elsewhere while the editor is open is not the program's
   // business: those events are dropped.
   const std::size_t queued_before = queued_event_count();
-  window.exec();
-  drop_events_after(queued_before);
-  if (!editor->document()->isModified()) return;
+  // Closing an edited file asks whether to keep the changes; Cancel goes
+  // back to editing.
+  int answer = kAnswerCancel;
+  while (answer == kAnswerCancel) {
+    window.exec();
+    drop_events_after(queued_before);
+    if (!editor->document()->isModified()) return;
+    answer = message_box(kButtonsYesNoCancel, kIconQuestion, "Do you want to save changes?", title, 1);
+  }
+  if (answer != kAnswerYes) return;
   QSaveFile out(to_qt(path));
   if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 || !out.commit())
     message_box(kButtonsOk, kIconStop, "The file could not be saved: " + path, title);

@@ -66,7 +66,9 @@ std::vector<std::string> select_files(const FileDialogRequest& request);
 // Returns the chosen folder (ending in '/'), or "" when cancelled.
 std::string select_folder(const std::string& title, const std::string& start_folder);
 
-// Opens a modal text editor window on a file and saves it on close.
+// Opens a modal text editor window on a file. Closing it after a change asks,
+// under the window's title, whether to save: Yes saves, No drops the
+// changes, Cancel goes back to editing.
 void edit_file_in_window(const std::string& path, const std::string& title);
 
 // Plays a sound file (query.wav) or, when it cannot, rings the bell. In the

@@ -3,9 +3,14 @@
 // real dialogs driven as a user would.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTimer>
+#include <fstream>
+#include <sstream>
 
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
@@ -107,6 +112,13 @@ TEST_F(Questions, ScriptedSelections) {
   EXPECT_EQ(select_folder("Folder", ""), "/data/results/");
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST_F(Questions, OpenDialogForAFileToCreateTakesANameThatDoesNotExist) {
   ScratchFolder scratch;
   const std::string wanted = scratch.file("new.txt");
@@ -132,6 +144,51 @@ TEST_F(Questions, OpenDialogForAFileToCreateTakesANameThatDoesNotExist) {
     EXPECT_EQ(mode_shown, must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile) << must_exist;
     EXPECT_EQ(chosen, must_exist ? std::vector<std::string>{} : std::vector<std::string>{wanted}) << must_exist;
     EXPECT_EQ(last_question_answer(), must_exist ? 0 : 1);
+  }
+}
+
+TEST_F(Questions, ClosingTheEditorAfterAChangeAsksWhetherToSave) {
+  struct Case {
+    std::vector<QMessageBox::StandardButton> answers;  // to the save question, in order
+    const char* saved_text;
+  };
+  const Case cases[] = {
+      {{QMessageBox::Yes}, "new\n"},
+      {{QMessageBox::No}, "old\n"},
+      {{QMessageBox::Cancel, QMessageBox::Yes}, "new\n"},  // Cancel goes back to the editor
+  };
+  set_question_mode(QuestionMode::kInteractive);
+  for (const Case& c : cases) {
+    reset_questions();
+    ScratchFolder scratch;
+    const std::string path = scratch.file("notes.txt");
+    std::ofstream(path) << "old\n";
+    // The user's part: change the text and close the editor; answer each
+    // question as it comes, closing the editor again whenever it returns.
+    bool edited = false;
+    std::size_t answered = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && answered < c.answers.size()) {
+        box->button(c.answers[answered++])->click();
+      } else if (auto* editor = modal != nullptr ? modal->findChild<QPlainTextEdit*>() : nullptr) {
+        if (!edited) {
+          editor->selectAll();
+          editor->insertPlainText("new\n");
+          edited = true;
+        }
+        modal->close();
+      }
+    });
+    user.start(10);
+    edit_file_in_window(path, "Text Editor - " + path);
+    user.stop();
+    EXPECT_EQ(answered, c.answers.size());
+    EXPECT_EQ(file_text(path), c.saved_text);
+    ASSERT_GE(asked_questions().size(), 2u);
+    EXPECT_EQ(asked_questions()[0], "Text Editor - " + path);
+    EXPECT_EQ(asked_questions()[1], "Do you want to save changes?");
   }
 }
 
