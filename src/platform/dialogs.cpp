@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -254,6 +255,51 @@ void report_cell_change(int dialog_id, int grid, int row, int column, int previo
   post_event(event);
 }
 
+bool check_column(const QTableWidget* grid, int column) {
+  return grid->property(kColumnKindsProperty).toString().split(';').value(column).trimmed() == "check";
+}
+
+// The user toggles a check-box cell of a grid that is not read-only; the
+// toggle is reported as a change within that one cell.
+void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QModelIndex& index) {
+  QTableWidgetItem* item = grid->item(index.row(), index.column());
+  if (item == nullptr || !check_column(grid, index.column()) || !(item->flags() & Qt::ItemIsEnabled) ||
+      grid->editTriggers() == QAbstractItemView::NoEditTriggers)
+    return;
+  item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  if (programmatic_changes > 0 || !field_change_events_enabled()) return;
+  Event event = field_event(dialog_id, field, field);
+  event.x = event.y = pack_grid_cell(index.column() + 1, index.row() + 1);
+  post_event(event);
+}
+
+// A check-box cell toggles when it is clicked while it is already the grid's
+// current cell, or on the space bar; a click on another cell only enters it
+// (reported as a move between cells). Qt's own toggling is off for these
+// cells (see cell()).
+void watch_check_cells(int dialog_id, int field, QTableWidget* grid) {
+  auto* watcher = new EventWatcher([dialog_id, field, grid, pressed = QPersistentModelIndex()](QEvent* event) mutable {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex at = grid->indexAt(mouse->position().toPoint());
+      if (event->type() == QEvent::MouseButtonPress) {
+        pressed = mouse->button() == Qt::LeftButton && at.isValid() && at == grid->currentIndex() ? at : QModelIndex();
+      } else {
+        if (pressed.isValid() && at == pressed) toggle_check_cell(dialog_id, field, grid, at);
+        pressed = QModelIndex();
+      }
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+               grid->currentIndex().isValid() && check_column(grid, grid->currentIndex().column())) {
+      toggle_check_cell(dialog_id, field, grid, grid->currentIndex());
+      return true;
+    }
+    return false;
+  });
+  watcher->setParent(grid);
+  grid->installEventFilter(watcher);
+  grid->viewport()->installEventFilter(watcher);
+}
+
 // Connects a field's signals to the reports that turn them into Events.
 void watch_field(int dialog_id, int field, QWidget* widget) {
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -275,6 +321,7 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
                      [dialog_id, spin, field] { report_value_change(dialog_id, spin, field); });
   } else if (auto* grid = qobject_cast<QTableWidget*>(widget)) {
     grid->setItemDelegate(new SpinnerCellDelegate(grid));
+    watch_check_cells(dialog_id, field, grid);
     QObject::connect(grid, &QTableWidget::currentCellChanged,
                      [dialog_id, field](int row, int column, int previous_row, int previous_column) {
                        report_cell_change(dialog_id, field, row, column, previous_row, previous_column);
@@ -374,7 +421,7 @@ QTableWidgetItem* cell(int grid, int column, int row) {
   if (item == nullptr) {
     item = new QTableWidgetItem;
     if (grid_column_kind(grid, column) == GridColumnKind::kCheckBox) {
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // toggled by watch_check_cells()
       item->setCheckState(Qt::Unchecked);
     }
     ProgrammaticChange quiet;

@@ -137,6 +137,9 @@ void put_grid_cell_real(int grid, int column, int row, float value, const std::s
 float get_grid_cell_real(int grid, int column, int row);
 void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format = "");
 double get_grid_cell_double(int grid, int column, int row);
+// The user toggles a check-box cell by clicking it while it is the current
+// cell (a first click only enters it) or with the space bar; the toggle is a
+// field change whose cell left and cell entered are that cell.
 void put_grid_cell_check_box(int grid, int column, int row, bool checked);
 bool get_grid_cell_check_box(int grid, int column, int row);
 // Range and steps of a spinner (or number) cell.

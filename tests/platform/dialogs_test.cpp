@@ -386,6 +386,38 @@ TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
   EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), 2.5);
 }
 
+TEST_F(Dialogs, CheckCellTogglesOnlyOnceItIsTheCurrentCell) {
+  QTableWidget* grid = widget_of<QTableWidget>(kGrid);
+  put_grid_column_check_box(kGrid, 2, {false, false, false});
+  set_grid_current_cell(kGrid, 1, 1);
+  listen_from(grid);
+  const QPoint check_cell = grid->visualItemRect(grid->item(0, 1)).center();
+  struct Step {
+    const char* action;
+    int left_column, entered_column;  // of the change reported, in row 1
+    bool checked_after;
+  };
+  const Step steps[] = {
+      {"click", 1, 2, false},  // the first click enters the cell
+      {"click", 2, 2, true},   // a click on the current cell toggles it
+      {"space", 2, 2, false},
+  };
+  for (const Step& step : steps) {
+    if (std::string(step.action) == "click") QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, check_cell);
+    else QTest::keyClick(grid, Qt::Key_Space);
+    const Event change = single_event();
+    expect_field_change(change, kGrid, kGrid);
+    EXPECT_EQ(change.x, pack_grid_cell(step.left_column, 1)) << step.action;
+    EXPECT_EQ(change.y, pack_grid_cell(step.entered_column, 1)) << step.action;
+    EXPECT_EQ(get_grid_cell_check_box(kGrid, 2, 1), step.checked_after) << step.action;
+  }
+  // A grid that is read-only keeps its boxes.
+  set_field_state(kGrid, FieldState::kReadOnly);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, check_cell);
+  EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 1));
+  EXPECT_TRUE(drain().empty());
+}
+
 TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
   constexpr int kCancel = 1018;
   set_field_state(kDose, FieldState::kDisabled);
