@@ -63,15 +63,24 @@ bool write_work_file(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// Loads graph number `graph` of the current file. The number stands also when
-// the graph holds no line: nothing is loaded then, and Previous leads back to
-// the graph before it.
+void report_no_data() {
+  message_box(kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1);
+}
+
+// Loads graph number `graph` of the current file. The number is committed
+// only when the graph was found: a graph that holds no line is reported, and
+// the graph on show stays with its number.
 void load_graph_number(int graph) {
   viewer_state& v = viewer();
   std::vector<std::string> lines;
   if (graph < 1 || !read_graph_file(v.current_grf_name, lines)) return;
+  const std::size_t first = graph_start_line(lines, graph);
+  if (first >= lines.size()) {
+    report_no_data();
+    return;
+  }
   v.graph_number = graph;
-  LOAD_DATA2(lines, graph_start_line(lines, graph), v.grf_loaded, v.more_graphs, v.defines_seen);
+  LOAD_DATA2(lines, first, v.grf_loaded, v.more_graphs, v.defines_seen);
 }
 
 std::string choose_graphics_file() {
@@ -169,7 +178,7 @@ void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, i
     write_work_file(graph_work_file_1(), text);
     reset_defines();
     loaded = more = defines = 0;
-    message_box(kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1);
+    report_no_data();
     return;
   }
   more = closed && index < file_lines.size() ? 1 : 0;

@@ -66,17 +66,13 @@ TEST_F(ViewerTest, EmptyFileAndNextWithNothingFollowingSayNoDataInFile) {
   EXPECT_FALSE(PREVIOUS_GRAPH_AVAILABLE());
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"ERROR In LOAD_DATA2", "No Data In File"}));
 
-  // Next past the last graph moves the number on and loads nothing, so that
-  // Previous brings back the graph that was shown.
+  // Next past the last graph says so and leaves the graph on show with its
+  // number.
   reset_questions();
   queue_box_answer(kAnswerYes);
   load_graph("only\nclose\n");
   NEXT_GRAPH_SHOW();
-  EXPECT_EQ(GRF_LOADED(), 0);
-  EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 2);
-  EXPECT_TRUE(PREVIOUS_GRAPH_AVAILABLE());
-  EXPECT_EQ(asked_questions().size(), 2u);
-  PREVIOUS_GRAPH_SHOW();
+  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"ERROR In LOAD_DATA2", "No Data In File"}));
   EXPECT_EQ(GRF_LOADED(), 1);
   EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 1);
   EXPECT_EQ(work_file_1(), (std::vector<std::string>{"only ", "close "}));
