@@ -396,15 +396,20 @@ bool opens_sheet(const Event& event, const std::string& command_text) {
 
 }  // namespace
 
-int DATA_SPREADSHEET(int& event_type, Event& event_message, std::string& command_text, data_set_record& record,
-                     std::vector<data_point>& points) {
+// The sheet's loop takes its events into variables of its own: the driver's
+// event stays the one that opened the sheet, and only the command text
+// buffer is shared.
+int DATA_SPREADSHEET(int& /*event_type*/, Event& event_message, std::string& command_text,
+                     data_set_record& record, std::vector<data_point>& points) {
   if (!opens_sheet(event_message, command_text)) return 0;
   open_sheet();
   load_set(record, points);
   build_sheet();
+  int sheet_event_type = 0;
+  Event sheet_event;
   for (;;) {
     WRITE_SPREADSHEET_PLOT(sheet.record, sheet.points);
-    HANDLE_COMMON_EVENT(event_type, event_message, command_text);
+    HANDLE_COMMON_EVENT(sheet_event_type, sheet_event, command_text);
     if (DATA_SET_COUNT() == 0) {
       close_sheet();
       return 0;
@@ -413,7 +418,7 @@ int DATA_SPREADSHEET(int& event_type, Event& event_message, std::string& command
       show_current_set(record, points);
       continue;
     }
-    if (route(event_message, command_text, record, points) == pass_end::kClose) break;
+    if (route(sheet_event, command_text, record, points) == pass_end::kClose) break;
   }
   close_sheet();
   return 1;

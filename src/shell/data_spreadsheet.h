@@ -20,7 +20,9 @@ namespace tervalix {
 // needs). It returns 0 for every other event, and also when the sheet closed
 // because no data set was left. Accept Changes overwrites record and points
 // with the working copy; a change of the current set reloads them from the
-// store.
+// store. The sheet reads its events into variables of its own: on return
+// event_type and event_message still hold the opening event, while
+// command_text holds what the sheet's last event left in it.
 int DATA_SPREADSHEET(int& event_type, Event& event_message, std::string& command_text, data_set_record& record,
                      std::vector<data_point>& points);
 

@@ -225,6 +225,30 @@ TEST_F(Spreadsheet, ButtonsTakeTheirParametersFromTheDialogFields) {
   EXPECT_EQ(from_opening(session.command_lines()), expected);
 }
 
+// The sheet's loop reads its events into variables of its own: the driver's
+// event is still the one that opened the sheet when the sheet returns.
+TEST_F(Spreadsheet, TheDriversEventStaysTheOneThatOpenedTheSheet) {
+  drive("READ_NATIVE six.dat");
+  data_set_record record;
+  std::vector<data_point> points;
+  GET_DATA_SET_RECORD(record, 1);
+  GET_DATA_SET_POINTS(1, points);
+  Event close_request;
+  close_request.kind = kEventCloseRequest;
+  queue_box_answer(kAnswerCancel);  // the exit question of the close request
+  for (const Event& closing : {button(1073), close_request}) {
+    post_event(closing);
+    int type = kEventMenuSelect;
+    Event message = menu_item(40062);
+    std::string text;
+    EXPECT_EQ(DATA_SPREADSHEET(type, message, text, record, points), 1);
+    EXPECT_EQ(type, kEventMenuSelect);
+    EXPECT_EQ(message.kind, kEventMenuSelect);
+    EXPECT_EQ(message.value1, 40062);
+    EXPECT_FALSE(spreadsheet_open());
+  }
+}
+
 // Cell edits are recorded as the formulas that set them, so the history
 // replays to the same data file; an edit that is not accepted stores nothing.
 TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
