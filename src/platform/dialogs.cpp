@@ -316,9 +316,13 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
     QObject::connect(combo, &QComboBox::activated, [dialog_id, field](int) { report_change(dialog_id, field); });
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
     QObject::connect(list, &QListWidget::itemSelectionChanged, [dialog_id, field] { report_change(dialog_id, field); });
-  } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
-    QObject::connect(spin, &QAbstractSpinBox::editingFinished,
-                     [dialog_id, spin, field] { report_value_change(dialog_id, spin, field); });
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    // Every step and every keystroke that leaves a new value.
+    QObject::connect(spin, &QSpinBox::valueChanged,
+                     [dialog_id, spin, field](int) { report_value_change(dialog_id, spin, field); });
+  } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
+    QObject::connect(spin, &QDoubleSpinBox::valueChanged,
+                     [dialog_id, spin, field](double) { report_value_change(dialog_id, spin, field); });
   } else if (auto* grid = qobject_cast<QTableWidget*>(widget)) {
     grid->setItemDelegate(new SpinnerCellDelegate(grid));
     watch_check_cells(dialog_id, field, grid);

@@ -372,6 +372,22 @@ TEST_F(Dialogs, FieldReportingChangesGivesAnEventPerEdit) {
   EXPECT_TRUE(drain().empty());
 }
 
+TEST_F(Dialogs, SpinnerReportingChangesGivesAnEventPerStepAndKeystroke) {
+  for (int field : {kPulses, kWidth}) {
+    auto* spinner = widget_of<QAbstractSpinBox>(field);
+    listen_from(spinner);
+    set_field_reports_changes(field, true);
+    QTest::keyClick(spinner, Qt::Key_Up);  // one step
+    expect_field_change(single_event(), field, field);
+    spinner->selectAll();
+    QTest::keyClicks(spinner, "2");  // a keystroke that leaves a new value
+    expect_field_change(single_event(), field, field);
+    EXPECT_EQ(get_field_integer(field), 2);
+    put_field_integer(field, 1);  // the program's own puts are not reported
+    EXPECT_TRUE(drain().empty());
+  }
+}
+
 TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
   QTableWidget* grid = widget_of<QTableWidget>(kGrid);
   set_grid_current_cell(kGrid, 1, 1);
