@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/data_store.h"
+#include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -30,6 +31,7 @@ TEST(MainLoop, RunsTheSelectedDriverAndEndsWhenNothingIsLeft) {
   scratch_session session;
   reset_main_program();
   reset_questions();
+  RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
   ASSERT_TRUE(load_main_menu(30001));
   write_text(session.root / "data" / "subject01.dat",

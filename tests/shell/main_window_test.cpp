@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "data/data_store.h"
+#include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -101,6 +102,7 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   const std::string start_folder = current_folder();
   scratch_session session;
   reset_main_program();
+  RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
   ASSERT_TRUE(load_main_menu(30001));
   ASSERT_TRUE(load_toolbar(30101));
