@@ -91,8 +91,8 @@ TEST_F(DataConditionerTest, FillsGapsOfTwoAndThreeSteps) {
     std::size_t place;
     float x, y, dy;
   };
-  const Inserted expected[] = {{3, 30, 6.60000038f, 1.05999994f}, {7, 69.9999924f, 4.63333273f, 1.26999998f},
-                               {8, 79.9999924f, 3.76666641f, 1.13f}};
+  const Inserted expected[] = {{3, 30, 6.60000038f, 1.05999994f}, {7, 70, 4.63333321f, 1.26999998f},
+                               {8, 80, 3.76666689f, 1.13f}};
   for (const Inserted& e : expected) {
     EXPECT_EQ(p[e.place].X, e.x);
     EXPECT_EQ(p[e.place].Y, e.y);
@@ -100,12 +100,7 @@ TEST_F(DataConditionerTest, FillsGapsOfTwoAndThreeSteps) {
     EXPECT_EQ(p[e.place].REPS, 0);
     EXPECT_EQ(p[e.place].FX1, kMissingValue);
   }
-  // The thirds of the 30-minute gap fall a step short of 70 and 80.
-  for (std::size_t k = 0; k < p.size(); ++k) {
-    if (k != 7 && k != 8) {
-      EXPECT_EQ(p[k].X, 10.0f * static_cast<float>(k));
-    }
-  }
+  for (std::size_t k = 0; k < p.size(); ++k) EXPECT_EQ(p[k].X, 10.0f * static_cast<float>(k));
   EXPECT_TRUE(log_has("          DATA_CONDITIONER: added a point after time = 20.0000"));
   EXPECT_TRUE(log_has("          DATA_CONDITIONER: added two points after time = 60.0000"));
 }
