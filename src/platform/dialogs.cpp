@@ -526,7 +526,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   if (dialog == nullptr) return;
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
-  if (x != 0 || y != 0) widget->move(x, y);
+  if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(x, y);
   widget->show();
   widget->raise();
   widget->activateWindow();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,13 @@ enum class DialogShowKind {
   kModeless,      // shown beside the other windows
   kOwnEventLoop,  // the other windows are disabled; the caller reads the dialog's events
 };
-// Shows the current dialog (x, y: screen position; 0, 0 lets the kit place it).
-void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = 0, int y = 0);
+// The position that lets the kit place a dialog.
+constexpr int kDefaultDialogPosition = std::numeric_limits<int>::min();
+// Shows the current dialog with its top-left corner at the screen position
+// x, y ((0, 0) is the screen's top-left corner), or where the kit places it
+// when no position is given.
+void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = kDefaultDialogPosition,
+                 int y = kDefaultDialogPosition);
 // Hides the current dialog (and enables the other windows again).
 void hide_dialog();
 bool dialog_visible();

@@ -434,6 +434,25 @@ TEST_F(Dialogs, CheckCellTogglesOnlyOnceItIsTheCurrentCell) {
   EXPECT_TRUE(drain().empty());
 }
 
+TEST_F(Dialogs, ShownAtTheGivenPositionOrWhereItWas) {
+  struct Case {
+    int x, y;
+    QPoint shown_at;
+  };
+  const Case cases[] = {
+      {0, 0, QPoint(0, 0)},  // the screen's top-left corner
+      {100, 100, QPoint(100, 100)},
+      {kDefaultDialogPosition, kDefaultDialogPosition, QPoint(300, 200)},  // the kit's place: left as it was
+  };
+  QWidget* dialog = current_dialog_widget();
+  for (const Case& c : cases) {
+    hide_dialog();
+    dialog->move(300, 200);
+    show_dialog(DialogShowKind::kModeless, c.x, c.y);
+    EXPECT_EQ(dialog->pos(), c.shown_at) << c.x << " " << c.y;
+  }
+}
+
 TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
   constexpr int kCancel = 1018;
   set_field_state(kDose, FieldState::kDisabled);
