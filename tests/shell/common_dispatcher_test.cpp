@@ -40,23 +40,7 @@ class Dispatcher : public ::testing::Test {
     change_folder(start_folder);
   }
 
-  // Runs the lines as a command file and returns the command text of each
-  // event the dispatcher hands back, until the file has ended.
-  std::vector<std::string> returned_lines(const std::string& lines) {
-    write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
-    EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
-    std::vector<std::string> returned;
-    for (;;) {
-      int type = 0;
-      Event message;
-      std::string text;
-      HANDLE_COMMON_EVENT(type, message, text);
-      EXPECT_EQ(type, kEventCommandLine);
-      EXPECT_EQ(message.value1, -1);
-      if (text == "END_OF_TEST") return returned;
-      returned.push_back(text);
-    }
-  }
+  std::vector<std::string> returned_lines(const std::string& lines) { return session.returned_lines(lines); }
 
   void read_example(const std::string& name) {
     write_text(session.root / "data" / name,

@@ -45,20 +45,7 @@ class GraphicsCommands : public ::testing::Test {
     change_folder(start_folder);
   }
 
-  // Runs the lines as a command file; returns the command texts handed back.
-  std::vector<std::string> returned_lines(const std::string& lines) {
-    write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
-    EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
-    std::vector<std::string> returned;
-    for (;;) {
-      int type = 0;
-      Event message;
-      std::string text;
-      HANDLE_COMMON_EVENT(type, message, text);
-      if (text == "END_OF_TEST") return returned;
-      returned.push_back(text);
-    }
-  }
+  std::vector<std::string> returned_lines(const std::string& lines) { return session.returned_lines(lines); }
 
   // Posts a menu item and returns the event the dispatcher hands back after
   // it (a key posted behind the item when the item is consumed).

@@ -2,6 +2,8 @@
 // shell's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include "platform/process.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
+#include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
 
 namespace tervalix::testing_shell {
 
@@ -57,6 +61,24 @@ struct scratch_session {
   std::filesystem::path file(const std::string& name) const { return root / name; }
   std::vector<std::string> log_lines() const { return read_lines(session_files().log_file); }
   std::vector<std::string> command_lines() const { return read_lines(session_files().command_file); }
+
+  // Runs the lines as a command file through the dispatcher and returns the
+  // command text of each event it hands back, until the file has ended.
+  std::vector<std::string> returned_lines(const std::string& lines) const {
+    write_text(file("run.bat"), lines + "\nEND_OF_TEST\n");
+    EXPECT_TRUE(OPEN_COMMAND_FILE(file("run.bat").string()));
+    std::vector<std::string> returned;
+    for (;;) {
+      int type = 0;
+      Event message;
+      std::string text;
+      HANDLE_COMMON_EVENT(type, message, text);
+      EXPECT_EQ(type, kEventCommandLine);
+      EXPECT_EQ(message.value1, -1);
+      if (text == "END_OF_TEST") return returned;
+      returned.push_back(text);
+    }
+  }
 };
 
 // A scratch root folder with a data folder, for runs of the real program,
