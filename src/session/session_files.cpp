@@ -52,9 +52,6 @@ void create_file_with(const std::string& path, const std::string& text) {
   out << text;
 }
 
-std::string new_session_file_name(const std::string& prefix, const std::string& extension) {
-  return TEMP_FOLDER() + prefix + RANDOM_NAME_20() + extension;
-}
 
 // "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"
 std::string log_machine_line() {
@@ -161,10 +158,20 @@ bool delete_busy_marker_if_dead(const std::string& path) {
   return dead;
 }
 
+std::string scratch_file_name(const std::string& prefix, const std::string& extension) {
+  return TEMP_FOLDER() + prefix + RANDOM_NAME_20() + extension;
+}
+
+std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& extension) {
+  std::string name = scratch_file_name(prefix, extension);
+  WRITE_KILL_FILE_LINE(name);
+  return name;
+}
+
 void CREATE_SESSION_FILES() {
   session_file_set& files = session_files();
   auto fresh_name = [](const std::string& prefix, const std::string& extension) {
-    std::string name = new_session_file_name(prefix, extension);
+    std::string name = scratch_file_name(prefix, extension);
     std::remove(name.c_str());
     return name;
   };

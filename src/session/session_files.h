@@ -31,6 +31,13 @@ void WRITE_LOG_LINE(const std::string& line);
 void WRITE_KILL_FILE_LINE(const std::string& line);
 void APPEND_FILE_TO_LOG(const std::string& path);
 
+// A scratch file name in the temp folder: prefix, 20 random capital letters,
+// extension.
+std::string scratch_file_name(const std::string& prefix, const std::string& extension);
+// The same name, registered at once in the kill file, so that the end of the
+// session deletes the file whatever became of the program that made it.
+std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& extension);
+
 // Reads the lines of a text file as the session files are read: a trailing
 // carriage return dropped, each line cut at 1024 characters. False when the
 // file cannot be opened.

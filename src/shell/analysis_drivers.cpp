@@ -3,13 +3,11 @@
 // event to HANDLE_COMMON_EVENT and leaves when the driver loop of every
 // analysis would leave.
 #include <array>
-#include <vector>
 
 #include "data/data_store.h"
 #include "platform/questions.h"
 #include "shell/algorithm_table.h"
-#include "shell/common_dispatcher.h"
-#include "shell/data_spreadsheet.h"
+#include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -28,32 +26,16 @@ bool lacks_second_series(int row) {
   return true;
 }
 
-// The driver's copy of the current set, read again whenever another set
-// became current or the spreadsheet may have stored changes.
-struct driver_copy {
-  int set = 0;
-  data_set_record record;
-  std::vector<data_point> points;
-  void refresh(bool always) {
-    if (!always && set == CURRENT_DATA_SET()) return;
-    set = CURRENT_DATA_SET();
-    GET_DATA_SET_RECORD(record, set);
-    GET_DATA_SET_POINTS(set, points);
-  }
-};
-
 void placeholder_driver(int row) {
   if (lacks_second_series(row)) return;
   const int sets_at_entry = DATA_SET_COUNT();
-  int event_type = 0;
-  Event event_message;
-  std::string command_text;
-  driver_copy copy;
+  driver_event event;
+  working_copy copy;
+  copy.load();
   for (;;) {
-    HANDLE_COMMON_EVENT(event_type, event_message, command_text);
-    copy.refresh(false);
-    if (DATA_SPREADSHEET(event_type, event_message, command_text, copy.record, copy.points) == 1) copy.refresh(true);
-    if (SELECTED_ALGORITHM() != row || DATA_SET_COUNT() == 0) return;
+    const driver_pass pass = next_driver_event(row, event, copy);
+    if (pass == driver_pass::kLeave) return;
+    if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) copy.load();
     // Concordance works on the sets it found at its start.
     if (row == 4 && DATA_SET_COUNT() != sets_at_entry) return;
   }

@@ -1,0 +1,148 @@
+// The frame every analysis driver is built on: one pass of the driver loop,
+// the argument lines of replayed commands, results slots, Store and Recall
+// Results, the listing's print and view, and the defaults files. The drivers
+// keep their own state; this module holds only the summary books' handler.
+#include "shell/analysis_frame.h"
+
+#include <algorithm>
+
+#include "data/data_store.h"
+#include "platform/files.h"
+#include "session/folders.h"
+#include "session/number_reader.h"
+#include "session/session_files.h"
+#include "session/text_file_services.h"
+#include "session/text_utils.h"
+#include "shell/algorithm_table.h"
+#include "shell/command_files.h"
+#include "shell/data_spreadsheet.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr std::size_t kArgumentLength = 80;
+constexpr std::string_view kKeepValue = "<default>";
+
+common_handler summary_books_handler = nullptr;
+
+// Reads the next argument line with the reader that fits the value's type.
+template <typename Number, typename Reader>
+bool replay_number(Number& value, bool accepts_default, Reader read) {
+  std::string line = next_argument_line();
+  if (accepts_default && keeps_current_value(line)) return true;
+  if (line.empty()) {
+    value = 0;
+    return true;
+  }
+  Number read_value{};
+  if (!read(line, read_value)) return false;
+  value = read_value;
+  return true;
+}
+
+}  // namespace
+
+bool driver_event::is_command(std::string_view keyword) const {
+  return from_command_file() && starts_with_keyword(command_text, keyword);
+}
+
+void working_copy::load() {
+  set = CURRENT_DATA_SET();
+  GET_DATA_SET_RECORD(record, set);
+  GET_DATA_SET_POINTS(set, points);
+}
+
+bool working_copy::stale() const { return set != CURRENT_DATA_SET(); }
+
+driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) {
+  HANDLE_COMMON_EVENT(event.type, event.message, event.command_text);
+  if (summary_books_handler && summary_books_handler(event.type, event.message, event.command_text) != 0) {
+    return driver_pass::kBooksHandled;
+  }
+  if (DATA_SPREADSHEET(event.type, event.message, event.command_text, copy.record, copy.points) != 0) {
+    return DATA_SET_COUNT() == 0 ? driver_pass::kLeave : driver_pass::kSpreadsheetDone;
+  }
+  if (DATA_SET_COUNT() == 0 || SELECTED_ALGORITHM() != row) return driver_pass::kLeave;
+  if (event.type == kEventMouseDown) return driver_pass::kMouseDown;
+  if (copy.stale()) return driver_pass::kDataSetChanged;
+  return driver_pass::kOwnEvent;
+}
+
+void install_summary_books_handler(common_handler handler) { summary_books_handler = handler; }
+
+std::string next_argument_line() {
+  const std::string line = trim(NEXT_COMMAND_LINE());
+  return line.substr(0, std::min(line.size(), kArgumentLength));
+}
+
+bool keeps_current_value(std::string_view argument_line) { return index_no_case(argument_line, kKeepValue) != 0; }
+
+bool replay_argument(float& value, bool accepts_default) {
+  return replay_number(value, accepts_default, [](std::string& text, float& v) { return next_real(text, v); });
+}
+
+bool replay_argument(double& value, bool accepts_default) {
+  return replay_number(value, accepts_default, [](std::string& text, double& v) { return next_double(text, v); });
+}
+
+bool replay_argument(int& value, bool accepts_default) {
+  return replay_number(value, accepts_default, [](std::string& text, int& v) { return next_integer(text, v); });
+}
+
+void record_command(const std::string& keyword, const std::vector<std::string>& argument_lines) {
+  WRITE_COMMAND_FILE_LINE(keyword);
+  for (const std::string& line : argument_lines) WRITE_COMMAND_FILE_LINE(line);
+}
+
+void copy_model_to_slot(data_set_record& record, int slot) {
+  for (int i = 1; i <= kAnswerRows; ++i) record.ANSWER(i, slot) = record.ANSWER(i);
+  for (int i = 1; i <= kIntegerRows; ++i) record.INTEGER(i, slot) = record.INTEGER(i);
+}
+
+bool slot_holds_model(const data_set_record& record, int slot) { return record.INTEGER(1, slot) > 0; }
+
+bool store_results(const working_copy& copy) {
+  WRITE_LOG_LINE("Current Results Stored");
+  WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
+  return PUT_DATA_SET_RECORD(copy.set, copy.record) && PUT_DATA_SET_POINTS(copy.set, copy.points);
+}
+
+void note_results_recalled(bool record_it) {
+  WRITE_LOG_LINE("Current Results Recalled");
+  if (record_it) WRITE_COMMAND_FILE_LINE("RECALL_RESULTS");
+}
+
+void print_listing(const std::string& keyword, const std::string& caption1, const std::string& caption2,
+                   const std::string& listing) {
+  if (!keyword.empty()) WRITE_COMMAND_FILE_LINE(keyword);
+  PRINT_TEXT_FILE(trim(caption1), trim(caption2), listing);
+}
+
+void view_listing(const std::string& keyword, const std::string& listing) {
+  if (!keyword.empty()) WRITE_COMMAND_FILE_LINE(keyword);
+  EDIT_TEXT_FILE(listing, 0);
+}
+
+std::string defaults_file_name(const std::string& name) { return SYSTEM_FOLDER() + "do_" + name + ".ini"; }
+
+bool read_defaults_file(const std::string& name, int count, std::vector<double>& values) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(defaults_file_name(name), lines)) return false;
+  std::string all_values;
+  for (const std::string& line : lines) all_values += line + " ";
+  std::vector<double> read;
+  if (read_list_directed(all_values, read) < count) return false;
+  values.assign(read.begin(), read.begin() + count);
+  return true;
+}
+
+bool write_defaults_file(const std::string& name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return write_file_atomically(defaults_file_name(name), text);
+}
+
+void reset_analysis_frame() { summary_books_handler = nullptr; }
+
+}  // namespace tervalix

@@ -1,0 +1,123 @@
+// What the analysis drivers share: the event a driver's loop passes on, its
+// working copy of the current data set, one pass of the driver loop up to the
+// driver's own commands, the reading and recording of a command's argument
+// lines, the results slots of a record, Store and Recall Results, the
+// listing's print and view, and the do_<name>.ini defaults files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_set.h"
+#include "platform/events.h"
+#include "shell/common_dispatcher.h"
+
+namespace tervalix {
+
+// The current event as every driver loop passes it to the common chain.
+struct driver_event {
+  int type = 0;
+  Event message;
+  std::string command_text;
+
+  bool from_command_file() const { return type == kEventCommandLine; }
+  // A button or menu item of the driver (the first value is its id).
+  bool is_control(int id) const { return !from_command_file() && message.value1 == id; }
+  // A command-file line that begins with the keyword as a whole word.
+  bool is_command(std::string_view keyword) const;
+  // The control, or the command keyword: both reach the same handler.
+  bool is(int id, std::string_view keyword) const { return is_control(id) || is_command(keyword); }
+};
+
+// A driver's own copy of one data set: the analysis works on it and writes
+// it back only when results are stored.
+struct working_copy {
+  int set = 0;
+  data_set_record record;
+  std::vector<data_point> points;
+
+  // Copies the current set's record and points.
+  void load();
+  // True when another set became current since the copy was made.
+  bool stale() const;
+};
+
+// What one pass of a driver loop found.
+enum class driver_pass {
+  kLeave,             // no data set left, or another algorithm selected
+  kBooksHandled,      // the summary books took the event: refresh the dialog
+  kSpreadsheetDone,   // the data spreadsheet ran and may have replaced the copy
+  kMouseDown,         // a press in the graph area: show the dialog, take the next event
+  kDataSetChanged,    // another set is current: load again
+  kOwnEvent,          // the event is the driver's to test against its commands
+};
+
+// One pass of the loop every driver runs: the next event through the common
+// chain, then the summary books, then the data spreadsheet with the copy,
+// then the tests that end or restart the driver, in that order.
+driver_pass next_driver_event(int row, driver_event& event, working_copy& copy);
+
+// The summary books are an analysis of their own, built above the shell: they
+// offer their handler here, and every driver pass gives it the event.
+void install_summary_books_handler(common_handler handler);
+
+// Argument lines of a replayed command. The next line of the command file,
+// trimmed and cut at 80 characters ("" when none is left).
+std::string next_argument_line();
+// True when the argument line asks to keep the current value.
+bool keeps_current_value(std::string_view argument_line);
+
+// Reads the next argument line into value: "<default>" anywhere in the line
+// keeps the value when the driver accepts it, a blank line gives 0, else the
+// first word is read as the number. False, with the value unchanged, when
+// the first word is not a number.
+bool replay_argument(float& value, bool accepts_default = true);
+bool replay_argument(double& value, bool accepts_default = true);
+bool replay_argument(int& value, bool accepts_default = true);
+
+// Records a command and its argument lines in the session command file, so
+// that a replay reads them back in the same order.
+void record_command(const std::string& keyword, const std::vector<std::string>& argument_lines = {});
+
+// The results slots of a record: column 1 of ANSWER and INTEGER holds the
+// current model; each analysis that keeps a model has a column of its own.
+inline constexpr int kGantreloSlot = 2;
+inline constexpr int kPulseSlot = 3;
+inline constexpr int kPulse2Slot = 4;
+inline constexpr int kPulse4Slot = 5;
+inline constexpr int kDeconvSlot = 6;
+
+// Copies ANSWER(1..200) and INTEGER(1..9) of the current model into a slot.
+void copy_model_to_slot(data_set_record& record, int slot);
+// True when the slot holds a model (its first integer, nHL, is above 0).
+bool slot_holds_model(const data_set_record& record, int slot);
+
+// Store Results: logs "Current Results Stored", records STORE_RESULTS and
+// writes the copy's record and points back over the set it came from.
+// False when the store refuses them (the set is gone or its points moved).
+bool store_results(const working_copy& copy);
+// Recall Results: logs "Current Results Recalled" and, when asked, records
+// RECALL_RESULTS; the driver then loads its copy again.
+void note_results_recalled(bool record_it);
+
+// Print Results: records the keyword (when not blank) and prints the listing
+// headed by the two captions. View Results: records the keyword (when not
+// blank) and opens the listing.
+void print_listing(const std::string& keyword, const std::string& caption1, const std::string& caption2,
+                   const std::string& listing);
+void view_listing(const std::string& keyword, const std::string& listing);
+
+// The defaults file of an analysis: do_<name>.ini in the system folder.
+std::string defaults_file_name(const std::string& name);
+// Reads exactly count numbers in free form (blanks, commas or line ends
+// between them). False when the file is missing, ends early or holds a word
+// that is not a number: the caller keeps its built-in defaults.
+bool read_defaults_file(const std::string& name, int count, std::vector<double>& values);
+// Writes the lines through a scratch file renamed over the old one; false,
+// with the old file intact, when that fails.
+bool write_defaults_file(const std::string& name, const std::vector<std::string>& lines);
+
+void reset_analysis_frame();
+
+}  // namespace tervalix

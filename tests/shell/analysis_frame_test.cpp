@@ -1,0 +1,194 @@
+// The frame the analysis drivers share: argument lines of a replayed command,
+// the defaults files, results slots, Store Results and scratch file names.
+#include <gtest/gtest.h>
+
+#include "data/data_store.h"
+#include "data/native_reader.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "scratch_session.h"
+#include "session/folders.h"
+#include "shell/analysis_frame.h"
+#include "shell/command_files.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+
+// Opens the lines as the command file that the next argument lines come from.
+void replay_lines(const scratch_session& session, const std::string& lines) {
+  write_text(session.file("arguments.bat"), lines);
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("arguments.bat").string()));
+}
+
+TEST(AnalysisFrame, ArgumentLinesKeepTheValueOnDefaultGiveZeroWhenBlankAndRefuseWords) {
+  scratch_session session;
+  struct row {
+    const char* line;
+    bool accepts_default;
+    bool read;
+    float value;  // the value starts at 7.5
+  };
+  const row rows[] = {
+      {"<default>", true, true, 7.5f},       {"  <DEFAULT> keep", true, true, 7.5f},
+      {"", true, true, 0.0f},                {"2.5 and a comment", true, true, 2.5f},
+      {"-1.25E1", true, true, -12.5f},       {"abc", true, false, 7.5f},
+      {"<default>", false, false, 7.5f},
+  };
+  std::string lines;
+  for (const row& r : rows) lines += std::string(r.line) + "\n";
+  replay_lines(session, "ARGUMENTS\n" + lines);
+  ASSERT_EQ(NEXT_COMMAND_LINE(), "ARGUMENTS");
+  for (const row& r : rows) {
+    float value = 7.5f;
+    EXPECT_EQ(replay_argument(value, r.accepts_default), r.read) << r.line;
+    EXPECT_EQ(value, r.value) << r.line;
+  }
+  // No line left: a blank argument.
+  int count = 9;
+  EXPECT_TRUE(replay_argument(count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST(AnalysisFrame, ArgumentLinesAreCutAtEightyCharactersAndReadAsTheirType) {
+  scratch_session session;
+  replay_lines(session, "ARGUMENTS\n" + std::string(79, ' ') + "x 5\n" + std::string(78, 'a') + "<default>\n12\n");
+  ASSERT_EQ(NEXT_COMMAND_LINE(), "ARGUMENTS");
+  EXPECT_EQ(next_argument_line(), "x 5");  // trimmed before the cut
+  EXPECT_EQ(next_argument_line(), std::string(78, 'a') + "<d");
+  double value = 0;
+  EXPECT_TRUE(replay_argument(value));
+  EXPECT_EQ(value, 12.0);
+}
+
+TEST(AnalysisFrame, DefaultsFilesAreReadInFreeFormOrNotAtAll) {
+  scratch_session session;
+  struct row {
+    const char* text;
+    bool read;
+  };
+  const row rows[] = {
+      {"    1\n    0\n    0.50000    \n 2000\n", true},
+      {"1 0 0.5 2000\n", true},
+      {"1, 0, 0.5\n2000 and more\n", true},
+      {"1 0 0.5\n", false},
+      {"1 0 half 2000\n", false},
+      {"", false},
+  };
+  for (const row& r : rows) {
+    write_text(defaults_file_name("apen"), r.text);
+    std::vector<double> values;
+    ASSERT_EQ(read_defaults_file("apen", 4, values), r.read) << r.text;
+    if (r.read) {
+      EXPECT_EQ(values, (std::vector<double>{1, 0, 0.5, 2000})) << r.text;
+    }
+  }
+  delete_file(defaults_file_name("apen"));
+  std::vector<double> values;
+  EXPECT_FALSE(read_defaults_file("apen", 4, values));
+}
+
+TEST(AnalysisFrame, DefaultsFilesAreWrittenWholeAndReadBack) {
+  scratch_session session;
+  ASSERT_TRUE(write_defaults_file("cluster", {"    2", "    2", "    4.0000    "}));
+  EXPECT_EQ(read_lines(defaults_file_name("cluster")), (std::vector<std::string>{"    2", "    2", "    4.0000    "}));
+  std::vector<double> values;
+  ASSERT_TRUE(read_defaults_file("cluster", 3, values));
+  EXPECT_EQ(values, (std::vector<double>{2, 2, 4}));
+  // A folder that cannot take the file leaves nothing behind.
+  EXPECT_FALSE(write_defaults_file("missing/cluster", {"1"}));
+}
+
+TEST(AnalysisFrame, CommandsMatchAsWholeWordsFromCommandFilesAndControlsOnlyFromTheWindow) {
+  driver_event line;
+  line.type = kEventCommandLine;
+  line.message.kind = kEventCommandLine;
+  line.message.value1 = -1;
+  line.command_text = "store_results";
+  EXPECT_TRUE(line.is_command("STORE_RESULTS"));
+  EXPECT_TRUE(line.is(1016, "STORE_RESULTS"));
+  line.command_text = "STORE_RESULTS_NOW";
+  EXPECT_FALSE(line.is_command("STORE_RESULTS"));
+  line.command_text = "XAPEN_CALCULATE";
+  EXPECT_FALSE(line.is_command("APEN_CALCULATE"));
+  EXPECT_FALSE(line.is_control(-1));
+
+  driver_event button;
+  button.type = kEventPushButton;
+  button.message.kind = kEventPushButton;
+  button.message.value1 = 1016;
+  button.command_text = "STORE_RESULTS";  // left over: a button is no command
+  EXPECT_TRUE(button.is_control(1016));
+  EXPECT_FALSE(button.is_command("STORE_RESULTS"));
+  EXPECT_FALSE(button.is(1018, "RECALL_RESULTS"));
+}
+
+TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
+  scratch_session session;
+  load_main_menu(30001);
+  INIT_DATA_SET_STORE();
+  write_text(session.file("set.dat"), "!HANDLE = razevir A\n"
+             "1 0.1 0 2 -1.E35 -1.E35 -1.E35\n2 0.1 10 2 -1.E35 -1.E35 -1.E35\n3 0.1 20 2 -1.E35 -1.E35 -1.E35\n"
+             "4 0.1 30 2 -1.E35 -1.E35 -1.E35\n5 0.1 40 2 -1.E35 -1.E35 -1.E35\n");
+  int status = 0;
+  READ_NATIVE_DATA_FILE(session.file("set.dat").string(), "", status, 1);
+  ASSERT_EQ(DATA_SET_COUNT(), 1);
+
+  working_copy copy;
+  copy.load();
+  EXPECT_FALSE(copy.stale());
+  EXPECT_FALSE(slot_holds_model(copy.record, kDeconvSlot));
+  copy.record.INTEGER(1) = 1;
+  copy.record.ANSWER(1) = 0.05;
+  copy.record.ANSWER(200) = 3.0;
+  copy_model_to_slot(copy.record, kDeconvSlot);
+  EXPECT_TRUE(slot_holds_model(copy.record, kDeconvSlot));
+  EXPECT_EQ(copy.record.ANSWER(1, kDeconvSlot), 0.05);
+  EXPECT_EQ(copy.record.ANSWER(200, kDeconvSlot), 3.0);
+  EXPECT_FALSE(slot_holds_model(copy.record, kGantreloSlot));
+  copy.points[2].FX1 = 2.5f;
+
+  ASSERT_TRUE(store_results(copy));
+  data_set_record stored;
+  ASSERT_TRUE(GET_DATA_SET_RECORD(stored, 1));
+  EXPECT_EQ(stored.ANSWER(200, kDeconvSlot), 3.0);
+  std::vector<data_point> points;
+  ASSERT_TRUE(GET_DATA_SET_POINTS(1, points));
+  EXPECT_EQ(points[2].FX1, 2.5f);
+  EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
+  EXPECT_TRUE(contains(session.command_lines(), "STORE_RESULTS"));
+
+  note_results_recalled(false);
+  EXPECT_TRUE(contains(session.log_lines(), "Current Results Recalled"));
+  EXPECT_FALSE(contains(session.command_lines(), "RECALL_RESULTS"));
+  note_results_recalled(true);
+  EXPECT_TRUE(contains(session.command_lines(), "RECALL_RESULTS"));
+
+  copy.set = 2;  // a set that is not in the store
+  EXPECT_FALSE(store_results(copy));
+}
+
+TEST(AnalysisFrame, ScratchFilesAreNamedInTheTempFolderAndRegisteredForDeletion) {
+  scratch_session session;
+  const std::string listing = NEW_SCRATCH_FILE("LIST2_", ".lst");
+  ASSERT_EQ(listing.size(), TEMP_FOLDER().size() + 6 + 20 + 4);
+  EXPECT_EQ(listing.rfind(TEMP_FOLDER() + "LIST2_", 0), 0u);
+  EXPECT_EQ(listing.substr(listing.size() - 4), ".lst");
+  EXPECT_TRUE(contains(read_lines(session_files().kill_file), listing));
+}
+
+TEST(AnalysisFrame, RecordedCommandsReplayTheirArgumentLines) {
+  scratch_session session;
+  record_command("pulse2_CALCULATE", {"50.0000", "<default>", "1"});
+  const std::vector<std::string> lines = session.command_lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{"pulse2_CALCULATE", "50.0000", "<default>", "1"}));
+}
+
+}  // namespace
+}  // namespace tervalix
