@@ -1,0 +1,50 @@
+// Shared helpers of the irregularity tests: the committed reference values
+// and scripted uniform sources.
+#pragma once
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "irregularity/approximate_entropy.h"
+
+namespace tervalix::testing_irregularity {
+
+// The items of reference/irregularity_reference.txt: key, then values.
+inline const std::vector<double>& reference(const std::string& key) {
+  static const std::map<std::string, std::vector<double>> items = [] {
+    std::map<std::string, std::vector<double>> read;
+    std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/irregularity_reference.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string name;
+      words >> name;
+      double value;
+      while (words >> value) read[name].push_back(value);
+    }
+    return read;
+  }();
+  return items.at(key);
+}
+
+inline std::vector<float> reference_floats(const std::string& key) {
+  const std::vector<double>& values = reference(key);
+  return std::vector<float>(values.begin(), values.end());
+}
+
+// A uniform source that always gives the same number, counting its draws.
+struct constant_source {
+  double value;
+  long long draws = 0;
+  uniform_source source() {
+    return [this] {
+      ++draws;
+      return value;
+    };
+  }
+};
+
+}  // namespace tervalix::testing_irregularity
