@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "irregularity/approximate_entropy.h"
+#include "support/golden_file.h"
 
 namespace tervalix::testing_irregularity {
 
@@ -33,6 +34,11 @@ inline const std::vector<double>& reference(const std::string& key) {
 inline std::vector<float> reference_floats(const std::string& key) {
   const std::vector<double>& values = reference(key);
   return std::vector<float>(values.begin(), values.end());
+}
+
+// Compares text with the golden file; TERVALIX_UPDATE_GOLDEN rewrites it.
+inline void expect_golden(const std::string& name, const std::string& text) {
+  testing_support::expect_golden_file(std::string(TERVALIX_TEST_DIR) + "/golden/" + name, text);
 }
 
 // A uniform source that always gives the same number, counting its draws.

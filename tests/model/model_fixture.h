@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "support/golden_file.h"
 
 namespace tervalix::model_testing {
 
@@ -125,15 +126,7 @@ struct scratch_listing {
 // Compares text with the golden file tests/model/golden/<name>; with
 // TERVALIX_UPDATE_GOLDEN set in the environment it rewrites the file instead.
 inline void expect_golden(const std::string& name, const std::string& text) {
-  const std::string path = test_file("golden/" + name);
-  if (std::getenv("TERVALIX_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << text;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  EXPECT_EQ(text, buffer.str()) << "golden file " << path;
+  testing_support::expect_golden_file(test_file("golden/" + name), text);
 }
 
 // The first number after " = " (or after the text) on the line that begins

@@ -1,0 +1,56 @@
+// Pieces that the graphs of the irregularity analyses share: the number forms
+// of their lines, the option blocks, the data blocks of a series and the
+// writing of the session graphics file.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+
+namespace tervalix {
+
+using graph_lines = std::vector<std::string>;
+
+// A value in 15 columns with 5 significant digits (1PG15.5).
+std::string graph_value(double value);
+// One blank, the count in 10 columns, then the style (" 1" or " 5").
+std::string graph_count(int count, const char* style);
+// One blank and two values, then " 0 0": an axis range.
+std::string graph_range(double low, double high);
+
+// "#IFCHECKED "label"" or "#IF.NOT.CHECKED "label"".
+std::string graph_if(const std::string& label, bool checked = true);
+// The declaration line of the option with its remembered state.
+std::string graph_declare(const std::string& label, bool checked_by_default);
+
+// The POINTS (X, Y), ERRORBARS (X, Y - DY, Y + DY) or CURVE (X, Y) block of
+// the points that pass `take` (every point when it is empty).
+enum class series_block { points, error_bars, curve };
+void append_series_block(graph_lines& lines, series_block block, const std::vector<data_point>& points,
+                         const std::function<bool(const data_point&)>& take = {});
+
+// The inserted points (REPS <= 0) drawn again in green as error bars and
+// symbols, within their option's block; declared first when asked.
+void append_missing_block(graph_lines& lines, const std::vector<data_point>& points, const std::string& label,
+                          bool declare);
+int inserted_points(const std::vector<data_point>& points);
+
+// Smallest Y - DY and largest Y + DY, started from the first point's Y - DY
+// and Y + DY; and the time range over several series.
+struct value_range {
+  float low = 0;
+  float high = 0;
+};
+value_range concentration_range(const std::vector<data_point>& points);
+value_range time_range(const std::vector<const std::vector<data_point>*>& series);
+
+// The lines as one text, each ended by a line end.
+std::string graph_text(const graph_lines& lines);
+
+// Replaces the session graphics file with the graph and shows it; false when
+// the file could not be written.
+bool show_session_graph(const graph_lines& lines);
+
+}  // namespace tervalix
