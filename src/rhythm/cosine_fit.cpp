@@ -1,0 +1,130 @@
+// The single cosine analysis's computation on its working copy: reference
+// fit, starting estimates, period scan, user fit and subtraction.
+#include "rhythm/cosine_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rhythm/lsfit2.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307;
+constexpr double kLimitProbability = 0.682;
+
+// Calls LSFIT2 on the state's series with the fit vector and fit flags.
+void fit_cosine(cosine_fit_state& s, int mode) {
+  const lsfit_model model = [&s](std::span<const double> p, int i, int& iflag) {
+    return COSINE_MODEL(p, s.x, i, iflag);
+  };
+  LSFIT2(model, {}, 0, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
+         s.fit_variance, s.error_code, mode, kLimitProbability, 0);
+}
+
+}  // namespace
+
+const std::array<std::string, kCosineParameters>& cosine_labels() {
+  static const std::array<std::string, kCosineParameters> labels{"Period    ", "Amplitude ", "Phase     ",
+                                                                  "Mean      ", "Slope     "};
+  return labels;
+}
+
+double COSINE_MODEL(std::span<const double> P, std::span<const double> x, int I, int& IERR) {
+  if (!(P[0] > 0.0)) {
+    IERR = 1;
+    return 0.0;
+  }
+  const double t = x[static_cast<std::size_t>(I - 1)];
+  return P[1] * std::cos(kTwoPi * (t - P[2]) / P[0]) + P[3] + P[4] * t;
+}
+
+void normalise_cosine(cosine_vector& p) {
+  double& period = p[kPeriod - 1];
+  double& amplitude = p[kAmplitude - 1];
+  double& phase = p[kPhase - 1];
+  if (!(amplitude >= 0.0)) {
+    amplitude = -amplitude;
+    phase += 0.5 * period;
+  }
+  phase = std::fmod(phase, period);
+  phase = std::fmod(phase + period, period);
+}
+
+void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> points) {
+  const std::size_t n = points.size();
+  s.x.resize(n);
+  s.y.resize(n);
+  s.dy.resize(n);
+  s.fxs.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    s.x[i] = points[i].X;
+    s.y[i] = points[i].Y;
+    s.dy[i] = points[i].DY;
+  }
+  // Periods are measured from the first sample time, so that a series that
+  // starts at clock time 480 scans sensible periods.
+  const double span = n > 0 ? s.x[n - 1] - s.x[0] : 0.0;
+  s.fit_flags = {0, 0, 0, 1, 0};
+  s.fit = {span, 0, 0, 0, 0};
+  s.lower.fill(0.0);
+  s.upper.fill(0.0);
+  fit_cosine(s, kFitOnly);
+  s.reference_variance = s.fit_variance;
+  s.reference_error = s.error_code;
+  const double mean = s.fit[kMean - 1];
+  double ss = 0.0;
+  for (double y : s.y) ss += (y - mean) * (y - mean);
+  s.grid_flags = {0, 1, 1, 1, 0};
+  s.grid_values = {span, std::sqrt(std::fabs(ss / static_cast<double>(n))), 0.0, mean, 0.0};
+  s.scan.clear();
+  // The fit vector now holds trials, not the user's fit: the graph drops it.
+  s.fit_curve_shown = false;
+  if (s.reference_error != 0) return;
+  s.fit_flags = {0, 1, 1, 1, 0};
+  for (std::size_t j = 3; j < n; ++j) {
+    s.fit = {s.x[j] - s.x[0], s.grid_values[kAmplitude - 1], s.grid_values[kPhase - 1], s.grid_values[kMean - 1], 0.0};
+    fit_cosine(s, kFitOnly);
+    normalise_cosine(s.fit);
+    if (s.error_code != 0) continue;
+    const double ratio = 100.0 * s.fit_variance / s.reference_variance;
+    const double percent = std::isnan(ratio) ? 100.0 : std::min(ratio, 100.0);
+    s.scan.push_back({static_cast<float>(s.fit[kPeriod - 1]), static_cast<float>(percent)});
+  }
+}
+
+int cosine_user_fit(cosine_fit_state& s) {
+  s.fit = s.grid_values;
+  for (int k = 0; k < kCosineParameters; ++k) s.fit_flags[k] = s.grid_flags[k] != 0 ? 1 : 0;
+  fit_cosine(s, kSearchedLimits);
+  normalise_cosine(s.fit);
+  s.results_available = s.error_code == 0;
+  s.fit_curve_shown = s.error_code == 0;
+  if (s.error_code == 0) s.grid_values = s.fit;
+  return s.error_code;
+}
+
+double cosine_percent(const cosine_fit_state& s) { return 100.0 * s.fit_variance / s.reference_variance; }
+
+bool best_scan_period(const cosine_fit_state& s, double& period) {
+  if (s.scan.empty()) return false;
+  const auto best = std::min_element(s.scan.begin(), s.scan.end(),
+                                     [](const cosine_scan_row& a, const cosine_scan_row& b) { return a.percent < b.percent; });
+  period = best->period;
+  return true;
+}
+
+void cosine_subtract(cosine_fit_state& s, data_set_record& record, std::span<data_point> points) {
+  s.fit = s.grid_values;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double value = COSINE_MODEL(s.fit, s.x, static_cast<int>(i) + 1, s.error_code);
+    points[i].Y = static_cast<float>(points[i].Y - value);
+  }
+  s.fit_curve_shown = false;
+  std::string handle = " modified " + record.HANDLE;
+  while (!handle.empty() && handle.back() == ' ') handle.pop_back();
+  record.HANDLE = handle.substr(0, 30);
+}
+
+}  // namespace tervalix

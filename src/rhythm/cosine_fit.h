@@ -1,0 +1,82 @@
+// The computation of the single cosine analysis: the model
+// Y = Amplitude cos(2 pi (X - Phase) / Period) + Mean + Slope X, the
+// reference fit of the mean, the starting estimates, the scan of trial
+// periods, the user's fit with confidence limits and the subtraction of a
+// cosine from the series. Every fit is LSFIT2's.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+
+namespace tervalix {
+
+inline constexpr int kCosineParameters = 5;
+enum cosine_parameter { kPeriod = 1, kAmplitude, kPhase, kMean, kSlope };  // index from 1
+
+using cosine_vector = std::array<double, kCosineParameters>;
+using cosine_flags = std::array<int, kCosineParameters>;
+
+// "Period", "Amplitude", "Phase", "Mean", "Slope", each 10 characters.
+const std::array<std::string, kCosineParameters>& cosine_labels();
+
+// The model at x(I) (I from 1) for the parameters P; a period that is not
+// positive sets IERR to 1 and gives 0.
+double COSINE_MODEL(std::span<const double> P, std::span<const double> x, int I, int& IERR);
+
+// One row of the period scan.
+struct cosine_scan_row {
+  float period = 0.0f;
+  float percent = 0.0f;  // of the reference variance, at most 100
+};
+
+// What the analysis keeps of its working copy between its steps.
+struct cosine_fit_state {
+  std::vector<double> x, y, dy;
+  std::vector<double> fxs;  // what LSFIT2 left of its last call
+  std::vector<cosine_scan_row> scan;
+  cosine_vector fit{};
+  cosine_flags fit_flags{};
+  cosine_vector grid_values{};
+  cosine_flags grid_flags{};
+  cosine_vector lower{};
+  cosine_vector upper{};
+  double reference_variance = 0.0;
+  int reference_error = 0;  // error code of the reference fit; the scan needs 0
+  double fit_variance = 0.0;
+  int error_code = 0;
+  bool fit_curve_shown = false;
+  bool results_available = false;
+
+  double& value(cosine_vector& v, int k) const { return v[static_cast<std::size_t>(k - 1)]; }
+};
+
+// Copies the series, fits the mean alone (the reference), sets the starting
+// estimates into the grid values and flags, and scans the trial periods
+// X(j) - X(1), j = 4..N. When the reference fit fails (reference_error not 0)
+// there is no scan.
+void cosine_initial_analysis(cosine_fit_state& state, std::span<const data_point> points);
+
+// A positive amplitude, and the phase in [0, Period).
+void normalise_cosine(cosine_vector& p);
+
+// Fits the grid values with the grid flags (LSFIT2 with confidence limits
+// at 0.682) and normalises the result. Returns the error code (0 on
+// success); results and the fit curve follow it.
+int cosine_user_fit(cosine_fit_state& state);
+
+// 100 x the fit variance over the reference variance.
+double cosine_percent(const cosine_fit_state& state);
+
+// The period of the scan row with the smallest percent (the first of equal
+// ones); false when the scan has no row.
+bool best_scan_period(const cosine_fit_state& state, double& period);
+
+// Subtracts the cosine of the grid values from Y of every point (nothing
+// when the period is not positive) and renames the handle " modified ...".
+void cosine_subtract(cosine_fit_state& state, data_set_record& record, std::span<data_point> points);
+
+}  // namespace tervalix

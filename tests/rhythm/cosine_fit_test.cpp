@@ -1,0 +1,148 @@
+// The single cosine computation: the period scan against weighted linear
+// least squares, the user fit, the normalisation, the subtraction, and the
+// guards on the reference fit and on series that start late in the day.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "rhythm/cosine_fit.h"
+#include "rhythm/cosine_report.h"
+#include "rhythm_reference.h"
+
+namespace tervalix {
+namespace {
+
+using rhythm_testing::reference;
+
+std::vector<data_point> hourly_series(float start = 0.0f) {
+  std::vector<data_point> points;
+  const auto& y = reference("cos_y");
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    data_point p;
+    p.X = start + static_cast<float>(i);
+    p.Y = static_cast<float>(y[i]);
+    p.DY = 0.5f;
+    p.REPS = 1;
+    points.push_back(p);
+  }
+  return points;
+}
+
+TEST(CosineScan, EveryTrialMatchesWeightedLinearLeastSquares) {
+  cosine_fit_state s;
+  cosine_initial_analysis(s, hourly_series());
+  const auto& expected = reference("cos_scan");
+  ASSERT_EQ(s.scan.size() * 2, expected.size());
+  for (std::size_t r = 0; r < s.scan.size(); ++r) {
+    EXPECT_FLOAT_EQ(s.scan[r].period, static_cast<float>(expected[2 * r]));
+    EXPECT_NEAR(s.scan[r].percent, expected[2 * r + 1], 1e-4) << "period " << s.scan[r].period;
+  }
+  double best = 0.0;
+  ASSERT_TRUE(best_scan_period(s, best));
+  EXPECT_EQ(best, 24.0);
+  // Starting estimates: period the series' span, amplitude the RMS deviation.
+  EXPECT_EQ(s.grid_values[kPeriod - 1], 48.0);
+  EXPECT_EQ(s.grid_flags, (cosine_flags{0, 1, 1, 1, 0}));
+}
+
+TEST(CosineScan, PeriodsOfALateSeriesAreMeasuredFromItsFirstTime) {
+  cosine_fit_state early, late;
+  cosine_initial_analysis(early, hourly_series());
+  cosine_initial_analysis(late, hourly_series(480.0f));
+  ASSERT_EQ(late.scan.size(), early.scan.size());
+  EXPECT_EQ(late.scan.front().period, 3.0f);
+  EXPECT_EQ(late.scan.back().period, 48.0f);
+  double best = 0.0;
+  best_scan_period(late, best);
+  EXPECT_EQ(best, 24.0);
+}
+
+TEST(CosineScan, ShortSeriesHaveOneTrialOrNone) {
+  auto points = hourly_series();
+  cosine_fit_state s;
+  cosine_initial_analysis(s, std::span(points).first(4));
+  EXPECT_EQ(s.scan.size(), 1u);
+  cosine_initial_analysis(s, std::span(points).first(3));
+  EXPECT_TRUE(s.scan.empty());
+}
+
+TEST(CosineScan, AFailedReferenceFitSkipsTheScan) {
+  auto points = hourly_series();
+  points[5].DY = 0.0f;
+  cosine_fit_state s;
+  cosine_initial_analysis(s, points);
+  EXPECT_EQ(s.reference_error, 4);
+  EXPECT_TRUE(s.scan.empty());
+}
+
+TEST(CosineUserFit, FitsTheBestPeriodWithTheDefaultFlags) {
+  cosine_fit_state s;
+  cosine_initial_analysis(s, hourly_series());
+  best_scan_period(s, s.grid_values[kPeriod - 1]);
+  ASSERT_EQ(cosine_user_fit(s), 0);
+  EXPECT_TRUE(s.results_available);
+  EXPECT_EQ(s.fit[kPeriod - 1], 24.0);
+  EXPECT_NEAR(s.fit[kAmplitude - 1], 5.0, 0.05);
+  EXPECT_NEAR(s.fit[kPhase - 1], 3.0, 0.05);
+  EXPECT_NEAR(s.fit[kMean - 1], 10.0, 0.05);
+  for (int k : {kAmplitude, kPhase, kMean}) {
+    EXPECT_LT(s.lower[k - 1], s.fit[k - 1]);
+    EXPECT_GT(s.upper[k - 1], s.fit[k - 1]);
+  }
+  const auto report = report_cosine_fit(s);
+  ASSERT_EQ(report.lines.size(), 6u);
+  EXPECT_EQ(report.lines[0], " Period     =      24.000");  // held: no limits
+  EXPECT_EQ(report.lines[1].substr(0, 14), " Amplitude  = ");
+  EXPECT_NE(report.lines[1].find(" ("), std::string::npos);
+  EXPECT_NE(report.lines[5].find(" % variance remaining"), std::string::npos);
+  EXPECT_LT(cosine_percent(s), 5.0);
+}
+
+TEST(CosineUserFit, NothingFittedReportsTheErrorCode) {
+  cosine_fit_state s;
+  cosine_initial_analysis(s, hourly_series());
+  s.grid_flags = {0, 0, 0, 0, 0};
+  EXPECT_EQ(cosine_user_fit(s), 2);
+  EXPECT_FALSE(s.results_available);
+  const auto report = report_cosine_fit(s);
+  EXPECT_EQ(report.line1001, " LSFIT2 return error code = 2");
+  EXPECT_EQ(report.lines, std::vector<std::string>{" LSFIT2 return error code = 2"});
+}
+
+TEST(CosineNormalise, PositiveAmplitudeAndPhaseWithinThePeriod) {
+  struct normalise_case {
+    cosine_vector in, out;
+  };
+  for (const auto& c : {normalise_case{{24, 5, -1, 0, 0}, {24, 5, 23, 0, 0}},
+                        normalise_case{{24, -5, 1, 0, 0}, {24, 5, 13, 0, 0}},
+                        normalise_case{{24, 5, 50, 0, 0}, {24, 5, 2, 0, 0}}}) {
+    cosine_vector p = c.in;
+    normalise_cosine(p);
+    for (int k = 0; k < kCosineParameters; ++k) EXPECT_DOUBLE_EQ(p[k], c.out[k]);
+  }
+}
+
+TEST(CosineSubtract, RemovesTheGridCosineAndRenamesTheHandle) {
+  auto points = hourly_series();
+  data_set_record record;
+  record.HANDLE = "razevir day 1";
+  cosine_fit_state s;
+  cosine_initial_analysis(s, points);
+  s.grid_values = {24, 5, 3, 10, 0};
+  cosine_subtract(s, record, points);
+  EXPECT_EQ(record.HANDLE, " modified razevir day 1");
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_NEAR(points[i].Y, reference("cos_y")[i] - 5 * std::cos(6.283185307 * (i - 3.0) / 24) - 10, 1e-5);
+  cosine_subtract(s, record, points);
+  EXPECT_EQ(record.HANDLE, " modified  modified razevir da");  // cut to 30 characters
+}
+
+TEST(CosineReport, ArgumentLinesAreValueAndFlag) {
+  // The fixed form keeps the four blanks of its field before the flag.
+  EXPECT_EQ(cosine_argument_line(24.0, 0), "24.0000     F");
+  EXPECT_EQ(cosine_argument_line(0.001, 1), "1.000000E-03 T");
+  EXPECT_EQ(cosine_argument_line(-2500000.0, 1), "-2.500000E+06 T");
+}
+
+}  // namespace
+}  // namespace tervalix

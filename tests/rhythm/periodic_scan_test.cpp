@@ -1,0 +1,129 @@
+// The periodic computation: the folding scan of an exact cycle, the
+// candidate lines, the pick of a cycle length, the average cycle and its
+// subtraction, the refusal of zero uncertainties, and the graph.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "graphics/graph_options.h"
+#include "rhythm/periodic_report.h"
+#include "rhythm/periodic_scan.h"
+
+namespace tervalix {
+namespace {
+
+// n samples every 0.5 of a cycle of six values, DY 0.2 (point 4 inserted).
+std::vector<data_point> six_sample_cycle(int n) {
+  const float cycle[6] = {1.0f, 3.0f, 6.0f, 4.0f, 2.0f, 1.5f};
+  std::vector<data_point> points(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    points[i].X = 0.5f * static_cast<float>(i);
+    points[i].Y = cycle[i % 6];
+    points[i].DY = 0.2f;
+    points[i].REPS = i == 3 ? 0 : 1;
+  }
+  return points;
+}
+
+periodic_state scanned(const std::vector<data_point>& points) {
+  periodic_state s;
+  rebuild_periodic_series(s, points);
+  scan_periodic_series(s);
+  return s;
+}
+
+TEST(PeriodicScan, AnExactCycleLeavesNothingAtItsLengthAndItsMultiples) {
+  const auto s = scanned(six_sample_cycle(36));
+  ASSERT_EQ(s.K, 12);  // mmax = 14: m = 3 .. 14
+  EXPECT_FLOAT_EQ(s.period[3], 3.0f);  // m = 6
+  EXPECT_NEAR(s.fraction[3], 0.0f, 1e-6);
+  EXPECT_NEAR(s.fraction[9], 0.0f, 1e-6);  // m = 12
+  EXPECT_GT(s.fraction[0], 0.5f);
+  // Equal cycles: one singular value carries the cycles matrix.
+  EXPECT_LT(s.SVR[3], 1e-5f);
+  const auto lines = periodic_candidate_lines(s, "razevir  ");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "razevir:  Period =    3.0  --- 100.0% of variance");
+  EXPECT_EQ(lines[1], "razevir:  Period =    4.5  ---  12.1% of variance");  // a local minimum too
+  EXPECT_EQ(lines[2], "razevir:  Period =    6.0  --- 100.0% of variance");
+}
+
+TEST(PeriodicScan, TrialCountsOfShortSeries) {
+  EXPECT_EQ(scanned(six_sample_cycle(7)).period.size(), 0u);
+  EXPECT_EQ(scanned(six_sample_cycle(8)).period.size(), 1u);
+  const auto ten = scanned(six_sample_cycle(10));
+  EXPECT_EQ(ten.period.size(), 2u);
+  EXPECT_TRUE(periodic_candidate_lines(ten, "h").empty());  // no interior trial
+}
+
+TEST(PeriodicScan, ZeroUncertaintyIsRefusedNotInfinite) {
+  auto points = six_sample_cycle(36);
+  points[7].DY = 0.0f;
+  periodic_state s;
+  rebuild_periodic_series(s, points);
+  EXPECT_FALSE(periodic_weights_valid(s));
+  scan_periodic_series(s);
+  EXPECT_TRUE(s.period.empty());
+  EXPECT_TRUE(s.fraction.empty());
+}
+
+TEST(PeriodicPick, NearestPeriodAndTheShorterOnATie) {
+  const auto points = six_sample_cycle(36);
+  auto s = scanned(points);
+  ASSERT_TRUE(pick_periodic_cycle(s, 3.1, points));
+  EXPECT_EQ(s.shown_m, 6);
+  ASSERT_TRUE(pick_periodic_cycle(s, 3.25, points));  // between 3.0 and 3.5
+  EXPECT_EQ(s.shown_m, 6);
+  ASSERT_TRUE(pick_periodic_cycle(s, -40.0, points));
+  EXPECT_EQ(s.shown_m, 3);
+}
+
+TEST(PeriodicPick, AverageCycleLeavesInsertedPointsOut) {
+  auto points = six_sample_cycle(36);
+  points[3].Y = 100.0f;  // the inserted point does not enter the average
+  auto s = scanned(points);
+  pick_periodic_cycle(s, 3.0, points);
+  ASSERT_EQ(s.av_y.size(), 6u);
+  EXPECT_FLOAT_EQ(s.av_x[0], 0.5f);
+  EXPECT_FLOAT_EQ(s.av_y[3], 4.0f);
+  EXPECT_FLOAT_EQ(s.av_sd[3], 0.0f);  // equal values: no spread
+  EXPECT_FLOAT_EQ(s.av_y[0], 1.0f);
+}
+
+TEST(PeriodicSubtract, RemovesTheCycleAndLogsItsPeriod) {
+  const auto points = six_sample_cycle(36);
+  auto s = scanned(points);
+  pick_periodic_cycle(s, 3.0, points);
+  const std::string line = subtract_periodic_cycle(s);
+  EXPECT_EQ(line, "  Period of    3.00000000      subtracted");  // list-directed: a leading blank
+  for (float v : s.a) EXPECT_NEAR(v, 0.0f, 1e-6);
+  EXPECT_FLOAT_EQ(s.a_sd[0], 0.2f);
+  scan_periodic_series(s);
+  EXPECT_EQ(s.shown_m, 0);
+}
+
+std::string golden(const std::string& name) {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/golden/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(PeriodicGraph, MatchesTheGoldenFileBeforeAndAfterAPick) {
+  reset_graph_options();
+  auto points = six_sample_cycle(12);
+  points[1].Y = 2.5f;
+  data_set_record record;
+  record.HANDLE = "razevir cycle";
+  record.FILENAME = "/data/razevir_cycle.dat";
+  auto s = scanned(points);
+  EXPECT_EQ(periodic_graph(record, points, s), golden("periodic_scan.grf"));
+  pick_periodic_cycle(s, 1.5, points);
+  EXPECT_EQ(periodic_graph(record, points, s), golden("periodic_cycle.grf"));
+}
+
+}  // namespace
+}  // namespace tervalix
