@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "graphics/graph_options.h"
 #include "rhythm/periodic_report.h"
 #include "rhythm/periodic_scan.h"
+#include "support/golden_file.h"
 
 namespace tervalix {
 namespace {
@@ -105,12 +104,7 @@ TEST(PeriodicSubtract, RemovesTheCycleAndLogsItsPeriod) {
   EXPECT_EQ(s.shown_m, 0);
 }
 
-std::string golden(const std::string& name) {
-  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/golden/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string golden(const std::string& name) { return std::string(TERVALIX_TEST_DIR) + "/golden/" + name; }
 
 TEST(PeriodicGraph, MatchesTheGoldenFileBeforeAndAfterAPick) {
   reset_graph_options();
@@ -120,9 +114,9 @@ TEST(PeriodicGraph, MatchesTheGoldenFileBeforeAndAfterAPick) {
   record.HANDLE = "razevir cycle";
   record.FILENAME = "/data/razevir_cycle.dat";
   auto s = scanned(points);
-  EXPECT_EQ(periodic_graph(record, points, s), golden("periodic_scan.grf"));
+  testing_support::expect_golden_file(golden("periodic_scan.grf"), periodic_graph(record, points, s));
   pick_periodic_cycle(s, 1.5, points);
-  EXPECT_EQ(periodic_graph(record, points, s), golden("periodic_cycle.grf"));
+  testing_support::expect_golden_file(golden("periodic_cycle.grf"), periodic_graph(record, points, s));
 }
 
 }  // namespace
