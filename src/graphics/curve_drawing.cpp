@@ -6,12 +6,13 @@
 // it outside; the samples are found by arithmetic, not by walking, so a point
 // mapped far outside the window costs no more than any other. Broken styles
 // stretch their nominal dash or dot spacing so that a whole number fills the
-// curve.
+// curve. A missing value breaks the curve into runs drawn on their own.
 #include "graphics/curve_drawing.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "data/data_set.h"
 #include "graphics/page.h"
 #include "graphics/plot_state.h"
 #include "session/numeric_utils.h"
@@ -256,10 +257,9 @@ bool smooth_points(std::vector<float>& x, std::vector<float>& y, bool reverse) {
   return true;
 }
 
-}  // namespace
-
-void draw_curve_points(std::vector<float> x, std::vector<float> y, const std::string& line, int style) {
-  if (x.size() < 2 || x.size() != y.size() || style < 1 || style > 5) return;
+// Draws a run of points that holds no missing value.
+void draw_curve_run(std::vector<float> x, std::vector<float> y, const std::string& line, int style) {
+  if (x.size() < 2) return;
   if (line_has_word(line, " SMOOTH ") && !smooth_points(x, y, line_has_word(line, " REVERSE "))) return;
   const window_box box = plot_window();
   const double w = working_width();
@@ -277,6 +277,26 @@ void draw_curve_points(std::vector<float> x, std::vector<float> y, const std::st
     draw_dotted(segments, w);
   else
     draw_dashed(segments, kNominalDash[style - 2], w);
+}
+
+}  // namespace
+
+void draw_curve_points(std::vector<float> x, std::vector<float> y, const std::string& line, int style) {
+  if (x.size() < 2 || x.size() != y.size() || style < 1 || style > 5) return;
+  auto missing_at = [&](std::size_t i) { return is_missing(x[i]) || is_missing(y[i]); };
+  // A missing value breaks the curve: each run between missing values is a
+  // curve of its own.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= x.size(); ++i) {
+    if (i < x.size() && !missing_at(i)) continue;
+    if (start == 0 && i == x.size()) {
+      draw_curve_run(std::move(x), std::move(y), line, style);
+      return;
+    }
+    draw_curve_run(std::vector<float>(x.begin() + start, x.begin() + i),
+                   std::vector<float>(y.begin() + start, y.begin() + i), line, style);
+    start = i + 1;
+  }
 }
 
 void DRAW_CURVE(line_source& in, const std::string& line, int n, int style) {

@@ -212,7 +212,8 @@ bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_pag
       postscript_page sheet;
       sheet.width_points = page.width;
       sheet.height_points = page.height;
-      postscript_offsets(page.width, page.height, sheet.x_offset, sheet.y_offset);
+      sheet.landscape = plot().landscape;
+      postscript_offsets(page.width, page.height, sheet.landscape, sheet.x_offset, sheet.y_offset);
       sheet.title = "TEST";
       PostScriptCanvas canvas(sheet);
       note_hardcopy_choice(plot().landscape, canvas.device_width(), canvas.device_height(), page);
@@ -254,9 +255,11 @@ hardcopy_page hardcopy_page_of(float page_width, float page_height, bool landsca
   return page;
 }
 
-void postscript_offsets(int width, int height, int& x_offset, int& y_offset) {
-  x_offset = static_cast<int>((608.4f - static_cast<float>(width)) * 0.5f);
-  y_offset = static_cast<int>(788.4f - static_cast<float>(height));
+void postscript_offsets(int width, int height, bool landscape, int& x_offset, int& y_offset) {
+  const float across = landscape ? 788.4f : 608.4f;
+  const float up = landscape ? 608.4f : 788.4f;
+  x_offset = static_cast<int>((across - static_cast<float>(width)) * 0.5f);
+  y_offset = static_cast<int>(up - static_cast<float>(height));
 }
 
 std::string default_hardcopy_file(int driver) {

@@ -46,6 +46,13 @@ constexpr std::size_t kMaxPathPoints = 4000;
 
 std::uint16_t word(int value) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(value)); }
 
+// A coordinate or size as a 16-bit logical unit: clamped first, since rounding a
+// value beyond the range of long has no defined result.
+std::int16_t coordinate(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<std::int16_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));
+}
+
 // COLORREF: red in the low byte, blue in the third.
 void push_colour(std::vector<std::uint16_t>& words, std::uint32_t rgb) {
   const std::uint32_t ref = ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
@@ -88,13 +95,9 @@ face face_of(font_family family) {
 
 }  // namespace
 
-std::int16_t MetafileCanvas::device_x(double x) const {
-  return static_cast<std::int16_t>(std::clamp(std::lround(x * width_), -32767L, 32767L));
-}
+std::int16_t MetafileCanvas::device_x(double x) const { return coordinate(x * width_); }
 
-std::int16_t MetafileCanvas::device_y(double y) const {
-  return static_cast<std::int16_t>(std::clamp(std::lround((1.0 - y) * height_), -32767L, 32767L));
-}
+std::int16_t MetafileCanvas::device_y(double y) const { return coordinate((1.0 - y) * height_); }
 
 void MetafileCanvas::record(std::uint16_t function, const std::vector<std::uint16_t>& parameters) {
   const std::size_t size = 3 + parameters.size();
@@ -251,8 +254,8 @@ void MetafileCanvas::text(double x, double y, const std::string& text, const tex
   if (bytes.empty() || !(em >= 1.0) || bytes.size() > 0x7FFF) return;
   const double ratio = style.width > 0.0 ? style.width / style.height : 1.0;
   const double rotation = std::fmod(style.rotation, 360.0);
-  font_key font{style.family, style.bold, style.italic, static_cast<int>(std::lround(em)),
-                std::fabs(ratio - 1.0) < 0.01 ? 0 : static_cast<int>(std::lround(0.5 * em * ratio)),
+  font_key font{style.family, style.bold, style.italic, coordinate(em),
+                std::fabs(ratio - 1.0) < 0.01 ? 0 : coordinate(0.5 * em * ratio),
                 static_cast<int>(std::lround(rotation * 10.0))};
   select_font(font);
   set_background_mode(kTransparent);
@@ -277,8 +280,8 @@ void MetafileCanvas::text(double x, double y, const std::string& text, const tex
   const double base_y = (1.0 - y) * height_ + half_cap * std::cos(angle);
   std::vector<std::uint16_t> parameters = {static_cast<std::uint16_t>(bytes.size())};
   push_bytes(parameters, bytes, bytes.size());
-  parameters.push_back(word(static_cast<int>(std::clamp(std::lround(base_y), -32767L, 32767L))));
-  parameters.push_back(word(static_cast<int>(std::clamp(std::lround(base_x), -32767L, 32767L))));
+  parameters.push_back(word(coordinate(base_y)));
+  parameters.push_back(word(coordinate(base_x)));
   record(kTextOut, parameters);
 }
 

@@ -13,6 +13,12 @@ namespace {
 
 // Long paths are stroked in pieces: old printers limit a path's length.
 constexpr std::size_t kMaxPathPoints = 500;
+// Sizes (radii, character cells) beyond this many pages are drawn at it: a
+// larger one shows nothing more and exceeds what arc and makefont take.
+constexpr double kLargestSizeInPages = 4.0;
+// The Letter sheet in points.
+constexpr int kSheetWidth = 612;
+constexpr int kSheetHeight = 792;
 
 const char* const kPrologue =
     "%%BeginProlog\n"
@@ -35,6 +41,19 @@ const char* const kPrologue =
     "% the origin and the middle of its capitals on the origin\n"
     "/J { 1 index stringwidth pop mul neg CAP -0.5 mul moveto show } bind def\n"
     "%%EndProlog\n";
+
+// The page's box on the sheet as it lies in the printer, whose coordinates
+// stay upright: a landscape page is turned counter-clockwise onto it.
+std::string bounding_box(const postscript_page& p) {
+  auto box = [](int left, int bottom, int right, int top) {
+    return std::to_string(left) + " " + std::to_string(bottom) + " " + std::to_string(right) + " " +
+           std::to_string(top);
+  };
+  const int left = p.x_offset, bottom = p.y_offset;
+  const int right = left + p.width_points, top = bottom + p.height_points;
+  if (!p.landscape) return box(left, bottom, right, top);
+  return box(kSheetWidth - top, left, kSheetWidth - bottom, right);
+}
 
 std::string colour_text(std::uint32_t rgb) {
   auto channel = [rgb](int shift) { return fixed_text(((rgb >> shift) & 0xFFu) / 255.0, 4); };
@@ -84,6 +103,11 @@ std::string postscript_string(const std::string& latin1) {
 
 std::string PostScriptCanvas::point(double x, double y) const {
   return fixed_text(x * device_width(), 1) + " " + fixed_text(y * device_height(), 1);
+}
+
+double PostScriptCanvas::clamped_size(double device_units) const {
+  const double largest = kLargestSizeInPages * std::max(device_width(), device_height());
+  return std::isfinite(device_units) ? std::clamp(device_units, -largest, largest) : 0.0;
 }
 
 void PostScriptCanvas::stroke_path() {
@@ -138,14 +162,14 @@ void PostScriptCanvas::fill_polygon(const std::vector<graph_point>& points) {
 
 void PostScriptCanvas::fill_circle(double x, double y, double radius) {
   stroke_path();
-  body_ << point(x, y) << " " << fixed_text(std::fabs(radius) * device_width(), 1) << " DF\n";
+  body_ << point(x, y) << " " << fixed_text(clamped_size(std::fabs(radius) * device_width()), 1) << " DF\n";
 }
 
 void PostScriptCanvas::text(double x, double y, const std::string& text, const text_style& style) {
   stroke_path();
-  const double height = style.height * device_height();
+  const double height = clamped_size(style.height * device_height());
   if (text.empty() || !(height > 0.0)) return;
-  const double width = style.width > 0.0 ? height * style.width / style.height : height;
+  const double width = style.width > 0.0 ? clamped_size(style.width * device_height()) : height;
   const std::string font = postscript_font_name(style);
   fonts_.insert(font);
   body_ << "gsave " << point(x, y) << " translate " << fixed_text(std::fmod(style.rotation, 360.0), 3)
@@ -161,10 +185,9 @@ std::string PostScriptCanvas::document() const {
   out << "%!PS-Adobe-3.0\n"
       << "%%Title: " << p.title << "\n"
       << "%%Creator: tervalix\n"
-      << "%%BoundingBox: " << p.x_offset << " " << p.y_offset << " " << p.x_offset + p.width_points << " "
-      << p.y_offset + p.height_points << "\n"
-      << "%%DocumentMedia: Letter 612 792 0 () ()\n"
-      << "%%Orientation: Portrait\n"
+      << "%%BoundingBox: " << bounding_box(p) << "\n"
+      << "%%DocumentMedia: Letter " << kSheetWidth << " " << kSheetHeight << " 0 () ()\n"
+      << "%%Orientation: " << (p.landscape ? "Landscape" : "Portrait") << "\n"
       << "%%LanguageLevel: 2\n"
       << "%%Pages: 1\n";
   const char* resource_line = "%%DocumentNeededResources:";
@@ -181,6 +204,7 @@ std::string PostScriptCanvas::document() const {
   out << "%%EndSetup\n"
       << "%%Page: 1 1\n"
       << "gsave\n"
+      << (p.landscape ? "90 rotate 0 -" + std::to_string(kSheetWidth) + " translate\n" : "")
       << p.x_offset << " " << p.y_offset << " translate\n"
       << "1 " << kPostScriptUnitsPerPoint << " div dup scale\n"
       << "0 0 " << device_width() << " " << device_height() << " rectclip\n"

@@ -1,6 +1,7 @@
 // The PostScript backend of the Canvas: one page of an encapsulated-style
 // PostScript document with DSC comments, the graph's page of width x height
-// points placed at the given offset on a Letter sheet, RGB colour, lines,
+// points placed at the given offset on a Letter sheet (turned for a landscape
+// page), RGB colour, lines,
 // fills, discs and justified, rotated text in the standard Courier,
 // Helvetica and Times faces.
 #pragma once
@@ -22,7 +23,8 @@ struct postscript_page {
   int width_points = 0;
   int height_points = 0;
   int x_offset = 0;  // lower left corner of the graph's page on the sheet, in
-  int y_offset = 0;  // points; negative offsets are kept as they are
+  int y_offset = 0;  // points, on the sheet as the page is turned
+  bool landscape = false;  // the sheet turned a quarter, its long side across
   std::string title;
 };
 
@@ -49,6 +51,7 @@ class PostScriptCanvas : public Canvas {
  private:
   void stroke_path();
   std::string point(double x, double y) const;
+  double clamped_size(double device_units) const;
 
   postscript_page page_;
   std::ostringstream body_;

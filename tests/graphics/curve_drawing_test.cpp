@@ -72,6 +72,36 @@ TEST_F(CurveDrawingTest, CurvesThatCannotBeDrawnLeaveTheirLinesToBePassedOver) {
   EXPECT_NEAR(lines[0].x2, 1.0, 1e-4);
 }
 
+TEST_F(CurveDrawingTest, AMissingValueBreaksTheCurveAndKeepsTheSegmentsBesideIt) {
+  const std::string points = "0 1\n1 2\n2 -1.0E35\n3 2\n4 3\n-1.0E35 4\n5 5\n6 5\n";
+  const auto lines = lines_of(draw_graph(kFrame + "CURVE\n8 1\n" + points + "close\n", 1230, 1100));
+  ASSERT_EQ(lines.size(), 3u);
+  const double expected[][4] = {{2, 3, 3, 4}, {5, 4, 6, 5}, {7, 7, 8, 7}};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NEAR(lines[i].x1, expected[i][0], 1e-4) << i;
+    EXPECT_NEAR(lines[i].y1, expected[i][1], 1e-4) << i;
+    EXPECT_NEAR(lines[i].x2, expected[i][2], 1e-4) << i;
+    EXPECT_NEAR(lines[i].y2, expected[i][3], 1e-4) << i;
+  }
+  // Broken styles too draw only along the runs, never across a gap nor out
+  // of the window.
+  auto along_a_run = [](double from, double to) {
+    for (double start : {2.0, 5.0, 7.0})
+      if (std::min(from, to) >= start - 1e-4 && std::max(from, to) <= start + 1.0 + 1e-4) return true;
+    return false;
+  };
+  for (int style = 2; style <= 5; ++style) {
+    SCOPED_TRACE(style);
+    const display_list list =
+        draw_graph(kFrame + "CURVE\n8 " + std::to_string(style) + "\n" + points + "close\n", 1230, 1100);
+    for (const page_line& line : lines_of(list)) {
+      EXPECT_TRUE(along_a_run(line.x1, line.x2)) << line.x1 << " " << line.x2;
+      EXPECT_TRUE(line.y1 >= 2.0 - 1e-4 && line.y2 >= 2.0 - 1e-4);
+    }
+    for (double x : dot_positions(list)) EXPECT_TRUE(along_a_run(x, x)) << x;
+  }
+}
+
 // The clipping as a plain walk of the samples every w/10 in x from the left
 // end, the reference the drawn segments are compared with.
 bool reference_clip(double px, double py, double qx, double qy, double w, page_line& out) {

@@ -120,6 +120,40 @@ TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScre
   }
 }
 
+TEST_F(ExportTest, LandscapePostScriptLiesOnTheTurnedSheetWithItsWholeFrame) {
+  // 14 x 9 page units: 648 x 416 points, wider than the upright sheet.
+  load_graph(export_graph("FRAME LANDSCAPE", "14 9"));
+  answer_dialog(file("wide.ps"));
+  HC_PLOT(kPostScriptDriver, 0);
+  const std::string text = read_file(file("wide.ps"));
+  EXPECT_NE(text.find("%%Orientation: Landscape\n"), std::string::npos);
+  EXPECT_NE(text.find("%%BoundingBox: 4 70 420 718\n"), std::string::npos);
+  ASSERT_TRUE(run(ghostscript_png(file("wide.ps"), file("wide.png"))));
+  EXPECT_EQ(picture_size(file("wide.png")), "612 792 PNG");
+  // The frame, turned a quarter counter-clockwise: its long sides upright
+  // from row 74 to 722, its short sides across from column 4 to 420.
+  const std::vector<std::string> edges =
+      reference_lines("export_pictures.py", {"edges", file("wide.png"), "0", "0", "612", "792"});
+  ASSERT_EQ(edges.size(), 1u);
+  std::istringstream words(edges[0]);
+  const int expected[] = {4, 420, 74, 722};
+  for (int k = 0; k < 4; ++k) {
+    int edge = 0;
+    words >> edge;
+    EXPECT_NEAR(edge, expected[k], 2) << "edge " << k;
+  }
+}
+
+TEST_F(ExportTest, HugeSymbolAndCharacterSizesGivePostScriptThatGhostscriptRenders) {
+  load_graph("ALLOCATE FRAME\n12.3 11\nSYMB_SIZE\n1e9\nCHAR_SIZE\n1e12 1e12\nWINDOW BOX\n2 11 2 10\n"
+             "AXIS X\n0 100 5 4\nAXIS Y\n0 80 4 0\nPOINTS\n3 1\n10 10\n50 40\n90 70\n"
+             "POINTS\n1 3\n50 40\nclose\n");
+  answer_dialog(file("huge.ps"));
+  HC_PLOT(kPostScriptDriver, 0);
+  ASSERT_TRUE(run(ghostscript_png(file("huge.ps"), file("huge.png"))));
+  EXPECT_EQ(picture_size(file("huge.png")), "612 792 PNG");
+}
+
 TEST_F(ExportTest, BitmapsHaveFivePixelsAPointInTheFormatTheirNameAsksFor) {
   const std::pair<std::string, std::string> pages[] = {{"", "2340 2090"}, {"LANDSCAPE", "2615 2340"}};
   for (const auto& [orientation, size] : pages) {
@@ -173,6 +207,30 @@ TEST_F(ExportTest, MetafileTextKeepsItsJustificationRotationAndCharacters) {
   // see-through brush.
   EXPECT_NE(svg.find("fill:red"), std::string::npos);
   EXPECT_EQ(svg.find("fill-opacity:0.5"), std::string::npos);
+}
+
+TEST_F(ExportTest, MetafileCoordinatesFarOutsideTheRangeStopAtItsNearerEnd) {
+  MetafileCanvas canvas(200, 100);
+  canvas.begin_page();
+  canvas.move_to(0.5, 0.5);
+  for (const graph_point& far : std::vector<graph_point>{{1e30, -1e30}, {-1e30, 1e30}, {1e17, 0.5}, {0.5, 1e17}})
+    canvas.line_to(far.x, far.y);
+  canvas.end_page();
+  // The polyline is the last record: its count, then x and y of each point.
+  const std::string bytes = canvas.document();
+  auto word_at = [&](std::size_t byte) {
+    return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[byte]) |
+                                     (static_cast<unsigned char>(bytes[byte + 1]) << 8));
+  };
+  const std::size_t end_record = bytes.size() - 6;
+  const std::size_t points = end_record - 4 * 5;
+  ASSERT_EQ(word_at(points - 4), 0x0325);  // polyline
+  ASSERT_EQ(word_at(points - 2), 5);
+  const std::int16_t expected[][2] = {{2000, 1000}, {32767, 32767}, {-32767, -32767}, {32767, 1000}, {2000, -32767}};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(word_at(points + 4 * k), expected[k][0]) << "point " << k;
+    EXPECT_EQ(word_at(points + 4 * k + 2), expected[k][1]) << "point " << k;
+  }
 }
 
 TEST_F(ExportTest, PrintingToAPdfFileGivesOnePageOfTheHardCopySize) {

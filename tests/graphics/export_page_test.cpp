@@ -18,9 +18,9 @@ TEST(ExportPage, ShrinksTheGraphPageToTheLargestPageAndPlacesThePostScriptPage) 
   };
   const page_case cases[] = {
       {12.3f, 11.0f, false, 1.8923f, 468, 418, 70, 370},  // the default page
-      {12.3f, 11.0f, true, 1.6923f, 523, 468, 42, 320},
+      {12.3f, 11.0f, true, 1.6923f, 523, 468, 132, 140},  // landscape: on the turned sheet
       {6.0f, 5.0f, false, 1.0f, 432, 360, 88, 428},  // small pages are never enlarged
-      {9.0f, 6.5f, true, 1.0f, 648, 468, -19, 320},  // a negative offset stays as it is
+      {9.0f, 6.5f, true, 1.0f, 648, 468, 70, 140},
       {20.0f, 5.0f, false, 3.0769f, 468, 117, 70, 671},  // proportions kept
   };
   for (const page_case& c : cases) {
@@ -33,7 +33,7 @@ TEST(ExportPage, ShrinksTheGraphPageToTheLargestPageAndPlacesThePostScriptPage) 
     EXPECT_EQ(page.width, c.points_x);
     EXPECT_EQ(page.height, c.points_y);
     int x = 0, y = 0;
-    postscript_offsets(page.width, page.height, x, y);
+    postscript_offsets(page.width, page.height, c.landscape, x, y);
     EXPECT_EQ(x, c.offset_x);
     EXPECT_EQ(y, c.offset_y);
   }
