@@ -27,6 +27,9 @@ namespace {
 constexpr std::size_t kLineLength = 1024;
 constexpr std::size_t kNameLength = 50;
 constexpr int kMaxIncludeLevels = 20;
+// Includes of one read, nested or one after the other. Files that include
+// each other several times would otherwise multiply the passes without end.
+constexpr int kMaxIncludedFiles = 1000;
 // Entries 1 to 3 (__FILE__, __LINE__, __CURRENT_PATH__) cannot be undefined.
 constexpr int kFixedMacros = 3;
 // Substitution searches the line again from its start after each
@@ -55,6 +58,7 @@ struct preprocessor_state {
   std::string saved_folder;
   int pp_error_count = 0;
   int include_level = 0;
+  int included_files = 0;
   bool copying = true;
   int if_depth = 0;
   int skip_depth = 0;
@@ -121,21 +125,42 @@ std::string as_path(std::string name) {
   return name;
 }
 
+// Only regular files are read: a device or a pipe may never end its line or
+// its input.
 bool open_for_reading(std::ifstream& unit, const std::string& name) {
   std::error_code ignored;
-  if (name.empty() || std::filesystem::is_directory(name, ignored)) return false;
+  if (name.empty() || !std::filesystem::is_regular_file(name, ignored)) return false;
   unit.open(name, std::ios::binary);
   return unit.is_open();
 }
 
 // One raw line of a file: a trailing carriage return dropped, cut to 1024
-// characters, trailing blanks removed.
+// characters, trailing blanks removed. At most 1025 characters are kept (the
+// one past the cut shows a carriage return); the rest of a longer line is
+// skipped without being stored.
 bool read_raw_line(std::ifstream& unit, std::string& raw) {
-  if (!std::getline(unit, raw)) return false;
+  using traits = std::ifstream::traits_type;
+  std::streambuf& in = *unit.rdbuf();
+  raw.clear();
+  auto c = in.sbumpc();
+  if (traits::eq_int_type(c, traits::eof())) return false;
+  for (; !traits::eq_int_type(c, traits::eof()) && c != '\n'; c = in.sbumpc())
+    if (raw.size() <= kLineLength) raw += traits::to_char_type(c);
   if (!raw.empty() && raw.back() == '\r') raw.pop_back();
   if (raw.size() > kLineLength) raw.resize(kLineLength);
   raw = trim_right(raw);
   return true;
+}
+
+// Whether the file is one of those open on the include stack: including it
+// again would read it without end.
+bool is_open_on_stack(const std::string& name) {
+  const preprocessor_state& state = pp();
+  for (int level = 0; level < state.include_level; ++level) {
+    std::error_code ignored;
+    if (std::filesystem::equivalent(name, state.levels[level].in_file, ignored)) return true;
+  }
+  return false;
 }
 
 // A directive keyword counts only when a blank, a TAB or the end of the line
@@ -215,14 +240,15 @@ outcome environ_directive(const std::string& raw) {
 
 outcome include_directive(const std::string& raw) {
   preprocessor_state& state = pp();
-  if (state.include_level >= kMaxIncludeLevels) return outcome::error;
+  if (state.include_level >= kMaxIncludeLevels || state.included_files >= kMaxIncludedFiles) return outcome::error;
   std::string words = directive_words(raw, "#include");
   int kind = 0;
   std::string name = as_path(first_word(words, kLineLength, kind));
   if (kind == kWordBracketed) name = trim_right(state.root_path) + name;
   include_entry& next = state.levels[state.include_level];
-  if (!open_for_reading(next.in_unit, name)) return outcome::error;
+  if (is_open_on_stack(name) || !open_for_reading(next.in_unit, name)) return outcome::error;
   ++state.include_level;
+  ++state.included_files;
   next.in_file = name;
   next.line_number = 0;
   set_macro_value(1, name);
@@ -300,6 +326,7 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   state.skip_depth = 0;
   state.if_depth = 0;
   state.include_level = 1;
+  state.included_files = 0;
   const std::string name = trim_right(file_name);
   enter_predefined_macros(name);
   include_entry& main_file = state.levels[0];

@@ -1,5 +1,6 @@
 // The line preprocessor through which every native mode data file is read:
-// includes (up to 20 files deep), macros with substitution in ordinary lines,
+// includes (up to 20 files deep and 1000 per read, of regular files not
+// already open), macros with substitution in ordinary lines,
 // conditionals and a verbose mode. Errors come back in-band as lines that
 // begin with the caller's comment character, and are counted.
 #pragma once

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -180,9 +181,50 @@ TEST_F(PreprocessorTest, IncludeNamesAndLineNumbers) {
   EXPECT_EQ(errors, 0);
 }
 
+TEST_F(PreprocessorTest, AFileOpenOnTheIncludeStackIsNotIncludedAgain) {
+  // Twice into itself would read the file 3^20 times; the first include is
+  // refused as well, so the main file's lines come once.
+  EXPECT_EQ(run("#include main.dat\n#include main.dat\nx\n"),
+            (Lines{";pp error: #include main.dat", ";pp error: #include main.dat", "x"}));
+  EXPECT_EQ(errors, 2);
+  // Through a second file, and under another name of the same file.
+  write("b.dat", "b\n#include ./main.dat\n");
+  EXPECT_EQ(run("#include b.dat\nx\n"), (Lines{"b", ";pp error: #include ./main.dat", "x"}));
+  EXPECT_EQ(errors, 1);
+  // One after the other, a file may be included again.
+  write("c.dat", "c\n");
+  EXPECT_EQ(run("#include c.dat\n#include c.dat\n"), (Lines{"c", "c"}));
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(PreprocessorTest, IncludesPerReadAreBounded) {
+  write("one.dat", "x\n");
+  std::string text;
+  for (int i = 0; i < 1001; ++i) text += "#include one.dat\n";
+  const Lines lines = run(text);
+  ASSERT_EQ(lines.size(), 1001u);
+  EXPECT_EQ(lines[999], "x");
+  EXPECT_EQ(lines[1000], ";pp error: #include one.dat");
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(PreprocessorTest, OnlyRegularFilesAreIncluded) {
+  const std::string fifo = data_path() + "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string name : {"/dev/null", "/dev/zero", "pipe", "."}) {
+    EXPECT_EQ(run("#include " + name + "\n"), Lines{";pp error: #include " + name}) << name;
+    EXPECT_EQ(errors, 1) << name;
+  }
+}
+
 TEST_F(PreprocessorTest, LongLinesAreCut) {
   const std::string long_line(1100, 'a');
   EXPECT_EQ(run(long_line + "\n"), Lines{std::string(1024, 'a')});
+  // The rest of an over-long line is skipped, whatever it holds; a carriage
+  // return just past the cut ends the line as it would a shorter one.
+  EXPECT_EQ(run(std::string(1025, 'a') + "\nb\n" + std::string(5000, 'c') + "\r\n" + std::string(1024, 'd') +
+                "\r\ne"),
+            (Lines{std::string(1024, 'a'), "b", std::string(1024, 'c'), std::string(1024, 'd'), "e"}));
   const Lines grown = run("#define X yyyy\n" + std::string(1020, 'b') + "X\n");
   EXPECT_EQ(grown, Lines{std::string(1020, 'b') + "yyyy"});
   const Lines cut = run("#define X yyyyy\n" + std::string(1020, 'b') + "X\n");
