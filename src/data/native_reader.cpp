@@ -418,13 +418,34 @@ void enter_in_menu(int n) {
   menu_set_checked(set.MENU_ID, true);
 }
 
-// Everything after the last line: preprocessor errors, the point count, the
-// conditioner and the time window.
-line_result finish_read(read_state& state, int quiet) {
-  if (const int errors = PRE_PROC_CLOSE(); errors != 0) {
-    WRITE_LOG_LINE(format_values("(I20,A)", errors, " pre processor errors"));
-    return line_result::failed;
+// Reads the lines up to the end of the file or up to a line that fails. The
+// rest of a failed file still passes the preprocessor, so that its errors are
+// counted as well.
+line_result read_all_lines(read_state& state) {
+  std::string line;
+  while (c_pre_proc(line) == 0) {
+    state.delivered = line;
+    if (read_line(state, line) == line_result::failed) {
+      while (c_pre_proc(line) == 0) {
+      }
+      return line_result::failed;
+    }
   }
+  return line_result::next;
+}
+
+// Ends the preprocessing on every path, so that the folder current before the
+// read is current again; preprocessor errors are logged and fail the read.
+line_result close_preprocessor() {
+  const int errors = PRE_PROC_CLOSE();
+  if (errors == 0) return line_result::next;
+  WRITE_LOG_LINE(format_values("(I20,A)", errors, " pre processor errors"));
+  return line_result::failed;
+}
+
+// Everything after the last line: the point count, the conditioner and the
+// time window.
+line_result finish_read(read_state& state, int quiet) {
   data_set_record& set = state.set();
   set.LAST_POINT = state.last_point;
   set.NUMBER_OF_POINTS = set.LAST_POINT - set.FIRST_POINT + 1;
@@ -445,12 +466,8 @@ line_result finish_read(read_state& state, int quiet) {
   return line_result::next;
 }
 
-// Gives the new set up: the preprocessor is drained to the end of its input
-// and the store's counters return to the sets that remain.
+// Gives the new set up: the store's counters return to the sets that remain.
 void discard_new_set(int previous_current_set) {
-  std::string line;
-  while (c_pre_proc(line) == 0) {
-  }
   data_store_state& store = store_state();
   --store.number_of_sets;
   store.current_set = previous_current_set;
@@ -495,15 +512,9 @@ void READ_NATIVE_DATA_FILE(const std::string& open_name, const std::string& reco
     return;
   }
   PRE_PROC_INIT(file_name, trim_right(SYSTEM_FOLDER()), trim_right(WORKING_FOLDER()), 0, ';');
-  std::string line;
-  while (c_pre_proc(line) == 0) {
-    state.delivered = line;
-    if (read_line(state, line) == line_result::failed) {
-      discard_new_set(previous_current_set);
-      return;
-    }
-  }
-  if (finish_read(state, quiet) == line_result::failed) {
+  const line_result lines = read_all_lines(state);
+  if (close_preprocessor() == line_result::failed || lines == line_result::failed ||
+      finish_read(state, quiet) == line_result::failed) {
     discard_new_set(previous_current_set);
     return;
   }

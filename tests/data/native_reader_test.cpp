@@ -3,10 +3,12 @@
 // the store's state after failed reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data_test_support.h"
+#include "platform/files.h"
 
 namespace tervalix::data_testing {
 namespace {
@@ -254,6 +256,24 @@ TEST_F(NativeReaderTest, FailuresWithoutABox) {
   EXPECT_EQ(DATA_SET_COUNT(), 0);
   EXPECT_EQ(CURRENT_DATA_SET(), 0);
   EXPECT_EQ(store_state().points_in_use, 0);
+}
+
+// A line that fails the read ends the preprocessing as the end of the file
+// would: the folder current before the read is current again, and the
+// preprocessor errors of the whole file are logged.
+TEST_F(NativeReaderTest, AFailedLineEndsThePreprocessing) {
+  const std::string before = current_folder();
+  const std::string elsewhere = root() + "elsewhere/";
+  ASSERT_TRUE(make_folder(elsewhere));
+  ASSERT_TRUE(change_folder(elsewhere));
+  expect_boxes(1);
+  const int status = read_lines("bad.dat", "#bogus\n" + kFiveLines + "!NX=2\n#bogus\n");
+  const std::string after = current_folder();
+  change_folder(before);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(std::filesystem::equivalent(after, elsewhere)) << after;
+  EXPECT_TRUE(log_has("                   2 pre processor errors"));
+  EXPECT_EQ(DATA_SET_COUNT(), 0);
 }
 
 TEST_F(NativeReaderTest, FailedReadKeepsTheSetsBeforeIt) {
