@@ -6,8 +6,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,13 +68,26 @@ inline int fail(const parameters& p, const std::string& why) {
   return 1;
 }
 
-// An answer given as a whole number; the default when it is missing or blank.
-inline int integer_answer(const parameters& p, std::size_t index, int fallback) {
-  if (index >= p.answers.size()) return fallback;
-  const std::string& text = p.answers[index];
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() ? fallback : static_cast<int>(value);
+// Reads the answers from index first on into the targets in turn: a missing
+// or blank answer keeps the target's value, a fraction is cut towards zero.
+// Returns what is wrong with the first answer that is no finite number within
+// the range of a whole number, or an empty text.
+inline std::string read_integer_answers(const parameters& p, std::size_t first, std::initializer_list<int*> targets) {
+  std::size_t index = first;
+  for (int* target : targets) {
+    if (index >= p.answers.size()) break;
+    const std::string& text = p.answers[index++];
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) continue;
+    if (!std::isfinite(value) || value <= std::numeric_limits<int>::min() - 1.0 ||
+        value >= std::numeric_limits<int>::max() + 1.0)
+      return "answer " + std::to_string(index) + " must be a number from " +
+             std::to_string(std::numeric_limits<int>::min()) + " to " +
+             std::to_string(std::numeric_limits<int>::max());
+    *target = static_cast<int>(value);
+  }
+  return std::string();
 }
 
 // A file answer: '\' read as '/', a relative name taken in the working folder.

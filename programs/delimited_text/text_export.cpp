@@ -30,8 +30,11 @@ int main(int argc, char** argv) {
   parameters p;
   if (argc != 2 || !delimited_text::read_parameters(argv[1], p)) return 2;
   const std::string output = delimited_text::file_answer(p, 0);
-  const char separator = delimited_text::separator_of(delimited_text::integer_answer(p, 1, 1));
-  const bool header = delimited_text::integer_answer(p, 2, 1) != 0;
+  int separator_code = 1, header_line = 1;
+  const std::string wrong_answer = delimited_text::read_integer_answers(p, 1, {&separator_code, &header_line});
+  if (!wrong_answer.empty()) return fail(p, wrong_answer);
+  const char separator = delimited_text::separator_of(separator_code);
+  const bool header = header_line != 0;
   if (output.empty()) return fail(p, "no output file was named");
   bool ok = false;
   const std::vector<std::string> lines = delimited_text::read_lines(p.data_file, ok);

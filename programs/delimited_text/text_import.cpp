@@ -108,12 +108,11 @@ int main(int argc, char** argv) {
   if (argc != 2 || !delimited_text::read_parameters(argv[1], p)) return 2;
   const std::string input = delimited_text::file_answer(p, 0);
   column_choice choice;
-  choice.separator_code = delimited_text::integer_answer(p, 1, choice.separator_code);
-  choice.header_lines = delimited_text::integer_answer(p, 2, choice.header_lines);
-  choice.time_column = delimited_text::integer_answer(p, 3, choice.time_column);
-  choice.concentration_column = delimited_text::integer_answer(p, 4, choice.concentration_column);
-  choice.uncertainty_column = delimited_text::integer_answer(p, 5, choice.uncertainty_column);
-  choice.replicates_column = delimited_text::integer_answer(p, 6, choice.replicates_column);
+  const std::string wrong_answer = delimited_text::read_integer_answers(
+      p, 1,
+      {&choice.separator_code, &choice.header_lines, &choice.time_column, &choice.concentration_column,
+       &choice.uncertainty_column, &choice.replicates_column});
+  if (!wrong_answer.empty()) return fail(p, wrong_answer);
   if (p.answers.size() > 7) {
     // The answer is written into every data line as it stands, so it must be
     // one finite number and nothing else (a second word would become the time).

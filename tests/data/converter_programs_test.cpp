@@ -104,6 +104,26 @@ TEST(DelimitedTextImport, FaultsAreReportedInTheStatusFile) {
     EXPECT_EQ(run.status, std::vector<std::string>{"ERROR: the uncertainty must be a number above 0"}) << uncertainty;
     EXPECT_TRUE(run.data.empty()) << uncertainty;
   }
+  // Whole-number answers must be finite and within the int range; a fraction
+  // is cut towards zero.
+  const std::string range = "must be a number from -2147483648 to 2147483647";
+  const std::pair<std::string, std::string> header_answers[] = {
+      {"7777777771", "ERROR: answer 3 " + range},
+      {"2147483648", "ERROR: answer 3 " + range},
+      {"-2147483649", "ERROR: answer 3 " + range},
+      {"nan", "ERROR: answer 3 " + range},
+      {"-inf", "ERROR: answer 3 " + range},
+      {"2147483647.9", "the file holds no data lines"},
+      {"-2147483648.9", "line 1: column 1 holds no sample time"},
+  };
+  for (const auto& [answer, message] : header_answers) {
+    testing_support::scratch_root input;
+    write_text(input.folder() + "in.txt", "t,c\n0,1\n10,2\n");
+    const converter_run run = run_converter("text_import.cvt", "", {input.folder() + "in.txt", "1", answer}, true);
+    const std::string expected = message.starts_with("ERROR") ? message : "ERROR: " + input.folder() + "in.txt, " + message;
+    EXPECT_EQ(run.status, std::vector<std::string>{expected}) << answer;
+    EXPECT_TRUE(run.data.empty()) << answer;
+  }
   const converter_run missing = run_converter("text_import.cvt", "", {"/nonexistent/in.txt"}, true);
   EXPECT_EQ(missing.status, std::vector<std::string>{"ERROR: cannot open /nonexistent/in.txt"});
 }
@@ -125,6 +145,12 @@ TEST(DelimitedTextExport, WritesTheFourColumns) {
   EXPECT_EQ(tabs.data,
             "0.00000000\t2.00000000\t0.200000003\t2\n10.0000000\t2."
             "29999995\t0.215000004\t1\n");
+  for (const std::string answer : {"nan", "7777777771"}) {
+    const converter_run refused = run_converter("text_export.cvt", native, {"out.txt", answer}, false);
+    EXPECT_EQ(refused.status, std::vector<std::string>{"ERROR: answer 2 must be a number from -2147483648 to 2147483647"})
+        << answer;
+    EXPECT_TRUE(refused.data.empty()) << answer;
+  }
   const converter_run broken = run_converter("text_export.cvt", "1 2 3\n", {"out.txt"}, false);
   ASSERT_EQ(broken.status.size(), 1u);
   EXPECT_NE(broken.status[0].find("ERROR: a data line of"), std::string::npos);
