@@ -12,3 +12,7 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+
+# The fuzz targets, built with clang, run once over their seeds and their
+# regression inputs (no exploration), so that a mended finding stays mended.
+"$top/scripts/fuzz.sh" --check

@@ -1,0 +1,39 @@
+// Fuzz target of the graphics command language: the input is a graphics
+// file, shown as the viewer shows it and drawn onto the recording canvas for
+// the screen (mode 0) and for a hard-copy page (mode 1).
+#include <filesystem>
+
+#include "graphics/canvas.h"
+#include "graphics/graph_options.h"
+#include "graphics/grf_interpreter.h"
+#include "graphics/grf_trace.h"
+#include "graphics/grf_viewer.h"
+#include "graphics/plot_state.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "quiet_session.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tervalix;
+  std::string path = fuzzing::scratch_folder() + "graph.grf";
+  fuzzing::write_file(path, std::string_view(reinterpret_cast<const char*>(data), size));
+  reset_questions();
+  reset_main_window();
+  reset_plot_state();
+  reset_graph_options();
+  INIT_GRAPHICS_VIEWER();
+  int failed = 0;
+  SHOW_GRF_FILE(path, failed);
+  if (failed == 0) {
+    for (int mode : {0, 1}) {
+      RecordingCanvas canvas(1000, 800);
+      DO_PLOT(mode, canvas);
+    }
+  }
+  // A DEBUG line leaves a trace file in the temp folder: one per run at most.
+  const std::string trace = trace_file_path();
+  close_trace_file();
+  std::error_code ignored;
+  if (!trace.empty()) std::filesystem::remove(trace, ignored);
+  return 0;
+}

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ with clang (libFuzzer, address and
+# undefined-behaviour sanitizers) in build-fuzz, and runs them.
+#
+#   scripts/fuzz.sh [seconds]  explores with every target for the given time
+#                              (default 60) and prints per target the CPU
+#                              time, executions, coverage and findings
+#   scripts/fuzz.sh --check    runs every target once over its seeds and its
+#                              regression inputs, without exploring; fails
+#                              when one of them fails
+#
+# FUZZ_JOBS sets the number of fuzzing processes per target (default: all
+# cores); FUZZ_TARGETS a list of target names (default: all). The corpus that
+# exploration grows stays in build-fuzz/corpus; findings go to
+# build-fuzz/findings/<target>/, to be turned into regression inputs in
+# fuzz/regressions/<target>/ and a test in the target's own suite.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-fuzz"
+all_targets="native_reader graphics_interpreter formula edit_format number_reader command_line text_import text_export"
+targets=${FUZZ_TARGETS:-$all_targets}
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DTERVALIX_FUZZ=ON -DTERVALIX_TESTS=OFF >/dev/null
+cmake --build "$build" --target fuzz_targets
+
+# One file per line of a text (formats, formulas) in the folder.
+lines_as_files() {
+  local folder=$1 n=0
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >"$folder/line_$((n += 1))"
+  done
+}
+
+# The seeds of a target: its own in fuzz/seeds and the fixtures, examples and
+# golden files of the same kind.
+make_seeds() {
+  local target=$1 seeds="$build/seeds/$1"
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  cp "$top/fuzz/seeds/$target/"* "$seeds/"
+  case $target in
+    native_reader | number_reader) cp "$top/examples/"*.dat "$seeds/" ;;
+    graphics_interpreter) find "$top/tests" "$top/examples" -name '*.grf' -exec cp {} "$seeds/" \; ;;
+    formula) cut -f2 "$top/tests/reference/formula_reference.txt" | lines_as_files "$seeds" ;;
+    edit_format)
+      { sed -n 's/^@@ //p' "$top/tests/reference/edit_format_cases.txt"
+        grep -rhoE '(format_values|edit_format)\("[^"]+"' "$top/src" | sed -E 's/^[a-z_]+\("//; s/"$//'
+      } | sort -u | lines_as_files "$seeds" ;;
+    command_line) cp "$top/examples/"*.bat "$seeds/" ;;
+  esac
+}
+
+# The inputs a check runs: seeds and regression inputs.
+check_inputs() {
+  find "$build/seeds/$1" -type f
+  [ -d "$top/fuzz/regressions/$1" ] && find "$top/fuzz/regressions/$1" -type f
+  return 0
+}
+
+if [ "${1:-}" = "--check" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  for target in $targets; do
+    make_seeds "$target"
+    echo "fuzz check: $target"
+    mapfile -t inputs < <(check_inputs "$target")
+    "$build/fuzz/fuzz_$target" -timeout=30 -rss_limit_mb=4096 "${inputs[@]}" >"$build/check_$target.log" 2>&1 ||
+      { tail -n 40 "$build/check_$target.log"; echo "fuzz check failed: $target"; exit 1; }
+  done
+  exit 0
+fi
+
+seconds=${1:-60}
+export QT_QPA_PLATFORM=offscreen
+summary=()
+for target in $targets; do
+  make_seeds "$target"
+  corpus="$build/corpus/$target" findings="$build/findings/$target/" log="$build/fuzz_$target.log"
+  mkdir -p "$corpus" "$findings"
+  # Fork mode goes on after a finding, so that one run collects them all.
+  /usr/bin/time -f '%U %S' -o "$build/time_$target" \
+    "$build/fuzz/fuzz_$target" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -dict="$top/fuzz/dict/$target.dict" -artifact_prefix="$findings" \
+    "$corpus" "$build/seeds/$target" >"$log" 2>&1 || true
+  cpu=$(awk '{printf "%.0f", $1 + $2}' "$build/time_$target")
+  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
+  runs=$(sed -E 's/^#([0-9]+).*/\1/' <<<"$last")
+  cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$last")
+  found=$(find "$findings" -type f | wc -l)
+  summary+=("$(printf '%-22s cpu %6ss  executions %10s  coverage %6s  findings %3s' "$target" "$cpu" "${runs:-0}" \
+    "${cov:-?}" "$found")")
+done
+printf '%s\n' "${summary[@]}"
