@@ -9,11 +9,12 @@
 #                              regression inputs, without exploring; fails
 #                              when one of them fails
 #
-# FUZZ_JOBS sets the number of fuzzing processes per target (default: all
-# cores); FUZZ_TARGETS a list of target names (default: all). The corpus that
-# exploration grows stays in build-fuzz/corpus; findings go to
-# build-fuzz/findings/<target>/, to be turned into regression inputs in
-# fuzz/regressions/<target>/ and a test in the target's own suite.
+# Exploration runs FUZZ_JOBS targets side by side (default: one per core),
+# each in one process that is started again after a finding until its time
+# is up; FUZZ_TARGETS names the targets (default: all). The corpus grown
+# stays in build-fuzz/corpus; findings go to build-fuzz/findings/<target>/,
+# to be turned into regression inputs in fuzz/regressions/<target>/ and a
+# test in the target's own suite.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
@@ -72,23 +73,34 @@ fi
 
 seconds=${1:-60}
 export QT_QPA_PLATFORM=offscreen
-summary=()
+
+# Explores with one target until its time is up; its totals go to
+# build-fuzz/summary_<target>.
+explore() {
+  local target=$1 end=$((SECONDS + seconds)) cpu=0 runs=0 cov=0 used
+  local corpus="$build/corpus/$target" findings="$build/findings/$target/" log="$build/fuzz_$target.log"
+  mkdir -p "$corpus" "$findings"
+  : >"$log"
+  while [ $SECONDS -lt "$end" ]; do
+    /usr/bin/time -f '%U %S' -o "$build/time_$target" "$build/fuzz/fuzz_$target" -print_final_stats=1 \
+      -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -dict="$top/fuzz/dict/$target.dict" -artifact_prefix="$findings" \
+      "$corpus" "$build/seeds/$target" >"$log.run" 2>&1 || true
+    cat "$log.run" >>"$log"
+    used=$(awk '{printf "%.0f", $1 + $2}' "$build/time_$target" 2>/dev/null || echo 0)
+    cpu=$((cpu + used))
+    runs=$((runs + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log.run" | tail -n 1 | grep . || echo 0)))
+    cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2 || echo 0)
+  done
+  rm -f "$log.run"
+  printf '%-22s cpu %6ss  executions %10s  coverage %6s  findings %3s\n' "$target" "$cpu" "$runs" "${cov:-0}" \
+    "$(find "$findings" -type f | wc -l)" >"$build/summary_$target"
+}
+
 for target in $targets; do
   make_seeds "$target"
-  corpus="$build/corpus/$target" findings="$build/findings/$target/" log="$build/fuzz_$target.log"
-  mkdir -p "$corpus" "$findings"
-  # Fork mode goes on after a finding, so that one run collects them all.
-  /usr/bin/time -f '%U %S' -o "$build/time_$target" \
-    "$build/fuzz/fuzz_$target" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-    -dict="$top/fuzz/dict/$target.dict" -artifact_prefix="$findings" \
-    "$corpus" "$build/seeds/$target" >"$log" 2>&1 || true
-  cpu=$(awk '{printf "%.0f", $1 + $2}' "$build/time_$target")
-  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
-  runs=$(sed -E 's/^#([0-9]+).*/\1/' <<<"$last")
-  cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$last")
-  found=$(find "$findings" -type f | wc -l)
-  summary+=("$(printf '%-22s cpu %6ss  executions %10s  coverage %6s  findings %3s' "$target" "$cpu" "${runs:-0}" \
-    "${cov:-?}" "$found")")
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  explore "$target" &
 done
-printf '%s\n' "${summary[@]}"
+wait
+for target in $targets; do cat "$build/summary_$target"; done
