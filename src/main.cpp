@@ -1,5 +1,10 @@
-// The program's entry: hands over to the application shell, which never
-// returns (the program ends in TERMINATE_PROGRAM).
+// The program's entry: installs the analysis drivers, then hands over to the
+// application shell, which never returns (the program ends in
+// TERMINATE_PROGRAM).
+#include "pulsedetect/gantrelo_driver.h"
 #include "shell/main_program.h"
 
-int main(int argc, char** argv) { tervalix::MAIN_PROGRAM(argc, argv); }
+int main(int argc, char** argv) {
+  tervalix::install_gantrelo_driver();
+  tervalix::MAIN_PROGRAM(argc, argv);
+}

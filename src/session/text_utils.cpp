@@ -111,4 +111,14 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
   return !is_word_character(line[keyword.size()]);
 }
 
+void append_records(std::vector<std::string>& lines, std::string_view text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
 }  // namespace tervalix

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tervalix {
 
@@ -50,5 +51,9 @@ std::string trim(std::string_view text);
 // (so "DOS" does not run "DOSE-RESPONSE-OPTIMIZE"). Leading blanks of the line
 // are not skipped.
 bool starts_with_keyword(std::string_view line, std::string_view keyword);
+
+// Appends each '\n'-separated record of text (as the formatter returns
+// them) to lines as a line of its own.
+void append_records(std::vector<std::string>& lines, std::string_view text);
 
 }  // namespace tervalix

@@ -1,0 +1,378 @@
+// The Gantrelo driver (algorithm row 3, dialog 103 "CLUSTER ANALYSIS"): the
+// cluster method of pulse detection run on the driver's copy of the current
+// data set. A Calculate finds the pulses, builds a one-half-life pulse model
+// from them, scales it to the data, tests for outliers and writes the
+// listing, the session answer file and the results graph; Store Results puts
+// the model into the data set and its Gantrelo results slot.
+#include "pulsedetect/gantrelo_driver.h"
+
+#include <cmath>
+
+#include "data/data_store.h"
+#include "graphics/axis_scales.h"
+#include "graphics/grf_viewer.h"
+#include "model/pulse_model.h"
+#include "model/secretion_summary.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "pulsedetect/gantrelo_cluster.h"
+#include "pulsedetect/gantrelo_outliers.h"
+#include "pulsedetect/gantrelo_report.h"
+#include "pulsedetect/gantrelo_scaling.h"
+#include "pulsedetect/pulse_frame.h"
+#include "session/edit_format.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/analysis_frame.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kGantreloRow = 3;
+constexpr int kDialog = 103;
+constexpr int kHandleField = 1019;
+constexpr int kSaveDefaultsButton = 1011;
+constexpr int kPrintButton = 1012;
+constexpr int kViewButton = 1013;
+constexpr int kCalculateButton = 1014;
+constexpr int kStoreButton = 1016;
+constexpr int kRecallButton = 1018;
+constexpr int kClusterGrid = 1007;   // the two integers
+constexpr int kThresholdGrid = 1009; // the two T-scores and the minimum peak size
+constexpr int kOutlierGrid = 1010;   // half-life and outlier T-score
+constexpr int kPeakStatus = 1003;
+constexpr int kNadirStatus = 1004;
+constexpr int kProbableStatus = 1017;
+constexpr int kQuestionableStatus = 1020;
+constexpr int kLastStatus = 1015;
+constexpr const char* kRealFormat = "(1PG15.5)";
+constexpr const char* kDefaultsName = "cluster";
+// A pulse whose rise is zero contributes nothing to the model at this log
+// height (the model passes over heights at or below it).
+constexpr double kNoPulseLogHeight = -35.0;
+
+struct gantrelo_state {
+  std::string pulse_data_file;
+  std::string listing;
+  working_copy copy;
+  gantrelo_parameters par;
+  bool results = false;
+  bool calculate_failed = false;  // the last Calculate failed: nothing to store
+};
+
+gantrelo_state state;
+
+void put_parameters() {
+  const gantrelo_parameters& p = state.par;
+  put_grid_cell_integer(kClusterGrid, 1, 1, p.points_for_peak);
+  put_grid_cell_integer(kClusterGrid, 1, 2, p.points_for_nadir);
+  put_grid_cell_real(kThresholdGrid, 1, 1, p.t_up, kRealFormat);
+  put_grid_cell_real(kThresholdGrid, 1, 2, p.t_down, kRealFormat);
+  put_grid_cell_real(kThresholdGrid, 1, 3, p.minimum_peak, kRealFormat);
+  put_grid_cell_real(kOutlierGrid, 1, 1, p.half_life, kRealFormat);
+  put_grid_cell_real(kOutlierGrid, 1, 2, p.outlier_t, kRealFormat);
+}
+
+void get_parameters() {
+  gantrelo_parameters& p = state.par;
+  p.points_for_peak = get_grid_cell_integer(kClusterGrid, 1, 1);
+  p.points_for_nadir = get_grid_cell_integer(kClusterGrid, 1, 2);
+  p.t_up = get_grid_cell_real(kThresholdGrid, 1, 1);
+  p.t_down = get_grid_cell_real(kThresholdGrid, 1, 2);
+  p.minimum_peak = get_grid_cell_real(kThresholdGrid, 1, 3);
+  p.half_life = get_grid_cell_real(kOutlierGrid, 1, 1);
+  p.outlier_t = get_grid_cell_real(kOutlierGrid, 1, 2);
+}
+
+// Built-in defaults, then do_cluster.ini when it can be read whole.
+void set_default_parameters() {
+  state.par = gantrelo_parameters{};
+  std::vector<double> v;
+  if (!read_defaults_file(kDefaultsName, 7, v)) return;
+  state.par = {static_cast<int>(v[0]),  static_cast<int>(v[1]),  static_cast<float>(v[2]), static_cast<float>(v[3]),
+               static_cast<float>(v[4]), static_cast<float>(v[5]), static_cast<float>(v[6])};
+}
+
+void save_default_parameters() {
+  const gantrelo_parameters& p = state.par;
+  std::vector<std::string> lines{format_values("(I5)", p.points_for_peak), format_values("(I5)", p.points_for_nadir)};
+  for (float value : {p.t_up, p.t_down, p.minimum_peak, p.half_life, p.outlier_t}) {
+    lines.push_back(format_values("(1P,G15.5)", value));
+  }
+  if (!write_defaults_file(kDefaultsName, lines)) {
+    message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(kDefaultsName),
+                "ERROR In GANTRELO");
+  }
+}
+
+const entry_plot_style& gantrelo_plot_style() {
+  static const entry_plot_style style{"Position Markers", "Mark Missing Values", false};
+  return style;
+}
+
+void show_session_graph() {
+  std::string graph = session_files().graphics_file;
+  int failed = 0;
+  SHOW_GRF_FILE(graph, failed);
+}
+
+// Plot, handle, parameters and pulse data file for the copy as it stands.
+void prepare() {
+  const working_copy& copy = state.copy;
+  write_lines_file(session_files().graphics_file, entry_plot_lines(copy.record, copy.points, gantrelo_plot_style()));
+  put_field_text(kHandleField, copy.record.HANDLE);
+  set_default_parameters();
+  put_parameters();
+  write_lines_file(state.pulse_data_file, pulse_data_lines(copy.points, false));
+}
+
+void refresh() {
+  show_results_controls(state.results);
+  show_session_graph();
+}
+
+void load() {
+  state.results = false;
+  hide_dialog();
+  load_dialog(kDialog);
+  select_dialog(kDialog);
+  state.copy.load();
+  prepare();
+  refresh();
+}
+
+// The arguments of a replayed CLUSTER_CALCULATE: seven lines; "<default>"
+// keeps a value, a line without a number gives 0.
+void replay_parameters() {
+  gantrelo_parameters& p = state.par;
+  auto read = [](auto& value) {
+    if (!replay_argument(value)) value = 0;
+  };
+  read(p.points_for_peak);
+  read(p.points_for_nadir);
+  read(p.t_up);
+  read(p.t_down);
+  read(p.minimum_peak);
+  read(p.half_life);
+  read(p.outlier_t);
+}
+
+void record_calculate() {
+  const gantrelo_parameters& p = state.par;
+  record_command("CLUSTER_CALCULATE",
+                 {INTEGER_TO_TEXT(p.points_for_peak), INTEGER_TO_TEXT(p.points_for_nadir), REAL_TO_TEXT(p.t_up),
+                  REAL_TO_TEXT(p.t_down), REAL_TO_TEXT(p.minimum_peak), REAL_TO_TEXT(p.half_life),
+                  REAL_TO_TEXT(p.outlier_t)});
+}
+
+// Runs need a point on each side, and elimination a positive half-life.
+bool parameters_usable() {
+  const gantrelo_parameters& p = state.par;
+  if (p.points_for_peak >= 1 && p.points_for_nadir >= 1 && p.half_life > 0.0f) return true;
+  const std::string text =
+      "# Points for Peak and # Points for Nadir must be at least 1 and the Half-Life must be positive.";
+  WRITE_LOG_LINE("GANTRELO: " + text);
+  message_box(kButtonsOk, kIconExclamation, text, "ERROR In GANTRELO");
+  return false;
+}
+
+// The pulse model of the cluster result: missing basal secretion, C0 and SD
+// get starting values, one half-life, a position and a log height per pulse
+// (as many as the answer table holds), and FX3 marks the points in pulses.
+void build_model(const cluster_result& result) {
+  data_set_record& r = state.copy.record;
+  std::vector<data_point>& points = state.copy.points;
+  const float dt = points[1].X - points[0].X;
+  if (r.ANSWER(1) < -1.0E29) r.ANSWER(1) = 0.0;
+  if (r.ANSWER(2) < -1.0E29) r.ANSWER(2) = points[0].Y;
+  if (r.ANSWER(3) < -1.0E29) r.ANSWER(3) = 0.5f * dt;
+  r.INTEGER(1) = 1;
+  pulse_model_layout layout;
+  layout.kHL = r.INTEGER(2);
+  layout.kPk = r.INTEGER(4);
+  r.ANSWER(layout.kHL) = state.par.half_life;
+  for (int k = layout.kPk; k <= kAnswerRows; ++k) r.ANSWER(k) = kMissingValue;
+  const int found = static_cast<int>(result.pulses.size());
+  layout.nPk = std::min(found, (199 - layout.kPk) / 2 + 1);
+  r.INTEGER(3) = layout.nPk;
+  auto point = [&](int i) -> const data_point& { return points[static_cast<std::size_t>(i - 1)]; };
+  for (int p = 1; p <= layout.nPk; ++p) {
+    const cluster_pulse& pulse = result.pulses[static_cast<std::size_t>(p - 1)];
+    // Halfway between the pulse's first point and its top, in real times.
+    r.ANSWER(layout.position_index(p)) = (point(pulse.top).X + point(pulse.start).X) * 0.5f;
+    const float rise = std::fabs(point(pulse.top).Y - point(pulse.start - 1).Y);
+    r.ANSWER(layout.log_height_index(p)) = rise > 0.0f ? std::log10(rise) : kNoPulseLogHeight;
+  }
+  for (data_point& p : points) p.FX3 = 0.0f;
+  for (const cluster_pulse& pulse : result.pulses) {
+    for (int i = pulse.start; i < pulse.end; ++i) points[static_cast<std::size_t>(i - 1)].FX3 = 1.0f;
+  }
+}
+
+void show_count(int field, int count, const char* what) {
+  if (count != 0) put_field_text(field, trim(INTEGER_TO_TEXT(count)) + what);
+}
+
+void report_failure(const std::vector<std::string>& listing) {
+  put_field_text(kPeakStatus, "Error Reported by Gantrelo");
+  for (int field : {kNadirStatus, kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
+  state.results = false;
+  state.calculate_failed = true;
+  WRITE_LOG_LINE("GANTRELO ERROR");
+  write_lines_file(state.listing, listing);
+}
+
+// The run after the arguments are settled: detection, model, scaling,
+// answer file, results graph, outliers, summary.
+void run_calculation() {
+  working_copy& copy = state.copy;
+  copy.record.FILESUBTYPE = gantrelo_method_label(state.par);
+  WRITE_LOG_LINE("GANTRELO < " + trim(copy.record.FILENAME));
+  std::vector<std::string> pulse_data;
+  read_file_lines(state.pulse_data_file, pulse_data);
+  const gantrelo_parameters& p = state.par;
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(
+      pulse_data, {p.points_for_peak, p.points_for_nadir, p.t_up, p.t_down, p.minimum_peak}, listing);
+  if (result.failed) {
+    report_failure(listing);
+    return;
+  }
+  state.calculate_failed = false;
+  put_field_text(kPeakStatus, trim(INTEGER_TO_TEXT(static_cast<int>(result.pulses.size()))) + " Peaks");
+  put_field_text(kNadirStatus, trim(INTEGER_TO_TEXT(result.nadir_count)) + " Nadirs");
+  build_model(result);
+  const int first = result.pulses.empty() ? 1 : result.pulses.front().start;
+  const int last = result.pulses.empty() ? 1 : result.pulses[static_cast<std::size_t>(copy.record.INTEGER(3)) - 1].end;
+  GANTRELO_SCALE_MODEL(copy.points, copy.record, first, last);
+  write_lines_file(session_files().answer_file, gantrelo_answer_lines(copy.record));
+
+  const plot_range range = entry_plot_range(copy.points);
+  float lo = 0, hi = 0;
+  int intervals = 0;
+  NICE_AXIS_RANGE(range.ymin, range.ymax, lo, hi, intervals);
+  std::vector<std::string> block = gantrelo_results_curve(copy.points, lo, hi);
+  const outlier_result outliers = GANTRELO_OUTLIERS_PLOT(copy.points, p.half_life, p.outlier_t, block, &listing);
+  const int probable = static_cast<int>(outliers.probable.size());
+  copy.record.INTEGER(5) = probable;
+  show_count(kProbableStatus, probable, " Probable Outliers");
+  show_count(kQuestionableStatus, static_cast<int>(outliers.questionable.size()) - probable,
+             " Questionable Outliers");
+  const std::vector<std::string> text = gantrelo_parameter_text(copy.record.FILESUBTYPE);
+  block.insert(block.end(), text.begin(), text.end());
+
+  write_lines_file(state.listing, listing);
+  SECRETION_SUMMARY(state.listing, copy.record, copy.points);
+  std::vector<std::string> graph;
+  read_file_lines(session_files().graphics_file, graph);
+  write_lines_file(session_files().graphics_file, replace_results_block(graph, block));
+  APPEND_FILE_TO_LOG(state.listing);
+}
+
+void calculate(const driver_event& event) {
+  for (int field : {kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
+  const gantrelo_parameters before = state.par;
+  if (event.from_command_file()) {
+    replay_parameters();
+  } else {
+    get_parameters();
+  }
+  if (!parameters_usable()) {
+    if (event.from_command_file()) state.par = before;  // a refused replay changes nothing
+    put_parameters();
+    return;
+  }
+  put_parameters();
+  state.results = true;
+  record_calculate();
+  run_calculation();
+}
+
+// Recall Results, Gantrelo's own: the half-life of the copy's model comes
+// back and its pulses are dropped; the copy itself is kept.
+void recall_results() {
+  note_results_recalled(true);
+  state.results = false;
+  data_set_record& r = state.copy.record;
+  if (r.INTEGER(1) == 1) state.par.half_life = static_cast<float>(r.ANSWER(r.INTEGER(2)));
+  r.INTEGER(3) = 0;
+  put_grid_cell_real(kOutlierGrid, 1, 1, state.par.half_life, kRealFormat);
+  put_grid_cell_real(kOutlierGrid, 1, 2, state.par.outlier_t, kRealFormat);
+}
+
+void store() {
+  if (state.calculate_failed) {
+    message_box(kButtonsOk, kIconExclamation, "The last Calculate failed: there are no results to store.",
+                "ERROR In GANTRELO");
+    return;
+  }
+  copy_model_to_slot(state.copy.record, kGantreloSlot);
+  if (!store_results(state.copy)) {
+    message_box(kButtonsOk, kIconExclamation, "The results could not be stored in the data set.",
+                "ERROR In GANTRELO");
+  }
+}
+
+// Acts on the driver's own buttons and commands, in the frame's order; an
+// event that is none of them refreshes the dialog.
+void act_on(const driver_event& event) {
+  if (event.is(kStoreButton, "STORE_RESULTS")) return store();
+  if (event.is(kRecallButton, "RECALL_RESULTS")) {
+    recall_results();
+    return refresh();
+  }
+  if (event.is_control(kSaveDefaultsButton)) return save_default_parameters();
+  if (event.is(kPrintButton, "CLUSTER_PRINT")) {
+    return print_listing("CLUSTER_PRINT", state.copy.record.FILESUBTYPE, state.copy.record.FILENAME, state.listing);
+  }
+  if (event.is_control(kViewButton)) return view_listing("CLUSTER_VIEW", state.listing);
+  if (event.is(kCalculateButton, "CLUSTER_CALCULATE")) calculate(event);
+  refresh();
+}
+
+void leave() {
+  hide_dialog();
+  delete_file(state.pulse_data_file);
+  delete_file(state.listing);
+}
+
+}  // namespace
+
+void GANTRELO_ANALYSIS(int row) {
+  state = gantrelo_state{};
+  state.pulse_data_file = NEW_SCRATCH_FILE("FIX_", ".fix");
+  state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
+  load();
+  driver_event event;
+  for (;;) {
+    show_dialog(DialogShowKind::kModeless, 0, 0);
+    switch (next_driver_event(row, event, state.copy)) {
+      case driver_pass::kLeave:
+        return leave();
+      case driver_pass::kBooksHandled:
+        refresh();
+        continue;
+      case driver_pass::kSpreadsheetDone:
+        prepare();
+        refresh();
+        continue;
+      case driver_pass::kMouseDown:
+        continue;
+      case driver_pass::kDataSetChanged:
+        load();
+        continue;
+      case driver_pass::kOwnEvent:
+        if (!event.from_command_file()) get_parameters();
+        act_on(event);
+        continue;
+    }
+  }
+}
+
+void install_gantrelo_driver() { install_analysis_driver(kGantreloRow, GANTRELO_ANALYSIS); }
+
+}  // namespace tervalix

@@ -1,0 +1,172 @@
+// The pulse-detection drivers' shared pieces: the pulse data file, the entry
+// data plot in the graphics command language, the results block that follows
+// it, and the results controls of their dialogs.
+#include "pulsedetect/pulse_frame.h"
+
+#include <algorithm>
+
+#include "graphics/graph_options.h"
+#include "graphics/graph_text.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "session/edit_format.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kResultsControls[] = {1013, 1012, 1003, 1004, 1017, 1020, 1015, 1016};
+
+std::string quoted(const std::string& label) { return "\"" + label + "\""; }
+
+void add_if(std::vector<std::string>& lines, const std::string& option) {
+  lines.push_back("#IFCHECKED " + quoted(option));
+}
+
+void add_if_not(std::vector<std::string>& lines, const std::string& option) {
+  lines.push_back("#IF.NOT.CHECKED " + quoted(option));
+}
+
+// A text of the data on a STRING line of its own.
+std::string data_text(const std::string& text) { return graph_text_line(trim(text)); }
+
+void add_axes(std::vector<std::string>& lines, const plot_range& r, const std::string& y_kind,
+              const std::string& y_title) {
+  append_records(lines, format_values("('AXIS X no_low NO_HIGH',/,1X,1P,2G15.5,' 0 0',/,'AXIS Y ',1X,A,/,"
+                                      "1X,2G15.5,' 0 0',/,'STRING',/,' 7.775 2.6 0 0',/,'TIME',/,'STRING',/,"
+                                      "' 2.6 6.625 90. 0',/,A)",
+                                      r.xmin, r.xmax, y_kind, r.ymin, r.ymax, data_text(y_title)));
+}
+
+template <typename Select>
+void add_series(std::vector<std::string>& lines, const char* format, std::span<const data_point> points,
+                Select values_of) {
+  std::vector<FormatValue> values;
+  int count = 0;
+  for (const data_point& point : points) {
+    if (values_of(point, values)) ++count;
+  }
+  values.insert(values.begin(), count);
+  append_records(lines, edit_format(format, values));
+}
+
+bool pair_of(const data_point& p, std::vector<FormatValue>& values) {
+  values.insert(values.end(), {p.X, p.Y});
+  return true;
+}
+
+bool triple_of(const data_point& p, std::vector<FormatValue>& values) {
+  values.insert(values.end(), {p.X, p.Y - p.DY, p.Y + p.DY});
+  return true;
+}
+
+void add_missing_values(std::vector<std::string>& lines, std::span<const data_point> points,
+                        const entry_plot_style& style, int inserted) {
+  lines.push_back(CHECK_BOX_LINE("CHECKED", style.missing_option));
+  add_if(lines, style.missing_option);
+  lines.push_back("COLOR Green");
+  add_if(lines, "Show Error Bars");
+  add_series(lines, "('ERRORBARS',/,1X,I10,' 1',:,/,(1X,1P,3G15.5))", points,
+             [](const data_point& p, std::vector<FormatValue>& v) { return p.REPS <= 0 && triple_of(p, v); });
+  lines.push_back("#ENDIF");
+  add_if(lines, "Show Data Points");
+  append_records(lines, format_values("('POINTS',/,1X,I10,' 5')", inserted));
+  for (const data_point& p : points) {
+    if (p.REPS <= 0) lines.push_back(format_values("(1X,1P,2G15.5)", p.X, p.Y));
+  }
+  lines.insert(lines.end(), {"#ENDIF", "COLOR BLACK", "#ENDIF"});
+}
+
+}  // namespace
+
+plot_range entry_plot_range(std::span<const data_point> points) {
+  plot_range r;
+  if (points.empty()) return r;
+  r.ymin = r.ymax = points[0].Y;
+  r.xmin = r.xmax = points[0].X;
+  for (const data_point& p : points) {
+    r.ymin = std::min(r.ymin, p.Y - p.DY);
+    r.ymax = std::max(r.ymax, p.Y + p.DY);
+    r.xmin = std::min(r.xmin, p.X);
+    r.xmax = std::max(r.xmax, p.X);
+  }
+  r.ymax = r.ymax + 0.05f * (r.ymax - r.ymin);
+  return r;
+}
+
+std::vector<std::string> entry_plot_lines(const data_set_record& record, std::span<const data_point> points,
+                                          const entry_plot_style& style) {
+  const plot_range r = entry_plot_range(points);
+  std::vector<std::string> lines{"ALLOCATE", " 12.3 11.0", CHECK_BOX_LINE("CHECKED", style.marker_option)};
+  add_if(lines, style.marker_option);
+  lines.insert(lines.end(), {"WINDOW BOX x_marker y_marker", " 3.75 11.8 3.25 10.", "#ENDIF"});
+  add_if_not(lines, style.marker_option);
+  lines.insert(lines.end(), {"WINDOW BOX ", " 3.75 11.8 3.25 10.", "#ENDIF"});
+  const std::string log_scale = "Log Concentration Scale";
+  lines.push_back(CHECK_BOX_LINE(".NOT.CHECKED", log_scale));
+  add_if_not(lines, log_scale);
+  add_axes(lines, r, "NO_LOW NO_HIGH", record.FILETYPE);
+  lines.push_back("#ENDIF");
+  add_if(lines, log_scale);
+  add_axes(lines, r, "LOG NO_DECADE ", record.FILETYPE);
+  lines.push_back("#ENDIF");
+  lines.push_back(CHECK_BOX_LINE(".NOT.CHECKED", "Show File Name"));
+  add_if(lines, "Show File Name");
+  lines.insert(lines.end(), {"STRING RIGHT", " 11.8 10.5 0. 0", data_text(record.FILENAME), "#ENDIF"});
+  lines.push_back(CHECK_BOX_LINE("CHECKED", "Show File Handle"));
+  add_if(lines, "Show File Handle");
+  lines.insert(lines.end(), {"STRING LEFT", " 3.75 10.5 0. 0", data_text(record.HANDLE), "#ENDIF"});
+  lines.push_back(CHECK_BOX_LINE(".NOT.CHECKED", "Show Data Points"));
+  add_if(lines, "Show Data Points");
+  add_series(lines, "('POINTS',/,1X,I10,' 5',:,/,(1X,1P,2G15.5))", points, pair_of);
+  lines.push_back("#ENDIF");
+  lines.push_back(CHECK_BOX_LINE("CHECKED", "Show Error Bars"));
+  add_if(lines, "Show Error Bars");
+  add_series(lines, "('ERRORBARS',/,1X,I10,' 1',:,/,(1X,1P,3G15.5))", points, triple_of);
+  lines.push_back("#ENDIF");
+  lines.push_back(CHECK_BOX_LINE("CHECKED", "Show Connecting Curve"));
+  add_if(lines, "Show Connecting Curve");
+  if (style.coloured_curve) lines.push_back("COLOR BLUE");
+  add_series(lines, "('CURVE',/,1X,I10,' 1',/,(1X,1P,2G15.5))", points, pair_of);
+  if (style.coloured_curve) lines.push_back("COLOR BLACK");
+  lines.push_back("#ENDIF");
+  const int inserted =
+      static_cast<int>(std::count_if(points.begin(), points.end(), [](const data_point& p) { return p.REPS <= 0; }));
+  if (inserted > 0) add_missing_values(lines, points, style, inserted);
+  lines.push_back("TEMP_CLOSE");
+  return lines;
+}
+
+std::vector<std::string> pulse_data_lines(std::span<const data_point> points, bool skip_inserted_points) {
+  std::vector<std::string> lines{" @$ "};
+  for (const data_point& p : points) {
+    if (skip_inserted_points && p.REPS == 0) continue;
+    lines.push_back(format_values("(1P,4G15.5)", p.Y, p.DY, p.X, static_cast<float>(p.REPS)));
+  }
+  return lines;
+}
+
+std::vector<std::string> replace_results_block(const std::vector<std::string>& graph_lines,
+                                               const std::vector<std::string>& block) {
+  std::vector<std::string> lines;
+  const auto end = std::find_if(graph_lines.begin(), graph_lines.end(),
+                                [](const std::string& line) { return line.compare(0, 10, "TEMP_CLOSE") == 0; });
+  if (end != graph_lines.end()) lines.assign(graph_lines.begin(), end + 1);
+  lines.insert(lines.end(), block.begin(), block.end());
+  return lines;
+}
+
+bool write_lines_file(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return write_file_atomically(path, text);
+}
+
+void show_results_controls(bool shown) {
+  for (int field : kResultsControls) set_field_state(field, shown ? FieldState::kEnabled : FieldState::kHidden);
+}
+
+void clear_status_line(int field) { put_field_text(field, std::string(26, ' ')); }
+
+}  // namespace tervalix

@@ -1,0 +1,53 @@
+// What the four pulse-detection drivers share beyond the analysis frame: the
+// pulse data file they hand to their detectors, the plot of the data they
+// show on entry (ending in "TEMP_CLOSE", after which a Calculate adds its
+// results block), and the results controls of their dialogs.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+
+namespace tervalix {
+
+// The labels in which the drivers' entry plots differ.
+struct entry_plot_style {
+  std::string marker_option;    // "Position Markers" or "Position Crosshairs"
+  std::string missing_option;   // "Mark Missing Values" or "Show Missing Values"
+  bool coloured_curve = true;   // the connecting curve in blue
+};
+
+// The y range of the entry plot: from the smallest of Y(1) and every Y - DY
+// to the largest of Y(1) and every Y + DY plus 5 % of the span.
+struct plot_range {
+  float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+plot_range entry_plot_range(std::span<const data_point> points);
+
+// The entry plot's lines, "ALLOCATE" to "TEMP_CLOSE".
+std::vector<std::string> entry_plot_lines(const data_set_record& record, std::span<const data_point> points,
+                                          const entry_plot_style& style);
+
+// The pulse data file: " @$ ", then Y, DY, X and REPS of each point in
+// "(1P,4G15.5)"; points whose REPS is 0 are left out when asked.
+std::vector<std::string> pulse_data_lines(std::span<const data_point> points, bool skip_inserted_points);
+
+// The lines of a graphics file up to and including its first "TEMP_CLOSE"
+// line, followed by the block; the whole block alone when there is none.
+std::vector<std::string> replace_results_block(const std::vector<std::string>& graph_lines,
+                                               const std::vector<std::string>& block);
+
+// Writes the lines as a whole file through a scratch file renamed over it;
+// false when that fails (the old file is then intact).
+bool write_lines_file(const std::string& path, const std::vector<std::string>& lines);
+
+// The results controls of the four dialogs: shown while results stand,
+// hidden otherwise.
+void show_results_controls(bool shown);
+// The five status lines.
+inline constexpr int kStatusLines[] = {1003, 1004, 1017, 1020, 1015};
+void clear_status_line(int field);
+
+}  // namespace tervalix

@@ -1,0 +1,194 @@
+// The Gantrelo cluster algorithm: the data reader's grid, the pulse and
+// valley listings, and the failures that end a run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pulsedetect/gantrelo_cluster.h"
+#include "session/edit_format.h"
+
+namespace tervalix {
+namespace {
+
+struct sample {
+  float Y, DY, X, REPS;
+};
+
+std::vector<std::string> pulse_data(const std::vector<sample>& samples) {
+  std::vector<std::string> lines{" @$ "};
+  for (const sample& s : samples) lines.push_back(format_values("(1P,4G15.5)", s.Y, s.DY, s.X, s.REPS));
+  return lines;
+}
+
+// Twenty samples every 10 minutes at 10, points 5 to 8 at 20.
+std::vector<sample> one_pulse_series() {
+  std::vector<sample> samples;
+  for (int i = 1; i <= 20; ++i) samples.push_back({i >= 5 && i <= 8 ? 20.0f : 10.0f, 3.0f, 10.0f * i, 2.0f});
+  return samples;
+}
+
+std::vector<sample> at_times(const std::vector<float>& times, std::vector<float> reps = {}) {
+  std::vector<sample> samples;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    samples.push_back({10.0f + static_cast<float>(i), 1.0f, times[i], reps.empty() ? 2.0f : reps[i]});
+  }
+  return samples;
+}
+
+TEST(GantreloCluster, OnePulseIsListedWithItsSizesAndNoValley) {
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(pulse_data(one_pulse_series()), {2, 2, 4.0f, 4.0f, 0.0f},
+                                                           listing);
+  ASSERT_FALSE(result.failed);
+  ASSERT_EQ(result.pulses.size(), 1u);
+  EXPECT_EQ(result.pulses[0].start, 5);
+  EXPECT_EQ(result.pulses[0].end, 10);
+  EXPECT_EQ(result.pulses[0].top, 5);
+  EXPECT_EQ(result.nadir_count, 0);
+  const std::vector<std::string> expected = {
+      " MINIMUM SIZE OF PEAK =     2",
+      " MINIMUM SIZE OF NADIR =     2",
+      " T-SCORE TO DETECT UPWARD PEAK   =       4.00",
+      " T-SCORE TO DETECT DOWNWARD PEAK =       4.00",
+      " MINIMUM DATA VALUE FOR A PEAK   =       0.00",
+      "                      PEAKS",
+      "       POSITION     WIDTH   LARGEST LARGEST% MEAN%    AREA  L INCREASE",
+      "     5 (    5-   10)    50.0   20.000   200.0   166.7  333.333   10.000",
+      " FOUND     1 PEAKS",
+      "",
+      "",
+      "                 VALLEYS",
+      "       POSITION      WIDTH    NADIR    MEAN",
+      " FOUND     0 VALLEYS",
+  };
+  EXPECT_EQ(listing, expected);
+}
+
+TEST(GantreloCluster, TwoPulsesGiveTheSummaryLinesAndTheValleyBetweenThem) {
+  std::vector<sample> samples = one_pulse_series();
+  for (int i = 13; i <= 15; ++i) samples[static_cast<std::size_t>(i - 1)].Y = 30.0f;
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(pulse_data(samples), {2, 2, 2.0f, 2.0f, 0.0f}, listing);
+  ASSERT_FALSE(result.failed);
+  ASSERT_EQ(result.pulses.size(), 2u);
+  EXPECT_EQ(result.nadir_count, 1);
+  auto has = [&](const std::string& start) {
+    for (const std::string& line : listing) {
+      if (line.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(" FOUND     2 PEAKS"));
+  EXPECT_TRUE(has(" MEAN INTERVAL BETWEEN PEAKS = "));
+  EXPECT_TRUE(has(" MEAN LARGEST VALUE AS INCREASE ABOVE BASAL = "));
+  EXPECT_TRUE(has(" FOUND     1 VALLEYS"));
+  EXPECT_FALSE(has(" AVERAGE NADIR"));  // one valley has no summary
+}
+
+TEST(GantreloCluster, TheGridStartsAtTheFirstSampleAndFillsSingleGaps) {
+  struct row {
+    const char* name;
+    std::vector<float> times;
+    bool read;
+    int N;
+    std::vector<std::string> listing;
+  };
+  const std::vector<row> rows = {
+      {"regular", {10, 20, 30, 40}, true, 4, {" Time Between Data Points =      10.00"}},
+      {"late clock time", {480, 490, 500}, true, 3, {" Time Between Data Points =      10.00"}},
+      {"time zero", {0, 10, 20}, true, 3, {" Time Between Data Points =      10.00"}},
+      {"one gap",
+       {10, 20, 40, 50},
+       true,
+       5,
+       {" Time Between Data Points =      10.00", " Missing data point     3 at time =      30.00",
+        " Data Point     3 Added at time =      30.0"}},
+      {"two missing in a row",
+       {10, 20, 50, 60},
+       false,
+       0,
+       {" Time Between Data Points =      10.00", " Missing data point     3 at time =      30.00",
+        " Missing data point     4 at time =      40.00", " Too many missing points at time=    30.000"}},
+      {"off the grid", {10, 20, 30.3f}, true, 3,
+       {" Time Between Data Points =      10.00", " Missing data point     3 at time =      30.00"}},
+      {"equal times", {10, 20, 20, 30}, false, 0, {" Sampling times do not increase at point     3"}},
+  };
+  for (const row& r : rows) {
+    cluster_grid grid;
+    std::vector<std::string> listing;
+    ASSERT_EQ(GANTRELO_READ_DATA(pulse_data(at_times(r.times)), grid, listing), r.read) << r.name;
+    EXPECT_EQ(listing, r.listing) << r.name;
+    if (r.read) {
+      EXPECT_EQ(grid.N(), r.N) << r.name;
+    }
+  }
+}
+
+TEST(GantreloCluster, AFilledPointTakesTheMeanOfItsNeighboursAndTenTimesTheirSd) {
+  cluster_grid grid;
+  std::vector<std::string> listing;
+  ASSERT_TRUE(GANTRELO_READ_DATA(pulse_data(at_times({10, 20, 40, 50}, {3, 1, 5, 2})), grid, listing));
+  EXPECT_EQ(grid.Y[2], (11.0f + 12.0f) * 0.5f);
+  EXPECT_EQ(grid.DY[2], 10.0f);
+  EXPECT_EQ(grid.X[2], 30.0f);
+  EXPECT_EQ(grid.DF, (std::vector<int>{2, 1, 2, 4, 1}));  // REPS 3 -> 2, 1 -> 1, filled (1 + 4) / 2
+  EXPECT_EQ(grid.sample_of, (std::vector<int>{1, 2, 0, 3, 4}));
+}
+
+TEST(GantreloCluster, BadInputAndTooFewPointsFailTheRun) {
+  struct row {
+    const char* name;
+    std::vector<std::string> lines;
+    cluster_parameters parameters;
+    std::string last_line;
+  };
+  const std::vector<row> rows = {
+      {"no marker", {" 10 1 10 2"}, {}, "  Gantrelo Program Version 8.00"},
+      {"a word", {" @$ ", " 10 1 10 2", " 10 one 20 2"}, {}, "  Gantrelo Program Version 8.00"},
+      {"p + q above N", pulse_data(at_times({10, 20, 30})), {2, 2, 2, 2, 0}, "  MINUMUM T-SCORE FOR INCREASE =      2.000"},
+      {"p below 1", pulse_data(at_times({10, 20, 30})), {0, 2, 2, 2, 0}, "  Total Area =     220.000    "},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> listing;
+    const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(r.lines, r.parameters, listing);
+    EXPECT_TRUE(result.failed) << r.name;
+    ASSERT_FALSE(listing.empty()) << r.name;
+    EXPECT_EQ(listing.back(), r.last_line) << r.name;
+  }
+}
+
+TEST(GantreloCluster, NumbersAreThoseOfTheSamplesAcrossAFilledGap) {
+  // A gap at 40 minutes shifts the grid after it by one point.
+  std::vector<sample> samples;
+  for (int i = 1; i <= 20; ++i) {
+    if (i == 4) continue;
+    samples.push_back({i >= 8 && i <= 11 ? 20.0f : 10.0f, 3.0f, 10.0f * i, 2.0f});
+  }
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(pulse_data(samples), {2, 2, 4, 4, 0}, listing);
+  ASSERT_FALSE(result.failed);
+  ASSERT_EQ(result.pulses.size(), 1u);
+  EXPECT_EQ(result.pulses[0].start, 7);  // grid point 8 is the seventh sample
+  EXPECT_EQ(result.pulses[0].end, 12);
+  EXPECT_EQ(result.pulses[0].top, 7);
+}
+
+TEST(GantreloCluster, MeanAndSdSkipTheEmptyMark) {
+  struct row {
+    std::vector<float> values;
+    float mean, sd;
+  };
+  const std::vector<row> rows = {
+      {{}, 0.0f, 0.0f}, {{-1.0f}, 0.0f, 0.0f}, {{4.0f}, 4.0f, 0.0f}, {{2.0f, -1.0f, 4.0f}, 3.0f, std::sqrt(2.0f)}};
+  for (const row& r : rows) {
+    float mean = 9, sd = 9;
+    GANTRELO_MEAN_SD(r.values, mean, sd);
+    EXPECT_FLOAT_EQ(mean, r.mean);
+    EXPECT_FLOAT_EQ(sd, r.sd);
+  }
+}
+
+}  // namespace
+}  // namespace tervalix

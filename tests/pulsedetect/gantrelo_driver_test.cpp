@@ -1,0 +1,96 @@
+// The Gantrelo analysis in the real program: a command file reads a series
+// with one pulse, runs CLUSTER_CALCULATE, stores the results and keeps the
+// session's files; the recorded history replays to the same results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "shell/scratch_session.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+// Twenty samples every 10 minutes at 10, points 5 to 8 at 20.
+std::string one_pulse_file() {
+  std::string text = "!HANDLE = razevir pulse\n!FILETYPE = razevir ng/ml\n";
+  for (int i = 1; i <= 20; ++i) {
+    text += (i >= 5 && i <= 8 ? "20" : "10") + std::string(" 3 ") + std::to_string(10 * i) + " 2 -1.E35 -1.E35 -1.E35\n";
+  }
+  return text;
+}
+
+struct gantrelo_run : testing_shell::program_root {
+  explicit gantrelo_run(const std::string& commands) {
+    write_text(data("pulse20.dat"), one_pulse_file());
+    write_text(data("run.bat"), commands);
+    const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.exit_code, 0);
+  }
+};
+
+const char* kCalculateAndStore =
+    "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
+    "READ_NATIVE pulse20.dat\nAlgorithm Gantrelo\n"
+    "CLUSTER_CALCULATE\n2\n2\n4\n4\n0\n50\n4\n"
+    "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n";
+
+TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
+  gantrelo_run first(kCalculateAndStore);
+  const std::vector<std::string> log = read_lines(first.data("session.log"));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("GANTRELO < ", 0) == 0 && line.find("pulse20.dat") != std::string::npos;
+  }));
+  EXPECT_TRUE(contains(log, "Current Results Stored"));
+  EXPECT_TRUE(contains(log, "     5 (    5-   10)    50.0   20.000   200.0   166.7  333.333   10.000"));
+  EXPECT_TRUE(contains(log, " FOUND     1 PEAKS"));
+
+  const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
+  ASSERT_EQ(answers.size(), 6u);
+  EXPECT_EQ(answers[4], "      50.00000000      N  POSITION-001");
+  EXPECT_NE(answers[5].find("  N  LogHeight-001"), std::string::npos);
+
+  const std::vector<std::string> history = read_lines(first.data("history.bat"));
+  const std::vector<std::string> recorded = {"CLUSTER_CALCULATE", "2",       "2",       "4.00000",      "4.00000",
+                                             "0.00000",           "50.0000", "4.00000", "STORE_RESULTS"};
+  auto at = std::find(history.begin(), history.end(), "CLUSTER_CALCULATE");
+  ASSERT_NE(at, history.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(recorded.size())), recorded);
+  const std::string stored = read_text(first.data("stored.dat"));
+  EXPECT_NE(stored.find("GANTRELO 2 2 4.00000 4.00000 0.00000 50.0000 4.00000"), std::string::npos);
+
+  gantrelo_run second("");
+  fs::copy_file(first.data("history.bat"), second.data("replay.bat"), fs::copy_options::overwrite_existing);
+  fs::remove(second.data("stored.dat"));
+  const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
+  EXPECT_EQ(replay.exit_code, 0);
+  EXPECT_EQ(read_text(second.data("stored.dat")), stored);
+  EXPECT_EQ(read_lines(second.data("answers.bst")), answers);
+}
+
+TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
+  gantrelo_run run(
+      "SAVE_AS_LOG session.log\nREAD_NATIVE pulse20.dat\nAlgorithm Gantrelo\n"
+      "CLUSTER_CALCULATE\n0\n2\n4\n4\n0\n50\n4\n"
+      "CLUSTER_CALCULATE\n<default>\n<default>\n4\n4\n0\n<default>\n4\n"
+      "CLUSTER_CALCULATE\n12\n12\n4\n4\n0\n50\n4\n"
+      "STORE_RESULTS\nEXIT\n");
+  const std::vector<std::string> log = read_lines(run.data("session.log"));
+  EXPECT_TRUE(contains(log, "GANTRELO: # Points for Peak and # Points for Nadir must be at least 1 and the Half-Life "
+                            "must be positive."));
+  EXPECT_TRUE(contains(log, "GANTRELO ERROR"));  // 12 + 12 points need more than 20 samples
+  EXPECT_FALSE(contains(log, "Current Results Stored"));
+  // "<default>" kept the two and the half-life from the dialog: a run that
+  // found the pulse.
+  EXPECT_TRUE(contains(log, " FOUND     1 PEAKS"));
+}
+
+}  // namespace
+}  // namespace tervalix
