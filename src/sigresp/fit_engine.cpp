@@ -1,0 +1,315 @@
+// The front of the fitting engine and what its methods share: the option
+// fields and their defaults, the run (options read back, counts, refusals,
+// dispatch, report with information criteria and asymptotic standard
+// errors), the three objectives, the event poll that lets the user stop a
+// fit, the status text, the best point and the end step.
+#include "sigresp/fit_engine.h"
+
+#include <cmath>
+
+#include "graphics/crosshair.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kCancelButton = 2;
+const std::vector<std::string> kMethods = {"Particle Swarm", "Nelder-Mead", "Levenberg-Marquardt"};
+const std::vector<std::string> kCriteria = {"Least ABS (L1)", "Least-Squares", "Min-Max"};
+const std::vector<std::string> kIntervals = {"None", "Asymptotic S.E."};
+
+fit_engine_data& engine_data() {
+  static fit_engine_data data;
+  return data;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  std::string line = text.substr(0, std::min(text.size(), width));
+  line.resize(width, ' ');
+  return line;
+}
+
+std::string name12(const fit_problem& problem, int index) { return padded(trim_right(problem.names[index]), 12); }
+
+void write(std::ostream* listing, const std::string& records) {
+  if (listing != nullptr) *listing << records << '\n';
+}
+
+bool begins(const std::string& text, const char* prefix) { return index_no_case(text, prefix) == 1; }
+
+bool used(const fit_problem& problem, int i) { return problem.USE[i] >= 0.5; }
+
+void refuse(const fit_problem& problem, bool silent_in_batch, const std::string& text, const std::string& title) {
+  if (!(silent_in_batch && problem.batch != 0)) message_box(kButtonsOk, kIconInformation, text, title, 1);
+}
+
+// Result lines 3 to 6 of a least-squares fit.
+void information_criteria(FIT_SETTINGS& s, double SSR) {
+  if (!begins(s.criterion, "Least-Squares")) {
+    for (int l = 2; l < 6; ++l) s.lines[l] = std::string(kFitResultWidth, ' ');
+    return;
+  }
+  if (!(SSR > 0.0) || s.n == 0) return;
+  const double n = s.n, k = s.k;
+  const double base = n * std::log(SSR / n);
+  auto line = [](const char* label, double value) {
+    return padded(label + trim(format_values("(1P,G16.6)", value)), kFitResultWidth);
+  };
+  s.lines[2] = line("Akaike IC = ", base + 2.0 * k);
+  s.lines[3] = s.n - s.k - 1 == 0 ? std::string(kFitResultWidth, ' ')
+                                  : line("Bias-Corr AIC = ", base + 2.0 * k * n / (n - k - 1.0));
+  s.lines[4] = line("Bayesian IC = ", base + k + k * std::log(n));
+  s.lines[5] = line("Schwartz Bayesian = ", base + k * std::log(n));
+}
+
+// Standard errors and correlations from the second mode of the
+// Levenberg-Marquardt method at the fitted values; false when that failed.
+bool write_asymptotic_errors(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+  fit_engine_data& e = engine_data();
+  const int k = e.settings.k, n = e.settings.n;
+  e.PprimeP.assign(static_cast<std::size_t>(k) * k, 0.0);
+  MARQUARDT_FIT(problem, outcome, 1);
+  if (outcome.error || outcome.abort) return false;
+  auto C = [&](int j, int m) { return e.PprimeP[static_cast<std::size_t>(m - 1) * k + (j - 1)]; };
+  if (n > k) {
+    write(listing, format_values("(/,'Asymptotic Standard Errors of Constrained Values')"));
+    for (int j = 1; j <= k; ++j) {
+      const int i = e.fitted[j - 1];
+      const double se = std::sqrt(std::fabs(C(j, j) * e.scale / (n - k)));
+      write(listing, format_values("(2X,A12,1P,G15.6,' +/- ',G15.6)", name12(problem, i), problem.params[i], se));
+    }
+  }
+  write(listing, format_values("(/,'Correlation-Matrix of Constrained Values')"));
+  for (int j = 1; j <= k; ++j) {
+    std::vector<FormatValue> row{name12(problem, e.fitted[j - 1])};
+    for (int m = 1; m <= j; ++m) row.emplace_back((1.0 / std::sqrt(C(j, j))) * C(j, m) / std::sqrt(C(m, m)));
+    write(listing, edit_format("(A12,T15,1P,100G15.5)", row));
+  }
+  return true;
+}
+
+void write_report(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+  FIT_SETTINGS& s = engine_data().settings;
+  const bool clean = outcome.abort == 0 && outcome.error == 0;
+  if (clean) {
+    write(listing, format_values("(/,'Fitted Constrained Values')"));
+    for (int i = 0; i < problem.NPAR; ++i)
+      if (problem.fit_flags[i] != 0)
+        write(listing, format_values("(2X,A12,1P,G15.6)", name12(problem, i), problem.params[i]));
+  }
+  information_criteria(s, outcome.best);
+  if (begins(s.interval, "None")) {
+    write(listing, format_values("(/,'Best ',A,' = ',1P,G15.6)", trim_right(s.criterion), outcome.best));
+    write(listing, "  Based up these values:");
+    for (int i = 0; i < problem.NPAR; ++i)
+      if (problem.listed[i] != 0)
+        write(listing, format_values("(A12,T20,1P,G15.5)", name12(problem, i), problem.listed_values[i]));
+  } else if (index_no_case(s.method, "Particle Swarm") > 0) {
+    write(listing, format_values("(/,A,' algorithm does not support any confidence intervals')",
+                                 trim_right(s.method)));
+    s.lines[1] = padded("Confidence Intervals Not Supported By Particle Swarm", kFitResultWidth);
+  } else if (begins(s.interval, "Asymptotic S.E.") && clean) {
+    if (!write_asymptotic_errors(problem, outcome, listing)) return;
+  }
+  write(listing, " ");
+  for (const std::string& line : s.lines) write(listing, padded(line, kFitResultWidth));
+}
+
+void run_method(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+  const FIT_SETTINGS& s = engine_data().settings;
+  const bool l1 = index_no_case(s.criterion, "Least ABS (L1)") > 0;
+  const bool l2 = index_no_case(s.criterion, "Least-Squares") > 0;
+  const bool minmax = index_no_case(s.criterion, "Min-Max") > 0;
+  const fit_objective objective = l1 ? OBJECTIVE_L1 : l2 ? OBJECTIVE_L2 : minmax ? OBJECTIVE_MINMAX : nullptr;
+  bool ran = false;
+  if (index_no_case(s.method, "Levenberg-Marquardt") > 0) {
+    if (l1) {
+      refuse(problem, false, "L1 Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+    } else if (l2) {
+      MARQUARDT_FIT(problem, outcome, 0);
+      ran = true;
+    } else if (minmax) {
+      refuse(problem, false, "Min-Max Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+    }
+    if (!ran) outcome.error = 1;
+  } else if (index_no_case(s.method, "Particle Swarm") > 0 && objective != nullptr) {
+    PARTICLE_SWARM_FIT(problem, outcome, objective);
+    ran = true;
+  } else if (index_no_case(s.method, "Nelder-Mead") > 0 && objective != nullptr) {
+    NELDER_MEAD_FIT(problem, outcome, objective);
+    ran = true;
+  }
+  if (!ran) return;
+  problem.progress();
+  write_report(problem, outcome, listing);
+}
+
+void read_options() {
+  fit_engine_data& e = engine_data();
+  const fit_field_set& f = e.fields;
+  FIT_SETTINGS& s = e.settings;
+  s.method = get_choice_text(f.method);
+  s.criterion = get_choice_text(f.criterion);
+  s.interval = get_choice_text(f.confidence);
+  s.conv_limit = get_field_double(f.conv_limit);
+  s.cc_limit = get_field_double(f.cc_limit);
+  s.derivative_range = get_field_double(f.derivative_range);
+  s.conv_cycles = get_field_integer(f.conv_cycles);
+  s.max_iterations = get_field_integer(f.max_iterations);
+}
+
+}  // namespace
+
+fit_engine_data& fit_engine() { return engine_data(); }
+
+void reset_fit_engine() { engine_data() = fit_engine_data(); }
+
+void PUT_FIT_OPTIONS(const fit_field_set& fields) {
+  fit_engine_data& e = engine_data();
+  e.fields = fields;
+  put_field_integer(fields.max_iterations, 2000);
+  put_field_double(fields.conv_limit, 5.0E-6, "(F10.8)");
+  set_spinner_step(fields.conv_limit, 5.0E-6, 5.0E-6);
+  put_field_double(fields.cc_limit, 0.9995, "(F10.8)");
+  set_spinner_step(fields.cc_limit, 0.01, 0.01);
+  put_field_double(fields.derivative_range, 1.0E7, "(1pg15.1)");
+  set_spinner_step(fields.derivative_range, 1.0E7, 1.0E7);
+  put_field_integer(fields.conv_cycles, 2);
+  put_choices(fields.method, kMethods, 3);
+  put_choices(fields.criterion, kCriteria, 2);
+  put_choices(fields.confidence, kIntervals, 2);
+  put_check_box(fields.plot_as_you_go, false);
+}
+
+void count_fit_problem(const fit_problem& problem) {
+  fit_engine_data& e = engine_data();
+  e.settings.n = 0;
+  for (int i = 0; i < problem.N; ++i)
+    if (used(problem, i)) ++e.settings.n;
+  e.fitted.clear();
+  for (int i = 0; i < problem.NPAR && i < kFitMaxParameters; ++i)
+    if (problem.fit_flags[i] == 1) e.fitted.push_back(i);
+  e.settings.k = static_cast<int>(e.fitted.size());
+}
+
+void RUN_FIT(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+  read_options();
+  count_fit_problem(problem);
+  const FIT_SETTINGS& s = engine_data().settings;
+  outcome.abort = outcome.error = 0;
+  if (s.k == 0) {
+    refuse(problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
+           "Nothing to fit!");
+    write(listing, format_values("(/,'No fittable parameters specified!',/)"));
+    outcome.error = 1;
+    return;
+  }
+  if (s.k > s.n) {
+    refuse(problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
+    write(listing, format_values("(/,'Too many fittable parameters specified!',/)"));
+    outcome.error = 1;
+    return;
+  }
+  write(listing, format_values("(/,'Number of Usable Data  Points = ',I8,/,'Number of Paramters to Fit    = ',I8)",
+                               s.n, s.k));
+  // Every control but the start/abort button waits while the fit runs.
+  lock_controls_except(engine_data().fields.start_abort);
+  run_method(problem, outcome, listing);
+  unlock_controls();
+}
+
+double OBJECTIVE_L1(const fit_problem& p) {
+  double sum = 0.0;
+  for (int i = 0; i < p.N; ++i)
+    if (used(p, i)) sum += std::fabs((p.Y[i] - p.CALC[i]) / p.SD[i]);
+  return sum;
+}
+
+double OBJECTIVE_L2(const fit_problem& p) {
+  double sum = 0.0;
+  for (int i = 0; i < p.N; ++i) {
+    if (!used(p, i)) continue;
+    const double r = (p.Y[i] - p.CALC[i]) / p.SD[i];
+    sum += r * r;
+  }
+  return sum;
+}
+
+double OBJECTIVE_MINMAX(const fit_problem& p) {
+  double largest = 0.0;
+  for (int i = 0; i < p.N; ++i)
+    if (used(p, i)) largest = std::max(largest, std::fabs((p.Y[i] - p.CALC[i]) / p.SD[i]));
+  return largest;
+}
+
+namespace fit_steps {
+
+void begin(fit_problem& problem, fit_outcome& outcome) {
+  fit_engine_data& e = engine_data();
+  e.evaluations = 0;
+  e.best_value = 1.0E300;
+  outcome.abort = outcome.error = 0;
+  std::copy(problem.params, problem.params + problem.NPAR, e.best_point.begin());
+  std::copy(problem.params, problem.params + problem.NPAR, e.start_point.begin());
+}
+
+bool abort_requested() {
+  const fit_field_set& f = engine_data().fields;
+  for (;;) {
+    const std::optional<Event> event = poll_event();
+    if (!event) return false;
+    if (event->kind == kEventPushButton && (event->value1 == kCancelButton || event->value1 == f.start_abort))
+      return true;
+    if (event->kind == kEventMouseMove) {
+      float x = 0.0f, y = 0.0f;
+      int window = 0;
+      TRACK_CROSSHAIR(event->x, event->y, x, y, window);
+      return false;
+    }
+  }
+}
+
+void show_status(int counter) {
+  put_field_text(engine_data().fields.status,
+                 std::to_string(counter) + "/" + std::to_string(engine_data().settings.max_iterations));
+}
+
+void keep_if_best(fit_problem& problem, double value) {
+  fit_engine_data& e = engine_data();
+  if (!(value < e.best_value)) return;
+  e.best_value = value;
+  std::copy(problem.params, problem.params + problem.NPAR, e.best_point.begin());
+  if (get_check_box(e.fields.plot_as_you_go)) problem.progress();
+}
+
+bool trial(fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, outcome.error);
+  if (outcome.error) return false;
+  fit_engine_data& e = engine_data();
+  e.last_value = objective(problem);
+  keep_if_best(problem, e.last_value);
+  return true;
+}
+
+std::string evaluations_line(int counter, double best) {
+  return format_values("(A,I6,A,1P,G15.5)", std::string("After"), counter, std::string(" function calls NORM = "),
+                       best);
+}
+
+void end_step(fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  fit_engine_data& e = engine_data();
+  std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
+  int ignored = 0;
+  problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);
+  outcome.best = objective(problem);
+  e.settings.lines[0] = padded(evaluations_line(e.evaluations, outcome.best), kFitResultWidth);
+  for (int l = 1; l < kFitResultLines; ++l) e.settings.lines[l] = std::string(kFitResultWidth, ' ');
+}
+
+}  // namespace fit_steps
+
+}  // namespace tervalix

@@ -1,0 +1,373 @@
+// The "Levenberg-Marquardt" method and the asymptotic covariance. Each
+// iteration forms five-point numerical derivatives of the model by every
+// fitted parameter, refuses parameters whose derivatives are nearly
+// collinear or of very different size, builds the information matrix J'WJ
+// and the gradient, and searches the damping factor lambda by factors of 10
+// with Marquardt's scaled diagonal. The second mode inverts the undamped
+// matrix at the fitted values. Every evaluation passes through the best-point
+// rule, so the call always returns the best point it evaluated.
+#include <cmath>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/text_utils.h"
+#include "sigresp/fit_engine.h"
+
+namespace tervalix {
+namespace {
+
+// Work arrays of one call, indexed from 1 as the method's steps are written.
+struct marquardt_work {
+  int N = 0, k = 0;
+  std::vector<double> Pmat, calcY2, parm_temp, cc, SYM_A, sym_S, sym_f, sym_v, sym_t;
+  std::array<double, 6> stencil{};  // slots 1..5
+
+  marquardt_work(int points, int fitted, int npar)
+      : N(points), k(fitted), Pmat(static_cast<std::size_t>(points) * fitted), calcY2(static_cast<std::size_t>(points) * 5),
+        parm_temp(npar), cc(static_cast<std::size_t>(fitted) * fitted), SYM_A(cc.size()), sym_S(cc.size()),
+        sym_f(fitted), sym_v(fitted), sym_t(fitted) {}
+  double& D(int i, int m) { return Pmat[static_cast<std::size_t>(m - 1) * N + (i - 1)]; }
+  double* slice(int s) { return calcY2.data() + static_cast<std::size_t>(s - 1) * N; }
+  double& C(int a, int b) { return cc[static_cast<std::size_t>(b - 1) * k + (a - 1)]; }
+  double& A(int a, int b) { return SYM_A[static_cast<std::size_t>(b - 1) * k + (a - 1)]; }
+};
+
+// How an iteration or the call ends.
+enum class ending { kNone, kExit, kRestoreExit, kAbort };
+
+std::string name_of(const fit_problem& problem, int index) { return trim_right(problem.names[index]); }
+
+double weighted_ssr(const fit_problem& p, const double* C) {
+  double sum = 0.0;
+  for (int i = 0; i < p.N; ++i) {
+    if (p.USE[i] < 0.5) continue;
+    const double r = (p.Y[i] - C[i]) / p.SD[i];
+    sum += r * r;
+  }
+  return sum;
+}
+
+struct marquardt_run {
+  fit_problem& problem;
+  fit_outcome& outcome;
+  int mode;
+  fit_engine_data& e;
+  marquardt_work w;
+  int iterations = 0;
+  int convergence_count = 0;
+  double lambda = 0.001;
+  double S0 = 0.0;
+  double cc_show = 0.0, d_show = 0.0;
+  std::string maximum_text;
+
+  marquardt_run(fit_problem& p, fit_outcome& o, int m)
+      : problem(p), outcome(o), mode(m), e(fit_engine()), w(p.N, fit_engine().settings.k, p.NPAR) {}
+
+  int idx(int m) const { return e.fitted[m - 1]; }
+
+  // Evaluates the model into a stencil slice; false on a model error.
+  bool evaluate(int s) {
+    problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, w.slice(s), outcome.error);
+    if (outcome.error) return false;
+    ++e.evaluations;
+    w.stencil[s] = weighted_ssr(problem, w.slice(s));
+    fit_steps::keep_if_best(problem, w.stencil[s]);
+    return true;
+  }
+
+  void restore() { std::copy(e.start_point.begin(), e.start_point.begin() + problem.NPAR, e.best_point.begin()); }
+
+  ending fail_with_box(const std::string& text, const std::string& title) {
+    outcome.error = 1;
+    message_box(kButtonsOk, kIconInformation, text, title, 1);
+    return ending::kRestoreExit;
+  }
+
+  void centre_parameters() { std::copy(w.parm_temp.begin(), w.parm_temp.end(), problem.params); }
+
+  ending derivatives() {
+    const int n = e.settings.n;
+    for (int m = 1; m <= w.k; ++m) {
+      const int j = idx(m);
+      centre_parameters();
+      const double p0 = w.parm_temp[j];
+      double h = std::sqrt(p0 * (p0 * 0.001) + 0.001);
+      auto forward = [&]() {
+        problem.params[j] = p0 + h;
+        if (!evaluate(4)) return false;
+        return true;
+      };
+      if (!forward()) return ending::kRestoreExit;
+      const double t = std::sqrt(std::fabs((w.stencil[4] - S0) / (S0 + w.stencil[4]))) / n;
+      if (t > 0.05 || t < 0.0005) {
+        h *= t > 0.05 ? 0.1 : 10.0;
+        if (!forward()) return ending::kRestoreExit;
+      }
+      const double two_h = h + h;
+      for (auto [slot, x] : {std::pair{5, p0 + two_h}, std::pair{2, p0 - h}, std::pair{1, p0 - two_h}}) {
+        problem.params[j] = x;
+        if (!evaluate(slot)) return ending::kRestoreExit;
+      }
+      const double *C1 = w.slice(1), *C2 = w.slice(2), *C4 = w.slice(4), *C5 = w.slice(5);
+      for (int i = 0; i < w.N; ++i) w.D(i + 1, m) = ((8.0 * C4[i] + (C1[i] - C2[i] * 8.0)) - C5[i]) * (0.08333333 / h);
+    }
+    return ending::kNone;
+  }
+
+  double correlation(int b, int a) {
+    double mean_a = 0.0, mean_b = 0.0;
+    for (int i = 1; i <= w.N; ++i) {
+      mean_a += w.D(i, a);
+      mean_b += w.D(i, b);
+    }
+    mean_a /= w.N;
+    mean_b /= w.N;
+    double sab = 0.0, saa = 0.0, sbb = 0.0;
+    for (int i = 1; i <= w.N; ++i) {
+      const double da = w.D(i, a) - mean_a, db = w.D(i, b) - mean_b;
+      sab += db * da;
+      saa += da * da;
+      sbb += db * db;
+    }
+    return sab / std::sqrt(std::fabs(sbb)) / std::sqrt(std::fabs(saa));
+  }
+
+  ending cross_correlation_check() {
+    std::fill(w.cc.begin(), w.cc.end(), 0.0);
+    for (int a = 1; a <= w.k; ++a) w.C(a, a) = 1.0;
+    cc_show = 0.0;
+    if (w.k < 2) {
+      cc_show = 1.0;
+      return ending::kNone;
+    }
+    for (int a = 2; a <= w.k; ++a)
+      for (int b = 1; b < a; ++b) {
+        const double r = correlation(b, a);
+        w.C(a, b) = w.C(b, a) = r;
+        if (std::fabs(r) > std::fabs(cc_show)) cc_show = r;
+        if (std::fabs(r) > e.settings.cc_limit)
+          return fail_with_box("Very High Cross-Correlation Between\r" + name_of(problem, idx(b)) + " and " +
+                                   name_of(problem, idx(a)),
+                               "Fit to only one of these.");
+      }
+    return ending::kNone;
+  }
+
+  void information_matrix() {
+    for (int a = 1; a <= w.k; ++a)
+      for (int b = 1; b <= a; ++b) {
+        double sum = 0.0;
+        for (int i = 1; i <= w.N; ++i)
+          if (problem.USE[i - 1] >= 0.5) sum += (w.D(i, b) / problem.SD[i - 1]) * (w.D(i, a) / problem.SD[i - 1]);
+        w.C(a, b) = w.C(b, a) = sum;
+      }
+  }
+
+  ending derivative_range_check() {
+    double dmax = 0.0, dmin = 1.0E300;
+    int m_max = 1, m_min = 1;
+    for (int m = 1; m <= w.k; ++m) {
+      const double d = w.C(m, m);
+      if (d > dmax) {
+        dmax = d;
+        m_max = m;
+      }
+      if (d < dmin) {
+        dmin = d;
+        m_min = m;
+      }
+    }
+    const double DR = e.settings.derivative_range;
+    const double scaled = dmax / DR / DR;
+    d_show = 0.5 * std::log10(dmin / scaled);
+    if (dmin < scaled / DR / DR)
+      return fail_with_box("Very High Range of Derivatives\r" + name_of(problem, idx(m_max)) + " >>> " +
+                               name_of(problem, idx(m_min)),
+                           "Do Not Fit To " + name_of(problem, idx(m_min)));
+    return ending::kNone;
+  }
+
+  void show_status_line() {
+    auto number = [](const char* format, FormatValue value) { return trim(edit_format(format, {value})); };
+    auto append = [](std::string& line, const std::string& pieces) { line = (trim_right(line) + pieces).substr(0, 60); };
+    std::string line;
+    append(line, number("(10X,I10)", e.evaluations) + "/" + maximum_text + " - " + number("(10X,I10)", iterations));
+    append(line, "   L=" + number("(10X,F10.1)", std::log10(lambda)));
+    append(line, "   CC=" + number("(10X,F10.6)", cc_show));
+    append(line, "   D=" + number("(10X,F10.3)", d_show));
+    put_field_text(e.fields.status, trim_right(line));
+  }
+
+  void gradient() {
+    const double* C3 = w.slice(3);
+    for (int m = 1; m <= w.k; ++m) {
+      double sum = 0.0;
+      for (int i = 1; i <= w.N; ++i)
+        if (problem.USE[i - 1] >= 0.5)
+          sum += ((problem.Y[i - 1] - C3[i - 1]) / problem.SD[i - 1]) / problem.SD[i - 1] * w.D(i, m);
+      w.sym_f[m - 1] = sum;
+    }
+  }
+
+  bool solve(std::vector<double>& matrix) {
+    int ok = 1;
+    INFO_MATRIX_CHOLESKY(matrix.data(), w.sym_v.data(), w.sym_f.data(), w.k, ok, w.sym_S.data(), w.sym_t.data());
+    return ok == 1;
+  }
+
+  // The damping search of one iteration; kNone when the next centre is set.
+  ending damped_step() {
+    bool decreasing = false;
+    for (;;) {
+      w.SYM_A = w.cc;
+      for (int a = 1; a <= w.k; ++a) w.A(a, a) = w.C(a, a) * (1.0 + lambda);
+      if (!solve(w.SYM_A)) {
+        lambda *= 10.0;
+        decreasing = false;
+        // A matrix no damping makes factorable gives no step: the fit failed.
+        if (lambda > 1.0E10)
+          return fail_with_box("Could not factor the information matrix;\rno step could be taken.",
+                               "Results are questionable");
+        continue;
+      }
+      centre_parameters();
+      for (int m = 1; m <= w.k; ++m) problem.params[idx(m)] = w.parm_temp[idx(m)] + w.sym_v[m - 1];
+      if (!evaluate(4)) return ending::kRestoreExit;
+      const double St = w.stencil[4];
+      if (St >= S0) {
+        lambda *= 10.0;
+        if (!decreasing) {
+          if (lambda > 1.0E10) return ending::kExit;
+          continue;
+        }
+        break;
+      }
+      if (decreasing && St > w.stencil[5]) break;
+      lambda *= 0.1;
+      if (lambda < 1.0E-15) break;
+      w.stencil[5] = St;
+      decreasing = true;
+    }
+    lambda = std::max(lambda, 1.0E-20);
+    std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
+    const double rel = std::fabs(e.best_value - S0) / e.best_value;
+    if (rel > e.settings.conv_limit) {
+      convergence_count = 0;
+      return ending::kNone;
+    }
+    return ++convergence_count >= e.settings.conv_cycles ? ending::kExit : ending::kNone;
+  }
+
+  ending covariance() {
+    e.scale = S0;
+    for (int m = 1; m <= w.k; ++m) {
+      std::fill(w.sym_f.begin(), w.sym_f.end(), 0.0);
+      w.sym_f[m - 1] = 1.0;
+      if (!solve(w.cc))
+        return fail_with_box("Could not invert the information matrix,\rdifficulty with column " +
+                                 name_of(problem, idx(m)),
+                             "Results are questionable");
+      std::copy(w.sym_v.begin(), w.sym_v.end(), e.PprimeP.begin() + static_cast<std::ptrdiff_t>(m - 1) * w.k);
+    }
+    return ending::kExit;
+  }
+
+  ending iteration() {
+    std::copy(problem.params, problem.params + problem.NPAR, w.parm_temp.begin());
+    std::fill(w.Pmat.begin(), w.Pmat.end(), 0.0);
+    if (fit_steps::abort_requested()) {
+      outcome.abort = 1;
+      return ending::kAbort;
+    }
+    ++iterations;
+    if (e.evaluations > e.settings.max_iterations) {
+      outcome.error = 1;
+      return ending::kExit;
+    }
+    if (!evaluate(3)) return ending::kRestoreExit;
+    S0 = w.stencil[3];
+    if (ending step = derivatives(); step != ending::kNone) return step;
+    if (ending step = cross_correlation_check(); step != ending::kNone) return step;
+    information_matrix();
+    if (ending step = derivative_range_check(); step != ending::kNone) return step;
+    if (mode == 1) return covariance();
+    show_status_line();
+    gradient();
+    return damped_step();
+  }
+
+  void exit_step() {
+    std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
+    int ignored = 0;
+    problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);
+    outcome.best = weighted_ssr(problem, problem.CALC);
+    ++e.evaluations;
+    problem.progress();
+    if (mode != 0) return;
+    e.settings.lines[0] = fit_steps::evaluations_line(e.evaluations, outcome.best);
+    e.settings.lines[0].resize(kFitResultWidth, ' ');
+    for (int l = 1; l < kFitResultLines; ++l) e.settings.lines[l] = std::string(kFitResultWidth, ' ');
+  }
+
+  void run() {
+    fit_steps::begin(problem, outcome);
+    maximum_text = trim(format_values("(10X,I10)", e.settings.max_iterations));
+    ending end = ending::kNone;
+    while (end == ending::kNone) end = iteration();
+    // A stop ends at the best point like a converged fit, reported as aborted.
+    if (end == ending::kRestoreExit) restore();
+    exit_step();
+  }
+};
+
+}  // namespace
+
+void MARQUARDT_FIT(fit_problem& problem, fit_outcome& outcome, int mode) {
+  marquardt_run run(problem, outcome, mode);
+  run.run();
+}
+
+void INFO_MATRIX_CHOLESKY(const double* A, double* SOL, const double* RHS, int NDIM, int& OK, double* FACT,
+                          double* WORK) {
+  auto a = [&](int r, int c) { return A[static_cast<std::size_t>(c - 1) * NDIM + (r - 1)]; };
+  auto U = [&](int r, int c) -> double& { return FACT[static_cast<std::size_t>(c - 1) * NDIM + (r - 1)]; };
+  if (a(1, 1) == 0.0 || std::isnan(a(1, 1))) {
+    OK = 0;
+    return;
+  }
+  if (NDIM == 1) {
+    SOL[0] = RHS[0] / a(1, 1);
+    return;
+  }
+  U(1, 1) = std::sqrt(std::fabs(a(1, 1)));
+  for (int j = 2; j <= NDIM; ++j) U(1, j) = a(1, j) / U(1, 1);
+  for (int j = 2; j <= NDIM; ++j)
+    for (int i = j; i <= NDIM; ++i) {
+      double s = a(j, i);
+      for (int l = 1; l < j; ++l) s -= U(l, j) * U(l, i);
+      if (i == j) {
+        if (s == 0.0 || std::isnan(s)) {
+          OK = 0;
+          return;
+        }
+        U(j, j) = std::sqrt(std::fabs(s));
+      } else {
+        U(j, i) = s / U(j, j);
+      }
+    }
+  for (int i = 1; i <= NDIM; ++i) {
+    double s = RHS[i - 1];
+    for (int l = 1; l < i; ++l) s -= U(l, i) * WORK[l - 1];
+    WORK[i - 1] = s / U(i, i);
+  }
+  for (int i = NDIM; i >= 1; --i) {
+    double s = WORK[i - 1];
+    for (int l = i + 1; l <= NDIM; ++l) s -= U(i, l) * SOL[l - 1];
+    SOL[i - 1] = s / U(i, i);
+  }
+  OK = 1;
+}
+
+}  // namespace tervalix

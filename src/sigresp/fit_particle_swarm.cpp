@@ -1,0 +1,47 @@
+// The "Particle Swarm" method: a random search around the best point. Each
+// iteration evaluates one trial and then draws the next by moving every
+// fitted parameter of the best point by a normal deviate (twelve uniforms
+// minus six) times 5 % of its size, at least 0.05.
+#include <cmath>
+
+#include "session/random.h"
+#include "sigresp/fit_engine.h"
+
+namespace tervalix {
+namespace {
+
+float normal_deviate() {
+  double g = -6.0;
+  for (int u = 0; u < 12; ++u) g += uniform_random_float();
+  return static_cast<float>(g);
+}
+
+void draw_trial(fit_problem& problem) {
+  const fit_engine_data& e = fit_engine();
+  for (int j : e.fitted) {
+    const double b = e.best_point[j];
+    const double s = std::max(std::fabs(0.05 * b), 0.05);
+    problem.params[j] = b + normal_deviate() * s;
+  }
+}
+
+}  // namespace
+
+void PARTICLE_SWARM_FIT(fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  fit_engine_data& e = fit_engine();
+  fit_steps::begin(problem, outcome);
+  for (;;) {
+    // A stop ends the search at its best point like any other end.
+    if (fit_steps::abort_requested()) {
+      outcome.abort = 1;
+      break;
+    }
+    if (++e.evaluations > e.settings.max_iterations) break;
+    fit_steps::show_status(e.evaluations);
+    if (!fit_steps::trial(problem, outcome, objective)) break;
+    draw_trial(problem);
+  }
+  fit_steps::end_step(problem, outcome, objective);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,246 @@
+// Input data, model grid and evaluation of the Tambrel analysis. The chosen
+// input and response series are copied out of the data-set store into
+// raw_data (refused when a series cannot carry the model: fewer than two
+// points, or times that do not increase); the grid is laid out between the
+// inputs' common range less the maximum delay and spread (refused when it
+// would hold fewer than 2 or more than kSrMaxGridPoints points); and the
+// model is evaluated at the response times with its sums of squares.
+#include "sigresp/sr_data.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "data/data_store.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "sigresp/sr_model.h"
+#include "sigresp/sr_plot.h"
+#include "sigresp/tambrel_fields.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+namespace {
+
+using namespace tambrel;
+
+void information_box(const std::string& text, const std::string& title) {
+  message_box(kButtonsOk, kIconInformation, text, title, 1);
+}
+
+void copy_set(int set, sr_series_copy& copy) {
+  GET_DATA_SET_RECORD(copy.record, set);
+  GET_DATA_SET_POINTS(set, copy.points);
+}
+
+// A set index the store holds: one outside 1..n_sets becomes 1.
+int usable_set(int set, int n_sets) { return set >= 1 && set <= n_sets ? set : 1; }
+
+// The model interpolates a series only over at least two points with
+// increasing times.
+bool series_carries_model(const sr_series_copy& copy) {
+  const auto& p = copy.points;
+  if (p.size() < 2) return false;
+  for (std::size_t i = 1; i < p.size(); ++i)
+    if (!(p[i].X > p[i - 1].X)) return false;
+  return true;
+}
+
+bool refuse_series(const sr_series_copy& copy) {
+  if (series_carries_model(copy)) return false;
+  information_box("The data set " + trim_right(copy.record.HANDLE) +
+                      " needs at least two points\rwith increasing times.",
+                  "Unusable data.");
+  return true;
+}
+
+double first_interval(const sr_series_copy& copy) {
+  return static_cast<double>(copy.points[1].X - copy.points[0].X);
+}
+
+void copy_into_raw_data(sr_state& s, int k, const sr_series_copy& copy) {
+  for (std::size_t i = 0; i < copy.points.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    s.raw_data(row, sr_state::y_column(k)) = copy.points[i].Y;
+    s.raw_data(row, sr_state::dy_column(k)) = copy.points[i].DY;
+    s.raw_data(row, sr_state::x_column(k)) = copy.points[i].X;
+    s.raw_data(row, sr_state::reps_column(k)) = copy.points[i].REPS;
+  }
+}
+
+void show_input_fields(int i, bool present) {
+  const FieldState state = present ? FieldState::kEnabled : FieldState::kHidden;
+  for (int field : {kInputSetField[i], kArrowField[i], kTransformField[i]}) set_field_state(field, state);
+}
+
+void fill_parameter_grid(const SR_PARAMETERS& table, int n_in_use) {
+  set_grid_rows(kGrid, n_in_use);
+  for (int r = 1; r <= n_in_use; ++r) {
+    const int j = table.grid_param[r];
+    set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
+    set_grid_row_label(kGrid, r, table.name[j]);
+    put_grid_cell_double(kGrid, 1, r, table.value[j], "(1PG16.6)");
+    put_grid_cell_check_box(kGrid, 2, r, table.fit_flag[j] != 0);
+  }
+}
+
+void append_ssr_failure(const std::string& listing_file) {
+  std::ofstream listing(listing_file, std::ios::out | std::ios::app);
+  const std::string stars = " " + std::string(27, '*');
+  listing << "  \n" << stars << "\n Could not calculate the SSR\n" << stars << "\n  \n";
+}
+
+}  // namespace
+
+void GET_NEW_DATA(int& status) {
+  sr_state& s = signal_response_state();
+  s.n_sets = DATA_SET_COUNT();
+  s.OPTIONS.assign(s.n_sets, "");
+  for (int i = 1; i <= s.n_sets; ++i) {
+    data_set_record record;
+    GET_DATA_SET_RECORD(record, i);
+    s.OPTIONS[i - 1] = trim_right(record.HANDLE);
+  }
+  copy_set(CURRENT_DATA_SET(), s.current);
+  for (int i = 1; i <= kSrInputs; ++i) {
+    s.input_set[i] = usable_set(s.input_set[i], s.n_sets);
+    put_choices(kInputSetField[i], s.OPTIONS, s.input_set[i]);
+  }
+  s.input_count.fill(0);
+  s.n_f = s.n_max = 0;
+  s.response_set = usable_set(s.response_set, s.n_sets);
+  put_choices(kResponseSet, s.OPTIONS, s.response_set);
+  sr_series_copy& response = s.series[sr_state::kResponse];
+  copy_set(s.response_set, response);
+  if (refuse_series(response)) {
+    status = 1;
+    return;
+  }
+  s.dt = first_interval(response);
+  s.n_f = s.n_max = static_cast<int>(response.points.size());
+  s.n_inputs = 0;
+  for (int i = 1; i <= kSrInputs; ++i) {
+    const bool present = s.input_on[i] == 1;
+    show_input_fields(i, present);
+    if (!present) continue;
+    ++s.n_inputs;
+    sr_series_copy& input = s.series[i];
+    copy_set(s.input_set[i], input);
+    if (refuse_series(input)) {
+      status = 1;
+      return;
+    }
+    s.dt = std::min(s.dt, first_interval(input));
+    const double first = input.points.front().X, last = input.points.back().X;
+    if (s.n_inputs == 1) {
+      s.t_start = first;
+      s.t_end = last;
+    }
+    s.t_start = std::max(s.t_start, first);
+    s.t_end = std::min(s.t_end, last);
+    s.input_count[i] = static_cast<int>(input.points.size());
+    s.n_max = std::max(s.n_max, s.input_count[i]);
+  }
+  if (s.n_inputs == 0) {
+    status = 1;
+    information_box("Dose-Response requires at least\rone input data set.", "Please select an input file.");
+    return;
+  }
+  const bool single = s.n_inputs == 1;
+  set_field_state(kSingleInputArrow, single ? FieldState::kEnabled : FieldState::kHidden);
+  for (int field : kCombinationBlock) set_field_state(field, single ? FieldState::kHidden : FieldState::kEnabled);
+  s.raw_data.allocate(s.n_max, kSrRawColumns);
+  s.residuals.assign(s.n_max, 0.0);
+  s.f_pointer.assign(s.n_max, 0);
+  for (int i = 1; i <= kSrInputs; ++i)
+    if (s.input_on[i] == 1) copy_into_raw_data(s, i, s.series[i]);
+  copy_into_raw_data(s, sr_state::kResponse, response);
+}
+
+void CREATE_NEW_MODEL(int& status) {
+  sr_state& s = signal_response_state();
+  s.accum1.release();
+  s.accum2.release();
+  s.results.release();
+  const double h = s.step_size * s.dt;
+  const int n_grid = h > 0.0 ? sr_grid_points(s.t_start, s.t_end, s.max_delay(), s.max_spread(), h) : -1;
+  if (n_grid < 2) {
+    status = 1;
+    information_box("There are too few points in results!\rA wider range of data, a smaller maximum\r"
+                    "spread, or a smaller step might help!",
+                    "More data needed.");
+    return;
+  }
+  if (n_grid > kSrMaxGridPoints) {
+    status = 1;
+    information_box("There are too many points in results!\rA larger step or a shorter range\r"
+                    "of data might help!",
+                    "Too much data.");
+    return;
+  }
+  s.n_grid = n_grid;
+  lay_out_grid(s);
+  choose_parameters_in_use(s);
+  fill_parameter_grid(s.parameters, s.n_in_use);
+  pick_response_points(s);
+}
+
+void EVAL_THE_FUNCTION(int& status) {
+  sr_state& s = signal_response_state();
+  s.ssr = 0.0;
+  int model_status = 0;
+  SIGNAL_RESPONSE_MODEL(model_status, s.n_f, s.raw_data.column(sr_state::x_column(sr_state::kResponse)),
+                        s.raw_data.column(sr_state::kModelColumn));
+  if (model_status != 0) {
+    append_ssr_failure(s.listing_file);
+    status = 1;
+    return;
+  }
+  s.ssr = weighted_ssr(s);
+  put_field_double(kSsr, s.ssr, "(1pg15.4)");
+  // Responses in use that all have one value leave no reference to compare with.
+  if (s.ssr0 != 0.0)
+    put_field_double(kPercentSsr, 100.0 * s.ssr / s.ssr0, "(1pg15.4)");
+  else
+    clear_field(kPercentSsr);
+  WRITE_SR_PLOT();
+}
+
+void SIGNAL_RESPONSE_MODEL(int& ERROR, int N, const double* X, double* CALC) {
+  const std::string failure = evaluate_signal_response(signal_response_state(), N, X, CALC);
+  if (failure.empty()) return;
+  ERROR = 1;
+  message_box(kButtonsOk, kIconInformation, failure, " ", 1);
+}
+
+void FIT_MODEL_FUNCTION(int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC, int& ERROR) {
+  map_constrained_values(signal_response_state().parameters, NPAR, PARAMS);
+  SIGNAL_RESPONSE_MODEL(ERROR, N, X, CALC);
+}
+
+fit_problem tambrel_fit_problem(int batch) {
+  sr_state& s = signal_response_state();
+  constexpr int F = sr_state::kResponse;
+  const int from = s.first_used - 1;
+  SR_PARAMETERS& table = s.parameters;
+  fit_problem problem;
+  problem.N = s.last_used - s.first_used + 1;
+  problem.X = s.raw_data.column(sr_state::x_column(F)) + from;
+  problem.Y = s.raw_data.column(sr_state::y_column(F)) + from;
+  problem.SD = s.raw_data.column(sr_state::dy_column(F)) + from;
+  // Rows between the first and last in use that are not in use weigh nothing.
+  problem.USE = s.fit_use.data() + from;
+  problem.extra = problem.USE;
+  problem.CALC = s.raw_data.column(sr_state::kModelColumn) + from;
+  problem.NPAR = table.n_parameters;
+  problem.params = table.constrained_value.data() + 1;
+  problem.listed_values = table.value.data() + 1;
+  problem.fit_flags = table.fit_flag.data() + 1;
+  problem.names = table.name.data() + 1;
+  problem.listed = table.in_use.data() + 1;
+  problem.model = FIT_MODEL_FUNCTION;
+  problem.progress = FIT_PROGRESS;
+  problem.batch = batch;
+  return problem;
+}
+
+}  // namespace tervalix

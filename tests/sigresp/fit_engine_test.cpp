@@ -1,0 +1,244 @@
+// The fitting engine's methods: Levenberg-Marquardt on the synthetic
+// signal-response case against scipy, its checks and its failures;
+// Nelder-Mead against scipy's minima; the seeded particle swarm; the
+// objectives and the Cholesky solver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/events.h"
+#include "platform/questions.h"
+#include "session/random.h"
+#include "sigresp_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using namespace sigresp_testing;
+
+const int kSlope = kSrInputOffset[1] + kSrSlope;
+
+std::string asked() {
+  std::string all;
+  for (const std::string& text : asked_questions()) all += text + "|";
+  return all;
+}
+
+// The synthetic case with slope, basal, half-life and C(0) fitted from
+// their start values, as the estimate command sets the fit up.
+fit_problem synthetic_fit(const std::vector<double>& response, double DY, std::vector<int> fitted) {
+  const auto ref = reference();
+  sr_state& s = synthetic_state(column(ref.at("input"), 0), column(ref.at("input"), 1), response, DY);
+  set_elimination_case(s, 1.0, 1.0, 30.0, 10.0);
+  SR_PARAMETERS& table = s.parameters;
+  for (int k = 1; k <= kSrSlots; ++k) table.constrained_value[k] = table.value[k];
+  for (int k : fitted) {
+    table.fit_flag[k] = 1;
+    EXPECT_TRUE(constrained_from_model_value(table.constraint_type[k], table.value[k], 0, 0,
+                                             table.constrained_value[k]));
+  }
+  reset_fit_engine();
+  fit_problem problem = tambrel_fit_problem(0);
+  problem.progress = [] {};
+  count_fit_problem(problem);
+  // The derivatives by basal and C(0) differ by a constant and an
+  // exponential, which the centred correlation does not tell apart: these
+  // fits run at the highest limit the dialog allows.
+  fit_engine().settings.cc_limit = 1.0;
+  return problem;
+}
+
+TEST(MarquardtFit, RecoversTheNoiseFreeTruth) {
+  const auto clean = column(reference().at("clean"), 0);
+  fit_problem problem = synthetic_fit(clean, 1.0, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_outcome outcome;
+  MARQUARDT_FIT(problem, outcome, 0);
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_EQ(outcome.abort, 0);
+  const SR_PARAMETERS& table = signal_response_state().parameters;
+  EXPECT_NEAR(table.value[kSlope], 2.0, 1e-6);
+  EXPECT_NEAR(table.value[kSrBasal], 1.5, 1e-6);
+  EXPECT_NEAR(table.value[kSrHalfLife], 45.0, 1e-6);
+  EXPECT_NEAR(table.value[kSrC0], 20.0, 1e-6);
+  EXPECT_EQ(fit_engine().settings.lines[0].substr(0, 5), "After");
+}
+
+TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
+  const auto ref = reference();
+  fit_problem problem = synthetic_fit(column(ref.at("noisy"), 0), 0.5, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_outcome outcome;
+  MARQUARDT_FIT(problem, outcome, 0);
+  ASSERT_EQ(outcome.error, 0);
+  const std::vector<double> lsq = ref.at("lsq").at(0), se = ref.at("se").at(0);
+  const int slots[] = {kSlope, kSrBasal, kSrHalfLife, kSrC0};
+  const SR_PARAMETERS& table = signal_response_state().parameters;
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(table.constrained_value[slots[j]], lsq[j], 0.01 * se[j]) << j;
+  // The standard errors of the report, from the covariance mode.
+  fit_engine_data& e = fit_engine();
+  e.PprimeP.assign(16, 0.0);
+  MARQUARDT_FIT(problem, outcome, 1);
+  ASSERT_EQ(outcome.error, 0);
+  const int n = e.settings.n, k = e.settings.k;
+  EXPECT_EQ(n, 145);
+  // The engine holds the fitted parameters in slot order: slope, C(0), basal, half-life.
+  const int reference_index[] = {0, 3, 1, 2};
+  for (int j = 0; j < 4; ++j) {
+    const double error = std::sqrt(std::fabs(e.PprimeP[j * k + j] * e.scale / (n - k)));
+    EXPECT_NEAR(error, se[reference_index[j]], 0.02 * se[reference_index[j]]) << j;
+  }
+}
+
+TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
+  const auto clean = column(reference().at("clean"), 0);
+  fit_problem problem = synthetic_fit(clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
+  const double start = problem.params[kSrBasal - 1];
+  reset_questions();
+  queue_box_answer(kAnswerYes);
+  fit_outcome outcome;
+  MARQUARDT_FIT(problem, outcome, 0);
+  EXPECT_EQ(outcome.error, 1);
+  EXPECT_EQ(asked(), "Fit to only one of these.|Very High Cross-Correlation Between\rA_Y0 and Basal Sec|");
+  EXPECT_EQ(problem.params[kSrBasal - 1], start);
+}
+
+// A toy least-squares problem: CALC = residual functions of the parameters,
+// Y = 0, SD = 1.
+struct toy_problem {
+  std::vector<double> X, Y, SD, USE, CALC, params;
+  std::vector<int> flags;
+  std::vector<std::string> names;
+  fit_problem problem;
+  int calls = 0;
+
+  toy_problem(int N, std::vector<double> start, std::function<void(const double*, double*)> f)
+      : X(N), Y(N, 0.0), SD(N, 1.0), USE(N, 1.0), CALC(N), params(std::move(start)), flags(params.size(), 1),
+        names(params.size(), "p") {
+    problem.N = N;
+    problem.X = X.data();
+    problem.Y = Y.data();
+    problem.SD = SD.data();
+    problem.USE = USE.data();
+    problem.extra = USE.data();
+    problem.CALC = CALC.data();
+    problem.NPAR = static_cast<int>(params.size());
+    problem.params = params.data();
+    problem.fit_flags = flags.data();
+    problem.names = names.data();
+    problem.model = [this, f](int, double* p, int, const double*, const double*, double* C, int&) {
+      ++calls;
+      f(p, C);
+    };
+    problem.progress = [] {};
+    reset_fit_engine();
+    count_fit_problem(problem);
+  }
+};
+
+TEST(NelderMeadFit, ReachesScipyMinima) {
+  const auto ref = reference();
+  struct minimum {
+    std::vector<double> start;
+    std::function<void(const double*, double*)> residuals;
+    std::vector<double> expected;
+  };
+  const minimum cases[] = {
+      {{0.0, 0.0}, [](const double* p, double* C) { C[0] = p[0] - 3.0; C[1] = 2.0 * (p[1] + 1.0); },
+       ref.at("nm_quadratic").at(0)},
+      {{-1.2, 1.0}, [](const double* p, double* C) { C[0] = 10.0 * (p[1] - p[0] * p[0]); C[1] = 1.0 - p[0]; },
+       ref.at("nm_rosenbrock").at(0)},
+  };
+  for (const minimum& m : cases) {
+    toy_problem toy(2, m.start, m.residuals);
+    fit_engine().settings.conv_limit = 1.0E-12;
+    fit_engine().settings.max_iterations = 20000;
+    fit_outcome outcome;
+    NELDER_MEAD_FIT(toy.problem, outcome, OBJECTIVE_L2);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_NEAR(toy.params[0], m.expected[0], 1e-5);
+    EXPECT_NEAR(toy.params[1], m.expected[1], 1e-5);
+    EXPECT_LT(outcome.best, 1e-10);
+  }
+}
+
+TEST(ParticleSwarmFit, SeededSearchIsNeverWorseThanItsStart) {
+  for (std::uint64_t seed : {1u, 7u, 2026u}) {
+    toy_problem toy(2, {0.0, 0.0}, [](const double* p, double* C) {
+      C[0] = p[0] - 3.0;
+      C[1] = 2.0 * (p[1] + 1.0);
+    });
+    fit_engine().settings.max_iterations = 200;
+    seed_random(seed);
+    fit_outcome outcome;
+    PARTICLE_SWARM_FIT(toy.problem, outcome, OBJECTIVE_L1);
+    EXPECT_LE(outcome.best, 5.0);  // L1 at the start: 3 + 2
+    EXPECT_EQ(toy.calls, 201);     // 200 trials and the end step
+    EXPECT_EQ(fit_engine().settings.lines[0].substr(0, 11), "After   201");
+  }
+}
+
+// A stop ends the search at its best point, evaluated once more.
+TEST(FitMethods, StopEndsAtTheBestPoint) {
+  for (int method = 0; method < 3; ++method) {
+    toy_problem toy(2, {1.0, 1.0}, [](const double* p, double* C) {
+      C[0] = p[0] - 3.0;
+      C[1] = p[1] + 1.0;
+    });
+    clear_events();
+    Event stop;
+    stop.kind = kEventPushButton;
+    stop.value1 = stop.value2 = 2;
+    post_event(stop);
+    fit_outcome outcome;
+    if (method == 0) PARTICLE_SWARM_FIT(toy.problem, outcome, OBJECTIVE_L2);
+    if (method == 1) NELDER_MEAD_FIT(toy.problem, outcome, OBJECTIVE_L2);
+    if (method == 2) MARQUARDT_FIT(toy.problem, outcome, 0);
+    EXPECT_EQ(outcome.abort, 1) << method;
+    // The simplex has evaluated its start vertices before its first poll.
+    const double best_x = method == 1 ? 1.0 + static_cast<double>(0.2f) : 1.0;
+    EXPECT_EQ(toy.params, (std::vector<double>{best_x, 1.0})) << method;
+    EXPECT_EQ(toy.CALC[0], best_x - 3.0) << method;
+    EXPECT_DOUBLE_EQ(outcome.best, (best_x - 3.0) * (best_x - 3.0) + 4.0) << method;
+  }
+}
+
+// No parameter changes the model: no damping makes the matrix factorable.
+TEST(MarquardtFit, UnfactorableMatrixIsAnError) {
+  toy_problem toy(3, {1.0, 2.0}, [](const double*, double* C) { C[0] = C[1] = C[2] = 1.0; });
+  reset_questions();
+  queue_box_answer(kAnswerYes);
+  fit_outcome outcome;
+  MARQUARDT_FIT(toy.problem, outcome, 0);
+  EXPECT_EQ(outcome.error, 1);
+  EXPECT_EQ(toy.params, (std::vector<double>{1.0, 2.0}));
+  EXPECT_EQ(asked(), "Results are questionable|Could not factor the information matrix;\rno step could be taken.|");
+}
+
+TEST(FitObjectives, UseWeightsAndCriteria) {
+  toy_problem toy(3, {0.0}, [](const double*, double*) {});
+  toy.Y = {1.0, -2.0, 3.0};
+  toy.SD = {1.0, 2.0, 0.5};
+  toy.USE = {0.5, 0.4, 1.0};
+  EXPECT_DOUBLE_EQ(OBJECTIVE_L1(toy.problem), 1.0 + 6.0);
+  EXPECT_DOUBLE_EQ(OBJECTIVE_L2(toy.problem), 1.0 + 36.0);
+  EXPECT_DOUBLE_EQ(OBJECTIVE_MINMAX(toy.problem), 6.0);
+}
+
+TEST(InfoMatrixCholesky, SolvesAndKeepsGoingPastNegativePivots) {
+  const double A[] = {4.0, 2.0, 2.0, 3.0};  // column storage
+  const double rhs[] = {2.0, 1.0};
+  double sol[2], fact[4], work[2];
+  int ok = 1;
+  INFO_MATRIX_CHOLESKY(A, sol, rhs, 2, ok, fact, work);
+  EXPECT_EQ(ok, 1);
+  EXPECT_NEAR(sol[0], 0.5, 1e-15);
+  EXPECT_NEAR(sol[1], 0.0, 1e-15);
+  const double indefinite[] = {1.0, 2.0, 2.0, 1.0};
+  INFO_MATRIX_CHOLESKY(indefinite, sol, rhs, 2, ok, fact, work);
+  EXPECT_EQ(ok, 1);
+  const double singular[] = {1.0, 1.0, 1.0, 1.0};
+  INFO_MATRIX_CHOLESKY(singular, sol, rhs, 2, ok, fact, work);
+  EXPECT_EQ(ok, 0);
+}
+
+}  // namespace
+}  // namespace tervalix

@@ -1,0 +1,227 @@
+// The signal-response model against an independent numpy transcription, its
+// analytic cases, kernel tables, checks, constrained mapping, grid layout,
+// parameters in use and response points in use.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/data_set.h"
+#include "sigresp_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using namespace sigresp_testing;
+
+TEST(SignalResponseModel, MatchesTheNumpyTranscription) {
+  const auto ref = reference();
+  const auto X = column(ref.at("input"), 0), A = column(ref.at("input"), 1);
+  const auto clean = column(ref.at("clean"), 0);
+  sr_state& s = synthetic_state(X, A, clean, 1.0);
+  EXPECT_EQ(s.n_grid, 721);
+  set_elimination_case(s, 2.0, 1.5, 45.0, 20.0);
+  const auto calc = response_model(s);
+  for (std::size_t i = 0; i < clean.size(); ++i) EXPECT_NEAR(calc[i], clean[i], 1e-10 * std::fabs(clean[i])) << i;
+}
+
+// Constant input c, slope a, basal B, one exponential: the rectangle rule
+// of a geometric series, plus one step more of C(0) decay per row.
+TEST(SignalResponseModel, ConstantSecretionAndC0Decay) {
+  std::vector<double> X, A, Y;
+  for (int i = 0; i <= 100; ++i) {
+    X.push_back(5.0 * i);
+    A.push_back(3.0);
+    Y.push_back(0.0);
+  }
+  sr_state& s = synthetic_state(X, A, Y, 1.0);
+  const double HL = 30.0, h = 1.0, k1 = 0.69314718 / HL;
+  set_elimination_case(s, 2.0, 0.5, HL, 0.0);
+  response_model(s);
+  const double S = 2.0 * 3.0 + 0.5;
+  for (int row : {1, 2, 10, 200}) {
+    double expected = 0.0;
+    for (int j = 0; j < row && -(j * h * k1) >= -14.0; ++j) expected += h * S * std::exp(-j * h * k1);
+    EXPECT_NEAR(s.results(row, 18), expected, 1e-12 * expected) << row;
+  }
+  set_elimination_case(s, 0.0, 0.0, HL, 20.0);
+  response_model(s);
+  for (int row : {1, 2, 50, 400})
+    EXPECT_NEAR(s.results(row, 18), 20.0 * std::exp(-0.69314718 * row * h / HL), 1e-12) << row;
+}
+
+// A spread of 2.5 grid steps.
+TEST(SignalResponseModel, SquareAndTriangleKernels) {
+  sr_state s;
+  s.dt = 1.0;
+  s.step_size = 0.2;
+  s.n_grid = 20;
+  s.accum1.allocate(20);
+  s.spreading = 3;
+  EXPECT_EQ(build_spreading_kernel(s, 0.5), 2);
+  for (int j = -2; j <= 2; ++j) EXPECT_NEAR(s.accum1(j), 0.2, 1e-15) << j;
+  EXPECT_EQ(s.accum1(3), 0.0);
+  s.spreading = 2;
+  EXPECT_EQ(build_spreading_kernel(s, 0.5), 2);
+  EXPECT_NEAR(s.accum1(0), 1.0 / 2.6, 1e-15);
+  EXPECT_NEAR(s.accum1(-1), 0.6 / 2.6, 1e-15);
+  EXPECT_NEAR(s.accum1(2), 0.2 / 2.6, 1e-15);
+  s.spreading = 1;
+  EXPECT_EQ(build_spreading_kernel(s, 0.1), 0);  // shorter than a step: unchanged
+  EXPECT_EQ(s.accum1(0), 1.0);
+}
+
+TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
+  const auto ref = reference();
+  const auto X = column(ref.at("input"), 0), A = column(ref.at("input"), 1);
+  struct check {
+    int slot;
+    double value;
+    int n_exponentials;
+    const char* text;
+  };
+  const check checks[] = {
+      {kSrBasal, -0.1, 1, "The basal must not be less than zero."},
+      {kSrHalfLife, 0.0, 1, "The half-life must be greater than zero."},
+      {kSrHalfLife, 0.0, 2, "The first half-life must be greater than zero."},
+      {kSrFraction2, 1.0, 2, "The fractional amplitude of second half-life must \rbe between zero and one."},
+      {kSrHalfLife2, -1.0, 2, "The second half-life must be greater than zero."},
+      {kSrC0, -1.0, 1, "The C(0) must not be less than zero."},
+      {kSrC0, -1.0, 0, ""},  // no elimination: C(0) is not used
+      {kSrBasal, std::nan(""), 1, "The basal must not be less than zero."},
+      {kSrInputOffset[3] + kSrHillSlope, 0.0, 1, ""},  // a linear input C not in use
+  };
+  for (const check& c : checks) {
+    sr_state& s = synthetic_state(X, A, A, 1.0, c.n_exponentials);
+    s.parameters.value[c.slot] = c.value;
+    std::vector<double> calc(s.n_f, -7.0);
+    EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), c.text) << c.slot;
+    if (*c.text) {
+      EXPECT_EQ(calc[0], -7.0);
+    }
+  }
+  // A Hill input not in use still has its slope and threshold checked.
+  sr_state& s = synthetic_state(X, A, A, 1.0);
+  s.transform[3] = 4;
+  s.parameters.value[kSrInputOffset[3] + kSrThreshold] = 0.0;
+  std::vector<double> calc(s.n_f);
+  EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), "The Hill Threshold must be greater than zero.");
+  // Delays and spreads are checked only while their maximum is on.
+  s.transform[3] = 1;
+  s.parameters.value[kSrMaxDelay] = 20.0;
+  s.parameters.value[kSrInputOffset[1] + kSrDelay] = 25.0;
+  EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), "The delay must be less than the maximum delay.");
+  s.parameters.value[kSrInputOffset[1] + kSrDelay] = 20.0;
+  s.parameters.value[kSrMaxSpread] = 10.0;
+  s.parameters.value[kSrInputOffset[2] + kSrSpread] = -1.0;
+  EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), "B_Spread greater than or equal to zero.");
+}
+
+TEST(ConstrainedValues, MapWithoutOverflowAndBack) {
+  for (double c : {-400.0, -1.0, 0.0, 2.5, 400.0, 1.0E308}) {
+    for (int type = 1; type <= 4; ++type) {
+      const double v = model_value_from_constrained(type, c, 10.0, 4.0, -9.0);
+      EXPECT_TRUE(std::isfinite(v)) << type << " " << c;
+      EXPECT_GE(v, 0.0);
+    }
+  }
+  EXPECT_EQ(model_value_from_constrained(2, 400.0, 0, 0, 0), 1.0);
+  EXPECT_EQ(model_value_from_constrained(3, 0.0, 10.0, 4.0, 0), 5.0);
+  EXPECT_EQ(model_value_from_constrained(7, 1.0, 10.0, 4.0, -9.0), -9.0);
+  struct round_trip {
+    int type;
+    double v;
+    bool allowed;
+  };
+  const round_trip cases[] = {{1, 0.00001, true}, {1, 0.0, false},     {2, 0.00001, true}, {2, 0.99999, true},
+                              {2, 1.0, false},    {3, 9.9999, true},    {3, 10.0, false},   {4, 0.00004, true},
+                              {4, 0.00003, false}, {0, -5.0, true}};
+  for (const round_trip& t : cases) {
+    double c = 0.0;
+    ASSERT_EQ(constrained_from_model_value(t.type, t.v, 10.0, 4.0, c), t.allowed) << t.type << " " << t.v;
+    if (t.allowed) {
+      EXPECT_NEAR(model_value_from_constrained(t.type, c, 10.0, 4.0, 0), t.v, 1e-12 * (1 + std::fabs(t.v)));
+    }
+  }
+  double c = 0.0;
+  EXPECT_FALSE(constrained_from_model_value(3, 0.0, 0.0, 4.0, c));  // no room below a maximum of 0
+  // A fitted Max_Delay is mapped before the delays that scale with it.
+  SR_PARAMETERS table;
+  set_sr_parameter_defaults(table);
+  table.fit_flag[kSrMaxDelay] = table.fit_flag[kSrInputOffset[1] + kSrDelay] = 1;
+  std::vector<double> C(kSrSlots, 0.0);
+  C[kSrMaxDelay - 1] = 1.0;
+  map_constrained_values(table, kSrUsedSlots, C.data());
+  EXPECT_DOUBLE_EQ(table.value[kSrMaxDelay], 10.0);
+  EXPECT_DOUBLE_EQ(table.value[kSrInputOffset[1] + kSrDelay], 5.0);
+}
+
+TEST(ModelGrid, SizeAndRefusals) {
+  EXPECT_EQ(sr_grid_points(0.0, 10.0, 1.0, 1.0, 0.2), 36);
+  EXPECT_EQ(sr_grid_points(0.0, 10.0, 1.0, 1.0, 0.0), -1);
+  EXPECT_EQ(sr_grid_points(0.0, 1.0E30, 0.0, 0.0, 1.0), kSrMaxGridPoints + 1);
+  EXPECT_EQ(sr_grid_points(0.0, kSrMaxGridPoints - 1.0, 0.0, 0.0, 1.0), kSrMaxGridPoints);
+  EXPECT_EQ(sr_grid_points(0.0, 1.0, 0.0, 0.0, 1.0), 2);
+  EXPECT_LT(sr_grid_points(0.0, 0.5, 0.0, 0.0, 1.0), 2);
+}
+
+TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
+  std::vector<double> X, A;
+  for (int i = 0; i <= 10; ++i) {
+    X.push_back(i);
+    A.push_back(1.0 + i);
+  }
+  std::vector<double> FX = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 9.0, 9.2, 9.5, 10.0};
+  reset_signal_response_state();
+  sr_state& s = synthetic_state(X, A, A, 1.0);
+  s.parameters.value[kSrMaxDelay] = s.parameters.value[kSrMaxSpread] = 1.0;
+  s.parameters.value[kSrInputOffset[1] + kSrDelay] = 0.5;
+  put_series(s, sr_state::kResponse, FX, A, 1.0);
+  s.raw_data(4, sr_state::reps_column(sr_state::kResponse)) = 0.0;   // inserted
+  s.raw_data(5, sr_state::dy_column(sr_state::kResponse)) = 0.0;     // no weight
+  s.raw_data(6, sr_state::y_column(sr_state::kResponse)) = kMissingValue;
+  int status = 0;
+  CREATE_NEW_MODEL(status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(s.n_grid, 36);
+  EXPECT_DOUBLE_EQ(s.results(1, 1), 2.0);
+  EXPECT_DOUBLE_EQ(s.results(36, 1), 9.0);
+  // Times 2, 3, 7 and 9; 1 lies before the grid, 9.2 ends the scan.
+  std::vector<int> rows(s.f_pointer.begin(), s.f_pointer.begin() + s.n_used);
+  EXPECT_EQ(rows, (std::vector<int>{2, 3, 7, 8}));
+  EXPECT_EQ(s.fit_use[4], 0.0);
+  EXPECT_EQ(s.first_used, 2);
+  // With no point in use there is no range of rows to fit.
+  for (int i = 1; i <= s.n_f; ++i) s.raw_data(i, sr_state::reps_column(sr_state::kResponse)) = 0.0;
+  CREATE_NEW_MODEL(status);
+  EXPECT_EQ(s.n_used, 0);
+  EXPECT_EQ(s.first_used, 0);
+  EXPECT_EQ(s.last_used, 0);
+  EXPECT_EQ(s.ssr0, 1.0);
+}
+
+TEST(ParametersInUse, FollowInputsTransformsAndExponentials) {
+  const auto ref = reference();
+  const auto X = column(ref.at("input"), 0), A = column(ref.at("input"), 1);
+  sr_state& s = synthetic_state(X, A, A, 1.0, 2);
+  s.input_on[2] = 1;
+  s.parameters.value[kSrInputOffset[2] + kSrSlope] = 3.0;
+  choose_parameters_in_use(s);
+  auto names = [&] {
+    std::vector<std::string> in_use;
+    for (int r = 1; r <= s.n_in_use; ++r) in_use.push_back(s.parameters.name[s.parameters.grid_param[r]]);
+    return in_use;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"A_Slope", "A_Y0", "B_Y0", "C(0)", "Basal Sec", "Half_Life_1",
+                                               "Fraction_2", "Half_Life_2"}));
+  EXPECT_EQ(s.parameters.value[kSrInputOffset[2] + kSrSlope], 1.0);
+  s.combination = 1;
+  s.transform[2] = 3;
+  s.n_exponentials = 0;
+  s.parameters.value[kSrMaxDelay] = 1.0;
+  choose_parameters_in_use(s);
+  EXPECT_EQ(names(), (std::vector<std::string>{"A_Delay", "A_Slope", "A_Y0", "B_Delay", "B_High_limit", "B_Slope",
+                                               "B_Threshold", "C(0)", "Basal Conc"}));
+}
+
+}  // namespace
+}  // namespace tervalix
