@@ -2,9 +2,11 @@
 // application shell, which never returns (the program ends in
 // TERMINATE_PROGRAM).
 #include "pulsedetect/gantrelo_driver.h"
+#include "rhythm/rhythm_drivers.h"
 #include "shell/main_program.h"
 
 int main(int argc, char** argv) {
   tervalix::install_gantrelo_driver();
+  tervalix::install_rhythm_drivers();
   tervalix::MAIN_PROGRAM(argc, argv);
 }

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 #include "data/data_store.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
-#include "graphics/plot_state.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -27,6 +25,7 @@
 #include "shell/data_spreadsheet.h"
 #include "shell/main_program.h"
 #include "shell/spreadsheet_plot.h"
+#include "support/graph_pointer.h"
 
 namespace tervalix {
 namespace {
@@ -321,15 +320,7 @@ Event mouse_at_time(int kind, float t) {
   GET_DATA_SET_RECORD(record, 1);
   GET_DATA_SET_POINTS(1, points);
   WRITE_SPREADSHEET_PLOT(record, points);
-  const plot_state& p = plot();
-  const window_entry& w = p.window_table[0];
-  const float page_x = (t - w.x_min) * w.x_scale + w.x1;
-  const float page_y = (w.y1 + w.y2) / 2.0f;
-  Event event;
-  event.kind = kind;
-  event.x = static_cast<int>(std::lround((page_x * p.x_gain + p.x_offset) * p.pointer_scale_x));
-  event.y = static_cast<int>(std::lround((1.0f - (page_y * p.y_gain + p.y_offset)) * p.pointer_scale_y));
-  return event;
+  return testing_support::pointer_at_time(kind, t);
 }
 
 // Dragging from near a limit's marker moves that limit; Crop then keeps the

@@ -1,0 +1,243 @@
+// The single cosine analysis driver (row 6, dialog 126): its working copy of
+// the current data set, the event loop with Calculate, Subtract Results,
+// Reset Data, Print and View Results, Store Data and a click in the scan
+// panel, and the commands COSINE_CALCULATE (five argument lines),
+// COSINE_SUBTRACT and STORE_RESULTS that it records and replays.
+
+#include "data/data_store.h"
+#include "graphics/crosshair.h"
+#include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "rhythm/cosine_fit.h"
+#include "rhythm/cosine_report.h"
+#include "rhythm/rhythm_drivers.h"
+#include "session/edit_format.h"
+#include "session/number_reader.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kCosineDialog = 126;
+constexpr int kHandleField = 1019;
+constexpr int kParameterGrid = 1007;
+constexpr int kResultLine1 = 1001;
+constexpr int kResultLine2 = 1002;
+constexpr int kCalculateButton = 1014;
+constexpr int kSubtractButton = 1063;
+constexpr int kResetButton = 1064;
+constexpr int kViewButton = 1013;
+constexpr int kPrintButton = 1012;
+constexpr int kStoreButton = 1065;
+constexpr int kValueColumn = 1;
+constexpr int kFitColumn = 2;
+constexpr const char* kValueFormat = "(1PG15.5)";
+constexpr std::string_view kCalculateKeyword = "COSINE_CALCULATE";
+constexpr std::string_view kSubtractKeyword = "COSINE_SUBTRACT";
+constexpr std::string_view kStoreKeyword = "STORE_RESULTS";
+constexpr int kScanPanel = 1;
+
+struct cosine_driver {
+  std::string listing;
+  driver_event event;
+  working_copy copy;
+  cosine_fit_state fit;
+};
+
+void put_grid(const cosine_fit_state& s) {
+  for (int k = 1; k <= kCosineParameters; ++k) {
+    put_grid_cell_double(kParameterGrid, kValueColumn, k, s.grid_values[k - 1], kValueFormat);
+    put_grid_cell_check_box(kParameterGrid, kFitColumn, k, s.grid_flags[k - 1] != 0);
+  }
+}
+
+void show_graph(const cosine_driver& d) {
+  std::string name = session_files().graphics_file;
+  write_file_atomically(name, cosine_graph(d.copy.record, d.copy.points, d.fit));
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
+}
+
+// The reference fit of the mean could not be made (a DY of 0): no scan, and
+// no fit of this copy is stored.
+void report_reference_failure(const cosine_fit_state& s) {
+  const std::string code = trim(format_values("(I20)", s.reference_error));
+  const std::string text = "The mean could not be fitted: LSFIT2 return error code = " + code +
+                           ".\nEvery DY must be above 0; no period scan, and no results are stored.";
+  WRITE_LOG_LINE("ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = " + code);
+  message_box(kButtonsOk, kIconExclamation, text, "ERROR In COSINE_ANALYSIS");
+}
+
+// The initial analysis of the working copy and its graph.
+void reanalyse(cosine_driver& d) {
+  put_field_text(kHandleField, d.copy.record.HANDLE);
+  WRITE_LOG_LINE("");
+  WRITE_LOG_LINE("Cosine Analysis of " + trim(d.copy.record.HANDLE));
+  cosine_initial_analysis(d.fit, d.copy.points);
+  if (d.fit.reference_error != 0) report_reference_failure(d.fit);
+  put_grid(d.fit);
+  show_graph(d);
+}
+
+void load(cosine_driver& d) {
+  d.fit.results_available = false;
+  d.fit.fit_curve_shown = false;
+  put_field_text(kResultLine1, " ");
+  put_field_text(kResultLine2, " ");
+  d.copy.load();
+  reanalyse(d);
+}
+
+// Argument line k of a replayed COSINE_CALCULATE: the value (or
+// "<default>" to keep it) and the flag T or F (or "<default>").
+void replay_parameter(cosine_fit_state& s, int k) {
+  std::string line = next_argument_line();
+  if (starts_with_keyword(line, "<default>")) {
+    line = trim(line.substr(9));
+  } else {
+    double value = 0.0;
+    std::string word = line;
+    if (next_double(word, value) || line.empty()) s.grid_values[k - 1] = value;
+    line = trim(word);
+  }
+  if (keeps_current_value(line) || line.empty()) return;
+  if (line[0] == 'T' || line[0] == 't') s.grid_flags[k - 1] = 1;
+  if (line[0] == 'F' || line[0] == 'f') s.grid_flags[k - 1] = 0;
+}
+
+void replay_calculate(cosine_driver& d) {
+  double best = 0.0;
+  if (best_scan_period(d.fit, best)) d.fit.grid_values[kPeriod - 1] = best;
+  for (int k = 1; k <= kCosineParameters; ++k) replay_parameter(d.fit, k);
+  put_grid(d.fit);
+}
+
+// Stores REAL(24..29) of the copy into the set at once.
+void store_fit_parameters(cosine_driver& d) {
+  data_set_record& record = d.copy.record;
+  for (int k = 1; k <= kCosineParameters; ++k) record.REAL(23 + k) = static_cast<float>(d.fit.fit[k - 1]);
+  record.REAL(29) = static_cast<float>(cosine_percent(d.fit));
+  PUT_DATA_SET_PARAMETERS(d.copy.set, record);
+}
+
+void calculate(cosine_driver& d) {
+  cosine_fit_state& s = d.fit;
+  std::vector<std::string> arguments;
+  for (int k = 1; k <= kCosineParameters; ++k) {
+    s.grid_values[k - 1] = get_grid_cell_double(kParameterGrid, kValueColumn, k);
+    s.grid_flags[k - 1] = get_grid_cell_check_box(kParameterGrid, kFitColumn, k) ? 1 : 0;
+    arguments.push_back(cosine_argument_line(s.grid_values[k - 1], s.grid_flags[k - 1]));
+  }
+  record_command(std::string(kCalculateKeyword), arguments);
+  const int error = cosine_user_fit(s);
+  const cosine_fit_report report = report_cosine_fit(s);
+  std::string listing = " Cosine Analysis of " + trim(d.copy.record.HANDLE) + "\n";
+  for (const std::string& line : report.lines) listing += " " + line + "\n";
+  write_file_atomically(d.listing, listing);
+  put_field_text(kResultLine1, report.line1001);
+  put_field_text(kResultLine2, report.line1002);
+  if (error == 0) {
+    if (s.reference_error == 0) store_fit_parameters(d);
+    WRITE_LOG_LINE("");
+  }
+  for (const std::string& line : report.lines) WRITE_LOG_LINE(line);
+  put_grid(s);
+  show_graph(d);
+}
+
+// A press in the scan panel fits at the period under the pointer.
+void pick_period(cosine_driver& d) {
+  float time = 0.0f;
+  float unused = 0.0f;
+  int window = 0;
+  TRACK_CROSSHAIR(d.event.message.x, d.event.message.y, time, unused, window);
+  if (window != kScanPanel) return;
+  d.fit.results_available = false;
+  d.fit.grid_values[kPeriod - 1] = time;
+  put_grid_cell_double(kParameterGrid, kValueColumn, kPeriod, time, kValueFormat);
+  calculate(d);
+}
+
+void subtract(cosine_driver& d) {
+  record_command(std::string(kSubtractKeyword));
+  WRITE_LOG_LINE("");
+  WRITE_LOG_LINE(std::string(kSubtractKeyword));
+  for (int k = 1; k <= kCosineParameters; ++k) d.fit.grid_values[k - 1] = get_grid_cell_double(kParameterGrid, kValueColumn, k);
+  cosine_subtract(d.fit, d.copy.record, d.copy.points);
+  reanalyse(d);
+}
+
+// The driver's own buttons and commands, in the order they are tested.
+void act(cosine_driver& d) {
+  const driver_event& e = d.event;
+  const bool results = d.fit.results_available;
+  if (e.is_control(kResetButton)) {
+    load(d);
+  } else if (e.is_command(kCalculateKeyword)) {
+    replay_calculate(d);
+    calculate(d);
+  } else if (e.is_control(kCalculateButton)) {
+    calculate(d);
+  } else if (e.is_control(kPrintButton)) {
+    if (results) print_listing("", d.copy.record.FILESUBTYPE, d.copy.record.FILENAME, d.listing);
+  } else if (e.is_control(kViewButton)) {
+    if (results) view_listing("", d.listing);
+  } else if (e.is(kSubtractButton, kSubtractKeyword)) {
+    if (results) subtract(d);
+  } else if (e.is(kStoreButton, kStoreKeyword)) {
+    // Recorded, so that a replayed session stores the same copy.
+    if (results) store_results(d.copy);
+  }
+}
+
+void enable_result_buttons(bool results) {
+  for (int id : {kViewButton, kSubtractButton, kPrintButton, kStoreButton}) {
+    set_field_state(id, results ? FieldState::kEnabled : FieldState::kDisabled);
+  }
+}
+
+}  // namespace
+
+void COSINE_ANALYSIS(int row) {
+  cosine_driver d;
+  d.listing = NEW_SCRATCH_FILE("", ".lst");
+  hide_dialog();
+  load_dialog(kCosineDialog);
+  enable_field_change_events(false);
+  for (int k = 1; k <= kCosineParameters; ++k) set_grid_row_label(kParameterGrid, k, trim(cosine_labels()[k - 1]));
+  load(d);
+  for (;;) {
+    select_dialog(kCosineDialog);
+    enable_result_buttons(d.fit.results_available);
+    show_dialog(DialogShowKind::kModeless, 0, 0);
+    switch (next_driver_event(row, d.event, d.copy)) {
+      case driver_pass::kLeave:
+        select_dialog(kCosineDialog);
+        hide_dialog();
+        return;
+      case driver_pass::kBooksHandled:
+        break;
+      case driver_pass::kSpreadsheetDone:
+        select_dialog(kCosineDialog);
+        reanalyse(d);
+        break;
+      case driver_pass::kDataSetChanged:
+        load(d);
+        break;
+      case driver_pass::kMouseDown:
+        pick_period(d);
+        break;
+      case driver_pass::kOwnEvent:
+        act(d);
+        break;
+    }
+  }
+}
+
+}  // namespace tervalix

@@ -1,0 +1,120 @@
+// The periodic rhythm analysis driver (row 9, dialog 121): its copy of the
+// current data set and working series, the scan on every load, a click in
+// the scan panel that picks a cycle length, Subtract and Reset. It records
+// nothing and never writes the data set back.
+#include "data/data_store.h"
+#include "graphics/crosshair.h"
+#include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "rhythm/periodic_report.h"
+#include "rhythm/periodic_scan.h"
+#include "rhythm/rhythm_drivers.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/analysis_frame.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kPeriodicDialog = 121;
+constexpr int kHandleField = 1019;
+constexpr int kSubtractButton = 1052;
+constexpr int kResetButton = 1054;
+constexpr int kScanPanel = 1;
+
+struct periodic_driver {
+  driver_event event;
+  working_copy copy;
+  periodic_state scan;
+};
+
+void show_graph(const periodic_driver& d) {
+  std::string name = session_files().graphics_file;
+  write_file_atomically(name, periodic_graph(d.copy.record, d.copy.points, d.scan));
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
+}
+
+// Scans the working series, logs the candidate periods and draws the graph.
+void rescan(periodic_driver& d) {
+  if (!periodic_weights_valid(d.scan)) {
+    const std::string text = "Every DY of " + trim(d.copy.record.HANDLE) +
+                             " must be above 0 to weight its points.\nThe period scan is skipped.";
+    WRITE_LOG_LINE("ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped");
+    message_box(kButtonsOk, kIconExclamation, text, "ERROR In PERIODIC_ANALYSIS");
+  }
+  scan_periodic_series(d.scan);
+  for (const std::string& line : periodic_candidate_lines(d.scan, d.copy.record.HANDLE)) WRITE_LOG_LINE(line);
+  show_graph(d);
+}
+
+void rebuild(periodic_driver& d) {
+  put_field_text(kHandleField, d.copy.record.HANDLE);
+  rebuild_periodic_series(d.scan, d.copy.points);
+  rescan(d);
+}
+
+void load(periodic_driver& d) {
+  d.copy.load();
+  WRITE_LOG_LINE("Periodic Analysis of " + trim(d.copy.record.HANDLE));
+  rebuild(d);
+}
+
+void pick_cycle(periodic_driver& d) {
+  float time = 0.0f;
+  float unused = 0.0f;
+  int window = 0;
+  TRACK_CROSSHAIR(d.event.message.x, d.event.message.y, time, unused, window);
+  if (window == kScanPanel && pick_periodic_cycle(d.scan, time, d.copy.points)) show_graph(d);
+}
+
+}  // namespace
+
+void PERIODIC_ANALYSIS(int row) {
+  periodic_driver d;
+  NEW_SCRATCH_FILE("", ".lst");  // the analysis's listing name, never written
+  hide_dialog();
+  load_dialog(kPeriodicDialog);
+  load(d);
+  for (;;) {
+    select_dialog(kPeriodicDialog);
+    show_dialog(DialogShowKind::kModeless);
+    switch (next_driver_event(row, d.event, d.copy)) {
+      case driver_pass::kLeave:
+        select_dialog(kPeriodicDialog);
+        hide_dialog();
+        return;
+      case driver_pass::kBooksHandled:
+        break;
+      case driver_pass::kSpreadsheetDone:
+        select_dialog(kPeriodicDialog);
+        rebuild(d);
+        break;
+      case driver_pass::kDataSetChanged:
+        load(d);
+        break;
+      case driver_pass::kMouseDown:
+        pick_cycle(d);
+        break;
+      case driver_pass::kOwnEvent:
+        if (d.event.is_control(kSubtractButton) && d.scan.shown_m > 0) {
+          WRITE_LOG_LINE(subtract_periodic_cycle(d.scan));
+          rescan(d);
+        } else if (d.event.is_control(kResetButton)) {
+          load(d);
+        }
+        break;
+    }
+  }
+}
+
+void install_rhythm_drivers() {
+  install_analysis_driver(kCosineRow, COSINE_ANALYSIS);
+  install_analysis_driver(kPeriodicRow, PERIODIC_ANALYSIS);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,251 @@
+// The cosine and periodic drivers in the program's own loop over a command
+// file and posted events: what they log, record and store, their clicks in
+// the scan panel, and their guards on uncertainties of 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/data_store.h"
+#include "graphics/graph_options.h"
+#include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "rhythm/cosine_fit.h"
+#include "rhythm/cosine_report.h"
+#include "rhythm/periodic_report.h"
+#include "rhythm/periodic_scan.h"
+#include "rhythm/rhythm_drivers.h"
+#include "session/folders.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/termination.h"
+#include "shell/algorithm_table.h"
+#include "shell/command_files.h"
+#include "shell/main_program.h"
+#include "shell/scratch_session.h"
+#include "support/graph_pointer.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_text;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+
+struct session_ended {};
+
+Event button(int dialog, int id) {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = dialog;
+  event.value1 = event.value2 = id;
+  return event;
+}
+
+// The menu item that selects the ApEn analysis, which ends a rhythm driver.
+Event leave_driver() {
+  Event event;
+  event.kind = kEventMenuSelect;
+  event.value1 = algorithm_item_id(1);
+  return event;
+}
+
+Event press_at(float t) { return testing_support::pointer_at_time(kEventMouseDown, t); }
+
+void show_graph(std::string graph) {
+  std::string name = session_files().graphics_file;
+  ASSERT_TRUE(write_file_atomically(name, graph));
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
+  ASSERT_EQ(failed, 0);
+  REDRAW_GRAPH();
+}
+
+class RhythmDriver : public ::testing::Test {
+ protected:
+  scratch_session session;
+  std::string start_folder = current_folder();
+
+  void SetUp() override {
+    reset_main_program();
+    reset_questions();
+    reset_graph_options();
+    INIT_DATA_SET_STORE();
+    INIT_GRAPHICS_VIEWER();
+    load_main_menu(30001);
+    change_folder(WORKING_FOLDER());
+    write_text(session.root / "data" / "razevir_hourly.dat",
+               read_text(std::string(TERVALIX_TEST_DIR) + "/fixtures/razevir_hourly.dat"));
+    seed_random(7);
+    set_process_exit_hook([] { throw session_ended{}; });
+    install_rhythm_drivers();
+  }
+  void TearDown() override {
+    set_process_exit_hook(nullptr);
+    reset_termination();
+    reset_command_files();
+    clear_events();
+    RESET_GRAPHICS_VIEWER();
+    reset_main_program();
+    reset_dialogs();
+    change_folder(start_folder);
+  }
+
+  // Selects the algorithm and reads the data file through the main loop.
+  void start(const std::string& algorithm, const std::string& data_file) {
+    write_text(session.file("start.bat"), "Algorithm " + algorithm + "\nREAD_NATIVE " + data_file + "\n");
+    ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("start.bat").string()));
+    MAIN_LOOP_PASS();
+    MAIN_LOOP_PASS();
+    ASSERT_EQ(DATA_SET_COUNT(), 1);
+  }
+
+  // Runs the driver over the command lines, then the posted events, until
+  // another algorithm is chosen.
+  void run(void (*driver)(int), int row, const std::string& lines) {
+    write_text(session.file("run.bat"), lines);
+    ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+    post_event(leave_driver());
+    driver(row);
+  }
+
+  // A DY of 0, as the data spreadsheet can leave one (the reader refuses it).
+  void zero_uncertainty(int point) {
+    std::vector<data_point> points;
+    GET_DATA_SET_POINTS(1, points);
+    points[static_cast<std::size_t>(point - 1)].DY = 0.0f;
+    ASSERT_TRUE(PUT_DATA_SET_POINTS(1, points));
+  }
+
+  data_set_record stored_record() const {
+    data_set_record record;
+    GET_DATA_SET_RECORD(record, 1);
+    return record;
+  }
+};
+
+constexpr const char* kDefaultRows =
+    "<default> <default>\n<default> <default>\n<default> <default>\n<default> <default>\n";
+
+TEST_F(RhythmDriver, CosineCalculateFitsStoresSubtractsAndRecordsIt) {
+  start("Cosine", "razevir_hourly.dat");
+  run(COSINE_ANALYSIS, kCosineRow,
+      std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows + "COSINE_SUBTRACT\nSTORE_RESULTS\n");
+  const data_set_record record = stored_record();
+  EXPECT_NEAR(record.REAL(24), 24.0f, 0.1f);
+  EXPECT_NEAR(record.REAL(25), 5.0f, 0.05f);
+  EXPECT_NEAR(record.REAL(26), 3.0f, 0.05f);
+  EXPECT_NEAR(record.REAL(27), 10.0f, 0.05f);
+  EXPECT_EQ(record.REAL(28), 0.0f);
+  EXPECT_LT(record.REAL(29), 1.0f);
+  // Stored after the subtraction: the residuals under the new handle.
+  EXPECT_EQ(record.HANDLE, " modified razevir hourly");
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  for (const data_point& p : points) EXPECT_LT(std::fabs(p.Y), 0.5f);
+
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "Cosine Analysis of razevir hourly"));
+  EXPECT_TRUE(contains(log, "COSINE_SUBTRACT"));
+  EXPECT_TRUE(contains(log, "Cosine Analysis of modified razevir hourly"));
+  EXPECT_TRUE(contains(log, "Current Results Stored"));
+  const auto period_line = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind(" Period     = ", 0) == 0; });
+  ASSERT_NE(period_line, log.end());
+  EXPECT_NE(period_line->find(" ("), std::string::npos) << *period_line;  // fitted: with its limits
+  const auto history = session.command_lines();
+  const auto calculate = std::find(history.begin(), history.end(), "COSINE_CALCULATE");
+  ASSERT_LT(calculate + 6, history.end());
+  EXPECT_EQ(*(calculate + 1), "24.0000     T");
+  EXPECT_EQ(*(calculate + 5), "0.00000     F");
+  EXPECT_EQ(*(calculate + 6), "COSINE_SUBTRACT");
+  EXPECT_EQ(*(calculate + 7), "STORE_RESULTS");
+}
+
+TEST_F(RhythmDriver, CosineSubtractAndStoreWithoutAFitAreDropped) {
+  start("Cosine", "razevir_hourly.dat");
+  run(COSINE_ANALYSIS, kCosineRow, "COSINE_SUBTRACT\nSTORE_RESULTS\n");
+  EXPECT_FALSE(contains(session.log_lines(), "COSINE_SUBTRACT"));
+  EXPECT_FALSE(contains(session.command_lines(), "STORE_RESULTS"));
+  EXPECT_EQ(stored_record().HANDLE, "razevir hourly");
+}
+
+TEST_F(RhythmDriver, CosineRefusesAZeroUncertaintyAndStoresNothing) {
+  start("Cosine", "razevir_hourly.dat");
+  zero_uncertainty(3);
+  queue_box_answer(kAnswerYes);
+  run(COSINE_ANALYSIS, kCosineRow, std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows);
+  ASSERT_FALSE(asked_questions().empty());
+  EXPECT_EQ(asked_questions()[0], "ERROR In COSINE_ANALYSIS");
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = 4"));
+  EXPECT_TRUE(contains(log, " LSFIT2 return error code = 4"));
+  EXPECT_TRUE(is_missing(stored_record().REAL(24)));
+}
+
+TEST_F(RhythmDriver, CosineClickInTheScanPanelFitsAtThatPeriod) {
+  start("Cosine", "razevir_hourly.dat");
+  data_set_record record = stored_record();
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  cosine_fit_state state;
+  cosine_initial_analysis(state, points);
+  show_graph(cosine_graph(record, points, state));  // the graph the driver shows first
+  post_event(press_at(20.0f));
+  run(COSINE_ANALYSIS, kCosineRow, "");
+  const auto history = session.command_lines();
+  const auto calculate = std::find(history.begin(), history.end(), "COSINE_CALCULATE");
+  ASSERT_LT(calculate + 1, history.end());
+  double period = 0.0;
+  std::string line = *(calculate + 1);
+  ASSERT_EQ(line.substr(line.size() - 1), "F");
+  period = std::stod(line);
+  EXPECT_NEAR(period, 20.0, 0.2);
+}
+
+// Six values repeated every 0.5 h: an exact cycle of 3 h.
+std::string six_sample_cycle_file() {
+  const char* cycle[6] = {"1.0", "3.0", "6.0", "4.0", "2.0", "1.5"};
+  std::string text = "!HANDLE = razevir cycle\n";
+  for (int i = 0; i < 30; ++i) {
+    text += std::string(cycle[i % 6]) + " 0.2 " + std::to_string(0.5 * i) + " 1 -1.E35 -1.E35 -1.E35\n";
+  }
+  return text;
+}
+
+TEST_F(RhythmDriver, PeriodicPickSubtractAndReset) {
+  write_text(session.root / "data" / "cycle.dat", six_sample_cycle_file());
+  start("Periodic", "cycle.dat");
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  periodic_state state;
+  rebuild_periodic_series(state, points);
+  scan_periodic_series(state);
+  show_graph(periodic_graph(stored_record(), points, state));
+  for (const Event& event : {press_at(3.0f), button(121, 1052), button(121, 1052), button(121, 1054)}) post_event(event);
+  run(PERIODIC_ANALYSIS, kPeriodicRow, "");
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Periodic Analysis of razevir cycle"), 2);  // entry and Reset
+  EXPECT_TRUE(contains(log, "razevir cycle:  Period =    3.0  --- 100.0% of variance"));
+  // The second Subtract has no pick and does nothing.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "  Period of    3.00000000      subtracted"), 1);
+  std::vector<data_point> after;
+  GET_DATA_SET_POINTS(1, after);
+  EXPECT_EQ(after[2].Y, 6.0f);  // the data set is never changed
+}
+
+TEST_F(RhythmDriver, PeriodicRefusesAZeroUncertainty) {
+  write_text(session.root / "data" / "cycle.dat", six_sample_cycle_file());
+  start("Periodic", "cycle.dat");
+  zero_uncertainty(8);
+  queue_box_answer(kAnswerYes);
+  run(PERIODIC_ANALYSIS, kPeriodicRow, "");
+  ASSERT_FALSE(asked_questions().empty());
+  EXPECT_EQ(asked_questions()[0], "ERROR In PERIODIC_ANALYSIS");
+  EXPECT_TRUE(contains(session.log_lines(), "ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped"));
+}
+
+}  // namespace
+}  // namespace tervalix
