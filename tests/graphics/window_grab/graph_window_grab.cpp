@@ -1,7 +1,8 @@
 // Shows a graphics file in the main window on a real display and grabs the
 // window three times: before the graph, with the graph, and after its first
-// graph option was toggled off. Usage: graph_window_grab <root> <file.grf>;
-// the pictures are written to <root>blank.png, graph.png and toggled.png.
+// graph option was toggled off. Usage: graph_window_grab <root> <file.grf>
+// [show-only]; the pictures are written to <root>blank.png, graph.png and
+// toggled.png (show-only stops after graph.png).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -37,7 +38,8 @@ int fail(const char* step) {
 
 int main(int argc, char** argv) {
   using namespace tervalix;
-  if (argc != 3) return fail("usage: graph_window_grab <root> <file.grf>");
+  const bool show_only = argc == 4 && std::string(argv[3]) == "show-only";
+  if (argc != 3 && !show_only) return fail("usage: graph_window_grab <root> <file.grf> [show-only]");
   prepare_floating_point();
   start_kit(argc, argv);
   if (!kit_is_interactive()) return fail("no display");
@@ -57,8 +59,12 @@ int main(int argc, char** argv) {
   REDRAW_GRAPH();
   REBUILD_GRAPH_OPTION_MENU(0, kGraphicsMenuAnchor);
   settle();
-  if (!menu_checked(kFirstOptionItem)) return fail("option item missing or unchecked");
   if (!save_main_window_picture(root + "graph.png")) return fail("graph picture");
+  if (show_only) {
+    reset_main_window();
+    return 0;
+  }
+  if (!menu_checked(kFirstOptionItem)) return fail("option item missing or unchecked");
 
   int changed = 0;
   APPLY_GRAPH_OPTIONS(kFirstOptionItem, changed);
