@@ -8,7 +8,9 @@
 
 #include "rhythm/cosine_fit.h"
 #include "rhythm/cosine_report.h"
+#include "graphics/graph_options.h"
 #include "rhythm_reference.h"
+#include "support/golden_file.h"
 
 namespace tervalix {
 namespace {
@@ -142,6 +144,31 @@ TEST(CosineReport, ArgumentLinesAreValueAndFlag) {
   EXPECT_EQ(cosine_argument_line(24.0, 0), "24.0000     F");
   EXPECT_EQ(cosine_argument_line(0.001, 1), "1.000000E-03 T");
   EXPECT_EQ(cosine_argument_line(-2500000.0, 1), "-2.500000E+06 T");
+}
+
+}  // namespace
+}  // namespace tervalix
+
+namespace tervalix {
+namespace {
+
+// Twelve hourly points of the series, point 5 inserted by the conditioner.
+TEST(CosineGraph, MatchesTheGoldenFilesBeforeAndAfterAFit) {
+  reset_graph_options();
+  auto points = hourly_series();
+  points.resize(12);
+  points[4].REPS = 0;
+  data_set_record record;
+  record.HANDLE = "razevir hourly";
+  record.FILENAME = "/data/razevir_hourly.dat";
+  record.FILETYPE = "CONCENTRATION";
+  cosine_fit_state s;
+  cosine_initial_analysis(s, points);
+  const std::string folder = std::string(TERVALIX_TEST_DIR) + "/golden/";
+  testing_support::expect_golden_file(folder + "cosine_scan.grf", cosine_graph(record, points, s));
+  s.grid_values = {12, 4, 3, 10, 0};
+  ASSERT_EQ(cosine_user_fit(s), 0);
+  testing_support::expect_golden_file(folder + "cosine_fit.grf", cosine_graph(record, points, s));
 }
 
 }  // namespace
