@@ -173,6 +173,10 @@ void subtract(cosine_driver& d) {
   reanalyse(d);
 }
 
+// Subtract needs a fit that is still on show: after a subtraction (or a
+// re-analysis) the grid holds starting estimates, not a fitted cosine.
+bool subtract_allowed(const cosine_fit_state& s) { return s.results_available && s.fit_curve_shown; }
+
 // The driver's own buttons and commands, in the order they are tested.
 void act(cosine_driver& d) {
   const driver_event& e = d.event;
@@ -189,17 +193,18 @@ void act(cosine_driver& d) {
   } else if (e.is_control(kViewButton)) {
     if (results) view_listing("", d.listing);
   } else if (e.is(kSubtractButton, kSubtractKeyword)) {
-    if (results) subtract(d);
+    if (subtract_allowed(d.fit)) subtract(d);
   } else if (e.is(kStoreButton, kStoreKeyword)) {
     // Recorded, so that a replayed session stores the same copy.
     if (results) store_results(d.copy);
   }
 }
 
-void enable_result_buttons(bool results) {
-  for (int id : {kViewButton, kSubtractButton, kPrintButton, kStoreButton}) {
-    set_field_state(id, results ? FieldState::kEnabled : FieldState::kDisabled);
+void enable_result_buttons(const cosine_fit_state& s) {
+  for (int id : {kViewButton, kPrintButton, kStoreButton}) {
+    set_field_state(id, s.results_available ? FieldState::kEnabled : FieldState::kDisabled);
   }
+  set_field_state(kSubtractButton, subtract_allowed(s) ? FieldState::kEnabled : FieldState::kDisabled);
 }
 
 }  // namespace
@@ -214,7 +219,7 @@ void COSINE_ANALYSIS(int row) {
   load(d);
   for (;;) {
     select_dialog(kCosineDialog);
-    enable_result_buttons(d.fit.results_available);
+    enable_result_buttons(d.fit);
     show_dialog(DialogShowKind::kModeless, 0, 0);
     switch (next_driver_event(row, d.event, d.copy)) {
       case driver_pass::kLeave:

@@ -50,8 +50,6 @@ struct cosine_fit_state {
   int error_code = 0;
   bool fit_curve_shown = false;
   bool results_available = false;
-
-  double& value(cosine_vector& v, int k) const { return v[static_cast<std::size_t>(k - 1)]; }
 };
 
 // Copies the series, fits the mean alone (the reference), sets the starting

@@ -172,6 +172,15 @@ TEST_F(RhythmDriver, CosineSubtractAndStoreWithoutAFitAreDropped) {
   EXPECT_EQ(stored_record().HANDLE, "razevir hourly");
 }
 
+TEST_F(RhythmDriver, CosineSubtractsOnlyAFittedCosine) {
+  start("Cosine", "razevir_hourly.dat");
+  run(COSINE_ANALYSIS, kCosineRow,
+      std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows + "COSINE_SUBTRACT\nCOSINE_SUBTRACT\nSTORE_RESULTS\n");
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "COSINE_SUBTRACT"), 1);
+  EXPECT_EQ(stored_record().HANDLE, " modified razevir hourly");  // one subtraction, still stored
+}
+
 TEST_F(RhythmDriver, CosineRefusesAZeroUncertaintyAndStoresNothing) {
   start("Cosine", "razevir_hourly.dat");
   zero_uncertainty(3);
