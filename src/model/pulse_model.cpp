@@ -62,6 +62,10 @@ bool read_pulse_model_layout(const data_set_record& record, pulse_model_layout& 
   layout.kHL = record.INTEGER(2);
   layout.nPk = record.INTEGER(3);
   layout.kPk = record.INTEGER(4);
+  return pulse_model_layout_usable(layout);
+}
+
+bool pulse_model_layout_usable(const pulse_model_layout& layout) {
   if (layout.nHL > kMaxEliminationComponents) return false;
   if (layout.nHL >= 1) {
     const long long first = layout.nHL >= 2 ? layout.kHL + 1LL : layout.kHL;
@@ -153,27 +157,32 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
   return w * scaled_gauss_difference(E, z_lo, z_hi);
 }
 
-void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& record, int& error_flag) {
-  error_flag = 0;
-  pulse_model_layout layout;
-  const int n = read_points_and_layout(record, points.size(), layout);
-  if (n < 0) {
-    error_flag = 1;
-    return;
-  }
+namespace {
+
+// The model's concentration at n times into FX1 of points 0..n-1; time_of(j)
+// gives the j-th time. The half-lives are read once, in double precision or
+// rounded to single precision.
+template <typename TimeOf>
+void evaluate_model(int n, TimeOf time_of, std::span<data_point> points, const pulse_model_layout& layout,
+                    const data_set_record& record, bool single_precision_half_lives, int& error_flag) {
   const auto f = elimination_fractions(layout, record);
+  std::array<double, kMaxEliminationComponents> half_lives{};
+  for (int i = 1; i <= layout.nHL; ++i) {
+    const double HL = record.ANSWER(layout.half_life_index(i));
+    if (!(HL > 0.0)) {
+      error_flag = 1;
+      return;
+    }
+    half_lives[i - 1] = single_precision_half_lives ? static_cast<float>(HL) : HL;
+  }
   const double P1 = record.ANSWER(1);
   const double P2 = record.ANSWER(2);
   const double SD = record.ANSWER(3);
   for (int j = 0; j < n; ++j) {
-    const double t = points[j].X;
+    const double t = time_of(j);
     double C = 0.0;
     for (int i = 1; i <= layout.nHL; ++i) {
-      const double HL = record.ANSWER(layout.half_life_index(i));
-      if (!(HL > 0.0)) {
-        error_flag = 1;
-        return;
-      }
+      const double HL = half_lives[i - 1];
       const float fraction = f[i - 1];
       C += fraction * P1 * HL * kInvLn2;
       const float e = static_cast<float>(-(kLn2 / HL) * t);
@@ -198,6 +207,32 @@ void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& reco
     }
     points[j].FX1 = static_cast<float>(C);
   }
+}
+
+}  // namespace
+
+void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& record, int& error_flag) {
+  error_flag = 0;
+  pulse_model_layout layout;
+  const int n = read_points_and_layout(record, points.size(), layout);
+  if (n < 0) {
+    error_flag = 1;
+    return;
+  }
+  evaluate_model(
+      n, [&](int j) { return static_cast<double>(points[j].X); }, points, layout, record, false, error_flag);
+}
+
+void pulse_model_at_times(std::span<const float> times, const pulse_model_layout& layout,
+                          const data_set_record& record, std::span<data_point> points, int& error_flag) {
+  error_flag = 0;
+  if (!pulse_model_layout_usable(layout)) {
+    error_flag = 1;
+    return;
+  }
+  const int n = static_cast<int>(std::min(times.size(), points.size()));
+  evaluate_model(
+      n, [&](int j) { return static_cast<double>(times[j]); }, points, layout, record, true, error_flag);
 }
 
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {

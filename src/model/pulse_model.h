@@ -31,6 +31,8 @@ struct pulse_model_layout {
 // Reads the layout from the record. False when it cannot be used: more than
 // three components, or a half-life, fraction or pulse index outside 1..200.
 bool read_pulse_model_layout(const data_set_record& record, pulse_model_layout& layout);
+// The same test for a layout held elsewhere.
+bool pulse_model_layout_usable(const pulse_model_layout& layout);
 
 // The fractions of the elimination components in single precision: the
 // stored FRACTION(2..nHL), and component 1 takes what the others leave.
@@ -71,6 +73,13 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
 // SD that is not positive); the failing point and every later one keep their
 // FX1.
 void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& record, int& error_flag);
+
+// The same concentration at the given times, for a fit that keeps its own
+// copies: the counts come from layout (refused as read_pulse_model_layout
+// refuses them), the half-lives are rounded to single precision once per call, and the values
+// go into FX1 of the first points.
+void pulse_model_at_times(std::span<const float> times, const pulse_model_layout& layout,
+                          const data_set_record& record, std::span<data_point> points, int& error_flag);
 
 // Model secretion rate at every point's X into FX2. Returns 0, or 1 when the
 // record's counts or indexes are unusable (then nothing is written).

@@ -1,0 +1,94 @@
+// The deconvolution driver's model services: default model, pulse order,
+// goodness of fit and track-bar scaling.
+#include "deconv/deconv_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tervalix {
+
+void set_default_pulse_model(data_set_record& record, std::span<const data_point> points) {
+  record.ANSWER(1) = 0.0;
+  record.ANSWER(2) = 0.0;
+  record.ANSWER(3) = points.size() >= 2 ? (points[1].X - points[0].X) / 2.0f : 0.0f;
+  record.ANSWER(4) = 50.0;
+  record.INTEGER(1) = 1;
+  record.INTEGER(2) = 4;
+  record.INTEGER(3) = 0;
+  record.INTEGER(4) = 5;
+}
+
+int pulse_model_parameter_count(const data_set_record& record) { return record.INTEGER(4) + 2 * record.INTEGER(3) - 1; }
+
+void SORT_PEAKS_BY_POSITION(data_set_record& record) {
+  const int nPk = record.INTEGER(3);
+  const int kPk = record.INTEGER(4);
+  if (kPk < 1 || kPk + 2 * nPk - 1 > kAnswerRows) return;
+  auto position = [&](int p) { return kPk + 2 * (p - 1); };
+  for (int i = 1; i <= nPk - 1; ++i) {
+    for (int j = i + 1; j <= nPk; ++j) {
+      if (record.ANSWER(position(i)) < record.ANSWER(position(j))) continue;
+      for (int offset = 0; offset <= 1; ++offset) {
+        std::swap(record.ANSWER(position(i) + offset), record.ANSWER(position(j) + offset));
+        std::swap(record.FIT_FLAG(position(i) + offset), record.FIT_FLAG(position(j) + offset));
+      }
+    }
+  }
+}
+
+fit_statistics weighted_fit_statistics(std::span<const data_point> points) {
+  fit_statistics s;
+  double weighted_sum = 0.0, weights = 0.0, SS = 0.0;
+  for (const data_point& p : points) {
+    if (p.REPS <= 0) continue;
+    weighted_sum += p.Y / (p.DY * p.DY);
+    weights += 1.0f / (p.DY * p.DY);
+    const float r = (p.Y - p.FX1) / p.DY;
+    SS += r * r;
+    ++s.n;
+  }
+  if (s.n == 0 || !(weights > 0.0)) return s;
+  const double mean = weighted_sum / weights;
+  double ST = 0.0;
+  for (const data_point& p : points) {
+    if (p.REPS <= 0) continue;
+    const double d = (p.Y - mean) / p.DY;
+    ST += d * d;
+  }
+  s.rms = std::sqrt(std::fabs(SS / s.n));
+  s.usable = ST > 0.0 && std::isfinite(s.rms) && std::isfinite(SS / ST);
+  s.residual_variance = s.usable ? 100.0 * SS / ST : 0.0;
+  return s;
+}
+
+void start_track_bars(track_bars& bars, std::span<const data_point> points) {
+  float largest_y = 0.001f;
+  for (const data_point& p : points) largest_y = std::max(largest_y, p.Y);
+  const float dt = points.size() >= 2 ? points[1].X - points[0].X : 1.0f;
+  bars.scale = {0.1f, largest_y, 2.5f * dt, 100.0f, 1.0f, 100.0f};
+  bars.first_refresh = true;
+}
+
+std::array<int, 6> track_bar_positions(track_bars& bars, const data_set_record& record) {
+  std::array<int, 6> positions{100, 100, 100, 100, 100, 100};
+  const int last = record.INTEGER(1) == 1 ? 4 : 6;
+  for (int k = 1; k <= last; ++k) {
+    float& scale = bars.scale[static_cast<std::size_t>(k - 1)];
+    const double P = record.ANSWER(k);
+    if (bars.first_refresh && k != 5) {
+      while (P > 0.8 * scale && std::isfinite(P)) scale = 2.0f * scale;
+    }
+    if (P > 0.99 * scale) scale = static_cast<float>(2.0 * P);
+    if (P > 0.0 && P < 0.05 * scale) scale = static_cast<float>(2.0 * P);
+    positions[static_cast<std::size_t>(k - 1)] = 100 - static_cast<int>(std::trunc(100.0 * P / scale + 0.5));
+  }
+  bars.first_refresh = false;
+  return positions;
+}
+
+double track_bar_value(const track_bars& bars, int bar, int position) {
+  return (100 - position) * static_cast<double>(bars.scale[static_cast<std::size_t>(bar - 1)]) * 0.01;
+}
+
+}  // namespace tervalix

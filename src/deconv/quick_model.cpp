@@ -1,0 +1,38 @@
+// The deconvolution fit's quick arrays, quick model and residual.
+#include "deconv/quick_model.h"
+
+#include <cmath>
+
+namespace tervalix {
+
+quick_arrays make_quick_arrays(std::span<const data_point> points) {
+  quick_arrays quick;
+  for (const data_point& p : points) {
+    quick.x.push_back(p.X);
+    quick.y.push_back(p.Y);
+    quick.dy.push_back(p.DY);
+    quick.reps.push_back(p.REPS);
+  }
+  return quick;
+}
+
+void PULSE_MODEL_QUICK(const quick_arrays& quick, const pulse_model_layout& layout, const data_set_record& record,
+                       std::span<data_point> points, int& error) {
+  pulse_model_at_times(quick.x, layout, record, points, error);
+}
+
+double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point> points, int& n) {
+  double SS = 0.0;
+  n = 0;
+  const int count = std::min(quick.npts(), static_cast<int>(points.size()));
+  for (int i = 0; i < count; ++i) {
+    if (quick.reps[static_cast<std::size_t>(i)] <= 0) continue;
+    const float r = (quick.y[static_cast<std::size_t>(i)] - points[static_cast<std::size_t>(i)].FX1) /
+                    quick.dy[static_cast<std::size_t>(i)];
+    SS += static_cast<double>(r) * r;
+    ++n;
+  }
+  return n > 0 ? std::sqrt(std::fabs(SS / n)) : 0.0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,36 @@
+// The quick arrays of the deconvolution fit: the points' time, concentration,
+// uncertainty and replicate count in packed single-precision arrays, taken
+// when the driver refreshes, and the model and residual the fit objective
+// evaluates from them thousands of times per fit.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "data/data_set.h"
+#include "model/pulse_model.h"
+
+namespace tervalix {
+
+struct quick_arrays {
+  std::vector<float> x, y, dy;
+  std::vector<int> reps;
+  int npts() const { return static_cast<int>(x.size()); }
+};
+
+// Takes the points' X, Y, DY and REPS.
+quick_arrays make_quick_arrays(std::span<const data_point> points);
+
+// PULSE_MODEL_QUICK: the concentration of PULSE_MODEL_CURVE at the quick
+// times, with the counts the fit copied and the half-lives in single
+// precision, into FX1 of the first npts points. error 1 on a failed
+// evaluation (the failing point and every later one keep their FX1).
+void PULSE_MODEL_QUICK(const quick_arrays& quick, const pulse_model_layout& layout, const data_set_record& record,
+                       std::span<data_point> points, int& error);
+
+// The RMS weighted residual sqrt(|SS / n|) over the points with REPS > 0,
+// each residual (y - FX1) / dy in single precision and summed in double.
+// n is returned too; with n = 0 the value is 0.
+double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point> points, int& n);
+
+}  // namespace tervalix

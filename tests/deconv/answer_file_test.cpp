@@ -1,0 +1,140 @@
+// The deconvolution answer file: its line layout, the reader's counting
+// rules, the files it refuses, and a write-read-write round trip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "deconv/answer_file.h"
+#include "model/pulse_model.h"
+
+namespace tervalix {
+namespace {
+
+TEST(AnswerFile, LinesFollowTheFixedAndExponentForms) {
+  struct row {
+    double value;
+    char flag;
+    const char* label;
+    const char* line;
+  };
+  const row rows[] = {
+      {12.345, 'Y', "BASAL SEC.", "      12.345     Y  BASAL SEC."},
+      {50, 'Y', "HALF-LIFE(1)   ", "      50.000     Y  HALF-LIFE(1)"},
+      {-1.5, 'N', "POSITION-1", "     -1.5000     N  POSITION-1"},
+      {0, 'N', "CONC (t=0)", "      0.0000     N  CONC (t=0)"},
+      {0.05, 'N', "SEC.SD.", "     5.00000E-02 N  SEC.SD."},
+      {123456.7, 'N', "POSITION-2", "     1.23457E+05 N  POSITION-2"},
+      {-1.0E35, 'N', "LogHEIGHT-2", "    -1.00000E+35 N  LogHEIGHT-2"},
+      {0.123456789, 'Y', "FRACTION(2)", "     0.12346     Y  FRACTION(2)"},
+      {100000, 'N', "POSITION-3", "     1.00000E+05 N  POSITION-3"},
+      {99999.4, 'N', "POSITION-4", "      99999.     N  POSITION-4"},
+      {0.0999994, 'N', "POSITION-5", "     9.99994E-02 N  POSITION-5"},
+      {1.2345, ' ', "variance", "      1.2345        variance"},
+  };
+  for (const row& r : rows) EXPECT_EQ(answer_file_line(r.value, r.flag, r.label), r.line) << r.value;
+}
+
+std::vector<std::string> two_pulse_file() {
+  return {"      0.0000     N  BASAL SEC.",  "      2.0000     Y  CONC (t=0)",  "      4.0000     Y  SEC.SD.",
+          "      45.000     Y  HALF-LIFE(1)", "      95.000     Y  POSITION-1",  "     0.20000     N  LogHEIGHT-1",
+          "      255.00     Y  POSITION-2",   "    -0.10000     Y  LogHEIGHT-2", "      1.2345        variance"};
+}
+
+TEST(AnswerFile, ReadingCountsHalfLivesAndPulsesAndTakesTheFlags) {
+  answer_file_model model;
+  std::string error;
+  ASSERT_TRUE(read_answer_file(two_pulse_file(), model, error)) << error;
+  EXPECT_EQ(model.nHL, 1);
+  EXPECT_EQ(model.kHL, 4);
+  EXPECT_EQ(model.nPk, 2);
+  EXPECT_EQ(model.kPk, 5);
+  EXPECT_EQ(model.answer[3], 45.0);
+  EXPECT_EQ(model.answer[8], 1.2345);  // the variance lands after the model
+  EXPECT_EQ(model.answer[9], static_cast<double>(kMissingValue));
+  EXPECT_EQ(std::vector<int>(model.flag.begin(), model.flag.begin() + 10),
+            (std::vector<int>{0, 1, 1, 1, 1, 0, 1, 1, -1, -1}));
+}
+
+TEST(AnswerFile, LabelsCountInAnyCaseAndOnlyTheFirstEightyCharactersAreRead) {
+  std::vector<std::string> lines = two_pulse_file();
+  lines[3] = "  45.0000000000       N  half-life(1)";  // another width, lower case
+  lines[5] = "     0.20000" + std::string(70, ' ') + " Y  LogHEIGHT-1";  // the letter lies beyond column 80
+  lines[6] = "      255.00     Y  position-2";
+  answer_file_model model;
+  std::string error;
+  ASSERT_TRUE(read_answer_file(lines, model, error)) << error;
+  EXPECT_EQ(model.nHL, 1);
+  EXPECT_EQ(model.nPk, 2);
+  EXPECT_EQ(model.answer[3], 45.0);
+  EXPECT_EQ(model.flag[3], 0);
+  EXPECT_EQ(model.flag[5], -1);
+  EXPECT_EQ(model.flag[6], 1);
+}
+
+TEST(AnswerFile, FilesThatHoldNoUsableModelAreRefused) {
+  const std::vector<std::string> base = two_pulse_file();
+  auto with = [&](std::size_t at, const std::string& line) {
+    std::vector<std::string> lines = base;
+    lines[at] = line;
+    return lines;
+  };
+  std::vector<std::string> too_many(202, "      1.0000     N  POSITION-x");
+  too_many[3] = "      45.000     Y  HALF-LIFE(1)";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"empty", {}},
+      {"no half-life", with(3, "      45.000     Y  SOMETHING")},
+      {"half-life not fourth", with(2, "      4.0000     Y  HALF-LIFE(0)")},
+      {"a line of text", with(1, "concentration at time 0")},
+      {"four half-lives",
+       {"0 N  B", "0 N  C", "1 N  S", "45 N  HALF-LIFE(1)", "0.5 N  F", "45 N  HALF-LIFE(2)", "0.1 N F",
+        "45 N  HALF-LIFE(3)", "0.1 N F", "45 N  HALF-LIFE(4)"}},
+      {"ends in a pulse", std::vector<std::string>(base.begin(), base.begin() + 7)},
+      {"more than 200 values", too_many},
+  };
+  for (const auto& r : rows) {
+    answer_file_model model;
+    std::string error;
+    EXPECT_FALSE(read_answer_file(r.lines, model, error)) << r.name;
+    EXPECT_FALSE(error.empty()) << r.name;
+  }
+}
+
+TEST(AnswerFile, AFileWithoutPulsesAndAFullModelAreRead) {
+  answer_file_model model;
+  std::string error;
+  ASSERT_TRUE(read_answer_file({"0 N  B", "0 N  C", "1 N  S", "45 N  HALF-LIFE(1)", "2.0  variance"}, model, error))
+      << error;
+  EXPECT_EQ(model.kPk, 5);
+  EXPECT_EQ(model.nPk, 0);
+
+  std::vector<std::string> full = {"0 N  B", "0 N  C", "1 N  S", "45 N  HALF-LIFE(1)"};
+  for (int p = 1; p <= 98; ++p) {
+    full.push_back(std::to_string(10 * p) + " Y  POSITION-" + std::to_string(p));
+    full.push_back("0.5 Y  LogHEIGHT-" + std::to_string(p));
+  }
+  full.push_back("1.5  variance");
+  ASSERT_EQ(full.size(), 201u);
+  ASSERT_TRUE(read_answer_file(full, model, error)) << error;
+  EXPECT_EQ(model.nPk, 98);
+  EXPECT_EQ(model.answer[199], 0.5);
+}
+
+TEST(AnswerFile, WritingWhatWasReadGivesTheSameFile) {
+  answer_file_model model;
+  std::string error;
+  ASSERT_TRUE(read_answer_file(two_pulse_file(), model, error)) << error;
+  data_set_record record;
+  apply_answer_file_model(model, record);
+  pulse_model_layout layout;
+  ASSERT_TRUE(read_pulse_model_layout(record, layout));
+  std::string letters;
+  for (int k = 1; k <= layout.last_parameter(); ++k) letters += record.FIT_FLAG(k) == 1 ? 'Y' : 'N';
+  EXPECT_EQ(answer_file_lines(record, pulse_model_labels(layout), letters, model.answer[8]), two_pulse_file());
+}
+
+}  // namespace
+}  // namespace tervalix
