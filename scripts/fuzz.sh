@@ -87,7 +87,8 @@ explore() {
       -dict="$top/fuzz/dict/$target.dict" -artifact_prefix="$findings" \
       "$corpus" "$build/seeds/$target" >"$log.run" 2>&1 || true
     cat "$log.run" >>"$log"
-    used=$(awk '{printf "%.0f", $1 + $2}' "$build/time_$target" 2>/dev/null || echo 0)
+    # The last line of time's output (a first line may report an exit status).
+    used=$(tail -n 1 "$build/time_$target" | awk '{printf "%.0f", $1 + $2}')
     cpu=$((cpu + used))
     runs=$((runs + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log.run" | tail -n 1 | grep . || echo 0)))
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2 || echo 0)
