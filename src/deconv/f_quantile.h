@@ -1,0 +1,23 @@
+// The F tests of the pulse triage and the significance test: the F quantile
+// by a closed form for large degrees of freedom and Paulson's cube-root
+// approximation for small ones, and the probability level of an observed F
+// by bisection on the quantile. No tables, no incomplete beta function.
+#pragma once
+
+namespace tervalix {
+
+// The F with P(F(nu1, nu2) <= F) about P; -1 when P <= 0.5 (or not a
+// number), nu1 < 1 or nu2 < 1; 5000 when nu2 = 1 and P > 0.99. Where
+// Paulson's deviate never reaches the normal quantile the search stops at
+// kLargestFQuantile.
+float F_QUANTILE(int nu1, int nu2, float P);
+
+// Paulson's approximate standard normal deviate of F for (nu1, nu2).
+double F_QUANTILE_TERM(double F, double nu1, double nu2);
+
+// The cumulative probability level of F, between 0.495 and 0.9951.
+float F_PROBABILITY(int nu1, int nu2, float F);
+
+inline constexpr double kLargestFQuantile = 1.0E6;
+
+}  // namespace tervalix
