@@ -5,6 +5,8 @@
 
 #include <ostream>
 
+#include "session/numeric_utils.h"  // PAULSON_Z
+
 namespace tervalix {
 
 // The value F below which a variable with n and m degrees of freedom stays
@@ -13,9 +15,6 @@ namespace tervalix {
 // bounded for small m). A failing call returns the last successful result
 // (0 before the first) and, with a listing, writes why.
 double FSTKZW(int n, int m, double P, int& ierr, std::ostream* listing);
-
-// Paulson's normal deviate of F with n and m degrees of freedom.
-double PAULSON_Z(double F, double n, double m);
 
 void reset_f_quantile();
 

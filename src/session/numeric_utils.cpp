@@ -170,4 +170,54 @@ void SERIES_AUTOCORRELATION(const float* x, int n, int& maxlag, float* r, float*
   }
 }
 
+double normal_upper_deviate(double q) {
+  const double t = std::sqrt(std::log(1.0 / (q * q)));
+  return t - (2.515517 + t * (0.802853 + t * 0.010328)) / (1.0 + t * (1.432788 + t * (0.189269 + t * 0.001308)));
+}
+
+double PAULSON_Z(double F, double n, double m) {
+  const double a = 2.0 / (9.0 * n);
+  const double b = 2.0 / (9.0 * m);
+  const double cube_root = std::exp(std::log(F) / 3.0);
+  return ((1.0 - b) * cube_root - (1.0 - a)) / std::sqrt(b * cube_root * cube_root + a);
+}
+
+bool approximate_f_quantile(double x, int n, int m, double& F) {
+  if (n >= 5 && m >= 5) {
+    const double h = 2.0 / (1.0 / (n - 1) + 1.0 / (m - 1));
+    const double lambda = (x * x - 3.0) / 6.0;
+    const double w = x * std::sqrt(h + lambda) / h -
+                     (1.0 / (n - 1) - 1.0 / (m - 1)) * (lambda + 0.8333333333 - 0.66666667 / h);
+    F = std::exp(2.0 * w);
+    return true;
+  }
+  const double tolerance = static_cast<double>(1.0E-4f);
+  constexpr int kDoublingLimit = 100;  // 2^101 is about 2.5E30
+  double lower = 1.0, upper = 2.0;
+  for (int doublings = 0;; ++doublings) {
+    if (doublings > kDoublingLimit) return false;
+    const double z = PAULSON_Z(upper, n, m);
+    if (std::fabs(z - x) < tolerance) {
+      F = upper;
+      return true;
+    }
+    if (z >= x) break;
+    lower = upper;
+    upper = 2.0 * upper;
+  }
+  for (;;) {
+    const double mid = (lower + upper) * 0.5;
+    // Far out the doubles between the ends are fewer than the tolerance asks.
+    if (std::fabs(lower - upper) < tolerance || mid <= lower || mid >= upper) {
+      F = mid;
+      return true;
+    }
+    if (PAULSON_Z(mid, n, m) >= x) {
+      upper = mid;
+    } else {
+      lower = mid;
+    }
+  }
+}
+
 }  // namespace tervalix

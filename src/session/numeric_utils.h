@@ -69,4 +69,18 @@ float GAUSSIAN_DEVIATE();
 // 10 values or with no variance gives maxlag = 0 and writes nothing else.
 void SERIES_AUTOCORRELATION(const float* x, int n, int& maxlag, float* r, float* se);
 
+// The standard normal deviate exceeded with probability q (Abramowitz and
+// Stegun 26.2.23), for 0 < q <= 0.5.
+double normal_upper_deviate(double q);
+
+// Paulson's normal deviate of F with n and m degrees of freedom.
+double PAULSON_Z(double F, double n, double m);
+
+// The F quantile with n and m degrees of freedom whose normal deviate is x:
+// the closed form of Abramowitz and Stegun 26.6.16 for n and m of at least 5,
+// else Paulson's approximation solved for F >= 1 by doubling the bracket
+// [1, 2] and bisection to 1.0E-4. False when no F up to about 1.0E30 reaches
+// x (Paulson's deviate is bounded for small m).
+bool approximate_f_quantile(double x, int n, int m, double& F);
+
 }  // namespace tervalix

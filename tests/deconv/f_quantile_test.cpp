@@ -11,7 +11,7 @@
 namespace tervalix {
 namespace {
 
-TEST(FQuantile, DocumentedValuesAndLimits) {
+TEST(PulseFQuantile, DocumentedValuesAndLimits) {
   struct row {
     int nu1, nu2;
     float P;
@@ -30,7 +30,7 @@ TEST(FQuantile, DocumentedValuesAndLimits) {
   EXPECT_EQ(F_QUANTILE(2, 10, std::numeric_limits<float>::quiet_NaN()), -1.0f);
 }
 
-TEST(FQuantile, TheSearchEndsWhereTheDeviateNeverReachesTheQuantile) {
+TEST(PulseFQuantile, TheSearchEndsWhereTheDeviateNeverReachesTheQuantile) {
   // Paulson's deviate for nu2 = 1 stays below the 0.98 quantile for every F.
   EXPECT_EQ(F_QUANTILE(2, 1, 0.98f), static_cast<float>(kLargestFQuantile));
   EXPECT_EQ(F_QUANTILE(2, 2, 0.999f), static_cast<float>(kLargestFQuantile));
@@ -39,7 +39,7 @@ TEST(FQuantile, TheSearchEndsWhereTheDeviateNeverReachesTheQuantile) {
   EXPECT_LE(level, 0.9951f);
 }
 
-TEST(FQuantile, ProbabilityLevelsAgreeWithScipy) {
+TEST(PulseFQuantile, ProbabilityLevelsAgreeWithScipy) {
   std::ifstream table(std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/f_distribution_cdf.txt");
   int nu2 = 0, rows = 0;
   double F = 0, cdf = 0;
@@ -51,7 +51,7 @@ TEST(FQuantile, ProbabilityLevelsAgreeWithScipy) {
   EXPECT_EQ(rows, 24);
 }
 
-TEST(FQuantile, ProbabilityLevelsStayInTheirRange) {
+TEST(PulseFQuantile, ProbabilityLevelsStayInTheirRange) {
   EXPECT_EQ(F_PROBABILITY(2, 10, 0.5f), 0.495f);
   EXPECT_EQ(F_PROBABILITY(2, 10, std::numeric_limits<float>::quiet_NaN()), 0.495f);
   EXPECT_EQ(F_PROBABILITY(2, 10, 1000.0f), 0.9951f);
