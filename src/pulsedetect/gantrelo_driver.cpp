@@ -292,18 +292,6 @@ void calculate(const driver_event& event) {
   run_calculation();
 }
 
-// Recall Results, Gantrelo's own: the half-life of the copy's model comes
-// back and its pulses are dropped; the copy itself is kept.
-void recall_results() {
-  note_results_recalled(true);
-  state.results = false;
-  data_set_record& r = state.copy.record;
-  if (r.INTEGER(1) == 1) state.par.half_life = static_cast<float>(r.ANSWER(r.INTEGER(2)));
-  r.INTEGER(3) = 0;
-  put_grid_cell_real(kOutlierGrid, 1, 1, state.par.half_life, kRealFormat);
-  put_grid_cell_real(kOutlierGrid, 1, 2, state.par.outlier_t, kRealFormat);
-}
-
 void store() {
   if (state.calculate_failed) {
     message_box(kButtonsOk, kIconExclamation, "The last Calculate failed: there are no results to store.",
@@ -322,8 +310,9 @@ void store() {
 void act_on(const driver_event& event) {
   if (event.is(kStoreButton, "STORE_RESULTS")) return store();
   if (event.is(kRecallButton, "RECALL_RESULTS")) {
-    recall_results();
-    return refresh();
+    // The stored results come back whole, pulses included.
+    note_results_recalled(true);
+    return load();
   }
   if (event.is_control(kSaveDefaultsButton)) return save_default_parameters();
   if (event.is(kPrintButton, "CLUSTER_PRINT")) {

@@ -40,7 +40,7 @@ const char* kCalculateAndStore =
     "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
     "READ_NATIVE pulse20.dat\nAlgorithm Gantrelo\n"
     "CLUSTER_CALCULATE\n2\n2\n4\n4\n0\n50\n4\n"
-    "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n";
+    "STORE_RESULTS\nRECALL_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n";
 
 TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
   gantrelo_run first(kCalculateAndStore);
@@ -59,12 +59,14 @@ TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
 
   const std::vector<std::string> history = read_lines(first.data("history.bat"));
   const std::vector<std::string> recorded = {"CLUSTER_CALCULATE", "2",       "2",       "4.00000",      "4.00000",
-                                             "0.00000",           "50.0000", "4.00000", "STORE_RESULTS"};
+                                             "0.00000",           "50.0000", "4.00000", "STORE_RESULTS",
+                                             "RECALL_RESULTS"};
   auto at = std::find(history.begin(), history.end(), "CLUSTER_CALCULATE");
   ASSERT_NE(at, history.end());
   EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(recorded.size())), recorded);
   const std::string stored = read_text(first.data("stored.dat"));
   EXPECT_NE(stored.find("GANTRELO 2 2 4.00000 4.00000 0.00000 50.0000 4.00000"), std::string::npos);
+  EXPECT_TRUE(contains(log, "Current Results Recalled"));
 
   gantrelo_run second("");
   fs::copy_file(first.data("history.bat"), second.data("replay.bat"), fs::copy_options::overwrite_existing);
