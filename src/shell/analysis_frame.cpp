@@ -41,6 +41,24 @@ bool replay_number(Number& value, bool accepts_default, Reader read) {
   return true;
 }
 
+// Reads the next field of a line with the reader that fits the value's type.
+template <typename Number, typename Reader>
+bool replay_line_field(std::string& line, Number& value, Reader read) {
+  line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+  if (index_no_case(line, kKeepValue) == 1) {
+    line.erase(0, kKeepValue.size());
+    return true;
+  }
+  if (line.empty()) {
+    value = 0;
+    return true;
+  }
+  Number read_value{};
+  if (!read(line, read_value)) return false;
+  value = read_value;
+  return true;
+}
+
 }  // namespace
 
 bool driver_event::is_command(std::string_view keyword) const {
@@ -88,6 +106,14 @@ bool replay_argument(double& value, bool accepts_default) {
 
 bool replay_argument(int& value, bool accepts_default) {
   return replay_number(value, accepts_default, [](std::string& text, int& v) { return next_integer(text, v); });
+}
+
+bool replay_field(std::string& line, int& value) {
+  return replay_line_field(line, value, [](std::string& text, int& v) { return next_integer(text, v); });
+}
+
+bool replay_field(std::string& line, double& value) {
+  return replay_line_field(line, value, [](std::string& text, double& v) { return next_double(text, v); });
 }
 
 void record_command(const std::string& keyword, const std::vector<std::string>& argument_lines) {

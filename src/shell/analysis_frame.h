@@ -76,6 +76,13 @@ bool replay_argument(float& value, bool accepts_default = true);
 bool replay_argument(double& value, bool accepts_default = true);
 bool replay_argument(int& value, bool accepts_default = true);
 
+// Reads the next field of an argument line that holds several, and takes it
+// off the line: a field "<default>" keeps the value, no field left gives 0,
+// else the field is read as the number. False, with the value unchanged,
+// when the field is not a number.
+bool replay_field(std::string& line, int& value);
+bool replay_field(std::string& line, double& value);
+
 // Records a command and its argument lines in the session command file, so
 // that a replay reads them back in the same order.
 void record_command(const std::string& keyword, const std::vector<std::string>& argument_lines = {});

@@ -54,6 +54,25 @@ TEST(AnalysisFrame, ArgumentLinesKeepTheValueOnDefaultGiveZeroWhenBlankAndRefuse
   EXPECT_EQ(count, 0);
 }
 
+TEST(AnalysisFrame, FieldsOfAnArgumentLineKeepTheValueOnDefaultGiveZeroWhenGoneAndRefuseWords) {
+  std::string line = "  1 <DEFAULT>   -2.5E1 x";
+  int on = 9;
+  double kept = 7.5, read = 7.5;
+  EXPECT_TRUE(replay_field(line, on));
+  EXPECT_EQ(on, 1);
+  EXPECT_TRUE(replay_field(line, kept));
+  EXPECT_EQ(kept, 7.5);
+  EXPECT_TRUE(replay_field(line, read));
+  EXPECT_EQ(read, -25.0);
+  int word = 3;
+  EXPECT_FALSE(replay_field(line, word));
+  EXPECT_EQ(word, 3);
+  std::string rest;
+  double gone = 4.0;
+  EXPECT_TRUE(replay_field(rest, gone));
+  EXPECT_EQ(gone, 0.0);
+}
+
 TEST(AnalysisFrame, ArgumentLinesAreCutAtEightyCharactersAndReadAsTheirType) {
   scratch_session session;
   replay_lines(session, "ARGUMENTS\n" + std::string(79, ' ') + "x 5\n" + std::string(78, 'a') + "<default>\n12\n");
