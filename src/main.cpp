@@ -4,9 +4,11 @@
 #include "pulsedetect/gantrelo_driver.h"
 #include "rhythm/rhythm_drivers.h"
 #include "shell/main_program.h"
+#include "sigresp/tambrel.h"
 
 int main(int argc, char** argv) {
   tervalix::install_gantrelo_driver();
   tervalix::install_rhythm_drivers();
+  tervalix::install_tambrel_driver();
   tervalix::MAIN_PROGRAM(argc, argv);
 }

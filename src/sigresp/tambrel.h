@@ -1,0 +1,39 @@
+// The Tambrel signal-response analysis, row 13 of the algorithm table: its
+// driver with dialog 139 and the estimate command DOSE-RESPONSE-OPTIMIZE.
+#pragma once
+
+#include <string>
+
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+inline constexpr int kTambrelRow = 13;
+inline constexpr const char* kEstimateKeyword = "DOSE-RESPONSE-OPTIMIZE";
+inline constexpr const char* kPrintKeyword = "Dose_Response_PRINT";
+
+// The driver: returns when the analysis is left, or at once with fewer than
+// two data sets loaded.
+void TAMBREL_ANALYSIS(int row);
+// Hands row 13 of the algorithm table to the driver.
+void install_tambrel_driver();
+
+struct sr_state;
+// Shows the engine's options as the driver holds them in their fields, from
+// where the engine reads them.
+void show_engine_options(const sr_state& s);
+
+// Switches the change reports of the dialog's fields.
+void SET_CHANGE_REPORTS(int flag);
+
+// GET_NEW_DATA, CREATE_NEW_MODEL and EVAL_THE_FUNCTION from the first;
+// false at the first failure (the model error flag is reset), which a box
+// names when tell is set.
+enum class tambrel_chain { kRecopy, kRebuild, kEvaluate };
+bool rebuild_tambrel_model(tambrel_chain from, bool tell);
+
+// The estimate command: from the dialog, or replayed from the argument
+// lines after the command-word line when the event is that line.
+void tambrel_estimate(const driver_event& event);
+
+}  // namespace tervalix

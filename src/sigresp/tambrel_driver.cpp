@@ -1,0 +1,408 @@
+// The Tambrel driver: dialog 139 with the choice of inputs A to E and
+// response F, the model options and the parameter grid, and its event loop.
+// Every change of a choice or option rebuilds the model from the step it
+// affects (copy of the data, grid, evaluation), so that the sums of squares
+// and the graph always show the current parameters. The settings and the
+// parameter table stay in the module state from one entry to the next.
+#include "sigresp/tambrel.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "data/data_store.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/session_files.h"
+#include "shell/main_program.h"
+#include "sigresp/fit_engine.h"
+#include "sigresp/sr_data.h"
+#include "sigresp/sr_plot.h"
+#include "sigresp/tambrel_fields.h"
+
+namespace tervalix {
+namespace {
+
+using namespace tambrel;
+
+constexpr int kNarrowWidth = 355 * 2;  // pixels: two a dialog unit
+constexpr int kWideWidth = 460 * 2;
+const std::vector<std::string> kOnOff = {"     ", "Data "};
+
+constexpr int kReportingFields[] = {1117, 1116, 1118, 1139, 1140, 1113, 1119, 1120, 1137, 1127, 1131, 1128,
+                                    1134, 1143, 1147, 1146, 1157, 1174, 1172, 1154, 1159, 1160, 1161, 1149,
+                                    // the fields the driver has handlers for besides
+                                    1177, 1178, 1179, 1180, 1181, 1158};
+
+constexpr int kFocusFields[] = {1177, 1178, 1179, 1180, 1181, 1153, 1152, 1117, 1116, 1118, 1139,
+                                1140, 1113, 1119, 1120, 1137, 1127, 1131, 1128, 1134, 1143, 1154,
+                                1158, 1149, 1157, 1172, 1174, 1146, 1147, 1012, 1105, 1159, 1160,
+                                1161, 1162};
+
+template <std::size_t N>
+int index_of(const std::array<int, N>& fields, int field) {
+  for (std::size_t i = 1; i < N; ++i)
+    if (fields[i] == field) return static_cast<int>(i);
+  return 0;
+}
+
+bool contains(const int* begin, const int* end, int field) { return std::find(begin, end, field) != end; }
+
+void set_options_width(bool hidden) {
+  set_dialog_size(hidden ? kNarrowWidth : kWideWidth, 0);
+  put_field_text(kOptionsButton, hidden ? "Show Options" : "Hide Options");
+}
+
+void show_tambrel_dialog() {
+  select_dialog(kDialog);
+  show_dialog(DialogShowKind::kModeless, 0, 0);
+}
+
+void clear_result_labels() {
+  for (int label = kFirstLabel; label <= kLastLabel; ++label) put_field_text(label, std::string(12, ' '));
+}
+
+// A chain started by a change in the dialog; the last fit's result lines no
+// longer apply after it.
+void run_chain(tambrel_chain from) {
+  if (rebuild_tambrel_model(from, true)) clear_result_labels();
+}
+
+void fill_on_off_lists(const sr_state& s) {
+  for (int i = 1; i <= kSrInputs; ++i) put_choices(kInputOnField[i], kOnOff, s.input_on[i] + 1);
+}
+
+void set_first_entry_choices(sr_state& s) {
+  set_sr_parameter_defaults(s.parameters);
+  s.input_on.fill(0);
+  s.response_set = s.n_sets;
+  for (int i = 1; i <= std::min(s.n_sets - 1, kSrInputs); ++i) {
+    s.input_on[i] = 1;
+    s.input_set[i] = i;
+  }
+  s.first_entry = false;
+}
+
+void start_listing(sr_state& s) {
+  s.listing_file = NEW_SCRATCH_FILE("LIST_", ".lst");
+  std::ofstream listing(s.listing_file, std::ios::out | std::ios::trunc);
+  listing << list_values(std::string("Dose_Response Modeller")) << '\n';
+}
+
+void enter(sr_state& s) {
+  hide_dialog();
+  load_dialog(kDialog);
+  set_options_width(s.options_hidden);
+  show_dialog(DialogShowKind::kModeless, 0, 0);
+  put_choices(kInputOnField[1], kOnOff, 2);
+  for (int i = 2; i <= kSrInputs; ++i) put_choices(kInputOnField[i], kOnOff, 1);
+  SET_CHANGE_REPORTS(1);
+  if (s.first_entry) set_first_entry_choices(s);
+  put_choice_selected(kCombination, s.combination);
+  put_choice_selected(kSpreading, s.spreading);
+  for (int i = 1; i <= kSrInputs; ++i) put_choice_selected(kTransformField[i], s.transform[i]);
+  fill_on_off_lists(s);
+  put_field_double(kMaxDelay, s.max_delay(), "(1pG15.5)");
+  put_field_double(kMaxSpread, s.max_spread(), "(1pG15.5)");
+  put_field_double(kStepSize, s.step_size, "(f5.2)");
+  set_spinner_step(kStepSize, 0.1, 0.2);
+  put_field_integer(kExponentials, s.n_exponentials);
+  PUT_FIT_OPTIONS({kDialog, kMaxIterations, kConvLimit, kConvCycles, kMethod, kCriterion, kConfidence, kPlotAsYouGo,
+                   kFirstLabel, kEstimate, kCcLimit, kDerivativeRange});
+  // The fields show the options the driver holds, so that a replay that
+  // keeps them runs what the dialog shows.
+  show_engine_options(s);
+  start_listing(s);
+}
+
+void leave(sr_state& s) {
+  release_sr_arrays(s);
+  SET_CHANGE_REPORTS(0);
+  select_dialog(kDialog);
+  hide_dialog();
+  unload_dialog();
+}
+
+// The delays (or spreads) of all inputs kept inside a new maximum.
+void clamp_to_maximum(sr_state& s, int role, double maximum) {
+  const double eps = 0.01 * s.dt;
+  for (int i = 1; i <= kSrInputs; ++i) {
+    double& d = s.parameters.value[kSrInputOffset[i] + role];
+    if (!(d >= eps)) d = 0.4 * maximum;
+  }
+  for (int i = 1; i <= kSrInputs; ++i) {
+    double& d = s.parameters.value[kSrInputOffset[i] + role];
+    if (d >= maximum - eps) d = 0.4 * maximum;
+  }
+}
+
+void toggle_options(sr_state& s) {
+  select_dialog(kDialog);
+  s.options_hidden = !s.options_hidden;
+  set_options_width(s.options_hidden);
+}
+
+// A value cell entered: spinner steps by its size, range by its constraint.
+void prepare_value_cell(const sr_state& s, int row) {
+  const int p = s.parameters.grid_param[row];
+  if (p == 0) return;
+  const double v = s.parameters.value[p];
+  const double step = std::fabs(v) >= 1.0E-4 ? v : 1.0;
+  set_grid_spinner_step(kGrid, 1, row, 0.01 * step, 0.05 * step);
+  double low = -1.0E300, high = 1.0E300;
+  switch (s.parameters.constraint_type[p]) {
+    case 1: low = 0.0; break;
+    case 2: low = 0.0; high = 1.0; break;
+    case 3: low = 0.0; high = s.max_delay(); break;
+    case 4: low = 0.0; high = s.max_spread(); break;
+    default: break;
+  }
+  set_grid_cell_range(kGrid, 1, row, low, high);
+}
+
+struct grid_move {
+  int left_column = -1, left_row = -1, entered_column = -1, entered_row = -1;
+};
+
+grid_move grid_cells(const Event& m) {
+  grid_move g;
+  if (m.value2 == kGrid) unpack_grid_cell(m.y, g.entered_column, g.entered_row);
+  if (m.value1 == kGrid) unpack_grid_cell(m.x, g.left_column, g.left_row);
+  return g;
+}
+
+// Entering and leaving value cells; true when the event is taken.
+bool grid_value_event(sr_state& s, const driver_event& event) {
+  if (event.type != kEventFieldChanged) return false;
+  const grid_move g = grid_cells(event.message);
+  const bool same_cell = g.entered_column == g.left_column && g.entered_row == g.left_row;
+  if (event.message.value2 == kGrid && g.entered_column == 1 && !same_cell) prepare_value_cell(s, g.entered_row);
+  if (event.message.value1 == kGrid && g.left_column == 1) {
+    const double t = get_grid_cell_double(kGrid, 1, g.left_row);
+    const int p = s.parameters.grid_param[g.left_row];
+    if (p != 0 && t != s.parameters.value[p]) {
+      s.parameters.value[p] = t;
+      if (!rebuild_tambrel_model(tambrel_chain::kEvaluate, false)) return true;
+    }
+  }
+  return event.message.value2 == kGrid && g.entered_column == 1;
+}
+
+void check_box_event(sr_state& s, const driver_event& event) {
+  const grid_move g = grid_cells(event.message);
+  if (g.entered_column != g.left_column || g.entered_row != g.left_row || g.entered_row < 1) return;
+  const int p = s.parameters.grid_param[g.entered_row];
+  if (p != 0) s.parameters.fit_flag[p] = get_grid_cell_check_box(kGrid, 2, g.entered_row) ? 1 : 0;
+}
+
+// The chain that follows a change; false when the event is not a change the
+// table handles.
+bool field_change(sr_state& s, const driver_event& event) {
+  const Event& m = event.message;
+  if (event.type != kEventFieldChanged || m.value1 != m.value2) return false;
+  const int field = m.value1;
+  if (int i = index_of(kInputSetField, field)) {
+    s.input_set[i] = get_choice_selected(field);
+    run_chain(tambrel_chain::kRecopy);
+  } else if (field == kResponseSet) {
+    s.response_set = get_choice_selected(field);
+    run_chain(tambrel_chain::kRecopy);
+  } else if (int t = index_of(kTransformField, field)) {
+    s.transform[t] = get_choice_selected(field);
+    run_chain(tambrel_chain::kRecopy);
+  } else if (field == kCombination) {
+    s.combination = get_choice_selected(field);
+    run_chain(tambrel_chain::kRecopy);
+  } else if (field == kSpreading) {
+    s.spreading = get_choice_selected(field);
+    run_chain(tambrel_chain::kRebuild);
+  } else if (field == kExponentials) {
+    const int n = get_field_integer(field);
+    if (n != s.n_exponentials) {
+      s.n_exponentials = n;
+      run_chain(tambrel_chain::kRebuild);
+    }
+  } else if (field == kMaxIterations) {
+    s.max_iterations = get_field_integer(field);
+  } else if (field == kConvCycles) {
+    s.conv_cycles = get_field_integer(field);
+  } else if (field == kStepSize) {
+    const double t = get_field_double(field);
+    if (std::fabs(s.step_size - t) > static_cast<double>(1.0E-4f)) {
+      s.step_size = t;
+      run_chain(tambrel_chain::kRebuild);
+    }
+  } else if (field == kConvLimit) {
+    s.conv_limit = get_field_double(field);
+  } else if (field == kCcLimit) {
+    s.cc_limit = get_field_double(field);
+  } else if (field == kDerivativeRange) {
+    s.derivative_range = get_field_double(field);
+  } else if (field == kMaxDelay) {
+    s.parameters.value[kSrMaxDelay] = get_field_double(field);
+    clamp_to_maximum(s, kSrDelay, s.max_delay());
+    run_chain(tambrel_chain::kRebuild);
+  } else if (field == kMaxSpread) {
+    s.parameters.value[kSrMaxSpread] = get_field_double(field);
+    clamp_to_maximum(s, kSrSpread, s.max_spread());
+    run_chain(tambrel_chain::kRebuild);
+  } else if (field == kMethod) {
+    s.fit_method = get_choice_selected(field);
+  } else if (field == kCriterion) {
+    s.fit_criterion = get_choice_selected(field);
+  } else if (field == kConfidence) {
+    s.fit_confidence = get_choice_selected(field);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void append_unknown_event(const sr_state& s, const driver_event& event) {
+  ring_bell();
+  const Event& m = event.message;
+  std::ofstream listing(s.listing_file, std::ios::out | std::ios::app);
+  listing << list_values(std::string("Unknwon Message")) << '\n';
+  listing << list_values(std::string("ITYPE="), event.type) << '\n';
+  listing << list_directed({std::string("message="), m.window, m.value1, m.value2, m.value3, m.value4, m.x, m.y,
+                            m.real[0], m.real[1], m.real[2], m.real[3], m.extra[0], m.extra[1], m.extra[2]})
+          << '\n';
+  int column = 0, row = 0;
+  if (m.value1 == kGrid) {
+    unpack_grid_cell(m.x, column, row);
+    listing << list_values(std::string("  from IDF_GRID1 col="), column, std::string("  row="), row) << '\n';
+  }
+  if (m.value2 == kGrid) {
+    unpack_grid_cell(m.y, column, row);
+    listing << list_values(std::string("  to IDF_GRID1 col="), column, std::string("  row="), row) << '\n';
+  }
+}
+
+// The driver's own commands and controls; false when none took the event.
+bool own_event(sr_state& s, const driver_event& event) {
+  const Event& m = event.message;
+  if (int i = index_of(kInputOnField, m.value1); i != 0 && m.value1 == m.value2 && !event.from_command_file()) {
+    s.input_on[i] = get_choice_selected(m.value1) - 1;
+    run_chain(tambrel_chain::kRecopy);
+    return true;
+  }
+  if (event.is(kEstimate, kEstimateKeyword) && (event.from_command_file() || event.type == kEventPushButton)) {
+    tambrel_estimate(event);
+    return true;
+  }
+  if (event.type == kEventPushButton && m.value1 == kOptionsButton) {
+    toggle_options(s);
+    return true;
+  }
+  if (event.type == kEventFieldChanged && m.value2 == kGrid) {
+    check_box_event(s, event);
+    return true;
+  }
+  if (field_change(s, event)) return true;
+  if ((event.type == kEventPushButton && m.value1 == kPrint) || event.is_command(kPrintKeyword)) {
+    print_listing(kPrintKeyword, " ", " ", s.listing_file);
+    return true;
+  }
+  if (event.type == kEventPushButton && m.value1 == kView) {
+    view_listing("", s.listing_file);
+    show_tambrel_dialog();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void show_engine_options(const sr_state& s) {
+  put_field_integer(kMaxIterations, s.max_iterations);
+  put_field_double(kConvLimit, s.conv_limit, "(F10.8)");
+  set_spinner_step(kConvLimit, 0.00001, 0.00001);
+  put_field_double(kDerivativeRange, s.derivative_range, "(1pg15.1)");
+  put_field_double(kCcLimit, s.cc_limit, "(F10.8)");
+  put_field_integer(kConvCycles, s.conv_cycles);
+  put_choice_selected(kMethod, s.fit_method);
+  put_choice_selected(kCriterion, s.fit_criterion);
+  put_choice_selected(kConfidence, s.fit_confidence);
+}
+
+void SET_CHANGE_REPORTS(int flag) {
+  enable_field_change_events(flag != 0);
+  for (int field : kReportingFields) set_field_reports_changes(field, flag != 0);
+}
+
+bool rebuild_tambrel_model(tambrel_chain from, bool tell) {
+  sr_state& s = signal_response_state();
+  struct step {
+    tambrel_chain chain;
+    void (*operation)(int&);
+    const char* name;
+    const char* title;
+  };
+  constexpr step steps[] = {{tambrel_chain::kRecopy, GET_NEW_DATA, "GET_NEW_DATA", "Get Data Error "},
+                            {tambrel_chain::kRebuild, CREATE_NEW_MODEL, "CREATE_NEW_MODEL", "Model Creation Error "},
+                            {tambrel_chain::kEvaluate, EVAL_THE_FUNCTION, "EVAL_THE_FUNCTION",
+                             "Function Evaluation Error "}};
+  for (const step& st : steps) {
+    if (st.chain < from) continue;
+    s.model_error = 0;
+    st.operation(s.model_error);
+    if (s.model_error == 0) continue;
+    s.model_error = 0;
+    if (tell)
+      message_box(kButtonsOk, kIconInformation, std::string("The ") + st.name + " returned an error.", st.title, 1);
+    return false;
+  }
+  return true;
+}
+
+void TAMBREL_ANALYSIS(int row) {
+  sr_state& s = signal_response_state();
+  s.n_sets = DATA_SET_COUNT();
+  if (s.n_sets <= 1) {
+    message_box(kButtonsOk, kIconInformation,
+                "Dose-Response requires at least two data sets.\rTherefore, please read another data set.",
+                "More data needed.", 1);
+    return;
+  }
+  enter(s);
+  run_chain(tambrel_chain::kRecopy);
+  driver_event event;
+  working_copy copy;
+  copy.load();
+  for (;;) {
+    set_field_state(kSpreading, FieldState::kEnabled);
+    set_field_state(kSpreadingLabel, FieldState::kEnabled);
+    switch (next_driver_event(row, event, copy)) {
+      case driver_pass::kLeave:
+        leave(s);
+        return;
+      case driver_pass::kBooksHandled:
+        continue;
+      case driver_pass::kSpreadsheetDone:
+        show_tambrel_dialog();
+        SET_CHANGE_REPORTS(1);
+        copy.load();
+        run_chain(tambrel_chain::kRecopy);
+        continue;
+      case driver_pass::kMouseDown:
+        continue;
+      case driver_pass::kDataSetChanged:
+        copy.load();
+        run_chain(tambrel_chain::kRecopy);
+        continue;
+      case driver_pass::kOwnEvent:
+        break;
+    }
+    if (grid_value_event(s, event)) continue;
+    const Event& m = event.message;
+    if (event.type == kEventFieldChanged && m.value1 != m.value2 &&
+        contains(std::begin(kFocusFields), std::end(kFocusFields), m.value2))
+      continue;
+    if (own_event(s, event)) continue;
+    append_unknown_event(s, event);
+  }
+}
+
+void install_tambrel_driver() { install_analysis_driver(kTambrelRow, TAMBREL_ANALYSIS); }
+
+}  // namespace tervalix

@@ -1,0 +1,392 @@
+// The Tambrel estimate command (button "Estimate Values" and the command
+// word DOSE-RESPONSE-OPTIMIZE): its arguments from the dialog or from the
+// argument lines of a replay (each value checked against its range before
+// any is used), the recorded command in exactly the layout a replay reads,
+// the listing with its header, the conversion of the starting values to
+// constrained values, the fit, the estimated parameters and the residual
+// tests, the copy into the session log, and the model rebuilt with the
+// estimates.
+#include <cmath>
+#include <fstream>
+#include <optional>
+
+#include "data/data_store.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "sigresp/fit_engine.h"
+#include "sigresp/sr_data.h"
+#include "sigresp/sr_model.h"
+#include "sigresp/sr_residual_tests.h"
+#include "sigresp/tambrel.h"
+#include "sigresp/tambrel_fields.h"
+
+namespace tervalix {
+namespace {
+
+using namespace tambrel;
+
+// The settings and parameter values one estimate runs with.
+struct estimate_arguments {
+  std::array<int, kSrInputs + 1> input_on{}, input_set{}, transform{};
+  int response_set = 0, combination = 0, n_exponentials = 0, spreading = 0;
+  double max_delay = 0.0, max_spread = 0.0, step_size = 0.0;
+  int max_iterations = 0;
+  double conv_limit = 0.0, cc_limit = 0.0, derivative_range = 0.0;
+  int conv_cycles = 0, fit_method = 0, fit_criterion = 0, fit_confidence = 0;
+  int n_parameters = 0;
+  std::array<double, kSrSlots + 1> value{};
+  std::array<int, kSrSlots + 1> fit_flag{};
+};
+
+estimate_arguments held_arguments(const sr_state& s) {
+  estimate_arguments a;
+  a.input_on = s.input_on;
+  a.input_set = s.input_set;
+  a.transform = s.transform;
+  a.response_set = s.response_set;
+  a.combination = s.combination;
+  a.n_exponentials = s.n_exponentials;
+  a.spreading = s.spreading;
+  a.max_delay = s.max_delay();
+  a.max_spread = s.max_spread();
+  a.step_size = s.step_size;
+  a.max_iterations = s.max_iterations;
+  a.conv_limit = s.conv_limit;
+  a.cc_limit = s.cc_limit;
+  a.derivative_range = s.derivative_range;
+  a.conv_cycles = s.conv_cycles;
+  a.fit_method = s.fit_method;
+  a.fit_criterion = s.fit_criterion;
+  a.fit_confidence = s.fit_confidence;
+  a.n_parameters = s.parameters.n_parameters;
+  a.value = s.parameters.value;
+  a.fit_flag = s.parameters.fit_flag;
+  return a;
+}
+
+void apply_arguments(sr_state& s, const estimate_arguments& a) {
+  s.input_on = a.input_on;
+  s.input_set = a.input_set;
+  s.transform = a.transform;
+  s.response_set = a.response_set;
+  s.combination = a.combination;
+  s.n_exponentials = a.n_exponentials;
+  s.spreading = a.spreading;
+  s.step_size = a.step_size;
+  s.max_iterations = a.max_iterations;
+  s.conv_limit = a.conv_limit;
+  s.cc_limit = a.cc_limit;
+  s.derivative_range = a.derivative_range;
+  s.conv_cycles = a.conv_cycles;
+  s.fit_method = a.fit_method;
+  s.fit_criterion = a.fit_criterion;
+  s.fit_confidence = a.fit_confidence;
+  s.parameters.n_parameters = a.n_parameters;
+  s.parameters.value = a.value;
+  s.parameters.fit_flag = a.fit_flag;
+  s.parameters.value[kSrMaxDelay] = a.max_delay;
+  s.parameters.value[kSrMaxSpread] = a.max_spread;
+}
+
+estimate_arguments dialog_arguments(const sr_state& s) {
+  estimate_arguments a = held_arguments(s);
+  for (int i = 1; i <= kSrInputs; ++i) {
+    a.input_on[i] = get_choice_selected(kInputOnField[i]) - 1;
+    a.input_set[i] = get_choice_selected(kInputSetField[i]);
+    a.transform[i] = get_choice_selected(kTransformField[i]);
+  }
+  a.response_set = get_choice_selected(kResponseSet);
+  a.combination = get_choice_selected(kCombination);
+  a.n_exponentials = get_field_integer(kExponentials);
+  a.spreading = get_choice_selected(kSpreading);
+  a.step_size = get_field_double(kStepSize);
+  a.max_iterations = get_field_integer(kMaxIterations);
+  a.conv_limit = get_field_double(kConvLimit);
+  a.cc_limit = get_field_double(kCcLimit);
+  a.derivative_range = get_field_double(kDerivativeRange);
+  a.conv_cycles = get_field_integer(kConvCycles);
+  a.fit_method = get_choice_selected(kMethod);
+  a.fit_criterion = get_choice_selected(kCriterion);
+  a.fit_confidence = get_choice_selected(kConfidence);
+  a.max_delay = get_field_double(kMaxDelay);
+  a.max_spread = get_field_double(kMaxSpread);
+  a.fit_flag.fill(0);
+  const int rows = grid_rows(kGrid);
+  for (int r = 1; r <= rows; ++r) {
+    const int k = s.parameters.grid_param[r];
+    if (k == 0) continue;
+    a.value[k] = get_grid_cell_double(kGrid, 1, r);
+    a.fit_flag[k] = get_grid_cell_check_box(kGrid, 2, r) ? 1 : 0;
+  }
+  return a;
+}
+
+// Reads the argument lines of a replay field by field. The first value out
+// of its range, or a field that is not a number, ends the reading with the
+// reason.
+class argument_reader {
+ public:
+  std::string refusal;
+
+  void next_line() { line_ = next_argument_line(); }
+
+  template <class Number>
+  void field(Number& value, Number low, Number high, const char* what) {
+    if (!refusal.empty()) return;
+    if (!replay_field(line_, value)) {
+      refusal = std::string(what) + " is not a number";
+      return;
+    }
+    if (!(value >= low && value <= high))
+      refusal = std::string(what) + " " + trim(list_values(value)) + " lies outside " + trim(list_values(low)) +
+                " to " + trim(list_values(high));
+  }
+
+ private:
+  std::string line_;
+};
+
+std::optional<estimate_arguments> replayed_arguments(const sr_state& s, std::string& refusal) {
+  estimate_arguments a = held_arguments(s);
+  argument_reader in;
+  const int sets = DATA_SET_COUNT();
+  const char* names[] = {"", "A", "B", "C", "D", "E"};
+  for (int i = 1; i <= kSrInputs; ++i) {
+    in.next_line();
+    const std::string input = std::string("input ") + names[i];
+    in.field(a.input_on[i], 0, 1, (input + " switch").c_str());
+    in.field(a.input_set[i], 1, sets, (input + " data set").c_str());
+    in.field(a.transform[i], 1, 4, (input + " transform").c_str());
+  }
+  in.next_line();
+  in.field(a.response_set, 1, sets, "response data set");
+  in.field(a.combination, 1, 2, "combination");
+  in.field(a.n_exponentials, 0, 2, "number of exponentials");
+  in.next_line();
+  constexpr double kHuge = 1.0E300;
+  in.field(a.max_delay, 0.0, kHuge, "maximum delay");
+  in.field(a.max_spread, 0.0, kHuge, "maximum spread");
+  in.field(a.spreading, 1, 3, "spreading");
+  in.next_line();
+  in.field(a.step_size, 0.025, 2.0, "step size");
+  in.field(a.max_iterations, 5, 2147483647, "maximum iterations");
+  in.field(a.conv_limit, 1.0E-8, 2.0, "convergence limit");
+  in.next_line();
+  in.field(a.cc_limit, 0.9, 1.0, "cross-correlation limit");
+  in.field(a.derivative_range, 1000.0, 1.0E9, "derivative range");
+  in.field(a.conv_cycles, 1, 100, "convergence cycles");
+  in.field(a.fit_method, 1, 3, "method");
+  in.field(a.fit_criterion, 1, 3, "criterion");
+  in.field(a.fit_confidence, 1, 2, "confidence interval");
+  in.next_line();
+  in.field(a.n_parameters, 1, kSrSlots, "parameter count");
+  for (int k = 1; k <= a.n_parameters && in.refusal.empty(); ++k) {
+    in.next_line();
+    in.field(a.value[k], -kHuge, kHuge, "parameter value");
+    in.field(a.fit_flag[k], 0, 1, "fit flag");
+  }
+  refusal = in.refusal;
+  if (!refusal.empty()) return std::nullopt;
+  return a;
+}
+
+// The argument lines exactly as a replay reads them, each within the 80
+// characters a replay reads, the reals with all 17 digits so that a replay
+// starts from the same values.
+std::vector<std::string> recorded_lines(const sr_state& s) {
+  std::vector<std::string> lines;
+  const char* names[] = {"", "A", "B", "C", "D", "E"};
+  for (int i = 1; i <= kSrInputs; ++i)
+    lines.push_back(format_values("(3I10,10X,'!',A)", s.input_on[i], s.input_set[i], s.transform[i],
+                                  std::string(names[i])));
+  lines.push_back(format_values("(3I10,10X,'!F')", s.response_set, s.combination, s.n_exponentials));
+  lines.push_back(format_values("(1P,2G24.17,I10,2X,'!max_delay,max_spread,spread_type')", s.max_delay(),
+                                s.max_spread(), s.spreading));
+  lines.push_back(format_values("(1P,G24.17,I11,G24.17,2X,'!step,iterations,conv')", s.step_size,
+                                s.max_iterations, s.conv_limit));
+  lines.push_back(format_values("(1P,2G24.17,4I3,2X,'!cc,range,cycles,method,crit,ci')", s.cc_limit,
+                                s.derivative_range, s.conv_cycles, s.fit_method, s.fit_criterion, s.fit_confidence));
+  lines.push_back(format_values("(I10,2X,'!parameters')", s.parameters.n_parameters));
+  for (int k = 1; k <= s.parameters.n_parameters; ++k)
+    lines.push_back(format_values("(1P,G24.17,I10,2X,'!',A)", s.parameters.value[k], s.parameters.fit_flag[k],
+                                  trim_right(s.parameters.name[k])));
+  return lines;
+}
+
+std::string option_text(int field, int selected) {
+  put_choice_selected(field, selected);
+  return trim_right(get_choice_text(field));
+}
+
+void write(std::ostream& listing, const std::string& line) { listing << line << '\n'; }
+
+void write_parameter_lines(std::ostream& listing, const sr_state& s, const char* trailer) {
+  const int rows = grid_rows(kGrid);
+  for (int r = 1; r <= rows; ++r) {
+    const int k = s.parameters.grid_param[r];
+    std::string line = format_values("(I3,1X,A,T25,1PG15.5)", s.parameters.constraint_type[k],
+                                     trim(grid_row_label(kGrid, r)), get_grid_cell_double(kGrid, 1, r));
+    if (get_grid_cell_check_box(kGrid, 2, r)) line += std::string("  ") + trailer;
+    write(listing, line);
+  }
+}
+
+void write_header(std::ostream& listing, const sr_state& s, bool batch) {
+  write(listing, "Dose_Response Modeller");
+  write(listing, batch ? " Batch Mode Parameter Optimization Started" : " Interactive Parameter Optimization Started");
+  write(listing, "Input Files:");
+  const char* names[] = {"", "A", "B", "C", "D", "E"};
+  for (int i = 1; i <= kSrInputs; ++i) {
+    if (s.input_on[i] == 0) continue;
+    const data_set_record& record = s.series[i].record;
+    write(listing, std::string(" File_") + names[i] + " = " + trim_right(record.HANDLE));
+    write(listing, std::string(10, ' ') + trim_right(record.FILENAME));
+    write(listing, "          with a " + option_text(kTransformField[i], s.transform[i]) + " Dose-Response curve");
+  }
+  write(listing, " ");
+  if (s.n_inputs > 1) {
+    write(listing, "Combined by " + option_text(kCombination, s.combination));
+    write(listing, " ");
+  }
+  if (s.n_exponentials == 1 || s.n_exponentials == 2) {
+    write(listing, std::string("Convolved with a ") + (s.n_exponentials == 1 ? "one" : "two") +
+                       " exponential elimination model. ");
+    write(listing, " ");
+  }
+  const data_set_record& response = s.series[sr_state::kResponse].record;
+  write(listing, "Output File = " + trim_right(response.HANDLE));
+  write(listing, std::string(14, ' ') + trim_right(response.FILENAME));
+  write(listing, " ");
+  write(listing, format_values("('Maximum Delay  = ',1PG15.5)", s.max_delay()));
+  write(listing, format_values("('Maximum Spread = ',1PG15.5)", s.max_spread()));
+  if (s.max_spread() > 0.01 * s.dt)
+    write(listing, std::string(17, ' ') + "with " + option_text(kSpreading, s.spreading) + " spreading");
+  write(listing, format_values("('Integration Spacing = ',1PG15.5)", s.step_size));
+  write(listing, " ");
+  write(listing, format_values("('Maximum Number of Iteration = ',I12)", get_field_integer(kMaxIterations)));
+  write(listing, format_values("('Convergence Limit = ',F12.8,' for',I2,' Interations')", get_field_double(kConvLimit),
+                               get_field_integer(kConvCycles)));
+  write(listing, format_values("('Cross-Correlation Limit set to ',F10.8)", get_field_double(kCcLimit)));
+  write(listing, format_values("('Maximum Derivative Range Limit set to ',1PG15.1)",
+                               get_field_double(kDerivativeRange)));
+  write(listing, "Minimization Algorithm = " + option_text(kMethod, s.fit_method));
+  write(listing, "Minimization Criterion = " + option_text(kCriterion, s.fit_criterion));
+  write(listing, "Confidence Interval Type = " + option_text(kConfidence, s.fit_confidence));
+  write(listing, " ");
+  write(listing, "Initial Parameters were ");
+  write_parameter_lines(listing, s, " initial value before the fit");
+  write(listing, " ");
+}
+
+const char* kSecondLines[] = {"", "to initialize the fit!", "and less than 0.99999 to initialize the fit!",
+                              "and less than the Maximum Delay to initialize the fit!",
+                              "and less than the Maximum Spread to initialize the fit!"};
+
+// The starting values of the fitted slots as constrained values; false after
+// the box for the first slot outside its range.
+bool convert_starting_values(SR_PARAMETERS& table) {
+  for (int k = 1; k <= kSrSlots; ++k) table.constrained_value[k] = table.value[k];
+  for (int k = 1; k <= kSrSlots; ++k) {
+    const int type = table.constraint_type[k];
+    if (table.fit_flag[k] == 0 || type < 1 || type > 4) continue;
+    if (constrained_from_model_value(type, table.value[k], table.value[kSrMaxDelay], table.value[kSrMaxSpread],
+                                     table.constrained_value[k]))
+      continue;
+    const std::string name = trim_right(table.name[k]);
+    message_box(kButtonsOk, kIconInformation,
+                name + " must be greater than 0.00001 \r" + kSecondLines[type], "Cannot fit to " + name, 1);
+    return false;
+  }
+  return true;
+}
+
+void show_fit_outcome(const fit_outcome& outcome) {
+  put_field_text(kEstimate, "Estimate Values");
+  const FIT_SETTINGS& settings = fit_engine().settings;
+  for (int l = 0; l < kFitResultLines; ++l) put_field_text(kFirstLabel + l, settings.lines[l]);
+  const char* state = outcome.abort && outcome.error ? "User Abort and Error"
+                      : outcome.error                ? "Error in Fit"
+                      : outcome.abort                ? "User Abort"
+                                                     : nullptr;
+  if (state) put_field_text(kFirstLabel + 6, state);
+}
+
+void rebuild_with_estimates() {
+  sr_state& s = signal_response_state();
+  struct step {
+    void (*operation)(int&);
+    const char* failure;
+  };
+  constexpr step steps[] = {{GET_NEW_DATA, "Error Reading Data"},
+                            {CREATE_NEW_MODEL, "Error Creating Model"},
+                            {EVAL_THE_FUNCTION, "Error Evaluating Model"}};
+  for (const step& st : steps) {
+    s.model_error = 0;
+    st.operation(s.model_error);
+    if (s.model_error == 0) continue;
+    s.model_error = 0;
+    put_field_text(kLastLabel, st.failure);
+    return;
+  }
+}
+
+// A replay with a value out of range changes nothing; the listing and the
+// session log say why.
+void refuse_replay(const sr_state& s, const std::string& reason) {
+  const std::string line = std::string(" ") + kEstimateKeyword + " refused: the " + reason + ".";
+  std::ofstream listing(s.listing_file, std::ios::out | std::ios::app);
+  write(listing, line);
+  WRITE_LOG_LINE(line);
+}
+
+}  // namespace
+
+void tambrel_estimate(const driver_event& event) {
+  sr_state& s = signal_response_state();
+  const int rows = grid_rows(kGrid);
+  for (int r = 1; r <= rows; ++r) set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
+  const bool batch = event.is_command(kEstimateKeyword);
+  std::optional<estimate_arguments> arguments;
+  if (batch) {
+    std::string refusal;
+    arguments = replayed_arguments(s, refusal);
+    if (!arguments) {
+      refuse_replay(s, refusal);
+      return;
+    }
+  } else {
+    for (int label = kFirstLabel; label <= kLastLabel; ++label) put_field_text(label, std::string(12, ' '));
+    arguments = dialog_arguments(s);
+  }
+  apply_arguments(s, *arguments);
+  record_command(kEstimateKeyword, recorded_lines(s));
+  if (!rebuild_tambrel_model(tambrel_chain::kRecopy, false)) return;
+  if (s.n_used == 0) {
+    // Nothing to compare the model with: no range of rows to fit.
+    message_box(kButtonsOk, kIconInformation, "The response has no usable data\rin the range of the model.",
+                "No usable data", 1);
+    return;
+  }
+  show_engine_options(s);
+  std::ofstream listing(s.listing_file, std::ios::out | std::ios::trunc);
+  write_header(listing, s, batch);
+  if (!convert_starting_values(s.parameters)) return;
+  put_field_text(kEstimate, "Abort");
+  fit_problem problem = tambrel_fit_problem(batch ? 1 : 0);
+  fit_outcome outcome;
+  RUN_FIT(problem, outcome, &listing);
+  write(listing, " ");
+  write(listing, "Estimated Parameters");
+  write_parameter_lines(listing, s, " estimated value");
+  show_fit_outcome(outcome);
+  SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
+  SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
+  listing.close();
+  APPEND_FILE_TO_LOG(s.listing_file);
+  rebuild_with_estimates();
+}
+
+}  // namespace tervalix

@@ -1,0 +1,113 @@
+// The real program fits the synthetic razevir response through a command
+// file: DOSE-RESPONSE-OPTIMIZE with its argument lines recovers the model's
+// parameters, the recorded session replays to the same listing with the same
+// seed, and a replayed value out of its range is refused without a box.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "session/edit_format.h"
+#include "shell/scratch_session.h"
+#include "sigresp_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::read_lines;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+struct tambrel_root : testing_shell::program_root {
+  tambrel_root() {
+    const auto ref = sigresp_testing::reference();
+    const auto X = sigresp_testing::column(ref.at("input"), 0), A = sigresp_testing::column(ref.at("input"), 1);
+    const auto F = sigresp_testing::column(ref.at("clean"), 0);
+    write_series("razevir_a.dat", "razevir_input", X, A, 0.2);
+    write_series("razevir_f.dat", "razevir_response", X, F, 0.5);
+  }
+
+  void write_series(const std::string& name, const std::string& handle, const std::vector<double>& X,
+                    const std::vector<double>& Y, double DY) const {
+    std::string text = "!HANDLE = " + handle + "\n";
+    for (std::size_t i = 0; i < X.size(); ++i)
+      text += format_values("(F14.8,F8.3,F8.1,' 1 -1.E35 -1.E35 -1.E35')", Y[i], DY, X[i]) + "\n";
+    write_text(data(name), text);
+  }
+
+  std::vector<std::string> run_commands(const std::string& file) const {
+    const ProcessResult result = run_program_file({"-@", data(file).string()});
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0);
+    return read_lines(data("tambrel_session.log"));
+  }
+};
+
+// The fit of slope, C(0), basal and half-life from (1, 10, 1, 30).
+std::string estimate_command(int transform_a) {
+  std::string lines = "DOSE-RESPONSE-OPTIMIZE\n";
+  lines += "1 1 " + std::to_string(transform_a) + "\n";
+  for (int i = 0; i < 4; ++i) lines += "0 <default> 1\n";
+  lines += "2 2 1\n0 0 1\n0.2 2000 5E-6\n1.0 1E7 2 3 2 2\n47\n";
+  SR_PARAMETERS table;
+  set_sr_parameter_defaults(table);
+  table.value[kSrInputOffset[1] + kSrSlope] = 1.0;
+  table.value[kSrC0] = 10.0;
+  table.value[kSrBasal] = 1.0;
+  table.value[kSrHalfLife] = 30.0;
+  for (int k : {kSrInputOffset[1] + kSrSlope, kSrC0, kSrBasal, kSrHalfLife}) table.fit_flag[k] = 1;
+  for (int k = 1; k <= kSrUsedSlots; ++k)
+    lines += format_values("(1P,G24.17,I3)", table.value[k], table.fit_flag[k]) + "\n";
+  return lines;
+}
+
+const std::string kSessionStart =
+    "SAVE_AS_CMD tambrel_session.bat\nSAVE_AS_LOG tambrel_session.log\n"
+    "READ_NATIVE razevir_a.dat\nREAD_NATIVE razevir_f.dat\nAlgorithm Tambrel\n";
+
+// The lines of the estimate from the listing's title to the end of the
+// residual tests, as the log holds them.
+std::vector<std::string> estimate_lines(const std::vector<std::string>& log) {
+  const auto from = std::find(log.begin(), log.end(), "Dose_Response Modeller");
+  const auto to = std::find_if(from, log.end(), [](const std::string& l) { return l.find("% of first") != std::string::npos; });
+  return {from, to == log.end() ? to : to + 1};
+}
+
+double estimated(const std::vector<std::string>& lines, const std::string& name) {
+  const auto block = std::find(lines.begin(), lines.end(), "Estimated Parameters");
+  for (auto line = block; line != lines.end(); ++line)
+    if (line->size() > 40 && line->substr(4, name.size() + 1) == name + " ") return std::stod(line->substr(24, 15));
+  ADD_FAILURE() << "no estimate of " << name;
+  return 0.0;
+}
+
+TEST(TambrelEndToEnd, EstimateRecoversTheTruthAndItsRecordReplaysTheSameListing) {
+  tambrel_root first;
+  write_text(first.data("run.bat"), kSessionStart + estimate_command(1) + "EXIT\n");
+  const auto fit = estimate_lines(first.run_commands("run.bat"));
+  ASSERT_FALSE(fit.empty());
+  EXPECT_EQ(fit[1], " Batch Mode Parameter Optimization Started");
+  EXPECT_NEAR(estimated(fit, "A_Slope"), 2.0, 1e-3);
+  EXPECT_NEAR(estimated(fit, "C(0)"), 20.0, 1e-3);
+  EXPECT_NEAR(estimated(fit, "Basal Sec"), 1.5, 1e-3);
+  EXPECT_NEAR(estimated(fit, "Half_Life"), 45.0, 1e-3);
+
+  tambrel_root second;
+  fs::copy_file(first.data("tambrel_session.bat"), second.data("replay.bat"));
+  const auto replayed = estimate_lines(second.run_commands("replay.bat"));
+  EXPECT_EQ(replayed, fit);
+}
+
+TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
+  tambrel_root root;
+  write_text(root.data("run.bat"), kSessionStart + estimate_command(7) + "EXIT\n");
+  const auto log = root.run_commands("run.bat");
+  EXPECT_NE(std::find(log.begin(), log.end(), " DOSE-RESPONSE-OPTIMIZE refused: the input A transform 7 lies outside 1 to 4."),
+            log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
+  const auto commands = read_lines(root.data("tambrel_session.bat"));
+  EXPECT_EQ(std::find(commands.begin(), commands.end(), "DOSE-RESPONSE-OPTIMIZE"), commands.end());
+}
+
+}  // namespace
+}  // namespace tervalix
