@@ -27,7 +27,7 @@ constexpr std::array<algorithm_row, kAlgorithmCount> kAlgorithmTable{{
     {"Pulse", "Pulse Algorithm", false},
     {"Pulse2", "Pulse2 Algorithm", false},
     {"Pulse4", "Pulse4 Algorithm", false},
-    {"Tambrel", "Signal-Response Quantification", false},
+    {"Tambrel", "Signal-Response Quantification", true},
     {"X_ApEn", "Cross Approxiamte Entropy", true},
 }};
 

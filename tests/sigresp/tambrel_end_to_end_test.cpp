@@ -109,5 +109,18 @@ TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
   EXPECT_EQ(std::find(commands.begin(), commands.end(), "DOSE-RESPONSE-OPTIMIZE"), commands.end());
 }
 
+// With one data set the driver only says so; the main loop hands the next
+// command to the shell before it calls the driver again.
+TEST(TambrelEndToEnd, OneDataSetIsToldOnceAndTheSessionGoesOn) {
+  tambrel_root root;
+  write_text(root.data("run.bat"), "SAVE_AS_LOG tambrel_session.log\nREAD_NATIVE razevir_a.dat\n"
+                                   "Algorithm Tambrel\nREAD_NATIVE razevir_f.dat\nEXIT\n");
+  const auto log = root.run_commands("run.bat");
+  const auto told = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("Dose-Response requires at least two data sets.") != std::string::npos;
+  });
+  EXPECT_EQ(told, 1);
+}
+
 }  // namespace
 }  // namespace tervalix
