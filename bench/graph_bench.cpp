@@ -1,6 +1,7 @@
 // Speed of a graph: a graphics file holding one 100 000-point curve is
 // interpreted onto the recording canvas and the display list is rendered to
-// a 1200 by 1000 image.
+// a 1200 by 1000 PNG; the counter display_list_bytes is the memory the list
+// holds. graph_bench.py times matplotlib's Agg on the same curve.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -48,13 +49,20 @@ struct loaded_graph {
     std::ofstream(file) << curve_graph();
     int failed = 0;
     SHOW_GRF_FILE(file, failed);
-    image = (root / "curve.bmp").string();
+    image = (root / "curve.png").string();
   }
   ~loaded_graph() {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
 };
+
+// The bytes a display list holds: its records and what they point to.
+double display_list_bytes(const display_list& list) {
+  std::size_t bytes = list.capacity() * sizeof(draw_call);
+  for (const draw_call& call : list) bytes += call.points.capacity() * sizeof(graph_point) + call.text.capacity();
+  return static_cast<double>(bytes);
+}
 
 // Interprets the loaded graph once per iteration; with render, also paints
 // the display list into an image file.
@@ -64,9 +72,10 @@ void draw_loaded_graph(benchmark::State& state, bool render) {
   loaded_graph graph;
   for (auto _ : state) {
     RecordingCanvas canvas(kWidth, kHeight);
-    DO_PLOT(0, canvas);
+    DO_PLOT(canvas);
     if (render) benchmark::DoNotOptimize(write_display_list_image(canvas.calls(), kWidth, kHeight, graph.image));
     benchmark::DoNotOptimize(canvas.calls().size());
+    state.counters["display_list_bytes"] = display_list_bytes(canvas.calls());
   }
 }
 

@@ -1,5 +1,6 @@
-// The recording canvas: every drawing call becomes one entry of a display
-// list, in the order the interpreter made it.
+// The recording canvas: the drawing calls become a display list, in the order
+// the interpreter made them. A long curve is one polyline record holding its
+// points, whatever number of width and move calls came between its lines.
 #include "graphics/canvas.h"
 
 namespace tervalix {
@@ -9,23 +10,32 @@ void RecordingCanvas::begin_page() { calls_.push_back(make_draw_call(draw_call::
 void RecordingCanvas::end_page() { calls_.push_back(make_draw_call(draw_call::kEndPage)); }
 
 void RecordingCanvas::set_line_width(int device_units) {
+  if (device_units == line_width_) return;
+  line_width_ = device_units;
   draw_call call = make_draw_call(draw_call::kLineWidth);
   call.width = device_units;
   calls_.push_back(call);
 }
 
 void RecordingCanvas::set_colour(std::uint32_t rgb) {
+  if (rgb == colour_) return;
+  colour_ = rgb;
   draw_call call = make_draw_call(draw_call::kColour);
   call.colour = rgb;
   calls_.push_back(call);
 }
 
-void RecordingCanvas::move_to(double x, double y) {
-  calls_.push_back(make_draw_call(draw_call::kMoveTo, x, y));
-}
+void RecordingCanvas::move_to(double x, double y) { position_ = {x, y}; }
 
 void RecordingCanvas::line_to(double x, double y) {
-  calls_.push_back(make_draw_call(draw_call::kLineTo, x, y));
+  const bool continues = !calls_.empty() && calls_.back().kind == draw_call::kPolyline &&
+                         calls_.back().points.back() == position_;
+  if (!continues) {
+    calls_.push_back(make_draw_call(draw_call::kPolyline));
+    calls_.back().points.push_back(position_);
+  }
+  position_ = {x, y};
+  calls_.back().points.push_back(position_);
 }
 
 void RecordingCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {

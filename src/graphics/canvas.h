@@ -1,9 +1,7 @@
-// The one interface through which the graphics interpreter draws. Every
-// output device (the screen's display list, raster images, PostScript, the
-// metafile, the printer) is a Canvas; the interpreter never asks which one it
-// draws on. Coordinates are fractions 0..1 of the drawable, y upwards; line
-// widths are in device units of the drawable (see platform/graph_canvas.h for
-// text sizes and the reference point of a text).
+// The recording canvas, through which the graphics interpreter draws: it
+// keeps the calls as a display list, which any other Canvas (see
+// platform/graph_canvas.h) then draws by replaying it. It answers the device
+// questions for the device the drawing is made for.
 #pragma once
 
 #include <cstdint>
@@ -14,35 +12,18 @@
 
 namespace tervalix {
 
-class Canvas {
- public:
-  virtual ~Canvas() = default;
-
-  // Size of the drawable in device units (pixels, points, ...).
-  virtual int device_width() const = 0;
-  virtual int device_height() const = 0;
-
-  virtual void begin_page() = 0;
-  virtual void end_page() = 0;
-  virtual void set_line_width(int device_units) = 0;
-  virtual void set_colour(std::uint32_t rgb) = 0;
-  virtual void move_to(double x, double y) = 0;
-  virtual void line_to(double x, double y) = 0;
-  virtual void fill_rectangle(double x1, double y1, double x2, double y2) = 0;
-  virtual void fill_polygon(const std::vector<graph_point>& points) = 0;
-  // radius as a fraction of the drawable's width
-  virtual void fill_circle(double x, double y, double radius) = 0;
-  virtual void text(double x, double y, const std::string& text, const text_style& style) = 0;
-};
-
 // Records every call into a display list: the screen's canvas (the list is
-// then painted by the platform) and the canvas of the tests.
+// then painted by the platform) and the canvas of the tests. Moves are not
+// recorded; a line that starts where the last polyline ends continues it,
+// and a width or colour is recorded only when it changes.
 class RecordingCanvas : public Canvas {
  public:
-  RecordingCanvas(int width, int height) : width_(width), height_(height) {}
+  RecordingCanvas(int width, int height, drawing_device device = screen_device())
+      : width_(width), height_(height), device_(device) {}
 
   int device_width() const override { return width_; }
   int device_height() const override { return height_; }
+  drawing_device device() const override { return device_; }
   void begin_page() override;
   void end_page() override;
   void set_line_width(int device_units) override;
@@ -59,7 +40,12 @@ class RecordingCanvas : public Canvas {
  private:
   int width_;
   int height_;
+  drawing_device device_;
   display_list calls_;
+  graph_point position_;
+  // The line width and colour last recorded (none yet: -1).
+  int line_width_ = -1;
+  std::int64_t colour_ = -1;
 };
 
 }  // namespace tervalix

@@ -77,7 +77,7 @@ std::string string_text(const std::string& text_line, int n) {
 
 command_result run_text(const std::string& line, line_source&) {
   plot_state& p = plot();
-  if (p.mode != 0) return command_result::kNotMine;
+  if (!p.canvas->device().shows_notes) return command_result::kNotMine;
   trace("*" + trim_right(line));
   ++p.text_line_count;
   const std::string text = trim(line.size() > 4 ? line.substr(4) : std::string());

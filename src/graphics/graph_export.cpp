@@ -2,10 +2,10 @@
 // page from the graph's page (72 points a page unit, shrunk to the largest
 // page allowed, never enlarged), let the user confirm the options dialog (the
 // print dialog for the printer), and then draw graph work file 2 once more
-// with the interpreter, in hard-copy mode, onto a page of the device's size.
-// The drawing is recorded first and then handed to the device: PostScript and
-// the metafile are our own writers, images, the clipboard and the printer go
-// through the Qt painter. A file counts as written only when its writer says
+// with the interpreter, for paper, onto a page of the device's size. The
+// drawing is recorded first and its display list replayed onto the device:
+// PostScript and the metafile are our own writers, images, the clipboard and
+// the printer go through the Qt painter. A file counts as written only when its writer says
 // so; then the bell rings and the log names it.
 #include "graphics/graph_export.h"
 
@@ -31,8 +31,6 @@ namespace tervalix {
 namespace {
 
 constexpr int kBitmapPixelsPerPoint = 5;
-// Hard-copy line widths come from the interpreter in tenths of a device unit.
-constexpr double kHardcopyWidthUnits = 10.0;
 // While the options dialog is open, a timer looks whether the user closed
 // its window.
 constexpr int kDialogWatchTimer = 8103;
@@ -97,33 +95,11 @@ void note_hardcopy_choice(bool landscape, int device_width, int device_height, c
   trace("  pixel_sf=", std::min(device_width / page.desired_width, device_height / page.desired_height));
 }
 
-// Draws the current graph in hard-copy mode on a page of the device's size;
-// the line widths come back in device units.
+// Draws the current graph for the driver on a page of the device's size.
 display_list draw_hardcopy_page(int driver, int width, int height) {
-  RecordingCanvas recorder(width, height);
-  DO_PLOT(driver, recorder);
-  display_list list = recorder.calls();
-  for (draw_call& call : list)
-    if (call.kind == draw_call::kLineWidth)
-      call.width = std::max(1, static_cast<int>(std::lround(call.width / kHardcopyWidthUnits)));
-  return list;
-}
-
-void replay(const display_list& list, Canvas& canvas) {
-  for (const draw_call& call : list) {
-    switch (call.kind) {
-      case draw_call::kBeginPage: canvas.begin_page(); break;
-      case draw_call::kEndPage: canvas.end_page(); break;
-      case draw_call::kLineWidth: canvas.set_line_width(call.width); break;
-      case draw_call::kColour: canvas.set_colour(call.colour); break;
-      case draw_call::kMoveTo: canvas.move_to(call.x1, call.y1); break;
-      case draw_call::kLineTo: canvas.line_to(call.x1, call.y1); break;
-      case draw_call::kFillRectangle: canvas.fill_rectangle(call.x1, call.y1, call.x2, call.y2); break;
-      case draw_call::kFillPolygon: canvas.fill_polygon(call.points); break;
-      case draw_call::kFillCircle: canvas.fill_circle(call.x1, call.y1, call.radius); break;
-      case draw_call::kText: canvas.text(call.x1, call.y1, call.text, call.style); break;
-    }
-  }
+  RecordingCanvas recorder(width, height, paper_device(driver));
+  DO_PLOT(recorder);
+  return recorder.calls();
 }
 
 // The user's own run of the dialog: OK, Cancel, Browse, or its window closed.
@@ -217,13 +193,13 @@ bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_pag
       sheet.title = "TEST";
       PostScriptCanvas canvas(sheet);
       note_hardcopy_choice(plot().landscape, canvas.device_width(), canvas.device_height(), page);
-      replay(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
+      replay_display_list(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
       return write_file_atomically(file, canvas.document());
     }
     case kMetafileDriver: {
       MetafileCanvas canvas(page.width, page.height);
       note_hardcopy_choice(plot().landscape, canvas.device_width(), canvas.device_height(), page);
-      replay(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
+      replay_display_list(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
       return write_file_atomically(file, canvas.document());
     }
     case kBitmapDriver: {

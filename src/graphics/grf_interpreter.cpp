@@ -59,14 +59,14 @@ bool interpret_line(const std::string& line, line_source& in) {
 }  // namespace
 
 command_result trace_near_text(const std::string&, line_source&) {
-  trace("NEAR*TEXT", plot().mode);
+  trace("NEAR*TEXT", plot().canvas->device().driver);
   return command_result::kNotMine;
 }
 
-void DO_PLOT(int mode, Canvas& canvas) {
+void DO_PLOT(Canvas& canvas) {
   plot_state& p = plot();
-  trace("IN DO_PLOT(", mode, ")");
-  p.mode = mode;
+  const drawing_device device = canvas.device();
+  trace("IN DO_PLOT(", device.driver, ")");
   p.canvas = &canvas;
   CLEAR_GRAPH_OPTIONS();
   p.window_count = 0;
@@ -74,7 +74,7 @@ void DO_PLOT(int mode, Canvas& canvas) {
   p.drawable_height = canvas.device_height();
   // The graph area reports the pointer in its pixels: the drawable's full
   // width and height are the pointer scale of a screen drawing.
-  if (mode == 0) {
+  if (device.follows_pointer) {
     p.pointer_scale_x = static_cast<float>(std::max(1, p.drawable_width));
     p.pointer_scale_y = static_cast<float>(std::max(1, p.drawable_height));
   }
@@ -88,7 +88,7 @@ void DO_PLOT(int mode, Canvas& canvas) {
     }
   }
   canvas.end_page();
-  if (mode == 0) p.last_marker_x = p.last_marker_y = -0.5f;
+  if (device.follows_pointer) p.last_marker_x = p.last_marker_y = -0.5f;
   p.canvas = nullptr;
 }
 

@@ -229,7 +229,7 @@ void REDRAW_GRAPH() {
   int width = 0, height = 0;
   graph_area_size(width, height);
   RecordingCanvas canvas(width, height);
-  DO_PLOT(0, canvas);
+  DO_PLOT(canvas);
   show_graph_in_graph_area(canvas.calls(), width, height);
 }
 

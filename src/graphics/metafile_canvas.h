@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/graph_export.h"
 #include "graphics/vector_output.h"
 
 namespace tervalix {
@@ -24,6 +25,7 @@ class MetafileCanvas : public Canvas {
 
   int device_width() const override { return width_; }
   int device_height() const override { return height_; }
+  drawing_device device() const override { return paper_device(kMetafileDriver); }
   void begin_page() override;
   void end_page() override;
   void set_line_width(int device_units) override;

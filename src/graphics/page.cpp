@@ -92,7 +92,10 @@ void apply_line_widths(float size) {
   const int w1 = screen_line_width(size);
   const int w2 = hardcopy_line_width(size);
   trace("*PEN_SIZE ", w1, w2, size);
-  plot().canvas->set_line_width(plot().mode == 0 ? w1 : w2);
+  // Paper keeps a width in tenths of its unit and rounds it once.
+  const int paper_width = std::max(1, static_cast<int>(std::lround(w2 / 10.0)));
+  Canvas& canvas = *plot().canvas;
+  canvas.set_line_width(canvas.device().tenth_unit_widths ? paper_width : w1);
 }
 
 void apply_pen_widths() { apply_line_widths(plot().pen_size); }

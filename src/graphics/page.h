@@ -26,8 +26,9 @@ float USER_TO_PAGE(char axis, float value);
 // Line widths from a size in page units: w1 for the screen, w2 for hard copy.
 int screen_line_width(float size);
 int hardcopy_line_width(float size);
-// Applies the widths of a size in page units to the canvas (the width of the
-// drawing's mode), with its trace record.
+// Applies the width of a size in page units to the canvas, with its trace
+// record of both widths: whole device units for the screen, tenths rounded
+// to whole units for paper.
 void apply_line_widths(float size);
 void apply_pen_widths();
 

@@ -94,8 +94,7 @@ struct plot_state {
   // none).
   float last_marker_x = -1.0f, last_marker_y = -1.0f;
 
-  // The drawing in progress: its mode (0 screen, else hard copy) and canvas.
-  int mode = 0;
+  // The canvas of the drawing in progress.
   Canvas* canvas = nullptr;
 };
 

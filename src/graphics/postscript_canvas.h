@@ -12,6 +12,7 @@
 #include <string>
 
 #include "graphics/canvas.h"
+#include "graphics/graph_export.h"
 #include "graphics/vector_output.h"
 
 namespace tervalix {
@@ -34,6 +35,7 @@ class PostScriptCanvas : public Canvas {
 
   int device_width() const override { return page_.width_points * kPostScriptUnitsPerPoint; }
   int device_height() const override { return page_.height_points * kPostScriptUnitsPerPoint; }
+  drawing_device device() const override { return paper_device(kPostScriptDriver); }
   void begin_page() override;
   void end_page() override;
   void set_line_width(int device_units) override;

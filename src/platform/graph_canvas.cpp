@@ -1,6 +1,7 @@
-// The Qt painter of display lists: turns the kit's drawing calls (fractions of
-// the drawable, y upwards) into QPainter calls on an image or a printer page,
-// and keeps the image of the graph shown in the main window's graph area.
+// The replay of display lists and the Qt painter as a Canvas: the kit's
+// drawing calls (fractions of the drawable, y upwards) become QPainter calls
+// on an image or a printer page. Keeps the image of the graph shown in the
+// main window's graph area.
 #include "platform/graph_canvas.h"
 
 #include <QFont>
@@ -49,84 +50,88 @@ QFont to_qfont(const text_style& style, int height) {
   return font;
 }
 
-// The drawing state a list carries from call to call.
-struct paint_state {
-  QPainter& painter;
-  double width;
-  double height;
-  QPen pen;
-  QPointF position;
+// The Qt painter as a Canvas: a drawable of width x height device units on
+// the painter, the pen's width and colour, and the current position.
+class PainterCanvas : public Canvas {
+ public:
+  PainterCanvas(QPainter& painter, int width, int height)
+      : painter_(painter), width_(width), height_(height), pen_(Qt::black) {
+    pen_.setWidth(1);
+    pen_.setCapStyle(Qt::FlatCap);
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  }
 
-  QPointF device(double x, double y) const { return QPointF(x * width, (1.0 - y) * height); }
+  int device_width() const override { return width_; }
+  int device_height() const override { return height_; }
+  void begin_page() override { painter_.fillRect(QRectF(0, 0, width_, height_), Qt::white); }
+  void end_page() override {}
+  void set_line_width(int device_units) override { pen_.setWidth(std::max(1, device_units)); }
+  void set_colour(std::uint32_t rgb) override { pen_.setColor(to_qcolor(rgb)); }
+  void move_to(double x, double y) override { position_ = device(x, y); }
+  void line_to(double x, double y) override {
+    painter_.setPen(pen_);
+    draw_line_to(device(x, y));
+  }
+  // Each line on its own, as line_to draws them, so that a polyline and its
+  // lines give the same pixels.
+  void polyline(const std::vector<graph_point>& points) override {
+    if (points.empty()) return;
+    painter_.setPen(pen_);
+    position_ = device(points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) draw_line_to(device(points[i].x, points[i].y));
+  }
+  void fill_rectangle(double x1, double y1, double x2, double y2) override {
+    painter_.fillRect(QRectF(device(x1, y1), device(x2, y2)).normalized(), pen_.color());
+  }
+  void fill_polygon(const std::vector<graph_point>& points) override {
+    QPolygonF polygon;
+    for (const graph_point& point : points) polygon << device(point.x, point.y);
+    fill([&] { painter_.drawPolygon(polygon); });
+  }
+  void fill_circle(double x, double y, double radius) override {
+    const double r = radius * width_;
+    fill([&] { painter_.drawEllipse(device(x, y), r, r); });
+  }
+  void text(double x, double y, const std::string& text, const text_style& style) override;
+
+ private:
+  QPointF device(double x, double y) const { return QPointF(x * width_, (1.0 - y) * height_); }
+  void draw_line_to(const QPointF& to) {
+    painter_.drawLine(position_, to);
+    position_ = to;
+  }
+  // Fills a shape in the pen's colour with no outline.
+  template <typename Draw>
+  void fill(Draw draw) {
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(pen_.color());
+    draw();
+    painter_.setBrush(Qt::NoBrush);
+  }
+
+  QPainter& painter_;
+  int width_;
+  int height_;
+  QPen pen_;
+  QPointF position_;
 };
 
-void paint_text(paint_state& state, const draw_call& call) {
-  QPainter& painter = state.painter;
-  const QFont font = to_qfont(call.style, static_cast<int>(state.height));
+void PainterCanvas::text(double x, double y, const std::string& text, const text_style& style) {
+  const QFont font = to_qfont(style, height_);
   const QFontMetricsF metrics(font);
-  const QString text = QString::fromStdString(call.text);
-  const double advance = metrics.horizontalAdvance(text);
+  const QString shown = QString::fromStdString(text);
+  const double advance = metrics.horizontalAdvance(shown);
   double dx = 0.0;
-  if (call.style.justify == 'C') dx = -0.5 * advance;
-  if (call.style.justify == 'R') dx = -advance;
-  painter.save();
-  painter.setFont(font);
-  painter.setPen(QPen(state.pen.color()));
-  painter.translate(state.device(call.x1, call.y1));
-  painter.rotate(-call.style.rotation);
-  painter.drawText(QPointF(dx, 0.5 * metrics.capHeight()), text);
-  painter.restore();
-}
-
-void paint_call(paint_state& state, const draw_call& call) {
-  QPainter& painter = state.painter;
-  switch (call.kind) {
-    case draw_call::kBeginPage:
-      painter.fillRect(QRectF(0, 0, state.width, state.height), Qt::white);
-      break;
-    case draw_call::kEndPage:
-      break;
-    case draw_call::kLineWidth:
-      state.pen.setWidth(std::max(1, call.width));
-      break;
-    case draw_call::kColour:
-      state.pen.setColor(to_qcolor(call.colour));
-      break;
-    case draw_call::kMoveTo:
-      state.position = state.device(call.x1, call.y1);
-      break;
-    case draw_call::kLineTo: {
-      const QPointF to = state.device(call.x1, call.y1);
-      painter.setPen(state.pen);
-      painter.drawLine(state.position, to);
-      state.position = to;
-      break;
-    }
-    case draw_call::kFillRectangle:
-      painter.fillRect(QRectF(state.device(call.x1, call.y1), state.device(call.x2, call.y2)).normalized(),
-                       state.pen.color());
-      break;
-    case draw_call::kFillPolygon: {
-      QPolygonF polygon;
-      for (const graph_point& point : call.points) polygon << state.device(point.x, point.y);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(state.pen.color());
-      painter.drawPolygon(polygon);
-      painter.setBrush(Qt::NoBrush);
-      break;
-    }
-    case draw_call::kFillCircle: {
-      const double r = call.radius * state.width;
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(state.pen.color());
-      painter.drawEllipse(state.device(call.x1, call.y1), r, r);
-      painter.setBrush(Qt::NoBrush);
-      break;
-    }
-    case draw_call::kText:
-      paint_text(state, call);
-      break;
-  }
+  if (style.justify == 'C') dx = -0.5 * advance;
+  if (style.justify == 'R') dx = -advance;
+  painter_.save();
+  painter_.setFont(font);
+  painter_.setPen(QPen(pen_.color()));
+  painter_.translate(device(x, y));
+  painter_.rotate(-style.rotation);
+  painter_.drawText(QPointF(dx, 0.5 * metrics.capHeight()), shown);
+  painter_.restore();
 }
 
 // The graph shown in the graph area, kept so that an unchanged graph is not
@@ -145,14 +150,31 @@ shown_graph& shown() {
 
 }  // namespace
 
+void Canvas::polyline(const std::vector<graph_point>& points) {
+  if (points.empty()) return;
+  move_to(points.front().x, points.front().y);
+  for (std::size_t i = 1; i < points.size(); ++i) line_to(points[i].x, points[i].y);
+}
+
+void replay_display_list(const display_list& list, Canvas& canvas) {
+  for (const draw_call& call : list) {
+    switch (call.kind) {
+      case draw_call::kBeginPage: canvas.begin_page(); break;
+      case draw_call::kEndPage: canvas.end_page(); break;
+      case draw_call::kLineWidth: canvas.set_line_width(call.width); break;
+      case draw_call::kColour: canvas.set_colour(call.colour); break;
+      case draw_call::kPolyline: canvas.polyline(call.points); break;
+      case draw_call::kFillRectangle: canvas.fill_rectangle(call.x1, call.y1, call.x2, call.y2); break;
+      case draw_call::kFillPolygon: canvas.fill_polygon(call.points); break;
+      case draw_call::kFillCircle: canvas.fill_circle(call.x1, call.y1, call.radius); break;
+      case draw_call::kText: canvas.text(call.x1, call.y1, call.text, call.style); break;
+    }
+  }
+}
+
 void paint_display_list(const display_list& list, QPainter& painter, int width, int height) {
-  QPen pen(Qt::black);
-  pen.setWidth(1);
-  pen.setCapStyle(Qt::FlatCap);
-  paint_state state{painter, static_cast<double>(width), static_cast<double>(height), pen, QPointF()};
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  for (const draw_call& call : list) paint_call(state, call);
+  PainterCanvas canvas(painter, width, height);
+  replay_display_list(list, canvas);
 }
 
 void paint_display_list(const display_list& list, QImage& image) {

@@ -44,15 +44,16 @@ struct graph_point {
   bool operator==(const graph_point&) const = default;
 };
 
-// One drawing call. Which fields count depends on the kind.
+// One drawing call. Which fields count depends on the kind. A list records
+// the line width and the colour only where they change, and lines as
+// polylines: a line that starts where the last one ended continues it.
 struct draw_call {
   enum Kind : int {
     kBeginPage,      // (no fields) a fresh white page
     kEndPage,        // (no fields)
     kLineWidth,      // width: in device units of the drawable
     kColour,         // colour: 0xRRGGBB
-    kMoveTo,         // x1, y1
-    kLineTo,         // x1, y1: a line from the current position
+    kPolyline,       // points: lines from each point to the next
     kFillRectangle,  // x1, y1, x2, y2: corners
     kFillPolygon,    // points
     kFillCircle,     // x1, y1 centre; radius as a fraction of the drawable's width
@@ -71,6 +72,51 @@ struct draw_call {
 };
 
 using display_list = std::vector<draw_call>;
+
+// What a drawing asks of the device it is made for. The screen shows the
+// graph's notes (TEXT lines) and is where the pointer and crosshair work;
+// paper takes line widths to a tenth of a device unit before rounding them
+// to whole units.
+struct drawing_device {
+  int driver = 0;  // the hard-copy driver the drawing is made for; 0 the screen
+  bool tenth_unit_widths = false;
+  bool shows_notes = true;
+  bool follows_pointer = true;
+};
+
+inline drawing_device screen_device() { return drawing_device(); }
+inline drawing_device paper_device(int driver) { return drawing_device{driver, true, false, false}; }
+
+// The one interface through which graphs are drawn. Every output device (the
+// display list, the Qt painter of the screen, raster images and the printer,
+// PostScript, the metafile) is a Canvas, and one replay hands a display list
+// to any of them. Coordinates and sizes are those of draw_call.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+
+  // Size of the drawable in device units (pixels, points, ...).
+  virtual int device_width() const = 0;
+  virtual int device_height() const = 0;
+  virtual drawing_device device() const { return screen_device(); }
+
+  virtual void begin_page() = 0;
+  virtual void end_page() = 0;
+  virtual void set_line_width(int device_units) = 0;
+  virtual void set_colour(std::uint32_t rgb) = 0;
+  virtual void move_to(double x, double y) = 0;
+  virtual void line_to(double x, double y) = 0;
+  // Lines from each point to the next (at least two points).
+  virtual void polyline(const std::vector<graph_point>& points);
+  virtual void fill_rectangle(double x1, double y1, double x2, double y2) = 0;
+  virtual void fill_polygon(const std::vector<graph_point>& points) = 0;
+  // radius as a fraction of the drawable's width
+  virtual void fill_circle(double x, double y, double radius) = 0;
+  virtual void text(double x, double y, const std::string& text, const text_style& style) = 0;
+};
+
+// Hands every call of the list to the canvas, in order.
+void replay_display_list(const display_list& list, Canvas& canvas);
 
 // A drawing call of the given kind at the given coordinates.
 inline draw_call make_draw_call(draw_call::Kind kind, double x1 = 0.0, double y1 = 0.0, double x2 = 0.0,

@@ -239,9 +239,11 @@ TEST_F(CurveDrawingTest, PointsFarOutsideOrBeyondFloatEndQuicklyWithFiniteCalls)
       for (const draw_call& call : list) {
         EXPECT_TRUE(std::isfinite(call.x1) && std::isfinite(call.y1) && std::isfinite(call.radius))
             << "style " << style << " value " << far;
-        if (call.kind == draw_call::kFillCircle || call.kind == draw_call::kLineTo) {
+        if (call.kind == draw_call::kFillCircle) {
           EXPECT_TRUE(page_x(call.x1) > 1.99 && page_x(call.x1) < 10.2) << style << " " << far;
         }
+        for (const graph_point& point : call.points)
+          EXPECT_TRUE(page_x(point.x) > 1.99 && page_x(point.x) < 10.2) << style << " " << far;
       }
     }
   }

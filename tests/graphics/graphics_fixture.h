@@ -87,8 +87,8 @@ class GraphicsTest : public ::testing::Test {
 
   // Draws the loaded graph on a recording canvas of the given size.
   display_list draw(int width = 1000, int height = 800, int mode = 0) {
-    RecordingCanvas canvas(width, height);
-    DO_PLOT(mode, canvas);
+    RecordingCanvas canvas(width, height, mode == 0 ? screen_device() : paper_device(mode));
+    DO_PLOT(canvas);
     return canvas.calls();
   }
 
@@ -102,15 +102,12 @@ class GraphicsTest : public ::testing::Test {
 
   static std::vector<page_line> lines_of(const display_list& list) {
     std::vector<page_line> lines;
-    double x = 0, y = 0;
     for (const draw_call& call : list) {
-      if (call.kind == draw_call::kMoveTo) {
-        x = page_x(call.x1);
-        y = page_y(call.y1);
-      } else if (call.kind == draw_call::kLineTo) {
-        lines.push_back({x, y, page_x(call.x1), page_y(call.y1)});
-        x = page_x(call.x1);
-        y = page_y(call.y1);
+      if (call.kind != draw_call::kPolyline) continue;
+      for (std::size_t i = 1; i < call.points.size(); ++i) {
+        const graph_point& from = call.points[i - 1];
+        const graph_point& to = call.points[i];
+        lines.push_back({page_x(from.x), page_y(from.y), page_x(to.x), page_y(to.y)});
       }
     }
     return lines;

@@ -107,7 +107,8 @@ TEST_F(InterpreterTest, FrameAndBoxDrawTheirRectangles) {
   EXPECT_NEAR(lines[1].y2, 8.0, 1e-4);
   EXPECT_NEAR(lines[4].x1, 2.0, 1e-4);
   EXPECT_NEAR(lines[5].y2, 7.0, 1e-4);
-  EXPECT_EQ(count_of(list, draw_call::kLineWidth), 2 + 4 + 4);  // defaults, ALLOCATE, frame and box sides
+  // The pen width of the defaults, ALLOCATE and every side, recorded once.
+  EXPECT_EQ(count_of(list, draw_call::kLineWidth), 1);
 }
 
 TEST_F(InterpreterTest, ColourCommands) {

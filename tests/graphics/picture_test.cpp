@@ -51,19 +51,19 @@ TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
   display_list list = {make_draw_call(k::kBeginPage),
                        make_draw_call(k::kLineWidth),
                        make_draw_call(k::kColour),
-                       make_draw_call(k::kMoveTo, 0.0, 0.5),
-                       make_draw_call(k::kLineTo, 1.0, 0.5),
+                       make_draw_call(k::kPolyline),
                        make_draw_call(k::kColour),
                        make_draw_call(k::kFillRectangle, 0.0, 1.0, 0.25, 0.75),
                        make_draw_call(k::kColour),
                        make_draw_call(k::kText, 0.75, 0.25)};
   list[1].width = 3;
   list[2].colour = 0x000000;
-  list[5].colour = 0xFF0000;
-  list[7].colour = 0x000000;
-  list[8].text = "W";
-  list[8].style.height = 0.3;
-  list[8].style.width = 0.3;
+  list[3].points = {{0.0, 0.5}, {1.0, 0.5}};
+  list[4].colour = 0xFF0000;
+  list[6].colour = 0x000000;
+  list[7].text = "W";
+  list[7].style.height = 0.3;
+  list[7].style.width = 0.3;
   ASSERT_TRUE(write_display_list_image(list, 200, 100, scratch.file("list.png")));
   // The line runs across the middle (y up: kit 0.5 is row 50), the red
   // rectangle fills the top-left corner, text is drawn in the lower right

@@ -32,14 +32,13 @@ class PlotSymbolsTest : public ::testing::Test {
     return canvas.calls();
   }
 
-  // The calls as letters: m move, l line, w width, o circle, p polygon,
-  // W white, C the current colour.
+  // The calls as letters: l polyline, w width, o circle, p polygon, W white,
+  // C the current colour.
   static std::string shape_of(const display_list& list) {
     std::string text;
     for (const draw_call& call : list) {
       switch (call.kind) {
-        case draw_call::kMoveTo: text += 'm'; break;
-        case draw_call::kLineTo: text += 'l'; break;
+        case draw_call::kPolyline: text += 'l'; break;
         case draw_call::kLineWidth: text += 'w'; break;
         case draw_call::kFillCircle: text += 'o'; break;
         case draw_call::kFillPolygon: text += 'p'; break;
@@ -62,10 +61,10 @@ TEST_F(PlotSymbolsTest, EveryNumberDrawsItsShapeAndItsWhiteParts) {
     int k;
     const char* calls;
   } cases[] = {
-      {0, ""},           {1, "moC"},        {2, "moWoC"},      {3, "mpC"},     {4, "mpWpC"},
-      {5, "mpC"},        {6, "mpWpC"},      {7, "mpC"},        {8, "mpWpC"},   {9, "mpC"},
-      {10, "mpWpC"},     {11, "mwmlwmlC"},  {12, "mwmlwmlC"},  {13, "mwmlwmlwmlC"},
-      {14, "moC"},       {15, "mC"},        {-15, "mWC"},      {-4, "mWpC"},   {-2, "mWoC"},
+      {0, ""},         {1, "oC"},       {2, "oWoC"},     {3, "pC"},     {4, "pWpC"},
+      {5, "pC"},       {6, "pWpC"},     {7, "pC"},       {8, "pWpC"},   {9, "pC"},
+      {10, "pWpC"},    {11, "wllC"},    {12, "wllC"},    {13, "wlllC"},
+      {14, "oC"},      {15, "C"},       {-15, "WC"},     {-4, "WpC"},   {-2, "WoC"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shape_of(draw(c.k, 0.3f)), c.calls) << "symbol " << c.k;
@@ -74,10 +73,10 @@ TEST_F(PlotSymbolsTest, EveryNumberDrawsItsShapeAndItsWhiteParts) {
 
 TEST_F(PlotSymbolsTest, OpenTriangleOfSizePointThree) {
   const display_list list = draw(8, 0.3f);
-  ASSERT_EQ(list[1].kind, draw_call::kFillPolygon);
-  const std::vector<graph_point> outer = page_points(list[1]);
+  ASSERT_EQ(list[0].kind, draw_call::kFillPolygon);
+  const std::vector<graph_point> outer = page_points(list[0]);
   const std::vector<graph_point> expected_outer = {{5, 5.15}, {5.15, 4.85}, {4.85, 4.85}, {5, 5.15}};
-  const std::vector<graph_point> inner = page_points(list[3]);
+  const std::vector<graph_point> inner = page_points(list[2]);
   const std::vector<graph_point> expected_inner = {{5, 5.07929}, {5.1, 4.87929}, {4.9, 4.87929}, {5, 5.07929}};
   ASSERT_EQ(outer.size(), expected_outer.size());
   ASSERT_EQ(inner.size(), expected_inner.size());
@@ -91,16 +90,16 @@ TEST_F(PlotSymbolsTest, OpenTriangleOfSizePointThree) {
 
 TEST_F(PlotSymbolsTest, BlanksGrowAndStrokesAreASixthOfTheSizeWide) {
   const display_list disc = draw(-1, 0.05f);
-  EXPECT_NEAR(disc[2].radius, 0.085 * kGain, 1e-7);
+  EXPECT_NEAR(disc[1].radius, 0.085 * kGain, 1e-7);
 
   const display_list plus = draw(-11, 0.3f);
   // White strokes 0.3 long and 2 * (0.025 + 0.07) = 0.19 wide.
-  EXPECT_EQ(plus[2].width, screen_line_width(0.19f));
-  EXPECT_NEAR(std::fabs(plus[4].y1 - plus[3].y1) / kGain, 0.3, 1e-5);
+  EXPECT_EQ(plus[1].width, screen_line_width(0.19f));
+  EXPECT_NEAR(std::fabs(plus[2].points[1].y - plus[2].points[0].y) / kGain, 0.3, 1e-5);
 
   const display_list cross = draw(12, 0.3f);
-  EXPECT_EQ(cross[1].width, screen_line_width(0.05f));
-  EXPECT_NEAR(cross[2].x1 / kGain, 5.0 - 0.707107 * 0.15, 1e-5);
+  EXPECT_EQ(cross[0].width, screen_line_width(0.05f));
+  EXPECT_NEAR(cross[1].points[0].x / kGain, 5.0 - 0.707107 * 0.15, 1e-5);
 }
 
 }  // namespace
