@@ -29,39 +29,40 @@ struct direction {
   bool is_x;
   axis_state& axis;
   char letter() const { return is_x ? 'X' : 'Y'; }
-  float low_edge() const { return is_x ? plot().window_x1 : plot().window_y1; }
-  float high_edge() const { return is_x ? plot().window_x2 : plot().window_y2; }
+  float low_edge() const { return is_x ? graph_page().window_x1 : graph_page().window_y1; }
+  float high_edge() const { return is_x ? graph_page().window_x2 : graph_page().window_y2; }
   float page(float value) const { return USER_TO_PAGE(letter(), value); }
 };
 
-direction x_direction() { return {true, plot().x_axis}; }
-direction y_direction() { return {false, plot().y_axis}; }
+direction x_direction() { return {true, graph_axes().x_axis}; }
+direction y_direction() { return {false, graph_axes().y_axis}; }
 
-float text_scale() { return plot().axis_text_scale; }
+float text_scale() { return graph_drawing().axis_text_scale; }
 
 // Sets the scale of the range; false when the axis is not to be drawn.
 bool set_scale_and_draw_line(const direction& d) {
   d.axis.scale = (d.high_edge() - d.low_edge()) / (d.axis.max - d.axis.min);
   if (!d.axis.lines) return false;
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
   apply_pen_widths();
   if (d.is_x)
-    draw_page_line(p.window_x1, p.window_y1, p.window_x2, p.window_y1);
+    draw_page_line(page.window_x1, page.window_y1, page.window_x2, page.window_y1);
   else
-    draw_page_line(p.window_x1, p.window_y1, p.window_x1, p.window_y2);
+    draw_page_line(page.window_x1, page.window_y1, page.window_x1, page.window_y2);
   return true;
 }
 
 // A tick across the axis line at page position at (x for X, y for Y).
 void draw_tick(const direction& d, float at, float length, bool inward) {
-  const plot_state& p = plot();
-  const float in = inward && p.tick_in ? length : 0.0f;
-  const float out = p.tick_out ? length : 0.0f;
-  apply_line_widths(p.tick_width);
+  const page_state& page = graph_page();
+  const drawing_state& drawing = graph_drawing();
+  const float in = inward && drawing.tick_in ? length : 0.0f;
+  const float out = drawing.tick_out ? length : 0.0f;
+  apply_line_widths(drawing.tick_width);
   if (d.is_x)
-    draw_page_line(at, p.window_y1 - out, at, p.window_y1 + in);
+    draw_page_line(at, page.window_y1 - out, at, page.window_y1 + in);
   else
-    draw_page_line(p.window_x1 - out, at, p.window_x1 + in, at);
+    draw_page_line(page.window_x1 - out, at, page.window_x1 + in, at);
 }
 
 std::string integer_text(int value) { return trim(format_values("(I3)", value)); }
@@ -75,7 +76,7 @@ std::string columns(const std::string& text, std::size_t first, std::size_t coun
 
 void linear_ticks(const direction& d) {
   const axis_state& a = d.axis;
-  const float length = plot().tick_length;
+  const float length = graph_drawing().tick_length;
   if (a.subdivisions != 0) {
     const int m = a.intervals * a.subdivisions;
     const float t = (a.max - a.min) / static_cast<float>(m);
@@ -89,10 +90,10 @@ void linear_ticks(const direction& d) {
 }
 
 void linear_power_label(const direction& d, int exponent) {
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
   const float s = text_scale();
-  const float x = d.is_x ? p.window_x2 - 0.15f * s : p.window_x1 - 0.3f * s;
-  const float y = d.is_x ? p.window_y1 - 0.5f * s : p.window_y2 + 0.01f * s;
+  const float x = d.is_x ? page.window_x2 - 0.15f * s : page.window_x1 - 0.3f * s;
+  const float y = d.is_x ? page.window_y1 - 0.5f * s : page.window_y2 + 0.01f * s;
   draw_page_text(x, y, "x10", 'R');
   draw_page_text(x, y + s / 12.0f, integer_text(exponent), 'L');
   if (!d.is_x) d.axis.high_number = 0;
@@ -104,7 +105,8 @@ bool number_drawn(const axis_state& a, int i) {
 
 void linear_numbers(const direction& d, bool chosen_range, float factor) {
   const axis_state& a = d.axis;
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
+  const drawing_state& drawing = graph_drawing();
   const float step = (a.max - a.min) / static_cast<float>(a.intervals);
   int decimals = 0;
   if (chosen_range) {
@@ -114,15 +116,15 @@ void linear_numbers(const direction& d, bool chosen_range, float factor) {
       if (number_drawn(a, i))
         decimals = std::max(decimals, axis_number_decimals((a.min + static_cast<float>(i) * step) / factor));
   }
-  const float out = p.tick_out ? p.tick_length : 0.0f;
+  const float out = drawing.tick_out ? drawing.tick_length : 0.0f;
   for (int i = 0; i <= a.intervals; ++i) {
     if (!number_drawn(a, i)) continue;
     const float v = a.min + static_cast<float>(i) * step;
     const std::string text = linear_axis_number(v / factor, decimals);
     if (d.is_x)
-      draw_page_text(d.page(v), p.window_y1 - 0.2f * text_scale() - out, text, 'C');
+      draw_page_text(d.page(v), page.window_y1 - 0.2f * text_scale() - out, text, 'C');
     else
-      draw_page_text(p.window_x1 - 0.15f - out, d.page(v), text, 'R');
+      draw_page_text(page.window_x1 - 0.15f - out, d.page(v), text, 'R');
   }
 }
 
@@ -145,9 +147,9 @@ void draw_linear_axis(const direction& d) {
 // ---- logarithmic axes ----
 
 void log_ticks(const direction& d, float low_decade, float high_decade) {
-  const plot_state& p = plot();
-  const float a = d.low_edge() + p.tick_width / 2.0f;
-  const float b = d.high_edge() - p.tick_width / 2.0f;
+  const drawing_state& drawing = graph_drawing();
+  const float a = d.low_edge() + drawing.tick_width / 2.0f;
+  const float b = d.high_edge() - drawing.tick_width / 2.0f;
   const int first = static_cast<int>(low_decade), last = static_cast<int>(high_decade);
   const int mark_step = high_decade - low_decade <= 3.1f ? 1 : 2;
   bool ended = false;
@@ -159,41 +161,41 @@ void log_ticks(const direction& d, float low_decade, float high_decade) {
         ended = true;
         break;
       }
-      draw_tick(d, at, 0.6f * p.tick_length, true);
+      draw_tick(d, at, 0.6f * drawing.tick_length, true);
     }
   }
   for (int decade = first + 1; decade <= last - 1; ++decade) {
     const float at = d.page(power_of_ten(decade));
     if (at >= b) break;
-    draw_tick(d, at, p.tick_length, true);
+    draw_tick(d, at, drawing.tick_length, true);
   }
 }
 
 void log_number(const direction& d, float v, float at) {
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
   const float s = text_scale();
   const float plain_low = d.is_x ? 0.009f : 0.0009f;
   if (v >= plain_low && v <= 10001.0f && !d.axis.powers) {
     if (d.is_x)
-      draw_page_text(at, p.window_y1 - 0.35f * s, log_axis_plain_number(v), 'C');
+      draw_page_text(at, page.window_y1 - 0.35f * s, log_axis_plain_number(v), 'C');
     else
-      draw_page_text(p.window_x1 - 0.15f, at, log_axis_plain_number(v), 'R');
+      draw_page_text(page.window_x1 - 0.15f, at, log_axis_plain_number(v), 'R');
     return;
   }
   const std::string exponent = log_axis_exponent(v);
   if (d.is_x) {
-    const float x = at + s / 24.0f, y = p.window_y1 - 0.35f * s;
+    const float x = at + s / 24.0f, y = page.window_y1 - 0.35f * s;
     draw_page_text(x, y, "10", 'R');
     draw_page_text(x, y + s / 12.0f, exponent, 'L');
   } else {
-    const float x = p.window_x1 - 0.15f - 0.2f * s;
+    const float x = page.window_x1 - 0.15f - 0.2f * s;
     draw_page_text(x, at - s / 48.0f, "10", 'R');
     draw_page_text(x, at + 0.1f * s, exponent, 'L');
   }
 }
 
 void log_numbers(const direction& d, float low_decade, float high_decade) {
-  const float h = plot().pen_size / 2.0f;
+  const float h = graph_drawing().pen_size / 2.0f;
   const float low = d.low_edge(), high = d.high_edge();
   for (int decade = static_cast<int>(low_decade); decade <= static_cast<int>(high_decade); ++decade) {
     const float v = power_of_ten(decade);
@@ -220,10 +222,11 @@ void draw_log_axis(const direction& d) {
 }
 
 void record_axis_in_window_table(bool is_x) {
-  plot_state& p = plot();
-  if (p.window_count < 1) return;
-  window_entry& entry = p.window_table[p.window_count - 1];
-  const axis_state& a = is_x ? p.x_axis : p.y_axis;
+  page_state& page = graph_page();
+  axes_state& axes = graph_axes();
+  if (page.window_count < 1) return;
+  window_entry& entry = page.window_table[page.window_count - 1];
+  const axis_state& a = is_x ? axes.x_axis : axes.y_axis;
   (is_x ? entry.x_min : entry.y_min) = a.min;
   (is_x ? entry.x_scale : entry.y_scale) = a.scale;
   (is_x ? entry.x_log : entry.y_log) = a.log;
@@ -239,11 +242,16 @@ void widen_degenerate_range(axis_state& a) {
 
 }  // namespace
 
+axes_state& graph_axes() {
+  static axes_state state;
+  return state;
+}
+
 bool DRAW_AXIS(const std::string& line, line_source& in) {
-  plot_state& p = plot();
+  axes_state& axes = graph_axes();
   const bool is_y = line_has_word(line, " Y ");
-  axis_state& a = is_y ? p.y_axis : p.x_axis;
-  (is_y ? p.no_y_axis : p.no_x_axis) = false;
+  axis_state& a = is_y ? axes.y_axis : axes.x_axis;
+  (is_y ? axes.no_y_axis : axes.no_x_axis) = false;
   a.log = a.decade = a.powers = 0;
   a.lines = a.numbers = a.low_number = a.high_number = 1;
   if (line_has_word(line, " LOG ")) a.log = 1;
@@ -322,7 +330,7 @@ std::string log_axis_exponent(float value) {
 }
 
 command_result run_axis(const std::string& line, line_source& in) {
-  if (plot().allocate_pending) return command_result::kNotMine;
+  if (graph_drawing().allocate_pending) return command_result::kNotMine;
   return DRAW_AXIS(line, in) ? command_result::kDone : command_result::kFinish;
 }
 

@@ -8,6 +8,32 @@
 
 namespace tervalix {
 
+// The axis state of one direction (AXIS X or AXIS Y).
+struct axis_state {
+  float min = 0.0f, max = 1.0f;
+  int intervals = 0;
+  int subdivisions = 0;
+  float scale = 1.0f;
+  int log = 0;
+  int decade = 0;
+  int powers = 0;
+  int lines = 1;
+  int numbers = 1;
+  int low_number = 1;
+  int high_number = 1;
+};
+
+// Both axes, and whether each is still to be drawn in this drawing; the axes
+// outlive a drawing.
+struct axes_state {
+  axis_state x_axis;
+  axis_state y_axis;
+  bool no_x_axis = true;
+  bool no_y_axis = true;
+};
+
+axes_state& graph_axes();
+
 // Reads the range line of the AXIS line from the work file, draws the axis,
 // clears no_x_axis or no_y_axis and records the axis in the window table.
 // False when the range line can't be read (the drawing then ends).

@@ -11,13 +11,13 @@ namespace {
 
 // Opens a block whose lines are drawn when active.
 void push_block(bool active) {
-  plot_state& p = plot();
-  p.if_stack[p.if_depth] = active;
-  ++p.if_depth;
+  drawing_state& drawing = graph_drawing();
+  drawing.if_stack[drawing.if_depth] = active;
+  ++drawing.if_depth;
 }
 
 command_result open_block(const std::string& line, bool when_checked) {
-  if (plot().if_depth >= kMaxIfDepth) return command_result::kDone;
+  if (graph_drawing().if_depth >= kMaxIfDepth) return command_result::kDone;
   std::string label;
   if (!extract_quoted_label(line, label)) return command_result::kDone;
   const int index = find_graph_option(label);
@@ -36,16 +36,16 @@ command_result declare(const std::string& line, bool checked) {
 }  // namespace
 
 command_result run_else(const std::string&, line_source&) {
-  plot_state& p = plot();
-  if (p.if_depth == 0) return command_result::kNotMine;
-  p.if_stack[p.if_depth - 1] = !p.if_stack[p.if_depth - 1];
+  drawing_state& drawing = graph_drawing();
+  if (drawing.if_depth == 0) return command_result::kNotMine;
+  drawing.if_stack[drawing.if_depth - 1] = !drawing.if_stack[drawing.if_depth - 1];
   return command_result::kDone;
 }
 
 command_result run_endif(const std::string&, line_source&) {
-  plot_state& p = plot();
-  if (p.if_depth == 0) return command_result::kNotMine;
-  --p.if_depth;
+  drawing_state& drawing = graph_drawing();
+  if (drawing.if_depth == 0) return command_result::kNotMine;
+  --drawing.if_depth;
   return command_result::kDone;
 }
 
@@ -53,9 +53,9 @@ command_result run_if_checked(const std::string& line, line_source&) { return op
 command_result run_if_not_checked(const std::string& line, line_source&) { return open_block(line, false); }
 
 bool inside_inactive_block() {
-  const plot_state& p = plot();
-  for (int i = 0; i < p.if_depth; ++i)
-    if (!p.if_stack[i]) return true;
+  const drawing_state& drawing = graph_drawing();
+  for (int i = 0; i < drawing.if_depth; ++i)
+    if (!drawing.if_stack[i]) return true;
   return false;
 }
 

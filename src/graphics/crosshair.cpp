@@ -18,19 +18,19 @@ namespace {
 const std::string kBlankReadout(7, ' ');
 
 void erase_marker_lines() {
-  plot_state& p = plot();
-  if (p.last_marker_y >= 0.0f) xor_graph_marker_line(false, p.last_marker_y);
-  if (p.last_marker_x >= 0.0f) xor_graph_marker_line(true, p.last_marker_x);
-  p.last_marker_x = p.last_marker_y = -1.0f;
+  page_state& page = graph_page();
+  if (page.last_marker_y >= 0.0f) xor_graph_marker_line(false, page.last_marker_y);
+  if (page.last_marker_x >= 0.0f) xor_graph_marker_line(true, page.last_marker_x);
+  page.last_marker_x = page.last_marker_y = -1.0f;
 }
 
 // The last window in table order that holds the page point (borders
 // included); -1 for none.
 int window_at(float x, float y) {
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
   int found = -1;
-  for (int i = 0; i < p.window_count && i < kMaxWindows; ++i) {
-    const window_entry& w = p.window_table[static_cast<std::size_t>(i)];
+  for (int i = 0; i < page.window_count && i < kMaxWindows; ++i) {
+    const window_entry& w = page.window_table[static_cast<std::size_t>(i)];
     if (w.x1 <= x && x <= w.x2 && w.y1 <= y && y <= w.y2) found = i;
   }
   return found;
@@ -51,14 +51,14 @@ void read_out(int part, float at, float low, float high, float minimum, float sc
 }  // namespace
 
 void TRACK_CROSSHAIR(int pointer_x, int pointer_y, float& x_value, float& y_value, int& window) {
-  plot_state& p = plot();
+  page_state& page = graph_page();
   erase_marker_lines();
   window = 0;
-  const float across = static_cast<float>(pointer_x) / p.pointer_scale_x;
-  const float up = 1.0f - static_cast<float>(pointer_y) / p.pointer_scale_y;
-  const float x = (across - p.x_offset) / p.x_gain;
-  const float y = (up - p.y_offset) / p.y_gain;
-  const int found = p.window_count > 0 ? window_at(x, y) : -1;
+  const float across = static_cast<float>(pointer_x) / page.pointer_scale_x;
+  const float up = 1.0f - static_cast<float>(pointer_y) / page.pointer_scale_y;
+  const float x = (across - page.x_offset) / page.x_gain;
+  const float y = (up - page.y_offset) / page.y_gain;
+  const int found = page.window_count > 0 ? window_at(x, y) : -1;
   if (found < 0) {
     set_status_text(1, kBlankReadout);
     set_status_text(2, kBlankReadout);
@@ -67,16 +67,16 @@ void TRACK_CROSSHAIR(int pointer_x, int pointer_y, float& x_value, float& y_valu
     return;
   }
   window = found + 1;
-  const window_entry& w = p.window_table[static_cast<std::size_t>(found)];
+  const window_entry& w = page.window_table[static_cast<std::size_t>(found)];
   read_out(1, x, w.x1, w.x2, w.x_min, w.x_scale, w.x_log, x_value);
   read_out(2, y, w.y1, w.y2, w.y_min, w.y_scale, w.y_log, y_value);
   if (w.x_marker) {
     xor_graph_marker_line(true, across);
-    p.last_marker_x = across;
+    page.last_marker_x = across;
   }
   if (w.y_marker) {
     xor_graph_marker_line(false, up);
-    p.last_marker_y = up;
+    page.last_marker_y = up;
   }
   set_cursor_shape(w.x_marker && w.y_marker ? CursorShape::kCross : CursorShape::kArrow);
 }

@@ -39,13 +39,13 @@ struct window_box {
 };
 
 window_box plot_window() {
-  const plot_state& p = plot();
-  return {p.window_x1, p.window_x2, p.window_y1, p.window_y2};
+  const page_state& page = graph_page();
+  return {page.window_x1, page.window_x2, page.window_y1, page.window_y2};
 }
 
 // The working pen width: its ninth makes a segment nearly vertical, its tenth
 // is the clipping's sampling step.
-double working_width() { return std::max(plot().pen_size, 0.01f); }
+double working_width() { return std::max(graph_drawing().pen_size, 0.01f); }
 
 bool nearly_vertical(const segment& s, double w) { return std::fabs(s.x1 - s.x2) <= w / 9.0; }
 
@@ -128,10 +128,11 @@ void draw_piece(double x1, double y1, double x2, double y2) {
 }
 
 void draw_dot(double x, double y) {
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
+  const drawing_state& drawing = graph_drawing();
   const double kx = page_to_kit_x(static_cast<float>(x)), ky = page_to_kit_y(static_cast<float>(y));
-  p.canvas->move_to(kx, ky);
-  p.canvas->fill_circle(kx, ky, p.pen_size * 0.5f * p.x_gain);
+  drawing.canvas->move_to(kx, ky);
+  drawing.canvas->fill_circle(kx, ky, drawing.pen_size * 0.5f * page.x_gain);
 }
 
 // A walk along the curve that stops every `spacing` (the first stop after
@@ -223,7 +224,7 @@ void draw_dashed(const std::vector<segment>& segments, float nominal, double w) 
 void draw_dotted(const std::vector<segment>& segments, double w) {
   const double length = curve_length(segments);
   if (!(length > 0.0) || !std::isfinite(length)) return;
-  const double pen = plot().pen_size;
+  const double pen = graph_drawing().pen_size;
   double m = pen > 0.0 ? std::min(std::trunc(length / (4.0 * pen)), kMaxPatternCount) : 1.0;
   m = std::max(m, 1.0);
   if (std::fmod(m, 2.0) == 1.0) m += 1.0;

@@ -29,17 +29,17 @@ float to_float(double value) { return static_cast<float>(value); }
 // USER-X stands on the line and an AXIS X has been drawn.
 float user_x(const std::string& line, double value) {
   const float x = to_float(value);
-  return line_has_word(line, "USER-X ") && !plot().no_x_axis ? USER_TO_PAGE('X', x) : x;
+  return line_has_word(line, "USER-X ") && !graph_axes().no_x_axis ? USER_TO_PAGE('X', x) : x;
 }
 
 float user_y(const std::string& line, double value) {
   const float y = to_float(value);
-  return line_has_word(line, "USER-Y ") && !plot().no_y_axis ? USER_TO_PAGE('Y', y) : y;
+  return line_has_word(line, "USER-Y ") && !graph_axes().no_y_axis ? USER_TO_PAGE('Y', y) : y;
 }
 
 void set_tick_style(bool inward, bool outward) {
-  plot().tick_in = inward;
-  plot().tick_out = outward;
+  graph_drawing().tick_in = inward;
+  graph_drawing().tick_out = outward;
 }
 
 // The corners x1 x2 y1 y2 of BOX and ERASE; false when they can't be read.
@@ -76,15 +76,15 @@ std::string string_text(const std::string& text_line, int n) {
 }  // namespace
 
 command_result run_text(const std::string& line, line_source&) {
-  plot_state& p = plot();
-  if (!p.canvas->device().shows_notes) return command_result::kNotMine;
+  drawing_state& drawing = graph_drawing();
+  if (!drawing.canvas->device().shows_notes) return command_result::kNotMine;
   trace("*" + trim_right(line));
-  ++p.text_line_count;
+  ++drawing.text_line_count;
   const std::string text = trim(line.size() > 4 ? line.substr(4) : std::string());
   if (text.empty()) return command_result::kDone;
   text_style style = current_text_style('L', 0.0f);
   style.width = style.height = kNoteCharacterSize * kBaseCharacterHeight;
-  p.canvas->text(kNoteLeft, 1.0 - p.text_line_count / kNoteLinesPerDrawable, text, style);
+  drawing.canvas->text(kNoteLeft, 1.0 - drawing.text_line_count / kNoteLinesPerDrawable, text, style);
   return command_result::kDone;
 }
 
@@ -101,7 +101,7 @@ command_result run_erase(const std::string& line, line_source& in) {
   if (!read_rectangle(line, in, x1, x2, y1, y2)) return command_result::kFinish;
   if (kit_point_finite(x1, y1) && kit_point_finite(x2, y2)) {
     apply_white();
-    plot().canvas->fill_rectangle(page_to_kit_x(x1), page_to_kit_y(y1), page_to_kit_x(x2), page_to_kit_y(y2));
+    graph_drawing().canvas->fill_rectangle(page_to_kit_x(x1), page_to_kit_y(y1), page_to_kit_x(x2), page_to_kit_y(y2));
     apply_colour();
   }
   trace("*ERASE", x1, x2, y1, y2);
@@ -114,9 +114,10 @@ command_result run_dot(const std::string& line, line_source& in) {
   const float x = user_x(line, v[0]);
   const float y = user_y(line, v[1]);
   if (kit_point_finite(x, y)) {
-    const plot_state& p = plot();
-    p.canvas->move_to(page_to_kit_x(x), page_to_kit_y(y));
-    p.canvas->fill_circle(page_to_kit_x(x), page_to_kit_y(y), 0.5f * p.pen_size * p.x_gain);
+    const page_state& page = graph_page();
+    const drawing_state& drawing = graph_drawing();
+    drawing.canvas->move_to(page_to_kit_x(x), page_to_kit_y(y));
+    drawing.canvas->fill_circle(page_to_kit_x(x), page_to_kit_y(y), 0.5f * drawing.pen_size * page.x_gain);
   }
   trace("*DOT ", x, y);
   return command_result::kDone;
@@ -143,23 +144,23 @@ command_result run_string(const std::string& line, line_source& in) {
 command_result run_symbol(const std::string& line, line_source& in) {
   std::vector<double> v;
   if (!read_free_format(in, "irr", v)) return command_result::kDone;
-  DRAW_SYMBOL(static_cast<int>(v[0]), user_x(line, v[1]), user_y(line, v[2]), plot().symbol_size);
+  DRAW_SYMBOL(static_cast<int>(v[0]), user_x(line, v[1]), user_y(line, v[2]), graph_drawing().symbol_size);
   return command_result::kDone;
 }
 
 command_result run_tic(const std::string& line, line_source& in) {
-  plot_state& p = plot();
+  drawing_state& drawing = graph_drawing();
   set_tick_style(true, false);
-  p.tick_length = 0.125f;
-  p.tick_width = 0.02f;
+  drawing.tick_length = 0.125f;
+  drawing.tick_width = 0.02f;
   if (line_has_word(line, " IN ")) set_tick_style(true, false);
   if (line_has_word(line, " OUT ")) set_tick_style(false, true);
   if (line_has_word(line, " CROSS ")) set_tick_style(true, true);
   std::vector<double> v;
   if (!read_free_format(in, "rr", v)) return command_result::kFinish;
-  p.tick_length = to_float(v[0]);
-  p.tick_width = to_float(v[1]);
-  trace("*TIC", p.tick_in, p.tick_out, p.tick_length, p.tick_width);
+  drawing.tick_length = to_float(v[0]);
+  drawing.tick_width = to_float(v[1]);
+  trace("*TIC", drawing.tick_in, drawing.tick_out, drawing.tick_length, drawing.tick_width);
   return command_result::kDone;
 }
 

@@ -38,8 +38,8 @@ constexpr std::uint32_t kPaletteHues[8] = {0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFF
                                            0x0000FF, 0xFF00FF, 0x000000, 0xFF8000};
 
 void select_colour(int model, int colour) {
-  plot().colour_model = model;
-  plot().colour = colour;
+  graph_drawing().colour_model = model;
+  graph_drawing().colour = colour;
   apply_colour();
 }
 
@@ -52,13 +52,18 @@ bool colour_number_on_line(const std::string& line, int& value) {
 }
 
 void select_stroke_font(const std::string& path, bool italic) {
-  plot().char_set = path;
-  plot().char_slant = italic ? kItalicSlant : 0.0f;
+  graph_drawing().char_set = path;
+  graph_drawing().char_slant = italic ? kItalicSlant : 0.0f;
 }
 
 bool contains_no_case(const std::string& text, const char* part) { return index_no_case(text, part) > 0; }
 
 }  // namespace
+
+drawing_state& graph_drawing() {
+  static drawing_state state;
+  return state;
+}
 
 std::uint32_t palette_rgb(int entry) {
   entry = std::clamp(entry, 0, 255);
@@ -79,11 +84,11 @@ std::uint32_t colour24_rgb(int value) {
 }
 
 void apply_colour() {
-  const plot_state& p = plot();
-  p.canvas->set_colour(p.colour_model == 24 ? colour24_rgb(p.colour) : palette_rgb(p.colour));
+  const drawing_state& drawing = graph_drawing();
+  drawing.canvas->set_colour(drawing.colour_model == 24 ? colour24_rgb(drawing.colour) : palette_rgb(drawing.colour));
 }
 
-void apply_white() { plot().canvas->set_colour(palette_rgb(0)); }
+void apply_white() { graph_drawing().canvas->set_colour(palette_rgb(0)); }
 
 font_family stroke_font_family(const std::string& file_name) {
   const std::string name = file_name.substr(file_name.find_last_of("/\\") + 1);
@@ -95,42 +100,43 @@ font_family stroke_font_family(const std::string& file_name) {
 }
 
 text_style current_text_style(char justify, float rotation) {
-  const plot_state& p = plot();
+  const drawing_state& drawing = graph_drawing();
   text_style style;
-  if (p.char_set != "H") {
-    style.family = stroke_font_family(p.char_set);
-  } else if (p.hardware_font >= 5) {
+  if (drawing.char_set != "H") {
+    style.family = stroke_font_family(drawing.char_set);
+  } else if (drawing.hardware_font >= 5) {
     style.family = font_family::kTimes;
   } else {
-    style.family = p.fixed_spacing ? font_family::kCourier : font_family::kHelvetica;
+    style.family = drawing.fixed_spacing ? font_family::kCourier : font_family::kHelvetica;
   }
-  const int variant = (p.hardware_font - 1) % 4;  // plain, italic, bold, bold italic
-  style.bold = p.char_set == "H" && variant >= 2;
-  style.italic = p.char_slant != 0.0f || (p.char_set == "H" && variant % 2 == 1);
-  style.width = p.char_width * kBaseCharacterHeight;
-  style.height = p.char_height * kBaseCharacterHeight;
+  const int variant = (drawing.hardware_font - 1) % 4;  // plain, italic, bold, bold italic
+  style.bold = drawing.char_set == "H" && variant >= 2;
+  style.italic = drawing.char_slant != 0.0f || (drawing.char_set == "H" && variant % 2 == 1);
+  style.width = drawing.char_width * kBaseCharacterHeight;
+  style.height = drawing.char_height * kBaseCharacterHeight;
   style.justify = justify;
   style.rotation = rotation;
   return style;
 }
 
 void set_drawing_defaults() {
-  plot_state& p = plot();
-  p.char_set = "H";
-  p.hardware_font = 3;
-  p.fixed_spacing = false;
-  p.char_slant = 0.0f;
-  p.char_width = p.char_height = p.axis_text_scale = 1.0f;
-  p.symbol_size = 0.05f;
-  p.pen_size = 0.03f;
+  axes_state& axes = graph_axes();
+  drawing_state& drawing = graph_drawing();
+  drawing.char_set = "H";
+  drawing.hardware_font = 3;
+  drawing.fixed_spacing = false;
+  drawing.char_slant = 0.0f;
+  drawing.char_width = drawing.char_height = drawing.axis_text_scale = 1.0f;
+  drawing.symbol_size = 0.05f;
+  drawing.pen_size = 0.03f;
   apply_pen_widths();
   select_colour(8, kBlack);
-  p.no_x_axis = p.no_y_axis = true;
-  p.tick_in = true;
-  p.tick_out = false;
-  p.tick_width = 0.02f;
-  p.tick_length = 0.125f;
-  p.text_line_count = 0;
+  axes.no_x_axis = axes.no_y_axis = true;
+  drawing.tick_in = true;
+  drawing.tick_out = false;
+  drawing.tick_width = 0.02f;
+  drawing.tick_length = 0.125f;
+  drawing.text_line_count = 0;
 }
 
 command_result run_char_font(const std::string& line, line_source& in) {
@@ -146,17 +152,17 @@ command_result run_char_font(const std::string& line, line_source& in) {
 }
 
 command_result run_char_size(const std::string&, line_source& in) {
-  plot_state& p = plot();
+  drawing_state& drawing = graph_drawing();
   std::string text;
   if (!in.next(text)) return command_result::kFinish;
   float width = 0.0f, height = 0.0f;
   if (!next_real(text, width)) {
-    p.char_width = p.char_height = p.axis_text_scale = 1.0f;
+    drawing.char_width = drawing.char_height = drawing.axis_text_scale = 1.0f;
     return command_result::kDone;
   }
-  p.char_width = width;
-  p.char_height = next_real(text, height) ? height : width;
-  trace("*CHAR_SIZE", p.char_width, p.char_height);
+  drawing.char_width = width;
+  drawing.char_height = next_real(text, height) ? height : width;
+  trace("*CHAR_SIZE", drawing.char_width, drawing.char_height);
   return command_result::kDone;
 }
 
@@ -170,7 +176,7 @@ command_result run_colour(const std::string& line, line_source&) {
   for (const named_colour& named : kNamedColours)
     if (line_has_word(line, named.word)) colour = named.entry;
   select_colour(8, colour);
-  trace("*COLOR ", plot().colour_model, plot().colour);
+  trace("*COLOR ", graph_drawing().colour_model, graph_drawing().colour);
   return command_result::kDone;
 }
 
@@ -180,7 +186,7 @@ command_result run_colour8(const std::string& line, line_source&) {
   if (!colour_number_on_line(line, colour)) colour = kBlack;
   const int error = colour < 0 || colour > 255 ? 1 : 0;
   if (error == 0) select_colour(8, colour);
-  trace("*COLOR8 ", plot().colour_model, plot().colour, error);
+  trace("*COLOR8 ", graph_drawing().colour_model, graph_drawing().colour, error);
   return command_result::kDone;
 }
 
@@ -188,7 +194,7 @@ command_result run_colour24(const std::string& line, line_source&) {
   int colour = 0;
   if (!colour_number_on_line(line, colour)) colour = 0;
   select_colour(24, colour);
-  trace("*COLOR24 ", plot().colour_model, plot().colour, 0);
+  trace("*COLOR24 ", graph_drawing().colour_model, graph_drawing().colour, 0);
   return command_result::kDone;
 }
 
@@ -204,7 +210,7 @@ command_result run_debug(const std::string& line, line_source&) {
 }
 
 command_result run_font(const std::string& line, line_source&) {
-  plot_state& p = plot();
+  drawing_state& drawing = graph_drawing();
   const bool italic = line_has_word(line, " ITALIC ");
   const bool bold = line_has_word(line, " BOLD ");
   const int variant = (bold ? 2 : 0) + (italic ? 1 : 0);
@@ -216,9 +222,9 @@ command_result run_font(const std::string& line, line_source&) {
   for (const face& f :
        {face{" COURIER ", 1, true}, face{" HELVETICA ", 1, false}, face{" TIMESROMAN ", 5, false}}) {
     if (!line_has_word(line, f.word)) continue;
-    p.char_set = "H";
-    p.hardware_font = f.first_font + variant;
-    p.fixed_spacing = f.fixed;
+    drawing.char_set = "H";
+    drawing.hardware_font = f.first_font + variant;
+    drawing.fixed_spacing = f.fixed;
     return command_result::kDone;
   }
   std::vector<std::string> files = list_files(SYSTEM_FOLDER(), "*.chr");
@@ -239,10 +245,10 @@ command_result run_symb_size(const std::string&, line_source& in) {
   if (!in.next(text)) return command_result::kFinish;
   float size = 0.0f;
   if (!next_real(text, size)) {
-    plot().symbol_size = 0.05f;
+    graph_drawing().symbol_size = 0.05f;
     return command_result::kDone;
   }
-  plot().symbol_size = size;
+  graph_drawing().symbol_size = size;
   trace("*SYMB_SIZE", size);
   return command_result::kDone;
 }
@@ -250,7 +256,7 @@ command_result run_symb_size(const std::string&, line_source& in) {
 command_result run_pen_size(const std::string&, line_source& in) {
   std::vector<double> v;
   if (!read_free_format(in, "r", v)) return command_result::kFinish;
-  plot().pen_size = static_cast<float>(v[0]);
+  graph_drawing().pen_size = static_cast<float>(v[0]);
   apply_pen_widths();
   return command_result::kDone;
 }

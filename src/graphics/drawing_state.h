@@ -3,12 +3,45 @@
 // for the other command groups: the current colour and text style.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/graph_canvas.h"
 
 namespace tervalix {
+
+inline constexpr int kMaxIfDepth = 40;
+
+// The state a drawing draws with, set again at the start of every drawing,
+// and the canvas of the drawing in progress.
+struct drawing_state {
+  float pen_size = 0.03f;
+  float char_width = 1.0f, char_height = 1.0f;
+  float axis_text_scale = 1.0f;
+  float symbol_size = 0.05f;
+  int colour_model = 8;
+  int colour = 223;
+  bool tick_in = true, tick_out = false;
+  float tick_length = 0.125f, tick_width = 0.02f;
+  bool allocate_pending = true;
+  int text_line_count = 0;
+
+  // Character set: hardware fonts 1..8 with fixed or proportional spacing, or
+  // a stroke-font file; a slant of 30 degrees is italic.
+  std::string char_set = "H";
+  int hardware_font = 3;
+  bool fixed_spacing = false;
+  float char_slant = 0.0f;
+
+  // Conditional blocks.
+  int if_depth = 0;
+  std::array<bool, kMaxIfDepth> if_stack{};
+
+  Canvas* canvas = nullptr;
+};
+
+drawing_state& graph_drawing();
 
 // A character cell of CHAR_SIZE 1.0 is this fraction of the drawable's height.
 inline constexpr double kBaseCharacterHeight = 1.0 / 40.0;

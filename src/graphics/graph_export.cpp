@@ -75,8 +75,8 @@ raster_format raster_format_of(const std::string& file_name) {
 }
 
 hardcopy_page size_hardcopy_page() {
-  const plot_state& p = plot();
-  const hardcopy_page page = hardcopy_page_of(p.page_width, p.page_height, p.landscape);
+  const page_state& graph = graph_page();
+  const hardcopy_page page = hardcopy_page_of(graph.page_width, graph.page_height, graph.landscape);
   trace("  Desired Points", page.desired_width, page.desired_height);
   trace("  Maximum Points", page.max_width, page.max_height);
   trace("  Requested Points", page.width, page.height);
@@ -85,11 +85,11 @@ hardcopy_page size_hardcopy_page() {
 
 // After the dialog: the orientation chosen and the device size of the page.
 void note_hardcopy_choice(bool landscape, int device_width, int device_height, const hardcopy_page& page) {
-  plot_state& p = plot();
-  p.landscape = landscape;
+  page_state& graph = graph_page();
+  graph.landscape = landscape;
   trace("  InfoHardCopy(105)=", landscape ? 1 : 0);
-  p.drawable_width = device_width;
-  p.drawable_height = device_height;
+  graph.drawable_width = device_width;
+  graph.drawable_height = device_height;
   trace("  pixel_x=", device_width);
   trace("  pixel_y=", device_height);
   trace("  pixel_sf=", std::min(device_width / page.desired_width, device_height / page.desired_height));
@@ -188,24 +188,24 @@ bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_pag
       postscript_page sheet;
       sheet.width_points = page.width;
       sheet.height_points = page.height;
-      sheet.landscape = plot().landscape;
+      sheet.landscape = graph_page().landscape;
       postscript_offsets(page.width, page.height, sheet.landscape, sheet.x_offset, sheet.y_offset);
       sheet.title = "TEST";
       PostScriptCanvas canvas(sheet);
-      note_hardcopy_choice(plot().landscape, canvas.device_width(), canvas.device_height(), page);
+      note_hardcopy_choice(graph_page().landscape, canvas.device_width(), canvas.device_height(), page);
       replay_display_list(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
       return write_file_atomically(file, canvas.document());
     }
     case kMetafileDriver: {
       MetafileCanvas canvas(page.width, page.height);
-      note_hardcopy_choice(plot().landscape, canvas.device_width(), canvas.device_height(), page);
+      note_hardcopy_choice(graph_page().landscape, canvas.device_width(), canvas.device_height(), page);
       replay_display_list(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
       return write_file_atomically(file, canvas.document());
     }
     case kBitmapDriver: {
       const int width = kBitmapPixelsPerPoint * page.width;
       const int height = kBitmapPixelsPerPoint * page.height;
-      note_hardcopy_choice(plot().landscape, width, height, page);
+      note_hardcopy_choice(graph_page().landscape, width, height, page);
       return write_graph_image(draw_hardcopy_page(driver, width, height), width, height, raster_format_of(file),
                                file);
     }
@@ -251,7 +251,7 @@ void PRINT_PLOT() {
   graph_print_job job;
   job.width_points = page.width;
   job.height_points = page.height;
-  job.landscape = plot().landscape;
+  job.landscape = graph_page().landscape;
   job.title = "GRF_VIEW_OUT";
   if (!choose_graph_printer(job)) return;
   int width = 0, height = 0;
@@ -276,9 +276,9 @@ void HC_PLOT(int driver, int clipboard) {
   if (!known_file_driver(driver)) return;
   std::string file = default_hardcopy_file(driver);
   const hardcopy_page page = size_hardcopy_page();
-  bool landscape = plot().landscape;
+  bool landscape = graph_page().landscape;
   if (!ask_hardcopy_options(driver, file, landscape)) return;
-  plot().landscape = landscape;
+  graph_page().landscape = landscape;
   if (file.empty()) {
     message_box(kButtonsOk, kIconExclamation, "No file name was given: the graph was not saved.", "Save Graph");
     return;

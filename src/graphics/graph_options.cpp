@@ -175,7 +175,7 @@ void DELETE_GRAPH_OPTION_ITEMS() {
 
 void CLEAR_GRAPH_OPTIONS() {
   tables().on_screen.clear();
-  plot().if_depth = 0;
+  graph_drawing().if_depth = 0;
 }
 
 void reset_graph_options() { tables() = option_tables(); }

@@ -112,24 +112,24 @@ std::string substitute(std::string line) {
 // Page size and orientation from the first ALLOCATE line of work file 2. A
 // size line without two positive numbers keeps the default page.
 void take_page_size() {
-  plot_state& p = plot();
-  p.page_width = kDefaultPageWidth;
-  p.page_height = kDefaultPageHeight;
-  p.landscape = false;
+  page_state& page = graph_page();
+  page.page_width = kDefaultPageWidth;
+  page.page_height = kDefaultPageHeight;
+  page.landscape = false;
   line_source in;
   if (!in.open(graph_work_file_2())) return;
   std::string line;
   while (in.next(line)) {
     if (!line_begins_with(line, "ALLOCATE")) continue;
-    p.landscape = line_has_word(line, "LANDSCAPE");
+    page.landscape = line_has_word(line, "LANDSCAPE");
     std::vector<double> size;
     if (read_free_format(in, "rr", size) && size[0] > 0.0 && size[1] > 0.0) {
-      p.page_width = static_cast<float>(size[0]);
-      p.page_height = static_cast<float>(size[1]);
+      page.page_width = static_cast<float>(size[0]);
+      page.page_height = static_cast<float>(size[1]);
     }
     if (trace_on())
       trace_text(
-          format_values("('IN PD:ALLOCATE ',1P,2G15.5,L10)", p.page_width, p.page_height, p.landscape));
+          format_values("('IN PD:ALLOCATE ',1P,2G15.5,L10)", page.page_width, page.page_height, page.landscape));
     return;
   }
 }

@@ -19,16 +19,17 @@ namespace {
 
 // Whether a line may go on to the commands of a stage.
 bool passes_gate(command_stage stage) {
-  const plot_state& p = plot();
+  const axes_state& axes = graph_axes();
+  const drawing_state& drawing = graph_drawing();
   switch (stage) {
     case command_stage::kBlockLines:
       return true;
     case command_stage::kActiveLines:
       return !inside_inactive_block();
     case command_stage::kAfterAllocate:
-      return !p.allocate_pending;
+      return !drawing.allocate_pending;
     case command_stage::kAfterAxes:
-      return !p.no_x_axis && !p.no_y_axis;
+      return !axes.no_x_axis && !axes.no_y_axis;
   }
   return false;
 }
@@ -59,26 +60,27 @@ bool interpret_line(const std::string& line, line_source& in) {
 }  // namespace
 
 command_result trace_near_text(const std::string&, line_source&) {
-  trace("NEAR*TEXT", plot().canvas->device().driver);
+  trace("NEAR*TEXT", graph_drawing().canvas->device().driver);
   return command_result::kNotMine;
 }
 
 void DO_PLOT(Canvas& canvas) {
-  plot_state& p = plot();
+  page_state& page = graph_page();
+  drawing_state& drawing = graph_drawing();
   const drawing_device device = canvas.device();
   trace("IN DO_PLOT(", device.driver, ")");
-  p.canvas = &canvas;
+  drawing.canvas = &canvas;
   CLEAR_GRAPH_OPTIONS();
-  p.window_count = 0;
-  p.drawable_width = canvas.device_width();
-  p.drawable_height = canvas.device_height();
+  page.window_count = 0;
+  page.drawable_width = canvas.device_width();
+  page.drawable_height = canvas.device_height();
   // The graph area reports the pointer in its pixels: the drawable's full
   // width and height are the pointer scale of a screen drawing.
   if (device.follows_pointer) {
-    p.pointer_scale_x = static_cast<float>(std::max(1, p.drawable_width));
-    p.pointer_scale_y = static_cast<float>(std::max(1, p.drawable_height));
+    page.pointer_scale_x = static_cast<float>(std::max(1, page.drawable_width));
+    page.pointer_scale_y = static_cast<float>(std::max(1, page.drawable_height));
   }
-  p.allocate_pending = true;
+  drawing.allocate_pending = true;
   canvas.begin_page();
   line_source in;
   if (compute_page_mapping() && in.open(graph_work_file_2())) {
@@ -88,8 +90,8 @@ void DO_PLOT(Canvas& canvas) {
     }
   }
   canvas.end_page();
-  if (device.follows_pointer) p.last_marker_x = p.last_marker_y = -0.5f;
-  p.canvas = nullptr;
+  if (device.follows_pointer) page.last_marker_x = page.last_marker_y = -0.5f;
+  drawing.canvas = nullptr;
 }
 
 }  // namespace tervalix

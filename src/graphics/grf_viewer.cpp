@@ -110,7 +110,7 @@ void SETUP_GRF_VIEW() {
   viewer_state& v = viewer();
   v = viewer_state();
   reset_defines();
-  plot().window_count = 0;
+  graph_page().window_count = 0;
   close_trace_file();
   const std::string temp = TEMP_FOLDER();
   v.work_file_1 = temp + RANDOM_NAME_20() + ".tmp";

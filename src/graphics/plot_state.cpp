@@ -1,13 +1,12 @@
-// The interpreter's one drawing state.
+// The reset of the interpreter's three state records.
 #include "graphics/plot_state.h"
 
 namespace tervalix {
 
-plot_state& plot() {
-  static plot_state state;
-  return state;
+void reset_plot_state() {
+  graph_page() = page_state();
+  graph_axes() = axes_state();
+  graph_drawing() = drawing_state();
 }
-
-void reset_plot_state() { plot() = plot_state(); }
 
 }  // namespace tervalix

@@ -31,11 +31,11 @@ void fill_page_polygon(const symbol_frame& f, std::initializer_list<std::pair<fl
   std::vector<graph_point> points;
   for (const auto& [dx, dy] : offsets) points.push_back({page_to_kit_x(f.x + dx), page_to_kit_y(f.y + dy)});
   points.push_back(points.front());
-  plot().canvas->fill_polygon(points);
+  graph_drawing().canvas->fill_polygon(points);
 }
 
 void fill_disc(const symbol_frame& f, float radius) {
-  plot().canvas->fill_circle(page_to_kit_x(f.x), page_to_kit_y(f.y), radius * plot().x_gain);
+  graph_drawing().canvas->fill_circle(page_to_kit_x(f.x), page_to_kit_y(f.y), radius * graph_page().x_gain);
 }
 
 void square(const symbol_frame& f, float r) { fill_page_polygon(f, {{-r, r}, {r, r}, {r, -r}, {-r, -r}}); }
@@ -104,7 +104,7 @@ bool has_inner_white(int shape) { return shape == 2 || shape == 4 || shape == 6 
 
 void DRAW_SYMBOL(int k, float x, float y, float size) {
   if (k == 0 || !kit_point_finite(x, y) || !kit_point_finite(x + size, y + size)) return;
-  Canvas& canvas = *plot().canvas;
+  Canvas& canvas = *graph_drawing().canvas;
   canvas.move_to(page_to_kit_x(x), page_to_kit_y(y));
   symbol_frame f{x, y, size / 2.0f, size / 12.0f, size};
   if (k < 0) {

@@ -45,27 +45,28 @@ bool any_missing(const std::vector<double>& values) {
 // One bar from ylow to yhigh at x, clipped to the window; caps where an end
 // lies clear of the window's edge.
 void draw_error_bar(double x, double ylow, double yhigh, bool caps) {
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
+  const drawing_state& drawing = graph_drawing();
   const float px = page_x(x);
-  if (!(px >= p.window_x1 && px <= p.window_x2)) return;
+  if (!(px >= page.window_x1 && px <= page.window_x2)) return;
   float pl = page_y(ylow);
   float ph = page_y(yhigh);
   if (!std::isfinite(pl) || !std::isfinite(ph)) return;
-  if (pl > p.window_y2 && ph > p.window_y2) return;
-  if (pl < p.window_y1) {
-    if (ph < p.window_y1) return;
-    pl = p.window_y1;
+  if (pl > page.window_y2 && ph > page.window_y2) return;
+  if (pl < page.window_y1) {
+    if (ph < page.window_y1) return;
+    pl = page.window_y1;
   }
-  if (ph > p.window_y2) ph = p.window_y2;
+  if (ph > page.window_y2) ph = page.window_y2;
   apply_pen_widths();
   draw_page_line(px, pl, px, ph);
   if (!caps) return;
-  const float h = 0.5f * p.symbol_size;
-  if (pl > p.window_y1 + 0.01f) {
+  const float h = 0.5f * drawing.symbol_size;
+  if (pl > page.window_y1 + 0.01f) {
     apply_pen_widths();
     draw_page_line(px - h, pl, px + h, pl);
   }
-  if (ph < p.window_y2 - 0.01f) {
+  if (ph < page.window_y2 - 0.01f) {
     apply_pen_widths();
     draw_page_line(px - h, ph, px + h, ph);
   }
@@ -109,7 +110,7 @@ float lorentzian_value(float d, float w, float amount, bool height) {
 // The 200 abscissae across the X axis range, both ends included. On a
 // logarithmic axis they are spread evenly over its decades.
 std::vector<float> peak_abscissae() {
-  const axis_state& axis = plot().x_axis;
+  const axis_state& axis = graph_axes().x_axis;
   std::vector<float> x(kPeakPoints);
   for (int i = 0; i < kPeakPoints; ++i) {
     const float at = axis.min + static_cast<float>(i) * (axis.max - axis.min) / static_cast<float>(kPeakPoints - 1);
@@ -193,14 +194,15 @@ command_result run_lorentzian(const std::string& line, line_source& in) {
 command_result run_points(const std::string&, line_source& in) {
   int n = 0, k = 0;
   if (!read_count_line(in, n, k)) return command_result::kFinish;
-  const plot_state& p = plot();
+  const page_state& page = graph_page();
+  const drawing_state& drawing = graph_drawing();
   std::vector<double> v;
   for (int i = 0; i < n; ++i) {
     if (!read_free_format(in, "rr", v)) return command_result::kFinish;
     if (any_missing(v)) continue;
     const float px = page_x(v[0]), py = page_y(v[1]);
-    if (px >= p.window_x1 && px <= p.window_x2 && py >= p.window_y1 && py <= p.window_y2)
-      DRAW_SYMBOL(k, px, py, p.symbol_size);
+    if (px >= page.window_x1 && px <= page.window_x2 && py >= page.window_y1 && py <= page.window_y2)
+      DRAW_SYMBOL(k, px, py, drawing.symbol_size);
   }
   return command_result::kDone;
 }

@@ -25,7 +25,7 @@ class AxesTest : public GraphicsTest {
     return at;
   }
   static double data_x(double page) {
-    return (page - plot().window_x1) / plot().x_axis.scale + plot().x_axis.min;
+    return (page - graph_page().window_x1) / graph_axes().x_axis.scale + graph_axes().x_axis.min;
   }
 };
 
@@ -34,16 +34,16 @@ using words = std::vector<std::string>;
 TEST_F(AxesTest, LinearAxisOverAChosenRange) {
   const display_list list = axis("AXIS X\n0 24 0 4\n");
   EXPECT_EQ(words_of(list), (words{"0", "4", "8", "12", "16", "20", "24", "28"}));
-  EXPECT_FLOAT_EQ(plot().x_axis.max, 28.0f);
-  EXPECT_EQ(plot().x_axis.intervals, 7);
-  EXPECT_FLOAT_EQ(plot().x_axis.scale, (plot().window_x2 - plot().window_x1) / 28.0f);
+  EXPECT_FLOAT_EQ(graph_axes().x_axis.max, 28.0f);
+  EXPECT_EQ(graph_axes().x_axis.intervals, 7);
+  EXPECT_FLOAT_EQ(graph_axes().x_axis.scale, (graph_page().window_x2 - graph_page().window_x1) / 28.0f);
   EXPECT_EQ(tick_positions(list, 0.125).size(), 7u);  // the tick at the corner has no inward part
   const std::vector<double> minor = tick_positions(list, 0.6 * 0.125);
   ASSERT_EQ(minor.size(), 21u);
   EXPECT_NEAR(data_x(minor.front()), 1.0, 1e-4);
   EXPECT_NEAR(data_x(minor.back()), 27.0, 1e-4);
   for (const page_text& text : texts_of(list)) {
-    EXPECT_NEAR(text.y, plot().window_y1 - 0.2, 1e-4);
+    EXPECT_NEAR(text.y, graph_page().window_y1 - 0.2, 1e-4);
     EXPECT_EQ(text.justify, 'C');
   }
 }
@@ -71,8 +71,8 @@ TEST_F(AxesTest, LinearNumbersAreDividedByAPowerOfTen) {
 TEST_F(AxesTest, LogarithmicAxisOverDecades) {
   const display_list list = axis("AXIS X LOG\n1 1000\n");
   EXPECT_EQ(words_of(list), (words{"1", "10", "100", "1000"}));
-  EXPECT_NEAR(std::pow(10.0, plot().x_axis.min), 0.9, 1e-5);
-  EXPECT_NEAR(std::pow(10.0, plot().x_axis.max), 2000, 1e-2);
+  EXPECT_NEAR(std::pow(10.0, graph_axes().x_axis.min), 0.9, 1e-5);
+  EXPECT_NEAR(std::pow(10.0, graph_axes().x_axis.max), 2000, 1e-2);
   std::vector<double> major;
   for (double at : tick_positions(list, 0.125)) major.push_back(std::pow(10.0, data_x(at)));
   ASSERT_EQ(major.size(), 4u);
@@ -104,45 +104,45 @@ TEST_F(AxesTest, LogarithmicNumbersPlainAndAsPowers) {
     SCOPED_TRACE(c.lines);
     EXPECT_EQ(words_of(axis(c.lines)), c.expected);
   }
-  EXPECT_EQ(plot().y_axis.decade, 0);
-  EXPECT_EQ(plot().y_axis.log, 1);
+  EXPECT_EQ(graph_axes().y_axis.decade, 0);
+  EXPECT_EQ(graph_axes().y_axis.log, 1);
 }
 
 TEST_F(AxesTest, AxisStateWindowTableAndUserCoordinates) {
   axis("AXIS X NO_LINES\n0 10 5 0\nAXIS Y\n0 20 4 0\n");
-  EXPECT_FALSE(plot().no_x_axis);
-  EXPECT_FALSE(plot().no_y_axis);
-  EXPECT_EQ(plot().window_count, 0);
-  EXPECT_FLOAT_EQ(USER_TO_PAGE('X', 5.0f), (plot().window_x1 + plot().window_x2) / 2);
-  EXPECT_FLOAT_EQ(USER_TO_PAGE('Y', 20.0f), plot().window_y2);
+  EXPECT_FALSE(graph_axes().no_x_axis);
+  EXPECT_FALSE(graph_axes().no_y_axis);
+  EXPECT_EQ(graph_page().window_count, 0);
+  EXPECT_FLOAT_EQ(USER_TO_PAGE('X', 5.0f), (graph_page().window_x1 + graph_page().window_x2) / 2);
+  EXPECT_FLOAT_EQ(USER_TO_PAGE('Y', 20.0f), graph_page().window_y2);
 
   axis("WINDOW\n1 6 1 5\nAXIS X LOG\n1 100\n");
-  EXPECT_FLOAT_EQ(USER_TO_PAGE('X', 0.0f), plot().window_x1 - 0.5f);
-  EXPECT_EQ(plot().window_table[0].x_log, 1);
-  EXPECT_FLOAT_EQ(plot().window_table[0].x_scale, plot().x_axis.scale);
-  EXPECT_FLOAT_EQ(plot().window_table[0].y_min, kNoAxisValue);
+  EXPECT_FLOAT_EQ(USER_TO_PAGE('X', 0.0f), graph_page().window_x1 - 0.5f);
+  EXPECT_EQ(graph_page().window_table[0].x_log, 1);
+  EXPECT_FLOAT_EQ(graph_page().window_table[0].x_scale, graph_axes().x_axis.scale);
+  EXPECT_FLOAT_EQ(graph_page().window_table[0].y_min, kNoAxisValue);
 }
 
 TEST_F(AxesTest, DegenerateReversedAndOversizedRangesEnd) {
   axis("AXIS X\n5 5 0 0\n");
-  EXPECT_LT(plot().x_axis.min, 5.0f);
-  EXPECT_GE(plot().x_axis.max, 5.06f);
+  EXPECT_LT(graph_axes().x_axis.min, 5.0f);
+  EXPECT_GE(graph_axes().x_axis.max, 5.06f);
   const char* ranges[] = {"AXIS X\n-1 -1 0 0\n", "AXIS X\n-1 -1 4 0\n", "AXIS X LOG\n5 5\n",
                           "AXIS X LOG\n-3 -1\n", "AXIS X\n10 0 0 0\n",  "AXIS X\n0 10 100000000 100000\n",
                           "AXIS X\n0 10 -3 2\n"};
   for (const char* range : ranges) {
     SCOPED_TRACE(range);
     axis(range);
-    EXPECT_TRUE(std::isfinite(plot().x_axis.scale));
-    EXPECT_NE(plot().x_axis.scale, 0.0f);
+    EXPECT_TRUE(std::isfinite(graph_axes().x_axis.scale));
+    EXPECT_NE(graph_axes().x_axis.scale, 0.0f);
   }
   axis("AXIS X\n10 0 5 0\n");
-  EXPECT_LT(plot().x_axis.scale, 0.0f);
+  EXPECT_LT(graph_axes().x_axis.scale, 0.0f);
 }
 
 TEST_F(AxesTest, AnUnreadableRangeLineEndsTheDrawing) {
   axis("AXIS X\n0 ten 0 0\nWINDOW\n1 2 1 2\n");
-  EXPECT_EQ(plot().window_count, 0);
+  EXPECT_EQ(graph_page().window_count, 0);
 }
 
 TEST(AxisNumbers, TextsOfLinearAndLogarithmicNumbers) {

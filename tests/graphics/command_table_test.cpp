@@ -46,9 +46,9 @@ TEST_F(GraphTextTest, HelperLinesNeitherEndTheGraphNorRunCommands) {
   for (const char* text : {"close", "#IF.NOT.CHECKED \"x\"", "PEN_SIZE", "WINDOW", "#define WINDOW x"})
     graph += graph_text_line(text) + "\n";
   draw_graph(graph + "WINDOW\n1 2 1 2\nclose\n");
-  EXPECT_EQ(plot().window_count, 1);
-  EXPECT_EQ(plot().if_depth, 0);
-  EXPECT_FLOAT_EQ(plot().pen_size, 0.03f);
+  EXPECT_EQ(graph_page().window_count, 1);
+  EXPECT_EQ(graph_drawing().if_depth, 0);
+  EXPECT_FLOAT_EQ(graph_drawing().pen_size, 0.03f);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(CrosshairTest, ShowsTheDataValuesUnderThePointer) {
   EXPECT_NEAR(y_value, 0.625f, 1e-5);
 
   // The same position on a logarithmic axis.
-  plot().window_table[0].y_log = 1;
+  graph_page().window_table[0].y_log = 1;
   EXPECT_EQ(track(3.25, 3.25), 1);
   EXPECT_EQ(status_text(2), "     4.2170    ");
   EXPECT_NEAR(y_value, 4.2170f, 1e-4);
@@ -80,17 +80,17 @@ TEST_F(CrosshairTest, MarkerLinesAreDrawnOverTheImageAndRemovedAgain) {
   track(5, 6);  // pixel column 500, row 500
   EXPECT_NE(shown_graph_pixel(500, 50), white);
   EXPECT_NE(shown_graph_pixel(50, 500), white);
-  EXPECT_FLOAT_EQ(plot().last_marker_x, 500.0f / kWidth);
+  EXPECT_FLOAT_EQ(graph_page().last_marker_x, 500.0f / kWidth);
 
   track(11, 6);  // only a vertical line, at column 1100
   EXPECT_EQ(shown_graph_pixel(500, 50), white);
   EXPECT_EQ(shown_graph_pixel(50, 500), white);
   EXPECT_NE(shown_graph_pixel(1100, 50), white);
-  EXPECT_LT(plot().last_marker_y, 0.0f);
+  EXPECT_LT(graph_page().last_marker_y, 0.0f);
 
   track(1, 1);
   EXPECT_EQ(shown_graph_pixel(1100, 50), white);
-  EXPECT_LT(plot().last_marker_x, 0.0f);
+  EXPECT_LT(graph_page().last_marker_x, 0.0f);
 }
 
 TEST_F(CrosshairTest, BeforeAnyDrawingThereIsNoWindow) {

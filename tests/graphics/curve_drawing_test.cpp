@@ -21,9 +21,9 @@ class CurveDrawingTest : public GraphicsTest {
   display_list draw_points(const std::vector<float>& x, const std::vector<float>& y, int style,
                            const std::string& line = "CURVE ") {
     RecordingCanvas canvas(1230, 1100);
-    plot().canvas = &canvas;
+    graph_drawing().canvas = &canvas;
     draw_curve_points(x, y, line, style);
-    plot().canvas = nullptr;
+    graph_drawing().canvas = nullptr;
     return canvas.calls();
   }
 

@@ -75,16 +75,16 @@ TEST_F(DefinesTest, PageSizeComesFromTheFirstAllocateLine) {
   for (const page_case& c : cases) {
     SCOPED_TRACE(c.graph);
     load_graph(c.graph + "close\n");
-    EXPECT_FLOAT_EQ(plot().page_width, c.width);
-    EXPECT_FLOAT_EQ(plot().page_height, c.height);
-    EXPECT_EQ(plot().landscape, c.landscape);
+    EXPECT_FLOAT_EQ(graph_page().page_width, c.width);
+    EXPECT_FLOAT_EQ(graph_page().page_height, c.height);
+    EXPECT_EQ(graph_page().landscape, c.landscape);
   }
 }
 
 TEST_F(DefinesTest, APrologueAllocateDecidesThePage) {
   write_text(SYSTEM_FOLDER() + "grf_view.ini", "ALLOCATE\n10 10\nCLOSE\n");
   load_graph("ALLOCATE\n4 3\nclose\n");
-  EXPECT_FLOAT_EQ(plot().page_width, 10.0f);
+  EXPECT_FLOAT_EQ(graph_page().page_width, 10.0f);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(DrawingCommandsTest, EraseFillsWhiteAndDotIsADiscOfThePenSize) {
   EXPECT_EQ(kept[n - 2].colour, palette_rgb(31));
   EXPECT_EQ(kept[n - 1].kind, draw_call::kFillCircle);
   EXPECT_NEAR(page_x(kept[n - 1].x1), 5.0, 1e-4);
-  EXPECT_NEAR(kept[n - 1].radius, 0.1 * plot().x_gain, 1e-7);
+  EXPECT_NEAR(kept[n - 1].radius, 0.1 * graph_page().x_gain, 1e-7);
 }
 
 TEST_F(DrawingCommandsTest, ValuesBeyondFloatNeverReachTheCanvas) {
@@ -141,10 +141,10 @@ TEST_F(DrawingCommandsTest, TicOptionsSetTheTickStyle) {
   } cases[] = {{"TIC", true, false}, {"TIC OUT", false, true}, {"TIC OUT CROSS", true, true}, {"TIC IN", true, false}};
   for (const auto& c : cases) {
     draw_graph(std::string(kPage) + c.line + "\n0.2 0.05\nclose\n");
-    EXPECT_EQ(plot().tick_in, c.in) << c.line;
-    EXPECT_EQ(plot().tick_out, c.out) << c.line;
-    EXPECT_FLOAT_EQ(plot().tick_length, 0.2f);
-    EXPECT_FLOAT_EQ(plot().tick_width, 0.05f);
+    EXPECT_EQ(graph_drawing().tick_in, c.in) << c.line;
+    EXPECT_EQ(graph_drawing().tick_out, c.out) << c.line;
+    EXPECT_FLOAT_EQ(graph_drawing().tick_length, 0.2f);
+    EXPECT_FLOAT_EQ(graph_drawing().tick_width, 0.05f);
   }
 }
 

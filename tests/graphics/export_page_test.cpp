@@ -86,11 +86,11 @@ TEST_F(ExportTest, NothingHappensWhileNoGraphIsLoaded) {
 
 TEST_F(ExportTest, TheOrientationChosenInTheDialogStaysUntilTheGraphIsProcessedAgain) {
   load_graph(export_graph("LANDSCAPE"));
-  ASSERT_TRUE(plot().landscape);
+  ASSERT_TRUE(graph_page().landscape);
   answer_dialog(file("first.ps"), 0);
   HC_PLOT(kPostScriptDriver, 0);
   EXPECT_TRUE(proposed_landscape);
-  EXPECT_FALSE(plot().landscape);
+  EXPECT_FALSE(graph_page().landscape);
   // The page was sized before the dialog, from the landscape maxima.
   EXPECT_NE(read_file(file("first.ps")).find("%%BoundingBox: 42 320 565 788\n"), std::string::npos);
 
@@ -100,7 +100,7 @@ TEST_F(ExportTest, TheOrientationChosenInTheDialogStaysUntilTheGraphIsProcessedA
   EXPECT_NE(read_file(file("second.ps")).find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
 
   load_graph(export_graph("LANDSCAPE"));
-  EXPECT_TRUE(plot().landscape);
+  EXPECT_TRUE(graph_page().landscape);
 }
 
 TEST_F(ExportTest, TheClipboardCopyAsksNothingAndHoldsTheBitmapPage) {

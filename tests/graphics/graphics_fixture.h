@@ -97,8 +97,8 @@ class GraphicsTest : public ::testing::Test {
     return draw(width, height);
   }
 
-  static double page_x(double kit_x) { return (kit_x - plot().x_offset) / plot().x_gain; }
-  static double page_y(double kit_y) { return (kit_y - plot().y_offset) / plot().y_gain; }
+  static double page_x(double kit_x) { return (kit_x - graph_page().x_offset) / graph_page().x_gain; }
+  static double page_y(double kit_y) { return (kit_y - graph_page().y_offset) / graph_page().y_gain; }
 
   static std::vector<page_line> lines_of(const display_list& list) {
     std::vector<page_line> lines;

@@ -14,7 +14,7 @@ class InterpreterTest : public GraphicsTest {
  protected:
   static std::vector<float> window_x1s() {
     std::vector<float> x1;
-    for (int i = 0; i < plot().window_count; ++i) x1.push_back(plot().window_table[i].x1);
+    for (int i = 0; i < graph_page().window_count; ++i) x1.push_back(graph_page().window_table[i].x1);
     return x1;
   }
   static int count_of(const display_list& list, draw_call::Kind kind) {
@@ -26,17 +26,17 @@ class InterpreterTest : public GraphicsTest {
 
 TEST_F(InterpreterTest, ThePageKeepsItsProportionsOnTheDrawable) {
   draw_graph("close\n", 1000, 800);
-  EXPECT_NEAR(plot().x_sf, 81.30, 0.01);
-  EXPECT_NEAR(plot().y_sf, 72.73, 0.01);
-  EXPECT_NEAR(plot().pixel_inch, 72.73, 0.01);
-  EXPECT_FLOAT_EQ(plot().y_offset, 0.0f);
-  EXPECT_NEAR(plot().x_offset, 0.1055, 1e-4);
-  EXPECT_NEAR(page_to_kit_x(plot().page_width), 1.0, 1e-6);
+  EXPECT_NEAR(graph_page().x_sf, 81.30, 0.01);
+  EXPECT_NEAR(graph_page().y_sf, 72.73, 0.01);
+  EXPECT_NEAR(graph_page().pixel_inch, 72.73, 0.01);
+  EXPECT_FLOAT_EQ(graph_page().y_offset, 0.0f);
+  EXPECT_NEAR(graph_page().x_offset, 0.1055, 1e-4);
+  EXPECT_NEAR(page_to_kit_x(graph_page().page_width), 1.0, 1e-6);
 
   draw(600, 1000);
-  EXPECT_NEAR(plot().pixel_inch, 48.78, 0.01);
-  EXPECT_FLOAT_EQ(plot().x_offset, 0.0f);
-  EXPECT_NEAR(page_to_kit_y(plot().page_height), 1.0, 1e-6);
+  EXPECT_NEAR(graph_page().pixel_inch, 48.78, 0.01);
+  EXPECT_FLOAT_EQ(graph_page().x_offset, 0.0f);
+  EXPECT_NEAR(page_to_kit_y(graph_page().page_height), 1.0, 1e-6);
 
   const display_list nothing = draw(0, 0);
   EXPECT_EQ(nothing.size(), 2u);  // an empty page
@@ -46,10 +46,10 @@ TEST_F(InterpreterTest, WithoutAllocateOnlyStateChangesAreMade) {
   const display_list list =
       draw_graph("COLOR RED\nAXIS X\n0 1 0 0\nWINDOW BOX\n1 2 1 2\nPEN_SIZE\n0.1\nclose\n");
   EXPECT_TRUE(lines_of(list).empty());
-  EXPECT_EQ(plot().window_count, 0);
-  EXPECT_TRUE(plot().no_x_axis);
-  EXPECT_EQ(plot().colour, 31);
-  EXPECT_FLOAT_EQ(plot().pen_size, 0.1f);
+  EXPECT_EQ(graph_page().window_count, 0);
+  EXPECT_TRUE(graph_axes().no_x_axis);
+  EXPECT_EQ(graph_drawing().colour, 31);
+  EXPECT_FLOAT_EQ(graph_drawing().pen_size, 0.1f);
 }
 
 TEST_F(InterpreterTest, NestedBlocksFollowTheOptionsDeclaredBeforeThem) {
@@ -80,11 +80,11 @@ TEST_F(InterpreterTest, OptionDeclarationsAndTestsCompareLabelsExactly) {
 
 TEST_F(InterpreterTest, WindowsAreClampedToThePageAndRecordedUpToTwentyFive) {
   draw_graph("ALLOCATE\n12.3 11\nWINDOW x_marker y_marker\n0 20 -1 20\nclose\n");
-  EXPECT_NEAR(plot().window_x1, 0.615, 1e-5);
-  EXPECT_NEAR(plot().window_x2, 12.054, 1e-5);
-  EXPECT_NEAR(plot().window_y1, 0.55, 1e-5);
-  EXPECT_NEAR(plot().window_y2, 10.78, 1e-5);
-  const window_entry& entry = plot().window_table[0];
+  EXPECT_NEAR(graph_page().window_x1, 0.615, 1e-5);
+  EXPECT_NEAR(graph_page().window_x2, 12.054, 1e-5);
+  EXPECT_NEAR(graph_page().window_y1, 0.55, 1e-5);
+  EXPECT_NEAR(graph_page().window_y2, 10.78, 1e-5);
+  const window_entry& entry = graph_page().window_table[0];
   EXPECT_EQ(entry.x1, 0.0f);
   EXPECT_EQ(entry.y2, 20.0f);
   EXPECT_EQ(entry.x_marker, 1);
@@ -94,9 +94,9 @@ TEST_F(InterpreterTest, WindowsAreClampedToThePageAndRecordedUpToTwentyFive) {
   for (int i = 1; i <= 30; ++i)
     graph += "WINDOW\n1 5 1 5\nAXIS X\n0 " + std::to_string(i) + " 5 0\nAXIS Y\n0 1 5 0\n";
   draw_graph(graph + "close\n");
-  EXPECT_EQ(plot().window_count, 25);
-  EXPECT_EQ(plot().window_table[24].x_marker, 0);
-  EXPECT_FLOAT_EQ(plot().window_table[24].x_scale, 4.0f / 30.0f);
+  EXPECT_EQ(graph_page().window_count, 25);
+  EXPECT_EQ(graph_page().window_table[24].x_marker, 0);
+  EXPECT_FLOAT_EQ(graph_page().window_table[24].x_scale, 4.0f / 30.0f);
 }
 
 TEST_F(InterpreterTest, FrameAndBoxDrawTheirRectangles) {
@@ -124,8 +124,8 @@ TEST_F(InterpreterTest, ColourCommands) {
   for (const colour_case& c : cases) {
     SCOPED_TRACE(c.line);
     const display_list list = draw_graph(std::string(c.line) + "\nclose\n");
-    EXPECT_EQ(plot().colour_model, c.model);
-    EXPECT_EQ(plot().colour, c.colour);
+    EXPECT_EQ(graph_drawing().colour_model, c.model);
+    EXPECT_EQ(graph_drawing().colour, c.colour);
     EXPECT_EQ(list[list.size() - 2].colour, c.model == 24 ? colour24_rgb(c.colour) : palette_rgb(c.colour));
   }
   EXPECT_EQ(palette_rgb(0), 0xFFFFFFu);
@@ -137,36 +137,36 @@ TEST_F(InterpreterTest, ColourCommands) {
 
 TEST_F(InterpreterTest, FontSizeAndPenCommands) {
   draw_graph("CHAR_SIZE\n0.8\nSYMB_SIZE\n0.1\nFONT BOLD ITALIC TIMESROMAN\nclose\n");
-  EXPECT_FLOAT_EQ(plot().char_width, 0.8f);
-  EXPECT_FLOAT_EQ(plot().char_height, 0.8f);
-  EXPECT_FLOAT_EQ(plot().symbol_size, 0.1f);
-  EXPECT_EQ(plot().hardware_font, 8);
+  EXPECT_FLOAT_EQ(graph_drawing().char_width, 0.8f);
+  EXPECT_FLOAT_EQ(graph_drawing().char_height, 0.8f);
+  EXPECT_FLOAT_EQ(graph_drawing().symbol_size, 0.1f);
+  EXPECT_EQ(graph_drawing().hardware_font, 8);
   text_style style = current_text_style('L', 0.0f);
   EXPECT_EQ(style.family, font_family::kTimes);
   EXPECT_TRUE(style.bold && style.italic);
 
   draw_graph("CHAR_SIZE\n2 0.5\nFONT COURIER\nclose\n");
-  EXPECT_FLOAT_EQ(plot().char_height, 0.5f);
-  EXPECT_EQ(plot().hardware_font, 1);
+  EXPECT_FLOAT_EQ(graph_drawing().char_height, 0.5f);
+  EXPECT_EQ(graph_drawing().hardware_font, 1);
   EXPECT_EQ(current_text_style('L', 0.0f).family, font_family::kCourier);
 
   draw_graph("CHAR_SIZE\nbig\nSYMB_SIZE\nsmall\nclose\n");
-  EXPECT_FLOAT_EQ(plot().char_width, 1.0f);
-  EXPECT_FLOAT_EQ(plot().symbol_size, 0.05f);
+  EXPECT_FLOAT_EQ(graph_drawing().char_width, 1.0f);
+  EXPECT_FLOAT_EQ(graph_drawing().symbol_size, 0.05f);
 
   write_text(SYSTEM_FOLDER() + "font.chr", "");
   write_text(SYSTEM_FOLDER() + "trip.chr", "");
   draw_graph("FONT ITALIC TRIP\nclose\n");
-  EXPECT_EQ(plot().char_set, SYSTEM_FOLDER() + "font.chr");  // "FONT " itself names font.chr
+  EXPECT_EQ(graph_drawing().char_set, SYSTEM_FOLDER() + "font.chr");  // "FONT " itself names font.chr
   draw_graph("CHAR_FONT ITALIC\n~\\trip.chr\nclose\n");
-  EXPECT_EQ(plot().char_set, SYSTEM_FOLDER() + "trip.chr");
+  EXPECT_EQ(graph_drawing().char_set, SYSTEM_FOLDER() + "trip.chr");
   EXPECT_EQ(current_text_style('L', 0.0f).family, font_family::kTimes);
   EXPECT_TRUE(current_text_style('L', 0.0f).italic);
 
   const display_list list =
       draw_graph("ALLOCATE\n12.3 11\nPEN_SIZE\n0.0\nPEN_SIZE\nthick\nWINDOW\n1 2 1 2\nclose\n");
   EXPECT_EQ(list[list.size() - 2].width, 1);
-  EXPECT_EQ(plot().window_count, 0);
+  EXPECT_EQ(graph_page().window_count, 0);
 }
 
 TEST_F(InterpreterTest, TraceFileIsAPlainNameInTheTempFolderAndOutlivesTheDrawing) {

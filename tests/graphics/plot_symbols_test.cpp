@@ -17,18 +17,18 @@ class PlotSymbolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_plot_state();
-    plot_state& p = plot();
-    p.x_offset = p.y_offset = 0.0f;
-    p.x_gain = p.y_gain = static_cast<float>(kGain);
-    p.pixel_inch = 100.0f;
+    page_state& page = graph_page();
+    page.x_offset = page.y_offset = 0.0f;
+    page.x_gain = page.y_gain = static_cast<float>(kGain);
+    page.pixel_inch = 100.0f;
   }
   void TearDown() override { reset_plot_state(); }
 
   static display_list draw(int k, float size) {
     RecordingCanvas canvas(1000, 1000);
-    plot().canvas = &canvas;
+    graph_drawing().canvas = &canvas;
     DRAW_SYMBOL(k, 5.0f, 5.0f, size);
-    plot().canvas = nullptr;
+    graph_drawing().canvas = nullptr;
     return canvas.calls();
   }
 

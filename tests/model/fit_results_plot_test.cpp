@@ -205,9 +205,9 @@ TEST_F(FitResultsPlotTest, GoldenGraphsDeclareTheirWindowsAndOptionsInOrder) {
     EXPECT_EQ(write(record, points, r.panel_options).lines, first.lines);
 
     draw();
-    ASSERT_EQ(plot().window_count, static_cast<int>(r.windows.size()));
+    ASSERT_EQ(graph_page().window_count, static_cast<int>(r.windows.size()));
     for (std::size_t i = 0; i < r.windows.size(); ++i) {
-      const window_entry& entry = plot().window_table[i];
+      const window_entry& entry = graph_page().window_table[i];
       const window& w = r.windows[i];
       EXPECT_EQ(std::vector<float>({entry.x1, entry.x2, entry.y1, entry.y2}),
                 std::vector<float>({w.x1, w.x2, w.y1, w.y2}))
@@ -218,9 +218,9 @@ TEST_F(FitResultsPlotTest, GoldenGraphsDeclareTheirWindowsAndOptionsInOrder) {
     // The margin windows carry the Y axis of the panel to their right.
     if (r.panel_options == 0) {
       for (int margin : {1, 5}) {
-        EXPECT_EQ(plot().window_table[margin].y_min, plot().window_table[margin - 1].y_min);
-        EXPECT_EQ(plot().window_table[margin].y_scale, plot().window_table[margin - 1].y_scale);
-        EXPECT_EQ(plot().window_table[margin].x_min, -1.0f);
+        EXPECT_EQ(graph_page().window_table[margin].y_min, graph_page().window_table[margin - 1].y_min);
+        EXPECT_EQ(graph_page().window_table[margin].y_scale, graph_page().window_table[margin - 1].y_scale);
+        EXPECT_EQ(graph_page().window_table[margin].x_min, -1.0f);
       }
     }
     std::vector<std::string> declared;
