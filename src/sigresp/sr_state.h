@@ -96,13 +96,15 @@ struct sr_state {
   int spreading = 1;
   int n_exponentials = 1;
   double step_size = 0.2;
-  int max_iterations = 1000;
-  double conv_limit = 1.0E-5;
+  // The engine's own defaults, so that the option fields and the values a
+  // replay keeps with "<default>" start equal.
+  int max_iterations = 2000;
+  double conv_limit = 5.0E-6;
   int conv_cycles = 2;
   double cc_limit = 0.9995;
   double derivative_range = 1.0E7;
-  int fit_method = 1;
-  int fit_criterion = 1;
+  int fit_method = 3;
+  int fit_criterion = 2;
   int fit_confidence = 2;
   std::string listing_file;
   int model_error = 0;

@@ -58,12 +58,13 @@ TEST(TambrelDialog, TwoSetsGiveInputAAndResponseFAndMaxDelayRebuildsTheGrid) {
   set_selected_algorithm(kTambrelRow);
   sr_state& s = signal_response_state();
   int grid_at_entry = 0, grid_after_change = 0, rows_at_entry = 0;
-  std::string first_row;
+  std::string first_row, method;
   user = [&](const Event& message) {
     if (message.value1 == 9001) {
       grid_at_entry = s.n_grid;
       rows_at_entry = grid_rows(tambrel::kGrid);
       first_row = grid_row_label(tambrel::kGrid, 1);
+      method = get_choice_text(tambrel::kMethod) + "/" + get_choice_text(tambrel::kCriterion);
       put_field_double(tambrel::kMaxDelay, 20.0);
       Event change = marker(0);
       change.value1 = change.value2 = tambrel::kMaxDelay;
@@ -91,6 +92,7 @@ TEST(TambrelDialog, TwoSetsGiveInputAAndResponseFAndMaxDelayRebuildsTheGrid) {
   EXPECT_EQ(grid_at_entry, 721);
   EXPECT_EQ(rows_at_entry, 5);  // A_Slope, A_Y0, C(0), Basal Sec, Half_Life
   EXPECT_EQ(first_row, "A_Slope");
+  EXPECT_EQ(method, "Levenberg-Marquardt/Least-Squares");  // the engine's defaults, held alike
   EXPECT_EQ(s.max_delay(), 20.0);
   EXPECT_EQ(grid_after_change, 711);
   EXPECT_FALSE(dialog_loaded(tambrel::kDialog));
