@@ -121,4 +121,13 @@ void append_records(std::vector<std::string>& lines, std::string_view text) {
   }
 }
 
+bool contains_keyword(std::string_view line, std::string_view keyword) {
+  if (keyword.empty()) return false;
+  for (std::size_t at = 0; at + keyword.size() <= line.size(); ++at) {
+    const bool starts_word = at == 0 || !is_word_character(line[at - 1]) || !is_word_character(keyword.front());
+    if (starts_word && starts_with_keyword(line.substr(at), keyword)) return true;
+  }
+  return false;
+}
+
 }  // namespace tervalix

@@ -56,4 +56,9 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword);
 // them) to lines as a line of its own.
 void append_records(std::vector<std::string>& lines, std::string_view text);
 
+// True when the keyword stands anywhere in the line as a whole word, compared
+// without regard to case: neither the character before it nor the one after
+// it continues the word ("APEN_CALCULATE" is not found in "XAPEN_CALCULATE").
+bool contains_keyword(std::string_view line, std::string_view keyword);
+
 }  // namespace tervalix

@@ -65,6 +65,10 @@ bool driver_event::is_command(std::string_view keyword) const {
   return from_command_file() && starts_with_keyword(command_text, keyword);
 }
 
+bool driver_event::mentions_command(std::string_view keyword) const {
+  return from_command_file() && contains_keyword(command_text, keyword);
+}
+
 void working_copy::load() {
   set = CURRENT_DATA_SET();
   GET_DATA_SET_RECORD(record, set);

@@ -26,6 +26,9 @@ struct driver_event {
   bool is_control(int id) const { return !from_command_file() && message.value1 == id; }
   // A command-file line that begins with the keyword as a whole word.
   bool is_command(std::string_view keyword) const;
+  // A command-file line in which the keyword stands anywhere as a whole word
+  // (the calculate commands of some analyses may follow other words).
+  bool mentions_command(std::string_view keyword) const;
   // The control, or the command keyword: both reach the same handler.
   bool is(int id, std::string_view keyword) const { return is_control(id) || is_command(keyword); }
 };

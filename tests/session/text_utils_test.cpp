@@ -112,5 +112,27 @@ TEST(TextUtils, KeywordsMatchOnlyAsWholeWords) {
   }
 }
 
+TEST(TextUtils, ContainsKeywordFindsWholeWordsAnywhere) {
+  const struct {
+    const char* line;
+    const char* keyword;
+    bool matches;
+  } cases[] = {
+      {"XAPEN_CALCULATE", "APEN_CALCULATE", false},
+      {"RUN APEN_CALCULATE", "apen_calculate", true},
+      {"RUN XAPEN_CALCULATE", "APEN_CALCULATE", false},
+      {"XAPEN_CALCULATE then APEN_CALCULATE", "APEN_CALCULATE", true},
+      {"APEN_CALCULATE_2", "APEN_CALCULATE", false},
+      {"CORR_CALCULATE", "CORR_CALCULATE", true},
+      {"do CORR_CALCULATE;", "CORR_CALCULATE", true},
+      {"CORR_CALCULATES", "CORR_CALCULATE", false},
+      {"", "CORR_CALCULATE", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.keyword);
+    EXPECT_EQ(contains_keyword(c.line, c.keyword), c.matches);
+  }
+}
+
 }  // namespace
 }  // namespace tervalix

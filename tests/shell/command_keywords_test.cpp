@@ -46,6 +46,20 @@ TEST(CommandKeywords, NoKeywordCapturesAnother) {
   }
 }
 
+// The calculate commands of the irregularity analyses may stand anywhere in
+// a line: none may be found inside another keyword.
+TEST(CommandKeywords, NoKeywordFoundAnywhereStandsInsideAnother) {
+  std::vector<std::string> all = kShellKeywords;
+  all.insert(all.end(), kAnalysisKeywords.begin(), kAnalysisKeywords.end());
+  for (const std::string keyword : {"APEN_CALCULATE", "XAPEN_CALCULATE", "CORR_CALCULATE", "Concord_CALCULATE"}) {
+    for (const std::string& other : all) {
+      if (upper(keyword) == upper(other)) continue;
+      EXPECT_FALSE(contains_keyword("RUN " + other + " x", keyword)) << keyword << " found in " << other;
+    }
+    EXPECT_TRUE(contains_keyword("RUN " + keyword + " x", keyword)) << keyword;
+  }
+}
+
 TEST(CommandKeywords, NamesMayFollowTheNonWordKeywordsDirectly) {
   EXPECT_TRUE(starts_with_keyword("@name.bat", "@"));
   EXPECT_TRUE(starts_with_keyword("cd\"/my folder\"", "cd"));
