@@ -1,6 +1,7 @@
 // The program's entry: installs the analysis drivers, then hands over to the
 // application shell, which never returns (the program ends in
 // TERMINATE_PROGRAM).
+#include "irregularity/irregularity_drivers.h"
 #include "pulsedetect/gantrelo_driver.h"
 #include "rhythm/rhythm_drivers.h"
 #include "shell/main_program.h"
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   tervalix::install_gantrelo_driver();
   tervalix::install_rhythm_drivers();
   tervalix::install_tambrel_driver();
+  tervalix::install_irregularity_drivers();
   tervalix::MAIN_PROGRAM(argc, argv);
 }

@@ -1,0 +1,231 @@
+// The ApEn analysis driver (algorithm row 1): dialog 107, its defaults file
+// do_apen.ini, the commands APEN_CALCULATE and ApEn_PRINT, and the
+// calculation that writes the listing, the log, the result lines and the
+// result slots of the current data set.
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "irregularity/apen_report.h"
+#include "irregularity/approximate_entropy.h"
+#include "irregularity/irregularity_drivers.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/number_text.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/analysis_frame.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kDialog = 107;
+constexpr int kHandleField = 1019;
+constexpr int kFirstDifferenceBox = 1021;
+constexpr int kSdFractionBox = 1022;
+constexpr int kParameterGrid = 1007;
+constexpr int kSaveDefaultsButton = 1011;
+constexpr int kPrintButton = 1012;
+constexpr int kCalculateButton = 1014;
+
+// The dialog's ranges; a replayed value outside them is refused.
+constexpr float kSmallestR = 0.001f;
+constexpr float kLargestR = 1000.0f;
+constexpr int kFewestCycles = 100;
+constexpr int kMostCycles = 10000;
+
+struct apen_parameters {
+  int first_difference = 0;
+  int sd_fraction = 1;
+  float r = 0.2f;
+  int mc = 1000;
+};
+
+apen_parameters saved_or_built_in_parameters() {
+  apen_parameters parameters;
+  std::vector<double> values;
+  if (read_defaults_file("apen", 4, values)) {
+    parameters.first_difference = static_cast<int>(values[0]);
+    parameters.sd_fraction = static_cast<int>(values[1]);
+    parameters.r = static_cast<float>(values[2]);
+    parameters.mc = static_cast<int>(values[3]);
+  }
+  return parameters;
+}
+
+void show_parameters(const apen_parameters& parameters, const char* r_format) {
+  put_check_box(kFirstDifferenceBox, parameters.first_difference == 1);
+  put_check_box(kSdFractionBox, parameters.sd_fraction == 1);
+  put_grid_cell_real(kParameterGrid, 1, 1, parameters.r, r_format);
+  put_grid_cell_integer(kParameterGrid, 2, 1, parameters.mc);
+}
+
+apen_parameters dialog_parameters() {
+  apen_parameters parameters;
+  parameters.first_difference = get_check_box(kFirstDifferenceBox) ? 1 : 0;
+  parameters.sd_fraction = get_check_box(kSdFractionBox) ? 1 : 0;
+  parameters.r = get_grid_cell_real(kParameterGrid, 1, 1);
+  parameters.mc = get_grid_cell_integer(kParameterGrid, 2, 1);
+  return parameters;
+}
+
+void blank_result_lines() {
+  for (int field : kApenResultFields) put_field_text(field, std::string(26, ' '));
+}
+
+void save_parameters_as_default(const apen_parameters& parameters) {
+  const bool written = write_defaults_file(
+      "apen", {format_values("(I5)", parameters.first_difference), format_values("(I5)", parameters.sd_fraction),
+               format_values("(1P,G15.5)", parameters.r), format_values("(I5)", parameters.mc)});
+  if (!written) {
+    message_box(kButtonsOk, kIconExclamation, "The defaults could not be written to\r" + defaults_file_name("apen"),
+                "Approximate Entropy");
+  }
+}
+
+// Reads the four argument lines of a replayed APEN_CALCULATE, showing each
+// value as it is read. False when a line holds no number.
+bool replay_parameters(apen_parameters& parameters) {
+  bool read = replay_argument(parameters.first_difference, false);
+  put_check_box(kFirstDifferenceBox, parameters.first_difference == 1);
+  read = replay_argument(parameters.sd_fraction, false) && read;
+  put_check_box(kSdFractionBox, parameters.sd_fraction == 1);
+  read = replay_argument(parameters.r, false) && read;
+  put_grid_cell_real(kParameterGrid, 1, 1, parameters.r, "(f5.2)");
+  read = replay_argument(parameters.mc, false) && read;
+  put_grid_cell_integer(kParameterGrid, 2, 1, parameters.mc);
+  return read;
+}
+
+bool parameters_in_range(const apen_parameters& parameters) {
+  return parameters.r >= kSmallestR && parameters.r <= kLargestR && parameters.mc >= kFewestCycles &&
+         parameters.mc <= kMostCycles;
+}
+
+void refuse_parameters() {
+  message_box(kButtonsOk, kIconExclamation,
+              "R must lie between 0.001 and 1000 and MC Cycles between 100 and 10000.\rNothing was calculated.",
+              "Please select new parameters.");
+}
+
+// Writes an item to its dialog field, the log and the listing.
+void write_item(const apen_item& item, std::string& listing) {
+  put_field_text(item.field, item.dialog);
+  WRITE_LOG_LINE(item.line);
+  listing += " " + item.line + "\n";
+}
+
+// The ApEn calculation on the stored points of the copy's set; its parameters
+// and results go into the copy's record and into the set's own slots.
+void calculate(working_copy& copy, const apen_parameters& parameters, const std::string& listing_name) {
+  GET_DATA_SET_POINTS(copy.set, copy.points);
+  std::string listing;
+  const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
+                                                  parameters.sd_fraction, parameters.r, parameters.mc);
+  for (const std::string& line : heading.log) WRITE_LOG_LINE(line);
+  for (const std::string& line : heading.listing) listing += line + "\n";
+
+  apen_series series;
+  for (const data_point& p : copy.points) {
+    series.Y.push_back(p.Y);
+    series.DY.push_back(p.DY);
+    series.REPS.push_back(p.REPS);
+  }
+  if (parameters.first_difference == 1) apen_first_difference(series);
+  if (parameters.sd_fraction == 1) apen_z_scores(series);
+  const int n = static_cast<int>(series.Y.size());
+
+  const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
+  const auto progress = [](int phase, int cycle) { put_field_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle)); };
+  const std::array<apen_results_of_length, 2> results =
+      apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
+  for (apen_item_kind kind : {apen_item_kind::apen, apen_item_kind::noise_added, apen_item_kind::shuffled,
+                              apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
+    for (int m = 1; m <= 2; ++m) write_item(apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
+  }
+  if (!write_file_atomically(listing_name, listing)) {
+    message_box(kButtonsOk, kIconExclamation, "The ApEn listing could not be written to\r" + listing_name,
+                "Approximate Entropy");
+  }
+
+  store_apen_results(copy.record, results);
+  data_set_record stored;
+  if (GET_DATA_SET_RECORD(stored, copy.set)) {
+    copy_apen_slots(copy.record, stored);
+    PUT_DATA_SET_PARAMETERS(copy.set, stored);
+  }
+}
+
+// The driver's dialog filled from its copy: graph, handle, parameters from
+// do_apen.ini or the built-in defaults, and blank result lines.
+void refresh(working_copy& copy) {
+  select_dialog(kDialog);
+  show_session_graph(apen_data_graph(copy.record, copy.points));
+  put_field_text(kHandleField, copy.record.HANDLE);
+  show_parameters(saved_or_built_in_parameters(), "(1PG15.5)");
+  blank_result_lines();
+}
+
+void load(working_copy& copy) {
+  hide_dialog();
+  load_dialog(kDialog);
+  select_dialog(kDialog);
+  set_grid_cell_range(kParameterGrid, 1, 1, kSmallestR, kLargestR);
+  set_grid_cell_range(kParameterGrid, 2, 1, kFewestCycles, kMostCycles);
+  copy.load();
+  refresh(copy);
+}
+
+}  // namespace
+
+void APEN_ANALYSIS(int row) {
+  const std::string listing_name = NEW_SCRATCH_FILE("", ".lst");
+  working_copy copy;
+  load(copy);
+  bool results_shown = false;
+  driver_event event;
+  for (;;) {
+    set_field_state(kPrintButton, results_shown ? FieldState::kEnabled : FieldState::kHidden);
+    show_dialog(DialogShowKind::kModeless, 0, 0);
+    const driver_pass pass = next_driver_event(row, event, copy);
+    if (pass == driver_pass::kLeave) break;
+    if (pass == driver_pass::kSpreadsheetDone) {
+      refresh(copy);
+      results_shown = false;
+    }
+    if (pass == driver_pass::kDataSetChanged) {
+      load(copy);
+      results_shown = false;
+    }
+    if (pass != driver_pass::kOwnEvent) continue;
+
+    apen_parameters parameters = dialog_parameters();
+    if (event.is_control(kSaveDefaultsButton)) {
+      save_parameters_as_default(parameters);
+    } else if (event.is(kPrintButton, "ApEn_PRINT")) {
+      print_listing("ApEn_PRINT", "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
+    } else if (event.is_control(kCalculateButton) || event.mentions_command("APEN_CALCULATE")) {
+      if ((event.from_command_file() && !replay_parameters(parameters)) || !parameters_in_range(parameters)) {
+        refuse_parameters();
+        continue;
+      }
+      record_command("APEN_CALCULATE", {INTEGER_TO_TEXT(parameters.first_difference),
+                                        INTEGER_TO_TEXT(parameters.sd_fraction), REAL_TO_TEXT(parameters.r),
+                                        INTEGER_TO_TEXT(parameters.mc)});
+      store_apen_parameters(copy.record, parameters.first_difference, parameters.sd_fraction, parameters.r,
+                            parameters.mc);
+      calculate(copy, parameters, listing_name);
+      results_shown = true;
+    }
+  }
+  hide_dialog();
+}
+
+}  // namespace tervalix
