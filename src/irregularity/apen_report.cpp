@@ -125,15 +125,7 @@ graph_lines apen_data_graph(const data_set_record& record, const std::vector<dat
                              " 11.8 10.5 0. 0", graph_text_line(trim_right(record.FILENAME)), "#ENDIF",
                              graph_declare("Show File Handle", true), graph_if("Show File Handle"), "STRING LEFT",
                              " 3.75 10.5 0. 0", graph_text_line(trim_right(record.HANDLE)), "#ENDIF"});
-  const std::pair<const char*, series_block> blocks[] = {{"Show Data Points", series_block::points},
-                                                         {"Show Error Bars", series_block::error_bars},
-                                                         {"Show Connecting Curve", series_block::curve}};
-  for (const auto& [label, block] : blocks) {
-    lines.push_back(graph_declare(label, block != series_block::points));
-    lines.push_back(graph_if(label));
-    append_series_block(lines, block, points);
-    lines.push_back("#ENDIF");
-  }
+  append_data_blocks(lines, points, true);
   append_missing_block(lines, points, "Mark Missing Values", true);
   lines.push_back("CLOSE");
   return lines;

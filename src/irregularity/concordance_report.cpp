@@ -18,51 +18,6 @@ std::string g15(double value) { return format_values("(1PG15.5)", value); }
 // Heights of the coincident pulses (10 to the stored log height).
 double height(const secretion_event& event) { return std::pow(10.0, event.log_height); }
 
-void append_axes(graph_lines& lines, const char* x_axis, value_range x, value_range y, const char* y_words,
-                 const graph_lines& titles) {
-  lines.insert(lines.end(), {x_axis, graph_range(x.low, x.high), std::string("AXIS Y  ") + y_words,
-                             graph_range(y.low, y.high)});
-  lines.insert(lines.end(), titles.begin(), titles.end());
-}
-
-// Both variants of a panel's axes, linear and logarithmic.
-void append_axis_variants(graph_lines& lines, const char* x_axis, value_range x, value_range y,
-                          const graph_lines& titles) {
-  lines.push_back(graph_if("Log Concentration Scale", false));
-  append_axes(lines, x_axis, x, y, "NO_LOW NO_HIGH", titles);
-  lines.push_back("#ENDIF");
-  lines.push_back(graph_if("Log Concentration Scale"));
-  append_axes(lines, x_axis, x, y, "LOG NO_DECADE ", titles);
-  lines.push_back("#ENDIF");
-}
-
-void append_frame(graph_lines& lines, const char* place) {
-  lines.insert(lines.end(), {graph_if("Position Markers"), "WINDOW BOX x_marker y_marker", place, "#ENDIF",
-                             graph_if("Position Markers", false), "WINDOW BOX ", place, "#ENDIF"});
-}
-
-void append_name_and_handle(graph_lines& lines, const data_set_record& record, bool declare, const char* name_place,
-                            const char* handle_place) {
-  if (declare) lines.push_back(graph_declare("Show File Name", false));
-  lines.insert(lines.end(), {graph_if("Show File Name"), "STRING RIGHT", name_place,
-                             graph_text_line(trim_right(record.FILENAME)), "#ENDIF"});
-  if (declare) lines.push_back(graph_declare("Show File Handle", true));
-  lines.insert(lines.end(), {graph_if("Show File Handle"), "STRING LEFT", handle_place,
-                             graph_text_line(trim_right(record.HANDLE)), "#ENDIF"});
-}
-
-void append_data_blocks(graph_lines& lines, const std::vector<data_point>& points, bool declare) {
-  const std::pair<const char*, series_block> blocks[] = {{"Show Data Points", series_block::points},
-                                                         {"Show Error Bars", series_block::error_bars},
-                                                         {"Show Connecting Curve", series_block::curve}};
-  for (const auto& [label, block] : blocks) {
-    if (declare) lines.push_back(graph_declare(label, block != series_block::points));
-    lines.push_back(graph_if(label));
-    append_series_block(lines, block, points);
-    lines.push_back("#ENDIF");
-  }
-}
-
 void append_events(graph_lines& lines, const std::vector<secretion_event>& events, const char* symbol,
                    const char* level) {
   if (events.empty()) return;

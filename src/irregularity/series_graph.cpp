@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include "graphics/graph_options.h"
+#include "graphics/graph_text.h"
 #include "graphics/grf_viewer.h"
 #include "platform/files.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -86,6 +88,76 @@ value_range time_range(const std::vector<const std::vector<data_point>*>& series
     }
   }
   return range;
+}
+
+namespace {
+
+void append_axes(graph_lines& lines, const char* x_axis, value_range x, value_range y, const char* y_words,
+                 const graph_lines& titles) {
+  lines.insert(lines.end(), {x_axis, graph_range(x.low, x.high), std::string("AXIS Y  ") + y_words,
+                             graph_range(y.low, y.high)});
+  lines.insert(lines.end(), titles.begin(), titles.end());
+}
+
+// Both variants of a panel's axes, linear and logarithmic.
+
+}  // namespace
+
+void append_axis_variants(graph_lines& lines, const char* x_axis, value_range x, value_range y,
+                          const graph_lines& titles) {
+  lines.push_back(graph_if("Log Concentration Scale", false));
+  append_axes(lines, x_axis, x, y, "NO_LOW NO_HIGH", titles);
+  lines.push_back("#ENDIF");
+  lines.push_back(graph_if("Log Concentration Scale"));
+  append_axes(lines, x_axis, x, y, "LOG NO_DECADE ", titles);
+  lines.push_back("#ENDIF");
+}
+
+void append_frame(graph_lines& lines, const char* place) {
+  lines.insert(lines.end(), {graph_if("Position Markers"), "WINDOW BOX x_marker y_marker", place, "#ENDIF",
+                             graph_if("Position Markers", false), "WINDOW BOX ", place, "#ENDIF"});
+}
+
+void append_name_and_handle(graph_lines& lines, const data_set_record& record, bool declare, const char* name_place,
+                            const char* handle_place) {
+  if (declare) lines.push_back(graph_declare("Show File Name", false));
+  lines.insert(lines.end(), {graph_if("Show File Name"), "STRING RIGHT", name_place,
+                             graph_text_line(trim_right(record.FILENAME)), "#ENDIF"});
+  if (declare) lines.push_back(graph_declare("Show File Handle", true));
+  lines.insert(lines.end(), {graph_if("Show File Handle"), "STRING LEFT", handle_place,
+                             graph_text_line(trim_right(record.HANDLE)), "#ENDIF"});
+}
+
+void append_data_blocks(graph_lines& lines, const std::vector<data_point>& points, bool declare) {
+  const std::pair<const char*, series_block> blocks[] = {{"Show Data Points", series_block::points},
+                                                         {"Show Error Bars", series_block::error_bars},
+                                                         {"Show Connecting Curve", series_block::curve}};
+  for (const auto& [label, block] : blocks) {
+    if (declare) lines.push_back(graph_declare(label, block != series_block::points));
+    lines.push_back(graph_if(label));
+    append_series_block(lines, block, points);
+    lines.push_back("#ENDIF");
+  }
+}
+
+graph_lines two_series_data_graph(const data_set_record& record_a, const std::vector<data_point>& a,
+                                  const data_set_record& record_b, const std::vector<data_point>& b) {
+  const value_range x = time_range({&a, &b});
+  graph_lines lines{"ALLOCATE", " 13.3 11.0", graph_declare("Position Markers", true)};
+  append_frame(lines, " 6.5 13. 6. 10.25");
+  lines.push_back(graph_declare("Log Concentration Scale", false));
+  append_axis_variants(lines, "AXIS X no_numbers", x, concentration_range(a), {"STRING", " 5.6 8.125 0. 0", "A"});
+  append_name_and_handle(lines, record_a, true, " 12.8 10.5 0. 0", " 6.6 10.5 0. 0");
+  append_data_blocks(lines, a, true);
+  append_missing_block(lines, a, "Show Missing Values", true);
+  append_frame(lines, " 6.5 13. 1. 5.25");
+  append_axis_variants(lines, "AXIS X NO_LOW NO_HIGH", x, concentration_range(b),
+                       {"STRING", " 5.6 3.125 0. 0", "B", "STRING", " 9.75 0.4 0 0", "TIME"});
+  append_name_and_handle(lines, record_b, false, " 12.8 5.5 0. 0", " 6.6 5.5  0. 0");
+  append_data_blocks(lines, b, false);
+  append_missing_block(lines, b, "Show Missing Values", false);
+  lines.push_back("CLOSE");
+  return lines;
 }
 
 std::string graph_text(const graph_lines& lines) {

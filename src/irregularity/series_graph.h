@@ -46,6 +46,22 @@ struct value_range {
 value_range concentration_range(const std::vector<data_point>& points);
 value_range time_range(const std::vector<const std::vector<data_point>*>& series);
 
+// The frame of a panel (with and without position markers), its axes in the
+// linear and the logarithmic variant followed by its title lines, the file
+// name and handle above it, and the POINTS, ERRORBARS and CURVE blocks of a
+// series, each block within its option (declared when asked).
+void append_frame(graph_lines& lines, const char* place);
+void append_axis_variants(graph_lines& lines, const char* x_axis, value_range x, value_range y,
+                          const graph_lines& titles);
+void append_name_and_handle(graph_lines& lines, const data_set_record& record, bool declare, const char* name_place,
+                            const char* handle_place);
+void append_data_blocks(graph_lines& lines, const std::vector<data_point>& points, bool declare);
+
+// The data graph of the correlation and cross-ApEn drivers: series A above
+// series B on a common time axis.
+graph_lines two_series_data_graph(const data_set_record& record_a, const std::vector<data_point>& a,
+                                  const data_set_record& record_b, const std::vector<data_point>& b);
+
 // The lines as one text, each ended by a line end.
 std::string graph_text(const graph_lines& lines);
 

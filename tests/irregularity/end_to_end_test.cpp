@@ -55,6 +55,18 @@ std::vector<std::string> commands_of(const std::vector<std::string>& lines) {
   return commands;
 }
 
+// Replays the session's recorded history with the same seed, into a log of its own.
+std::vector<std::string> replayed_log(const program_root& program, const std::string& session) {
+  std::string replay_text;
+  for (const std::string& line : commands_of(program.session_lines(session + ".bat"))) {
+    if (line.rfind("SAVE_AS_", 0) == 0) continue;
+    replay_text += line + "\n";
+  }
+  write_text(program.data("replay.bat"), "SAVE_AS_LOG replay_session.log\n" + replay_text);
+  program.run("replay.bat");
+  return program.session_lines("replay_session.log");
+}
+
 TEST(IrregularityEndToEnd, ApenCalculationLogsRecordsAndReplays) {
   program_root program;
   write_text(program.data("apen.bat"),
@@ -84,16 +96,7 @@ TEST(IrregularityEndToEnd, ApenCalculationLogsRecordsAndReplays) {
   EXPECT_NE(at, recorded.end());
 
   // The recorded history, replayed with the same seed, repeats the results.
-  std::vector<std::string> replay = commands_of(recorded);
-  std::replace(replay.begin(), replay.end(), std::string("SAVE_AS_LOG apen_session.log"),
-               std::string("SAVE_AS_LOG replay_session.log"));
-  std::replace(replay.begin(), replay.end(), std::string("SAVE_AS_CMD apen_session.bat"),
-               std::string("SAVE_AS_CMD replay_session.bat"));
-  std::string replay_text;
-  for (const std::string& line : replay) replay_text += line + "\n";
-  write_text(program.data("replay.bat"), replay_text);
-  program.run("replay.bat");
-  EXPECT_EQ(lines_from(program.session_lines("replay_session.log"), "ApEn Calculation on ", 16), results);
+  EXPECT_EQ(lines_from(replayed_log(program, "apen_session"), "ApEn Calculation on ", 16), results);
 }
 
 TEST(IrregularityEndToEnd, ApenRefusesReplayedValuesOutsideTheDialogRanges) {
@@ -111,6 +114,118 @@ TEST(IrregularityEndToEnd, ApenRefusesReplayedValuesOutsideTheDialogRanges) {
   });
   EXPECT_EQ(refusals, 3);
   EXPECT_FALSE(contains(program.session_lines("apen_session.bat"), "APEN_CALCULATE"));
+}
+
+// A native data file of razevir samples 10 minutes apart: (Y, time) pairs.
+std::string native_series(const std::string& handle, const std::vector<std::pair<double, double>>& samples) {
+  std::string text = "!HANDLE = " + handle + "\n!FILETYPE = razevir\n";
+  for (const auto& [y, x] : samples) {
+    text += std::to_string(y) + " 0.2 " + std::to_string(x) + " 1 -1.E35 -1.E35 -1.E35\n";
+  }
+  return text;
+}
+
+TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
+  program_root program;
+  write_text(program.data("rzv_a.dat"), native_series("rzv_a", {{1, 0}, {3, 10}, {2, 20}, {5, 30}, {4, 40}, {6, 50}, {3, 60}}));
+  write_text(program.data("rzv_b.dat"), native_series("rzv_b", {{2, 0}, {2.5, 10}, {4, 20}, {3, 30}, {6, 40}, {5, 50}, {7, 60}}));
+  write_text(program.data("rzv_c.dat"), native_series("rzv_c", {{2, 0}, {2.5, 10}, {4, 20}, {3, 30}, {6, 40}, {5, 50}}));
+  write_text(program.data("rzv_d.dat"), native_series("rzv_d", {{2, 0}, {2.5, 10}, {4, 20.06}, {3, 30}, {6, 40}, {5, 50}, {7, 60}}));
+  write_text(program.data("corr.bat"),
+             "SAVE_AS_CMD corr_session.bat\nSAVE_AS_LOG corr_session.log\n"
+             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nREAD_NATIVE rzv_c.dat\nREAD_NATIVE rzv_d.dat\n"
+             "Algorithm Correlation\n"
+             "CORR_CALCULATE\n1\n3\n100\n"
+             "CORR_CALCULATE\n1\n4\n100\n"
+             "CORR_CALCULATE\n1\n5\n100\n"
+             "RUN CORR_CALCULATE\n1\n2\n100\nEXIT\n");
+  program.run("corr.bat");
+  const std::vector<std::string> log = program.session_lines("corr_session.log");
+  const auto has_text = [&](const std::string& text) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has_text("Cross-Correlation requires two data sets\rwith equal numbers of data points."));
+  EXPECT_TRUE(has_text("Cross-Correlation requires two data sets\rwith identical time values!"));
+  EXPECT_TRUE(has_text("Cross-Correlation requires the numbers of two loaded data sets\rfrom 1 to 4."));
+
+  const std::vector<std::string> recorded = program.session_lines("corr_session.bat");
+  const std::vector<std::string> expected_record{"CORR_CALCULATE", "         1", "         2", "         3"};
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "CORR_CALCULATE"), 1);
+  EXPECT_NE(std::search(recorded.begin(), recorded.end(), expected_record.begin(), expected_record.end()),
+            recorded.end());
+
+  // Heading, time step, two series reports of L + 1 rows, the cross and Kendall reports of 2L + 1 rows.
+  const std::size_t report_lines = 4 + 1 + 2 * (5 + 4) + 2 * (2 + 7);
+  const std::vector<std::string> report = lines_from(log, "Correlation Analysis", report_lines - 1);
+  ASSERT_EQ(report.size(), report_lines - 1);
+  EXPECT_EQ(report[3], " Delta Time Interval = 10.000");
+  EXPECT_EQ(report.back().substr(0, 5), "    3");
+
+  EXPECT_EQ(lines_from(replayed_log(program, "corr_session"), "Correlation Analysis", report_lines - 1), report);
+}
+
+TEST(IrregularityEndToEnd, CrossApenLogsItsResultsAndHitsAndReplays) {
+  program_root program;
+  write_text(program.data("xapen.bat"),
+             "SAVE_AS_CMD xapen_session.bat\nSAVE_AS_LOG xapen_session.log\n"
+             "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nAlgorithm X_ApEn\n"
+             "XAPEN_CALCULATE\n1\n2\n0.2\n1\n"
+             "XAPEN_CALCULATE\n1\n2\n0.2\n20\nEXIT\n");
+  program.run("xapen.bat");
+  const std::vector<std::string> log = program.session_lines("xapen_session.log");
+  const std::vector<std::string> results = lines_from(log, "XApEn Analysis", 5 + 9 + 4);
+  ASSERT_EQ(results.size(), 18u);
+  EXPECT_EQ(results[3], " R = 0.200 * SD");
+  EXPECT_EQ(results[4], " MC Cycles = 20");
+  EXPECT_EQ(results[5].rfind(" XApEn(1,0.2,24) = ", 0), 0u) << results[5];
+  EXPECT_EQ(results[6].rfind(" +Noise XApEn(1,0.2,24) = ", 0), 0u) << results[6];
+  EXPECT_EQ(results[9], "");
+  EXPECT_EQ(results[13].rfind(" Ratio XApEn(2,0.2,24) = ", 0), 0u) << results[13];
+  EXPECT_EQ(results[16], " Summary of \"Hits\"");
+  const std::vector<std::string> recorded = program.session_lines("xapen_session.bat");
+  const std::vector<std::string> expected_record{"XAPEN_CALCULATE", "         1", "         2", "    0.20000",
+                                                 "        20"};
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "XAPEN_CALCULATE"), 1);
+  EXPECT_NE(std::search(recorded.begin(), recorded.end(), expected_record.begin(), expected_record.end()),
+            recorded.end());
+  EXPECT_EQ(lines_from(replayed_log(program, "xapen_session"), "XApEn Analysis", 18), results);
+}
+
+// A series with a stored pulse model whose events lie at the given times.
+std::string series_with_events(const std::string& handle, const std::vector<double>& events) {
+  std::string text = "!INTEGER(3) = " + std::to_string(events.size()) + "\n!INTEGER(4) = 3\n";
+  for (std::size_t p = 0; p < events.size(); ++p) {
+    text += "!ANSWER(" + std::to_string(3 + 2 * p) + ") = " + std::to_string(events[p]) + "\n";
+    text += "!ANSWER(" + std::to_string(4 + 2 * p) + ") = 0.5\n";
+  }
+  return text + native_series(handle, {{1, 0}, {3, 10}, {2, 20}, {5, 30}, {4, 40}, {6, 50}, {3, 60}});
+}
+
+TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
+  program_root program;
+  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
+  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {6, 26}));
+  write_text(program.data("concord.bat"),
+             "SAVE_AS_CMD concord_session.bat\nSAVE_AS_LOG concord_session.log\n"
+             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
+             "Concord_CALCULATE\n1\n3\n-5\n5\n200\n"
+             "Concord_CALCULATE\n1\n2\n-5\n5\n0\n"
+             "Concord_CALCULATE\n1\n2\n-5\n5\n200\nEXIT\n");
+  program.run("concord.bat");
+  const std::vector<std::string> log = program.session_lines("concord_session.log");
+  const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 15);
+  ASSERT_EQ(listing.size(), 15u);
+  EXPECT_EQ(listing[5], "               coincidence range of     -5.0000     to      5.0000");
+  EXPECT_EQ(listing[6], "               yielded   2 coincidence peaks");
+  EXPECT_EQ(listing[12].rfind("P(#events=  0)=", 0), 0u) << listing[12];
+  EXPECT_EQ(listing[14].rfind("P(#events=  2)=", 0), 0u) << listing[14];
+  const std::vector<std::string> recorded = program.session_lines("concord_session.bat");
+  const std::vector<std::string> expected_record{"Concord_CALCULATE", "         1", "         2", "    -5.0000",
+                                                 "     5.0000", "       200"};
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Concord_CALCULATE"), 1);
+  EXPECT_NE(std::search(recorded.begin(), recorded.end(), expected_record.begin(), expected_record.end()),
+            recorded.end());
+  EXPECT_EQ(lines_from(replayed_log(program, "concord_session"), " MC-Concordance Calculation", 15), listing);
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// The concordance analysis driver (algorithm row 4): dialog 132 with the
+// series pair, the coincidence window (kept across visits) and the number of
+// Monte-Carlo cycles, the commands Concord_CALCULATE and Concord_PRINT, the
+// observed coincidences with their graph, and the Monte-Carlo distribution of
+// the coincidence count in the grid, the listing and the log.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "irregularity/concordance_report.h"
+#include "irregularity/irregularity_drivers.h"
+#include "irregularity/series_pair.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kDialog = 132;
+constexpr int kLabelA = 1003;
+constexpr int kLabelB = 1004;
+constexpr int kCountLabel = 1020;
+constexpr int kLowerField = 1005;
+constexpr int kUpperField = 1087;
+constexpr int kCyclesField = 1006;
+constexpr int kViewButton = 1013;
+constexpr int kPrintButton = 1012;
+constexpr int kCalculateButton = 1088;
+constexpr int kResultGrid = 1007;
+constexpr float kUnset = -1.0E30f;
+const char* const kWindowFormat = "(1pG15.3)";
+const std::string kAnalysis = "Monte-Carlo Concordance";
+
+// The coincidence window keeps its last values across visits.
+struct coincidence_window {
+  float lower = kUnset;
+  float upper = kUnset;
+  bool unset() const { return lower < -1.0E29f || upper < -1.0E29f; }
+};
+coincidence_window& window() {
+  static coincidence_window kept;
+  return kept;
+}
+
+struct concordance_state {
+  series_copy a, b;
+  concordance_series series_a{&a.record, &a.points, {}};
+  concordance_series series_b{&b.record, &b.points, {}};
+  coincidence_pairs matches;
+  int rows_written = 0;
+  int cycles = 0;
+  bool refresh = true;
+  std::string listing_name;
+};
+
+void reload_series(concordance_state& state, bool series_a) {
+  series_copy& copy = series_a ? state.a : state.b;
+  copy.load(menu_series(series_a ? kSeriesMenuA : kSeriesMenuB));
+  (series_a ? SERIES_PAIR().a : SERIES_PAIR().b) = copy.set;
+  concordance_series& series = series_a ? state.series_a : state.series_b;
+  series.events = secretion_events(copy.record);
+  put_field_text(series_a ? kLabelA : kLabelB,
+                 concordance_series_label(copy.record.NUMBER_OF_POINTS, static_cast<int>(series.events.size())));
+}
+
+// The window as its fields show it (three significant digits).
+float shown_value(int field) {
+  try {
+    return std::stof(get_field_text(field));
+  } catch (...) {
+    return get_field_real(field);
+  }
+}
+
+void put_window(float lower, float upper) {
+  put_field_real(kLowerField, lower, kWindowFormat);
+  put_field_real(kUpperField, upper, kWindowFormat);
+  window().lower = shown_value(kLowerField);
+  window().upper = shown_value(kUpperField);
+}
+
+void load(concordance_state& state) {
+  reload_series(state, true);
+  reload_series(state, false);
+  const std::vector<data_point>& points = state.a.points;
+  if (window().unset() && points.size() >= 2) {
+    const float half = (points[1].X - points[0].X) / 2;
+    window().lower = -half;
+    window().upper = half;
+  }
+  if (!window().unset()) put_window(window().lower, window().upper);
+}
+
+void write_listing(const concordance_state& state, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  if (!write_file_atomically(state.listing_name, text)) {
+    message_box(kButtonsOk, kIconExclamation, "The concordance listing could not be written to\r" + state.listing_name,
+                kAnalysis);
+  }
+}
+
+void blank_results(concordance_state& state) {
+  write_listing(state, {kConcordanceTitle});
+  for (int row = 1; row <= state.rows_written; ++row) put_grid_cell_text(kResultGrid, 1, row, std::string(36, ' '));
+  state.rows_written = 0;
+}
+
+// The observed coincidences of the current inputs, their label and graph.
+void count_and_draw(concordance_state& state) {
+  COUNT_COINCIDENCES(event_times(state.series_a.events), event_times(state.series_b.events), window().lower,
+                     window().upper, &state.matches);
+  put_field_text(kCountLabel, concordance_count_label(static_cast<int>(state.matches.size())));
+  show_session_graph(concordance_graph(state.series_a, state.series_b, state.matches));
+}
+
+void refresh(concordance_state& state) {
+  blank_results(state);
+  count_and_draw(state);
+  state.refresh = false;
+}
+
+void field_changed(concordance_state& state) {
+  if (menu_series(kSeriesMenuA) != SERIES_PAIR().a) {
+    reload_series(state, true);
+    state.refresh = true;
+  }
+  if (menu_series(kSeriesMenuB) != SERIES_PAIR().b) {
+    SELECT_DATA_SET(menu_series(kSeriesMenuB));
+    select_menu_series(kSeriesMenuB, menu_series(kSeriesMenuB));
+    reload_series(state, false);
+    state.refresh = true;
+  }
+  for (const auto& [field, bound] : {std::pair{kLowerField, &window().lower}, {kUpperField, &window().upper}}) {
+    if (std::fabs(*bound - get_field_real(field)) > 0.001f) {
+      *bound = get_field_real(field);
+      state.refresh = true;
+    }
+  }
+  if (get_field_integer(kCyclesField) != state.cycles) {
+    state.cycles = get_field_integer(kCyclesField);
+    state.refresh = true;
+  }
+}
+
+void refuse_cycles() {
+  refuse_series(kAnalysis + " requires at least 1 Monte-Carlo cycle", "and a number of cycles that can be read.");
+}
+
+// Reads the five argument lines of a replayed Concord_CALCULATE into the
+// dialog and the series; false after a box when a value is refused.
+bool replay_calculation(concordance_state& state) {
+  int a = 0, b = 0, cycles = 0;
+  float lower = 0, upper = 0;
+  const bool pair_read = replay_series_numbers(a, b, kAnalysis);
+  const bool window_read = replay_argument(lower, false) && replay_argument(upper, false);
+  const bool cycles_read = replay_argument(cycles, false);
+  if (!pair_read) return false;
+  if (!window_read || !cycles_read || cycles < 1) {
+    refuse_cycles();
+    return false;
+  }
+  select_menu_series(kSeriesMenuA, a);
+  select_menu_series(kSeriesMenuB, b);
+  reload_series(state, true);
+  reload_series(state, false);
+  put_field_real(kLowerField, lower, kWindowFormat);
+  put_field_real(kUpperField, upper, kWindowFormat);
+  window().lower = lower;
+  window().upper = upper;
+  put_field_integer(kCyclesField, cycles);
+  count_and_draw(state);
+  return true;
+}
+
+void run_monte_carlo(concordance_state& state) {
+  const int na = static_cast<int>(state.series_a.events.size());
+  const int nb = static_cast<int>(state.series_b.events.size());
+  if (std::min(na, nb) < 1) {
+    set_grid_rows(kResultGrid, 1);
+    put_grid_cell_text(kResultGrid, 1, 1, kNoEventsRow);
+    state.rows_written = 1;
+    return;
+  }
+  const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
+  const std::vector<double> p =
+      concordance_distribution(na, nb, event_span_of(state.a.points), event_span_of(state.b.points), window().lower,
+                               window().upper, state.cycles, uniform);
+  const std::vector<std::string> rows = concordance_probability_rows(p);
+  set_grid_rows(kResultGrid, static_cast<int>(rows.size()));
+  for (std::size_t k = 0; k < rows.size(); ++k) put_grid_cell_text(kResultGrid, 1, static_cast<int>(k) + 1, rows[k]);
+  state.rows_written = static_cast<int>(rows.size());
+  std::vector<std::string> lines = concordance_listing(state.series_a, state.series_b, window().lower,
+                                                       window().upper, state.matches);
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  write_listing(state, lines);
+  APPEND_FILE_TO_LOG(state.listing_name);
+}
+
+void calculate(concordance_state& state, const driver_event& event) {
+  if (event.from_command_file() && !replay_calculation(state)) return;
+  state.cycles = get_field_integer(kCyclesField);
+  if (state.cycles < 1) {
+    refuse_cycles();
+    return;
+  }
+  if (state.a.points.size() < 2 || state.b.points.size() < 2) {
+    message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 2 data points in each series.",
+                "Please get more data.");
+    return;
+  }
+  record_command("Concord_CALCULATE",
+                 {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
+                  format_values("(G15.5)", window().lower), format_values("(G15.5)", window().upper),
+                  format_values("(I10)", state.cycles)});
+  blank_results(state);
+  run_monte_carlo(state);
+}
+
+void enable_reporting(bool on) {
+  enable_field_change_events(on);
+  for (int field : {kLowerField, kUpperField, kCyclesField}) set_field_reports_changes(field, on);
+}
+
+}  // namespace
+
+void CONCORDANCE_ANALYSIS(int row) {
+  if (lacks_two_series(kAnalysis)) return;
+  const int sets_at_entry = DATA_SET_COUNT();
+  concordance_state state;
+  state.listing_name = NEW_SCRATCH_FILE("LIST_", ".lst");
+  write_listing(state, {kConcordanceTitle});
+  SERIES_PAIR().b = CURRENT_DATA_SET();
+  hide_dialog();
+  load_dialog(kDialog);
+  select_dialog(kDialog);
+  enable_reporting(true);
+  fill_series_menus();
+  show_dialog(DialogShowKind::kModeless, 0, 0);
+  state.cycles = get_field_integer(kCyclesField);
+  load(state);
+  working_copy current;
+  current.load();
+  driver_event event;
+  for (;;) {
+    if (state.refresh) refresh(state);
+    const driver_pass pass = next_driver_event(row, event, current);
+    if (pass == driver_pass::kLeave || DATA_SET_COUNT() != sets_at_entry) break;
+    if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
+      select_dialog(kDialog);
+      enable_reporting(true);
+      SERIES_PAIR().b = CURRENT_DATA_SET();
+      select_menu_series(kSeriesMenuB, SERIES_PAIR().b);
+      load(state);
+      current.load();
+      continue;
+    }
+    if (pass != driver_pass::kOwnEvent) continue;
+    if (event.is(kPrintButton, "Concord_PRINT")) {
+      print_listing("Concord_PRINT", " ", " ", state.listing_name);
+    } else if (event.is_control(kViewButton)) {
+      view_listing("", state.listing_name);
+    } else if (event.type == kEventFieldChanged) {
+      field_changed(state);
+      current.load();
+    } else if (event.is_control(kCalculateButton) || event.mentions_command("Concord_CALCULATE")) {
+      calculate(state, event);
+    }
+  }
+  hide_dialog();
+  unload_dialog();
+  enable_reporting(false);
+  delete_file(state.listing_name);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,123 @@
+// The correlation analysis driver (algorithm row 5): dialog 135 with the
+// series pair and the largest lag, the command CORR_CALCULATE, and the log
+// report and graph of the auto- and cross-correlations and Kendall's tau.
+#include <algorithm>
+#include <string>
+
+#include "data/data_store.h"
+#include "irregularity/correlation_report.h"
+#include "irregularity/irregularity_drivers.h"
+#include "irregularity/series_pair.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "session/edit_format.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kDialog = 135;
+constexpr int kMaxLagField = 1006;
+constexpr int kCalculateButton = 1088;
+const std::string kAnalysis = "Cross-Correlation";
+
+struct correlation_state {
+  series_copy a, b;
+  int sets_in_menus = 0;
+};
+
+void show_correlation_dialog() {
+  select_dialog(kDialog);
+  show_dialog(DialogShowKind::kModeless, 0, 0);
+  enable_field_change_events(true);
+}
+
+void fill(correlation_state& state) {
+  state.sets_in_menus = DATA_SET_COUNT();
+  fill_series_menus();
+}
+
+// B of the pair becomes current; both series are copied from the menus and drawn.
+void reload(correlation_state& state, working_copy& current) {
+  SELECT_DATA_SET(SERIES_PAIR().b);
+  SERIES_PAIR().a = menu_series(kSeriesMenuA);
+  state.a.load(SERIES_PAIR().a);
+  SERIES_PAIR().b = menu_series(kSeriesMenuB);
+  state.b.load(SERIES_PAIR().b);
+  current.load();
+  show_session_graph(two_series_data_graph(state.a.record, state.a.points, state.b.record, state.b.points));
+}
+
+void calculate(correlation_state& state, const driver_event& event) {
+  if (event.from_command_file()) {
+    int a = 0, b = 0, lag = 0;
+    const bool pair_read = replay_series_numbers(a, b, kAnalysis);
+    const bool lag_read = replay_argument(lag, false);
+    if (!pair_read) return;
+    if (!lag_read || lag < 1) {
+      refuse_series(kAnalysis + " requires a largest lag", "of at least 1.");
+      return;
+    }
+    select_menu_series(kSeriesMenuA, a);
+    select_menu_series(kSeriesMenuB, b);
+    put_field_integer(kMaxLagField, lag);
+  }
+  int lag = get_field_integer(kMaxLagField);
+  SERIES_PAIR().a = menu_series(kSeriesMenuA);
+  state.a.load(SERIES_PAIR().a);
+  SERIES_PAIR().b = menu_series(kSeriesMenuB);
+  state.b.load(SERIES_PAIR().b);
+  if (!series_match(state.a, state.b, kAnalysis)) return;
+  if (!series_without_missing_values(state.a, state.b, kAnalysis)) return;
+  const int n = static_cast<int>(state.a.points.size());
+  lag = std::min(n / 2, lag);
+  if (lag < 1) {
+    refuse_series(kAnalysis + " requires a largest lag of at least 1", "and at least two data points.");
+    return;
+  }
+  put_field_integer(kMaxLagField, lag);
+  record_command("CORR_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
+                                    format_values("(I10)", lag)});
+  for (const std::string& line : {std::string(), std::string("Correlation Analysis"),
+                                  "A-series=" + trim_right(state.a.record.FILENAME),
+                                  "B-series=" + trim_right(state.b.record.FILENAME)}) {
+    WRITE_LOG_LINE(line);
+  }
+  const correlation_results results = correlate_series(state.a.record, state.a.points, state.b.record,
+                                                       state.b.points, lag);
+  for (const std::string& line : correlation_log_lines(results)) WRITE_LOG_LINE(line);
+  show_session_graph(correlation_graph(results));
+}
+
+}  // namespace
+
+void CORRELATION_ANALYSIS(int row) {
+  if (lacks_two_series(kAnalysis)) return;
+  hide_dialog();
+  load_dialog(kDialog);
+  show_correlation_dialog();
+  correlation_state state;
+  working_copy current;
+  fill(state);
+  reload(state, current);
+  const pair_driver_steps steps{show_correlation_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
+  driver_event event;
+  for (;;) {
+    const driver_pass pass = next_pair_event(row, event, current, state.sets_in_menus, steps);
+    if (pass == driver_pass::kLeave) break;
+    if (pass != driver_pass::kOwnEvent) continue;
+    if (event.type == kEventFieldChanged) {
+      reload(state, current);
+    } else if (event.is_control(kCalculateButton) || event.mentions_command("CORR_CALCULATE")) {
+      calculate(state, event);
+    }
+  }
+  hide_dialog();
+  unload_dialog();
+  enable_field_change_events(false);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,112 @@
+// The series pair shared by the concordance, correlation and cross-ApEn
+// drivers, its two menus, the series copies and the shared guards.
+#include "irregularity/series_pair.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/data_store.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/number_text.h"
+
+namespace tervalix {
+
+series_pair& SERIES_PAIR() {
+  static series_pair pair;
+  return pair;
+}
+
+void reset_series_pair() { SERIES_PAIR() = series_pair{}; }
+
+void fill_series_menus() {
+  const int count = DATA_SET_COUNT();
+  std::vector<std::string> handles;
+  for (int set = 1; set <= count; ++set) handles.push_back(DATA_SET_HANDLE(set));
+  series_pair& pair = SERIES_PAIR();
+  pair.a = std::clamp(pair.a, 1, std::max(count, 1));
+  pair.b = std::clamp(pair.b, 1, std::max(count, 1));
+  put_choices(kSeriesMenuA, handles, pair.a);
+  put_choices(kSeriesMenuB, handles, pair.b);
+  set_field_colour(kSeriesMenuA, 0x80FFFF);
+  set_field_colour(kSeriesMenuB, 0xFF8080);
+}
+
+int menu_series(int menu) { return std::max(get_choice_selected(menu), 1); }
+
+void select_menu_series(int menu, int set) { put_choice_selected(menu, set); }
+
+void series_copy::load(int set_number) {
+  set = set_number;
+  GET_DATA_SET_RECORD(record, set);
+  GET_DATA_SET_POINTS(set, points);
+}
+
+bool lacks_two_series(const std::string& analysis) {
+  if (DATA_SET_COUNT() >= 2) return false;
+  message_box(kButtonsOk, kIconInformation,
+              analysis + " requires two data sets.\rTherefore, please read another data set.", "Please get more data.");
+  return true;
+}
+
+void refuse_series(const std::string& first_part, const std::string& second_part) {
+  message_box(kButtonsOk, kIconExclamation, first_part + "\r" + second_part, "Please select new data sets.");
+}
+
+bool series_match(const series_copy& a, const series_copy& b, const std::string& analysis) {
+  if (a.points.size() != b.points.size()) {
+    refuse_series(analysis + " requires two data sets", "with equal numbers of data points.");
+    return false;
+  }
+  for (std::size_t i = 0; i < a.points.size(); ++i) {
+    if (std::fabs(a.points[i].X - b.points[i].X) > 0.05f) {
+      refuse_series(analysis + " requires two data sets", "with identical time values!");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis) {
+  for (const series_copy* series : {&a, &b}) {
+    for (std::size_t i = 0; i < series->points.size(); ++i) {
+      if (!is_missing(series->points[i].Y)) continue;
+      refuse_series(analysis + " cannot use missing values:",
+                    "point " + INTEGER_TO_TEXT(static_cast<int>(i) + 1) + " of " + series->record.HANDLE +
+                        " is missing.");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool replay_series_numbers(int& a, int& b, const std::string& analysis) {
+  const bool read_a = replay_argument(a, false);
+  const bool read_b = replay_argument(b, false);
+  const bool read = read_a && read_b;
+  const int count = DATA_SET_COUNT();
+  if (read && a >= 1 && a <= count && b >= 1 && b <= count) return true;
+  refuse_series(analysis + " requires the numbers of two loaded data sets",
+                "from 1 to " + INTEGER_TO_TEXT(count) + ".");
+  return false;
+}
+
+driver_pass next_pair_event(int row, driver_event& event, working_copy& current, int sets_in_menus,
+                            const pair_driver_steps& steps) {
+  const driver_pass pass = next_driver_event(row, event, current);
+  if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
+    steps.show_dialog();
+    SERIES_PAIR().b = CURRENT_DATA_SET();
+    select_menu_series(kSeriesMenuB, SERIES_PAIR().b);
+    steps.reload();
+    return pass;
+  }
+  if (pass == driver_pass::kOwnEvent && DATA_SET_COUNT() != sets_in_menus) {
+    steps.fill();
+    steps.reload();
+    return driver_pass::kDataSetChanged;
+  }
+  return pass;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,73 @@
+// The series pair of the two-series analyses: the numbers of data sets A and
+// B, kept for the whole run, the two menus that show them, the drivers'
+// copies of both series, and the guards the analyses share.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+struct series_pair {
+  int a = 1;
+  int b = 2;
+};
+// The pair as the drivers keep it between their calls.
+series_pair& SERIES_PAIR();
+void reset_series_pair();
+
+inline constexpr int kSeriesMenuA = 1062;
+inline constexpr int kSeriesMenuB = 1086;
+
+// Fills both menus with the handles of the loaded sets, selecting A and B; a
+// kept number beyond the loaded sets becomes the last set first.
+void fill_series_menus();
+// The set chosen in a menu (A's or B's), and choosing one without refilling.
+int menu_series(int menu);
+void select_menu_series(int menu, int set);
+
+// A driver's copy of one series.
+struct series_copy {
+  int set = 0;
+  data_set_record record;
+  std::vector<data_point> points;
+  void load(int set_number);
+};
+
+// The entry guard: with fewer than two sets loaded, says so for the analysis
+// ("Cross-Correlation" ...) and returns true.
+bool lacks_two_series(const std::string& analysis);
+
+// The calculate guards of the cross-correlation and cross-ApEn analyses: equal
+// numbers of points, and times that agree within 0.05. False after the box.
+bool series_match(const series_copy& a, const series_copy& b, const std::string& analysis);
+
+// The first point of either series whose value is the missing mark, refused
+// with a box naming it; false after the box.
+bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis);
+
+// Reads the two argument lines of a replayed calculate command into a and b;
+// false, after a box, when either is not the number of a loaded set.
+bool replay_series_numbers(int& a, int& b, const std::string& analysis);
+
+// A refusal box of the two-series analyses (exclamation icon).
+void refuse_series(const std::string& first_part, const std::string& second_part);
+
+// One pass of the correlation and cross-ApEn loops: the next event, and the
+// reloads a pass may call for. After the spreadsheet or a change of the
+// current set, that set becomes B and both series are reloaded; when the
+// number of loaded sets changed, the menus are filled again and reloaded.
+// kOwnEvent is returned only for an event left to the driver.
+struct pair_driver_steps {
+  std::function<void()> show_dialog;
+  std::function<void()> fill;
+  std::function<void()> reload;
+};
+driver_pass next_pair_event(int row, driver_event& event, working_copy& current, int sets_in_menus,
+                            const pair_driver_steps& steps);
+
+}  // namespace tervalix

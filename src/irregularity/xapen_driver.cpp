@@ -1,0 +1,173 @@
+// The cross-approximate entropy driver (algorithm row 14): dialog 133 with
+// the series pair, R and the Monte-Carlo cycles, the commands XAPEN_CALCULATE
+// and XApEn_PRINT, and the calculation's listing, log lines, result lines and
+// hits graph.
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "irregularity/approximate_entropy.h"
+#include "irregularity/irregularity_drivers.h"
+#include "irregularity/series_pair.h"
+#include "irregularity/xapen_report.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kDialog = 133;
+constexpr int kRField = 1095;
+constexpr int kCyclesField = 1006;
+constexpr int kCalculateButton = 1088;
+constexpr int kPrintButton = 1012;
+constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
+const std::string kAnalysis = "Cross-ApEn";
+
+struct xapen_state {
+  series_copy a, b;
+  int sets_in_menus = 0;
+  std::string listing_name;
+};
+
+void show_xapen_dialog() {
+  select_dialog(kDialog);
+  show_dialog(DialogShowKind::kModeless, 0, 0);
+  enable_field_change_events(true);
+}
+
+void fill(xapen_state& state) {
+  for (int field : kResultFields) put_field_text(field, std::string(26, ' '));
+  state.sets_in_menus = DATA_SET_COUNT();
+  fill_series_menus();
+}
+
+// Both series copied from the menus, B made current, the data graph drawn.
+void reload(xapen_state& state, working_copy& current) {
+  set_field_state(kPrintButton, FieldState::kHidden);
+  SERIES_PAIR().a = menu_series(kSeriesMenuA);
+  state.a.load(SERIES_PAIR().a);
+  SERIES_PAIR().b = menu_series(kSeriesMenuB);
+  SELECT_DATA_SET(SERIES_PAIR().b);
+  state.b.load(SERIES_PAIR().b);
+  current.load();
+  show_session_graph(two_series_data_graph(state.a.record, state.a.points, state.b.record, state.b.points));
+}
+
+void refuse_cycles() {
+  refuse_series(kAnalysis + " requires at least 2 Monte-Carlo cycles", "so that its surrogates have an SD.");
+}
+
+// Reads the four argument lines of a replayed XAPEN_CALCULATE into the dialog.
+bool replay_calculation() {
+  int a = 0, b = 0, cycles = 0;
+  double r = 0;
+  const bool pair_read = replay_series_numbers(a, b, kAnalysis);
+  const bool r_read = replay_argument(r, false);
+  const bool cycles_read = replay_argument(cycles, false);
+  if (!pair_read) return false;
+  if (!r_read || !cycles_read || cycles < 2) {
+    refuse_cycles();
+    return false;
+  }
+  select_menu_series(kSeriesMenuA, a);
+  select_menu_series(kSeriesMenuB, b);
+  put_field_double(kRField, r, "(1pg15.3)");
+  put_field_integer(kCyclesField, cycles);
+  return true;
+}
+
+void write_results(const xapen_state& state, double r, int cycles) {
+  const int n = static_cast<int>(state.a.points.size());
+  std::vector<double> u, uu, v, vv;
+  for (int i = 0; i < n; ++i) {
+    u.push_back(state.a.points[i].Y);
+    uu.push_back(state.a.points[i].DY);
+    v.push_back(state.b.points[i].Y);
+    vv.push_back(state.b.points[i].DY);
+  }
+  const xapen_results results = cross_apen_monte_carlo(u, uu, v, vv, r, cycles, UNIFORM_RANDOM);
+  std::string listing;
+  for (const std::string& line : xapen_listing_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {
+    listing += line + "\n";
+  }
+  for (const xapen_line& line : xapen_result_lines(r, n, results)) {
+    WRITE_LOG_LINE(line.text);
+    if (line.field != 0) put_field_text(line.field, line.text);
+    listing += "     " + line.text + "\n";
+  }
+  if (!write_file_atomically(state.listing_name, listing)) {
+    message_box(kButtonsOk, kIconExclamation, "The X_ApEn listing could not be written to\r" + state.listing_name,
+                "Cross-Approximate-Entropy");
+  }
+  for (const std::string& line : xapen_hits_log_lines(results.hits, n)) WRITE_LOG_LINE(line);
+  show_session_graph(xapen_hits_graph(results.hits, n, state.a.points[1].X - state.a.points[0].X));
+}
+
+void calculate(xapen_state& state, const driver_event& event) {
+  if (event.from_command_file() && !replay_calculation()) return;
+  const int cycles = get_field_integer(kCyclesField);
+  const double r = get_field_double(kRField);
+  SERIES_PAIR().a = menu_series(kSeriesMenuA);
+  state.a.load(SERIES_PAIR().a);
+  SERIES_PAIR().b = menu_series(kSeriesMenuB);
+  state.b.load(SERIES_PAIR().b);
+  if (!series_match(state.a, state.b, kAnalysis)) return;
+  if (state.a.points.size() < 3) {
+    message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
+                "Please get more data.");
+    return;
+  }
+  if (cycles < 2) {
+    refuse_cycles();
+    return;
+  }
+  record_command("XAPEN_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
+                                     format_values("(1PG15.5)", r), format_values("(I10)", cycles)});
+  for (const std::string& line : xapen_log_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {
+    WRITE_LOG_LINE(line);
+  }
+  set_field_state(kPrintButton, FieldState::kEnabled);
+  write_results(state, r, cycles);
+}
+
+}  // namespace
+
+void X_APEN_ANALYSIS(int row) {
+  if (lacks_two_series(kAnalysis)) return;
+  xapen_state state;
+  state.listing_name = NEW_SCRATCH_FILE("", ".lst");
+  SERIES_PAIR().b = CURRENT_DATA_SET();
+  hide_dialog();
+  load_dialog(kDialog);
+  show_xapen_dialog();
+  working_copy current;
+  fill(state);
+  reload(state, current);
+  const pair_driver_steps steps{show_xapen_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
+  driver_event event;
+  for (;;) {
+    const driver_pass pass = next_pair_event(row, event, current, state.sets_in_menus, steps);
+    if (pass == driver_pass::kLeave) break;
+    if (pass != driver_pass::kOwnEvent) continue;
+    if (event.type == kEventFieldChanged) {
+      if (event.message.value2 != kPrintButton && event.message.value2 != kCalculateButton) reload(state, current);
+    } else if (event.is(kPrintButton, "XApEn_PRINT")) {
+      print_listing("XApEn_PRINT", " ", " ", state.listing_name);
+    } else if (event.is_control(kCalculateButton) || event.mentions_command("XAPEN_CALCULATE")) {
+      calculate(state, event);
+    }
+  }
+  hide_dialog();
+  unload_dialog();
+  enable_field_change_events(false);
+}
+
+}  // namespace tervalix
