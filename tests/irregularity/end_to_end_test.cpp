@@ -99,6 +99,20 @@ TEST(IrregularityEndToEnd, ApenCalculationLogsRecordsAndReplays) {
   EXPECT_EQ(lines_from(replayed_log(program, "apen_session"), "ApEn Calculation on ", 16), results);
 }
 
+// R keeps every digit it was given, although the grid shows it with two decimals.
+TEST(IrregularityEndToEnd, ApenKeepsTheFullValueOfAReplayedR) {
+  program_root program;
+  write_text(program.data("apen.bat"),
+             "SAVE_AS_CMD apen_session.bat\nSAVE_AS_LOG apen_session.log\nREAD_NATIVE subject01.dat\n"
+             "APEN_CALCULATE\n1\n0\n0.123456\n100\nEXIT\n");
+  program.run("apen.bat");
+  const std::vector<std::string> results = lines_from(program.session_lines("apen_session.log"), "ApEn Calculation on ", 5);
+  ASSERT_EQ(results.size(), 5u);
+  EXPECT_EQ(results[1], " Data were first differenced.");
+  EXPECT_EQ(results[2], " R = 0.123456");
+  EXPECT_EQ(results[4].rfind("ApEn(1,0.123456,23) = ", 0), 0u) << results[4];
+}
+
 TEST(IrregularityEndToEnd, ApenRefusesReplayedValuesOutsideTheDialogRanges) {
   program_root program;
   write_text(program.data("apen.bat"),
@@ -131,13 +145,18 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
   write_text(program.data("rzv_b.dat"), native_series("rzv_b", {{2, 0}, {2.5, 10}, {4, 20}, {3, 30}, {6, 40}, {5, 50}, {7, 60}}));
   write_text(program.data("rzv_c.dat"), native_series("rzv_c", {{2, 0}, {2.5, 10}, {4, 20}, {3, 30}, {6, 40}, {5, 50}}));
   write_text(program.data("rzv_d.dat"), native_series("rzv_d", {{2, 0}, {2.5, 10}, {4, 20.06}, {3, 30}, {6, 40}, {5, 50}, {7, 60}}));
+  // Point 2 is missing: its value the missing mark, its uncertainty huge.
+  std::string missing = native_series("rzv_e", {{2, 0}, {2, 10}, {4, 20}, {3, 30}, {6, 40}, {5, 50}, {7, 60}});
+  missing.replace(missing.find("2.000000 0.2 10"), 15, "-1.0E35 2E30 10");
+  write_text(program.data("rzv_e.dat"), missing);
   write_text(program.data("corr.bat"),
              "SAVE_AS_CMD corr_session.bat\nSAVE_AS_LOG corr_session.log\n"
              "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nREAD_NATIVE rzv_c.dat\nREAD_NATIVE rzv_d.dat\n"
-             "Algorithm Correlation\n"
+             "READ_NATIVE rzv_e.dat\nAlgorithm Correlation\n"
+             "CORR_CALCULATE\n1\n5\n100\n"
              "CORR_CALCULATE\n1\n3\n100\n"
              "CORR_CALCULATE\n1\n4\n100\n"
-             "CORR_CALCULATE\n1\n5\n100\n"
+             "CORR_CALCULATE\n1\n6\n100\n"
              "RUN CORR_CALCULATE\n1\n2\n100\nEXIT\n");
   program.run("corr.bat");
   const std::vector<std::string> log = program.session_lines("corr_session.log");
@@ -146,7 +165,8 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
   };
   EXPECT_TRUE(has_text("Cross-Correlation requires two data sets\rwith equal numbers of data points."));
   EXPECT_TRUE(has_text("Cross-Correlation requires two data sets\rwith identical time values!"));
-  EXPECT_TRUE(has_text("Cross-Correlation requires the numbers of two loaded data sets\rfrom 1 to 4."));
+  EXPECT_TRUE(has_text("Cross-Correlation requires the numbers of two loaded data sets\rfrom 1 to 5."));
+  EXPECT_TRUE(has_text("Cross-Correlation cannot use missing values:\rpoint 2 of rzv_e is missing."));
 
   const std::vector<std::string> recorded = program.session_lines("corr_session.bat");
   const std::vector<std::string> expected_record{"CORR_CALCULATE", "         1", "         2", "         3"};
