@@ -17,6 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # (program, benchmark, peer script, peer argument, what the peer is)
 PAIRS = [
     ("graph", "InterpretAndRender100000PointCurve", "graph_bench.py", "agg", "matplotlib Agg"),
+    ("irregularity", "BM_ApenWithSurrogates", "irregularity_bench.py", "apen", "numpy brute force"),
+    ("irregularity", "BM_CrossApenWithSurrogates", "irregularity_bench.py", "xapen", "numpy brute force"),
 ]
 
 GOOGLE_BENCHMARK_FIELDS = {
