@@ -4,34 +4,56 @@
 // stops at the first data descriptor (or colon) with no value left, and while
 // values remain after the end of the format, a new record begins and the
 // format is taken up again at its last outermost group. Numbers are rounded
-// from their exact binary value, to the nearest with ties to even, through the
-// C library's correctly rounded conversions; the texts follow gfortran's.
+// from their exact binary value, to the nearest with ties to even, by one
+// std::to_chars conversion per value; the texts follow gfortran's. A format
+// that asks too many digits or would write too much is refused.
 #include "session/edit_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
 namespace tervalix {
 
+namespace {
+
+// Bounds on what a format may ask: digits of a conversion (d, m, e and the
+// scale factor k) and, for one pass through the format, its output (see
+// pass_size). Formats are part of the code; these only keep a faulty one from
+// running for hours or taking all memory.
+constexpr int kMaxDigits = 1000;
+constexpr std::int64_t kMaxPassOutput = std::int64_t{1} << 20;
+
+// Room for one conversion: the 309 whole digits of the largest double, the
+// decimals and the scale factor's digits, sign, point and exponent.
+constexpr std::size_t kConversionRoom = 2 * kMaxDigits + 400;
+
+}  // namespace
+
 decimal_digits significant_digits(double x, int count) {
+  if (count < 1 || count > 2 * kMaxDigits) throw std::invalid_argument("significant_digits: bad digit count");
   decimal_digits result;
   const double magnitude = std::fabs(x);
   if (magnitude == 0.0 || !std::isfinite(magnitude)) {
     result.digits.assign(static_cast<std::size_t>(count), '0');
     return result;
   }
-  std::string buffer(static_cast<std::size_t>(count) + 16, '\0');
-  std::snprintf(buffer.data(), buffer.size(), "%.*e", count - 1, magnitude);
-  const char* text = buffer.c_str();
-  const char* exponent = std::strchr(text, 'e');
-  for (const char* p = text; p < exponent; ++p) {
-    if (*p != '.') result.digits += *p;
-  }
-  result.exponent = std::atoi(exponent + 1) + 1;
+  // "d.ddde+XX"
+  char buffer[kConversionRoom];
+  const char* const text = buffer;
+  const char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, count - 1).ptr;
+  const char* e = std::find(text, end, 'e');
+  result.digits.reserve(static_cast<std::size_t>(count));
+  result.digits += buffer[0];
+  if (count > 1) result.digits.append(text + 2, e);
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  result.exponent = exponent + 1;
   return result;
 }
 
@@ -47,12 +69,11 @@ std::string right_justify(const std::string& text, int width) {
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
-// |x| rounded to a multiple of 10^place: the digits from the leading one down
-// to the 10^place digit, |x| ~ 0.digits x 10^exponent. Empty digits: zero.
-decimal_digits digits_down_to(double magnitude, int place) {
+// digits_down_to for a place above the units (F editing with a negative
+// scale factor larger than its decimals): rounded through significant digits.
+decimal_digits digits_above_the_units(double magnitude, int place) {
   decimal_digits result;
   result.exponent = place;
-  if (magnitude == 0.0) return result;
   const int lead = significant_digits(magnitude, 17).exponent;
   const int count = lead - place;
   if (count >= 1) {
@@ -72,6 +93,31 @@ decimal_digits digits_down_to(double magnitude, int place) {
       result.exponent = place + 1;
     }
   }
+  return result;
+}
+
+// |x| rounded to a multiple of 10^place: the digits from the leading one down
+// to the 10^place digit, |x| ~ 0.digits x 10^exponent. Empty digits: zero.
+decimal_digits digits_down_to(double magnitude, int place) {
+  decimal_digits result;
+  result.exponent = place;
+  if (magnitude == 0.0) return result;
+  if (place > 0) return digits_above_the_units(magnitude, place);
+  // One fixed-point conversion with -place decimals: "123.4500" or "0.0012".
+  char buffer[kConversionRoom];
+  const char* const text = buffer;
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, -place).ptr;
+  const char* point = std::find(text, end, '.');
+  if (buffer[0] != '0') {
+    result.exponent = static_cast<int>(point - buffer);
+    result.digits.assign(text, point);
+    if (point != end) result.digits.append(point + 1, end);
+    return result;
+  }
+  const char* first = point == end ? end : std::find_if(point + 1, end, [](char c) { return c != '0'; });
+  if (first == end) return result;  // rounded to zero
+  result.exponent = -static_cast<int>(first - point - 1);
+  result.digits.assign(first, end);
   return result;
 }
 
@@ -165,21 +211,35 @@ std::string exponent_field(double x, int width, int decimals, int exponent_digit
   return right_justify(text, width);
 }
 
-// G editing: F form with d significant digits and the exponent's room left
-// blank when 0.1 <= |x| < 10^d after rounding (or x is zero), else E form
-// with the scale factor. `e_form_decimals` lets list-directed output ask for
-// fewer decimals in E form than the standard descriptor writes.
-std::string general_field(double x, int width, int digits, int exponent_digits, int scale,
+// The decimals of G editing's F form for |x| = m with d digits, or -1 for
+// the E form. F form with d - s decimals covers
+//   10^(s-1) (1 - 0.5 10^-d) <= m < 10^s (1 - 0.5 10^-d),  s = 0 .. d,
+// whose limits are where rounding to d digits carries into a new digit; the
+// limits are computed in the value's own precision, as gfortran does, so a
+// float and a double of one decimal may fall on different sides.
+template <class Real>
+int general_fixed_decimals(Real m, int d) {
+  if (d == 0) return -1;
+  if (m == 0) return d - 1;
+  Real exp_d = 1;
+  for (int i = 0; i < d; ++i) exp_d *= 10;
+  const Real r = 0.5;
+  const Real r_sc = 1 - r / exp_d;
+  if (m < static_cast<Real>(0.1 * r_sc) || r >= exp_d - m) return -1;
+  int s = 0;
+  for (Real power = 1; s < d && m >= power * r_sc; power *= 10) ++s;
+  return d - s;
+}
+
+// G editing: the F form chosen above with the exponent's room left blank,
+// else E form with the scale factor. `e_form_decimals` lets list-directed
+// output ask for fewer decimals in E form than the standard descriptor writes.
+std::string general_field(double x, bool single, int width, int digits, int exponent_digits, int scale,
                           int e_form_decimals) {
   if (!std::isfinite(x)) return special_field(x, width);
   const int blanks = exponent_digits > 0 ? exponent_digits + 2 : 4;
-  int decimals = -1;
-  if (x == 0.0) {
-    decimals = digits > 0 ? digits - 1 : 0;
-  } else {
-    const int exponent = significant_digits(x, digits > 0 ? digits : 1).exponent;
-    if (exponent >= 0 && exponent <= digits) decimals = digits - exponent;
-  }
+  const int decimals = single ? general_fixed_decimals(std::fabs(static_cast<float>(x)), digits)
+                              : general_fixed_decimals(std::fabs(x), digits);
   if (decimals < 0) return exponent_field(x, width, e_form_decimals, exponent_digits, scale, 'E');
   if (width <= blanks) return stars(width);
   const std::string fixed = fixed_field(x, width - blanks, decimals, 0);
@@ -259,6 +319,12 @@ int required_number(FormatText& format, const char* what) {
   return *value;
 }
 
+// A digit count (d, m, e or a scale factor) within what a conversion is asked.
+int bounded_digits(FormatText& format, int count) {
+  if (count > kMaxDigits || count < -kMaxDigits) bad_format(format, "too many digits asked");
+  return count;
+}
+
 // ".d" after a descriptor's width; required or not.
 int read_decimals(FormatText& format, bool required) {
   if (peek(format) != '.') {
@@ -266,7 +332,7 @@ int read_decimals(FormatText& format, bool required) {
     return -1;
   }
   ++format.pos;
-  return required_number(format, "digits after the point");
+  return bounded_digits(format, required_number(format, "digits after the point"));
 }
 
 std::string read_literal(FormatText& format) {
@@ -312,7 +378,7 @@ Item parse_descriptor(FormatText& format, char letter, int repeat) {
       item.decimals = read_decimals(format, true);
       if (letter != 'D' && peek(format) == 'E') {
         ++format.pos;
-        item.exponent_digits = required_number(format, "exponent digits");
+        item.exponent_digits = bounded_digits(format, required_number(format, "exponent digits"));
         if (item.exponent_digits == 0) bad_format(format, "zero exponent digits");
       }
       break;
@@ -371,7 +437,7 @@ Item parse_item(FormatText& format) {
     ++format.pos;
     Item item;
     item.kind = Kind::scale;
-    item.count = sign * *number;
+    item.count = bounded_digits(format, sign * *number);
     return item;
   }
   if (sign < 0) bad_format(format, "negative repeat count");
@@ -418,7 +484,30 @@ std::vector<Item> parse_list(FormatText& format, bool nested) {
   }
 }
 
-std::vector<Item> parse_format(std::string_view text) {
+// At most what one pass through the items writes: its characters, with the
+// end of a record and each repetition of a group counting as one, so that
+// nested repeat counts over empty groups are bounded too. Saturates just above
+// kMaxPassOutput.
+std::int64_t pass_size(const std::vector<Item>& items) {
+  std::int64_t size = 0;
+  for (const Item& item : items) {
+    std::int64_t one = 1;
+    if (item.kind == Kind::group) {
+      one += pass_size(item.items);
+    } else if (item.kind == Kind::literal) {
+      one = std::max<std::int64_t>(1, static_cast<std::int64_t>(item.text.size()));
+    } else if (item.kind == Kind::skip || item.kind == Kind::tab || item.kind == Kind::tab_right) {
+      one = std::max(1, item.count);
+    } else if (takes_value(item.kind)) {
+      one = std::max(1, item.width);
+    }
+    size += std::min(item.repeat * one, kMaxPassOutput + 1);
+    if (size > kMaxPassOutput) return size;
+  }
+  return size;
+}
+
+std::vector<Item> parse_items(std::string_view text) {
   FormatText format{text};
   // The outer parentheses are optional.
   if (peek(format) == '(') {
@@ -445,6 +534,12 @@ std::vector<Item> parse_format(std::string_view text) {
     }
   }
   return parse_list(format, false);
+}
+
+std::vector<Item> parse_format(std::string_view text) {
+  std::vector<Item> items = parse_items(text);
+  if (pass_size(items) > kMaxPassOutput) bad_format(FormatText{text}, "writes too much");
+  return items;
 }
 
 bool has_data_descriptor(const std::vector<Item>& items) {
@@ -513,7 +608,8 @@ std::string edit_value(const Item& item, const FormatValue& value, int scale) {
     case Kind::exponent_d:
       return exponent_field(*number, item.width, item.decimals, -1, scale, 'D');
     default:
-      return general_field(*number, item.width, item.decimals, item.exponent_digits, scale, item.decimals);
+      return general_field(*number, std::holds_alternative<float>(value), item.width, item.decimals,
+                           item.exponent_digits, scale, item.decimals);
   }
 }
 
@@ -577,16 +673,16 @@ std::size_t reversion_point(const std::vector<Item>& items) {
 
 // gfortran writes a list-directed real as 1PG with 9 (float) or 17 (double)
 // significant digits in both forms.
-std::string list_real(double x, int width, int digits, int exponent_digits) {
-  return general_field(x, width, digits, exponent_digits, 1, digits - 1);
+std::string list_real(double x, bool single, int width, int digits, int exponent_digits) {
+  return general_field(x, single, width, digits, exponent_digits, 1, digits - 1);
 }
 
 std::string list_item(const FormatValue& value) {
   if (const auto* i = std::get_if<int>(&value)) return integer_field(*i, 11, -1);
   if (const auto* l = std::get_if<long long>(&value)) return integer_field(*l, 20, -1);
   if (const auto* b = std::get_if<bool>(&value)) return *b ? "T" : "F";
-  if (const auto* f = std::get_if<float>(&value)) return list_real(*f, 16, 9, 2);
-  if (const auto* d = std::get_if<double>(&value)) return list_real(*d, 25, 17, 3);
+  if (const auto* f = std::get_if<float>(&value)) return list_real(*f, true, 16, 9, 2);
+  if (const auto* d = std::get_if<double>(&value)) return list_real(*d, false, 25, 17, 3);
   return std::get<std::string>(value);
 }
 
@@ -606,6 +702,13 @@ std::string edit_format(std::string_view format, const std::vector<FormatValue>&
     }
   }
   return out.records + out.line;
+}
+
+std::string list_directed_word(const FormatValue& value) {
+  const std::string field = list_item(value);
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return field.substr(first, field.find_last_not_of(' ') + 1 - first);
 }
 
 std::string list_directed(const std::vector<FormatValue>& values) {

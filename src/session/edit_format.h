@@ -21,8 +21,11 @@ using FormatValue = std::variant<int, long long, float, double, bool, std::strin
 // has no trailing newline. The format is reused from its last outermost
 // group while values remain, as Fortran does. A value that does not fit its
 // field, or whose type does not suit its descriptor (a real for I, a number
-// for A or L), is written as asterisks. A format that cannot be read throws
-// std::invalid_argument: formats are part of the code, not of the data.
+// for A or L), is written as asterisks. A format that cannot be read, asks
+// more than 1000 digits (d, e, m or a scale factor), or could write more than
+// 2^20 characters in one pass (a record's end and each repetition of a group
+// counting as one) throws std::invalid_argument: formats are part of the
+// code, not of the data.
 std::string edit_format(std::string_view format, const std::vector<FormatValue>& values);
 
 template <class... Values>
@@ -39,7 +42,11 @@ std::string list_values(Values&&... values) {
   return list_directed(std::vector<FormatValue>{FormatValue(std::forward<Values>(values))...});
 }
 
-// |x| rounded to `count` significant decimal digits (count >= 1), to the
+// One value as list-directed output writes it, without the blanks around it:
+// "2.50000000", "-1.00000004E+35", "7".
+std::string list_directed_word(const FormatValue& value);
+
+// |x| rounded to `count` significant decimal digits (1..2000), to the
 // nearest, ties to even on the exact binary value: |x| ~ 0.digits x 10^exponent.
 // Zero gives `count` zeros and exponent 0.
 struct decimal_digits {

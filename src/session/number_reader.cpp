@@ -2,13 +2,15 @@
 // (blanks, TABs and commas separate them) and converted with Fortran's number
 // syntax: an optional sign, digits with an optional point, and an optional
 // exponent introduced by E, e, D or d. A word that is not wholly a number, or
-// one that overflows its type, fails.
+// one that overflows its type, fails; one that underflows reads as zero.
 #include "session/number_reader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace tervalix {
 
@@ -49,14 +51,31 @@ bool normalise_real(std::string& word) {
   return i == word.size();
 }
 
-bool word_to_double(std::string word, double& value) {
-  value = 0.0;
-  if (!normalise_real(word)) return false;
-  errno = 0;
-  const double converted = std::strtod(word.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(converted)) return false;
+// Converts a word of checked syntax (E exponents only) straight into the
+// type, so that a float is rounded once, from the decimal. A word beyond the
+// type's range fails; one below its smallest value gives a zero of the word's
+// sign, as a Fortran read does.
+template <class Real>
+bool convert_checked_word(const std::string& word, Real& value) {
+  const char* first = word.data() + (word[0] == '+' ? 1 : 0);
+  const char* last = word.data() + word.size();
+  Real converted = 0;
+  const auto [end, error] = std::from_chars(first, last, converted);
+  if (error == std::errc::result_out_of_range) {
+    // from_chars refuses both ends of the range alike; the magnitude tells them apart.
+    if (std::fabs(std::strtod(first, nullptr)) >= 1.0) return false;
+    converted = word[0] == '-' ? -Real(0) : Real(0);
+  } else if (error != std::errc{} || end != last) {
+    return false;
+  }
   value = converted;
   return true;
+}
+
+template <class Real>
+bool word_to_real(std::string word, Real& value) {
+  value = 0;
+  return normalise_real(word) && convert_checked_word(word, value);
 }
 
 bool word_to_integer(const std::string& word, int& value) {
@@ -86,18 +105,16 @@ bool next_integer(std::string& text, int& value) {
 bool next_double(std::string& text, double& value) {
   std::string word;
   value = 0.0;
-  return take_word(text, word) && word_to_double(word, value);
+  return take_word(text, word) && word_to_real(std::move(word), value);
 }
 
 bool next_real(std::string& text, float& value) {
-  double wide = 0.0;
+  std::string word;
   value = 0.0f;
-  if (!next_double(text, wide)) return false;
-  const float narrow = static_cast<float>(wide);
-  if (std::isinf(narrow)) return false;
-  value = narrow;
-  return true;
+  return take_word(text, word) && word_to_real(std::move(word), value);
 }
+
+bool double_from_word(std::string_view word, double& value) { return word_to_real(std::string(word), value); }
 
 int read_list_directed(const std::string& line, std::vector<double>& values) {
   values.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tervalix {
@@ -14,6 +15,10 @@ bool next_integer(std::string& text, int& value);
 bool next_real(std::string& text, float& value);    // D or d exponents allowed
 bool next_double(std::string& text, double& value);
 bool next_word(std::string& text, std::string& word);
+
+// Converts one whole word of the number syntax above to a double, with the
+// same outcomes as next_double.
+bool double_from_word(std::string_view word, double& value);
 
 // Reads a list-directed line: every number word in order. Returns the number
 // of values read before the first word that is not a number.

@@ -17,7 +17,7 @@ program edit_format_cases
   integer :: int_values(niv) = [0, 1, -1, 42, -999, 12345, 2147483647, -2147483647 - 1]
   real :: rv(nrv), nan4, inf4
   double precision :: dv(ndv), nan8
-  integer :: i, j
+  integer :: i, j, d, s
 
   nan4 = ieee_value(nan4, ieee_quiet_nan)
   inf4 = ieee_value(inf4, ieee_positive_inf)
@@ -183,6 +183,32 @@ program edit_format_cases
   call value_r(1.0e-30)
   write(*,'(G6.3,"|",F0.0,"|",F0.2,"|",F0.2,"|",E10.3,"|",G10.3)') -123.0, 0.0, 0.0, -0.001, 0.0, 1.0e-30
 
+  ! G editing at the edges of its ranges: the limits 10**s - 0.5*10**(s-d)
+  ! where the rounding carries into a new digit, and the powers of ten.
+  call header('(1PG15.5)')
+  call value_d(0.999995d0)
+  write(*,'(1PG15.5)') 0.999995d0
+  call header('(1PG15.5)')
+  call value_r(0.999995)
+  write(*,'(1PG15.5)') 0.999995
+  call case_d('(G14.4)', -9.9995d0)
+  call case_r('(G8.1)', 0.95)
+  call case_d('(G8.1)', 0.95d0)
+  call case_r('(1P,G21.7)', 99.99999)
+  call case_r('(G6.1)', 0.095)
+  do d = 1, 7
+     do s = -1, d
+        call sweep_g(d, s)
+     end do
+  end do
+  ! List-directed output (nine or seventeen digits) around the powers of ten.
+  do s = -1, 9
+     call sweep_list_r(10.0**s)
+  end do
+  do s = -1, 17
+     call sweep_list_d(10.0d0**s)
+  end do
+
   ! The number reader: list-directed reads of one word.
   call read_case('R', '1.5')
   call read_case('R', '  -2.5E3')
@@ -203,6 +229,12 @@ program edit_format_cases
   call read_case('D', '-2.5d-150')
   call read_case('D', '123456.789012')
   call read_case('D', '1e')
+  call read_case('R', '4.1562530235471989363369998739261308023929E-22')
+  call read_case('R', '1.00000005960464477539062500000000001')
+  call read_case('R', '1e-50')
+  call read_case('R', '-1e-50')
+  call read_case('D', '1e-400')
+  call read_case('D', '-1d-400')
   call read_case('I', '42')
   call read_case('I', '  -17  ')
   call read_case('I', '+7')
@@ -214,6 +246,66 @@ program edit_format_cases
   call read_case('I', '')
 
 contains
+
+  ! Values around one limit of G editing with d digits: the limit below
+  ! 10**s where the rounding carries (0.95, 9.95, ... for d = 1) and 10**s
+  ! itself, each with two neighbours on either side, in both precisions.
+  subroutine sweep_g(d, s)
+    integer, intent(in) :: d, s
+    character(len=32) :: text, g_format, g1p_format
+    real :: x, centres_r(2)
+    double precision :: y, centres_d(2)
+    integer :: c, k
+    write(text, '(A,A,I0)') repeat('9', d), '5E', s - d - 1
+    read(text, *) centres_d(1)
+    read(text, *) centres_r(1)
+    centres_d(2) = 10.0d0**s
+    centres_r(2) = 10.0**s
+    write(g_format, '(A,I0,A,I0,A)') '(G', d + 8, '.', d, ')'
+    write(g1p_format, '(A,I0,A,I0,A)') '(1PG', d + 8, '.', d, ')'
+    do c = 1, 2
+       x = centres_r(c)
+       y = centres_d(c)
+       do k = 1, 2
+          x = ieee_next_after(x, 0.0)
+          y = ieee_next_after(y, 0.0d0)
+       end do
+       do k = -2, 2
+          call case_r(trim(g_format), x)
+          call case_r(trim(g1p_format), x)
+          call case_d(trim(g_format), y)
+          call case_d(trim(g1p_format), y)
+          x = ieee_next_after(x, 2.0 * x)
+          y = ieee_next_after(y, 2.0d0 * y)
+       end do
+    end do
+  end subroutine
+
+  subroutine sweep_list_r(centre)
+    real, intent(in) :: centre
+    real :: x
+    integer :: k
+    x = ieee_next_after(ieee_next_after(centre, 0.0), 0.0)
+    do k = -2, 2
+       call header('*')
+       call value_r(x)
+       print *, x
+       x = ieee_next_after(x, 2.0 * x)
+    end do
+  end subroutine
+
+  subroutine sweep_list_d(centre)
+    double precision, intent(in) :: centre
+    double precision :: y
+    integer :: k
+    y = ieee_next_after(ieee_next_after(centre, 0.0d0), 0.0d0)
+    do k = -2, 2
+       call header('*')
+       call value_d(y)
+       print *, y
+       y = ieee_next_after(y, 2.0d0 * y)
+    end do
+  end subroutine
 
   subroutine header(format)
     character(len=*), intent(in) :: format

@@ -154,6 +154,25 @@ TEST(EditFormat, RefusesFormatsItCannotRead) {
   }
 }
 
+TEST(EditFormat, RefusesFormatsThatAskTooManyDigitsOrWriteTooMuch) {
+  // At most 1000 digits asked of a conversion (d, e, m and the scale factor).
+  EXPECT_EQ(format_values("(E1008.1000)", 0.5).substr(0, 8), "  0.5000");
+  EXPECT_EQ(format_values("(1000P,F3.0,I5.1000)", 1.0, 7), "********");
+  for (const char* bad : {"(E10.1001)", "(E10.1000000)", "(E12.3E1001)", "(I5.1001)", "(1001P,F8.3)", "(-1001P,F8.3)"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(format_values(bad, 1.0), std::invalid_argument);
+  }
+  // At most 2^20 characters in one pass, a record's end and a group's repetition counting as one.
+  EXPECT_NO_THROW(format_values("(1024(1023X))"));
+  EXPECT_NO_THROW(format_values("(T1000000)"));
+  EXPECT_EQ(edit_format("(1023(1024/))", {}).size(), 1023u * 1024u);
+  for (const char* bad : {"(1024(1024X))", "(1024(1024/))", "(100000(100000(100000())))", "(100000(100000/))",
+                          "(I2,1000(1048I1))", "(2(1000(524A1)))", "(T1000000,T1000000)"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(format_values(bad, 1), std::invalid_argument);
+  }
+}
+
 TEST(EditFormat, StopsReusingAFormatWhoseReusedPartTakesNoValues) {
   // The reversion point, the group (" x"), takes no value: one pass, not an endless loop.
   EXPECT_EQ(format_values("(I2,(\" x\"))", 1, 2), " 1 x\n x");
