@@ -13,11 +13,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <new>
-#include <system_error>
 
 #include "data/formula_evaluator.h"
+#include "session/number_reader.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -97,7 +96,8 @@ struct real_number {
 // Scans a number at the start of the text: digits with at most one point,
 // then an optional exponent letter (e, E, d or D) with an optional sign and
 // digits. It is in error without a mantissa digit, with an exponent letter
-// but no exponent digit, or when its value lies beyond the double range.
+// but no exponent digit, or when its value lies beyond the double range (a
+// value below the smallest double reads as 0).
 real_number READ_REAL_NUMBER(std::string_view text) {
   bool initial = true, in_mantissa = false, point_seen = false, exponent_letter = false;
   bool had_exponent_letter = false, in_exponent = false, mantissa_digit = false, exponent_digit = false;
@@ -149,18 +149,8 @@ real_number READ_REAL_NUMBER(std::string_view text) {
     number.error = true;
     return number;
   }
-  std::string digits(text.substr(0, end));
-  for (char& c : digits) {
-    if (c == 'd' || c == 'D') c = 'e';
-  }
-  const std::size_t skip = digits[0] == '+' ? 1 : 0;
-  double value = 0.0;
-  const auto result = std::from_chars(digits.data() + skip, digits.data() + digits.size(), value);
-  if (result.ec != std::errc{} || result.ptr != digits.data() + digits.size()) {
-    number.error = true;
-    return number;
-  }
-  number.value = value;
+  // The number reader's conversion: an overflow is refused, an underflow is 0.
+  number.error = !double_from_word(text.substr(0, end), number.value);
   return number;
 }
 

@@ -76,6 +76,7 @@ const std::vector<formula_case> kCases = {
     compiles("a/b/c", {a, b, div_, c, div_}, {}),
     compiles("a-b-c", {a, b, sub, c, sub}, {}),
     compiles("-a+b", {a, neg, b, add}, {}),
+    compiles("-a-b", {a, neg, b, sub}, {}),
     compiles("-a*b", {a, b, mul, neg}, {}),
     compiles("x*(-y)", {x, y, neg, mul}, {}),
     compiles("x^(-2)", {x, push, neg, pow_}, {2}),
@@ -90,6 +91,7 @@ const std::vector<formula_case> kCases = {
     compiles("2d-3+.5+1.", {push, push, add, push, add}, {2e-3, 0.5, 1.0}),
     compiles("x", {x}, {}),
     compiles("7.25", {push}, {7.25}),
+    compiles("1e-400", {push}, {0}),  // an underflow reads as 0; only an overflow is refused
     // Every function, by its code.
     compiles("abs(y)", {y, abs_}, {}),
     compiles("exp(x)", {x, exp_}, {}),
