@@ -2,12 +2,14 @@
 // the store and change nothing in it. Lines are built from fixed-width
 // fields and then collapsed (every run of blanks becomes one blank), so
 // that "!DSType =" and an integer in 12 characters end as "!DSType = 1".
-// Points are written in list-directed form (nine significant digits); the
-// missing value then reads -1.00000004E+35, which the CSV writer leaves out
-// as an empty field.
+// Points are written value by value in list-directed form (nine significant
+// digits); the missing value then reads -1.00000004E+35, which the CSV writer
+// leaves out as an empty field after the first one.
 #include "data/native_writer.h"
 
 #include <cmath>
+#include <iterator>
+#include <variant>
 
 #include "data/data_store_state.h"
 #include "data/line_text.h"
@@ -17,8 +19,6 @@
 
 namespace tervalix {
 namespace {
-
-const char* const kMissingInFreeForm = "-1.00000004E+35";
 
 // Five significant digits: fixed notation for magnitudes from 0.1 up to
 // 100000, else one digit before the point, five after it and the exponent.
@@ -32,16 +32,18 @@ std::string indexed_keyword(const char* keyword, int index) {
   return std::string(keyword) + "(" + format_values("(I3)", index) + ") = ";
 }
 
-// The seven written values of a point, separated by single blanks.
-std::string point_values(const data_point& point) {
-  std::string line = list_values(point.Y, point.DY, point.X, point.REPS, point.FX1, point.FX2, point.FX3);
-  return trim(collapse_blanks(line));
-}
-
-std::string with_separator(std::string values, char separator) {
-  for (char& c : values)
-    if (c == ' ') c = separator;
-  return values;
+// The seven written values of a point, separated by the separator. With
+// missing_as_empty, a missing value after the first one is an empty field.
+std::string point_line(const data_point& point, char separator, bool missing_as_empty) {
+  const FormatValue values[] = {point.Y, point.DY, point.X, point.REPS, point.FX1, point.FX2, point.FX3};
+  std::string line;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    if (i > 0) line += separator;
+    const auto* real = std::get_if<float>(&values[i]);
+    if (i > 0 && missing_as_empty && real && *real == kMissingValue) continue;
+    line += list_directed_word(values[i]);
+  }
+  return line;
 }
 
 bool starts_with_text(const std::string& text) { return !text.empty() && text[0] != ' '; }
@@ -103,7 +105,7 @@ bool WRITE_NATIVE_DATA_FILE(const std::string& file_name) {
   add_result_lines(file, set);
   add_title_lines(file, set);
   for (int k = set.FIRST_POINT; k <= set.LAST_POINT; ++k)
-    add_line(file, with_separator(point_values(store.point(k)), '\t'));
+    add_line(file, point_line(store.point(k), '\t', false));
   return write_file_atomically(trim_right(file_name), file);
 }
 
@@ -112,11 +114,7 @@ bool WRITE_CSV_DATA_FILE(const std::string& file_name) {
   if (store.current_set < 1 || store.current_set > store.number_of_sets) return false;
   const data_set_record& set = store.set(store.current_set);
   std::string file;
-  for (int k = set.FIRST_POINT; k <= set.LAST_POINT; ++k) {
-    std::string line = with_separator(point_values(store.point(k)), ',');
-    REPLACE_ALL_NOCASE(line, std::string(",") + kMissingInFreeForm, ",");
-    add_line(file, line);
-  }
+  for (int k = set.FIRST_POINT; k <= set.LAST_POINT; ++k) add_line(file, point_line(store.point(k), ',', true));
   return write_file_atomically(trim_right(file_name), file);
 }
 
