@@ -19,6 +19,10 @@ PAIRS = [
     ("graph", "InterpretAndRender100000PointCurve", "graph_bench.py", "agg", "matplotlib Agg"),
     ("irregularity", "BM_ApenWithSurrogates", "irregularity_bench.py", "apen", "numpy brute force"),
     ("irregularity", "BM_CrossApenWithSurrogates", "irregularity_bench.py", "xapen", "numpy brute force"),
+    ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", "read_csv", "pandas.read_csv"),
+    ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", "loadtxt", "numpy.loadtxt"),
+    ("native_reader", "BM_WriteDataFile/100000/1", "native_reader_bench.py", "savetxt", "numpy.savetxt"),
+    ("model", "ModelCurve144Points20Pulses", "model_bench.py", "numpy", "numpy"),
 ]
 
 GOOGLE_BENCHMARK_FIELDS = {

@@ -1,6 +1,7 @@
 // Speed of reading native mode data files: a series of 100 000 samples read
 // through the preprocessor, the reader and the data conditioner, and the same
-// set written back.
+// set written back as a native mode file and as CSV. native_reader_bench.py
+// times numpy and pandas on the same work.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -62,17 +63,20 @@ void BM_ReadNativeDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNativeDataFile)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
-void BM_WriteNativeDataFile(benchmark::State& state) {
+// range(0): the number of samples, read into the store, then written as a
+// native mode file or (range(1) = 1) as CSV.
+void BM_WriteDataFile(benchmark::State& state) {
   bench_session session(static_cast<int>(state.range(0)), false);
   INIT_DATA_SET_STORE();
   int status = -1;
   READ_NATIVE_DATA_FILE(session.data_file, session.data_file, status, 1);
-  const std::string out = (session.root / "copy.dat").string();
+  const bool csv = state.range(1) != 0;
+  const std::string out = (session.root / (csv ? "copy.csv" : "copy.dat")).string();
   for (auto _ : state)
-    if (!WRITE_NATIVE_DATA_FILE(out)) state.SkipWithError("the write failed");
+    if (!(csv ? WRITE_CSV_DATA_FILE(out) : WRITE_NATIVE_DATA_FILE(out))) state.SkipWithError("the write failed");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WriteNativeDataFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDataFile)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tervalix

@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
-  python3 python3-numpy python3-scipy python3-statsmodels python3-pil python3-matplotlib
+  python3 python3-numpy python3-scipy python3-statsmodels python3-pandas python3-pil python3-matplotlib
   python3-pyftpdlib python3-openpyxl python3-xlrd
   gfortran ghostscript libwmf-bin poppler-utils xvfb xauth
 )

@@ -1,0 +1,59 @@
+#!/usr/bin/python3
+"""Peers of native_reader_bench.cpp on the same work: its file of 100 000
+samples (the same lines, TAB-separated, after two header lines) read with
+numpy.loadtxt or pandas.read_csv, and its points (seven values each, the
+sixth missing) written as CSV with numpy.savetxt(fmt="%.9g").
+
+Prints the best time of one operation in seconds.
+Usage: native_reader_bench.py loadtxt|read_csv|savetxt [samples]
+"""
+import os
+import sys
+import tempfile
+import timeit
+
+import numpy
+
+
+def series_lines(count):
+    # The lines bench_session writes (C++ streams print like "%g").
+    lines = ["!HANDLE = benchmark\n", "!ANSWER(1) = 2.5\n"]
+    for i in range(count):
+        lines.append(f"{100.25 + i % 37:g}\t{1.5 + i % 5:g}\t{10 * i}\t2\t0.5\t-1.00000004E+35\t7\n")
+    return "".join(lines)
+
+
+def points(count):
+    i = numpy.arange(count)
+    columns = [100.25 + i % 37, 1.5 + i % 5, 10.0 * i, numpy.full(count, 2.0), numpy.full(count, 0.5),
+               numpy.full(count, -1.0e35), numpy.full(count, 7.0)]
+    return numpy.column_stack(columns).astype(numpy.float32)
+
+
+def best_time(operation, repeat=7):
+    return min(timeit.repeat(operation, number=1, repeat=repeat))
+
+
+def main():
+    peer = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+    with tempfile.TemporaryDirectory() as folder:
+        data_file = os.path.join(folder, "series.dat")
+        with open(data_file, "w") as out:
+            out.write(series_lines(count))
+        if peer == "loadtxt":
+            seconds = best_time(lambda: numpy.loadtxt(data_file, delimiter="\t", skiprows=2))
+        elif peer == "read_csv":
+            import pandas
+            seconds = best_time(lambda: pandas.read_csv(data_file, sep="\t", header=None, skiprows=2))
+        elif peer == "savetxt":
+            values = points(count)
+            csv_file = os.path.join(folder, "copy.csv")
+            seconds = best_time(lambda: numpy.savetxt(csv_file, values, fmt="%.9g", delimiter=","))
+        else:
+            sys.exit(f"unknown peer {peer}")
+    print(f"{seconds:.6f}")
+
+
+if __name__ == "__main__":
+    main()
