@@ -24,7 +24,9 @@ struct unit_pulse_shape {
 
   double at(double tau, int& error_flag) const {
     double h = 0.0;
-    for (int i = 1; i <= layout.nHL; ++i) {
+    // The layout was checked to hold no more components than fractions has;
+    // the second bound says so where the optimiser can see it.
+    for (int i = 1; i <= layout.nHL && i <= kMaxEliminationComponents; ++i) {
       const double HL = record.ANSWER(layout.half_life_index(i));
       h += fractions[i - 1] * BURST_CONTRIBUTION(first_time, tau, tau, record.ANSWER(3), 0.0, HL, error_flag);
       if (error_flag != 0) return 0.0;

@@ -255,7 +255,8 @@ TEST_F(Dispatcher, WriteItemsOfferTheDefaultNameAndRecordTheCommandForm) {
   EXPECT_TRUE(contains(asked_questions(), WORKING_FOLDER() + "subject01_.dat"));
   EXPECT_TRUE(std::filesystem::exists(chosen));
   EXPECT_TRUE(contains(session.command_lines(), "WRITE_CSV " + chosen));
-  EXPECT_FALSE(std::any_of(session.command_lines().begin(), session.command_lines().end(),
+  const auto commands = session.command_lines();
+  EXPECT_FALSE(std::any_of(commands.begin(), commands.end(),
                            [](const std::string& line) { return line.rfind("WRITE_NATIVE", 0) == 0; }));
 }
 
@@ -287,7 +288,8 @@ TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
   EXPECT_EQ(returned_event().kind, kEventKey);
   EXPECT_EQ(session_files().log_file, kept);
   EXPECT_TRUE(contains(session.command_lines(), "SAVE_AS_LOG " + kept));
-  EXPECT_FALSE(std::any_of(session.command_lines().begin(), session.command_lines().end(),
+  const auto commands = session.command_lines();
+  EXPECT_FALSE(std::any_of(commands.begin(), commands.end(),
                            [](const std::string& line) { return line.rfind("SAVE_AS_CMD", 0) == 0; }));
   EXPECT_EQ(current_folder(), WORKING_FOLDER());
 }
