@@ -67,8 +67,9 @@ void USER_REGISTRY_SET(const std::string& key, const std::string& value) {
   const std::string wanted = trim_right(key);
   std::string text;
   if (!value.empty() && value[0] != ' ') text += wanted + " = " + trim_right(value) + "\n";
+  // Every line a read would answer for the key goes, whatever its separator.
   for (const std::string& line : lines)
-    if (!line_is_setting_of(line, wanted)) text += trim_right(line) + "\n";
+    if (!line_is_setting_of(as_setting_line(line), wanted)) text += trim_right(line) + "\n";
 
   int descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (descriptor < 0) registry_write_failed(scratch);

@@ -41,17 +41,19 @@ TEST_F(UserRegistryTest, ReadsEverySpellingOfASetting) {
 }
 
 TEST_F(UserRegistryTest, StoringPutsTheSettingFirstAndDropsEveryLineOfItsKey) {
-  write_text(registry(), "A = 1\neditor = old\nB = 2\nEDITOR = older\n");
+  write_text(registry(), "A = 1\neditor = old\nB = 2\nEDITOR = older\nEditor=oldest\nEditor\tfirst\n");
   USER_REGISTRY_SET("Editor", "x");
   EXPECT_EQ(read_text(registry()), "Editor = x\nA = 1\nB = 2\n");
   EXPECT_EQ(testing_support::file_names_in(system()), std::vector<std::string>{"registry.ini"});
 }
 
-TEST_F(UserRegistryTest, RemovingDropsLinesWithABlankAfterTheKeyOnly) {
-  write_text(registry(), "Editor = a\nEditor=old\n\nremark line   \nEditor\n" + std::string(1100, 'r') + "\n");
+TEST_F(UserRegistryTest, RemovingDropsEveryLineAReadWouldAnswerForTheKey) {
+  write_text(registry(), "Editor = a\nEditor=old\n\nremark line   \nEditor\tnew\nEditor\nEditorX = y\n" +
+                             std::string(1100, 'r') + "\n");
   USER_REGISTRY_SET("Editor", "   ");
-  EXPECT_EQ(read_lines(registry()), (std::vector<std::string>{"Editor=old", "", "remark line", std::string(1024, 'r')}));
-  EXPECT_EQ(USER_REGISTRY_GET("Editor"), "old");
+  EXPECT_EQ(read_lines(registry()),
+            (std::vector<std::string>{"", "remark line", "EditorX = y", std::string(1024, 'r')}));
+  EXPECT_EQ(USER_REGISTRY_GET("Editor"), "");
 }
 
 TEST_F(UserRegistryTest, AMissingRegistryEndsTheProgramWithItsName) {
