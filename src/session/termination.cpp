@@ -2,7 +2,8 @@
 // its busy marker under an flock. A session first removes its own files and
 // marker, then deletes dead markers of others, and empties the temp folder only
 // when it meets no live one. Files kept by a save-as are never deleted, and
-// kill-list entries are only followed inside the temp folder.
+// kill-list entries are only followed inside the temp folder, and in the help
+// folder for the scratch files of downloads.
 #include "session/termination.h"
 
 #include <algorithm>
@@ -51,15 +52,30 @@ bool is_inside(const fs::path& folder, const fs::path& outer) {
   return std::mismatch(outer.begin(), outer.end(), folder.begin(), folder.end()).first == outer.end();
 }
 
+fs::path canonical_folder(const std::string& folder) {
+  std::error_code error;
+  fs::path path = fs::weakly_canonical(fs::path(folder), error);
+  return error ? fs::path() : path;
+}
+
+// A help download's scratch file: 20 capital letters and .tmp or .log.
+bool is_help_scratch_name(const std::string& name) {
+  if (name.size() != 24 || (name.compare(20, 4, ".tmp") != 0 && name.compare(20, 4, ".log") != 0)) return false;
+  return std::all_of(name.begin(), name.begin() + 20, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 // Deletes every plain file that a kill-list entry names (a wildcard name may
-// match several), provided its folder lies inside the temp folder.
+// match several), provided its folder lies inside the temp folder; in the help
+// folder only a download's scratch file is followed.
 void delete_kill_list_entry(const std::string& entry) {
   fs::path named(entry);
   if (named.is_relative()) named = fs::path(current_folder()) / named;
-  std::error_code folder_error, temp_error;
-  fs::path folder = fs::weakly_canonical(named.parent_path(), folder_error);
-  fs::path temp = fs::weakly_canonical(fs::path(TEMP_FOLDER()), temp_error);
-  if (folder_error || temp_error || temp.empty() || !is_inside(folder, temp)) return;
+  const fs::path folder = canonical_folder(named.parent_path().string());
+  const fs::path temp = canonical_folder(TEMP_FOLDER());
+  const fs::path help = canonical_folder(HELP_FOLDER());
+  const bool in_temp = !folder.empty() && !temp.empty() && is_inside(folder, temp);
+  const bool help_scratch = !folder.empty() && folder == help && is_help_scratch_name(named.filename().string());
+  if (!in_temp && !help_scratch) return;
   const std::string folder_text = folder.string() + "/";
   for (const std::string& name : list_files(folder_text, named.filename().string()))
     delete_unless_kept(folder_text + name);

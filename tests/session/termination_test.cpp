@@ -43,6 +43,23 @@ TEST_F(TerminationTest, OnlyInstanceDeletesItsFilesAndEmptiesTheTempFolder) {
   EXPECT_FALSE(fs::exists(files.kill_file));
 }
 
+TEST_F(TerminationTest, InTheHelpFolderOnlyTheScratchFilesOfDownloadsAreFollowed) {
+  const std::string help = root.folder() + "help/";
+  const std::vector<std::string> kept = {"ABCDEFGHIJKLMNOPQRS.tmp", "ABCDEFGHIJKLMNOPQRST.pdf", "ABCDEFGHIJKLMNOPQRSTU.tmp",
+                                         "ABCDEFGHIJKLMNOPQRSt.log", "manual_090124.pdf"};
+  for (const std::string& name : kept) write_text(help + name, "x");
+  for (const char* name : {"ABCDEFGHIJKLMNOPQRST.tmp", "ZYXWVUTSRQPONMLKJIHG.log"}) {
+    write_text(help + name, "x");
+    WRITE_KILL_FILE_LINE(help + name);
+  }
+  for (const std::string& name : kept) WRITE_KILL_FILE_LINE(help + name);
+  WRITE_KILL_FILE_LINE(help + "*.pdf");
+  WRITE_KILL_FILE_LINE(help + "????????????????????.tmp");
+  WRITE_KILL_FILE_LINE(temp() + "../help/*");
+  end_session();
+  EXPECT_EQ(file_names_in(help), kept);
+}
+
 TEST_F(TerminationTest, AKeptFileInTheTempFolderSurvivesTheEmptying) {
   const std::string kept = temp() + "kept answers.BST";
   SAVE_ANSWER_FILE_AS(kept);
