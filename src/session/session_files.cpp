@@ -53,10 +53,12 @@ void create_file_with(const std::string& path, const std::string& text) {
 }
 
 
-// "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"
+// "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"; where COMPUTERNAME is not
+// set, as on Linux, the host name stands for it.
 std::string log_machine_line() {
-  const char* computer = std::getenv("COMPUTERNAME");
-  std::string line = "!  running on " + trim(computer ? computer : "");
+  std::string computer = trim(environment_variable("COMPUTERNAME"));
+  if (computer.empty()) computer = computer_name();
+  std::string line = "!  running on " + computer;
   const char* core = std::getenv("BATCH_CORE");
   if (core && core[0] != '\0' && core[0] != ' ') line += "\\" + trim(core);
   return line;

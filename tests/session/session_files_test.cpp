@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "platform/files.h"
 #include "session/folders.h"
 #include "session/session_setup.h"
 #include "session_scratch.h"
@@ -73,10 +74,15 @@ TEST_F(SessionFilesTest, StartCreatesFoldersRegistryAndSessionFilesWithTheirHead
   EXPECT_TRUE(std::filesystem::exists(busy_marker_path()));
 }
 
-TEST_F(SessionFilesTest, MachineLineWithoutComputerNameAndBatchCoreBeginningWithABlank) {
-  setenv("BATCH_CORE", " 3", 1);
-  start_session_in(root.folder());
-  EXPECT_EQ(read_lines(session_files().log_file).at(1), "!  running on ");
+TEST_F(SessionFilesTest, MachineLineWithoutComputerNameNamesTheHostAndSkipsABatchCoreBeginningWithABlank) {
+  for (const char* unset_name : {"", "  "}) {
+    reset_session_files();
+    setenv("COMPUTERNAME", unset_name, 1);
+    setenv("BATCH_CORE", " 3", 1);
+    start_session_in(root.folder());
+    ASSERT_FALSE(computer_name().empty());
+    EXPECT_EQ(read_lines(session_files().log_file).at(1), "!  running on " + computer_name()) << unset_name;
+  }
 }
 
 TEST_F(SessionFilesTest, TwoSessionsInTheSameSecondGetDifferentNames) {
