@@ -6,7 +6,8 @@ that holds three lines: the result file, the workbook, the text file to
 write. The first worksheet of the workbook is written to the text file as
 comma-separated lines; the result file's first line is "OK" on success and
 "ERROR: ..." otherwise. Called with "--check" it only tells, by its exit
-code, whether the libraries that read workbooks are installed.
+code, whether the libraries that read workbooks are installed (without
+importing them).
 
 .xlsx and .xlsm workbooks are read with openpyxl, .xls workbooks with xlrd.
 """
@@ -77,9 +78,9 @@ def convert(workbook, text_file):
 
 def main(arguments):
     if arguments == ["--check"]:
-        import openpyxl  # noqa: F401
-        import xlrd  # noqa: F401
-        return 0
+        # Found without importing them: importing loads numpy and lxml.
+        from importlib.util import find_spec
+        return 0 if find_spec("openpyxl") and find_spec("xlrd") else 1
     if len(arguments) != 1:
         sys.stderr.write("usage: xls_csv.py ARGUMENT_FILE | --check\n")
         return 2

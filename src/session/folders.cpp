@@ -1,10 +1,12 @@
 // Session facts that every part of the program reads: where the program lives
 // and the folders derived from it, the working folder, the saved command line
-// and the two flags fixed at start-up. Every folder is derived from the program
+// and the two flags fixed at start-up (the workbook flag by a check made when
+// it is first asked for). Every folder is derived from the program
 // path whenever it is asked for; only the working folder is stored.
 #include "session/folders.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "session/text_utils.h"
 
@@ -18,6 +20,7 @@ struct session_facts {
   std::string working_folder;
   int internet_connected = 0;
   int excel_present = 0;
+  std::function<bool()> excel_check;  // made at the first question, then dropped
 };
 
 session_facts& facts() {
@@ -67,7 +70,14 @@ std::string PROGRAM_FOLDER_NAME() {
 
 std::string SAVED_COMMAND_LINE() { return facts().saved_command_line; }
 int INTERNET_CONNECTED() { return facts().internet_connected; }
-int EXCEL_PRESENT() { return facts().excel_present; }
+int EXCEL_PRESENT() {
+  session_facts& state = facts();
+  if (state.excel_check) {
+    const std::function<bool()> check = std::exchange(state.excel_check, nullptr);
+    state.excel_present = check() ? 1 : 0;
+  }
+  return state.excel_present;
+}
 
 void set_program_path(const std::string& path) { facts().program_path = path.substr(0, kTextLength); }
 std::string program_path() { return facts().program_path; }
@@ -82,7 +92,11 @@ void set_working_folder(const std::string& folder) {
 }
 
 void set_internet_connected(int connected) { facts().internet_connected = connected ? 1 : 0; }
-void set_excel_present(int present) { facts().excel_present = present ? 1 : 0; }
+void set_excel_present(int present) {
+  facts().excel_check = nullptr;
+  facts().excel_present = present ? 1 : 0;
+}
+void set_excel_check(std::function<bool()> check) { facts().excel_check = std::move(check); }
 
 std::string command_line_after_program(const std::string& full_command_line) {
   const std::string& text = full_command_line;

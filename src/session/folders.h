@@ -2,6 +2,7 @@
 // command line, internet and workbook flags). Every folder text ends in '/'.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tervalix {
@@ -15,7 +16,7 @@ std::string PROGRAM_BASE_NAME();    // program file name without extension, or "
 std::string PROGRAM_FOLDER_NAME();  // last component of the folder that holds the program
 std::string SAVED_COMMAND_LINE();   // the command line after the program name
 int INTERNET_CONNECTED();
-int EXCEL_PRESENT();
+int EXCEL_PRESENT();  // runs a pending workbook check the first time
 
 // ROOT_FOLDER + "data/": the first working folder and the default Default_Folder.
 std::string data_folder();
@@ -27,6 +28,9 @@ void set_saved_command_line(const std::string& line);
 void set_working_folder(const std::string& folder);  // a '/' is appended when missing
 void set_internet_connected(int connected);
 void set_excel_present(int present);
+// The check that answers EXCEL_PRESENT when it is first asked; its answer is
+// kept for the session.
+void set_excel_check(std::function<bool()> check);
 
 // The command line after the program name: blanks between arguments become one
 // blank, quoted stretches are copied unchanged, the text is cut at 1024.

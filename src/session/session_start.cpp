@@ -112,15 +112,17 @@ std::vector<std::string> workbook_converter_arguments(const std::string& argumen
 }
 
 // The workbook converter answers "--check" with exit code 0 when it can read
-// workbooks here.
+// workbooks here. Asking it starts a scripting runtime, so the question is put
+// when the answer is first needed, not on every start.
 void DETECT_EXCEL() {
-  ProcessRequest request;
-  request.arguments = workbook_converter_arguments("--check");
-  request.working_folder = TEMP_FOLDER();
-  request.time_limit_seconds = 30;
-  const bool present = file_exists(request.arguments[0]) && file_exists(request.arguments[1]) &&
-                       run_program(request).exit_code == 0;
-  set_excel_present(present ? 1 : 0);
+  set_excel_check([] {
+    ProcessRequest request;
+    request.arguments = workbook_converter_arguments("--check");
+    request.working_folder = TEMP_FOLDER();
+    request.time_limit_seconds = 30;
+    return file_exists(request.arguments[0]) && file_exists(request.arguments[1]) &&
+           run_program(request).exit_code == 0;
+  });
 }
 
 }  // namespace tervalix

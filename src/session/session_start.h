@@ -14,8 +14,9 @@ void START_UP_SESSION(int argc, char** argv);
 
 // Sets the internet-connected flag from the route table.
 void TEST_INTERNET_CONNECTION();
-// Sets the workbook-present flag: 1 when the workbook converter of the system
-// folder runs and finds the libraries it reads workbooks with.
+// Arranges the workbook-present flag: 1 when the workbook converter of the
+// system folder runs and finds the libraries it reads workbooks with. The
+// converter is asked when EXCEL_PRESENT is first called.
 void DETECT_EXCEL();
 
 // The argument vector that runs the workbook converter with one argument.

@@ -158,6 +158,19 @@ TEST_F(ConverterRunnerTest, WorkbookResultMustBeginWithOk) {
   EXPECT_TRUE(log_has("WORKBOOK CONVERSION FAILED: " + workbook + " (ERROR: no sheet)"));
 }
 
+// The converter's check finds the workbook libraries without importing them
+// (an import loads numpy and lxml on every start): a library that cannot be
+// imported is still found.
+TEST_F(ConverterRunnerTest, WorkbookConverterCheckDoesNotImportTheLibraries) {
+  const std::string libraries = root() + "libraries/";
+  for (const char* library : {"openpyxl", "xlrd"})
+    write_file(std::string("libraries/") + library + "/__init__.py", "raise ImportError('imported')\n");
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "--check"};
+  request.environment = {"PYTHONPATH=" + libraries};
+  EXPECT_EQ(run_program(request).exit_code, 0);
+}
+
 // The real workbook converter on a workbook that openpyxl writes.
 TEST_F(ConverterRunnerTest, WorkbookConverterReadsTheFirstSheet) {
   std::filesystem::copy_file(std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", root() + "system/xls_csv.py");

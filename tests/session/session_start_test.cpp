@@ -94,6 +94,20 @@ TEST_F(SessionStartTest, BlankOrMissingDefaultFolder) {
   EXPECT_EQ(WORKING_FOLDER(), started_in + "/");
 }
 
+// Asking the workbook converter starts a scripting runtime: a start that never
+// needs the answer does not wait for it, and the answer is asked for once.
+TEST_F(SessionStartTest, TheWorkbookCheckRunsWhenFirstAskedAndOnce) {
+  const std::string runs = root.folder() + "check runs.txt";
+  std::filesystem::create_directories(root.path / "system");
+  write_text(root.folder() + "system/xls_csv.py",
+             "import sys\nopen(" + testing::PrintToString(runs) + ", 'a').write(sys.argv[1] + '\\n')\n");
+  start({"tervalix", "-@", "run.bat"});
+  EXPECT_FALSE(fs::exists(runs));
+  EXPECT_EQ(EXCEL_PRESENT(), 1);
+  EXPECT_EQ(EXCEL_PRESENT(), 1);
+  EXPECT_EQ(read_lines(runs), std::vector<std::string>{"--check"});
+}
+
 TEST(RouteTableTest, DefaultRouteMeansConnected) {
   testing_support::scratch_root root;
   const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
