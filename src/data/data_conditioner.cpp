@@ -119,7 +119,10 @@ bool fill_gaps(data_set_record& set, int set_number, float median) {
     if (r > 2.94f && r < 3.06f) {
       WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: added two points after time = " + REAL_TO_TEXT(P(k - 1).X));
       p = open_gap(set, k, 2);
-      const float c = 1.0f / 3;
+      // One third as the seven-digit single-precision constant 0.3333333
+      // (0.33333331), one step below 1.0f / 3: the inserted times fall a
+      // little short of the thirds.
+      const float c = 0.3333333f;
       const data_point& a = P(k - 1);
       const data_point& b = P(k + 2);
       data_point& first = P(k);

@@ -32,14 +32,21 @@ std::string lines_at_times(const std::vector<std::string>& x) {
 TEST_F(DataConditionerTest, Rejections) {
   const std::string tiny = "Data point 3 has too small of an uncertainty.";
   const std::string tiny_box = tiny + "\rThe second column of the data file cannot be this small!";
+  const std::string tiny_last = "Data point 5 has too small of an uncertainty.";
   const std::string indent(10, ' ');
   struct Case {
     std::string file, box_text;
     std::vector<std::string> log;
+    std::string not_logged = {};
   };
   const Case cases[] = {
       {lines_of({"10", "11", "12", "13", "14"}, {"1", "1", "0", "1", "1"}, {"0", "10", "20", "30", "40"}), tiny_box,
        {"Serious error in data set", tiny}},
+      // DY equal to 1.0E-5 |Y| is too small, here both 0.
+      {lines_of({"10", "11", "0", "13", "14"}, {"1", "1", "0", "1", "1"}, {"0", "10", "20", "30", "40"}), tiny_box,
+       {"Serious error in data set", tiny}},
+      {lines_of({"10", "11", "12", "13", "14"}, {"1", "1", "1", "1", "0"}, {"0", "10", "20", "30", "40"}),
+       tiny_last + "\rThe second column of the data file cannot be this small!", {"Serious error in data set", tiny_last}},
       {lines_of({"10", "11", "12", "13", "14"}, {"1", "1", "-2", "1", "1"}, {"40", "30", "20", "10", "0"}), tiny_box,
        {"Serious error in data set", tiny}},
       // A missing Y fails unless its uncertainty is huge.
@@ -47,8 +54,17 @@ TEST_F(DataConditionerTest, Rejections) {
        {"Serious error in data set", tiny}},
       {lines_at_times({"0", "10", "10", "20", "30"}), "Minimal Time Increment is Too Small: 0.00000",
        {"Minimal Time Increment is Too Small: 0.00000"}},
+      {lines_at_times({"0", "10", "20", "30", "30.00001"}), "Minimal Time Increment is Too Small: 9.536743E-06",
+       {"Minimal Time Increment is Too Small: 9.536743E-06"}},
       {lines_at_times({"0", "10", "20", "29", "39", "49"}), "Median/Minimum time increment is too big: 9.00000",
        {"Median/Minimum time increment is too big: 9.00000"}},
+      // A median 1.026 times the smallest step.
+      {lines_at_times({"0", "10", "20", "29.75", "39.75", "49.75"}), "Median/Minimum time increment is too big: 9.75000",
+       {"Median/Minimum time increment is too big: 9.75000"}},
+      // 2.05 steps: past the one-point gap, so nothing is added.
+      {lines_at_times({"0", "10", "20", "40.5", "50.5", "60.5"}), "Irregular data spacing: ",
+       {indent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing"},
+       indent + "DATA_CONDITIONER: added a point after time = 20.0000"},
       {lines_at_times({"0", "10", "20", "45", "55", "65"}), "Irregular data spacing: ",
        {indent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing"}},
       {lines_at_times({"0", "10", "20", "35", "45", "55", "65"}), "Irregular data spacing: ",
@@ -69,6 +85,23 @@ TEST_F(DataConditionerTest, Rejections) {
     const std::vector<std::string> log = log_lines();
     for (const std::string& line : c.log)
       EXPECT_NE(std::find(log.begin() + static_cast<long>(log_before), log.end(), line), log.end()) << line;
+    if (!c.not_logged.empty()) {
+      EXPECT_EQ(std::find(log.begin() + static_cast<long>(log_before), log.end(), c.not_logged), log.end());
+    }
+  }
+}
+
+// Sets just inside the limits of the step rules.
+TEST_F(DataConditionerTest, StepsJustInsideTheLimitsAreAccepted) {
+  for (const std::vector<std::string>& times : {
+           // Even count of steps: the median is the mean of 10 and 10.3, 1.015 times the smallest.
+           std::vector<std::string>{"0", "10", "20", "30.3", "40.6"},
+           // A step 1.015 times the median is a regular one.
+           {"0", "10", "20", "30.15", "40.15", "50.15"},
+       }) {
+    INIT_DATA_SET_STORE();
+    EXPECT_EQ(read_lines("s.dat", lines_at_times(times)), 0) << times.back();
+    EXPECT_EQ(points(1).size(), times.size()) << times.back();
   }
 }
 
@@ -91,8 +124,8 @@ TEST_F(DataConditionerTest, FillsGapsOfTwoAndThreeSteps) {
     std::size_t place;
     float x, y, dy;
   };
-  const Inserted expected[] = {{3, 30, 6.60000038f, 1.05999994f}, {7, 70, 4.63333321f, 1.26999998f},
-                               {8, 80, 3.76666689f, 1.13f}};
+  const Inserted expected[] = {{3, 30, 6.60000038f, 1.05999994f}, {7, 69.9999924f, 4.63333273f, 1.26999998f},
+                               {8, 79.9999924f, 3.76666641f, 1.13f}};
   for (const Inserted& e : expected) {
     EXPECT_EQ(p[e.place].X, e.x);
     EXPECT_EQ(p[e.place].Y, e.y);
@@ -100,7 +133,12 @@ TEST_F(DataConditionerTest, FillsGapsOfTwoAndThreeSteps) {
     EXPECT_EQ(p[e.place].REPS, 0);
     EXPECT_EQ(p[e.place].FX1, kMissingValue);
   }
-  for (std::size_t k = 0; k < p.size(); ++k) EXPECT_EQ(p[k].X, 10.0f * static_cast<float>(k));
+  // The thirds of the 30-minute gap fall a step short of 70 and 80.
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    if (k != 7 && k != 8) {
+      EXPECT_EQ(p[k].X, 10.0f * static_cast<float>(k));
+    }
+  }
   EXPECT_TRUE(log_has("          DATA_CONDITIONER: added a point after time = 20.0000"));
   EXPECT_TRUE(log_has("          DATA_CONDITIONER: added two points after time = 60.0000"));
 }

@@ -13,7 +13,7 @@ t = [0, 10, 20, 40, 50, 60, 90, 100]
 y = [3.1, 4.7, 5.3, 7.9, 6.2, 5.5, 2.9, 3.3]
 dy = [0.31, 0.52, 0.45, 0.61, 0.5, 0.47, 0.33, 0.29]
 T, Y, DY = (np.array(v, dtype=f) for v in (t, y, dy))
-third = f(1) / f(3)
+third = f(0.3333333)  # the conditioner's third (0.33333331), one step below f(1) / f(3)
 
 # One point in the middle of the 20..40 gap: means of X and Y, sum of DY.
 a, b = 2, 3
