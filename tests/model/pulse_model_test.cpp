@@ -1,7 +1,9 @@
 // The pulse secretion model: worked values, cut-offs and error flags, bad
-// records, and agreement with the convolution integrated numerically.
+// records, single-precision factors against gfortran, and agreement with the
+// convolution integrated numerically.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -86,6 +88,36 @@ TEST(PulseModelCurve, PulseCutOffs) {
   const double tail = 10.0 * 5.0 * std::sqrt(M_PI / 2.0) * std::erfc(5.0 / (5.0 * std::sqrt(2.0)));
   EXPECT_GT(points[1].FX1, 0.0f);
   EXPECT_LT(points[1].FX1, tail);  // no more than the tail's whole secretion
+
+  // At time 0 the pulse gives 0 before its exponent is looked at: with HL 0.5
+  // the exponent there would be 58.7, above the limit of 40.
+  data_set_record steep = pulse_record(0.0, 0.0, 5.0, {0.5}, {}, {{25.0, 0.0}}, 2);
+  points = points_at({0.0f, 20.0f});
+  PULSE_MODEL_CURVE(points, steep, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(points[0].FX1, 0.0f);
+  EXPECT_GT(points[1].FX1, 0.0f);
+}
+
+// The height 10^L and the decay factor exp(-k t) are single precision: their
+// bits come from tests/reference/pulse_model_single.f90 (a gfortran REAL
+// program calling the C library's powf and expf).
+TEST(PulseModelCurve, HeightAndDecayFactorAreSinglePrecision) {
+  const float height = std::bit_cast<float>(0x43FA97F9u);  // 10^2.7
+  const float decay = std::bit_cast<float>(0x363504F0u);   // HL 3 at t = 55.5
+  data_set_record pulse_only = pulse_record(0.0, 0.0, 5.0, {60.0}, {}, {{10.0, 2.7}}, 1);
+  auto points = points_at({12.0f});
+  int error = -1;
+  PULSE_MODEL_CURVE(points, pulse_only, error);
+  EXPECT_EQ(error, 0);
+  const double burst = BURST_CONTRIBUTION(0.0, 12.0, 12.0, 5.0, 10.0, 60.0, error);
+  EXPECT_EQ(points[0].FX1, static_cast<float>(height * burst));
+
+  data_set_record decay_only = pulse_record(0.0, 1.0, 5.0, {3.0}, {}, {}, 1);
+  points = points_at({55.5f});
+  PULSE_MODEL_CURVE(points, decay_only, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(points[0].FX1, decay);
 }
 
 TEST(PulseModelCurve, LogHeightLimits) {
