@@ -9,8 +9,10 @@
 
 namespace tervalix {
 
-// Tries of a copy or delete that fails for a reason that may pass.
-inline constexpr int kFileCommandTries = 5;
+// Tries of a copy or delete that fails for a reason that may pass (a lock, a
+// network share during a long batch run); the waits between them grow from 3
+// to about 78 seconds.
+inline constexpr int kFileCommandTries = 50;
 
 // Handles the command line when it begins with one of the keywords; answers 1
 // then, else 0. A copy or delete that cannot succeed (a missing source, a

@@ -130,7 +130,11 @@ TEST_F(FileSystemCommands, ACopyThatKeepsFailingIsReportedAndTheProgramGoesOn) {
   set_file_copier([](const std::string&, const std::string&) { return false; });
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(command("COPY a.dat b.dat"), 1);
-  EXPECT_EQ(pauses.size(), static_cast<std::size_t>(kFileCommandTries - 1));
+  // 50 tries: 49 waits, the last of 51 to 76.5 seconds.
+  ASSERT_EQ(pauses.size(), 49u);
+  EXPECT_GE(pauses.back(), 5100);
+  EXPECT_LE(pauses.back(), 7650);
+  EXPECT_EQ(count(session.log_lines(), "Did not copy!"), 50);
   EXPECT_EQ(asked_questions().size(), 2u);
 }
 
