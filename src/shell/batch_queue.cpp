@@ -262,13 +262,13 @@ bool queue_job(const queue_run& run, const std::string& job_name, const std::vec
   return true;
 }
 
-// One job per non-blank parameter line. False when the run gave up or was
+// One job per parameter line, a blank one too (a template without
+// placeholders is repeated that way). False when the run gave up or was
 // ended before the end of the parameter file.
 bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lines,
               const std::vector<std::string>& parameter_lines) {
   for (const std::string& parameter_line : parameter_lines) {
     const std::string line = trim_right(left_adjusted(parameter_line));
-    if (line.empty()) continue;
     set_status_text(3, line);
     WRITE_LOG_LINE("      " + line);
     parameter_fields fields = parse_parameter_fields(line);

@@ -128,7 +128,7 @@ TEST_F(BatchQueue, MissingFilesEndTheRunWithAMessageAndNoRecord) {
 
 TEST_F(BatchQueue, TheDialogKeepsTheChosenNamesAndRecordsARun) {
   write_text(session.file("t.tpl"), "! only a comment\nC %1\n");
-  write_text(session.file("p.par"), "\n   \n");  // blank lines run no job
+  write_text(session.file("p.par"), "");  // no line, no job
   queue_file_answer(session.file("t.tpl").string());
   queue_file_answer(session.file("p.par").string());
   for (int id : {1055, 1058, 2}) push_button(id);
@@ -193,6 +193,21 @@ TEST_F(BatchQueue, QueueModePlacesEachJobBeforeItsScriptAndListsThemInOrder) {
   EXPECT_TRUE(contains(log, "   Call IOsCommand(\"" + ROOT_FOLDER() + "batch_queue\" -@ " + TEMP_FOLDER() +
                                 lists.front() + ")"));
   EXPECT_TRUE(contains(log, "  error =    1    0    0    0    0"));
+}
+
+// A blank parameter line is a job too: a template without placeholders runs
+// once for every line.
+TEST_F(BatchQueue, EveryParameterLineIsAJobBlankOnesToo) {
+  const fs::path queue = session.file("queue");
+  fs::create_directories(queue);
+  setenv("BATCH_QUEUE", queue.string().c_str(), 1);
+  write_text(session.file("t.tpl"), "READ_NATIVE /d/a.dat\nEXIT\n");
+  write_text(session.file("p.par"), "\n   \nx\n");
+  EXPECT_EQ(replay("QUEUE YES batch", session.file("t.tpl").string(), session.file("p.par").string()), 1);
+  const std::vector<std::string> scripts = list_files(queue.string(), "BQ_*_.bat");
+  ASSERT_EQ(scripts.size(), 3u);
+  for (const std::string& script : scripts)
+    EXPECT_EQ(read_lines(queue / (script.substr(0, 23) + ".bat")).front(), "READ_NATIVE /d/a.dat") << script;
 }
 
 }  // namespace
