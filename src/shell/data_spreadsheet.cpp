@@ -26,6 +26,7 @@
 #include "session/text_utils.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
+#include "shell/introduction_dialog.h"
 #include "shell/spreadsheet_plot.h"
 
 namespace tervalix {
@@ -329,7 +330,11 @@ void close_sheet() {
     hide_dialog();
     unload_dialog();
   }
-  if (sheet.previous_dialog != 0 && select_dialog(sheet.previous_dialog)) show_dialog(DialogShowKind::kModeless, 0, 0);
+  // The start notice is for a session without data: it never comes back
+  // over loaded data, even when it was the current dialog at the opening.
+  const bool notice_over_data = sheet.previous_dialog == kIntroductionDialog && DATA_SET_COUNT() > 0;
+  if (sheet.previous_dialog != 0 && !notice_over_data && select_dialog(sheet.previous_dialog))
+    show_dialog(DialogShowKind::kModeless, 0, 0);
   sheet = sheet_state{};
   enable_mouse_up_events(false);
   enable_field_change_events(false);

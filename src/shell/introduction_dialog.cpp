@@ -11,7 +11,6 @@
 namespace tervalix {
 
 namespace {
-constexpr int kIntroductionDialog = 101;
 // The start picture's own size: smaller areas get it scaled down.
 constexpr int kStartPictureWidth = 796;
 constexpr int kStartPictureHeight = 652;

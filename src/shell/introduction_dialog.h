@@ -4,6 +4,8 @@
 
 namespace tervalix {
 
+inline constexpr int kIntroductionDialog = 101;
+
 // Shows or hides the notice without changing which dialog is current. A
 // notice not yet loaded is loaded to be shown only when load is true.
 void set_introduction_visible(bool visible, bool load);

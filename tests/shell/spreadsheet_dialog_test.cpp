@@ -23,6 +23,7 @@
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/data_spreadsheet.h"
+#include "shell/introduction_dialog.h"
 #include "shell/main_program.h"
 #include "shell/spreadsheet_plot.h"
 #include "support/graph_pointer.h"
@@ -156,6 +157,18 @@ TEST_F(Spreadsheet, FinishRightAfterOpeningRecordsTheKeywordsAndStoresNothing) {
   EXPECT_FALSE(spreadsheet_open());
   EXPECT_FALSE(dialog_loaded(128));
   EXPECT_EQ(GRF_LOADED(), 1);  // the sheet's graph
+}
+
+// The start notice, shown before data were read and hidden once they were,
+// is left the current dialog; finishing the sheet does not bring it back.
+TEST_F(Spreadsheet, FinishingWithDataLoadedLeavesTheStartNoticeHidden) {
+  set_introduction_visible(true, true);
+  drive("READ_NATIVE six.dat");
+  set_introduction_visible(false, false);
+  ASSERT_EQ(current_dialog(), kIntroductionDialog);
+  drive("SPREADSHEET\nSPREADSHEET_FINISH");
+  ASSERT_TRUE(select_dialog(kIntroductionDialog));
+  EXPECT_FALSE(dialog_visible());
 }
 
 TEST_F(Spreadsheet, AcceptingAnUneditedSheetKeepsEveryDigit) {
