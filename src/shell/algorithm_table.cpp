@@ -9,6 +9,7 @@
 #include "session/session_files.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
+#include "shell/program_options.h"
 
 namespace tervalix {
 
@@ -74,7 +75,7 @@ int algorithm_item_id(int row) { return row == 1 ? kFirstAlgorithmItemId : 26000
 int algorithm_option_row(const std::string& saved_command_line, int current) {
   int chosen = current;
   for (int row = 1; row <= kAlgorithmCount; ++row) {
-    if (index_no_case(saved_command_line, std::string("-") + ALGORITHM_ROW(row).key) > 0) chosen = row;
+    if (has_option_argument(saved_command_line, std::string("-") + ALGORITHM_ROW(row).key)) chosen = row;
   }
   return chosen;
 }

@@ -24,8 +24,9 @@ const algorithm_row& ALGORITHM_ROW(int row);
 int algorithm_item_id(int row);
 
 // The row chosen by the "-" + key options of the program's arguments: the
-// last row in table order whose option occurs anywhere (any case), else
-// current.
+// last row in table order whose option stands as an argument of its own (any
+// case), else current. A folder or file name that contains "-" + key chooses
+// nothing.
 int algorithm_option_row(const std::string& saved_command_line, int current);
 
 // Fills the algorithm popup from the table, applies the algorithm option of

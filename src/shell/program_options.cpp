@@ -91,4 +91,8 @@ program_options parse_program_options(const std::string& saved_command_line) {
   return options;
 }
 
+bool has_option_argument(const std::string& saved_command_line, const std::string& option) {
+  return find_option(saved_command_line, option, true) != std::string::npos;
+}
+
 }  // namespace tervalix

@@ -28,4 +28,8 @@ struct program_options {
 // the very beginning of the arguments.
 program_options parse_program_options(const std::string& saved_command_line);
 
+// True when an argument of the saved command line is the option itself (any
+// case), not a text that merely contains it.
+bool has_option_argument(const std::string& saved_command_line, const std::string& option);
+
 }  // namespace tervalix

@@ -7,7 +7,7 @@
 namespace tervalix {
 namespace {
 
-TEST(AlgorithmOption, LastRowInTableOrderWins) {
+TEST(AlgorithmOption, LastRowInTableOrderWinsAmongWholeArguments) {
   struct {
     const char* arguments;
     int row;
@@ -17,7 +17,13 @@ TEST(AlgorithmOption, LastRowInTableOrderWins) {
       {"-Pulse -Cosine", 10},
       {"-pulse2", 11},
       {"-Pulse4", 12},
-      {"data/run-Cosine.dat", 6},  // found inside another argument too
+      {"-Cosine", 6},
+      {"-@ run.bat -cosine", 6},
+      // Names that merely contain an option choose nothing.
+      {"data/run-Cosine.dat", 1},
+      {"-@ /data/study-Cosine/run.bat", 1},
+      {"-Cosines", 1},
+      {"\"my -Cosine.bat\"", 1},
       {"-X_ApEn -ApEn", 14},
       {"-Gold_Method", 8},
   };
