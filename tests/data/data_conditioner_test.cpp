@@ -162,13 +162,13 @@ TEST_F(DataConditionerTest, DefaultsAndEmptyResultSlots) {
   reused.INTEGER(2, 6) = 9;
   reused.SAVED_FIT_FLAG(4) = 1;
   reused.FIT_ALL_POSITIONS = reused.FIT_ALL_HEIGHTS = 1;
-  ASSERT_EQ(read_lines("a.dat", "!integer(2) = 3\n!FILETYPE = LH\n!header_y(1)=E2\n" + series_lines(5)), 0);
+  ASSERT_EQ(read_lines("a.dat", "!integer(2) = 3\n!FILETYPE = RAZEVIR\n!header_y(1)=E2\n" + series_lines(5)), 0);
   const data_set_record set = record(1);
   EXPECT_EQ(set.ANSWER(5, 3), 0.0);
   EXPECT_EQ(set.INTEGER(2, 6), kUnsetInteger);
   EXPECT_EQ(set.SAVED_FIT_FLAG(4), 0);
   EXPECT_EQ(set.FIT_ALL_POSITIONS + set.FIT_ALL_HEIGHTS, 0);
-  EXPECT_EQ(set.FILETYPE, "LH");
+  EXPECT_EQ(set.FILETYPE, "RAZEVIR");
   EXPECT_EQ((std::vector<int>{set.INTEGER(1), set.INTEGER(2), set.INTEGER(3), set.INTEGER(4), set.INTEGER(5)}),
             (std::vector<int>{0, 3, 0, 5, kUnsetInteger}));
   const std::vector<std::string> titles(set.COLUMN_TITLE.begin(), set.COLUMN_TITLE.end());

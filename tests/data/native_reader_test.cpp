@@ -137,7 +137,7 @@ TEST_F(NativeReaderTest, KeywordValues) {
                            "!ANSWER(7) = NaN\n!ANSWER( 8) = -1.23456789012345E+05\n!ANSWER(9) = 1D2\n!ANSWER(10) = - 2.5\n"
                            "!real(36) = 1\n!integer(10) = 1\n!string(4) = x\n!real(2) = 1.5\n"
                            "!integer(2) =\n!integer(3) = - 1 2\n!string(1) = a (b) = c\n"
-                           "!FILESUBTYPE = " + forty + "\n!HANDLE" + forty + "\n!FILETYPE = LH\n"
+                           "!FILESUBTYPE = " + forty + "\n!HANDLE" + forty + "\n!FILETYPE = RAZEVIR\n"
                            "!FILENAME = C:\\x\\y.dat\n!UNKNOWN_KEY = 5\n!\n" + kFiveLines;
   ASSERT_EQ(read_lines("k.dat", text), 0);
   EXPECT_TRUE(boxes().empty());
@@ -160,10 +160,10 @@ TEST_F(NativeReaderTest, KeywordValues) {
   EXPECT_EQ(set.STRING(3), "");
   EXPECT_EQ(set.FILESUBTYPE, forty.substr(0, 30));
   EXPECT_EQ(set.HANDLE, forty.substr(0, 30));
-  EXPECT_EQ(set.FILETYPE, "LH");
+  EXPECT_EQ(set.FILETYPE, "RAZEVIR");
   EXPECT_EQ(set.FILENAME, "C:\\x\\y.dat");
   EXPECT_TRUE(log_has("     !HANDLE=" + forty.substr(0, 30)));
-  EXPECT_TRUE(log_has("     !FILETYPE=LH"));
+  EXPECT_TRUE(log_has("     !FILETYPE=RAZEVIR"));
   EXPECT_TRUE(log_has("     !FILENAME=C:\\x\\y.dat"));
 }
 

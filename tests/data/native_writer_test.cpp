@@ -116,7 +116,7 @@ TEST_F(NativeWriterTest, WritesTheCsvLines) {
 }
 
 TEST_F(NativeWriterTest, WrittenSetReadsBackTheSame) {
-  const std::string text = "!HANDLE = my set\n!DSTYPE = 2\n!CROP_Start = 20\n!CROP_end = 70\n!FILETYPE = LH\n"
+  const std::string text = "!HANDLE = my set\n!DSTYPE = 2\n!CROP_Start = 20\n!CROP_end = 70\n!FILETYPE = RAZEVIR\n"
                            "!FILESUBTYPE = DECONV\n!ANSWER(1) = 12.5\n!ANSWER(200) = 3.25E-3\n!real(35) = -7.5\n"
                            "!integer(9) = 11\n!string(3) = a note\n!header_fx3(1)=RESID\n" +
                            lines_of_series_with_values();

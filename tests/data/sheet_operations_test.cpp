@@ -21,11 +21,11 @@
 namespace tervalix {
 namespace {
 
-// A record with the titles CONC, SEM, TIME, REPS and LH (FX1); FX2..FX4 are
+// A record with the titles CONC, SEM, TIME, REPS and FIT (FX1); FX2..FX4 are
 // hidden. Its points start at index 11 of the store.
 data_set_record sheet_record_for(int count) {
   data_set_record record;
-  record.COLUMN_TITLE = {"CONC", "SEM", "TIME", "REPS", "LH", "", "", ""};
+  record.COLUMN_TITLE = {"CONC", "SEM", "TIME", "REPS", "FIT", "", "", ""};
   record.FIRST_POINT = 11;
   record.LAST_POINT = 11 + count - 1;
   record.NUMBER_OF_POINTS = count;
@@ -205,7 +205,7 @@ const std::vector<evaluate_case> kEvaluateCases = {
     {"N = 1", "*** N Cannot Be On Left Of Equal Sign", kParse, sheet_field::Y, kConc},
     {"CONC 1", "*** No Equal Sign", kParse, sheet_field::Y, kConc},
     {"CONC = CONC +", "*** Error in syntax of function string:", kParse, sheet_field::Y, kConc},
-    {"CONC = LH", "*** Error in syntax of function string: Invalid element: LH", kParse, sheet_field::Y, kConc},
+    {"CONC = FIT", "*** Error in syntax of function string: Invalid element: FIT", kParse, sheet_field::Y, kConc},
     {"TIME = 1 / (N - 3)", "Division by zero N=3", kEvaluation, sheet_field::X,
      {-0.5, -1, 30, 40, 50, 60, 70, 80, 90, 100}},
     {"sem = sqrt(conc) * Time", "", "", sheet_field::DY,
@@ -222,7 +222,7 @@ TEST(SheetOperations, EvaluateAppliesAFormulaOrShowsWhyNot) {
   for (const evaluate_case& test : kEvaluateCases) {
     SCOPED_TRACE(test.formula);
     data_set_record record = sheet_record_for(10);
-    record.COLUMN_TITLE[4] = "";  // no LH column here
+    record.COLUMN_TITLE[4] = "";  // no FIT column here
     std::vector<data_point> points = evaluate_fixture();
     const sheet_message message = sheet_evaluate(record, points, test.formula);
     EXPECT_EQ(message.text, test.message);

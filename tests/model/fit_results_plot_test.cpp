@@ -116,9 +116,9 @@ std::pair<data_set_record, std::vector<data_point>> fixture_set() {
                                                        pulses, static_cast<int>(points.size()));
   record.REAL(1) = static_cast<float>(value["lag"]);
   record.FILESUBTYPE = method;
-  record.FILENAME = "/data/lh_series.dat";
-  record.HANDLE = "LH series 12";
-  record.FILETYPE = "LH (mIU/ml)";
+  record.FILENAME = "/data/razevir_series.dat";
+  record.HANDLE = "Razevir series 12";
+  record.FILETYPE = "Razevir (ng/ml)";
   return {record, points};
 }
 

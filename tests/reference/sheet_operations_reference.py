@@ -3,7 +3,7 @@
 computed in numpy float32 over a small fixture of 10 rows, and the chi-square
 quantile used by the Shuffle test (scipy).
 
-Fields per row: X (TIME), Y (CONC), DY (SEM), REPS, FX1 (LH, of widely
+Fields per row: X (TIME), Y (CONC), DY (SEM), REPS, FX1 (FIT, of widely
 different magnitudes, so that the order of the additions shows), and FX2, whose
 blank title hides it: hidden fields travel with the bin's first row (Average)
 or the kept row (Select, Crop). Missing values are -1.0E35; a bin that holds
