@@ -8,10 +8,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSoundEffect>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
@@ -274,9 +278,24 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
     message_box(kButtonsOk, kIconStop, "The file could not be saved: " + path, title);
 }
 
+// The session's one sound effect, owned by the application. It loads and
+// plays in the background, so a question never waits for its sound.
+QSoundEffect& sound_effect() {
+  static QSoundEffect* effect = new QSoundEffect(QCoreApplication::instance());
+  return *effect;
+}
+
 void play_sound(const std::string& path) {
-  (void)path;  // no sound service is linked: the bell stands in for the file
-  ring_bell();
+  if (mode != QuestionMode::kInteractive) return;
+  const QString file = to_qt(path);
+  if (!QFile::exists(file) || QMediaDevices::audioOutputs().isEmpty()) {
+    ring_bell();
+    return;
+  }
+  QSoundEffect& effect = sound_effect();
+  const QUrl source = QUrl::fromLocalFile(file);
+  if (effect.source() != source) effect.setSource(source);
+  effect.play();
 }
 
 void ring_bell() {

@@ -71,8 +71,9 @@ std::string select_folder(const std::string& title, const std::string& start_fol
 // changes, Cancel goes back to editing.
 void edit_file_in_window(const std::string& path, const std::string& title);
 
-// Plays a sound file (query.wav) or, when it cannot, rings the bell. In the
-// unattended and scripted behaviours nothing sounds.
+// Plays a sound file (query.wav) without waiting for its end or, when the
+// file or an audio device is missing, rings the bell. In the unattended and
+// scripted behaviours nothing sounds.
 void play_sound(const std::string& path);
 void ring_bell();
 

@@ -1,6 +1,6 @@
 // Questions: scripted answers in order, unattended default answers reported
-// on standard error and to the logger, file and folder selections, and the
-// real dialogs driven as a user would.
+// on standard error and to the logger, file and folder selections, the real
+// dialogs driven as a user would, and the sound before questions.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,7 +8,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSoundEffect>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <fstream>
 #include <sstream>
 
@@ -190,6 +193,35 @@ TEST_F(Questions, ClosingTheEditorAfterAChangeAsksWhetherToSave) {
     EXPECT_EQ(asked_questions()[0], "Text Editor - " + path);
     EXPECT_EQ(asked_questions()[1], "Do you want to save changes?");
   }
+}
+
+// query.wav of the system folder is a sound Qt Multimedia reads, short enough
+// to go before a question; playing it never waits for its end and neither
+// fails nor blocks where no audio device exists.
+TEST_F(Questions, TheQuerySoundIsReadablePlaysInTheBackgroundAndNeedsNoDevice) {
+  const QString wav = QString(TERVALIX_BIN_DIR) + "/system/query.wav";
+  QSoundEffect effect;
+  effect.setSource(QUrl::fromLocalFile(wav));
+  QTRY_COMPARE_WITH_TIMEOUT(effect.status(), QSoundEffect::Ready, 10000);
+  std::ifstream in(wav.toStdString(), std::ios::binary);
+  std::string header(44, '\0');
+  ASSERT_TRUE(in.read(header.data(), 44));
+  auto word = [&header](int at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(header[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(header[at + 1])) << 8 |
+           static_cast<unsigned>(static_cast<unsigned char>(header[at + 2])) << 16 |
+           static_cast<unsigned>(static_cast<unsigned char>(header[at + 3])) << 24;
+  };
+  const double seconds = static_cast<double>(word(40)) / word(28);  // data bytes / bytes a second
+  EXPECT_GT(seconds, 0.05);
+  EXPECT_LT(seconds, 0.5);
+
+  set_question_mode(QuestionMode::kInteractive);
+  play_sound(wav.toStdString());
+  play_sound(wav.toStdString());  // again while the first may still sound
+  play_sound(std::string(TERVALIX_BIN_DIR) + "/system/missing.wav");
+  set_question_mode(QuestionMode::kScripted);
+  EXPECT_TRUE(asked_questions().empty());
 }
 
 }  // namespace
