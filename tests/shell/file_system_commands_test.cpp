@@ -134,7 +134,7 @@ TEST_F(FileSystemCommands, ACopyThatKeepsFailingIsReportedAndTheProgramGoesOn) {
   ASSERT_EQ(pauses.size(), 49u);
   EXPECT_GE(pauses.back(), 5100);
   EXPECT_LE(pauses.back(), 7650);
-  EXPECT_EQ(count(session.log_lines(), "Did not copy!"), 50);
+  EXPECT_EQ(count(session.log_lines(), "Did not copy!"), 51);  // one a try, then the report
   EXPECT_EQ(asked_questions().size(), 2u);
 }
 
