@@ -64,8 +64,8 @@ void LOAD_CONVERTER_LIST() {
   if (!read_file_lines(SYSTEM_FOLDER() + PROGRAM_BASE_NAME() + ".ini", lines)) return;
   for (const std::string& raw : lines) {
     const std::string line = left_adjusted(raw);
-    const bool is_import = index_no_case(line.substr(0, 6), "import") == 1;
-    const bool is_export = index_no_case(line.substr(0, 6), "export") == 1;
+    const bool is_import = begins_with_no_case(line, "import");
+    const bool is_export = begins_with_no_case(line, "export");
     if (!is_import && !is_export) continue;
     std::vector<converter_entry>& table = is_import ? import_table : export_table;
     if (table.size() >= kMaxConvertersOfAKind) continue;

@@ -36,9 +36,7 @@ std::string result_line(const std::string& result_file) {
 bool is_workbook_name(const std::string& name) {
   const std::string trimmed = trim_right(name);
   for (const char* extension : {".xls", ".xml", ".xlsx", ".xlsb", ".xlsm"}) {
-    const std::string ending(extension);
-    if (trimmed.size() >= ending.size() && index_no_case(trimmed.substr(trimmed.size() - ending.size()), ending) == 1)
-      return true;
+    if (ends_with_no_case(trimmed, extension)) return true;
   }
   return false;
 }

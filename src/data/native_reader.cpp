@@ -37,10 +37,6 @@ const std::string kTitlePrefix = "Native Mode Read Error Reading ";
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-bool begins_with_no_case(std::string_view line, std::string_view keyword) {
-  return line.size() >= keyword.size() && index_no_case(line.substr(0, keyword.size()), keyword) == 1;
-}
-
 // Every box of the reader: the message, then the line as it was delivered.
 void show_read_error(const std::string& message, const std::string& title, const std::string& delivered_line) {
   message_box(kButtonsOk, kIconExclamation, message + "\n" + trim_right(delivered_line) + "  ",

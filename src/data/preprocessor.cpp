@@ -135,19 +135,10 @@ bool open_for_reading(std::ifstream& unit, const std::string& name) {
 }
 
 // One raw line of a file: a trailing carriage return dropped, cut to 1024
-// characters, trailing blanks removed. At most 1025 characters are kept (the
-// one past the cut shows a carriage return); the rest of a longer line is
-// skipped without being stored.
+// characters, trailing blanks removed. The rest of a longer line is skipped
+// without being stored.
 bool read_raw_line(std::ifstream& unit, std::string& raw) {
-  using traits = std::ifstream::traits_type;
-  std::streambuf& in = *unit.rdbuf();
-  raw.clear();
-  auto c = in.sbumpc();
-  if (traits::eq_int_type(c, traits::eof())) return false;
-  for (; !traits::eq_int_type(c, traits::eof()) && c != '\n'; c = in.sbumpc())
-    if (raw.size() <= kLineLength) raw += traits::to_char_type(c);
-  if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-  if (raw.size() > kLineLength) raw.resize(kLineLength);
+  if (!read_text_line(unit, raw, kLineLength)) return false;
   raw = trim_right(raw);
   return true;
 }

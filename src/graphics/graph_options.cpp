@@ -34,14 +34,6 @@ std::string table_label(const std::string& label) {
   return trim_right(std::string_view(label).substr(0, kOptionLabelLength));
 }
 
-bool same_no_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || index_no_case(a, b) == 1);
-}
-
-bool begins_no_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && same_no_case(text.substr(0, prefix.size()), prefix);
-}
-
 std::string declaration_line(bool checked, const std::string& label) {
   return std::string(checked ? "#CHECKED" : "#.NOT.CHECKED") + " \"" + label + "\"";
 }
@@ -72,7 +64,7 @@ void save_choices() {
 bool declares_option(const std::string& line, const std::string& label) {
   if (index_no_case(line, "#CHECKED") == 0 && index_no_case(line, "#.NOT.CHECKED") == 0) return false;
   std::string declared;
-  return extract_quoted_label(line, declared) && same_no_case(trim_right(declared), label);
+  return extract_quoted_label(line, declared) && equal_no_case(trim_right(declared), label);
 }
 
 void rewrite_declarations(const graph_option& option) {
@@ -80,8 +72,7 @@ void rewrite_declarations(const graph_option& option) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::string text, line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (read_text_line(in, line)) {
     text += declares_option(line, option.label) ? declaration_line(option.checked, option.label) + " "
                                                 : work_file_line(line);
     text += '\n';
@@ -117,8 +108,7 @@ void LOAD_CHECK_DEFINITIONS() {
   tables().stored.clear();
   std::ifstream in(check_definitions_path(), std::ios::binary);
   std::string record;
-  while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions && std::getline(in, record)) {
-    if (!record.empty() && record.back() == '\r') record.pop_back();
+  while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions && read_text_line(in, record)) {
     const char state =
         record.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(record[0])));
     if (state != 'T' && state != 'F') break;
@@ -133,7 +123,7 @@ std::string CHECK_BOX_LINE(const std::string& default_state, const std::string& 
     if (stored.label == wanted) state = stored.checked ? "CHECKED" : ".NOT.CHECKED";
   std::string line = "#" + state + " \"" + wanted + "\"";
   for (const graph_option& option : tables().on_screen) {
-    if (begins_no_case(option.label, wanted)) {
+    if (begins_with_no_case(option.label, wanted)) {
       line = declaration_line(option.checked, wanted);
       break;
     }

@@ -3,7 +3,6 @@
 #include "graphics/grf_lines.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "session/number_reader.h"
 #include "session/text_utils.h"
@@ -33,22 +32,18 @@ int take_number(std::string& text, char kind, double& value) {
 
 }  // namespace
 
-std::string cut_graph_line(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+bool read_graph_line(std::istream& in, std::string& line) {
+  if (!read_text_line(in, line, kGraphLineLength)) return false;
   std::replace(line.begin(), line.end(), '\t', ' ');
-  if (line.size() > kGraphLineLength) line.resize(kGraphLineLength);
-  return line;
+  return true;
 }
 
 std::string work_file_line(std::string_view line) { return trim_right(line) + " "; }
 
 bool line_begins_with(std::string_view line, std::string_view keyword) {
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    const char c = i < line.size() ? line[i] : ' ';
-    if (std::toupper(static_cast<unsigned char>(c)) != std::toupper(static_cast<unsigned char>(keyword[i])))
-      return false;
-  }
-  return true;
+  std::string padded(line);
+  if (padded.size() < keyword.size()) padded.resize(keyword.size(), ' ');
+  return begins_with_no_case(padded, keyword);
 }
 
 bool line_has_word(std::string_view line, std::string_view word) {
@@ -74,12 +69,7 @@ bool line_source::open(const std::string& path) {
   return file.is_open();
 }
 
-bool line_source::next(std::string& line) {
-  if (!std::getline(file, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > max_length) line.resize(max_length);
-  return true;
-}
+bool line_source::next(std::string& line) { return read_text_line(file, line, max_length); }
 
 bool read_free_format(line_source& in, std::string_view kinds, std::vector<double>& values) {
   values.clear();
@@ -93,14 +83,6 @@ bool read_free_format(line_source& in, std::string_view kinds, std::vector<doubl
     if (taken < 0) return false;
   }
   return true;
-}
-
-bool read_numbers_from_text(std::string text, std::string_view kinds, std::vector<double>& values) {
-  values.clear();
-  double value = 0.0;
-  while (values.size() < kinds.size() && take_number(text, kinds[values.size()], value) == 1)
-    values.push_back(value);
-  return values.size() == kinds.size();
 }
 
 }  // namespace tervalix

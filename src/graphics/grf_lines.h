@@ -14,9 +14,9 @@ inline constexpr std::size_t kGraphLineLength = 80;     // a loaded graph line
 inline constexpr std::size_t kWorkLineLength = 512;     // a line after #define substitution
 inline constexpr std::size_t kBufferLineLength = 1024;  // the interpreter's line buffer
 
-// A line as the loader keeps it: a trailing carriage return dropped, every TAB
-// a blank, cut to 80 characters.
-std::string cut_graph_line(std::string line);
+// Reads the next line as the loader keeps it: a trailing carriage return
+// dropped, cut to 80 characters, every TAB a blank. False at the end.
+bool read_graph_line(std::istream& in, std::string& line);
 
 // A line as the work files hold it: trailing blanks removed, one blank added.
 std::string work_file_line(std::string_view line);
@@ -51,9 +51,5 @@ struct line_source {
 // one letter per number, 'r' a real and 'i' an integer. False when a word is
 // not a number of its kind or the file ends first.
 bool read_free_format(line_source& in, std::string_view kinds, std::vector<double>& values);
-
-// The same over one text (the page size after ALLOCATE reads its line and,
-// for a missing value, the next).
-bool read_numbers_from_text(std::string text, std::string_view kinds, std::vector<double>& values);
 
 }  // namespace tervalix

@@ -49,8 +49,7 @@ std::string prologue_text() {
   std::string text;
   std::ifstream in(viewer().prologue_file, std::ios::binary);
   std::string line;
-  while (std::getline(in, line)) {
-    line = cut_graph_line(line);
+  while (read_graph_line(in, line)) {
     if (is_close_line(line)) break;
     text += work_file_line(line) + '\n';
   }
@@ -84,14 +83,10 @@ void load_graph_number(int graph) {
 }
 
 std::string choose_graphics_file() {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kOpen;
-  request.title = "Graphics (*.grf) Input File Name?";
-  request.filters = "GRF Graphics Files|*.grf|All Files|*.*|";
-  request.default_name = WORKING_FOLDER() + "*.grf";
-  const std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
-  return chosen.empty() ? std::string() : chosen.front();
+  return choose_file_in_working_folder({.kind = FileDialogRequest::kOpen,
+                                        .title = "Graphics (*.grf) Input File Name?",
+                                        .filters = "GRF Graphics Files|*.grf|All Files|*.*|",
+                                        .default_name = WORKING_FOLDER() + "*.grf"});
 }
 
 void give_up_graph() {
@@ -125,7 +120,7 @@ bool read_graph_file(const std::string& path, std::vector<std::string>& lines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;
-  while (std::getline(in, line)) lines.push_back(cut_graph_line(line));
+  while (read_graph_line(in, line)) lines.push_back(line);
   return true;
 }
 

@@ -104,9 +104,6 @@ void set_field_colour(int field, std::uint32_t rgb);
 void put_track_bar(int field, int value);
 int get_track_bar(int field);
 
-// Makes a push button the dialog's default button.
-void set_default_button(int field);
-
 // While a long computation polls for Cancel: every field of the current
 // dialog but keep_field (its Cancel or Abort button), and the main window's
 // menus and toolbar, are disabled. unlock_controls() restores what was

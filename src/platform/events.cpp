@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,6 +41,10 @@ bool set_switch(bool& flag, bool on) {
 }
 
 }  // namespace
+
+bool is_menu_item(const Event& event, std::span<const int> items) {
+  return std::find(items.begin(), items.end(), event.value1) != items.end();
+}
 
 int pack_grid_cell(int column, int row) { return (column << kRowBits) | (row & ((1 << kRowBits) - 1)); }
 

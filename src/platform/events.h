@@ -2,7 +2,9 @@
 // line reaches the program as an Event taken from this queue (pull style).
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace tervalix {
 
@@ -33,6 +35,13 @@ struct Event {
   double real[4] = {0, 0, 0, 0};
   int extra[3] = {0, 0, 0};
 };
+
+// True when the event's value1 is one of the menu or toolbar item ids (the
+// command handlers ask this of whatever event reaches them).
+bool is_menu_item(const Event& event, std::span<const int> items);
+inline bool is_menu_item(const Event& event, std::initializer_list<int> items) {
+  return is_menu_item(event, std::span<const int>(items.begin(), items.size()));
+}
 
 // Packs and unpacks the grid cell of a field-change event (x and y).
 int pack_grid_cell(int column, int row);

@@ -2,6 +2,7 @@
 // opening of documents. Folder texts end in '/'.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -10,6 +11,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -139,22 +141,29 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error);
 }
 
-bool write_file_atomically(const std::string& path, const std::string& text) {
-  const std::string temporary = temporary_name_beside(path);
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
+bool write_all(int descriptor, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
       return false;
     }
-  }
-  if (!rename_file(temporary, path)) {
-    std::remove(temporary.c_str());
-    return false;
+    done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& text, const std::string& temporary_name) {
+  const std::string temporary = temporary_name.empty() ? temporary_name_beside(path) : temporary_name;
+  // A new file of our own (O_EXCL): never one that someone else holds open.
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  bool written = write_all(descriptor, text) && ::fsync(descriptor) == 0;
+  written = ::close(descriptor) == 0 && written;
+  if (written && rename_file(temporary, path)) return true;
+  std::remove(temporary.c_str());
+  return false;
 }
 
 std::string environment_variable(const std::string& name) {

@@ -25,9 +25,16 @@ std::int64_t file_size(const std::string& path);  // -1 when missing
 std::time_t file_modified_time(const std::string& path);  // 0 when missing
 bool same_file(const std::string& a, const std::string& b);
 
-// Writes text to path through a temporary file in the same folder renamed over
-// the old one. Returns false (and leaves the old file) when anything fails.
-bool write_file_atomically(const std::string& path, const std::string& text);
+// Writes text to path through a new temporary file in the same folder (the
+// given name, else the path with a random suffix) that is written, synced to
+// disk and renamed over path, so path holds its old or its new text and never
+// part of either. Returns false when anything fails: the temporary file is
+// removed and path left as it was.
+bool write_file_atomically(const std::string& path, const std::string& text,
+                           const std::string& temporary_name = "");
+
+// Writes all of text to an open file descriptor, retrying short writes.
+bool write_all(int descriptor, const std::string& text);
 
 std::string environment_variable(const std::string& name);  // "" when unset
 std::string computer_name();

@@ -1,13 +1,15 @@
 // Session facts that every part of the program reads: where the program lives
 // and the folders derived from it, the working folder, the saved command line
 // and the two flags fixed at start-up (the workbook flag by a check made when
-// it is first asked for). Every folder is derived from the program
+// it is first asked for), and the file dialog that leaves the working folder
+// current. Every folder is derived from the program
 // path whenever it is asked for; only the working folder is stored.
 #include "session/folders.h"
 
 #include <cstddef>
 #include <utility>
 
+#include "platform/files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -89,6 +91,17 @@ void set_working_folder(const std::string& folder) {
   std::string text = trim_right(folder);
   if (text.empty() || text.back() != '/') text += '/';
   facts().working_folder = text;
+}
+
+std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest& request) {
+  std::vector<std::string> chosen = select_files(request);
+  change_folder(WORKING_FOLDER());
+  return chosen;
+}
+
+std::string choose_file_in_working_folder(const FileDialogRequest& request) {
+  const std::vector<std::string> chosen = choose_files_in_working_folder(request);
+  return chosen.empty() ? std::string() : chosen.front();
 }
 
 void set_internet_connected(int connected) { facts().internet_connected = connected ? 1 : 0; }

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/questions.h"
 
 namespace tervalix {
 
@@ -20,6 +23,15 @@ int EXCEL_PRESENT();  // runs a pending workbook check the first time
 
 // ROOT_FOLDER + "data/": the first working folder and the default Default_Folder.
 std::string data_folder();
+
+// Shows the file dialog of the request, then makes the working folder the
+// current folder again, since the dialog may have moved it. Returns the
+// chosen files, none when cancelled. A request is best written with its
+// fields named: {.kind = FileDialogRequest::kSave, .title = ..., .filters =
+// ..., .default_name = WORKING_FOLDER() + "*.grf"}.
+std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest& request);
+// The first chosen file, or "" when cancelled.
+std::string choose_file_in_working_folder(const FileDialogRequest& request);
 
 // Setters used by the start-up, the folder change and tests.
 void set_program_path(const std::string& path);

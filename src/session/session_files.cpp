@@ -74,19 +74,6 @@ std::string log_system_line() {
 
 }  // namespace
 
-bool write_all(int descriptor, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 session_file_set& session_files() {
   static session_file_set files;
   return files;
@@ -104,11 +91,7 @@ bool read_file_lines(const std::string& path, std::vector<std::string>& lines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kLineLength) line.resize(kLineLength);
-    lines.push_back(std::move(line));
-  }
+  while (read_text_line(in, line, kLineLength)) lines.push_back(line);
   return true;
 }
 

@@ -43,9 +43,6 @@ std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& exten
 // file cannot be opened.
 bool read_file_lines(const std::string& path, std::vector<std::string>& lines);
 
-// Writes all of text to an open file descriptor, retrying short writes.
-bool write_all(int descriptor, const std::string& text);
-
 // The version stamp carried by file headers and compared with installers.
 inline constexpr const char* kVersionStamp = "20090124";
 

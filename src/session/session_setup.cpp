@@ -2,8 +2,8 @@
 #include "session/session_setup.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "platform/files.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/user_registry.h"
@@ -31,9 +31,8 @@ bool create_default_user_registry() {
   std::string path = USER_REGISTRY_PATH();
   std::error_code ignored;
   if (std::filesystem::exists(path, ignored)) return false;
-  std::ofstream out(path, std::ios::binary);
-  out << "Server_Url = " << kDefaultServerUrl << "\n" << "Default_Folder = " << data_folder() << "\n";
-  return true;
+  return write_file_atomically(path, std::string("Server_Url = ") + kDefaultServerUrl + "\n" +
+                                         "Default_Folder = " + data_folder() + "\n");
 }
 
 void start_session_in(const std::string& root) {

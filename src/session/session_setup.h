@@ -12,7 +12,8 @@ namespace tervalix {
 // folders, each only when missing.
 void create_session_folders();
 
-// Creates registry.ini with its two default lines. Returns false when it exists.
+// Creates registry.ini with its two default lines. Returns false when it
+// exists already or cannot be written.
 bool create_default_user_registry();
 
 // Starts a session whose program file is root + "tervalix": folders, busy

@@ -33,15 +33,11 @@ std::string& printout_pdf_file() {
 // to the working folder whenever the dialog was shown.
 std::string file_or_users_choice(const std::string& file, const std::string& title) {
   if (!file.empty() && file[0] != ' ') return trim_right(file);
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kOpen;
-  request.title = title;
-  request.filters = "All files (*.*)|*.*|";
-  request.default_name = "*.*";
-  request.must_exist = false;
-  std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
-  return chosen.empty() ? std::string() : chosen.front();
+  return choose_file_in_working_folder({.kind = FileDialogRequest::kOpen,
+                                        .title = title,
+                                        .filters = "All files (*.*)|*.*|",
+                                        .default_name = "*.*",
+                                        .must_exist = false});
 }
 
 // Runs the program that the registry setting names, with the file as its last

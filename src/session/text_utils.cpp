@@ -3,6 +3,7 @@
 #include "session/text_utils.h"
 
 #include <algorithm>
+#include <istream>
 
 namespace tervalix {
 
@@ -96,6 +97,21 @@ int trimmed_length(std::string_view text) {
   return last == std::string_view::npos ? 0 : static_cast<int>(last) + 1;
 }
 
+bool equal_no_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && begins_with_no_case(a, b);
+}
+
+bool begins_with_no_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (upper(text[i]) != upper(prefix[i])) return false;
+  return true;
+}
+
+bool ends_with_no_case(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && begins_with_no_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
 std::string trim_right(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(trimmed_length(text))));
 }
@@ -103,10 +119,7 @@ std::string trim_right(std::string_view text) {
 std::string trim(std::string_view text) { return left_adjusted(trim_right(text)); }
 
 bool starts_with_keyword(std::string_view line, std::string_view keyword) {
-  if (keyword.empty() || line.size() < keyword.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (upper(line[i]) != upper(keyword[i])) return false;
-  }
+  if (keyword.empty() || !begins_with_no_case(line, keyword)) return false;
   if (line.size() == keyword.size() || !is_word_character(keyword.back())) return true;
   return !is_word_character(line[keyword.size()]);
 }
@@ -128,6 +141,20 @@ bool contains_keyword(std::string_view line, std::string_view keyword) {
     if (starts_word && starts_with_keyword(line.substr(at), keyword)) return true;
   }
   return false;
+}
+
+bool read_text_line(std::istream& in, std::string& line, std::size_t length) {
+  using traits = std::istream::traits_type;
+  std::streambuf& buffer = *in.rdbuf();
+  line.clear();
+  auto c = buffer.sbumpc();
+  if (traits::eq_int_type(c, traits::eof())) return false;
+  // One character past the cut is kept, to show a carriage return there.
+  for (; !traits::eq_int_type(c, traits::eof()) && c != '\n'; c = buffer.sbumpc())
+    if (line.size() <= length) line += traits::to_char_type(c);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > length) line.resize(length);
+  return true;
 }
 
 }  // namespace tervalix

@@ -3,6 +3,7 @@
 // keyword test every command dispatcher uses.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,12 @@ void REPLACE_ALL_NOCASE(std::string& text, std::string_view old_text, std::strin
 // without regard to case; 0 when absent or when pattern is empty.
 int index_no_case(std::string_view text, std::string_view pattern);
 
+// Comparisons without regard to case (letters a to z): the whole text, its
+// beginning, its end.
+bool equal_no_case(std::string_view a, std::string_view b);
+bool begins_with_no_case(std::string_view text, std::string_view prefix);
+bool ends_with_no_case(std::string_view text, std::string_view suffix);
+
 // Length of the text without its trailing blanks.
 int trimmed_length(std::string_view text);
 // The text without trailing blanks, and without leading and trailing blanks.
@@ -60,5 +67,10 @@ void append_records(std::vector<std::string>& lines, std::string_view text);
 // without regard to case: neither the character before it nor the one after
 // it continues the word ("APEN_CALCULATE" is not found in "XAPEN_CALCULATE").
 bool contains_keyword(std::string_view line, std::string_view keyword);
+
+// Reads the next line of a text file: without its line end (a Windows carriage
+// return included), cut to its first `length` characters. The rest of a longer
+// line is skipped without being stored. False at the end of the stream.
+bool read_text_line(std::istream& in, std::string& line, std::size_t length = std::string::npos);
 
 }  // namespace tervalix

@@ -5,12 +5,7 @@
 // registry is never seen half written.
 #include "session/user_registry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "platform/files.h"
@@ -27,8 +22,7 @@ namespace {
 // True when line begins with key (any case) followed by a blank or the end of
 // the line, as a line padded with blanks would read.
 bool line_is_setting_of(const std::string& line, const std::string& key) {
-  if (key.empty() || line.size() < key.size()) return false;
-  if (index_no_case(std::string_view(line).substr(0, key.size()), key) != 1) return false;
+  if (key.empty() || !begins_with_no_case(line, key)) return false;
   return line.size() == key.size() || line[key.size()] == ' ';
 }
 
@@ -71,12 +65,7 @@ void USER_REGISTRY_SET(const std::string& key, const std::string& value) {
   for (const std::string& line : lines)
     if (!line_is_setting_of(as_setting_line(line), wanted)) text += trim_right(line) + "\n";
 
-  int descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (descriptor < 0) registry_write_failed(scratch);
-  bool written = write_all(descriptor, text) && ::fsync(descriptor) == 0;
-  written = ::close(descriptor) == 0 && written;
-  if (!written) registry_write_failed(scratch);
-  if (std::rename(scratch.c_str(), registry.c_str()) != 0) registry_write_failed(scratch);
+  if (!write_file_atomically(registry, text, scratch)) registry_write_failed(scratch);
 }
 
 void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {

@@ -98,8 +98,6 @@ void BUILD_ALGORITHM_MENU() {
 
 int SELECTED_ALGORITHM() { return selected_algorithm; }
 
-void set_selected_algorithm(int row) { selected_algorithm = row; }
-
 int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   int row = 0;
   if (starts_with_keyword(command_text, kMenuName)) {
@@ -117,8 +115,6 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
   mark_and_record_selection();
   return 1;
 }
-
-const std::string& algorithm_menu_name() { return kMenuName; }
 
 void reset_algorithm_selection() { selected_algorithm = 1; }
 

@@ -34,14 +34,10 @@ int algorithm_option_row(const std::string& saved_command_line, int current);
 void BUILD_ALGORITHM_MENU();
 
 int SELECTED_ALGORITHM();
-void set_selected_algorithm(int row);  // start-up and tests; records nothing
 
 // The algorithm choice by menu item or by the command "Algorithm <key>".
 // Returns 1 when an algorithm was selected.
 int HANDLE_ALGORITHM_CHOICE(int& event_type, Event& event_message, std::string& command_text);
-
-// The menu name, which is also the command keyword ("Algorithm").
-const std::string& algorithm_menu_name();
 
 void reset_algorithm_selection();
 

@@ -34,13 +34,6 @@ std::string first_word_after(const std::string& command_text, std::size_t keywor
   return word;
 }
 
-bool is_item(const Event& event_message, std::initializer_list<int> ids) {
-  for (int id : ids) {
-    if (event_message.value1 == id) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string text_after_keyword(const std::string& command_text, std::size_t keyword_length) {
@@ -50,7 +43,7 @@ std::string text_after_keyword(const std::string& command_text, std::size_t keyw
 
 int HANDLE_EXIT(int& event_type, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "exit")) end_session_by_exit();
-  if (!is_item(event_message, {40006, 40107}) && event_type != kEventCloseRequest) return 0;
+  if (!is_menu_item(event_message, {40006, 40107}) && event_type != kEventCloseRequest) return 0;
   if (message_box(kButtonsOkCancel, kIconNone, "Are You Sure?", "Terminate the Program", 1) == kAnswerYes) {
     end_session_by_exit();
   }
@@ -63,7 +56,7 @@ int HANDLE_CHANGE_FOLDER(int& /*event_type*/, Event& event_message, std::string&
     record_working_folder();
     return 1;
   }
-  if (!is_item(event_message, {40007, 40003})) return 0;
+  if (!is_menu_item(event_message, {40007, 40003})) return 0;
   const std::string folder = select_folder("Select the New Default Folder", WORKING_FOLDER());
   if (folder.empty()) return 0;
   MAKE_DEFAULT_FOLDER(folder, "?");
@@ -72,7 +65,7 @@ int HANDLE_CHANGE_FOLDER(int& /*event_type*/, Event& event_message, std::string&
 }
 
 int HANDLE_COMMAND_PROMPT(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
-  if (!is_item(event_message, {40004, 40105})) return 0;
+  if (!is_menu_item(event_message, {40004, 40105})) return 0;
   OPEN_COMMAND_PROMPT();
   WRITE_COMMAND_FILE_LINE("!SHELL");
   WRITE_LOG_LINE("!SHELL");

@@ -30,10 +30,7 @@ void drop_innermost_file() { command_file_stack.pop_back(); }
 // Reads the innermost file's next line; false at its end or on a read error.
 bool read_innermost_line(std::string& line) {
   std::ifstream& in = *command_file_stack.back().stream;
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kCommandLineLength) line.resize(kCommandLineLength);
-  return true;
+  return read_text_line(in, line, kCommandLineLength);
 }
 
 std::string left_adjusted(const std::string& text) {
@@ -119,15 +116,12 @@ int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::stri
     return 1;
   }
   if (event_message.value1 != 40005 && event_message.value1 != 40033) return 0;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kOpen;
-  request.title = "Select the batch command file";
-  request.filters = "Batch Files (*.bat)|*.bat|All Files (*.*)|*.*|";
-  request.default_name = WORKING_FOLDER() + "*.bat";
-  const std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
+  const std::string chosen = choose_file_in_working_folder({.kind = FileDialogRequest::kOpen,
+                                                            .title = "Select the batch command file",
+                                                            .filters = "Batch Files (*.bat)|*.bat|All Files (*.*)|*.*|",
+                                                            .default_name = WORKING_FOLDER() + "*.bat"});
   if (chosen.empty()) return 0;
-  OPEN_COMMAND_FILE(chosen.front());
+  OPEN_COMMAND_FILE(chosen);
   return 1;
 }
 

@@ -200,10 +200,8 @@ asked ask_file(conversion& c, const converter_question& question) {
     request.default_name = default_export_name(pattern);
     request.confirm_overwrite = true;
   }
-  const std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
-  if (chosen.empty()) return asked::kCancelled;
-  const std::string& name = chosen.front();
+  const std::string name = choose_file_in_working_folder(request);
+  if (name.empty()) return asked::kCancelled;
   if (c.first_file.empty()) c.first_file = name;
   std::string answer = name;
   if (c.way == direction::kImport && !converter_file_answer(name, answer)) return asked::kFailed;

@@ -38,14 +38,11 @@ void report_read_failure(const std::string& file_name) {
 // The Native Mode item: one or several files chosen in a dialog, read in the
 // dialog's order; a failure does not stop the others.
 void read_from_dialog() {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kOpenMany;
-  request.title = "Select a name for the native mode input file";
-  request.filters = "Native Files (*.dat)|*.dat|All Files (*.*)|*.*|";
-  request.default_name = WORKING_FOLDER() + "*.dat";
-  request.must_exist = true;
-  const std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
+  const std::vector<std::string> chosen =
+      choose_files_in_working_folder({.kind = FileDialogRequest::kOpenMany,
+                                      .title = "Select a name for the native mode input file",
+                                      .filters = "Native Files (*.dat)|*.dat|All Files (*.*)|*.*|",
+                                      .default_name = WORKING_FOLDER() + "*.dat"});
   const bool several = chosen.size() > 1;
   for (const std::string& file_name : chosen) {
     if (several) set_status_text(3, file_name);
@@ -81,15 +78,11 @@ void record_and_write(const data_file_form& form, const std::string& file_name) 
 }
 
 std::string chosen_output_name(const data_file_form& form) {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kSave;
-  request.title = form.title;
-  request.filters = form.filters;
-  request.default_name = default_output_name(DATA_SET_FILE_NAME(CURRENT_DATA_SET()), form.extension);
-  request.confirm_overwrite = true;
-  const std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
-  return chosen.empty() ? std::string() : chosen.front();
+  return choose_file_in_working_folder(
+      {.kind = FileDialogRequest::kSave,
+       .title = form.title,
+       .filters = form.filters,
+       .default_name = default_output_name(DATA_SET_FILE_NAME(CURRENT_DATA_SET()), form.extension)});
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // in "%<digit>", so the plain "%" form is tried last for each field.
 #include "shell/file_name_fields.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "session/text_utils.h"
@@ -73,17 +72,10 @@ const placeholder_form kForms[] = {
     {"%", whole},
 };
 
-bool equal_no_case(char a, char b) {
-  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
-
 std::size_t find_no_case(const std::string& text, const std::string& pattern, std::size_t from) {
-  for (std::size_t at = from; at + pattern.size() <= text.size(); ++at) {
-    bool equal = true;
-    for (std::size_t i = 0; equal && i < pattern.size(); ++i) equal = equal_no_case(text[at + i], pattern[i]);
-    if (equal) return at;
-  }
-  return std::string::npos;
+  if (from > text.size()) return std::string::npos;
+  const int at = index_no_case(std::string_view(text).substr(from), pattern);
+  return at == 0 ? std::string::npos : from + static_cast<std::size_t>(at) - 1;
 }
 
 // Replaces every occurrence of placeholder, found without regard to case, by

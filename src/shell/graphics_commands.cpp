@@ -21,10 +21,6 @@ namespace tervalix {
 
 namespace {
 
-bool is_graph_item(const Event& event_message, const std::vector<int>& ids) {
-  return std::find(ids.begin(), ids.end(), event_message.value1) != ids.end();
-}
-
 void save_graph_ascii(const std::string& name) {
   if (file_in_use_by_session(name)) {
     WRITE_LOG_LINE("SAVE_GRF_ASCII REFUSED: " + name + " IS IN USE BY THIS SESSION");
@@ -39,15 +35,12 @@ void save_graph_ascii(const std::string& name) {
 }
 
 void save_graph_ascii_from_dialog() {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kSave;
-  request.title = "Select a name for the ASCII Graphics file";
-  request.filters = "ASCII Graphic Files (*.grf)|*.grf|All Files (*.*)|*.*|";
-  request.default_name = WORKING_FOLDER() + "*.grf";
-  request.confirm_overwrite = true;
-  const std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
-  if (!chosen.empty()) save_graph_ascii(chosen.front());
+  const std::string chosen =
+      choose_file_in_working_folder({.kind = FileDialogRequest::kSave,
+                                     .title = "Select a name for the ASCII Graphics file",
+                                     .filters = "ASCII Graphic Files (*.grf)|*.grf|All Files (*.*)|*.*|",
+                                     .default_name = WORKING_FOLDER() + "*.grf"});
+  if (!chosen.empty()) save_graph_ascii(chosen);
 }
 
 // 1 when the graphics file was loaded; a failed load is logged and passed on.
@@ -65,7 +58,7 @@ void record_load(const std::string& name) {
 }  // namespace
 
 int HANDLE_EDIT_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
-  if (!is_graph_item(event_message, {40048, 40037})) return 0;
+  if (!is_menu_item(event_message, {40048, 40037})) return 0;
   WRITE_COMMAND_FILE_LINE("!EDIT_GRF ");
   WRITE_LOG_LINE("GRAPHIC FILE EDITED");
   const int dialog = current_dialog();
@@ -75,7 +68,7 @@ int HANDLE_EDIT_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::st
 }
 
 int HANDLE_PRINT_GRAPH(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (!is_graph_item(event_message, {40042, 40051, 40108}) && !starts_with_keyword(command_text, "PRINT_GRAF"))
+  if (!is_menu_item(event_message, {40042, 40051, 40108}) && !starts_with_keyword(command_text, "PRINT_GRAF"))
     return 0;
   WRITE_COMMAND_FILE_LINE("PRINT_GRAF");
   WRITE_LOG_LINE("GRAPHIC FILE PRINTED");
@@ -84,7 +77,7 @@ int HANDLE_PRINT_GRAPH(int& /*event_type*/, Event& event_message, std::string& c
 }
 
 int HANDLE_SAVE_GRAPH_ASCII(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (is_graph_item(event_message, {40040, 40050, 40103})) {
+  if (is_menu_item(event_message, {40040, 40050, 40103})) {
     save_graph_ascii_from_dialog();
     return 1;
   }
@@ -106,7 +99,7 @@ int HANDLE_EXPORT_GRAPH(int& /*event_type*/, Event& event_message, std::string& 
       {{40044, 40054}, kMetafileDriver, "SAVE THE GRAPHICS AS WMF "},
   };
   for (const export_item& item : kExports) {
-    if (!is_graph_item(event_message, item.items)) continue;
+    if (!is_menu_item(event_message, item.items)) continue;
     WRITE_LOG_LINE(item.log_line);
     HC_PLOT(item.driver, 0);
     return 1;
@@ -115,7 +108,7 @@ int HANDLE_EXPORT_GRAPH(int& /*event_type*/, Event& event_message, std::string& 
 }
 
 int HANDLE_COPY_GRAPH_TO_CLIPBOARD(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (!is_graph_item(event_message, {40041, 40052, 40104}) && !starts_with_keyword(command_text, "SAVE_GRF_CLIP"))
+  if (!is_menu_item(event_message, {40041, 40052, 40104}) && !starts_with_keyword(command_text, "SAVE_GRF_CLIP"))
     return 0;
   WRITE_COMMAND_FILE_LINE("SAVE_GRF_CLIP ");
   WRITE_LOG_LINE("SAVE THE GRAPHICS TO CLIPBOARD ");
@@ -124,7 +117,7 @@ int HANDLE_COPY_GRAPH_TO_CLIPBOARD(int& /*event_type*/, Event& event_message, st
 }
 
 int HANDLE_LOAD_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (is_graph_item(event_message, {40038, 40102})) {
+  if (is_menu_item(event_message, {40038, 40102})) {
     std::string name;
     int failed = 0;
     SHOW_GRF_FILE(name, failed);
@@ -152,7 +145,7 @@ int HANDLE_STEP_GRAPH(int& /*event_type*/, Event& event_message, std::string& co
       {{40046, 40109}, "PREVIOUS_GRAPH", "PROCEED TO THE PREVIOUS GRAPH", PREVIOUS_GRAPH_SHOW},
   };
   for (const step& s : kSteps) {
-    if (!is_graph_item(event_message, s.items) && !starts_with_keyword(command_text, s.keyword)) continue;
+    if (!is_menu_item(event_message, s.items) && !starts_with_keyword(command_text, s.keyword)) continue;
     WRITE_COMMAND_FILE_LINE(std::string(s.keyword) + " ");
     WRITE_LOG_LINE(s.log_line);
     s.show();

@@ -20,7 +20,7 @@
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
-#include "session/update_test.h"
+#include "session/update_check.h"
 #include "session/user_registry.h"
 #include "shell/command_files.h"
 

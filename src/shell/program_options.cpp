@@ -23,15 +23,11 @@ std::vector<std::size_t> argument_starts(const std::string& text) {
   return starts;
 }
 
-bool begins_no_case(const std::string& text, std::size_t at, const std::string& option) {
-  return index_no_case(text.substr(at, option.size()), option) == 1;
-}
-
 // The position of the first argument that begins with the option; with
 // whole_word the argument must end with it. npos when there is none.
 std::size_t find_option(const std::string& text, const std::string& option, bool whole_word) {
   for (std::size_t at : argument_starts(text)) {
-    if (!begins_no_case(text, at, option)) continue;
+    if (!begins_with_no_case(std::string_view(text).substr(at), option)) continue;
     const std::size_t end = at + option.size();
     if (!whole_word || end >= text.size() || text[end] == ' ') return at;
   }

@@ -50,15 +50,11 @@ void save_session_file_as(const session_file_commands& file, const std::string& 
 }
 
 void save_from_dialog(const session_file_commands& file) {
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kSave;
-  request.title = file.rename_title;
-  request.filters = "All Files (*.*)|*.*|";
-  request.default_name = WORKING_FOLDER() + "*.*";
-  request.confirm_overwrite = true;
-  const std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
-  if (!chosen.empty()) save_session_file_as(file, chosen.front());
+  const std::string chosen = choose_file_in_working_folder({.kind = FileDialogRequest::kSave,
+                                                            .title = file.rename_title,
+                                                            .filters = "All Files (*.*)|*.*|",
+                                                            .default_name = WORKING_FOLDER() + "*.*"});
+  if (!chosen.empty()) save_session_file_as(file, chosen);
 }
 
 }  // namespace
