@@ -1,10 +1,11 @@
 // Dialogs loaded by id from the Qt Designer files embedded from
 // resources/dialogs/, their fields addressed by the numeric "fieldId"
-// property, and the field-change reports that turn into Events.
+// property, and the field-change reports that turn into Events. Grid fields
+// are in dialog_grids.cpp.
 //
 // Numbers shown with a display format keep their full value behind the
-// text: the widget (or grid cell) remembers the value put and the text shown
-// for it, and reading gives that value back as long as the text is unchanged.
+// text: the widget remembers the value put and the text shown for it, and
+// reading gives that value back as long as the text is unchanged.
 #include "platform/dialogs.h"
 
 #include <QAbstractButton>
@@ -15,20 +16,17 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QUiLoader>
@@ -39,20 +37,16 @@
 #include <map>
 #include <memory>
 
+#include "platform/dialog_internal.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
 
 namespace tervalix {
 
-namespace {
+using namespace dialog_detail;
 
-// Item data roles of grid cells.
-constexpr int kKeptValueRole = Qt::UserRole + 1;
-constexpr int kKeptTextRole = Qt::UserRole + 2;
-constexpr int kMinimumRole = Qt::UserRole + 3;
-constexpr int kMaximumRole = Qt::UserRole + 4;
-constexpr int kStepRole = Qt::UserRole + 5;
+namespace {
 
 // How the user starts editing a grid cell (Qt's own default).
 constexpr QAbstractItemView::EditTriggers kGridEditTriggers =
@@ -61,9 +55,6 @@ constexpr QAbstractItemView::EditTriggers kGridEditTriggers =
 // Properties the resources give to widgets.
 constexpr const char* kFieldIdProperty = "fieldId";
 constexpr const char* kFormatProperty = "format";
-constexpr const char* kRowLimitProperty = "rowLimit";
-constexpr const char* kColumnKindsProperty = "columnKinds";
-constexpr const char* kColumnFormatsProperty = "columnFormats";
 // Properties this module keeps on field widgets.
 constexpr const char* kKeptValueProperty = "keptValue";
 constexpr const char* kKeptTextProperty = "keptText";
@@ -88,45 +79,9 @@ bool focus_watch_connected = false;
 // Fields disabled by lock_controls_except(), to be enabled again.
 std::vector<QPointer<QWidget>> locked_fields;
 bool controls_locked = false;
-// Set while the program itself changes widgets, so that no change is
-// reported as the user's.
-int programmatic_changes = 0;
-
-struct ProgrammaticChange {
-  ProgrammaticChange() { ++programmatic_changes; }
-  ~ProgrammaticChange() { --programmatic_changes; }
-};
-
-// Spinner cells of grids edit with the range and steps held in the cell.
-class SpinnerCellDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QVariant minimum = index.data(kMinimumRole);
-    if (!minimum.isValid()) return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* editor = new QDoubleSpinBox(parent);
-    editor->setDecimals(6);
-    editor->setRange(minimum.toDouble(), index.data(kMaximumRole).toDouble());
-    if (index.data(kStepRole).isValid()) editor->setSingleStep(index.data(kStepRole).toDouble());
-    return editor;
-  }
-};
-
 LoadedDialog* current() {
   auto found = dialogs.find(current_id);
   return found != dialogs.end() ? &found->second : nullptr;
-}
-
-QWidget* field_widget(int field) {
-  LoadedDialog* dialog = current();
-  if (dialog == nullptr) return nullptr;
-  auto found = dialog->fields.find(field);
-  return found != dialog->fields.end() ? found->second : nullptr;
-}
-
-template <class Widget>
-Widget* field_as(int field) {
-  return qobject_cast<Widget*>(field_widget(field));
 }
 
 // The shortest text that reads back as the same value, in its precision.
@@ -137,45 +92,7 @@ std::string shortest_text(Number value) {
   return std::string(buffer, result.ptr);
 }
 
-enum class Precision { kSingle, kDouble };
-
-// The text shown for a number: through the display format when there is one
-// and a formatter is installed, else the shortest text of its precision.
-QString number_text(const QString& format, double value, Precision precision) {
-  if (format.isEmpty() || !display_formatter)
-    return to_qt(precision == Precision::kSingle ? shortest_text(static_cast<float>(value)) : shortest_text(value));
-  return to_qt(display_text(from_qt(format), value));
-}
-
-// Reads a number the user typed; Fortran's D exponent is accepted. 0 when
-// the text holds no number.
-double parse_number(QString text) {
-  text = text.trimmed();
-  text.replace('d', 'e').replace('D', 'e');
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  return ok ? value : 0.0;
-}
-
-int parse_integer(const QString& text) {
-  const std::string digits = from_qt(text.trimmed());
-  int value = 0;
-  const char* begin = digits.c_str();
-  if (*begin == '+') ++begin;
-  std::from_chars(begin, digits.c_str() + digits.size(), value);
-  return value;
-}
-
 // ---- Events ----
-
-Event field_event(int dialog_id, int left, int entered) {
-  Event event;
-  event.kind = kEventFieldChanged;
-  event.window = dialog_id;
-  event.value1 = left;
-  event.value2 = entered;
-  return event;
-}
 
 // Finds the dialog and field a widget belongs to (it may be a part of a
 // field, such as a grid's cell editor).
@@ -202,7 +119,7 @@ bool reports_own_changes(QWidget* widget) {
 }
 
 void on_focus_changed(QWidget*, QWidget* now) {
-  if (programmatic_changes > 0 || now == nullptr) return;
+  if (programmatic_change_running() || now == nullptr) return;
   int dialog_id = 0, field = 0;
   if (!locate_field(now, dialog_id, field)) return;
   QWidget* widget = dialogs[dialog_id].fields[field];
@@ -223,7 +140,7 @@ void on_focus_changed(QWidget*, QWidget* now) {
 // an entry picked in a choice list or list box (a list that already has the
 // focus gives no other sign of the choice).
 void report_change(int dialog_id, int field) {
-  if (programmatic_changes > 0 || !field_change_events_enabled()) return;
+  if (programmatic_change_running() || !field_change_events_enabled()) return;
   post_event(field_event(dialog_id, field, field));
 }
 
@@ -245,59 +162,6 @@ void report_push_button(int dialog_id, int field) {
   event.window = dialog_id;
   event.value1 = event.value2 = field;
   post_event(event);
-}
-
-void report_cell_change(int dialog_id, int grid, int row, int column, int previous_row, int previous_column) {
-  if (programmatic_changes > 0 || !field_change_events_enabled()) return;
-  Event event = field_event(dialog_id, grid, grid);
-  event.x = previous_row >= 0 ? pack_grid_cell(previous_column + 1, previous_row + 1) : 0;
-  event.y = row >= 0 ? pack_grid_cell(column + 1, row + 1) : 0;
-  post_event(event);
-}
-
-bool check_column(const QTableWidget* grid, int column) {
-  return grid->property(kColumnKindsProperty).toString().split(';').value(column).trimmed() == "check";
-}
-
-// The user toggles a check-box cell of a grid that is not read-only; the
-// toggle is reported as a change within that one cell.
-void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QModelIndex& index) {
-  QTableWidgetItem* item = grid->item(index.row(), index.column());
-  if (item == nullptr || !check_column(grid, index.column()) || !(item->flags() & Qt::ItemIsEnabled) ||
-      grid->editTriggers() == QAbstractItemView::NoEditTriggers)
-    return;
-  item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-  if (programmatic_changes > 0 || !field_change_events_enabled()) return;
-  Event event = field_event(dialog_id, field, field);
-  event.x = event.y = pack_grid_cell(index.column() + 1, index.row() + 1);
-  post_event(event);
-}
-
-// A check-box cell toggles when it is clicked while it is already the grid's
-// current cell, or on the space bar; a click on another cell only enters it
-// (reported as a move between cells). Qt's own toggling is off for these
-// cells (see cell()).
-void watch_check_cells(int dialog_id, int field, QTableWidget* grid) {
-  auto* watcher = new EventWatcher([dialog_id, field, grid, pressed = QPersistentModelIndex()](QEvent* event) mutable {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      const QModelIndex at = grid->indexAt(mouse->position().toPoint());
-      if (event->type() == QEvent::MouseButtonPress) {
-        pressed = mouse->button() == Qt::LeftButton && at.isValid() && at == grid->currentIndex() ? at : QModelIndex();
-      } else {
-        if (pressed.isValid() && at == pressed) toggle_check_cell(dialog_id, field, grid, at);
-        pressed = QModelIndex();
-      }
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
-               grid->currentIndex().isValid() && check_column(grid, grid->currentIndex().column())) {
-      toggle_check_cell(dialog_id, field, grid, grid->currentIndex());
-      return true;
-    }
-    return false;
-  });
-  watcher->setParent(grid);
-  grid->installEventFilter(watcher);
-  grid->viewport()->installEventFilter(watcher);
 }
 
 // Connects a field's signals to the reports that turn them into Events.
@@ -324,12 +188,7 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
     QObject::connect(spin, &QDoubleSpinBox::valueChanged,
                      [dialog_id, spin, field](double) { report_value_change(dialog_id, spin, field); });
   } else if (auto* grid = qobject_cast<QTableWidget*>(widget)) {
-    grid->setItemDelegate(new SpinnerCellDelegate(grid));
-    watch_check_cells(dialog_id, field, grid);
-    QObject::connect(grid, &QTableWidget::currentCellChanged,
-                     [dialog_id, field](int row, int column, int previous_row, int previous_column) {
-                       report_cell_change(dialog_id, field, row, column, previous_row, previous_column);
-                     });
+    watch_grid(dialog_id, field, grid);
   }
 }
 
@@ -413,71 +272,58 @@ void put_number(int field, double value, const std::string& format, Precision pr
   keep_value(widget, value, shown_text(widget));
 }
 
-// ---- Grids ----
-
-QTableWidget* grid_widget(int grid) { return field_as<QTableWidget>(grid); }
-
-QTableWidgetItem* cell(int grid, int column, int row) {
-  QTableWidget* table = grid_widget(grid);
-  if (table == nullptr || column < 1 || row < 1 || column > table->columnCount() || row > table->rowCount())
-    return nullptr;
-  QTableWidgetItem* item = table->item(row - 1, column - 1);
-  if (item == nullptr) {
-    item = new QTableWidgetItem;
-    if (grid_column_kind(grid, column) == GridColumnKind::kCheckBox) {
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // toggled by watch_check_cells()
-      item->setCheckState(Qt::Unchecked);
-    }
-    ProgrammaticChange quiet;
-    table->setItem(row - 1, column - 1, item);
-  }
-  return item;
-}
-
-QStringList column_property(int grid, const char* name) {
-  QTableWidget* table = grid_widget(grid);
-  return table != nullptr ? table->property(name).toString().split(';') : QStringList();
-}
-
-QString column_format(int grid, int column, const std::string& format) {
-  if (!format.empty()) return to_qt(format);
-  const QStringList formats = column_property(grid, kColumnFormatsProperty);
-  return column >= 1 && column <= formats.size() ? formats[column - 1].trimmed() : QString();
-}
-
-void put_cell_number(int grid, int column, int row, double value, const std::string& format, Precision precision) {
-  QTableWidgetItem* item = cell(grid, column, row);
-  if (item == nullptr) return;
-  ProgrammaticChange quiet;
-  const QString text = number_text(column_format(grid, column, format), value, precision);
-  item->setText(text);
-  item->setData(kKeptValueRole, value);
-  item->setData(kKeptTextRole, text);
-}
-
-double get_cell_number(int grid, int column, int row) {
-  QTableWidgetItem* item = cell(grid, column, row);
-  if (item == nullptr) return 0.0;
-  const QVariant kept = item->data(kKeptValueRole);
-  if (kept.isValid() && item->data(kKeptTextRole).toString() == item->text()) return kept.toDouble();
-  return parse_number(item->text());
-}
-
-// Whole columns: values from row 1 on, as far as the grid's rows go.
-template <class Value, class PutCell>
-void put_column(int grid, const std::vector<Value>& values, PutCell put_cell) {
-  const int rows = std::min(static_cast<int>(values.size()), grid_rows(grid));
-  for (int row = 1; row <= rows; ++row) put_cell(row, values[row - 1]);
-}
-
-template <class GetCell>
-auto get_column(int grid, GetCell get_cell) {
-  std::vector<decltype(get_cell(1))> values;
-  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_cell(row));
-  return values;
-}
-
 }  // namespace
+
+namespace dialog_detail {
+
+QWidget* field_widget(int field) {
+  LoadedDialog* dialog = current();
+  if (dialog == nullptr) return nullptr;
+  auto found = dialog->fields.find(field);
+  return found != dialog->fields.end() ? found->second : nullptr;
+}
+
+namespace {
+int programmatic_changes = 0;
+}  // namespace
+
+ProgrammaticChange::ProgrammaticChange() { ++programmatic_changes; }
+ProgrammaticChange::~ProgrammaticChange() { --programmatic_changes; }
+bool programmatic_change_running() { return programmatic_changes > 0; }
+
+QString number_text(const QString& format, double value, Precision precision) {
+  if (format.isEmpty() || !display_formatter)
+    return to_qt(precision == Precision::kSingle ? shortest_text(static_cast<float>(value)) : shortest_text(value));
+  return to_qt(display_text(from_qt(format), value));
+}
+
+double parse_number(QString text) {
+  text = text.trimmed();
+  text.replace('d', 'e').replace('D', 'e');
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  return ok ? value : 0.0;
+}
+
+int parse_integer(const QString& text) {
+  const std::string digits = from_qt(text.trimmed());
+  int value = 0;
+  const char* begin = digits.c_str();
+  if (*begin == '+') ++begin;
+  std::from_chars(begin, digits.c_str() + digits.size(), value);
+  return value;
+}
+
+Event field_event(int dialog_id, int left, int entered) {
+  Event event;
+  event.kind = kEventFieldChanged;
+  event.window = dialog_id;
+  event.value1 = left;
+  event.value2 = entered;
+  return event;
+}
+
+}  // namespace dialog_detail
 
 // ---- Dialogs ----
 
@@ -800,10 +646,6 @@ int get_track_bar(int field) {
   return slider != nullptr ? slider->value() : 0;
 }
 
-void set_default_button(int field) {
-  if (auto* button = field_as<QPushButton>(field)) button->setDefault(true);
-}
-
 void lock_controls_except(int keep_field) {
   LoadedDialog* dialog = current();
   if (controls_locked || dialog == nullptr) return;
@@ -823,187 +665,6 @@ void unlock_controls() {
   for (const QPointer<QWidget>& widget : locked_fields)
     if (widget) widget->setEnabled(true);
   locked_fields.clear();
-}
-
-// ---- Grids ----
-
-int set_grid_rows(int grid, int rows) {
-  QTableWidget* table = grid_widget(grid);
-  if (table == nullptr) return 0;
-  const int limit = grid_row_limit(grid);
-  if (limit > 0) rows = std::min(rows, limit);
-  ProgrammaticChange quiet;
-  table->setRowCount(std::max(rows, 0));
-  return table->rowCount();
-}
-
-int grid_rows(int grid) {
-  QTableWidget* table = grid_widget(grid);
-  return table != nullptr ? table->rowCount() : 0;
-}
-
-int grid_row_limit(int grid) {
-  QTableWidget* table = grid_widget(grid);
-  return table != nullptr ? table->property(kRowLimitProperty).toInt() : 0;
-}
-
-int grid_columns(int grid) {
-  QTableWidget* table = grid_widget(grid);
-  return table != nullptr ? table->columnCount() : 0;
-}
-
-GridColumnKind grid_column_kind(int grid, int column) {
-  const QStringList kinds = column_property(grid, kColumnKindsProperty);
-  const QString kind = column >= 1 && column <= kinds.size() ? kinds[column - 1].trimmed() : QString();
-  if (kind == "integer") return GridColumnKind::kInteger;
-  if (kind == "real") return GridColumnKind::kReal;
-  if (kind == "double") return GridColumnKind::kDouble;
-  if (kind == "check") return GridColumnKind::kCheckBox;
-  if (kind == "spinner") return GridColumnKind::kSpinner;
-  return GridColumnKind::kText;
-}
-
-void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
-                            const std::vector<std::string>& labels) {
-  QTableWidget* table = grid_widget(grid);
-  if (table == nullptr) return;
-  static const std::map<GridColumnKind, QString> kind_words = {
-      {GridColumnKind::kText, "text"},       {GridColumnKind::kInteger, "integer"},
-      {GridColumnKind::kReal, "real"},       {GridColumnKind::kDouble, "double"},
-      {GridColumnKind::kCheckBox, "check"},  {GridColumnKind::kSpinner, "spinner"}};
-  QStringList words, headers;
-  for (GridColumnKind kind : kinds) words << kind_words.at(kind);
-  for (std::size_t column = 0; column < kinds.size(); ++column)
-    headers << (column < labels.size() ? to_qt(labels[column]) : QString());
-  ProgrammaticChange quiet;
-  table->clearContents();
-  table->setColumnCount(static_cast<int>(kinds.size()));
-  table->setProperty(kColumnKindsProperty, words.join(';'));
-  table->setProperty(kColumnFormatsProperty, QVariant());
-  table->setHorizontalHeaderLabels(headers);
-}
-
-void set_grid_column_state(int grid, int column, FieldState state) {
-  QTableWidget* table = grid_widget(grid);
-  if (table == nullptr) return;
-  for (int row = 1; row <= table->rowCount(); ++row) {
-    if (QTableWidgetItem* item = cell(grid, column, row)) {
-      const Qt::ItemFlags flags = item->flags();
-      item->setFlags(state == FieldState::kReadOnly ? flags & ~Qt::ItemIsEditable : flags | Qt::ItemIsEditable);
-    }
-  }
-}
-
-void set_grid_row_label(int grid, int row, const std::string& label) {
-  QTableWidget* table = grid_widget(grid);
-  if (table == nullptr || row < 1 || row > table->rowCount()) return;
-  table->setVerticalHeaderItem(row - 1, new QTableWidgetItem(to_qt(label)));
-}
-
-std::string grid_row_label(int grid, int row) {
-  QTableWidget* table = grid_widget(grid);
-  if (table == nullptr || row < 1 || row > table->rowCount()) return "";
-  QTableWidgetItem* item = table->verticalHeaderItem(row - 1);
-  return item != nullptr ? from_qt(item->text()) : std::to_string(row);
-}
-
-void put_grid_cell_text(int grid, int column, int row, const std::string& text) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) {
-    ProgrammaticChange quiet;
-    item->setData(kKeptValueRole, QVariant());
-    item->setText(to_qt(text));
-  }
-}
-
-std::string get_grid_cell_text(int grid, int column, int row) {
-  QTableWidgetItem* item = cell(grid, column, row);
-  return item != nullptr ? from_qt(item->text()) : "";
-}
-
-void put_grid_cell_integer(int grid, int column, int row, int value) {
-  put_grid_cell_text(grid, column, row, std::to_string(value));
-}
-
-int get_grid_cell_integer(int grid, int column, int row) {
-  return parse_integer(to_qt(get_grid_cell_text(grid, column, row)));
-}
-
-void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format) {
-  put_cell_number(grid, column, row, value, format, Precision::kSingle);
-}
-
-float get_grid_cell_real(int grid, int column, int row) {
-  return static_cast<float>(get_cell_number(grid, column, row));
-}
-
-void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format) {
-  put_cell_number(grid, column, row, value, format, Precision::kDouble);
-}
-
-double get_grid_cell_double(int grid, int column, int row) { return get_cell_number(grid, column, row); }
-
-void put_grid_cell_check_box(int grid, int column, int row, bool checked) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) {
-    ProgrammaticChange quiet;
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-  }
-}
-
-bool get_grid_cell_check_box(int grid, int column, int row) {
-  QTableWidgetItem* item = cell(grid, column, row);
-  return item != nullptr && item->checkState() == Qt::Checked;
-}
-
-void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) {
-    item->setData(kMinimumRole, minimum);
-    item->setData(kMaximumRole, maximum);
-  }
-}
-
-void set_grid_spinner_step(int grid, int column, int row, double small_step, double) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) item->setData(kStepRole, small_step);
-}
-
-void put_grid_column_integer(int grid, int column, const std::vector<int>& values) {
-  put_column(grid, values, [&](int row, int value) { put_grid_cell_integer(grid, column, row, value); });
-}
-
-std::vector<int> get_grid_column_integer(int grid, int column) {
-  return get_column(grid, [&](int row) { return get_grid_cell_integer(grid, column, row); });
-}
-
-void put_grid_column_real(int grid, int column, const std::vector<float>& values, const std::string& format) {
-  put_column(grid, values, [&](int row, float value) { put_grid_cell_real(grid, column, row, value, format); });
-}
-
-std::vector<float> get_grid_column_real(int grid, int column) {
-  return get_column(grid, [&](int row) { return get_grid_cell_real(grid, column, row); });
-}
-
-void put_grid_column_double(int grid, int column, const std::vector<double>& values, const std::string& format) {
-  put_column(grid, values, [&](int row, double value) { put_grid_cell_double(grid, column, row, value, format); });
-}
-
-std::vector<double> get_grid_column_double(int grid, int column) {
-  return get_column(grid, [&](int row) { return get_grid_cell_double(grid, column, row); });
-}
-
-void put_grid_column_check_box(int grid, int column, const std::vector<bool>& values) {
-  put_column(grid, values, [&](int row, bool value) { put_grid_cell_check_box(grid, column, row, value); });
-}
-
-void set_grid_current_cell(int grid, int column, int row) {
-  QTableWidget* table = grid_widget(grid);
-  if (table == nullptr || row < 1 || column < 1 || row > table->rowCount() || column > table->columnCount()) return;
-  ProgrammaticChange quiet;
-  table->setCurrentCell(row - 1, column - 1);
-}
-
-void grid_current_cell(int grid, int& column, int& row) {
-  QTableWidget* table = grid_widget(grid);
-  column = table != nullptr ? table->currentColumn() + 1 : 0;
-  row = table != nullptr ? table->currentRow() + 1 : 0;
 }
 
 }  // namespace tervalix

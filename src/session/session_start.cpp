@@ -17,7 +17,7 @@
 #include "session/session_files.h"
 #include "session/session_setup.h"
 #include "session/text_utils.h"
-#include "session/update_test.h"
+#include "session/update_check.h"
 #include "session/user_registry.h"
 
 namespace tervalix {

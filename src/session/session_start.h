@@ -1,6 +1,6 @@
 // The start of a session: kit, random seed, program path and command line,
 // folders, busy marker, user registry, session files, working folder,
-// internet test, update test and workbook detection, in that order.
+// internet test, update check and workbook detection, in that order.
 #pragma once
 
 #include <string>

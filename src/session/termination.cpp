@@ -17,7 +17,7 @@
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
-#include "session/update_test.h"
+#include "session/update_check.h"
 
 namespace tervalix {
 

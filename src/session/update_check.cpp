@@ -1,9 +1,9 @@
-// Update test and installation. The listing runs in the background through
+// Update check and installation. The listing runs in the background through
 // ftp_transfer while the session goes on; its transcript becomes the update
 // list, which termination scans for a newer installer named
 // "<program folder>_<yyyymmdd>.exe". An accepted offer is downloaded into the
 // system folder and the user is told where it lies: the program never runs it.
-#include "session/update_test.h"
+#include "session/update_check.h"
 
 #include <cctype>
 #include <ctime>

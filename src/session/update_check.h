@@ -1,4 +1,4 @@
-// The update test: a listing of the update server, fetched in the background
+// The update check: a listing of the update server, fetched in the background
 // at most once a day into system/updates.txt, and the offer of a newer
 // installer at the end of the session. Transfers go through our ftp_transfer
 // program in the system folder; nothing downloaded is ever run.
@@ -11,7 +11,7 @@ namespace tervalix {
 // Starts the listing of the update server without waiting, unless no server is
 // configured or the update list is from today.
 void START_UPDATE_TEST();
-// Reports a failed update test, or offers the first newer installer of the
+// Reports a failed update check, or offers the first newer installer of the
 // update list.
 void SCAN_UPDATE_LIST();
 // Asks the user and downloads the installer into the system folder.

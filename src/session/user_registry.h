@@ -10,7 +10,7 @@
 namespace tervalix {
 
 // No update server is configured by default: a blank Server_Url means no
-// update test.
+// update check.
 inline constexpr const char* kDefaultServerUrl = "";
 
 inline std::string USER_REGISTRY_PATH() { return ROOT_FOLDER() + "system/registry.ini"; }

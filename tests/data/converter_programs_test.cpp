@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "session/session_scratch.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {

@@ -19,7 +19,8 @@
 #include "platform/questions.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/session_scratch.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 #include "session/session_setup.h"
 
 namespace tervalix::data_testing {

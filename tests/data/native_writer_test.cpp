@@ -8,6 +8,7 @@
 
 #include "data/native_writer.h"
 #include "data_test_support.h"
+#include "support/points.h"
 
 namespace tervalix::data_testing {
 namespace {
@@ -137,17 +138,7 @@ TEST_F(NativeWriterTest, WrittenSetReadsBackTheSame) {
   EXPECT_EQ(copy.INTEGER_TABLE, original.INTEGER_TABLE);
   EXPECT_EQ(copy.STRING_TABLE, original.STRING_TABLE);
   EXPECT_EQ(copy.COLUMN_TITLE, original.COLUMN_TITLE);
-  const std::vector<data_point> copy_points = points(2);
-  ASSERT_EQ(copy_points.size(), original_points.size());
-  for (std::size_t k = 0; k < copy_points.size(); ++k) {
-    EXPECT_EQ(copy_points[k].Y, original_points[k].Y) << k;
-    EXPECT_EQ(copy_points[k].DY, original_points[k].DY) << k;
-    EXPECT_EQ(copy_points[k].X, original_points[k].X) << k;
-    EXPECT_EQ(copy_points[k].REPS, original_points[k].REPS) << k;
-    EXPECT_EQ(copy_points[k].FX1, original_points[k].FX1) << k;
-    EXPECT_EQ(copy_points[k].FX2, original_points[k].FX2) << k;
-    EXPECT_EQ(copy_points[k].FX3, original_points[k].FX3) << k;
-  }
+  testing_support::expect_same_points(points(2), original_points);
 }
 
 TEST_F(NativeWriterTest, ABlankHandleStillReadsBack) {

@@ -12,7 +12,8 @@
 
 #include "data/preprocessor.h"
 #include "platform/files.h"
-#include "session/session_scratch.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {

@@ -2,6 +2,9 @@
 // window found under the pointer, and the marker lines drawn over the graph's
 // image and removed again.
 #include "graphics/crosshair.h"
+
+#include <cmath>
+
 #include "graphics_fixture.h"
 #include "platform/graph_canvas.h"
 

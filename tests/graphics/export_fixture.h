@@ -3,8 +3,6 @@
 // run the independent readers (ghostscript, libwmf, poppler, Pillow).
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +19,6 @@ namespace tervalix::testing_graphics {
 inline std::string export_graph(const std::string& allocate_words = "", const std::string& page = "12.3 11") {
   return "ALLOCATE " + allocate_words + "\n" + page +
          "\nWINDOW BOX\n2 11 2 10\nAXIS X\n0 100 5 4\nAXIS Y\n0 80 4 0\nclose\n";
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class ExportTest : public GraphicsTest {
@@ -80,7 +71,7 @@ class ExportTest : public GraphicsTest {
     return lines.empty() ? "" : lines[0];
   }
 
-  std::string log_text() const { return read_file(session_files().log_file); }
+  std::string log_text() const { return read_text(session_files().log_file); }
 
   std::string proposed;
   bool proposed_landscape = false;

@@ -65,7 +65,7 @@ TEST_F(ExportTest, PostScriptDrawsEveryCallWhereThePainterDoes) {
   const std::string png = file("sample.png");
   ASSERT_TRUE(run({kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
                    "-sOutputFile=" + file("sample.txt"), file("sample.ps")}));
-  const std::string texts = read_file(file("sample.txt"));
+  const std::string texts = read_text(file("sample.txt"));
   for (const char* text : {"(W\\)", "\u00B5g/l \u00E9"}) EXPECT_NE(texts.find(text), std::string::npos) << text;
   EXPECT_EQ(reference_lines("picture_pixels.py", {"at", png, "10", "10", "40", "80", "75", "85", "150", "85"}),
             (std::vector<std::string>{"255 0 0", "0 0 255", "0 255 0", "255 255 255"}));
@@ -94,7 +94,7 @@ TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScre
   load_graph(export_graph());
   answer_dialog(file("graph.ps"));
   HC_PLOT(kPostScriptDriver, 0);
-  const std::string text = read_file(file("graph.ps"));
+  const std::string text = read_text(file("graph.ps"));
   EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
   EXPECT_NE(text.find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
   EXPECT_NE(text.find("\n70 370 translate\n"), std::string::npos);
@@ -178,12 +178,12 @@ TEST_F(ExportTest, MetafileConvertsWithLibwmfAndHoldsTheGraphsTexts) {
   load_graph(export_graph());
   answer_dialog(file("graph.wmf"));
   HC_PLOT(kMetafileDriver, 0);
-  const std::string bytes = read_file(file("graph.wmf"));
+  const std::string bytes = read_text(file("graph.wmf"));
   ASSERT_GT(bytes.size(), 40u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4));  // placeable key
   EXPECT_EQ(bytes.substr(10, 4), std::string("\x90\x24\xA8\x20", 4));  // 9360 x 8360 units
   ASSERT_TRUE(run({"/usr/bin/wmf2svg", "-o", file("graph.svg"), file("graph.wmf")}));
-  const std::string svg = read_file(file("graph.svg"));
+  const std::string svg = read_text(file("graph.svg"));
   for (const std::string number : {">0<", ">20<", ">100<", ">80<"}) EXPECT_NE(svg.find(number), std::string::npos) << number;
 }
 
@@ -192,7 +192,7 @@ TEST_F(ExportTest, MetafileTextKeepsItsJustificationRotationAndCharacters) {
   draw_sample(canvas);
   ASSERT_TRUE(write_file_atomically(file("sample.wmf"), canvas.document()));
   ASSERT_TRUE(run({"/usr/bin/wmf2svg", "-o", file("sample.svg"), file("sample.wmf")}));
-  const std::string svg = read_file(file("sample.svg"));
+  const std::string svg = read_text(file("sample.svg"));
   EXPECT_NE(svg.find(">(W\\)</text>"), std::string::npos);
   EXPECT_NE(svg.find("font-family:Helvetica"), std::string::npos);
   EXPECT_NE(svg.find(">\xB5g/l \xE9</text>"), std::string::npos);  // the metafile's text is ANSI (Latin-1)

@@ -92,12 +92,12 @@ TEST_F(ExportTest, TheOrientationChosenInTheDialogStaysUntilTheGraphIsProcessedA
   EXPECT_TRUE(proposed_landscape);
   EXPECT_FALSE(graph_page().landscape);
   // The page was sized before the dialog, from the landscape maxima.
-  EXPECT_NE(read_file(file("first.ps")).find("%%BoundingBox: 42 320 565 788\n"), std::string::npos);
+  EXPECT_NE(read_text(file("first.ps")).find("%%BoundingBox: 42 320 565 788\n"), std::string::npos);
 
   answer_dialog(file("second.ps"));
   HC_PLOT(kPostScriptDriver, 0);
   EXPECT_FALSE(proposed_landscape);
-  EXPECT_NE(read_file(file("second.ps")).find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
+  EXPECT_NE(read_text(file("second.ps")).find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
 
   load_graph(export_graph("LANDSCAPE"));
   EXPECT_TRUE(graph_page().landscape);

@@ -5,11 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,19 +21,14 @@
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix::testing_graphics {
 
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing_support::read_lines;
+using testing_support::read_text;
+using testing_support::write_text;
 
 // A line drawn on the page: from (x1, y1) to (x2, y2) in page units.
 struct page_line {
@@ -53,13 +44,10 @@ struct page_text {
 
 class GraphicsTest : public ::testing::Test {
  protected:
-  std::filesystem::path root;
+  testing_support::scratch_root scratch;
+  const std::filesystem::path& root = scratch.path;
 
   void SetUp() override {
-    std::random_device device;
-    root = std::filesystem::temp_directory_path() /
-           ("tervalix_graphics_" + std::to_string(device()) + std::to_string(device()));
-    std::filesystem::create_directories(root);
     start_session_in(root.string() + "/");
     reset_questions();
     reset_main_window();
@@ -70,8 +58,6 @@ class GraphicsTest : public ::testing::Test {
 
   void TearDown() override {
     close_trace_file();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
   }
 
   std::string file(const std::string& name) const { return (root / name).string(); }

@@ -4,35 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 
 #include "platform/files.h"
 #include "platform/graph_canvas.h"
 #include "platform/process.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
 
 const std::string kPictureScript = std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py";
 
-struct scratch_folder {
-  std::filesystem::path path;
-  scratch_folder() {
-    std::random_device device;
-    path = std::filesystem::temp_directory_path() /
-           ("tervalix_pictures_" + std::to_string(device()) + std::to_string(device()));
-    std::filesystem::create_directories(path);
-  }
-  ~scratch_folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
 // Runs the picture script and returns the numbers it printed.
-std::vector<long> picture_numbers(const std::vector<std::string>& arguments, const scratch_folder& scratch) {
+std::vector<long> picture_numbers(const std::vector<std::string>& arguments,
+                                  const testing_support::scratch_root& scratch) {
   ProcessRequest request;
   request.arguments = {"/usr/bin/python3", kPictureScript, scratch.file("numbers.txt")};
   request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
@@ -46,7 +31,7 @@ std::vector<long> picture_numbers(const std::vector<std::string>& arguments, con
 }
 
 TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
-  scratch_folder scratch;
+  testing_support::scratch_root scratch;
   using k = draw_call::Kind;
   display_list list = {make_draw_call(k::kBeginPage),
                        make_draw_call(k::kLineWidth),
@@ -77,7 +62,7 @@ TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
 
 TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
   if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  scratch_folder scratch;
+  testing_support::scratch_root scratch;
   const std::string root = scratch.path.string() + "/";
   ProcessRequest request;
   request.arguments = {"/usr/bin/xvfb-run",

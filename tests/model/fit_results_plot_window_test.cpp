@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/scratch_folder.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -17,7 +17,8 @@ namespace {
 const std::filesystem::path kTestPrograms = std::filesystem::path(TERVALIX_BIN_DIR).parent_path() / "tests";
 
 // The number of pixels that are not white in each picture, counted by Pillow.
-std::vector<long> coloured_pixels(const std::vector<std::string>& pictures, const ScratchFolder& scratch) {
+std::vector<long> coloured_pixels(const std::vector<std::string>& pictures,
+                                  const testing_support::scratch_root& scratch) {
   ProcessRequest request;
   request.arguments = {"/usr/bin/python3", std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py",
                        scratch.file("counts.txt"), "count"};
@@ -35,7 +36,7 @@ TEST(FitResultsPlotWindow, FixtureGraphIsShownAndGrabbed) {
   const std::string grab = (kTestPrograms / "graph_window_grab").string();
   if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
   if (!file_exists(grab)) GTEST_SKIP() << "the graph window program is not built";
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   ProcessRequest request;
   request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", grab, scratch.folder(),
                        std::string(TERVALIX_TEST_DIR) + "/golden/fit_results_plot_panel0.grf"};

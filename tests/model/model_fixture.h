@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +15,8 @@
 
 #include "data/data_set.h"
 #include "support/golden_file.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix::model_testing {
 
@@ -94,33 +94,11 @@ inline std::map<std::string, double> fixture_statistics() {
 }
 
 struct scratch_listing {
-  std::filesystem::path folder;
-  std::string path;
-  scratch_listing() {
-    std::random_device device;
-    folder = std::filesystem::temp_directory_path() /
-             ("tervalix_model_" + std::to_string(device()) + "_" + std::to_string(device()));
-    std::filesystem::create_directories(folder);
-    path = (folder / "listing.txt").string();
-    std::ofstream(path) << "Listing head\n";
-  }
-  ~scratch_listing() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string text() const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-  }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream in(text());
-    std::string line;
-    while (std::getline(in, line)) result.push_back(line);
-    return result;
-  }
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("listing.txt");
+  scratch_listing() { testing_support::write_text(path, "Listing head\n"); }
+  std::string text() const { return testing_support::read_text(path); }
+  std::vector<std::string> lines() const { return testing_support::read_lines(path); }
 };
 
 // Compares text with the golden file tests/model/golden/<name>; with

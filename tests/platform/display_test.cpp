@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "scratch_folder.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -53,7 +53,7 @@ std::pair<int, int> png_size(const std::string& path) {
 }
 
 TEST(Display, UnreachableDisplayFallsBackToUnattended) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   ProcessRequest request;
   request.arguments = {TERVALIX_WINDOW_GRAB, scratch.file("window.png"), scratch.file("titles.txt")};
   request.environment = {"DISPLAY=:4711", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "ASAN_OPTIONS=detect_leaks=0"};
@@ -65,7 +65,7 @@ TEST(Display, UnreachableDisplayFallsBackToUnattended) {
 
 TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
   if (!xvfb_run_installed()) GTEST_SKIP() << "xvfb-run is not installed";
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   ProcessRequest request;
   request.arguments = {"xvfb-run", "-a", TERVALIX_WINDOW_GRAB, scratch.file("window.png"), scratch.file("titles.txt")};
   // The kit keeps allocations for the life of the process: no leak report.

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/files.h"
-#include "scratch_folder.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -20,7 +20,7 @@ std::string read(const std::string& path) {
 }
 
 TEST(Files, CopyRenameAndDelete) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   write(scratch.file("a.dat"), "first");
   write(scratch.file("b.dat"), "second");
   EXPECT_TRUE(copy_file(scratch.file("a.dat"), scratch.file("c.dat")));
@@ -39,7 +39,7 @@ TEST(Files, CopyRenameAndDelete) {
 }
 
 TEST(Files, WildcardDeletionStaysInItsFolder) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   make_folder(scratch.file("sub/deeper"));
   for (const char* name : {"LIST_A.lst", "LIST_B.lst", "keep.txt", "sub/LIST_C.lst"}) write(scratch.file(name), "x");
   make_folder(scratch.file("LIST_folder.lst"));
@@ -52,7 +52,7 @@ TEST(Files, WildcardDeletionStaysInItsFolder) {
 }
 
 TEST(Files, ListingIsSortedWithoutRegardToCase) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   for (const char* name : {"b.dat", "A.dat", "c.DAT", "a2.dat", "note.txt", ".hidden.dat"}) write(scratch.file(name), "");
   make_folder(scratch.file("z.dat"));
   EXPECT_EQ(list_files(scratch.folder(), "*.dat"), (std::vector<std::string>{"A.dat", "a2.dat", "b.dat"}));
@@ -63,7 +63,7 @@ TEST(Files, ListingIsSortedWithoutRegardToCase) {
 }
 
 TEST(Files, AtomicWriteReplacesOrLeavesTheOldFile) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   const std::string path = scratch.file("registry.ini");
   ASSERT_TRUE(write_file_atomically(path, "Default_Folder=/data/\n"));
   EXPECT_EQ(read(path), "Default_Folder=/data/\n");
@@ -74,7 +74,7 @@ TEST(Files, AtomicWriteReplacesOrLeavesTheOldFile) {
 }
 
 TEST(Files, FoldersAreMadeAndChanged) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   const std::string before = current_folder();
   EXPECT_TRUE(make_folder(scratch.file("one/two")));
   EXPECT_TRUE(folder_exists(scratch.file("one/two")));

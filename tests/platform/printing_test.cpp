@@ -8,7 +8,7 @@
 #include "platform/printing.h"
 #include "platform/process.h"
 #include "platform/questions.h"
-#include "scratch_folder.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -49,7 +49,7 @@ TEST(Printing, PrintsATextFileIntoAPdf) {
   ProcessRequest probe;
   probe.arguments = {"pdftotext", "-v"};
   if (run_program(probe).exit_code != 0) GTEST_SKIP() << "pdftotext is not installed";
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   std::string text;
   for (int i = 1; i <= 25; ++i) text += "Line " + std::to_string(i) + " of the listing\n";
   ASSERT_TRUE(write_file_atomically(scratch.file("listing.lst"), text));

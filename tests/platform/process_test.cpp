@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "scratch_folder.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -36,7 +36,7 @@ TEST(Process, ReturnsExitCodes) {
 }
 
 TEST(Process, ProgramPastItsLimitIsEndedAndReportedAsTimedOut) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   // The program's own child is ended with it (it would write its marker
   // later), and a program deaf to SIGTERM is killed.
   for (const char* script : {"(sleep 4; touch late) & sleep 30", "trap '' TERM; (sleep 4; touch late) & sleep 30"}) {
@@ -50,7 +50,7 @@ TEST(Process, ProgramPastItsLimitIsEndedAndReportedAsTimedOut) {
 }
 
 TEST(Process, ArgumentsNeverReachAShell) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   ProcessResult result = run({"touch", "x; touch pwned", "$(touch pwned2)"}, scratch.folder(), 30);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_TRUE(file_exists(scratch.file("x; touch pwned")));
@@ -76,7 +76,7 @@ TEST(Process, ReportsWhatCouldNotStart) {
 }
 
 TEST(Process, HonoursWorkingFolderAndEnvironment) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   ProcessRequest request;
   request.arguments = {"sh", "-c", "test \"$TERVALIX_PROBE\" = 'a b' && pwd > where.txt"};
   request.working_folder = scratch.folder();
@@ -88,7 +88,7 @@ TEST(Process, HonoursWorkingFolderAndEnvironment) {
 }
 
 TEST(Process, StartsWithoutWaiting) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   ProcessRequest request;
   request.arguments = {"sh", "-c", "sleep 0.2; touch done"};
   request.working_folder = scratch.folder();

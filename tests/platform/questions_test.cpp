@@ -17,7 +17,7 @@
 
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
-#include "scratch_folder.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -123,7 +123,7 @@ std::string file_text(const std::string& path) {
 }
 
 TEST_F(Questions, OpenDialogForAFileToCreateTakesANameThatDoesNotExist) {
-  ScratchFolder scratch;
+  testing_support::scratch_root scratch;
   const std::string wanted = scratch.file("new.txt");
   set_question_mode(QuestionMode::kInteractive);
   for (bool must_exist : {false, true}) {
@@ -163,7 +163,7 @@ TEST_F(Questions, ClosingTheEditorAfterAChangeAsksWhetherToSave) {
   set_question_mode(QuestionMode::kInteractive);
   for (const Case& c : cases) {
     reset_questions();
-    ScratchFolder scratch;
+    testing_support::scratch_root scratch;
     const std::string path = scratch.file("notes.txt");
     std::ofstream(path) << "old\n";
     // The user's part: change the text and close the editor; answer each

@@ -10,7 +10,8 @@
 #include "platform/files.h"
 #include "session/folders.h"
 #include "session/session_setup.h"
-#include "session_scratch.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {

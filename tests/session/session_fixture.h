@@ -13,9 +13,13 @@
 #include "session/session_files.h"
 #include "session/session_setup.h"
 #include "session/termination.h"
-#include "session_scratch.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix::testing_support {
+
+// What the exit hook throws: the terminated session unwinds back to the test.
+struct program_ended {};
 
 class SessionTest : public ::testing::Test {
  protected:

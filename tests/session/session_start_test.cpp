@@ -10,7 +10,7 @@
 #include "session/session_files.h"
 #include "session/termination.h"
 #include "session/user_registry.h"
-#include "session_scratch.h"
+#include "session_fixture.h"
 
 namespace tervalix {
 namespace {

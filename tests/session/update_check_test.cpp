@@ -1,6 +1,6 @@
-// The update test: server names, the scan of the update list, and a whole
+// The update check: server names, the scan of the update list, and a whole
 // listing and download against a local FTP server (pyftpdlib on 127.0.0.1).
-#include "session/update_test.h"
+#include "session/update_check.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +28,13 @@ TEST(UpdateServerNameTest, OnlyPlainHostNamesWithAnOptionalPort) {
     EXPECT_FALSE(is_plain_host_name(bad)) << bad;
 }
 
-class UpdateTest : public testing_support::SessionTest {
+class UpdateCheckTest : public testing_support::SessionTest {
  protected:
   std::string installer(const std::string& date) { return PROGRAM_FOLDER_NAME() + "_" + date + ".exe"; }
   std::string list() { return system() + "updates.txt"; }
 };
 
-TEST_F(UpdateTest, FailedTestsAreReportedAndTheListDeleted) {
+TEST_F(UpdateCheckTest, FailedTestsAreReportedAndTheListDeleted) {
   struct failure_case { std::string list, message; };
   for (const auto& [text, message] : {
            failure_case{"Unknown host nowhere.\n",
@@ -53,7 +53,7 @@ TEST_F(UpdateTest, FailedTestsAreReportedAndTheListDeleted) {
   }
 }
 
-TEST_F(UpdateTest, OnlyTheFirstNewerInstallerIsOffered) {
+TEST_F(UpdateCheckTest, OnlyTheFirstNewerInstallerIsOffered) {
   set_internet_connected(1);
   std::string upper = installer("20270301");
   UPCASE_STRING(upper);
@@ -74,14 +74,14 @@ TEST_F(UpdateTest, OnlyTheFirstNewerInstallerIsOffered) {
   EXPECT_FALSE(fs::exists(system() + upper));
 }
 
-TEST_F(UpdateTest, NothingIsOfferedWhenNotConnected) {
+TEST_F(UpdateCheckTest, NothingIsOfferedWhenNotConnected) {
   write_text(list(), installer("20270101") + "\n");
   SCAN_UPDATE_LIST();
   EXPECT_TRUE(asked_questions().empty());
   EXPECT_TRUE(fs::exists(list()));
 }
 
-TEST_F(UpdateTest, ARefusedServerNameIsLoggedAndNothingStarts) {
+TEST_F(UpdateCheckTest, ARefusedServerNameIsLoggedAndNothingStarts) {
   USER_REGISTRY_SET("Server_Url", "ftp://evil/$(touch x)");
   START_UPDATE_TEST();
   EXPECT_EQ(testing_support::read_lines(session_files().log_file).back(),
@@ -95,7 +95,7 @@ bool wait_for_file(const std::string& path) {
   return fs::exists(path);
 }
 
-TEST_F(UpdateTest, ListingAndDownloadFromALocalServer) {
+TEST_F(UpdateCheckTest, ListingAndDownloadFromALocalServer) {
   if (!local_ftp_server::available()) GTEST_SKIP() << "no pyftpdlib";
   fs::create_symlink(std::string(TERVALIX_BIN_DIR) + "/system/ftp_transfer", system() + "ftp_transfer");
   const std::string ftp_root = root.folder() + "ftp/";

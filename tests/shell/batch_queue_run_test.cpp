@@ -11,7 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 
 extern char** environ;
 

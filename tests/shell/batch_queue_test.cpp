@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/folders.h"
 #include "shell/batch_queue.h"
 #include "shell/batch_queue_handoff.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "shell/command_files.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 
 namespace tervalix {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "converter_fixture.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "platform/process.h"
 
 namespace tervalix {

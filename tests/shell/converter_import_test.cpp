@@ -6,11 +6,13 @@
 #include "converter_fixture.h"
 #include "platform/process.h"
 #include "session/session_start.h"
+#include "support/points.h"
 
 namespace tervalix {
 namespace {
 
 using testing_shell::ConverterTest;
+using testing_support::expect_same_points;
 using testing_shell::kSeriesText;
 using testing_shell::read_lines;
 using testing_shell::write_text;
@@ -23,19 +25,6 @@ std::vector<data_point> points_of(int n) {
   std::vector<data_point> points;
   GET_DATA_SET_POINTS(n, points);
   return points;
-}
-
-void expect_same_points(const std::vector<data_point>& a, const std::vector<data_point>& b) {
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    EXPECT_EQ(a[k].Y, b[k].Y) << k;
-    EXPECT_EQ(a[k].DY, b[k].DY) << k;
-    EXPECT_EQ(a[k].X, b[k].X) << k;
-    EXPECT_EQ(a[k].REPS, b[k].REPS) << k;
-    EXPECT_EQ(a[k].FX1, b[k].FX1) << k;
-    EXPECT_EQ(a[k].FX2, b[k].FX2) << k;
-    EXPECT_EQ(a[k].FX3, b[k].FX3) << k;
-  }
 }
 
 TEST_F(ConverterTest, CommandFormReadsTheSetNamedAfterTheForeignFile) {

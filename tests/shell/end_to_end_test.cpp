@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "platform/process.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 
 namespace tervalix {
 namespace {

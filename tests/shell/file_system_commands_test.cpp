@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/random.h"
 #include "shell/file_system_commands.h"
 

@@ -11,7 +11,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "shell/command_files.h"

@@ -11,10 +11,10 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
-#include "session/update_test.h"
+#include "session/update_check.h"
 #include "session/user_registry.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
@@ -284,7 +284,7 @@ TEST_F(HelpFiles, DownloadsFromALocalServerKeepOnlyCompletePdfs) {
   USER_REGISTRY_SET("Server_Url", server.host());
   set_internet_connected(1);
 
-  // The update test's listing offers the server's help files.
+  // The update check's listing offers the server's help files.
   START_UPDATE_TEST();
   ASSERT_TRUE(wait_for_file(update_list_path()));
   const std::vector<std::string> entries = help_file_entries();

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/termination.h"
 #include "shell/algorithm_table.h"

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/process.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/folders.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"

@@ -1,14 +1,10 @@
-// A session in a fresh scratch root folder, and small file helpers for the
-// shell's tests.
+// The shell's tests: a session in a fresh scratch root folder, and a scratch
+// root for runs of the real program.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,47 +13,21 @@
 #include "session/session_setup.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix::testing_shell {
 
-inline std::filesystem::path fresh_scratch_folder() {
-  std::random_device device;
-  const auto name = "tervalix_shell_" + std::to_string(device()) + std::to_string(device());
-  const auto folder = std::filesystem::temp_directory_path() / name;
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-inline bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+using testing_support::contains;
+using testing_support::read_lines;
+using testing_support::read_text;
+using testing_support::write_text;
 
 // A session whose root is a scratch folder, removed again at the end.
 struct scratch_session {
-  std::filesystem::path root = fresh_scratch_folder();
+  testing_support::scratch_root scratch;
+  const std::filesystem::path& root = scratch.path;
   scratch_session() { start_session_in(root.string()); }
-  ~scratch_session() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
   std::filesystem::path file(const std::string& name) const { return root / name; }
   std::vector<std::string> log_lines() const { return read_lines(session_files().log_file); }
   std::vector<std::string> command_lines() const { return read_lines(session_files().command_file); }
@@ -84,12 +54,9 @@ struct scratch_session {
 // A scratch root folder with a data folder, for runs of the real program,
 // removed again at the end.
 struct program_root {
-  std::filesystem::path root = fresh_scratch_folder();
+  testing_support::scratch_root scratch;
+  const std::filesystem::path& root = scratch.path;
   program_root() { std::filesystem::create_directories(root / "data"); }
-  ~program_root() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
   std::filesystem::path data(const std::string& name) const { return root / "data" / name; }
 
   // Runs a program file (the built program unless given) unattended with this

@@ -9,7 +9,7 @@
 
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "shell/spreadsheet_plot.h"
 
 namespace tervalix {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/process.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 
 namespace tervalix {
 namespace {

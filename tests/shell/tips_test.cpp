@@ -8,7 +8,7 @@
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/random.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"

@@ -5,21 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/test_files.h"
 
 namespace tervalix::testing_support {
 
 inline void expect_golden_file(const std::string& path, const std::string& text) {
   if (std::getenv("TERVALIX_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << text;
+    write_text(path, text);
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  EXPECT_EQ(text, buffer.str()) << "golden file " << path;
+  EXPECT_EQ(text, read_text(path)) << "golden file " << path;
 }
 
 }  // namespace tervalix::testing_support

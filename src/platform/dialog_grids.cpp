@@ -1,0 +1,357 @@
+// Grid fields of dialogs: rows, columns of a kind (text, integer, real,
+// double, check box, spinner), row labels, cells and whole columns, and the
+// cell changes the user makes, reported as field-change events with the cell
+// left and the cell entered. Numbers put into a cell keep their full value
+// behind the text shown, as number fields do.
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <algorithm>
+#include <map>
+
+#include "platform/dialog_internal.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+
+using namespace dialog_detail;
+
+namespace {
+
+// Item data roles of grid cells.
+constexpr int kKeptValueRole = Qt::UserRole + 1;
+constexpr int kKeptTextRole = Qt::UserRole + 2;
+constexpr int kMinimumRole = Qt::UserRole + 3;
+constexpr int kMaximumRole = Qt::UserRole + 4;
+constexpr int kStepRole = Qt::UserRole + 5;
+
+// Properties the resources give to grids.
+constexpr const char* kRowLimitProperty = "rowLimit";
+constexpr const char* kColumnKindsProperty = "columnKinds";
+constexpr const char* kColumnFormatsProperty = "columnFormats";
+
+// Spinner cells of grids edit with the range and steps held in the cell.
+class SpinnerCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant minimum = index.data(kMinimumRole);
+    if (!minimum.isValid()) return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* editor = new QDoubleSpinBox(parent);
+    editor->setDecimals(6);
+    editor->setRange(minimum.toDouble(), index.data(kMaximumRole).toDouble());
+    if (index.data(kStepRole).isValid()) editor->setSingleStep(index.data(kStepRole).toDouble());
+    return editor;
+  }
+};
+
+void report_cell_change(int dialog_id, int grid, int row, int column, int previous_row, int previous_column) {
+  if (programmatic_change_running() || !field_change_events_enabled()) return;
+  Event event = field_event(dialog_id, grid, grid);
+  event.x = previous_row >= 0 ? pack_grid_cell(previous_column + 1, previous_row + 1) : 0;
+  event.y = row >= 0 ? pack_grid_cell(column + 1, row + 1) : 0;
+  post_event(event);
+}
+
+bool check_column(const QTableWidget* grid, int column) {
+  return grid->property(kColumnKindsProperty).toString().split(';').value(column).trimmed() == "check";
+}
+
+// The user toggles a check-box cell of a grid that is not read-only; the
+// toggle is reported as a change within that one cell.
+void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QModelIndex& index) {
+  QTableWidgetItem* item = grid->item(index.row(), index.column());
+  if (item == nullptr || !check_column(grid, index.column()) || !(item->flags() & Qt::ItemIsEnabled) ||
+      grid->editTriggers() == QAbstractItemView::NoEditTriggers)
+    return;
+  item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  if (programmatic_change_running() || !field_change_events_enabled()) return;
+  Event event = field_event(dialog_id, field, field);
+  event.x = event.y = pack_grid_cell(index.column() + 1, index.row() + 1);
+  post_event(event);
+}
+
+// A check-box cell toggles when it is clicked while it is already the grid's
+// current cell, or on the space bar; a click on another cell only enters it
+// (reported as a move between cells). Qt's own toggling is off for these
+// cells (see cell()).
+void watch_check_cells(int dialog_id, int field, QTableWidget* grid) {
+  auto* watcher = new EventWatcher([dialog_id, field, grid, pressed = QPersistentModelIndex()](QEvent* event) mutable {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex at = grid->indexAt(mouse->position().toPoint());
+      if (event->type() == QEvent::MouseButtonPress) {
+        pressed = mouse->button() == Qt::LeftButton && at.isValid() && at == grid->currentIndex() ? at : QModelIndex();
+      } else {
+        if (pressed.isValid() && at == pressed) toggle_check_cell(dialog_id, field, grid, at);
+        pressed = QModelIndex();
+      }
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+               grid->currentIndex().isValid() && check_column(grid, grid->currentIndex().column())) {
+      toggle_check_cell(dialog_id, field, grid, grid->currentIndex());
+      return true;
+    }
+    return false;
+  });
+  watcher->setParent(grid);
+  grid->installEventFilter(watcher);
+  grid->viewport()->installEventFilter(watcher);
+}
+
+QTableWidget* grid_widget(int grid) { return field_as<QTableWidget>(grid); }
+
+QTableWidgetItem* cell(int grid, int column, int row) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || column < 1 || row < 1 || column > table->columnCount() || row > table->rowCount())
+    return nullptr;
+  QTableWidgetItem* item = table->item(row - 1, column - 1);
+  if (item == nullptr) {
+    item = new QTableWidgetItem;
+    if (grid_column_kind(grid, column) == GridColumnKind::kCheckBox) {
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // toggled by watch_check_cells()
+      item->setCheckState(Qt::Unchecked);
+    }
+    ProgrammaticChange quiet;
+    table->setItem(row - 1, column - 1, item);
+  }
+  return item;
+}
+
+QStringList column_property(int grid, const char* name) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->property(name).toString().split(';') : QStringList();
+}
+
+QString column_format(int grid, int column, const std::string& format) {
+  if (!format.empty()) return to_qt(format);
+  const QStringList formats = column_property(grid, kColumnFormatsProperty);
+  return column >= 1 && column <= formats.size() ? formats[column - 1].trimmed() : QString();
+}
+
+void put_cell_number(int grid, int column, int row, double value, const std::string& format, Precision precision) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  if (item == nullptr) return;
+  ProgrammaticChange quiet;
+  const QString text = number_text(column_format(grid, column, format), value, precision);
+  item->setText(text);
+  item->setData(kKeptValueRole, value);
+  item->setData(kKeptTextRole, text);
+}
+
+double get_cell_number(int grid, int column, int row) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  if (item == nullptr) return 0.0;
+  const QVariant kept = item->data(kKeptValueRole);
+  if (kept.isValid() && item->data(kKeptTextRole).toString() == item->text()) return kept.toDouble();
+  return parse_number(item->text());
+}
+
+// Whole columns: values from row 1 on, as far as the grid's rows go.
+template <class Value, class PutCell>
+void put_column(int grid, const std::vector<Value>& values, PutCell put_cell) {
+  const int rows = std::min(static_cast<int>(values.size()), grid_rows(grid));
+  for (int row = 1; row <= rows; ++row) put_cell(row, values[row - 1]);
+}
+
+template <class GetCell>
+auto get_column(int grid, GetCell get_cell) {
+  std::vector<decltype(get_cell(1))> values;
+  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_cell(row));
+  return values;
+}
+
+}  // namespace
+
+void dialog_detail::watch_grid(int dialog_id, int field, QTableWidget* grid) {
+  grid->setItemDelegate(new SpinnerCellDelegate(grid));
+  watch_check_cells(dialog_id, field, grid);
+  QObject::connect(grid, &QTableWidget::currentCellChanged,
+                   [dialog_id, field](int row, int column, int previous_row, int previous_column) {
+                     report_cell_change(dialog_id, field, row, column, previous_row, previous_column);
+                   });
+}
+
+int set_grid_rows(int grid, int rows) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr) return 0;
+  const int limit = grid_row_limit(grid);
+  if (limit > 0) rows = std::min(rows, limit);
+  ProgrammaticChange quiet;
+  table->setRowCount(std::max(rows, 0));
+  return table->rowCount();
+}
+
+int grid_rows(int grid) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->rowCount() : 0;
+}
+
+int grid_row_limit(int grid) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->property(kRowLimitProperty).toInt() : 0;
+}
+
+int grid_columns(int grid) {
+  QTableWidget* table = grid_widget(grid);
+  return table != nullptr ? table->columnCount() : 0;
+}
+
+GridColumnKind grid_column_kind(int grid, int column) {
+  const QStringList kinds = column_property(grid, kColumnKindsProperty);
+  const QString kind = column >= 1 && column <= kinds.size() ? kinds[column - 1].trimmed() : QString();
+  if (kind == "integer") return GridColumnKind::kInteger;
+  if (kind == "real") return GridColumnKind::kReal;
+  if (kind == "double") return GridColumnKind::kDouble;
+  if (kind == "check") return GridColumnKind::kCheckBox;
+  if (kind == "spinner") return GridColumnKind::kSpinner;
+  return GridColumnKind::kText;
+}
+
+void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
+                            const std::vector<std::string>& labels) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr) return;
+  static const std::map<GridColumnKind, QString> kind_words = {
+      {GridColumnKind::kText, "text"},       {GridColumnKind::kInteger, "integer"},
+      {GridColumnKind::kReal, "real"},       {GridColumnKind::kDouble, "double"},
+      {GridColumnKind::kCheckBox, "check"},  {GridColumnKind::kSpinner, "spinner"}};
+  QStringList words, headers;
+  for (GridColumnKind kind : kinds) words << kind_words.at(kind);
+  for (std::size_t column = 0; column < kinds.size(); ++column)
+    headers << (column < labels.size() ? to_qt(labels[column]) : QString());
+  ProgrammaticChange quiet;
+  table->clearContents();
+  table->setColumnCount(static_cast<int>(kinds.size()));
+  table->setProperty(kColumnKindsProperty, words.join(';'));
+  table->setProperty(kColumnFormatsProperty, QVariant());
+  table->setHorizontalHeaderLabels(headers);
+}
+
+void set_grid_column_state(int grid, int column, FieldState state) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr) return;
+  for (int row = 1; row <= table->rowCount(); ++row) {
+    if (QTableWidgetItem* item = cell(grid, column, row)) {
+      const Qt::ItemFlags flags = item->flags();
+      item->setFlags(state == FieldState::kReadOnly ? flags & ~Qt::ItemIsEditable : flags | Qt::ItemIsEditable);
+    }
+  }
+}
+
+void set_grid_row_label(int grid, int row, const std::string& label) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || row < 1 || row > table->rowCount()) return;
+  table->setVerticalHeaderItem(row - 1, new QTableWidgetItem(to_qt(label)));
+}
+
+std::string grid_row_label(int grid, int row) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || row < 1 || row > table->rowCount()) return "";
+  QTableWidgetItem* item = table->verticalHeaderItem(row - 1);
+  return item != nullptr ? from_qt(item->text()) : std::to_string(row);
+}
+
+void put_grid_cell_text(int grid, int column, int row, const std::string& text) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) {
+    ProgrammaticChange quiet;
+    item->setData(kKeptValueRole, QVariant());
+    item->setText(to_qt(text));
+  }
+}
+
+std::string get_grid_cell_text(int grid, int column, int row) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  return item != nullptr ? from_qt(item->text()) : "";
+}
+
+void put_grid_cell_integer(int grid, int column, int row, int value) {
+  put_grid_cell_text(grid, column, row, std::to_string(value));
+}
+
+int get_grid_cell_integer(int grid, int column, int row) {
+  return parse_integer(to_qt(get_grid_cell_text(grid, column, row)));
+}
+
+void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format) {
+  put_cell_number(grid, column, row, value, format, Precision::kSingle);
+}
+
+float get_grid_cell_real(int grid, int column, int row) {
+  return static_cast<float>(get_cell_number(grid, column, row));
+}
+
+void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format) {
+  put_cell_number(grid, column, row, value, format, Precision::kDouble);
+}
+
+double get_grid_cell_double(int grid, int column, int row) { return get_cell_number(grid, column, row); }
+
+void put_grid_cell_check_box(int grid, int column, int row, bool checked) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) {
+    ProgrammaticChange quiet;
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+bool get_grid_cell_check_box(int grid, int column, int row) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  return item != nullptr && item->checkState() == Qt::Checked;
+}
+
+void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) {
+    item->setData(kMinimumRole, minimum);
+    item->setData(kMaximumRole, maximum);
+  }
+}
+
+void set_grid_spinner_step(int grid, int column, int row, double small_step, double) {
+  if (QTableWidgetItem* item = cell(grid, column, row)) item->setData(kStepRole, small_step);
+}
+
+void put_grid_column_integer(int grid, int column, const std::vector<int>& values) {
+  put_column(grid, values, [&](int row, int value) { put_grid_cell_integer(grid, column, row, value); });
+}
+
+std::vector<int> get_grid_column_integer(int grid, int column) {
+  return get_column(grid, [&](int row) { return get_grid_cell_integer(grid, column, row); });
+}
+
+void put_grid_column_real(int grid, int column, const std::vector<float>& values, const std::string& format) {
+  put_column(grid, values, [&](int row, float value) { put_grid_cell_real(grid, column, row, value, format); });
+}
+
+std::vector<float> get_grid_column_real(int grid, int column) {
+  return get_column(grid, [&](int row) { return get_grid_cell_real(grid, column, row); });
+}
+
+void put_grid_column_double(int grid, int column, const std::vector<double>& values, const std::string& format) {
+  put_column(grid, values, [&](int row, double value) { put_grid_cell_double(grid, column, row, value, format); });
+}
+
+std::vector<double> get_grid_column_double(int grid, int column) {
+  return get_column(grid, [&](int row) { return get_grid_cell_double(grid, column, row); });
+}
+
+void put_grid_column_check_box(int grid, int column, const std::vector<bool>& values) {
+  put_column(grid, values, [&](int row, bool value) { put_grid_cell_check_box(grid, column, row, value); });
+}
+
+void set_grid_current_cell(int grid, int column, int row) {
+  QTableWidget* table = grid_widget(grid);
+  if (table == nullptr || row < 1 || column < 1 || row > table->rowCount() || column > table->columnCount()) return;
+  ProgrammaticChange quiet;
+  table->setCurrentCell(row - 1, column - 1);
+}
+
+void grid_current_cell(int grid, int& column, int& row) {
+  QTableWidget* table = grid_widget(grid);
+  column = table != nullptr ? table->currentColumn() + 1 : 0;
+  row = table != nullptr ? table->currentRow() + 1 : 0;
+}
+
+}  // namespace tervalix

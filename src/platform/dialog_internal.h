@@ -1,0 +1,51 @@
+// What the two dialog files share: dialogs.cpp (dialogs and their fields) and
+// dialog_grids.cpp (grid fields). The current dialog's field widgets, the
+// mark of changes the program makes itself, number texts, and field-change
+// events.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <string>
+
+#include "platform/events.h"
+
+class QTableWidget;
+class QWidget;
+
+namespace tervalix::dialog_detail {
+
+// A field of the current dialog; nullptr when there is none.
+QWidget* field_widget(int field);
+template <class Widget>
+Widget* field_as(int field) {
+  return qobject_cast<Widget*>(field_widget(field));
+}
+
+// Held while the program itself changes widgets, so that no change is
+// reported as the user's.
+struct ProgrammaticChange {
+  ProgrammaticChange();
+  ~ProgrammaticChange();
+  ProgrammaticChange(const ProgrammaticChange&) = delete;
+  ProgrammaticChange& operator=(const ProgrammaticChange&) = delete;
+};
+bool programmatic_change_running();
+
+enum class Precision { kSingle, kDouble };
+// The text shown for a number: through the display format when there is one
+// and a formatter is installed, else the shortest text of its precision.
+QString number_text(const QString& format, double value, Precision precision);
+// Reads a number the user typed; Fortran's D exponent is accepted. 0 when
+// the text holds no number.
+double parse_number(QString text);
+int parse_integer(const QString& text);
+
+// A field-change event of the dialog: the field left and the field entered.
+Event field_event(int dialog_id, int left, int entered);
+
+// Sets up a grid of a loaded dialog: spinner cells edit within their range,
+// check-box cells toggle, and moves between cells are reported.
+void watch_grid(int dialog_id, int field, QTableWidget* grid);
+
+}  // namespace tervalix::dialog_detail
