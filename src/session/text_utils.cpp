@@ -144,14 +144,16 @@ bool contains_keyword(std::string_view line, std::string_view keyword) {
 }
 
 bool read_text_line(std::istream& in, std::string& line, std::size_t length) {
-  using traits = std::istream::traits_type;
-  std::streambuf& buffer = *in.rdbuf();
   line.clear();
-  auto c = buffer.sbumpc();
-  if (traits::eq_int_type(c, traits::eof())) return false;
-  // One character past the cut is kept, to show a carriage return there.
-  for (; !traits::eq_int_type(c, traits::eof()) && c != '\n'; c = buffer.sbumpc())
-    if (line.size() <= length) line += traits::to_char_type(c);
+  bool read_any = false;
+  // One character past the cut is kept, to show a carriage return there. A
+  // read error (a folder opened as a file) ends the line like its end.
+  for (char c = 0; in.get(c);) {
+    read_any = true;
+    if (c == '\n') break;
+    if (line.size() <= length) line += c;
+  }
+  if (!read_any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > length) line.resize(length);
   return true;

@@ -125,7 +125,7 @@ TEST_F(ExportTest, LandscapePostScriptLiesOnTheTurnedSheetWithItsWholeFrame) {
   load_graph(export_graph("FRAME LANDSCAPE", "14 9"));
   answer_dialog(file("wide.ps"));
   HC_PLOT(kPostScriptDriver, 0);
-  const std::string text = read_file(file("wide.ps"));
+  const std::string text = read_text(file("wide.ps"));
   EXPECT_NE(text.find("%%Orientation: Landscape\n"), std::string::npos);
   EXPECT_NE(text.find("%%BoundingBox: 4 70 420 718\n"), std::string::npos);
   ASSERT_TRUE(run(ghostscript_png(file("wide.ps"), file("wide.png"))));

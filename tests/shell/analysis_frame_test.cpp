@@ -6,7 +6,7 @@
 #include "data/native_reader.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "scratch_session.h"
+#include "shell_fixture.h"
 #include "session/folders.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
