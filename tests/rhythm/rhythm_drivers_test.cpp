@@ -24,7 +24,7 @@
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/main_program.h"
-#include "shell/scratch_session.h"
+#include "shell/shell_fixture.h"
 #include "support/graph_pointer.h"
 
 namespace tervalix {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "shell/scratch_session.h"
+#include "shell/shell_fixture.h"
 
 namespace tervalix {
 namespace {
