@@ -14,7 +14,7 @@
 #include "session/termination.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
-#include "shell/scratch_session.h"
+#include "shell/shell_fixture.h"
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "session/edit_format.h"
-#include "shell/scratch_session.h"
+#include "shell/shell_fixture.h"
 #include "sigresp_fixture.h"
 
 namespace tervalix {
