@@ -98,6 +98,8 @@ void BUILD_ALGORITHM_MENU() {
 
 int SELECTED_ALGORITHM() { return selected_algorithm; }
 
+void set_selected_algorithm(int row) { selected_algorithm = row; }
+
 int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   int row = 0;
   if (starts_with_keyword(command_text, kMenuName)) {

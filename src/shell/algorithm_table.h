@@ -34,6 +34,7 @@ int algorithm_option_row(const std::string& saved_command_line, int current);
 void BUILD_ALGORITHM_MENU();
 
 int SELECTED_ALGORITHM();
+void set_selected_algorithm(int row);  // start-up and tests; records nothing
 
 // The algorithm choice by menu item or by the command "Algorithm <key>".
 // Returns 1 when an algorithm was selected.
