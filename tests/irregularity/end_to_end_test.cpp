@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "shell/scratch_session.h"
+#include "shell/shell_fixture.h"
 
 namespace tervalix {
 namespace {
