@@ -16,8 +16,13 @@
 namespace tervalix {
 namespace {
 
+// A pen wider than any page is drawn as the widest line the backends take.
+constexpr float kWidestLine = 10000.0f;
+
 int width_of(float size, float factor) {
-  return std::max(1, static_cast<int>(factor * size * graph_page().pixel_inch + 0.5f));
+  const float width = factor * size * graph_page().pixel_inch + 0.5f;
+  if (!(width >= 1.0f)) return 1;  // also a size that is not a number
+  return static_cast<int>(std::min(width, kWidestLine));
 }
 
 float user_to_page(const axis_state& axis, float origin, float value) {

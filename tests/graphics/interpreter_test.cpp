@@ -167,6 +167,15 @@ TEST_F(InterpreterTest, FontSizeAndPenCommands) {
       draw_graph("ALLOCATE\n12.3 11\nPEN_SIZE\n0.0\nPEN_SIZE\nthick\nWINDOW\n1 2 1 2\nclose\n");
   EXPECT_EQ(list[list.size() - 2].width, 1);
   EXPECT_EQ(graph_page().window_count, 0);
+
+  // Sizes beyond any page stop at the widest line instead of overflowing.
+  for (const char* size : {"1E20", "-1E20", "1E38"}) {
+    const display_list wide = draw_graph(std::string("ALLOCATE\n12.3 11\nPEN_SIZE\n") + size + "\nFRAME\nclose\n");
+    int widest = 0;
+    for (const auto& call : wide) widest = std::max(widest, call.width);
+    EXPECT_GE(widest, 1) << size;
+    EXPECT_LE(widest, 10000) << size;
+  }
 }
 
 TEST_F(InterpreterTest, TraceFileIsAPlainNameInTheTempFolderAndOutlivesTheDrawing) {
