@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int failed = 0;
   SHOW_GRF_FILE(path, failed);
   if (failed == 0) {
-    for (int mode : {0, 1}) {
-      RecordingCanvas canvas(1000, 800);
-      DO_PLOT(mode, canvas);
+    for (const drawing_device& device : {screen_device(), paper_device(1)}) {
+      RecordingCanvas canvas(1000, 800, device);
+      DO_PLOT(canvas);
     }
   }
   // A DEBUG line leaves a trace file in the temp folder: one per run at most.

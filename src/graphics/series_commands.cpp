@@ -19,7 +19,6 @@
 namespace tervalix {
 namespace {
 
-constexpr int kEllipsePoints = 301;
 constexpr int kPeakPoints = 200;
 constexpr float kInverseRootTwoPi = 0.39894229f;
 constexpr float kInversePi = 0.31831015f;
