@@ -68,35 +68,35 @@ class PainterCanvas : public Canvas {
   void end_page() override {}
   void set_line_width(int device_units) override { pen_.setWidth(std::max(1, device_units)); }
   void set_colour(std::uint32_t rgb) override { pen_.setColor(to_qcolor(rgb)); }
-  void move_to(double x, double y) override { position_ = device(x, y); }
+  void move_to(double x, double y) override { position_ = to_device(x, y); }
   void line_to(double x, double y) override {
     painter_.setPen(pen_);
-    draw_line_to(device(x, y));
+    draw_line_to(to_device(x, y));
   }
   // Each line on its own, as line_to draws them, so that a polyline and its
   // lines give the same pixels.
   void polyline(const std::vector<graph_point>& points) override {
     if (points.empty()) return;
     painter_.setPen(pen_);
-    position_ = device(points.front().x, points.front().y);
-    for (std::size_t i = 1; i < points.size(); ++i) draw_line_to(device(points[i].x, points[i].y));
+    position_ = to_device(points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) draw_line_to(to_device(points[i].x, points[i].y));
   }
   void fill_rectangle(double x1, double y1, double x2, double y2) override {
-    painter_.fillRect(QRectF(device(x1, y1), device(x2, y2)).normalized(), pen_.color());
+    painter_.fillRect(QRectF(to_device(x1, y1), to_device(x2, y2)).normalized(), pen_.color());
   }
   void fill_polygon(const std::vector<graph_point>& points) override {
     QPolygonF polygon;
-    for (const graph_point& point : points) polygon << device(point.x, point.y);
+    for (const graph_point& point : points) polygon << to_device(point.x, point.y);
     fill([&] { painter_.drawPolygon(polygon); });
   }
   void fill_circle(double x, double y, double radius) override {
     const double r = radius * width_;
-    fill([&] { painter_.drawEllipse(device(x, y), r, r); });
+    fill([&] { painter_.drawEllipse(to_device(x, y), r, r); });
   }
   void text(double x, double y, const std::string& text, const text_style& style) override;
 
  private:
-  QPointF device(double x, double y) const { return QPointF(x * width_, (1.0 - y) * height_); }
+  QPointF to_device(double x, double y) const { return QPointF(x * width_, (1.0 - y) * height_); }
   void draw_line_to(const QPointF& to) {
     painter_.drawLine(position_, to);
     position_ = to;
@@ -128,7 +128,7 @@ void PainterCanvas::text(double x, double y, const std::string& text, const text
   painter_.save();
   painter_.setFont(font);
   painter_.setPen(QPen(pen_.color()));
-  painter_.translate(device(x, y));
+  painter_.translate(to_device(x, y));
   painter_.rotate(-style.rotation);
   painter_.drawText(QPointF(dx, 0.5 * metrics.capHeight()), shown);
   painter_.restore();
