@@ -26,19 +26,26 @@ constexpr std::string_view kKeepValue = "<default>";
 
 common_handler summary_books_handler = nullptr;
 
+// A blank text gives 0; otherwise its first word is read as the number, and
+// a word that is not one leaves the value as it was.
+template <typename Number, typename Reader>
+bool read_or_zero(std::string& text, Number& value, Reader read) {
+  if (text.empty()) {
+    value = 0;
+    return true;
+  }
+  Number read_value{};
+  if (!read(text, read_value)) return false;
+  value = read_value;
+  return true;
+}
+
 // Reads the next argument line with the reader that fits the value's type.
 template <typename Number, typename Reader>
 bool replay_number(Number& value, bool accepts_default, Reader read) {
   std::string line = next_argument_line();
   if (accepts_default && keeps_current_value(line)) return true;
-  if (line.empty()) {
-    value = 0;
-    return true;
-  }
-  Number read_value{};
-  if (!read(line, read_value)) return false;
-  value = read_value;
-  return true;
+  return read_or_zero(line, value, read);
 }
 
 // Reads the next field of a line with the reader that fits the value's type.
@@ -49,14 +56,7 @@ bool replay_line_field(std::string& line, Number& value, Reader read) {
     line.erase(0, kKeepValue.size());
     return true;
   }
-  if (line.empty()) {
-    value = 0;
-    return true;
-  }
-  Number read_value{};
-  if (!read(line, read_value)) return false;
-  value = read_value;
-  return true;
+  return read_or_zero(line, value, read);
 }
 
 }  // namespace
