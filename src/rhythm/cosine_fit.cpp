@@ -52,6 +52,19 @@ void normalise_cosine(cosine_vector& p) {
   phase = std::fmod(phase + period, period);
 }
 
+void normalise_cosine_limits(const cosine_vector& raw, const cosine_vector& normalised, cosine_vector& lower,
+                             cosine_vector& upper) {
+  const int amplitude = kAmplitude - 1, phase = kPhase - 1;
+  if (normalised[amplitude] != raw[amplitude]) {
+    const double lowest = -upper[amplitude];
+    upper[amplitude] = -lower[amplitude];
+    lower[amplitude] = lowest;
+  }
+  const double shift = normalised[phase] - raw[phase];
+  lower[phase] += shift;
+  upper[phase] += shift;
+}
+
 void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> points) {
   const std::size_t n = points.size();
   s.x.resize(n);
@@ -98,7 +111,9 @@ int cosine_user_fit(cosine_fit_state& s) {
   s.fit = s.grid_values;
   for (int k = 0; k < kCosineParameters; ++k) s.fit_flags[k] = s.grid_flags[k] != 0 ? 1 : 0;
   fit_cosine(s, kSearchedLimits);
+  const cosine_vector raw = s.fit;
   normalise_cosine(s.fit);
+  normalise_cosine_limits(raw, s.fit, s.lower, s.upper);
   s.results_available = s.error_code == 0;
   s.fit_curve_shown = s.error_code == 0;
   if (s.error_code == 0) s.grid_values = s.fit;

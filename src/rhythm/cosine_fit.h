@@ -61,6 +61,12 @@ void cosine_initial_analysis(cosine_fit_state& state, std::span<const data_point
 // A positive amplitude, and the phase in [0, Period).
 void normalise_cosine(cosine_vector& p);
 
+// Moves the confidence limits of a fit with its normalisation (raw to
+// normalised values), so that each interval still holds its value: a flipped
+// amplitude flips its interval, and the phase interval shifts with the phase.
+void normalise_cosine_limits(const cosine_vector& raw, const cosine_vector& normalised, cosine_vector& lower,
+                             cosine_vector& upper);
+
 // Fits the grid values with the grid flags (LSFIT2 with confidence limits
 // at 0.682) and normalises the result. Returns the error code (0 on
 // success); results and the fit curve follow it.

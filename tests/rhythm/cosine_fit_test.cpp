@@ -101,6 +101,22 @@ TEST(CosineUserFit, FitsTheBestPeriodWithTheDefaultFlags) {
   EXPECT_LT(cosine_percent(s), 5.0);
 }
 
+// A fit that lands on a negative amplitude is reported with the amplitude
+// turned and the phase moved half a period: its limits turn and move with it.
+TEST(CosineUserFit, LimitsFollowTheNormalisedValues) {
+  cosine_fit_state s;
+  cosine_initial_analysis(s, hourly_series());
+  s.grid_values = {24.0, -5.0, 15.0 + 48.0, 10.0, 0.0};
+  ASSERT_EQ(cosine_user_fit(s), 0);
+  EXPECT_NEAR(s.fit[kAmplitude - 1], 5.0, 0.05);
+  EXPECT_NEAR(s.fit[kPhase - 1], 3.0, 0.05);
+  for (int k : {kAmplitude, kPhase, kMean}) {
+    EXPECT_LT(s.lower[k - 1], s.fit[k - 1]) << k;
+    EXPECT_GT(s.upper[k - 1], s.fit[k - 1]) << k;
+    EXPECT_LT(s.upper[k - 1] - s.lower[k - 1], 1.0) << k;
+  }
+}
+
 TEST(CosineUserFit, NothingFittedReportsTheErrorCode) {
   cosine_fit_state s;
   cosine_initial_analysis(s, hourly_series());
