@@ -1,12 +1,152 @@
-! Demonstration: reads the two example series, selects each one and writes a
-! CSV copy of it, then ends. scripts/run.sh copies the examples into
-! build/demo-results and starts the program from build/bin, whose working
-! folder is build/bin/data: the first command moves there.
+! Demonstration: every analysis through its command form, on the synthetic
+! razevir series of this folder (make_examples.py says how they were made).
+! scripts/run.sh copies this folder into build/demo-results and starts the
+! program from build/bin, whose working folder is build/bin/data: the first
+! command moves to the results. The session log, the command history, the
+! answer file and one graphics file per analysis land there.
 cd "../../demo-results"
-READ_NATIVE subject01.dat
-READ_NATIVE subject02.dat
-SELECT subject01.dat
-WRITE_CSV subject01_copy.csv
-SELECT subject02.dat
-WRITE_CSV subject02_copy.csv
+SAVE_AS_CMD demo_history.bat
+SAVE_AS_LOG demo.log
+SAVE_AS_BST demo_answers.bst
+READ_NATIVE razevir_pulses.dat
+READ_NATIVE razevir_response.dat
+READ_NATIVE razevir_rhythm.dat
+!
+! Pulses of each series by cluster analysis (runs of 2 points, t-scores of
+! 2, half-life 45 min), stored as each series' pulse model.
+SELECT razevir_response.dat
+Algorithm Gantrelo
+CLUSTER_CALCULATE
+2
+2
+2
+2
+0
+30
+4
+STORE_RESULTS
+SELECT razevir_pulses.dat
+CLUSTER_CALCULATE
+2
+2
+2
+2
+0
+45
+4
+STORE_RESULTS
+SAVE_GRF_ASCII gantrelo.grf
+!
+! Regularity: approximate entropy of razevir_pulses (r = 0.2 SD, 100
+! Monte-Carlo cycles; kept with the series), and the cross-entropy of the two
+! series.
+Algorithm ApEn
+APEN_CALCULATE
+0
+1
+0.2
+100
+Algorithm X_ApEn
+XAPEN_CALCULATE
+1
+2
+0.2
+20
+!
+! Associations: how often a response pulse follows a razevir_pulses pulse
+! within 0 to 30 minutes, and the series' auto- and cross-correlations up to
+! 12 lags.
+Algorithm Concordance
+Concord_CALCULATE
+1
+2
+0
+30
+100
+SAVE_GRF_ASCII concordance.grf
+Algorithm Correlation
+CORR_CALCULATE
+1
+2
+12
+SAVE_GRF_ASCII correlation.grf
+!
+! Signal and response: razevir_response as the linear response to
+! razevir_pulses with one-exponential elimination, fitting the slope, C(0),
+! the basal secretion and the half-life (the lines after the options give
+! each of the 47 model parameters its starting value and fit flag).
+Algorithm Tambrel
+DOSE-RESPONSE-OPTIMIZE
+1 1 1
+0 1 1
+0 1 1
+0 1 1
+0 1 1
+2 2 1
+0 0 1
+0.2 2000 5E-6
+1.0 1E7 2 3 2 2
+47
+0 0
+0 0
+0 0
+0 0
+0.005 1
+0.01 0
+0 0
+1 0
+2 0
+1 0
+0 0
+0 0
+1 0
+0.01 0
+0 0
+1 0
+2 0
+1 0
+0 0
+0 0
+1 0
+0.01 0
+0 0
+1 0
+2 0
+1 0
+0 0
+0 0
+1 0
+0.01 0
+0 0
+1 0
+2 0
+1 0
+0 0
+0 0
+1 0
+0.01 0
+0 0
+1 0
+2 0
+1 0
+1 1
+0.005 1
+40 1
+0.5 0
+80 0
+SAVE_GRF_ASCII tambrel.grf
+!
+! Rhythm: a 24-hour cosine fitted to razevir_rhythm, and the periodic scan.
+SELECT razevir_rhythm.dat
+Algorithm Cosine
+COSINE_CALCULATE
+24 T
+<default> <default>
+<default> <default>
+<default> <default>
+<default> <default>
+STORE_RESULTS
+SAVE_GRF_ASCII cosine.grf
+Algorithm Periodic
+SAVE_GRF_ASCII periodic.grf
 EXIT

@@ -14,7 +14,12 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ] && [ -f "$top/examp
   cp "$top"/examples/* "$results/"
   cd "$results"
   KZW_ARG0="$program" "$program" -@ "$results/demo.bat"
-  echo "Demonstration results are in $results"
+  echo "Demonstration results are in $results:"
+  echo "  demo.log          the session log: every analysis's listing and results"
+  echo "  demo_history.bat  the commands of the session, which replay it"
+  echo "  demo_answers.bst  the pulse models found"
+  echo "  *.grf             one graph per analysis, in the graphics command language:"
+  (cd "$results" && ls *.grf | sed 's/^/                      /')
 else
   exec env KZW_ARG0="$program" "$program" "$@"
 fi

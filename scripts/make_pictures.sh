@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Draws the README's pictures: runs the demonstration (scripts/run.sh without
+# a display), then shows three of its graphs in the program's main window on
+# a virtual display and saves each window as docs/pictures/<graph>.png.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+env -u DISPLAY -u WAYLAND_DISPLAY "$top/scripts/run.sh"
+
+build="$top/build-pictures"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALIX_TESTS=ON >/dev/null
+cmake --build "$build" --target graph_window_grab
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$top/docs/pictures"
+for graph in gantrelo tambrel cosine; do
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/graph_window_grab" "$scratch/" \
+    "$top/build/demo-results/$graph.grf" show-only
+  cp "$scratch/graph.png" "$top/docs/pictures/$graph.png"
+done
+echo "Pictures are in $top/docs/pictures"
