@@ -37,24 +37,41 @@ void SORT_PEAKS_BY_POSITION(data_set_record& record) {
   }
 }
 
-fit_statistics weighted_fit_statistics(std::span<const data_point> points) {
-  fit_statistics s;
-  double weighted_sum = 0.0, weights = 0.0, SS = 0.0;
+double weighted_total_sum_of_squares(std::span<const data_point> points, int& n) {
+  double weighted_sum = 0.0, weights = 0.0;
+  bool constant = true;
+  float first_y = 0.0f;
+  n = 0;
   for (const data_point& p : points) {
     if (p.REPS <= 0) continue;
     weighted_sum += p.Y / (p.DY * p.DY);
     weights += 1.0f / (p.DY * p.DY);
-    const float r = (p.Y - p.FX1) / p.DY;
-    SS += r * r;
-    ++s.n;
+    if (n == 0) first_y = p.Y;
+    constant = constant && p.Y == first_y;
+    ++n;
   }
-  if (s.n == 0 || !(weights > 0.0)) return s;
+  // Equal concentrations spread by nothing, whatever the rounding of their
+  // weighted mean.
+  if (n == 0 || constant || !(weights > 0.0)) return 0.0;
   const double mean = weighted_sum / weights;
   double ST = 0.0;
   for (const data_point& p : points) {
     if (p.REPS <= 0) continue;
     const double d = (p.Y - mean) / p.DY;
     ST += d * d;
+  }
+  return ST;
+}
+
+fit_statistics weighted_fit_statistics(std::span<const data_point> points) {
+  fit_statistics s;
+  const double ST = weighted_total_sum_of_squares(points, s.n);
+  if (s.n == 0) return s;
+  double SS = 0.0;
+  for (const data_point& p : points) {
+    if (p.REPS <= 0) continue;
+    const float r = (p.Y - p.FX1) / p.DY;
+    SS += r * r;
   }
   s.rms = std::sqrt(std::fabs(SS / s.n));
   s.usable = ST > 0.0 && std::isfinite(s.rms) && std::isfinite(SS / ST);

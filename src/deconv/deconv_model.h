@@ -34,6 +34,11 @@ struct fit_statistics {
 };
 fit_statistics weighted_fit_statistics(std::span<const data_point> points);
 
+// The weighted total sum of squares ST of the points with REPS > 0 about
+// their weighted mean, and their count n. ST is 0 when n is 0 and when all
+// their concentrations are equal.
+double weighted_total_sum_of_squares(std::span<const data_point> points, int& n);
+
 // The full scales of the six track bars (basal, C0, SD, HL-1, Fr-2, HL-2) and
 // the bar positions 0..100 (0 at the top) of the first six parameters.
 struct track_bars {

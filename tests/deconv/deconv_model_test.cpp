@@ -62,6 +62,19 @@ TEST(DeconvModel, FitStatisticsAreRefusedWithoutPointsOrVariation) {
   EXPECT_NEAR(s.residual_variance, 100.0 * 4.0 / 20.0, 1e-9);  // ST = 5 / 0.25
 
   EXPECT_FALSE(weighted_fit_statistics(points_of({2, 2, 2}, {1, 2, 3})).usable);  // ST = 0
+  // Equal concentrations with unequal uncertainties: the weighted mean may
+  // round away from them, the spread is still none. A point not in use does
+  // not count.
+  std::vector<data_point> weighted = points_of({2.3f, 2.3f, 2.3f, 9.0f}, {1, 2, 3, 4});
+  weighted[1].DY = 0.07f;
+  weighted[2].DY = 3.1f;
+  weighted[3].REPS = 0;
+  int n = 0;
+  EXPECT_EQ(weighted_total_sum_of_squares(weighted, n), 0.0);
+  EXPECT_EQ(n, 3);
+  EXPECT_FALSE(weighted_fit_statistics(weighted).usable);
+  weighted[3].REPS = 1;
+  EXPECT_GT(weighted_total_sum_of_squares(weighted, n), 0.0);
   std::vector<data_point> inserted = points_of({1, 2}, {0, 0});
   for (data_point& p : inserted) p.REPS = 0;
   const fit_statistics none = weighted_fit_statistics(inserted);

@@ -1,0 +1,104 @@
+// The deconvolution fit: the pulse secretion model of the driver's working
+// record fitted to its working points by the downhill simplex over the
+// parameters whose fit flag is 1, with the listing and the answer file it
+// writes. It knows the driver's dialog only through deconv_display, so that
+// the Calculate command, the automatic cycle, the significance test and tests
+// without any dialog call it alike.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+#include "deconv/quick_model.h"
+
+namespace tervalix {
+
+// The driver's working state that a fit, the pulse triage and the
+// significance test read and change. The driver builds one over its own
+// variables for each call.
+struct deconv_work {
+  data_set_record& record;              // the working model: ANSWER, FIT_FLAG, INTEGER(1..4), REAL(2)
+  std::span<data_point> points;         // the working points: FX1 and FX2 receive the model
+  const quick_arrays& quick;            // the points as taken at the driver's last refresh
+  const std::vector<std::string>& labels;  // the 13-character parameter labels, parameter k at k - 1
+  int& grid_rows;                       // np, the parameter grid's row count
+  double& rms_weighted;                 // RMS weighted residual of the model shown
+  int& model_error_flag;                // error flag of the last model evaluation
+};
+
+// The status fields of the deconvolution dialog that the fit and its callers
+// write.
+inline constexpr int kFitQualityField = 1001;
+inline constexpr int kFitProgressField = 1002;
+inline constexpr int kPulseTestProgressField = 1003;
+
+// What the fit, the triage and the significance test show or ask while they
+// run. Every member may be left empty: the routine then goes without it.
+struct deconv_display {
+  // Takes at most one waiting event without waiting; true when it was the
+  // Cancel button. Other events are handled (crosshair) or dropped.
+  std::function<bool()> cancel_requested;
+  // The state of the Plot As You Fit check box, read at every objective call.
+  std::function<bool()> plot_as_you_fit;
+  // A text into a status field (kFitQualityField, kFitProgressField,
+  // kPulseTestProgressField).
+  std::function<void(int field, const std::string& text)> show_text;
+  // Parameter grid: values P(1..grid_rows) into the value column; fit flags
+  // into the check-box column; the row count; the current cell (value
+  // column, 1-based row).
+  std::function<void()> show_values;
+  std::function<void()> show_flags;
+  std::function<void(int rows)> set_rows;
+  std::function<void(int row)> select_row;
+  // The probable-position lag, the results graph of the working model and
+  // the redraw (FX1 and FX2 are already filled).
+  std::function<void()> show_graph;
+  // Busy cursor on (true) and off.
+  std::function<void(bool busy)> busy;
+};
+
+// How a fit ended.
+enum class fit_outcome_kind {
+  kFitted,        // minimised; the best set is in the record
+  kCancelled,     // the user cancelled; the best set so far is in the record
+  kNotConverged,  // 10000 evaluations or more; the best set is in the record
+  kRefused,       // the selection or the data cannot be fitted; nothing changed
+};
+
+struct deconv_fit_outcome {
+  fit_outcome_kind kind = fit_outcome_kind::kRefused;
+  std::string refusal;         // for kRefused: the text shown in the progress field
+  bool files_written = true;   // false when the listing or the answer file could not be written
+};
+
+// FIT_DECONVOLUTION: fits the working model, rewriting the listing and the
+// answer file (trailing blanks of both names ignored) from their first line.
+// abort is set by a cancel; evaluations receives the minimiser's evaluation
+// count (a refused fit leaves both as they were). A fit is refused when no
+// parameter is fitted, when SEC.SD. is fitted without pulses, when a
+// half-life or fraction is fitted with the concentration at time 0 within
+// 1.0E-5 of 0, and when no point has REPS > 0 or the weighted concentrations
+// of those points are all equal.
+deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
+                                     const std::string& answer_file_name, const std::string& listing_name,
+                                     int& abort, int& evaluations);
+
+// The fit-flag letters of the last fit, one per parameter 1..200: "Y" for a
+// fitted parameter, "N" otherwise. The Calculate command writes them into
+// its answer file.
+const std::string& FIT_FLAG_CHARS();
+
+// The statistics of the working model, as every display of it starts: the
+// model into FX1, the RMS weighted residual into rms_weighted and its square
+// into REAL(2), the secretion rate into FX2. Returns the text of the fit
+// quality field, or "" when the statistics are not defined (no point with
+// REPS > 0, equal concentrations or a model that gives no finite residual):
+// rms_weighted and REAL(2) then keep their values.
+std::string evaluate_working_model(deconv_work& work);
+
+void reset_deconv_fit();
+
+}  // namespace tervalix

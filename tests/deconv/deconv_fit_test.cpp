@@ -1,0 +1,323 @@
+// The deconvolution fit: recovering a synthetic pulse, the selections and
+// data it refuses, cancel, failed evaluations, and the listing and answer
+// file it rewrites.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "deconv/deconv_fit.h"
+#include "deconv_work_fixture.h"
+#include "session/edit_format.h"
+#include "session/random.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
+
+namespace tervalix {
+namespace {
+
+using deconv_testing::data_from_model;
+using deconv_testing::one_half_life_model;
+using deconv_testing::recording_display;
+using deconv_testing::working_model;
+using testing_support::contains;
+using testing_support::read_lines;
+using testing_support::scratch_root;
+
+class DeconvFit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_deconv_fit();
+    seed_random(4711);
+  }
+  deconv_fit_outcome fit(working_model& m, recording_display& shown, int& abort, int& evaluations) {
+    deconv_work work = m.work();
+    return FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
+  }
+  scratch_root root;
+  std::string answers = root.file("razevir.bst");
+  std::string listing = root.file("LIST_razevir.lst");
+};
+
+std::vector<double> numbers_of(std::istream& in, int count) {
+  std::string line;
+  std::getline(in, line);
+  std::istringstream words(line);
+  std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+  for (double& v : values) words >> v;
+  return values;
+}
+
+// The series of tests/reference/deconv_one_pulse_series.py: its true
+// parameters, scipy's least-squares optimum with its RMS weighted residual,
+// and its samples.
+working_model one_pulse_series(std::vector<double>& truth, std::vector<double>* optimum = nullptr) {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/one_pulse_series.txt");
+  truth = numbers_of(in, 6);
+  const std::vector<double> best = numbers_of(in, 7);
+  if (optimum) *optimum = best;
+  std::vector<float> x, y, dy;
+  float a, b, c;
+  while (in >> a >> b >> c) {
+    x.push_back(a);
+    y.push_back(b);
+    dy.push_back(c);
+  }
+  // Start away from the truth, as a user would after placing the pulse by eye.
+  working_model m = one_half_life_model(0.04, 2.5, 5.0, 60.0, {{205.0, 0.3}}, static_cast<int>(x.size()), 10.0f);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    m.points[i].X = x[i];
+    m.points[i].Y = y[i];
+    m.points[i].DY = dy[i];
+  }
+  for (int k = 1; k <= 6; ++k) m.record.FIT_FLAG(k) = 1;
+  m.refresh();
+  return m;
+}
+
+TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
+  std::vector<double> truth, optimum;
+  working_model m = one_pulse_series(truth, &optimum);
+  ASSERT_EQ(m.points.size(), 61u);
+  const double start_rms = m.rms;
+  recording_display shown;
+  int abort = 0, evaluations = -1;
+  const deconv_fit_outcome outcome = fit(m, shown, abort, evaluations);
+  EXPECT_EQ(outcome.kind, fit_outcome_kind::kFitted);
+  EXPECT_TRUE(outcome.files_written);
+  EXPECT_EQ(abort, 0);
+  EXPECT_GT(evaluations, 0);
+  EXPECT_NEAR(m.record.ANSWER(4), truth[3], 0.02 * truth[3]);  // half-life within 2 %
+  EXPECT_NEAR(m.record.ANSWER(5), truth[4], 5.0);              // position within half a sampling interval
+  EXPECT_LT(m.rms, start_rms);
+  // The least-squares optimum of an independent fit of the same samples.
+  for (int k = 1; k <= 6; ++k) {
+    EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 2e-3 * std::fabs(optimum[k - 1]) + 2e-3) << k;
+  }
+  EXPECT_NEAR(m.rms, optimum[6], 1e-3 * optimum[6]);
+  EXPECT_FLOAT_EQ(m.record.REAL(2), static_cast<float>(m.rms * m.rms));
+  EXPECT_EQ(m.error, 0);
+  // The record's model is the one evaluated into the points.
+  std::vector<data_point> check = m.points;
+  int error = 0;
+  PULSE_MODEL_CURVE(check, m.record, error);
+  for (std::size_t i = 0; i < check.size(); ++i) EXPECT_EQ(check[i].FX1, m.points[i].FX1);
+
+  const std::vector<std::string> bst = read_lines(answers);
+  ASSERT_EQ(bst.size(), 7u);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(bst[static_cast<std::size_t>(k)].substr(17, 1), "Y") << bst[k];
+  EXPECT_NE(bst[6].find("variance"), std::string::npos);
+  const std::vector<std::string> lines = read_lines(listing);
+  EXPECT_EQ(lines[0], " razevir.dat");
+  EXPECT_EQ(lines[1], " Initial Estimate of Deconvolution Parameters");
+  EXPECT_TRUE(contains(lines, ""));
+  EXPECT_EQ(FIT_FLAG_CHARS().substr(0, 8), "YYYYYYNN");
+  // The progress field ends with the objective's calls and the minimiser's count.
+  const std::vector<std::string> progress = shown.texts_of(kFitProgressField);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_NE(progress.back().find(" -- " + std::to_string(evaluations)), std::string::npos) << progress.back();
+  EXPECT_EQ(progress.front(), "1");
+}
+
+TEST_F(DeconvFit, ListsTheStartAndTheResultsInFixedColumns) {
+  working_model m = one_half_life_model(0.0, 2.0, 5.0, 40.0, {{50.0, 0.5}, {120.0, -15.0}}, 30, 10.0f);
+  data_from_model(m);
+  m.record.ANSWER(4) = 50.0;
+  m.record.FIT_FLAG(4) = 1;
+  m.refresh();
+  recording_display shown;
+  int abort = 0, evaluations = 0;
+  ASSERT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted);
+  const std::vector<std::string> lines = read_lines(listing);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], " razevir.dat");
+  EXPECT_EQ(lines[2].substr(0, 24), " The Initial Variance = ");
+  EXPECT_EQ(lines[2].size(), 24u + 15u);
+  EXPECT_EQ(lines[3], "  Parameter(  4) {HALF-LIFE(1) } Initial Value =      50.000    ");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5].substr(0, 63), " Results of the Deconvolution Parameter Estimation, Variance = ");
+  EXPECT_EQ(lines[5].size(), 63u + 15u);
+  EXPECT_EQ(lines[6], "     BASAL SEC.          0.0000      N");
+  EXPECT_EQ(lines[7], "     CONC (t=0)          2.0000      N");
+  EXPECT_EQ(lines[9].substr(0, 20), "     HALF-LIFE(1)   ");
+  EXPECT_NEAR(m.record.ANSWER(4), 40.0, 0.01);
+  EXPECT_EQ(lines[9].substr(35), "  Y");
+  EXPECT_EQ(lines[10], "     POSITION-1          50.000      N");
+  EXPECT_EQ(lines[11], "     LogHEIGHT-1        0.50000      N");
+  // The switched-off pulse stays in the answer file.
+  const std::vector<std::string> bst = read_lines(answers);
+  ASSERT_EQ(bst.size(), 9u);
+  EXPECT_EQ(bst[7], "     -15.000     N  LogHEIGHT-2");
+
+  // A second fit starts both files afresh.
+  ASSERT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted);
+  EXPECT_EQ(read_lines(listing).size(), 12u);
+  EXPECT_EQ(read_lines(answers).size(), 9u);
+}
+
+struct refusal_case {
+  const char* name;
+  std::function<void(working_model&)> change;
+  const char* progress;
+  const char* listing_line;
+};
+
+TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
+  const std::vector<refusal_case> cases = {
+      {"no fitted parameter", [](working_model& m) { m.record.FIT_FLAG(4) = 0; }, "No Parameters Fit",
+       " No Variable Parameters Specified, Fit Aborted"},
+      {"SD without pulses",
+       [](working_model& m) {
+         m.record.INTEGER(3) = 0;
+         m.record.FIT_FLAG(3) = 1;
+       },
+       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted"},
+      {"half-life with C0 just below 1E-5", [](working_model& m) { m.record.ANSWER(2) = 0.99e-5; },
+       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted"},
+      {"half-life with C0 just above -1E-5", [](working_model& m) { m.record.ANSWER(2) = -0.99e-5; },
+       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted"},
+      {"no point in use",
+       [](working_model& m) {
+         for (data_point& p : m.points) p.REPS = 0;
+       },
+       "No Data Points in Use", " No Data Points in Use, Fit Aborted"},
+      {"constant series",
+       [](working_model& m) {
+         for (data_point& p : m.points) p.Y = 2.5f;
+       },
+       "Constant Data", " Constant Data, Fit Aborted"},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    working_model m = one_half_life_model(0.1, 2.0, 5.0, 40.0, {{50.0, 0.5}}, 20, 10.0f);
+    data_from_model(m);
+    m.record.FIT_FLAG(4) = 1;
+    c.change(m);
+    m.refresh();
+    const working_model before = m;
+    recording_display shown;
+    int abort = 7, evaluations = 33;
+    const deconv_fit_outcome outcome = fit(m, shown, abort, evaluations);
+    EXPECT_EQ(outcome.kind, fit_outcome_kind::kRefused);
+    EXPECT_EQ(outcome.refusal, c.progress);
+    EXPECT_EQ(abort, 7);
+    EXPECT_EQ(evaluations, 33);
+    EXPECT_EQ(m.record.ANSWER_TABLE, before.record.ANSWER_TABLE);
+    EXPECT_EQ(m.rms, before.rms);
+    EXPECT_EQ(shown.texts_of(kFitProgressField), std::vector<std::string>{c.progress});
+    EXPECT_TRUE(shown.texts_of(kFitQualityField).empty());
+    EXPECT_EQ(shown.polls, 0);
+    const std::vector<std::string> lines = read_lines(listing);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.listing_line);
+    const std::vector<std::string> bst = read_lines(answers);
+    ASSERT_EQ(bst.size(), static_cast<std::size_t>(m.grid_rows) + 1);
+    EXPECT_EQ(bst[3].substr(17, 1), m.record.FIT_FLAG(4) == 1 ? "Y" : "N");
+    for (const std::string& line : bst) EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+  }
+}
+
+TEST_F(DeconvFit, AcceptsAConcentrationAtTimeZeroOutsideTheLimitOrOnlyBasalFitted) {
+  const std::vector<std::pair<double, int>> cases = {{1.01e-5, 4}, {-1.01e-5, 4}, {0.0, 1}};
+  for (const auto& [C0, k] : cases) {
+    working_model m = one_half_life_model(0.1, C0, 5.0, 40.0, {{50.0, 0.5}}, 20, 10.0f);
+    data_from_model(m);
+    m.record.FIT_FLAG(k) = 1;
+    m.refresh();
+    recording_display shown;
+    int abort = 0, evaluations = 0;
+    EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted) << C0 << " " << k;
+    EXPECT_GT(shown.polls, 0);
+  }
+}
+
+TEST_F(DeconvFit, ACancelKeepsTheBestSetSoFarAndListsNoResults) {
+  std::vector<double> truth;
+  working_model m = one_pulse_series(truth);
+  const double start_rms = m.rms;
+  recording_display shown;
+  shown.cancel_at = 150;
+  int abort = 0, evaluations = 0;
+  const deconv_fit_outcome outcome = fit(m, shown, abort, evaluations);
+  EXPECT_EQ(outcome.kind, fit_outcome_kind::kCancelled);
+  EXPECT_EQ(abort, 1);
+  EXPECT_EQ(shown.polls, 150);  // no call after the cancel
+  EXPECT_LE(m.rms, start_rms);
+  const std::vector<std::string> lines = read_lines(listing);
+  EXPECT_EQ(lines.back(), " The calculation was aborted by the user");
+  for (const std::string& line : lines) EXPECT_EQ(line.find("Results"), std::string::npos);
+  // The answer file holds the values now in the record.
+  const std::vector<std::string> bst = read_lines(answers);
+  EXPECT_EQ(bst[3].substr(0, 16), format_values("(1P,G16.5)", static_cast<float>(m.record.ANSWER(4))));
+}
+
+TEST_F(DeconvFit, TheAnswerFileMarksEveryParameterNWhileTheFitRuns) {
+  working_model m = one_half_life_model(0.1, 2.0, 5.0, 40.0, {{50.0, 0.5}}, 20, 10.0f);
+  data_from_model(m);
+  m.record.FIT_FLAG(4) = 1;
+  m.record.FIT_FLAG(6) = 1;
+  m.refresh();
+  recording_display shown;
+  std::vector<std::string> during;
+  shown.on_poll = [&](int call) {
+    if (call == 1) during = read_lines(answers);
+  };
+  int abort = 0, evaluations = 0;
+  fit(m, shown, abort, evaluations);
+  ASSERT_EQ(during.size(), 7u);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(during[static_cast<std::size_t>(k)].substr(17, 1), "N");
+  const std::vector<std::string> after = read_lines(answers);
+  EXPECT_EQ(after[3].substr(17, 1), "Y");
+  EXPECT_EQ(after[5].substr(17, 1), "Y");
+  EXPECT_EQ(after[4].substr(17, 1), "N");
+}
+
+TEST_F(DeconvFit, AFitWhoseEveryTrialFailsKeepsTheStartValues) {
+  // A fixed log height above 35 fails every evaluation of the model.
+  working_model m = one_half_life_model(0.1, 2.0, 5.0, 40.0, {{50.0, 0.5}}, 20, 10.0f);
+  data_from_model(m);
+  m.refresh();
+  m.record.ANSWER(6) = 36.0;
+  m.record.FIT_FLAG(4) = 1;
+  const auto start = m.record.ANSWER_TABLE;
+  const double start_rms = m.rms;
+  recording_display shown;
+  int abort = 0, evaluations = 0;
+  EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted);
+  EXPECT_EQ(m.record.ANSWER_TABLE, start);
+  EXPECT_EQ(m.error, 0);
+  EXPECT_EQ(m.rms, start_rms);
+  EXPECT_TRUE(std::isfinite(m.record.REAL(2)));
+}
+
+TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {
+  std::vector<double> truth;
+  working_model m = one_pulse_series(truth);
+  recording_display shown;
+  shown.plot = true;
+  shown.cancel_at = 450;
+  int abort = 0, evaluations = 0;
+  fit(m, shown, abort, evaluations);
+  // Calls 1, 201 and 401; the values go to the grid before and after the
+  // minimisation as well.
+  EXPECT_EQ(shown.graphs, 3);
+  EXPECT_EQ(shown.value_puts, 3 + 2);
+  std::vector<std::string> counts = shown.texts_of(kFitProgressField);
+  counts.pop_back();
+  EXPECT_EQ(counts, (std::vector<std::string>{"1", "201", "401"}));
+
+  // Turned off during the fit: no graph from then on.
+  working_model again = one_pulse_series(truth);
+  recording_display later;
+  later.plot = true;
+  later.cancel_at = 450;
+  later.on_poll = [&](int call) {
+    if (call == 100) later.plot = false;
+  };
+  fit(again, later, abort, evaluations);
+  EXPECT_EQ(later.graphs, 1);
+}
+
+}  // namespace
+}  // namespace tervalix

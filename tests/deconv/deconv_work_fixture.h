@@ -1,0 +1,139 @@
+// A working model as the deconvolution driver holds it (record, points, quick
+// arrays, labels, row count, RMS, error flag), for the tests of the fit, the
+// pulse triage and the significance test, and a display that records what
+// those routines show.
+#pragma once
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deconv/deconv_fit.h"
+#include "deconv/deconv_model.h"
+#include "deconv/quick_model.h"
+#include "model/pulse_model.h"
+#include "support/test_files.h"
+
+namespace tervalix::deconv_testing {
+
+struct pulse {
+  double position;
+  double log_height;
+};
+
+struct working_model {
+  data_set_record record;
+  std::vector<data_point> points;
+  quick_arrays quick;
+  std::vector<std::string> labels;
+  int grid_rows = 0;
+  double rms = 0.0;
+  int error = 0;
+
+  // The work a routine receives; valid while this model lives.
+  deconv_work work() { return {record, points, quick, labels, grid_rows, rms, error}; }
+
+  // What the driver's refresh does: quick arrays, row count, labels, statistics.
+  void refresh() {
+    record.NUMBER_OF_POINTS = static_cast<int>(points.size());
+    quick = make_quick_arrays(points);
+    grid_rows = pulse_model_parameter_count(record);
+    pulse_model_layout layout;
+    labels = read_pulse_model_layout(record, layout) ? pulse_model_labels(layout) : std::vector<std::string>{};
+    labels.resize(kAnswerRows);
+    deconv_work w = work();
+    evaluate_working_model(w);
+  }
+
+  // Pulse positions in model order.
+  std::vector<double> positions() const {
+    std::vector<double> p;
+    for (int i = 0; i < record.INTEGER(3); ++i) p.push_back(record.ANSWER(record.INTEGER(4) + 2 * i));
+    return p;
+  }
+};
+
+// One half-life, the given pulses, points every dt from 0 with concentration
+// 1 and uncertainty 0.1 (the caller sets Y).
+inline working_model one_half_life_model(double basal, double C0, double SD, double half_life,
+                                         const std::vector<pulse>& pulses, int n, float dt) {
+  working_model m;
+  m.record.FILENAME = "razevir.dat";
+  m.record.INTEGER(1) = 1;
+  m.record.INTEGER(2) = 4;
+  m.record.INTEGER(3) = static_cast<int>(pulses.size());
+  m.record.INTEGER(4) = 5;
+  m.record.ANSWER(1) = basal;
+  m.record.ANSWER(2) = C0;
+  m.record.ANSWER(3) = SD;
+  m.record.ANSWER(4) = half_life;
+  for (std::size_t p = 0; p < pulses.size(); ++p) {
+    m.record.ANSWER(5 + 2 * static_cast<int>(p)) = pulses[p].position;
+    m.record.ANSWER(6 + 2 * static_cast<int>(p)) = pulses[p].log_height;
+  }
+  m.points.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    data_point& p = m.points[static_cast<std::size_t>(i)];
+    p.X = dt * static_cast<float>(i);
+    p.Y = 1.0f;
+    p.DY = 0.1f;
+    p.REPS = 1;
+  }
+  m.record.NUMBER_OF_POINTS = n;
+  return m;
+}
+
+// Sets Y to the model's own concentration (times factor), so that the model
+// fits exactly or by a known ratio.
+inline void data_from_model(working_model& m, float factor = 1.0f) {
+  m.record.NUMBER_OF_POINTS = static_cast<int>(m.points.size());
+  int error = 0;
+  PULSE_MODEL_CURVE(m.points, m.record, error);
+  for (data_point& p : m.points) {
+    p.Y = factor * p.FX1;
+    p.DY = std::max(0.05f * p.Y, 0.01f);
+  }
+}
+
+// A display that records what it is asked to show, cancels at a given
+// objective call and reports Plot As You Fit as set.
+struct recording_display {
+  std::vector<std::pair<int, std::string>> texts;
+  int polls = 0;
+  int cancel_at = 0;  // 0: never
+  bool plot = false;
+  int graphs = 0;
+  int value_puts = 0;
+  int flag_puts = 0;
+  std::vector<int> rows_set;
+  std::vector<int> rows_selected;
+  std::function<void(int)> on_poll;
+
+  deconv_display display() {
+    deconv_display d;
+    d.cancel_requested = [this] {
+      ++polls;
+      if (on_poll) on_poll(polls);
+      return polls == cancel_at;
+    };
+    d.plot_as_you_fit = [this] { return plot; };
+    d.show_text = [this](int field, const std::string& text) { texts.emplace_back(field, text); };
+    d.show_values = [this] { ++value_puts; };
+    d.show_flags = [this] { ++flag_puts; };
+    d.set_rows = [this](int rows) { rows_set.push_back(rows); };
+    d.select_row = [this](int row) { rows_selected.push_back(row); };
+    d.show_graph = [this] { ++graphs; };
+    return d;
+  }
+
+  std::vector<std::string> texts_of(int field) const {
+    std::vector<std::string> t;
+    for (const auto& [f, text] : texts)
+      if (f == field) t.push_back(text);
+    return t;
+  }
+};
+
+}  // namespace tervalix::deconv_testing
