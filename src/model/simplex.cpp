@@ -36,14 +36,24 @@ double perturbed_start_value(double v, int q, std::span<const std::string> label
   return v;
 }
 
-struct ranking {
-  int lo = 1;
-  int hi = 1;
-  int nhi = 1;
-};
+double relative_spread(double a, double b) {
+  const double scale = std::fabs(a) + std::fabs(b);
+  return scale > 0.0 ? 2.0 * std::fabs(a - b) / scale : 0.0;
+}
 
-ranking rank_vertices(simplex_vertices& s) {
-  ranking r;
+// The spread of the best and the worst vertex: in value, and when that is
+// below ftol, also in every parameter that is not 0 at both.
+double vertex_spread(simplex_vertices& s, const simplex_ranking& r, double ftol) {
+  double e = relative_spread(s.value(r.hi), s.value(r.lo));
+  if (e >= ftol) return e;
+  for (int j = 1; j <= s.n; ++j) e = std::max(e, relative_spread(s.at(r.hi, j), s.at(r.lo, j)));
+  return e;
+}
+
+}  // namespace
+
+simplex_ranking rank_simplex_vertices(simplex_vertices& s) {
+  simplex_ranking r;
   if (s.value(1) > s.value(2)) {
     r.hi = 1;
     r.nhi = 2;
@@ -63,29 +73,13 @@ ranking rank_vertices(simplex_vertices& s) {
   return r;
 }
 
-double relative_spread(double a, double b) {
-  const double scale = std::fabs(a) + std::fabs(b);
-  return scale > 0.0 ? 2.0 * std::fabs(a - b) / scale : 0.0;
-}
-
-// The spread of the best and the worst vertex: in value, and when that is
-// below ftol, also in every parameter that is not 0 at both.
-double vertex_spread(simplex_vertices& s, const ranking& r, double ftol) {
-  double e = relative_spread(s.value(r.hi), s.value(r.lo));
-  if (e >= ftol) return e;
-  for (int j = 1; j <= s.n; ++j) e = std::max(e, relative_spread(s.at(r.hi, j), s.at(r.lo, j)));
-  return e;
-}
-
-void column_sums(simplex_vertices& s, std::vector<double>& psum) {
+void simplex_column_sums(simplex_vertices& s, std::vector<double>& psum) {
   for (int j = 1; j <= s.n; ++j) {
     double sum = 0.0;
     for (int i = 1; i <= s.n + 1; ++i) sum += s.at(i, j);
     psum[j - 1] = sum;
   }
 }
-
-}  // namespace
 
 float SIMPLEX_RANDOM_STEP(float scale) {
   float r = 1.5f * uniform_single();
@@ -118,14 +112,14 @@ void SIMPLEX_MINIMISE(simplex_vertices& s, double ftol, const simplex_objective&
   count = 0;
   int converged_passes = 0;
   bool restart = true;
-  ranking r;
+  simplex_ranking r;
   for (;;) {
     if (restart) {
-      column_sums(s, psum);
+      simplex_column_sums(s, psum);
       converged_passes = 0;
       restart = false;
     }
-    r = rank_vertices(s);
+    r = rank_simplex_vertices(s);
     converged_passes = vertex_spread(s, r, ftol) < ftol ? converged_passes + 1 : 0;
     if (converged_passes >= 3 || count >= kSimplexCountLimit) break;
 

@@ -32,6 +32,18 @@ struct simplex_vertices {
   std::span<double> row(int vertex) { return {P.data() + static_cast<std::size_t>(vertex - 1) * n, P.data() + static_cast<std::size_t>(vertex) * n}; }
 };
 
+// The best (lo), worst (hi) and second worst (nhi) vertex. Among equal
+// lowest values the last vertex is lo.
+struct simplex_ranking {
+  int lo = 1;
+  int hi = 1;
+  int nhi = 1;
+};
+simplex_ranking rank_simplex_vertices(simplex_vertices& simplex);
+
+// psum[j - 1] = the sum of parameter j over all vertices.
+void simplex_column_sums(simplex_vertices& simplex, std::vector<double>& psum);
+
 // scale times a random step r in [0.5, 1.5) (two times in three) or
 // [-0.75, -0.25), drawn from the program's uniform generator.
 float SIMPLEX_RANDOM_STEP(float scale);
