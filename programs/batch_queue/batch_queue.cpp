@@ -4,18 +4,23 @@
 //
 // The job list holds one line per job: '!' and the name of a queue job file
 // of the queue folder (BATCH_QUEUE) in double quotes. Each worker claims a job
-// by renaming its queue job file inside the queue folder; a rename that finds
-// the file gone means another worker (of this or another runner) took it, so
-// no job ever runs twice. The claimed script runs through /bin/sh in the
-// worker's folder with BATCH_QUEUE, BATCH_DRIVE, BATCH_PATH and BATCH_CORE set
-// for it, and is deleted when it ends.
+// by renaming its queue job file inside the queue folder to
+// <name>.core<N>.<runner token>; a rename that finds the file gone means
+// another worker took it, so no job runs twice. A claim is stale once its
+// worker no longer holds the lock of worker folder N (its runner ended or was
+// killed): the job is claimed again by renaming the stale claim. The claimed
+// script runs through /bin/sh in the worker's folder with BATCH_QUEUE,
+// BATCH_DRIVE, BATCH_PATH and BATCH_CORE set for it, and is deleted when it
+// ends with status 0. A job that ends otherwise, dies or cannot be started is
+// reported with its status, and its script and job command file (named by the
+// script's IF_KILL_DELETE line) are kept in the folder "failed" of the queue.
 //
 // Workers: BATCH_CORE, when it is a positive number, else the number of
 // cores. Worker folders lie in BATCH_DRIVE + BATCH_PATH (the queue folder when
 // BATCH_PATH is unset) and are named core1, core2 ...; a worker holds its
-// folder's lock file for as long as it runs, so runners working at the same
-// time never share a worker folder. The exit status is 0 when every claimed
-// job could be started.
+// folder's lock file, which names its runner's token, for as long as it runs,
+// so runners working at the same time never share a worker folder. The exit
+// status is 0 when every claimed job ended with status 0.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -24,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -94,25 +100,81 @@ struct runner {
   std::string queue;   // without a trailing '/'
   std::string drive;
   std::string path;    // worker folders lie in drive + path
+  std::string token;   // names this runner in its claims and lock files
   std::vector<std::string> jobs;
   std::atomic<std::size_t> next_job{0};
   std::atomic<int> failures{0};
 };
 
-// Takes the first worker folder whose lock no one holds; returns its number
-// and leaves the lock held through lock_descriptor, or 0 when none is free.
+// The process id and the start time: unique among the runners of a queue,
+// even when a killed runner's process id is given to a new one.
+std::string runner_token() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::to_string(getpid()) + "-" + std::to_string(std::chrono::nanoseconds(now).count());
+}
+
+std::string lock_file(const runner& run, int number) {
+  return run.drive + run.path + "/core" + std::to_string(number) + ".lock";
+}
+
+// Takes the first worker folder whose lock no one holds and writes the
+// runner's token into the lock file; returns its number and leaves the lock
+// held through lock_descriptor, or 0 when none is free.
 int claim_worker_folder(const runner& run, int& lock_descriptor) {
   for (int number = 1; number <= kMostWorkerFolders; ++number) {
-    const std::string lock = run.drive + run.path + "/core" + std::to_string(number) + ".lock";
-    const int descriptor = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int descriptor = open(lock_file(run, number).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor < 0) return 0;
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-      lock_descriptor = descriptor;
-      return number;
+      if (ftruncate(descriptor, 0) == 0 &&
+          write(descriptor, run.token.data(), run.token.size()) == static_cast<ssize_t>(run.token.size())) {
+        lock_descriptor = descriptor;
+        return number;
+      }
+      close(descriptor);
+      return 0;
     }
     close(descriptor);
   }
   return 0;
+}
+
+// True while worker folder number's lock is held by the runner of token.
+bool worker_holds_lock(const runner& run, int number, const std::string& token) {
+  const int descriptor = open(lock_file(run, number).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (held) {
+    std::string holder(token.size() + 1, '\0');
+    const ssize_t got = pread(descriptor, holder.data(), holder.size(), 0);
+    held = got == static_cast<ssize_t>(token.size()) && holder.compare(0, token.size(), token) == 0;
+  }
+  close(descriptor);
+  return held;
+}
+
+// The claims of job in the queue folder whose worker no longer holds its lock.
+std::vector<std::string> stale_claims(const runner& run, const std::string& job) {
+  std::vector<std::string> stale;
+  const std::string prefix = job + ".core";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(run.queue, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const auto dot = name.find('.', prefix.size());
+    if (dot == std::string::npos) continue;
+    const int number = std::atoi(name.substr(prefix.size(), dot - prefix.size()).c_str());
+    if (number > 0 && !worker_holds_lock(run, number, name.substr(dot + 1))) stale.push_back(name);
+  }
+  return stale;
+}
+
+// Renames the job's queue job file, or else a stale claim of it, to claimed.
+bool claim_job(const runner& run, const std::string& job, const std::string& claimed) {
+  if (std::rename((run.queue + "/" + job).c_str(), claimed.c_str()) == 0) return true;
+  for (const std::string& stale : stale_claims(run, job)) {
+    if (std::rename((run.queue + "/" + stale).c_str(), claimed.c_str()) == 0) return true;
+  }
+  return false;
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
@@ -123,9 +185,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 }
 
 // Runs a claimed script through /bin/sh in the worker folder, with the
-// worker's BATCH_CORE beside the runner's environment; false when it could
-// not be started.
-bool run_script(const std::string& script, const std::string& core, const std::string& folder) {
+// worker's BATCH_CORE beside the runner's environment. Returns "" when it
+// ended with status 0, else what went wrong.
+std::string run_script(const std::string& script, const std::string& core, const std::string& folder) {
   std::vector<std::string> arguments = {"/usr/bin/env", "BATCH_CORE=" + core, "/bin/sh", script};
   std::vector<char*> argv = pointers_to(arguments);
   posix_spawn_file_actions_t actions;
@@ -134,11 +196,42 @@ bool run_script(const std::string& script, const std::string& core, const std::s
   pid_t pid = 0;
   const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return false;
+  if (error != 0) return std::string("could not be started: ") + std::strerror(error);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return true;
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status) == 0 ? "" : "failed: exit status " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) return "died: signal " + std::to_string(WTERMSIG(status));
+  return "failed: status " + std::to_string(status);
+}
+
+// The job command file the script names on its IF_KILL_DELETE line; "" when
+// it names no plain file name.
+std::string job_command_file_of(const std::string& script) {
+  static const std::string marker = "# IF_KILL_DELETE ";
+  std::ifstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, marker.size(), marker) != 0) continue;
+    const std::string name = line.substr(marker.size());
+    return is_plain_name(name) ? name : "";
+  }
+  return "";
+}
+
+// Moves the claimed script, under its job name, and the job command file it
+// names into the queue's folder of failed jobs.
+void keep_failed_job(const runner& run, const std::string& job, const std::string& claimed) {
+  const std::string failed = run.queue + "/failed";
+  std::error_code ignored;
+  std::filesystem::create_directories(failed, ignored);
+  const std::string command_file = job_command_file_of(claimed);
+  if (!command_file.empty()) {
+    std::filesystem::rename(run.queue + "/" + command_file, failed + "/" + command_file, ignored);
+  }
+  std::filesystem::rename(claimed, failed + "/" + job, ignored);
 }
 
 void work(runner& run) {
@@ -155,17 +248,20 @@ void work(runner& run) {
   std::filesystem::create_directories(folder, ignored);
   for (std::size_t job; (job = run.next_job++) < run.jobs.size();) {
     const std::string& name = run.jobs[job];
-    const std::string claimed = run.queue + "/" + name + "." + core + "." + std::to_string(getpid());
-    if (std::rename((run.queue + "/" + name).c_str(), claimed.c_str()) != 0) {
+    const std::string claimed = run.queue + "/" + name + "." + core + "." + run.token;
+    if (!claim_job(run, name, claimed)) {
       report(core + ": " + name + " was taken by another worker");
       continue;
     }
     report(core + ": " + name);
-    if (!run_script(claimed, core, folder)) {
-      report(core + ": " + name + " could not be started: " + std::strerror(errno));
-      ++run.failures;
+    const std::string trouble = run_script(claimed, core, folder);
+    if (trouble.empty()) {
+      std::remove(claimed.c_str());
+      continue;
     }
-    std::remove(claimed.c_str());
+    report(core + ": " + name + " " + trouble);
+    keep_failed_job(run, name, claimed);
+    ++run.failures;
   }
   close(lock_descriptor);
 }
@@ -183,6 +279,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "batch_queue: BATCH_QUEUE names no queue folder\n");
     return 2;
   }
+  run.token = runner_token();
   run.drive = environment("BATCH_DRIVE");
   run.path = without_trailing_separator(environment("BATCH_PATH"));
   if (run.drive.empty() && run.path.empty()) run.path = run.queue;

@@ -10,6 +10,7 @@
 #include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "shell/batch_queue.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_system_commands.h"
 
@@ -42,10 +43,11 @@ std::vector<std::string> queue_job_file_lines(const std::string& job_command_nam
       "if [ ! -d \"$worker/Tervalix\" ]; then mkdir -p \"$worker/Tervalix\"; fi",
       "cp -R -u -v \"$queue/tervalix/.\" \"$worker/Tervalix/\"",
       "KZW_ARG0=" + program + " " + program + " -@ \"$worker\"/" + job,
+      "status=$?",
       "if [ \"a$queue\" != \"a$worker\" ]; then rm -f \"$worker\"/" + job + "; fi",
-      "rm -f \"$queue\"/" + job,
+      "if [ $status -eq 0 ]; then rm -f \"$queue\"/" + job + "; fi",
       "# IF_KILL_DELETE " + job_command_name,
-      "exit 0",
+      "exit $status",
   };
 }
 
@@ -74,7 +76,13 @@ void START_BATCH_QUEUE(const std::string& job_list) {
   request.arguments = {runner, "-@", job_list};
   request.visible = true;
   const ProcessResult result = run_program(request);
-  if (result.started) return;
+  if (result.started) {
+    if (result.exit_code != 0) {
+      WRITE_LOG_LINE("  batch_queue ended with status " + std::to_string(result.exit_code) +
+                     "; failed jobs are kept in " + batch_queue_folder() + "failed");
+    }
+    return;
+  }
   WRITE_LOG_LINE(format_values("(A,5I5)", std::string("  error ="), 1, 0, 0, 0, 0));
   WRITE_LOG_LINE("  " + result.error);
 }

@@ -11,8 +11,10 @@ namespace tervalix {
 
 // The queue job file of the job command file job_command_name (a name without
 // folder): it brings the job command file and the program copy to the
-// worker folder $BATCH_DRIVE$BATCH_PATH/$BATCH_CORE, runs the program there
-// on the job and removes the job command file from the queue folder.
+// worker folder $BATCH_DRIVE$BATCH_PATH/$BATCH_CORE and runs the program there
+// on the job. It ends with the program's status and removes the job command
+// file from the queue folder only when that status is 0, so that the queue
+// runner keeps a failed job's files.
 std::vector<std::string> queue_job_file_lines(const std::string& job_command_name,
                                               const std::string& program_base_name);
 
@@ -28,7 +30,9 @@ bool copy_with_attempts(const std::string& from, const std::string& to);
 bool place_in_queue(const std::string& temp_file, const std::string& queue_folder);
 
 // Starts ROOT_FOLDER/batch_queue on the job list and waits for its end; a
-// failed start is logged and the jobs stay in the queue folder.
+// failed start is logged and the jobs stay in the queue folder. A runner that
+// ends with a non-zero status (a job failed, its files are in the queue's
+// folder "failed") is logged too.
 void START_BATCH_QUEUE(const std::string& job_list);
 
 }  // namespace tervalix

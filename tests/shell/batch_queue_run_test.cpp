@@ -1,13 +1,20 @@
 // The batch job queue with real program instances: a local run whose jobs run
-// one after another in unattended child programs, and a queue run whose jobs
-// two queue runners share so that each runs exactly once.
+// one after another in unattended child programs, and queue runs: two runners
+// sharing the jobs so that each runs exactly once, a job whose program is
+// killed, and a runner killed with its jobs and started again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -115,47 +122,144 @@ TEST(BatchQueueRun, ALogLeftByAnEarlierRunIsNotScanned) {
   EXPECT_FALSE(fs::exists(program.data("stale.log")));
 }
 
-// Starts the queue runner on the list twice at once and waits for both.
-void run_two_runners(const fs::path& job_list, const fs::path& queue) {
+// A queue folder with the program copy the queue job files take, holding the
+// jobs of the template, one per parameter line, and a job list of them.
+struct queued_jobs {
+  fs::path queue;
+  fs::path job_list;
+
+  queued_jobs(const queue_root& program, const std::string& template_lines, const std::string& parameter_lines)
+      : queue(program.root / "queue"), job_list(program.root / "jobs.lst") {
+    fs::create_directories(queue / "tervalix");
+    fs::create_symlink(kBin + "/tervalix", queue / "tervalix" / "tervalix");
+    const std::string data = program.data("").string();
+    write_text(program.data("jobs.tpl"), template_lines);
+    write_text(program.data("jobs.par"), parameter_lines);
+    write_text(program.data("run.bat"), "QUEUE  NO batch\n" + data + "jobs.tpl\n" + data + "jobs.par\nEXIT\n");
+    // No runner lies in this root: the jobs stay in the queue folder.
+    program.run("run.bat", {"BATCH_QUEUE=" + queue.string()});
+    std::string list;
+    for (const std::string& name : list_files(queue.string(), "BQ_*_.bat")) list += "!\"" + name + "\"\n";
+    write_text(job_list, list);
+  }
+};
+
+// Starts the queue runner on the list with one worker, as the leader of its
+// own process group, its output going to output.
+pid_t start_runner(const queued_jobs& jobs, const fs::path& output) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
-  entries.push_back("BATCH_QUEUE=" + queue.string());
+  entries.push_back("BATCH_QUEUE=" + jobs.queue.string());
   entries.push_back("BATCH_CORE=1");
   std::vector<char*> envp;
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string runner = kBin + "/batch_queue", option = "-@", list = job_list.string();
+  std::string runner = kBin + "/batch_queue", option = "-@", list = jobs.job_list.string();
   char* argv[] = {runner.data(), option.data(), list.data(), nullptr};
-  pid_t runners[2];
-  for (pid_t& pid : runners) ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()), 0);
-  for (pid_t pid : runners) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  EXPECT_EQ(error, 0);
+  return error == 0 ? pid : -1;
+}
+
+// The runner's exit status; -1 when it did not exit.
+int exit_status_of(pid_t runner) {
+  int status = 0;
+  if (runner <= 0 || waitpid(runner, &status, 0) != runner || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The process ids a job wrote into file, once the line is complete.
+std::vector<pid_t> wait_for_process_ids(const fs::path& file) {
+  for (int wait = 0; wait < 6000; ++wait) {
+    const std::string text = fs::exists(file) ? read_text(file) : "";
+    if (!text.empty() && text.back() == '\n') {
+      std::vector<pid_t> ids;
+      std::istringstream in(text);
+      for (pid_t id; in >> id;) ids.push_back(id);
+      return ids;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ADD_FAILURE() << "no process ids in " << file;
+  return {};
+}
+
+// Every job runs a script of the data folder named by its parameter in place
+// of its DOS command's shell, so that $PPID is the job's program.
+std::string job_scripts_template(const queue_root& program) {
+  return "DOS exec /bin/sh " + program.data("").string() + "%1.sh\n";
 }
 
 TEST(BatchQueueRun, TwoRunnersShareTheQueueAndRunEachJobOnce) {
   queue_root program;
-  const fs::path queue = program.root / "queue";
-  fs::create_directories(queue / "tervalix");
-  fs::create_symlink(kBin + "/tervalix", queue / "tervalix" / "tervalix");
   const std::string data = program.data("").string();
-  write_text(program.data("count.tpl"), "DOS echo once >> " + data + "%1.count\n");
-  write_text(program.data("jobs.par"), "j1\nj2\nj3\nj4\n");
-  write_text(program.data("run.bat"), "QUEUE  NO batch\n" + data + "count.tpl\n" + data + "jobs.par\nEXIT\n");
-  // No runner lies in this root: the jobs stay in the queue folder.
-  program.run("run.bat", {"BATCH_QUEUE=" + queue.string()});
-
-  const std::vector<std::string> scripts = list_files(queue.string(), "BQ_*_.bat");
-  ASSERT_EQ(scripts.size(), 4u);
-  std::string list;
-  for (const std::string& name : scripts) list += "!\"" + name + "\"\n";
-  write_text(program.root / "jobs.lst", list);
-  run_two_runners(program.root / "jobs.lst", queue);
+  const queued_jobs jobs(program, "DOS echo once >> " + data + "%1.count\n", "j1\nj2\nj3\nj4\n");
+  ASSERT_EQ(list_files(jobs.queue.string(), "BQ_*_.bat").size(), 4u);
+  const pid_t runners[] = {start_runner(jobs, program.root / "runner.out"),
+                           start_runner(jobs, program.root / "runner.out")};
+  for (pid_t runner : runners) EXPECT_EQ(exit_status_of(runner), 0);
 
   for (const char* job : {"j1", "j2", "j3", "j4"}) EXPECT_EQ(read_text(program.data(std::string(job) + ".count")), "once\n") << job;
-  EXPECT_TRUE(list_files(queue.string(), "BQ_*").empty());
+  EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
+}
+
+// A job whose program dies is reported by name with its status, and its
+// files are kept; the other jobs run and the runner ends with a failure.
+TEST(BatchQueueRun, AJobWhoseProgramIsKilledIsReportedAndKept) {
+  queue_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("slow.sh"), "echo $PPID $$ > " + data + "slow.pid\nexec sleep 60\n");
+  write_text(program.data("quick.sh"), "echo once >> " + data + "quick.count\n");
+  const queued_jobs jobs(program, job_scripts_template(program), "slow\nquick\n");
+  const pid_t runner = start_runner(jobs, program.root / "runner.out");
+  const std::vector<pid_t> ids = wait_for_process_ids(program.data("slow.pid"));
+  ASSERT_EQ(ids.size(), 2u);
+  kill(ids[0], SIGKILL);  // the job's program
+  kill(ids[1], SIGKILL);  // the command it was running
+  EXPECT_EQ(exit_status_of(runner), 1);
+
+  EXPECT_EQ(read_text(program.data("quick.count")), "once\n");
+  const std::string output = read_text(program.root / "runner.out");
+  std::smatch failure;
+  ASSERT_TRUE(std::regex_search(output, failure, std::regex("core1: (BQ_[A-Y]{20})_\\.bat failed: exit status 137\n")))
+      << output;
+  const fs::path failed = jobs.queue / "failed";
+  const std::string job = failure[1];
+  EXPECT_EQ(read_lines(failed / (job + ".bat")).front(), "DOS exec /bin/sh " + data + "slow.sh");
+  EXPECT_TRUE(fs::exists(failed / (job + "_.bat")));
+  EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
+}
+
+// A runner killed with its jobs leaves claims that no worker holds: started
+// again on the same list it runs the interrupted job to completion, once.
+TEST(BatchQueueRun, ARestartedRunnerTakesOverTheClaimsOfAKilledOne) {
+  queue_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("slow.sh"), "if [ -e " + data + "slow.pid ]; then echo once >> " + data +
+                                          "slow.count; exit 0; fi\necho $$ > " + data + "slow.pid\nexec sleep 60\n");
+  write_text(program.data("quick.sh"), "echo once >> " + data + "quick.count\n");
+  const queued_jobs jobs(program, job_scripts_template(program), "slow\nquick\n");
+  const pid_t killed = start_runner(jobs, program.root / "runner.out");
+  const std::vector<pid_t> ids = wait_for_process_ids(program.data("slow.pid"));
+  kill(-killed, SIGKILL);
+  EXPECT_EQ(exit_status_of(killed), -1);
+  for (pid_t id : ids) kill(id, SIGKILL);  // the command runs in a process group of its own
+
+  EXPECT_EQ(exit_status_of(start_runner(jobs, program.root / "runner.out")), 0) << read_text(program.root / "runner.out");
+  EXPECT_EQ(read_text(program.data("slow.count")), "once\n");
+  EXPECT_EQ(read_text(program.data("quick.count")), "once\n");
+  EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
+  EXPECT_FALSE(fs::exists(jobs.queue / "failed"));
 }
 
 }  // namespace

@@ -95,6 +95,14 @@ class BatchQueue : public ::testing::Test {
     post_event(event);
   }
 
+  // A queue folder in the scratch root, named by BATCH_QUEUE.
+  fs::path queue_folder() const {
+    const fs::path queue = session.file("queue");
+    fs::create_directories(queue);
+    setenv("BATCH_QUEUE", queue.string().c_str(), 1);
+    return queue;
+  }
+
   std::string start_folder = current_folder();
   scratch_session session;
 };
@@ -151,9 +159,7 @@ TEST_F(BatchQueue, TheDialogKeepsTheChosenNamesAndRecordsARun) {
 }
 
 TEST_F(BatchQueue, QueueModePlacesEachJobBeforeItsScriptAndListsThemInOrder) {
-  const fs::path queue = session.file("queue");
-  fs::create_directories(queue);
-  setenv("BATCH_QUEUE", queue.string().c_str(), 1);
+  const fs::path queue = queue_folder();
   write_text(session.file("t.tpl"), "READ_NATIVE %~dpnx1\nEXIT\n");
   write_text(session.file("p.par"), "/d/a.dat\n\"/d/b c.dat\"\n");
   EXPECT_EQ(replay("QUEUE YES batch", session.file("t.tpl").string(), session.file("p.par").string()), 1);
@@ -195,12 +201,25 @@ TEST_F(BatchQueue, QueueModePlacesEachJobBeforeItsScriptAndListsThemInOrder) {
   EXPECT_TRUE(contains(log, "  error =    1    0    0    0    0"));
 }
 
+// The runner's status tells whether a job failed: only a failure is logged.
+TEST_F(BatchQueue, ARunnerEndingWithAFailureIsLogged) {
+  const fs::path queue = queue_folder();
+  write_text(session.file("t.tpl"), "EXIT\n");
+  write_text(session.file("p.par"), "x\n");
+  const std::string failure_line = "  batch_queue ended with status 3; failed jobs are kept in " + queue.string() + "/failed";
+  for (const int status : {0, 3}) {
+    write_text(ROOT_FOLDER() + "batch_queue", "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+    fs::permissions(ROOT_FOLDER() + "batch_queue", fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(replay("QUEUE YES batch", session.file("t.tpl").string(), session.file("p.par").string()), 1);
+    EXPECT_EQ(contains(session.log_lines(), failure_line), status != 0) << status;
+    EXPECT_FALSE(contains(session.log_lines(), "  error =    1    0    0    0    0")) << status;
+  }
+}
+
 // A blank parameter line is a job too: a template without placeholders runs
 // once for every line.
 TEST_F(BatchQueue, EveryParameterLineIsAJobBlankOnesToo) {
-  const fs::path queue = session.file("queue");
-  fs::create_directories(queue);
-  setenv("BATCH_QUEUE", queue.string().c_str(), 1);
+  const fs::path queue = queue_folder();
   write_text(session.file("t.tpl"), "READ_NATIVE /d/a.dat\nEXIT\n");
   write_text(session.file("p.par"), "\n   \nx\n");
   EXPECT_EQ(replay("QUEUE YES batch", session.file("t.tpl").string(), session.file("p.par").string()), 1);
