@@ -1,6 +1,7 @@
 // The program's entry: installs the analysis drivers, then hands over to the
 // application shell, which never returns (the program ends in
 // TERMINATE_PROGRAM).
+#include "deconv/deconv_driver.h"
 #include "irregularity/irregularity_drivers.h"
 #include "pulsedetect/gantrelo_driver.h"
 #include "rhythm/rhythm_drivers.h"
@@ -8,6 +9,7 @@
 #include "sigresp/tambrel.h"
 
 int main(int argc, char** argv) {
+  tervalix::install_deconv_drivers();
   tervalix::install_gantrelo_driver();
   tervalix::install_rhythm_drivers();
   tervalix::install_tambrel_driver();

@@ -1,0 +1,170 @@
+// The deconvolution driver's commands that replace or move the working
+// model, or take results out of the dialog: the track bars, Read Answer
+// File, Clear, Prelumen, the results transfers, Store, Recall, Print and
+// View Results.
+#include <array>
+
+#include "deconv/answer_file.h"
+#include "deconv/deconv_state.h"
+#include "deconv/parameter_set.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/command_files.h"
+
+namespace tervalix {
+
+namespace {
+
+using namespace deconv_field;
+
+struct track_bar_parameter {
+  int bar;
+  int parameter;
+};
+// In the order the driver tests them.
+constexpr std::array<track_bar_parameter, 6> kTrackBars{{{kBasalBar, 1},
+                                                         {kC0Bar, 2},
+                                                         {kSdBar, 3},
+                                                         {kHalfLife1Bar, 4},
+                                                         {kFraction2Bar, 5},
+                                                         {kHalfLife2Bar, 6}}};
+
+struct results_transfer {
+  int button;
+  const char* keyword;
+  int slot;
+  const char* log_line;
+};
+constexpr std::array<results_transfer, 5> kTransfers{{
+    {kUseGantrelo, "BST_CLUSTER", kGantreloSlot, "Results From Cluster Used"},
+    {kUsePulse, "BST_PULSE0", kPulseSlot, "Results From Pulse Used"},
+    {kUsePulse2, "BST_PULSE2", kPulse2Slot, "Results From Pulse2 Used"},
+    {kUsePulse4, "BST_PULSE4", kPulse4Slot, "Results From Pulse4 Used"},
+    {kUseDecon, "BST_decon", kDeconvSlot, "Results From Decon Used"},
+}};
+
+constexpr const char* kReadAnswerKeyword = "DECON_BST_FROM_FILE";
+constexpr const char* kReadAnswerLog = "Results From File Used";
+
+// The name of the answer file to read: the next command-file line for a
+// replayed command, else the user's choice ("" when cancelled).
+std::string answer_file_to_read(const driver_event& event) {
+  if (event.is_command(kReadAnswerKeyword)) return trim(NEXT_COMMAND_LINE());
+  return choose_file_in_working_folder({.kind = FileDialogRequest::kOpen,
+                                        .title = "Select the answer file",
+                                        .filters = "Answer Files (*.bst)|*.bst|All Files (*.*)|*.*|",
+                                        .default_name = WORKING_FOLDER() + "*.bst"});
+}
+
+}  // namespace
+
+bool pressed(const driver_event& event, int button) {
+  return !event.from_command_file() && event.message.value2 == button;
+}
+
+bool button_or_keyword(const driver_event& event, int button, std::string_view keyword) {
+  return pressed(event, button) || event.is_command(keyword);
+}
+
+std::optional<resume> move_track_bar(const driver_event& event) {
+  if (event.type != kEventFieldChanged || event.message.value1 != event.message.value2) return std::nullopt;
+  deconv_state& s = deconv();
+  for (const track_bar_parameter& bar : kTrackBars) {
+    if (event.message.value2 != bar.bar) continue;
+    const int position = get_track_bar(bar.bar);
+    s.copy.record.ANSWER(bar.parameter) = static_cast<float>(track_bar_value(s.bars, bar.parameter, position));
+    return resume::kRefresh;
+  }
+  return std::nullopt;
+}
+
+// The model read from a file replaces the working one only when the whole
+// file makes a model; otherwise the user is told and the model stays.
+resume read_answer_file_command(const driver_event& event) {
+  deconv_state& s = deconv();
+  WRITE_LOG_LINE(kReadAnswerLog);
+  s.results_listed = 0;
+  const std::string name = answer_file_to_read(event);
+  if (name.empty() && !event.from_command_file()) return resume::kRedisplay;
+  WRITE_LOG_LINE(kReadAnswerLog);
+  record_command(kReadAnswerKeyword, {name});
+  std::vector<std::string> lines;
+  answer_file_model model;
+  std::string error;
+  if (name.empty() || !read_file_lines(name, lines)) {
+    error = "The answer file \"" + name + "\" cannot be read.";
+  } else {
+    read_answer_file(lines, model, error);
+  }
+  if (!error.empty()) {
+    WRITE_LOG_LINE(error);
+    message_box(kButtonsOk, kIconExclamation, error, "Read Answer File");
+    return resume::kRefresh;
+  }
+  apply_answer_file_model(model, s.copy.record);
+  s.copy.record.FIT_ALL_POSITIONS = 0;
+  s.copy.record.FIT_ALL_HEIGHTS = 0;
+  return resume::kRefresh;
+}
+
+resume clear_command() {
+  deconv_state& s = deconv();
+  WRITE_LOG_LINE("Clear Peaks");
+  record_command("DECON_CLEAR");
+  clear_pulse_model(s.copy.record);
+  return resume::kRefresh;
+}
+
+// The Prelumen initialisation is built with Gold's method: until then the
+// command tells the user it is missing and changes nothing.
+resume prelumen_command() {
+  const std::string text = "Prelumen is not available in this version of the program.";
+  WRITE_LOG_LINE(text);
+  message_box(kButtonsOk, kIconInformation, text, "Prelumen");
+  return resume::kRefresh;
+}
+
+std::optional<resume> transfer_command(const driver_event& event) {
+  deconv_state& s = deconv();
+  for (const results_transfer& transfer : kTransfers) {
+    if (!button_or_keyword(event, transfer.button, transfer.keyword)) continue;
+    WRITE_LOG_LINE(transfer.log_line);
+    take_slot_model(s.copy.record, transfer.slot);
+    s.results_listed = 0;
+    return resume::kRefresh;
+  }
+  return std::nullopt;
+}
+
+resume store_command() {
+  deconv_state& s = deconv();
+  keep_model_for_store(s.copy.record, method_name());
+  s.grid_rows = pulse_model_parameter_count(s.copy.record);
+  if (!store_results(s.copy)) {
+    message_box(kButtonsOk, kIconExclamation, "The results could not be stored in the data set.",
+                "Store Results");
+  }
+  return resume::kRedisplay;
+}
+
+resume recall_command() {
+  note_results_recalled(false);
+  return resume::kReload;
+}
+
+resume print_command() {
+  const deconv_state& s = deconv();
+  print_listing("decon_PRINT", s.copy.record.FILESUBTYPE, s.copy.record.FILENAME, s.listing);
+  return resume::kRedisplay;
+}
+
+resume view_command() {
+  view_listing("", deconv().listing);
+  return resume::kRedisplay;
+}
+
+}  // namespace tervalix

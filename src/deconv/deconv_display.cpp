@@ -1,0 +1,111 @@
+// How the deconvolution driver shows its working model: the refresh (quick
+// arrays, default model, grid, track bars, row labels), the evaluation of
+// the model with its goodness of fit and results graph, and the grid's value
+// column read back.
+#include <algorithm>
+#include <cmath>
+
+#include "data/data_store.h"
+#include "deconv/deconv_state.h"
+#include "deconv/parameter_set.h"
+#include "graphics/grf_viewer.h"
+#include "model/fit_results_plot.h"
+#include "model/ppi_lag.h"
+#include "model/pulse_model.h"
+#include "platform/dialogs.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+using namespace deconv_field;
+
+// The bars of parameters 1..6, in parameter order.
+constexpr std::array<int, 6> kBars{kBasalBar, kC0Bar, kSdBar, kHalfLife1Bar, kFraction2Bar, kHalfLife2Bar};
+
+std::string fit_status_text(const fit_statistics& statistics) {
+  if (!statistics.usable) return "RMS Weighted Residual and Res. Var. undefined";
+  return "RMS Weighted Residual = " + trim(REAL_TO_TEXT(static_cast<float>(statistics.rms))) +
+         ";     Res. Var. = " + trim(REAL_TO_TEXT(static_cast<float>(statistics.residual_variance))) + " %";
+}
+
+int shown_rows() { return std::min(deconv().grid_rows, grid_rows(kGrid)); }
+
+void position_track_bars() {
+  deconv_state& s = deconv();
+  if (s.bars.first_refresh) start_track_bars(s.bars, s.copy.points);
+  const std::array<int, 6> positions = track_bar_positions(s.bars, s.copy.record);
+  const int bars = s.copy.record.INTEGER(1) == 1 ? 4 : 6;
+  for (int k = 0; k < bars; ++k) put_track_bar(kBars[static_cast<std::size_t>(k)], positions[static_cast<std::size_t>(k)]);
+}
+
+}  // namespace
+
+std::string method_name() { return deconv().mode == 0 ? kQuillotanMethod : kDeconvMethod; }
+
+void refresh_model() {
+  deconv_state& s = deconv();
+  data_set_record& record = s.copy.record;
+  s.quick = make_quick_arrays(s.copy.points);
+  s.refresh_set = CURRENT_DATA_SET();
+  put_field_text(kHandle, record.HANDLE);
+  record.FILESUBTYPE = method_name();
+  // A model whose counts do not fit the answer table is shown as no model.
+  if (record.INTEGER(1) <= 0 || !pulse_model_counts_usable(record)) set_default_pulse_model(record, s.copy.points);
+  s.grid_rows = pulse_model_parameter_count(record);
+  s.valid_points = static_cast<int>(
+      std::count_if(s.copy.points.begin(), s.copy.points.end(), [](const data_point& p) { return p.REPS > 0; }));
+  REFRESH_PARAMETER_GRID();
+  put_field_integer(kHalfLives, record.INTEGER(1));
+  position_track_bars();
+  show_row_labels();
+  UPDATE_FIT_DISPLAY();
+}
+
+void UPDATE_FIT_DISPLAY() {
+  deconv_state& s = deconv();
+  data_set_record& record = s.copy.record;
+  PULSE_MODEL_CURVE(s.copy.points, record, s.model_error);
+  const fit_statistics statistics = weighted_fit_statistics(s.copy.points);
+  s.rms_weighted = std::isfinite(statistics.rms) ? statistics.rms : 0.0;
+  put_field_text(kFitStatus, fit_status_text(statistics));
+  record.REAL(2) = static_cast<float>(s.rms_weighted * s.rms_weighted);
+  SECRETION_RATE_AT_DATA(s.copy.points, record);
+  COMPUTE_PPI_LAG(s.copy.points, record, s.model_error);
+  WRITE_FIT_RESULTS_PLOT(record, s.copy.points, session_files().graphics_file, 0);
+  REDRAW_GRAPH();
+}
+
+void REFRESH_PARAMETER_GRID() {
+  const deconv_state& s = deconv();
+  set_grid_rows(kGrid, s.grid_rows);
+  put_fit_flag_boxes();
+  std::vector<double> values;
+  for (int k = 1; k <= shown_rows(); ++k) values.push_back(s.copy.record.ANSWER(k));
+  put_grid_column_double(kGrid, 1, values, kGridFormat);
+}
+
+void put_fit_flag_boxes() {
+  const data_set_record& record = deconv().copy.record;
+  std::vector<bool> flags;
+  for (int k = 1; k <= shown_rows(); ++k) flags.push_back(record.FIT_FLAG(k) == 1);
+  put_grid_column_check_box(kGrid, 2, flags);
+}
+
+void show_row_labels() {
+  deconv_state& s = deconv();
+  s.labels = parameter_row_labels(s.copy.record);
+  for (int k = 1; k <= shown_rows(); ++k) set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
+}
+
+void read_grid_values() {
+  deconv_state& s = deconv();
+  const std::vector<double> values = get_grid_column_double(kGrid, 1);
+  const int rows = std::min(shown_rows(), static_cast<int>(values.size()));
+  for (int k = 1; k <= rows; ++k) s.copy.record.ANSWER(k) = values[static_cast<std::size_t>(k - 1)];
+}
+
+}  // namespace tervalix

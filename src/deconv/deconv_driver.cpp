@@ -1,0 +1,175 @@
+// The Deconv and Quillotan driver: dialog 118 on working copies of the
+// current data set, the deconvolution listing it keeps while it runs, and
+// its event loop with the four points a handler returns to (reload,
+// refresh, loop head, dialog redisplay). Every event passes the common
+// chain first, then the parameter edits, then the driver's buttons and
+// keywords in a fixed order.
+#include "deconv/deconv_driver.h"
+
+#include "data/data_store.h"
+#include "deconv/deconv_state.h"
+#include "graphics/crosshair.h"
+#include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "session/session_files.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+namespace {
+
+using namespace deconv_field;
+
+// The fields only the automatic analysis uses.
+constexpr std::array<int, 5> kQuillotanFields{kAutoTriage, kTriageP, kTriagePCaption, kQuillotan, kPrelumen};
+constexpr std::array<int, 4> kSecondComponentBars{kFraction2Bar, kHalfLife2Bar, kFraction2Caption,
+                                                  kHalfLife2Caption};
+struct slot_button {
+  int button;
+  int slot;
+};
+constexpr std::array<slot_button, 5> kSlotButtons{{{kUseGantrelo, kGantreloSlot},
+                                                   {kUsePulse, kPulseSlot},
+                                                   {kUsePulse2, kPulse2Slot},
+                                                   {kUsePulse4, kPulse4Slot},
+                                                   {kUseDecon, kDeconvSlot}}};
+constexpr int kResidualWindow = 3;
+constexpr int kCorrelationWindow = 4;
+
+deconv_state state;
+
+struct saved_switches {
+  bool mouse_up = false;
+  bool field_change = false;
+};
+saved_switches switches_at_entry;
+
+FieldState shown_if(bool shown) { return shown ? FieldState::kEnabled : FieldState::kHidden; }
+
+void enter(int row, int mode) {
+  state = deconv_state{};
+  state.row = row;
+  state.mode = mode;
+  switches_at_entry = {enable_mouse_up_events(true), enable_field_change_events(true)};
+  state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
+  state.answer_file = session_files().answer_file;
+  write_file_atomically(state.listing, mode == 0 ? " Quillotan Output\n" : " Deconv Output\n");
+}
+
+void reload() {
+  state.results_listed = 0;
+  hide_dialog();
+  load_dialog(kDialog);
+  select_dialog(kDialog);
+  set_dialog_title(state.mode == 0 ? "Quillotan Analysis" : "Deconv Analysis");
+  for (int field : kQuillotanFields) set_field_state(field, shown_if(state.mode == 0));
+  set_field_reports_changes(kHalfLives, true);
+  state.copy.load();
+  state.auto_triage = state.mode == 0 ? 1 : 0;
+  put_check_box(kAutoTriage, state.auto_triage == 1);
+  state.triage_p = 0.05f;
+  put_field_real(kTriageP, state.triage_p, "(F10.3)");
+  set_spinner_step(kTriageP, 0.01, 0.05);
+}
+
+void loop_head() {
+  const data_set_record& record = state.copy.record;
+  put_field_text(kAutomaticStatus, " ");
+  for (int field : {kPrint, kView}) set_field_state(field, shown_if(state.results_listed == 1));
+  const FieldState second = record.INTEGER(1) == 1 ? FieldState::kDisabled : FieldState::kEnabled;
+  for (int field : kSecondComponentBars) set_field_state(field, second);
+  for (const slot_button& slot : kSlotButtons) set_field_state(slot.button, shown_if(slot_holds_model(record, slot.slot)));
+  std::string graph = session_files().graphics_file;
+  int failed = 0;
+  SHOW_GRF_FILE(graph, failed);
+}
+
+void redisplay() {
+  put_check_box(kPlotAsYouFit, state.plot_as_you_fit == 1);
+  put_check_box(kAutoTriage, state.auto_triage == 1);
+  const FieldState p_field = shown_if(state.auto_triage == 1 && state.mode == 0);
+  set_field_state(kTriageP, p_field);
+  set_field_state(kTriagePCaption, p_field);
+  show_dialog(DialogShowKind::kModeless, 0, 0);
+}
+
+resume track_crosshair(const driver_event& event) {
+  float x = 0.0f, y = 0.0f;
+  TRACK_CROSSHAIR(event.message.x, event.message.y, x, y, state.pressed_window);
+  return resume::kRedisplay;
+}
+
+// The driver's own controls and keywords, in the order they are tested.
+resume dispatch(const driver_event& event) {
+  if (const std::optional<resume> next = edit_parameters(event)) return *next;
+  if (event.type > 0) read_grid_values();
+  if (const std::optional<resume> next = move_track_bar(event)) return *next;
+  if (button_or_keyword(event, kReadAnswerFile, "DECON_BST_FROM_FILE")) return read_answer_file_command(event);
+  if (button_or_keyword(event, kClear, "DECON_CLEAR")) return clear_command();
+  if (button_or_keyword(event, kPrelumen, "DECON_Prelumen")) return prelumen_command();
+  if (const std::optional<resume> next = transfer_command(event)) return *next;
+  if (button_or_keyword(event, kStore, "STORE_RESULTS")) return store_command();
+  if (button_or_keyword(event, kRecall, "RECALL_RESULTS")) return recall_command();
+  if (button_or_keyword(event, kPrint, "decon_PRINT")) return print_command();
+  if (pressed(event, kView)) return view_command();
+  // The automatic analysis is not built: its button and command change nothing.
+  if (pressed(event, kQuillotan) || event.mentions_command("DECON_automatic")) return resume::kRefresh;
+  if (event.type == kEventMouseUp) return resume::kRedisplay;
+  return resume::kRefresh;
+}
+
+resume next_event(driver_event& event) {
+  switch (next_driver_event(state.row, event, state.copy)) {
+    case driver_pass::kLeave:
+      return resume::kLeave;
+    case driver_pass::kBooksHandled:
+      return resume::kLoopHead;
+    case driver_pass::kSpreadsheetDone:
+      enable_mouse_up_events(true);
+      enable_field_change_events(true);
+      // The spreadsheet may have made another set current: the copies are then that set's.
+      return state.copy.stale() ? resume::kReload : resume::kRefresh;
+    case driver_pass::kMouseDown:
+      return track_crosshair(event);
+    case driver_pass::kDataSetChanged:
+      return resume::kReload;
+    case driver_pass::kOwnEvent:
+      return dispatch(event);
+  }
+  return resume::kRefresh;
+}
+
+void leave() {
+  if (select_dialog(kDialog)) unload_dialog();
+  state.copy.points.clear();
+  delete_file(state.listing);
+  enable_mouse_up_events(switches_at_entry.mouse_up);
+  enable_field_change_events(switches_at_entry.field_change);
+}
+
+}  // namespace
+
+deconv_state& deconv() { return state; }
+
+void DECONV_ANALYSIS(int row, int mode) {
+  enter(row, mode);
+  driver_event event;
+  resume at = resume::kReload;
+  for (;;) {
+    if (at == resume::kReload) reload();
+    if (at == resume::kReload || at == resume::kRefresh) refresh_model();
+    if (at != resume::kRedisplay) loop_head();
+    redisplay();
+    at = next_event(event);
+    if (at == resume::kLeave) return leave();
+  }
+}
+
+void install_deconv_drivers() {
+  install_analysis_driver(kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); });
+  install_analysis_driver(kQuillotanRow, [](int row) { DECONV_ANALYSIS(row, kQuillotanMode); });
+}
+
+}  // namespace tervalix

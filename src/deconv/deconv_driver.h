@@ -1,0 +1,21 @@
+// The driver of the Deconv (interactive fit of the pulse model) and
+// Quillotan (automatic pulse deconvolution) analyses, and their installation
+// in the algorithm table.
+#pragma once
+
+namespace tervalix {
+
+inline constexpr int kQuillotanRow = 2;
+inline constexpr int kDeconvRow = 7;
+inline constexpr int kQuillotanMode = 0;
+inline constexpr int kDeconvMode = 1;
+
+// Runs dialog 118 on working copies of the current data set until no data
+// set is left or another algorithm than row is selected. mode 1 Deconv,
+// 0 Quillotan.
+void DECONV_ANALYSIS(int row, int mode);
+
+// Takes over rows 7 (Deconv) and 2 (Quillotan).
+void install_deconv_drivers();
+
+}  // namespace tervalix

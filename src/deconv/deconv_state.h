@@ -1,0 +1,129 @@
+// The state of the Deconv and Quillotan driver that its handlers share, the
+// ids of dialog 118, the points of the driver loop a handler returns to, and
+// the handlers themselves (each in the module named beside it).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deconv/deconv_model.h"
+#include "deconv/quick_model.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+// Fields of dialog 118.
+namespace deconv_field {
+inline constexpr int kDialog = 118;
+inline constexpr int kOk = 1;
+inline constexpr int kFitStatus = 1001;
+inline constexpr int kFitCounts = 1002;
+inline constexpr int kStatus3 = 1003;
+inline constexpr int kAutomaticStatus = 1004;
+inline constexpr int kHalfLives = 1006;
+inline constexpr int kGrid = 1007;
+inline constexpr int kPrint = 1012;
+inline constexpr int kView = 1013;
+inline constexpr int kCalculate = 1014;
+inline constexpr int kStore = 1016;
+inline constexpr int kRecall = 1018;
+inline constexpr int kHandle = 1019;
+inline constexpr int kPlotAsYouFit = 1021;
+inline constexpr int kUseDecon = 1029;
+inline constexpr int kReadAnswerFile = 1030;
+inline constexpr int kUseGantrelo = 1031;
+inline constexpr int kUsePulse = 1032;
+inline constexpr int kUsePulse2 = 1033;
+inline constexpr int kUsePulse4 = 1034;
+inline constexpr int kBasalBar = 1036;
+inline constexpr int kSdBar = 1037;
+inline constexpr int kC0Bar = 1038;
+inline constexpr int kHalfLife1Bar = 1039;
+inline constexpr int kFraction2Bar = 1040;
+inline constexpr int kHalfLife2Bar = 1041;
+inline constexpr int kFraction2Caption = 1042;
+inline constexpr int kHalfLife2Caption = 1043;
+inline constexpr int kToggleHeights = 1046;
+inline constexpr int kTogglePositions = 1047;
+inline constexpr int kAutoTriage = 1048;
+inline constexpr int kTriageP = 1049;
+inline constexpr int kTriagePCaption = 1050;
+inline constexpr int kQuillotan = 1051;
+inline constexpr int kClear = 1084;
+inline constexpr int kPrelumen = 1175;
+}  // namespace deconv_field
+
+inline constexpr const char* kGridFormat = "(1PG15.5)";
+
+// Where the driver loop goes on after a handler.
+enum class resume {
+  kReload,     // copy the data set and load the dialog afresh, then refresh
+  kRefresh,    // rebuild grid, bars and labels and evaluate the model, then loop head
+  kLoopHead,   // field states and the results graph, then redisplay
+  kRedisplay,  // check boxes and the P field, show the dialog, next event
+  kLeave,
+};
+
+struct deconv_state {
+  int row = 0;
+  int mode = 1;                // 1 Deconv, 0 Quillotan
+  working_copy copy;           // the record (with the pulse model) and points worked on
+  int refresh_set = 0;         // the current data set at the last refresh
+  std::string listing;         // LIST_<20 letters>.lst in the temp folder
+  std::string answer_file;     // the session answer file
+  int plot_as_you_fit = 0;
+  int auto_triage = 0;
+  float triage_p = 0.05f;
+  int model_error = 0;
+  int results_listed = 0;      // the listing holds a fit's results
+  int quillotan_stage = 0;
+  int grid_rows = 0;           // np at the last refresh
+  int valid_points = 0;        // points with REPS > 0
+  std::vector<std::string> labels;  // rows 1..200
+  track_bars bars;
+  double rms_weighted = 0.0;
+  quick_arrays quick;
+  int fit_abort = 0;
+  int fit_evals = 0;
+  int pressed_window = 0;      // graph window under the last mouse press
+};
+
+deconv_state& deconv();
+
+// "DECONV" or "QUILLOTAN" for the driver's mode.
+std::string method_name();
+
+// deconv_display.cpp: the model steps of the refresh, and the display of a
+// changed model.
+void refresh_model();
+void UPDATE_FIT_DISPLAY();
+void REFRESH_PARAMETER_GRID();
+void put_fit_flag_boxes();
+void show_row_labels();
+// Column 1 of the grid into the parameters it shows.
+void read_grid_values();
+
+// parameter_editing.cpp: check boxes, toggles, grid cells and the number of
+// half-lives. No value when the event is not theirs, or when it goes on to
+// the driver's commands.
+std::optional<resume> edit_parameters(const driver_event& event);
+
+// deconv_commands.cpp
+std::optional<resume> move_track_bar(const driver_event& event);
+resume read_answer_file_command(const driver_event& event);
+resume clear_command();
+resume prelumen_command();
+// Results transfers: nullopt when the event is none of them.
+std::optional<resume> transfer_command(const driver_event& event);
+resume store_command();
+resume recall_command();
+resume print_command();
+resume view_command();
+
+// A press of the button (the field the event concerns) or the keyword at
+// the start of a command-file line.
+bool button_or_keyword(const driver_event& event, int button, std::string_view keyword);
+bool pressed(const driver_event& event, int button);
+
+}  // namespace tervalix

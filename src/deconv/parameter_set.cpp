@@ -1,0 +1,177 @@
+// Edits of the deconvolution driver's working pulse model: labels, toggles,
+// half-life count, Clear, results slots, Store Results' copy and the
+// arguments of a replayed Calculate. Every edit keeps the model within the
+// 200 entries of the answer table.
+#include "deconv/parameter_set.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "deconv/deconv_model.h"
+#include "model/pulse_model.h"
+#include "session/number_reader.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kFirstHalfLife = 4;
+constexpr double kConcentrationFlagLimit = 1.0E-6;
+
+// The layout whose pulses run from the record's first pulse row to row 200.
+pulse_model_layout labelled_layout(const data_set_record& record) {
+  pulse_model_layout layout;
+  layout.nHL = std::clamp(record.INTEGER(1), 1, kMaxEliminationComponents);
+  layout.kHL = kFirstHalfLife;
+  layout.kPk = layout.kHL + 2 * layout.nHL - 1;
+  layout.nPk = (kAnswerRows - layout.kPk) / 2 + 1;
+  return layout;
+}
+
+void set_pulse_flags(data_set_record& record, int offset, int flag) {
+  const int kPk = record.INTEGER(4);
+  for (int p = 1; p <= record.INTEGER(3); ++p) record.FIT_FLAG(kPk + 2 * (p - 1) + offset) = flag;
+}
+
+// Moves entries first..last of the model (values and flags) by shift rows.
+void move_rows(data_set_record& record, int first, int last, int shift) {
+  auto move = [&](int i) {
+    record.ANSWER(i + shift) = record.ANSWER(i);
+    record.FIT_FLAG(i + shift) = record.FIT_FLAG(i);
+  };
+  if (shift > 0) {
+    for (int i = last; i >= first; --i) move(i);
+  } else {
+    for (int i = first; i <= last; ++i) move(i);
+  }
+}
+
+bool counts_usable(int np, int nHL, int kHL, int nPk, int kPk) {
+  return nHL >= 1 && nHL <= kMaxEliminationComponents && kHL == kFirstHalfLife && kPk == kHL + 2 * nHL - 1 &&
+         nPk >= 0 && np == kPk + 2 * nPk - 1 && np <= kAnswerRows;
+}
+
+}  // namespace
+
+bool pulse_model_counts_usable(const data_set_record& record) {
+  return counts_usable(pulse_model_parameter_count(record), record.INTEGER(1), record.INTEGER(2), record.INTEGER(3),
+                       record.INTEGER(4));
+}
+
+std::vector<std::string> parameter_row_labels(const data_set_record& record) {
+  std::vector<std::string> labels = pulse_model_labels(labelled_layout(record));
+  labels.resize(kAnswerRows, std::string(13, ' '));
+  return labels;
+}
+
+void toggle_position_flags(data_set_record& record) {
+  record.FIT_ALL_POSITIONS = 1 - record.FIT_ALL_POSITIONS;
+  set_pulse_flags(record, 0, record.FIT_ALL_POSITIONS);
+}
+
+void toggle_height_flags(data_set_record& record) {
+  record.FIT_ALL_HEIGHTS = 1 - record.FIT_ALL_HEIGHTS;
+  set_pulse_flags(record, 1, record.FIT_ALL_HEIGHTS);
+  if (record.ANSWER(2) > kConcentrationFlagLimit) record.FIT_FLAG(2) = record.FIT_ALL_HEIGHTS;
+}
+
+std::string change_half_life_count(data_set_record& record, int& grid_rows, int n) {
+  const int nHL = record.INTEGER(1);
+  if (n == nHL || (n != 1 && n != 2)) return "";
+  if (nHL == 3) return "This model has three half-lives: it cannot be changed to " + std::to_string(n) + " here.";
+  const int k = kFirstHalfLife;
+  int& kPk = record.INTEGER(4);
+  if (n == 2) {
+    if (grid_rows + 2 > kAnswerRows) return "A second half-life leaves no room for the pulses of this model.";
+    move_rows(record, kPk, grid_rows, 2);
+    grid_rows += 2;
+    kPk += 2;
+    record.INTEGER(1) = 2;
+    record.ANSWER(k + 2) = 1.5 * record.ANSWER(k);
+    record.ANSWER(k + 1) = 0.5;
+    record.ANSWER(k) = 0.5 * record.ANSWER(k);
+    record.FIT_FLAG(k + 1) = 0;
+    record.FIT_FLAG(k + 2) = 0;
+    return "";
+  }
+  record.INTEGER(1) = 1;
+  record.ANSWER(k) = (record.ANSWER(k) + record.ANSWER(k + 2)) / 2.0;
+  move_rows(record, kPk, grid_rows, -2);
+  kPk -= 2;
+  grid_rows -= 2;
+  record.ANSWER(grid_rows + 1) = kMissingValue;
+  record.ANSWER(grid_rows + 2) = kMissingValue;
+  return "";
+}
+
+void clear_pulse_model(data_set_record& record) {
+  for (int i = 1; i <= 4; ++i) record.INTEGER(i) = 0;
+  for (int k = 1; k <= kAnswerRows; ++k) {
+    record.ANSWER(k) = kMissingValue;
+    record.FIT_FLAG(k) = 0;
+  }
+  record.FIT_ALL_HEIGHTS = 0;
+  record.FIT_ALL_POSITIONS = 0;
+}
+
+void take_slot_model(data_set_record& record, int slot) {
+  for (int i = 1; i <= kIntegerRows; ++i) record.INTEGER(i) = record.INTEGER(i, slot);
+  for (int k = 1; k <= kAnswerRows; ++k) {
+    record.ANSWER(k) = record.ANSWER(k, slot);
+    record.FIT_FLAG(k) = slot == kDeconvSlot ? record.SAVED_FIT_FLAG(k) : 0;
+  }
+  if (slot == kDeconvSlot) return;
+  record.FIT_ALL_HEIGHTS = 0;
+  record.FIT_ALL_POSITIONS = 0;
+}
+
+void keep_model_for_store(data_set_record& record, const std::string& method) {
+  record.FILESUBTYPE = method;
+  copy_model_to_slot(record, kDeconvSlot);
+  record.SAVED_FIT_FLAG_TABLE = record.FIT_FLAG_TABLE;
+  const int np = std::clamp(pulse_model_parameter_count(record), 0, kAnswerRows);
+  for (int k = np + 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
+}
+
+bool read_calculate_arguments(const std::function<std::string()>& next_line, calculate_arguments& arguments,
+                              std::string& error) {
+  arguments = calculate_arguments{};
+  for (int* count : {&arguments.np, &arguments.nHL, &arguments.kHL, &arguments.nPk, &arguments.kPk}) {
+    std::string line = next_line();
+    next_integer(line, *count);
+  }
+  if (!counts_usable(arguments.np, arguments.nHL, arguments.kHL, arguments.nPk, arguments.kPk)) {
+    error = "decon_CALCULATE: the counts np, nHL, kHL, nPk, kPk do not form a model of at most 200 parameters.";
+    return false;
+  }
+  for (int k = 1; k <= arguments.np; ++k) {
+    std::string line = next_line();
+    double value = 0;
+    int flag = 0;
+    next_double(line, value);
+    next_integer(line, flag);
+    arguments.values.push_back(value);
+    arguments.flags.push_back(flag);
+  }
+  return true;
+}
+
+void apply_calculate_arguments(const calculate_arguments& arguments, data_set_record& record) {
+  record.INTEGER(1) = arguments.nHL;
+  record.INTEGER(2) = arguments.kHL;
+  record.INTEGER(3) = arguments.nPk;
+  record.INTEGER(4) = arguments.kPk;
+  for (int k = 1; k <= arguments.np; ++k) {
+    record.ANSWER(k) = arguments.values[static_cast<std::size_t>(k - 1)];
+    record.FIT_FLAG(k) = arguments.flags[static_cast<std::size_t>(k - 1)];
+  }
+}
+
+std::string fit_flag_letters(const data_set_record& record, int np) {
+  std::string letters;
+  for (int k = 1; k <= std::min(np, kAnswerRows); ++k) letters += record.FIT_FLAG(k) == 1 ? 'Y' : 'N';
+  return letters;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,76 @@
+// The edits the deconvolution driver makes to the pulse model of its working
+// record: the row labels of the parameter grid, the fit-flag toggles, the
+// change between one and two half-lives, Clear, taking a model from a
+// results slot and keeping one for Store Results, and the arguments of a
+// replayed Calculate.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+
+namespace tervalix {
+
+// Method names of the two modes' results.
+inline constexpr const char* kDeconvMethod = "DECONV";
+inline constexpr const char* kQuillotanMethod = "QUILLOTAN";
+
+// True when the counts nHL, kHL, nPk, kPk form a model the driver can show
+// and evaluate: one to three half-lives from parameter 4, the pulses right
+// after them, at most 200 parameters.
+bool pulse_model_counts_usable(const data_set_record& record);
+
+// The 13-character labels of rows 1..200 for the record's half-lives; the
+// pulse labels go on to row 200 whatever the number of pulses.
+std::vector<std::string> parameter_row_labels(const data_set_record& record);
+
+// Toggle Positions and Toggle Heights: the toggle word flips and every pulse
+// position (height) takes it as its fit flag; Toggle Heights gives it to the
+// concentration at time 0 as well when that is above 1.0E-6.
+void toggle_position_flags(data_set_record& record);
+void toggle_height_flags(data_set_record& record);
+
+// Changes the number of half-lives to n (1 or 2): from one to two the pulses
+// move down two rows, HALF-LIFE(1) is halved, FRACTION(2) = 0.5 and
+// HALF-LIFE(2) = 1.5 times the old half-life, both new rows not fitted; from
+// two to one the half-life becomes the mean of the two and the pulses move
+// up. Any other n changes nothing. Returns "" or, with nothing changed, the
+// reason for a refusal: a model with three half-lives, or no room for two
+// more rows.
+std::string change_half_life_count(data_set_record& record, int& grid_rows, int n);
+
+// Clear: no model (the driver installs the default one), every parameter
+// missing, no fit flag, both toggles off.
+void clear_pulse_model(data_set_record& record);
+
+// Takes the model of a results slot (2..6) into the working model. Slot 6
+// (stored Deconv results) brings its fit flags and keeps the toggles; the
+// other slots clear the flags and the toggles.
+void take_slot_model(data_set_record& record, int slot);
+
+// Store Results: the method name, the model into the Deconv slot (all 200
+// entries, with the fit flags), then the missing value in the working model
+// beyond its last parameter.
+void keep_model_for_store(data_set_record& record, const std::string& method);
+
+// The arguments of a replayed decon_CALCULATE: np, nHL, kHL, nPk, kPk, then
+// np lines of a value and a fit flag.
+struct calculate_arguments {
+  int np = 0, nHL = 0, kHL = 0, nPk = 0, kPk = 0;
+  std::vector<double> values;
+  std::vector<int> flags;
+};
+// Reads them from next_line (one argument line per call; a line without a
+// number gives 0). False, with the reason, when the counts do not form a
+// model of at most 200 parameters; the value lines are then not read.
+bool read_calculate_arguments(const std::function<std::string()>& next_line, calculate_arguments& arguments,
+                              std::string& error);
+// Puts the arguments into the working model.
+void apply_calculate_arguments(const calculate_arguments& arguments, data_set_record& record);
+
+// "Y" for each of parameters 1..np whose fit flag is 1, "N" for the others.
+std::string fit_flag_letters(const data_set_record& record, int np);
+
+}  // namespace tervalix

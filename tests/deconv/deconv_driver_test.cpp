@@ -1,0 +1,359 @@
+// The Deconv and Quillotan driver in the program's own loop over command
+// files and posted events: the dialog it opens, the edits of the model in
+// the grid, the track bars and the half-life field, the answer file it
+// reads, and what Store, Recall and Clear leave in the data set, the log and
+// the command history. Steps the test takes inside the running driver
+// arrive as menu events that the summary-books hook takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "data/data_store.h"
+#include "deconv/deconv_driver.h"
+#include "graphics/graph_options.h"
+#include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/termination.h"
+#include "shell/algorithm_table.h"
+#include "shell/analysis_frame.h"
+#include "shell/command_files.h"
+#include "shell/main_program.h"
+#include "shell/shell_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+constexpr int kGrid = 1007;
+constexpr int kStepItem = 59000;  // menu ids from here on are the test's steps
+
+struct session_ended {};
+
+std::vector<std::function<void()>> steps;
+
+// Runs a step the test posted; every other event goes on to the driver.
+int run_test_step(int&, Event& message, std::string&) {
+  if (message.kind != kEventMenuSelect || message.value1 < kStepItem) return 0;
+  steps[static_cast<std::size_t>(message.value1 - kStepItem)]();
+  return 1;
+}
+
+// Twenty samples every 10 minutes at 10, points 5 to 8 at 20.
+std::string one_pulse_file() {
+  std::string text = "!HANDLE = razevir pulse\n!FILETYPE = razevir ng/ml\n";
+  for (int i = 1; i <= 20; ++i) {
+    text += (i >= 5 && i <= 8 ? "20" : "10") + std::string(" 3 ") + std::to_string(10 * i) + " 2 -1.E35 -1.E35 -1.E35\n";
+  }
+  return text;
+}
+
+Event field_change(int left, int entered, int left_cell = 0, int entered_cell = 0) {
+  Event event;
+  event.kind = kEventFieldChanged;
+  event.window = 118;
+  event.value1 = left;
+  event.value2 = entered;
+  event.x = left_cell;
+  event.y = entered_cell;
+  return event;
+}
+
+Event button(int id) {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = 118;
+  event.value1 = event.value2 = id;
+  return event;
+}
+
+// A move inside the grid from one cell to another.
+Event cell_move(int column_left, int row_left, int column_entered, int row_entered) {
+  return field_change(kGrid, kGrid, pack_grid_cell(column_left, row_left), pack_grid_cell(column_entered, row_entered));
+}
+
+std::vector<double> grid_values() { return get_grid_column_double(kGrid, 1); }
+
+class DeconvDriver : public ::testing::Test {
+ protected:
+  scratch_session session;
+  std::string start_folder = current_folder();
+
+  void SetUp() override {
+    reset_main_program();
+    reset_questions();
+    reset_graph_options();
+    INIT_DATA_SET_STORE();
+    INIT_GRAPHICS_VIEWER();
+    load_main_menu(30001);
+    change_folder(WORKING_FOLDER());
+    write_text(session.root / "data" / "pulse20.dat", one_pulse_file());
+    seed_random(7);
+    set_process_exit_hook([] { throw session_ended{}; });
+    install_deconv_drivers();
+    install_summary_books_handler(run_test_step);
+    steps.clear();
+    start();
+  }
+  void TearDown() override {
+    install_summary_books_handler(nullptr);
+    set_process_exit_hook(nullptr);
+    reset_termination();
+    reset_command_files();
+    clear_events();
+    RESET_GRAPHICS_VIEWER();
+    reset_main_program();
+    reset_dialogs();
+    change_folder(start_folder);
+  }
+
+  void start() {
+    write_text(session.file("start.bat"), "Algorithm Deconv\nREAD_NATIVE pulse20.dat\n");
+    ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("start.bat").string()));
+    MAIN_LOOP_PASS();
+    MAIN_LOOP_PASS();
+    ASSERT_EQ(DATA_SET_COUNT(), 1);
+  }
+
+  // A step taken inside the running driver, in the order of the events.
+  void step(std::function<void()> action) {
+    Event event;
+    event.kind = kEventMenuSelect;
+    event.value1 = kStepItem + static_cast<int>(steps.size());
+    steps.push_back(std::move(action));
+    post_event(event);
+  }
+
+  // Runs the driver of the mode over the command lines, then the posted
+  // events, until another algorithm is chosen.
+  void run(const std::string& lines, int mode = kDeconvMode) {
+    write_text(session.file("run.bat"), lines);
+    ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+    Event leave;
+    leave.kind = kEventMenuSelect;
+    leave.value1 = algorithm_item_id(1);
+    post_event(leave);
+    const int row = mode == kDeconvMode ? kDeconvRow : kQuillotanRow;
+    set_selected_algorithm(row);
+    DECONV_ANALYSIS(row, mode);
+  }
+
+  data_set_record stored_record() const {
+    data_set_record record;
+    GET_DATA_SET_RECORD(record, 1);
+    return record;
+  }
+
+  std::vector<fs::path> listings() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(TEMP_FOLDER())) {
+      if (entry.path().filename().string().rfind("LIST_", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+  }
+};
+
+TEST_F(DeconvDriver, DeconvOpensWithTheDefaultModelAndLeavesNoListing) {
+  step([&] {
+    EXPECT_EQ(dialog_title(), "Deconv Analysis");
+    EXPECT_EQ(grid_rows(kGrid), 4);
+    EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 50.0}));
+    EXPECT_EQ(grid_row_label(kGrid, 3), "SEC.SD.      ");
+    EXPECT_EQ(grid_row_label(kGrid, 4), "HALF-LIFE(1) ");
+    EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 4));
+    EXPECT_EQ(get_field_text(1019), "razevir pulse");
+    EXPECT_EQ(get_field_integer(1006), 1);
+    EXPECT_EQ(get_track_bar(1039), 50);  // 50 of a full scale of 100
+    EXPECT_EQ(get_track_bar(1037), 80);  // 5 of 2.5 sampling intervals
+    EXPECT_EQ(get_field_text(1001).rfind("RMS Weighted Residual = ", 0), 0u) << get_field_text(1001);
+    for (int field : {1048, 1049, 1050, 1051, 1175, 1012, 1013, 1029, 1031, 1032, 1033, 1034}) {
+      EXPECT_EQ(field_state(field), FieldState::kHidden) << field;
+    }
+    EXPECT_EQ(field_state(1040), FieldState::kDisabled);
+    EXPECT_EQ(field_state(1042), FieldState::kDisabled);
+    const auto lists = listings();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(read_lines(lists[0]), std::vector<std::string>{" Deconv Output"});
+  });
+  run("");
+  EXPECT_EQ(steps.size(), 1u);
+  EXPECT_FALSE(dialog_loaded(118));
+  EXPECT_TRUE(listings().empty());
+  EXPECT_EQ(stored_record().INTEGER(1), 0);  // nothing stored without Store Results
+}
+
+TEST_F(DeconvDriver, QuillotanShowsItsFieldsAndTheTriageBoxHidesThePField) {
+  step([] {
+    EXPECT_EQ(dialog_title(), "Quillotan Analysis");
+    for (int field : {1048, 1049, 1050, 1051, 1175}) EXPECT_EQ(field_state(field), FieldState::kEnabled) << field;
+    EXPECT_TRUE(get_check_box(1048));
+    EXPECT_NEAR(get_field_real(1049), 0.05f, 1e-6f);
+  });
+  post_event(field_change(1019, 1048));
+  step([] {
+    EXPECT_FALSE(get_check_box(1048));
+    EXPECT_EQ(field_state(1049), FieldState::kHidden);
+    EXPECT_EQ(field_state(1050), FieldState::kHidden);
+  });
+  run("", kQuillotanMode);
+  EXPECT_EQ(steps.size(), 2u);
+}
+
+TEST_F(DeconvDriver, ClearStoreAndRecallReachTheDataSetLogAndHistory) {
+  step([] { EXPECT_EQ(field_state(1029), FieldState::kHidden); });
+  run("");
+  run("DECON_CLEAR\nSTORE_RESULTS\nRECALL_RESULTS\n");
+  step([] { EXPECT_EQ(field_state(1029), FieldState::kEnabled); });  // the stored model is in its slot
+  run("");
+  const data_set_record record = stored_record();
+  EXPECT_EQ(record.FILESUBTYPE, "DECONV");
+  EXPECT_EQ(record.INTEGER(1), 1);
+  EXPECT_EQ(record.ANSWER(4), 50.0);
+  EXPECT_TRUE(is_missing(record.ANSWER(5)));
+  EXPECT_TRUE(is_missing(record.ANSWER(200)));
+  EXPECT_EQ(record.INTEGER(1, kDeconvSlot), 1);
+  EXPECT_EQ(record.ANSWER(3, kDeconvSlot), 5.0);
+  EXPECT_NE(record.REAL(2), 0.0f);  // the variance of the model shown
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  EXPECT_NEAR(points[0].FX1, 0.0f, 1e-6f);  // the default model's curve and secretion
+  EXPECT_EQ(points[0].FX2, 0.0f);
+
+  const auto log = session.log_lines();
+  for (const char* line : {"Clear Peaks", "Current Results Stored", "Current Results Recalled"}) {
+    EXPECT_TRUE(contains(log, line)) << line;
+  }
+  const auto history = session.command_lines();
+  EXPECT_TRUE(contains(history, "DECON_CLEAR"));
+  EXPECT_TRUE(contains(history, "STORE_RESULTS"));
+  EXPECT_FALSE(contains(history, "RECALL_RESULTS"));
+}
+
+TEST_F(DeconvDriver, RecallDiscardsEditsAndATrackBarMovesItsParameter) {
+  step([] { put_track_bar(1036, 25); });
+  post_event(field_change(1036, 1036));
+  step([] {
+    EXPECT_FLOAT_EQ(static_cast<float>(grid_values()[0]), 0.075f);
+    EXPECT_EQ(get_track_bar(1036), 25);
+  });
+  post_event(button(1018));
+  step([] { EXPECT_EQ(grid_values()[0], 0.0); });
+  run("");
+  EXPECT_EQ(steps.size(), 3u);
+  EXPECT_FALSE(contains(session.log_lines(), "Clear Peaks"));
+  EXPECT_TRUE(contains(session.log_lines(), "Current Results Recalled"));
+}
+
+TEST_F(DeconvDriver, GridValuesAndTheHalfLifeFieldChangeTheModel) {
+  step([] { put_grid_cell_double(kGrid, 1, 4, 60.0); });  // typed into HALF-LIFE(1)
+  post_event(cell_move(1, 4, 1, 3));
+  step([] {
+    EXPECT_EQ(get_track_bar(1039), 40);  // refreshed: 60 of 100
+    put_field_integer(1006, 2);
+  });
+  post_event(field_change(1006, 1006));
+  step([] {
+    EXPECT_EQ(grid_rows(kGrid), 6);
+    EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 30.0, 0.5, 90.0}));
+    EXPECT_EQ(grid_row_label(kGrid, 5), "FRACTION(2)  ");
+    EXPECT_EQ(grid_row_label(kGrid, 6), "HALF-LIFE(2) ");
+    EXPECT_EQ(field_state(1041), FieldState::kEnabled);
+    put_grid_cell_double(kGrid, 1, 4, 30.0 + 1.0E-10);  // no change worth a refresh
+    put_field_integer(1006, 1);
+  });
+  post_event(cell_move(1, 4, 1, 5));
+  post_event(field_change(1006, 1006));
+  step([] {
+    EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 60.0}));
+    EXPECT_EQ(field_state(1041), FieldState::kDisabled);
+  });
+  run("");
+  EXPECT_EQ(steps.size(), 4u);
+}
+
+TEST_F(DeconvDriver, FitFlagsToggleUnlessTheStartValueIsTooSmall) {
+  post_event(cell_move(1, 1, 2, 4));
+  step([] {
+    EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 4));
+    int column = 0, row = 0;
+    grid_current_cell(kGrid, column, row);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 4);
+    put_grid_cell_check_box(kGrid, 2, 2, true);  // the kit ticked it before the event
+  });
+  queue_box_answer(kAnswerYes);
+  post_event(cell_move(1, 4, 2, 2));  // CONC (t=0) is 0
+  post_event(cell_move(1, 2, 2, 1));  // BASAL SEC. is 0: allowed
+  step([] {
+    EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 2));
+    EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
+  });
+  run("STORE_RESULTS\n");
+  run("");
+  ASSERT_EQ(asked_questions().size(), 2u);  // title and text of one box
+  EXPECT_EQ(asked_questions()[0], "Selection of Parameters to Fit Error");
+  // The flags live in the working copy only until Store Results.
+  EXPECT_EQ(stored_record().FIT_FLAG(4), 0);
+}
+
+TEST_F(DeconvDriver, TogglesSetTheFlagsOfThePulsesOfAnAnswerFile) {
+  write_text(session.file("two.bst"),
+             "      0.0000      N  BASAL SEC.\n      10.000      Y  CONC (t=0)\n      5.0000      Y  SEC.SD.\n"
+             "      50.000      Y  HALF-LIFE(1)\n      45.000      N  POSITION-1\n      1.0000      Y  LogHEIGHT-1\n"
+             "      120.00      Y  POSITION-2\n     0.50000      N  LogHEIGHT-2\n      1.2345         variance\n");
+  post_event(button(1047));
+  step([] {
+    EXPECT_EQ(grid_rows(kGrid), 8);
+    EXPECT_EQ(grid_row_label(kGrid, 7), "POSITION-2   ");
+    for (int row : {5, 7}) EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, row)) << row;
+    EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 6));
+    EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 8));
+  });
+  run("DECON_BST_FROM_FILE\n" + session.file("two.bst").string() + "\nSTORE_RESULTS\n");
+  const data_set_record record = stored_record();
+  EXPECT_EQ(record.INTEGER(3), 2);
+  EXPECT_EQ(record.INTEGER(4), 5);
+  EXPECT_EQ(record.ANSWER(7), 120.0);
+  EXPECT_EQ(record.FIT_FLAG(5), 0);  // stored before the toggle
+  EXPECT_EQ(record.FIT_FLAG(6), 1);
+  EXPECT_EQ(record.FIT_ALL_POSITIONS, 0);
+  const auto history = session.command_lines();
+  const auto read = std::find(history.begin(), history.end(), "DECON_BST_FROM_FILE");
+  ASSERT_NE(read, history.end());
+  ASSERT_NE(read + 1, history.end());
+  EXPECT_EQ(*(read + 1), session.file("two.bst").string());
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Results From File Used"), 2);
+}
+
+TEST_F(DeconvDriver, AnAnswerFileThatMakesNoModelLeavesTheModelAndACancelRecordsNothing) {
+  write_text(session.file("bad.bst"), "      0.0000      N  BASAL SEC.\n      60.000      Y  HALF-LIFE(1)\n");
+  queue_box_answer(kAnswerYes);
+  queue_file_answer("");
+  post_event(button(1030));
+  step([] { EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 50.0})); });
+  run("DECON_BST_FROM_FILE\n" + session.file("bad.bst").string() + "\n");
+  ASSERT_EQ(asked_questions().size(), 4u);  // title and text of the box, then of the file dialog
+  EXPECT_EQ(asked_questions()[0], "Read Answer File");
+  EXPECT_EQ(asked_questions()[2], "Select the answer file");
+  const auto history = session.command_lines();
+  EXPECT_EQ(std::count(history.begin(), history.end(), "DECON_BST_FROM_FILE"), 1);  // the replayed one only
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Results From File Used"), 3);
+}
+
+}  // namespace
+}  // namespace tervalix
