@@ -97,7 +97,9 @@ double fit_run::DECONV_FIT_OBJECTIVE(std::span<const double> x, int& abort) {
   if (value < work.rms_weighted) {
     work.rms_weighted = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, best.begin());
-    if (display_call) show(display, kFitQualityField, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+    if (display_call) {
+      show(display, kFitQualityField, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+    }
   }
   const bool plot = display.plot_as_you_fit && display.plot_as_you_fit();
   if (plot && display_call) {
@@ -127,7 +129,9 @@ std::string refusal_of(const deconv_work& work, const fit_run& run, std::string&
     return "No Parameters Fit";
   }
   bool elimination_fitted = false;
-  for (int k = run.layout.kHL; k <= run.layout.kPk - 1 && k <= kAnswerRows; ++k) elimination_fitted |= k >= 1 && fitted(k);
+  for (int k = std::max(run.layout.kHL, 1); k <= std::min(run.layout.kPk - 1, kAnswerRows); ++k) {
+    elimination_fitted = elimination_fitted || fitted(k);
+  }
   if ((fitted(3) && run.layout.nPk == 0) ||
       (r.ANSWER(2) > -kZeroConcentration && r.ANSWER(2) < kZeroConcentration && elimination_fitted)) {
     listing_line = "Invalid Parameter Selection, Fit Aborted";

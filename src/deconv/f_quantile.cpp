@@ -3,7 +3,9 @@
 // precision, and so does the result.
 #include "deconv/f_quantile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "session/numeric_utils.h"
 
@@ -37,6 +39,12 @@ float F_PROBABILITY(int nu1, int nu2, float F) {
     }
   }
   return mid;
+}
+
+float pulse_removal_F(int nu2, double SS_without, double SS_with) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  if (!(SS_with > 0.0)) return SS_without > 0.0 ? static_cast<float>(largest) : 0.0f;
+  return static_cast<float>(std::clamp(0.5 * nu2 * (SS_without / SS_with - 1.0), -largest, largest));
 }
 
 }  // namespace tervalix

@@ -18,6 +18,13 @@ double F_QUANTILE_TERM(double F, double nu1, double nu2);
 // The cumulative probability level of F, between 0.495 and 0.9951.
 float F_PROBABILITY(int nu1, int nu2, float F);
 
+// The F of a pulse's removal, F = nu2 / 2 (SS_without / SS_with - 1), held
+// in single precision: SS_with and SS_without are the weighted residual sums
+// of squares with and without the pulse. A perfect fit with the pulse
+// (SS_with = 0) gives the largest float when the fit without it is worse,
+// and 0 when that is perfect too.
+float pulse_removal_F(int nu2, double SS_without, double SS_with);
+
 inline constexpr double kLargestFQuantile = 1.0E6;
 
 }  // namespace tervalix

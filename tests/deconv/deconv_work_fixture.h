@@ -12,8 +12,14 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/peak_triage.h"
 #include "deconv/quick_model.h"
 #include "model/pulse_model.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+#include "support/scratch_root.h"
 #include "support/test_files.h"
 
 namespace tervalix::deconv_testing {
@@ -134,6 +140,45 @@ struct recording_display {
       if (f == field) t.push_back(text);
     return t;
   }
+};
+
+// Quillotan settings of the pulse tests: deciding alone and asking.
+inline constexpr pulse_test_settings kAutomatic{.mode = 0, .auto_triage = true, .triage_p = 0.05f, .stage = 0};
+inline constexpr pulse_test_settings kManual{.mode = 0, .auto_triage = false, .triage_p = 0.05f, .stage = 0};
+
+// Deterministic residual noise of about +-0.8 uncertainties at point i.
+inline float noise(int i) { return static_cast<float>((i * 37) % 11 - 5) / 6.25f; }
+
+// Sets Y to the model of the given record (another model than the working
+// one, or the same) plus noise(i) uncertainties.
+inline void noisy_data_from(working_model& m, const data_set_record& truth) {
+  working_model source = m;
+  source.record = truth;
+  data_from_model(source);
+  for (std::size_t i = 0; i < m.points.size(); ++i) {
+    m.points[i].DY = source.points[i].DY;
+    m.points[i].Y = source.points[i].Y + noise(static_cast<int>(i)) * source.points[i].DY;
+  }
+}
+
+// A program root in a scratch folder: the temp folder for scratch files and
+// a session log, with scripted questions starting afresh.
+struct session_root {
+  testing_support::scratch_root root;
+  std::string log = root.file("session.log");
+  session_root() {
+    set_program_path(root.file("tervalix"));
+    make_folder(TEMP_FOLDER());
+    testing_support::write_text(log, "");
+    session_files().log_file = log;
+    reset_questions();
+  }
+  ~session_root() {
+    reset_session_files();
+    set_program_path("");
+    reset_questions();
+  }
+  std::vector<std::string> log_lines() const { return testing_support::read_lines(log); }
 };
 
 }  // namespace tervalix::deconv_testing

@@ -59,5 +59,17 @@ TEST(PulseFQuantile, ProbabilityLevelsStayInTheirRange) {
   EXPECT_EQ(F_PROBABILITY(2, 0, -2.0f), 0.495f);
 }
 
+TEST(PulseFQuantile, ThePulseRemovalFHandlesAPerfectFit) {
+  EXPECT_FLOAT_EQ(pulse_removal_F(20, 15.0, 10.0), 5.0f);
+  EXPECT_FLOAT_EQ(pulse_removal_F(20, 10.0, 10.0), 0.0f);
+  // Without the pulse the fit is worse than perfect: as significant as can be.
+  EXPECT_EQ(pulse_removal_F(20, 1.0, 0.0), std::numeric_limits<float>::max());
+  EXPECT_EQ(F_PROBABILITY(2, 20, pulse_removal_F(20, 1.0, 0.0)), 0.9951f);
+  // Perfect with and without it: the pulse adds nothing.
+  EXPECT_EQ(pulse_removal_F(20, 0.0, 0.0), 0.0f);
+  EXPECT_EQ(F_PROBABILITY(2, 20, pulse_removal_F(20, 0.0, 0.0)), 0.495f);
+  EXPECT_EQ(pulse_removal_F(20, 1.0e300, 1.0e-300), std::numeric_limits<float>::max());
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -1,0 +1,33 @@
+// The pulse-number significance test: each pulse of the working model,
+// smallest first, is switched off and the model refitted without it; an F
+// test of the two weighted residual sums says whether the data need it, and
+// the pulse is removed when they do not (asked, or by automatic triage).
+#pragma once
+
+#include <string>
+
+#include "deconv/deconv_fit.h"
+#include "deconv/peak_triage.h"
+
+namespace tervalix {
+
+enum class significance_outcome {
+  kCompleted,       // every pulse passed without a removal (or Deconv mode)
+  kStopped,         // the user answered Cancel
+  kRefitCancelled,  // a refit was cancelled: abort is set
+  kFailed,          // a refit was refused or its files could not replace the driver's; the user was told
+};
+
+// TEST_PEAK_NUMBER_SIGNIFICANCE: refits go to temporary files in the temp
+// folder; a removal puts the accepted refit's listing and answer file in
+// place of the driver's (trailing blanks of the names ignored) and starts the
+// test again on the reduced model. On return the record holds the model of
+// the last start (the caller's model when nothing was removed), the row
+// count and nPk agree with it, and no temporary file is left. In Deconv mode
+// the model is only evaluated and shown.
+significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,
+                                                   const std::string& listing_name,
+                                                   const std::string& answer_file_name, int& abort,
+                                                   const pulse_test_settings& settings);
+
+}  // namespace tervalix

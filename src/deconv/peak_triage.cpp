@@ -1,0 +1,241 @@
+// Pulse triage: the range test, the coincidence test and the variance-of-fit
+// test of the deconvolution driver's working model, with the questions they
+// ask and the log and listing lines they leave; and the small services that
+// the pulse significance test shares with it (pulse removal, residual sums,
+// question texts).
+#include "deconv/peak_triage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "deconv/deconv_model.h"
+#include "deconv/f_quantile.h"
+#include "model/pulse_model.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/folders.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr float kFirstGap = 1.0E30f;
+constexpr double kTestedLogHeight = -10.0;
+constexpr float kSignificantLevel = 0.95f;
+
+// Pulse p's two parameters in the working record (p from 1).
+struct pulse_rows {
+  data_set_record& r;
+  int kPk() const { return r.INTEGER(4); }
+  int nPk() const { return r.INTEGER(3); }
+  int position_row(int p) const { return kPk() + 2 * (p - 1); }
+  int height_row(int p) const { return position_row(p) + 1; }
+  double& position(int p) { return r.ANSWER(position_row(p)); }
+  double& log_height(int p) { return r.ANSWER(height_row(p)); }
+};
+
+void select(const deconv_display& display, int row) {
+  if (display.select_row) display.select_row(row);
+}
+
+std::string number(int n) { return INTEGER_TO_TEXT(n); }
+
+// What the pass's tests decided.
+enum class pass_end { kFinish, kRestart, kNextTest };
+
+// The range test: pulses before X(1) - dx or after X(n) go.
+pass_end range_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
+                    int pass_flag, const pulse_test_settings& settings, int& result) {
+  pulse_rows pulses{work.record};
+  const float dx = work.points[1].X - work.points[0].X;
+  const float lo = work.points[0].X - dx;
+  const float hi = work.points.back().X;
+  for (int p = 1; p <= pulses.nPk(); ++p) {
+    const double position = pulses.position(p);
+    if (position >= lo && position <= hi) continue;
+    WRITE_LOG_LINE(REAL_TO_TEXT(lo) + " " + DOUBLE_TO_TEXT(position) + " " + REAL_TO_TEXT(hi));
+    select(display, pulses.height_row(p));
+    if (!settings.auto_triage) {
+      const int answer = ask_pulse_question(
+          "Peak Out of Range Query",
+          "Peak " + number(p) + " is outside the range of the data.\rTime = " + time_text(position) +
+              "\rShould it be removed?",
+          pass_flag == 0);
+      if (answer == kAnswerCancel) return pass_end::kFinish;
+      if (answer == kAnswerNo) continue;
+    }
+    WRITE_LOG_LINE("Peak " + number(p) + " was removed because it was outside the range of the data.");
+    remove_pulse(work, display, p);
+    APPEND_LINE_TO_FILE(trim_right(listing_name),
+                        format_values("(' Peak ',I4,' removed because it was outside the range of the data.')", p));
+    result = 1;
+    return pass_end::kRestart;
+  }
+  return pass_end::kNextTest;
+}
+
+// The coincidence test: the closest pair, when nearer than two sampling
+// intervals, may be combined into one pulse at their height-weighted centre.
+pass_end coincidence_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
+                          int pass_flag, int& result) {
+  pulse_rows pulses{work.record};
+  const float dx = work.points[1].X - work.points[0].X;
+  float smallest = kFirstGap;
+  int b = 0;
+  for (int p = 2; p <= pulses.nPk(); ++p) {
+    const float gap = static_cast<float>(pulses.position(p) - pulses.position(p - 1));
+    if (gap < smallest) {
+      smallest = gap;
+      b = p;
+    }
+  }
+  if (b == 0 || smallest >= dx + dx) return pass_end::kNextTest;
+  const int a = b - 1;
+  select(display, pulses.height_row(b));
+  const int answer = ask_pulse_question(
+      "Peak Coincident Query",
+      "Peaks " + number(a) + " and " + number(b) + " appear to be nearly coincident.\rTime = " +
+          time_text(pulses.position(a)) + " and " + time_text(pulses.position(b)) + "\rShould they be combined?",
+      pass_flag == 0);
+  if (answer == kAnswerCancel) return pass_end::kFinish;
+  if (answer == kAnswerNo) return pass_end::kNextTest;
+  WRITE_LOG_LINE("Peaks " + number(a) + " and " + number(b) + " were combined because that were nearly coincident.");
+  const double Ha = std::pow(10.0, pulses.log_height(a));
+  const double Hb = std::pow(10.0, pulses.log_height(b));
+  pulses.position(a) = (Ha * pulses.position(a) + Hb * pulses.position(b)) / (Ha + Hb);
+  pulses.log_height(a) = std::log10(std::fabs(Ha + Hb));
+  remove_pulse(work, display, b);
+  APPEND_LINE_TO_FILE(trim_right(listing_name),
+                      format_values("(' Peak ',I4,' removed because it was to close to peak ',I4)", b, a));
+  result = 1;
+  return pass_end::kFinish;
+}
+
+struct pulse_level {
+  float level;
+  int pulse;
+};
+
+// The variance-of-fit test: each pulse's F when its log height is set to
+// -10 without a refit; the least significant may go.
+void variance_of_fit_test(deconv_work& work, const deconv_display& display, const pulse_test_settings& settings,
+                          int& result) {
+  pulse_rows pulses{work.record};
+  int m = 0;
+  const double SS = weighted_residual_sum(work.points, m);
+  const int nu2 = m - work.grid_rows;
+  const auto saved = work.record.ANSWER_TABLE;
+  std::vector<pulse_level> table;
+  for (int p = 1; p <= pulses.nPk(); ++p) {
+    work.record.ANSWER_TABLE = saved;
+    pulses.log_height(p) = kTestedLogHeight;
+    PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
+    int n = 0;
+    const double SSp = weighted_residual_sum(work.points, n);
+    table.push_back({F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SSp, SS)), p});
+  }
+  for (std::size_t i = 0; i + 1 < table.size(); ++i) {
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      if (table[j].level < table[i].level) std::swap(table[i], table[j]);
+    }
+  }
+  work.record.ANSWER_TABLE = saved;
+  PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
+
+  for (const pulse_level& row : table) {
+    if (row.level > kSignificantLevel) return;
+    const int q = row.pulse;
+    select(display, pulses.height_row(q));
+    const float P = 1.0f - row.level;
+    if (settings.auto_triage) {
+      if (P < settings.triage_p) continue;
+    } else {
+      const int answer = ask_pulse_question("Initial Variance-of-Fit Triage",
+                                            "Peak " + number(q) + " has a P > " + three_decimals_text(P) +
+                                                " of not being significant!\rTime = " +
+                                                time_text(pulses.position(q)) + "\rShould it be removed?",
+                                            true);
+      if (answer == kAnswerCancel) return;
+      if (answer == kAnswerNo) continue;
+    }
+    if (settings.stage == 0) {
+      WRITE_LOG_LINE("Peak " + number(q) + " has a P > " + three_decimals_text(P) +
+                     " and was removed for being not significant!");
+    }
+    remove_pulse(work, display, q);
+    result = 1;
+    return;
+  }
+}
+
+}  // namespace
+
+std::string time_text(double t) { return trim(format_values("(F15.2)", t)); }
+
+std::string three_decimals_text(float p) { return trim(format_values("(F10.3)", p)); }
+
+int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel) {
+  play_sound(SYSTEM_FOLDER() + "query.wav");
+  return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);
+}
+
+double weighted_residual_sum(std::span<const data_point> points, int& n) {
+  double SS = 0.0;
+  n = 0;
+  for (const data_point& p : points) {
+    if (p.REPS <= 0) continue;
+    const float r = (p.Y - p.FX1) / p.DY;
+    SS += r * r;
+    ++n;
+  }
+  return SS;
+}
+
+void remove_pulse(deconv_work& work, const deconv_display& display, int p) {
+  pulse_rows pulses{work.record};
+  const int last = pulses.nPk();
+  pulses.position(p) = pulses.position(last);
+  pulses.log_height(p) = pulses.log_height(last);
+  work.record.INTEGER(3) = last - 1;
+  work.grid_rows -= 2;
+  if (display.set_rows) display.set_rows(work.grid_rows);
+}
+
+void show_working_model(deconv_work& work, const deconv_display& display) {
+  const std::string quality = evaluate_working_model(work);
+  if (!quality.empty() && display.show_text) display.show_text(kFitQualityField, quality);
+  if (display.show_graph) display.show_graph();
+}
+
+int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::string& listing_name, int pass_flag,
+                 const pulse_test_settings& settings) {
+  if (work.record.INTEGER(3) <= 0) return 0;
+  int result = 0;
+  for (;;) {
+    select(display, 1);
+    SORT_PEAKS_BY_POSITION(work.record);
+    show_working_model(work, display);
+    // The range and coincidence tests take the sampling interval from the
+    // first two points.
+    if (settings.mode != 0 || work.points.size() < 2) break;
+    const pass_end range = range_test(work, display, listing_name, pass_flag, settings, result);
+    if (range == pass_end::kRestart) continue;
+    if (range == pass_end::kFinish || work.record.INTEGER(3) <= 1) break;
+    if (!settings.auto_triage &&
+        coincidence_test(work, display, listing_name, pass_flag, result) == pass_end::kFinish)
+      break;
+    if (pass_flag == 0) variance_of_fit_test(work, display, settings, result);
+    break;
+  }
+  if (result == 0) return 0;
+  SORT_PEAKS_BY_POSITION(work.record);
+  const std::string quality = evaluate_working_model(work);
+  if (!quality.empty() && display.show_text) display.show_text(kFitQualityField, quality);
+  return 1;
+}
+
+}  // namespace tervalix

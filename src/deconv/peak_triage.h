@@ -1,0 +1,53 @@
+// Pulse triage of the deconvolution analyses: pulses outside the data's time
+// range are removed, the closest pair is combined when nearly coincident, and
+// after a fit the pulse whose removal least worsens the fit goes when an F
+// test finds it not significant. Each step asks the user, or acts alone with
+// automatic triage.
+#pragma once
+
+#include <string>
+
+#include "deconv/deconv_fit.h"
+
+namespace tervalix {
+
+// The driver's settings that decide how pulses are tested.
+struct pulse_test_settings {
+  int mode = 1;               // 0 Quillotan (tests are made), otherwise Deconv (pulses only sorted)
+  bool auto_triage = false;   // decide without asking
+  float triage_p = 0.05f;     // the P above which automatic triage removes a pulse
+  int stage = 0;              // the automatic cycle's stage; 0 outside the cycle
+};
+
+// TRIAGE_PEAKS: one triage call. pass_flag not 0 (before a fit): questions
+// offer Yes and No and the variance-of-fit test is not made; 0 (after a fit):
+// Yes, No and Cancel, and all three tests. Lines go to the listing (appended)
+// and the session log. Returns 1 when a pulse was removed or a pair combined:
+// the pulses are then sorted and the model, the fit quality, REAL(2) and FX2
+// recomputed, the grid's values, the graph and the fit being left to the
+// caller. Returns 0 otherwise.
+int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::string& listing_name, int pass_flag,
+                 const pulse_test_settings& settings);
+
+// The full display of the working model: statistics into FX1, FX2, the fit
+// quality field and REAL(2), then the graph.
+void show_working_model(deconv_work& work, const deconv_display& display);
+
+// Removes pulse p: the last pulse's position and log height take its place
+// (the fit flags stay with their rows), nPk and the row count drop.
+void remove_pulse(deconv_work& work, const deconv_display& display, int p);
+
+// The weighted residual sum of squares of FX1 over the points with REPS > 0,
+// each term in single precision, and their count.
+double weighted_residual_sum(std::span<const data_point> points, int& n);
+
+// Texts of numbers in the questions: a time "(F15.2)", and a P value or a
+// percentage "(F10.3)", left-adjusted and trimmed.
+std::string time_text(double t);
+std::string three_decimals_text(float p);
+
+// Asks a question with the question icon after the query sound: Yes/No, or
+// Yes/No/Cancel when cancel is offered. Returns 1 Yes, 2 No, 0 Cancel.
+int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel);
+
+}  // namespace tervalix
