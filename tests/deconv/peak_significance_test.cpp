@@ -56,12 +56,16 @@ class PeakSignificance : public ::testing::Test {
 
 TEST_F(PeakSignificance, AutomaticTriageRemovesTheSpuriousPulseAndKeepsTheRealOnes) {
   working_model m = three_pulses();
+  m.record.FIT_FLAG(9) = 0;  // the last pulse's position is held
   EXPECT_EQ(test(m, kAutomatic), significance_outcome::kCompleted);
   EXPECT_EQ(abort, 0);
   ASSERT_EQ(m.record.INTEGER(3), 2);
   EXPECT_EQ(m.grid_rows, 8);
   EXPECT_NEAR(m.positions()[0], 60.0, 2.0);
-  EXPECT_NEAR(m.positions()[1], 200.0, 2.0);
+  EXPECT_EQ(m.positions()[1], 200.0);
+  // The last pulse moved into the removed pulse's rows with its fit flags.
+  EXPECT_EQ(m.record.FIT_FLAG(7), 0);
+  EXPECT_EQ(m.record.FIT_FLAG(8), 1);
   EXPECT_TRUE(contains(session.log_lines(), "Peak 2 has a P > 0.505 and was removed for being not significant!"));
   // The driver's files are those of the refit that removed the pulse: it
   // still stands there switched off.
