@@ -291,6 +291,27 @@ TEST_F(DeconvFit, AFitWhoseEveryTrialFailsKeepsTheStartValues) {
   EXPECT_TRUE(std::isfinite(m.record.REAL(2)));
 }
 
+TEST_F(DeconvFit, TenThousandEvaluationsOrMoreAreReportedAsNotConverged) {
+  // Twelve pulses with all their positions and heights: more than the
+  // minimiser settles in 10000 evaluations.
+  std::vector<deconv_testing::pulse> pulses;
+  for (int p = 0; p < 12; ++p) pulses.push_back({25.0 + 50.0 * p, 0.3 + 0.05 * (p % 3)});
+  working_model m = one_half_life_model(0.1, 2.0, 4.0, 40.0, pulses, 61, 10.0f);
+  data_from_model(m);
+  for (int k = 5; k <= 28; ++k) {
+    m.record.ANSWER(k) += k % 2 == 1 ? 3.0 : -0.1;
+    m.record.FIT_FLAG(k) = 1;
+  }
+  m.refresh();
+  const double start_rms = m.rms;
+  recording_display shown;
+  int abort = 0, evaluations = 0;
+  EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kNotConverged);
+  EXPECT_GE(evaluations, 10000);
+  EXPECT_LT(m.rms, start_rms);
+  EXPECT_EQ(read_lines(listing).back(), " The parameter estimation failed to converge!");
+}
+
 TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {
   std::vector<double> truth;
   working_model m = one_pulse_series(truth);
