@@ -327,6 +327,14 @@ TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {
   std::vector<std::string> counts = shown.texts_of(kFitProgressField);
   counts.pop_back();
   EXPECT_EQ(counts, (std::vector<std::string>{"1", "201", "401"}));
+  // The quality field changes on display calls that improve the best value
+  // (always the first), then shows the fitted model's statistics.
+  const std::vector<std::string> quality = shown.texts_of(kFitQualityField);
+  ASSERT_GE(quality.size(), 2u);
+  ASSERT_LE(quality.size(), 4u);
+  EXPECT_TRUE(quality.front().starts_with("RMS Weighted Residual = "));
+  EXPECT_EQ(quality.front().find("Res. Var."), std::string::npos);
+  EXPECT_NE(quality.back().find(";     Res. Var. = "), std::string::npos);
 
   // Turned off during the fit: no graph from then on.
   working_model again = one_pulse_series(truth);
