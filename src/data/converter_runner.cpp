@@ -126,17 +126,18 @@ void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch) {
   delete_file(scratch.data_file);
 }
 
-bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder) {
+bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
+                         int time_limit_seconds) {
   ProcessRequest request;
   request.arguments = arguments;
   request.working_folder = folder;
-  request.time_limit_seconds = kConverterTimeLimitSeconds;
+  request.time_limit_seconds = time_limit_seconds;
   const ProcessResult result = run_program(request);
   const std::string program = arguments.empty() ? std::string() : arguments.front();
   if (!result.started) {
     WRITE_LOG_LINE("COULD NOT START " + program + ": " + result.error);
   } else if (result.timed_out) {
-    WRITE_LOG_LINE(program + " DID NOT END WITHIN " + std::to_string(kConverterTimeLimitSeconds) +
+    WRITE_LOG_LINE(program + " DID NOT END WITHIN " + std::to_string(time_limit_seconds) +
                    " SECONDS AND WAS STOPPED");
   } else if (result.exit_code != 0) {
     WRITE_LOG_LINE(program + " ENDED WITH EXIT CODE " + std::to_string(result.exit_code));

@@ -53,9 +53,11 @@ bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch);
 void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch);
 
 // Runs an outside program of the system from an argument vector in the
-// given folder and waits for it with the converter time limit. True when it
-// ran to its end with exit code 0; otherwise a log line says what happened.
-bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder);
+// given folder and waits for it at most the time limit (the converter's
+// unless given), ending it when it runs longer. True when it ran to its end
+// with exit code 0; otherwise a log line says what happened.
+bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
+                         int time_limit_seconds = kConverterTimeLimitSeconds);
 
 // Runs a converter program of the system folder there, with "../temp/" and
 // the parameter file's name as its one argument. True when it ended normally.

@@ -336,30 +336,7 @@ void GANTRELO_ANALYSIS(int row) {
   state.pulse_data_file = NEW_SCRATCH_FILE("FIX_", ".fix");
   state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
   load();
-  driver_event event;
-  for (;;) {
-    show_dialog(DialogShowKind::kModeless, 0, 0);
-    switch (next_driver_event(row, event, state.copy)) {
-      case driver_pass::kLeave:
-        return leave();
-      case driver_pass::kBooksHandled:
-        refresh();
-        continue;
-      case driver_pass::kSpreadsheetDone:
-        prepare();
-        refresh();
-        continue;
-      case driver_pass::kMouseDown:
-        continue;
-      case driver_pass::kDataSetChanged:
-        load();
-        continue;
-      case driver_pass::kOwnEvent:
-        if (!event.from_command_file()) get_parameters();
-        act_on(event);
-        continue;
-    }
-  }
+  run_driver_loop(row, state.copy, {load, prepare, refresh, get_parameters, act_on, leave});
 }
 
 void install_gantrelo_driver() { install_analysis_driver(kGantreloRow, GANTRELO_ANALYSIS); }

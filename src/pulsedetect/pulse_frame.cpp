@@ -1,6 +1,6 @@
 // The pulse-detection drivers' shared pieces: the pulse data file, the entry
 // data plot in the graphics command language, the results block that follows
-// it, and the results controls of their dialogs.
+// it, the results controls of their dialogs and their event loop.
 #include "pulsedetect/pulse_frame.h"
 
 #include <algorithm>
@@ -168,5 +168,32 @@ void show_results_controls(bool shown) {
 }
 
 void clear_status_line(int field) { put_field_text(field, std::string(26, ' ')); }
+
+void run_driver_loop(int row, working_copy& copy, const driver_loop_steps& steps) {
+  driver_event event;
+  for (;;) {
+    show_dialog(DialogShowKind::kModeless, 0, 0);
+    switch (next_driver_event(row, event, copy)) {
+      case driver_pass::kLeave:
+        return steps.leave();
+      case driver_pass::kBooksHandled:
+        steps.refresh();
+        continue;
+      case driver_pass::kSpreadsheetDone:
+        steps.prepare();
+        steps.refresh();
+        continue;
+      case driver_pass::kMouseDown:
+        continue;
+      case driver_pass::kDataSetChanged:
+        steps.load();
+        continue;
+      case driver_pass::kOwnEvent:
+        if (!event.from_command_file()) steps.read_parameters();
+        steps.act_on(event);
+        continue;
+    }
+  }
+}
 
 }  // namespace tervalix

@@ -1,14 +1,16 @@
 // What the four pulse-detection drivers share beyond the analysis frame: the
 // pulse data file they hand to their detectors, the plot of the data they
 // show on entry (ending in "TEMP_CLOSE", after which a Calculate adds its
-// results block), and the results controls of their dialogs.
+// results block), the results controls of their dialogs and their loop.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "data/data_set.h"
+#include "shell/analysis_frame.h"
 
 namespace tervalix {
 
@@ -49,5 +51,19 @@ void show_results_controls(bool shown);
 // The five status lines.
 inline constexpr int kStatusLines[] = {1003, 1004, 1017, 1020, 1015};
 void clear_status_line(int field);
+
+// The steps a pulse-detection driver's loop takes on what each pass finds.
+struct driver_loop_steps {
+  std::function<void()> load;             // another set became current
+  std::function<void()> prepare;          // the data spreadsheet may have changed the copy
+  std::function<void()> refresh;          // field states and the graph
+  std::function<void()> read_parameters;  // a GUI event: the dialog's values
+  std::function<void(const driver_event&)> act_on;
+  std::function<void()> leave;
+};
+
+// The loop the four drivers share: the dialog shown before every event, each
+// pass's finding handed to its step, until the driver is left.
+void run_driver_loop(int row, working_copy& copy, const driver_loop_steps& steps);
 
 }  // namespace tervalix

@@ -1,0 +1,139 @@
+// The loop of the drivers that hand their copy of the data set to a pulse
+// program (Pulse, Pulse2, Pulse4): load and prepare the copy, the entry data
+// plot and the pulse data file; Store, Recall, Save Parameters, Print and
+// View; the failure step and the results of a Calculate. The Calculate
+// itself and the parameters are each driver's.
+#include "pulsedetect/program_driver.h"
+
+#include "graphics/grf_viewer.h"
+#include "model/fit_results_plot.h"
+#include "model/secretion_summary.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kHandleField = 1019;
+constexpr int kSaveDefaultsButton = 1011;
+constexpr int kPrintButton = 1012;
+constexpr int kViewButton = 1013;
+constexpr int kStoreButton = 1016;
+constexpr int kRecallButton = 1018;
+constexpr int kFirstStatusLine = 1003;
+
+void show_session_graph() {
+  std::string graph = session_files().graphics_file;
+  int failed = 0;
+  SHOW_GRF_FILE(graph, failed);
+}
+
+}  // namespace
+
+float half_first_interval(const working_copy& copy) {
+  return copy.points.size() < 2 ? 0.0f : 0.5f * (copy.points[1].X - copy.points[0].X);
+}
+
+stored_elimination stored_half_lives(const data_set_record& record) {
+  stored_elimination e;
+  const int nHL = record.INTEGER(1);
+  const int kHL = record.INTEGER(2);
+  if ((nHL != 1 && nHL != 2) || kHL < 1 || kHL + 2 > kAnswerRows) return e;
+  e.nHL = nHL;
+  e.half_life1 = static_cast<float>(record.ANSWER(kHL));
+  if (nHL == 2) {
+    e.fraction2 = static_cast<float>(record.ANSWER(kHL + 1));
+    e.half_life2 = static_cast<float>(record.ANSWER(kHL + 2));
+  }
+  return e;
+}
+
+void program_driver::clear_status_lines() {
+  for (int field : kStatusLines) clear_status_line(field);
+}
+
+void program_driver::fail_calculate() {
+  clear_status_lines();
+  put_field_text(kFirstStatusLine, "Error Reported by " + texts_.name);
+  results_ = false;
+  calculate_failed_ = true;
+  WRITE_LOG_LINE(texts_.name + " ERROR");
+}
+
+void program_driver::show_results() {
+  calculate_failed_ = false;
+  SECRETION_SUMMARY(listing_, copy_.record, copy_.points);
+  APPEND_FILE_TO_LOG(listing_);
+  WRITE_FIT_RESULTS_PLOT(copy_.record, copy_.points, session_files().graphics_file, 1);
+}
+
+void program_driver::prepare() {
+  write_lines_file(session_files().graphics_file, entry_plot_lines(copy_.record, copy_.points, texts_.plot));
+  put_field_text(kHandleField, copy_.record.HANDLE);
+  set_parameters();
+  put_parameters();
+  write_lines_file(data_file_, pulse_data_lines(copy_.points, texts_.skip_inserted_points));
+}
+
+void program_driver::refresh() {
+  show_results_controls(results_);
+  show_session_graph();
+}
+
+void program_driver::load() {
+  results_ = false;
+  calculate_failed_ = false;
+  hide_dialog();
+  load_dialog(texts_.dialog);
+  select_dialog(texts_.dialog);
+  copy_.load();
+  prepare();
+  refresh();
+}
+
+// A failed Calculate leaves a half-read model in the copy: it is not stored.
+void program_driver::store() {
+  const std::string title = "ERROR In " + texts_.name;
+  if (calculate_failed_) {
+    message_box(kButtonsOk, kIconExclamation, "The last Calculate failed: there are no results to store.", title);
+    return;
+  }
+  copy_model_to_slot(copy_.record, texts_.slot);
+  if (!store_results(copy_)) {
+    message_box(kButtonsOk, kIconExclamation, "The results could not be stored in the data set.", title);
+  }
+}
+
+void program_driver::act_on(const driver_event& event) {
+  if (event.is(kStoreButton, "STORE_RESULTS")) return store();
+  if (event.is(kRecallButton, "RECALL_RESULTS")) {
+    note_results_recalled(true);
+    return load();
+  }
+  if (event.is_control(kSaveDefaultsButton)) return save_parameters();
+  if (event.is(kPrintButton, texts_.name + "_PRINT")) {
+    return print_listing(texts_.name + "_PRINT", copy_.record.FILESUBTYPE, copy_.record.FILENAME, listing_);
+  }
+  if (event.is_control(kViewButton)) return view_listing(texts_.name + "_VIEW", listing_);
+  calculate_event(event);
+  refresh();
+}
+
+void program_driver::leave() {
+  hide_dialog();
+  for (const std::string& file : result_files()) delete_file(file);
+}
+
+void program_driver::run(int row) {
+  name_scratch_files();
+  load();
+  run_driver_loop(row, copy_,
+                  {[this] { load(); }, [this] { prepare(); }, [this] { refresh(); }, [this] { get_parameters(); },
+                   [this](const driver_event& event) { act_on(event); }, [this] { leave(); }});
+}
+
+}  // namespace tervalix

@@ -1,0 +1,87 @@
+// The driver that the Pulse, Pulse2 and Pulse4 analyses share: they hand
+// their copy of the current data set to a pulse program and differ only in
+// their parameters, their Calculate and their scratch files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pulsedetect/pulse_frame.h"
+#include "shell/analysis_frame.h"
+
+namespace tervalix {
+
+struct program_driver_texts {
+  int dialog = 0;
+  std::string name;           // "pulse", "pulse2", "pulse4": keywords and failure texts
+  std::string defaults_name;  // the defaults file do_<name>.ini
+  int slot = 0;               // the results slot
+  entry_plot_style plot;
+  bool skip_inserted_points = false;  // the pulse data file leaves out points whose REPS is 0
+};
+
+class program_driver {
+ public:
+  explicit program_driver(program_driver_texts texts) : texts_(std::move(texts)) {}
+  virtual ~program_driver() = default;
+
+  // The driver loop: returns when no data set is left or another algorithm
+  // is selected.
+  void run(int row);
+
+ protected:
+  // The driver's scratch names, built and registered at entry in its order.
+  virtual void name_scratch_files() = 0;
+  // Parameters from the built-in defaults, the defaults file and the data.
+  virtual void set_parameters() = 0;
+  virtual void put_parameters() = 0;
+  virtual void get_parameters() = 0;
+  virtual void save_parameters() = 0;
+  // Runs a Calculate when the event asks for one; false when it does not.
+  virtual bool calculate_event(const driver_event& event) = 0;
+  // The scratch files deleted on leaving.
+  virtual std::vector<std::string> result_files() const = 0;
+
+  // What a Calculate shares: the status lines blanked, the run's failure
+  // step, and the summary, log and results graph of a successful run.
+  void clear_status_lines();
+  void fail_calculate();
+  void show_results();
+
+  const program_driver_texts texts_;
+  working_copy copy_;
+  std::string data_file_;
+  std::string listing_;
+  std::string o1_file_;
+  std::string command_file_;
+  bool results_ = false;
+  bool calculate_failed_ = false;  // nothing to store until the next Load
+
+ private:
+  void load();
+  void prepare();
+  void refresh();
+  void store();
+  void act_on(const driver_event& event);
+  void leave();
+};
+
+// The first two sampling times' half distance, the default SD of the filters.
+float half_first_interval(const working_copy& copy);
+
+// The elimination of the record's stored model: nHL 1 or 2 (one component
+// has no second fraction and half-life), else 0 when there is none to take.
+struct stored_elimination {
+  int nHL = 0;
+  float half_life1 = 0, fraction2 = 0, half_life2 = 0;
+};
+stored_elimination stored_half_lives(const data_set_record& record);
+
+// Reads a replayed argument line into value: "<default>" keeps it, a line
+// without a number gives 0.
+template <typename T>
+void replay_or_zero(T& value) {
+  if (!replay_argument(value)) value = 0;
+}
+
+}  // namespace tervalix

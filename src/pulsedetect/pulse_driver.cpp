@@ -1,0 +1,149 @@
+// The Pulse driver (algorithm row 10, dialog 110 "PULSE ANALYSIS"): the pulse
+// program finds the secretion events of the driver's copy from ten
+// parameters; "Calculate" follows its run with the basal secretion estimate,
+// "Calculate, Basal=0" keeps the model as the program returns it.
+#include "pulsedetect/pulse_driver.h"
+
+#include "data/data_set.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "pulsedetect/program_driver.h"
+#include "pulsedetect/pulse_program.h"
+#include "session/edit_format.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kPulseRow = 10;
+constexpr int kParameterGrid = 1009;
+constexpr int kCalculateButton = 1014;        // "Calculate, Basal=0"
+constexpr int kCalculateBasalButton = 1028;   // "Calculate"
+constexpr const char* kRealFormat = "(1PG15.5)";
+constexpr pulse_parameters kBuiltInDefaults{50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.645f, 1.645f};
+constexpr std::size_t kFilterRow = 7;
+
+class pulse_driver final : public program_driver {
+ public:
+  pulse_driver()
+      : program_driver({110, "pulse", "pulse", kPulseSlot, {"Position Crosshairs", "Show Missing Values", true},
+                        false}) {}
+
+ private:
+  pulse_parameters P_{};
+  std::string o8_file_;
+
+  float& P(int i) { return P_[static_cast<std::size_t>(i - 1)]; }
+
+  void name_scratch_files() override {
+    data_file_ = NEW_SCRATCH_FILE("pul_FIX_", ".fix");
+    listing_ = NEW_SCRATCH_FILE("LIST_", ".lst");
+    o1_file_ = NEW_SCRATCH_FILE("o1_", ".o1");
+    o8_file_ = NEW_SCRATCH_FILE("o8_", ".o8");
+    command_file_ = NEW_SCRATCH_FILE("pul_cmd_", ".cmd");
+  }
+
+  std::vector<std::string> result_files() const override { return {data_file_, listing_, o1_file_, o8_file_}; }
+
+  // Built-in defaults; with a defaults file its values and the half-lives of
+  // the stored model; the filter SD always half the first interval.
+  void set_parameters() override {
+    P_ = kBuiltInDefaults;
+    if (file_exists(defaults_file_name(texts_.defaults_name))) {
+      std::vector<double> values;
+      if (read_defaults_file(texts_.defaults_name, 10, values)) {
+        for (std::size_t i = 0; i < P_.size(); ++i) P_[i] = static_cast<float>(values[i]);
+      }
+      take_stored_half_lives();
+    }
+    P(kFilterRow) = half_first_interval(copy_);
+  }
+
+  // Half-life 1, the second fraction and half-life; one component clears
+  // the s.e. values of the second too.
+  void take_stored_half_lives() {
+    const stored_elimination e = stored_half_lives(copy_.record);
+    if (e.nHL == 0) return;
+    P(1) = e.half_life1;
+    P(3) = e.fraction2;
+    P(5) = e.half_life2;
+    if (e.nHL == 1) P(4) = P(6) = 0.0f;
+  }
+
+  void put_parameters() override {
+    for (int i = 1; i <= 10; ++i) put_grid_cell_real(kParameterGrid, 1, i, P(i), kRealFormat);
+  }
+
+  void get_parameters() override {
+    for (int i = 1; i <= 10; ++i) P(i) = get_grid_cell_real(kParameterGrid, 1, i);
+  }
+
+  void save_parameters() override {
+    std::vector<std::string> lines;
+    for (float value : P_) lines.push_back(format_values("(1P,G15.5)", value));
+    if (!write_defaults_file(texts_.defaults_name, lines)) {
+      message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
+                  "ERROR In pulse");
+    }
+  }
+
+  bool calculate_event(const driver_event& event) override {
+    if (event.is(kCalculateBasalButton, "pulse_basal")) {
+      calculate(event, true);
+      return true;
+    }
+    if (event.is(kCalculateButton, "pulse_CALCULATE")) {
+      calculate(event, false);
+      return true;
+    }
+    return false;
+  }
+
+  void calculate(const driver_event& event, bool basal_option) {
+    clear_status_lines();
+    if (event.from_command_file()) {
+      for (float& value : P_) replay_or_zero(value);
+    } else {
+      get_parameters();
+    }
+    put_parameters();
+    results_ = true;
+    std::vector<std::string> arguments;
+    for (float value : P_) arguments.push_back(REAL_TO_TEXT(value));
+    record_command(basal_option ? "PULSE_BASAL" : "pulse_CALCULATE", arguments);
+    const pulse_files files{data_file_, listing_, o1_file_, session_files().answer_file, o8_file_, command_file_};
+    int peaks = 0, nadirs = 0;
+    if (!write_lines_file(command_file_, pulse_command_lines(files, P_)) ||
+        RUN_PULSE_PROGRAM(files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option) != 0) {
+      return fail_calculate();
+    }
+    put_field_text(1003, "With Basal = 0.0");
+    put_field_text(1004, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
+    put_field_text(1017, " " + INTEGER_TO_TEXT(nadirs) + " Nadirs");
+    if (basal_option) {
+      if (ESTIMATE_BASAL_SECRETION(copy_.points, copy_.record, o1_file_, listing_, files.answer_file, peaks,
+                                   P(10)) != 0) {
+        return fail_calculate();
+      }
+      put_field_text(1020, "With Basal = " + REAL_TO_TEXT(static_cast<float>(copy_.record.ANSWER(1))));
+      put_field_text(1015, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
+    }
+    show_results();
+  }
+};
+
+}  // namespace
+
+void PULSE_ANALYSIS(int row) {
+  pulse_driver driver;
+  driver.run(row);
+}
+
+void install_pulse_driver() { install_analysis_driver(kPulseRow, PULSE_ANALYSIS); }
+
+}  // namespace tervalix

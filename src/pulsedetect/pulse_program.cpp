@@ -1,0 +1,223 @@
+// The Pulse analysis's pulse program: the command file it is given, its run,
+// the reading back of the model, the nadir count of its listing, the method
+// label and its secretion estimate; and the basal secretion estimate that
+// lowers the pulses of a run by the secretion the model does not explain.
+#include "pulsedetect/pulse_program.h"
+
+#include <cmath>
+
+#include "pulsedetect/pulse_frame.h"
+#include "pulsedetect/pulse_readback.h"
+#include "session/edit_format.h"
+#include "session/folders.h"
+#include "session/number_reader.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr std::size_t kListingScanWidth = 30;
+constexpr int kWindowRow = 8;  // Derivative Window Size, a whole number in the label
+
+float P_of(const pulse_parameters& P, int i) { return P[static_cast<std::size_t>(i - 1)]; }
+
+// The window size as the label shows it: the value plus 0.1, cut before the
+// decimal point.
+std::string window_size_text(float size) {
+  const std::string text = label_value_text(size + 0.1f);
+  return text.substr(0, text.find('.'));
+}
+
+}  // namespace
+
+std::vector<std::string> pulse_command_lines(const pulse_files& files, const pulse_parameters& P) {
+  std::vector<std::string> lines{trim_right(files.data_file), trim_right(files.listing), trim_right(files.o1_file),
+                                 trim_right(files.answer_file), trim_right(files.o8_file)};
+  for (float value : P) lines.push_back(format_values("(1P,G15.5)", value));
+  return lines;
+}
+
+std::string pulse_method_label(const pulse_parameters& P, bool basal_option) {
+  std::string label = basal_option ? "PULSE+" : "PULSE";
+  for (int i = 1; i <= 10; ++i) {
+    append_label_word(label, i == kWindowRow ? window_size_text(P_of(P, i)) : label_value_text(P_of(P, i)));
+  }
+  return label;
+}
+
+bool read_nadir_count(const std::string& listing, int& nadirs) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(listing, lines)) return false;
+  for (const std::string& line : lines) {
+    std::string head = line.substr(0, std::min(line.size(), kListingScanWidth));
+    if (head.find("Found") == std::string::npos) continue;
+    head.replace(0, std::min<std::size_t>(6, head.size()), std::min<std::size_t>(6, head.size()), ' ');
+    if (head.find("Valleys") == std::string::npos) continue;
+    if (!next_integer(head, nadirs)) nadirs = 0;
+    return true;
+  }
+  return false;
+}
+
+int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
+                       data_set_record& record, const pulse_parameters& P, bool basal_option) {
+  set_model_shape(record, has_second_half_life(P_of(P, 3)));
+  int count = 0;
+  if (!read_answer_values(files.answer_file, record, count)) return 1;
+  const int nPk = pulses_in_values(count, record.INTEGER(4));
+  if (nPk < 0) {
+    WRITE_LOG_LINE("THE ANSWER FILE HOLDS LESS THAN A PULSE MODEL");
+    return 1;
+  }
+  record.INTEGER(3) = nPk;
+  peak_count = nPk;
+  if (!read_nadir_count(files.listing, nadir_count)) {
+    WRITE_LOG_LINE("THE PULSE LISTING HOLDS NO LINE \"Found ... Valleys\"");
+    return 1;
+  }
+  record.FILESUBTYPE = pulse_method_label(P, basal_option);
+  std::vector<double> estimate;
+  if (!read_o1_values(files.o1_file, points.size(), estimate)) {
+    WRITE_LOG_LINE("THE O1 FILE DOES NOT HOLD A VALUE FOR EVERY POINT");
+    return 1;
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) points[i].FX3 = static_cast<float>(estimate[i]);
+  return model_curves(points, record);
+}
+
+int RUN_PULSE_PROGRAM(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
+                      data_set_record& record, const pulse_parameters& P, bool basal_option) {
+  if (!run_pulse_program(SYSTEM_FOLDER() + "pulse", files.command_file, "",
+                         {files.o8_file, files.listing, files.o1_file, files.answer_file})) {
+    return 1;
+  }
+  return READ_PULSE_RESULTS(files, peak_count, nadir_count, points, record, P, basal_option);
+}
+
+// ---- The basal secretion estimate -------------------------------------------
+
+namespace {
+
+// The point nearest to time T, the earliest on a tie; -1 when none lies
+// closer than 1.0E30.
+int nearest_point(std::span<const data_point> points, double T) {
+  int nearest = -1;
+  double best = 1.0E30;
+  for (std::size_t j = 0; j < points.size(); ++j) {
+    const double distance = std::fabs(T - points[j].X);
+    if (distance < best) {
+      best = distance;
+      nearest = static_cast<int>(j);
+    }
+  }
+  return nearest;
+}
+
+// Marks the pulses whose excess a = estimate - B at the nearest sample is not
+// at least its SD times the Z-score. An o1 file that cannot be read whole
+// removes nothing.
+void mark_insignificant(std::span<const data_point> points, const data_set_record& record, const std::string& o1_file,
+                        double B, float secretion_z, std::vector<bool>& keep) {
+  std::vector<double> first, second;
+  if (!read_o1_values(o1_file, points.size(), first, &second)) return;
+  const int kPk = record.INTEGER(4);
+  for (std::size_t p = 0; p < keep.size(); ++p) {
+    const int j = nearest_point(points, record.ANSWER(kPk + 2 * static_cast<int>(p)));
+    if (j < 0) continue;
+    const float a = static_cast<float>(first[static_cast<std::size_t>(j)] - B);
+    const float s = static_cast<float>(second[static_cast<std::size_t>(j)]) * secretion_z;
+    if (!(a >= s)) keep[p] = false;
+  }
+}
+
+// Lowers each pulse's amplitude by B; a pulse left with none is removed.
+void lower_amplitudes(data_set_record& record, double B, std::vector<bool>& keep) {
+  const int kPk = record.INTEGER(4);
+  for (std::size_t p = 0; p < keep.size(); ++p) {
+    double& L = record.ANSWER(kPk + 2 * static_cast<int>(p) + 1);
+    const float h = static_cast<float>(std::pow(10.0, L) - B);
+    if (h > 0.0f) {
+      L = std::log10(h);
+    } else {
+      keep[p] = false;
+    }
+  }
+}
+
+// Moves the kept pulses together in their order and reports the removed.
+int remove_pulses(data_set_record& record, const std::vector<bool>& keep, std::vector<std::string>& listing) {
+  const int kPk = record.INTEGER(4);
+  int m = 0;
+  for (std::size_t p = 0; p < keep.size(); ++p) {
+    const int from = kPk + 2 * static_cast<int>(p);
+    if (keep[p]) {
+      const int to = kPk + 2 * m++;
+      record.ANSWER(to) = record.ANSWER(from);
+      record.ANSWER(to + 1) = record.ANSWER(from + 1);
+    } else {
+      listing.push_back(format_values("(' Secretion Event',I4,' removed.')", static_cast<int>(p) + 1));
+    }
+  }
+  for (int k = kPk + 2 * m; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
+  record.INTEGER(3) = m;
+  listing.push_back(format_values("(I4,' Remaining Secretion Events')", m));
+  return m;
+}
+
+// The changed model as value and label lines.
+std::vector<std::string> basal_model_lines(const data_set_record& record) {
+  std::vector<std::string> lines;
+  auto line = [&](int k, const char* label) {
+    lines.push_back(format_values("(1X,1P,G15.7,10X,A12)", record.ANSWER(k), std::string(label)));
+  };
+  line(1, "basal secr");
+  line(2, "Conc (T=0)");
+  line(3, "SEC. SD.");
+  line(4, "HL-1");
+  if (record.INTEGER(1) == 2) {
+    line(5, "Frac-2");
+    line(6, "HL-2");
+  }
+  const int kPk = record.INTEGER(4);
+  for (int p = 1; p <= record.INTEGER(3); ++p) {
+    const int k = kPk + 2 * (p - 1);
+    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", record.ANSWER(k), std::string("POSITION"), p));
+    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", record.ANSWER(k + 1), std::string("logHeight"), p));
+  }
+  return lines;
+}
+
+}  // namespace
+
+int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& record, const std::string& o1_file,
+                             const std::string& listing, const std::string& answer_file, int& peak_count,
+                             float secretion_z) {
+  const std::size_t n = points.size();
+  double sum = 0.0;
+  for (const data_point& point : points) sum += static_cast<double>(point.FX3) - static_cast<double>(point.FX2);
+  const double B = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  std::vector<std::string> lines;
+  if (!read_file_lines(listing, lines)) {
+    WRITE_LOG_LINE("THE PULSE LISTING " + listing + " CANNOT BE OPENED");
+    return 1;
+  }
+  append_records(lines, format_values("(/,' Basal Secretion Estimated at ',1P,G15.5,/,"
+                                      "' All Peak Amplitudes Decreased by This Amount')",
+                                      B));
+  std::vector<bool> keep(static_cast<std::size_t>(std::max(record.INTEGER(3), 0)), true);
+  mark_insignificant(points, record, o1_file, B, secretion_z, keep);
+  record.ANSWER(1) = B;
+  lower_amplitudes(record, B, keep);
+  peak_count = remove_pulses(record, keep, lines);
+  const std::vector<std::string> model = basal_model_lines(record);
+  lines.insert(lines.end(), model.begin(), model.end());
+  if (!write_lines_file(listing, lines) || !write_lines_file(answer_file, model)) {
+    WRITE_LOG_LINE("THE BASAL SECRETION ESTIMATE CANNOT BE WRITTEN");
+    return 1;
+  }
+  return model_curves(points, record);
+}
+
+}  // namespace tervalix

@@ -1,0 +1,115 @@
+// The hand-over to a pulse program and the reading of what it leaves: the
+// run (stale outputs deleted before, exit status and every output checked
+// after, a time limit), the answer file's values, the per-point o1 file, the
+// model's shape, the words of the method labels and the model's curves.
+#include "pulsedetect/pulse_readback.h"
+
+#include "data/converter_runner.h"
+#include "model/pulse_model.h"
+#include "platform/files.h"
+#include "session/edit_format.h"
+#include "session/number_reader.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr std::size_t kLabelLength = 80;
+
+bool blank(const std::string& line) { return trim(line).empty(); }
+
+}  // namespace
+
+bool run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
+                       const std::vector<std::string>& outputs, int time_limit_seconds) {
+  for (const std::string& output : outputs) delete_file(output);
+  if (!RUN_OUTSIDE_PROGRAM({program, command_file}, folder, time_limit_seconds)) return false;
+  for (const std::string& output : outputs) {
+    if (!file_exists(output)) {
+      WRITE_LOG_LINE(program + " LEFT NO " + output);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool has_second_half_life(float fraction) { return fraction >= 0.001f; }
+
+void set_model_shape(data_set_record& record, bool two_half_lives) {
+  record.INTEGER(1) = two_half_lives ? 2 : 1;
+  record.INTEGER(2) = 4;
+  record.INTEGER(4) = two_half_lives ? 7 : 5;
+}
+
+void clear_answers(data_set_record& record) {
+  for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
+}
+
+bool read_answer_values(const std::string& path, data_set_record& record, int& count) {
+  count = 0;
+  std::vector<std::string> lines;
+  if (!read_file_lines(path, lines)) {
+    WRITE_LOG_LINE("THE ANSWER FILE " + path + " CANNOT BE OPENED");
+    return false;
+  }
+  clear_answers(record);
+  for (std::string line : lines) {
+    if (blank(line)) continue;
+    double value = 0;
+    if (!next_double(line, value)) {
+      WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
+      return false;
+    }
+    if (count == kAnswerRows) {
+      WRITE_LOG_LINE("THE ANSWER FILE HOLDS MORE THAN " + std::to_string(kAnswerRows) + " VALUES");
+      return false;
+    }
+    record.ANSWER(++count) = value;
+  }
+  return true;
+}
+
+int pulses_in_values(int count, int kPk) { return (count - kPk + 1) / 2; }
+
+bool read_o1_values(const std::string& path, std::size_t count, std::vector<double>& first,
+                    std::vector<double>* second) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(path, lines)) return false;
+  auto line = lines.begin();
+  while (line != lines.end() && blank(*line)) ++line;
+  if (line == lines.end()) return false;
+  ++line;  // the header
+  first.clear();
+  if (second) second->clear();
+  while (first.size() < count) {
+    while (line != lines.end() && blank(*line)) ++line;
+    if (line == lines.end()) return false;
+    std::string text = *line++;
+    double a = 0, b = 0;
+    if (!next_double(text, a)) return false;
+    if (second) {
+      if (!next_double(text, b)) return false;
+      second->push_back(b);
+    }
+    first.push_back(a);
+  }
+  return true;
+}
+
+std::string label_value_text(float value) { return trim(format_values("(1P,G15.4)", value)); }
+
+void append_label_word(std::string& label, const std::string& word) {
+  label = trim_right(label) + " " + trim(word);
+  if (label.size() > kLabelLength) label.resize(kLabelLength);
+}
+
+int model_curves(std::span<data_point> points, const data_set_record& record) {
+  int error = 0;
+  PULSE_MODEL_CURVE(points, record, error);
+  const int rate_error = SECRETION_RATE_AT_DATA(points, record);
+  return error != 0 || rate_error != 0 ? 1 : 0;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,60 @@
+// What the Pulse, Pulse2 and Pulse4 analyses share in handing a series to
+// their pulse program and taking its results back: the run itself, the
+// reading of the answer file and the o1 file into the working copy, the
+// model's shape and the words of their method labels.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/data_set.h"
+
+namespace tervalix {
+
+// A pulse program may run this long before it is ended as stuck.
+inline constexpr int kPulseProgramTimeLimitSeconds = 600;
+
+// Runs a pulse program (its full name) on its command file in the folder. Every output it is expected to leave is deleted first, so that no
+// stale file passes for a result; true only when it ended within the limit
+// with exit status 0 and every output exists (a log line names what failed).
+bool run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
+                       const std::vector<std::string>& outputs,
+                       int time_limit_seconds = kPulseProgramTimeLimitSeconds);
+
+// A Fraction Half-Life-2 of 0.001 or more gives the model a second
+// elimination component.
+bool has_second_half_life(float fraction);
+// nHL, kHL and kPk of a model with one or two elimination components.
+void set_model_shape(data_set_record& record, bool two_half_lives);
+
+// ANSWER(1..200) := the missing value.
+void clear_answers(data_set_record& record);
+
+// The first number of every non-blank line of the answer file into ANSWER(1),
+// ANSWER(2), ... (the rest of the table missing); count is the number read.
+// False, with a log line, when the file cannot be opened, a line does not
+// begin with a number or it holds more values than the table.
+bool read_answer_values(const std::string& path, data_set_record& record, int& count);
+
+// The number of pulses of a model of count values whose first pulse stands
+// at kPk: (count - kPk + 1) / 2, truncated toward zero. A negative number
+// means the file held less than the model's fixed part.
+int pulses_in_values(int count, int kPk);
+
+// The first numbers of the o1 file, one line per point after its header
+// line, into the values. False when the file cannot be opened, has no
+// header or holds fewer lines than points or a line without a number.
+bool read_o1_values(const std::string& path, std::size_t count, std::vector<double>& first,
+                    std::vector<double>* second = nullptr);
+
+// A value of a method label: "(1P,G15.4)" without its blanks.
+std::string label_value_text(float value);
+// The label with one blank and the word appended, cut at 80 characters.
+void append_label_word(std::string& label, const std::string& word);
+
+// FX1 (model concentration) and FX2 (model secretion rate) of every point
+// from the record's model; 1 when the model cannot be evaluated, else 0.
+int model_curves(std::span<data_point> points, const data_set_record& record);
+
+}  // namespace tervalix

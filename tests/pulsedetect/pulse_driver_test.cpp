@@ -1,0 +1,224 @@
+// The Pulse analysis in the real program with its pulse program: a command
+// file reads a razevir series with four known pulses, runs pulse_CALCULATE
+// and PULSE_BASAL, stores the results, and the recorded history replays to
+// the same stored data. Stand-in programs show that every failure of the
+// pulse program is reported and nothing is stored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "session/number_reader.h"
+#include "shell/shell_fixture.h"
+#include "support/test_files.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+// The pulses of the series (tests/reference/pulse_series.py), sampled every 10.
+constexpr double kPulsePositions[] = {104, 263, 436, 598};
+constexpr double kSamplingInterval = 10;
+
+struct pulse_root : testing_shell::program_root {
+  pulse_root() {
+    fs::copy_file(fs::path(TERVALIX_TEST_DIR) / "data" / "razevir_pulses.dat", data("razevir.dat"));
+    fs::create_directories(root / "system");
+    fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / "pulse", root / "system" / "pulse");
+  }
+  void run(const std::string& commands) {
+    write_text(data("run.bat"), commands);
+    const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.exit_code, 0);
+  }
+  std::vector<std::string> log() const { return read_lines(data("session.log")); }
+  // Replaces the pulse program by a shell script.
+  void stand_in(const std::string& body) const {
+    fs::remove(root / "system" / "pulse");
+    testing_support::write_script((root / "system" / "pulse").string(), body);
+  }
+};
+
+const std::string kStart = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
+                           "READ_NATIVE razevir.dat\nAlgorithm Pulse\n";
+const std::string kDefaultArguments = "50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n";
+
+// The positions of the answer file's POSITION lines.
+std::vector<double> answer_positions(const std::vector<std::string>& answers) {
+  std::vector<double> positions;
+  for (std::string line : answers) {
+    if (line.find("POSITION") == std::string::npos) continue;
+    double value = 0;
+    if (next_double(line, value)) positions.push_back(value);
+  }
+  return positions;
+}
+
+void expect_pulses_found(const std::vector<std::string>& answers) {
+  const std::vector<double> found = answer_positions(answers);
+  ASSERT_EQ(found.size(), std::size(kPulsePositions));
+  for (std::size_t p = 0; p < found.size(); ++p) EXPECT_NEAR(found[p], kPulsePositions[p], kSamplingInterval);
+}
+
+// The stored points' FX1, FX2 and FX3 columns are filled: no missing values.
+void expect_curves_stored(const std::string& stored) {
+  std::size_t lines = 0;
+  for (const std::string& line : read_lines(stored)) {
+    if (line.empty() || line[0] == '!' || line[0] == ';') continue;
+    ++lines;
+    EXPECT_EQ(line.find("E+35"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines, 72u);
+}
+
+TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
+  pulse_root first;
+  first.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> log = first.log();
+  EXPECT_FALSE(contains(log, "pulse ERROR"));
+  EXPECT_TRUE(contains(log, "Current Results Stored"));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.rfind("Found ", 0) == 0 && l.find("Valleys") != std::string::npos;
+  }));
+  const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
+  expect_pulses_found(answers);
+
+  const std::vector<std::string> history = read_lines(first.data("history.bat"));
+  const std::vector<std::string> recorded = {"pulse_CALCULATE", "50.0000", "0.00000", "0.00000", "0.00000",
+                                             "0.00000",         "0.00000", "5.00000", "3.00000", "1.64500",
+                                             "1.64500",         "STORE_RESULTS"};
+  auto at = std::find(history.begin(), history.end(), "pulse_CALCULATE");
+  ASSERT_NE(at, history.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(recorded.size())), recorded);
+  const std::string stored = read_text(first.data("stored.dat"));
+  EXPECT_NE(stored.find("!FILESUBTYPE = PULSE 50.00 0.000 0.000 0.000 0.000 0.000 5.000 3 1.645 1.645"),
+            std::string::npos);
+  expect_curves_stored(first.data("stored.dat"));
+
+  pulse_root second;
+  fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
+  const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
+  EXPECT_EQ(replay.exit_code, 0);
+  EXPECT_EQ(read_text(second.data("stored.dat")), stored);
+  EXPECT_EQ(read_lines(second.data("answers.bst")), answers);
+}
+
+TEST(PulseDriver, CalculateWithBasalLowersThePulsesAndRecordsPulseBasal) {
+  pulse_root run;
+  run.run(kStart + "pulse_basal\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> log = run.log();
+  EXPECT_FALSE(contains(log, "pulse ERROR"));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& l) { return l.rfind(" Basal Secretion Estimated at ", 0) == 0; }));
+  EXPECT_TRUE(contains(log, " All Peak Amplitudes Decreased by This Amount"));
+  EXPECT_TRUE(contains(log, "   4 Remaining Secretion Events"));
+  EXPECT_TRUE(contains(read_lines(run.data("history.bat")), "PULSE_BASAL"));
+  const std::vector<std::string> answers = read_lines(run.data("answers.bst"));
+  ASSERT_FALSE(answers.empty());
+  EXPECT_NE(answers[0].find("basal secr"), std::string::npos);
+  expect_pulses_found(answers);
+  EXPECT_NE(read_text(run.data("stored.dat")).find("!FILESUBTYPE = PULSE+ 50.00"), std::string::npos);
+}
+
+// Each stand-in writes what the command file names, but one thing wrong.
+TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
+  // Lines 2 to 5 of the command file: listing, o1, answer and o8 files.
+  const std::string names =
+      "L=$(sed -n 2p \"$1\"); O1=$(sed -n 3p \"$1\"); A=$(sed -n 4p \"$1\"); O8=$(sed -n 5p \"$1\")\n";
+  std::string o1 = "printf ' HEADER\\n' > \"$O1\"; i=0; while [ $i -lt 72 ]; do echo ' 0.1 0.01' >> \"$O1\"; "
+                   "i=$((i+1)); done\n";
+  const std::string answers = "printf '0.05\\n3\\n5\\n50\\n104\\n0.5\\n' > \"$A\"\n";
+  const std::string listing = "echo 'Found     1 Valleys' > \"$L\"\n";
+  const std::string o8 = "echo END > \"$O8\"\n";
+  struct row {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<row> rows = {
+      {"no output at all", "exit 0\n"},
+      {"no o8 file", names + o1 + answers + listing},
+      {"exit status 1", names + o1 + answers + listing + o8 + "exit 1\n"},
+      {"no Valleys line", names + o1 + answers + "echo 'Found 1' > \"$L\"\n" + o8},
+      {"a short o1 file", names + "printf ' HEADER\\n 1 1\\n' > \"$O1\"\n" + answers + listing + o8},
+      {"an answer line without a number", names + o1 + "printf 'basal\\n' > \"$A\"\n" + listing + o8},
+  };
+  for (const row& r : rows) {
+    pulse_root run;
+    run.stand_in(r.body);
+    run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
+    const std::vector<std::string> log = run.log();
+    EXPECT_TRUE(contains(log, "pulse ERROR")) << r.name;
+    EXPECT_FALSE(contains(log, "Current Results Stored")) << r.name;
+  }
+  {
+    // The same stand-in that fills every file correctly is taken.
+    pulse_root run;
+    run.stand_in(names + o1 + answers + listing + o8);
+    run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
+    EXPECT_FALSE(contains(run.log(), "pulse ERROR"));
+    EXPECT_TRUE(contains(run.log(), "Current Results Stored"));
+  }
+}
+
+TEST(PulseDriver, StaleResultsOfAnEarlierRunAreNeverTakenAsNew) {
+  // The first run is the real program; the second writes nothing.
+  pulse_root run;
+  fs::rename(run.root / "system" / "pulse", run.root / "system" / "real_pulse");
+  run.stand_in("if [ -f \"$0.ran\" ]; then exit 0; fi\ntouch \"$0.ran\"\nexec \"$(dirname \"$0\")/real_pulse\" \"$1\"\n");
+  run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "pulse_CALCULATE\n" + kDefaultArguments +
+          "STORE_RESULTS\nEXIT\n");
+  const std::vector<std::string> log = run.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "pulse ERROR"), 1);
+  EXPECT_FALSE(contains(log, "Current Results Stored"));
+}
+
+// The values a Calculate starts from show in its recorded lines when every
+// argument line is "<default>".
+TEST(PulseDriver, ParametersComeFromTheDefaultsFileAndTheStoredModel) {
+  const std::string model = "!INTEGER(1) = 1\n!INTEGER(2) = 4\n!INTEGER(4) = 5\n!ANSWERS(4) = 80\n";
+  const std::string defaults = "60\n0.5\n0.2\n0.1\n90\n0.3\n7\n4\n2\n2.5\n";
+  struct row {
+    const char* name;
+    std::string ini;  // "" for none
+    std::string header;
+    std::vector<std::string> recorded;
+  };
+  const std::vector<row> rows = {
+      {"no defaults file: the stored model is ignored", "", model,
+       {"50.0000", "0.00000", "0.00000", "0.00000", "0.00000", "0.00000", "5.00000", "3.00000", "1.64500",
+        "1.64500"}},
+      {"defaults file and a one-half-life model of 80", defaults, model,
+       {"80.0000", "0.500000", "0.00000", "0.00000", "0.00000", "0.00000", "5.00000", "4.00000", "2.00000",
+        "2.50000"}},
+      {"defaults file and no stored model", defaults, "",
+       {"60.0000", "0.500000", "0.200000", "0.100000", "90.0000", "0.300000", "5.00000", "4.00000", "2.00000",
+        "2.50000"}},
+      {"nine values: all built-in defaults", "60\n0.5\n0.2\n0.1\n90\n0.3\n7\n4\n2\n", "",
+       {"50.0000", "0.00000", "0.00000", "0.00000", "0.00000", "0.00000", "5.00000", "3.00000", "1.64500",
+        "1.64500"}},
+  };
+  for (const row& r : rows) {
+    pulse_root run;
+    if (!r.ini.empty()) write_text(run.root / "system" / "do_pulse.ini", r.ini);
+    write_text(run.data("razevir.dat"), r.header + read_text(run.data("razevir.dat")));
+    run.stand_in("exit 1\n");
+    std::string arguments;
+    for (int i = 0; i < 10; ++i) arguments += "<default>\n";
+    run.run(kStart + "pulse_CALCULATE\n" + arguments + "EXIT\n");
+    const std::vector<std::string> history = read_lines(run.data("history.bat"));
+    auto at = std::find(history.begin(), history.end(), "pulse_CALCULATE");
+    ASSERT_NE(at, history.end()) << r.name;
+    ASSERT_GE(history.end() - at, 11) << r.name;
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 11), r.recorded) << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace tervalix
