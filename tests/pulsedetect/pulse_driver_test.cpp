@@ -9,74 +9,27 @@
 #include <cmath>
 #include <filesystem>
 
-#include "session/number_reader.h"
-#include "shell/shell_fixture.h"
-#include "support/test_files.h"
+#include "pulse_fixture.h"
 
 namespace tervalix {
 namespace {
 
+using testing_pulse::answer_positions;
+using testing_pulse::expect_curves_stored;
+using testing_pulse::expect_pulses_found;
 using testing_shell::contains;
 using testing_shell::read_lines;
 using testing_shell::read_text;
 using testing_shell::write_text;
 namespace fs = std::filesystem;
 
-// The pulses of the series (tests/reference/pulse_series.py), sampled every 10.
-constexpr double kPulsePositions[] = {104, 263, 436, 598};
-constexpr double kSamplingInterval = 10;
-
-struct pulse_root : testing_shell::program_root {
-  pulse_root() {
-    fs::copy_file(fs::path(TERVALIX_TEST_DIR) / "data" / "razevir_pulses.dat", data("razevir.dat"));
-    fs::create_directories(root / "system");
-    fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / "pulse", root / "system" / "pulse");
-  }
-  void run(const std::string& commands) {
-    write_text(data("run.bat"), commands);
-    const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.exit_code, 0);
-  }
-  std::vector<std::string> log() const { return read_lines(data("session.log")); }
-  // Replaces the pulse program by a shell script.
-  void stand_in(const std::string& body) const {
-    fs::remove(root / "system" / "pulse");
-    testing_support::write_script((root / "system" / "pulse").string(), body);
-  }
+struct pulse_root : testing_pulse::program_root_with {
+  pulse_root() : program_root_with("pulse") {}
 };
 
 const std::string kStart = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
                            "READ_NATIVE razevir.dat\nAlgorithm Pulse\n";
 const std::string kDefaultArguments = "50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n";
-
-// The positions of the answer file's POSITION lines.
-std::vector<double> answer_positions(const std::vector<std::string>& answers) {
-  std::vector<double> positions;
-  for (std::string line : answers) {
-    if (line.find("POSITION") == std::string::npos) continue;
-    double value = 0;
-    if (next_double(line, value)) positions.push_back(value);
-  }
-  return positions;
-}
-
-void expect_pulses_found(const std::vector<std::string>& answers) {
-  const std::vector<double> found = answer_positions(answers);
-  ASSERT_EQ(found.size(), std::size(kPulsePositions));
-  for (std::size_t p = 0; p < found.size(); ++p) EXPECT_NEAR(found[p], kPulsePositions[p], kSamplingInterval);
-}
-
-// The stored points' FX1, FX2 and FX3 columns are filled: no missing values.
-void expect_curves_stored(const std::string& stored) {
-  std::size_t lines = 0;
-  for (const std::string& line : read_lines(stored)) {
-    if (line.empty() || line[0] == '!' || line[0] == ';') continue;
-    ++lines;
-    EXPECT_EQ(line.find("E+35"), std::string::npos) << line;
-  }
-  EXPECT_EQ(lines, 72u);
-}
 
 TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
   pulse_root first;

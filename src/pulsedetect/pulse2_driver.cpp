@@ -1,0 +1,124 @@
+// The Pulse2 driver (algorithm row 11, dialog 111 "PULSE2 ANALYSIS"): the
+// Pulse2 program finds the secretion pulses of the driver's copy from six
+// parameters and the "Baseline is Variable" box, and reports the basal
+// concentration it used.
+#include "pulsedetect/pulse2_driver.h"
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "pulsedetect/program_driver.h"
+#include "pulsedetect/pulse2_program.h"
+#include "session/edit_format.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kPulse2Row = 11;
+constexpr int kParameterGrid = 1009;
+constexpr int kVariableBaselineBox = 1021;
+constexpr int kCalculateButton = 1014;
+constexpr const char* kRealFormat = "(1PG15.5)";
+constexpr std::size_t kFilterRow = 3;  // index of Filter S.D.
+
+class pulse2_driver final : public program_driver {
+ public:
+  pulse2_driver()
+      : program_driver({111, "pulse2", "pulse2", kPulse2Slot, {"Position Markers", "Show Missing Values", true},
+                        false}) {}
+
+ private:
+  pulse2_parameters par_;
+
+  void name_scratch_files() override {
+    data_file_ = NEW_SCRATCH_FILE("pul2_FIX_", ".fix");
+    listing_ = NEW_SCRATCH_FILE("LIST2_", ".lst");
+    o1_file_ = NEW_SCRATCH_FILE("o1_", ".o1");
+    command_file_ = NEW_SCRATCH_FILE("pul2_cmd_", ".cmd");
+  }
+
+  std::vector<std::string> result_files() const override { return {data_file_, listing_, o1_file_}; }
+
+  // Built-in defaults; with a defaults file its seven values and the stored
+  // model's half-lives; the filter SD always half the first interval.
+  void set_parameters() override {
+    par_ = pulse2_parameters{{50.0f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f}, 1};
+    if (file_exists(defaults_file_name(texts_.defaults_name))) {
+      std::vector<double> values;
+      if (read_defaults_file(texts_.defaults_name, 7, values)) {
+        for (std::size_t i = 0; i < par_.P.size(); ++i) par_.P[i] = static_cast<float>(values[i]);
+        par_.variable_baseline = static_cast<int>(values[6]);
+      }
+      const stored_elimination e = stored_half_lives(copy_.record);
+      if (e.nHL != 0) {
+        par_.P[0] = e.half_life1;
+        par_.P[1] = e.fraction2;
+        par_.P[2] = e.half_life2;
+      }
+    }
+    par_.P[kFilterRow] = half_first_interval(copy_);
+  }
+
+  void put_parameters() override {
+    for (int i = 1; i <= 6; ++i) put_grid_cell_real(kParameterGrid, 1, i, par_.P[static_cast<std::size_t>(i - 1)], kRealFormat);
+    put_check_box(kVariableBaselineBox, par_.variable_baseline == 1);
+  }
+
+  void get_parameters() override {
+    for (int i = 1; i <= 6; ++i) par_.P[static_cast<std::size_t>(i - 1)] = get_grid_cell_real(kParameterGrid, 1, i);
+    par_.variable_baseline = get_check_box(kVariableBaselineBox) ? 1 : 0;
+  }
+
+  void save_parameters() override {
+    std::vector<std::string> lines;
+    for (float value : par_.P) lines.push_back(format_values("(1P,G15.5)", value));
+    lines.push_back(format_values("(1X,I10)", par_.variable_baseline));
+    if (!write_defaults_file(texts_.defaults_name, lines)) {
+      message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
+                  "ERROR In pulse2");
+    }
+  }
+
+  bool calculate_event(const driver_event& event) override {
+    if (!event.is(kCalculateButton, "pulse2_CALCULATE")) return false;
+    clear_status_lines();
+    if (event.from_command_file()) {
+      for (float& value : par_.P) replay_or_zero(value);
+      replay_or_zero(par_.variable_baseline);
+    } else {
+      get_parameters();
+    }
+    put_parameters();
+    std::vector<std::string> arguments;
+    for (float value : par_.P) arguments.push_back(REAL_TO_TEXT(value));
+    arguments.push_back(INTEGER_TO_TEXT(par_.variable_baseline));
+    record_command("pulse2_CALCULATE", arguments);
+    results_ = true;
+    const pulse2_files files{data_file_, listing_, o1_file_, session_files().answer_file, command_file_};
+    int pulses = 0;
+    if (!write_lines_file(command_file_, pulse2_command_lines(files, par_)) ||
+        RUN_PULSE2_PROGRAM(files, pulses, copy_.points, copy_.record, par_) != 0) {
+      fail_calculate();
+      return true;
+    }
+    put_parameters();  // Basal Concentration as the program reported it
+    put_field_text(1003, " " + INTEGER_TO_TEXT(pulses) + " Peaks");
+    show_results();
+    return true;
+  }
+};
+
+}  // namespace
+
+void PULSE2_ANALYSIS(int row) {
+  pulse2_driver driver;
+  driver.run(row);
+}
+
+void install_pulse2_driver() { install_analysis_driver(kPulse2Row, PULSE2_ANALYSIS); }
+
+}  // namespace tervalix

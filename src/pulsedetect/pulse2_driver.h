@@ -1,0 +1,12 @@
+// The Pulse2 analysis's driver and its installation in the algorithm table.
+#pragma once
+
+namespace tervalix {
+
+// The driver of algorithm row 11: returns when no data set is left or
+// another algorithm is selected.
+void PULSE2_ANALYSIS(int row);
+
+void install_pulse2_driver();
+
+}  // namespace tervalix

@@ -1,0 +1,74 @@
+// A scratch root for the pulse program analyses: the razevir series with four
+// known pulses in its data folder, the analysis's pulse program in its system
+// folder (or a shell script standing in for it), and checks of what a run
+// leaves.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "session/number_reader.h"
+#include "shell/shell_fixture.h"
+#include "support/test_files.h"
+
+namespace tervalix::testing_pulse {
+
+// The pulses of the series (tests/reference/pulse_series.py), sampled every 10.
+inline constexpr double kPulsePositions[] = {104, 263, 436, 598};
+inline constexpr double kSamplingInterval = 10;
+
+struct program_root_with : testing_shell::program_root {
+  std::string program;
+
+  explicit program_root_with(const std::string& name) : program(name) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(TERVALIX_TEST_DIR) / "data" / "razevir_pulses.dat", data("razevir.dat"));
+    fs::create_directories(root / "system");
+    fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / program, root / "system" / program);
+  }
+  void run(const std::string& commands) {
+    testing_shell::write_text(data("run.bat"), commands);
+    const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.exit_code, 0);
+  }
+  std::vector<std::string> log() const { return testing_shell::read_lines(data("session.log")); }
+  // Replaces the pulse program by a shell script.
+  void stand_in(const std::string& body) const {
+    std::filesystem::remove(root / "system" / program);
+    testing_support::write_script((root / "system" / program).string(), body);
+  }
+};
+
+// The positions of the answer file's POSITION lines.
+inline std::vector<double> answer_positions(const std::vector<std::string>& answers) {
+  std::vector<double> positions;
+  for (std::string line : answers) {
+    if (line.find("POSITION") == std::string::npos) continue;
+    double value = 0;
+    if (next_double(line, value)) positions.push_back(value);
+  }
+  return positions;
+}
+
+inline void expect_pulses_found(const std::vector<std::string>& answers) {
+  const std::vector<double> found = answer_positions(answers);
+  ASSERT_EQ(found.size(), std::size(kPulsePositions));
+  for (std::size_t p = 0; p < found.size(); ++p) EXPECT_NEAR(found[p], kPulsePositions[p], kSamplingInterval);
+}
+
+// The stored points' FX1, FX2 and FX3 columns are filled: no missing values.
+inline void expect_curves_stored(const std::string& stored) {
+  std::size_t lines = 0;
+  for (const std::string& line : testing_shell::read_lines(stored)) {
+    if (line.empty() || line[0] == '!' || line[0] == ';') continue;
+    ++lines;
+    EXPECT_EQ(line.find("E+35"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines, 72u);
+}
+
+}  // namespace tervalix::testing_pulse
