@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <string_view>
 #include <variant>
 
 #include "data/data_store_state.h"
@@ -48,12 +49,12 @@ std::string point_line(const data_point& point, char separator, bool missing_as_
 
 bool starts_with_text(const std::string& text) { return !text.empty() && text[0] != ' '; }
 
-void add_line(std::string& file, const std::string& line) {
-  file += trim_right(line);
-  file += '\n';
+void add_line(atomic_file_writer& file, std::string_view line) {
+  file.append(line.substr(0, static_cast<std::size_t>(trimmed_length(line))));
+  file.append("\n");
 }
 
-void add_record_lines(std::string& file, const data_set_record& set) {
+void add_record_lines(atomic_file_writer& file, const data_set_record& set) {
   add_line(file, ";!FILENAME = " + trim_right(set.FILENAME));
   // A blank handle is left out (the reader refuses a blank one): the set then
   // takes its handle from the file name when it is read back.
@@ -67,7 +68,7 @@ void add_record_lines(std::string& file, const data_set_record& set) {
   add_line(file, "!NY=" + format_values("(I1)", set.NY));
 }
 
-void add_result_lines(std::string& file, const data_set_record& set) {
+void add_result_lines(atomic_file_writer& file, const data_set_record& set) {
   for (int i = 1; i <= kAnswerRows; ++i)
     if (set.ANSWER(i) >= -9.9E34)
       add_line(file, collapse_blanks(indexed_keyword("!ANSWERS", i) + g_form(set.ANSWER(i), 15)));
@@ -81,7 +82,7 @@ void add_result_lines(std::string& file, const data_set_record& set) {
     if (starts_with_text(set.STRING(i))) add_line(file, indexed_keyword("!STRING", i) + trim_right(set.STRING(i)));
 }
 
-void add_title_lines(std::string& file, const data_set_record& set) {
+void add_title_lines(atomic_file_writer& file, const data_set_record& set) {
   // Written X first; each title goes into its own column with index 1.
   const std::pair<const char*, int> titles[] = {
       {"header_x", 3},   {"header_y", 1},   {"header_dy", 2},  {"header_reps", 4},
@@ -100,22 +101,22 @@ bool WRITE_NATIVE_DATA_FILE(const std::string& file_name) {
   data_store_state& store = store_state();
   if (store.current_set < 1 || store.current_set > store.number_of_sets) return false;
   const data_set_record& set = store.set(store.current_set);
-  std::string file;
+  atomic_file_writer file(trim_right(file_name));
   add_record_lines(file, set);
   add_result_lines(file, set);
   add_title_lines(file, set);
   for (int k = set.FIRST_POINT; k <= set.LAST_POINT; ++k)
     add_line(file, point_line(store.point(k), '\t', false));
-  return write_file_atomically(trim_right(file_name), file);
+  return file.commit();
 }
 
 bool WRITE_CSV_DATA_FILE(const std::string& file_name) {
   data_store_state& store = store_state();
   if (store.current_set < 1 || store.current_set > store.number_of_sets) return false;
   const data_set_record& set = store.set(store.current_set);
-  std::string file;
+  atomic_file_writer file(trim_right(file_name));
   for (int k = set.FIRST_POINT; k <= set.LAST_POINT; ++k) add_line(file, point_line(store.point(k), ',', true));
-  return write_file_atomically(trim_right(file_name), file);
+  return file.commit();
 }
 
 }  // namespace tervalix

@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What an atomic_file_writer gathers before each write: large enough that
+// the system calls cost little, small enough to stay in the cache.
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
+
 bool matches(const std::string& pattern, const std::string& name) {
   return fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0;
 }
@@ -141,7 +145,7 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error);
 }
 
-bool write_all(int descriptor, const std::string& text) {
+bool write_all(int descriptor, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
@@ -154,16 +158,50 @@ bool write_all(int descriptor, const std::string& text) {
   return true;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& text, const std::string& temporary_name) {
-  const std::string temporary = temporary_name.empty() ? temporary_name_beside(path) : temporary_name;
+atomic_file_writer::atomic_file_writer(const std::string& path, const std::string& temporary_name)
+    : path_(path), temporary_(temporary_name.empty() ? temporary_name_beside(path) : temporary_name) {
   // A new file of our own (O_EXCL): never one that someone else holds open.
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) return false;
-  bool written = write_all(descriptor, text) && ::fsync(descriptor) == 0;
-  written = ::close(descriptor) == 0 && written;
-  if (written && rename_file(temporary, path)) return true;
-  std::remove(temporary.c_str());
+  descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  failed_ = descriptor_ < 0;
+  buffer_.reserve(kWriteBufferSize);
+}
+
+atomic_file_writer::~atomic_file_writer() {
+  if (descriptor_ < 0) return;
+  ::close(descriptor_);
+  std::remove(temporary_.c_str());
+}
+
+void atomic_file_writer::append(std::string_view text) {
+  if (failed_) return;
+  if (buffer_.size() + text.size() > kWriteBufferSize && !flush()) return;
+  if (text.size() >= kWriteBufferSize) {
+    failed_ = !write_all(descriptor_, text);
+    return;
+  }
+  buffer_ += text;
+}
+
+bool atomic_file_writer::flush() {
+  failed_ = failed_ || !write_all(descriptor_, buffer_);
+  buffer_.clear();
+  return !failed_;
+}
+
+bool atomic_file_writer::commit() {
+  if (descriptor_ < 0) return false;
+  bool written = flush() && ::fsync(descriptor_) == 0;
+  written = ::close(descriptor_) == 0 && written;
+  descriptor_ = -1;
+  if (written && rename_file(temporary_, path_)) return true;
+  std::remove(temporary_.c_str());
   return false;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& text, const std::string& temporary_name) {
+  atomic_file_writer file(path, temporary_name);
+  file.append(text);
+  return file.commit();
 }
 
 std::string environment_variable(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tervalix {
@@ -25,16 +26,41 @@ std::int64_t file_size(const std::string& path);  // -1 when missing
 std::time_t file_modified_time(const std::string& path);  // 0 when missing
 bool same_file(const std::string& a, const std::string& b);
 
-// Writes text to path through a new temporary file in the same folder (the
-// given name, else the path with a random suffix) that is written, synced to
-// disk and renamed over path, so path holds its old or its new text and never
-// part of either. Returns false when anything fails: the temporary file is
-// removed and path left as it was.
+// A file written through a new temporary file in the same folder (the given
+// name, else the path with a random suffix): texts are appended in pieces
+// (gathered in a small buffer, so a large file is never held in memory), and
+// commit() syncs the temporary file to disk and renames it over path, so path
+// holds its old or its new text and never part of either. A writer that
+// fails or is never committed removes its temporary file and leaves path as
+// it was.
+class atomic_file_writer {
+ public:
+  explicit atomic_file_writer(const std::string& path, const std::string& temporary_name = "");
+  ~atomic_file_writer();
+  atomic_file_writer(const atomic_file_writer&) = delete;
+  atomic_file_writer& operator=(const atomic_file_writer&) = delete;
+
+  void append(std::string_view text);
+  // False when anything failed since the temporary file was opened.
+  bool commit();
+
+ private:
+  bool flush();
+
+  std::string path_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  bool failed_ = false;
+  std::string buffer_;
+};
+
+// The whole text through an atomic_file_writer. Returns false when anything
+// fails.
 bool write_file_atomically(const std::string& path, const std::string& text,
                            const std::string& temporary_name = "");
 
 // Writes all of text to an open file descriptor, retrying short writes.
-bool write_all(int descriptor, const std::string& text);
+bool write_all(int descriptor, std::string_view text);
 
 std::string environment_variable(const std::string& name);  // "" when unset
 std::string computer_name();

@@ -73,6 +73,39 @@ TEST(Files, AtomicWriteReplacesOrLeavesTheOldFile) {
   EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"registry.ini"}));  // no temporary left
 }
 
+// Pieces appended one by one, small and large, end in the file in their
+// order, also across the writer's buffer; a writer that is not committed
+// leaves the old file and no temporary file.
+TEST(Files, AtomicWriterKeepsEveryPieceOrNone) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("series.csv");
+  std::string expected;
+  {
+    atomic_file_writer file(path);
+    for (int i = 0; i < 20000; ++i) {
+      const std::string piece = std::to_string(i) + ",0.5\n";
+      file.append(piece);
+      expected += piece;
+    }
+    const std::string large(200000, 'x');
+    file.append(large);
+    expected += large;
+    file.append("\nend\n");
+    expected += "\nend\n";
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(read(path), expected);
+  {
+    atomic_file_writer abandoned(path);
+    abandoned.append(std::string(100000, 'y'));
+  }
+  EXPECT_EQ(read(path), expected);
+  EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"series.csv"}));
+  atomic_file_writer unopened(scratch.file("missing/series.csv"));
+  unopened.append("x");
+  EXPECT_FALSE(unopened.commit());
+}
+
 TEST(Files, FoldersAreMadeAndChanged) {
   testing_support::scratch_root scratch;
   const std::string before = current_folder();
