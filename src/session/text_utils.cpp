@@ -145,14 +145,27 @@ bool contains_keyword(std::string_view line, std::string_view keyword) {
 
 bool read_text_line(std::istream& in, std::string& line, std::size_t length) {
   line.clear();
+  const std::istream::sentry ready(in, true);
+  if (!ready) return false;
+  // Straight from the stream's buffer: the stream is checked once a line, not
+  // once a character. One character past the cut is kept, to show a carriage
+  // return there. A read error (a folder opened as a file) ends the line like
+  // its end.
+  constexpr int kEnd = std::char_traits<char>::eof();
+  std::streambuf& buffer = *in.rdbuf();
   bool read_any = false;
-  // One character past the cut is kept, to show a carriage return there. A
-  // read error (a folder opened as a file) ends the line like its end.
-  for (char c = 0; in.get(c);) {
-    read_any = true;
-    if (c == '\n') break;
-    if (line.size() <= length) line += c;
+  int c = kEnd;
+  try {
+    for (c = buffer.sbumpc(); c != kEnd && c != '\n'; c = buffer.sbumpc()) {
+      read_any = true;
+      if (line.size() <= length) line += static_cast<char>(c);
+    }
+  } catch (...) {
+    c = kEnd;
+    in.setstate(std::ios::badbit);
   }
+  if (c == '\n') read_any = true;
+  if (c == kEnd) in.setstate(read_any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
   if (!read_any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > length) line.resize(length);

@@ -1,6 +1,11 @@
 // Text helpers: case changes, the first word of a command line, search and
-// replace without regard to case, trimming and keyword matching.
+// replace without regard to case, trimming, keyword matching and reading
+// lines of a file.
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "session/text_utils.h"
 
@@ -132,6 +137,42 @@ TEST(TextUtils, ContainsKeywordFindsWholeWordsAnywhere) {
     SCOPED_TRACE(std::string(c.line) + " / " + c.keyword);
     EXPECT_EQ(contains_keyword(c.line, c.keyword), c.matches);
   }
+}
+
+// Every line of the text read with a cut at `length`.
+std::vector<std::string> lines_read(const std::string& text, std::size_t length) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  std::string line;
+  while (read_text_line(in, line, length)) lines.push_back(line);
+  EXPECT_TRUE(in.eof());
+  EXPECT_FALSE(read_text_line(in, line, length));  // the end is reported again
+  EXPECT_EQ(line, "");
+  return lines;
+}
+
+TEST(TextUtils, ReadTextLineDropsLineEndsAndCutsLongLines) {
+  using lines = std::vector<std::string>;
+  const struct {
+    const char* text;
+    std::size_t length;
+    lines expected;
+  } cases[] = {
+      {"", 10, {}},
+      {"\n", 10, {""}},
+      {"one\ntwo\n", 10, {"one", "two"}},
+      {"one\ntwo", 10, {"one", "two"}},  // no line end after the last line
+      {"one\n\n\nfour\n", 10, {"one", "", "", "four"}},
+      {"dos\r\nline\r\n", 10, {"dos", "line"}},
+      {"mid\rdle\n", 10, {"mid\rdle"}},
+      {"0123456789\nnext", 10, {"0123456789", "next"}},  // exactly the cut
+      {"0123456789A\nnext", 10, {"0123456789", "next"}},
+      {"0123456789\r\nnext", 10, {"0123456789", "next"}},  // the return just past the cut
+      {"012345678\r\nnext", 10, {"012345678", "next"}},
+      {"a line far longer than the cut\nnext\n", 4, {"a li", "next"}},
+      {"unlimited line\n", std::string::npos, {"unlimited line"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lines_read(c.text, c.length), c.expected) << c.text;
 }
 
 }  // namespace
