@@ -47,33 +47,32 @@ void show_read_error(const std::string& message, const std::string& title, const
 
 enum class word_status { ok, missing, invalid };
 
-// Cuts the first blank-separated word off text.
-std::string take_word(std::string& text) {
+// Cuts the first blank-separated word off the front of text.
+std::string_view take_word(std::string_view& text) {
   const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return std::string();
+  if (first == std::string_view::npos) {
+    text = {};
+    return {};
   }
-  const auto end = text.find(' ', first);
-  std::string word = text.substr(first, end == std::string::npos ? std::string::npos : end - first);
-  text.erase(0, end == std::string::npos ? text.size() : end);
+  const std::string_view word = text.substr(first, text.find(' ', first) - first);
+  text.remove_prefix(first + word.size());
   return word;
 }
 
 // A word counts as a number only when the number reader takes all of it.
 template <class Value, class Convert>
-word_status convert_whole_word(const std::string& word, Value& value, Convert convert) {
+word_status convert_whole_word(std::string_view word, Value& value, Convert convert) {
   if (word.empty()) return word_status::missing;
-  std::string text = word;
+  std::string text(word);
   if (!convert(text, value) || !is_blank(text)) return word_status::invalid;
   return word_status::ok;
 }
 
-word_status take_number(std::string& text, int& value) {
+word_status take_number(std::string_view& text, int& value) {
   return convert_whole_word(take_word(text), value, [](std::string& t, int& v) { return next_integer(t, v); });
 }
 
-word_status take_number(std::string& text, float& value) {
+word_status take_number(std::string_view& text, float& value) {
   return convert_whole_word(take_word(text), value, [](std::string& t, float& v) { return next_real(t, v); });
 }
 
@@ -132,8 +131,9 @@ std::string plain_value(const std::string& line, std::string_view keyword) {
 template <class Number>
 line_result read_number_keyword(read_state& state, const std::string& line, std::string_view keyword,
                                 const std::string& title, Number& target) {
-  std::string value = plain_value(line, keyword);
-  const word_status status = take_number(value, target);
+  const std::string value = plain_value(line, keyword);
+  std::string_view rest = value;
+  const word_status status = take_number(rest, target);
   if (status == word_status::ok) return line_result::next;
   show_read_error(number_error_text<Number>(status), title, state.delivered);
   return line_result::failed;
@@ -281,7 +281,8 @@ line_result read_indexed_keyword(read_state& state, const std::string& line, con
 // Each replacement is repeated until its pattern is gone; the cheap tests
 // before them skip the search on the plain lines most files hold.
 std::string normalised_data_line(std::string line) {
-  if (line.find_first_of("nN") != std::string::npos) REPLACE_ALL_NOCASE(line, "NaN", " " + kMissingText + " ");
+  if (std::any_of(line.begin(), line.end(), [](char c) { return c == 'n' || c == 'N'; }))
+    REPLACE_ALL_NOCASE(line, "NaN", " " + kMissingText + " ");
   std::replace(line.begin(), line.end(), '\t', ' ');
   line = collapse_blanks(line);
   if (line.find(',') != std::string::npos) {
@@ -289,12 +290,16 @@ std::string normalised_data_line(std::string line) {
     REPLACE_ALL_NOCASE(line, ",,", "," + kMissingText + ",");
     std::replace(line.begin(), line.end(), ',', ' ');
   }
-  return trim(cut_to(line, kLineLength));
+  if (line.size() > kLineLength) line.resize(kLineLength);
+  line.erase(static_cast<std::size_t>(trimmed_length(line)));
+  line.erase(0, line.find_first_not_of(' '));
+  return line;
 }
 
 line_result read_data_line(read_state& state, const std::string& line) {
-  std::string fields = normalised_data_line(line);
-  if (fields.empty()) return line_result::next;
+  const std::string normalised = normalised_data_line(line);
+  if (normalised.empty()) return line_result::next;
+  std::string_view fields = normalised;
   data_store_state& store = store_state();
   GROW_DATA_POINTS(++state.last_point);
   data_point& point = store.point(state.last_point);

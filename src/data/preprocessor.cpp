@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/line_text.h"
@@ -139,7 +140,7 @@ bool open_for_reading(std::ifstream& unit, const std::string& name) {
 // without being stored.
 bool read_raw_line(std::ifstream& unit, std::string& raw) {
   if (!read_text_line(unit, raw, kLineLength)) return false;
-  raw = trim_right(raw);
+  raw.erase(static_cast<std::size_t>(trimmed_length(raw)));
   return true;
 }
 
@@ -192,7 +193,8 @@ std::string substitute_macros(std::string line) {
                  kLineLength);
     }
   }
-  return trim_right(line);
+  line.erase(static_cast<std::size_t>(trimmed_length(line)));
+  return line;
 }
 
 // What became of one raw line: consumed, or a line for the caller.
@@ -353,7 +355,7 @@ int c_pre_proc(std::string& line) {
     set_macro_value(2, std::to_string(level.line_number));
     switch (classify_line(raw)) {
       case outcome::deliver:
-        line = substitute_macros(raw);
+        line = substitute_macros(std::move(raw));
         return 0;
       case outcome::error:
         ++state.pp_error_count;
