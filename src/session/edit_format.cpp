@@ -66,7 +66,9 @@ std::string stars(int width) { return std::string(static_cast<std::size_t>(width
 std::string right_justify(const std::string& text, int width) {
   if (width <= 0) return text;
   if (static_cast<int>(text.size()) > width) return stars(width);
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  std::string field(static_cast<std::size_t>(width) - text.size(), ' ');
+  field += text;
+  return field;
 }
 
 // digits_down_to for a place above the units (F editing with a negative
@@ -145,29 +147,45 @@ std::string integer_field(long long value, int width, int min_digits) {
   return right_justify(digits, width);
 }
 
+// The digits of |x| in F editing with scale factor k and d decimals, the
+// point included: "123.4500", "0.0012", "7.". Without a scale factor they are
+// one fixed-point conversion; with one, |x| is rounded at the 10^-(d+k) place
+// and the point moved k places.
+void append_fixed_digits(std::string& text, double magnitude, int decimals, int scale) {
+  if (scale == 0) {
+    char buffer[kConversionRoom];
+    const char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals).ptr;
+    text.append(buffer, static_cast<std::size_t>(end - buffer));
+    if (decimals == 0) text += '.';
+    return;
+  }
+  const decimal_digits rounded = digits_down_to(magnitude, -(decimals + scale));
+  const int point = rounded.exponent + scale;  // digits before the point
+  if (rounded.digits.empty()) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(decimals), '0');
+  } else if (point > 0) {
+    text.append(rounded.digits, 0, static_cast<std::size_t>(point));
+    text += '.';
+    text.append(rounded.digits, static_cast<std::size_t>(point));
+  } else {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-point), '0');
+    text += rounded.digits;
+  }
+}
+
 // Fw.d with scale factor k: the value times 10^k with d decimals. Width 0
 // gives the shortest text.
 std::string fixed_field(double x, int width, int decimals, int scale) {
   if (!std::isfinite(x)) return special_field(x, width);
-  const decimal_digits rounded = digits_down_to(std::fabs(x), -(decimals + scale));
-  const int point = rounded.exponent + scale;  // digits before the point
-  std::string whole;
-  std::string fraction;
-  if (rounded.digits.empty()) {
-    fraction.assign(static_cast<std::size_t>(decimals), '0');
-  } else if (point > 0) {
-    whole = rounded.digits.substr(0, static_cast<std::size_t>(point));
-    fraction = rounded.digits.substr(static_cast<std::size_t>(point));
-  } else {
-    fraction = std::string(static_cast<std::size_t>(-point), '0') + rounded.digits;
-  }
-  const std::string sign = std::signbit(x) ? "-" : "";
-  const bool zero_optional = whole.empty() && decimals > 0;
-  if (whole.empty()) whole = "0";
-  std::string text = sign + whole + "." + fraction;
-  if (zero_optional && (width == 0 || static_cast<int>(text.size()) > width)) {
-    text = sign + "." + fraction;
-  }
+  std::string text = std::signbit(x) ? "-" : "";
+  const std::size_t sign = text.size();
+  append_fixed_digits(text, std::fabs(x), decimals, scale);
+  // The zero before the point is optional: it goes where it does not fit.
+  if (decimals > 0 && text[sign] == '0' && (width == 0 || static_cast<int>(text.size()) > width))
+    text.erase(sign, 1);
   return right_justify(text, width);
 }
 
@@ -242,9 +260,10 @@ std::string general_field(double x, bool single, int width, int digits, int expo
                               : general_fixed_decimals(std::fabs(x), digits);
   if (decimals < 0) return exponent_field(x, width, e_form_decimals, exponent_digits, scale, 'E');
   if (width <= blanks) return stars(width);
-  const std::string fixed = fixed_field(x, width - blanks, decimals, 0);
-  if (fixed.find('*') != std::string::npos) return stars(width);
-  return fixed + std::string(static_cast<std::size_t>(blanks), ' ');
+  std::string field = fixed_field(x, width - blanks, decimals, 0);
+  if (field.find('*') != std::string::npos) return stars(width);
+  field.append(static_cast<std::size_t>(blanks), ' ');
+  return field;
 }
 
 std::optional<double> real_value(const FormatValue& value) {
@@ -705,10 +724,10 @@ std::string edit_format(std::string_view format, const std::vector<FormatValue>&
 }
 
 std::string list_directed_word(const FormatValue& value) {
-  const std::string field = list_item(value);
-  const std::size_t first = field.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return field.substr(first, field.find_last_not_of(' ') + 1 - first);
+  std::string field = list_item(value);
+  field.erase(field.find_last_not_of(' ') + 1);
+  field.erase(0, field.find_first_not_of(' '));
+  return field;
 }
 
 std::string list_directed(const std::vector<FormatValue>& values) {
