@@ -3,19 +3,18 @@
 // the model with its goodness of fit and results graph, and the grid's value
 // column read back.
 #include <algorithm>
-#include <cmath>
 
 #include "data/data_store.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
+#include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "model/fit_results_plot.h"
 #include "model/ppi_lag.h"
-#include "model/pulse_model.h"
 #include "platform/dialogs.h"
-#include "session/number_text.h"
+#include "platform/events.h"
+#include "platform/main_window.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -23,16 +22,25 @@ namespace {
 
 using namespace deconv_field;
 
+constexpr int kCancelButton = 2;
 // The bars of parameters 1..6, in parameter order.
 constexpr std::array<int, 6> kBars{kBasalBar, kC0Bar, kSdBar, kHalfLife1Bar, kFraction2Bar, kHalfLife2Bar};
 
-std::string fit_status_text(const fit_statistics& statistics) {
-  if (!statistics.usable) return "RMS Weighted Residual and Res. Var. undefined";
-  return "RMS Weighted Residual = " + trim(REAL_TO_TEXT(static_cast<float>(statistics.rms))) +
-         ";     Res. Var. = " + trim(REAL_TO_TEXT(static_cast<float>(statistics.residual_variance))) + " %";
-}
-
 int shown_rows() { return std::min(deconv().grid_rows, grid_rows(kGrid)); }
+
+// Takes one waiting event: the dialog's Cancel (its close button or Escape)
+// stops the fit, a mouse move moves the crosshair, anything else is dropped.
+bool cancel_requested() {
+  const std::optional<Event> event = poll_event();
+  if (!event) return false;
+  if (event->kind == kEventPushButton && event->value1 == kCancelButton) return true;
+  if (event->kind == kEventMouseMove) {
+    float x = 0.0f, y = 0.0f;
+    int window = 0;
+    TRACK_CROSSHAIR(event->x, event->y, x, y, window);
+  }
+  return false;
+}
 
 void position_track_bars() {
   deconv_state& s = deconv();
@@ -66,25 +74,28 @@ void refresh_model() {
 }
 
 void UPDATE_FIT_DISPLAY() {
+  deconv_work work = working_state();
+  const std::string quality = evaluate_working_model(work);
+  put_field_text(kFitStatus, quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality);
+  show_results_graph();
+}
+
+void show_results_graph() {
   deconv_state& s = deconv();
-  data_set_record& record = s.copy.record;
-  PULSE_MODEL_CURVE(s.copy.points, record, s.model_error);
-  const fit_statistics statistics = weighted_fit_statistics(s.copy.points);
-  s.rms_weighted = std::isfinite(statistics.rms) ? statistics.rms : 0.0;
-  put_field_text(kFitStatus, fit_status_text(statistics));
-  record.REAL(2) = static_cast<float>(s.rms_weighted * s.rms_weighted);
-  SECRETION_RATE_AT_DATA(s.copy.points, record);
-  COMPUTE_PPI_LAG(s.copy.points, record, s.model_error);
-  WRITE_FIT_RESULTS_PLOT(record, s.copy.points, session_files().graphics_file, 0);
+  COMPUTE_PPI_LAG(s.copy.points, s.copy.record, s.model_error);
+  WRITE_FIT_RESULTS_PLOT(s.copy.record, s.copy.points, session_files().graphics_file, 0);
   REDRAW_GRAPH();
 }
 
 void REFRESH_PARAMETER_GRID() {
-  const deconv_state& s = deconv();
-  set_grid_rows(kGrid, s.grid_rows);
+  set_grid_rows(kGrid, deconv().grid_rows);
   put_fit_flag_boxes();
+  put_parameter_values();
+}
+
+void put_parameter_values() {
   std::vector<double> values;
-  for (int k = 1; k <= shown_rows(); ++k) values.push_back(s.copy.record.ANSWER(k));
+  for (int k = 1; k <= shown_rows(); ++k) values.push_back(deconv().copy.record.ANSWER(k));
   put_grid_column_double(kGrid, 1, values, kGridFormat);
 }
 
@@ -99,6 +110,28 @@ void show_row_labels() {
   deconv_state& s = deconv();
   s.labels = parameter_row_labels(s.copy.record);
   for (int k = 1; k <= shown_rows(); ++k) set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
+}
+
+deconv_work working_state() {
+  deconv_state& s = deconv();
+  return {s.copy.record, s.copy.points, s.quick, s.labels, s.grid_rows, s.rms_weighted, s.model_error};
+}
+
+deconv_display fit_display() {
+  deconv_display display;
+  display.cancel_requested = cancel_requested;
+  display.plot_as_you_fit = [] {
+    deconv().plot_as_you_fit = get_check_box(kPlotAsYouFit) ? 1 : 0;
+    return deconv().plot_as_you_fit == 1;
+  };
+  display.show_text = [](int field, const std::string& text) { put_field_text(field, text); };
+  display.show_values = put_parameter_values;
+  display.show_flags = put_fit_flag_boxes;
+  display.set_rows = [](int rows) { set_grid_rows(kGrid, rows); };
+  display.select_row = [](int row) { set_grid_current_cell(kGrid, 1, row); };
+  display.show_graph = show_results_graph;
+  display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
+  return display;
 }
 
 void read_grid_values() {

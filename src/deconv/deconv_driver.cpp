@@ -7,6 +7,7 @@
 #include "deconv/deconv_driver.h"
 
 #include "data/data_store.h"
+#include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
@@ -116,6 +117,8 @@ resume dispatch(const driver_event& event) {
   if (pressed(event, kView)) return view_command();
   // The automatic analysis is not built: its button and command change nothing.
   if (pressed(event, kQuillotan) || event.mentions_command("DECON_automatic")) return resume::kRefresh;
+  put_field_text(kAutomaticStatus, " ");
+  if (calculate_requested(event)) return calculate_command(event);
   if (event.type == kEventMouseUp) return resume::kRedisplay;
   return resume::kRefresh;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
 #include "deconv/quick_model.h"
 #include "shell/analysis_frame.h"
@@ -16,10 +17,8 @@ namespace tervalix {
 // Fields of dialog 118.
 namespace deconv_field {
 inline constexpr int kDialog = 118;
-inline constexpr int kOk = 1;
 inline constexpr int kFitStatus = 1001;
 inline constexpr int kFitCounts = 1002;
-inline constexpr int kStatus3 = 1003;
 inline constexpr int kAutomaticStatus = 1004;
 inline constexpr int kHalfLives = 1006;
 inline constexpr int kGrid = 1007;
@@ -98,11 +97,19 @@ std::string method_name();
 // changed model.
 void refresh_model();
 void UPDATE_FIT_DISPLAY();
+// The probable-position lag, the results graph and its redraw: the last
+// steps of UPDATE_FIT_DISPLAY.
+void show_results_graph();
 void REFRESH_PARAMETER_GRID();
+void put_parameter_values();
 void put_fit_flag_boxes();
 void show_row_labels();
 // Column 1 of the grid into the parameters it shows.
 void read_grid_values();
+// The driver's state as the fit sees it, and what the fit shows in the
+// dialog while it runs.
+deconv_work working_state();
+deconv_display fit_display();
 
 // parameter_editing.cpp: check boxes, toggles, grid cells and the number of
 // half-lives. No value when the event is not theirs, or when it goes on to

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -149,6 +150,15 @@ class DeconvDriver : public ::testing::Test {
     const int row = mode == kDeconvMode ? kDeconvRow : kQuillotanRow;
     set_selected_algorithm(row);
     DECONV_ANALYSIS(row, mode);
+  }
+
+  // Runs the driver over the command lines only, leaving at their end: a
+  // fit takes every event queued while it runs.
+  void replay(const std::string& lines) {
+    write_text(session.file("run.bat"), lines + "Algorithm ApEn\n");
+    ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+    set_selected_algorithm(kDeconvRow);
+    DECONV_ANALYSIS(kDeconvRow, kDeconvMode);
   }
 
   data_set_record stored_record() const {
@@ -353,6 +363,67 @@ TEST_F(DeconvDriver, AnAnswerFileThatMakesNoModelLeavesTheModelAndACancelRecords
   EXPECT_EQ(std::count(history.begin(), history.end(), "DECON_BST_FROM_FILE"), 1);  // the replayed one only
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Results From File Used"), 3);
+}
+
+TEST_F(DeconvDriver, AReplayedCalculateFitsItsOwnModelAndStoreKeepsIt) {
+  replay("decon_CALCULATE\n4\n1\n4\n0\n5\n10.0 1\n0 0\n5 0\n50 0\nSTORE_RESULTS\n");
+  const std::vector<std::string> answers = read_lines(session_files().answer_file);
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_EQ(answers[0].substr(16), " Y  BASAL SEC.");
+  EXPECT_EQ(answers[3], "      50.000     N  HALF-LIFE(1)");
+  EXPECT_EQ(answers[4].substr(16), "    variance");
+  const data_set_record record = stored_record();
+  // The basal secretion that gives the weighted mean 12 in steady state.
+  EXPECT_NEAR(record.ANSWER(1) * 50.0 / std::log(2.0), 12.0, 0.05);
+  EXPECT_EQ(record.INTEGER(1, kDeconvSlot), 1);
+  EXPECT_EQ(record.ANSWER(1, kDeconvSlot), record.ANSWER(1));
+  for (int k : {5, 100, 200}) EXPECT_TRUE(is_missing(record.ANSWER(k))) << k;
+  const auto log = session.log_lines();
+  const auto heading = std::find(log.begin(), log.end(), "Quillotan Analysis with Manual Triage");
+  ASSERT_NE(heading, log.end());
+  EXPECT_EQ(*(heading - 1), "");
+  EXPECT_TRUE(contains(log, " Initial Estimate of Deconvolution Parameters"));  // the listing, copied
+  EXPECT_FALSE(contains(session.command_lines(), "decon_CALCULATE"));
+}
+
+TEST_F(DeconvDriver, ReplayedCountsThatFormNoModelAreRefusedBeforeAnyFit) {
+  queue_box_answer(kAnswerYes);
+  replay("decon_CALCULATE\n6\n1\n4\n0\n5\n");
+  EXPECT_TRUE(contains(session.log_lines(),
+                       "decon_CALCULATE: the counts np, nHL, kHL, nPk, kPk do not form a model of at most 200 parameters."));
+  EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
+  ASSERT_EQ(asked_questions().size(), 2u);
+}
+
+// The fit takes the events queued while it runs, so the session runs out
+// of events after it and ends (deleting its files); the dialog shows what
+// the Calculate left.
+TEST_F(DeconvDriver, TheCalculateButtonFitsTheTickedParametersAndShowsTheResults) {
+  post_event(cell_move(1, 1, 2, 1));  // tick BASAL SEC.
+  post_event(button(1014));
+  post_event(button(1016));           // taken by the fit: nothing is stored
+  set_selected_algorithm(kDeconvRow);
+  EXPECT_THROW(DECONV_ANALYSIS(kDeconvRow, kDeconvMode), session_ended);
+  EXPECT_EQ(field_state(1012), FieldState::kEnabled);  // results listed
+  EXPECT_EQ(field_state(1013), FieldState::kEnabled);
+  EXPECT_NEAR(grid_values()[0] * 50.0 / std::log(2.0), 12.0, 0.05);
+  EXPECT_EQ(get_field_text(1001).rfind("RMS Weighted Residual = ", 0), 0u);
+  EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
+  EXPECT_EQ(stored_record().INTEGER(1), 0);
+}
+
+TEST_F(DeconvDriver, NoPointInUseStopsTheCalculateWithAMessage) {
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  for (data_point& p : points) p.REPS = 0;
+  ASSERT_TRUE(PUT_DATA_SET_POINTS(1, points));
+  const std::vector<std::string> answers_before = read_lines(session_files().answer_file);
+  queue_box_answer(kAnswerYes);
+  replay("decon_CALCULATE\n4\n1\n4\n0\n5\n10.0 1\n0 0\n5 0\n50 0\n");
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[1], "No point of this data set is in use: there is nothing to fit.");
+  EXPECT_EQ(read_lines(session_files().answer_file), answers_before);
+  EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// The Calculate command of the deconvolution driver: the working model
+// fitted to the working points (from the button, or from a replayed
+// decon_CALCULATE with its own model), the pulses sorted, the session answer
+// file rewritten, the secretion summary appended to the listing and the
+// listing copied into the session log. A Calculate is never recorded.
+#include "deconv/deconv_calculate.h"
+
+#include <cmath>
+
+#include "deconv/answer_file.h"
+#include "deconv/deconv_fit.h"
+#include "deconv/parameter_set.h"
+#include "model/secretion_summary.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+using namespace deconv_field;
+
+constexpr int kCancelButton = 2;
+constexpr int kEvaluationLimit = 10000;
+constexpr float kStartingBasalSecretion = 1.0E-4f;
+
+// A series the fit cannot weigh or explain stops the Calculate before it
+// writes anything: no point in use, or all of them at one concentration.
+bool series_can_be_fitted() {
+  int n = 0;
+  const double ST = weighted_total_sum_of_squares(deconv().copy.points, n);
+  if (n > 0 && std::isfinite(ST) && ST > 0.0) return true;
+  const std::string text = n == 0 ? "No point of this data set is in use: there is nothing to fit."
+                                  : "Every point in use has the same concentration: there is nothing to fit.";
+  WRITE_LOG_LINE(text);
+  message_box(kButtonsOk, kIconExclamation, text, "Calculate");
+  return false;
+}
+
+void clear_fit_status() {
+  for (int field : {kFitStatus, kFitCounts}) put_field_text(field, std::string(26, ' '));
+}
+
+// The log lines before the first fit of a Calculate.
+void write_heading() {
+  deconv_state& s = deconv();
+  if (s.quillotan_stage == 0) WRITE_LOG_LINE(" ");
+  if (s.auto_triage != 1) {
+    WRITE_LOG_LINE("Quillotan Analysis with Manual Triage");
+  } else {
+    s.triage_p = get_field_real(kTriageP);
+    if (s.quillotan_stage == 0) {
+      WRITE_LOG_LINE("Quillotan Analysis with Automatic Triage P = " + trim(REAL_TO_TEXT(s.triage_p)));
+    }
+  }
+  s.results_listed = 1;
+}
+
+// One fit of the working model; false when the user cancelled it.
+bool fit_once() {
+  deconv_state& s = deconv();
+  data_set_record& record = s.copy.record;
+  if (record.ANSWER(1) <= 0.0 && record.FIT_FLAG(1) == 1) record.ANSWER(1) = kStartingBasalSecretion;
+  s.fit_abort = 0;
+  s.fit_evals = 0;
+  deconv_work work = working_state();
+  lock_controls_except(kCancelButton);
+  const deconv_fit_outcome outcome =
+      FIT_DECONVOLUTION(work, fit_display(), s.answer_file, s.listing, s.fit_abort, s.fit_evals);
+  unlock_controls();
+  if (!outcome.files_written) {
+    message_box(kButtonsOk, kIconExclamation, "The listing or the answer file of the fit could not be written.",
+                "Calculate");
+  }
+  if (s.fit_evals >= kEvaluationLimit) put_field_text(kFitCounts, "Error too many iterations");
+  if (s.fit_abort != 0) {
+    put_field_text(kFitCounts, "Aborted by the user");
+    s.quillotan_stage = 0;
+    return false;
+  }
+  SORT_PEAKS_BY_POSITION(record);
+  return true;
+}
+
+// The answer file of the finished Calculate: every parameter with the
+// letter of its own fit flag (the flags moved with their pulses in the sort)
+// and the label of its row, then the variance of the model.
+void rewrite_answer_file() {
+  const deconv_state& s = deconv();
+  const std::vector<std::string> lines = answer_file_lines(
+      s.copy.record, s.labels, fit_flag_letters(s.copy.record, s.grid_rows), s.rms_weighted * s.rms_weighted);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  if (!write_file_atomically(s.answer_file, text)) {
+    message_box(kButtonsOk, kIconExclamation, "The answer file could not be written:\r" + s.answer_file, "Calculate");
+  }
+}
+
+void finish() {
+  deconv_state& s = deconv();
+  rewrite_answer_file();
+  SECRETION_SUMMARY(s.listing, s.copy.record, s.copy.points);
+  if (s.quillotan_stage == 0) APPEND_FILE_TO_LOG(s.listing);
+  s.bars.first_refresh = true;
+}
+
+// In a Deconv fit pulse triage and the pulse significance test only sort
+// the pulses and show the model; the Quillotan versions that remove pulses
+// are not built in yet, so both modes fit once.
+resume calculate_interactively() {
+  deconv_state& s = deconv();
+  SORT_PEAKS_BY_POSITION(s.copy.record);
+  write_heading();
+  if (!fit_once()) return resume::kRefresh;
+  set_grid_current_cell(kGrid, 1, 1);
+  UPDATE_FIT_DISPLAY();
+  REFRESH_PARAMETER_GRID();
+  finish();
+  return resume::kRefresh;
+}
+
+// The replay reads its own model: counts checked, labels rebuilt for it.
+resume calculate_replayed() {
+  deconv_state& s = deconv();
+  calculate_arguments arguments;
+  std::string error;
+  if (!read_calculate_arguments([] { return next_argument_line(); }, arguments, error)) {
+    WRITE_LOG_LINE(error);
+    message_box(kButtonsOk, kIconExclamation, error, "Calculate");
+    return resume::kRefresh;
+  }
+  apply_calculate_arguments(arguments, s.copy.record);
+  s.grid_rows = arguments.np;
+  show_row_labels();
+  write_heading();
+  if (!fit_once()) return resume::kRefresh;
+  finish();
+  return resume::kRefresh;
+}
+
+}  // namespace
+
+bool calculate_requested(const driver_event& event) {
+  const Event& m = event.message;
+  return (event.type == kEventFieldChanged && m.value2 == kCalculate) ||
+         (event.type == kEventPushButton && m.value1 == kCalculate && m.value2 == kCalculate) ||
+         event.is_command("decon_Automatic") || event.is_command("decon_CALCULATE");
+}
+
+resume calculate_command(const driver_event& event) {
+  clear_fit_status();
+  if (!series_can_be_fitted()) return resume::kRefresh;
+  return event.message.value2 == kCalculate ? calculate_interactively() : calculate_replayed();
+}
+
+}  // namespace tervalix
