@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <map>
@@ -445,6 +446,11 @@ bool show_picture_file(const std::string& path, PicturePlacement placement) {
 
 bool save_main_window_picture(const std::string& png_path) {
   return window_state().window->grab().save(to_qt(png_path), "PNG");
+}
+
+bool save_screen_picture(const std::string& png_path) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr && screen->grabWindow(0).save(to_qt(png_path), "PNG");
 }
 
 bool save_menu_popup_picture(int popup_id, const std::string& png_path) {

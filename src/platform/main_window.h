@@ -70,6 +70,9 @@ bool show_picture_file(const std::string& path, PicturePlacement placement);
 
 // Saves a picture of the main window as a PNG file.
 bool save_main_window_picture(const std::string& png_path);
+// Saves a picture of the whole screen, every window on it, as a PNG file;
+// false when there is no screen to take it from.
+bool save_screen_picture(const std::string& png_path);
 // Saves a picture of a popup (by its id) as it shows when opened, as a PNG
 // file; false when no popup has that id.
 bool save_menu_popup_picture(int popup_id, const std::string& png_path);
