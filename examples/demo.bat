@@ -136,6 +136,35 @@ DOSE-RESPONSE-OPTIMIZE
 80 0
 SAVE_GRF_ASCII tambrel.grf
 !
+! Pulses of razevir_pulses by the pulse programs: Pulse (half-life 45 min,
+! 3 points, z of 1.645 up and down) and Pulse2 (half-life 45 min, P 0.95).
+SELECT razevir_pulses.dat
+Algorithm Pulse
+pulse_CALCULATE
+45
+0
+0
+0
+0
+0
+<default>
+3
+1.645
+1.645
+STORE_RESULTS
+SAVE_GRF_ASCII pulse.grf
+Algorithm Pulse2
+pulse2_CALCULATE
+45
+0
+0
+<default>
+0.95
+0
+1
+STORE_RESULTS
+SAVE_GRF_ASCII pulse2.grf
+!
 ! Rhythm: a 24-hour cosine fitted to razevir_rhythm, and the periodic scan.
 SELECT razevir_rhythm.dat
 Algorithm Cosine

@@ -18,11 +18,14 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(TERVALIX_SOURCE_DIR) / "examples";
 
-// The example series and the demonstration in the root's data folder; the
-// demonstration's first command, which moves to scripts/run.sh's results
-// folder, is left out.
+// The example series and the demonstration in the root's data folder, the
+// pulse programs in its system folder; the demonstration's first command,
+// which moves to scripts/run.sh's results folder, is left out.
 struct demo_root : testing_shell::program_root {
   demo_root() {
+    fs::create_directories(root / "system");
+    for (const char* program : {"pulse", "pulse2"})
+      fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / program, root / "system" / program);
     for (const auto& entry : fs::directory_iterator(kExamples))
       if (entry.path().extension() == ".dat") fs::copy_file(entry.path(), data(entry.path().filename().string()));
     std::string commands;
@@ -55,13 +58,15 @@ TEST(Demonstration, EveryAnalysisWritesItsResultsAndItsGraph) {
                                expected_result{"Concordance", "               yielded "},
                                expected_result{"Correlation", "  Lag   CrossCovar"},
                                expected_result{"Tambrel", "Estimated Parameters"},
+                               expected_result{"Pulse", "Located "},
+                               expected_result{"Pulse2", "BASE-CONC. "},
                                expected_result{"Cosine", " Amplitude  = "},
                                expected_result{"Periodic", "razevir_rhythm:  Period = "}}) {
     EXPECT_TRUE(has_line_starting(log, expected.line_start)) << expected.analysis << ": " << expected.line_start;
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 3);
-  for (const char* graph : {"gantrelo.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "cosine.grf",
-                            "periodic.grf"}) {
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 5);
+  for (const char* graph : {"gantrelo.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "pulse.grf",
+                            "pulse2.grf", "cosine.grf", "periodic.grf"}) {
     EXPECT_NE(read_text(root.data(graph)).find("\nCLOSE"), std::string::npos) << graph;
   }
 }
