@@ -165,6 +165,52 @@ pulse2_CALCULATE
 STORE_RESULTS
 SAVE_GRF_ASCII pulse2.grf
 !
+! Deconv fits the pulse secretion model from Pulse's pulses: basal secretion,
+! the starting concentration, the secretion SD, the half-life and every
+! pulse's height are fitted, the positions held (32 parameters, one
+! half-life at 4, 14 pulses from 5; each line a starting value and a fit flag).
+Algorithm Deconv
+decon_CALCULATE
+32
+1
+4
+14
+5
+0.0210285 1
+1.2 1
+5 1
+45 1
+103 0
+-0.588036 1
+230 0
+-0.534703 1
+327 0
+-0.347314 1
+409 0
+-0.376434 1
+512 0
+-0.559206 1
+609 0
+-0.369962 1
+721 0
+-0.634711 1
+809 0
+-0.449835 1
+882 0
+-0.498394 1
+993 0
+-0.415335 1
+1069 0
+-0.728633 1
+1154 0
+-0.420735 1
+1232 0
+-0.33388 1
+1351 0
+-0.774062 1
+STORE_RESULTS
+SAVE_GRF_ASCII deconv.grf
+!
 ! Rhythm: a 24-hour cosine fitted to razevir_rhythm, and the periodic scan.
 SELECT razevir_rhythm.dat
 Algorithm Cosine

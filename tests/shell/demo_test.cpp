@@ -60,14 +60,15 @@ TEST(Demonstration, EveryAnalysisWritesItsResultsAndItsGraph) {
                                expected_result{"Tambrel", "Estimated Parameters"},
                                expected_result{"Pulse", "Located "},
                                expected_result{"Pulse2", "BASE-CONC. "},
+                               expected_result{"Deconv", " Results of the Deconvolution Parameter Estimation"},
                                expected_result{"Cosine", " Amplitude  = "},
                                expected_result{"Periodic", "razevir_rhythm:  Period = "}}) {
     EXPECT_TRUE(has_line_starting(log, expected.line_start)) << expected.analysis << ": " << expected.line_start;
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 5);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 6);
   for (const char* graph : {"gantrelo.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "pulse.grf",
-                            "pulse2.grf", "cosine.grf", "periodic.grf"}) {
-    EXPECT_NE(read_text(root.data(graph)).find("\nCLOSE"), std::string::npos) << graph;
+                            "pulse2.grf", "deconv.grf", "cosine.grf", "periodic.grf"}) {
+    EXPECT_NE(read_text(root.data(graph)).find("\nWINDOW"), std::string::npos) << graph;
   }
 }
 
