@@ -39,6 +39,7 @@
 
 #include "platform/dialog_internal.h"
 #include "platform/events.h"
+#include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
 
@@ -376,6 +377,15 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   widget->show();
   widget->raise();
   widget->activateWindow();
+}
+
+Event next_own_loop_event(int cancel_button) {
+  if (kit_is_interactive()) return wait_event();
+  if (std::optional<Event> event = poll_event()) return *event;
+  Event cancel;
+  cancel.kind = kEventPushButton;
+  cancel.value1 = cancel.value2 = cancel_button;
+  return cancel;
 }
 
 void hide_dialog() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/events.h"
+
 namespace tervalix {
 
 // Loads dialog dialog_id from resources (again from scratch when it is
@@ -36,6 +38,11 @@ constexpr int kDefaultDialogPosition = std::numeric_limits<int>::min();
 // when no position is given.
 void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = kDefaultDialogPosition,
                  int y = kDefaultDialogPosition);
+// The next event while a dialog runs its own event loop. With nobody to
+// answer (no display) only queued events are taken, and when none is left a
+// press of the dialog's cancel button stands for the user's answer.
+Event next_own_loop_event(int cancel_button);
+
 // Hides the current dialog (and enables the other windows again).
 void hide_dialog();
 bool dialog_visible();

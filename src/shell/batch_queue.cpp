@@ -11,7 +11,6 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
@@ -93,16 +92,6 @@ void queue_error(const std::string& text) { message_box(kButtonsOk, kIconExclama
 
 enum class dialog_choice { kCancel, kRun, kTest };
 
-// The dialog's next event. With nobody to answer, an empty queue cancels.
-Event next_dialog_event() {
-  if (kit_is_interactive()) return wait_event();
-  if (std::optional<Event> event = poll_event()) return *event;
-  Event cancel;
-  cancel.kind = kEventPushButton;
-  cancel.value1 = cancel.value2 = kCancelButton;
-  return cancel;
-}
-
 void refresh_dialog() {
   const bool have_template = !settings.template_name.empty();
   const bool have_parameters = !settings.parameter_name.empty();
@@ -147,7 +136,7 @@ dialog_choice run_queue_dialog(const std::string& folder_at_entry) {
   refresh_dialog();
   for (;;) {
     if (get_check_box(kUseQueueBox)) put_check_box(kSaveLogsBox, false);
-    const Event event = next_dialog_event();
+    const Event event = next_own_loop_event(kCancelButton);
     if (event.kind == kEventExpose || event.kind == kEventResize) continue;
     const int id = event.kind == kEventCloseRequest ? kCancelButton : event.value1;
     switch (id) {
