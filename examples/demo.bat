@@ -224,4 +224,13 @@ STORE_RESULTS
 SAVE_GRF_ASCII cosine.grf
 Algorithm Periodic
 SAVE_GRF_ASCII periodic.grf
+!
+! Summary books of every series' stored results and the file naming their
+! columns, under their default names (the correlations need five series).
+BOOKS
+<default>
+<default>
+<default>
+<default>
+0
 EXIT

@@ -1,6 +1,7 @@
 // The program's entry: installs the analysis drivers, then hands over to the
 // application shell, which never returns (the program ends in
 // TERMINATE_PROGRAM).
+#include "books/summary_books.h"
 #include "deconv/deconv_driver.h"
 #include "irregularity/irregularity_drivers.h"
 #include "pulsedetect/gantrelo_driver.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   tervalix::install_rhythm_drivers();
   tervalix::install_tambrel_driver();
   tervalix::install_irregularity_drivers();
+  tervalix::install_summary_books();
   tervalix::MAIN_PROGRAM(argc, argv);
 }

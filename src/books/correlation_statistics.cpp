@@ -90,13 +90,12 @@ pearson_result PEARSON_R(const float* x, const float* y, int n) {
 float COMPLEMENTARY_ERF(float x) {
   const float u = std::fabs(x);
   const float t = 1.0f / (1.0f + 0.5f * u);
-  const float s =
-      t * (1.00002368f +
-           t * (0.37409196f +
-                t * (0.09678418f +
-                     t * (-0.18628806f +
-                          t * (0.27886807f + t * (-1.13520398f + t * (1.48851587f + t * (-0.82215223f + t * 0.17087277f)))))))) +
-      (-u * u - 1.26551223f);
+  // The polynomial in t from its innermost term outwards, then -u^2 - c0.
+  constexpr float c[10] = {1.26551223f,  1.00002368f, 0.37409196f,  0.09678418f,  -0.18628806f,
+                           0.27886807f, -1.13520398f, 1.48851587f, -0.82215223f, 0.17087277f};
+  float polynomial = c[9];
+  for (int k = 8; k >= 1; --k) polynomial = c[k] + t * polynomial;
+  const float s = t * polynomial + (-u * u - c[0]);
   const float r = t * std::exp(s);
   return x < 0.0f ? 2.0f - r : r;
 }
