@@ -72,7 +72,7 @@ void rewrite_declarations(const graph_option& option) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
   std::string text, line;
-  while (read_text_line(in, line)) {
+  while (read_text_line(in, line, kBufferLineLength)) {
     text += declares_option(line, option.label) ? declaration_line(option.checked, option.label) + " "
                                                 : work_file_line(line);
     text += '\n';
@@ -108,7 +108,7 @@ void LOAD_CHECK_DEFINITIONS() {
   tables().stored.clear();
   std::ifstream in(check_definitions_path(), std::ios::binary);
   std::string record;
-  while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions && read_text_line(in, record)) {
+  while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions && read_text_line(in, record, kBufferLineLength)) {
     const char state =
         record.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(record[0])));
     if (state != 'T' && state != 'F') break;

@@ -117,6 +117,7 @@ void SETUP_GRF_VIEW() {
 
 bool read_graph_file(const std::string& path, std::vector<std::string>& lines) {
   lines.clear();
+  if (!file_exists(path)) return false;  // a device or FIFO may never end or never open
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;

@@ -39,7 +39,8 @@ void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, i
                 int& defines);
 
 // The lines of a graphics command file as the loader reads them (cut to 80
-// characters, TABs as blanks). False when it can't be opened.
+// characters, TABs as blanks). False when it can't be opened or is no regular
+// file.
 bool read_graph_file(const std::string& path, std::vector<std::string>& lines);
 // The line index where graph number (from 1) begins; lines.size() when the
 // file has fewer close lines than graph - 1.

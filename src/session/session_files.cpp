@@ -88,6 +88,7 @@ void WRITE_LOG_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files
 void WRITE_KILL_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().kill_file, line); }
 
 bool read_file_lines(const std::string& path, std::vector<std::string>& lines) {
+  if (!file_exists(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;

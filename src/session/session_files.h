@@ -40,7 +40,8 @@ std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& exten
 
 // Reads the lines of a text file as the session files are read: a trailing
 // carriage return dropped, each line cut at 1024 characters. False when the
-// file cannot be opened.
+// file cannot be opened or is no regular file (a device or FIFO could hold an
+// endless line or block the read for ever).
 bool read_file_lines(const std::string& path, std::vector<std::string>& lines);
 
 // The version stamp carried by file headers and compared with installers.

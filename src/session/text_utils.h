@@ -71,6 +71,6 @@ bool contains_keyword(std::string_view line, std::string_view keyword);
 // Reads the next line of a text file: without its line end (a Windows carriage
 // return included), cut to its first `length` characters. The rest of a longer
 // line is skipped without being stored. False at the end of the stream.
-bool read_text_line(std::istream& in, std::string& line, std::size_t length = std::string::npos);
+bool read_text_line(std::istream& in, std::string& line, std::size_t length);
 
 }  // namespace tervalix

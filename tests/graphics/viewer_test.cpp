@@ -1,5 +1,7 @@
 // The viewer: graphs of a file, the prologue, stepping with Next and
 // Previous, failed loads, and saving the graph as loaded.
+#include <sys/stat.h>
+
 #include "graphics_fixture.h"
 
 namespace tervalix::testing_graphics {
@@ -83,10 +85,17 @@ TEST_F(ViewerTest, AFileThatCantBeOpenedOrACancelledDialogKeepsTheGraphOnShow) {
   NEXT_GRAPH_SHOW();
   const std::string shown = current_grf_name();
 
-  std::string missing = file("missing.grf");
+  // A device or FIFO is refused before it is opened: it could hold an endless
+  // line or never open.
+  const std::string fifo = file("pipe.grf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   int failed = 0;
-  SHOW_GRF_FILE(missing, failed);
-  EXPECT_EQ(failed, 1);
+  for (const std::string& refused : {file("missing.grf"), std::string("/dev/zero"), fifo, file("")}) {
+    std::string name = refused;
+    SHOW_GRF_FILE(name, failed);
+    EXPECT_EQ(failed, 1) << refused;
+    EXPECT_EQ(name, refused);
+  }
 
   queue_file_answer("");
   std::string blank = " ";

@@ -3,6 +3,7 @@
 #include "session/session_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <regex>
@@ -132,6 +133,16 @@ TEST_F(SessionFilesTest, AppendFileToLogCutsLongLinesAndDropsCarriageReturns) {
   write_text(listing, "");
   APPEND_FILE_TO_LOG(listing);
   APPEND_FILE_TO_LOG(root.folder() + "missing.lst");
+  EXPECT_EQ(read_text(session_files().log_file), before);
+  // A device or FIFO is no file of lines: an endless line or a read that never
+  // begins.
+  const std::string fifo = root.folder() + "pipe.lst";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& refused : {std::string("/dev/zero"), fifo, root.folder()}) {
+    std::vector<std::string> lines;
+    EXPECT_FALSE(read_file_lines(refused, lines)) << refused;
+    APPEND_FILE_TO_LOG(refused);
+  }
   EXPECT_EQ(read_text(session_files().log_file), before);
 }
 

@@ -1,5 +1,6 @@
 // The command-file stack, its readers and the quoted-word cutter.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -65,6 +66,18 @@ TEST_F(CommandFileStack, LongLinesAreCutAt1024Characters) {
   write_text(session.file("long.bat"), std::string(1500, 'x') + "\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("long.bat").string()));
   EXPECT_EQ(NEXT_COMMAND_LINE().size(), 1024u);
+}
+
+// A device or FIFO as command file ("@/dev/zero") is refused before it is
+// read: it could hold an endless line or never open.
+TEST_F(CommandFileStack, DevicesAndFifosAreRefused) {
+  const std::string fifo = session.file("pipe.bat").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), fifo}) {
+    EXPECT_FALSE(OPEN_COMMAND_FILE(name)) << name;
+    EXPECT_TRUE(contains(session.log_lines(), "Could not open command file = " + name)) << name;
+    EXPECT_EQ(session.returned_lines("@" + name + "\nAFTER"), std::vector<std::string>{"AFTER"}) << name;
+  }
 }
 
 TEST_F(CommandFileStack, RefusedPushesAreLoggedOnly) {
