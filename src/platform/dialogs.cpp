@@ -368,6 +368,11 @@ QWidget* current_dialog_widget() {
 }
 bool dialog_loaded(int dialog_id) { return dialogs.count(dialog_id) != 0; }
 
+bool save_dialog_picture(const std::string& png_path) {
+  QWidget* widget = current_dialog_widget();
+  return widget != nullptr && widget->grab().save(to_qt(png_path), "PNG");
+}
+
 void show_dialog(DialogShowKind kind, int x, int y) {
   LoadedDialog* dialog = current();
   if (dialog == nullptr) return;

@@ -52,6 +52,9 @@ void set_dialog_title(const std::string& title);
 std::string dialog_title();
 // Sets the size in pixels; 0 keeps that dimension.
 void set_dialog_size(int width, int height);
+// Saves a picture of the current dialog as a PNG file; false when no dialog
+// is loaded or the file cannot be written.
+bool save_dialog_picture(const std::string& png_path);
 
 // Unloads every dialog (tests).
 void reset_dialogs();

@@ -1,16 +1,23 @@
 // The Tambrel driver in its dialog: selected with two data sets it takes set 1
 // as input A and set 2 as the response F and lists the parameters in use in
-// the grid; a change of Max Delay rebuilds the grid of the model. The test
-// acts as the user from the summary books' place in the driver pass, which
-// sees every event first.
+// the grid; a change of Max Delay rebuilds the grid of the model, offscreen and
+// on a real (Xvfb) display, whose picture is kept in the build's tests folder.
+// Print and View hand the listing on; an estimate without usable response
+// data is refused. The test acts as the user from the summary books' place in
+// the driver pass, which sees every event first.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "data/native_reader.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/questions.h"
+#include "session/user_registry.h"
 #include "session/termination.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
@@ -22,8 +29,11 @@
 namespace tervalix {
 namespace {
 
+using testing_shell::contains;
+using testing_shell::read_lines;
 using testing_shell::scratch_session;
 using testing_shell::write_text;
+namespace fs = std::filesystem;
 
 Event marker(int value) {
   Event event;
@@ -37,29 +47,64 @@ std::function<int(const Event&)> user;
 
 int acting_user(int&, Event& message, std::string&) { return user(message); }
 
-void read_series(const scratch_session& session, const std::string& name, const std::vector<double>& X,
-                 const std::vector<double>& Y) {
-  std::string text = "!HANDLE = " + name + "\n";
+Event push_button(int id) {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = tambrel::kDialog;
+  event.value1 = event.value2 = id;
+  return event;
+}
+
+// The reference case's input or response as a data file, its times moved on
+// by shift.
+void write_series(const fs::path& file, const std::string& series, double shift = 0.0) {
+  const auto ref = sigresp_testing::reference();
+  const auto X = sigresp_testing::column(ref.at("input"), 0);
+  const auto Y = series == "input" ? sigresp_testing::column(ref.at("input"), 1)
+                                   : sigresp_testing::column(ref.at("clean"), 0);
+  std::string text = "!HANDLE = razevir_" + series + "\n";
   for (std::size_t i = 0; i < X.size(); ++i)
-    text += std::to_string(Y[i]) + " 0.5 " + std::to_string(X[i]) + " 1 -1.E35 -1.E35 -1.E35\n";
-  write_text(session.file(name + ".dat"), text);
-  int status = 0;
-  READ_NATIVE_DATA_FILE(session.file(name + ".dat").string(), name + ".dat", status, 1);
-  ASSERT_EQ(status, 0);
+    text += std::to_string(Y[i]) + " 0.5 " + std::to_string(X[i] + shift) + " 1 -1.E35 -1.E35 -1.E35\n";
+  write_text(file, text);
+}
+
+// Reads input A and the response F into the session and selects Tambrel.
+void read_input_and_response(const scratch_session& session, double response_shift = 0.0) {
+  reset_signal_response_state();
+  for (const char* series : {"input", "response"}) {
+    const std::string name = std::string("razevir_") + series + ".dat";
+    write_series(session.file(name), series, series == std::string("response") ? response_shift : 0.0);
+    int status = 0;
+    READ_NATIVE_DATA_FILE(session.file(name).string(), name, status, 1);
+    ASSERT_EQ(status, 0);
+  }
+  set_selected_algorithm(kTambrelRow);
+}
+
+// Runs the driver with the user acting at the markers until it leaves.
+void run_driver(std::function<int(const Event&)> acting) {
+  user = std::move(acting);
+  install_summary_books_handler(acting_user);
+  clear_events();
+  post_event(marker(1));
+  TAMBREL_ANALYSIS(kTambrelRow);
+  install_summary_books_handler(nullptr);
+}
+
+// Leaves the analysis at the next marker.
+int leave() {
+  set_selected_algorithm(1);
+  post_event(marker(3));
+  return 1;
 }
 
 TEST(TambrelDialog, TwoSetsGiveInputAAndResponseFAndMaxDelayRebuildsTheGrid) {
   scratch_session session;
-  reset_signal_response_state();
-  const auto ref = sigresp_testing::reference();
-  const auto X = sigresp_testing::column(ref.at("input"), 0);
-  read_series(session, "razevir_input", X, sigresp_testing::column(ref.at("input"), 1));
-  read_series(session, "razevir_response", X, sigresp_testing::column(ref.at("clean"), 0));
-  set_selected_algorithm(kTambrelRow);
+  read_input_and_response(session);
   sr_state& s = signal_response_state();
   int grid_at_entry = 0, grid_after_change = 0, rows_at_entry = 0;
   std::string first_row, method;
-  user = [&](const Event& message) {
+  run_driver([&](const Event& message) {
     if (message.value1 == 9001) {
       grid_at_entry = s.n_grid;
       rows_at_entry = grid_rows(tambrel::kGrid);
@@ -74,17 +119,10 @@ TEST(TambrelDialog, TwoSetsGiveInputAAndResponseFAndMaxDelayRebuildsTheGrid) {
     }
     if (message.value1 == 9002) {
       grid_after_change = s.n_grid;
-      set_selected_algorithm(1);
-      post_event(marker(3));
-      return 1;
+      return leave();
     }
     return 0;
-  };
-  install_summary_books_handler(acting_user);
-  clear_events();
-  post_event(marker(1));
-  TAMBREL_ANALYSIS(kTambrelRow);
-  install_summary_books_handler(nullptr);
+  });
   EXPECT_EQ(s.input_on[1], 1);
   EXPECT_EQ(s.input_set[1], 1);
   EXPECT_EQ(s.input_on[2], 0);
@@ -96,6 +134,103 @@ TEST(TambrelDialog, TwoSetsGiveInputAAndResponseFAndMaxDelayRebuildsTheGrid) {
   EXPECT_EQ(s.max_delay(), 20.0);
   EXPECT_EQ(grid_after_change, 711);
   EXPECT_FALSE(dialog_loaded(tambrel::kDialog));
+}
+
+// Print records its command and hands the listing to the printer, View to the
+// editor, and the dialog shows again.
+TEST(TambrelDialog, PrintAndViewHandTheListingToThePrinterAndTheEditor) {
+  scratch_session session;
+  read_input_and_response(session);
+  for (const char* setting : {"Printer", "Editor"}) {
+    const std::string recorder = session.file(setting).string();
+    testing_support::write_script(recorder, "for a in \"$@\"; do last=$a; done\nprintf '%s\\n' \"$last\" > " +
+                                                recorder + ".txt");
+    USER_REGISTRY_SET(setting, recorder);
+  }
+  sr_state& s = signal_response_state();
+  bool shown_again = false;
+  run_driver([&](const Event& message) {
+    if (message.value1 == 9001) {
+      write_text(s.listing_file, "razevir listing\n");
+      post_event(push_button(tambrel::kPrint));
+      post_event(push_button(tambrel::kView));
+      post_event(marker(2));
+      return 1;
+    }
+    if (message.value1 == 9002) {
+      shown_again = dialog_loaded(tambrel::kDialog) && current_dialog() == tambrel::kDialog && dialog_visible();
+      return leave();
+    }
+    return 0;
+  });
+  for (const char* setting : {"Printer", "Editor"})
+    EXPECT_EQ(read_lines(session.file(std::string(setting) + ".txt")), std::vector<std::string>{s.listing_file})
+        << setting;
+  EXPECT_TRUE(shown_again);
+  EXPECT_TRUE(contains(session.command_lines(), kPrintKeyword));
+}
+
+// Without a response value in the model's range the estimate is refused with
+// a box and no listing is written.
+TEST(TambrelDialog, AnEstimateWithoutUsableResponseDataIsRefused) {
+  scratch_session session;
+  read_input_and_response(session, 10000.0);  // the response begins after the input has ended
+  queue_box_answer(kAnswerYes);
+  sr_state& s = signal_response_state();
+  run_driver([&](const Event& message) {
+    if (message.value1 == 9001) {
+      fs::remove(s.listing_file);
+      post_event(push_button(tambrel::kEstimate));
+      post_event(marker(2));
+      return 1;
+    }
+    return message.value1 == 9002 ? leave() : 0;
+  });
+  EXPECT_EQ(s.n_used, 0);
+  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"No usable data",
+                                                         "The response has no usable data\rin the range of the model."}));
+  EXPECT_FALSE(fs::exists(s.listing_file));
+}
+
+// Under Xvfb the dialog opens on the main window with the two sets and its
+// picture is saved; the change of Max Delay rebuilds the grid there too.
+TEST(TambrelDialog, UnderXvfbTheDialogShowsTheTwoSetsAndIsGrabbed) {
+  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  testing_shell::program_root program;
+  for (const char* series : {"input", "response"})
+    write_series(program.data(std::string("razevir_") + series + ".dat"), series);
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", TAMBREL_DIALOG_GRAB,
+                       program.root.string()};
+  request.environment = {"QT_QPA_PLATFORM=xcb"};
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_EQ(result.exit_code, 0);
+
+  std::ifstream state(program.root / "state.txt");
+  int input_on = 0, set_of_a = 0, response_set = 0, rows = 0, grid = 0, grid_after = 0;
+  std::string first_row;
+  state >> input_on >> set_of_a >> response_set >> rows >> first_row >> grid >> grid_after;
+  EXPECT_EQ(input_on, 1);
+  EXPECT_EQ(set_of_a, 1);
+  EXPECT_EQ(response_set, 2);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(first_row, "A_Slope");
+  EXPECT_EQ(grid, 721);
+  EXPECT_EQ(grid_after, 711);
+
+  const std::string grab = std::string(SIGRESP_GRAB_FOLDER) + "/tambrel_dialog.png";
+  fs::copy_file(program.root / "dialog.png", grab, fs::copy_options::overwrite_existing);
+  ProcessRequest count;  // dark pixels of the top left corner
+  const std::string numbers = (program.root / "numbers.txt").string();
+  count.arguments = {"/usr/bin/python3", std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py",
+                     numbers, "dark", grab, "0", "0", "400", "300"};
+  count.time_limit_seconds = 60;
+  ASSERT_EQ(run_program(count).exit_code, 0);
+  long dark = 0;
+  std::ifstream(numbers) >> dark;
+  EXPECT_GT(dark, 100);  // the labels' text and frames, not an empty window
 }
 
 }  // namespace

@@ -9,12 +9,10 @@
 //   "title <text>", one "bar <text>" per menu bar popup, and
 //   "<id> <enabled 0/1> <checked 0/1> <text>" per entry named on the command
 //   line after the root.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "data/data_store.h"
 #include "platform/events.h"
@@ -28,6 +26,7 @@
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
+#include "support/display_settle.h"
 
 namespace {
 
@@ -38,15 +37,6 @@ constexpr int kDataSelectPopup = 40026;
 int fail(const char* step) {
   std::fprintf(stderr, "shell_main_window_grab: %s\n", step);
   return 1;
-}
-
-// Lets the window system map, size and paint the window; the events this
-// produces (exposes, resizes) are the dispatcher's to see, so they stay queued.
-void settle() {
-  for (int i = 0; i < 40; ++i) {
-    poll_event();
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
 }
 
 // Dispatcher passes until the command file's given line comes back unhandled.
@@ -73,7 +63,7 @@ int main(int argc, char** argv) {
   if (!load_main_menu(30001) || !load_toolbar(30101)) return fail("menu or toolbar not loaded");
   show_main_window();
   BUILD_ALGORITHM_MENU();
-  settle();
+  testing_support::settle_display();
 
   std::ofstream(root + "two.bat") << "READ_NATIVE " << WORKING_FOLDER() << "subject01.dat\nONE_READ\n"
                                   << "READ_NATIVE " << WORKING_FOLDER() << "subject02.dat\nTWO_READ\n";
@@ -81,7 +71,7 @@ int main(int argc, char** argv) {
   run_until("ONE_READ");
   if (!save_menu_popup_picture(kDataSelectPopup, root + "data_select_one.png")) return fail("popup picture");
   run_until("TWO_READ");  // the pass before it refreshed the window with two sets
-  settle();
+  testing_support::settle_display();
   if (!save_main_window_picture(root + "window.png")) return fail("window picture");
   if (!save_menu_popup_picture(kDataSelectPopup, root + "data_select_two.png")) return fail("popup picture");
 
