@@ -108,7 +108,8 @@ void LOAD_CHECK_DEFINITIONS() {
   tables().stored.clear();
   std::ifstream in(check_definitions_path(), std::ios::binary);
   std::string record;
-  while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions && read_text_line(in, record, kBufferLineLength)) {
+  while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions &&
+         read_text_line(in, record, kBufferLineLength)) {
     const char state =
         record.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(record[0])));
     if (state != 'T' && state != 'F') break;
