@@ -2,32 +2,20 @@
 // and scripted uniform sources.
 #pragma once
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "irregularity/approximate_entropy.h"
 #include "support/golden_file.h"
+#include "support/reference_values.h"
 
 namespace tervalix::testing_irregularity {
 
 // The items of reference/irregularity_reference.txt: key, then values.
 inline const std::vector<double>& reference(const std::string& key) {
-  static const std::map<std::string, std::vector<double>> items = [] {
-    std::map<std::string, std::vector<double>> read;
-    std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/irregularity_reference.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      std::string name;
-      words >> name;
-      double value;
-      while (words >> value) read[name].push_back(value);
-    }
-    return read;
-  }();
+  static const std::map<std::string, std::vector<double>> items = testing_support::read_reference_values(
+      std::string(TERVALIX_TEST_DIR) + "/reference/irregularity_reference.txt");
   return items.at(key);
 }
 
