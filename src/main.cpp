@@ -3,6 +3,7 @@
 // TERMINATE_PROGRAM).
 #include "books/summary_books.h"
 #include "deconv/deconv_driver.h"
+#include "deconv/gold_driver.h"
 #include "irregularity/irregularity_drivers.h"
 #include "pulsedetect/gantrelo_driver.h"
 #include "pulsedetect/pulse2_driver.h"
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
   tervalix::install_tambrel_driver();
   tervalix::install_irregularity_drivers();
   tervalix::install_summary_books();
+  tervalix::install_gold_driver();
   tervalix::MAIN_PROGRAM(argc, argv);
 }

@@ -388,6 +388,29 @@ TEST_F(Dialogs, SpinnerReportingChangesGivesAnEventPerStepAndKeystroke) {
   }
 }
 
+// The number fields of dialog 131 report a typed value once it is finished
+// (Enter, or leaving the field), not at every keystroke of a half-typed number.
+TEST_F(Dialogs, SpinnerWithoutKeyboardTrackingReportsTheFinishedValueOnly) {
+  constexpr int kGoldDialog = 131, kSecretionSd = 1005;
+  ASSERT_TRUE(load_dialog(kGoldDialog));
+  auto* spinner = widget_of<QDoubleSpinBox>(kSecretionSd);
+  ASSERT_NE(spinner, nullptr);
+  listen_from(spinner);
+  set_field_reports_changes(kSecretionSd, true);
+  spinner->selectAll();
+  QTest::keyClicks(spinner, "12.5");
+  EXPECT_TRUE(drain().empty());
+  QTest::keyClick(spinner, Qt::Key_Return);
+  const Event finished = single_event();
+  EXPECT_EQ(finished.kind, kEventFieldChanged);
+  EXPECT_EQ(finished.window, kGoldDialog);
+  EXPECT_EQ(finished.value1, kSecretionSd);
+  EXPECT_EQ(finished.value2, kSecretionSd);
+  EXPECT_EQ(get_field_real(kSecretionSd), 12.5f);
+  QTest::keyClick(spinner, Qt::Key_Up);  // a step is a finished value too
+  EXPECT_EQ(single_event().value2, kSecretionSd);
+}
+
 TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
   QTableWidget* grid = widget_of<QTableWidget>(kGrid);
   set_grid_current_cell(kGrid, 1, 1);

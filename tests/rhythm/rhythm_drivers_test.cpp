@@ -32,24 +32,13 @@ namespace {
 
 using testing_shell::contains;
 using testing_shell::read_text;
-using testing_shell::scratch_session;
 using testing_shell::write_text;
-
-struct session_ended {};
 
 Event button(int dialog, int id) {
   Event event;
   event.kind = kEventPushButton;
   event.window = dialog;
   event.value1 = event.value2 = id;
-  return event;
-}
-
-// The menu item that selects the ApEn analysis, which ends a rhythm driver.
-Event leave_driver() {
-  Event event;
-  event.kind = kEventMenuSelect;
-  event.value1 = algorithm_item_id(1);
   return event;
 }
 
@@ -64,52 +53,13 @@ void show_graph(std::string graph) {
   REDRAW_GRAPH();
 }
 
-class RhythmDriver : public ::testing::Test {
+class RhythmDriver : public testing_shell::driver_test {
  protected:
-  scratch_session session;
-  std::string start_folder = current_folder();
-
   void SetUp() override {
-    reset_main_program();
-    reset_questions();
-    reset_graph_options();
-    INIT_DATA_SET_STORE();
-    INIT_GRAPHICS_VIEWER();
-    load_main_menu(30001);
-    change_folder(WORKING_FOLDER());
+    driver_test::SetUp();
     write_text(session.root / "data" / "razevir_hourly.dat",
                read_text(std::string(TERVALIX_TEST_DIR) + "/fixtures/razevir_hourly.dat"));
-    seed_random(7);
-    set_process_exit_hook([] { throw session_ended{}; });
     install_rhythm_drivers();
-  }
-  void TearDown() override {
-    set_process_exit_hook(nullptr);
-    reset_termination();
-    reset_command_files();
-    clear_events();
-    RESET_GRAPHICS_VIEWER();
-    reset_main_program();
-    reset_dialogs();
-    change_folder(start_folder);
-  }
-
-  // Selects the algorithm and reads the data file through the main loop.
-  void start(const std::string& algorithm, const std::string& data_file) {
-    write_text(session.file("start.bat"), "Algorithm " + algorithm + "\nREAD_NATIVE " + data_file + "\n");
-    ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("start.bat").string()));
-    MAIN_LOOP_PASS();
-    MAIN_LOOP_PASS();
-    ASSERT_EQ(DATA_SET_COUNT(), 1);
-  }
-
-  // Runs the driver over the command lines, then the posted events, until
-  // another algorithm is chosen.
-  void run(void (*driver)(int), int row, const std::string& lines) {
-    write_text(session.file("run.bat"), lines);
-    ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
-    post_event(leave_driver());
-    driver(row);
   }
 
   // A DY of 0, as the data spreadsheet can leave one (the reader refuses it).

@@ -26,7 +26,7 @@ const std::vector<std::string> kAnalysisKeywords = {
     "pulse_basal", "BST_PULSE0", "pulse2_CALCULATE", "pulse2_PRINT", "pulse2_VIEW", "BST_PULSE2",
     "pulse4_CALCULATE", "pulse4_PRINT", "pulse4_VIEW", "BST_PULSE4", "APEN_CALCULATE", "ApEn_PRINT",
     "XAPEN_CALCULATE", "XApEn_PRINT", "CORR_CALCULATE", "CORRELATION_CALCULATE", "Concord_CALCULATE",
-    "Concord_PRINT", "COSINE_CALCULATE", "COSINE_SUBTRACT", "DOSE-RESPONSE-OPTIMIZE", "Dose_Response_PRINT",
+    "Concord_PRINT", "COSINE_CALCULATE", "COSINE_SUBTRACT", "DOSE-RESPONSE-OPTIMIZE", "Dose_Response_PRINT", "GOLD_PARAMETERS",
 };
 
 std::string upper(std::string text) {

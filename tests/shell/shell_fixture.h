@@ -5,10 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "data/data_store.h"
+#include "graphics/graph_options.h"
+#include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/process.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/random.h"
+#include "session/termination.h"
+#include "shell/algorithm_table.h"
+#include "shell/main_program.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
 #include "shell/command_files.h"
@@ -49,6 +63,69 @@ struct scratch_session {
       returned.push_back(text);
     }
   }
+};
+
+// Thrown by a driver test's program exit: the session would end here.
+struct session_ended {};
+
+// A scratch session with the program's modules fresh, as the analysis
+// drivers run in it: the main menu loaded, the working folder current, the
+// random generator seeded with 7 and the program's exit thrown as
+// session_ended. TearDown restores the modules and the folder.
+class driver_test : public ::testing::Test {
+ protected:
+  scratch_session session;
+  std::string start_folder = current_folder();
+
+  void SetUp() override {
+    reset_main_program();
+    reset_questions();
+    reset_graph_options();
+    INIT_DATA_SET_STORE();
+    INIT_GRAPHICS_VIEWER();
+    load_main_menu(30001);
+    change_folder(WORKING_FOLDER());
+    seed_random(7);
+    set_process_exit_hook([] { throw session_ended{}; });
+  }
+  void TearDown() override {
+    set_process_exit_hook(nullptr);
+    reset_termination();
+    reset_command_files();
+    clear_events();
+    RESET_GRAPHICS_VIEWER();
+    reset_main_program();
+    reset_dialogs();
+    change_folder(start_folder);
+  }
+
+  // Selects the algorithm and reads the data file (in the data folder)
+  // through the main loop.
+  void start(const std::string& algorithm, const std::string& data_file) {
+    write_text(file("start.bat"), "Algorithm " + algorithm + "\nREAD_NATIVE " + data_file + "\n");
+    ASSERT_TRUE(OPEN_COMMAND_FILE(file("start.bat").string()));
+    MAIN_LOOP_PASS();
+    MAIN_LOOP_PASS();
+    ASSERT_GE(DATA_SET_COUNT(), 1);
+  }
+
+  // Runs the driver of the row over the command lines, then over the posted
+  // events, until the menu item of another algorithm (posted last) ends it.
+  void run(const std::function<void(int)>& driver, int row, const std::string& lines,
+           const std::vector<Event>& events = {}) {
+    write_text(file("run.bat"), lines);
+    ASSERT_TRUE(OPEN_COMMAND_FILE(file("run.bat").string()));
+    for (const Event& e : events) post_event(e);
+    Event leave;
+    leave.kind = kEventMenuSelect;
+    leave.value1 = algorithm_item_id(row == 1 ? 2 : 1);
+    post_event(leave);
+    set_selected_algorithm(row);  // an earlier run left it
+    driver(row);
+  }
+
+ private:
+  std::filesystem::path file(const std::string& name) const { return session.file(name); }
 };
 
 // A scratch root folder with a data folder, for runs of the real program,

@@ -1,0 +1,308 @@
+// The Gold's-method driver (row 8, dialog 131 "Gold's Method
+// Deconvolution"): its copy of the current data set, the deconvolution run
+// on every load and every accepted change of the shape, secretion SD,
+// half-life and basal fields, the progress and event-count labels, and the
+// store that replaces the set's points by the deconvolved secretion. A store
+// records the four values (GOLD_PARAMETERS and its four argument lines)
+// before STORE_RESULTS, so that a replay stores the same deconvolution.
+#include "deconv/gold_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "data/data_store.h"
+#include "deconv/gold_method.h"
+#include "deconv/gold_plot.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/analysis_frame.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kDialog = 131;
+constexpr int kShapeList = 1062;
+constexpr int kBasalField = 1089;
+constexpr int kSdCaption = 1002;
+constexpr int kSdField = 1005;
+constexpr int kHalfLifeCaption = 1003;
+constexpr int kHalfLifeField = 1087;
+constexpr int kMainProgress = 1004;
+constexpr int kErrorProgress = 1017;
+constexpr int kEventCount = 1020;
+constexpr int kStoreButton = 1016;
+constexpr int kWatchedFields[] = {kShapeList, kSdField, kHalfLifeField, kBasalField};
+constexpr const char* kFieldFormat = "(1pG15.5)";
+constexpr std::string_view kStoreKeyword = "STORE_RESULTS";
+constexpr std::string_view kParametersKeyword = "GOLD_PARAMETERS";
+constexpr const char* kTitle = "Gold's Method Deconvolution";
+// A change smaller than this, relative to the sum of the old and new
+// values, does not recompute.
+constexpr double kLeastChange = 1.0e-4;
+constexpr float kSmallestStoredDy = 1.0e-7f;
+
+struct gold_driver {
+  driver_event event;
+  working_copy copy;
+  gold_state gold;
+};
+
+// The lowest secretion SD and half-life the fields accept.
+float lowest_width(const gold_state& s) { return s.delta_t / 3.001f; }
+
+void put_width_field(int field, double value, double lowest, double highest) {
+  set_field_range(field, lowest, highest);
+  put_field_real(field, static_cast<float>(value), kFieldFormat);
+}
+
+// The SD and half-life fields start from the record's pulse model when it
+// has them, else from the sampling interval; basal starts at 0.
+void reset_fields(const data_set_record& record, float dt) {
+  const double sd = record.ANSWER(3);
+  const double hl = record.ANSWER(4);
+  if (sd > -1.0E28) {
+    put_width_field(kSdField, std::max(sd, dt / 3.0), 0.1 * dt, std::max(1000.0 * dt, 1000.0 * sd));
+  } else {
+    put_width_field(kSdField, dt / 3.0, 0.25 * dt, 1000.0 * dt);
+  }
+  if (hl > -1.0E28) {
+    put_width_field(kHalfLifeField, std::max(hl, 0.5 * dt), dt / 3.0, std::max(1000.0 * dt, 1000.0 * hl));
+  } else {
+    put_width_field(kHalfLifeField, 5.0 * dt, 0.25 * dt, 1000.0 * dt);
+  }
+  put_field_real(kBasalField, 0.0f, kFieldFormat);
+}
+
+void read_fields(gold_state& s) {
+  s.shape_choice = get_choice_selected(kShapeList);
+  s.sec_sd = get_field_real(kSdField);
+  s.half_life = get_field_real(kHalfLifeField);
+  s.basal_conc = get_field_real(kBasalField);
+}
+
+void clear_labels() {
+  for (int label : {kMainProgress, kErrorProgress, kEventCount}) put_field_text(label, std::string(26, ' '));
+}
+
+void load(gold_driver& d) {
+  d.copy.load();
+  select_dialog(kDialog);
+  clear_labels();
+  const std::vector<data_point>& p = d.copy.points;
+  reset_fields(d.copy.record, p[1].X - p[0].X);
+  read_fields(d.gold);
+  GOLD_LOAD_SERIES(d.gold, p);
+  WRITE_GOLD_PLOT(d.gold);
+}
+
+void show_shape_fields(int shape) {
+  const FieldState sd = shape == kGoldExponential ? FieldState::kHidden : FieldState::kEnabled;
+  const FieldState hl = shape == kGoldGaussian ? FieldState::kHidden : FieldState::kEnabled;
+  set_field_state(kSdCaption, sd);
+  set_field_state(kSdField, sd);
+  set_field_state(kHalfLifeCaption, hl);
+  set_field_state(kHalfLifeField, hl);
+}
+
+gold_progress progress_on(int label) {
+  return [label](int iteration, double reference) {
+    put_field_text(label, format_values("(I5,1X,1P,G15.5)", iteration, reference));
+  };
+}
+
+// One whole computation, from the kernel to the event count.
+void compute(gold_driver& d) {
+  gold_state& s = d.gold;
+  select_dialog(kDialog);
+  show_shape_fields(s.shape_choice);
+  BUILD_GOLD_KERNEL(s);
+  WRITE_GOLD_PLOT(s);
+  GOLD_DECONVOLVE(s, progress_on(kMainProgress));
+  // A main iteration that ended at its limit leaves the kernel's graph.
+  if (s.plot_stage != kGoldConverged) return;
+  GOLD_DECONVOLVE_ERRORS(s, progress_on(kErrorProgress));
+  WRITE_GOLD_PLOT(s);
+  put_field_text(kEventCount, format_values("(I5,' significant events')", COUNT_SIGNIFICANT_EVENTS(s)));
+}
+
+bool changed_enough(float value, float current) {
+  return std::fabs(value - current) / (value + current) > kLeastChange;
+}
+
+}  // namespace
+
+bool take_changed_gold_field(gold_state& s) {
+  const int shape = get_choice_selected(kShapeList);
+  if (shape == 0) return false;
+  if (shape != s.shape_choice) {
+    s.shape_choice = shape;
+    return true;
+  }
+  for (auto [field, value] : {std::pair{kSdField, &s.sec_sd}, std::pair{kHalfLifeField, &s.half_life}}) {
+    const float v = get_field_real(field);
+    if (v < lowest_width(s)) return false;
+    if (changed_enough(v, *value)) {
+      *value = v;
+      return true;
+    }
+  }
+  const float basal = get_field_real(kBasalField);
+  if (basal < 0.0f || !changed_enough(basal, s.basal_conc)) return false;
+  s.basal_conc = basal;
+  return true;
+}
+
+namespace {
+
+std::string argument_text(float value) { return trim(format_values("(1P,G16.9)", value)); }
+
+// GOLD_PARAMETERS replayed: four lines (shape, SD, half-life, basal), each
+// "<default>" to keep its value. Values below the fields' limits reject the
+// whole command; accepted values go into the fields, and any difference
+// recomputes.
+void replay_parameters(gold_driver& d) {
+  gold_state& s = d.gold;
+  int shape = s.shape_choice;
+  float sd = s.sec_sd;
+  float hl = s.half_life;
+  float basal = s.basal_conc;
+  const bool read = replay_argument(shape) && replay_argument(sd) && replay_argument(hl) && replay_argument(basal);
+  if (!read || shape < kGoldGaussian || shape > kGoldGaussianExponential || sd < lowest_width(s) ||
+      hl < lowest_width(s) || basal < 0.0f) {
+    WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: GOLD_PARAMETERS rejected, an argument line is not a shape 1 to 3 "
+                   "and a secretion SD, half-life and basal concentration within the dialog's limits");
+    return;
+  }
+  select_dialog(kDialog);
+  put_choice_selected(kShapeList, shape);
+  put_field_real(kSdField, sd, kFieldFormat);
+  put_field_real(kHalfLifeField, hl, kFieldFormat);
+  put_field_real(kBasalField, basal, kFieldFormat);
+  const gold_state before = s;
+  read_fields(s);
+  if (s.shape_choice != before.shape_choice || s.sec_sd != before.sec_sd || s.half_life != before.half_life ||
+      s.basal_conc != before.basal_conc) {
+    compute(d);
+  }
+}
+
+// The copy's record and points as a store leaves them: the deconvolved
+// secretion with its uncertainties in place of the data, the widths removed
+// in the pulse model, and the handle and type marked "DEC:".
+void put_results_into_copy(gold_driver& d) {
+  const gold_state& s = d.gold;
+  data_set_record& record = d.copy.record;
+  for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
+  if (s.shape_choice != kGoldExponential) record.ANSWER(3) = s.sec_sd;
+  if (s.shape_choice != kGoldGaussian) record.ANSWER(4) = s.half_life;
+  double reps = 0.0;
+  for (const data_point& p : d.copy.points) reps += p.REPS;
+  const int m = static_cast<int>(reps / static_cast<double>(d.copy.points.size()) + 0.5);
+  for (std::size_t i = 0; i < d.copy.points.size(); ++i) {
+    data_point& p = d.copy.points[i];
+    p.REPS = m;
+    p.Y = static_cast<float>(s.calc_sec[i]);
+    p.DY = s.calc_dy[i] < kSmallestStoredDy ? kSmallestStoredDy : static_cast<float>(s.calc_dy[i]);
+    p.FX1 = p.FX2 = p.FX3 = p.FX4 = kMissingValue;
+  }
+  record.INTEGER(1) = 0;
+  record.INTEGER(2) = 4;
+  record.INTEGER(3) = 0;
+  record.INTEGER(4) = 5;
+  record.HANDLE = "DEC:" + record.HANDLE.substr(0, 26);
+  record.FILETYPE = "DEC:" + record.FILETYPE.substr(0, 76);
+  record.FILESUBTYPE = "GOLD";
+}
+
+// Stores only a deconvolution that has reached its uncertainties; the
+// dialog then goes on with the stored series as its data.
+void store(gold_driver& d) {
+  gold_state& s = d.gold;
+  if (s.plot_stage != kGoldUncertainties) {
+    const std::string text = "The deconvolution of " + trim(d.copy.record.HANDLE) +
+                             " has not converged, so there are no results to store.\nThe data set is unchanged.";
+    WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: no converged deconvolution to store; the data set is unchanged");
+    message_box(kButtonsOk, kIconExclamation, text, kTitle);
+    return;
+  }
+  record_command(std::string(kParametersKeyword), {std::to_string(s.shape_choice), argument_text(s.sec_sd),
+                                                   argument_text(s.half_life), argument_text(s.basal_conc)});
+  put_results_into_copy(d);
+  if (!store_results(d.copy)) {
+    message_box(kButtonsOk, kIconExclamation, "The results could not be stored: the data set has changed.", kTitle);
+    return;
+  }
+  select_dialog(kDialog);
+  clear_labels();
+  read_fields(s);
+  GOLD_LOAD_SERIES(s, d.copy.points);
+  WRITE_GOLD_PLOT(s);
+  compute(d);
+}
+
+bool store_asked(const driver_event& e) {
+  return (e.type == kEventPushButton && e.message.value1 == kStoreButton) || e.is_command(kStoreKeyword);
+}
+
+void act(gold_driver& d) {
+  if (store_asked(d.event)) {
+    store(d);
+  } else if (d.event.is_command(kParametersKeyword)) {
+    replay_parameters(d);
+  } else if (take_changed_gold_field(d.gold)) {
+    compute(d);
+  }
+}
+
+void watch_fields(bool on) {
+  for (int field : kWatchedFields) set_field_reports_changes(field, on);
+}
+
+}  // namespace
+
+void GOLD_METHOD_ANALYSIS(int row) {
+  gold_driver d;
+  hide_dialog();
+  load_dialog(kDialog);
+  show_dialog(DialogShowKind::kModeless, 0, 0);
+  const bool reports_before = enable_field_change_events(true);
+  watch_fields(true);
+  load(d);
+  compute(d);
+  for (;;) {
+    select_dialog(kDialog);
+    show_dialog(DialogShowKind::kModeless, 0, 0);
+    switch (next_driver_event(row, d.event, d.copy)) {
+      case driver_pass::kLeave:
+        select_dialog(kDialog);
+        watch_fields(false);
+        enable_field_change_events(reports_before);
+        hide_dialog();
+        unload_dialog();
+        return;
+      case driver_pass::kBooksHandled:
+      case driver_pass::kMouseDown:
+        break;
+      case driver_pass::kSpreadsheetDone:
+      case driver_pass::kDataSetChanged:
+        load(d);
+        compute(d);
+        break;
+      case driver_pass::kOwnEvent:
+        act(d);
+        break;
+    }
+  }
+}
+
+void install_gold_driver() { install_analysis_driver(kGoldRow, GOLD_METHOD_ANALYSIS); }
+
+}  // namespace tervalix

@@ -1,0 +1,27 @@
+// The Gold's-method deconvolution analysis (algorithm row 8, dialog 131):
+// deconvolves the current data set live as its four fields change, and
+// replaces the set by the deconvolved secretion on Store Results.
+#pragma once
+
+#include "deconv/gold_method.h"
+
+namespace tervalix {
+
+inline constexpr int kGoldRow = 8;
+
+// Compares the fields of dialog 131 (current) with the state in the order
+// shape, secretion SD, half-life, basal concentration and takes the first
+// value that differs: another shape, or a value that changed by more than
+// 1.0E-4 of the old and new values' sum. A shape of 0, an SD or half-life
+// below delta_t/3.001 or a negative basal concentration ends the
+// examination. True when a value was taken.
+bool take_changed_gold_field(gold_state& s);
+
+// GOLD_METHOD_ANALYSIS: the driver of row 8; returns when another algorithm
+// is selected or no data set is left.
+void GOLD_METHOD_ANALYSIS(int row);
+
+// Installs the driver in its algorithm row.
+void install_gold_driver();
+
+}  // namespace tervalix

@@ -1,0 +1,288 @@
+// The Gold's-method driver in the program's own loop over a command file and
+// posted events: what a store writes into the data set, records and logs,
+// that a replay stores the same deconvolution, that a store needs a finished
+// computation and the store button itself, and the examination of the
+// dialog's fields.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "deconv/gold_driver.h"
+#include "deconv/gold_method.h"
+#include "gold_reference.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "shell/shell_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::write_text;
+
+Event store_button() {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = 131;
+  event.value1 = event.value2 = 1016;
+  return event;
+}
+
+// The focus moving from the SD field to the store button.
+Event focus_to_store_button() {
+  Event event;
+  event.kind = kEventFieldChanged;
+  event.window = 131;
+  event.value1 = 1005;
+  event.value2 = 1016;
+  return event;
+}
+
+// The razevir pulse train as a data file, REPS alternating 1 and 2.
+std::string pulse_train_file() {
+  std::string text = "!HANDLE = razevir pulse train\n!FILETYPE = CONCENTRATION\n";
+  const std::vector<data_point> points = gold_testing::pulse_train();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %d -1.E35 -1.E35 -1.E35\n", points[i].Y, points[i].DY,
+                  points[i].X, i % 2 == 0 ? 1 : 2);
+    text += line;
+  }
+  return text;
+}
+
+class GoldDriver : public testing_shell::driver_test {
+ protected:
+  void SetUp() override {
+    driver_test::SetUp();
+    write_text(session.root / "data" / "razevir_train.dat", pulse_train_file());
+    install_gold_driver();
+  }
+  void start() { driver_test::start("Gold_Method", "razevir_train.dat"); }
+  void run(const std::string& lines, const std::vector<Event>& events = {}) {
+    driver_test::run(GOLD_METHOD_ANALYSIS, kGoldRow, lines, events);
+  }
+
+  static data_set_record record() {
+    data_set_record r;
+    GET_DATA_SET_RECORD(r, 1);
+    return r;
+  }
+  static std::vector<data_point> points() {
+    std::vector<data_point> p;
+    GET_DATA_SET_POINTS(1, p);
+    return p;
+  }
+
+  // The lines the last store recorded, GOLD_PARAMETERS to STORE_RESULTS.
+  std::vector<std::string> recorded_store() const {
+    const std::vector<std::string> history = session.command_lines();
+    const auto first = std::find(history.begin(), history.end(), "GOLD_PARAMETERS");
+    if (first == history.end() || history.end() - first < 6) return {};
+    return std::vector<std::string>(first, first + 6);
+  }
+};
+
+// The deconvolution the driver should have stored, made here from the data.
+gold_state deconvolved(const std::vector<data_point>& data, int shape, float sd, float hl, float basal) {
+  gold_state s;
+  s.shape_choice = shape;
+  s.sec_sd = sd;
+  s.half_life = hl;
+  s.basal_conc = basal;
+  GOLD_LOAD_SERIES(s, data);
+  BUILD_GOLD_KERNEL(s);
+  GOLD_DECONVOLVE(s, nullptr);
+  GOLD_DECONVOLVE_ERRORS(s, nullptr);
+  return s;
+}
+
+TEST_F(GoldDriver, StoreReplacesTheSetByTheSecretionAndRecordsTheFourValues) {
+  start();
+  const std::vector<data_point> data = points();
+  run("STORE_RESULTS\n");
+  // The entry values: shape 3, SD dt/3, half-life 5 dt, basal 0.
+  const std::vector<std::string> block = recorded_store();
+  ASSERT_EQ(block.size(), 6u);
+  EXPECT_EQ(block[1], "3");
+  EXPECT_EQ(std::stof(block[2]), 10.0f / 3.0f);
+  EXPECT_EQ(std::stof(block[3]), 50.0f);
+  EXPECT_EQ(std::stof(block[4]), 0.0f);
+  EXPECT_EQ(block[5], "STORE_RESULTS");
+  EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
+
+  const gold_state expected = deconvolved(data, 3, 10.0f / 3.0f, 50.0f, 0.0f);
+  const data_set_record r = record();
+  EXPECT_EQ(r.HANDLE, "DEC:razevir pulse train");
+  EXPECT_EQ(r.FILETYPE, "DEC:CONCENTRATION");
+  EXPECT_EQ(r.FILESUBTYPE, "GOLD");
+  EXPECT_TRUE(is_missing(r.ANSWER(1)));
+  EXPECT_TRUE(is_missing(r.ANSWER(5)));
+  EXPECT_EQ(r.ANSWER(3), 10.0f / 3.0f);
+  EXPECT_EQ(r.ANSWER(4), 50.0f);
+  EXPECT_EQ(r.INTEGER(1), 0);
+  EXPECT_EQ(r.INTEGER(2), 4);
+  EXPECT_EQ(r.INTEGER(3), 0);
+  EXPECT_EQ(r.INTEGER(4), 5);
+  const std::vector<data_point> stored = points();
+  ASSERT_EQ(stored.size(), data.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_EQ(stored[i].X, data[i].X);
+    EXPECT_EQ(stored[i].Y, static_cast<float>(expected.calc_sec[i])) << i;
+    EXPECT_EQ(stored[i].DY, std::max(static_cast<float>(expected.calc_dy[i]), 1.0e-7f)) << i;
+    EXPECT_EQ(stored[i].REPS, 2);  // mean REPS 1.5, plus 0.5
+    EXPECT_TRUE(is_missing(stored[i].FX1));
+    EXPECT_TRUE(is_missing(stored[i].FX3));
+  }
+}
+
+// Each store deconvolves the series the dialog goes on with; the handle
+// keeps 30 characters.
+TEST_F(GoldDriver, SecondStoreDeconvolvesTheStoredSeriesAgain) {
+  start();
+  run("STORE_RESULTS\nSTORE_RESULTS\n");
+  EXPECT_EQ(record().HANDLE, "DEC:DEC:razevir pulse train");
+  const std::vector<std::string> history = session.command_lines();
+  EXPECT_EQ(std::count(history.begin(), history.end(), "STORE_RESULTS"), 2);
+}
+
+TEST_F(GoldDriver, ReplayedParametersStoreTheSameDeconvolution) {
+  start();
+  const std::vector<data_point> data = points();
+  run("GOLD_PARAMETERS\n1\n12\n<default>\n0.5\nSTORE_RESULTS\n");
+  const std::vector<data_point> first = points();
+  const gold_state expected = deconvolved(data, 1, 12.0f, 50.0f, 0.5f);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].Y, static_cast<float>(expected.calc_sec[i])) << i;
+  EXPECT_EQ(record().ANSWER(3), 12.0f);
+  EXPECT_TRUE(is_missing(record().ANSWER(4)));
+
+  // The recorded block, replayed on the data as read, stores the same again.
+  std::string block;
+  for (const std::string& line : recorded_store()) block += line + "\n";
+  ASSERT_FALSE(block.empty());
+  INIT_DATA_SET_STORE();
+  start();
+  run(block);
+  const std::vector<data_point> again = points();
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].Y, first[i].Y) << i;
+    EXPECT_EQ(again[i].DY, first[i].DY) << i;
+  }
+}
+
+TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
+  start();
+  // The limit of SD and half-life is dt/3.001 = 3.33222: 3.332 is below it, 3.3334 above.
+  for (const char* lines : {"4\n<default>\n<default>\n<default>\n", "3\n3.332\n<default>\n<default>\n",
+                            "3\n<default>\n3.332\n<default>\n", "3\n<default>\n<default>\n-0.1\n",
+                            "3\nwide\n<default>\n<default>\n"}) {
+    SCOPED_TRACE(lines);
+    run(std::string("GOLD_PARAMETERS\n") + lines + "STORE_RESULTS\n");
+    ASSERT_EQ(recorded_store().size(), 6u);
+    EXPECT_EQ(recorded_store()[1], "3");
+    EXPECT_EQ(std::stof(recorded_store()[2]), 10.0f / 3.0f);
+    EXPECT_EQ(std::stof(recorded_store()[4]), 0.0f);
+  }
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.rfind("ERROR In GOLD_METHOD_ANALYSIS: GOLD_PARAMETERS", 0) == 0; }),
+            5);
+  run("GOLD_PARAMETERS\n3\n3.3334\n<default>\n<default>\nSTORE_RESULTS\n");
+  const std::vector<std::string> history = session.command_lines();
+  const auto last = std::find(history.rbegin(), history.rend(), "GOLD_PARAMETERS");
+  ASSERT_GT(last - history.rbegin(), 4);
+  EXPECT_EQ(std::stof(*(last.base() + 1)), 3.3334f);  // the line after the shape
+}
+
+// The elimination alone does not converge on this noise-free train within
+// 2000 iterations: nothing to store.
+TEST_F(GoldDriver, StoreIsRefusedWithoutAFinishedDeconvolution) {
+  start();
+  queue_box_answer(kAnswerYes);
+  run("GOLD_PARAMETERS\n2\n<default>\n45\n<default>\nSTORE_RESULTS\n");
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "Gold's Method Deconvolution");
+  EXPECT_NE(asked_questions()[1].find("has not converged"), std::string::npos);
+  EXPECT_TRUE(contains(session.log_lines(),
+                       "ERROR In GOLD_METHOD_ANALYSIS: no converged deconvolution to store; the data set is unchanged"));
+  EXPECT_FALSE(contains(session.command_lines(), "STORE_RESULTS"));
+  EXPECT_EQ(record().HANDLE, "razevir pulse train");
+}
+
+// Moving the focus onto the store button is no press.
+TEST_F(GoldDriver, OnlyAPressOfTheButtonStores) {
+  start();
+  run("", {focus_to_store_button()});
+  EXPECT_FALSE(contains(session.command_lines(), "STORE_RESULTS"));
+  run("", {focus_to_store_button(), store_button()});
+  const std::vector<std::string> history = session.command_lines();
+  EXPECT_EQ(std::count(history.begin(), history.end(), "STORE_RESULTS"), 1);
+  EXPECT_EQ(record().FILESUBTYPE, "GOLD");
+}
+
+class GoldFields : public ::testing::Test {
+ protected:
+  gold_state s;
+  void SetUp() override {
+    reset_dialogs();
+    ASSERT_TRUE(load_dialog(131));
+    GOLD_LOAD_SERIES(s, gold_testing::pulse_train());  // delta_t 10
+    s.shape_choice = 3;
+    s.sec_sd = 4.0f;
+    s.half_life = 45.0f;
+    s.basal_conc = 0.0f;
+    put_choice_selected(1062, 3);
+    put_field_real(1005, 4.0f);
+    put_field_real(1087, 45.0f);
+    put_field_real(1089, 0.0f);
+  }
+  void TearDown() override { reset_dialogs(); }
+};
+
+TEST_F(GoldFields, TakesTheFirstChangedFieldWithinItsLimits) {
+  EXPECT_FALSE(take_changed_gold_field(s));
+  put_choice_selected(1062, 3);  // the shape already chosen
+  EXPECT_FALSE(take_changed_gold_field(s));
+  put_choice_selected(1062, 1);
+  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_EQ(s.shape_choice, 1);
+
+  // A relative change of 1.0E-4 of the sum does not count; just above it does.
+  put_field_real(1087, 45.0f * (1.0f + 1.9e-4f));
+  EXPECT_FALSE(take_changed_gold_field(s));
+  put_field_real(1087, 45.0f * (1.0f + 2.1e-4f));
+  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_EQ(s.half_life, 45.0f * (1.0f + 2.1e-4f));
+
+  put_field_real(1089, 0.5f);
+  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_EQ(s.basal_conc, 0.5f);
+  put_field_real(1089, 0.0f);
+  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_EQ(s.basal_conc, 0.0f);
+}
+
+// An SD below delta_t/3.001 is ignored and stops the examination, so that a
+// half-life typed meanwhile waits.
+TEST_F(GoldFields, SdBelowItsLimitStopsTheExamination) {
+  const float limit = 10.0f / 3.001f;
+  put_field_real(1087, 60.0f);
+  put_field_real(1005, limit * 0.9999f);
+  EXPECT_FALSE(take_changed_gold_field(s));
+  EXPECT_EQ(s.half_life, 45.0f);
+  EXPECT_EQ(s.sec_sd, 4.0f);
+  put_field_real(1005, limit);
+  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_EQ(s.sec_sd, limit);
+  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_EQ(s.half_life, 60.0f);
+  put_field_real(1087, limit * 0.9999f);
+  EXPECT_FALSE(take_changed_gold_field(s));
+}
+
+}  // namespace
+}  // namespace tervalix
