@@ -10,6 +10,8 @@
 #include "deconv/answer_file.h"
 #include "deconv/deconv_fit.h"
 #include "deconv/parameter_set.h"
+#include "deconv/peak_significance.h"
+#include "deconv/peak_triage.h"
 #include "model/secretion_summary.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -108,17 +110,41 @@ void finish() {
   s.bars.first_refresh = true;
 }
 
-// In a Deconv fit pulse triage and the pulse significance test only sort
-// the pulses and show the model; the Quillotan versions that remove pulses
-// are not built in yet, so both modes fit once.
-resume calculate_interactively() {
-  deconv_state& s = deconv();
-  SORT_PEAKS_BY_POSITION(s.copy.record);
-  write_heading();
-  if (!fit_once()) return resume::kRefresh;
-  set_grid_current_cell(kGrid, 1, 1);
+pulse_test_settings test_settings() {
+  const deconv_state& s = deconv();
+  return {s.mode, s.auto_triage == 1, s.triage_p, s.quillotan_stage};
+}
+
+// The display of a changed model: the model and its statistics, then the grid.
+void refresh_display() {
   UPDATE_FIT_DISPLAY();
   REFRESH_PARAMETER_GRID();
+}
+
+// Triage before the fit and after each fit (a change leads to a new fit),
+// then the pulse significance test. In Deconv mode the triage and the test
+// only sort the pulses and show the model.
+resume calculate_interactively() {
+  deconv_state& s = deconv();
+  deconv_work work = working_state();
+  const deconv_display display = fit_display();
+  auto triage = [&](int pass_flag) { return TRIAGE_PEAKS(work, display, s.listing, pass_flag, test_settings()); };
+  while (triage(1) == 1) {
+    SORT_PEAKS_BY_POSITION(s.copy.record);
+    refresh_display();
+  }
+  write_heading();
+  for (;;) {
+    if (!fit_once()) return resume::kRefresh;
+    refresh_display();
+    if (triage(0) != 1) break;
+    SORT_PEAKS_BY_POSITION(s.copy.record);
+    refresh_display();
+  }
+  TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, s.listing, s.answer_file, s.fit_abort, test_settings());
+  if (s.fit_abort != 0) return resume::kRefresh;
+  SORT_PEAKS_BY_POSITION(s.copy.record);
+  refresh_display();
   finish();
   return resume::kRefresh;
 }

@@ -426,5 +426,21 @@ TEST_F(DeconvDriver, NoPointInUseStopsTheCalculateWithAMessage) {
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
 }
 
+TEST_F(DeconvDriver, AQuillotanCalculateTriagesAutomaticallyAndDropsAPulseOutsideTheSeries) {
+  write_text(session.file("outside.bst"),
+             "      10.000      Y  BASAL SEC.\n      0.0000      N  CONC (t=0)\n      5.0000      N  SEC.SD.\n"
+             "      50.000      N  HALF-LIFE(1)\n      65.000      N  POSITION-1\n      1.0000      Y  LogHEIGHT-1\n"
+             "      500.00      N  POSITION-2\n      1.0000      N  LogHEIGHT-2\n      1.0000         variance\n");
+  write_text(session.file("run.bat"), "DECON_BST_FROM_FILE\n" + session.file("outside.bst").string() + "\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+  post_event(button(1014));
+  set_selected_algorithm(kQuillotanRow);
+  EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), session_ended);  // the fit took the events
+  EXPECT_LE(grid_rows(kGrid), 6);
+  const std::vector<double> values = grid_values();
+  EXPECT_EQ(std::count(values.begin(), values.end(), 500.0), 0);
+  EXPECT_EQ(field_state(1012), FieldState::kEnabled);
+}
+
 }  // namespace
 }  // namespace tervalix
