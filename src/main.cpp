@@ -7,6 +7,7 @@
 #include "irregularity/irregularity_drivers.h"
 #include "pulsedetect/gantrelo_driver.h"
 #include "pulsedetect/pulse2_driver.h"
+#include "pulsedetect/pulse4_driver.h"
 #include "pulsedetect/pulse_driver.h"
 #include "rhythm/rhythm_drivers.h"
 #include "shell/main_program.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   tervalix::install_gantrelo_driver();
   tervalix::install_pulse_driver();
   tervalix::install_pulse2_driver();
+  tervalix::install_pulse4_driver();
   tervalix::install_rhythm_drivers();
   tervalix::install_tambrel_driver();
   tervalix::install_irregularity_drivers();

@@ -101,6 +101,11 @@ bool delete_file(const std::string& path) {
   return file_exists(path) && fs::remove(path, error);
 }
 
+bool remove_empty_folder(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(path, error) && fs::remove(path, error);
+}
+
 int delete_matching_files(const std::string& folder, const std::string& pattern) {
   // The pattern names files of this folder only: a separator would reach out of it.
   if (pattern.find('/') != std::string::npos) return 0;

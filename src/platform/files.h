@@ -12,6 +12,7 @@ namespace tervalix {
 bool file_exists(const std::string& path);
 bool folder_exists(const std::string& path);
 bool make_folder(const std::string& path);        // with missing parents
+bool remove_empty_folder(const std::string& path); // false when it holds anything
 bool change_folder(const std::string& path);
 std::string current_folder();                      // ends in '/'
 bool copy_file(const std::string& from, const std::string& to);

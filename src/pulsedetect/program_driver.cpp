@@ -52,6 +52,13 @@ stored_elimination stored_half_lives(const data_set_record& record) {
   return e;
 }
 
+void program_driver::name_pul2_scratch_files() {
+  data_file_ = NEW_SCRATCH_FILE("pul2_FIX_", ".fix");
+  listing_ = NEW_SCRATCH_FILE("LIST2_", ".lst");
+  o1_file_ = NEW_SCRATCH_FILE("o1_", ".o1");
+  command_file_ = NEW_SCRATCH_FILE("pul2_cmd_", ".cmd");
+}
+
 void program_driver::clear_status_lines() {
   for (int field : kStatusLines) clear_status_line(field);
 }

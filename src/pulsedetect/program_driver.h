@@ -42,6 +42,11 @@ class program_driver {
   // The scratch files deleted on leaving.
   virtual std::vector<std::string> result_files() const = 0;
 
+  // The scratch names that Pulse2 and Pulse4 share, and the files of them
+  // deleted on leaving.
+  void name_pul2_scratch_files();
+  std::vector<std::string> pul2_result_files() const { return {data_file_, listing_, o1_file_}; }
+
   // What a Calculate shares: the status lines blanked, the run's failure
   // step, and the summary, log and results graph of a successful run.
   void clear_status_lines();

@@ -34,14 +34,8 @@ class pulse2_driver final : public program_driver {
  private:
   pulse2_parameters par_;
 
-  void name_scratch_files() override {
-    data_file_ = NEW_SCRATCH_FILE("pul2_FIX_", ".fix");
-    listing_ = NEW_SCRATCH_FILE("LIST2_", ".lst");
-    o1_file_ = NEW_SCRATCH_FILE("o1_", ".o1");
-    command_file_ = NEW_SCRATCH_FILE("pul2_cmd_", ".cmd");
-  }
-
-  std::vector<std::string> result_files() const override { return {data_file_, listing_, o1_file_}; }
+  void name_scratch_files() override { name_pul2_scratch_files(); }
+  std::vector<std::string> result_files() const override { return pul2_result_files(); }
 
   // Built-in defaults; with a defaults file its seven values and the stored
   // model's half-lives; the filter SD always half the first interval.

@@ -54,13 +54,7 @@ int READ_PULSE2_RESULTS(const pulse2_files& files, int& pulse_count, std::span<d
   set_model_shape(record, has_second_half_life(parameters.P[1]));
   int count = 0;
   if (!read_answer_values(files.answer_file, record, count)) return 1;
-  const int nPk = pulses_in_values(count, record.INTEGER(4));
-  if (nPk < 0) {
-    WRITE_LOG_LINE("THE ANSWER FILE HOLDS LESS THAN A PULSE MODEL");
-    return 1;
-  }
-  record.INTEGER(3) = nPk;
-  pulse_count = nPk;
+  if (!set_pulse_count(record, count, pulse_count)) return 1;
   if (!read_basal_concentration(files.listing, parameters.P[5])) {
     WRITE_LOG_LINE("THE PULSE2 LISTING HOLDS NO LINE \"Located\"");
     return 1;

@@ -66,13 +66,7 @@ int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_cou
   set_model_shape(record, has_second_half_life(P_of(P, 3)));
   int count = 0;
   if (!read_answer_values(files.answer_file, record, count)) return 1;
-  const int nPk = pulses_in_values(count, record.INTEGER(4));
-  if (nPk < 0) {
-    WRITE_LOG_LINE("THE ANSWER FILE HOLDS LESS THAN A PULSE MODEL");
-    return 1;
-  }
-  record.INTEGER(3) = nPk;
-  peak_count = nPk;
+  if (!set_pulse_count(record, count, peak_count)) return 1;
   if (!read_nadir_count(files.listing, nadir_count)) {
     WRITE_LOG_LINE("THE PULSE LISTING HOLDS NO LINE \"Found ... Valleys\"");
     return 1;

@@ -73,6 +73,17 @@ bool read_answer_values(const std::string& path, data_set_record& record, int& c
 
 int pulses_in_values(int count, int kPk) { return (count - kPk + 1) / 2; }
 
+bool set_pulse_count(data_set_record& record, int count, int& pulse_count) {
+  const int nPk = pulses_in_values(count, record.INTEGER(4));
+  if (nPk < 0) {
+    WRITE_LOG_LINE("THE ANSWER FILE HOLDS LESS THAN A PULSE MODEL");
+    return false;
+  }
+  record.INTEGER(3) = nPk;
+  pulse_count = nPk;
+  return true;
+}
+
 bool read_o1_values(const std::string& path, std::size_t count, std::vector<double>& first,
                     std::vector<double>* second) {
   std::vector<std::string> lines;

@@ -41,6 +41,9 @@ bool read_answer_values(const std::string& path, data_set_record& record, int& c
 // at kPk: (count - kPk + 1) / 2, truncated toward zero. A negative number
 // means the file held less than the model's fixed part.
 int pulses_in_values(int count, int kPk);
+// nPk (INTEGER(3)) and the pulse count from the values read for the record's
+// kPk; false, with a log line, when they hold less than the model's fixed part.
+bool set_pulse_count(data_set_record& record, int count, int& pulse_count);
 
 // The first numbers of the o1 file, one line per point after its header
 // line, into the values. False when the file cannot be opened, has no

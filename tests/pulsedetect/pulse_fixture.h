@@ -60,13 +60,18 @@ inline void expect_pulses_found(const std::vector<std::string>& answers) {
   for (std::size_t p = 0; p < found.size(); ++p) EXPECT_NEAR(found[p], kPulsePositions[p], kSamplingInterval);
 }
 
-// The stored points' FX1, FX2 and FX3 columns are filled: no missing values.
-inline void expect_curves_stored(const std::string& stored) {
+// The stored points' FX1 and FX2 columns (and FX3 when asked) are filled:
+// no missing values.
+inline void expect_curves_stored(const std::string& stored, bool with_fx3 = true) {
   std::size_t lines = 0;
   for (const std::string& line : testing_shell::read_lines(stored)) {
     if (line.empty() || line[0] == '!' || line[0] == ';') continue;
     ++lines;
-    EXPECT_EQ(line.find("E+35"), std::string::npos) << line;
+    std::string fields = line;
+    std::vector<double> values;
+    for (double value = 0; next_double(fields, value);) values.push_back(value);
+    ASSERT_EQ(values.size(), 7u) << line;
+    for (std::size_t column = 4; column < (with_fx3 ? 7u : 6u); ++column) EXPECT_GT(values[column], -1.0E30) << line;
   }
   EXPECT_EQ(lines, 72u);
 }

@@ -1,0 +1,101 @@
+// The Pulse4 analysis in the real program with its pulse program: a command
+// file runs pulse4_CALCULATE on a razevir series with four known pulses; the
+// question values the program used follow the recorded command, so that the
+// history replays to the same stored data; every failure of the program is
+// reported with nothing stored and the history still replayable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "pulse_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_pulse::expect_curves_stored;
+using testing_pulse::expect_pulses_found;
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+namespace fs = std::filesystem;
+
+struct pulse4_root : testing_pulse::program_root_with {
+  pulse4_root() : program_root_with("pulse4") {}
+};
+
+const std::string kStart = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
+                           "READ_NATIVE razevir.dat\nAlgorithm Pulse4\n";
+const std::string kArguments = "<default>\n<default>\n2\n8\n2\n0.999\n0.95\n1\n50\n0\n90\n";
+
+TEST(Pulse4Driver, CalculateFindsThePulsesRecordsTheQuestionValuesAndReplays) {
+  pulse4_root first;
+  first.run(kStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> log = first.log();
+  EXPECT_FALSE(contains(log, "pulse4 ERROR"));
+  EXPECT_TRUE(contains(log, "Current Results Stored"));
+  const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
+  expect_pulses_found(answers);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_NE(answers.back().find("variance"), std::string::npos);
+
+  // 0.75 of the smallest concentration, half the first interval, then the
+  // seven values, then the four lines of questions.out re-formatted.
+  const std::vector<std::string> history = read_lines(first.data("history.bat"));
+  auto at = std::find(history.begin(), history.end(), "pulse4_CALCULATE");
+  ASSERT_NE(at, history.end());
+  ASSERT_GE(history.end() - at, 13);
+  const std::vector<std::string> recorded = {"5.00000", "2", "8", "2.00000", "0.999000", "0.950000",
+                                             "1",       "50.0000", "0.00000", "90.0000", "STORE_RESULTS"};
+  EXPECT_EQ(std::vector<std::string>(at + 2, at + 13), recorded);
+  const std::string stored = read_text(first.data("stored.dat"));
+  EXPECT_NE(stored.find("!FILESUBTYPE = pulse4 "), std::string::npos);
+  EXPECT_NE(stored.find(" 5.000 2 8 2.000 0.9990 0.9500 1 50.000 0.0000 90.000\n"), std::string::npos);
+  expect_curves_stored(first.data("stored.dat"), false);  // FX3 is not the program's
+  // The program's folder under temp is gone.
+  for (const auto& entry : fs::directory_iterator(first.root / "temp")) EXPECT_FALSE(entry.is_directory());
+
+  pulse4_root second;
+  fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
+  const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
+  EXPECT_EQ(replay.exit_code, 0);
+  EXPECT_EQ(read_text(second.data("stored.dat")), stored);
+}
+
+TEST(Pulse4Driver, EveryFailureIsReportedNothingIsStoredAndTheHistoryStillReplays) {
+  const std::string answers = "A=$(sed -n 11p \"$1\"); printf '0.05\\n3\\n5\\n50\\n104\\n0.5\\n1 variance\\n' > \"$A\"\n";
+  const std::string listing = "echo 'Located 1' > pulse4.out\n";
+  const std::string questions = "printf ' 1\\n 50\\n 0\\n 90\\n' > questions.out\n";
+  struct row {
+    const char* name;
+    std::string body;
+    bool fails;
+  };
+  const std::vector<row> rows = {
+      {"every file right", answers + listing + questions, false},
+      {"no output at all", "exit 0\n", true},
+      {"no pulse4.out", answers + questions, true},
+      {"questions.out with three values", answers + listing + "printf '1\\n50\\n0\\n' > questions.out\n", true},
+      {"questions.out with a word", answers + listing + "printf '1\\n50\\nx\\n90\\n' > questions.out\n", true},
+      {"a blank answer line", "A=$(sed -n 11p \"$1\"); printf '0.05\\n\\n5\\n50\\n' > \"$A\"\n" + listing + questions,
+       true},
+      {"exit status 1", answers + listing + questions + "exit 1\n", true},
+  };
+  for (const row& r : rows) {
+    pulse4_root run;
+    run.stand_in(r.body);
+    run.run(kStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nEXIT\n");
+    const std::vector<std::string> log = run.log();
+    EXPECT_EQ(contains(log, "pulse4 ERROR"), r.fails) << r.name;
+    EXPECT_EQ(contains(log, "Current Results Stored"), !r.fails) << r.name;
+    // Eleven argument lines follow the command whatever the run did.
+    const std::vector<std::string> history = read_lines(run.data("history.bat"));
+    auto at = std::find(history.begin(), history.end(), "pulse4_CALCULATE");
+    ASSERT_GE(history.end() - at, 12) << r.name;
+    EXPECT_EQ(*(at + 8), "1") << r.name;
+    EXPECT_EQ(*(at + 11), "90.0000") << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace tervalix
