@@ -29,11 +29,6 @@ constexpr std::array<std::string_view, 6> kCorrelatedLabels = {"Basal Secretion"
 
 bool value_present(float v) { return v >= -1.0E29f; }
 
-std::string left_adjusted(std::string text) {
-  text.erase(0, std::min(text.size(), text.find_first_not_of(' ')));
-  return text;
-}
-
 // The labels of book columns B onwards (entry 0 is column B), read after the
 // heading and the column A line until a line is not a column line.
 std::array<std::string, kColumns> read_labels(const std::vector<std::string>& lines) {

@@ -21,11 +21,6 @@ constexpr std::size_t kNameLength = 128;
 std::vector<converter_entry> import_table;
 std::vector<converter_entry> export_table;
 
-std::string left_adjusted(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 // Cuts the first blank-delimited word off text and left-adjusts the rest.
 std::string cut_word(std::string& text) {
   text = left_adjusted(text);

@@ -16,11 +16,6 @@ bool is_word_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-std::string left_adjusted(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
 }  // namespace
 
 void UPCASE_STRING(std::string& text) {
@@ -114,6 +109,11 @@ bool ends_with_no_case(std::string_view text, std::string_view suffix) {
 
 std::string trim_right(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(trimmed_length(text))));
+}
+
+std::string left_adjusted(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
 std::string trim(std::string_view text) { return left_adjusted(trim_right(text)); }

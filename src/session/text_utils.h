@@ -48,8 +48,10 @@ bool ends_with_no_case(std::string_view text, std::string_view suffix);
 
 // Length of the text without its trailing blanks.
 int trimmed_length(std::string_view text);
-// The text without trailing blanks, and without leading and trailing blanks.
+// The text without trailing blanks, without leading blanks, and without
+// either.
 std::string trim_right(std::string_view text);
+std::string left_adjusted(std::string_view text);
 std::string trim(std::string_view text);
 
 // True when the line begins with the keyword, compared without regard to case,

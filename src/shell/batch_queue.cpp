@@ -57,11 +57,6 @@ struct queue_run {
   std::string job_file;      // local mode: one name, rewritten for every job
 };
 
-std::string left_adjusted(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 std::string joined_lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";

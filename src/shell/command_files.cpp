@@ -33,11 +33,6 @@ bool read_innermost_line(std::string& line) {
   return read_text_line(in, line, kCommandLineLength);
 }
 
-std::string left_adjusted(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 }  // namespace
 
 int command_file_depth() { return static_cast<int>(command_file_stack.size()); }

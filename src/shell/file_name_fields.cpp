@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t kLineLength = 1024;
 
-std::string left_adjusted(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
 // The field without a leading drive ("C:"), left-adjusted.
 std::string without_drive(const std::string& field) {
   if (field.size() >= 2 && field[1] == ':') return left_adjusted(std::string_view(field).substr(2));

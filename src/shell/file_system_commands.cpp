@@ -47,11 +47,6 @@ const copy_command kCopyCommands[] = {
 
 constexpr const char* kDeleteFailed = "delete failed!";
 
-std::string left_adjusted(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 // The rest of the command line from the given 1-based character on.
 std::string argument_text(const std::string& command_text, std::size_t first_character) {
   return command_text.size() < first_character ? std::string()
