@@ -6,6 +6,7 @@
 #include "data/converter_list.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -17,6 +18,9 @@ namespace tervalix {
 namespace {
 
 constexpr std::size_t kNameLength = 128;
+constexpr std::string_view kImportKeyword = "import";
+constexpr std::string_view kExportKeyword = "export";
+static_assert(kImportKeyword.size() == kExportKeyword.size());
 
 std::vector<converter_entry> import_table;
 std::vector<converter_entry> export_table;
@@ -33,7 +37,7 @@ std::string cut_word(std::string& text) {
 // The entry of one converter line (keyword included), TABs read as blanks.
 converter_entry read_converter_line(std::string line, std::string& prompt) {
   std::replace(line.begin(), line.end(), '\t', ' ');
-  std::string rest = line.substr(6);
+  std::string rest = line.substr(kImportKeyword.size());
   converter_entry entry;
   entry.mode_name = cut_word(rest).substr(0, kNameLength);
   entry.program = cut_word(rest).substr(0, kNameLength);
@@ -59,8 +63,8 @@ void LOAD_CONVERTER_LIST() {
   if (!read_file_lines(SYSTEM_FOLDER() + PROGRAM_BASE_NAME() + ".ini", lines)) return;
   for (const std::string& raw : lines) {
     const std::string line = left_adjusted(raw);
-    const bool is_import = begins_with_no_case(line, "import");
-    const bool is_export = begins_with_no_case(line, "export");
+    const bool is_import = begins_with_no_case(line, kImportKeyword);
+    const bool is_export = begins_with_no_case(line, kExportKeyword);
     if (!is_import && !is_export) continue;
     std::vector<converter_entry>& table = is_import ? import_table : export_table;
     if (table.size() >= kMaxConvertersOfAKind) continue;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "session/menu_ids.h"
+
 namespace tervalix {
 
 struct converter_entry {
@@ -16,8 +18,6 @@ struct converter_entry {
 
 inline constexpr int kMaxConvertersOfAKind = 10;
 inline constexpr int kFirstConverterItem = 25901;
-inline constexpr int kReadNativeItem = 40024;
-inline constexpr int kWriteNativeItem = 40027;
 
 // Reads the list and inserts one menu item per kept converter. A missing list
 // gives no converters; a line whose program or description file is missing

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "session/menu_ids.h"
 
 namespace tervalix {
 
 // Menu ids of the Data_Select items: the first set takes over the item the
-// menu resource holds; later sets get ids counted up from the base.
-inline constexpr int kFirstDataSetMenuId = 40030;
+// menu resource holds (kFirstDataSetItem); later sets get ids counted up from
+// the base.
 inline constexpr int kDataSetMenuIdBase = 27777;
 
 // Empties the store (counters 0, menu ids counted from the base again); the

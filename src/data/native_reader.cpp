@@ -371,7 +371,7 @@ line_result read_keyword_line(read_state& state, const std::string& line) {
 
 line_result read_line(read_state& state, const std::string& line) {
   if (begins_with_no_case(line, "!verbose")) {
-    const std::string rest = trim(std::string_view(line).substr(8));
+    const std::string rest = text_after_keyword(line, "!verbose");
     state.verbose = index_no_case(rest, "OFF") != 0 ? 0 : 1;
     if (state.verbose == 1) WRITE_LOG_LINE("!VERBOSE ON");
     return line_result::next;
@@ -407,7 +407,7 @@ void enter_in_menu(int n) {
   data_set_record& set = store.set(n);
   const std::string text = trim_right(set.HANDLE);
   if (n == 1) {
-    set.MENU_ID = kFirstDataSetMenuId;
+    set.MENU_ID = kFirstDataSetItem;
     menu_set_text(set.MENU_ID, text);
   } else {
     set.MENU_ID = ++store.next_menu_id;

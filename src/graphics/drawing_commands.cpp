@@ -80,7 +80,7 @@ command_result run_text(const std::string& line, line_source&) {
   if (!drawing.canvas->device().shows_notes) return command_result::kNotMine;
   trace("*" + trim_right(line));
   ++drawing.text_line_count;
-  const std::string text = trim(line.size() > 4 ? line.substr(4) : std::string());
+  const std::string text = text_after_keyword(line, "TEXT");
   if (text.empty()) return command_result::kDone;
   text_style style = current_text_style('L', 0.0f);
   style.width = style.height = kNoteCharacterSize * kBaseCharacterHeight;

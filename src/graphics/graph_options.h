@@ -10,7 +10,6 @@
 namespace tervalix {
 
 inline constexpr int kFirstOptionItem = 50001;
-inline constexpr int kGraphicsMenuAnchor = 40039;
 inline constexpr int kMaxOptions = 40;
 inline constexpr int kMaxStoredOptions = 400;
 inline constexpr std::size_t kOptionLabelLength = 40;

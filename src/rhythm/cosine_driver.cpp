@@ -99,7 +99,7 @@ void load(cosine_driver& d) {
 void replay_parameter(cosine_fit_state& s, int k) {
   std::string line = next_argument_line();
   if (starts_with_keyword(line, "<default>")) {
-    line = trim(line.substr(9));
+    line = text_after_keyword(line, "<default>");
   } else {
     double value = 0.0;
     std::string word = line;

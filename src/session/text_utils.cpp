@@ -124,6 +124,11 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
   return !is_word_character(line[keyword.size()]);
 }
 
+std::string text_after_keyword(std::string_view text, std::string_view keyword, std::size_t also_cut) {
+  const std::size_t cut = keyword.size() + also_cut;
+  return text.size() <= cut ? std::string() : trim(text.substr(cut));
+}
+
 void append_records(std::vector<std::string>& lines, std::string_view text) {
   std::size_t start = 0;
   for (;;) {

@@ -61,6 +61,10 @@ std::string trim(std::string_view text);
 // are not skipped.
 bool starts_with_keyword(std::string_view line, std::string_view keyword);
 
+// The text after the keyword that begins it (and after `also_cut` characters
+// more), without leading and trailing blanks; "" when nothing follows.
+std::string text_after_keyword(std::string_view text, std::string_view keyword, std::size_t also_cut = 0);
+
 // Appends each '\n'-separated record of text (as the formatter returns
 // them) to lines as a line of its own.
 void append_records(std::vector<std::string>& lines, std::string_view text);

@@ -70,7 +70,7 @@ int row_of_menu_item(int item_id) {
 
 const algorithm_row& ALGORITHM_ROW(int row) { return kAlgorithmTable[row - 1]; }
 
-int algorithm_item_id(int row) { return row == 1 ? kFirstAlgorithmItemId : 26000 + row; }
+int algorithm_item_id(int row) { return row == 1 ? kFirstAlgorithmItem : 26000 + row; }
 
 int algorithm_option_row(const std::string& saved_command_line, int current) {
   int chosen = current;
@@ -81,8 +81,8 @@ int algorithm_option_row(const std::string& saved_command_line, int current) {
 }
 
 void BUILD_ALGORITHM_MENU() {
-  menu_set_text(kAlgorithmPopupId, kMenuName);
-  menu_set_prompt(kAlgorithmPopupId, kMenuPrompt);
+  menu_set_text(kAlgorithmPopup, kMenuName);
+  menu_set_prompt(kAlgorithmPopup, kMenuPrompt);
   for (int row = 1; row <= kAlgorithmCount; ++row) {
     const int id = algorithm_item_id(row);
     if (row == 1) {

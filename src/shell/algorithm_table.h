@@ -4,12 +4,11 @@
 #include <string>
 
 #include "platform/events.h"
+#include "session/menu_ids.h"
 
 namespace tervalix {
 
 inline constexpr int kAlgorithmCount = 14;
-inline constexpr int kAlgorithmPopupId = 40031;
-inline constexpr int kFirstAlgorithmItemId = 40032;
 
 struct algorithm_row {
   const char* key;    // menu text, option and command word (at most 15 characters)
@@ -20,7 +19,7 @@ struct algorithm_row {
 // Row 1 .. kAlgorithmCount of the table, in menu order.
 const algorithm_row& ALGORITHM_ROW(int row);
 
-// The menu item id of a row: 40032 for row 1, 26000 + row from row 2 on.
+// The menu item id of a row: kFirstAlgorithmItem for row 1, 26000 + row from row 2 on.
 int algorithm_item_id(int row);
 
 // The row chosen by the "-" + key options of the program's arguments: the

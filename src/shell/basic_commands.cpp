@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/questions.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/text_file_services.h"
 #include "session/text_utils.h"
@@ -26,8 +27,8 @@ void record_working_folder() {
 }
 
 // The first word after a keyword; a word in double quotes may hold blanks.
-std::string first_word_after(const std::string& command_text, std::size_t keyword_length) {
-  std::string rest = text_after_keyword(command_text, keyword_length);
+std::string first_word_after(const std::string& command_text, std::string_view keyword) {
+  std::string rest = text_after_keyword(command_text, keyword);
   std::string word;
   int kind = kWordNone;
   SPLIT_FIRST_WORD(rest, word, kind);
@@ -36,14 +37,9 @@ std::string first_word_after(const std::string& command_text, std::size_t keywor
 
 }  // namespace
 
-std::string text_after_keyword(const std::string& command_text, std::size_t keyword_length) {
-  if (command_text.size() <= keyword_length) return std::string();
-  return trim(command_text.substr(keyword_length));
-}
-
 int HANDLE_EXIT(int& event_type, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "exit")) end_session_by_exit();
-  if (!is_menu_item(event_message, {40006, 40107}) && event_type != kEventCloseRequest) return 0;
+  if (!is_menu_item(event_message, {kExitItem, kExitButton}) && event_type != kEventCloseRequest) return 0;
   if (message_box(kButtonsOkCancel, kIconNone, "Are You Sure?", "Terminate the Program", 1) == kAnswerYes) {
     end_session_by_exit();
   }
@@ -52,11 +48,11 @@ int HANDLE_EXIT(int& event_type, Event& event_message, std::string& command_text
 
 int HANDLE_CHANGE_FOLDER(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "cd")) {
-    MAKE_DEFAULT_FOLDER(first_word_after(command_text, 2), "N");
+    MAKE_DEFAULT_FOLDER(first_word_after(command_text, "cd"), "N");
     record_working_folder();
     return 1;
   }
-  if (!is_menu_item(event_message, {40007, 40003})) return 0;
+  if (!is_menu_item(event_message, {kFileChangeFolderItem, kToolsChangeFolderItem})) return 0;
   const std::string folder = select_folder("Select the New Default Folder", WORKING_FOLDER());
   if (folder.empty()) return 0;
   MAKE_DEFAULT_FOLDER(folder, "?");
@@ -65,7 +61,7 @@ int HANDLE_CHANGE_FOLDER(int& /*event_type*/, Event& event_message, std::string&
 }
 
 int HANDLE_COMMAND_PROMPT(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
-  if (!is_menu_item(event_message, {40004, 40105})) return 0;
+  if (!is_menu_item(event_message, {kCommandShellItem, kCommandPromptButton})) return 0;
   OPEN_COMMAND_PROMPT();
   WRITE_COMMAND_FILE_LINE("!SHELL");
   WRITE_LOG_LINE("!SHELL");
@@ -73,7 +69,7 @@ int HANDLE_COMMAND_PROMPT(int& /*event_type*/, Event& event_message, std::string
 }
 
 int HANDLE_EDIT_TEXT_FILE(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
-  if (event_message.value1 != 40012) return 0;
+  if (event_message.value1 != kEditTextFileItem) return 0;
   std::string file_name;
   EDIT_TEXT_FILE(file_name, 1);
   return 1;
@@ -81,7 +77,7 @@ int HANDLE_EDIT_TEXT_FILE(int& /*event_type*/, Event& event_message, std::string
 
 int HANDLE_EDIT_GRAPHICS_INITIALISATION(int& /*event_type*/, Event& event_message,
                                         std::string& /*command_text*/) {
-  if (event_message.value1 != 40039) return 0;
+  if (event_message.value1 != kEditGraphInitItem) return 0;
   std::string file_name = SYSTEM_FOLDER() + "grf_view.ini";
   EDIT_TEXT_FILE(file_name, 1);
   return 1;
@@ -89,11 +85,11 @@ int HANDLE_EDIT_GRAPHICS_INITIALISATION(int& /*event_type*/, Event& event_messag
 
 int HANDLE_PRINT_TEXT_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "print")) {
-    std::string file_name = first_word_after(command_text, 5);
+    std::string file_name = first_word_after(command_text, "print");
     PRINT_TEXT_FILE(file_name, " ", file_name);
     return 1;
   }
-  if (event_message.value1 != 40013) return 0;
+  if (event_message.value1 != kPrintTextFileItem) return 0;
   std::string file_name;
   PRINT_TEXT_FILE("", " ", file_name);
   return 1;
@@ -101,7 +97,7 @@ int HANDLE_PRINT_TEXT_FILE(int& /*event_type*/, Event& event_message, std::strin
 
 // The desktop's calculator, started and left to run by itself.
 int HANDLE_CALCULATOR(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
-  if (event_message.value1 != 40014) return 0;
+  if (event_message.value1 != kCalculatorItem) return 0;
   for (const char* program : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
     ProcessRequest request;
     request.arguments = {program};

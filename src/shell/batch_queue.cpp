@@ -15,6 +15,7 @@
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_file_services.h"
@@ -27,7 +28,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kQueueItem = 40061;
 constexpr int kQueueDialog = 123;
 constexpr int kSelectTemplate = 1055, kEditTemplate = 1056, kTemplateLabel = 1001;
 constexpr int kCreateParameters = 1057, kMaskField = 1019;
@@ -308,7 +308,7 @@ void run_queue(bool test) {
 
 int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& command_text) {
   const bool replay = starts_with_keyword(command_text, "Queue");
-  if (!replay && event_message.value1 != kQueueItem) return 0;
+  if (!replay && event_message.value1 != kQueueBatchJobsItem) return 0;
   const std::string folder_at_entry = current_folder();
   const int dialog_at_entry = current_dialog();
   bool test = false;
@@ -352,7 +352,7 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
     EXPAND_FILE_NAME_FIELDS(line, fields, '/');
     if (starts_with_keyword(line, "EXIT")) break;
     if (starts_with_keyword(line, "SAVE_AS_LOG")) {
-      job_log = trim(line.substr(11));
+      job_log = text_after_keyword(line, "SAVE_AS_LOG");
       template_names_log = true;
     }
     lines.push_back(line);

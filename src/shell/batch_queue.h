@@ -13,7 +13,7 @@
 
 namespace tervalix {
 
-// Menu item 40061 opens the queue dialog; a command line beginning with
+// Menu item kQueueBatchJobsItem opens the queue dialog; a command line beginning with
 // "Queue" replays a recorded run, its template and parameter names on the
 // two lines that follow. Answers 1 when it took the event.
 int QUEUE_BATCH_JOBS(int& event_type, Event& event_message, std::string& command_text);

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 
@@ -110,7 +111,7 @@ int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::stri
     OPEN_COMMAND_FILE(name);
     return 1;
   }
-  if (event_message.value1 != 40005 && event_message.value1 != 40033) return 0;
+  if (event_message.value1 != kFileRunBatchItem && event_message.value1 != kToolsRunBatchItem) return 0;
   const std::string chosen = choose_file_in_working_folder({.kind = FileDialogRequest::kOpen,
                                                             .title = "Select the batch command file",
                                                             .filters = "Batch Files (*.bat)|*.bat|All Files (*.*)|*.*|",

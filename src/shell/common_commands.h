@@ -47,8 +47,4 @@ int WRITE_DATA_FILE(int& event_type, Event& event_message, std::string& command_
 // last "." of its last path component, followed by "_" + extension.
 std::string default_output_name(const std::string& data_file_name, const std::string& extension);
 
-// The command text after a keyword of the given length, left-adjusted and
-// without trailing blanks.
-std::string text_after_keyword(const std::string& command_text, std::size_t keyword_length);
-
 }  // namespace tervalix

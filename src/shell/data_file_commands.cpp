@@ -12,6 +12,7 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 #include "shell/common_commands.h"
@@ -65,9 +66,10 @@ struct data_file_form {
 };
 
 const data_file_form kWriteForms[] = {
-    {40027, "WRITE_NATIVE", "dat", "WRITE NATIVE MODE FILE ", "Native Files (*.dat)|*.dat|All Files (*.*)|*.*|",
-     "Select a name for the native mode output file", WRITE_NATIVE_DATA_FILE},
-    {40028, "WRITE_CSV", "csv", "WRITE CSV MODE FILE ", "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|",
+    {kWriteNativeItem, "WRITE_NATIVE", "dat", "WRITE NATIVE MODE FILE ",
+     "Native Files (*.dat)|*.dat|All Files (*.*)|*.*|", "Select a name for the native mode output file",
+     WRITE_NATIVE_DATA_FILE},
+    {kWriteCsvItem, "WRITE_CSV", "csv", "WRITE CSV MODE FILE ", "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*|",
      "Select a name for the csv output file", WRITE_CSV_DATA_FILE},
 };
 
@@ -96,12 +98,12 @@ std::string default_output_name(const std::string& data_file_name, const std::st
 }
 
 int READ_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (event_message.value1 == 40024) {
+  if (event_message.value1 == kReadNativeItem) {
     read_from_dialog();
     return 1;
   }
   if (starts_with_keyword(command_text, "READ_NATIVE")) {
-    const std::string file_name = text_after_keyword(command_text, 11);
+    const std::string file_name = text_after_keyword(command_text, "READ_NATIVE");
     if (file_name.empty()) return 1;
     if (!record_and_read(file_name, 1)) WRITE_LOG_LINE("READ FAILED");
     return 1;
@@ -123,8 +125,7 @@ int WRITE_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& comm
       WRITE_LOG_LINE(std::string(form.keyword) + " IGNORED: NO DATA SET IS LOADED");
       return 1;
     }
-    const std::string file_name =
-        by_menu ? chosen_output_name(form) : text_after_keyword(command_text, std::string(form.keyword).size());
+    const std::string file_name = by_menu ? chosen_output_name(form) : text_after_keyword(command_text, form.keyword);
     if (!file_name.empty()) record_and_write(form, file_name);
     return 1;
   }

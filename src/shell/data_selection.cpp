@@ -2,6 +2,7 @@
 // from the Data_Select menu or by the file name it was read from.
 #include "data/data_store.h"
 #include "platform/main_window.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 #include "shell/common_commands.h"
@@ -38,7 +39,7 @@ void select_and_record(int k) {
 }  // namespace
 
 int HANDLE_RESET(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (event_message.value1 == 40029) {
+  if (event_message.value1 == kResetItem) {
     shell_reset_viewer();
   } else if (!starts_with_keyword(command_text, "RESET")) {
     return 0;
@@ -50,7 +51,7 @@ int HANDLE_RESET(int& /*event_type*/, Event& event_message, std::string& command
 
 int HANDLE_SELECT_DATA_SET(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "SELECT")) {
-    const std::string file_name = text_after_keyword(command_text, 6);
+    const std::string file_name = text_after_keyword(command_text, "SELECT");
     const int k = set_read_from(file_name);
     if (k == 0) {
       WRITE_LOG_LINE("SELECT IGNORED: NO LOADED DATA SET WAS READ FROM " + file_name);

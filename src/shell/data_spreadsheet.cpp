@@ -21,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
+#include "session/menu_ids.h"
 #include "session/number_reader.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -33,7 +34,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kSpreadsheetItem = 40062;
 constexpr int kSheetDialog = 128;
 constexpr int kGrid = 1007;
 constexpr int kFormulaField = 1019;

@@ -14,7 +14,7 @@ namespace tervalix {
 
 // Every analysis driver offers it each event that HANDLE_COMMON_EVENT left
 // over, with the driver's own copy of the current set. It acts only on the
-// menu item "Data SpreadSheet" (40062) or a SPREADSHEET command line: then it
+// menu item "Data SpreadSheet" (kSpreadsheetItem) or a SPREADSHEET command line: then it
 // runs the sheet's own event loop until the sheet closes and returns 1 (the
 // driver reads the current set again and switches on the event kinds it
 // needs). It returns 0 for every other event, and also when the sheet closed

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 #include "shell/command_files.h"
@@ -58,7 +59,7 @@ void record_load(const std::string& name) {
 }  // namespace
 
 int HANDLE_EDIT_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
-  if (!is_menu_item(event_message, {40048, 40037})) return 0;
+  if (!is_menu_item(event_message, {kViewGraphSourceItem, kEditGraphSourceItem})) return 0;
   WRITE_COMMAND_FILE_LINE("!EDIT_GRF ");
   WRITE_LOG_LINE("GRAPHIC FILE EDITED");
   const int dialog = current_dialog();
@@ -68,7 +69,8 @@ int HANDLE_EDIT_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::st
 }
 
 int HANDLE_PRINT_GRAPH(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (!is_menu_item(event_message, {40042, 40051, 40108}) && !starts_with_keyword(command_text, "PRINT_GRAF"))
+  if (!is_menu_item(event_message, {kPrintGraphItem, kCurrentGraphPrintItem, kPrintGraphButton}) &&
+      !starts_with_keyword(command_text, "PRINT_GRAF"))
     return 0;
   WRITE_COMMAND_FILE_LINE("PRINT_GRAF");
   WRITE_LOG_LINE("GRAPHIC FILE PRINTED");
@@ -77,12 +79,12 @@ int HANDLE_PRINT_GRAPH(int& /*event_type*/, Event& event_message, std::string& c
 }
 
 int HANDLE_SAVE_GRAPH_ASCII(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (is_menu_item(event_message, {40040, 40050, 40103})) {
+  if (is_menu_item(event_message, {kGraphAsciiItem, kCurrentGraphAsciiItem, kSaveGraphButton})) {
     save_graph_ascii_from_dialog();
     return 1;
   }
   if (!starts_with_keyword(command_text, "SAVE_GRF_ASCII")) return 0;
-  const std::string name = text_after_keyword(command_text, 14);
+  const std::string name = text_after_keyword(command_text, "SAVE_GRF_ASCII");
   if (!name.empty()) save_graph_ascii(name);
   return 1;
 }
@@ -94,9 +96,9 @@ int HANDLE_EXPORT_GRAPH(int& /*event_type*/, Event& event_message, std::string& 
     const char* log_line;
   };
   static const export_item kExports[] = {
-      {{40043, 40053}, kPostScriptDriver, "SAVE THE GRAPHICS AS POSTSCRIPT "},
-      {{40059}, kBitmapDriver, "SAVE THE GRAPHICS AS PCX/BMP/PNG "},
-      {{40044, 40054}, kMetafileDriver, "SAVE THE GRAPHICS AS WMF "},
+      {{kGraphPostScriptItem, kCurrentGraphPostScriptItem}, kPostScriptDriver, "SAVE THE GRAPHICS AS POSTSCRIPT "},
+      {{kGraphRasterItem}, kBitmapDriver, "SAVE THE GRAPHICS AS PCX/BMP/PNG "},
+      {{kGraphWmfItem, kCurrentGraphWmfItem}, kMetafileDriver, "SAVE THE GRAPHICS AS WMF "},
   };
   for (const export_item& item : kExports) {
     if (!is_menu_item(event_message, item.items)) continue;
@@ -108,7 +110,8 @@ int HANDLE_EXPORT_GRAPH(int& /*event_type*/, Event& event_message, std::string& 
 }
 
 int HANDLE_COPY_GRAPH_TO_CLIPBOARD(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (!is_menu_item(event_message, {40041, 40052, 40104}) && !starts_with_keyword(command_text, "SAVE_GRF_CLIP"))
+  if (!is_menu_item(event_message, {kGraphClipboardItem, kCurrentGraphClipboardItem, kClipboardButton}) &&
+      !starts_with_keyword(command_text, "SAVE_GRF_CLIP"))
     return 0;
   WRITE_COMMAND_FILE_LINE("SAVE_GRF_CLIP ");
   WRITE_LOG_LINE("SAVE THE GRAPHICS TO CLIPBOARD ");
@@ -117,7 +120,7 @@ int HANDLE_COPY_GRAPH_TO_CLIPBOARD(int& /*event_type*/, Event& event_message, st
 }
 
 int HANDLE_LOAD_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
-  if (is_menu_item(event_message, {40038, 40102})) {
+  if (is_menu_item(event_message, {kLoadGraphItem, kOpenGraphButton})) {
     std::string name;
     int failed = 0;
     SHOW_GRF_FILE(name, failed);
@@ -125,7 +128,7 @@ int HANDLE_LOAD_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::st
     return load_result(failed);
   }
   if (!starts_with_keyword(command_text, "LOAD_GRAF")) return 0;
-  std::string name = text_after_keyword(command_text, 9);
+  std::string name = text_after_keyword(command_text, "LOAD_GRAF");
   if (name.empty()) return 0;
   record_load(name);
   int failed = 0;
@@ -141,8 +144,9 @@ int HANDLE_STEP_GRAPH(int& /*event_type*/, Event& event_message, std::string& co
     void (*show)();
   };
   static const step kSteps[] = {
-      {{40045, 40101}, "NEXT_GRAPH", "PROCEED TO THE NEXT GRAPH", NEXT_GRAPH_SHOW},
-      {{40046, 40109}, "PREVIOUS_GRAPH", "PROCEED TO THE PREVIOUS GRAPH", PREVIOUS_GRAPH_SHOW},
+      {{kNextGraphItem, kNextGraphButton}, "NEXT_GRAPH", "PROCEED TO THE NEXT GRAPH", NEXT_GRAPH_SHOW},
+      {{kPreviousGraphItem, kPreviousGraphButton}, "PREVIOUS_GRAPH", "PROCEED TO THE PREVIOUS GRAPH",
+       PREVIOUS_GRAPH_SHOW},
   };
   for (const step& s : kSteps) {
     if (!is_menu_item(event_message, s.items) && !starts_with_keyword(command_text, s.keyword)) continue;

@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "session/menu_ids.h"
 
 namespace tervalix {
 
-inline constexpr int kHelpFilesItem = 40010;
-inline constexpr int kHomePageItem = 40034;
-inline constexpr int kBeginHereItem = 40064;
 inline constexpr int kHelpFilesDialog = 125;
 inline constexpr int kHelpFilesList = 1062;
 

@@ -12,6 +12,7 @@
 #include "session/edit_format.h"
 #include "session/floating_point.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_start.h"
 #include "session/termination.h"
 #include "session/text_file_services.h"
@@ -28,9 +29,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kMainMenu = 30001;
-constexpr int kToolbar = 30101;
-constexpr int kSummaryBooksItem = 40063;
 
 // The one-shot options each do their job and end the program.
 void run_one_shot_option(const program_options& options) {
@@ -66,7 +64,7 @@ void run_one_shot_option(const program_options& options) {
 // A session started with "-@" opens its window in the command-file style.
 void open_main_window(bool command_file_style) {
   load_main_menu(kMainMenu);
-  load_toolbar(kToolbar);
+  load_toolbar(kMainToolbar);
   set_main_window_title((PROGRAM_BASE_NAME() + "    " + WORKING_FOLDER()).substr(0, 80));
   show_main_window(command_file_style ? MainWindowStyle::kCommandFile : MainWindowStyle::kInteractive);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/main_window.h"
+#include "session/menu_ids.h"
 
 namespace tervalix {
 
@@ -30,22 +31,24 @@ std::vector<item_state> shell_item_states(const shell_facts& facts) {
   const bool graph = facts.graph_loaded;
   // Reset, spreadsheet and the Write popup follow the data; loading a
   // graphics file is offered only without data.
-  for (int id : {40029, 40062, 40025}) set(states, id, data);
-  for (int id : {40038, 40102}) set(states, id, !data);
-  if (!data && graph) set(states, 40029, true);
-  set(states, 40026, facts.data_sets > 1);
-  for (int id : {40045, 40101}) set(states, id, facts.next_graph);
-  for (int id : {40046, 40109}) set(states, id, facts.previous_graph);
-  for (int id : {40042, 40108, 40036, 40103, 40037, 40041, 40104, 40047}) set(states, id, graph);
-  set(states, 40039, !graph);
+  for (int id : {kResetItem, kSpreadsheetItem, kWriteDataPopup}) set(states, id, data);
+  for (int id : {kLoadGraphItem, kOpenGraphButton}) set(states, id, !data);
+  if (!data && graph) set(states, kResetItem, true);
+  set(states, kDataSelectPopup, facts.data_sets > 1);
+  for (int id : {kNextGraphItem, kNextGraphButton}) set(states, id, facts.next_graph);
+  for (int id : {kPreviousGraphItem, kPreviousGraphButton}) set(states, id, facts.previous_graph);
+  for (int id : {kPrintGraphItem, kPrintGraphButton, kGraphSaveAsPopup, kSaveGraphButton, kEditGraphSourceItem,
+                 kGraphClipboardItem, kClipboardButton, kCurrentGraphPopup})
+    set(states, id, graph);
+  set(states, kEditGraphInitItem, !graph);
   if (facts.spreadsheet_open) {
-    for (int id : {40005, 40031, 40062, 40033}) set(states, id, false);
+    for (int id : {kFileRunBatchItem, kAlgorithmPopup, kSpreadsheetItem, kToolsRunBatchItem}) set(states, id, false);
   } else {
-    if (data) set(states, 40025, true);
-    set(states, 40005, true);
-    set(states, 40031, true);
-    set(states, 40062, data);
-    set(states, 40033, true);
+    if (data) set(states, kWriteDataPopup, true);
+    set(states, kFileRunBatchItem, true);
+    set(states, kAlgorithmPopup, true);
+    set(states, kSpreadsheetItem, data);
+    set(states, kToolsRunBatchItem, true);
   }
   return states;
 }

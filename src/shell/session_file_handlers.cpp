@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_file_commands.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -19,7 +20,7 @@ struct session_file_commands {
   int rename_item;
   const char* print_keyword;
   const char* rename_keyword;
-  std::size_t rename_cut;  // characters blanked before the new name
+  std::size_t cut_after_keyword;  // characters after the keyword that are not part of the new name
   const char* print_caption;
   const char* rename_title;
   void (*view)();
@@ -28,13 +29,12 @@ struct session_file_commands {
 };
 
 const session_file_commands kSessionFiles[] = {
-    {40016, 40022, 40021, "PRINT_LOG", "SAVE_AS_LOG", 12, "LOG file", "Select a name for the LOG file",
-     EDIT_LOG_FILE, PRINT_LOG_FILE, SAVE_LOG_FILE_AS},
-    {40018, 40020, 40019, "PRINT_CMD", "SAVE_AS_CMD", 11, "CMD file",
-     "Select a name for the command history file", EDIT_COMMAND_FILE, PRINT_COMMAND_FILE,
-     SAVE_COMMAND_FILE_AS},
-    {40056, 40058, 40057, "PRINT_BST", "SAVE_AS_BST", 12, "BST file", "Select a name for the BST file",
-     EDIT_ANSWER_FILE, PRINT_ANSWER_FILE, SAVE_ANSWER_FILE_AS},
+    {kViewLogItem, kPrintLogItem, kRenameLogItem, "PRINT_LOG", "SAVE_AS_LOG", 1, "LOG file",
+     "Select a name for the LOG file", EDIT_LOG_FILE, PRINT_LOG_FILE, SAVE_LOG_FILE_AS},
+    {kViewHistoryItem, kPrintHistoryItem, kRenameHistoryItem, "PRINT_CMD", "SAVE_AS_CMD", 0, "CMD file",
+     "Select a name for the command history file", EDIT_COMMAND_FILE, PRINT_COMMAND_FILE, SAVE_COMMAND_FILE_AS},
+    {kViewAnswersItem, kPrintAnswersItem, kRenameAnswersItem, "PRINT_BST", "SAVE_AS_BST", 1, "BST file",
+     "Select a name for the BST file", EDIT_ANSWER_FILE, PRINT_ANSWER_FILE, SAVE_ANSWER_FILE_AS},
 };
 
 void save_session_file_as(const session_file_commands& file, const std::string& name) {
@@ -80,7 +80,7 @@ int HANDLE_PRINT_SESSION_FILE(int& /*event_type*/, Event& event_message, std::st
 int HANDLE_SAVE_SESSION_FILE_AS(int& /*event_type*/, Event& event_message, std::string& command_text) {
   for (const auto& file : kSessionFiles) {
     if (starts_with_keyword(command_text, file.rename_keyword)) {
-      const std::string name = text_after_keyword(command_text, file.rename_cut);
+      const std::string name = text_after_keyword(command_text, file.rename_keyword, file.cut_after_keyword);
       if (!name.empty()) save_session_file_as(file, name);
       return 1;
     }

@@ -6,12 +6,9 @@
 #include "graphics/graph_options.h"
 #include "graphics/grf_defines.h"
 #include "graphics/grf_viewer.h"
+#include "session/menu_ids.h"
 
 namespace tervalix {
-
-namespace {
-constexpr int kGraphOptionAnchor = 40039;
-}  // namespace
 
 bool shell_graph_loaded() { return GRF_LOADED() != 0; }
 bool shell_next_graph_available() { return NEXT_GRAPH_AVAILABLE(); }
@@ -23,7 +20,7 @@ void shell_refresh_graph(bool graph_loaded) {
   } else {
     CLEAR_GRAPH_OPTIONS();
   }
-  REBUILD_GRAPH_OPTION_MENU(GRF_LOADED(), kGraphOptionAnchor);
+  REBUILD_GRAPH_OPTION_MENU(GRF_LOADED(), kEditGraphInitItem);
 }
 
 bool shell_apply_graph_option(int item_id) {

@@ -7,7 +7,7 @@ namespace tervalix {
 bool shell_graph_loaded();
 bool shell_next_graph_available();
 bool shell_previous_graph_available();
-// Redraws the loaded graph and keeps the graph-option items after 40039 in
+// Redraws the loaded graph and keeps the graph-option items after kEditGraphInitItem in
 // step with it; without a graph, clears the graph options.
 void shell_refresh_graph(bool graph_loaded);
 // Toggles a graph-option item; true when the item was one.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_test_support.h"
+#include "session/menu_ids.h"
 
 namespace tervalix::data_testing {
 namespace {
@@ -20,15 +21,15 @@ void read_sets(DataTest& test, int count, int points_each = 5) {
 TEST_F(DataStoreTest, MenuItemsFollowTheSets) {
   read_sets(*this, 3);
   EXPECT_EQ((std::vector<int>{DATA_SET_MENU_ID(1), DATA_SET_MENU_ID(2), DATA_SET_MENU_ID(3)}),
-            (std::vector<int>{40030, 27778, 27779}));
-  EXPECT_EQ((std::vector<std::string>{menu_text(40030), menu_text(27778), menu_text(27779)}),
+            (std::vector<int>{kFirstDataSetItem, 27778, 27779}));
+  EXPECT_EQ((std::vector<std::string>{menu_text(kFirstDataSetItem), menu_text(27778), menu_text(27779)}),
             (std::vector<std::string>{"set1.dat", "set2.dat", "set3.dat"}));
-  EXPECT_EQ((std::vector<bool>{menu_checked(40030), menu_checked(27778), menu_checked(27779)}),
+  EXPECT_EQ((std::vector<bool>{menu_checked(kFirstDataSetItem), menu_checked(27778), menu_checked(27779)}),
             (std::vector<bool>{false, false, true}));
 
   ASSERT_TRUE(SELECT_DATA_SET(2));
   EXPECT_EQ(CURRENT_DATA_SET(), 2);
-  EXPECT_EQ((std::vector<bool>{menu_checked(40030), menu_checked(27778), menu_checked(27779)}),
+  EXPECT_EQ((std::vector<bool>{menu_checked(kFirstDataSetItem), menu_checked(27778), menu_checked(27779)}),
             (std::vector<bool>{false, true, false}));
 
   data_set_record set = record(2);
@@ -39,21 +40,21 @@ TEST_F(DataStoreTest, MenuItemsFollowTheSets) {
   CLEAR_DATA_SET_STORE();
   EXPECT_EQ(DATA_SET_COUNT(), 0);
   EXPECT_EQ(CURRENT_DATA_SET(), 0);
-  EXPECT_TRUE(menu_item_exists(40030));
+  EXPECT_TRUE(menu_item_exists(kFirstDataSetItem));
   EXPECT_FALSE(menu_item_exists(27778));
   EXPECT_FALSE(menu_item_exists(27779));
   read_sets(*this, 2);
-  EXPECT_EQ(DATA_SET_MENU_ID(1), 40030);
+  EXPECT_EQ(DATA_SET_MENU_ID(1), kFirstDataSetItem);
   EXPECT_EQ(DATA_SET_MENU_ID(2), 27778);
-  EXPECT_EQ(menu_text(40030), "set1.dat");
+  EXPECT_EQ(menu_text(kFirstDataSetItem), "set1.dat");
 }
 
 TEST_F(DataStoreTest, SelectWithNoCurrentSetOnlyChecks) {
   read_sets(*this, 1);
   store_state().current_set = 0;
-  menu_set_checked(40030, false);
+  menu_set_checked(kFirstDataSetItem, false);
   ASSERT_TRUE(SELECT_DATA_SET(1));
-  EXPECT_TRUE(menu_checked(40030));
+  EXPECT_TRUE(menu_checked(kFirstDataSetItem));
 }
 
 TEST_F(DataStoreTest, GrowsPastTenSetsAndTwoThousandPoints) {
@@ -120,7 +121,7 @@ TEST_F(DataStoreTest, ParametersOnlyTouchRealsAndIntegers) {
   EXPECT_EQ(after.ANSWER(1), before.ANSWER(1));
   EXPECT_EQ(after.FIT_FLAG(1), 0);
   EXPECT_EQ(after.HANDLE, before.HANDLE);
-  EXPECT_EQ(menu_text(40030), "set1.dat");
+  EXPECT_EQ(menu_text(kFirstDataSetItem), "set1.dat");
 }
 
 TEST_F(DataStoreTest, RefusesRequestsOutsideTheSets) {

@@ -18,14 +18,13 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 #include "session/session_setup.h"
 
 namespace tervalix::data_testing {
-
-inline constexpr int kMainMenu = 30001;
 
 class DataTest : public ::testing::Test {
  public:

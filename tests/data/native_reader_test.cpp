@@ -9,6 +9,7 @@
 
 #include "data_test_support.h"
 #include "platform/files.h"
+#include "session/menu_ids.h"
 
 namespace tervalix::data_testing {
 namespace {
@@ -41,10 +42,10 @@ TEST_F(NativeReaderTest, ReadsAPlainFile) {
   EXPECT_EQ(p[4].FX3, 0.0f);
   EXPECT_EQ(p[4].FX4, kMissingValue);
   EXPECT_EQ(p[4].SET_NUMBER, 1);
-  EXPECT_EQ(DATA_SET_MENU_ID(1), 40030);
-  EXPECT_EQ(menu_text(40030), "five.dat");
-  EXPECT_EQ(menu_prompt(40030), root() + "five.dat");
-  EXPECT_TRUE(menu_checked(40030));
+  EXPECT_EQ(DATA_SET_MENU_ID(1), kFirstDataSetItem);
+  EXPECT_EQ(menu_text(kFirstDataSetItem), "five.dat");
+  EXPECT_EQ(menu_prompt(kFirstDataSetItem), root() + "five.dat");
+  EXPECT_TRUE(menu_checked(kFirstDataSetItem));
   EXPECT_TRUE(log_has("                   5 data points read"));
   EXPECT_TRUE(log_has("                data index from 1 to 5"));
 }
@@ -288,7 +289,7 @@ TEST_F(NativeReaderTest, FailedReadKeepsTheSetsBeforeIt) {
   EXPECT_EQ(store_state().points_in_use, end_of_second);
   // The set the user had selected stays current, with its check mark.
   EXPECT_EQ(CURRENT_DATA_SET(), 1);
-  EXPECT_TRUE(menu_checked(40030));
+  EXPECT_TRUE(menu_checked(kFirstDataSetItem));
   EXPECT_FALSE(menu_checked(27778));
 
   ASSERT_EQ(read_lines("d.dat", kFiveLines), 0);
@@ -298,7 +299,7 @@ TEST_F(NativeReaderTest, FailedReadKeepsTheSetsBeforeIt) {
   EXPECT_EQ(record(3).HANDLE, "d.dat");
   EXPECT_EQ(DATA_SET_MENU_ID(3), 27779);
   EXPECT_EQ(menu_text(27779), "d.dat");
-  EXPECT_FALSE(menu_checked(40030));
+  EXPECT_FALSE(menu_checked(kFirstDataSetItem));
   EXPECT_TRUE(menu_checked(27779));
 }
 

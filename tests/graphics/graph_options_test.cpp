@@ -1,6 +1,7 @@
 // Graph options: declaration lines for writers, toggles from the menu, the
 // remembered choices and their state file, and the menu items.
 #include "graphics_fixture.h"
+#include "session/menu_ids.h"
 
 namespace tervalix::testing_graphics {
 namespace {
@@ -9,7 +10,7 @@ class GraphOptionsTest : public GraphicsTest {
  protected:
   void SetUp() override {
     GraphicsTest::SetUp();
-    ASSERT_TRUE(load_main_menu(30001));
+    ASSERT_TRUE(load_main_menu(kMainMenu));
   }
 };
 
@@ -88,7 +89,7 @@ TEST_F(GraphOptionsTest, OptionItemsFollowTheAnchorInDeclarationOrder) {
     graph += (i == 2 ? "#.NOT.CHECKED \"Option " : "#CHECKED \"Option ") + std::to_string(i) + "\"\n";
   draw_graph(graph + "close\n");
   ASSERT_EQ(graph_options().size(), 40u);
-  REBUILD_GRAPH_OPTION_MENU(0, kGraphicsMenuAnchor);
+  REBUILD_GRAPH_OPTION_MENU(0, kEditGraphInitItem);
   EXPECT_EQ(menu_text(kFirstOptionItem), "Option 1");
   EXPECT_EQ(menu_text(kFirstOptionItem + 39), "Option 40");
   EXPECT_FALSE(menu_item_exists(kFirstOptionItem + 40));

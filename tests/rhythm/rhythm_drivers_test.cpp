@@ -18,6 +18,7 @@
 #include "rhythm/periodic_scan.h"
 #include "rhythm/rhythm_drivers.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/termination.h"

@@ -6,6 +6,7 @@
 #include "data/native_reader.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "shell/analysis_frame.h"
@@ -148,7 +149,7 @@ TEST(AnalysisFrame, CommandsMatchAsWholeWordsFromCommandFilesAndControlsOnlyFrom
 
 TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   scratch_session session;
-  load_main_menu(30001);
+  load_main_menu(kMainMenu);
   INIT_DATA_SET_STORE();
   write_text(session.file("set.dat"), "!HANDLE = razevir A\n"
              "1 0.1 0 2 -1.E35 -1.E35 -1.E35\n2 0.1 10 2 -1.E35 -1.E35 -1.E35\n3 0.1 20 2 -1.E35 -1.E35 -1.E35\n"

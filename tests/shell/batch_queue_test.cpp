@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "shell/batch_queue.h"
@@ -119,7 +120,7 @@ TEST_F(BatchQueue, CreateParametersFileListsTheMatchingFiles) {
 
 TEST_F(BatchQueue, OtherEventsAreNotTaken) {
   EXPECT_EQ(queue_event("QUEUED_RUN"), 0);
-  EXPECT_EQ(queue_event("", 40062), 0);
+  EXPECT_EQ(queue_event("", kSpreadsheetItem), 0);
 }
 
 TEST_F(BatchQueue, MissingFilesEndTheRunWithAMessageAndNoRecord) {
@@ -140,11 +141,11 @@ TEST_F(BatchQueue, TheDialogKeepsTheChosenNamesAndRecordsARun) {
   queue_file_answer(session.file("t.tpl").string());
   queue_file_answer(session.file("p.par").string());
   for (int id : {1055, 1058, 2}) push_button(id);
-  EXPECT_EQ(queue_event("", 40061), 1);
+  EXPECT_EQ(queue_event("", kQueueBatchJobsItem), 1);
   EXPECT_TRUE(session.command_lines().back().find("QUEUE") == std::string::npos);
 
   push_button(1061);
-  EXPECT_EQ(queue_event("", 40061), 1);
+  EXPECT_EQ(queue_event("", kQueueBatchJobsItem), 1);
   const auto commands = session.command_lines();
   ASSERT_GE(commands.size(), 3u);
   const std::vector<std::string> recorded(commands.end() - 3, commands.end());

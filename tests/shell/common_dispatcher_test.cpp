@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
@@ -31,7 +32,7 @@ class Dispatcher : public ::testing::Test {
     reset_main_program();
     reset_questions();
     INIT_DATA_SET_STORE();
-    load_main_menu(30001);
+    load_main_menu(kMainMenu);
     change_folder(WORKING_FOLDER());
   }
   void TearDown() override {
@@ -161,7 +162,7 @@ Event returned_event() {
 TEST_F(Dispatcher, ExitQuestionCancelledHandsTheEventBack) {
   Event close;
   close.kind = kEventCloseRequest;
-  for (const Event& event : {menu_event(40006), menu_event(40107), close}) {
+  for (const Event& event : {menu_event(kExitItem), menu_event(kExitButton), close}) {
     queue_box_answer(kAnswerCancel);
     post_event(event);
     const Event back = returned_event();
@@ -189,13 +190,13 @@ TEST_F(Dispatcher, DataSetItemsSelectAndTheResetItemForgetsTheSets) {
   read_example("subject01.dat");
   read_example("subject02.dat");
   returned_lines("READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\n");
-  EXPECT_TRUE(menu_enabled(40029));
+  EXPECT_TRUE(menu_enabled(kResetItem));
   post_event(menu_event(DATA_SET_MENU_ID(1)));
   EXPECT_EQ(returned_event().value1, DATA_SET_MENU_ID(1));
   EXPECT_EQ(CURRENT_DATA_SET(), 1);
   EXPECT_TRUE(contains(session.command_lines(), "SELECT subject01.dat"));
-  post_event(menu_event(40029));
-  EXPECT_EQ(returned_event().value1, 40029);
+  post_event(menu_event(kResetItem));
+  EXPECT_EQ(returned_event().value1, kResetItem);
   EXPECT_EQ(DATA_SET_COUNT(), 0);
   EXPECT_TRUE(contains(session.command_lines(), "RESET"));
 }
@@ -204,8 +205,8 @@ TEST_F(Dispatcher, MenuItemsWithoutCommandFilesAreIgnoredWhileOneRuns) {
   // A blank line lets one GUI event through; the editor item is not run then.
   write_text(session.file("blank.bat"), "\nEND_OF_TEST\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("blank.bat").string()));
-  post_event(menu_event(40012));
-  EXPECT_EQ(returned_event().value1, 40012);
+  post_event(menu_event(kEditTextFileItem));
+  EXPECT_EQ(returned_event().value1, kEditTextFileItem);
   EXPECT_TRUE(asked_questions().empty());
 }
 
@@ -218,8 +219,8 @@ TEST_F(Dispatcher, ReadItemReadsEveryChosenFileAndReportsTheBadOne) {
   queue_box_answer(kAnswerYes);  // the reader's own box about the bad line
   queue_box_answer(kAnswerYes);  // "Could Not Read The Data File"
   queue_box_answer(kAnswerYes);
-  post_event(menu_event(40024));
-  EXPECT_EQ(returned_event().value1, 40024);
+  post_event(menu_event(kReadNativeItem));
+  EXPECT_EQ(returned_event().value1, kReadNativeItem);
   EXPECT_EQ(DATA_SET_COUNT(), 2);
   EXPECT_EQ(trim_right(DATA_SET_FILE_NAME(CURRENT_DATA_SET())), folder + "subject02.dat");
   const auto commands = session.command_lines();
@@ -234,8 +235,8 @@ TEST_F(Dispatcher, ReadItemReadsEveryChosenFileAndReportsTheBadOne) {
   // A cancelled dialog reads and records nothing, and still hands the event back.
   const auto recorded = session.command_lines().size();
   queue_file_answer("");
-  post_event(menu_event(40024));
-  EXPECT_EQ(returned_event().value1, 40024);
+  post_event(menu_event(kReadNativeItem));
+  EXPECT_EQ(returned_event().value1, kReadNativeItem);
   EXPECT_EQ(session.command_lines().size(), recorded);
 }
 
@@ -244,9 +245,9 @@ TEST_F(Dispatcher, WriteItemsOfferTheDefaultNameAndRecordTheCommandForm) {
   returned_lines("READ_NATIVE " + WORKING_FOLDER() + "subject01.dat\n");
   const std::string chosen = WORKING_FOLDER() + "chosen.csv";
   queue_file_answer(chosen);
-  post_event(menu_event(40028));
+  post_event(menu_event(kWriteCsvItem));
   queue_file_answer("");  // the native form cancelled
-  post_event(menu_event(40027));
+  post_event(menu_event(kWriteNativeItem));
   Event key;
   key.kind = kEventKey;
   post_event(key);
@@ -262,15 +263,15 @@ TEST_F(Dispatcher, WriteItemsOfferTheDefaultNameAndRecordTheCommandForm) {
 
 TEST_F(Dispatcher, AlgorithmItemsSelectAndRecord) {
   BUILD_ALGORITHM_MENU();
-  EXPECT_EQ(menu_text(40032), "ApEn");
+  EXPECT_EQ(menu_text(kFirstAlgorithmItem), "ApEn");
   EXPECT_EQ(menu_text(26007), "Deconv");
   EXPECT_EQ(menu_prompt(26014), "Cross Approxiamte Entropy");
-  EXPECT_TRUE(menu_checked(40032));
+  EXPECT_TRUE(menu_checked(kFirstAlgorithmItem));
   post_event(menu_event(26007));
   EXPECT_EQ(returned_event().value1, 26007);
   EXPECT_EQ(SELECTED_ALGORITHM(), 7);
   EXPECT_TRUE(menu_checked(26007));
-  EXPECT_FALSE(menu_checked(40032));
+  EXPECT_FALSE(menu_checked(kFirstAlgorithmItem));
   const auto commands = session.command_lines();
   EXPECT_TRUE(contains(commands, "Algorithm ApEn"));
   EXPECT_TRUE(contains(commands, "Algorithm Deconv"));
@@ -279,9 +280,9 @@ TEST_F(Dispatcher, AlgorithmItemsSelectAndRecord) {
 TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
   const std::string kept = WORKING_FOLDER() + "kept.log";
   queue_file_answer(kept);
-  post_event(menu_event(40021));
+  post_event(menu_event(kRenameLogItem));
   queue_file_answer("");
-  post_event(menu_event(40019));
+  post_event(menu_event(kRenameHistoryItem));
   Event key;
   key.kind = kEventKey;
   post_event(key);

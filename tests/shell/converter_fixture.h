@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "support/scratch_root.h"
@@ -46,7 +47,7 @@ class ConverterTest : public ::testing::Test {
     reset_events();
     reset_dialogs();
     reset_main_window();
-    load_main_menu(30001);
+    load_main_menu(kMainMenu);
     INIT_DATA_SET_STORE();
     const std::filesystem::path installed = std::filesystem::path(TERVALIX_BIN_DIR) / "system";
     for (const char* name : {"text_import.cvt", "text_import.ini", "text_export.cvt", "text_export.ini"})

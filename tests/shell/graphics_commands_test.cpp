@@ -11,6 +11,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -35,7 +36,7 @@ class GraphicsCommands : public ::testing::Test {
   void SetUp() override {
     reset_main_program();
     reset_questions();
-    load_main_menu(30001);
+    load_main_menu(kMainMenu);
     INIT_GRAPHICS_VIEWER();
     change_folder(WORKING_FOLDER());
     write_text(WORKING_FOLDER() + "two.grf", kTwoGraphs);
@@ -96,26 +97,26 @@ TEST_F(GraphicsCommands, CommandLinesLoadStepSaveAndRecordTheirLines) {
 TEST_F(GraphicsCommands, MenuItemsAskForFilesAndRecordWhatTheyDid) {
   // A cancelled load dialog records the bare keyword and is handed back.
   queue_file_answer("");
-  EXPECT_EQ(after_menu_item(40038).value1, 40038);
+  EXPECT_EQ(after_menu_item(kLoadGraphItem).value1, kLoadGraphItem);
   EXPECT_TRUE(contains(session.command_lines(), "LOAD_GRAF"));
   EXPECT_TRUE(contains(session.log_lines(), "LOAD A GRAPHIC FILE"));
   EXPECT_TRUE(contains(session.log_lines(), "READ FAILED"));
 
   queue_file_answer(WORKING_FOLDER() + "two.grf");
-  EXPECT_EQ(after_menu_item(40102).value1, 40102);
+  EXPECT_EQ(after_menu_item(kOpenGraphButton).value1, kOpenGraphButton);
   EXPECT_EQ(GRF_LOADED(), 1);
   EXPECT_TRUE(contains(session.command_lines(), "LOAD_GRAF " + WORKING_FOLDER() + "two.grf"));
 
   const std::string saved = WORKING_FOLDER() + "saved.grf";
   queue_file_answer(saved);
-  EXPECT_EQ(after_menu_item(40040).kind, kEventKey);
+  EXPECT_EQ(after_menu_item(kGraphAsciiItem).kind, kEventKey);
   EXPECT_TRUE(fs::exists(saved));
   EXPECT_TRUE(contains(session.command_lines(), "SAVE_GRF_ASCII " + saved));
 
   // The exports log their line and record nothing; the options dialog is cancelled.
   const auto recorded = session.command_lines().size();
   queue_box_answer(kAnswerCancel);
-  EXPECT_EQ(after_menu_item(40053).kind, kEventKey);
+  EXPECT_EQ(after_menu_item(kCurrentGraphPostScriptItem).kind, kEventKey);
   EXPECT_TRUE(contains(session.log_lines(), "SAVE THE GRAPHICS AS POSTSCRIPT"));
   EXPECT_EQ(session.command_lines().size(), recorded);
 }

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
@@ -245,7 +246,7 @@ TEST_F(HelpFiles, TheWebPagesOpenOnTheConfiguredServerOnly) {
 
 TEST_F(HelpFiles, TheDispatcherTakesTheHelpMenuItems) {
   INIT_DATA_SET_STORE();
-  load_main_menu(30001);
+  load_main_menu(kMainMenu);
   USER_REGISTRY_SET("server_url", "help.example.org");
   Event cancel, key;
   cancel.kind = kEventPushButton;

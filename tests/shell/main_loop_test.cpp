@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/termination.h"
@@ -33,7 +34,7 @@ TEST(MainLoop, RunsTheSelectedDriverAndEndsWhenNothingIsLeft) {
   reset_questions();
   RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
-  ASSERT_TRUE(load_main_menu(30001));
+  ASSERT_TRUE(load_main_menu(kMainMenu));
   write_text(session.root / "data" / "subject01.dat",
              read_text(std::string(TERVALIX_SOURCE_DIR) + "/examples/subject01.dat"));
   change_folder(WORKING_FOLDER());

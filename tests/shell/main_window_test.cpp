@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/process.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "shell/algorithm_table.h"
@@ -41,10 +42,12 @@ struct expected_state {
 // Two data sets, no graph, no open sheet: the states the menu's table gives,
 // the popups among them.
 const expected_state kTwoSetStates[] = {
-    {40029, true},  {40062, true},  {40038, false}, {40102, false}, {40039, true},  {40042, false},
-    {40108, false}, {40103, false}, {40104, false}, {40037, false}, {40041, false}, {40045, false},
-    {40101, false}, {40046, false}, {40109, false}, {40005, true},  {40033, true},  {40107, true},
-    {40025, true},  {40026, true},  {40031, true},  {40036, false}, {40047, false}};
+    {kResetItem, true},         {kSpreadsheetItem, true},      {kLoadGraphItem, false},       {kOpenGraphButton, false},
+    {kEditGraphInitItem, true}, {kPrintGraphItem, false},      {kPrintGraphButton, false},    {kSaveGraphButton, false},
+    {kClipboardButton, false},  {kEditGraphSourceItem, false}, {kGraphClipboardItem, false},  {kNextGraphItem, false},
+    {kNextGraphButton, false},  {kPreviousGraphItem, false},   {kPreviousGraphButton, false}, {kFileRunBatchItem, true},
+    {kToolsRunBatchItem, true}, {kExitButton, true},           {kWriteDataPopup, true},       {kDataSelectPopup, true},
+    {kAlgorithmPopup, true},    {kGraphSaveAsPopup, false},    {kCurrentGraphPopup, false}};
 
 // Copies the example data files into the root's data folder and the start
 // picture into its system folder.
@@ -86,12 +89,12 @@ void expect_start_picture_in(const std::string& grab, const std::string& out) {
 TEST(MainWindow, AlgorithmMenuRenamesTheModePopup) {
   scratch_session session;
   reset_main_program();
-  ASSERT_TRUE(load_main_menu(30001));
-  EXPECT_EQ(menu_text(kAlgorithmPopupId), "Mode");
-  EXPECT_EQ(menu_prompt(kAlgorithmPopupId), "Select the program mode");
+  ASSERT_TRUE(load_main_menu(kMainMenu));
+  EXPECT_EQ(menu_text(kAlgorithmPopup), "Mode");
+  EXPECT_EQ(menu_prompt(kAlgorithmPopup), "Select the program mode");
   BUILD_ALGORITHM_MENU();
-  EXPECT_EQ(menu_text(kAlgorithmPopupId), "Algorithm");
-  EXPECT_EQ(menu_prompt(kAlgorithmPopupId), "Select the data analysis algorithm");
+  EXPECT_EQ(menu_text(kAlgorithmPopup), "Algorithm");
+  EXPECT_EQ(menu_prompt(kAlgorithmPopup), "Select the data analysis algorithm");
   EXPECT_EQ(menu_bar_titles(),
             (std::vector<std::string>{"File", "Algorithm", "Results", "Tools", "Data_Select", "Graphics", "Help"}));
   reset_main_program();
@@ -104,8 +107,8 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   reset_main_program();
   RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
-  ASSERT_TRUE(load_main_menu(30001));
-  ASSERT_TRUE(load_toolbar(30101));
+  ASSERT_TRUE(load_main_menu(kMainMenu));
+  ASSERT_TRUE(load_toolbar(kMainToolbar));
   show_main_window();
   add_examples_and_start_picture(session.root);
   change_folder(WORKING_FOLDER());
@@ -117,7 +120,7 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   do HANDLE_COMMON_EVENT(type, message, text);
   while (text != "NOT_COMMON");  // the pass before it refreshed the window with two sets
 
-  EXPECT_EQ(menu_text(40030), "subject01");
+  EXPECT_EQ(menu_text(kFirstDataSetItem), "subject01");
   EXPECT_EQ(menu_text(27778), "subject02");
   EXPECT_TRUE(menu_checked(27778));
   EXPECT_EQ(main_window_title(), "ApEn    " + WORKING_FOLDER());
@@ -190,7 +193,7 @@ TEST(MainWindow, UnderXvfbTwoDataSetsShowTheirItemsTheStatesAndTheStartPicture) 
   request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", SHELL_MAIN_WINDOW_GRAB,
                        session.root.string()};
   for (const auto& state : kTwoSetStates) request.arguments.push_back(std::to_string(state.id));
-  for (int id : {40030, 27778}) request.arguments.push_back(std::to_string(id));
+  for (int id : {kFirstDataSetItem, 27778}) request.arguments.push_back(std::to_string(id));
   request.environment = {"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);
@@ -206,7 +209,7 @@ TEST(MainWindow, UnderXvfbTwoDataSetsShowTheirItemsTheStatesAndTheStartPicture) 
     ASSERT_TRUE(model.entries.count(state.id)) << state.id;
     EXPECT_EQ(model.entries.at(state.id).enabled, state.enabled) << state.id;
   }
-  const auto& first = model.entries.at(40030);
+  const auto& first = model.entries.at(kFirstDataSetItem);
   const auto& second = model.entries.at(27778);
   EXPECT_EQ(first.text, "subject01");
   EXPECT_EQ(second.text, "subject02");

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/main_window.h"
+#include "session/menu_ids.h"
 #include "shell/menu_states.h"
 
 namespace tervalix {
@@ -20,22 +21,24 @@ std::map<int, rule> expected_rules() {
   const rule graph = [](const shell_facts& f) { return f.graph_loaded; };
   const rule no_sheet = [](const shell_facts& f) { return !f.spreadsheet_open; };
   std::map<int, rule> rules = {
-      {40025, data},
-      {40029, [](const shell_facts& f) { return f.data_sets >= 1 || f.graph_loaded; }},
-      {40005, no_sheet},
-      {40031, no_sheet},
-      {40033, no_sheet},
-      {40062, [](const shell_facts& f) { return f.data_sets >= 1 && !f.spreadsheet_open; }},
-      {40026, [](const shell_facts& f) { return f.data_sets > 1; }},
-      {40038, no_data},
-      {40102, no_data},
-      {40045, [](const shell_facts& f) { return f.next_graph; }},
-      {40101, [](const shell_facts& f) { return f.next_graph; }},
-      {40046, [](const shell_facts& f) { return f.previous_graph; }},
-      {40109, [](const shell_facts& f) { return f.previous_graph; }},
-      {40039, [](const shell_facts& f) { return !f.graph_loaded; }},
+      {kWriteDataPopup, data},
+      {kResetItem, [](const shell_facts& f) { return f.data_sets >= 1 || f.graph_loaded; }},
+      {kFileRunBatchItem, no_sheet},
+      {kAlgorithmPopup, no_sheet},
+      {kToolsRunBatchItem, no_sheet},
+      {kSpreadsheetItem, [](const shell_facts& f) { return f.data_sets >= 1 && !f.spreadsheet_open; }},
+      {kDataSelectPopup, [](const shell_facts& f) { return f.data_sets > 1; }},
+      {kLoadGraphItem, no_data},
+      {kOpenGraphButton, no_data},
+      {kNextGraphItem, [](const shell_facts& f) { return f.next_graph; }},
+      {kNextGraphButton, [](const shell_facts& f) { return f.next_graph; }},
+      {kPreviousGraphItem, [](const shell_facts& f) { return f.previous_graph; }},
+      {kPreviousGraphButton, [](const shell_facts& f) { return f.previous_graph; }},
+      {kEditGraphInitItem, [](const shell_facts& f) { return !f.graph_loaded; }},
   };
-  for (int id : {40037, 40042, 40036, 40041, 40047, 40103, 40104, 40108}) rules[id] = graph;
+  for (int id : {kEditGraphSourceItem, kPrintGraphItem, kGraphSaveAsPopup, kGraphClipboardItem, kCurrentGraphPopup,
+                 kSaveGraphButton, kClipboardButton, kPrintGraphButton})
+    rules[id] = graph;
   return rules;
 }
 
@@ -68,8 +71,8 @@ TEST(MenuStates, EveryItemFollowsItsRuleForEveryCombinationOfFacts) {
 // the Graphics menu's Save As) as much as the items and buttons.
 TEST(MenuStates, ApplyingSetsEveryNamedEntryOfTheMainMenuAndToolbar) {
   reset_main_window();
-  ASSERT_TRUE(load_main_menu(30001));
-  ASSERT_TRUE(load_toolbar(30101));
+  ASSERT_TRUE(load_main_menu(kMainMenu));
+  ASSERT_TRUE(load_toolbar(kMainToolbar));
   for (int n : {0, 1, 2}) {
     for (int bits = 0; bits < 4; ++bits) {
       shell_facts facts;

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
@@ -85,7 +86,7 @@ class Spreadsheet : public ::testing::Test {
     reset_graph_options();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
-    load_main_menu(30001);
+    load_main_menu(kMainMenu);
     change_folder(WORKING_FOLDER());
     write_text(session.root / "data" / "six.dat", kSixPoints);
     write_text(session.root / "data" / "seven.dat", std::string(kSixPoints) + "   14.00   1.40    60.0 2 0 0 0\n");
@@ -229,7 +230,7 @@ TEST_F(Spreadsheet, RefusedArgumentsShowABoxAndChangeNothing) {
 
 TEST_F(Spreadsheet, ButtonsTakeTheirParametersFromTheDialogFields) {
   drive("READ_NATIVE six.dat");
-  for (const Event& event : {menu_item(40062), button(1069), button(1066), button(1073)}) post_event(event);
+  for (const Event& event : {menu_item(kSpreadsheetItem), button(1069), button(1066), button(1073)}) post_event(event);
   EXPECT_EQ(drive_events(), (std::vector<int>{1}));
   EXPECT_EQ(stored_y(1), (std::vector<float>{3, 7, 11}));
   const std::vector<std::string> expected = {"SPREADSHEET", "SPREADSHEET_AVERAGE", "     2", "SPREADSHEET_UPDATE",
@@ -251,12 +252,12 @@ TEST_F(Spreadsheet, TheDriversEventStaysTheOneThatOpenedTheSheet) {
   for (const Event& closing : {button(1073), close_request}) {
     post_event(closing);
     int type = kEventMenuSelect;
-    Event message = menu_item(40062);
+    Event message = menu_item(kSpreadsheetItem);
     std::string text;
     EXPECT_EQ(DATA_SPREADSHEET(type, message, text, record, points), 1);
     EXPECT_EQ(type, kEventMenuSelect);
     EXPECT_EQ(message.kind, kEventMenuSelect);
-    EXPECT_EQ(message.value1, 40062);
+    EXPECT_EQ(message.value1, kSpreadsheetItem);
     EXPECT_FALSE(spreadsheet_open());
   }
 }
@@ -282,7 +283,7 @@ TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
     put_grid_cell_text(1007, 4, 1, "7.03853069e-26");
   });
   // Evaluate with the blank formula field shows a box; then Accept and Finish.
-  for (const Event& event : {menu_item(40062), button(1067), button(1066), button(1073)}) post_event(event);
+  for (const Event& event : {menu_item(kSpreadsheetItem), button(1067), button(1066), button(1073)}) post_event(event);
   EXPECT_EQ(drive_events(), (std::vector<int>{1}));
   std::vector<data_point> edited;
   GET_DATA_SET_POINTS(1, edited);
@@ -316,7 +317,7 @@ TEST_F(Spreadsheet, EditsThatAreNotAcceptedOrCannotBeNamedAreNotStored) {
     put_grid_cell_text(1007, 6, 2, "7");   // MY FX
   });
   // Evaluate's box, then Enter (the hidden default button) takes the edits in, then Finish.
-  for (const Event& event : {menu_item(40062), button(1067), button(1), button(1073)}) post_event(event);
+  for (const Event& event : {menu_item(kSpreadsheetItem), button(1067), button(1), button(1073)}) post_event(event);
   drive_events();
   EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
   const auto history = from_opening(session.command_lines());
@@ -340,7 +341,7 @@ Event mouse_at_time(int kind, float t) {
 // rows between the limits and records them.
 TEST_F(Spreadsheet, DraggedCropLimitsDecideWhatCropKeeps) {
   drive("READ_NATIVE six.dat");
-  const std::vector<Event> events = {menu_item(40062), mouse_at_time(kEventMouseDown, 1.0f),
+  const std::vector<Event> events = {menu_item(kSpreadsheetItem), mouse_at_time(kEventMouseDown, 1.0f),
                                      mouse_at_time(kEventMouseUp, 15.0f), button(1080), button(1066), button(1073)};
   for (const Event& event : events) post_event(event);
   drive_events();

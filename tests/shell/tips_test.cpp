@@ -8,6 +8,7 @@
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
+#include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/random.h"
 #include "shell/command_files.h"
@@ -27,7 +28,7 @@ class Tips : public ::testing::Test {
     reset_main_program();
     reset_events();
     INIT_DATA_SET_STORE();
-    load_main_menu(30001);
+    load_main_menu(kMainMenu);
   }
   void TearDown() override {
     reset_main_program();

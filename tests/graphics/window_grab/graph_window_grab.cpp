@@ -12,6 +12,7 @@
 #include "graphics/grf_defines.h"
 #include "graphics/grf_viewer.h"
 #include "platform/events.h"
+#include "session/menu_ids.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   set_question_mode(QuestionMode::kUnattended);
   const std::string root = argv[1];
   start_session_in(root);
-  if (!load_main_menu(30001)) return fail("menu 30001 not loaded");
+  if (!load_main_menu(kMainMenu)) return fail("main menu not loaded");
   INIT_GRAPHICS_VIEWER();
   show_main_window();
   settle();
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   SHOW_GRF_FILE(name, failed);
   if (failed != 0) return fail("graph not loaded");
   REDRAW_GRAPH();
-  REBUILD_GRAPH_OPTION_MENU(0, kGraphicsMenuAnchor);
+  REBUILD_GRAPH_OPTION_MENU(0, kEditGraphInitItem);
   settle();
   if (!save_main_window_picture(root + "graph.png")) return fail("graph picture");
   if (show_only) {
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   int loaded = GRF_LOADED(), more = MORE_GRAPHS_FLAG(), defines = DEFINES_SEEN_FLAG();
   graphics_process_defines(loaded, more, defines);
   REDRAW_GRAPH();
-  REBUILD_GRAPH_OPTION_MENU(0, kGraphicsMenuAnchor);
+  REBUILD_GRAPH_OPTION_MENU(0, kEditGraphInitItem);
   settle();
   if (menu_checked(kFirstOptionItem)) return fail("option item still checked");
   if (!save_main_window_picture(root + "toggled.png")) return fail("toggled picture");

@@ -21,6 +21,7 @@
 #include "platform/questions.h"
 #include "session/floating_point.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_setup.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
@@ -31,8 +32,6 @@
 namespace {
 
 using namespace tervalix;
-
-constexpr int kDataSelectPopup = 40026;
 
 int fail(const char* step) {
   std::fprintf(stderr, "shell_main_window_grab: %s\n", step);
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
   start_session_in(root);
   reset_main_program();
   INIT_DATA_SET_STORE();
-  if (!load_main_menu(30001) || !load_toolbar(30101)) return fail("menu or toolbar not loaded");
+  if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
   show_main_window();
   BUILD_ALGORITHM_MENU();
   testing_support::settle_display();
