@@ -117,6 +117,26 @@ TEST(TextUtils, KeywordsMatchOnlyAsWholeWords) {
   }
 }
 
+TEST(TextUtils, TextAfterKeywordCutsTheKeywordsOwnLength) {
+  const struct {
+    const char* text;
+    const char* keyword;
+    std::size_t also_cut;
+    const char* rest;
+  } cases[] = {
+      {"SAVE_GRF_ASCII  out.grf  ", "SAVE_GRF_ASCII", 0, "out.grf"},
+      {"save_grf_ascii", "SAVE_GRF_ASCII", 0, ""},
+      {"SAVE_AS_LOG.x", "SAVE_AS_LOG", 0, ".x"},
+      {"SAVE_AS_LOG.x", "SAVE_AS_LOG", 1, "x"},  // the character after the keyword is cut too
+      {"SAVE_AS_LOG ", "SAVE_AS_LOG", 1, ""},
+      {"cd", "cd", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.keyword);
+    EXPECT_EQ(text_after_keyword(c.text, c.keyword, c.also_cut), c.rest);
+  }
+}
+
 TEST(TextUtils, ContainsKeywordFindsWholeWordsAnywhere) {
   const struct {
     const char* line;
