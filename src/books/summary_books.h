@@ -1,4 +1,4 @@
-// The summary books command: menu item 40063 "Write Summary Books (csv)" and
+// The summary books command: menu item kSummaryBooksItem "Write Summary Books (csv)" and
 // the command keyword BOOKS. It writes the Most Results, Secretion Areas and
 // Secretion Intervals books and their column label file from the results
 // stored in every loaded data set, logs the significant correlations between
@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/events.h"
+#include "session/menu_ids.h"
 
 namespace tervalix {
 
-inline constexpr int kSummaryBooksMenuItem = 40063;
 inline constexpr int kSummaryBooksDialog = 120;
 
 // The four files of a run, in the order Most Results book, Secretion Areas

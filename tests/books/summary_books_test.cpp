@@ -49,7 +49,7 @@ class SummaryBooks : public BooksTest {
     int type = kEventMenuSelect;
     Event message;
     message.kind = kEventMenuSelect;
-    message.value1 = kSummaryBooksMenuItem;
+    message.value1 = kSummaryBooksItem;
     std::string text;
     return WRITE_SUMMARY_BOOKS(type, message, text);
   }
@@ -107,7 +107,7 @@ TEST_F(SummaryBooks, CancelAndOtherEventsWriteNothing) {
   }
   int type = kEventMenuSelect;
   Event other;
-  other.value1 = kSummaryBooksMenuItem + 1;
+  other.value1 = kSummaryBooksItem + 1;
   std::string blank;
   EXPECT_EQ(WRITE_SUMMARY_BOOKS(type, other, blank), 0);
   EXPECT_FALSE(any_book_exists());
