@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
 #include "graphics/graph_options.h"
@@ -99,7 +100,7 @@ class DeconvDriver : public ::testing::Test {
     reset_graph_options();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
-    load_main_menu(30001);
+    load_main_menu(kMainMenu);
     change_folder(WORKING_FOLDER());
     write_text(session.root / "data" / "pulse20.dat", one_pulse_file());
     seed_random(7);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
@@ -83,7 +84,7 @@ class driver_test : public ::testing::Test {
     reset_graph_options();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
-    load_main_menu(30001);
+    load_main_menu(kMainMenu);
     change_folder(WORKING_FOLDER());
     seed_random(7);
     set_process_exit_hook([] { throw session_ended{}; });

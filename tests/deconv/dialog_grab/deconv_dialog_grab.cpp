@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
 #include "graphics/grf_viewer.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
   reset_main_program();
   INIT_DATA_SET_STORE();
   INIT_GRAPHICS_VIEWER();
-  if (!load_main_menu(30001) || !load_toolbar(30101)) return fail("menu or toolbar not loaded");
+  if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
   show_main_window();
   BUILD_ALGORITHM_MENU();
   install_deconv_drivers();

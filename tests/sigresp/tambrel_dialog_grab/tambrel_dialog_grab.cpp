@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "platform/dialogs.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   start_session_in(root);
   reset_main_program();
   INIT_DATA_SET_STORE();
-  if (!load_main_menu(30001) || !load_toolbar(30101)) return fail("menu or toolbar not loaded");
+  if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
   show_main_window();
   BUILD_ALGORITHM_MENU();
   testing_support::settle_display();
