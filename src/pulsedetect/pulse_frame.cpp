@@ -42,12 +42,12 @@ void add_axes(std::vector<std::string>& lines, const plot_range& r, const std::s
 template <typename Select>
 void add_series(std::vector<std::string>& lines, const char* format, std::span<const data_point> points,
                 Select values_of) {
-  std::vector<FormatValue> values;
+  std::vector<FormatValue> values = {FormatValue(0)};  // the count, set at the end
   int count = 0;
   for (const data_point& point : points) {
     if (values_of(point, values)) ++count;
   }
-  values.insert(values.begin(), count);
+  values.front() = count;
   append_records(lines, edit_format(format, values));
 }
 
