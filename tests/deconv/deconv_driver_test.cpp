@@ -36,14 +36,12 @@ namespace {
 
 using testing_shell::contains;
 using testing_shell::read_lines;
-using testing_shell::scratch_session;
+using testing_shell::session_ended;
 using testing_shell::write_text;
 namespace fs = std::filesystem;
 
 constexpr int kGrid = 1007;
 constexpr int kStepItem = 59000;  // menu ids from here on are the test's steps
-
-struct session_ended {};
 
 std::vector<std::function<void()>> steps;
 
@@ -89,22 +87,11 @@ Event cell_move(int column_left, int row_left, int column_entered, int row_enter
 
 std::vector<double> grid_values() { return get_grid_column_double(kGrid, 1); }
 
-class DeconvDriver : public ::testing::Test {
+class DeconvDriver : public testing_shell::driver_test {
  protected:
-  scratch_session session;
-  std::string start_folder = current_folder();
-
   void SetUp() override {
-    reset_main_program();
-    reset_questions();
-    reset_graph_options();
-    INIT_DATA_SET_STORE();
-    INIT_GRAPHICS_VIEWER();
-    load_main_menu(kMainMenu);
-    change_folder(WORKING_FOLDER());
+    driver_test::SetUp();
     write_text(session.root / "data" / "pulse20.dat", one_pulse_file());
-    seed_random(7);
-    set_process_exit_hook([] { throw session_ended{}; });
     install_deconv_drivers();
     install_summary_books_handler(run_test_step);
     steps.clear();
@@ -112,14 +99,7 @@ class DeconvDriver : public ::testing::Test {
   }
   void TearDown() override {
     install_summary_books_handler(nullptr);
-    set_process_exit_hook(nullptr);
-    reset_termination();
-    reset_command_files();
-    clear_events();
-    RESET_GRAPHICS_VIEWER();
-    reset_main_program();
-    reset_dialogs();
-    change_folder(start_folder);
+    driver_test::TearDown();
   }
 
   void start() {
