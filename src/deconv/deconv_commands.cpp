@@ -115,6 +115,7 @@ resume clear_command() {
   deconv_state& s = deconv();
   WRITE_LOG_LINE("Clear Peaks");
   record_command("DECON_CLEAR");
+  s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
   clear_pulse_model(s.copy.record);
   return resume::kRefresh;
 }

@@ -74,6 +74,13 @@ struct deconv_state {
   int plot_as_you_fit = 0;
   int auto_triage = 0;
   float triage_p = 0.05f;
+  // The settings of the automatic analysis and Prelumen's two estimates.
+  int auto_nhl = 0;
+  int auto_fit_basal = 0;
+  int auto_fit_sd = 0;
+  int auto_fit_half_life = 0;
+  double sd_estimate = 0.0;
+  double half_life_estimate = 0.0;
   int model_error = 0;
   int results_listed = 0;      // the listing holds a fit's results
   int quillotan_stage = 0;
