@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
@@ -28,10 +29,15 @@ inline std::string without_line_end(std::string line) {
   return line;
 }
 
+// Reads a regular file only: a device or a pipe can hold one endless line,
+// which would be taken into memory whole.
 inline std::vector<std::string> read_lines(const std::string& path, bool& ok) {
+  std::error_code error;
+  std::vector<std::string> lines;
+  ok = std::filesystem::is_regular_file(path, error);
+  if (!ok) return lines;
   std::ifstream in(path, std::ios::binary);
   ok = static_cast<bool>(in);
-  std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(without_line_end(line));
   return lines;
 }

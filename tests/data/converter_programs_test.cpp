@@ -125,8 +125,11 @@ TEST(DelimitedTextImport, FaultsAreReportedInTheStatusFile) {
     EXPECT_EQ(run.status, std::vector<std::string>{expected}) << answer;
     EXPECT_TRUE(run.data.empty()) << answer;
   }
-  const converter_run missing = run_converter("text_import.cvt", "", {"/nonexistent/in.txt"}, true);
-  EXPECT_EQ(missing.status, std::vector<std::string>{"ERROR: cannot open /nonexistent/in.txt"});
+  // Only a regular file is read: a device can hold an endless line.
+  for (const std::string name : {"/nonexistent/in.txt", "/dev/zero"}) {
+    const converter_run unreadable = run_converter("text_import.cvt", "", {name}, true);
+    EXPECT_EQ(unreadable.status, std::vector<std::string>{"ERROR: cannot open " + name});
+  }
 }
 
 TEST(DelimitedTextExport, WritesTheFourColumns) {
