@@ -111,11 +111,15 @@ prelumen_deconvolution::prelumen_deconvolution(std::span<const double> values, s
       elimination(static_cast<int>(values.size())),
       combined(static_cast<int>(values.size())) {}
 
-void prelumen_deconvolution::set_sd(double sd) { SECRETION_KERNEL(sd, dt, gauss); }
+void prelumen_deconvolution::set_sd(double trial_sd) {
+  sd = trial_sd;
+  SECRETION_KERNEL(sd, dt, gauss);
+}
 
 bool prelumen_deconvolution::misfit(double half_life, double& mean_square) {
   ELIMINATION_KERNEL(half_life, dt, elimination);
   CONVOLVE_KERNELS(gauss, elimination, combined);
+  if (misfit_source) return misfit_source(sd, half_life, mean_square) && !std::isnan(mean_square);
   return GOLD_ITERATION(mean_square, dt, y, dy, reps, conv, est, combined) == 0 && !std::isnan(mean_square);
 }
 

@@ -51,6 +51,11 @@ struct prelumen_deconvolution {
   std::vector<int> reps;
   std::vector<double> conv, est;
   gold_kernel gauss, elimination, combined;
+  double sd = 0.0;
+  // When set, gives the misfit in place of GOLD_ITERATION once the kernels
+  // are built (the arguments: the trial SD and half-life), so that a whole
+  // Prelumen run can be driven by chosen misfits.
+  std::function<bool(double sd, double half_life, double& mean_square)> misfit_source;
 
   // Takes the series; builds nothing yet.
   prelumen_deconvolution(std::span<const double> values, std::span<const double> uncertainties,
