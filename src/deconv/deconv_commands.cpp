@@ -7,6 +7,7 @@
 #include "deconv/answer_file.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
+#include "deconv/prelumen.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
@@ -120,12 +121,43 @@ resume clear_command() {
   return resume::kRefresh;
 }
 
-// The Prelumen initialisation is built with Gold's method: until then the
-// command tells the user it is missing and changes nothing.
-resume prelumen_command() {
-  const std::string text = "Prelumen is not available in this version of the program.";
-  WRITE_LOG_LINE(text);
-  message_box(kButtonsOk, kIconInformation, text, "Prelumen");
+prelumen_status run_prelumen(int mode, bool quiet) {
+  deconv_state& s = deconv();
+  prelumen_display display;
+  display.fit = fit_display();
+  display.show_half_life_count = [](int count) { put_field_integer(kHalfLives, count); };
+  prelumen_request request;
+  request.mode = mode;
+  request.quiet = quiet;
+  request.answer_file = s.answer_file;
+  request.listing = s.listing;
+  deconv_work work = working_state();
+  const prelumen_result result = PRELUMEN_INIT(work, display, request, s.fit_abort, s.fit_evals, s.auto_triage);
+  s.sd_estimate = result.sd_estimate;
+  s.half_life_estimate = result.half_life_estimate;
+  return result.status;
+}
+
+// The button's run ends with two boxes that say what the user has got.
+resume prelumen_command(const driver_event& event) {
+  deconv_state& s = deconv();
+  s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
+  s.fit_abort = 0;
+  const bool button = pressed(event, kPrelumen);
+  run_prelumen(0, !button);
+  UPDATE_FIT_DISPLAY();
+  REFRESH_PARAMETER_GRID();
+  if (button) {
+    if (s.copy.record.INTEGER(3) == 0) {
+      message_box(kButtonsOk, kIconInformation,
+                  "Prelumen did not find any secretion events!\rPerhaps this data set is not pulsatile!",
+                  "Prelumen did not find any secretion events!");
+    }
+    message_box(kButtonsOk, kIconInformation,
+                "These are not your final answers!  Prelumen does not\rdo any statistical tests of validity of these "
+                "answers!\rYou should now proceed with the Quillotan step!",
+                "You are only half way there, Quillotan is next.");
+  }
   return resume::kRefresh;
 }
 

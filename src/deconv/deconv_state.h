@@ -9,6 +9,7 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
 #include "shell/analysis_frame.h"
 
@@ -127,13 +128,23 @@ std::optional<resume> edit_parameters(const driver_event& event);
 std::optional<resume> move_track_bar(const driver_event& event);
 resume read_answer_file_command(const driver_event& event);
 resume clear_command();
-resume prelumen_command();
+resume prelumen_command(const driver_event& event);
+// PRELUMEN_INIT on the working copy with the driver's answer file, listing,
+// abort flag, evaluation count and triage switch; the two estimates go into
+// sd_estimate and half_life_estimate.
+prelumen_status run_prelumen(int mode, bool quiet);
 // Results transfers: nullopt when the event is none of them.
 std::optional<resume> transfer_command(const driver_event& event);
 resume store_command();
 resume recall_command();
 resume print_command();
 resume view_command();
+
+// quillotan_checks.cpp: the questions before the automatic analysis starts
+// from its button. No value when the start goes on to the automatic command;
+// else where the driver goes on (a question was cancelled, or the Prelumen
+// was cancelled or failed).
+std::optional<resume> check_before_automatic_analysis();
 
 // A press of the button (the field the event concerns) or the keyword at
 // the start of a command-file line.

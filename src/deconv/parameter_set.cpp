@@ -95,14 +95,19 @@ std::string change_half_life_count(data_set_record& record, int& grid_rows, int 
     record.FIT_FLAG(k + 2) = 0;
     return "";
   }
-  record.INTEGER(1) = 1;
-  record.ANSWER(k) = (record.ANSWER(k) + record.ANSWER(k + 2)) / 2.0;
-  move_rows(record, kPk, grid_rows, -2);
-  kPk -= 2;
-  grid_rows -= 2;
-  record.ANSWER(grid_rows + 1) = kMissingValue;
-  record.ANSWER(grid_rows + 2) = kMissingValue;
+  reduce_to_one_half_life(record, grid_rows, (record.ANSWER(k) + record.ANSWER(k + 2)) / 2.0);
   return "";
+}
+
+void reduce_to_one_half_life(data_set_record& record, int& grid_rows, double half_life) {
+  int& kPk = record.INTEGER(4);
+  const int shift = kPk - (kFirstHalfLife + 1);
+  record.INTEGER(1) = 1;
+  record.ANSWER(kFirstHalfLife) = half_life;
+  move_rows(record, kPk, grid_rows, -shift);
+  kPk -= shift;
+  grid_rows -= shift;
+  for (int i = 1; i <= shift; ++i) record.ANSWER(grid_rows + i) = kMissingValue;
 }
 
 void clear_pulse_model(data_set_record& record) {

@@ -41,6 +41,11 @@ void toggle_height_flags(data_set_record& record);
 // more rows.
 std::string change_half_life_count(data_set_record& record, int& grid_rows, int n);
 
+// Keeps the first elimination component alone, with the given half-life:
+// the pulses move up over the rows of the others, the rows freed at the end
+// hold the missing value.
+void reduce_to_one_half_life(data_set_record& record, int& grid_rows, double half_life);
+
 // Clear: no model (the driver installs the default one), every parameter
 // missing, no fit flag, both toggles off.
 void clear_pulse_model(data_set_record& record);

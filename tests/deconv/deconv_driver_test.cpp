@@ -14,6 +14,7 @@
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
+#include "deconv/deconv_state.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
@@ -421,6 +422,257 @@ TEST_F(DeconvDriver, AQuillotanCalculateTriagesAutomaticallyAndDropsAPulseOutsid
   const std::vector<double> values = grid_values();
   EXPECT_EQ(std::count(values.begin(), values.end(), 500.0), 0);
   EXPECT_EQ(field_state(1012), FieldState::kEnabled);
+}
+
+// Prelumen from a command file shows nothing and leaves its model fitted
+// with basal secretion, SD and half-life marked; the run is in the log and
+// the command history.
+TEST_F(DeconvDriver, AReplayedPrelumenShowsNoBoxAndLogsItsRun) {
+  replay("DECON_Prelumen\n");
+  const data_set_record& record = deconv().copy.record;
+  EXPECT_EQ(record.INTEGER(1), 1);
+  EXPECT_EQ(deconv().grid_rows, pulse_model_parameter_count(record));
+  for (int k = 1; k <= deconv().grid_rows; ++k) EXPECT_EQ(record.FIT_FLAG(k), k == 1 || k == 3 || k == 4) << k;
+  EXPECT_EQ(deconv().auto_triage, 1);
+  EXPECT_EQ(deconv().sd_estimate, record.ANSWER(3));
+  EXPECT_TRUE(asked_questions().empty());
+  const auto log = session.log_lines();
+  const auto at = std::find(log.begin(), log.end(), "Prelumen");
+  ASSERT_NE(at, log.end());
+  ASSERT_GE(log.end() - at, 3);
+  EXPECT_EQ(at[1].rfind("Prelumen Estimated SD =", 0), 0u);
+  EXPECT_EQ(at[2].rfind("Prelumen Estimated HL =", 0), 0u);
+  EXPECT_TRUE(contains(session.command_lines(), "DECON_Prelumen"));
+}
+
+// The button ends with its boxes whatever the run gave: on a flat series the
+// search fails, no pulse is left, and both of the command's boxes follow the
+// failure's.
+TEST_F(DeconvDriver, ThePrelumenButtonEndsWithItsBoxes) {
+  struct button_case {
+    bool flat;
+    std::vector<std::string> titles;
+  };
+  const button_case cases[] = {
+      {false, {"You are only half way there, Quillotan is next."}},
+      {true,
+       {"Prelumenialization Failed", "Prelumen did not find any secretion events!",
+        "You are only half way there, Quillotan is next."}},
+  };
+  for (const button_case& c : cases) {
+    reset_questions();
+    for (std::size_t i = 0; i < c.titles.size(); ++i) queue_box_answer(kAnswerYes);
+    if (c.flat) {
+      step([] {
+        for (data_point& p : deconv().copy.points) p.Y = 10.0f;
+        refresh_model();
+      });
+    }
+    post_event(button(1175));
+    set_selected_algorithm(kQuillotanRow);
+    EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), session_ended);  // the fits took the events
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < asked_questions().size(); i += 2) titles.push_back(asked_questions()[i]);
+    EXPECT_EQ(titles, c.titles);
+    if (!c.flat) {
+      EXPECT_GT(deconv().copy.record.INTEGER(3), 0);
+      EXPECT_EQ(grid_rows(kGrid), pulse_model_parameter_count(deconv().copy.record));
+    }
+  }
+  const std::string text = asked_questions().back();
+  EXPECT_EQ(text,
+            "These are not your final answers!  Prelumen does not\rdo any statistical tests of validity of these "
+            "answers!\rYou should now proceed with the Quillotan step!");
+}
+
+// Puts a one-half-life model with one pulse and the given fit flags into the
+// working copy and shows it.
+void one_pulse_model(double sd, double half_life, std::initializer_list<int> flagged) {
+  data_set_record& record = deconv().copy.record;
+  record.INTEGER(1) = 1;
+  record.INTEGER(2) = 4;
+  record.INTEGER(3) = 1;
+  record.INTEGER(4) = 5;
+  record.ANSWER(3) = sd;
+  record.ANSWER(4) = half_life;
+  record.ANSWER(5) = 60.0;
+  record.ANSWER(6) = 0.5;
+  record.FIT_FLAG_TABLE.fill(0);
+  for (int k : flagged) record.FIT_FLAG(k) = 1;
+  refresh_model();
+}
+
+// The same with two half-lives, the pulse two rows lower.
+void two_half_life_model(double sd, double first, double second, std::initializer_list<int> flagged) {
+  one_pulse_model(sd, first, {});
+  data_set_record& record = deconv().copy.record;
+  record.INTEGER(1) = 2;
+  record.INTEGER(4) = 7;
+  record.ANSWER(5) = 0.5;
+  record.ANSWER(6) = second;
+  record.ANSWER(7) = 60.0;
+  record.ANSWER(8) = 0.5;
+  for (int k : flagged) record.FIT_FLAG(k) = 1;
+  refresh_model();
+}
+
+std::vector<std::string> question_titles() {
+  std::vector<std::string> titles;
+  for (std::size_t i = 0; i < asked_questions().size(); i += 2) titles.push_back(asked_questions()[i]);
+  return titles;
+}
+
+// The estimates of the data set, as the quiet Prelumen gives them.
+void learn_estimates(double& sd, double& half_life) {
+  ASSERT_EQ(run_prelumen(1, true), prelumen_status::kDone);
+  sd = deconv().sd_estimate;
+  half_life = deconv().half_life_estimate;
+}
+
+// The questions before the automatic analysis, asked inside the running
+// Quillotan driver once the data set's estimates are known.
+class QuillotanStart : public DeconvDriver {
+ protected:
+  void with_estimates(std::function<void(double sd, double half_life)> questions) {
+    step([questions] {
+      double e = 0.0, h = 0.0;
+      learn_estimates(e, h);
+      questions(e, h);
+    });
+    run("", kQuillotanMode);
+    EXPECT_EQ(steps.size(), 1u);
+  }
+};
+
+// With one half-life and a pulse no Prelumen question is asked; SEC.SD. is
+// questioned only beyond 3 times the estimate or a third of it.
+TEST_F(QuillotanStart, SecretionSdIsQuestionedOnlyBeyondThreeTimesTheEstimate) {
+  with_estimates([](double e, double h) {
+    const std::pair<double, bool> cases[] = {
+        {3.0 * e, false}, {3.0 * e * 1.0001, true}, {e / 3.0, false}, {e / 3.0 * 0.9999, true}};
+    for (const auto& [sd, unusual] : cases) {
+      one_pulse_model(sd, h, {1, 3, 4});
+      reset_questions();
+      if (unusual) queue_box_answer(kAnswerNo);
+      EXPECT_EQ(check_before_automatic_analysis(), std::nullopt) << sd / e;
+      EXPECT_EQ(question_titles(), unusual ? std::vector<std::string>{"Unusual SEC.SD. Value!"}
+                                           : std::vector<std::string>{})
+          << sd / e;
+      EXPECT_EQ(deconv().copy.record.ANSWER(3), sd);
+    }
+    one_pulse_model(4.0 * e, h, {1, 4});
+    reset_questions();
+    queue_box_answer(kAnswerYes);
+    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    EXPECT_EQ(deconv().copy.record.ANSWER(3), e);
+    EXPECT_EQ(deconv().copy.record.FIT_FLAG(3), 1);
+    EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 3));
+    EXPECT_EQ(deconv().auto_fit_sd, 1);
+    EXPECT_EQ(deconv().auto_nhl, 1);
+  });
+}
+
+// Two half-lives: 30 and 90 let an estimate of 25 pass and question one of
+// 20 (here in units of the estimate). Yes keeps one half-life, the
+// estimate, with the pulse two rows higher; No keeps both and asks about
+// the fixed fraction.
+TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
+  with_estimates([](double e, double h) {
+    two_half_life_model(e, 30.0 / 25.0 * h, 90.0 / 25.0 * h, {1, 3, 5});
+    reset_questions();
+    queue_box_answer(kAnswerNo);
+    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    EXPECT_EQ(question_titles(), std::vector<std::string>{"You have not used Prelumen"});
+    EXPECT_EQ(deconv().auto_nhl, 2);
+    EXPECT_EQ(deconv().auto_fit_half_life, 1);
+
+    two_half_life_model(e, 30.0 / 20.0 * h, 90.0 / 20.0 * h, {1, 3});
+    reset_questions();
+    for (int answer : {kAnswerNo, kAnswerNo, kAnswerYes}) queue_box_answer(answer);
+    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    EXPECT_EQ(question_titles(),
+              (std::vector<std::string>{"You have not used Prelumen", "Unusual Half-Lives!", "Are you sure about this?"}));
+    EXPECT_EQ(asked_questions().back(),
+              "You have currently specified that the analysis should be\rperformed with a fixed fraction of second "
+              "half-life.\rThe default is to use a variable fraction, OK [YES]?");
+    EXPECT_EQ(deconv().copy.record.INTEGER(1), 2);
+    EXPECT_EQ(deconv().copy.record.FIT_FLAG(5), 1);
+    EXPECT_EQ(deconv().auto_fit_half_life, 1);
+
+    two_half_life_model(e, 30.0 / 20.0 * h, 90.0 / 20.0 * h, {1, 3});
+    reset_questions();
+    for (int answer : {kAnswerNo, kAnswerYes}) queue_box_answer(answer);
+    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    const data_set_record& record = deconv().copy.record;
+    EXPECT_EQ(record.INTEGER(1), 1);
+    EXPECT_EQ(record.INTEGER(4), 5);
+    EXPECT_EQ(record.ANSWER(4), h);
+    EXPECT_EQ(record.ANSWER(5), 60.0);
+    EXPECT_EQ(record.ANSWER(6), 0.5);
+    EXPECT_TRUE(is_missing(record.ANSWER(7)));
+    EXPECT_EQ(record.FIT_FLAG(4), 1);
+    EXPECT_EQ(deconv().grid_rows, 6);
+    EXPECT_EQ(grid_rows(kGrid), 6);
+    EXPECT_EQ(grid_row_label(kGrid, 5), "POSITION-1   ");
+    EXPECT_EQ(get_field_integer(1006), 1);
+    EXPECT_EQ(deconv().auto_nhl, 1);
+    EXPECT_EQ(question_titles().size(), 2u);  // the fixed questions find everything fitted
+  });
+}
+
+// The fixed parameters are questioned in order; a Cancel ends the start and
+// keeps what earlier answers changed.
+TEST_F(QuillotanStart, FixedParametersAreQuestionedAndCancelKeepsEarlierChanges) {
+  with_estimates([](double e, double h) {
+    one_pulse_model(e, h, {});
+    reset_questions();
+    for (int answer : {kAnswerYes, kAnswerNo, kAnswerYes}) queue_box_answer(answer);
+    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    EXPECT_EQ(question_titles(), std::vector<std::string>(3, "Are you sure about this?"));
+    const data_set_record& record = deconv().copy.record;
+    EXPECT_EQ((std::vector<int>{record.FIT_FLAG(1), record.FIT_FLAG(3), record.FIT_FLAG(4)}),
+              (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(deconv().auto_fit_basal, 1);
+    EXPECT_EQ(deconv().auto_fit_sd, 0);
+    EXPECT_EQ(deconv().auto_fit_half_life, 1);
+
+    one_pulse_model(4.0 * e, 3.0 * h, {});
+    reset_questions();
+    for (int answer : {kAnswerYes, kAnswerCancel}) queue_box_answer(answer);
+    EXPECT_EQ(check_before_automatic_analysis(), resume::kRefresh);
+    EXPECT_EQ(question_titles(), (std::vector<std::string>{"Unusual SEC.SD. Value!", "Unusual Half-Life Value!"}));
+    EXPECT_EQ(record.ANSWER(3), e);
+    EXPECT_EQ(record.FIT_FLAG(3), 1);
+    EXPECT_EQ(record.ANSWER(4), 3.0 * h);
+
+    two_half_life_model(e, h, 2.0 * h, {});
+    reset_questions();
+    queue_box_answer(kAnswerCancel);
+    EXPECT_EQ(check_before_automatic_analysis(), resume::kRefresh);
+    EXPECT_EQ(record.INTEGER(1), 2);
+  });
+}
+
+// Yes to the Prelumen question runs it in full; its model marks basal
+// secretion, SD and half-life and has the estimates as its widths, so the
+// start goes on without another question.
+TEST_F(QuillotanStart, AFullPrelumenBeforeTheAutomaticAnalysisLeavesNothingToAsk) {
+  std::optional<resume> checked = resume::kLeave;
+  step([&] {
+    reset_questions();
+    queue_box_answer(kAnswerYes);
+    checked = check_before_automatic_analysis();
+  });
+  set_selected_algorithm(kQuillotanRow);
+  EXPECT_THROW(run("", kQuillotanMode), session_ended);  // the fits took the events
+  EXPECT_EQ(checked, std::nullopt);
+  EXPECT_EQ(question_titles(), std::vector<std::string>{"You have not used Prelumen"});
+  const data_set_record& record = deconv().copy.record;
+  EXPECT_EQ(record.FIT_FLAG(1) + record.FIT_FLAG(3) + record.FIT_FLAG(4), 3);
+  EXPECT_EQ(deconv().auto_nhl, 1);
+  EXPECT_EQ(deconv().auto_fit_sd, 1);
+  EXPECT_GT(record.INTEGER(3), 0);  // the full run found the pulse
+  EXPECT_EQ(deconv().auto_triage, 1);
 }
 
 }  // namespace

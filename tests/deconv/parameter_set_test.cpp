@@ -132,6 +132,24 @@ TEST(ParameterSet, ASecondHalfLifeNeedsTwoFreeRowsAndThreeHalfLivesAreRefused) {
   EXPECT_EQ(r.INTEGER(1), 2);
 }
 
+// Two or three half-lives become one: the pulses move up over all the
+// other components' rows and the freed rows at the end are missing.
+TEST(ParameterSet, OneHalfLifeIsKeptOfTwoOrThree) {
+  for (int nHL : {2, 3}) {
+    data_set_record r = model(nHL, 2);
+    int rows = pulse_model_parameter_count(r);
+    const int removed = 2 * (nHL - 1);
+    reduce_to_one_half_life(r, rows, 44.0);
+    EXPECT_EQ(r.INTEGER(1), 1) << nHL;
+    EXPECT_EQ(r.INTEGER(4), 5) << nHL;
+    EXPECT_EQ(rows, 8) << nHL;
+    EXPECT_EQ(r.ANSWER(4), 44.0) << nHL;
+    for (int k = 5; k <= 8; ++k) EXPECT_EQ(r.ANSWER(k), k + removed) << nHL << " " << k;
+    for (int k = 9; k <= 8 + removed; ++k) EXPECT_TRUE(is_missing(r.ANSWER(k))) << nHL << " " << k;
+    EXPECT_EQ(r.ANSWER(9 + removed), 9 + removed) << nHL;
+  }
+}
+
 TEST(ParameterSet, TogglesSetEveryPulseAndTheConcentrationAboveItsLimit) {
   data_set_record r = model(1, 2);
   r.FIT_ALL_POSITIONS = 1;

@@ -1,0 +1,198 @@
+// The questions before the automatic analysis starts from the dialog: the
+// Prelumen offered (or its estimates taken quietly), the choices of the
+// analysis read from the dialog, SEC.SD. and the half-lives compared with
+// the Prelumen's estimates, and each main parameter held fixed questioned.
+// Any Cancel, and a Prelumen that was cancelled or failed, ends the start;
+// what earlier answers changed stays.
+#include <algorithm>
+#include <array>
+
+#include "deconv/deconv_state.h"
+#include "deconv/parameter_set.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+using namespace deconv_field;
+
+constexpr int kBasalRow = 1;
+constexpr int kSdRow = 3;
+constexpr int kHalfLifeRow = 4;
+constexpr int kFractionRow = 5;
+
+// A Yes/No/Cancel question with Yes as the default.
+int ask(const std::string& text, const std::string& title) {
+  return message_box(kButtonsYesNoCancel, kIconQuestion, text, title, 1);
+}
+
+bool prelumen_succeeded(int mode, bool quiet) {
+  return run_prelumen(mode, quiet) == prelumen_status::kDone && deconv().fit_abort == 0;
+}
+
+// The Prelumen's full run, or its estimates alone. False when the start ends.
+bool prelumen_offered() {
+  deconv_state& s = deconv();
+  const data_set_record& record = s.copy.record;
+  if (record.INTEGER(1) == 1 && record.INTEGER(3) > 0) return prelumen_succeeded(1, true);
+  switch (ask("You appear to be using Quillotan without first using Prelumen!\rDo you wish to use Prelumen first [Yes]?",
+              "You have not used Prelumen")) {
+    case kAnswerYes:
+      s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
+      if (!prelumen_succeeded(0, false)) return false;
+      UPDATE_FIT_DISPLAY();
+      REFRESH_PARAMETER_GRID();
+      return true;
+    case kAnswerNo:
+      return prelumen_succeeded(1, false);
+    default:
+      return false;
+  }
+}
+
+bool row_ticked(int row) { return get_grid_cell_check_box(kGrid, 2, row); }
+
+// The choices of the analysis as the dialog shows them.
+void read_choices() {
+  deconv_state& s = deconv();
+  s.triage_p = get_field_real(kTriageP);
+  s.auto_nhl = s.copy.record.INTEGER(1);
+  s.auto_fit_basal = row_ticked(kBasalRow) ? 1 : 0;
+  s.auto_fit_sd = row_ticked(kSdRow) ? 1 : 0;
+  if (s.auto_nhl == 1) s.auto_fit_half_life = row_ticked(kHalfLifeRow) ? 1 : 0;
+  if (s.auto_nhl == 2) s.auto_fit_half_life = row_ticked(kFractionRow) ? 1 : 0;
+}
+
+// The row's parameter fitted from now on, in the record and the grid.
+void fit_row(int row, int& choice) {
+  deconv().copy.record.FIT_FLAG(row) = 1;
+  choice = 1;
+  put_grid_cell_check_box(kGrid, 2, row, true);
+}
+
+// The parameter takes the estimate and is fitted.
+void take_estimate(int row, double estimate, int& choice) {
+  deconv().copy.record.ANSWER(row) = estimate;
+  put_grid_cell_double(kGrid, 1, row, estimate, kGridFormat);
+  fit_row(row, choice);
+}
+
+std::string unusual_value_text(const std::string& present, const std::string& should_be, double estimate) {
+  return "The present " + present + " likely to yield strange results!\r" + should_be +
+         " should be approximately = " + trim(format_values("(F10.1)", estimate)) +
+         ", \rso do you wish to use the software estimated value [Yes]?";
+}
+
+// An answer that goes on (Yes or No); Yes is kept in yes.
+bool answered(int answer, bool& yes) {
+  yes = answer == kAnswerYes;
+  return answer != kAnswerCancel;
+}
+
+bool sd_checked() {
+  deconv_state& s = deconv();
+  const double e = s.sd_estimate;
+  const double sd = s.copy.record.ANSWER(kSdRow);
+  if (!(sd > 3.0 * e || sd < e / 3.0)) return true;
+  bool yes = false;
+  if (!answered(ask(unusual_value_text("SEC.SD. is", "The SEC.SD.", e), "Unusual SEC.SD. Value!"), yes)) return false;
+  if (yes) take_estimate(kSdRow, e, s.auto_fit_sd);
+  return true;
+}
+
+bool half_life_checked() {
+  deconv_state& s = deconv();
+  const double h = s.half_life_estimate;
+  const double half_life = s.copy.record.ANSWER(kHalfLifeRow);
+  if (!(half_life > 2.5 * h || half_life < 0.4 * h)) return true;
+  bool yes = false;
+  if (!answered(ask(unusual_value_text("Half-Life is", "The Half-Life", h), "Unusual Half-Life Value!"), yes)) {
+    return false;
+  }
+  if (yes) take_estimate(kHalfLifeRow, h, s.auto_fit_half_life);
+  return true;
+}
+
+// With several half-lives the estimate is compared with the range they span;
+// Yes keeps one half-life, the estimate.
+bool half_lives_checked() {
+  deconv_state& s = deconv();
+  data_set_record& record = s.copy.record;
+  const double h = s.half_life_estimate;
+  double shortest = record.ANSWER(kHalfLifeRow), longest = shortest;
+  for (int c = 2; c <= record.INTEGER(1); ++c) {
+    shortest = std::min(shortest, record.ANSWER(kHalfLifeRow + 2 * (c - 1)));
+    longest = std::max(longest, record.ANSWER(kHalfLifeRow + 2 * (c - 1)));
+  }
+  if (!(h < 0.75 * shortest || h > 1.5 * longest)) return true;
+  bool yes = false;
+  if (!answered(ask(unusual_value_text("Half-Lives are", "The Half-Life", h), "Unusual Half-Lives!"), yes)) {
+    return false;
+  }
+  if (!yes) return true;
+  reduce_to_one_half_life(record, s.grid_rows, h);
+  s.auto_nhl = 1;
+  put_field_integer(kHalfLives, 1);
+  take_estimate(kHalfLifeRow, h, s.auto_fit_half_life);
+  UPDATE_FIT_DISPLAY();
+  REFRESH_PARAMETER_GRID();
+  show_row_labels();
+  return true;
+}
+
+struct fixed_parameter_question {
+  int row;
+  int half_lives;  // 0: asked whatever the number of half-lives
+  const char* what;
+  const char* default_text;
+};
+constexpr std::array<fixed_parameter_question, 4> kFixedParameterQuestions{{
+    {kBasalRow, 0, "performed with a fixed basal concentration.", "The default is to use a variable basal, OK [YES]?"},
+    {kSdRow, 0, "performed with a fixed secretion width.", "The default is to use a variable secretion width, OK [YES]?"},
+    {kHalfLifeRow, 1, "performed with a fixed half-life.", "The default is to use a variable half-life, OK [YES]?"},
+    {kFractionRow, 2, "performed with a fixed fraction of second half-life.",
+     "The default is to use a variable fraction, OK [YES]?"},
+}};
+
+int& fit_choice(int row) {
+  deconv_state& s = deconv();
+  if (row == kBasalRow) return s.auto_fit_basal;
+  if (row == kSdRow) return s.auto_fit_sd;
+  return s.auto_fit_half_life;
+}
+
+bool fixed_parameters_questioned() {
+  deconv_state& s = deconv();
+  for (const fixed_parameter_question& q : kFixedParameterQuestions) {
+    if (q.half_lives != 0 && q.half_lives != s.auto_nhl) continue;
+    if (s.copy.record.FIT_FLAG(q.row) != 0) continue;
+    bool yes = false;
+    const std::string text = std::string("You have currently specified that the analysis should be\r") + q.what + "\r" +
+                             q.default_text;
+    if (!answered(ask(text, "Are you sure about this?"), yes)) return false;
+    if (yes) fit_row(q.row, fit_choice(q.row));
+  }
+  return true;
+}
+
+}  // namespace
+
+// The count of half-lives is the model's own: the edits of the half-lives
+// field apply every change to the model, so the two agree, and a model with
+// three half-lives (beyond the field's range) keeps its count.
+std::optional<resume> check_before_automatic_analysis() {
+  if (!prelumen_offered()) return resume::kRefresh;
+  read_choices();
+  if (!sd_checked()) return resume::kRefresh;
+  const int half_lives = deconv().auto_nhl;
+  if (half_lives == 1 && !half_life_checked()) return resume::kRefresh;
+  if (half_lives > 1 && !half_lives_checked()) return resume::kRefresh;
+  if (!fixed_parameters_questioned()) return resume::kRefresh;
+  return std::nullopt;
+}
+
+}  // namespace tervalix
