@@ -74,10 +74,14 @@ void refresh_model() {
 }
 
 void UPDATE_FIT_DISPLAY() {
+  evaluate_model();
+  show_results_graph();
+}
+
+void evaluate_model() {
   deconv_work work = working_state();
   const std::string quality = evaluate_working_model(work);
   put_field_text(kFitStatus, quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality);
-  show_results_graph();
 }
 
 void show_results_graph() {

@@ -9,7 +9,6 @@
 #include "data/data_store.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
-#include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -36,8 +35,6 @@ constexpr std::array<slot_button, 5> kSlotButtons{{{kUseGantrelo, kGantreloSlot}
                                                    {kUsePulse2, kPulse2Slot},
                                                    {kUsePulse4, kPulse4Slot},
                                                    {kUseDecon, kDeconvSlot}}};
-constexpr int kResidualWindow = 3;
-constexpr int kCorrelationWindow = 4;
 
 deconv_state state;
 
@@ -96,12 +93,6 @@ void redisplay() {
   show_dialog(DialogShowKind::kModeless, 0, 0);
 }
 
-resume track_crosshair(const driver_event& event) {
-  float x = 0.0f, y = 0.0f;
-  TRACK_CROSSHAIR(event.message.x, event.message.y, x, y, state.pressed_window);
-  return resume::kRedisplay;
-}
-
 // The driver's own controls and keywords, in the order they are tested.
 resume dispatch(const driver_event& event) {
   if (const std::optional<resume> next = edit_parameters(event)) return *next;
@@ -119,7 +110,7 @@ resume dispatch(const driver_event& event) {
   if (pressed(event, kQuillotan) || event.mentions_command("DECON_automatic")) return resume::kRefresh;
   put_field_text(kAutomaticStatus, " ");
   if (calculate_requested(event)) return calculate_command(event);
-  if (event.type == kEventMouseUp) return resume::kRedisplay;
+  if (event.type == kEventMouseUp) return release_on_graph(event);
   return resume::kRefresh;
 }
 
@@ -135,7 +126,7 @@ resume next_event(driver_event& event) {
       // The spreadsheet may have made another set current: the copies are then that set's.
       return state.copy.stale() ? resume::kReload : resume::kRefresh;
     case driver_pass::kMouseDown:
-      return track_crosshair(event);
+      return press_on_graph(event);
     case driver_pass::kDataSetChanged:
       return resume::kReload;
     case driver_pass::kOwnEvent:

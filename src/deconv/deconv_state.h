@@ -11,6 +11,7 @@
 #include "deconv/deconv_model.h"
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
+#include "model/fit_results_plot.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -65,6 +66,14 @@ enum class resume {
   kLeave,
 };
 
+// Where a mouse press or release fell on the results graph: the data
+// coordinates in the window under the pointer, and that window's panel.
+struct gesture_point {
+  float x = 0.0f;
+  float y = 0.0f;
+  results_panel panel = results_panel::kNone;
+};
+
 struct deconv_state {
   int row = 0;
   int mode = 1;                // 1 Deconv, 0 Quillotan
@@ -93,7 +102,8 @@ struct deconv_state {
   quick_arrays quick;
   int fit_abort = 0;
   int fit_evals = 0;
-  int pressed_window = 0;      // graph window under the last mouse press
+  gesture_point press;         // the last mouse press on the results graph
+  gesture_point release;       // the last release that was not dropped
 };
 
 deconv_state& deconv();
@@ -105,6 +115,9 @@ std::string method_name();
 // changed model.
 void refresh_model();
 void UPDATE_FIT_DISPLAY();
+// Its steps up to the secretion rate: the curve, the goodness of fit in the
+// status field, the variance of fit and the secretion rate at the points.
+void evaluate_model();
 // The probable-position lag, the results graph and its redraw: the last
 // steps of UPDATE_FIT_DISPLAY.
 void show_results_graph();
@@ -145,6 +158,18 @@ resume view_command();
 // else where the driver goes on (a question was cancelled, or the Prelumen
 // was cancelled or failed).
 std::optional<resume> check_before_automatic_analysis();
+
+// graph_interaction.cpp: the model edited with the mouse on the results
+// graph. A press notes where it fell; its release edits the model, or is
+// dropped when the press fell in the residuals or the inset.
+resume press_on_graph(const driver_event& event);
+resume release_on_graph(const driver_event& event);
+enum class graph_edit { kNone, kDone, kRefused };
+// The edit of the working model that a release makes after a press: a pulse
+// deleted, added or moved, the basal secretion or the concentration at time
+// 0 set, nothing, or a refused edit that leaves the model as it was (a moved
+// pulse keeps its new position).
+graph_edit edit_model_on_graph(const gesture_point& press, const gesture_point& release);
 
 // A press of the button (the field the event concerns) or the keyword at
 // the start of a command-file line.

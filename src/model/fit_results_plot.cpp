@@ -1,17 +1,20 @@
 // The fit results graph: builds the whole graph text in memory (page, data
 // panel, the residual and secretion sections, margin windows, parameter
 // column), writes it to the graphics file in one piece and loads it into the
-// viewer. Texts that come from the data (file name, handle, concentration
+// viewer, and tells the panels of the graph on show apart by their page
+// rectangles. Texts that come from the data (file name, handle, concentration
 // title, method words) pass through the graphics text-line helper, so that
 // a name such as "closeup.dat" can never end the graph or run a command.
 #include "model/fit_results_plot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "graphics/axis_scales.h"
 #include "graphics/graph_text.h"
 #include "graphics/grf_viewer.h"
+#include "graphics/plot_state.h"
 #include "model/fit_results_graph_lines.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -27,6 +30,21 @@ constexpr const char* kMarginWindowFormat =
     "('WINDOW  ',/,A,/,'AXIS X no_numbers no_lines',/,' -1. 0. 1 0',/,'AXIS Y no_numbers no_lines',/,"
     "1X,2G15.5,' 0 0')";
 constexpr float kFirstWordY = 10.25f;
+
+// The page rectangles (x1, x2, y1, y2) of the panels, as the graph text
+// declares them.
+struct panel_rectangle {
+  results_panel panel;
+  float x1, x2, y1, y2;
+};
+constexpr std::array<panel_rectangle, 6> kPanelRectangles{{
+    {results_panel::kConcentration, 5.5f, 11.8f, 6.5f, 10.5f},
+    {results_panel::kConcentrationStrip, 4.5f, 5.5f, 6.5f, 10.5f},
+    {results_panel::kResiduals, 5.5f, 11.8f, 4.85f, 6.5f},
+    {results_panel::kCorrelation, 0.8f, 3.5f, 0.85f, 3.85f},
+    {results_panel::kSecretion, 5.5f, 11.8f, 0.85f, 4.85f},
+    {results_panel::kSecretionStrip, 4.5f, 5.5f, 0.85f, 4.85f},
+}};
 constexpr float kWordSpacing = 0.5f;
 constexpr float kLastWordAbove = 0.5f;
 
@@ -253,6 +271,17 @@ outlier_results& outliers() {
 void set_outlier_results(int count, std::vector<bool> flags) {
   outliers().count = count;
   outliers().flags = std::move(flags);
+}
+
+results_panel results_panel_of_window(int window) {
+  const page_state& page = graph_page();
+  if (window < 1 || window > std::min(page.window_count, kMaxWindows)) return results_panel::kNone;
+  const window_entry& w = page.window_table[static_cast<std::size_t>(window - 1)];
+  const auto same = [](float a, float b) { return std::fabs(a - b) < 1.0E-4f; };
+  for (const panel_rectangle& r : kPanelRectangles) {
+    if (same(w.x1, r.x1) && same(w.x2, r.x2) && same(w.y1, r.y1) && same(w.y2, r.y2)) return r.panel;
+  }
+  return results_panel::kNone;
 }
 
 int outlier_count() { return outliers().count; }

@@ -32,6 +32,22 @@ namespace tervalix {
 bool WRITE_FIT_RESULTS_PLOT(data_set_record& record, std::span<const data_point> points,
                             const std::string& grf_name, int panel_options);
 
+// The panels of the results graph, by what they show.
+enum class results_panel {
+  kNone,                // no window, or one the results graph does not declare
+  kConcentration,       // data and calculated concentration
+  kConcentrationStrip,  // the margin window left of the concentration panel
+  kResiduals,
+  kCorrelation,         // the residual autocorrelation inset
+  kSecretion,
+  kSecretionStrip,      // the margin window left of the secretion panel
+};
+
+// The panel that window `window` (from 1, as TRACK_CROSSHAIR numbers the
+// windows of the graph on show) is, told by its page rectangle: the numbers
+// shift when a panel is not drawn, the rectangles stay.
+results_panel results_panel_of_window(int window);
+
 // The outliers of the last call that wrote the residual section: their
 // number, and one flag per point of that call's set (element i-1 is point i).
 int outlier_count();
