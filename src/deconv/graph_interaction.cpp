@@ -22,8 +22,9 @@ namespace {
 
 using enum results_panel;
 
-// The conversion constants of the height and level edits, single-precision
-// values that differ from ln 2 and 1/ln 2 in their last digits.
+// The conversion constants of the height and level edits: single-precision
+// values near ln 2 and 1/ln 2, though not equal to them, which the edits'
+// results have always been computed with.
 constexpr float kLn2 = 0.69315441f;
 constexpr float kInvLn2 = 1.44268f;
 // A log height at which a pulse adds nothing to the curve.
@@ -51,8 +52,8 @@ float weighted_half_life(const data_set_record& r) {
 }
 
 // The pulse nearest the press within 3 SD, the later one of two equally near;
-// 0 for none. The concentration panel shows a pulse's effect one SD after its
-// position, so a press there is measured from T(i) + SD.
+// 0 for none. In the concentration panel a press is measured from T(i) + SD,
+// one SD after the pulse's mark, where its rise shows in the curve.
 int pulse_under_press(data_set_record& r, const gesture_point& press) {
   const double SD = r.ANSWER(3);
   const double shift = press.panel == kConcentration ? SD : 0.0;
@@ -106,6 +107,7 @@ int append_pulse(data_set_record& r, double position) {
   return n;
 }
 
+// The new pulse dropped again: the add is refused.
 graph_edit drop_last_pulse(data_set_record& r) {
   --r.INTEGER(3);
   return graph_edit::kRefused;
