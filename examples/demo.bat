@@ -136,6 +136,20 @@ DOSE-RESPONSE-OPTIMIZE
 80 0
 SAVE_GRF_ASCII tambrel.grf
 !
+! Gold's method: the secretion of razevir_response recovered by removing
+! its elimination (half-life 30 min, no Gaussian spread, no basal level).
+! The graph is saved first: the store puts the secretion in place of the
+! series' data, and the dialog goes on deconvolving that.
+SELECT razevir_response.dat
+Algorithm Gold_Method
+GOLD_PARAMETERS
+2
+<default>
+30
+0
+SAVE_GRF_ASCII gold.grf
+STORE_RESULTS
+!
 ! Pulses of razevir_pulses by the pulse programs: Pulse (half-life 45 min,
 ! 3 points, z of 1.645 up and down) and Pulse2 (half-life 45 min, P 0.95).
 SELECT razevir_pulses.dat
@@ -164,6 +178,26 @@ pulse2_CALCULATE
 1
 STORE_RESULTS
 SAVE_GRF_ASCII pulse2.grf
+!
+! Pulse4 starts from 8 to 14 presumed peaks (rises with a runs Z of 2),
+! removes those whose height is not significant at P 0.95 and adds maxima
+! significant at P 0.999; one elimination component of 45 min (the lines
+! after P for Peak Removal: components, half-life 1, fraction 2, half-life 2).
+Algorithm Pulse4
+pulse4_CALCULATE
+<default>
+<default>
+8
+14
+2
+0.999
+0.95
+1
+45
+0
+90
+STORE_RESULTS
+SAVE_GRF_ASCII pulse4.grf
 !
 ! Deconv fits the pulse secretion model from Pulse's pulses: basal secretion,
 ! the starting concentration, the secretion SD, the half-life and every

@@ -18,6 +18,10 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ] && [ -f "$top/examp
   echo "  demo.log          the session log: every analysis's listing and results"
   echo "  demo_history.bat  the commands of the session, which replay it"
   echo "  demo_answers.bst  the pulse models found"
+  echo "  RAZEVIR_1.csv     the summary book of every series' stored results, one row a series"
+  echo "  RAZEVIR_2.csv     the secretion events of the stored pulse models, one row an event"
+  echo "  RAZEVIR_3.csv     the intervals between those events, one row an interval"
+  echo "  RAZEVIR_4.csv     the titles of the three books' columns"
   echo "  *.grf             one graph per analysis, in the graphics command language:"
   (cd "$results" && ls *.grf | sed 's/^/                      /')
 else

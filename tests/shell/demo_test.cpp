@@ -1,16 +1,21 @@
 // The demonstration command file of examples/ runs in a scratch root: every
 // analysis it names writes its result lines to the session log and its graph
-// to a graphics file, so the demonstration cannot rot unnoticed.
+// to a graphics file, and the summary books gather what was stored, so the
+// demonstration cannot rot unnoticed. It runs once (ctest runs each test case
+// in a process of its own), and the checks read what it wrote.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "books/books_fixture.h"
 #include "shell/shell_fixture.h"
 
 namespace tervalix {
 namespace {
 
+using books_testing::column_index;
+using books_testing::fields_of;
 using testing_shell::read_lines;
 using testing_shell::read_text;
 using testing_shell::write_text;
@@ -24,7 +29,7 @@ const fs::path kExamples = fs::path(TERVALIX_SOURCE_DIR) / "examples";
 struct demo_root : testing_shell::program_root {
   demo_root() {
     fs::create_directories(root / "system");
-    for (const char* program : {"pulse", "pulse2"})
+    for (const char* program : {"pulse", "pulse2", "pulse4"})
       fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / program, root / "system" / program);
     for (const auto& entry : fs::directory_iterator(kExamples))
       if (entry.path().extension() == ".dat") fs::copy_file(entry.path(), data(entry.path().filename().string()));
@@ -39,14 +44,15 @@ bool has_line_starting(const std::vector<std::string>& log, const std::string& s
   return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
 }
 
-TEST(Demonstration, EveryAnalysisWritesItsResultsAndItsGraph) {
-  demo_root root;
-  const ProcessResult result = root.run_program_file({"-@", root.data("demo.bat").string()});
-  ASSERT_TRUE(result.started) << result.error;
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 0);
+// The lines from the first one equal to first, count of them.
+std::vector<std::string> block_from(const std::vector<std::string>& lines, const std::string& first, long count) {
+  const auto at = std::find(lines.begin(), lines.end(), first);
+  if (lines.end() - at < count) return {};
+  return std::vector<std::string>(at, at + count);
+}
 
-  const std::vector<std::string> log = read_lines(root.data("demo.log"));
+void expect_results_and_graphs(const demo_root& demo) {
+  const std::vector<std::string> log = read_lines(demo.data("demo.log"));
   struct expected_result {
     const char* analysis;
     const char* line_start;
@@ -60,16 +66,82 @@ TEST(Demonstration, EveryAnalysisWritesItsResultsAndItsGraph) {
                                expected_result{"Tambrel", "Estimated Parameters"},
                                expected_result{"Pulse", "Located "},
                                expected_result{"Pulse2", "BASE-CONC. "},
+                               expected_result{"Pulse4", " Located "},
+                               expected_result{"Pulse4", " Weighted residual variance "},
                                expected_result{"Deconv", " Results of the Deconvolution Parameter Estimation"},
                                expected_result{"Cosine", " Amplitude  = "},
                                expected_result{"Periodic", "razevir_rhythm:  Period = "}}) {
     EXPECT_TRUE(has_line_starting(log, expected.line_start)) << expected.analysis << ": " << expected.line_start;
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 6);
-  for (const char* graph : {"gantrelo.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "pulse.grf",
-                            "pulse2.grf", "deconv.grf", "cosine.grf", "periodic.grf"}) {
-    EXPECT_NE(read_text(root.data(graph)).find("\nWINDOW"), std::string::npos) << graph;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 8);
+  for (const char* graph : {"gantrelo.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "gold.grf",
+                            "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf", "cosine.grf", "periodic.grf"}) {
+    EXPECT_NE(read_text(demo.data(graph)).find("\nWINDOW"), std::string::npos) << graph;
   }
+}
+
+// Gold's method and Pulse4 record the values they used before the store, so
+// that the session's history replays them.
+void expect_stored_values_recorded(const demo_root& demo) {
+  const std::vector<std::string> history = read_lines(demo.data("demo_history.bat"));
+  const std::vector<std::string> gold = block_from(history, "GOLD_PARAMETERS", 6);
+  ASSERT_EQ(gold.size(), 6u);
+  EXPECT_EQ(gold[1], "2");
+  EXPECT_EQ(std::stof(gold[3]), 30.0f);
+  EXPECT_EQ(std::stof(gold[4]), 0.0f);
+  EXPECT_EQ(gold[5], "STORE_RESULTS");
+  const std::vector<std::string> pulse4 = block_from(history, "pulse4_CALCULATE", 13);
+  ASSERT_EQ(pulse4.size(), 13u);
+  EXPECT_EQ(std::vector<std::string>(pulse4.begin() + 3, pulse4.begin() + 5), (std::vector<std::string>{"8", "14"}));
+  EXPECT_EQ(pulse4[8], "1");
+  EXPECT_EQ(std::stof(pulse4[9]), 45.0f);
+  EXPECT_EQ(pulse4[12], "STORE_RESULTS");
+}
+
+// The books hold a row per series with the results stored last: Deconv's
+// model and the approximate entropy of razevir_pulses, Gold's secretion in
+// place of razevir_response, the cosine of razevir_rhythm; and a row per
+// secretion event and per interval of Deconv's model after the first.
+void expect_books_of_stored_results(const demo_root& demo) {
+  std::vector<std::vector<std::string>> most;
+  for (const std::string& row : read_lines(demo.data("RAZEVIR_1.csv"))) most.push_back(fields_of(row));
+  ASSERT_EQ(most.size(), 3u);
+  for (const auto& row : most) ASSERT_EQ(row.size(), 59u) << row[0];
+  const auto field = [&](int row, const char* column) { return most[row][column_index(column)]; };
+  EXPECT_EQ(field(0, "A"), "razevir_pulses");
+  EXPECT_EQ(field(0, "H"), "14");  // secretion events
+  EXPECT_NEAR(std::stof(field(0, "E")), 45.0f, 5.0f);  // half-life
+  EXPECT_EQ(std::stof(field(0, "Q")), 100.0f);  // ApEn Monte-Carlo cycles
+  EXPECT_EQ(std::stof(field(0, "R")), 0.2f);
+  EXPECT_EQ(field(1, "A"), "DEC:razevir_response");
+  EXPECT_EQ(std::stof(field(1, "E")), 30.0f);
+  EXPECT_EQ(field(1, "H"), "0");
+  EXPECT_EQ(field(2, "A"), "razevir_rhythm");
+  EXPECT_NEAR(std::stof(field(2, "AK")), 24.0f, 1.0f);  // cosine period, hours
+  EXPECT_NEAR(std::stof(field(2, "AL")), 3.0f, 0.5f);  // amplitude
+
+  for (const auto& [book, rows] : {std::pair{"RAZEVIR_2.csv", 13u}, std::pair{"RAZEVIR_3.csv", 12u}}) {
+    const std::vector<std::string> lines = read_lines(demo.data(book));
+    EXPECT_EQ(lines.size(), rows) << book;
+    for (const std::string& line : lines) EXPECT_EQ(fields_of(line)[0], "razevir_pulses") << book;
+  }
+  const std::vector<std::string> labels = read_lines(demo.data("RAZEVIR_4.csv"));
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels[0], "In " + demo.data("RAZEVIR_1.csv").string() + ",,");
+}
+
+TEST(Demonstration, EveryAnalysisWritesItsResultsItsGraphAndItsBookRow) {
+  demo_root demo;
+  // The limit is generous: the sanitizer build on a loaded machine runs the
+  // pulse programs' fits several times slower than a Release build.
+  const ProcessResult result = demo.run_program_file({"-@", demo.data("demo.bat").string()}, {"TERVALIX_SEED=1"},
+                                                     std::string(TERVALIX_BIN_DIR) + "/tervalix", 600);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  expect_results_and_graphs(demo);
+  expect_stored_values_recorded(demo);
+  expect_books_of_stored_results(demo);
 }
 
 }  // namespace
