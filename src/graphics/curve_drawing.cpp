@@ -122,7 +122,17 @@ void clip_segment(segment& s, const window_box& box, double w) {
     clip_sampled(s, box, w);
 }
 
+// Both ends beyond one side of the drawable by more than its own size: no
+// pen is wide enough to show the piece on any device. A steep segment clipped
+// by its samples can end that far out, and its dashes are not worth drawing.
+bool far_off_drawable(double x1, double y1, double x2, double y2) {
+  const double u1 = page_to_kit_x(static_cast<float>(x1)), u2 = page_to_kit_x(static_cast<float>(x2));
+  const double v1 = page_to_kit_y(static_cast<float>(y1)), v2 = page_to_kit_y(static_cast<float>(y2));
+  return (u1 < -1.0 && u2 < -1.0) || (u1 > 2.0 && u2 > 2.0) || (v1 < -1.0 && v2 < -1.0) || (v1 > 2.0 && v2 > 2.0);
+}
+
 void draw_piece(double x1, double y1, double x2, double y2) {
+  if (far_off_drawable(x1, y1, x2, y2)) return;
   apply_pen_widths();
   draw_page_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
 }

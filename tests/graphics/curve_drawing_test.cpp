@@ -249,5 +249,15 @@ TEST_F(CurveDrawingTest, PointsFarOutsideOrBeyondFloatEndQuicklyWithFiniteCalls)
   }
 }
 
+TEST_F(CurveDrawingTest, DashesOfASteepSegmentAreDrawnOnlyNearTheDrawable) {
+  // Clipped by its samples, the segment ends one sample step right of the
+  // window, some 1e13 page units up: of its million dashes only those that
+  // reach near the drawable are recorded.
+  for (const int style : {2, 3, 4}) {
+    const display_list list = draw_points({4.0f, 4.0f + 1.0e-4f, 8.0f}, {4.0f, 4.0f, 2.2e16f}, style);
+    EXPECT_LT(list.size(), 2000u) << style;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix::testing_graphics
