@@ -30,12 +30,14 @@ constexpr int kCancelButton = 2;
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
-// A series the fit cannot weigh or explain stops the Calculate before it
-// writes anything: no point in use, or all of them at one concentration.
+// A series the fit cannot weigh or explain stops the Calculate (and the
+// automatic cycle) before it writes anything: no point in use, or all of
+// them at one concentration.
 bool series_can_be_fitted() {
   int n = 0;
   const double ST = weighted_total_sum_of_squares(deconv().copy.points, n);
   if (n > 0 && std::isfinite(ST) && ST > 0.0) return true;
+  deconv().quillotan_stage = 0;
   const std::string text = n == 0 ? "No point of this data set is in use: there is nothing to fit."
                                   : "Every point in use has the same concentration: there is nothing to fit.";
   WRITE_LOG_LINE(text);
@@ -69,15 +71,7 @@ bool fit_once() {
   if (record.ANSWER(1) <= 0.0 && record.FIT_FLAG(1) == 1) record.ANSWER(1) = kStartingBasalSecretion;
   s.fit_abort = 0;
   s.fit_evals = 0;
-  deconv_work work = working_state();
-  lock_controls_except(kCancelButton);
-  const deconv_fit_outcome outcome =
-      FIT_DECONVOLUTION(work, fit_display(), s.answer_file, s.listing, s.fit_abort, s.fit_evals);
-  unlock_controls();
-  if (!outcome.files_written) {
-    message_box(kButtonsOk, kIconExclamation, "The listing or the answer file of the fit could not be written.",
-                "Calculate");
-  }
+  fit_working_model();
   if (s.fit_evals >= kEvaluationLimit) put_field_text(kFitCounts, "Error too many iterations");
   if (s.fit_abort != 0) {
     put_field_text(kFitCounts, "Aborted by the user");
@@ -168,7 +162,28 @@ resume calculate_replayed() {
   return resume::kRefresh;
 }
 
+resume calculate(bool interactively) {
+  clear_fit_status();
+  if (!series_can_be_fitted()) return resume::kRefresh;
+  return interactively ? calculate_interactively() : calculate_replayed();
+}
+
 }  // namespace
+
+void fit_working_model() {
+  deconv_state& s = deconv();
+  // The automatic cycle may have excluded points since the last refresh.
+  s.quick = make_quick_arrays(s.copy.points);
+  deconv_work work = working_state();
+  lock_controls_except(kCancelButton);
+  const deconv_fit_outcome outcome =
+      FIT_DECONVOLUTION(work, fit_display(), s.answer_file, s.listing, s.fit_abort, s.fit_evals);
+  unlock_controls();
+  if (!outcome.files_written) {
+    message_box(kButtonsOk, kIconExclamation, "The listing or the answer file of the fit could not be written.",
+                "Calculate");
+  }
+}
 
 bool calculate_requested(const driver_event& event) {
   const Event& m = event.message;
@@ -177,10 +192,8 @@ bool calculate_requested(const driver_event& event) {
          event.is_command("decon_Automatic") || event.is_command("decon_CALCULATE");
 }
 
-resume calculate_command(const driver_event& event) {
-  clear_fit_status();
-  if (!series_can_be_fitted()) return resume::kRefresh;
-  return event.message.value2 == kCalculate ? calculate_interactively() : calculate_replayed();
-}
+resume calculate_command(const driver_event& event) { return calculate(event.message.value2 == kCalculate); }
+
+resume calculate_working_model() { return calculate(true); }
 
 }  // namespace tervalix

@@ -13,4 +13,14 @@ bool calculate_requested(const driver_event& event);
 // own model from the argument lines first. Both end at the refresh.
 resume calculate_command(const driver_event& event);
 
+// The interactive path: the working model fitted with triage and the
+// significance test. The button and every step of the automatic cycle take
+// it; an error or a cancel ends the cycle.
+resume calculate_working_model();
+
+// One FIT_DECONVOLUTION of the working model on quick arrays taken afresh
+// from the points, every control but Cancel locked while it runs; the user
+// is told when its listing or answer file could not be written.
+void fit_working_model();
+
 }  // namespace tervalix

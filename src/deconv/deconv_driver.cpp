@@ -7,8 +7,10 @@
 #include "deconv/deconv_driver.h"
 
 #include "data/data_store.h"
+#include "deconv/automatic_command.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
+#include "deconv/quillotan_cycle.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -106,9 +108,10 @@ resume dispatch(const driver_event& event) {
   if (button_or_keyword(event, kRecall, "RECALL_RESULTS")) return recall_command();
   if (button_or_keyword(event, kPrint, "decon_PRINT")) return print_command();
   if (pressed(event, kView)) return view_command();
-  // The automatic analysis is not built: its button and command change nothing.
-  if (pressed(event, kQuillotan) || event.mentions_command("DECON_automatic")) return resume::kRefresh;
-  put_field_text(kAutomaticStatus, " ");
+  if (event.is_command(kAutomaticKeyword)) return automatic_command(event);
+  // The checks that start the automatic analysis from the button are not built: the button changes nothing.
+  if (pressed(event, kQuillotan)) return resume::kRefresh;
+  put_field_text(kAutomaticStatus, automatic_status_code());
   if (calculate_requested(event)) return calculate_command(event);
   if (event.type == kEventMouseUp) return release_on_graph(event);
   return resume::kRefresh;
@@ -154,7 +157,18 @@ void DECONV_ANALYSIS(int row, int mode) {
   for (;;) {
     if (at == resume::kReload) reload();
     if (at == resume::kReload || at == resume::kRefresh) refresh_model();
-    if (at != resume::kRedisplay) loop_head();
+    if (at != resume::kRedisplay) {
+      // While the automatic cycle runs, no event is read: the loop head runs its next pass.
+      if (state.quillotan_stage != 0) {
+        at = automatic_pass();
+        continue;
+      }
+      if (leave_automatic_cycle()) {
+        at = resume::kRefresh;
+        continue;
+      }
+      loop_head();
+    }
     redisplay();
     at = next_event(event);
     if (at == resume::kLeave) return leave();

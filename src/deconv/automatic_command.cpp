@@ -1,0 +1,155 @@
+// The DECON_automatic command: the argument lines of a replayed command read
+// into a copy of the model and checked before anything changes, the log line
+// "Quillotan Command Executed", the recorded block "DECON_Automatic" with the
+// settings the analysis runs with, the model kept for a repeat, and the
+// start of the automatic cycle.
+#include "deconv/automatic_command.h"
+
+#include <limits>
+
+#include "deconv/deconv_model.h"
+#include "deconv/parameter_set.h"
+#include "deconv/quillotan_cycle.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/session_files.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr float kLowestTriageP = 0.0009f;  // the range of the P field
+constexpr float kHighestTriageP = 0.45f;
+constexpr std::size_t kFx1Title = 4;
+constexpr std::size_t kFx2Title = 5;
+// What line 6 holds when it reads "<default>": no change of the model.
+constexpr int kHalfLivesKept = std::numeric_limits<int>::min();
+
+// The settings and the model as the argument lines leave them.
+struct automatic_arguments {
+  float triage_p = 0.0f;
+  int fit_basal = 0, fit_sd = 0, half_lives = 0, fit_half_life = 0;
+  data_set_record model;
+  int grid_rows = 0;
+};
+
+std::string argument_error(int line, const std::string& what) {
+  return std::string(kAutomaticKeyword) + ": argument line " + std::to_string(line) + " " + what;
+}
+
+// Reads the next argument line into value; the first line without a number
+// is noted in error.
+template <typename Number>
+void read_line(Number& value, int line, std::string& error) {
+  if (!replay_argument(value) && error.empty()) error = argument_error(line, "holds no number.");
+}
+
+// Line 6: a number of half-lives other than the model's changes the model
+// between one and two half-lives; other numbers leave it as it is.
+void read_half_lives(automatic_arguments& a, std::string& error) {
+  int asked = kHalfLivesKept;
+  read_line(asked, 6, error);
+  if (asked == kHalfLivesKept) return;
+  a.half_lives = asked;
+  const std::string refusal = change_half_life_count(a.model, a.grid_rows, asked);
+  if (!refusal.empty() && error.empty()) error = std::string(kAutomaticKeyword) + ": " + refusal;
+}
+
+// Reads all argument lines (8, 10 or 12 by the number of half-lives after
+// line 6); returns the first fault, or "".
+std::string read_arguments(automatic_arguments& a) {
+  std::string error;
+  data_set_record& r = a.model;
+  read_line(a.triage_p, 1, error);
+  read_line(a.fit_basal, 2, error);
+  read_line(r.ANSWER(1), 3, error);
+  read_line(a.fit_sd, 4, error);
+  read_line(r.ANSWER(3), 5, error);
+  read_half_lives(a, error);
+  read_line(a.fit_half_life, 7, error);
+  for (int k = 4; k <= 2 * r.INTEGER(1) + 2; ++k) read_line(r.ANSWER(k), k + 4, error);
+  return error;
+}
+
+// The values the analysis cannot start from; "" when every one is usable.
+std::string check_arguments(const automatic_arguments& a) {
+  if (!(a.triage_p >= kLowestTriageP && a.triage_p <= kHighestTriageP)) {
+    return argument_error(1, "must give a triage P from 0.0009 to 0.45.");
+  }
+  const std::pair<int, int> choices[] = {{2, a.fit_basal}, {4, a.fit_sd}, {7, a.fit_half_life}};
+  for (const auto& [line, choice] : choices) {
+    if (choice != 0 && choice != 1) return argument_error(line, "must be 0 or 1.");
+  }
+  if (!(a.model.ANSWER(3) > 0.0)) return argument_error(5, "must give a SEC.SD. above 0.");
+  for (int k = 4; k <= 2 * a.model.INTEGER(1) + 2; k += 2) {
+    if (!(a.model.ANSWER(k) > 0.0)) return argument_error(k + 4, "must give a half-life above 0.");
+  }
+  return "";
+}
+
+void refuse(const std::string& text) {
+  WRITE_LOG_LINE(text);
+  message_box(kButtonsOk, kIconExclamation, text, "Quillotan");
+}
+
+std::string real_field(double value) { return format_values("(1PG20.6)", value); }
+std::string real_field(float value) { return format_values("(1PG20.6)", value); }
+std::string integer_field(int value) { return format_values("(I5)", value); }
+
+// The argument lines of the recorded command, with the values the analysis
+// runs with.
+std::vector<std::string> recorded_arguments() {
+  const deconv_state& s = deconv();
+  const data_set_record& r = s.copy.record;
+  std::vector<std::string> lines{real_field(s.triage_p),       integer_field(s.auto_fit_basal),
+                                 real_field(r.ANSWER(1)),      integer_field(s.auto_fit_sd),
+                                 real_field(r.ANSWER(3)),      integer_field(s.auto_nhl),
+                                 integer_field(s.auto_fit_half_life)};
+  for (int k = 4; k <= 2 * r.INTEGER(1) + 2; ++k) lines.push_back(real_field(r.ANSWER(k)));
+  return lines;
+}
+
+// Takes the replayed settings and model; false, with nothing changed, when
+// a line is refused.
+bool take_arguments() {
+  deconv_state& s = deconv();
+  automatic_arguments a{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_nhl, s.auto_fit_half_life,
+                        s.copy.record, s.grid_rows};
+  std::string error = read_arguments(a);
+  if (error.empty()) error = check_arguments(a);
+  if (!error.empty()) {
+    refuse(error);
+    return false;
+  }
+  s.triage_p = a.triage_p;
+  s.auto_fit_basal = a.fit_basal;
+  s.auto_fit_sd = a.fit_sd;
+  s.auto_nhl = a.half_lives;
+  s.auto_fit_half_life = a.fit_half_life;
+  s.copy.record = a.model;
+  s.grid_rows = a.grid_rows;
+  return true;
+}
+
+}  // namespace
+
+resume automatic_command(const driver_event& event) {
+  deconv_state& s = deconv();
+  if (s.mode != 0) {
+    refuse(std::string(kAutomaticKeyword) + ": the automatic analysis runs in the Quillotan analysis only.");
+    return resume::kRefresh;
+  }
+  s.automatic_replayed = event.is_command(kAutomaticKeyword);
+  if (s.automatic_replayed && !take_arguments()) return resume::kRefresh;
+  data_set_record& r = s.copy.record;
+  WRITE_LOG_LINE("Quillotan Command Executed");
+  r.COLUMN_TITLE[kFx1Title] = "CalcCon";
+  r.COLUMN_TITLE[kFx2Title] = "CalcSec";
+  record_command("DECON_Automatic", recorded_arguments());
+  s.auto_saved_record = r;
+  s.auto_repeated = 0;
+  s.auto_ends_excluded = 0;
+  return start_automatic_run();
+}
+
+}  // namespace tervalix

@@ -1,0 +1,259 @@
+// The automatic Quillotan analysis run by the DECON_automatic command in the
+// driver's own loop: the pulses it finds in the seeded synthetic series of
+// tests/reference/quillotan_series.py, the command block it records and the
+// replay of that block, the repeat of a series without events, the repeat
+// without outlying end points, and the argument lines it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/data_store.h"
+#include "deconv/deconv_driver.h"
+#include "deconv/deconv_state.h"
+#include "deconv/quillotan_cycle.h"
+#include "session/edit_format.h"
+#include "platform/questions.h"
+#include "session/random.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+#include "shell/command_files.h"
+#include "shell/shell_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+constexpr double kTrueHalfLife = 45.0;
+const std::vector<double> kTruePositions{95.0, 255.0, 400.0, 560.0};
+constexpr double kSamplingInterval = 10.0;
+const std::string kArguments = "0.05\n1\n0.05\n1\n4\n1\n1\n45\n";
+
+// scipy's weighted least-squares optimum of the four-pulse model for the
+// 72 samples: basal, C0, SD, half-life, then position and log height of
+// each pulse.
+std::vector<double> scipy_optimum() {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/quillotan_72_optimum.txt");
+  std::vector<double> values;
+  for (double v = 0.0; in >> v;) values.push_back(v);
+  values.pop_back();  // the RMS weighted residual
+  return values;
+}
+
+std::vector<double> pulse_positions(const data_set_record& r) {
+  std::vector<double> positions;
+  for (int p = 0; p < r.INTEGER(3); ++p) positions.push_back(r.ANSWER(r.INTEGER(4) + 2 * p));
+  return positions;
+}
+
+long count_of(const std::vector<std::string>& lines, const std::string& line) {
+  return std::count(lines.begin(), lines.end(), line);
+}
+
+class QuillotanCycle : public testing_shell::driver_test {
+ protected:
+  // Reads the series into the store and selects Quillotan.
+  void load(const std::string& series) {
+    const std::string text = read_text(std::string(TERVALIX_TEST_DIR) + "/reference/" + series);
+    load_text(series, text);
+  }
+  void load_text(const std::string& name, const std::string& text) {
+    write_text(session.root / "data" / name, text);
+    install_deconv_drivers();
+    start("Quillotan", name);
+  }
+
+  // Runs the Quillotan driver over the command lines and leaves at their
+  // end (the fits take the events queued while they run). The random
+  // generator starts from the same seed for every replay.
+  void replay(const std::string& lines) {
+    write_text(session.root / "run.bat", lines + "Algorithm ApEn\n");
+    ASSERT_TRUE(OPEN_COMMAND_FILE((session.root / "run.bat").string()));
+    seed_random(7);
+    set_selected_algorithm(kQuillotanRow);
+    DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode);
+  }
+
+  // The model the driver ended with (its working copy outlives the call).
+  static const data_set_record& final_model() { return deconv().copy.record; }
+
+  // The last recorded DECON_Automatic block, keyword and argument lines.
+  std::vector<std::string> recorded_block() const {
+    const std::vector<std::string> history = session.command_lines();
+    const auto start = std::find(history.rbegin(), history.rend(), "DECON_Automatic");
+    if (start == history.rend()) return {};
+    if (std::distance(start.base() - 1, history.end()) < 9) return {};
+    return {start.base() - 1, start.base() + 8};
+  }
+};
+
+TEST_F(QuillotanCycle, FindsTheFourPulsesAndTheHalfLifeAndItsRecordReplaysToTheSameModel) {
+  load("quillotan_72.dat");
+  replay("DECON_automatic\n" + kArguments);
+  const data_set_record first = final_model();
+  const std::vector<double> positions = pulse_positions(first);
+  ASSERT_EQ(positions.size(), kTruePositions.size());
+  for (std::size_t p = 0; p < positions.size(); ++p) {
+    EXPECT_NEAR(positions[p], kTruePositions[p], kSamplingInterval) << p;
+  }
+  EXPECT_NEAR(first.ANSWER(4), kTrueHalfLife, 0.15 * kTrueHalfLife);
+  // The final fit frees every parameter: it reaches the optimum scipy finds.
+  const std::vector<double> optimum = scipy_optimum();
+  ASSERT_EQ(optimum.size(), 12u);
+  for (int k = 1; k <= 12; ++k) {
+    const double tolerance = k <= 4 ? 0.01 * std::fabs(optimum[k - 1]) : k % 2 == 1 ? 0.5 : 0.02;
+    EXPECT_NEAR(first.ANSWER(k), optimum[static_cast<std::size_t>(k - 1)], tolerance) << k;
+  }
+  EXPECT_EQ(first.COLUMN_TITLE[4], "CalcCon");
+  EXPECT_EQ(first.COLUMN_TITLE[5], "CalcSec");
+
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_EQ(count_of(log, "Quillotan Command Executed"), 1);
+  EXPECT_TRUE(contains(log, "Summary of Secretion Results:"));  // the listing, copied at the end
+  const std::vector<std::string> block = recorded_block();
+  EXPECT_EQ(block, (std::vector<std::string>{"DECON_Automatic", "        5.000000E-02", "    1",
+                                              "        5.000000E-02", "    1", "         4.00000", "    1",
+                                              "    1", "         45.0000"}));
+
+  std::string lines;
+  for (const std::string& line : block) lines += line + "\n";
+  replay(lines);
+  const data_set_record again = final_model();
+  EXPECT_EQ(pulse_positions(again), positions);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(again.ANSWER(k), first.ANSWER(k)) << k;
+  EXPECT_EQ(recorded_block(), block);
+}
+
+TEST_F(QuillotanCycle, ASeriesWithoutEventsIsAnalysedTwiceAndEndsWithoutPulses) {
+  load("quillotan_flat.dat");
+  replay("DECON_automatic\n" + kArguments);
+  EXPECT_EQ(final_model().INTEGER(3), 0);
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_EQ(count_of(log, " No secretion events located!"), 1);
+  EXPECT_EQ(count_of(log, " So repeat the analysis once!"), 1);
+  EXPECT_EQ(count_of(log, "Quillotan Command Executed"), 1);
+  EXPECT_EQ(count_of(log, "Autocorrelation Analysis for Weighted Residuals"), 2);  // the end of each run
+}
+
+// The half-life and secretion SD are held far below the sampling interval,
+// so no pulse reaches a sample: the three high points stay above the curve.
+TEST_F(QuillotanCycle, HighTrailingPointsAreLeftOutOfARepeatAndGetTheirReplicatesBack) {
+  std::vector<std::string> lines = read_lines(std::string(TERVALIX_TEST_DIR) + "/reference/quillotan_flat.dat");
+  for (std::size_t i = lines.size() - 3; i < lines.size(); ++i) {
+    const std::size_t blank = lines[i].find(' ');
+    lines[i] = std::to_string(std::stod(lines[i].substr(0, blank)) + 3.0) + lines[i].substr(blank);
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  load_text("trailing.dat", text);
+  replay("DECON_automatic\n0.05\n1\n0.05\n0\n0.5\n1\n0\n1\nSTORE_RESULTS\n");
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_EQ(count_of(log, " First/Last points are outliers !"), 1);
+  EXPECT_EQ(count_of(log, " So, the analysis was repeated without them!"), 1);
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  EXPECT_TRUE(std::all_of(points.begin(), points.end(), [](const data_point& p) { return p.REPS == 2; }));
+}
+
+TEST(QuillotanEndPoints, TrailingOutliersAboveTheCurveAndAFirstOutlierBelowItAreExcluded) {
+  struct end_case {
+    const char* name;
+    std::vector<float> residuals;  // Y - FX1
+    std::vector<bool> outliers;
+    std::vector<int> reps_after;
+  };
+  const std::vector<end_case> cases{
+      {"three trailing above", {0, 0, 0, 5, 5, 5}, {false, false, false, true, true, true}, {2, 2, 2, 0, 0, 0}},
+      {"fourth from the end is no outlier", {0, 0, 5, 5, 5, 5}, {false, false, false, true, true, true},
+       {2, 2, 2, 0, 0, 0}},
+      {"last below the curve stops the run", {0, 0, 0, 5, 5, -5}, {false, false, false, true, true, true},
+       {2, 2, 2, 2, 2, 2}},
+      {"first below", {-5, 0, 0, 0, 0, 0}, {true, false, false, false, false, false}, {0, 2, 2, 2, 2, 2}},
+      {"first above stays", {5, 0, 0, 0, 0, 0}, {true, false, false, false, false, false}, {2, 2, 2, 2, 2, 2}},
+      {"second is never excluded", {0, -5, 0, 0, 0, 0}, {false, true, false, false, false, false},
+       {2, 2, 2, 2, 2, 2}},
+  };
+  for (const end_case& c : cases) {
+    std::vector<data_point> points(c.residuals.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      points[i].FX1 = 10.0f;
+      points[i].Y = 10.0f + c.residuals[i];
+      points[i].REPS = 2;
+    }
+    const bool any = c.reps_after != std::vector<int>(points.size(), 2);
+    EXPECT_EQ(exclude_outlying_end_points(points, c.outliers), any) << c.name;
+    std::vector<int> reps;
+    for (const data_point& p : points) reps.push_back(p.REPS);
+    EXPECT_EQ(reps, c.reps_after) << c.name;
+  }
+}
+
+// Each bad line refuses the command before anything changes: nothing is
+// logged as executed or recorded, and no fit runs.
+TEST_F(QuillotanCycle, ReplayedArgumentsOutOfTheirRangeRefuseTheCommand) {
+  load("quillotan_flat.dat");
+  struct argument_case {
+    const char* arguments;
+    const char* refusal;
+  };
+  const std::vector<argument_case> cases{
+      {"0.0008\n1\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 1 must give a triage P from 0.0009 to 0.45."},
+      {"0.46\n1\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 1 must give a triage P from 0.0009 to 0.45."},
+      {"\n1\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 1 must give a triage P from 0.0009 to 0.45."},
+      {"0.05\n2\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 2 must be 0 or 1."},
+      {"0.05\n1\nbasal\n1\n4\n1\n1\n45", "DECON_automatic: argument line 3 holds no number."},
+      {"0.05\n1\n0.05\n1\n0\n1\n1\n45", "DECON_automatic: argument line 5 must give a SEC.SD. above 0."},
+      {"0.05\n1\n0.05\n1\n4\n1\n-1\n45", "DECON_automatic: argument line 7 must be 0 or 1."},
+      {"0.05\n1\n0.05\n1\n4\n1\n1\n-45", "DECON_automatic: argument line 8 must give a half-life above 0."},
+      {"0.05\n1\n0.05\n1\n4\n2\n1\n45\n0.5\n0", "DECON_automatic: argument line 10 must give a half-life above 0."},
+  };
+  for (const argument_case& c : cases) {
+    const long before = count_of(session.log_lines(), c.refusal);
+    queue_box_answer(kAnswerYes);
+    replay(std::string("DECON_automatic\n") + c.arguments + "\n");
+    EXPECT_EQ(count_of(session.log_lines(), c.refusal), before + 1) << c.arguments;
+  }
+  EXPECT_FALSE(contains(session.log_lines(), "Quillotan Command Executed"));
+  EXPECT_TRUE(recorded_block().empty());
+  EXPECT_FALSE(contains(session.log_lines(), "Summary of Secretion Results:"));
+  EXPECT_EQ(final_model().INTEGER(1), 1);  // the two half-lives of the last case were not taken
+}
+
+// Seven points leave no room for a pulse: the analysis only fits the
+// model without pulses, and ends.
+TEST_F(QuillotanCycle, TheLimitsOfTheTriagePAreAccepted) {
+  std::string seven = "!HANDLE = razevir short\n";
+  for (int i = 0; i < 7; ++i) {
+    seven += std::to_string(3.0 + 0.1 * (i % 3)) + " 0.3 " + std::to_string(10 * i) + " 2 -1.E35 -1.E35 -1.E35\n";
+  }
+  load_text("seven.dat", seven);
+  for (const char* p : {"0.0009", "0.45"}) {
+    replay(std::string("DECON_automatic\n") + p + "\n1\n0.05\n1\n4\n1\n1\n45\n");
+    EXPECT_EQ(recorded_block().at(1), trim_right(format_values("(1PG20.6)", std::stof(p)))) << p;
+  }
+  EXPECT_EQ(final_model().INTEGER(3), 0);
+}
+
+TEST_F(QuillotanCycle, TheDeconvAnalysisRefusesTheAutomaticCommand) {
+  load("quillotan_flat.dat");
+  queue_box_answer(kAnswerYes);
+  write_text(session.root / "run.bat", "DECON_automatic\n" + kArguments + "Algorithm ApEn\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE((session.root / "run.bat").string()));
+  set_selected_algorithm(kDeconvRow);
+  DECONV_ANALYSIS(kDeconvRow, kDeconvMode);
+  EXPECT_TRUE(contains(session.log_lines(),
+                       "DECON_automatic: the automatic analysis runs in the Quillotan analysis only."));
+  EXPECT_FALSE(contains(session.log_lines(), "Quillotan Command Executed"));
+}
+
+}  // namespace
+}  // namespace tervalix
