@@ -298,13 +298,13 @@ resume start_automatic_run() {
   r.INTEGER(4) = 2 * r.INTEGER(1) + 3;
   s.grid_rows = pulse_model_parameter_count(r);
   count_valid_points();
-  show_row_labels();
   const float first_y = points().empty() ? 0.0f : points()[0].Y;
   if (!(r.ANSWER(1) > 0.0) && s.auto_fit_basal == 1) r.ANSWER(1) = std::max(first_y, kLowestStartingBasal);
   if (r.ANSWER(1) < 0.0 && s.auto_fit_basal == 0) r.ANSWER(1) = 0.0;
   r.FIT_FLAG_TABLE.fill(0);
   r.FIT_FLAG(1) = s.auto_fit_basal;
   REFRESH_PARAMETER_GRID();
+  show_row_labels();
   fit_basal_secretion_alone();
   if (s.model_error != 0) return model_error_at_start();
   r.FIT_FLAG(2) = 1;

@@ -16,6 +16,7 @@
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_state.h"
 #include "deconv/quillotan_cycle.h"
+#include "platform/events.h"
 #include "session/edit_format.h"
 #include "platform/questions.h"
 #include "session/random.h"
@@ -142,6 +143,24 @@ TEST_F(QuillotanCycle, ASeriesWithoutEventsIsAnalysedTwiceAndEndsWithoutPulses) 
   EXPECT_EQ(count_of(log, " So repeat the analysis once!"), 1);
   EXPECT_EQ(count_of(log, "Quillotan Command Executed"), 1);
   EXPECT_EQ(count_of(log, "Autocorrelation Analysis for Weighted Residuals"), 2);  // the end of each run
+}
+
+// The first Cancel stops the basal fit, which the run goes on from; the
+// second stops the first Calculate and with it the analysis.
+TEST_F(QuillotanCycle, CancelDuringACalculateEndsTheAnalysisWithoutResidualTests) {
+  load("quillotan_72.dat");
+  Event cancel;
+  cancel.kind = kEventPushButton;
+  cancel.value1 = cancel.value2 = 2;
+  post_event(cancel);
+  post_event(cancel);
+  replay("DECON_automatic\n" + kArguments);
+  EXPECT_NE(deconv().fit_abort, 0);
+  EXPECT_EQ(deconv().quillotan_stage, 0);
+  EXPECT_EQ(final_model().INTEGER(3), 0);
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_TRUE(contains(log, "Quillotan Command Executed"));
+  EXPECT_FALSE(contains(log, "Autocorrelation Analysis for Weighted Residuals"));
 }
 
 // The half-life and secretion SD are held far below the sampling interval,
