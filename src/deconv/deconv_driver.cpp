@@ -109,8 +109,10 @@ resume dispatch(const driver_event& event) {
   if (button_or_keyword(event, kPrint, "decon_PRINT")) return print_command();
   if (pressed(event, kView)) return view_command();
   if (event.is_command(kAutomaticKeyword)) return automatic_command(event);
-  // The checks that start the automatic analysis from the button are not built: the button changes nothing.
-  if (pressed(event, kQuillotan)) return resume::kRefresh;
+  if (pressed(event, kQuillotan)) {
+    if (const std::optional<resume> stop = check_before_automatic_analysis()) return *stop;
+    return automatic_command(event);
+  }
   put_field_text(kAutomaticStatus, automatic_status_code());
   if (calculate_requested(event)) return calculate_command(event);
   if (event.type == kEventMouseUp) return release_on_graph(event);

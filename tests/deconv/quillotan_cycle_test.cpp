@@ -145,6 +145,49 @@ TEST_F(QuillotanCycle, ASeriesWithoutEventsIsAnalysedTwiceAndEndsWithoutPulses) 
   EXPECT_EQ(count_of(log, "Autocorrelation Analysis for Weighted Residuals"), 2);  // the end of each run
 }
 
+Event quillotan_button() {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = 118;
+  event.value1 = event.value2 = 1051;
+  return event;
+}
+
+// The button asks its questions first: Cancel starts nothing.
+TEST_F(QuillotanCycle, TheButtonAsksBeforeItStartsAndCancelStartsNothing) {
+  load("quillotan_flat.dat");
+  queue_box_answer(kAnswerCancel);
+  post_event(quillotan_button());
+  set_selected_algorithm(kQuillotanRow);
+  EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "You have not used Prelumen");
+  EXPECT_NE(final_model().COLUMN_TITLE[4], "CalcCon");  // the command did not run
+  EXPECT_EQ(final_model().INTEGER(3), 0);
+}
+
+// Yes to the Prelumen question builds and fits Prelumen's model, which
+// leaves nothing more to ask; the analysis then runs from that model. The
+// fits take the events queued behind the button, so the session ends for
+// want of events (and deletes its files): the driver's state tells the rest.
+TEST_F(QuillotanCycle, TheButtonRunsTheAnalysisFromPrelumensModel) {
+  load("quillotan_72.dat");
+  queue_box_answer(kAnswerYes);
+  post_event(quillotan_button());
+  set_selected_algorithm(kQuillotanRow);
+  seed_random(7);
+  EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
+  EXPECT_EQ(asked_questions().size(), 2u);  // the title and text of the Prelumen question
+  EXPECT_FALSE(deconv().automatic_replayed);
+  EXPECT_EQ(final_model().COLUMN_TITLE[4], "CalcCon");
+  EXPECT_EQ(deconv().auto_saved_record.COLUMN_TITLE[4], "CalcCon");  // saved after the command's own steps
+  const std::vector<double> positions = pulse_positions(final_model());
+  ASSERT_EQ(positions.size(), kTruePositions.size());
+  for (std::size_t p = 0; p < positions.size(); ++p) {
+    EXPECT_NEAR(positions[p], kTruePositions[p], kSamplingInterval) << p;
+  }
+}
+
 // The first Cancel stops the basal fit, which the run goes on from; the
 // second stops the first Calculate and with it the analysis.
 TEST_F(QuillotanCycle, CancelDuringACalculateEndsTheAnalysisWithoutResidualTests) {
