@@ -9,6 +9,7 @@
 #include "deconv/quillotan_cycle.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "deconv/deconv_calculate.h"
@@ -37,7 +38,6 @@ constexpr double kLowestSearchedLogHeight = -3.0;
 constexpr float kLowestStartingBasal = 0.01f;
 constexpr int kFirstHalfLifeRow = 4;
 
-deconv_state& S() { return deconv(); }
 data_set_record& model() { return deconv().copy.record; }
 std::vector<data_point>& points() { return deconv().copy.points; }
 
@@ -82,21 +82,21 @@ resume calculate_step() {
 }
 
 void fit_basal_secretion_alone() {
-  S().fit_abort = 0;
-  if (S().auto_fit_basal == 1) fit_working_model();
+  deconv().fit_abort = 0;
+  if (deconv().auto_fit_basal == 1) fit_working_model();
 }
 
 resume model_error_at_start() {
   put_field_text(kFitStatus, "Error Reported by Decon");
   put_field_text(kFitCounts, std::string(26, ' '));
-  S().results_listed = 0;
+  deconv().results_listed = 0;
   WRITE_LOG_LINE("Decon ERROR");
-  S().quillotan_stage = 0;
+  deconv().quillotan_stage = 0;
   return resume::kRefresh;
 }
 
 void show_triage_settings() {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   s.plot_as_you_fit = 0;
   put_check_box(kPlotAsYouFit, false);
   s.auto_triage = s.mode == 0 ? 1 : 0;
@@ -110,7 +110,7 @@ void show_triage_settings() {
 // are several half-lives; the half-lives themselves stay fixed) released as
 // the settings ask.
 void release_sd_and_elimination(data_set_record& r) {
-  const deconv_state& s = S();
+  const deconv_state& s = deconv();
   const int nHL = r.INTEGER(1);
   const int kHL = r.INTEGER(2);
   r.FIT_FLAG(3) = s.auto_fit_sd;
@@ -123,7 +123,7 @@ void release_sd_and_elimination(data_set_record& r) {
 }
 
 resume enter_stage_two() {
-  S().quillotan_stage = 2;
+  deconv().quillotan_stage = 2;
   release_sd_and_elimination(model());
   put_fit_flag_boxes();
   return calculate_step();
@@ -136,7 +136,7 @@ void write_log_block(std::initializer_list<const char*> lines) {
 }
 
 bool restore_excluded_end_points() {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   if (s.auto_ends_excluded != 1 || s.auto_saved_reps.size() != points().size()) return false;
   for (std::size_t i = 0; i < points().size(); ++i) points()[i].REPS = s.auto_saved_reps[i];
   return true;
@@ -145,7 +145,7 @@ bool restore_excluded_end_points() {
 // After a run that ended by its rules: a repeat from the saved model when no
 // pulse was found, a repeat without outlying end points, or the end.
 resume end_checks() {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   if (s.auto_repeated == 0 && s.auto_ends_excluded == 0) {
     s.auto_saved_reps.clear();
     for (const data_point& p : points()) s.auto_saved_reps.push_back(p.REPS);
@@ -169,7 +169,7 @@ resume end_checks() {
 }
 
 resume end_cycle(bool with_end_checks) {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   s.quillotan_stage = 0;
   std::string summary;
   FIT_RESIDUAL_TESTS(s.listing, model(), points(), summary);
@@ -179,7 +179,7 @@ resume end_cycle(bool with_end_checks) {
 
 // The stage rules, in their order; nullopt when none holds.
 std::optional<resume> apply_stage_rules() {
-  const deconv_state& s = S();
+  const deconv_state& s = deconv();
   const int nPk = model().INTEGER(3);
   const bool no_pulse_kept = nPk <= s.last_pulse_count;
   const bool parameters_reach_points = 2 * (nPk + 4) > s.valid_points;
@@ -221,14 +221,14 @@ int fitted_parameter_count(const data_set_record& r, int np) {
 
 resume refuse_start_at_first_point() {
   message_box(kButtonsOk, kIconInformation, "You should start with the Prelumen Option!", "Very Bad Initial Values");
-  S().quillotan_stage = 0;
+  deconv().quillotan_stage = 0;
   return resume::kRefresh;
 }
 
 // The added pulse left more fitted parameters than points in use: it goes
 // again and the analysis stops, its listing holding only the reason.
 resume stop_at_parameter_limit() {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   if (!s.automatic_replayed) {
     message_box(kButtonsOk, kIconExclamation,
                 "The number of parameters exceeds the number of\rvalid data points. The analysis was aborted!",
@@ -260,7 +260,7 @@ void search_height(int p, float V0) {
 // A pulse at the candidate point c, its height from the residual at the
 // point nearest to where its concentration peaks; then a Calculate.
 resume add_pulse(int c, float V0) {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   data_set_record& r = model();
   if (c == 0 && r.INTEGER(3) == 0 && !s.automatic_replayed) return refuse_start_at_first_point();
   const data_point& candidate = points()[static_cast<std::size_t>(c)];
@@ -269,7 +269,7 @@ resume add_pulse(int c, float V0) {
   r.ANSWER(position_row(pulse)) = candidate.X;
   const double H = std::fabs(static_cast<double>(reference.Y - reference.FX1) * r.ANSWER(3) * kHeightLn2 /
                              static_cast<double>(mean_half_life(r)));
-  r.ANSWER(height_row(pulse)) = H > 0.0 ? std::log10(H) : kLogHeightWithoutResidual;
+  r.ANSWER(height_row(pulse)) = std::isfinite(H) && H > 0.0 ? std::log10(H) : kLogHeightWithoutResidual;
   s.grid_rows = pulse_model_parameter_count(r);
   count_valid_points();
   r.FIT_FLAG(position_row(pulse)) = 1;
@@ -287,7 +287,7 @@ bool room_for_a_pulse() { return pulse_model_parameter_count(model()) + 2 <= kAn
 }  // namespace
 
 resume start_automatic_run() {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   data_set_record& r = model();
   s.cycle_running = true;
   show_triage_settings();
@@ -320,7 +320,7 @@ resume start_automatic_run() {
 }
 
 resume automatic_pass() {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   for (;;) {
     if (s.fit_abort != 0) {
       s.quillotan_stage = 0;
@@ -347,7 +347,7 @@ resume automatic_pass() {
 }
 
 bool leave_automatic_cycle() {
-  deconv_state& s = S();
+  deconv_state& s = deconv();
   if (!s.cycle_running) return false;
   s.cycle_running = false;
   set_cursor_shape(CursorShape::kArrow);
@@ -369,7 +369,7 @@ bool exclude_outlying_end_points(std::span<data_point> points, const std::vector
 }
 
 std::string automatic_status_code() {
-  const deconv_state& s = S();
+  const deconv_state& s = deconv();
   return std::to_string(s.auto_repeated) + std::to_string(s.auto_ends_excluded) + "0" +
          std::to_string(s.quillotan_stage);
 }
