@@ -43,6 +43,9 @@ struct quillotan_session {
     std::filesystem::create_directories(root / "data");
     std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/" + series,
                                root / "data" / series);
+    // The program's modules start fresh, as for the first session of a process.
+    reset_main_program();
+    reset_command_files();
     start_session_in(root.string() + "/");
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
