@@ -11,6 +11,7 @@ SAVE_AS_BST demo_answers.bst
 READ_NATIVE razevir_pulses.dat
 READ_NATIVE razevir_response.dat
 READ_NATIVE razevir_rhythm.dat
+READ_NATIVE razevir_morning.dat
 !
 ! Pulses of each series by cluster analysis (runs of 2 points, t-scores of
 ! 2, half-life 45 min), stored as each series' pulse model.
@@ -244,6 +245,26 @@ decon_CALCULATE
 -0.774062 1
 STORE_RESULTS
 SAVE_GRF_ASCII deconv.grf
+!
+! Quillotan's automatic analysis finds the pulses of razevir_morning by
+! itself: from a basal secretion of 0.02, a secretion SD of 5 and a half-life
+! of 60 min, all fitted (one elimination component), it adds pulses where the
+! residuals call for them, removes those not significant at P 0.05 and tests
+! the residuals. Its argument lines: triage P, basal fit flag and value, SD
+! fit flag and value, number of half-lives, their fit flag, the half-life.
+SELECT razevir_morning.dat
+Algorithm Quillotan
+DECON_automatic
+0.05
+1
+0.02
+1
+5
+1
+1
+60
+STORE_RESULTS
+SAVE_GRF_ASCII quillotan.grf
 !
 ! Rhythm: a 24-hour cosine fitted to razevir_rhythm, and the periodic scan.
 SELECT razevir_rhythm.dat

@@ -8,6 +8,9 @@ Seeded, so running it again gives the same files byte for byte:
   razevir_response.dat  a second series whose secretion follows the first
                         series' concentration (signal and response)
   razevir_rhythm.dat    30-minute samples over 48 hours of a 24-hour rhythm
+  razevir_morning.dat   10-minute samples over 8 hours of a pulsatile
+                        secretion, short enough for the automatic analysis
+                        to run in moments
 """
 import math
 import pathlib
@@ -18,6 +21,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 STEP = 10.0  # minutes between samples
 SAMPLES = 145  # 0 .. 1440 minutes
 FINE = 0.1  # minutes per step of the secretion integral
+HALF_LIFE, BASAL, PULSE_SD = 45.0, 0.02, 6.0  # of the pulsatile series
 
 
 def convolve_elimination(times, secretion, half_life, start):
@@ -52,28 +56,36 @@ def write_series(name, handle, comments, times, y, dy, replicates):
     (HERE / name).write_text("\n".join(lines) + "\n")
 
 
+def write_pulse_series(rng, name, times, positions, masses):
+    """Writes a pulsatile series (Gaussian secretion pulses over a basal
+    rate, first-order elimination, noise) and returns its clean level."""
+    fine = np.arange(0.0, times[-1] + FINE, FINE)
+    secretion = BASAL + gaussian_pulses(fine, positions, masses, PULSE_SD)
+    start = BASAL * HALF_LIFE / math.log(2.0)
+    clean = convolve_elimination(times, secretion, HALF_LIFE, start)
+    y, dy = noisy(rng, clean, 0.04, 0.05)
+    write_series(
+        name, name.removesuffix(".dat"),
+        ["Synthetic razevir concentrations every 10 minutes over "
+         f"{(times[-1] - times[0]) / 60.0:g} hours, made by",
+         f"make_examples.py: {positions.size} Gaussian secretion pulses (SD {PULSE_SD:g} min) at",
+         "minutes " + " ".join(f"{p:.0f}" for p in positions) + ",",
+         "masses " + " ".join(f"{m:.2f}" for m in masses) + ",",
+         f"basal secretion {BASAL:g} per minute, half-life {HALF_LIFE:g} min,",
+         "noise SD 4% of the level plus 0.05. Columns: Y DY X REPS FX1 FX2 FX3."],
+        times, y, dy, 2)
+    return clean
+
+
 def main():
     rng = np.random.default_rng(20261214)
     times = np.arange(SAMPLES) * STEP
     fine = np.arange(0.0, times[-1] + FINE, FINE)
 
-    half_life, basal, pulse_sd = 45.0, 0.02, 6.0
     positions = np.cumsum(rng.uniform(70.0, 130.0, 14))
     positions = positions[positions < times[-1] - 30.0]
     masses = rng.uniform(2.0, 6.0, positions.size)
-    secretion = basal + gaussian_pulses(fine, positions, masses, pulse_sd)
-    start = basal * half_life / math.log(2.0)
-    clean = convolve_elimination(times, secretion, half_life, start)
-    y, dy = noisy(rng, clean, 0.04, 0.05)
-    write_series(
-        "razevir_pulses.dat", "razevir_pulses",
-        ["Synthetic razevir concentrations every 10 minutes over 24 hours, made by",
-         f"make_examples.py: {positions.size} Gaussian secretion pulses (SD {pulse_sd:g} min) at",
-         "minutes " + " ".join(f"{p:.0f}" for p in positions) + ",",
-         "masses " + " ".join(f"{m:.2f}" for m in masses) + ",",
-         f"basal secretion {basal:g} per minute, half-life {half_life:g} min,",
-         "noise SD 4% of the level plus 0.05. Columns: Y DY X REPS FX1 FX2 FX3."],
-        times, y, dy, 2)
+    clean = write_pulse_series(rng, "razevir_pulses.dat", times, positions, masses)
 
     slope, response_basal, response_half_life = 0.01, 0.01, 30.0
     driving = np.interp(fine, times, clean)
@@ -100,6 +112,10 @@ def main():
          "a 24-hour cosine, noise SD 0.6. Time in hours. Columns: Y DY X REPS FX1 FX2 FX3."],
         hours, hy, hdy, 1)
 
+    # Drawn after the other series, so that they stay as they were.
+    morning_positions = np.array([70.0, 170.0, 290.0, 400.0]) + rng.uniform(-10.0, 10.0, 4)
+    morning_masses = rng.uniform(3.0, 6.0, 4)
+    write_pulse_series(rng, "razevir_morning.dat", np.arange(49) * STEP, morning_positions, morning_masses)
 
 if __name__ == "__main__":
     main()

@@ -69,19 +69,22 @@ void expect_results_and_graphs(const demo_root& demo) {
                                expected_result{"Pulse4", " Located "},
                                expected_result{"Pulse4", " Weighted residual variance "},
                                expected_result{"Deconv", " Results of the Deconvolution Parameter Estimation"},
+                               expected_result{"Quillotan", "Quillotan Command Executed"},
+                               expected_result{"Quillotan", "Autocorrelation Analysis for Weighted Residuals"},
                                expected_result{"Cosine", " Amplitude  = "},
                                expected_result{"Periodic", "razevir_rhythm:  Period = "}}) {
     EXPECT_TRUE(has_line_starting(log, expected.line_start)) << expected.analysis << ": " << expected.line_start;
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 8);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 9);
   for (const char* graph : {"gantrelo.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "gold.grf",
-                            "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf", "cosine.grf", "periodic.grf"}) {
+                            "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf", "quillotan.grf", "cosine.grf",
+                            "periodic.grf"}) {
     EXPECT_NE(read_text(demo.data(graph)).find("\nWINDOW"), std::string::npos) << graph;
   }
 }
 
-// Gold's method and Pulse4 record the values they used before the store, so
-// that the session's history replays them.
+// Gold's method, Pulse4 and Quillotan's automatic analysis record the values
+// they used before the store, so that the session's history replays them.
 void expect_stored_values_recorded(const demo_root& demo) {
   const std::vector<std::string> history = read_lines(demo.data("demo_history.bat"));
   const std::vector<std::string> gold = block_from(history, "GOLD_PARAMETERS", 6);
@@ -96,16 +99,22 @@ void expect_stored_values_recorded(const demo_root& demo) {
   EXPECT_EQ(pulse4[8], "1");
   EXPECT_EQ(std::stof(pulse4[9]), 45.0f);
   EXPECT_EQ(pulse4[12], "STORE_RESULTS");
+  const std::vector<std::string> automatic = block_from(history, "DECON_Automatic", 10);
+  ASSERT_EQ(automatic.size(), 10u);
+  EXPECT_EQ(std::stof(automatic[1]), 0.05f);
+  EXPECT_EQ(std::stof(automatic[8]), 60.0f);
+  EXPECT_EQ(automatic[9], "STORE_RESULTS");
 }
 
 // The books hold a row per series with the results stored last: Deconv's
 // model and the approximate entropy of razevir_pulses, Gold's secretion in
-// place of razevir_response, the cosine of razevir_rhythm; and a row per
-// secretion event and per interval of Deconv's model after the first.
+// place of razevir_response, the cosine of razevir_rhythm, the pulses
+// Quillotan found in razevir_morning; and a row per secretion event and per
+// interval of the pulse models after the first.
 void expect_books_of_stored_results(const demo_root& demo) {
   std::vector<std::vector<std::string>> most;
   for (const std::string& row : read_lines(demo.data("RAZEVIR_1.csv"))) most.push_back(fields_of(row));
-  ASSERT_EQ(most.size(), 3u);
+  ASSERT_EQ(most.size(), 4u);
   for (const auto& row : most) ASSERT_EQ(row.size(), 59u) << row[0];
   const auto field = [&](int row, const char* column) { return most[row][column_index(column)]; };
   EXPECT_EQ(field(0, "A"), "razevir_pulses");
@@ -119,11 +128,22 @@ void expect_books_of_stored_results(const demo_root& demo) {
   EXPECT_EQ(field(2, "A"), "razevir_rhythm");
   EXPECT_NEAR(std::stof(field(2, "AK")), 24.0f, 1.0f);  // cosine period, hours
   EXPECT_NEAR(std::stof(field(2, "AL")), 3.0f, 0.5f);  // amplitude
+  EXPECT_EQ(field(3, "A"), "razevir_morning");
+  EXPECT_EQ(field(3, "H"), "4");  // the four pulses made
+  EXPECT_NEAR(std::stof(field(3, "E")), 45.0f, 5.0f);
 
-  for (const auto& [book, rows] : {std::pair{"RAZEVIR_2.csv", 13u}, std::pair{"RAZEVIR_3.csv", 12u}}) {
-    const std::vector<std::string> lines = read_lines(demo.data(book));
-    EXPECT_EQ(lines.size(), rows) << book;
-    for (const std::string& line : lines) EXPECT_EQ(fields_of(line)[0], "razevir_pulses") << book;
+  // 14 and 4 events: 13 and 3 event rows, 12 and 2 interval rows.
+  struct book_rows {
+    const char* book;
+    long pulses_rows;
+    long morning_rows;
+  };
+  for (const book_rows& expected : {book_rows{"RAZEVIR_2.csv", 13, 3}, book_rows{"RAZEVIR_3.csv", 12, 2}}) {
+    std::vector<std::string> handles;
+    for (const std::string& line : read_lines(demo.data(expected.book))) handles.push_back(fields_of(line)[0]);
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), "razevir_pulses"), expected.pulses_rows) << expected.book;
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), "razevir_morning"), expected.morning_rows) << expected.book;
+    EXPECT_EQ(static_cast<long>(handles.size()), expected.pulses_rows + expected.morning_rows) << expected.book;
   }
   const std::vector<std::string> labels = read_lines(demo.data("RAZEVIR_4.csv"));
   ASSERT_FALSE(labels.empty());
