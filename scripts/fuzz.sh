@@ -80,6 +80,13 @@ explore() {
   local target=$1 end=$((SECONDS + seconds)) cpu=0 runs=0 cov=0 used
   local corpus="$build/corpus/$target" findings="$build/findings/$target/" log="$build/fuzz_$target.log"
   mkdir -p "$corpus" "$findings"
+  # The targets that write files (a session, the converters' files) wait on
+  # the disk far more than they compute: their scratch files go to memory
+  # where there is a memory file system.
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR="/dev/shm/tervalix_fuzz_$target"
+    mkdir -p "$TMPDIR"
+  fi
   : >"$log"
   while [ $SECONDS -lt "$end" ]; do
     /usr/bin/time -f '%U %S' -o "$build/time_$target" "$build/fuzz/fuzz_$target" -print_final_stats=1 \
@@ -94,6 +101,7 @@ explore() {
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2 || echo 0)
   done
   rm -f "$log.run"
+  case ${TMPDIR:-} in /dev/shm/tervalix_fuzz_*) rm -rf "$TMPDIR" ;; esac
   printf '%-22s cpu %6ss  executions %10s  coverage %6s  findings %3s\n' "$target" "$cpu" "$runs" "${cov:-0}" \
     "$(find "$findings" -type f | wc -l)" >"$build/summary_$target"
 }
