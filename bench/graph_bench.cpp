@@ -11,7 +11,6 @@
 #include <string>
 
 #include "graphics/canvas.h"
-#include "graphics/grf_interpreter.h"
 #include "graphics/grf_viewer.h"
 #include "platform/graph_canvas.h"
 #include "platform/kit.h"
@@ -72,7 +71,7 @@ void draw_loaded_graph(benchmark::State& state, bool render) {
   loaded_graph graph;
   for (auto _ : state) {
     RecordingCanvas canvas(kWidth, kHeight);
-    DO_PLOT(canvas);
+    plot_current_graph(canvas);
     if (render) benchmark::DoNotOptimize(write_display_list_image(canvas.calls(), kWidth, kHeight, graph.image));
     benchmark::DoNotOptimize(canvas.calls().size());
     state.counters["display_list_bytes"] = display_list_bytes(canvas.calls());

@@ -3,19 +3,30 @@
 
 set(TERVALIX_APP_LIBRARIES "" CACHE INTERNAL "")
 
-# tervalix_library(<name> [DEPENDS <targets>...])
+# tervalix_library(<name> DEPENDS <libraries>... [PRIVATE <targets>...])
 # Builds every .cpp of the calling folder into the static library tervalix_<name>.
+# DEPENDS names every library of ours whose headers the folder includes (they
+# are passed on to whoever uses this library); PRIVATE names what only the
+# folder's own .cpp files use (outside libraries such as Qt).
+#
+# A library's include root holds one entry, <name> -> its folder, so that
+# "#include "<name>/x.h"" finds it. Users see the roots of the library and of
+# its DEPENDS only: an include of a folder that is not among them (an upward
+# include, or Qt outside the platform) does not compile.
 function(tervalix_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(tervalix_${name} STATIC ${sources})
-    target_include_directories(tervalix_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(tervalix_${name} PUBLIC ${ARG_DEPENDS})
+    target_include_directories(tervalix_${name} PUBLIC ${root})
+    target_link_libraries(tervalix_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
   else()
     # A folder whose code is still all in headers.
     add_library(tervalix_${name} INTERFACE)
-    target_include_directories(tervalix_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(tervalix_${name} INTERFACE ${root})
     target_link_libraries(tervalix_${name} INTERFACE ${ARG_DEPENDS})
   endif()
   set(TERVALIX_APP_LIBRARIES ${TERVALIX_APP_LIBRARIES} tervalix_${name} CACHE INTERNAL "")

@@ -5,7 +5,6 @@
 
 #include "graphics/canvas.h"
 #include "graphics/graph_options.h"
-#include "graphics/grf_interpreter.h"
 #include "graphics/grf_trace.h"
 #include "graphics/grf_viewer.h"
 #include "graphics/plot_state.h"
@@ -27,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (failed == 0) {
     for (const drawing_device& device : {screen_device(), paper_device(1)}) {
       RecordingCanvas canvas(1000, 800, device);
-      DO_PLOT(canvas);
+      plot_current_graph(canvas);
     }
   }
   // A DEBUG line leaves a trace file in the temp folder: one per run at most.

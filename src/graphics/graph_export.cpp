@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/grf_interpreter.h"
 #include "graphics/grf_trace.h"
 #include "graphics/grf_viewer.h"
 #include "graphics/metafile_canvas.h"
@@ -98,7 +97,7 @@ void note_hardcopy_choice(bool landscape, int device_width, int device_height, c
 // Draws the current graph for the driver on a page of the device's size.
 display_list draw_hardcopy_page(int driver, int width, int height) {
   RecordingCanvas recorder(width, height, paper_device(driver));
-  DO_PLOT(recorder);
+  plot_current_graph(recorder);
   return recorder.calls();
 }
 
@@ -118,15 +117,13 @@ bool run_dialog_with_user(int driver) {
     if (event.value1 == kHardcopyOk) ok = true;
     if (event.value1 == kHardcopyOk || event.value1 == kHardcopyCancel) break;
     if (event.value1 == kHardcopyBrowseButton) {
-      FileDialogRequest request;
-      request.kind = FileDialogRequest::kSave;
-      request.title = dialog_title_of(driver);
-      request.filters = file_filter_of(driver);
-      request.default_name = get_field_text(kHardcopyFileField);
-      request.confirm_overwrite = false;
-      const std::vector<std::string> chosen = select_files(request);
+      const std::string chosen = choose_file_in_working_folder({.kind = FileDialogRequest::kSave,
+                                                                .title = dialog_title_of(driver),
+                                                                .filters = file_filter_of(driver),
+                                                                .default_name = get_field_text(kHardcopyFileField),
+                                                                .confirm_overwrite = false});
       select_dialog(kHardcopyDialog);
-      if (!chosen.empty()) put_field_text(kHardcopyFileField, chosen.front());
+      if (!chosen.empty()) put_field_text(kHardcopyFileField, chosen);
     }
   }
   stop_timer(kDialogWatchTimer);

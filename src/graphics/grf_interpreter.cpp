@@ -10,7 +10,6 @@
 #include "graphics/graph_options.h"
 #include "graphics/grf_commands.h"
 #include "graphics/grf_trace.h"
-#include "graphics/grf_viewer.h"
 #include "graphics/page.h"
 #include "graphics/plot_state.h"
 
@@ -64,7 +63,7 @@ command_result trace_near_text(const std::string&, line_source&) {
   return command_result::kNotMine;
 }
 
-void DO_PLOT(Canvas& canvas) {
+void DO_PLOT(Canvas& canvas, line_source& graph) {
   page_state& page = graph_page();
   drawing_state& drawing = graph_drawing();
   const drawing_device device = canvas.device();
@@ -82,11 +81,10 @@ void DO_PLOT(Canvas& canvas) {
   }
   drawing.allocate_pending = true;
   canvas.begin_page();
-  line_source in;
-  if (compute_page_mapping() && in.open(graph_work_file_2())) {
+  if (compute_page_mapping() && graph.file.is_open()) {
     set_drawing_defaults();
     std::string line;
-    while (in.next(line) && interpret_line(line, in)) {
+    while (graph.next(line) && interpret_line(line, graph)) {
     }
   }
   canvas.end_page();

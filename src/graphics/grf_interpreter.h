@@ -5,8 +5,11 @@
 
 namespace tervalix {
 
-// Draws the current graph (graph work file 2) onto the canvas, one page, for
-// the device the canvas answers for.
-void DO_PLOT(Canvas& canvas);
+struct line_source;
+
+// Draws the graph the source reads (opened by the caller; one that failed to
+// open draws an empty page) onto the canvas, one page, for the device the
+// canvas answers for.
+void DO_PLOT(Canvas& canvas, line_source& graph);
 
 }  // namespace tervalix

@@ -225,8 +225,14 @@ void REDRAW_GRAPH() {
   int width = 0, height = 0;
   graph_area_size(width, height);
   RecordingCanvas canvas(width, height);
-  DO_PLOT(canvas);
+  plot_current_graph(canvas);
   show_graph_in_graph_area(canvas.calls(), width, height);
+}
+
+void plot_current_graph(Canvas& canvas) {
+  line_source graph;
+  graph.open(viewer().work_file_2);
+  DO_PLOT(canvas, graph);
 }
 
 std::string graph_work_file_1() { return viewer().work_file_1; }

@@ -9,6 +9,8 @@
 
 namespace tervalix {
 
+class Canvas;
+
 void INIT_GRAPHICS_VIEWER();
 void SETUP_GRF_VIEW();
 
@@ -17,6 +19,9 @@ void SETUP_GRF_VIEW();
 // failed = 1 when nothing was loaded; then the graph shown before stays.
 void SHOW_GRF_FILE(std::string& file_name, int& failed);
 void REDRAW_GRAPH();
+// Draws the current graph (graph work file 2) onto the canvas, one page, for
+// the device the canvas answers for.
+void plot_current_graph(Canvas& canvas);
 void NEXT_GRAPH_SHOW();
 void PREVIOUS_GRAPH_SHOW();
 bool NEXT_GRAPH_AVAILABLE();

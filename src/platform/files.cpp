@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -150,6 +151,9 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error);
 }
 
+namespace {
+
+// Writes all of text to an open file descriptor, retrying short writes.
 bool write_all(int descriptor, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -161,6 +165,43 @@ bool write_all(int descriptor, std::string_view text) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+}  // namespace
+
+bool append_to_existing_file(const std::string& path, const std::string& text) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool written = write_all(descriptor, text);
+  return ::close(descriptor) == 0 && written;
+}
+
+int create_locked_file(const std::string& path, const std::string& text) {
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return -1;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    ::close(descriptor);
+    return -1;
+  }
+  write_all(descriptor, text);
+  return descriptor;
+}
+
+void delete_locked_file(const std::string& path, int handle) {
+  ::unlink(path.c_str());
+  ::close(handle);
+}
+
+void release_locked_file(int handle) { ::close(handle); }
+
+bool delete_file_unless_held(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return errno == ENOENT;
+  bool deleted = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  // Unlinked while the lock is held, so no process can take it in between.
+  if (deleted) deleted = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  ::close(descriptor);
+  return deleted;
 }
 
 atomic_file_writer::atomic_file_writer(const std::string& path, const std::string& temporary_name)

@@ -60,8 +60,23 @@ class atomic_file_writer {
 bool write_file_atomically(const std::string& path, const std::string& text,
                            const std::string& temporary_name = "");
 
-// Writes all of text to an open file descriptor, retrying short writes.
-bool write_all(int descriptor, std::string_view text);
+// Appends text to an existing file in one write; a missing file is left
+// alone (false).
+bool append_to_existing_file(const std::string& path, const std::string& text);
+
+// A file held under an exclusive lock for as long as the process keeps it
+// open, so that other processes can tell a held file from one left behind by
+// a process that has ended. Creates (or empties) path with text under the
+// lock; -1 when it cannot be created or another process holds it.
+int create_locked_file(const std::string& path, const std::string& text);
+// Deletes a held file and then lets go of it, so that no other process can
+// take it for one left behind in between.
+void delete_locked_file(const std::string& path, int handle);
+// Lets go of a held file and leaves it where it is.
+void release_locked_file(int handle);
+// Deletes path unless a process holds it, taking the lock first; true when
+// the file is gone (or was missing).
+bool delete_file_unless_held(const std::string& path);
 
 std::string environment_variable(const std::string& name);  // "" when unset
 std::string computer_name();

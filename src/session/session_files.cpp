@@ -6,11 +6,6 @@
 // always sees everything written so far.
 #include "session/session_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,21 +24,12 @@ constexpr std::size_t kLineLength = 1024;
 
 struct busy_marker_state {
   std::string path;
-  int descriptor = -1;
+  int handle = -1;  // of the locked file
 };
 
 busy_marker_state& busy_marker() {
   static busy_marker_state state;
   return state;
-}
-
-// Appends text to an existing file in one write; a missing file is left alone.
-void append_to_existing_file(const std::string& path, const std::string& text) {
-  if (path.empty()) return;
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (descriptor < 0) return;
-  write_all(descriptor, text);
-  ::close(descriptor);
 }
 
 // Creates (or replaces) a file holding exactly text.
@@ -80,7 +66,8 @@ session_file_set& session_files() {
 }
 
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
-  append_to_existing_file(trim_right(path), trim_right(line) + "\n");
+  const std::string file = trim_right(path);
+  if (!file.empty()) append_to_existing_file(file, trim_right(line) + "\n");
 }
 
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
@@ -111,14 +98,9 @@ std::string session_header_line(const std::string& opening) {
 bool open_busy_marker() {
   close_busy_marker();
   std::string path = TEMP_FOLDER() + RANDOM_NAME_20() + ".bsy";
-  int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (descriptor < 0) return false;
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    ::close(descriptor);
-    return false;
-  }
-  write_all(descriptor, " In Use\n");
-  busy_marker() = {path, descriptor};
+  const int handle = create_locked_file(path, " In Use\n");
+  if (handle < 0) return false;
+  busy_marker() = {path, handle};
   return true;
 }
 
@@ -126,23 +108,12 @@ std::string busy_marker_path() { return busy_marker().path; }
 
 void close_busy_marker() {
   busy_marker_state& marker = busy_marker();
-  if (marker.descriptor < 0) return;
-  // Deleted while still locked, so that no other instance can take it for a
-  // dead marker in between.
-  ::unlink(marker.path.c_str());
-  ::close(marker.descriptor);
+  if (marker.handle < 0) return;
+  delete_locked_file(marker.path, marker.handle);
   marker = {};
 }
 
-bool delete_busy_marker_if_dead(const std::string& path) {
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return errno == ENOENT;
-  bool dead = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-  // Unlinked while the lock is held, so no instance can claim it in between.
-  if (dead) dead = ::unlink(path.c_str()) == 0 || errno == ENOENT;
-  ::close(descriptor);
-  return dead;
-}
+bool delete_busy_marker_if_dead(const std::string& path) { return delete_file_unless_held(path); }
 
 std::string scratch_file_name(const std::string& prefix, const std::string& extension) {
   return TEMP_FOLDER() + prefix + RANDOM_NAME_20() + extension;
@@ -186,7 +157,7 @@ void CREATE_SESSION_FILES() {
 
 void reset_session_files() {
   busy_marker_state& marker = busy_marker();
-  if (marker.descriptor >= 0) ::close(marker.descriptor);
+  if (marker.handle >= 0) release_locked_file(marker.handle);
   marker = {};
   session_files() = session_file_set{};
 }

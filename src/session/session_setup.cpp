@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "session/termination.h"
 #include "session/user_registry.h"
 
 namespace tervalix {
@@ -41,6 +42,7 @@ void start_session_in(const std::string& root) {
   set_program_path(folder + "tervalix");
   set_working_folder(data_folder());
   create_session_folders();
+  set_registry_failure_hook(end_with_serious_error);
   create_default_user_registry();
   CREATE_SESSION_FILES();
 }

@@ -16,6 +16,7 @@
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
+#include "session/termination.h"
 #include "session/text_utils.h"
 #include "session/update_check.h"
 #include "session/user_registry.h"
@@ -70,6 +71,7 @@ void START_UP_SESSION(int argc, char** argv) {
   create_session_folders();
   const std::string user_file = SYSTEM_FOLDER() + "registry_u.ini";
   const bool user_file_present = file_exists(user_file);
+  set_registry_failure_hook(end_with_serious_error);
   create_default_user_registry();
   if (user_file_present) MERGE_USER_REGISTRY_FILE(user_file);
   CREATE_SESSION_FILES();

@@ -6,13 +6,13 @@
 #include "session/user_registry.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/random.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -26,8 +26,20 @@ bool line_is_setting_of(const std::string& line, const std::string& key) {
   return line.size() == key.size() || line[key.size()] == ' ';
 }
 
+std::function<void(const std::string&)>& failure_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+// The callers never go on after a failure: the hook ends the program, and
+// anything that returns from it is stopped here.
+[[noreturn]] void registry_failed(const std::string& text) {
+  if (failure_hook()) failure_hook()(text);
+  std::abort();
+}
+
 [[noreturn]] void registry_write_failed(const std::string& scratch) {
-  end_with_serious_error("Could not write user registry\r" + USER_REGISTRY_PATH() + "\r" + scratch);
+  registry_failed("Could not write user registry\r" + USER_REGISTRY_PATH() + "\r" + scratch);
 }
 
 }  // namespace
@@ -43,7 +55,7 @@ std::string as_setting_line(std::string line) {
 std::string USER_REGISTRY_GET(const std::string& key) {
   std::vector<std::string> lines;
   if (!read_file_lines(USER_REGISTRY_PATH(), lines))
-    end_with_serious_error("Could not open user registry\r" + USER_REGISTRY_PATH());
+    registry_failed("Could not open user registry\r" + USER_REGISTRY_PATH());
   std::string wanted = trim_right(key);
   for (const std::string& raw : lines) {
     std::string line = as_setting_line(raw);
@@ -67,6 +79,8 @@ void USER_REGISTRY_SET(const std::string& key, const std::string& value) {
 
   if (!write_file_atomically(registry, text, scratch)) registry_write_failed(scratch);
 }
+
+void set_registry_failure_hook(std::function<void(const std::string&)> hook) { failure_hook() = std::move(hook); }
 
 void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
   const std::string target = trim_right(folder);

@@ -3,6 +3,7 @@
 // it through a scratch copy renamed over the old file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "session/folders.h"
@@ -22,6 +23,10 @@ std::string USER_REGISTRY_GET(const std::string& key);
 // value that is blank or begins with a blank removes the key. Ends the program
 // when the registry cannot be rewritten.
 void USER_REGISTRY_SET(const std::string& key, const std::string& value);
+// What a registry that cannot be opened or rewritten does with its message:
+// a session's start installs end_with_serious_error, which ends the program.
+// Without a hook such a failure aborts.
+void set_registry_failure_hook(std::function<void(const std::string&)> hook);
 // A registry line as it is read: every TAB and the first '=' become blanks.
 std::string as_setting_line(std::string line);
 

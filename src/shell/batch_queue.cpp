@@ -100,21 +100,9 @@ void refresh_dialog() {
 }
 
 // Lets the user choose a file; a cancel blanks the name.
-void choose_file(std::string& name, const std::string& mask, const std::string& filters, const std::string& title,
-                 const std::string& folder_at_entry) {
-  name = mask;
-  FileDialogRequest request;
-  request.kind = FileDialogRequest::kOpen;
-  request.title = title;
-  request.filters = filters;
-  request.default_name = mask;
-  const std::vector<std::string> chosen = select_files(request);
-  if (!chosen.empty()) {
-    name = chosen.front();
-    return;
-  }
-  change_folder(folder_at_entry);
-  name.clear();
+void choose_file(std::string& name, const std::string& mask, const std::string& filters, const std::string& title) {
+  name = choose_file_in_working_folder(
+      {.kind = FileDialogRequest::kOpen, .title = title, .filters = filters, .default_name = mask});
 }
 
 void create_parameters_from_dialog() {
@@ -122,7 +110,7 @@ void create_parameters_from_dialog() {
   queue_error("The Parameters File Could Not Be Written");
 }
 
-dialog_choice run_queue_dialog(const std::string& folder_at_entry) {
+dialog_choice run_queue_dialog() {
   load_dialog(kQueueDialog);
   put_field_text(kMaskField, "*.dat");
   settings.queue_folder = batch_queue_folder();
@@ -140,11 +128,11 @@ dialog_choice run_queue_dialog(const std::string& folder_at_entry) {
         return dialog_choice::kCancel;
       case kSelectTemplate:
         choose_file(settings.template_name, "*.tpl", "Template Files [*.tpl]|*.tpl|All Files [*.*]|*.*|",
-                    "Select the Template File", folder_at_entry);
+                    "Select the Template File");
         break;
       case kSelectParameters:
         choose_file(settings.parameter_name, "*.par", "Parameters Files [*.par]|*.par|All Files [*.*]|*.*|",
-                    "Select the Parameter File", folder_at_entry);
+                    "Select the Parameter File");
         break;
       case kEditTemplate:
         EDIT_TEXT_FILE(settings.template_name, 1);
@@ -321,7 +309,7 @@ int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& com
     settings.parameter_name = NEXT_COMMAND_LINE();
     settings.queue_folder = batch_queue_folder();
   } else {
-    const dialog_choice choice = run_queue_dialog(folder_at_entry);
+    const dialog_choice choice = run_queue_dialog();
     run = choice != dialog_choice::kCancel;
     test = choice == dialog_choice::kTest;
   }

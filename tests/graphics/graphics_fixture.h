@@ -12,7 +12,6 @@
 #include "graphics/canvas.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_defines.h"
-#include "graphics/grf_interpreter.h"
 #include "graphics/grf_trace.h"
 #include "graphics/grf_viewer.h"
 #include "graphics/plot_state.h"
@@ -74,7 +73,7 @@ class GraphicsTest : public ::testing::Test {
   // Draws the loaded graph on a recording canvas of the given size.
   display_list draw(int width = 1000, int height = 800, int mode = 0) {
     RecordingCanvas canvas(width, height, mode == 0 ? screen_device() : paper_device(mode));
-    DO_PLOT(canvas);
+    plot_current_graph(canvas);
     return canvas.calls();
   }
 

@@ -106,6 +106,38 @@ TEST(Files, AtomicWriterKeepsEveryPieceOrNone) {
   EXPECT_FALSE(unopened.commit());
 }
 
+TEST(Files, AppendingNeedsAnExistingFile) {
+  testing_support::scratch_root scratch;
+  EXPECT_FALSE(append_to_existing_file(scratch.file("log.txt"), "one\n"));
+  EXPECT_FALSE(file_exists(scratch.file("log.txt")));
+  write(scratch.file("log.txt"), "one\n");
+  EXPECT_TRUE(append_to_existing_file(scratch.file("log.txt"), "two\n"));
+  EXPECT_EQ(read(scratch.file("log.txt")), "one\ntwo\n");
+}
+
+// A second open of the file stands for another process: locks of separate
+// opens exclude each other even within one process.
+TEST(Files, AHeldFileIsNotDeletedUntilItsHolderLetsGo) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("a.bsy");
+  const int handle = create_locked_file(path, " In Use\n");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(read(path), " In Use\n");
+  EXPECT_FALSE(delete_file_unless_held(path));
+  EXPECT_TRUE(file_exists(path));
+  release_locked_file(handle);
+  EXPECT_TRUE(file_exists(path));
+  EXPECT_TRUE(delete_file_unless_held(path));
+  EXPECT_FALSE(file_exists(path));
+  EXPECT_TRUE(delete_file_unless_held(path));  // already gone
+  EXPECT_LT(create_locked_file(scratch.file("missing/b.bsy"), ""), 0);
+
+  const int held = create_locked_file(path, "");
+  ASSERT_GE(held, 0);
+  delete_locked_file(path, held);
+  EXPECT_FALSE(file_exists(path));
+}
+
 TEST(Files, FoldersAreMadeAndChanged) {
   testing_support::scratch_root scratch;
   const std::string before = current_folder();

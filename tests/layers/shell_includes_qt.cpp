@@ -1,0 +1,2 @@
+// A Qt header outside the platform: must not compile.
+#include <QString>
