@@ -24,14 +24,14 @@
 // file (a header line, then the secretion estimate and its SD at every
 // sample) and, last, the o8 file that marks a finished run. Exit status 0 on
 // success; otherwise 1 with the reason on standard error.
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "detector.h"
+#include "pulse_program.h"
 #include "session/edit_format.h"
-#include "session/number_reader.h"
 
 using namespace tervalix;
 using namespace tervalix::detector;
@@ -45,83 +45,51 @@ struct command {
 
 bool read_command(const std::string& path, command& c, std::string& error) {
   std::vector<std::string> lines;
-  if (!read_lines(path, lines) || lines.size() < 15) {
-    error = "the command file " + path + " cannot be read or holds fewer than 15 lines";
-    return false;
-  }
+  if (!read_command_lines(path, 15, lines, error)) return false;
   c.data_file = lines[0];
   c.listing = lines[1];
   c.o1_file = lines[2];
   c.answer_file = lines[3];
   c.o8_file = lines[4];
-  for (int i = 1; i <= 10; ++i) {
-    std::string text = lines[static_cast<std::size_t>(4 + i)];
-    if (!next_double(text, c.P[i])) {
-      error = "line " + std::to_string(5 + i) + " of the command file holds no number";
-      return false;
-    }
-  }
-  if (!(c.P[1] > 0) || (c.P[3] >= 0.001 && !(c.P[5] > 0)) || c.P[3] < 0 || c.P[3] >= 1) {
-    error = "the half-lives must be positive and Fraction Half-Life-2 from 0 to below 1";
-    return false;
-  }
-  return true;
-}
-
-int fail(const std::string& error) {
-  std::fprintf(stderr, "pulse: %s\n", error.c_str());
-  return 1;
+  return read_numbers(lines, 5, std::span(c.P + 1, 10), error) && valid_half_lives(c.P[1], c.P[3], c.P[5], error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: pulse <command file>");
+  if (argc != 2) return fail("pulse", "usage: pulse <command file>");
   command c;
   std::string error;
   std::vector<sample> samples;
-  if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail(error);
+  if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail("pulse", error);
 
-  elimination e;
-  e.half_life1 = c.P[1];
-  e.two_components = c.P[3] >= 0.001;
-  e.fraction2 = c.P[3];
-  e.half_life2 = c.P[5];
+  const elimination e = elimination_of(c.P[1], c.P[3], c.P[5]);
   const double filter_sd = c.P[7] > 0 ? c.P[7] : 0.5 * median_interval(samples);
   const int window = std::max(2, static_cast<int>(std::lround(c.P[8])));
   const series_estimates s = estimate_series(samples, filter_sd, window, e);
   const events found = find_events(s, c.P[9], c.P[10]);
-  std::vector<double> positions;
-  for (int i : found.pulses) positions.push_back(samples[static_cast<std::size_t>(i)].x);
-  const model_fit fit = fit_pulse_model(samples, positions, sd_grid_from(filter_sd), e);
-  if (!fit.ok) return fail("the pulse model cannot be fitted to the data");
+  const model_fit fit = fit_pulse_model(samples, times_at(samples, found.pulses), sd_grid_from(filter_sd), e);
+  if (!fit.ok) return fail("pulse", "the pulse model cannot be fitted to the data");
   const data_set_record record = model_record(fit, e);
 
-  std::vector<std::string> listing{" PULSE DETECTION", " Pulse data file: " + c.data_file, "",
-                                   format_values("(' Half-Life-1           ',1P,G15.5)", c.P[1]),
-                                   format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
-                                   format_values("(' Half-Life-2           ',1P,G15.5)", c.P[5]),
-                                   format_values("(' Bandpass Filter S.D.  ',1P,G15.5)", filter_sd),
-                                   format_values("(' Derivative Window     ',I15)", window),
-                                   format_values("(' Derivative Z-Score    ',1P,G15.5)", c.P[9]),
-                                   format_values("(' Secretion Z-Score     ',1P,G15.5)", c.P[10]),
-                                   ""};
+  std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
+  listing.insert(listing.end(), {format_values("(' Half-Life-1           ',1P,G15.5)", c.P[1]),
+                                 format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
+                                 format_values("(' Half-Life-2           ',1P,G15.5)", c.P[5]),
+                                 format_values("(' Bandpass Filter S.D.  ',1P,G15.5)", filter_sd),
+                                 format_values("(' Derivative Window     ',I15)", window),
+                                 format_values("(' Derivative Z-Score    ',1P,G15.5)", c.P[9]),
+                                 format_values("(' Secretion Z-Score     ',1P,G15.5)", c.P[10]), ""});
   listing.push_back(format_values("('Found ',I5,' Valleys')", found.valleys));
   listing.push_back(format_values("('Located ',I5,' Pulses')", record.INTEGER(3)));
-  for (int p = 0; p < record.INTEGER(3); ++p) {
-    listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)", p + 1,
-                                    fit.positions[static_cast<std::size_t>(p)],
-                                    fit.heights[static_cast<std::size_t>(p)],
-                                    fit.height_z[static_cast<std::size_t>(p)]));
-  }
-  listing.push_back(format_values("(' Weighted residual variance ',1P,G15.5)", fit.variance));
+  add_fitted_pulses(listing, fit, record.INTEGER(3));
   std::vector<std::string> o1{" SECRETION ESTIMATE AND SD"};
   for (std::size_t i = 0; i < samples.size(); ++i) {
     o1.push_back(format_values("(1X,1P,2G15.5)", s.secretion.value[i], s.secretion.sd[i]));
   }
   if (!write_lines(c.answer_file, answer_lines(record)) || !write_lines(c.listing, listing) ||
       !write_lines(c.o1_file, o1) || !write_lines(c.o8_file, {" END OF PULSE RUN"})) {
-    return fail("the results cannot be written");
+    return fail("pulse", "the results cannot be written");
   }
   return 0;
 }

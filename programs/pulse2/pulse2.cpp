@@ -26,13 +26,12 @@
 // then the secretion estimate at every sample). Exit status 0 on success;
 // otherwise 1 with the reason on standard error.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "detector.h"
+#include "pulse_program.h"
 #include "session/edit_format.h"
-#include "session/number_reader.h"
 
 using namespace tervalix;
 using namespace tervalix::detector;
@@ -47,30 +46,17 @@ struct command {
 
 bool read_command(const std::string& path, command& c, std::string& error) {
   std::vector<std::string> lines;
-  if (!read_lines(path, lines) || lines.size() < 11) {
-    error = "the command file " + path + " cannot be read or holds fewer than 11 lines";
-    return false;
-  }
+  if (!read_command_lines(path, 11, lines, error)) return false;
   c.data_file = lines[0];
   c.listing = lines[1];
   c.o1_file = lines[2];
   c.answer_file = lines[3];
-  for (int i = 1; i <= 6; ++i) {
-    std::string text = lines[static_cast<std::size_t>(3 + i)];
-    if (!next_double(text, c.P[i])) {
-      error = "line " + std::to_string(4 + i) + " of the command file holds no number";
-      return false;
-    }
-  }
-  std::string flag = lines[10];
-  if (!next_integer(flag, c.variable_baseline)) {
+  if (!read_numbers(lines, 4, std::span(c.P + 1, 6), error)) return false;
+  if (!whole_number_on_line(lines, 10, c.variable_baseline)) {
     error = "line 11 of the command file holds no whole number";
     return false;
   }
-  if (!(c.P[1] > 0) || (c.P[2] >= 0.001 && !(c.P[3] > 0)) || c.P[2] < 0 || c.P[2] >= 1) {
-    error = "the half-lives must be positive and Fraction Half-Life-2 from 0 to below 1";
-    return false;
-  }
+  if (!valid_half_lives(c.P[1], c.P[2], c.P[3], error)) return false;
   if (!(c.P[5] > 0 && c.P[5] < 1) || c.P[6] < 0) {
     error = "the Probability Cut-Off must lie between 0 and 1 and the Basal Concentration must not be negative";
     return false;
@@ -78,59 +64,43 @@ bool read_command(const std::string& path, command& c, std::string& error) {
   return true;
 }
 
-int fail(const std::string& error) {
-  std::fprintf(stderr, "pulse2: %s\n", error.c_str());
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: pulse2 <command file>");
+  if (argc != 2) return fail("pulse2", "usage: pulse2 <command file>");
   command c;
   std::string error;
   std::vector<sample> samples;
-  if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail(error);
+  if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail("pulse2", error);
 
-  elimination e;
-  e.half_life1 = c.P[1];
-  e.two_components = c.P[2] >= 0.001;
-  e.fraction2 = c.P[2];
-  e.half_life2 = c.P[3];
+  const elimination e = elimination_of(c.P[1], c.P[2], c.P[3]);
   const double filter_sd = c.P[4] > 0 ? c.P[4] : 0.5 * median_interval(samples);
   const double z = normal_quantile(c.P[5]);
   const series_estimates s = estimate_series(samples, filter_sd, 3, e);
   const events found = find_events(s, z, z);
-  std::vector<double> positions;
-  for (int i : found.pulses) positions.push_back(samples[static_cast<std::size_t>(i)].x);
   const bool variable = c.variable_baseline == 1;
   const double fixed_basal = variable ? -1.0 : c.P[6] / basal_concentration(1.0, e);
-  const model_fit fit = fit_pulse_model(samples, positions, sd_grid_from(filter_sd), e, fixed_basal);
-  if (!fit.ok) return fail("the pulse model cannot be fitted to the data");
+  const model_fit fit = fit_pulse_model(samples, times_at(samples, found.pulses), sd_grid_from(filter_sd), e,
+                                         fixed_basal);
+  if (!fit.ok) return fail("pulse2", "the pulse model cannot be fitted to the data");
   const data_set_record record = model_record(fit, e);
 
-  std::vector<std::string> listing{
-      " PULSE2 DETECTION", " Pulse data file: " + c.data_file, "",
-      format_values("(' Half-Life-1           ',1P,G15.5)", c.P[1]),
-      format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
-      format_values("(' Half-Life-2           ',1P,G15.5)", c.P[3]),
-      format_values("(' Filter S.D.           ',1P,G15.5)", filter_sd),
-      format_values("(' Probability Cut-Off   ',1P,G15.5,'  (Z ',0P,F7.4,')')", c.P[5], z),
-      std::string(" Baseline              ") + (variable ? "VARIABLE" : "FIXED"), ""};
+  std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
+  listing.insert(listing.end(),
+                 {format_values("(' Half-Life-1           ',1P,G15.5)", c.P[1]),
+                  format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
+                  format_values("(' Half-Life-2           ',1P,G15.5)", c.P[3]),
+                  format_values("(' Filter S.D.           ',1P,G15.5)", filter_sd),
+                  format_values("(' Probability Cut-Off   ',1P,G15.5,'  (Z ',0P,F7.4,')')", c.P[5], z),
+                  std::string(" Baseline              ") + (variable ? "VARIABLE" : "FIXED"), ""});
   listing.push_back(format_values("('BASE-CONC.',1P,G15.5)", basal_concentration(fit.basal, e)));
   listing.push_back(format_values("('Located ',I5,' Pulses')", record.INTEGER(3)));
-  for (int p = 0; p < record.INTEGER(3); ++p) {
-    listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)", p + 1,
-                                    fit.positions[static_cast<std::size_t>(p)],
-                                    fit.heights[static_cast<std::size_t>(p)],
-                                    fit.height_z[static_cast<std::size_t>(p)]));
-  }
-  listing.push_back(format_values("(' Weighted residual variance ',1P,G15.5)", fit.variance));
+  add_fitted_pulses(listing, fit, record.INTEGER(3));
   std::vector<std::string> o1{" SECRETION ESTIMATE"};
   for (double value : s.secretion.value) o1.push_back(format_values("(1X,1P,G15.5)", value));
   if (!write_lines(c.answer_file, answer_lines(record)) || !write_lines(c.listing, listing) ||
       !write_lines(c.o1_file, o1)) {
-    return fail("the results cannot be written");
+    return fail("pulse2", "the results cannot be written");
   }
   return 0;
 }

@@ -29,13 +29,12 @@
 // Exit status 0 on success; otherwise 1 with the reason on standard error.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "detector.h"
+#include "pulse_program.h"
 #include "session/edit_format.h"
-#include "session/number_reader.h"
 
 using namespace tervalix;
 using namespace tervalix::detector;
@@ -50,32 +49,20 @@ struct command {
   double half_life1 = 50, fraction2 = 0, half_life2 = 90;
 };
 
-bool number_at(const std::vector<std::string>& lines, std::size_t i, double& value) {
-  std::string text = lines[i];
-  return next_double(text, value);
-}
-
-bool whole_number_at(const std::vector<std::string>& lines, std::size_t i, int& value) {
-  std::string text = lines[i];
-  return next_integer(text, value);
-}
-
 bool read_command(const std::string& path, command& c, std::string& error) {
   std::vector<std::string> lines;
-  if (!read_lines(path, lines) || lines.size() < 11) {
-    error = "the command file " + path + " cannot be read or holds fewer than 11 lines";
-    return false;
-  }
+  if (!read_command_lines(path, 11, lines, error)) return false;
   c.data_file = lines[0];
   c.listing = lines[1];
   c.o1_file = lines[9];
   c.answer_file = lines[10];
-  bool ok = number_at(lines, 2, c.real[1]) && number_at(lines, 3, c.real[2]) && whole_number_at(lines, 4, c.min_peaks) &&
-            whole_number_at(lines, 5, c.max_peaks) && number_at(lines, 6, c.real[3]) &&
-            number_at(lines, 7, c.real[4]) && number_at(lines, 8, c.real[5]);
+  bool ok = number_on_line(lines, 2, c.real[1]) && number_on_line(lines, 3, c.real[2]) &&
+            whole_number_on_line(lines, 4, c.min_peaks) && whole_number_on_line(lines, 5, c.max_peaks) &&
+            number_on_line(lines, 6, c.real[3]) && number_on_line(lines, 7, c.real[4]) &&
+            number_on_line(lines, 8, c.real[5]);
   if (ok && lines.size() >= 15) {
-    ok = whole_number_at(lines, 11, c.components) && number_at(lines, 12, c.half_life1) &&
-         number_at(lines, 13, c.fraction2) && number_at(lines, 14, c.half_life2);
+    ok = whole_number_on_line(lines, 11, c.components) && number_on_line(lines, 12, c.half_life1) &&
+         number_on_line(lines, 13, c.fraction2) && number_on_line(lines, 14, c.half_life2);
   }
   if (!ok) {
     error = "the command file holds a line without its number";
@@ -92,11 +79,6 @@ bool read_command(const std::string& path, command& c, std::string& error) {
     return false;
   }
   return true;
-}
-
-int fail(const std::string& error) {
-  std::fprintf(stderr, "pulse4: %s\n", error.c_str());
-  return 1;
 }
 
 bool near_any(double x, const std::vector<double>& positions, double distance) {
@@ -126,11 +108,11 @@ std::vector<double> presumed_peaks(const std::vector<sample>& samples, const ser
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: pulse4 <command file>");
+  if (argc != 2) return fail("pulse4", "usage: pulse4 <command file>");
   command c;
   std::string error;
   std::vector<sample> samples;
-  if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail(error);
+  if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail("pulse4", error);
 
   elimination e;
   e.half_life1 = c.half_life1;
@@ -145,7 +127,7 @@ int main(int argc, char** argv) {
   std::vector<double> positions = presumed_peaks(samples, s, c, maxima, interval);
   steps.push_back(format_values("(' Presumed peaks ',I5)", static_cast<int>(positions.size())));
   model_fit fit = fit_pulse_model(samples, positions, grid, e);
-  if (!fit.ok) return fail("the pulse model cannot be fitted to the data");
+  if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   const double z_remove = normal_quantile(c.real[5]);
   for (;;) {
     const auto weakest = std::min_element(fit.height_z.begin(), fit.height_z.end());
@@ -155,7 +137,7 @@ int main(int argc, char** argv) {
     steps.push_back(format_values("(' Removed the peak at ',1P,G15.5)", kept[p]));
     kept.erase(kept.begin() + static_cast<long>(p));
     fit = fit_pulse_model(samples, kept, grid, e);
-    if (!fit.ok) return fail("the pulse model cannot be fitted to the data");
+    if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   }
   const double z_add = normal_quantile(c.real[4]);
   for (int i : maxima) {
@@ -177,30 +159,24 @@ int main(int argc, char** argv) {
   }
   const data_set_record record = model_record(fit, e);
 
-  std::vector<std::string> listing{
-      " PULSE4 DETECTION", " Pulse data file: " + c.data_file, "",
-      format_values("(' Initial Basal Concentration ',1P,G15.5)", c.real[1]),
-      format_values("(' Min Secretion Event SD      ',1P,G15.5)", c.real[2]),
-      format_values("(' Presumed Peaks              ',I5,' to ',I5)", c.min_peaks, c.max_peaks),
-      format_values("(' Runs Z for Presumed Peaks   ',1P,G15.5)", c.real[3]),
-      format_values("(' P for Peak Addition         ',1P,G15.5)", c.real[4]),
-      format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
-      format_values("(' Elimination components      ',I5)", c.components), ""};
+  std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);
+  listing.insert(listing.end(),
+                 {format_values("(' Initial Basal Concentration ',1P,G15.5)", c.real[1]),
+                  format_values("(' Min Secretion Event SD      ',1P,G15.5)", c.real[2]),
+                  format_values("(' Presumed Peaks              ',I5,' to ',I5)", c.min_peaks, c.max_peaks),
+                  format_values("(' Runs Z for Presumed Peaks   ',1P,G15.5)", c.real[3]),
+                  format_values("(' P for Peak Addition         ',1P,G15.5)", c.real[4]),
+                  format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
+                  format_values("(' Elimination components      ',I5)", c.components), ""});
   listing.push_back(format_values("(' Located ',I5,' Pulses')", record.INTEGER(3)));
-  for (int p = 0; p < record.INTEGER(3); ++p) {
-    listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)", p + 1,
-                                    fit.positions[static_cast<std::size_t>(p)],
-                                    fit.heights[static_cast<std::size_t>(p)],
-                                    fit.height_z[static_cast<std::size_t>(p)]));
-  }
-  listing.push_back(format_values("(' Weighted residual variance ',1P,G15.5)", fit.variance));
+  add_fitted_pulses(listing, fit, record.INTEGER(3));
   const std::vector<std::string> questions{format_values("(1X,I10)", c.components),
                                            format_values("(1P,G15.5)", c.half_life1),
                                            format_values("(1P,G15.5)", c.fraction2),
                                            format_values("(1P,G15.5)", c.half_life2)};
   if (!write_lines(c.answer_file, answer_lines(record, fit.variance)) || !write_lines("pulse4.out", listing) ||
       !write_lines("Pulse4_L.lst", steps) || !write_lines("questions.out", questions)) {
-    return fail("the results cannot be written");
+    return fail("pulse4", "the results cannot be written");
   }
   return 0;
 }

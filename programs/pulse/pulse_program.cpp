@@ -1,0 +1,79 @@
+// The command-file reading, error exit and listing lines of the pulse
+// programs.
+#include "pulse_program.h"
+
+#include <cstdio>
+
+#include "session/edit_format.h"
+#include "session/number_reader.h"
+
+namespace tervalix::detector {
+
+bool read_command_lines(const std::string& path, std::size_t count, std::vector<std::string>& lines,
+                        std::string& error) {
+  if (read_lines(path, lines) && lines.size() >= count) return true;
+  error = "the command file " + path + " cannot be read or holds fewer than " + std::to_string(count) + " lines";
+  return false;
+}
+
+bool number_on_line(const std::vector<std::string>& lines, std::size_t index, double& value) {
+  std::string text = lines[index];
+  return next_double(text, value);
+}
+
+bool whole_number_on_line(const std::vector<std::string>& lines, std::size_t index, int& value) {
+  std::string text = lines[index];
+  return next_integer(text, value);
+}
+
+bool read_numbers(const std::vector<std::string>& lines, std::size_t first, std::span<double> values,
+                  std::string& error) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (number_on_line(lines, first + i, values[i])) continue;
+    error = "line " + std::to_string(first + i + 1) + " of the command file holds no number";
+    return false;
+  }
+  return true;
+}
+
+bool valid_half_lives(double half_life1, double fraction2, double half_life2, std::string& error) {
+  if (!(half_life1 > 0) || (fraction2 >= 0.001 && !(half_life2 > 0)) || fraction2 < 0 || fraction2 >= 1) {
+    error = "the half-lives must be positive and Fraction Half-Life-2 from 0 to below 1";
+    return false;
+  }
+  return true;
+}
+
+elimination elimination_of(double half_life1, double fraction2, double half_life2) {
+  elimination e;
+  e.half_life1 = half_life1;
+  e.two_components = fraction2 >= 0.001;
+  e.fraction2 = fraction2;
+  e.half_life2 = half_life2;
+  return e;
+}
+
+int fail(const std::string& program, const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+  return 1;
+}
+
+std::vector<double> times_at(const std::vector<sample>& samples, const std::vector<int>& indexes) {
+  std::vector<double> times;
+  for (int i : indexes) times.push_back(samples[static_cast<std::size_t>(i)].x);
+  return times;
+}
+
+std::vector<std::string> listing_header(const std::string& title, const std::string& data_file) {
+  return {title, " Pulse data file: " + data_file, ""};
+}
+
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, int count) {
+  for (std::size_t p = 0; p < static_cast<std::size_t>(count); ++p) {
+    listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)",
+                                    static_cast<int>(p) + 1, fit.positions[p], fit.heights[p], fit.height_z[p]));
+  }
+  listing.push_back(format_values("(' Weighted residual variance ',1P,G15.5)", fit.variance));
+}
+
+}  // namespace tervalix::detector

@@ -1,0 +1,45 @@
+// What the pulse programs (pulse, pulse2, pulse4) share around their method:
+// the command file's lines and numbers, the error exit, the elimination from
+// the half-lives given, and the listing's common lines.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "detector.h"
+
+namespace tervalix::detector {
+
+// The lines of the command file, a trailing carriage return dropped; false,
+// with the reason, when it cannot be read or holds fewer than count lines.
+bool read_command_lines(const std::string& path, std::size_t count, std::vector<std::string>& lines,
+                        std::string& error);
+// The number that begins line index (from 0) of the command file.
+bool number_on_line(const std::vector<std::string>& lines, std::size_t index, double& value);
+bool whole_number_on_line(const std::vector<std::string>& lines, std::size_t index, int& value);
+// One number a line into values, from line first (from 0) on; false, with
+// the line that holds none, otherwise.
+bool read_numbers(const std::vector<std::string>& lines, std::size_t first, std::span<double> values,
+                  std::string& error);
+
+// The half-lives' check: Half-Life-1 positive, Fraction Half-Life-2 from 0 to
+// below 1 and, when it is 0.001 or more, Half-Life-2 positive.
+bool valid_half_lives(double half_life1, double fraction2, double half_life2, std::string& error);
+// The elimination of the half-lives: two components when Fraction
+// Half-Life-2 is 0.001 or more.
+elimination elimination_of(double half_life1, double fraction2, double half_life2);
+
+// The reason on standard error as "<program>: <error>"; the exit status 1.
+int fail(const std::string& program, const std::string& error);
+
+// The times of the samples at the indexes.
+std::vector<double> times_at(const std::vector<sample>& samples, const std::vector<int>& indexes);
+
+// The listing's first lines: its title, the pulse data file and a blank line.
+std::vector<std::string> listing_header(const std::string& title, const std::string& data_file);
+// The listing's last lines: each of the first count pulses of the fit with
+// its height and Z-score, then the weighted residual variance.
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, int count);
+
+}  // namespace tervalix::detector
