@@ -6,34 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
 namespace tervalix {
 namespace {
 
+using testing_support::picture_pixel_numbers;
 using testing_support::read_lines;
 using testing_support::write_text;
-
-// Numbers the picture script writes for the command and the pictures.
-std::vector<long> picture_numbers(const std::string& command, const std::vector<std::string>& pictures,
-                                  const std::string& numbers_file) {
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py",
-                       numbers_file, command};
-  request.arguments.insert(request.arguments.end(), pictures.begin(), pictures.end());
-  request.time_limit_seconds = 60;
-  const ProcessResult result = run_program(request);
-  EXPECT_TRUE(result.started && result.exit_code == 0) << result.error;
-  std::ifstream in(numbers_file);
-  std::vector<long> numbers;
-  for (long value; in >> value;) numbers.push_back(value);
-  return numbers;
-}
 
 std::string one_pulse_series() {
   std::string text = "!HANDLE = razevir pulse\n!FILETYPE = razevir ng/ml\n";
@@ -77,12 +62,11 @@ TEST(DeconvDialogWindow, TheDefaultModelAndTwoHalfLivesShowOnTheScreen) {
     std::filesystem::copy_file(scratch.file(name), folder + "deconv_" + name,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  const std::vector<long> counts =
-      picture_numbers("count", {scratch.file("default.png"), scratch.file("half_lives.png")}, scratch.file("n.txt"));
+  const std::vector<std::string> pictures = {scratch.file("default.png"), scratch.file("half_lives.png")};
+  const std::vector<long> counts = picture_pixel_numbers(scratch.file("n.txt"), "count", pictures);
   ASSERT_EQ(counts.size(), 2u);
   EXPECT_GT(counts[0], 50000);  // the dialog, the main window and its graph
-  const std::vector<long> differ =
-      picture_numbers("differ", {scratch.file("default.png"), scratch.file("half_lives.png")}, scratch.file("d.txt"));
+  const std::vector<long> differ = picture_pixel_numbers(scratch.file("d.txt"), "differ", pictures);
   ASSERT_EQ(differ.size(), 1u);
   EXPECT_GT(differ[0], 100);  // the grid and the second half-life's track bars changed
 }

@@ -3,31 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/files.h"
 #include "platform/graph_canvas.h"
 #include "platform/process.h"
+#include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
 
-const std::string kPictureScript = std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py";
-
-// Runs the picture script and returns the numbers it printed.
-std::vector<long> picture_numbers(const std::vector<std::string>& arguments,
+// The numbers of the picture script's command.
+std::vector<long> picture_numbers(const std::string& command, const std::vector<std::string>& arguments,
                                   const testing_support::scratch_root& scratch) {
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", kPictureScript, scratch.file("numbers.txt")};
-  request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
-  request.time_limit_seconds = 60;
-  const ProcessResult result = run_program(request);
-  EXPECT_TRUE(result.started && result.exit_code == 0) << result.error;
-  std::ifstream in(scratch.file("numbers.txt"));
-  std::vector<long> numbers;
-  for (long value; in >> value;) numbers.push_back(value);
-  return numbers;
+  return testing_support::picture_pixel_numbers(scratch.file("numbers.txt"), command, arguments);
 }
 
 TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
@@ -53,11 +42,11 @@ TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
   // The line runs across the middle (y up: kit 0.5 is row 50), the red
   // rectangle fills the top-left corner, text is drawn in the lower right
   // quarter and nothing in the lower left.
-  EXPECT_EQ(picture_numbers({"at", scratch.file("list.png"), "100", "50", "10", "10", "30", "80"}, scratch),
+  EXPECT_EQ(picture_numbers("at", {scratch.file("list.png"), "100", "50", "10", "10", "30", "80"}, scratch),
             (std::vector<long>{0, 0, 0, 255, 0, 0, 255, 255, 255}));
-  EXPECT_GT(picture_numbers({"dark", scratch.file("list.png"), "100", "55", "200", "100"}, scratch).at(0),
+  EXPECT_GT(picture_numbers("dark", {scratch.file("list.png"), "100", "55", "200", "100"}, scratch).at(0),
             20);
-  EXPECT_EQ(picture_numbers({"dark", scratch.file("list.png"), "0", "55", "100", "100"}, scratch).at(0), 0);
+  EXPECT_EQ(picture_numbers("dark", {scratch.file("list.png"), "0", "55", "100", "100"}, scratch).at(0), 0);
 }
 
 TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
@@ -79,14 +68,14 @@ TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
   ASSERT_EQ(result.exit_code, 0);
 
   const std::vector<long> counts =
-      picture_numbers({"count", root + "blank.png", root + "graph.png", root + "toggled.png"}, scratch);
+      picture_numbers("count", {root + "blank.png", root + "graph.png", root + "toggled.png"}, scratch);
   ASSERT_EQ(counts.size(), 3u);
   // Non-white pixels: the graph adds its page frame and axes to the blank
   // window; without the option's block the axes are gone but the frame stays.
   EXPECT_GT(counts[1], counts[0]);
   EXPECT_LT(counts[2], counts[1]);
-  EXPECT_GT(picture_numbers({"differ", root + "blank.png", root + "toggled.png"}, scratch).at(0), 0);
-  EXPECT_GT(picture_numbers({"differ", root + "graph.png", root + "toggled.png"}, scratch).at(0), 1000);
+  EXPECT_GT(picture_numbers("differ", {root + "blank.png", root + "toggled.png"}, scratch).at(0), 0);
+  EXPECT_GT(picture_numbers("differ", {root + "graph.png", root + "toggled.png"}, scratch).at(0), 1000);
 }
 
 }  // namespace

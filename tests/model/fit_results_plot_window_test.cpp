@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 
 namespace tervalix {
@@ -19,17 +19,7 @@ const std::filesystem::path kTestPrograms = std::filesystem::path(TERVALIX_BIN_D
 // The number of pixels that are not white in each picture, counted by Pillow.
 std::vector<long> coloured_pixels(const std::vector<std::string>& pictures,
                                   const testing_support::scratch_root& scratch) {
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py",
-                       scratch.file("counts.txt"), "count"};
-  request.arguments.insert(request.arguments.end(), pictures.begin(), pictures.end());
-  request.time_limit_seconds = 60;
-  const ProcessResult result = run_program(request);
-  EXPECT_TRUE(result.started && result.exit_code == 0) << result.error;
-  std::ifstream in(scratch.file("counts.txt"));
-  std::vector<long> counts;
-  for (long value; in >> value;) counts.push_back(value);
-  return counts;
+  return testing_support::picture_pixel_numbers(scratch.file("counts.txt"), "count", pictures);
 }
 
 TEST(FitResultsPlotWindow, FixtureGraphIsShownAndGrabbed) {

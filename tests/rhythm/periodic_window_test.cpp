@@ -4,29 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/picture_pixels.h"
 
 namespace tervalix {
 namespace {
-
-// Non-white pixels of each picture, counted by the picture script.
-std::vector<long> non_white_pixels(const std::vector<std::string>& pictures, const std::string& numbers_file) {
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py",
-                       numbers_file, "count"};
-  request.arguments.insert(request.arguments.end(), pictures.begin(), pictures.end());
-  request.time_limit_seconds = 60;
-  const ProcessResult result = run_program(request);
-  EXPECT_TRUE(result.started && result.exit_code == 0) << result.error;
-  std::ifstream in(numbers_file);
-  std::vector<long> numbers;
-  for (long value; in >> value;) numbers.push_back(value);
-  return numbers;
-}
 
 TEST(PeriodicWindow, TheGoldenGraphShowsInTheMainWindow) {
   if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
@@ -44,7 +29,8 @@ TEST(PeriodicWindow, TheGoldenGraphShowsInTheMainWindow) {
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_EQ(result.exit_code, 0);
   std::filesystem::copy_file(root + "graph.png", grab, std::filesystem::copy_options::overwrite_existing);
-  const auto counts = non_white_pixels({root + "blank.png", grab}, root + "numbers.txt");
+  const auto counts =
+      testing_support::picture_pixel_numbers(root + "numbers.txt", "count", {root + "blank.png", grab});
   ASSERT_EQ(counts.size(), 2u);
   // Three panels with their axes, curves and error bars.
   EXPECT_GT(counts[1], counts[0] + 2000);

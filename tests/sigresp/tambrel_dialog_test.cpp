@@ -25,6 +25,7 @@
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"
+#include "support/picture_pixels.h"
 
 namespace tervalix {
 namespace {
@@ -222,15 +223,11 @@ TEST(TambrelDialog, UnderXvfbTheDialogShowsTheTwoSetsAndIsGrabbed) {
 
   const std::string grab = std::string(SIGRESP_GRAB_FOLDER) + "/tambrel_dialog.png";
   fs::copy_file(program.root / "dialog.png", grab, fs::copy_options::overwrite_existing);
-  ProcessRequest count;  // dark pixels of the top left corner
-  const std::string numbers = (program.root / "numbers.txt").string();
-  count.arguments = {"/usr/bin/python3", std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/picture_pixels.py",
-                     numbers, "dark", grab, "0", "0", "400", "300"};
-  count.time_limit_seconds = 60;
-  ASSERT_EQ(run_program(count).exit_code, 0);
-  long dark = 0;
-  std::ifstream(numbers) >> dark;
-  EXPECT_GT(dark, 100);  // the labels' text and frames, not an empty window
+  // Dark pixels of the top left corner.
+  const std::vector<long> dark = testing_support::picture_pixel_numbers((program.root / "numbers.txt").string(),
+                                                                        "dark", {grab, "0", "0", "400", "300"});
+  ASSERT_EQ(dark.size(), 1u);
+  EXPECT_GT(dark[0], 100);  // the labels' text and frames, not an empty window
 }
 
 }  // namespace
