@@ -12,26 +12,15 @@
 namespace tervalix {
 namespace {
 
-using testing_pulse::expect_curves_stored;
-using testing_pulse::expect_pulses_found;
-using testing_shell::contains;
-using testing_shell::read_lines;
-using testing_shell::read_text;
+using namespace testing_pulse;
 namespace fs = std::filesystem;
 
-struct pulse2_root : testing_pulse::program_root_with {
-  pulse2_root() : program_root_with("pulse2") {}
-};
-
-const std::string kStart = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
-                           "READ_NATIVE razevir.dat\nAlgorithm Pulse2\n";
+const std::string kStart = run_start("Pulse2");
 
 TEST(Pulse2Driver, CalculateFindsThePulsesReportsTheBasalStoresAndReplays) {
-  pulse2_root first;
-  first.run(kStart + "pulse2_CALCULATE\n50\n0\n0\n<default>\n0.95\n0\n1\nSTORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
-  const std::vector<std::string> log = first.log();
-  EXPECT_FALSE(contains(log, "pulse2 ERROR"));
-  EXPECT_TRUE(contains(log, "Current Results Stored"));
+  program_root_with first("pulse2");
+  const std::vector<std::string> log = first.run_and_store(
+      kStart + "pulse2_CALCULATE\n50\n0\n0\n<default>\n0.95\n0\n1\nSTORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
   expect_pulses_found(answers);
   // The basal secretion of the series is 0.05 at a half-life of 50: a
@@ -53,7 +42,7 @@ TEST(Pulse2Driver, CalculateFindsThePulsesReportsTheBasalStoresAndReplays) {
   EXPECT_NE(stored.find(" VARIABLE\n"), std::string::npos);
   expect_curves_stored(first.data("stored.dat"));
 
-  pulse2_root second;
+  program_root_with second("pulse2");
   fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
   const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
   EXPECT_EQ(replay.exit_code, 0);
@@ -79,7 +68,7 @@ TEST(Pulse2Driver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
       {"exit status 1", names + o1 + answers + listing + "exit 1\n", true},
   };
   for (const row& r : rows) {
-    pulse2_root run;
+    program_root_with run("pulse2");
     run.stand_in(r.body);
     run.run(kStart + "pulse2_CALCULATE\n50\n0\n0\n5\n0.8\n0\n1\nSTORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();

@@ -13,27 +13,16 @@
 namespace tervalix {
 namespace {
 
-using testing_pulse::expect_curves_stored;
-using testing_pulse::expect_pulses_found;
-using testing_shell::contains;
-using testing_shell::read_lines;
-using testing_shell::read_text;
+using namespace testing_pulse;
 namespace fs = std::filesystem;
 
-struct pulse4_root : testing_pulse::program_root_with {
-  pulse4_root() : program_root_with("pulse4") {}
-};
-
-const std::string kStart = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
-                           "READ_NATIVE razevir.dat\nAlgorithm Pulse4\n";
+const std::string kStart = run_start("Pulse4");
 const std::string kArguments = "<default>\n<default>\n2\n8\n2\n0.999\n0.95\n1\n50\n0\n90\n";
 
 TEST(Pulse4Driver, CalculateFindsThePulsesRecordsTheQuestionValuesAndReplays) {
-  pulse4_root first;
-  first.run(kStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
-  const std::vector<std::string> log = first.log();
-  EXPECT_FALSE(contains(log, "pulse4 ERROR"));
-  EXPECT_TRUE(contains(log, "Current Results Stored"));
+  program_root_with first("pulse4");
+  const std::vector<std::string> log = first.run_and_store(
+      kStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
   expect_pulses_found(answers);
   ASSERT_FALSE(answers.empty());
@@ -55,7 +44,7 @@ TEST(Pulse4Driver, CalculateFindsThePulsesRecordsTheQuestionValuesAndReplays) {
   // The program's folder under temp is gone.
   for (const auto& entry : fs::directory_iterator(first.root / "temp")) EXPECT_FALSE(entry.is_directory());
 
-  pulse4_root second;
+  program_root_with second("pulse4");
   fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
   const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
   EXPECT_EQ(replay.exit_code, 0);
@@ -82,7 +71,7 @@ TEST(Pulse4Driver, EveryFailureIsReportedNothingIsStoredAndTheHistoryStillReplay
       {"exit status 1", answers + listing + questions + "exit 1\n", true},
   };
   for (const row& r : rows) {
-    pulse4_root run;
+    program_root_with run("pulse4");
     run.stand_in(r.body);
     run.run(kStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();

@@ -14,29 +14,16 @@
 namespace tervalix {
 namespace {
 
-using testing_pulse::answer_positions;
-using testing_pulse::expect_curves_stored;
-using testing_pulse::expect_pulses_found;
-using testing_shell::contains;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_pulse;
 namespace fs = std::filesystem;
 
-struct pulse_root : testing_pulse::program_root_with {
-  pulse_root() : program_root_with("pulse") {}
-};
-
-const std::string kStart = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\n"
-                           "READ_NATIVE razevir.dat\nAlgorithm Pulse\n";
+const std::string kStart = run_start("Pulse");
 const std::string kDefaultArguments = "50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n";
 
 TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
-  pulse_root first;
-  first.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
-  const std::vector<std::string> log = first.log();
-  EXPECT_FALSE(contains(log, "pulse ERROR"));
-  EXPECT_TRUE(contains(log, "Current Results Stored"));
+  program_root_with first("pulse");
+  const std::vector<std::string> log = first.run_and_store(
+      kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
     return l.rfind("Found ", 0) == 0 && l.find("Valleys") != std::string::npos;
   }));
@@ -55,7 +42,7 @@ TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
             std::string::npos);
   expect_curves_stored(first.data("stored.dat"));
 
-  pulse_root second;
+  program_root_with second("pulse");
   fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
   const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
   EXPECT_EQ(replay.exit_code, 0);
@@ -64,7 +51,7 @@ TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
 }
 
 TEST(PulseDriver, CalculateWithBasalLowersThePulsesAndRecordsPulseBasal) {
-  pulse_root run;
+  program_root_with run("pulse");
   run.run(kStart + "pulse_basal\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   const std::vector<std::string> log = run.log();
   EXPECT_FALSE(contains(log, "pulse ERROR"));
@@ -103,7 +90,7 @@ TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
       {"an answer line without a number", names + o1 + "printf 'basal\\n' > \"$A\"\n" + listing + o8},
   };
   for (const row& r : rows) {
-    pulse_root run;
+    program_root_with run("pulse");
     run.stand_in(r.body);
     run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();
@@ -112,17 +99,15 @@ TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
   }
   {
     // The same stand-in that fills every file correctly is taken.
-    pulse_root run;
+    program_root_with run("pulse");
     run.stand_in(names + o1 + answers + listing + o8);
-    run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
-    EXPECT_FALSE(contains(run.log(), "pulse ERROR"));
-    EXPECT_TRUE(contains(run.log(), "Current Results Stored"));
+    run.run_and_store(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
   }
 }
 
 TEST(PulseDriver, StaleResultsOfAnEarlierRunAreNeverTakenAsNew) {
   // The first run is the real program; the second writes nothing.
-  pulse_root run;
+  program_root_with run("pulse");
   fs::rename(run.root / "system" / "pulse", run.root / "system" / "real_pulse");
   run.stand_in("if [ -f \"$0.ran\" ]; then exit 0; fi\ntouch \"$0.ran\"\nexec \"$(dirname \"$0\")/real_pulse\" \"$1\"\n");
   run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "pulse_CALCULATE\n" + kDefaultArguments +
@@ -158,7 +143,7 @@ TEST(PulseDriver, ParametersComeFromTheDefaultsFileAndTheStoredModel) {
         "1.64500"}},
   };
   for (const row& r : rows) {
-    pulse_root run;
+    program_root_with run("pulse");
     if (!r.ini.empty()) write_text(run.root / "system" / "do_pulse.ini", r.ini);
     write_text(run.data("razevir.dat"), r.header + read_text(run.data("razevir.dat")));
     run.stand_in("exit 1\n");

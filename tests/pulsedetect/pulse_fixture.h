@@ -1,7 +1,8 @@
 // A scratch root for the pulse program analyses: the razevir series with four
 // known pulses in its data folder, the analysis's pulse program in its system
-// folder (or a shell script standing in for it), and checks of what a run
-// leaves.
+// folder (or a shell script standing in for it), the commands that begin a
+// run, and checks of what a run leaves. A driver test takes all of it with
+// "using namespace testing_pulse;".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@
 #include "support/test_files.h"
 
 namespace tervalix::testing_pulse {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
 
 // The pulses of the series (tests/reference/pulse_series.py), sampled every 10.
 inline constexpr double kPulsePositions[] = {104, 263, 436, 598};
@@ -30,18 +36,34 @@ struct program_root_with : testing_shell::program_root {
     fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / program, root / "system" / program);
   }
   void run(const std::string& commands) {
-    testing_shell::write_text(data("run.bat"), commands);
+    write_text(data("run.bat"), commands);
     const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
     EXPECT_TRUE(result.started) << result.error;
     EXPECT_EQ(result.exit_code, 0);
   }
-  std::vector<std::string> log() const { return testing_shell::read_lines(data("session.log")); }
+  std::vector<std::string> log() const { return read_lines(data("session.log")); }
+  // Runs the commands, checks that the analysis stored its results without
+  // an error, and returns the log.
+  std::vector<std::string> run_and_store(const std::string& commands) {
+    run(commands);
+    const std::vector<std::string> lines = log();
+    EXPECT_FALSE(contains(lines, program + " ERROR"));
+    EXPECT_TRUE(contains(lines, "Current Results Stored"));
+    return lines;
+  }
   // Replaces the pulse program by a shell script.
   void stand_in(const std::string& body) const {
     std::filesystem::remove(root / "system" / program);
     testing_support::write_script((root / "system" / program).string(), body);
   }
 };
+
+// The commands that begin a run: the history, log and answers files named,
+// the series read and the analysis chosen.
+inline std::string run_start(const std::string& algorithm) {
+  return "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\nREAD_NATIVE razevir.dat\n"
+         "Algorithm " + algorithm + "\n";
+}
 
 // The positions of the answer file's POSITION lines.
 inline std::vector<double> answer_positions(const std::vector<std::string>& answers) {
@@ -64,7 +86,7 @@ inline void expect_pulses_found(const std::vector<std::string>& answers) {
 // no missing values.
 inline void expect_curves_stored(const std::string& stored, bool with_fx3 = true) {
   std::size_t lines = 0;
-  for (const std::string& line : testing_shell::read_lines(stored)) {
+  for (const std::string& line : read_lines(stored)) {
     if (line.empty() || line[0] == '!' || line[0] == ';') continue;
     ++lines;
     std::string fields = line;
