@@ -104,20 +104,13 @@ void CORRELATION_ANALYSIS(int row) {
   fill(state);
   reload(state, current);
   const pair_driver_steps steps{show_correlation_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
-  driver_event event;
-  for (;;) {
-    const driver_pass pass = next_pair_event(row, event, current, state.sets_in_menus, steps);
-    if (pass == driver_pass::kLeave) break;
-    if (pass != driver_pass::kOwnEvent) continue;
+  run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       reload(state, current);
     } else if (event.is_control(kCalculateButton) || event.mentions_command("CORR_CALCULATE")) {
       calculate(state, event);
     }
-  }
-  hide_dialog();
-  unload_dialog();
-  enable_field_change_events(false);
+  });
 }
 
 }  // namespace tervalix

@@ -91,6 +91,10 @@ bool replay_series_numbers(int& a, int& b, const std::string& analysis) {
   return false;
 }
 
+namespace {
+
+// One pass of the loop: the next event, and the reloads it calls for.
+// kOwnEvent is returned only for an event left to the driver.
 driver_pass next_pair_event(int row, driver_event& event, working_copy& current, int sets_in_menus,
                             const pair_driver_steps& steps) {
   const driver_pass pass = next_driver_event(row, event, current);
@@ -107,6 +111,21 @@ driver_pass next_pair_event(int row, driver_event& event, working_copy& current,
     return driver_pass::kDataSetChanged;
   }
   return pass;
+}
+
+}  // namespace
+
+void run_pair_driver(int row, working_copy& current, const int& sets_in_menus, const pair_driver_steps& steps,
+                     const std::function<void(const driver_event&)>& own_event) {
+  driver_event event;
+  for (;;) {
+    const driver_pass pass = next_pair_event(row, event, current, sets_in_menus, steps);
+    if (pass == driver_pass::kLeave) break;
+    if (pass == driver_pass::kOwnEvent) own_event(event);
+  }
+  hide_dialog();
+  unload_dialog();
+  enable_field_change_events(false);
 }
 
 }  // namespace tervalix

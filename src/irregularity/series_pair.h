@@ -57,17 +57,18 @@ bool replay_series_numbers(int& a, int& b, const std::string& analysis);
 // A refusal box of the two-series analyses (exclamation icon).
 void refuse_series(const std::string& first_part, const std::string& second_part);
 
-// One pass of the correlation and cross-ApEn loops: the next event, and the
-// reloads a pass may call for. After the spreadsheet or a change of the
+// The event loop of the correlation and cross-ApEn drivers, on their loaded
+// dialog: each event left to the driver goes to own_event until the user
+// leaves; then the dialog is closed. After the spreadsheet or a change of the
 // current set, that set becomes B and both series are reloaded; when the
-// number of loaded sets changed, the menus are filled again and reloaded.
-// kOwnEvent is returned only for an event left to the driver.
+// number of loaded sets differs from sets_in_menus (read on every pass, since
+// fill updates it), the menus are filled again and reloaded.
 struct pair_driver_steps {
   std::function<void()> show_dialog;
   std::function<void()> fill;
   std::function<void()> reload;
 };
-driver_pass next_pair_event(int row, driver_event& event, working_copy& current, int sets_in_menus,
-                            const pair_driver_steps& steps);
+void run_pair_driver(int row, working_copy& current, const int& sets_in_menus, const pair_driver_steps& steps,
+                     const std::function<void(const driver_event&)>& own_event);
 
 }  // namespace tervalix
