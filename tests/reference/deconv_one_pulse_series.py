@@ -18,7 +18,9 @@ import math
 import os
 
 import numpy as np
-from scipy import integrate, optimize, special
+from scipy import optimize, special
+
+from pulse_model_reference import pulse_integral
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "deconv", "reference", "one_pulse_series.txt")
@@ -30,11 +32,7 @@ CV = 0.015
 def concentration(t):
     k = math.log(2.0) / HALF_LIFE
     value = BASAL / k + C0 * math.exp(-k * t)
-    if t > 0:
-        f = lambda s: math.exp(-((s - POSITION) ** 2) / (2 * SD * SD) - k * (t - s))
-        pts = [p for p in (POSITION - SD, POSITION, POSITION + SD) if 0 < p < t]
-        integral, _ = integrate.quad(f, 0.0, t, points=pts or None, epsabs=0.0, epsrel=1e-12, limit=500)
-        value += 10.0 ** LOG_HEIGHT * integral
+    value += 10.0 ** LOG_HEIGHT * pulse_integral(t, SD, POSITION, k)
     return value
 
 

@@ -16,7 +16,8 @@ import math
 import os
 
 import numpy as np
-from scipy import integrate
+
+from pulse_model_reference import pulse_integral
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "deconv", "reference", "prelumen_series.txt")
@@ -29,12 +30,7 @@ def concentration(t):
     k = math.log(2.0) / HALF_LIFE
     value = BASAL / k + C0 * math.exp(-k * t)
     for position, log_height in PULSES:
-        if t <= 0:
-            continue
-        f = lambda s: math.exp(-((s - position) ** 2) / (2 * SD * SD) - k * (t - s))
-        pts = [p for p in (position - SD, position, position + SD) if 0 < p < t]
-        integral, _ = integrate.quad(f, 0.0, t, points=pts or None, epsabs=0.0, epsrel=1e-12, limit=500)
-        value += 10.0 ** log_height * integral
+        value += 10.0 ** log_height * pulse_integral(t, SD, position, k)
     return value
 
 

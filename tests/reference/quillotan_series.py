@@ -29,7 +29,9 @@ import math
 import os
 
 import numpy as np
-from scipy import integrate, optimize, special
+from scipy import optimize, special
+
+from pulse_model_reference import pulse_integral
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "deconv", "reference")
@@ -42,12 +44,7 @@ def concentration(t, pulses, c0):
     k = math.log(2.0) / HALF_LIFE
     value = BASAL / k + c0 * math.exp(-k * t)
     for position, log_height in pulses:
-        if t <= 0.0 or t < position - 8.0 * SD:
-            continue
-        f = lambda s: math.exp(-((s - position) ** 2) / (2.0 * SD * SD) - k * (t - s))
-        inside = [p for p in (position - SD, position, position + SD) if 0.0 < p < t]
-        integral, _ = integrate.quad(f, 0.0, t, points=inside or None, epsabs=0.0, epsrel=1e-12, limit=500)
-        value += 10.0 ** log_height * integral
+        value += 10.0 ** log_height * pulse_integral(t, SD, position, k)
     return value
 
 
