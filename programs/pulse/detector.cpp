@@ -1,12 +1,15 @@
 // The pulse programs' shared method: Gaussian smoothing, windowed slopes and
-// the secretion estimate as linear operators on the data (with their exact
-// SDs), rises, pulses and valleys by Z-score thresholds, and the weighted
-// linear least-squares fit of the system's pulse model for given half-lives.
+// the secretion estimate as banded linear operators on the data (with their
+// exact SDs), rises, valleys and candidate pulses by Z-score thresholds, and
+// the weighted linear least-squares fit of the system's pulse model for given
+// half-lives, with non-negative parameters, pulses moved to their best times
+// and pulses without a significant height dropped.
 #include "detector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numeric>
 
 #include "model/pulse_model.h"
@@ -18,90 +21,15 @@ namespace tervalix::detector {
 namespace {
 
 constexpr double kLn2 = 0.69314718055994530942;
-constexpr int kPositionSteps = 10;  // a pulse moves in tenths of a sampling interval
+// A weight exp(-u^2/2) below exp(-40) is left out of the smoothing.
+constexpr double kSmoothingReach = 8.94427190999915878564;  // sqrt(80)
+// A series longer than this is fitted in segments of kSegmentCore samples
+// with kSegmentMargin samples on either side.
+constexpr std::size_t kLongestSingleFit = 600;
+constexpr std::size_t kSegmentCore = 400;
+constexpr std::size_t kSegmentMargin = 100;
 
 using matrix = std::vector<std::vector<double>>;
-
-// A DY that can weight a sample: the sample's own when positive, else the
-// median of the positive ones (1 when there are none).
-std::vector<double> usable_dy(const std::vector<sample>& samples) {
-  std::vector<double> positive;
-  for (const sample& s : samples) {
-    if (s.dy > 0 && std::isfinite(s.dy) && s.dy < 1.0E30) positive.push_back(s.dy);
-  }
-  double fallback = 1.0;
-  if (!positive.empty()) {
-    std::nth_element(positive.begin(), positive.begin() + static_cast<long>(positive.size() / 2), positive.end());
-    fallback = positive[positive.size() / 2];
-  }
-  std::vector<double> dy;
-  for (const sample& s : samples) dy.push_back(s.dy > 0 && std::isfinite(s.dy) && s.dy < 1.0E30 ? s.dy : fallback);
-  return dy;
-}
-
-matrix smoothing_weights(const std::vector<sample>& samples, double filter_sd) {
-  const std::size_t n = samples.size();
-  matrix G(n, std::vector<double>(n, 0.0));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(filter_sd > 0)) {
-      G[i][i] = 1.0;
-      continue;
-    }
-    double total = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      const double u = (samples[i].x - samples[j].x) / filter_sd;
-      G[i][j] = 0.5 * u * u < 40.0 ? std::exp(-0.5 * u * u) : 0.0;
-      total += G[i][j];
-    }
-    for (double& w : G[i]) w /= total;
-  }
-  return G;
-}
-
-// Least-squares slope weights over `window` samples around each sample,
-// the window moved inward at the ends.
-matrix slope_weights(const std::vector<sample>& samples, int window) {
-  const int n = static_cast<int>(samples.size());
-  const int w = std::clamp(window, 2, n);
-  matrix C(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0.0));
-  for (int i = 0; i < n; ++i) {
-    const int lo = std::clamp(i - (w - 1) / 2, 0, n - w);
-    double mean = 0;
-    for (int m = lo; m < lo + w; ++m) mean += samples[static_cast<std::size_t>(m)].x / w;
-    double sxx = 0;
-    for (int m = lo; m < lo + w; ++m) sxx += std::pow(samples[static_cast<std::size_t>(m)].x - mean, 2);
-    for (int m = lo; m < lo + w; ++m) {
-      C[static_cast<std::size_t>(i)][static_cast<std::size_t>(m)] = (samples[static_cast<std::size_t>(m)].x - mean) / sxx;
-    }
-  }
-  return C;
-}
-
-matrix product(const matrix& A, const matrix& B) {
-  const std::size_t n = A.size(), k = B.size(), m = B.empty() ? 0 : B[0].size();
-  matrix P(n, std::vector<double>(m, 0.0));
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t l = 0; l < k; ++l) {
-      if (A[i][l] == 0.0) continue;
-      for (std::size_t j = 0; j < m; ++j) P[i][j] += A[i][l] * B[l][j];
-    }
-  }
-  return P;
-}
-
-estimate apply(const matrix& W, const std::vector<sample>& samples, const std::vector<double>& dy) {
-  estimate e;
-  for (const std::vector<double>& row : W) {
-    double value = 0, variance = 0;
-    for (std::size_t j = 0; j < row.size(); ++j) {
-      value += row[j] * samples[j].y;
-      variance += row[j] * row[j] * dy[j] * dy[j];
-    }
-    e.value.push_back(value);
-    e.sd.push_back(std::sqrt(variance));
-  }
-  return e;
-}
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -109,44 +37,103 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+bool usable(double dy) { return dy > 0 && std::isfinite(dy) && dy < 1.0E30; }
+
 double z_score(const estimate& e, std::size_t i, double centre = 0) {
   return e.sd[i] > 0 ? (e.value[i] - centre) / e.sd[i] : 0.0;
 }
 
-// Solves N b = r by Gaussian elimination with partial pivoting; the inverse's
-// diagonal into inverse_diagonal. False when N is singular.
-bool solve(matrix N, std::vector<double> r, std::vector<double>& b, std::vector<double>& inverse_diagonal) {
+// Solves N b = r by Gaussian elimination with partial pivoting; with
+// inverse_diagonal, the inverse's diagonal too. False when N is singular.
+bool solve(matrix N, std::vector<double> r, std::vector<double>& b, std::vector<double>* inverse_diagonal) {
   const std::size_t p = N.size();
-  matrix inverse(p, std::vector<double>(p, 0.0));
-  for (std::size_t i = 0; i < p; ++i) inverse[i][i] = 1.0;
+  matrix inverse;
+  if (inverse_diagonal) {
+    inverse.assign(p, std::vector<double>(p, 0.0));
+    for (std::size_t i = 0; i < p; ++i) inverse[i][i] = 1.0;
+  }
+  double scale = 0;
+  for (std::size_t i = 0; i < p; ++i) scale = std::max(scale, std::fabs(N[i][i]));
   for (std::size_t c = 0; c < p; ++c) {
     std::size_t pivot = c;
     for (std::size_t i = c + 1; i < p; ++i) {
       if (std::fabs(N[i][c]) > std::fabs(N[pivot][c])) pivot = i;
     }
-    if (!(std::fabs(N[pivot][c]) > 1.0E-300)) return false;
+    if (!(std::fabs(N[pivot][c]) > 1.0E-13 * scale)) return false;
     std::swap(N[c], N[pivot]);
     std::swap(r[c], r[pivot]);
-    std::swap(inverse[c], inverse[pivot]);
+    if (inverse_diagonal) std::swap(inverse[c], inverse[pivot]);
     for (std::size_t i = 0; i < p; ++i) {
       if (i == c) continue;
       const double f = N[i][c] / N[c][c];
       if (f == 0.0) continue;
-      for (std::size_t j = 0; j < p; ++j) {
-        N[i][j] -= f * N[c][j];
-        inverse[i][j] -= f * inverse[c][j];
+      for (std::size_t j = c; j < p; ++j) N[i][j] -= f * N[c][j];
+      if (inverse_diagonal) {
+        for (std::size_t j = 0; j < p; ++j) inverse[i][j] -= f * inverse[c][j];
       }
       r[i] -= f * r[c];
     }
   }
   b.assign(p, 0.0);
-  inverse_diagonal.assign(p, 0.0);
-  for (std::size_t i = 0; i < p; ++i) {
-    b[i] = r[i] / N[i][i];
-    inverse_diagonal[i] = inverse[i][i] / N[i][i];
+  for (std::size_t i = 0; i < p; ++i) b[i] = r[i] / N[i][i];
+  if (inverse_diagonal) {
+    inverse_diagonal->assign(p, 0.0);
+    for (std::size_t i = 0; i < p; ++i) (*inverse_diagonal)[i] = inverse[i][i] / N[i][i];
   }
   return true;
 }
+
+// The weighted normal equations of a set of columns: N = X'WX, r = X'Wy,
+// with W the samples' weights (0 for a sample not in use).
+struct normal_system {
+  std::vector<double> weight, y;
+  double yy = 0;  // y'Wy
+  std::size_t m = 0;
+  std::vector<const std::vector<double>*> columns;
+  matrix N;
+  std::vector<double> r;
+
+  normal_system(const std::vector<double>& target, const std::vector<double>& dy, const std::vector<bool>& in_use)
+      : y(target) {
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      weight.push_back(in_use[i] ? 1.0 / (dy[i] * dy[i]) : 0.0);
+      if (in_use[i]) ++m;
+      yy += weight[i] * y[i] * y[i];
+    }
+  }
+  double dot(const std::vector<double>& a, const std::vector<double>& b) const {
+    double sum = 0;
+    for (std::size_t i = 0; i < weight.size(); ++i) sum += weight[i] * a[i] * b[i];
+    return sum;
+  }
+  void build(const std::vector<const std::vector<double>*>& cols) {
+    columns = cols;
+    const std::size_t k = cols.size();
+    N.assign(k, std::vector<double>(k, 0.0));
+    r.assign(k, 0.0);
+    for (std::size_t a = 0; a < k; ++a) {
+      r[a] = dot(*cols[a], y);
+      for (std::size_t b = 0; b <= a; ++b) N[a][b] = N[b][a] = dot(*cols[a], *cols[b]);
+    }
+  }
+  // Puts another column in place a.
+  void replace(std::size_t a, const std::vector<double>* column) {
+    columns[a] = column;
+    r[a] = dot(*column, y);
+    for (std::size_t b = 0; b < columns.size(); ++b) N[a][b] = N[b][a] = dot(*column, *columns[b]);
+  }
+  least_squares solution(bool with_inverse) const {
+    least_squares fit;
+    fit.m = m;
+    if (m <= columns.size()) return fit;
+    if (!solve(N, r, fit.b, with_inverse ? &fit.inverse_diagonal : nullptr)) return fit;
+    double explained = 0;
+    for (std::size_t a = 0; a < fit.b.size(); ++a) explained += fit.b[a] * r[a];
+    fit.rss = std::max(yy - explained, 0.0);
+    fit.ok = true;
+    return fit;
+  }
+};
 
 // The model concentration at the samples' times for one record.
 std::vector<double> model_column(const std::vector<sample>& samples, data_set_record record, bool& ok) {
@@ -161,7 +148,8 @@ std::vector<double> model_column(const std::vector<sample>& samples, data_set_re
   return column;
 }
 
-// A record of the model with the elimination, SD, basal, C0 and pulses.
+// A record of the model with the elimination, SD, basal, C0 and pulses of
+// height 1.
 data_set_record column_record(const elimination& e, double sd, double basal, double c0,
                               const std::vector<double>& positions) {
   model_fit shape;
@@ -173,107 +161,219 @@ data_set_record column_record(const elimination& e, double sd, double basal, dou
   return model_record(shape, e);
 }
 
-struct column_set {
-  bool basal = true, c0 = true;
-  std::vector<std::size_t> pulses;  // indexes into the positions
-};
-
-// One weighted least-squares fit of the chosen columns.
-model_fit fit_columns(const std::vector<sample>& samples, const std::vector<double>& dy,
-                      const std::vector<double>& positions, double sd, const elimination& e, double fixed_basal,
-                      const column_set& use) {
-  model_fit fit;
-  bool ok = true;
-  matrix columns;
-  if (use.basal) columns.push_back(model_column(samples, column_record(e, sd, 1, 0, {}), ok));
-  if (use.c0) columns.push_back(model_column(samples, column_record(e, sd, 0, 1, {}), ok));
-  for (std::size_t p : use.pulses) columns.push_back(model_column(samples, column_record(e, sd, 0, 0, {positions[p]}), ok));
-  std::vector<double> fixed(samples.size(), 0.0);
-  if (fixed_basal > 0) fixed = model_column(samples, column_record(e, sd, fixed_basal, 0, {}), ok);
-  if (!ok) return fit;
-  const std::size_t k = columns.size();
-  matrix N(k, std::vector<double>(k, 0.0));
-  std::vector<double> r(k, 0.0);
-  std::size_t m = 0;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i].reps <= 0) continue;
-    ++m;
-    const double w = 1.0 / (dy[i] * dy[i]);
-    for (std::size_t a = 0; a < k; ++a) {
-      r[a] += w * columns[a][i] * (samples[i].y - fixed[i]);
-      for (std::size_t b = 0; b < k; ++b) N[a][b] += w * columns[a][i] * columns[b][i];
+// The fit of one secretion SD: the model's columns (a pulse's column kept
+// for every time tried) and the weighted normal equations over them.
+class sd_fit {
+ public:
+  sd_fit(const std::vector<sample>& samples, const std::vector<double>& dy, double sd, const fit_settings& settings)
+      : samples_(samples), dy_(dy), sd_(sd), settings_(settings), in_use_(samples.size()) {
+    for (std::size_t i = 0; i < samples.size(); ++i) in_use_[i] = samples[i].reps > 0;
+    basal_column_ = model_column(samples, column_record(settings.e, sd, 1, 0, {}), ok_);
+    c0_column_ = model_column(samples, column_record(settings.e, sd, 0, 1, {}), ok_);
+    target_.resize(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      target_[i] = samples[i].y - std::max(settings.fixed_basal_concentration, 0.0);
     }
   }
-  if (m <= k) return fit;
-  std::vector<double> b, inverse_diagonal;
-  if (!solve(N, r, b, inverse_diagonal)) return fit;
-  fit.curve = fixed;
-  for (std::size_t a = 0; a < k; ++a) {
-    for (std::size_t i = 0; i < samples.size(); ++i) fit.curve[i] += b[a] * columns[a][i];
-  }
-  double rss = 0;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i].reps > 0) rss += std::pow((samples[i].y - fit.curve[i]) / dy[i], 2);
-  }
-  fit.variance = rss / static_cast<double>(m - k);
-  std::size_t a = 0;
-  fit.basal = use.basal ? b[a++] : std::max(fixed_basal, 0.0);
-  fit.c0 = use.c0 ? b[a++] : 0.0;
-  fit.sd = sd;
-  for (std::size_t p : use.pulses) {
-    fit.positions.push_back(positions[p]);
-    fit.heights.push_back(b[a]);
-    const double se = std::sqrt(std::max(inverse_diagonal[a] * fit.variance, 0.0));
-    fit.height_z.push_back(se > 0 ? b[a] / se : 0.0);
-    ++a;
-  }
-  fit.ok = true;
-  return fit;
-}
 
-// Fits, then drops a negative basal or C0 and the pulse with the smallest
-// height while any height is not positive, fitting again each time.
-model_fit fit_for_sd(const std::vector<sample>& samples, const std::vector<double>& dy,
-                     const std::vector<double>& positions, double sd, const elimination& e, double fixed_basal) {
-  column_set use;
-  use.basal = fixed_basal < 0;
-  use.pulses.resize(positions.size());
-  std::iota(use.pulses.begin(), use.pulses.end(), 0);
-  for (;;) {
-    model_fit fit = fit_columns(samples, dy, positions, sd, e, fixed_basal, use);
-    if (!fit.ok) return fit;
-    if (use.basal && fit.basal < 0) {
-      use.basal = false;
-      fixed_basal = 0;
-      continue;
+  // The fit at these positions, with non-negative parameters, pulses moved
+  // and insignificant pulses dropped. Pulses far below the threshold go
+  // before any is moved, the rest after.
+  model_fit fit(const std::vector<double>& positions) {
+    if (!ok_) return {};
+    use_basal_ = settings_.fixed_basal_concentration < 0;
+    use_c0_ = true;
+    model_fit best = pruned(non_negative(positions), 0.5 * settings_.keep_z);
+    for (int round = 0; round < 2 && best.ok && settings_.refine; ++round) {
+      const std::size_t before = best.positions.size();
+      best = pruned(refined(best), settings_.keep_z);
+      if (best.positions.size() == before) break;
     }
-    if (use.c0 && fit.c0 < 0) {
-      use.c0 = false;
-      continue;
-    }
-    const auto lowest = std::min_element(fit.heights.begin(), fit.heights.end());
-    if (lowest == fit.heights.end() || *lowest > 0) return fit;
-    use.pulses.erase(use.pulses.begin() + (lowest - fit.heights.begin()));
+    return settings_.refine ? best : pruned(best, settings_.keep_z);
   }
-}
 
-// Moves each pulse in turn to the best of the times within one sampling
-// interval of it (steps of a tenth of the interval), twice over.
-model_fit refine_positions(const std::vector<sample>& samples, const std::vector<double>& dy, model_fit best,
-                           const elimination& e, double fixed_basal, double step) {
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t p = 0; p < best.positions.size(); ++p) {
-      const std::vector<double> start = best.positions;
-      for (int k = -kPositionSteps; k <= kPositionSteps; ++k) {
-        if (k == 0) continue;
-        std::vector<double> trial = start;
-        trial[p] += k * step;
-        const model_fit fit = fit_for_sd(samples, dy, trial, best.sd, e, fixed_basal);
-        if (fit.ok && fit.positions.size() == start.size() && fit.variance < best.variance) best = fit;
+ private:
+  const std::vector<double>& pulse_column(double position) {
+    auto at = columns_.find(position);
+    if (at == columns_.end()) {
+      at = columns_.emplace(position, model_column(samples_, column_record(settings_.e, sd_, 0, 0, {position}), ok_))
+               .first;
+    }
+    return at->second;
+  }
+
+  std::vector<const std::vector<double>*> columns_of(const std::vector<double>& positions) {
+    std::vector<const std::vector<double>*> cols;
+    if (use_basal_) cols.push_back(&basal_column_);
+    if (use_c0_) cols.push_back(&c0_column_);
+    for (double p : positions) cols.push_back(&pulse_column(p));
+    return cols;
+  }
+
+  std::size_t first_pulse() const { return (use_basal_ ? 1 : 0) + (use_c0_ ? 1 : 0); }
+
+  model_fit result(const std::vector<double>& positions, const least_squares& ls) const {
+    model_fit fit;
+    if (!ls.ok) return fit;
+    const std::size_t k = ls.b.size();
+    fit.variance = ls.rss / static_cast<double>(ls.m - k);
+    std::size_t a = 0;
+    fit.basal = use_basal_ ? ls.b[a++]
+                           : std::max(settings_.fixed_basal_concentration, 0.0) / basal_concentration(1.0, settings_.e);
+    fit.c0 = use_c0_ ? ls.b[a++] : 0.0;
+    fit.sd = sd_;
+    for (double p : positions) {
+      fit.positions.push_back(p);
+      fit.heights.push_back(ls.b[a]);
+      const double se = ls.inverse_diagonal.empty() ? 0.0 : std::sqrt(std::max(ls.inverse_diagonal[a] * fit.variance, 0.0));
+      fit.height_z.push_back(se > 0 ? ls.b[a] / se : 0.0);
+      ++a;
+    }
+    fit.ok = true;
+    return fit;
+  }
+
+  // Drops the weakest pulse while its height's Z-score lies below the
+  // threshold, fitting again each time; when it lies far below, every pulse
+  // as far below goes at once.
+  model_fit pruned(model_fit best, double threshold) {
+    while (best.ok && !best.height_z.empty()) {
+      const double weakest = *std::min_element(best.height_z.begin(), best.height_z.end());
+      if (weakest >= threshold) break;
+      const double cut = std::max(weakest, 0.5 * threshold);
+      std::vector<double> positions;
+      for (std::size_t p = 0; p < best.positions.size(); ++p) {
+        if (best.height_z[p] > cut) positions.push_back(best.positions[p]);
+      }
+      best = non_negative(positions);
+    }
+    return best;
+  }
+
+  // Fits, then drops a negative basal or C0 and the pulse with the smallest
+  // height while any height is not positive, fitting again each time.
+  model_fit non_negative(std::vector<double> positions) {
+    for (;;) {
+      normal_system system(target_, dy_, in_use_);
+      system.build(columns_of(positions));
+      if (!ok_) return {};
+      const model_fit fit = result(positions, system.solution(true));
+      if (!fit.ok) return fit;
+      if (use_basal_ && fit.basal < 0) {
+        use_basal_ = false;
+        continue;
+      }
+      if (use_c0_ && fit.c0 < 0) {
+        use_c0_ = false;
+        continue;
+      }
+      const auto lowest = std::min_element(fit.heights.begin(), fit.heights.end());
+      if (lowest == fit.heights.end() || *lowest > 0) return fit;
+      positions.erase(positions.begin() + (lowest - fit.heights.begin()));
+    }
+  }
+
+  // Moves each pulse in turn to a better time within one sampling interval:
+  // steps of half, a quarter, an eighth and a sixteenth of it either way,
+  // twice over; a move is kept when it lowers the residual sum of squares
+  // and leaves every height positive.
+  model_fit refined(const model_fit& start) {
+    const double interval = median_interval(samples_);
+    std::vector<double> positions = start.positions;
+    normal_system system(target_, dy_, in_use_);
+    system.build(columns_of(positions));
+    least_squares best = system.solution(false);
+    if (!best.ok) return start;
+    const std::size_t first = first_pulse();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t p = 0; p < positions.size(); ++p) {
+        for (double step = 0.5 * interval; step > 0.05 * interval; step *= 0.5) {
+          const double centre = positions[p];
+          for (double trial : {centre - step, centre + step}) {
+            system.replace(first + p, &pulse_column(trial));
+            const least_squares ls = system.solution(false);
+            const bool positive = ls.ok && std::all_of(ls.b.begin() + static_cast<long>(first), ls.b.end(),
+                                                       [](double h) { return h > 0; });
+            if (positive && ls.rss < best.rss) {
+              best = ls;
+              positions[p] = trial;
+            }
+          }
+          system.replace(first + p, &pulse_column(positions[p]));
+        }
       }
     }
+    if (!ok_) return {};
+    return non_negative(positions);
+  }
+
+  const std::vector<sample>& samples_;
+  const std::vector<double>& dy_;
+  double sd_;
+  const fit_settings& settings_;
+  std::vector<bool> in_use_;
+  std::vector<double> basal_column_, c0_column_, target_;
+  std::map<double, std::vector<double>> columns_;
+  bool use_basal_ = true, use_c0_ = true, ok_ = true;
+};
+
+// The best fit over the SD grid of one stretch of samples.
+model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<double>& positions,
+                      const fit_settings& settings) {
+  const std::vector<double> dy = usable_dy(samples);
+  model_fit best;
+  for (double sd : settings.sd_grid) {
+    fit_settings stretch_settings = settings;
+    stretch_settings.keep_z = candidate_keep_z(settings.keep_z, samples.size());
+    sd_fit stretch(samples, dy, sd, stretch_settings);
+    const model_fit fit = stretch.fit(positions);
+    if (fit.ok && (!best.ok || fit.variance < best.variance)) best = fit;
   }
   return best;
+}
+
+// A long series in overlapping segments, its times counted from the
+// segment's start: the first segment chooses the SD, each keeps the pulses of
+// its core; basal, C0 and SD are the first segment's, the variance their
+// mean.
+model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<double>& positions,
+                          fit_settings settings) {
+  model_fit whole;
+  double variance = 0;
+  int segments = 0;
+  for (std::size_t core = 0; core < samples.size(); core += kSegmentCore) {
+    const std::size_t lo = core > kSegmentMargin ? core - kSegmentMargin : 0;
+    const std::size_t hi = std::min(samples.size(), core + kSegmentCore + kSegmentMargin);
+    const double origin = samples[lo].x;
+    std::vector<sample> part(samples.begin() + static_cast<long>(lo), samples.begin() + static_cast<long>(hi));
+    for (sample& s : part) s.x -= origin;
+    std::vector<double> inside;
+    for (double p : positions) {
+      if (p >= samples[lo].x && p <= samples[hi - 1].x) inside.push_back(p - origin);
+    }
+    const model_fit fit = fit_stretch(part, inside, settings);
+    if (!fit.ok) return fit;
+    if (segments == 0) {
+      whole = fit;
+      whole.positions.clear();
+      whole.heights.clear();
+      whole.height_z.clear();
+      settings.sd_grid = {fit.sd};
+    }
+    const double core_start = samples[core].x;
+    const double core_end = core + kSegmentCore < samples.size() ? samples[core + kSegmentCore].x : 1.0E300;
+    for (std::size_t p = 0; p < fit.positions.size(); ++p) {
+      const double at = fit.positions[p] + origin;
+      if ((at < core_start && core > 0) || at >= core_end) continue;
+      whole.positions.push_back(at);
+      whole.heights.push_back(fit.heights[p]);
+      whole.height_z.push_back(fit.height_z[p]);
+    }
+    variance += fit.variance;
+    ++segments;
+  }
+  whole.variance = variance / segments;
+  return whole;
 }
 
 }  // namespace
@@ -309,16 +409,114 @@ double elimination::rate() const {
   return (1.0 - f2) * kLn2 / half_life1 + f2 * k2;
 }
 
+linear_operator gaussian_smoothing(const std::vector<sample>& samples, double sd) {
+  const std::size_t n = samples.size();
+  linear_operator G(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(sd > 0)) {
+      G[i] = {i, {1.0}};
+      continue;
+    }
+    const double reach = kSmoothingReach * sd;
+    std::size_t lo = i, hi = i;
+    while (lo > 0 && samples[i].x - samples[lo - 1].x < reach) --lo;
+    while (hi + 1 < n && samples[hi + 1].x - samples[i].x < reach) ++hi;
+    G[i].first = lo;
+    double total = 0;
+    for (std::size_t j = lo; j <= hi; ++j) {
+      const double u = (samples[i].x - samples[j].x) / sd;
+      G[i].w.push_back(0.5 * u * u < 40.0 ? std::exp(-0.5 * u * u) : 0.0);
+      total += G[i].w.back();
+    }
+    for (double& w : G[i].w) w /= total;
+  }
+  return G;
+}
+
+linear_operator windowed_slopes(const std::vector<sample>& samples, int window) {
+  const int n = static_cast<int>(samples.size());
+  const int w = std::clamp(window, 2, std::max(n, 2));
+  linear_operator C(samples.size());
+  for (int i = 0; i < n; ++i) {
+    const int lo = std::clamp(i - (w - 1) / 2, 0, std::max(n - w, 0));
+    const int hi = std::min(lo + w, n);
+    auto x = [&](int m) { return samples[static_cast<std::size_t>(m)].x; };
+    double mean = 0;
+    for (int m = lo; m < hi; ++m) mean += x(m) / (hi - lo);
+    double sxx = 0;
+    for (int m = lo; m < hi; ++m) sxx += (x(m) - mean) * (x(m) - mean);
+    operator_row& row = C[static_cast<std::size_t>(i)];
+    row.first = static_cast<std::size_t>(lo);
+    for (int m = lo; m < hi; ++m) row.w.push_back(sxx > 0 ? (x(m) - mean) / sxx : 0.0);
+  }
+  return C;
+}
+
+linear_operator compose(const linear_operator& A, const linear_operator& B) {
+  linear_operator P(A.size());
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    std::size_t lo = static_cast<std::size_t>(-1), hi = 0;
+    for (std::size_t l = 0; l < A[i].w.size(); ++l) {
+      const operator_row& b = B[A[i].first + l];
+      lo = std::min(lo, b.first);
+      hi = std::max(hi, b.first + b.w.size());
+    }
+    if (hi <= lo) continue;
+    P[i].first = lo;
+    P[i].w.assign(hi - lo, 0.0);
+    for (std::size_t l = 0; l < A[i].w.size(); ++l) {
+      const operator_row& b = B[A[i].first + l];
+      for (std::size_t j = 0; j < b.w.size(); ++j) P[i].w[b.first + j - lo] += A[i].w[l] * b.w[j];
+    }
+  }
+  return P;
+}
+
+linear_operator add_scaled(const linear_operator& A, double c, const linear_operator& B) {
+  linear_operator S(A.size());
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    const std::size_t lo = std::min(A[i].first, B[i].first);
+    const std::size_t hi = std::max(A[i].first + A[i].w.size(), B[i].first + B[i].w.size());
+    S[i].first = lo;
+    S[i].w.assign(hi - lo, 0.0);
+    for (std::size_t j = 0; j < A[i].w.size(); ++j) S[i].w[A[i].first + j - lo] += A[i].w[j];
+    for (std::size_t j = 0; j < B[i].w.size(); ++j) S[i].w[B[i].first + j - lo] += c * B[i].w[j];
+  }
+  return S;
+}
+
+estimate apply(const linear_operator& W, const std::vector<sample>& samples, const std::vector<double>& dy) {
+  estimate e;
+  for (const operator_row& row : W) {
+    double value = 0, variance = 0;
+    for (std::size_t j = 0; j < row.w.size(); ++j) {
+      const std::size_t at = row.first + j;
+      value += row.w[j] * samples[at].y;
+      variance += row.w[j] * row.w[j] * dy[at] * dy[at];
+    }
+    e.value.push_back(value);
+    e.sd.push_back(std::sqrt(variance));
+  }
+  return e;
+}
+
+std::vector<double> usable_dy(const std::vector<sample>& samples) {
+  std::vector<double> positive;
+  for (const sample& s : samples) {
+    if (usable(s.dy)) positive.push_back(s.dy);
+  }
+  const double fallback = positive.empty() ? 1.0 : median(positive);
+  std::vector<double> dy;
+  for (const sample& s : samples) dy.push_back(usable(s.dy) ? s.dy : fallback);
+  return dy;
+}
+
 series_estimates estimate_series(const std::vector<sample>& samples, double filter_sd, int window,
                                  const elimination& e) {
   const std::vector<double> dy = usable_dy(samples);
-  const matrix G = smoothing_weights(samples, filter_sd);
-  const matrix D = product(slope_weights(samples, window), G);
-  matrix S = D;
-  const double k = e.rate();
-  for (std::size_t i = 0; i < S.size(); ++i) {
-    for (std::size_t j = 0; j < S[i].size(); ++j) S[i][j] += k * G[i][j];
-  }
+  const linear_operator G = gaussian_smoothing(samples, filter_sd);
+  const linear_operator D = compose(windowed_slopes(samples, window), G);
+  const linear_operator S = add_scaled(D, e.rate(), G);
   return {apply(G, samples, dy), apply(D, samples, dy), apply(S, samples, dy)};
 }
 
@@ -351,13 +549,14 @@ events find_events(const series_estimates& s, double slope_z, double secretion_z
   return found;
 }
 
-std::vector<int> secretion_maxima(const series_estimates& s) {
-  const std::size_t n = s.secretion.value.size();
-  const double centre = median(s.secretion.value);
+std::vector<int> secretion_maxima(const series_estimates& s, double min_z) {
+  const std::vector<double>& v = s.secretion.value;
+  const double centre = median(v);
   std::vector<int> maxima;
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const std::vector<double>& v = s.secretion.value;
-    if (v[i] > v[i - 1] && v[i] >= v[i + 1]) maxima.push_back(static_cast<int>(i));
+  for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+    if (v[i] > v[i - 1] && v[i] >= v[i + 1] && z_score(s.secretion, i, centre) > min_z) {
+      maxima.push_back(static_cast<int>(i));
+    }
   }
   std::stable_sort(maxima.begin(), maxima.end(), [&](int a, int b) {
     return z_score(s.secretion, static_cast<std::size_t>(a), centre) >
@@ -366,17 +565,107 @@ std::vector<int> secretion_maxima(const series_estimates& s) {
   return maxima;
 }
 
+least_squares weighted_least_squares(const std::vector<std::vector<double>>& columns, const std::vector<double>& y,
+                                     const std::vector<double>& dy, const std::vector<bool>& in_use) {
+  normal_system system(y, dy, in_use);
+  std::vector<const std::vector<double>*> cols;
+  for (const std::vector<double>& c : columns) cols.push_back(&c);
+  system.build(cols);
+  return system.solution(true);
+}
+
 model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<double>& positions,
-                          const std::vector<double>& sd_grid, const elimination& e, double fixed_basal) {
-  const std::vector<double> dy = usable_dy(samples);
-  const double step = median_interval(samples) / kPositionSteps;
-  model_fit best;
-  for (double sd : sd_grid) {
-    model_fit fit = fit_for_sd(samples, dy, positions, sd, e, fixed_basal);
-    if (fit.ok) fit = refine_positions(samples, dy, fit, e, fixed_basal, step);
-    if (fit.ok && (!best.ok || fit.variance < best.variance)) best = fit;
+                          const fit_settings& settings) {
+  if (samples.size() > kLongestSingleFit) return fit_in_segments(samples, positions, settings);
+  return fit_stretch(samples, positions, settings);
+}
+
+double candidate_keep_z(double keep_z, std::size_t count) {
+  const double level = 0.5 * std::erfc(keep_z / std::sqrt(2.0));
+  return normal_quantile(1.0 - level / static_cast<double>(std::max<std::size_t>(count, 1)));
+}
+
+namespace {
+
+std::vector<double> candidate_times(const std::vector<sample>& samples, const series_estimates& s,
+                                    const std::vector<int>& rises, double candidate_z) {
+  std::vector<int> candidates = rises;
+  const std::vector<int> maxima = secretion_maxima(s, candidate_z);
+  candidates.insert(candidates.end(), maxima.begin(), maxima.end());
+  const double interval = median_interval(samples);
+  std::vector<double> positions;
+  for (int i : candidates) {
+    const double x = samples[static_cast<std::size_t>(i)].x;
+    if (std::none_of(positions.begin(), positions.end(), [&](double p) { return std::fabs(p - x) < interval; })) {
+      positions.push_back(x);
+    }
   }
-  return best;
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+// The first samples of a series, as many as one stretch fits at once.
+std::vector<sample> head_of(const std::vector<sample>& samples) {
+  return {samples.begin(), samples.begin() + static_cast<long>(std::min(samples.size(), kLongestSingleFit))};
+}
+
+// Golden-section search of Half-Life-1 on a log scale, the pulses held where
+// they are.
+double fitted_half_life(const std::vector<sample>& samples, const std::vector<double>& positions,
+                        fit_settings settings) {
+  settings.refine = false;
+  settings.keep_z = -1.0E30;
+  auto variance = [&](double log_half_life) {
+    settings.e.half_life1 = std::exp(log_half_life);
+    const model_fit fit = fit_stretch(samples, positions, settings);
+    return fit.ok ? fit.variance : 1.0E300;
+  };
+  const double golden = 0.61803398874989484820;
+  double a = std::log(settings.half_life_low), b = std::log(settings.half_life_high);
+  double c = b - golden * (b - a), d = a + golden * (b - a);
+  double fc = variance(c), fd = variance(d);
+  for (int i = 0; i < 16; ++i) {
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - golden * (b - a);
+      fc = variance(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + golden * (b - a);
+      fd = variance(d);
+    }
+  }
+  return std::exp(0.5 * (a + b));
+}
+
+detection detect_with(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
+                      double candidate_z, const fit_settings& settings) {
+  detection d;
+  d.e = settings.e;
+  d.s = estimate_series(samples, filter_sd, window, settings.e);
+  d.found = find_events(d.s, slope_z, 0);
+  d.fit = fit_pulse_model(samples, candidate_times(samples, d.s, d.found.pulses, candidate_z), settings);
+  return d;
+}
+
+}  // namespace
+
+detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
+                        double candidate_z, const fit_settings& settings) {
+  if (!(settings.half_life_low > 0 && settings.half_life_low < settings.half_life_high)) {
+    return detect_with(samples, filter_sd, window, slope_z, candidate_z, settings);
+  }
+  // The half-life from the pulses of the series' first stretch.
+  const std::vector<sample> head = head_of(samples);
+  const detection first = detect_with(head, filter_sd, window, slope_z, candidate_z, settings);
+  if (!first.fit.ok) return first;
+  fit_settings fitted = settings;
+  fitted.e.half_life1 = fitted_half_life(head, first.fit.positions, settings);
+  return detect_with(samples, filter_sd, window, slope_z, candidate_z, fitted);
 }
 
 data_set_record model_record(const model_fit& fit, const elimination& e) {

@@ -4,21 +4,24 @@
 //  2. its slope at every sample is the least-squares slope of the smoothed
 //     series over a window of samples, and the secretion estimate is that
 //     slope plus the elimination rate constant times the smoothed value;
-//     both are linear in the data, so their SDs follow exactly from the
-//     samples' DY;
-//  3. a rise is a run of samples whose slope Z-score exceeds the threshold; a
-//     pulse stands at the largest secretion estimate of a rise, and a valley
-//     is a run whose Z-score is below minus the threshold;
+//     all three are banded linear operators on the data, so their SDs follow
+//     exactly from the samples' DY and their cost grows with the samples;
+//  3. a rise is a run of samples whose slope Z-score exceeds the threshold and
+//     a valley a run below minus the threshold; the candidate pulses are the
+//     largest secretion estimate of every rise and every local maximum of the
+//     estimate that stands out from its median;
 //  4. the system's pulse model is fitted for the given half-lives by weighted
 //     linear least squares in the basal secretion, the concentration at time
-//     0 and the pulse heights, for each secretion SD of a small grid; pulses
-//     left with no positive height are dropped one at a time and the fit
-//     repeated; then each pulse in turn moves to the best time within one
-//     sampling interval (in tenths of it), twice over, and the SD with the
-//     smallest weighted residual variance wins.
+//     0 and the pulse heights, none of them negative; each pulse moves to the
+//     best time within one sampling interval, and the pulse whose height is
+//     least significant is dropped while its Z-score lies below the
+//     threshold; the secretion SD of a small grid with the smallest weighted
+//     residual variance wins. A long series is fitted in overlapping
+//     segments, so that the cost stays near-linear in the samples.
 // Everything is deterministic: the same files give the same results.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,14 +43,39 @@ struct elimination {
   double fraction2 = 0;   // fraction of the second component
   double half_life2 = 0;
   bool two_components = false;
-  // The one rate constant of the secretion estimate: the fractions' mean.
+  // The one rate constant of the secretion estimate: the components' rate
+  // constants weighted by their fractions.
   double rate() const;
 };
+
+// One row of a banded linear operator: weights of the samples first,
+// first + 1, ...
+struct operator_row {
+  std::size_t first = 0;
+  std::vector<double> w;
+};
+using linear_operator = std::vector<operator_row>;
+
+// Gaussian smoothing exp(-u^2/2), u the time distance over sd, normalised
+// in every row; weights below exp(-40) are left out. sd 0 or less: identity.
+linear_operator gaussian_smoothing(const std::vector<sample>& samples, double sd);
+// The least-squares slope over window samples (at least 2) around each
+// sample, the window moved inward at the ends.
+linear_operator windowed_slopes(const std::vector<sample>& samples, int window);
+// A B, and A + c B.
+linear_operator compose(const linear_operator& A, const linear_operator& B);
+linear_operator add_scaled(const linear_operator& A, double c, const linear_operator& B);
 
 // A linear estimate at every sample and its SD.
 struct estimate {
   std::vector<double> value, sd;
 };
+// The operator applied to Y, with the SD from the samples' DY.
+estimate apply(const linear_operator& W, const std::vector<sample>& samples, const std::vector<double>& dy);
+
+// A DY that can weight every sample: its own when positive and finite, else
+// the median of those (1 when there are none).
+std::vector<double> usable_dy(const std::vector<sample>& samples);
 
 struct series_estimates {
   estimate smoothed, slope, secretion;
@@ -58,31 +86,74 @@ series_estimates estimate_series(const std::vector<sample>& samples, double filt
                                  const elimination& e);
 
 struct events {
-  std::vector<int> pulses;   // sample indexes of the pulses, in time order
+  std::vector<int> pulses;   // sample indexes of the rises' tops, in time order
   int valleys = 0;
 };
 
-// Step 3 with the slope Z-score threshold; a pulse whose secretion estimate
-// does not exceed the median estimate by secretion_z times its SD is passed
-// over (secretion_z 0 keeps every rise).
+// Rises and valleys by the slope Z-score threshold; a rise's top whose
+// secretion estimate does not exceed the median estimate by secretion_z times
+// its SD is passed over (secretion_z 0 keeps every rise).
 events find_events(const series_estimates& s, double slope_z, double secretion_z);
 
-// Local maxima of the secretion estimate, largest Z-score above the median
-// first, as further candidates.
-std::vector<int> secretion_maxima(const series_estimates& s);
+// Local maxima of the secretion estimate whose Z-score above the median
+// exceeds min_z, largest first.
+std::vector<int> secretion_maxima(const series_estimates& s, double min_z = -1.0E30);
+
+// The weighted linear least-squares solution of columns b ~ y with weights
+// 1/DY^2 over the samples in use; the inverse normal matrix's diagonal and
+// the weighted residual sum of squares beside it. Not ok when no more samples
+// are in use than columns, or the normal matrix is singular.
+struct least_squares {
+  bool ok = false;
+  std::vector<double> b, inverse_diagonal;
+  double rss = 0;
+  std::size_t m = 0;  // samples in use
+};
+least_squares weighted_least_squares(const std::vector<std::vector<double>>& columns, const std::vector<double>& y,
+                                     const std::vector<double>& dy, const std::vector<bool>& in_use);
 
 struct model_fit {
   bool ok = false;
   double basal = 0, c0 = 0, sd = 0;
   std::vector<double> positions, heights, height_z;  // height_z: height over its SE
   double variance = 0;                               // weighted residual variance
-  std::vector<double> curve;                         // model concentration at each sample
 };
 
-// Step 4 for the given positions. A fixed basal secretion (fixed_basal >= 0)
-// is held instead of fitted.
+struct fit_settings {
+  elimination e;
+  std::vector<double> sd_grid;
+  // The Z-score of the test that the pulses kept are all real: a pulse is
+  // dropped while its height's Z-score lies below the normal quantile of
+  // that test's level shared out over the samples of the stretch fitted
+  // (every sample a place where a false pulse could stand).
+  double keep_z = 0;
+  // A basal concentration held instead of a fitted basal secretion, when not
+  // negative.
+  double fixed_basal_concentration = -1;
+  bool refine = true;         // move the pulses within one sampling interval
+  // Half-Life-1 is searched between these (on a log scale) when low < high.
+  double half_life_low = 0, half_life_high = 0;
+};
+
+// Step 4 for the candidate positions.
 model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<double>& positions,
-                          const std::vector<double>& sd_grid, const elimination& e, double fixed_basal = -1);
+                          const fit_settings& settings);
+
+// The Z-score a pulse's height must reach when count places could hold a
+// false pulse and all of them together may at the level of keep_z.
+double candidate_keep_z(double keep_z, std::size_t count);
+
+// Steps 1 to 4: the candidates of the estimates, fitted; with a half-life
+// range, the half-life whose fit at the pulses found has the smallest
+// weighted residual variance replaces Half-Life-1 and the steps run again.
+struct detection {
+  series_estimates s;
+  events found;
+  model_fit fit;
+  elimination e;  // as fitted
+};
+detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
+                        double candidate_z, const fit_settings& settings);
 
 // The model's record: nHL, kHL, nPk, kPk and ANSWER in the system's order.
 data_set_record model_record(const model_fit& fit, const elimination& e);

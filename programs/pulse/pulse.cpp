@@ -6,18 +6,22 @@
 // file, the answer file and the o8 file (full names), then Half-Life-1, its
 // s.e., Fraction Half-Life-2, its s.e., Half-Life-2, its s.e., Bandpass
 // Filter S.D., Derivative Window Size, Derivative Z-Score and Secretion
-// Z-Score. The three s.e. values are read and listed but not used.
+// Z-Score. The s.e. of Half-Life-1 bounds its search (below); the other two
+// s.e. values are read and listed but not used.
 //
 // Method (see detector.h): the series is smoothed with a Gaussian kernel of
 // the Bandpass Filter S.D.; slopes over the Derivative Window Size samples
 // give the slope Z-scores and, with the elimination rate, the secretion
-// estimate; a rise whose slope Z-score exceeds the Derivative Z-Score holds a
-// pulse at its largest secretion estimate when that estimate exceeds the
-// median by the Secretion Z-Score times its SD; a fall below minus the
+// estimate. The candidate pulses are the tops of the rises whose slope
+// Z-score exceeds the Derivative Z-Score and the maxima of the secretion
+// estimate that exceed its median by as much; a fall below minus the
 // Derivative Z-Score is a valley. The pulse model (two half-lives when
-// Fraction Half-Life-2 is 0.001 or more) is then fitted for the given
-// half-lives by weighted linear least squares, for secretion SDs of 1 to 4
-// times the filter SD.
+// Fraction Half-Life-2 is 0.001 or more) is fitted by weighted linear least
+// squares, for secretion SDs of 1 to 4 times the filter SD, with Half-Life-1
+// searched within two s.e. of the one given (from a quarter to four times it
+// when its s.e. is 0); a pulse stays while its height's Z-score reaches the
+// quantile of the Secretion Z-Score's level shared out over the samples, so
+// that the Secretion Z-Score bounds the chance of any false pulse at all.
 //
 // Output: the answer file (one model parameter a line, value first, in the
 // model's order), the listing (with the line "Found <n> Valleys"), the o1
@@ -66,26 +70,31 @@ int main(int argc, char** argv) {
   const elimination e = elimination_of(c.P[1], c.P[3], c.P[5]);
   const double filter_sd = c.P[7] > 0 ? c.P[7] : 0.5 * median_interval(samples);
   const int window = std::max(2, static_cast<int>(std::lround(c.P[8])));
-  const series_estimates s = estimate_series(samples, filter_sd, window, e);
-  const events found = find_events(s, c.P[9], c.P[10]);
-  const model_fit fit = fit_pulse_model(samples, times_at(samples, found.pulses), sd_grid_from(filter_sd), e);
+  fit_settings settings;
+  settings.e = e;
+  settings.sd_grid = sd_grid_from(filter_sd);
+  settings.keep_z = c.P[10];
+  settings.half_life_low = c.P[2] > 0 ? std::max(c.P[1] - 2 * c.P[2], 0.1 * c.P[1]) : c.P[1] / 4;
+  settings.half_life_high = c.P[2] > 0 ? c.P[1] + 2 * c.P[2] : c.P[1] * 4;
+  const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
+  const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", "the pulse model cannot be fitted to the data");
-  const data_set_record record = model_record(fit, e);
+  const data_set_record record = model_record(fit, d.e);
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
-  listing.insert(listing.end(), {format_values("(' Half-Life-1           ',1P,G15.5)", c.P[1]),
+  listing.insert(listing.end(), {format_values("(' Half-Life-1           ',1P,G15.5)", d.e.half_life1),
                                  format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
                                  format_values("(' Half-Life-2           ',1P,G15.5)", c.P[5]),
                                  format_values("(' Bandpass Filter S.D.  ',1P,G15.5)", filter_sd),
                                  format_values("(' Derivative Window     ',I15)", window),
                                  format_values("(' Derivative Z-Score    ',1P,G15.5)", c.P[9]),
                                  format_values("(' Secretion Z-Score     ',1P,G15.5)", c.P[10]), ""});
-  listing.push_back(format_values("('Found ',I5,' Valleys')", found.valleys));
+  listing.push_back(format_values("('Found ',I5,' Valleys')", d.found.valleys));
   listing.push_back(format_values("('Located ',I5,' Pulses')", record.INTEGER(3)));
   add_fitted_pulses(listing, fit, record.INTEGER(3));
   std::vector<std::string> o1{" SECRETION ESTIMATE AND SD"};
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    o1.push_back(format_values("(1X,1P,2G15.5)", s.secretion.value[i], s.secretion.sd[i]));
+    o1.push_back(format_values("(1X,1P,2G15.5)", d.s.secretion.value[i], d.s.secretion.sd[i]));
   }
   if (!write_lines(c.answer_file, answer_lines(record)) || !write_lines(c.listing, listing) ||
       !write_lines(c.o1_file, o1) || !write_lines(c.o8_file, {" END OF PULSE RUN"})) {

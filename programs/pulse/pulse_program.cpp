@@ -44,6 +44,12 @@ bool valid_half_lives(double half_life1, double fraction2, double half_life2, st
   return true;
 }
 
+bool valid_probability(double p, const std::string& name, std::string& error) {
+  if (p > 0 && p < 1) return true;
+  error = name + " must lie between 0 and 1";
+  return false;
+}
+
 elimination elimination_of(double half_life1, double fraction2, double half_life2) {
   elimination e;
   e.half_life1 = half_life1;

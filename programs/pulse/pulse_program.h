@@ -26,6 +26,8 @@ bool read_numbers(const std::vector<std::string>& lines, std::size_t first, std:
 // The half-lives' check: Half-Life-1 positive, Fraction Half-Life-2 from 0 to
 // below 1 and, when it is 0.001 or more, Half-Life-2 positive.
 bool valid_half_lives(double half_life1, double fraction2, double half_life2, std::string& error);
+// A probability strictly between 0 and 1; the error names it otherwise.
+bool valid_probability(double p, const std::string& name, std::string& error);
 // The elimination of the half-lives: two components when Fraction
 // Half-Life-2 is 0.001 or more.
 elimination elimination_of(double half_life1, double fraction2, double half_life2);

@@ -9,16 +9,18 @@
 //
 // Method (see programs/pulse/detector.h): the series is smoothed with a
 // Gaussian kernel of the Filter S.D.; slopes over 3 samples give the slope
-// Z-scores and, with the elimination rate, the secretion estimate; the
-// threshold of both the slope and the secretion Z-score is the normal
-// quantile of the Probability Cut-Off (0.8 gives 0.8416). A rise holds a
-// pulse at its largest secretion estimate. The pulse model (two half-lives
-// when Fraction Half-Life-2 is 0.001 or more) is fitted for the given
-// half-lives by weighted linear least squares, for secretion SDs of 1 to 4
-// times the filter SD. With a variable baseline the basal secretion is
-// fitted and the listing reports its steady concentration; with a fixed one
-// the basal secretion is the one whose steady concentration is the Basal
-// Concentration given.
+// Z-scores and, with the elimination rate, the secretion estimate. The
+// Probability Cut-Off is the probability that no pulse reported is false:
+// its normal quantile (0.8 gives 0.8416) is the slope and secretion Z-score of
+// the candidates, and a pulse stays while its height's Z-score reaches the
+// quantile of 1 - (1 - cut-off) / (number of samples). The pulse model (two
+// half-lives when Fraction Half-Life-2 is 0.001 or more) is fitted by
+// weighted linear least squares, for secretion SDs of 1 to 4 times the filter
+// SD, with Half-Life-1 searched from a quarter to four times the one given.
+// With a variable baseline the basal secretion is fitted and the listing
+// reports its steady concentration; with a fixed one the basal concentration
+// is held at the Basal Concentration given, and the basal secretion is the
+// one that keeps it at the half-lives fitted.
 //
 // Output: the answer file (one model parameter a line, value first, in the
 // model's order), the listing (the line "BASE-CONC." with the basal
@@ -57,8 +59,9 @@ bool read_command(const std::string& path, command& c, std::string& error) {
     return false;
   }
   if (!valid_half_lives(c.P[1], c.P[2], c.P[3], error)) return false;
-  if (!(c.P[5] > 0 && c.P[5] < 1) || c.P[6] < 0) {
-    error = "the Probability Cut-Off must lie between 0 and 1 and the Basal Concentration must not be negative";
+  if (!valid_probability(c.P[5], "the Probability Cut-Off", error)) return false;
+  if (c.P[6] < 0) {
+    error = "the Basal Concentration must not be negative";
     return false;
   }
   return true;
@@ -76,28 +79,32 @@ int main(int argc, char** argv) {
   const elimination e = elimination_of(c.P[1], c.P[2], c.P[3]);
   const double filter_sd = c.P[4] > 0 ? c.P[4] : 0.5 * median_interval(samples);
   const double z = normal_quantile(c.P[5]);
-  const series_estimates s = estimate_series(samples, filter_sd, 3, e);
-  const events found = find_events(s, z, z);
   const bool variable = c.variable_baseline == 1;
-  const double fixed_basal = variable ? -1.0 : c.P[6] / basal_concentration(1.0, e);
-  const model_fit fit = fit_pulse_model(samples, times_at(samples, found.pulses), sd_grid_from(filter_sd), e,
-                                         fixed_basal);
+  fit_settings settings;
+  settings.e = e;
+  settings.sd_grid = sd_grid_from(filter_sd);
+  settings.keep_z = z;
+  settings.fixed_basal_concentration = variable ? -1.0 : c.P[6];
+  settings.half_life_low = c.P[1] / 4;
+  settings.half_life_high = c.P[1] * 4;
+  const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
+  const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", "the pulse model cannot be fitted to the data");
-  const data_set_record record = model_record(fit, e);
+  const data_set_record record = model_record(fit, d.e);
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
   listing.insert(listing.end(),
-                 {format_values("(' Half-Life-1           ',1P,G15.5)", c.P[1]),
+                 {format_values("(' Half-Life-1           ',1P,G15.5)", d.e.half_life1),
                   format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
                   format_values("(' Half-Life-2           ',1P,G15.5)", c.P[3]),
                   format_values("(' Filter S.D.           ',1P,G15.5)", filter_sd),
                   format_values("(' Probability Cut-Off   ',1P,G15.5,'  (Z ',0P,F7.4,')')", c.P[5], z),
                   std::string(" Baseline              ") + (variable ? "VARIABLE" : "FIXED"), ""});
-  listing.push_back(format_values("('BASE-CONC.',1P,G15.5)", basal_concentration(fit.basal, e)));
+  listing.push_back(format_values("('BASE-CONC.',1P,G15.5)", basal_concentration(fit.basal, d.e)));
   listing.push_back(format_values("('Located ',I5,' Pulses')", record.INTEGER(3)));
   add_fitted_pulses(listing, fit, record.INTEGER(3));
   std::vector<std::string> o1{" SECRETION ESTIMATE"};
-  for (double value : s.secretion.value) o1.push_back(format_values("(1X,1P,G15.5)", value));
+  for (double value : d.s.secretion.value) o1.push_back(format_values("(1X,1P,G15.5)", value));
   if (!write_lines(c.answer_file, answer_lines(record)) || !write_lines(c.listing, listing) ||
       !write_lines(c.o1_file, o1)) {
     return fail("pulse2", "the results cannot be written");

@@ -11,16 +11,17 @@
 // 2, 50, 0 and 90.
 //
 // Method (see programs/pulse/detector.h): the series is smoothed with a
-// Gaussian kernel of the Min Secretion Event SD; presumed peaks stand where a
-// rise's slope Z-score exceeds the Runs Z, the largest first, no more than
-// the maximum, filled up to the minimum from the largest secretion maxima.
-// The pulse model is fitted for the given half-lives by weighted linear least
-// squares, for secretion SDs of 1 to 4 times the minimum; then, while a
-// pulse's height Z-score lies below the normal quantile of P for Peak
-// Removal, the weakest is removed and the model fitted again, and each
-// further secretion maximum is added when its height Z-score reaches the
-// quantile of P for Peak Addition (up to the maximum count). The Initial
-// Basal Concentration is only listed: the linear fit needs no start.
+// Gaussian kernel of the Min Secretion Event SD; the presumed peaks are the
+// tops of the rises whose slope Z-score exceeds the Runs Z and the maxima of
+// the secretion estimate whose Z-score reaches the normal quantile of P for
+// Peak Addition. The pulse model is fitted by weighted linear least squares,
+// for secretion SDs of 1 to 4 times the minimum, Half-Life-1 searched from a
+// quarter to four times the one given; a pulse stays while its height's
+// Z-score reaches the quantile of P for Peak Removal shared out over the
+// samples. Beyond the Max # Presumed Peaks the weakest pulses are removed.
+// The Initial Basal Concentration and the Min # Presumed Peaks are only
+// listed: the linear fit needs no start, and the presumed peaks are never
+// fewer than the pulses kept.
 //
 // Output, in the working folder: pulse4.out (the listing), Pulse4_L.lst (the
 // steps taken) and questions.out (the four question values used, one a
@@ -73,36 +74,12 @@ bool read_command(const std::string& path, command& c, std::string& error) {
     error = "the components must be 1 or 2, the half-lives positive and the fraction from 0 to below 1";
     return false;
   }
-  if (!(c.real[2] > 0) || c.min_peaks < 0 || c.max_peaks < c.min_peaks || !(c.real[4] > 0 && c.real[4] < 1) ||
-      !(c.real[5] > 0 && c.real[5] < 1)) {
-    error = "the SD must be positive, the peak counts ordered and the probabilities between 0 and 1";
+  if (!(c.real[2] > 0) || c.min_peaks < 0 || c.max_peaks < c.min_peaks) {
+    error = "the SD must be positive and the peak counts ordered";
     return false;
   }
-  return true;
-}
-
-bool near_any(double x, const std::vector<double>& positions, double distance) {
-  return std::any_of(positions.begin(), positions.end(), [&](double p) { return std::fabs(p - x) < distance; });
-}
-
-// The presumed peaks: the rises, strongest first, within the counts.
-std::vector<double> presumed_peaks(const std::vector<sample>& samples, const series_estimates& s, const command& c,
-                                   const std::vector<int>& maxima, double interval) {
-  std::vector<int> rises = find_events(s, c.real[3], 0).pulses;
-  std::stable_sort(rises.begin(), rises.end(), [&](int a, int b) {
-    return s.secretion.value[static_cast<std::size_t>(a)] > s.secretion.value[static_cast<std::size_t>(b)];
-  });
-  std::vector<double> positions;
-  for (int i : rises) {
-    if (static_cast<int>(positions.size()) < c.max_peaks) positions.push_back(samples[static_cast<std::size_t>(i)].x);
-  }
-  for (int i : maxima) {
-    const double x = samples[static_cast<std::size_t>(i)].x;
-    if (static_cast<int>(positions.size()) >= c.min_peaks) break;
-    if (!near_any(x, positions, interval)) positions.push_back(x);
-  }
-  std::sort(positions.begin(), positions.end());
-  return positions;
+  return valid_probability(c.real[4], "P for Peak Addition", error) &&
+         valid_probability(c.real[5], "P for Peak Removal", error);
 }
 
 }  // namespace
@@ -119,45 +96,28 @@ int main(int argc, char** argv) {
   e.two_components = c.components == 2;
   e.fraction2 = c.fraction2;
   e.half_life2 = c.half_life2;
-  const double interval = median_interval(samples);
-  const series_estimates s = estimate_series(samples, c.real[2], 3, e);
-  const std::vector<int> maxima = secretion_maxima(s);
-  const std::vector<double> grid = sd_grid_from(c.real[2]);
-  std::vector<std::string> steps{" PULSE4 STEPS"};
-  std::vector<double> positions = presumed_peaks(samples, s, c, maxima, interval);
-  steps.push_back(format_values("(' Presumed peaks ',I5)", static_cast<int>(positions.size())));
-  model_fit fit = fit_pulse_model(samples, positions, grid, e);
+  fit_settings settings;
+  settings.e = e;
+  settings.sd_grid = sd_grid_from(c.real[2]);
+  settings.keep_z = normal_quantile(c.real[5]);
+  settings.half_life_low = c.half_life1 / 4;
+  settings.half_life_high = c.half_life1 * 4;
+  const detection d = detect_pulses(samples, c.real[2], 3, c.real[3], normal_quantile(c.real[4]), settings);
+  model_fit fit = d.fit;
   if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
-  const double z_remove = normal_quantile(c.real[5]);
-  for (;;) {
-    const auto weakest = std::min_element(fit.height_z.begin(), fit.height_z.end());
-    if (weakest == fit.height_z.end() || *weakest >= z_remove) break;
+  std::vector<std::string> steps{" PULSE4 STEPS"};
+  steps.push_back(format_values("(' Presumed peaks ',I5)", static_cast<int>(d.found.pulses.size())));
+  settings.e = d.e;
+  while (static_cast<int>(fit.positions.size()) > c.max_peaks) {
     std::vector<double> kept = fit.positions;
-    const std::size_t p = static_cast<std::size_t>(weakest - fit.height_z.begin());
+    const std::size_t p =
+        static_cast<std::size_t>(std::min_element(fit.height_z.begin(), fit.height_z.end()) - fit.height_z.begin());
     steps.push_back(format_values("(' Removed the peak at ',1P,G15.5)", kept[p]));
     kept.erase(kept.begin() + static_cast<long>(p));
-    fit = fit_pulse_model(samples, kept, grid, e);
+    fit = fit_pulse_model(samples, kept, settings);
     if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   }
-  const double z_add = normal_quantile(c.real[4]);
-  for (int i : maxima) {
-    const double x = samples[static_cast<std::size_t>(i)].x;
-    if (static_cast<int>(fit.positions.size()) >= c.max_peaks) break;
-    if (near_any(x, fit.positions, interval)) continue;
-    std::vector<double> trial = fit.positions;
-    trial.push_back(x);
-    std::sort(trial.begin(), trial.end());
-    const model_fit added = fit_pulse_model(samples, trial, grid, e);
-    if (!added.ok || added.positions.size() != trial.size()) continue;
-    const std::size_t at = static_cast<std::size_t>(
-        std::min_element(added.positions.begin(), added.positions.end(),
-                         [&](double a, double b) { return std::fabs(a - x) < std::fabs(b - x); }) -
-        added.positions.begin());
-    if (added.height_z[at] < z_add) continue;
-    steps.push_back(format_values("(' Added a peak at ',1P,G15.5)", added.positions[at]));
-    fit = added;
-  }
-  const data_set_record record = model_record(fit, e);
+  const data_set_record record = model_record(fit, d.e);
 
   std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);
   listing.insert(listing.end(),
@@ -167,7 +127,8 @@ int main(int argc, char** argv) {
                   format_values("(' Runs Z for Presumed Peaks   ',1P,G15.5)", c.real[3]),
                   format_values("(' P for Peak Addition         ',1P,G15.5)", c.real[4]),
                   format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
-                  format_values("(' Elimination components      ',I5)", c.components), ""});
+                  format_values("(' Elimination components      ',I5)", c.components),
+                  format_values("(' Half-Life-1 fitted          ',1P,G15.5)", d.e.half_life1), ""});
   listing.push_back(format_values("(' Located ',I5,' Pulses')", record.INTEGER(3)));
   add_fitted_pulses(listing, fit, record.INTEGER(3));
   const std::vector<std::string> questions{format_values("(1X,I10)", c.components),

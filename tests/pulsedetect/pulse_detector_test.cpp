@@ -1,10 +1,12 @@
-// The pulse programs' method on a razevir series whose concentrations scipy
-// integrated from a known pulse model (tests/reference/pulse_series.py): the
-// pulses are found and the fit gives back the model.
+// The pulse programs' method, piece by piece against values worked by hand
+// (smoothing, slopes, the weighted fit, the elimination's rate and basal
+// concentration, the significance of a pulse), then whole on a razevir series
+// whose concentrations scipy integrated from a known pulse model
+// (tests/reference/pulse_series.py): the pulses are found and the fit gives
+// back the model.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,21 +36,149 @@ std::vector<sample> reference_series() {
   return samples;
 }
 
-TEST(PulseDetector, FindsTheFourPulsesAndFitsTheModelBack) {
-  const std::vector<sample> samples = reference_series();
-  ASSERT_EQ(samples.size(), 72u);
+// Samples every step minutes, Y from the function, DY 1.
+template <typename F>
+std::vector<sample> regular(int n, double step, F y) {
+  std::vector<sample> samples;
+  for (int i = 0; i < n; ++i) samples.push_back({y(i * step), 1.0, i * step, 2});
+  return samples;
+}
+
+detector::elimination two_components() {
+  detector::elimination e;
+  e.half_life1 = 10;
+  e.fraction2 = 0.5;
+  e.half_life2 = 100;
+  e.two_components = true;
+  return e;
+}
+
+TEST(PulseDetectorPieces, GaussianSmoothingOfAnImpulse) {
+  // An impulse at sample 100 smoothed with SD = step: the neighbour holds
+  // exp(-1/2) of the centre; the weights of a row sum to 1, and with DY 1 the
+  // SD of the centre is sqrt(sum exp(-u^2)) / sum exp(-u^2/2) = 0.531153
+  // (u = -8 .. 8, the weights left beyond 8.94 SD being below exp(-40)).
+  std::vector<sample> samples = regular(201, 10, [](double) { return 0.0; });
+  samples[100].y = 1;
+  const detector::linear_operator G = detector::gaussian_smoothing(samples, 10);
+  const detector::estimate smoothed = detector::apply(G, samples, detector::usable_dy(samples));
+  EXPECT_NEAR(smoothed.value[101] / smoothed.value[100], 0.6065307, 1e-6);
+  EXPECT_NEAR(smoothed.value[102] / smoothed.value[100], 0.1353353, 1e-6);
+  EXPECT_NEAR(smoothed.sd[100], 0.5311534, 1e-6);
+  double total = 0;
+  for (double w : G[5].w) total += w;
+  EXPECT_NEAR(total, 1.0, 1e-12);
+  EXPECT_EQ(G[100].first, 92u);
+  EXPECT_EQ(G[100].w.size(), 17u);
+  // No SD: every sample stays as it is.
+  EXPECT_EQ(detector::gaussian_smoothing(samples, 0)[100].w, std::vector<double>{1.0});
+}
+
+TEST(PulseDetectorPieces, WindowedSlopesAndTheirSD) {
+  // y = 3x + 1 at uneven times: the slope is 3 everywhere, the ends too. For
+  // a window of 3 at times 0, 10, 20 the weights are -0.05, 0, 0.05 and the
+  // SD with DY 1 is sqrt(0.005).
+  std::vector<sample> samples;
+  for (double x : {0.0, 10.0, 20.0, 35.0, 40.0, 60.0}) samples.push_back({3 * x + 1, 1.0, x, 2});
+  const detector::linear_operator C = detector::windowed_slopes(samples, 3);
+  const detector::estimate slope = detector::apply(C, samples, detector::usable_dy(samples));
+  for (double value : slope.value) EXPECT_NEAR(value, 3.0, 1e-12);
+  EXPECT_EQ(C[0].first, 0u);
+  EXPECT_EQ(C[1].w, (std::vector<double>{-0.05, 0.0, 0.05}));
+  EXPECT_NEAR(slope.sd[1], std::sqrt(0.005), 1e-12);
+  EXPECT_EQ(C[5].first, 3u);  // the window moved inward at the end
+}
+
+TEST(PulseDetectorPieces, TheSecretionEstimateIsSlopePlusRateTimesLevel) {
+  // A steady level L through one half-life of 50: secretion L ln2 / 50.
+  const std::vector<sample> samples = regular(40, 10, [](double) { return 4.0; });
   detector::elimination e;
   e.half_life1 = 50;
   const detector::series_estimates s = detector::estimate_series(samples, 5, 3, e);
-  const detector::events found = detector::find_events(s, 1.645, 1.645);
-  ASSERT_EQ(found.pulses.size(), 4u);
+  EXPECT_NEAR(s.secretion.value[20], 4.0 * 0.69314718 / 50, 1e-7);
+  EXPECT_NEAR(s.slope.value[20], 0.0, 1e-12);
+  // A ramp: its slope 0.1, and the rate times the level 22 at time 200.
+  const std::vector<sample> ramp = regular(40, 10, [](double x) { return 2 + 0.1 * x; });
+  const detector::series_estimates r = detector::estimate_series(ramp, 5, 3, e);
+  EXPECT_NEAR(r.slope.value[20], 0.1, 1e-9);
+  EXPECT_NEAR(r.secretion.value[20], 0.1 + 22.0 * 0.69314718 / 50, 1e-6);
+}
+
+TEST(PulseDetectorPieces, RateAndBasalConcentrationOfTwoComponents) {
+  // 0.5 ln2 / 10 + 0.5 ln2 / 100 = 0.0381231; (0.5 x 10 + 0.5 x 100) / ln2 = 79.3482.
+  EXPECT_NEAR(two_components().rate(), 0.0381231, 1e-7);
+  EXPECT_NEAR(detector::basal_concentration(1.0, two_components()), 79.348227, 1e-5);
+  detector::elimination one;
+  one.half_life1 = 50;
+  one.fraction2 = 0.5;  // not used: one component
+  EXPECT_NEAR(one.rate(), 0.69314718 / 50, 1e-9);
+  EXPECT_NEAR(detector::basal_concentration(2.0, one), 100 / 0.69314718, 1e-5);
+}
+
+TEST(PulseDetectorPieces, WeightedLeastSquaresWeighsByTheInverseVariance) {
+  // A level through y 4 (DY 1) and 6 (DY 2): (4 + 6/4) / (1 + 1/4) = 4.4, its
+  // inverse normal 0.8, the weighted residual sum 0.4^2 + (1.6/2)^2 = 0.8. A
+  // third sample not in use changes nothing.
+  const detector::least_squares level =
+      detector::weighted_least_squares({{1, 1, 1}}, {4, 6, 100}, {1, 2, 1}, {true, true, false});
+  ASSERT_TRUE(level.ok);
+  EXPECT_NEAR(level.b[0], 4.4, 1e-12);
+  EXPECT_NEAR(level.inverse_diagonal[0], 0.8, 1e-12);
+  EXPECT_NEAR(level.rss, 0.8, 1e-12);
+  EXPECT_EQ(level.m, 2u);
+  // A line a + b x through (0, 1), (1, 3), (2, 4) with DY 1, 1, 2: normal
+  // matrix [[2.25, 1.5], [1.5, 2]], right side [5, 5], so a = 10/9, b = 5/3
+  // and the inverse's diagonal 2/2.25 and 1.
+  const detector::least_squares line =
+      detector::weighted_least_squares({{1, 1, 1}, {0, 1, 2}}, {1, 3, 4}, {1, 1, 2}, {true, true, true});
+  ASSERT_TRUE(line.ok);
+  EXPECT_NEAR(line.b[0], 10.0 / 9.0, 1e-12);
+  EXPECT_NEAR(line.b[1], 5.0 / 3.0, 1e-12);
+  EXPECT_NEAR(line.inverse_diagonal[0], 2.0 / 2.25, 1e-12);
+  EXPECT_NEAR(line.inverse_diagonal[1], 1.0, 1e-12);
+  // As many samples in use as columns: no fit; one more: a fit.
+  EXPECT_FALSE(detector::weighted_least_squares({{1, 1, 1}, {0, 1, 2}}, {1, 3, 4}, {1, 1, 1}, {true, true, false}).ok);
+  EXPECT_FALSE(detector::weighted_least_squares({{1, 1}}, {1, 3}, {1, 1}, {true, false}).ok);
+  EXPECT_TRUE(detector::weighted_least_squares({{1, 1}}, {1, 3}, {1, 1}, {true, true}).ok);
+  // Two equal columns cannot be told apart.
+  EXPECT_FALSE(detector::weighted_least_squares({{1, 1, 1}, {2, 2, 2}}, {1, 3, 4}, {1, 1, 1}, {true, true, true}).ok);
+}
+
+TEST(PulseDetectorPieces, ASamplesDYThatCannotWeightTakesTheMedian) {
+  std::vector<sample> samples = regular(5, 10, [](double) { return 1.0; });
+  samples[0].dy = 2;
+  samples[1].dy = 0;
+  samples[2].dy = 3;
+  samples[3].dy = -1.0E35;
+  samples[4].dy = 4;
+  EXPECT_EQ(detector::usable_dy(samples), (std::vector<double>{2, 3, 3, 3, 4}));
+}
+
+TEST(PulseDetectorPieces, APulseMustBeSignificantOverEveryPlaceAFalseOneCouldStand) {
+  // keep_z 1.645 over one place is itself; over 20 places the level 0.05
+  // shared out gives the quantile of 1 - 0.0025.
+  EXPECT_NEAR(detector::candidate_keep_z(1.6448536, 1), 1.6448536, 1e-6);
+  EXPECT_NEAR(detector::candidate_keep_z(1.6448536, 20), 2.8070338, 1e-6);
+  EXPECT_NEAR(detector::normal_quantile(0.95), 1.644854, 1e-5);
+  EXPECT_NEAR(detector::normal_quantile(0.8), 0.841621, 1e-5);
+  EXPECT_NEAR(detector::normal_quantile(0.5), 0.0, 1e-9);
+}
+
+detector::fit_settings settings_for(double half_life, std::vector<double> sd_grid) {
+  detector::fit_settings settings;
+  settings.e.half_life1 = half_life;
+  settings.sd_grid = std::move(sd_grid);
+  settings.keep_z = 1.645;
+  return settings;
+}
+
+TEST(PulseDetector, FindsTheFourPulsesAndFitsTheModelBack) {
+  const std::vector<sample> samples = reference_series();
+  ASSERT_EQ(samples.size(), 72u);
+  detector::fit_settings settings = settings_for(50, detector::sd_grid_from(5));
+  const detector::detection d = detector::detect_pulses(samples, 5, 3, 1.645, 1.645, settings);
   const double truth[][2] = {{104, 0.5}, {263, 0.3}, {436, 0.6}, {598, 0.4}};
-  std::vector<double> positions;
-  for (std::size_t p = 0; p < 4; ++p) {
-    positions.push_back(samples[static_cast<std::size_t>(found.pulses[p])].x);
-    EXPECT_NEAR(positions.back(), truth[p][0], 10.0);
-  }
-  const detector::model_fit fit = detector::fit_pulse_model(samples, positions, detector::sd_grid_from(5), e);
+  const detector::model_fit& fit = d.fit;
   ASSERT_TRUE(fit.ok);
   ASSERT_EQ(fit.positions.size(), 4u);
   for (std::size_t p = 0; p < 4; ++p) {
@@ -57,26 +187,53 @@ TEST(PulseDetector, FindsTheFourPulsesAndFitsTheModelBack) {
   }
   EXPECT_DOUBLE_EQ(fit.sd, 5.0);
   EXPECT_NEAR(fit.c0, 3.0, 0.1);
+  EXPECT_NEAR(fit.basal, 0.05, 0.005);
   // 1 % noise against DY of about 1 %: a weighted variance near 1.
   EXPECT_LT(fit.variance, 2.0);
+  // With the half-life searched from 20 to 200 the truth of 50 comes back.
+  settings.half_life_low = 20;
+  settings.half_life_high = 200;
+  const detector::detection searched = detector::detect_pulses(samples, 5, 3, 1.645, 1.645, settings);
+  ASSERT_TRUE(searched.fit.ok);
+  EXPECT_NEAR(searched.e.half_life1, 50, 2.5);
+  EXPECT_EQ(searched.fit.positions.size(), 4u);
 }
 
-TEST(PulseDetector, HeightsThatAreNotPositiveDropTheirPulse) {
+TEST(PulseDetector, NegativeParametersAndInsignificantPulsesAreDropped) {
   // A flat series with a dip where a pulse is presumed: its height comes out
-  // below zero, so the fit keeps none.
+  // below zero, so the fit keeps none. A series that falls below what a
+  // steady basal secretion could give keeps a basal secretion of 0.
   std::vector<sample> samples;
   for (int i = 0; i < 30; ++i) samples.push_back({i >= 15 && i <= 17 ? 4.5 : 5.0, 0.1, 10.0 * i, 2});
-  detector::elimination e;
-  const detector::model_fit fit = detector::fit_pulse_model(samples, {150}, {5}, e);
+  const detector::elimination e;
+  detector::model_fit fit = detector::fit_pulse_model(samples, {150}, settings_for(50, {5}));
   ASSERT_TRUE(fit.ok);
   EXPECT_TRUE(fit.positions.empty());
   EXPECT_NEAR(detector::basal_concentration(fit.basal, e), 5.0, 0.2);
+  const std::vector<sample> decay =
+      regular(30, 10, [](double x) { return 8 * std::exp(-0.69314718 * x / 50) - 0.1; });
+  fit = detector::fit_pulse_model(decay, {}, settings_for(50, {5}));
+  ASSERT_TRUE(fit.ok);
+  EXPECT_EQ(fit.basal, 0.0);
+  EXPECT_NEAR(fit.c0, 8.0, 0.2);
+  // A small bump of 0.05 against DY 0.1 is no pulse at Z 1.645.
+  std::vector<sample> bump = regular(30, 10, [](double x) { return 5 + 0.05 * std::exp(-0.5 * std::pow((x - 150) / 5, 2)); });
+  for (sample& s : bump) s.dy = 0.1;
+  fit = detector::fit_pulse_model(bump, {150}, settings_for(50, {5}));
+  ASSERT_TRUE(fit.ok);
+  EXPECT_TRUE(fit.positions.empty());
 }
 
-TEST(PulseDetector, NormalQuantileMatchesTheTable) {
-  EXPECT_NEAR(detector::normal_quantile(0.95), 1.644854, 1e-5);
-  EXPECT_NEAR(detector::normal_quantile(0.8), 0.841621, 1e-5);
-  EXPECT_NEAR(detector::normal_quantile(0.5), 0.0, 1e-9);
+TEST(PulseDetector, AFixedBasalConcentrationIsHeld) {
+  // Basal concentration 5 held at a half-life of 50: basal secretion
+  // 5 ln2 / 50, whatever the series says.
+  const std::vector<sample> samples = regular(30, 10, [](double) { return 7.0; });
+  detector::fit_settings settings = settings_for(50, {5});
+  settings.fixed_basal_concentration = 5;
+  const detector::model_fit fit = detector::fit_pulse_model(samples, {}, settings);
+  ASSERT_TRUE(fit.ok);
+  EXPECT_NEAR(fit.basal, 5 * 0.69314718 / 50, 1e-9);
+  EXPECT_NEAR(detector::basal_concentration(fit.basal, settings.e), 5.0, 1e-7);
 }
 
 }  // namespace
