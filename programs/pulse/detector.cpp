@@ -581,8 +581,9 @@ model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<
 }
 
 double candidate_keep_z(double keep_z, std::size_t count) {
-  const double level = 0.5 * std::erfc(keep_z / std::sqrt(2.0));
-  return normal_quantile(1.0 - level / static_cast<double>(std::max<std::size_t>(count, 1)));
+  // Every place clear at the level p leaves all count clear at p^count.
+  const double all_clear = 0.5 * std::erfc(-keep_z / std::sqrt(2.0));
+  return normal_quantile(std::exp(std::log(all_clear) / static_cast<double>(std::max<std::size_t>(count, 1))));
 }
 
 namespace {

@@ -140,7 +140,8 @@ model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<
                           const fit_settings& settings);
 
 // The Z-score a pulse's height must reach when count places could hold a
-// false pulse and all of them together may at the level of keep_z.
+// false pulse and the chance that none does is the one of keep_z:
+// the normal quantile of P(Z <= keep_z)^(1/count).
 double candidate_keep_z(double keep_z, std::size_t count);
 
 // Steps 1 to 4: the candidates of the estimates, fitted; with a half-life

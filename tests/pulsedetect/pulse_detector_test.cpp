@@ -155,10 +155,13 @@ TEST(PulseDetectorPieces, ASamplesDYThatCannotWeightTakesTheMedian) {
 }
 
 TEST(PulseDetectorPieces, APulseMustBeSignificantOverEveryPlaceAFalseOneCouldStand) {
-  // keep_z 1.645 over one place is itself; over 20 places the level 0.05
-  // shared out gives the quantile of 1 - 0.0025.
+  // keep_z 1.645 over one place is itself; over 20 places the quantile of
+  // 0.95^(1/20), over 144 of 0.95^(1/144) (scipy's norm.ppf). A keep_z of
+  // minus infinity keeps every positive height.
   EXPECT_NEAR(detector::candidate_keep_z(1.6448536, 1), 1.6448536, 1e-6);
-  EXPECT_NEAR(detector::candidate_keep_z(1.6448536, 20), 2.8070338, 1e-6);
+  EXPECT_NEAR(detector::candidate_keep_z(1.6448536, 20), 2.7992115, 1e-6);
+  EXPECT_NEAR(detector::candidate_keep_z(1.6448536, 144), 3.3848082, 1e-6);
+  EXPECT_LT(detector::candidate_keep_z(-1.0E30, 144), -5.0);
   EXPECT_NEAR(detector::normal_quantile(0.95), 1.644854, 1e-5);
   EXPECT_NEAR(detector::normal_quantile(0.8), 0.841621, 1e-5);
   EXPECT_NEAR(detector::normal_quantile(0.5), 0.0, 1e-9);

@@ -123,26 +123,28 @@ int matched(const std::vector<double>& truth, std::vector<double> found) {
   return hits;
 }
 
-TEST(PulsePrograms, AtTheirDefaultsTheyFindTheSeededPulsesAndNoOthers) {
+void expect_seeded_pulses_found(const std::string& program) {
   for (const std::string name : {"n72_2", "n144_1", "n288_2", "two_hl_3", "flat_1"}) {
     const truth t = read_truth(name);
-    for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
-      program_run r;
-      r.run(program, default_command(program, series_path(name + ".fix"), r));
-      ASSERT_EQ(r.exit_code, 0) << program << " " << name;
-      const std::vector<std::string> answers = read_lines(r.answers);
-      const std::vector<double> found = answer_values(answers, "POSITION");
-      EXPECT_EQ(matched(t.positions, found), static_cast<int>(t.positions.size())) << program << " " << name;
-      EXPECT_EQ(found.size(), t.positions.size()) << program << " " << name;
-      ASSERT_EQ(answer_values(answers, "BASAL SEC.").size(), 1u);
-      EXPECT_GE(answer_values(answers, "BASAL SEC.")[0], 0.0) << program << " " << name;
-      if (t.half_lives.size() == 1 && !t.positions.empty()) {
-        const double half_life = answer_values(answers, "HALF-LIFE(1)").at(0);
-        EXPECT_NEAR(half_life / t.half_lives[0], 1.0, 0.2) << program << " " << name;
-      }
+    program_run r;
+    r.run(program, default_command(program, series_path(name + ".fix"), r));
+    ASSERT_EQ(r.exit_code, 0) << name;
+    const std::vector<std::string> answers = read_lines(r.answers);
+    const std::vector<double> found = answer_values(answers, "POSITION");
+    EXPECT_EQ(matched(t.positions, found), static_cast<int>(t.positions.size())) << name;
+    EXPECT_EQ(found.size(), t.positions.size()) << name;
+    ASSERT_EQ(answer_values(answers, "BASAL SEC.").size(), 1u);
+    EXPECT_GE(answer_values(answers, "BASAL SEC.")[0], 0.0) << name;
+    if (t.half_lives.size() == 1 && !t.positions.empty()) {
+      const double half_life = answer_values(answers, "HALF-LIFE(1)").at(0);
+      EXPECT_NEAR(half_life / t.half_lives[0], 1.0, 0.2) << name;
     }
   }
 }
+
+TEST(PulsePrograms, PulseAtItsDefaultsFindsTheSeededPulsesAndNoOthers) { expect_seeded_pulses_found("pulse"); }
+TEST(PulsePrograms, Pulse2AtItsDefaultsFindsTheSeededPulsesAndNoOthers) { expect_seeded_pulses_found("pulse2"); }
+TEST(PulsePrograms, Pulse4AtItsDefaultsFindsTheSeededPulsesAndNoOthers) { expect_seeded_pulses_found("pulse4"); }
 
 TEST(PulsePrograms, Pulse2HoldsAFixedBaselineAndFitsAVariableOne) {
   // The flat series lies near 5.77; held at 5, the basal concentration listed
