@@ -77,20 +77,21 @@ struct program_run {
   }
 };
 
-// The data file's first two times and smallest Y.
+// The data file's first sampling interval, smallest Y and sample count.
 void series_facts(const std::string& data, double& interval, double& smallest, int& count) {
-  std::vector<double> times;
+  double first_times[2] = {0, 0};
   smallest = 1.0E30;
+  count = 0;
   const std::vector<std::string> lines = read_lines(data);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string line = lines[i];
     double y = 0, dy = 0, x = 0;
     if (!next_double(line, y) || !next_double(line, dy) || !next_double(line, x)) continue;
     smallest = std::min(smallest, y);
-    times.push_back(x);
+    if (count < 2) first_times[count] = x;
+    ++count;
   }
-  interval = times[1] - times[0];
-  count = static_cast<int>(times.size());
+  interval = first_times[1] - first_times[0];
 }
 
 // The command file each driver writes at its dialog's defaults.
