@@ -193,6 +193,24 @@ TEST(PulsePrograms, ALowerCutOffOrZScoreKeepsMorePulses) {
   EXPECT_GE(pulses("pulse", "0.5"), pulses("pulse", "4"));
 }
 
+TEST(PulsePrograms, PulseSearchesHalfLife1WithinTwoOfItsSE) {
+  // The series was made with a half-life of 43.3: with s.e. 1 about 50 the
+  // search stays within 48 to 52; with s.e. 0 it ranges from 12.5 to 200.
+  const std::string data = series_path("n144_1.fix");
+  auto half_life = [&](const std::string& se) {
+    program_run r;
+    std::vector<std::string> lines = default_command("pulse", data, r);
+    lines[6] = se;
+    r.run("pulse", lines);
+    EXPECT_EQ(r.exit_code, 0);
+    return answer_values(read_lines(r.answers), "HALF-LIFE(1)").at(0);
+  };
+  const double bounded = half_life("1");
+  EXPECT_GE(bounded, 48.0);
+  EXPECT_LE(bounded, 48.5);
+  EXPECT_NEAR(half_life("0"), 43.3, 0.2 * 43.3);
+}
+
 TEST(PulsePrograms, CommandFileLimits) {
   std::string error;
   EXPECT_TRUE(detector::valid_probability(0.9999, "the Probability Cut-Off", error));
