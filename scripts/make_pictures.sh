@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Draws the README's pictures: runs the demonstration (scripts/run.sh without
-# a display), then shows three of its graphs in the program's main window on
+# Draws the README's pictures: runs the demonstration (scripts/run.sh --demo),
+# then shows three of its graphs in the program's main window on
 # a virtual display and saves each window as docs/pictures/<graph>.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-env -u DISPLAY -u WAYLAND_DISPLAY "$top/scripts/run.sh"
+"$top/scripts/run.sh" --demo
 
 build="$top/build-pictures"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALIX_TESTS=ON >/dev/null

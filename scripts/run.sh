@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program (Release) and starts it.
-# With no display and no arguments it runs the demonstration command file.
+# With no display and no arguments, or with --demo alone, it runs the
+# demonstration command file unattended (on the offscreen platform).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -8,12 +9,18 @@ cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALIX_T
 cmake --build "$top/build"
 
 program="$top/build/bin/tervalix"
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ] && [ -f "$top/examples/demo.bat" ]; then
+demo=0
+if [ $# -eq 1 ] && [ "$1" = "--demo" ]; then
+  demo=1
+elif [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ] && [ -f "$top/examples/demo.bat" ]; then
+  demo=1
+fi
+if [ $demo -eq 1 ]; then
   results="$top/build/demo-results"
   mkdir -p "$results"
   cp "$top"/examples/* "$results/"
   cd "$results"
-  KZW_ARG0="$program" "$program" -@ "$results/demo.bat"
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen KZW_ARG0="$program" "$program" -@ "$results/demo.bat"
   echo "Demonstration results are in $results:"
   echo "  demo.log          the session log: every analysis's listing and results"
   echo "  demo_history.bat  the commands of the session, which replay it"
