@@ -167,6 +167,14 @@ bool ask_hardcopy_options(int driver, std::string& file, bool& landscape) {
   return ok;
 }
 
+// The title a PostScript document carries: the file's name without its
+// folder, kept to printable characters so the comment stays one line.
+std::string document_title(const std::string& file) {
+  std::string title = file.substr(file.rfind('/') + 1);
+  std::erase_if(title, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return title;
+}
+
 void report_written(const std::string& file) {
   ring_bell();
   WRITE_LOG_LINE("GRAPHICS WRITTEN TO " + file);
@@ -187,7 +195,7 @@ bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_pag
       sheet.height_points = page.height;
       sheet.landscape = graph_page().landscape;
       postscript_offsets(page.width, page.height, sheet.landscape, sheet.x_offset, sheet.y_offset);
-      sheet.title = "TEST";
+      sheet.title = document_title(file);
       PostScriptCanvas canvas(sheet);
       note_hardcopy_choice(graph_page().landscape, canvas.device_width(), canvas.device_height(), page);
       replay_display_list(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);

@@ -192,8 +192,10 @@ void MetafileCanvas::begin_page() {
   text_colour_ = 0;  // a device context starts with black text, aligned top left
   text_align_ = 0;
   path_ = pen_path();
-  record(kSetWindowOrigin, {0, 0});
-  record(kSetWindowExtent, {word(height_), word(width_)});
+  // The page lies inside a margin, so that lines on its edges keep their
+  // whole width within the picture.
+  record(kSetWindowOrigin, {word(-kMetafileMargin), word(-kMetafileMargin)});
+  record(kSetWindowExtent, {word(height_ + 2 * kMetafileMargin), word(width_ + 2 * kMetafileMargin)});
   background_mode_ = kOpaque;
   record(kSetPolyFillMode, {kWinding});
 }
@@ -295,7 +297,8 @@ std::string MetafileCanvas::document() const {
   std::string placeable;
   put_dword(placeable, 0x9AC6CDD7u);
   put_word(placeable, 0);
-  for (int value : {0, 0, width_, height_}) put_word(placeable, word(value));
+  for (int value : {0, 0, width_ + 2 * kMetafileMargin, height_ + 2 * kMetafileMargin})
+    put_word(placeable, word(value));
   put_word(placeable, static_cast<std::uint16_t>(72 * kMetafileUnitsPerPoint));
   put_dword(placeable, 0);
   std::uint16_t checksum = 0;

@@ -17,6 +17,8 @@ namespace tervalix {
 
 // Device units of the metafile canvas per point (1440 an inch).
 inline constexpr int kMetafileUnitsPerPoint = 20;
+// The blank border around the page in the picture, in device units.
+inline constexpr int kMetafileMargin = 2 * kMetafileUnitsPerPoint;
 
 class MetafileCanvas : public Canvas {
  public:

@@ -98,7 +98,7 @@ TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScre
   EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
   EXPECT_NE(text.find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
   EXPECT_NE(text.find("\n70 370 translate\n"), std::string::npos);
-  EXPECT_NE(text.find("%%Title: TEST\n"), std::string::npos);
+  EXPECT_NE(text.find("%%Title: graph.ps\n"), std::string::npos);  // the file's name, not a placeholder
   ASSERT_TRUE(run(ghostscript_png(file("graph.ps"), file("paper.png"))));
   EXPECT_EQ(picture_size(file("paper.png")), "612 792 PNG");
 
@@ -181,7 +181,7 @@ TEST_F(ExportTest, MetafileConvertsWithLibwmfAndHoldsTheGraphsTexts) {
   const std::string bytes = read_text(file("graph.wmf"));
   ASSERT_GT(bytes.size(), 40u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4));  // placeable key
-  EXPECT_EQ(bytes.substr(10, 4), std::string("\x90\x24\xA8\x20", 4));  // 9360 x 8360 units
+  EXPECT_EQ(bytes.substr(10, 4), std::string("\xE0\x24\xF8\x20", 4));  // 9360 x 8360 units and the margin
   ASSERT_TRUE(run({"/usr/bin/wmf2svg", "-o", file("graph.svg"), file("graph.wmf")}));
   const std::string svg = read_text(file("graph.svg"));
   for (const std::string number : {">0<", ">20<", ">100<", ">80<"}) EXPECT_NE(svg.find(number), std::string::npos) << number;
@@ -207,6 +207,35 @@ TEST_F(ExportTest, MetafileTextKeepsItsJustificationRotationAndCharacters) {
   // see-through brush.
   EXPECT_NE(svg.find("fill:red"), std::string::npos);
   EXPECT_EQ(svg.find("fill-opacity:0.5"), std::string::npos);
+}
+
+// A frame of the thinnest lines on the page's edges is drawn whole: each
+// of its four sides shows in the picture libwmf makes of the file.
+TEST_F(ExportTest, MetafileFrameOnThePageEdgesIsKeptWhole) {
+  MetafileCanvas canvas(200, 100);
+  canvas.begin_page();
+  canvas.set_line_width(1);
+  canvas.move_to(0.0, 0.0);
+  for (const graph_point& corner : std::vector<graph_point>{{1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}})
+    canvas.line_to(corner.x, corner.y);
+  canvas.end_page();
+  ASSERT_TRUE(write_file_atomically(file("frame.wmf"), canvas.document()));
+  ASSERT_TRUE(run({"/usr/bin/wmf2gd", "-t", "png", "-o", file("frame.png"), file("frame.wmf")}));
+  const std::string size = picture_size(file("frame.png"));
+  int width = 0, height = 0;
+  std::istringstream(size) >> width >> height;
+  ASSERT_GT(width, 20) << size;
+  ASSERT_GT(height, 10) << size;
+  auto dark = [&](int x0, int y0, int x1, int y1) {
+    return std::stol(reference_lines("picture_pixels.py", {"dark", file("frame.png"), std::to_string(x0),
+                                                           std::to_string(y0), std::to_string(x1), std::to_string(y1)})
+                         .at(0));
+  };
+  const int band_x = width / 10, band_y = height / 10;
+  EXPECT_GT(dark(width - band_x, band_y, width, height - band_y), 0) << "right side";
+  EXPECT_GT(dark(0, band_y, band_x, height - band_y), 0) << "left side";
+  EXPECT_GT(dark(band_x, 0, width - band_x, band_y), 0) << "top side";
+  EXPECT_GT(dark(band_x, height - band_y, width - band_x, height), 0) << "bottom side";
 }
 
 TEST_F(ExportTest, MetafileCoordinatesFarOutsideTheRangeStopAtItsNearerEnd) {
