@@ -100,14 +100,30 @@ void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, c
 
 void set_printout_pdf_file(const std::string& path) { printout_pdf_file() = path; }
 
+// The terminal is the registry's Terminal setting, else the desktop's
+// x-terminal-emulator, else the first of the common terminals that starts.
 void OPEN_COMMAND_PROMPT() {
   const char* path = std::getenv("PATH");
   ProcessRequest request;
-  request.arguments = {"x-terminal-emulator"};
   request.working_folder = WORKING_FOLDER();  // the terminal is a window of its own
   request.environment = {"PATH=" + std::string(path ? path : "") + ":" + ROOT_FOLDER()};
-  run_program(request);
+  std::vector<std::vector<std::string>> terminals;
+  const std::string chosen = trim(USER_REGISTRY_GET("Terminal"));
+  if (!chosen.empty()) terminals.push_back(split_command_words(chosen));
+  for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal",
+                           "lxterminal", "xterm"})
+    terminals.push_back({name});
+  bool started = false;
+  for (const std::vector<std::string>& terminal : terminals) {
+    request.arguments = terminal;
+    if ((started = run_program(request).started)) break;
+  }
   change_folder(WORKING_FOLDER());
+  if (!started)
+    message_box(kButtonsOk, kIconExclamation,
+                "No terminal program could be started. Name one in the registry key Terminal, or install "
+                "x-terminal-emulator or xterm.",
+                "Command Shell");
 }
 
 }  // namespace tervalix

@@ -20,8 +20,10 @@ void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, c
 // printer, the default).
 void set_printout_pdf_file(const std::string& path);
 
-// Opens the desktop's terminal in the working folder, with the root folder
-// appended to PATH, and waits until it is closed.
+// Opens a terminal in the working folder, with the root folder appended to
+// PATH, and waits until it is closed: the registry's Terminal setting, else
+// x-terminal-emulator, else the first common terminal that starts. Where
+// none starts, the user is told.
 void OPEN_COMMAND_PROMPT();
 
 // Writes the printout of file to print_file: caption 1 (when not blank),

@@ -120,5 +120,32 @@ TEST_F(TextFileServicesTest, CommandPromptOpensInTheWorkingFolderWithTheRootFold
   EXPECT_EQ(fs::current_path().string() + "/", WORKING_FOLDER());
 }
 
+// The registry's terminal comes first; without one the common terminals are
+// tried in turn; with none at all the user is told.
+TEST_F(TextFileServicesTest, CommandPromptStartsTheFirstTerminalThereIsOrSaysThereIsNone) {
+  const std::string bin = root.folder() + "bin";
+  fs::create_directories(bin);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", bin.c_str(), 1);
+  USER_REGISTRY_SET("Terminal", recorder() + " --title \"razevir shell\"");
+  OPEN_COMMAND_PROMPT();
+  EXPECT_EQ(read_lines(recorded()), (std::vector<std::string>{"--title", "razevir shell"}));
+
+  USER_REGISTRY_SET("Terminal", "");
+  fs::remove(recorded());
+  write_script(bin + "/xterm", "echo xterm > " + recorded() + "\n");
+  OPEN_COMMAND_PROMPT();
+  EXPECT_EQ(read_lines(recorded()), std::vector<std::string>{"xterm"});
+  EXPECT_TRUE(asked_questions().empty());
+
+  fs::remove(bin + "/xterm");
+  queue_box_answer(kAnswerYes);
+  OPEN_COMMAND_PROMPT();
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "Command Shell");
+  EXPECT_EQ(fs::current_path().string() + "/", WORKING_FOLDER());
+}
+
 }  // namespace
 }  // namespace tervalix
