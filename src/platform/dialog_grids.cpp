@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/dialog_internal.h"
@@ -68,7 +69,10 @@ void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QMode
   if (item == nullptr || !check_column(grid, index.column()) || !(item->flags() & Qt::ItemIsEnabled) ||
       grid->editTriggers() == QAbstractItemView::NoEditTriggers)
     return;
-  item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  {
+    ProgrammaticChange quiet;  // reported below as the toggle it is
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
   if (programmatic_change_running() || !field_change_events_enabled()) return;
   Event event = field_event(dialog_id, field, field);
   event.x = event.y = pack_grid_cell(index.column() + 1, index.row() + 1);
@@ -173,6 +177,11 @@ void dialog_detail::watch_grid(int dialog_id, int field, QTableWidget* grid) {
                    [dialog_id, field](int row, int column, int previous_row, int previous_column) {
                      report_cell_change(dialog_id, field, row, column, previous_row, previous_column);
                    });
+  // An edit the user commits is a change within its cell: reported at once,
+  // whether or not the current cell moves afterwards.
+  QObject::connect(grid, &QTableWidget::itemChanged, [dialog_id, field](QTableWidgetItem* item) {
+    report_cell_change(dialog_id, field, item->row(), item->column(), item->row(), item->column());
+  });
 }
 
 int set_grid_rows(int grid, int rows) {
@@ -234,6 +243,7 @@ void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
 void set_grid_column_state(int grid, int column, FieldState state) {
   QTableWidget* table = grid_widget(grid);
   if (table == nullptr) return;
+  ProgrammaticChange quiet;
   for (int row = 1; row <= table->rowCount(); ++row) {
     if (QTableWidgetItem* item = cell(grid, column, row)) {
       const Qt::ItemFlags flags = item->flags();
@@ -266,6 +276,20 @@ void put_grid_cell_text(int grid, int column, int row, const std::string& text) 
 std::string get_grid_cell_text(int grid, int column, int row) {
   QTableWidgetItem* item = cell(grid, column, row);
   return item != nullptr ? from_qt(item->text()) : "";
+}
+
+bool grid_cell_holds_number(int grid, int column, int row) {
+  QTableWidgetItem* item = cell(grid, column, row);
+  if (item == nullptr) return false;
+  if (item->data(kKeptValueRole).isValid() && item->data(kKeptTextRole).toString() == item->text()) return true;
+  QString text = item->text().trimmed();
+  bool ok = false;
+  if (grid_column_kind(grid, column) == GridColumnKind::kInteger) {
+    text.toInt(&ok);
+  } else {
+    ok = std::isfinite(text.replace('d', 'e').replace('D', 'e').toDouble(&ok)) && ok;
+  }
+  return ok;
 }
 
 void put_grid_cell_integer(int grid, int column, int row, int value) {
@@ -304,13 +328,17 @@ bool get_grid_cell_check_box(int grid, int column, int row) {
 
 void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) {
   if (QTableWidgetItem* item = cell(grid, column, row)) {
+    ProgrammaticChange quiet;
     item->setData(kMinimumRole, minimum);
     item->setData(kMaximumRole, maximum);
   }
 }
 
 void set_grid_spinner_step(int grid, int column, int row, double small_step, double) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) item->setData(kStepRole, small_step);
+  if (QTableWidgetItem* item = cell(grid, column, row)) {
+    ProgrammaticChange quiet;
+    item->setData(kStepRole, small_step);
+  }
 }
 
 void put_grid_column_integer(int grid, int column, const std::vector<int>& values) {

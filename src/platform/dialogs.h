@@ -144,6 +144,9 @@ std::string grid_row_label(int grid, int row);
 
 void put_grid_cell_text(int grid, int column, int row, const std::string& text);
 std::string get_grid_cell_text(int grid, int column, int row);
+// True when the cell shows a number its column can hold (an integer in an
+// integer column), or the value put there and not edited since.
+bool grid_cell_holds_number(int grid, int column, int row);
 void put_grid_cell_integer(int grid, int column, int row, int value);
 int get_grid_cell_integer(int grid, int column, int row);
 void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format = "");

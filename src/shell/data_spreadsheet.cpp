@@ -85,20 +85,21 @@ bool same_point(const data_point& a, const data_point& b) {
 
 // ---- Building the sheet ----
 
+// Writes one point-field cell from the working copy.
+void show_cell(const sheet_column& column, int grid_column, int row) {
+  if (column.is_real) {
+    put_grid_cell_real(kGrid, grid_column, row, sheet_real_field(sheet_row(row), column.field), kRealFormat);
+  } else {
+    put_grid_cell_integer(kGrid, grid_column, row, sheet_row(row).REPS);
+  }
+}
+
 // Writes the row numbers and every point-field cell from the working copy.
 void fill_grid() {
   set_grid_rows(kGrid, row_count());
   for (int i = 1; i <= shown_rows(); ++i) put_grid_cell_integer(kGrid, 1, i, i);
   for (std::size_t k = 1; k < sheet.columns.size(); ++k) {
-    const sheet_column& column = sheet.columns[k];
-    const int grid_column = static_cast<int>(k) + 1;
-    for (int i = 1; i <= shown_rows(); ++i) {
-      if (column.is_real) {
-        put_grid_cell_real(kGrid, grid_column, i, sheet_real_field(sheet_row(i), column.field), kRealFormat);
-      } else {
-        put_grid_cell_integer(kGrid, grid_column, i, sheet_row(i).REPS);
-      }
-    }
+    for (int i = 1; i <= shown_rows(); ++i) show_cell(sheet.columns[k], static_cast<int>(k) + 1, i);
   }
   set_grid_column_state(kGrid, 1, FieldState::kReadOnly);
 }
@@ -177,12 +178,26 @@ void record_cell_edit(const sheet_column& column, int row, const data_point& edi
   }
 }
 
+// A cell that does not hold a number is refused: the user is told, and the
+// cell shows its old value again.
+void refuse_cell(const sheet_column& column, int grid_column, int row) {
+  const std::string text = trim(get_grid_cell_text(kGrid, grid_column, row));
+  show_cell(column, grid_column, row);
+  message_box(kButtonsOk, kIconExclamation,
+              "*** " + column.title + "(" + std::to_string(row) + "): \"" + text + "\" Is Not A Number",
+              "Data SpreadSheet");
+}
+
 // Takes the cells the user changed into the working copy, recording each.
 void take_cell_edits() {
   for (std::size_t k = 1; k < sheet.columns.size(); ++k) {
     const sheet_column& column = sheet.columns[k];
     const int grid_column = static_cast<int>(k) + 1;
     for (int i = 1; i <= shown_rows(); ++i) {
+      if (!grid_cell_holds_number(kGrid, grid_column, i)) {
+        refuse_cell(column, grid_column, i);
+        continue;
+      }
       data_point edited = sheet_row(i);
       if (column.is_real) {
         sheet_real_field(edited, column.field) = get_grid_cell_real(kGrid, grid_column, i);

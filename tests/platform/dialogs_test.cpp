@@ -416,13 +416,37 @@ TEST_F(Dialogs, MovingBetweenGridCellsNamesBothCells) {
   set_grid_current_cell(kGrid, 1, 1);
   listen_from(grid);
   put_grid_cell_double(kGrid, 1, 1, 1.0);
-  grid->item(0, 0)->setText("2.5");  // edited by the user
+  EXPECT_TRUE(drain().empty());  // what the program puts is not reported
+  grid->item(0, 0)->setText("2.5");  // edited by the user: a change within the cell, at once
+  Event edit = single_event();
+  expect_field_change(edit, kGrid, kGrid);
+  EXPECT_EQ(edit.x, pack_grid_cell(1, 1));
+  EXPECT_EQ(edit.y, pack_grid_cell(1, 1));
   QTest::keyClick(grid->viewport(), Qt::Key_Down);
   Event change = single_event();
   expect_field_change(change, kGrid, kGrid);
   EXPECT_EQ(change.x, pack_grid_cell(1, 1));
   EXPECT_EQ(change.y, pack_grid_cell(1, 2));
   EXPECT_EQ(get_grid_cell_double(kGrid, 1, 1), 2.5);
+}
+
+TEST_F(Dialogs, GridCellsTellWhetherTheyHoldANumber) {
+  set_grid_rows(kGrid, 4);
+  put_grid_cell_double(kGrid, 1, 1, 2.0 / 3.0);
+  put_grid_cell_text(kGrid, 1, 2, "1.5d2");
+  put_grid_cell_text(kGrid, 1, 3, "abc");
+  EXPECT_TRUE(grid_cell_holds_number(kGrid, 1, 1));
+  EXPECT_TRUE(grid_cell_holds_number(kGrid, 1, 2));
+  EXPECT_FALSE(grid_cell_holds_number(kGrid, 1, 3));
+  for (const char* text : {"", "nan", "inf", "1.5.2"}) {
+    put_grid_cell_text(kGrid, 1, 3, text);
+    EXPECT_FALSE(grid_cell_holds_number(kGrid, 1, 3)) << text;
+  }
+  // An integer column holds integers only.
+  put_grid_cell_text(kGrid, 4, 1, "-7");
+  put_grid_cell_text(kGrid, 4, 2, "2.5");
+  EXPECT_TRUE(grid_cell_holds_number(kGrid, 4, 1));
+  EXPECT_FALSE(grid_cell_holds_number(kGrid, 4, 2));
 }
 
 TEST_F(Dialogs, CheckCellTogglesOnlyOnceItIsTheCurrentCell) {

@@ -326,6 +326,53 @@ TEST_F(Spreadsheet, EditsThatAreNotAcceptedOrCannotBeNamedAreNotStored) {
   EXPECT_EQ(history.back(), "SPREADSHEET_FINISH");
 }
 
+// A cell that does not hold a number is refused with a message and shows its
+// old value again; nothing of it is stored or recorded. The replayed form of
+// such an edit is refused the same way.
+TEST_F(Spreadsheet, ACellThatHoldsNoNumberIsRefusedAndKeepsItsValue) {
+  drive("READ_NATIVE six.dat");
+  int boxes = 0;
+  when_a_box_shows([&boxes] {
+    if (++boxes == 1) {  // Evaluate's "*** No Equal Sign": the user types into the cells
+      put_grid_cell_text(1007, 3, 2, "abc");  // CONC
+      put_grid_cell_text(1007, 5, 4, "2x");   // REPS
+      put_grid_cell_text(1007, 2, 6, "inf");  // TIME
+      return;
+    }
+    // Each refusal, in column order, shows the cell's old value again.
+    struct shown_cell { int column, row; double value; };
+    const shown_cell refused[] = {{2, 6, 50.0}, {3, 2, 4.0}, {5, 4, 2.0}};
+    if (boxes - 2 < 3) {
+      const shown_cell& c = refused[boxes - 2];
+      EXPECT_TRUE(grid_cell_holds_number(1007, c.column, c.row));
+      EXPECT_EQ(get_grid_cell_double(1007, c.column, c.row), c.value);
+    }
+  });
+  for (const Event& event : {menu_item(kSpreadsheetItem), button(1067), button(1066), button(1073)}) post_event(event);
+  drive_events();
+  const std::vector<std::string> questions = asked_questions();
+  const std::vector<std::string> refusals = {"*** TIME(6): \"inf\" Is Not A Number",
+                                             "*** CONC(2): \"abc\" Is Not A Number",
+                                             "*** REPS(4): \"2x\" Is Not A Number"};
+  ASSERT_EQ(questions.size(), 8u);
+  for (std::size_t k = 0; k < refusals.size(); ++k) EXPECT_EQ(questions[3 + 2 * k], refusals[k]);
+  std::vector<data_point> stored;
+  GET_DATA_SET_POINTS(1, stored);
+  EXPECT_EQ(stored[1].Y, 4.0f);
+  EXPECT_EQ(stored[3].REPS, 2);
+  EXPECT_EQ(stored[5].X, 50.0f);
+  const auto history = from_opening(session.command_lines());
+  EXPECT_EQ(std::count(history.begin(), history.end(), "SPREADSHEET_FUNCTION"), 1);  // Evaluate's own
+
+  // The replayed form: the formula that would set the cell.
+  reset_questions();
+  boxes = 10;
+  drive("SPREADSHEET\nSPREADSHEET_FUNCTION\nCONC(2) = abc\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "Function Parse Error");
+  EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
+}
+
 // A mouse event at time t in the first plot window of the sheet's graph as
 // drawn for the stored set (the sheet draws the same graph).
 Event mouse_at_time(int kind, float t) {
@@ -334,7 +381,9 @@ Event mouse_at_time(int kind, float t) {
   GET_DATA_SET_RECORD(record, 1);
   GET_DATA_SET_POINTS(1, points);
   WRITE_SPREADSHEET_PLOT(record, points);
-  return testing_support::pointer_at_time(kind, t);
+  Event event = testing_support::pointer_at_time(kind, t);
+  event.value1 = 1;  // the left button, as a real press names it
+  return event;
 }
 
 // Dragging from near a limit's marker moves that limit; Crop then keeps the
