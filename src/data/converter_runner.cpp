@@ -150,13 +150,28 @@ bool RUN_CONVERTER(const std::string& program, const std::string& parameter_name
                              SYSTEM_FOLDER());
 }
 
+namespace {
+
+// The words after "ERROR" at position at (from 1) and its colon; the
+// whole line when nothing follows.
+std::string error_reason(const std::string& line, int at) {
+  std::string rest = trim(line.substr(static_cast<std::size_t>(at - 1) + 5));
+  if (!rest.empty() && rest[0] == ':') rest = trim(rest.substr(1));
+  return rest.empty() ? trim(line) : rest;
+}
+
+}  // namespace
+
 converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file) {
   converter_verdict verdict;
   std::vector<std::string> lines;
   if (!read_file_lines(status_file, lines)) verdict.error = true;
   for (const std::string& line : lines) {
     WRITE_LOG_LINE("  " + trim_right(program) + ": " + trim_right(line));
-    if (index_no_case(line, "ERROR") > 0) verdict.error = true;
+    if (const int at = index_no_case(line, "ERROR"); at > 0) {
+      verdict.error = true;
+      verdict.reason += (verdict.reason.empty() ? "" : "\n") + error_reason(line, at);
+    }
     if (index_no_case(line, "Aborted") > 0) verdict.aborted = true;
   }
   return verdict;

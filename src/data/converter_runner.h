@@ -70,6 +70,7 @@ bool RUN_CONVERTER(const std::string& program, const std::string& parameter_name
 struct converter_verdict {
   bool error = false;
   bool aborted = false;
+  std::string reason;  // what the status lines that report an error say, one a line
 };
 converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file);
 

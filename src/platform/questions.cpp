@@ -10,9 +10,11 @@
 #include <QFontDatabase>
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSaveFile>
 #include <QSoundEffect>
 #include <QUrl>
@@ -35,6 +37,7 @@ std::deque<int> box_answers;
 std::deque<std::vector<std::string>> file_answers;
 std::vector<std::string> asked;
 int last_answer = 0;
+int boxes_asked = 0;  // only ever grows: callers compare two readings
 
 struct ButtonChoice {
   QMessageBox::StandardButton button;
@@ -68,12 +71,13 @@ QMessageBox::Icon icon_of(BoxIcon icon) {
 }
 
 // Records the question for tests and, unattended, reports it where a reader
-// of the session can see it.
-void record_question(const std::string& title, const std::string& text) {
+// of the session can see it; a warning or a stop is marked "*** " there, so
+// that a log tells of the problems nobody saw.
+void record_question(const std::string& title, const std::string& text, bool problem = false) {
   asked.push_back(title);
   asked.push_back(text);
   if (mode != QuestionMode::kUnattended) return;
-  const std::string line = title + ": " + text;
+  const std::string line = (problem ? "*** " : "") + title + ": " + text;
   std::cerr << line << std::endl;
   if (question_logger) question_logger(line);
 }
@@ -101,14 +105,16 @@ int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& te
   return choices.back().answer;  // closed with Escape: the last button (Cancel, No or Ignore)
 }
 
-// "Name|pattern|Name|pattern|" becomes Qt's "Name (pattern);;Name (pattern)".
+// "Name|pattern|Name|pattern|" becomes Qt's "Name (pattern);;Name (pattern)";
+// a name that already shows its pattern keeps it once.
 QString qt_filters(const std::string& filters) {
   QStringList parts = to_qt(filters).split('|');
   QStringList result;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    result << parts[i] + " (" + patterns + ")";
+    const QString shown = " (" + patterns + ")";
+    result << (parts[i].endsWith(shown) ? parts[i] : parts[i] + shown);
   }
   return result.join(";;");
 }
@@ -181,7 +187,8 @@ int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const 
   const std::vector<ButtonChoice> choices = buttons_of(buttons);
   const int default_index =
       default_button >= 1 && default_button <= static_cast<int>(choices.size()) ? default_button - 1 : 0;
-  record_question(title, text);
+  ++boxes_asked;
+  record_question(title, text, icon == kIconStop || icon == kIconExclamation);
   switch (mode) {
     case QuestionMode::kInteractive:
       last_answer = ask_box_interactively(buttons, icon, text, title, default_index);
@@ -212,6 +219,7 @@ void queue_file_answer(const std::string& path_or_empty) { file_answers.push_bac
 void queue_files_answer(const std::vector<std::string>& paths) { file_answers.push_back(paths); }
 const std::vector<std::string>& asked_questions() { return asked; }
 int last_question_answer() { return last_answer; }
+int message_boxes_asked() { return boxes_asked; }
 
 void reset_questions() {
   box_answers.clear();
@@ -243,6 +251,36 @@ std::string select_folder(const std::string& title, const std::string& start_fol
   return chosen;
 }
 
+namespace {
+
+// Writes the editor's text over the file; a failure is shown. True when saved.
+bool save_editor_text(QPlainTextEdit* editor, const std::string& path, const std::string& title) {
+  QSaveFile out(to_qt(path));
+  if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 || !out.commit()) {
+    message_box(kButtonsOk, kIconStop, "The file could not be saved: " + path, title);
+    return false;
+  }
+  editor->document()->setModified(false);
+  return true;
+}
+
+// The editor's size: the main window's less 30 pixels each way, but at least
+// enough for a command file (100 columns by 30 lines of the editor's font),
+// and never more than the screen offers.
+QSize editor_window_size(const QPlainTextEdit* editor) {
+  const QFontMetrics metrics(editor->font());
+  QSize size(metrics.horizontalAdvance(QString(100, 'M')) + 60, metrics.lineSpacing() * 30 + 90);
+  for (const QWidget* window : QApplication::topLevelWidgets()) {
+    if (qobject_cast<const QMainWindow*>(window) != nullptr && window->isVisible())
+      size = size.expandedTo(window->size() - QSize(30, 30));
+  }
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  return size;
+}
+
+}  // namespace
+
 void edit_file_in_window(const std::string& path, const std::string& title) {
   if (mode != QuestionMode::kInteractive) {
     record_question(title, path);
@@ -251,15 +289,21 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
   QDialog window(QApplication::activeWindow());
   window.setWindowTitle(to_qt(title));
   auto* editor = new QPlainTextEdit(&window);
+  editor->setLineWrapMode(QPlainTextEdit::NoWrap);  // a command line stays one line
+  auto* save = new QPushButton("&Save", &window);
+  save->setShortcut(QKeySequence::Save);
+  save->setAutoDefault(false);
   auto* layout = new QVBoxLayout(&window);
   layout->addWidget(editor);
+  layout->addWidget(save, 0, Qt::AlignRight);
   QFile file(to_qt(path));
   if (file.open(QIODevice::ReadOnly)) editor->setPlainText(QString::fromUtf8(file.readAll()));
   editor->document()->setModified(false);
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPointSize(12);
   editor->setFont(font);
-  if (QWidget* parent = QApplication::activeWindow()) window.resize(parent->width() - 30, parent->height() - 30);
+  QObject::connect(save, &QPushButton::clicked, [&] { save_editor_text(editor, path, title); });
+  window.resize(editor_window_size(editor));
   // What happens elsewhere while the editor is open is not the program's
   // business: those events are dropped.
   const std::size_t queued_before = queued_event_count();
@@ -272,10 +316,7 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
     if (!editor->document()->isModified()) return;
     answer = message_box(kButtonsYesNoCancel, kIconQuestion, "Do you want to save changes?", title, 1);
   }
-  if (answer != kAnswerYes) return;
-  QSaveFile out(to_qt(path));
-  if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 || !out.commit())
-    message_box(kButtonsOk, kIconStop, "The file could not be saved: " + path, title);
+  if (answer == kAnswerYes) save_editor_text(editor, path, title);
 }
 
 // The session's one sound effect, owned by the application. It loads and

@@ -49,6 +49,10 @@ void reset_questions();
 // the program aborts with the text on standard error.
 void set_unanswered_question_hook(std::function<void(const std::string&)> hook);
 
+// The number of message boxes asked so far in the session, so that a caller
+// can tell whether an operation already told the user of its failure.
+int message_boxes_asked();
+
 // The answer of the last message box (as message_box returns it), or for a
 // file or folder selection 1 when it ended with a choice and 0 when cancelled.
 int last_question_answer();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <regex>
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -192,32 +193,69 @@ std::string seconds_required(long long seconds) {
   return std::string(12, ' ') + trim(format_values("(F10.2)", static_cast<double>(seconds))) + " sec. required";
 }
 
-// Scans the job's log for an abort; deletes a generated log afterwards.
-bool job_was_aborted(const std::string& job_log, bool template_names_log) {
+// What a job's log tells: whether it exists, whether the user aborted the
+// job, and the first line that reports a problem.
+struct job_log_reading {
+  bool found = false;
+  bool aborted = false;
+  std::string problem;
+};
+
+// A line in which the program reports a problem: a warning or stop nobody
+// saw ("*** "), or a line that begins with an ERROR or a ... FAILED report.
+bool reports_problem(const std::string& line) {
+  static const std::regex problem(R"(^\s*(\*\*\*|[A-Za-z ]*\b(ERROR|FAILED)\b))");
+  return std::regex_search(line, problem);
+}
+
+// Reads the job's log; deletes a generated log afterwards.
+job_log_reading read_job_log(const std::string& job_log, bool template_names_log) {
+  job_log_reading reading;
   std::vector<std::string> lines;
-  if (!read_file_lines(job_log, lines)) return false;
+  if (!read_file_lines(job_log, lines)) return reading;
+  reading.found = true;
   if (!template_names_log) delete_file(job_log);
   for (const std::string& line : lines) {
     if (line.find(kAborted) != std::string::npos) {
-      WRITE_LOG_LINE(kAborted);
-      return true;
+      reading.aborted = true;
+      break;
     }
+    if (reading.problem.empty() && reports_problem(line)) reading.problem = trim(line);
   }
-  return false;
+  return reading;
+}
+
+// Why a finished job counts as failed; "" when it did not fail.
+std::string job_failure(const ProcessResult& result, const job_log_reading& log) {
+  std::vector<std::string> reasons;
+  if (!result.started) reasons.push_back("it could not be started (" + result.error + ")");
+  else if (result.exit_code != 0) reasons.push_back("it ended with status " + std::to_string(result.exit_code));
+  if (!log.found) reasons.push_back("its log is missing");
+  else if (!log.problem.empty()) reasons.push_back("its log reports: " + log.problem);
+  std::string text;
+  for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
+  return text;
 }
 
 // Runs one job in a further instance of the program; false when the run
-// must end (a close request, an aborted job).
+// must end (a close request, an aborted job). A job that failed is logged as
+// such, and the run goes on.
 bool run_local_job(const queue_run& run, const std::string& job_log, bool template_names_log) {
   delete_file(job_log);  // a log left by an earlier run is never taken for this job's
   const auto start = std::chrono::steady_clock::now();
   const ProcessResult result = run_program_instance(program_path(), run.job_file, ROOT_FOLDER());
-  if (!result.started) WRITE_LOG_LINE("   The job could not be started: " + result.error);
   if (drain_events_for_close()) return false;
   if (settings.save_logs) APPEND_FILE_TO_LOG(job_log);
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   WRITE_LOG_LINE(seconds_required(elapsed.count()));
-  return !job_was_aborted(job_log, template_names_log);
+  const job_log_reading log = read_job_log(job_log, template_names_log);
+  if (log.aborted) {
+    WRITE_LOG_LINE(kAborted);
+    return false;
+  }
+  if (const std::string failure = job_failure(result, log); !failure.empty())
+    WRITE_LOG_LINE("   The job failed: " + failure);
+  return true;
 }
 
 // Writes, places and lists the job's files in queue mode; false when a

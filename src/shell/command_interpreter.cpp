@@ -28,9 +28,10 @@ ProcessResult run_program_instance(const std::string& program, const std::string
   ProcessRequest request;
   request.arguments = {program, "-@", command_file};
   // A seed fixed for this instance would give the new one the same scratch
-  // names in the same temp folder: it draws its own.
-  request.environment = {"KZW_ARG0=" + program, "TERVALIX_SEED="};
-  // The instance shows its own window; no terminal is wrapped around it.
+  // names in the same temp folder: it draws its own. It runs unattended, on
+  // the offscreen platform: its questions take their default answers into
+  // its log, so it never waits for a user who is not watching it.
+  request.environment = {"KZW_ARG0=" + program, "TERVALIX_SEED=", "QT_QPA_PLATFORM=offscreen"};
   return run_and_wait(request, working_folder, false);
 }
 

@@ -15,8 +15,8 @@ ProcessResult run_command_script(const std::string& script, const std::string& w
 
 // Runs a further instance of this program on a command file ("-@ <file>")
 // from working_folder and waits for its end. The instance is told where its
-// program file lies, so that it keeps this program's folders, and draws its
-// own random seed.
+// program file lies, so that it keeps this program's folders, draws its own
+// random seed and runs unattended.
 ProcessResult run_program_instance(const std::string& program, const std::string& command_file,
                                    const std::string& working_folder);
 

@@ -51,6 +51,7 @@ struct conversion {
   std::vector<std::string> answers;   // as the converter gets them
   std::vector<std::string> recorded;  // as the command history keeps them: a workbook by its own name
   std::string first_file;             // the first file the user named, as named
+  std::string reason;                 // why the converter failed, in its own words
 };
 
 conversion start_conversion(const converter_entry& entry, converter_form form, direction way,
@@ -58,7 +59,7 @@ conversion start_conversion(const converter_entry& entry, converter_form form, d
   const std::string mode = trim_right(entry.mode_name);
   const std::string command = (way == direction::kImport ? "READ_" : "WRITE_") + mode;
   WRITE_LOG_LINE(command);
-  return conversion{entry, form, way, mode, command, PREPARE_CONVERTER_SCRATCH(parameter_extension), {}, {}, {}};
+  return conversion{entry, form, way, mode, command, PREPARE_CONVERTER_SCRATCH(parameter_extension), {}, {}, {}, {}};
 }
 
 // ---- The command form ------------------------------------------------------
@@ -246,7 +247,7 @@ converter_verdict run_conversion(conversion& c) {
   if (c.way == direction::kImport) lines.push_back("<EOF>");
   if (!WRITE_CONVERTER_PARAMETER_FILE(c.scratch)) {
     WRITE_LOG_LINE("COULD NOT WRITE THE PARAMETER FILE " + TEMP_FOLDER() + c.scratch.parameter_name);
-    return {true, false};
+    return {.error = true};
   }
   WRITE_COMMAND_FILE_LINE(c.command);
   for (const std::string& answer : c.recorded) WRITE_COMMAND_FILE_LINE(answer);
@@ -254,13 +255,23 @@ converter_verdict run_conversion(conversion& c) {
   const bool ran = RUN_CONVERTER(c.entry.program, c.scratch.parameter_name);
   converter_verdict verdict = COPY_STATUS_TO_LOG(c.entry.program, c.scratch.status_file);
   if (!ran) verdict.error = true;
+  c.reason = verdict.reason;
   return verdict;
 }
 
-int import_failed(const conversion& c) {
+// The file the user named (the command when none was named yet), and the
+// converter's reason on the lines below it.
+std::string user_file_and_reason(const conversion& c) {
+  const std::string file = c.first_file.empty() ? c.command : c.first_file;
+  return c.reason.empty() ? file : file + "\n" + c.reason;
+}
+
+// told_already: the reader of the converted file showed its own box.
+int import_failed(const conversion& c, bool told_already = false) {
   if (c.form == converter_form::kMenu) {
-    WRITE_LOG_LINE("ERROR READING DATA FILE " + c.scratch.data_file);
-    message_box(kButtonsOk, kIconExclamation, c.scratch.data_file, "Could Not Read The Data File");
+    WRITE_LOG_LINE("ERROR READING DATA FILE " + (c.first_file.empty() ? c.command : c.first_file));
+    if (!told_already)
+      message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Read The Data File");
   } else {
     WRITE_LOG_LINE("READ FAILED");
   }
@@ -271,7 +282,7 @@ void export_failed(const conversion& c) {
   const std::string target = c.first_file.empty() ? c.command : c.first_file;
   if (c.form == converter_form::kMenu) {
     WRITE_LOG_LINE("ERROR WRITING DATA FILE " + target);
-    message_box(kButtonsOk, kIconExclamation, target, "Could Not Write The Data File");
+    message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Write The Data File");
   } else {
     WRITE_LOG_LINE("WRITE FAILED");
   }
@@ -294,8 +305,9 @@ int CONVERTER_IMPORT(const converter_entry& entry, converter_form form) {
   // The set is named after the foreign file, not after the scratch file.
   const std::string record_name = c.first_file.empty() ? c.scratch.data_file : c.first_file;
   int status = 0;
+  const int boxes_before = message_boxes_asked();
   READ_NATIVE_DATA_FILE(c.scratch.data_file, record_name, status, form == converter_form::kMenu ? 0 : 1);
-  if (status != 0) return import_failed(c);
+  if (status != 0) return import_failed(c, message_boxes_asked() != boxes_before);
   DELETE_CONVERTER_SCRATCH(c.scratch);
   return 1;
 }

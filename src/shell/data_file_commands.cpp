@@ -31,9 +31,11 @@ bool record_and_read(const std::string& file_name, int quiet) {
   return status == 0;
 }
 
-void report_read_failure(const std::string& file_name) {
+// The user hears of a failed read once: the reader's own box, when it
+// showed one, names the problem already.
+void report_read_failure(const std::string& file_name, bool reader_told_the_user) {
   WRITE_LOG_LINE("ERROR READING DATA FILE " + file_name);
-  message_box(kButtonsOk, kIconExclamation, file_name, "Could Not Read The Data File");
+  if (!reader_told_the_user) message_box(kButtonsOk, kIconExclamation, file_name, "Could Not Read The Data File");
 }
 
 // The Native Mode item: one or several files chosen in a dialog, read in the
@@ -47,7 +49,8 @@ void read_from_dialog() {
   const bool several = chosen.size() > 1;
   for (const std::string& file_name : chosen) {
     if (several) set_status_text(3, file_name);
-    if (!record_and_read(file_name, 0)) report_read_failure(file_name);
+    const int boxes_before = message_boxes_asked();
+    if (!record_and_read(file_name, 0)) report_read_failure(file_name, message_boxes_asked() != boxes_before);
   }
   if (several) {
     set_status_text(3, "");

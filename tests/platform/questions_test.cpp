@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSoundEffect>
 #include <QTest>
 #include <QTimer>
@@ -84,7 +85,17 @@ TEST_F(Questions, UnattendedTakesTheDefaultButtonAndReportsTheQuestion) {
     EXPECT_NE(error_output.find("Make this folder the default?"), std::string::npos);
   }
   ASSERT_EQ(logged.size(), std::size(cases));
-  EXPECT_NE(logged[0].find("CD Question"), std::string::npos);
+  EXPECT_EQ(logged[0], "CD Question: Make this folder the default?");
+  // A warning or a stop that nobody saw is marked in the log.
+  testing::internal::CaptureStderr();
+  message_box(kButtonsOk, kIconExclamation, "The file could not be written", "Save Graph");
+  message_box(kButtonsOk, kIconStop, "The graph could not be printed.", "Print Graph");
+  message_box(kButtonsOk, kIconInformation, "Spreadsheets Created:", "Write Summary Books");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::vector<std::string>(logged.end() - 3, logged.end()),
+            (std::vector<std::string>{"*** Save Graph: The file could not be written",
+                                      "*** Print Graph: The graph could not be printed.",
+                                      "Write Summary Books: Spreadsheets Created:"}));
 }
 
 TEST_F(Questions, UnattendedSelectionsAreCancelled) {
@@ -150,6 +161,24 @@ TEST_F(Questions, OpenDialogForAFileToCreateTakesANameThatDoesNotExist) {
   }
 }
 
+// The filters the dialog offers show each pattern once, also where the
+// filter's name already holds it.
+TEST_F(Questions, FileDialogFiltersShowTheirPatternsOnce) {
+  set_question_mode(QuestionMode::kInteractive);
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    shown = dialog->nameFilters();
+    dialog->reject();
+  });
+  FileDialogRequest request;
+  request.filters = "Native Files (*.dat)|*.dat|Template Files [*.tpl]|*.tpl|Pictures|*.png;*.bmp|";
+  request.must_exist = false;
+  select_files(request);
+  EXPECT_EQ(shown, (QStringList{"Native Files (*.dat)", "Template Files [*.tpl] (*.tpl)", "Pictures (*.png *.bmp)"}));
+}
+
 TEST_F(Questions, ClosingTheEditorAfterAChangeAsksWhetherToSave) {
   struct Case {
     std::vector<QMessageBox::StandardButton> answers;  // to the save question, in order
@@ -193,6 +222,49 @@ TEST_F(Questions, ClosingTheEditorAfterAChangeAsksWhetherToSave) {
     EXPECT_EQ(asked_questions()[0], "Text Editor - " + path);
     EXPECT_EQ(asked_questions()[1], "Do you want to save changes?");
   }
+}
+
+// The editor opens wide and tall enough for a command file, keeps long lines
+// unwrapped, and Save (Ctrl+S) saves without closing it (closing then asks
+// nothing).
+TEST_F(Questions, TheEditorShowsACommandFileAndSavesWhileOpen) {
+  set_question_mode(QuestionMode::kInteractive);
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("job.bat");
+  const std::string long_line = "READ_NATIVE " + std::string(120, 'r') + ".dat";
+  std::ofstream(path) << long_line << "\n";
+  QSize shown;
+  bool wraps = true;
+  std::string saved_while_open;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(window)) return box->button(QMessageBox::No)->click();
+    auto* editor = window != nullptr ? window->findChild<QPlainTextEdit*>() : nullptr;
+    if (editor == nullptr) return;
+    shown = window->size();
+    wraps = editor->lineWrapMode() != QPlainTextEdit::NoWrap;
+    const QFontMetrics metrics(editor->font());
+    // The offscreen screen is 800 by 600 pixels: at least 70 columns and 24 lines fit.
+    EXPECT_GE(editor->viewport()->width(), metrics.horizontalAdvance(QString(70, 'M')));
+    EXPECT_GE(editor->viewport()->height(), metrics.lineSpacing() * 24);
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText("EXIT\n");
+    // Save, which Ctrl+S presses, keeps the editor open.
+    QPushButton* save = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+      if (button->shortcut() == QKeySequence(QKeySequence::Save)) save = button;
+    if (save != nullptr) save->click();
+    saved_while_open = file_text(path);
+    window->close();
+  });
+  user.start(10);
+  edit_file_in_window(path, "Text Editor - " + path);
+  user.stop();
+  EXPECT_FALSE(wraps);
+  EXPECT_GT(shown.width(), 278);
+  EXPECT_EQ(saved_while_open, long_line + "\nEXIT\n");
+  EXPECT_TRUE(asked_questions().empty());  // saved: closing asks nothing
 }
 
 // query.wav of the system folder is a sound Qt Multimedia reads, short enough

@@ -122,6 +122,53 @@ TEST(BatchQueueRun, ALogLeftByAnEarlierRunIsNotScanned) {
   EXPECT_FALSE(fs::exists(program.data("stale.log")));
 }
 
+bool xvfb_run_installed() {
+  ProcessRequest probe;
+  probe.arguments = {"sh", "-c", "command -v xvfb-run"};
+  return run_program(probe).exit_code == 0;
+}
+
+// On a display, as a user runs it: each job still runs unattended, so a job
+// whose problem shows a message box does not wait for an answer; a job that
+// met a problem or died is logged as failed, and the run goes on.
+TEST(BatchQueueRun, FailedLocalJobsAreReportedAndTheRunGoesOn) {
+  if (!xvfb_run_installed()) GTEST_SKIP() << "xvfb-run is not installed";
+  queue_root program;
+  const std::string data = program.data("").string();
+  fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "subject01.dat", program.data("a.dat"));
+  write_text(program.data("bad.dat"), "    2.00   0.20     0.0 2 -1.E35 -1.E35 -1.E35\n    razevir\n");
+  write_text(program.data("warned.bat"), "READ_NATIVE " + data + "bad.dat\n");
+  write_text(program.data("killed.bat"), "DOS exec /bin/sh " + data + "killed.sh\n");
+  write_text(program.data("killed.sh"), "kill -KILL $PPID\n");
+  write_text(program.data("good.bat"), "READ_NATIVE " + data + "a.dat\nWRITE_CSV " + data + "good.csv\n");
+  write_text(program.data("jobs.tpl"), "@" + data + "%1.bat\n");
+  write_text(program.data("jobs.par"), "warned\nkilled\ngood\n");
+  write_text(program.data("run.bat"), "Queue\n" + data + "jobs.tpl\n" + data + "jobs.par\nSAVE_AS_LOG " + data +
+                                          "queue.log\nEXIT\n");
+  ProcessRequest request;
+  request.arguments = {"xvfb-run", "-a", (program.root / "tervalix").string(), "-@", program.data("run.bat").string()};
+  request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=xcb",
+                         "ASAN_OPTIONS=detect_leaks=0"};
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out) << "a job waited for an answer";
+
+  const auto log = read_lines(program.data("queue.log"));
+  std::vector<std::string> failures;
+  for (const std::string& line : log)
+    if (line.rfind("   The job failed: ", 0) == 0) failures.push_back(line);
+  ASSERT_EQ(failures.size(), 2u);
+  // The reader's box about the bad line, which nobody saw, is in the job's log.
+  EXPECT_EQ(failures[0].rfind("   The job failed: its log reports: *** Native Mode Read Error Reading ", 0), 0u)
+      << failures[0];
+  EXPECT_EQ(failures[1], "   The job failed: it ended with status 137; its log is missing");
+  const std::regex required(" {12}[0-9]+\\.00 sec\\. required");
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return std::regex_match(line, required); }),
+            3);
+  EXPECT_TRUE(fs::exists(program.data("good.csv")));
+}
+
 // A queue folder with the program copy the queue job files take, holding the
 // jobs of the template, one per parameter line, and a job list of them.
 struct queued_jobs {

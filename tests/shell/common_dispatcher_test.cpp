@@ -216,9 +216,7 @@ TEST_F(Dispatcher, ReadItemReadsEveryChosenFileAndReportsTheBadOne) {
   const std::string folder = WORKING_FOLDER();
   write_text(folder + "bad.dat", "not a data line\n");
   queue_files_answer({folder + "subject01.dat", folder + "bad.dat", folder + "subject02.dat"});
-  queue_box_answer(kAnswerYes);  // the reader's own box about the bad line
-  queue_box_answer(kAnswerYes);  // "Could Not Read The Data File"
-  queue_box_answer(kAnswerYes);
+  queue_box_answer(kAnswerYes);  // the reader's own box about the bad line, the one box of the failure
   post_event(menu_event(kReadNativeItem));
   EXPECT_EQ(returned_event().value1, kReadNativeItem);
   EXPECT_EQ(DATA_SET_COUNT(), 2);
@@ -229,7 +227,7 @@ TEST_F(Dispatcher, ReadItemReadsEveryChosenFileAndReportsTheBadOne) {
   }
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "ERROR READING DATA FILE " + folder + "bad.dat"), 1);
-  EXPECT_TRUE(contains(asked_questions(), "Could Not Read The Data File"));
+  EXPECT_FALSE(contains(asked_questions(), "Could Not Read The Data File"));
   EXPECT_EQ(current_folder(), folder);
 
   // A cancelled dialog reads and records nothing, and still hands the event back.

@@ -78,16 +78,20 @@ TEST_F(ConverterTest, StatusFileDecidesTheImport) {
     bool menu;
     int answer;
     const char* log_line;  // "<output>" stands for the output file's name
-    bool box;
+    const char* box;       // the failure box's text, nullptr for none
   };
+  // The probe asks for no file: its failures are named by the import's command,
+  // never by the program's scratch file, with the converter's reason.
   const verdict_case cases[] = {
-      {nullptr, true, false, 0, "  probe.cvt: Unknown Error", false},
-      {nullptr, true, true, 0, "ERROR READING DATA FILE <output>", true},
-      {"done\n", false, false, 0, "READ FAILED", false},
-      {"the user ABORTED it\n", true, true, 0, "USER ABORTED READING DATA FILE <output>", false},
-      {"the user ABORTED it\n", true, false, 1, "  probe.cvt: the user ABORTED it", false},
-      {"aborted\nand an error\n", true, true, 0, "ERROR READING DATA FILE <output>", true},
-      {"done\n", true, true, 1, "  probe.cvt: done", false},
+      {nullptr, true, false, 0, "  probe.cvt: Unknown Error", nullptr},
+      {nullptr, true, true, 0, "ERROR READING DATA FILE READ_Probe", "READ_Probe\nUnknown Error"},
+      {"done\n", false, false, 0, "READ FAILED", nullptr},
+      {"the user ABORTED it\n", true, true, 0, "USER ABORTED READING DATA FILE <output>", nullptr},
+      {"the user ABORTED it\n", true, false, 1, "  probe.cvt: the user ABORTED it", nullptr},
+      {"aborted\nand an error\n", true, true, 0, "ERROR READING DATA FILE READ_Probe", "READ_Probe\nand an error"},
+      {"ERROR: series.csv, line 1: column 1 holds no sample time\n", true, true, 0,
+       "ERROR READING DATA FILE READ_Probe", "READ_Probe\nseries.csv, line 1: column 1 holds no sample time"},
+      {"done\n", true, true, 1, "  probe.cvt: done", nullptr},
   };
   write_text(system_folder() + "probe_output.dat", testing_shell::kSeriesNative);
   for (const verdict_case& c : cases) {
@@ -108,7 +112,7 @@ TEST_F(ConverterTest, StatusFileDecidesTheImport) {
     EXPECT_TRUE(logged(line)) << line;
     EXPECT_EQ(asked_questions().size(), c.box ? 2u : 0u);
     if (c.box) {
-      EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Could Not Read The Data File", output}));
+      EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Could Not Read The Data File", c.box}));
     }
     if (c.answer == 1) {
       EXPECT_EQ(DATA_SET_FILE_NAME(DATA_SET_COUNT()), output);  // no file question: the output names the set
