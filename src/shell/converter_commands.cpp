@@ -247,7 +247,9 @@ converter_verdict run_conversion(conversion& c) {
   if (c.way == direction::kImport) lines.push_back("<EOF>");
   if (!WRITE_CONVERTER_PARAMETER_FILE(c.scratch)) {
     WRITE_LOG_LINE("COULD NOT WRITE THE PARAMETER FILE " + TEMP_FOLDER() + c.scratch.parameter_name);
-    return {.error = true};
+    converter_verdict not_run;
+    not_run.error = true;
+    return not_run;
   }
   WRITE_COMMAND_FILE_LINE(c.command);
   for (const std::string& answer : c.recorded) WRITE_COMMAND_FILE_LINE(answer);
