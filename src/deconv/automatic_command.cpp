@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "deconv/deconv_calculate.h"
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/quillotan_cycle.h"
@@ -139,8 +140,10 @@ resume automatic_command(const driver_event& event) {
     refuse(std::string(kAutomaticKeyword) + ": the automatic analysis runs in the Quillotan analysis only.");
     return resume::kRefresh;
   }
+  s.copy.has_results = false;
   s.automatic_replayed = event.is_command(kAutomaticKeyword);
   if (s.automatic_replayed && !take_arguments()) return resume::kRefresh;
+  if (!series_can_be_fitted()) return resume::kRefresh;
   data_set_record& r = s.copy.record;
   WRITE_LOG_LINE("Quillotan Command Executed");
   r.COLUMN_TITLE[kFx1Title] = "CalcCon";

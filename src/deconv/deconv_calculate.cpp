@@ -30,21 +30,6 @@ constexpr int kCancelButton = 2;
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
-// A series the fit cannot weigh or explain stops the Calculate (and the
-// automatic cycle) before it writes anything: no point in use, or all of
-// them at one concentration.
-bool series_can_be_fitted() {
-  int n = 0;
-  const double ST = weighted_total_sum_of_squares(deconv().copy.points, n);
-  if (n > 0 && std::isfinite(ST) && ST > 0.0) return true;
-  deconv().quillotan_stage = 0;
-  const std::string text = n == 0 ? "No point of this data set is in use: there is nothing to fit."
-                                  : "Every point in use has the same concentration: there is nothing to fit.";
-  WRITE_LOG_LINE(text);
-  message_box(kButtonsOk, kIconExclamation, text, "Calculate");
-  return false;
-}
-
 void clear_fit_status() {
   for (int field : {kFitStatus, kFitCounts}) put_field_text(field, std::string(26, ' '));
 }
@@ -98,6 +83,7 @@ void rewrite_answer_file() {
 
 void finish() {
   deconv_state& s = deconv();
+  s.copy.has_results = true;
   rewrite_answer_file();
   SECRETION_SUMMARY(s.listing, s.copy.record, s.copy.points);
   if (s.quillotan_stage == 0) APPEND_FILE_TO_LOG(s.listing);
@@ -120,6 +106,7 @@ void refresh_display() {
 // only sort the pulses and show the model.
 resume calculate_interactively() {
   deconv_state& s = deconv();
+  if (!series_can_be_fitted()) return resume::kRefresh;
   deconv_work work = working_state();
   const deconv_display display = fit_display();
   auto triage = [&](int pass_flag) { return TRIAGE_PEAKS(work, display, s.listing, pass_flag, test_settings()); };
@@ -153,6 +140,7 @@ resume calculate_replayed() {
     message_box(kButtonsOk, kIconExclamation, error, "Calculate");
     return resume::kRefresh;
   }
+  if (!series_can_be_fitted()) return resume::kRefresh;
   apply_calculate_arguments(arguments, s.copy.record);
   s.grid_rows = arguments.np;
   show_row_labels();
@@ -163,12 +151,27 @@ resume calculate_replayed() {
 }
 
 resume calculate(bool interactively) {
+  deconv().copy.has_results = false;
   clear_fit_status();
-  if (!series_can_be_fitted()) return resume::kRefresh;
   return interactively ? calculate_interactively() : calculate_replayed();
 }
 
 }  // namespace
+
+bool series_can_be_fitted() {
+  deconv_state& s = deconv();
+  const bool present = concentrations_present(s.copy.record, s.copy.points, s.mode == 0 ? "Quillotan" : "Deconv");
+  int n = 0;
+  const double ST = weighted_total_sum_of_squares(s.copy.points, n);
+  if (present && n > 0 && std::isfinite(ST) && ST > 0.0) return true;
+  s.quillotan_stage = 0;
+  if (!present) return false;
+  const std::string text = n == 0 ? "No point of this data set is in use: there is nothing to fit."
+                                  : "Every point in use has the same concentration: there is nothing to fit.";
+  WRITE_LOG_LINE(text);
+  message_box(kButtonsOk, kIconExclamation, text, "Calculate");
+  return false;
+}
 
 void fit_working_model() {
   deconv_state& s = deconv();

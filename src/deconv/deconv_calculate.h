@@ -5,6 +5,12 @@
 
 namespace tervalix {
 
+// A series the fit cannot use, weigh or explain stops the Calculate, the
+// automatic analysis and Prelumen before they write anything: a missing
+// concentration, no point in use, or all of them at one concentration. A
+// box says which; the automatic cycle ends.
+bool series_can_be_fitted();
+
 // The Calculate button, or a command line beginning decon_CALCULATE (or
 // decon_Automatic, as the automatic cycle passes its steps).
 bool calculate_requested(const driver_event& event);

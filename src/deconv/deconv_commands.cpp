@@ -141,10 +141,12 @@ prelumen_status run_prelumen(int mode, bool quiet) {
 // The button's run ends with two boxes that say what the user has got.
 resume prelumen_command(const driver_event& event) {
   deconv_state& s = deconv();
+  s.copy.has_results = false;
+  if (!concentrations_present(s.copy.record, s.copy.points, "Prelumen")) return resume::kRefresh;
   s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
   s.fit_abort = 0;
   const bool button = pressed(event, kPrelumen);
-  run_prelumen(0, !button);
+  s.copy.has_results = run_prelumen(0, !button) == prelumen_status::kDone && s.fit_abort == 0;
   UPDATE_FIT_DISPLAY();
   REFRESH_PARAMETER_GRID();
   if (button) {
@@ -175,12 +177,10 @@ std::optional<resume> transfer_command(const driver_event& event) {
 
 resume store_command() {
   deconv_state& s = deconv();
+  if (!results_to_store(s.copy)) return resume::kRedisplay;
   keep_model_for_store(s.copy.record, method_name());
   s.grid_rows = pulse_model_parameter_count(s.copy.record);
-  if (!store_results(s.copy)) {
-    message_box(kButtonsOk, kIconExclamation, "The results could not be stored in the data set.",
-                "Store Results");
-  }
+  store_results(s.copy);
   return resume::kRedisplay;
 }
 

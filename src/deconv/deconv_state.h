@@ -168,8 +168,8 @@ resume view_command();
 
 // quillotan_checks.cpp: the questions before the automatic analysis starts
 // from its button. No value when the start goes on to the automatic command;
-// else where the driver goes on (a question was cancelled, or the Prelumen
-// was cancelled or failed).
+// else where the driver goes on (the series cannot be fitted, a question was
+// cancelled, or the Prelumen was cancelled or failed).
 std::optional<resume> check_before_automatic_analysis();
 
 // graph_interaction.cpp: the model edited with the mouse on the results

@@ -53,6 +53,7 @@ struct gold_driver {
   driver_event event;
   working_copy copy;
   gold_state gold;
+  bool computed = false;  // the last computation ran (a refused command does not undo it)
 };
 
 // The lowest secretion SD and half-life the fields accept.
@@ -118,9 +119,13 @@ gold_progress progress_on(int label) {
   };
 }
 
-// One whole computation, from the kernel to the event count.
+// One whole computation, from the kernel to the event count; none on a
+// series with a missing concentration.
 void compute(gold_driver& d) {
   gold_state& s = d.gold;
+  d.computed = concentrations_present(d.copy.record, d.copy.points, "Gold's method");
+  d.copy.has_results = d.computed;
+  if (!d.computed) return;
   select_dialog(kDialog);
   show_shape_fields(s.shape_choice);
   BUILD_GOLD_KERNEL(s);
@@ -179,6 +184,7 @@ void replay_parameters(gold_driver& d) {
       hl < lowest_width(s) || basal < 0.0f) {
     WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: GOLD_PARAMETERS rejected, an argument line is not a shape 1 to 3 "
                    "and a secretion SD, half-life and basal concentration within the dialog's limits");
+    d.copy.has_results = false;
     return;
   }
   select_dialog(kDialog);
@@ -191,6 +197,8 @@ void replay_parameters(gold_driver& d) {
   if (s.shape_choice != before.shape_choice || s.sec_sd != before.sec_sd || s.half_life != before.half_life ||
       s.basal_conc != before.basal_conc) {
     compute(d);
+  } else {
+    d.copy.has_results = d.computed;
   }
 }
 
@@ -226,6 +234,7 @@ void put_results_into_copy(gold_driver& d) {
 // dialog then goes on with the stored series as its data.
 void store(gold_driver& d) {
   gold_state& s = d.gold;
+  if (!results_to_store(d.copy)) return;
   if (s.plot_stage != kGoldUncertainties) {
     const std::string text = "The deconvolution of " + trim(d.copy.record.HANDLE) +
                              " has not converged, so there are no results to store.\nThe data set is unchanged.";
@@ -236,10 +245,7 @@ void store(gold_driver& d) {
   record_command(std::string(kParametersKeyword), {std::to_string(s.shape_choice), argument_text(s.sec_sd),
                                                    argument_text(s.half_life), argument_text(s.basal_conc)});
   put_results_into_copy(d);
-  if (!store_results(d.copy)) {
-    message_box(kButtonsOk, kIconExclamation, "The results could not be stored: the data set has changed.", kTitle);
-    return;
-  }
+  if (!store_results(d.copy)) return;
   select_dialog(kDialog);
   clear_labels();
   read_fields(s);

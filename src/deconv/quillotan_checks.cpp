@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
 #include "platform/dialogs.h"
@@ -185,7 +186,7 @@ bool fixed_parameters_questioned() {
 // field apply every change to the model, so the two agree, and a model with
 // three half-lives (beyond the field's range) keeps its count.
 std::optional<resume> check_before_automatic_analysis() {
-  if (!prelumen_offered()) return resume::kRefresh;
+  if (!series_can_be_fitted() || !prelumen_offered()) return resume::kRefresh;
   read_choices();
   if (!sd_checked()) return resume::kRefresh;
   const int half_lives = deconv().auto_nhl;

@@ -122,10 +122,10 @@ void write_item(const apen_item& item, std::string& listing) {
   listing += " " + item.line + "\n";
 }
 
-// The ApEn calculation on the stored points of the copy's set; its parameters
-// and results go into the copy's record and into the set's own slots.
+// The ApEn calculation on the copy's points (the set's stored points); its
+// parameters and results go into the copy's record and into the set's own
+// slots.
 void calculate(working_copy& copy, const apen_parameters& parameters, const std::string& listing_name) {
-  GET_DATA_SET_POINTS(copy.set, copy.points);
   std::string listing;
   const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
                                                   parameters.sd_fraction, parameters.r, parameters.mc);
@@ -216,6 +216,8 @@ void APEN_ANALYSIS(int row) {
         refuse_parameters();
         continue;
       }
+      GET_DATA_SET_POINTS(copy.set, copy.points);
+      if (!concentrations_present(copy.record, copy.points, "ApEn")) continue;
       record_command("APEN_CALCULATE", {INTEGER_TO_TEXT(parameters.first_difference),
                                         INTEGER_TO_TEXT(parameters.sd_fraction), REAL_TO_TEXT(parameters.r),
                                         INTEGER_TO_TEXT(parameters.mc)});

@@ -68,16 +68,9 @@ bool series_match(const series_copy& a, const series_copy& b, const std::string&
 }
 
 bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis) {
-  for (const series_copy* series : {&a, &b}) {
-    for (std::size_t i = 0; i < series->points.size(); ++i) {
-      if (!is_missing(series->points[i].Y)) continue;
-      refuse_series(analysis + " cannot use missing values:",
-                    "point " + INTEGER_TO_TEXT(static_cast<int>(i) + 1) + " of " + series->record.HANDLE +
-                        " is missing.");
-      return false;
-    }
-  }
-  return true;
+  const std::string title = "Please select new data sets.";
+  return concentrations_present(a.record, a.points, analysis, title) &&
+         concentrations_present(b.record, b.points, analysis, title);
 }
 
 bool replay_series_numbers(int& a, int& b, const std::string& analysis) {

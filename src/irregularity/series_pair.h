@@ -46,7 +46,7 @@ bool lacks_two_series(const std::string& analysis);
 // numbers of points, and times that agree within 0.05. False after the box.
 bool series_match(const series_copy& a, const series_copy& b, const std::string& analysis);
 
-// The first point of either series whose value is the missing mark, refused
+// The first point of either series whose concentration is missing, refused
 // with a box naming it; false after the box.
 bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis);
 

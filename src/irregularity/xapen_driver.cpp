@@ -120,6 +120,7 @@ void calculate(xapen_state& state, const driver_event& event) {
   SERIES_PAIR().b = menu_series(kSeriesMenuB);
   state.b.load(SERIES_PAIR().b);
   if (!series_match(state.a, state.b, kAnalysis)) return;
+  if (!series_without_missing_values(state.a, state.b, kAnalysis)) return;
   if (state.a.points.size() < 3) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
                 "Please get more data.");

@@ -61,7 +61,6 @@ struct gantrelo_state {
   working_copy copy;
   gantrelo_parameters par;
   bool results = false;
-  bool calculate_failed = false;  // the last Calculate failed: nothing to store
 };
 
 gantrelo_state state;
@@ -221,7 +220,6 @@ void report_failure(const std::vector<std::string>& listing) {
   put_field_text(kPeakStatus, "Error Reported by Gantrelo");
   for (int field : {kNadirStatus, kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
   state.results = false;
-  state.calculate_failed = true;
   WRITE_LOG_LINE("GANTRELO ERROR");
   write_lines_file(state.listing, listing);
 }
@@ -242,7 +240,7 @@ void run_calculation() {
     report_failure(listing);
     return;
   }
-  state.calculate_failed = false;
+  copy.has_results = true;
   put_field_text(kPeakStatus, trim(INTEGER_TO_TEXT(static_cast<int>(result.pulses.size()))) + " Peaks");
   put_field_text(kNadirStatus, trim(INTEGER_TO_TEXT(result.nadir_count)) + " Nadirs");
   build_model(result);
@@ -276,6 +274,7 @@ void run_calculation() {
 void calculate(const driver_event& event) {
   for (int field : {kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
   const gantrelo_parameters before = state.par;
+  state.copy.has_results = false;
   if (event.from_command_file()) {
     replay_parameters();
   } else {
@@ -287,22 +286,16 @@ void calculate(const driver_event& event) {
     return;
   }
   put_parameters();
+  if (!concentrations_present(state.copy.record, state.copy.points, "Gantrelo")) return;
   state.results = true;
   record_calculate();
   run_calculation();
 }
 
 void store() {
-  if (state.calculate_failed) {
-    message_box(kButtonsOk, kIconExclamation, "The last Calculate failed: there are no results to store.",
-                "ERROR In GANTRELO");
-    return;
-  }
+  if (!results_to_store(state.copy)) return;
   copy_model_to_slot(state.copy.record, kGantreloSlot);
-  if (!store_results(state.copy)) {
-    message_box(kButtonsOk, kIconExclamation, "The results could not be stored in the data set.",
-                "ERROR In GANTRELO");
-  }
+  store_results(state.copy);
 }
 
 // Acts on the driver's own buttons and commands, in the frame's order; an

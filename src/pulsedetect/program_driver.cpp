@@ -59,20 +59,30 @@ void program_driver::name_pul2_scratch_files() {
   command_file_ = NEW_SCRATCH_FILE("pul2_cmd_", ".cmd");
 }
 
-void program_driver::clear_status_lines() {
+namespace {
+
+void clear_status_lines() {
   for (int field : kStatusLines) clear_status_line(field);
+}
+
+}  // namespace
+
+bool program_driver::start_run() {
+  clear_status_lines();
+  copy_.has_results = false;
+  return concentrations_present(copy_.record, copy_.points, texts_.name);
 }
 
 void program_driver::fail_calculate() {
   clear_status_lines();
   put_field_text(kFirstStatusLine, "Error Reported by " + texts_.name);
   results_ = false;
-  calculate_failed_ = true;
+  copy_.has_results = false;
   WRITE_LOG_LINE(texts_.name + " ERROR");
 }
 
 void program_driver::show_results() {
-  calculate_failed_ = false;
+  copy_.has_results = true;
   SECRETION_SUMMARY(listing_, copy_.record, copy_.points);
   APPEND_FILE_TO_LOG(listing_);
   WRITE_FIT_RESULTS_PLOT(copy_.record, copy_.points, session_files().graphics_file, 1);
@@ -93,7 +103,6 @@ void program_driver::refresh() {
 
 void program_driver::load() {
   results_ = false;
-  calculate_failed_ = false;
   hide_dialog();
   load_dialog(texts_.dialog);
   select_dialog(texts_.dialog);
@@ -104,15 +113,9 @@ void program_driver::load() {
 
 // A failed Calculate leaves a half-read model in the copy: it is not stored.
 void program_driver::store() {
-  const std::string title = "ERROR In " + texts_.name;
-  if (calculate_failed_) {
-    message_box(kButtonsOk, kIconExclamation, "The last Calculate failed: there are no results to store.", title);
-    return;
-  }
+  if (!results_to_store(copy_)) return;
   copy_model_to_slot(copy_.record, texts_.slot);
-  if (!store_results(copy_)) {
-    message_box(kButtonsOk, kIconExclamation, "The results could not be stored in the data set.", title);
-  }
+  store_results(copy_);
 }
 
 void program_driver::act_on(const driver_event& event) {

@@ -47,9 +47,11 @@ class program_driver {
   void name_pul2_scratch_files();
   std::vector<std::string> pul2_result_files() const { return {data_file_, listing_, o1_file_}; }
 
-  // What a Calculate shares: the status lines blanked, the run's failure
-  // step, and the summary, log and results graph of a successful run.
-  void clear_status_lines();
+  // What a Calculate shares: once its parameters are read, the status lines
+  // blanked and no results until the run succeeds (false, after a box, when
+  // the series holds a missing concentration: nothing runs); the run's
+  // failure step; and the summary, log and results graph of a successful run.
+  bool start_run();
   void fail_calculate();
   void show_results();
 
@@ -60,7 +62,6 @@ class program_driver {
   std::string o1_file_;
   std::string command_file_;
   bool results_ = false;
-  bool calculate_failed_ = false;  // nothing to store until the next Load
 
  private:
   void load();

@@ -79,7 +79,6 @@ class pulse2_driver final : public program_driver {
 
   bool calculate_event(const driver_event& event) override {
     if (!event.is(kCalculateButton, "pulse2_CALCULATE")) return false;
-    clear_status_lines();
     if (event.from_command_file()) {
       for (float& value : par_.P) replay_or_zero(value);
       replay_or_zero(par_.variable_baseline);
@@ -87,6 +86,7 @@ class pulse2_driver final : public program_driver {
       get_parameters();
     }
     put_parameters();
+    if (!start_run()) return true;
     std::vector<std::string> arguments;
     for (float value : par_.P) arguments.push_back(REAL_TO_TEXT(value));
     arguments.push_back(INTEGER_TO_TEXT(par_.variable_baseline));

@@ -43,7 +43,10 @@ class pulse4_driver final : public program_driver {
   pulse4_parameters built_in_defaults() const {
     const int n = static_cast<int>(copy_.points.size());
     float smallest = 1.0E30f;
-    for (const data_point& p : copy_.points) smallest = std::min(smallest, p.Y);
+    // A missing concentration is no level to start from.
+    for (const data_point& p : copy_.points) {
+      if (!is_missing_concentration(p.Y)) smallest = std::min(smallest, p.Y);
+    }
     pulse4_parameters p;
     p.real = {0.75f * smallest, half_first_interval(copy_), 2.0f, 0.95f, 0.95f};
     p.integer = {std::max(1, n / 20), std::max(2, n / 2)};
@@ -124,13 +127,13 @@ class pulse4_driver final : public program_driver {
 
   bool calculate_event(const driver_event& event) override {
     if (!event.is(kCalculateButton, "pulse4_CALCULATE")) return false;
-    clear_status_lines();
     if (event.from_command_file()) {
       replay_parameters();
     } else {
       get_parameters();
     }
     put_parameters();
+    if (!start_run()) return true;
     const pulse4_parameters& p = par_;
     record_command("pulse4_CALCULATE", {REAL_TO_TEXT(p.real[0]), REAL_TO_TEXT(p.real[1]), INTEGER_TO_TEXT(p.integer[0]),
                                         INTEGER_TO_TEXT(p.integer[1]), REAL_TO_TEXT(p.real[2]), REAL_TO_TEXT(p.real[3]),

@@ -105,13 +105,13 @@ class pulse_driver final : public program_driver {
   }
 
   void calculate(const driver_event& event, bool basal_option) {
-    clear_status_lines();
     if (event.from_command_file()) {
       for (float& value : P_) replay_or_zero(value);
     } else {
       get_parameters();
     }
     put_parameters();
+    if (!start_run()) return;
     results_ = true;
     std::vector<std::string> arguments;
     for (float value : P_) arguments.push_back(REAL_TO_TEXT(value));

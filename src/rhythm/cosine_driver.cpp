@@ -74,11 +74,19 @@ void report_reference_failure(const cosine_fit_state& s) {
   message_box(kButtonsOk, kIconExclamation, text, "ERROR In COSINE_ANALYSIS");
 }
 
-// The initial analysis of the working copy and its graph.
+// Every fit of the copy needs each of its concentrations.
+bool series_usable(const cosine_driver& d) { return concentrations_present(d.copy.record, d.copy.points, "Cosine"); }
+
+// The initial analysis of the working copy and its graph; a series with a
+// missing concentration has neither.
 void reanalyse(cosine_driver& d) {
   put_field_text(kHandleField, d.copy.record.HANDLE);
   WRITE_LOG_LINE("");
   WRITE_LOG_LINE("Cosine Analysis of " + trim(d.copy.record.HANDLE));
+  if (!series_usable(d)) {
+    d.fit = cosine_fit_state{};
+    return;
+  }
   cosine_initial_analysis(d.fit, d.copy.points);
   if (d.fit.reference_error != 0) report_reference_failure(d.fit);
   put_grid(d.fit);
@@ -128,6 +136,8 @@ void store_fit_parameters(cosine_driver& d) {
 
 void calculate(cosine_driver& d) {
   cosine_fit_state& s = d.fit;
+  d.copy.has_results = false;
+  if (!series_usable(d)) return;
   std::vector<std::string> arguments;
   for (int k = 1; k <= kCosineParameters; ++k) {
     s.grid_values[k - 1] = get_grid_cell_double(kParameterGrid, kValueColumn, k);
@@ -136,6 +146,7 @@ void calculate(cosine_driver& d) {
   }
   record_command(std::string(kCalculateKeyword), arguments);
   const int error = cosine_user_fit(s);
+  d.copy.has_results = error == 0;
   const cosine_fit_report report = report_cosine_fit(s);
   std::string listing = " Cosine Analysis of " + trim(d.copy.record.HANDLE) + "\n";
   for (const std::string& line : report.lines) listing += " " + line + "\n";
@@ -196,7 +207,7 @@ void act(cosine_driver& d) {
     if (subtract_allowed(d.fit)) subtract(d);
   } else if (e.is(kStoreButton, kStoreKeyword)) {
     // Recorded, so that a replayed session stores the same copy.
-    if (results) store_results(d.copy);
+    store_results(d.copy);
   }
 }
 

@@ -52,8 +52,13 @@ void rescan(periodic_driver& d) {
   show_graph(d);
 }
 
+// A series with a missing concentration is not scanned: no trial, no cycle.
 void rebuild(periodic_driver& d) {
   put_field_text(kHandleField, d.copy.record.HANDLE);
+  if (!concentrations_present(d.copy.record, d.copy.points, "Periodic")) {
+    d.scan = periodic_state{};
+    return;
+  }
   rebuild_periodic_series(d.scan, d.copy.points);
   rescan(d);
 }

@@ -8,8 +8,10 @@
 
 #include "data/data_store.h"
 #include "platform/files.h"
+#include "platform/questions.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
+#include "session/number_text.h"
 #include "session/session_files.h"
 #include "session/text_file_services.h"
 #include "session/text_utils.h"
@@ -70,6 +72,7 @@ bool driver_event::mentions_command(std::string_view keyword) const {
 }
 
 void working_copy::load() {
+  has_results = false;
   set = CURRENT_DATA_SET();
   GET_DATA_SET_RECORD(record, set);
   GET_DATA_SET_POINTS(set, points);
@@ -132,10 +135,42 @@ void copy_model_to_slot(data_set_record& record, int slot) {
 
 bool slot_holds_model(const data_set_record& record, int slot) { return record.INTEGER(1, slot) > 0; }
 
+int first_missing_concentration(std::span<const data_point> points) {
+  const auto missing = std::find_if(points.begin(), points.end(),
+                                    [](const data_point& p) { return is_missing_concentration(p.Y); });
+  return missing == points.end() ? 0 : static_cast<int>(missing - points.begin()) + 1;
+}
+
+bool concentrations_present(const data_set_record& record, std::span<const data_point> points,
+                            const std::string& analysis, const std::string& title) {
+  const int k = first_missing_concentration(points);
+  if (k == 0) return true;
+  message_box(kButtonsOk, kIconExclamation,
+              analysis + " cannot use missing values:\rpoint " + INTEGER_TO_TEXT(k) + " of " + trim(record.HANDLE) +
+                  " is missing.",
+              title);
+  return false;
+}
+
+bool results_to_store(const working_copy& copy) {
+  if (copy.has_results) return true;
+  const std::string text = "There are no results to store: nothing was calculated since the data set was loaded,";
+  const std::string reason = "or the last calculation was refused or failed. The data set is unchanged.";
+  WRITE_LOG_LINE(text + " " + reason);
+  message_box(kButtonsOk, kIconExclamation, text + "\r" + reason, "Store Results");
+  return false;
+}
+
 bool store_results(const working_copy& copy) {
+  if (!results_to_store(copy)) return false;
+  if (!PUT_DATA_SET_RECORD(copy.set, copy.record) || !PUT_DATA_SET_POINTS(copy.set, copy.points)) {
+    message_box(kButtonsOk, kIconExclamation, "The results could not be stored: the data set has changed.",
+                "Store Results");
+    return false;
+  }
   WRITE_LOG_LINE("Current Results Stored");
   WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
-  return PUT_DATA_SET_RECORD(copy.set, copy.record) && PUT_DATA_SET_POINTS(copy.set, copy.points);
+  return true;
 }
 
 void note_results_recalled(bool record_it) {

@@ -5,6 +5,7 @@
 // listing's print and view, and the do_<name>.ini defaults files.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,11 @@ struct working_copy {
   int set = 0;
   data_set_record record;
   std::vector<data_point> points;
+  // Set by the driver when a computation has made results in the copy, and
+  // cleared when one is refused or fails: Store Results needs it.
+  bool has_results = false;
 
-  // Copies the current set's record and points.
+  // Copies the current set's record and points; no results yet.
   void load();
   // True when another set became current since the copy was made.
   bool stale() const;
@@ -98,14 +102,33 @@ inline constexpr int kPulse2Slot = 4;
 inline constexpr int kPulse4Slot = 5;
 inline constexpr int kDeconvSlot = 6;
 
+// A concentration that no computation may use: the missing value (anything
+// below -1.0E30, as the reader accepts it with a huge uncertainty) or not a
+// number.
+inline bool is_missing_concentration(double value) { return !(value >= -1.0E30); }
+
+// The place (from 1) of the first point whose concentration is missing, 0
+// when every one is present.
+int first_missing_concentration(std::span<const data_point> points);
+// No analysis computes with a missing concentration: when the series holds
+// one, a box (with the title) names the first such point for the analysis
+// ("ApEn cannot use missing values:") and the answer is false.
+bool concentrations_present(const data_set_record& record, std::span<const data_point> points,
+                            const std::string& analysis, const std::string& title = "Please select a new data set.");
+
 // Copies ANSWER(1..200) and INTEGER(1..9) of the current model into a slot.
 void copy_model_to_slot(data_set_record& record, int slot);
 // True when the slot holds a model (its first integer, nHL, is above 0).
 bool slot_holds_model(const data_set_record& record, int slot);
 
-// Store Results: logs "Current Results Stored", records STORE_RESULTS and
-// writes the copy's record and points back over the set it came from.
-// False when the store refuses them (the set is gone or its points moved).
+// True when the copy holds results to store. Otherwise (nothing calculated
+// since the load, or the last calculation was refused or failed) a box and a
+// log line say so, and the answer is false.
+bool results_to_store(const working_copy& copy);
+// Store Results: with results to store, logs "Current Results Stored",
+// records STORE_RESULTS and writes the copy's record and points back over
+// the set it came from. False, after a box, when there are no results or the
+// store refuses them (the set is gone or its points moved).
 bool store_results(const working_copy& copy);
 // Recall Results: logs "Current Results Recalled" and, when asked, records
 // RECALL_RESULTS; the driver then loads its copy again.
