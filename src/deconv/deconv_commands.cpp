@@ -102,6 +102,7 @@ resume read_answer_file_command(const driver_event& event) {
     read_answer_file(lines, model, error);
   }
   if (!error.empty()) {
+    s.copy.has_results = false;
     WRITE_LOG_LINE(error);
     message_box(kButtonsOk, kIconExclamation, error, "Read Answer File");
     return resume::kRefresh;
@@ -109,6 +110,7 @@ resume read_answer_file_command(const driver_event& event) {
   apply_answer_file_model(model, s.copy.record);
   s.copy.record.FIT_ALL_POSITIONS = 0;
   s.copy.record.FIT_ALL_HEIGHTS = 0;
+  s.copy.has_results = true;  // a model the user chose, to store as it is
   return resume::kRefresh;
 }
 
@@ -118,6 +120,7 @@ resume clear_command() {
   record_command("DECON_CLEAR");
   s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
   clear_pulse_model(s.copy.record);
+  s.copy.has_results = true;  // an empty model the user asked for
   return resume::kRefresh;
 }
 
@@ -169,6 +172,7 @@ std::optional<resume> transfer_command(const driver_event& event) {
     if (!button_or_keyword(event, transfer.button, transfer.keyword)) continue;
     WRITE_LOG_LINE(transfer.log_line);
     take_slot_model(s.copy.record, transfer.slot);
+    s.copy.has_results = true;  // stored results taken up again
     s.results_listed = 0;
     return resume::kRefresh;
   }

@@ -293,11 +293,14 @@ TEST_F(DeconvDriver, FitFlagsToggleUnlessTheStartValueIsTooSmall) {
     EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 2));
     EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
   });
+  // Nothing was calculated: the store is refused, and the flags stay in the
+  // working copy.
+  queue_box_answer(kAnswerYes);
   run("STORE_RESULTS\n");
   run("");
-  ASSERT_EQ(asked_questions().size(), 2u);  // title and text of one box
-  EXPECT_EQ(asked_questions()[0], "Selection of Parameters to Fit Error");
-  // The flags live in the working copy only until Store Results.
+  ASSERT_EQ(asked_questions().size(), 4u);  // title and text of two boxes
+  EXPECT_EQ(asked_questions()[0], "Store Results");
+  EXPECT_EQ(asked_questions()[2], "Selection of Parameters to Fit Error");
   EXPECT_EQ(stored_record().FIT_FLAG(4), 0);
 }
 

@@ -177,15 +177,17 @@ TEST_F(GoldDriver, ReplayedParametersStoreTheSameDeconvolution) {
 TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
   start();
   // The limit of SD and half-life is dt/3.001 = 3.33222: 3.332 is below it, 3.3334 above.
+  // After a refused command there is nothing to store: the store is refused too.
   for (const char* lines : {"4\n<default>\n<default>\n<default>\n", "3\n3.332\n<default>\n<default>\n",
                             "3\n<default>\n3.332\n<default>\n", "3\n<default>\n<default>\n-0.1\n",
                             "3\nwide\n<default>\n<default>\n"}) {
     SCOPED_TRACE(lines);
+    queue_box_answer(kAnswerYes);
     run(std::string("GOLD_PARAMETERS\n") + lines + "STORE_RESULTS\n");
-    ASSERT_EQ(recorded_store().size(), 6u);
-    EXPECT_EQ(recorded_store()[1], "3");
-    EXPECT_EQ(std::stof(recorded_store()[2]), 10.0f / 3.0f);
-    EXPECT_EQ(std::stof(recorded_store()[4]), 0.0f);
+    EXPECT_TRUE(recorded_store().empty());
+    ASSERT_GE(asked_questions().size(), 2u);
+    EXPECT_EQ(asked_questions().end()[-2], "Store Results");
+    EXPECT_EQ(record().HANDLE, "razevir pulse train");
   }
   const auto log = session.log_lines();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),

@@ -117,7 +117,10 @@ TEST_F(RhythmDriver, CosineCalculateFitsStoresSubtractsAndRecordsIt) {
 
 TEST_F(RhythmDriver, CosineSubtractAndStoreWithoutAFitAreDropped) {
   start("Cosine", "razevir_hourly.dat");
+  queue_box_answer(kAnswerYes);  // the store is refused with a box
   run(COSINE_ANALYSIS, kCosineRow, "COSINE_SUBTRACT\nSTORE_RESULTS\n");
+  ASSERT_FALSE(asked_questions().empty());
+  EXPECT_EQ(asked_questions()[0], "Store Results");
   EXPECT_FALSE(contains(session.log_lines(), "COSINE_SUBTRACT"));
   EXPECT_FALSE(contains(session.command_lines(), "STORE_RESULTS"));
   EXPECT_EQ(stored_record().HANDLE, "razevir hourly");

@@ -2,6 +2,8 @@
 // the defaults files, results slots, Store Results and scratch file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "platform/files.h"
@@ -172,6 +174,18 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_FALSE(slot_holds_model(copy.record, kGantreloSlot));
   copy.points[2].FX1 = 2.5f;
 
+  // Nothing calculated since the load: the store is refused with a box.
+  queue_box_answer(kAnswerYes);
+  EXPECT_FALSE(store_results(copy));
+  ASSERT_GE(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions().end()[-2], "Store Results");
+  EXPECT_FALSE(contains(session.log_lines(), "Current Results Stored"));
+  EXPECT_FALSE(contains(session.command_lines(), "STORE_RESULTS"));
+  data_set_record unchanged;
+  ASSERT_TRUE(GET_DATA_SET_RECORD(unchanged, 1));
+  EXPECT_FALSE(slot_holds_model(unchanged, kDeconvSlot));
+
+  copy.has_results = true;
   ASSERT_TRUE(store_results(copy));
   data_set_record stored;
   ASSERT_TRUE(GET_DATA_SET_RECORD(stored, 1));
@@ -189,7 +203,11 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_TRUE(contains(session.command_lines(), "RECALL_RESULTS"));
 
   copy.set = 2;  // a set that is not in the store
+  queue_box_answer(kAnswerYes);
   EXPECT_FALSE(store_results(copy));
+  EXPECT_EQ(asked_questions().end()[-1], "The results could not be stored: the data set has changed.");
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);
 }
 
 TEST(AnalysisFrame, ScratchFilesAreNamedInTheTempFolderAndRegisteredForDeletion) {
