@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <vector>
 
 #include "graphics/grf_lines.h"
 #include "graphics/grf_trace.h"
 #include "graphics/grf_viewer.h"
 #include "graphics/plot_state.h"
+#include "platform/files.h"
 #include "platform/questions.h"
 #include "session/text_utils.h"
 
@@ -147,8 +147,8 @@ void graphics_process_defines(int& loaded, int& more, int& defines) {
   define_table().clear();
   line_source in;
   in.max_length = kWorkLineLength;
-  std::ofstream out(graph_work_file_2(), std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!in.open(graph_work_file_1()) || !out) return;
+  new_file_writer out(graph_work_file_2());
+  if (!in.open(graph_work_file_1()) || !out.is_open()) return;
   std::string line;
   while (in.next(line)) {
     if (line_begins_with(line, "#define")) {
@@ -161,9 +161,9 @@ void graphics_process_defines(int& loaded, int& more, int& defines) {
       store_definition(entry);
       continue;
     }
-    out << work_file_line(substitute(line)) << '\n';
+    out.write(work_file_line(substitute(line)) + '\n');
   }
-  out.close();
+  if (!out.close()) return;
   take_page_size();
 }
 

@@ -2,15 +2,16 @@
 // outside input: it is taken only as a plain file name inside the temp folder.
 #include "graphics/grf_trace.h"
 
-#include <fstream>
+#include <memory>
 
+#include "platform/files.h"
 #include "session/folders.h"
 
 namespace tervalix {
 namespace {
 
 struct trace_file {
-  std::ofstream stream;
+  std::unique_ptr<new_file_writer> file;
   std::string path;
 };
 
@@ -26,31 +27,26 @@ bool plain_file_name(const std::string& name) {
 
 }  // namespace
 
-bool trace_on() { return tracer().stream.is_open(); }
+bool trace_on() { return tracer().file != nullptr; }
 
 void trace_record(const std::vector<FormatValue>& values) { trace_text(list_directed(values)); }
 
 void trace_text(const std::string& line) {
   if (!trace_on()) return;
-  tracer().stream << line << '\n';
-  tracer().stream.flush();
+  tracer().file->write(line + '\n');
 }
 
 bool open_trace_file(const std::string& name) {
   close_trace_file();
   if (!plain_file_name(name)) return false;
   const std::string path = TEMP_FOLDER() + name;
-  tracer().stream.open(path, std::ios::out | std::ios::trunc);
-  if (!tracer().stream.is_open()) return false;
-  tracer().path = path;
+  auto file = std::make_unique<new_file_writer>(path);
+  if (!file->is_open()) return false;
+  tracer() = {std::move(file), path};
   return true;
 }
 
-void close_trace_file() {
-  if (tracer().stream.is_open()) tracer().stream.close();
-  tracer().stream.clear();
-  tracer().path.clear();
-}
+void close_trace_file() { tracer() = {}; }
 
 std::string trace_file_path() { return tracer().path; }
 

@@ -56,11 +56,7 @@ std::string prologue_text() {
   return text;
 }
 
-bool write_work_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
-}
+bool write_work_file(const std::string& path, const std::string& text) { return write_new_file(path, text); }
 
 void report_no_data() {
   message_box(kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1);

@@ -55,12 +55,23 @@ std::string os_release_value(const std::string& key) {
   return "";
 }
 
+constexpr const char* kTemporaryMark = ".tmp";
+constexpr std::size_t kTemporarySuffixLength = 8;
+
 std::string temporary_name_beside(const std::string& path) {
   static std::mt19937 generator(std::random_device{}());
   std::uniform_int_distribution<int> letter(0, 25);
   std::string suffix;
-  for (int i = 0; i < 8; ++i) suffix += static_cast<char>('A' + letter(generator));
-  return path + ".tmp" + suffix;
+  for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) suffix += static_cast<char>('A' + letter(generator));
+  return path + kTemporaryMark + suffix;
+}
+
+// True when name is file_name followed by the suffix temporary_name_beside gives.
+bool is_temporary_name_of(const std::string& name, const std::string& file_name) {
+  const std::string stem = file_name + kTemporaryMark;
+  if (name.size() != stem.size() + kTemporarySuffixLength || name.compare(0, stem.size(), stem) != 0) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                     [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 }  // namespace
@@ -167,7 +178,49 @@ bool write_all(int descriptor, std::string_view text) {
   return true;
 }
 
+int create_new_file(const std::string& path) {
+  // unlink removes a link itself; O_EXCL with O_NOFOLLOW refuses whatever
+  // appeared under the name in between.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 }  // namespace
+
+bool write_new_file(const std::string& path, std::string_view text) {
+  new_file_writer file(path);
+  file.write(text);
+  if (file.close()) return true;
+  ::unlink(path.c_str());
+  return false;
+}
+
+new_file_writer::new_file_writer(const std::string& path) : descriptor_(create_new_file(path)) {
+  failed_ = descriptor_ < 0;
+}
+
+new_file_writer::~new_file_writer() { close(); }
+
+bool new_file_writer::write(std::string_view text) {
+  failed_ = failed_ || !write_all(descriptor_, text);
+  return !failed_;
+}
+
+bool new_file_writer::close() {
+  if (descriptor_ >= 0) {
+    failed_ = ::close(descriptor_) != 0 || failed_;
+    descriptor_ = -1;
+  }
+  return !failed_;
+}
+
+std::string make_private_folder(const std::string& parent, const std::string& prefix) {
+  std::string folder = parent;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += prefix + "XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return "";  // mode 0700
+  return folder + '/';
+}
 
 bool append_to_existing_file(const std::string& path, const std::string& text) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -195,7 +248,7 @@ void delete_locked_file(const std::string& path, int handle) {
 void release_locked_file(int handle) { ::close(handle); }
 
 bool delete_file_unless_held(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return errno == ENOENT;
   bool deleted = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
   // Unlinked while the lock is held, so no process can take it in between.
@@ -204,18 +257,62 @@ bool delete_file_unless_held(const std::string& path) {
   return deleted;
 }
 
+namespace {
+
+int open_temporary_file(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Removes the temporary files of path that no living writer holds.
+void remove_stale_temporaries(const std::string& path) {
+  const fs::path file(path);
+  const std::string name = file.filename().string();
+  std::error_code error;
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_temporary_name_of(it->path().filename().string(), name)) delete_file_unless_held(it->path().string());
+  }
+}
+
+// Creates a temporary file of path under a random name and holds it; -1 when
+// none can be made. A file removed as stale between its creation and the
+// lock has no link left, and another name is drawn.
+int create_held_temporary(const std::string& path, std::string& temporary) {
+  constexpr int kTries = 10;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    temporary = temporary_name_beside(path);
+    const int descriptor = open_temporary_file(temporary);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat status;
+    if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0)
+      return descriptor;
+    ::close(descriptor);
+  }
+  return -1;
+}
+
+}  // namespace
+
 atomic_file_writer::atomic_file_writer(const std::string& path, const std::string& temporary_name)
-    : path_(path), temporary_(temporary_name.empty() ? temporary_name_beside(path) : temporary_name) {
-  // A new file of our own (O_EXCL): never one that someone else holds open.
-  descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    : path_(path), temporary_(temporary_name) {
+  if (temporary_name.empty()) {
+    remove_stale_temporaries(path);
+    descriptor_ = create_held_temporary(path, temporary_);
+  } else {
+    descriptor_ = open_temporary_file(temporary_);
+  }
   failed_ = descriptor_ < 0;
   buffer_.reserve(kWriteBufferSize);
 }
 
 atomic_file_writer::~atomic_file_writer() {
   if (descriptor_ < 0) return;
-  ::close(descriptor_);
+  // Removed while still held, so no one takes it for a stale one meanwhile.
   std::remove(temporary_.c_str());
+  ::close(descriptor_);
 }
 
 void atomic_file_writer::append(std::string_view text) {
@@ -236,12 +333,13 @@ bool atomic_file_writer::flush() {
 
 bool atomic_file_writer::commit() {
   if (descriptor_ < 0) return false;
-  bool written = flush() && ::fsync(descriptor_) == 0;
-  written = ::close(descriptor_) == 0 && written;
+  // Renamed while still held, so that the temporary file is never taken for
+  // a stale one before it has its final name.
+  const bool placed = flush() && ::fsync(descriptor_) == 0 && rename_file(temporary_, path_);
+  if (!placed) std::remove(temporary_.c_str());
+  ::close(descriptor_);
   descriptor_ = -1;
-  if (written && rename_file(temporary_, path_)) return true;
-  std::remove(temporary_.c_str());
-  return false;
+  return placed;
 }
 
 bool write_file_atomically(const std::string& path, const std::string& text, const std::string& temporary_name) {

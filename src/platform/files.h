@@ -28,12 +28,15 @@ std::time_t file_modified_time(const std::string& path);  // 0 when missing
 bool same_file(const std::string& a, const std::string& b);
 
 // A file written through a new temporary file in the same folder (the given
-// name, else the path with a random suffix): texts are appended in pieces
-// (gathered in a small buffer, so a large file is never held in memory), and
-// commit() syncs the temporary file to disk and renames it over path, so path
-// holds its old or its new text and never part of either. A writer that
-// fails or is never committed removes its temporary file and leaves path as
-// it was.
+// name, else the path with a random suffix ".tmp" and eight capitals): texts
+// are appended in pieces (gathered in a small buffer, so a large file is never
+// held in memory), and commit() syncs the temporary file to disk and renames
+// it over path, so path holds its old or its new text and never part of
+// either. A writer that fails or is never committed removes its temporary
+// file and leaves path as it was. The temporary file is created exclusively,
+// never through a link, and held under a lock while the writer lives; a
+// random-suffix writer first removes the temporary files of path that no
+// living writer holds (left by a process that was killed while writing).
 class atomic_file_writer {
  public:
   explicit atomic_file_writer(const std::string& path, const std::string& temporary_name = "");
@@ -59,6 +62,35 @@ class atomic_file_writer {
 // fails.
 bool write_file_atomically(const std::string& path, const std::string& text,
                            const std::string& temporary_name = "");
+
+// Writes text to path as a new file: whatever had the name before (a file, or
+// a link, which is removed and never followed) goes first, and the file is
+// created exclusively, so that nothing written can reach any other file.
+// False when it cannot be created or written.
+bool write_new_file(const std::string& path, std::string_view text);
+
+// The same for a file written in pieces; closed when it goes out of scope.
+class new_file_writer {
+ public:
+  explicit new_file_writer(const std::string& path);
+  ~new_file_writer();
+  new_file_writer(const new_file_writer&) = delete;
+  new_file_writer& operator=(const new_file_writer&) = delete;
+
+  bool is_open() const { return descriptor_ >= 0; }
+  bool write(std::string_view text);  // all of text
+  // False when anything failed since the file was created.
+  bool close();
+
+ private:
+  int descriptor_ = -1;
+  bool failed_ = false;
+};
+
+// Makes a new folder inside parent (prefix and six random characters) that
+// only this user can read, write or enter; its path with a trailing '/', or
+// "" when it cannot be made.
+std::string make_private_folder(const std::string& parent, const std::string& prefix);
 
 // Appends text to an existing file in one write; a missing file is left
 // alone (false).

@@ -33,10 +33,7 @@ busy_marker_state& busy_marker() {
 }
 
 // Creates (or replaces) a file holding exactly text.
-void create_file_with(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+void create_file_with(const std::string& path, const std::string& text) { write_new_file(path, text); }
 
 
 // "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"; where COMPUTERNAME is not

@@ -4,7 +4,6 @@
 #include "session/text_file_services.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "platform/files.h"
@@ -72,12 +71,7 @@ bool WRITE_PRINT_FILE(const std::string& caption1, const std::string& caption2, 
   if (!trim(caption2).empty()) text += trim_right(caption2) + "\n";
   text += "\n";
   for (const std::string& line : lines) text += trim_right(line) + "\n";
-  std::ofstream out(print_file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (out) return true;
-  delete_file(print_file);
-  return false;
+  return write_new_file(print_file, text);
 }
 
 void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file) {

@@ -133,5 +133,26 @@ TEST_F(ViewerTest, WorkFilesAreListedInTheKillFile) {
   EXPECT_NE(graph_work_file_1(), graph_work_file_2());
 }
 
+// Links planted under the names of the work files and of a trace file (the
+// names are fixed when the seed is) are replaced, never written through.
+TEST_F(ViewerTest, ScratchFilesReplaceALinkAndLeaveItsTargetAlone) {
+  const std::vector<std::string> names = {graph_work_file_1(), graph_work_file_2(), TEMP_FOLDER() + "trace.txt"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    write_text(file("victim" + std::to_string(i)), "kept\n");
+    std::filesystem::remove(names[i]);
+    std::filesystem::create_symlink(file("victim" + std::to_string(i)), names[i]);
+  }
+  load_graph("#define W 5\nDEBUG trace.txt\nW\nclose\n");
+  draw();
+  close_trace_file();
+
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(read_text(file("victim" + std::to_string(i))), "kept\n") << names[i];
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(names[i]))) << names[i];
+  }
+  EXPECT_EQ(work_file_1(), (std::vector<std::string>{"#define W 5 ", "DEBUG trace.txt ", "W ", "close "}));
+  EXPECT_FALSE(read_lines(TEMP_FOLDER() + "trace.txt").empty());
+}
+
 }  // namespace
 }  // namespace tervalix::testing_graphics

@@ -4,6 +4,8 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/files.h"
@@ -104,6 +106,74 @@ TEST(Files, AtomicWriterKeepsEveryPieceOrNone) {
   atomic_file_writer unopened(scratch.file("missing/series.csv"));
   unopened.append("x");
   EXPECT_FALSE(unopened.commit());
+}
+
+// Temporary files of the file being written that a killed writer left are
+// removed; a living writer's, other files' and other names are kept.
+TEST(Files, AtomicWriterRemovesOnlyTheStaleTemporariesOfItsFile) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("data.csv");
+  for (const char* stale : {"data.csv.tmpABCDEFGH", "data.csv.tmpQWERTYUI"}) write(scratch.file(stale), "stale");
+  const std::vector<std::string> kept = {"data.csv.tmpABCDEFG", "data.csv.tmpabcdefgh", "data.csv.tmpABCDEFGHI",
+                                         "data.csv.tmp1BCDEFGH", "other.csv.tmpABCDEFGH", "xdata.csv.tmpABCDEFGH"};
+  for (const std::string& name : kept) write(scratch.file(name), "kept");
+  write(scratch.file("victim.txt"), "kept");
+  std::filesystem::create_symlink(scratch.file("victim.txt"), scratch.file("data.csv.tmpLINKLINK"));
+
+  atomic_file_writer living(path);
+  living.append("living\n");
+  std::vector<std::string> before = list_files(scratch.folder(), "data.csv.tmp*");
+  ASSERT_TRUE(write_file_atomically(path, "second\n"));
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"data.csv", "data.csv.tmpLINKLINK", "victim.txt"});
+  for (const std::string& name : before)
+    if (name != "data.csv.tmpABCDEFGH" && name != "data.csv.tmpQWERTYUI" && read(scratch.file(name)) != "kept")
+      expected.push_back(name);  // the living writer's
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> left = list_files(scratch.folder(), "*");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(expected.size(), kept.size() + 4);
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("data.csv.tmpLINKLINK")));
+
+  ASSERT_TRUE(living.commit());
+  EXPECT_EQ(read(path), "living\n");
+  EXPECT_EQ(read(scratch.file("victim.txt")), "kept");
+}
+
+// A link planted under a temporary or scratch name is never written through.
+TEST(Files, NewFilesAndTemporariesNeverFollowALink) {
+  testing_support::scratch_root scratch;
+  write(scratch.file("victim.txt"), "kept");
+  const std::string link = scratch.file("link.tmp");
+  std::filesystem::create_symlink(scratch.file("victim.txt"), link);
+  EXPECT_FALSE(write_file_atomically(scratch.file("registry.ini"), "x\n", link));
+  EXPECT_FALSE(file_exists(scratch.file("registry.ini")));
+
+  ASSERT_TRUE(write_new_file(link, "new\n"));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read(link), "new\n");
+  ASSERT_TRUE(write_new_file(link, "newer\n"));  // a file of the name is replaced
+  EXPECT_EQ(read(link), "newer\n");
+  {
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(scratch.file("victim.txt"), link);
+    new_file_writer pieces(link);
+    ASSERT_TRUE(pieces.is_open());
+    EXPECT_TRUE(pieces.write("one\n"));
+    EXPECT_TRUE(pieces.write("two\n"));
+  }
+  EXPECT_EQ(read(link), "one\ntwo\n");
+  EXPECT_EQ(read(scratch.file("victim.txt")), "kept");
+  EXPECT_FALSE(write_new_file(scratch.file("missing/a.txt"), "x"));
+  EXPECT_FALSE(write_new_file(scratch.folder(), "x"));  // never a folder
+
+  const std::string folder = make_private_folder(scratch.folder(), "DOS_");
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_NE(make_private_folder(scratch.folder(), "DOS_"), folder);
+  EXPECT_EQ(make_private_folder(scratch.file("missing"), "DOS_"), "");
 }
 
 TEST(Files, AppendingNeedsAnExistingFile) {
