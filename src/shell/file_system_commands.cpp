@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
+#include "session/folders.h"
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -225,22 +225,27 @@ void run_delete(std::string arguments) {
   report_failure(kDeleteFailed, "The file still exists after " + std::to_string(kFileCommandTries) + " tries.");
 }
 
-// Writes the line and "exit" into a scratch script in the current folder,
-// runs it visibly and waits for its end; its outcome is not looked at.
+// Writes the line and "exit" into a scratch script, runs it visibly in the
+// current folder and waits for its end; its outcome is not looked at. The
+// script is created exclusively in a new folder of the temp folder that only
+// this user may enter, so no one can put a file of their own in its place or
+// make the program write through a link.
 void run_dos_line(const std::string& command_text) {
-  const std::string script = current_folder() + RANDOM_NAME_20() + ".bat";
-  {
-    std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    out << trim_right(argument_text(command_text, 5)) << "\nexit\n";
-    if (!out.flush()) {
-      WRITE_LOG_LINE("DOS: the script " + script + " could not be written");
-      delete_file(script);
-      return;
-    }
+  const std::string folder = make_private_folder(TEMP_FOLDER(), "DOS_");
+  if (folder.empty()) {
+    WRITE_LOG_LINE("DOS: no folder for the script could be made in " + TEMP_FOLDER());
+    return;
+  }
+  const std::string script = folder + RANDOM_NAME_20() + ".bat";
+  if (!write_new_file(script, trim_right(argument_text(command_text, 5)) + "\nexit\n")) {
+    WRITE_LOG_LINE("DOS: the script " + script + " could not be written");
+    remove_empty_folder(folder);
+    return;
   }
   record_and_log(trim_right(command_text));
   run_command_script(script, "", true);
   delete_file(script);
+  remove_empty_folder(folder);
 }
 
 }  // namespace

@@ -159,11 +159,34 @@ TEST_F(FileSystemCommands, DeleteRemovesEveryMatchAndNothingElse) {
   EXPECT_TRUE(fs::exists(session.file("sub.tmp")));
 }
 
+bool holds_a_folder(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_directory()) return true;
+  return false;
+}
+
 TEST_F(FileSystemCommands, DosRunsItsLineAndRemovesItsScript) {
   EXPECT_EQ(command("DOS echo \"one two\" > dos_out.txt"), 1);
   EXPECT_EQ(read_text(session.file("dos_out.txt")), "one two\n");
   EXPECT_TRUE(contains(session.log_lines(), "DOS echo \"one two\" > dos_out.txt"));
   EXPECT_TRUE(list_files(session.root.string(), "*.bat").empty());
+  EXPECT_FALSE(holds_a_folder(session.file("temp")));
+}
+
+// The script lies in a folder only its user can enter, not in the working
+// folder where others may plant a link of the name the seed gives it.
+TEST_F(FileSystemCommands, DosNeverWritesItsScriptWhereOthersCanReplaceIt) {
+  const std::string planted = RANDOM_NAME_20() + ".bat";
+  seed_random(7);
+  write_text(session.file("victim.txt"), "kept\n");
+  fs::create_symlink(session.file("victim.txt"), session.file(planted));
+
+  EXPECT_EQ(command("DOS stat -c %a \"$(dirname \"$0\")\" > mode.txt; cat \"$0\" > script.txt"), 1);
+  EXPECT_EQ(read_text(session.file("victim.txt")), "kept\n");
+  EXPECT_EQ(read_text(session.file("mode.txt")), "700\n");
+  EXPECT_EQ(read_text(session.file("script.txt")),
+            "stat -c %a \"$(dirname \"$0\")\" > mode.txt; cat \"$0\" > script.txt\nexit\n");
+  EXPECT_FALSE(holds_a_folder(session.file("temp")));
 }
 
 }  // namespace
