@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,12 +118,30 @@ std::string lock_file(const runner& run, int number) {
   return run.drive + run.path + "/core" + std::to_string(number) + ".lock";
 }
 
+constexpr int kRefusedLock = -2;
+
+// Opens a lock file without following a link, so that a link planted in the
+// queue folder never makes the runner write into the file it points to.
+// Returns the descriptor, -1 when the file cannot be opened, or kRefusedLock
+// (with a report) when it is a link or anything but a regular file.
+int open_lock_file(const std::string& path, int flags) {
+  const int descriptor = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat status;
+  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) return descriptor;
+  if (descriptor >= 0) close(descriptor);
+  if (descriptor < 0 && errno != ELOOP && errno != EISDIR) return -1;
+  report("batch_queue: refused the lock file " + path + ": it is not a regular file");
+  return kRefusedLock;
+}
+
 // Takes the first worker folder whose lock no one holds and writes the
 // runner's token into the lock file; returns its number and leaves the lock
-// held through lock_descriptor, or 0 when none is free.
+// held through lock_descriptor, or 0 when none is free. A worker folder whose
+// lock file is refused is left to no one.
 int claim_worker_folder(const runner& run, int& lock_descriptor) {
   for (int number = 1; number <= kMostWorkerFolders; ++number) {
-    const int descriptor = open(lock_file(run, number).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int descriptor = open_lock_file(lock_file(run, number), O_RDWR | O_CREAT);
+    if (descriptor == kRefusedLock) continue;
     if (descriptor < 0) return 0;
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
       if (ftruncate(descriptor, 0) == 0 &&
@@ -140,7 +159,7 @@ int claim_worker_folder(const runner& run, int& lock_descriptor) {
 
 // True while worker folder number's lock is held by the runner of token.
 bool worker_holds_lock(const runner& run, int number, const std::string& token) {
-  const int descriptor = open(lock_file(run, number).c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = open_lock_file(lock_file(run, number), O_RDONLY);
   if (descriptor < 0) return false;
   bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   if (held) {

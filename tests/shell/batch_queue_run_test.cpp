@@ -260,6 +260,24 @@ TEST(BatchQueueRun, TwoRunnersShareTheQueueAndRunEachJobOnce) {
   EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
 }
 
+// A lock file planted as a link to another file is refused: the runner takes
+// the next worker folder and the file the link points to is left as it was.
+TEST(BatchQueueRun, ALockFileThatIsALinkIsRefusedAndItsTargetKept) {
+  queue_root program;
+  const std::string data = program.data("").string();
+  const queued_jobs jobs(program, "DOS echo once >> " + data + "%1.count\n", "j1\n");
+  const fs::path victim = program.root / "victim.txt";
+  write_text(victim, "kept\n");
+  fs::create_symlink(victim, jobs.queue / "core1.lock");
+  EXPECT_EQ(exit_status_of(start_runner(jobs, program.root / "runner.out")), 0);
+
+  EXPECT_EQ(read_text(victim), "kept\n");
+  EXPECT_EQ(read_text(program.data("j1.count")), "once\n");
+  const std::string output = read_text(program.root / "runner.out");
+  EXPECT_NE(output.find("refused the lock file " + (jobs.queue / "core1.lock").string()), std::string::npos) << output;
+  EXPECT_NE(output.find("core2: BQ_"), std::string::npos) << output;
+}
+
 // A job whose program dies is reported by name with its status, and its
 // files are kept; the other jobs run and the runner ends with a failure.
 TEST(BatchQueueRun, AJobWhoseProgramIsKilledIsReportedAndKept) {
