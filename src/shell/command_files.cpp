@@ -25,8 +25,17 @@ struct open_command_file {
 };
 
 std::vector<open_command_file> command_file_stack;
+int command_files_opened = 0;  // in this session
 
 void drop_innermost_file() { command_file_stack.pop_back(); }
+
+// Drops the innermost files whose every line has been read: a file whose last
+// line opens another is done with, and may be opened again.
+void drop_finished_files() {
+  while (!command_file_stack.empty() &&
+         command_file_stack.back().stream->peek() == std::char_traits<char>::eof())
+    drop_innermost_file();
+}
 
 // Reads the innermost file's next line; false at its end or on a read error.
 bool read_innermost_line(std::string& line) {
@@ -52,12 +61,30 @@ std::string NEXT_COMMAND_LINE() {
   return std::string();
 }
 
+// A file that calls itself, directly or through others, would open without
+// end: a file open on the stack is not opened again, and a session opens a
+// bounded number of command files in all. "" when the file may be opened.
+std::string refusal_of(const std::string& name) {
+  if (command_file_is_open(name)) return "Refused command file = " + name + ", it is open already";
+  if (command_files_opened >= kMostCommandFileOpens)
+    return "Refused command file = " + name + ", the session has opened " + std::to_string(kMostCommandFileOpens) +
+           " command files";
+  return "";
+}
+
 bool OPEN_COMMAND_FILE(const std::string& name) {
   const std::string trimmed = trim_right(name);
+  drop_finished_files();
   if (!trimmed.empty() && command_file_depth() < kMaxCommandFiles && file_exists(trimmed)) {
+    const std::string refusal = refusal_of(trimmed);
+    if (!refusal.empty()) {
+      WRITE_LOG_LINE(refusal);
+      return false;
+    }
     auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
     if (stream->is_open()) {
       command_file_stack.push_back({trimmed, std::move(stream)});
+      ++command_files_opened;
       WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
       return true;
     }
@@ -121,6 +148,9 @@ int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::stri
   return 1;
 }
 
-void reset_command_files() { command_file_stack.clear(); }
+void reset_command_files() {
+  command_file_stack.clear();
+  command_files_opened = 0;
+}
 
 }  // namespace tervalix

@@ -10,6 +10,8 @@
 namespace tervalix {
 
 inline constexpr int kMaxCommandFiles = 10;
+// Command files a session opens in all, nested or one after the other.
+inline constexpr int kMostCommandFileOpens = 10000;
 inline constexpr std::size_t kCommandLineLength = 1024;
 
 int command_file_depth();
@@ -21,7 +23,9 @@ std::string NEXT_COMMAND_LINE();
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".
-// Returns true when the file was pushed.
+// A file already open on the stack, or any file once the session has opened
+// kMostCommandFileOpens, is refused with one log line. Returns true when the
+// file was pushed.
 bool OPEN_COMMAND_FILE(const std::string& name);
 
 // Cuts the next word off source: quotes of either kind group blanks and are
@@ -41,7 +45,8 @@ bool file_in_use_by_session(const std::string& path);
 // The "@" command and the two Run a Batch File menu items.
 int HANDLE_RUN_COMMAND_FILE(int& event_type, Event& event_message, std::string& command_text);
 
-// Closes every open command file (tests, and the end of the program).
+// Closes every open command file and clears the count of opens (tests, and
+// the end of the program).
 void reset_command_files();
 
 }  // namespace tervalix

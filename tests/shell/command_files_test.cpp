@@ -81,8 +81,12 @@ TEST_F(CommandFileStack, DevicesAndFifosAreRefused) {
 }
 
 TEST_F(CommandFileStack, RefusedPushesAreLoggedOnly) {
+  for (int level = 1; level <= kMaxCommandFiles; ++level) {
+    const std::string name = session.file("c" + std::to_string(level) + ".bat").string();
+    write_text(name, "X\n");
+    ASSERT_TRUE(OPEN_COMMAND_FILE(name));
+  }
   write_text(session.file("c.bat"), "X\n");
-  for (int level = 1; level <= kMaxCommandFiles; ++level) ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("c.bat").string()));
   EXPECT_FALSE(OPEN_COMMAND_FILE(session.file("c.bat").string()));
   EXPECT_FALSE(OPEN_COMMAND_FILE(session.file("missing.bat").string()));
   EXPECT_FALSE(OPEN_COMMAND_FILE(""));
@@ -91,8 +95,52 @@ TEST_F(CommandFileStack, RefusedPushesAreLoggedOnly) {
   EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("c.bat").string()));
   EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("missing.bat").string()));
   EXPECT_TRUE(contains(log, "Could not open command file ="));
-  EXPECT_TRUE(command_file_is_open(session.file("c.bat").string()));
+  EXPECT_TRUE(command_file_is_open(session.file("c1.bat").string()));
+  EXPECT_FALSE(command_file_is_open(session.file("c.bat").string()));
   EXPECT_FALSE(command_file_is_open(session.file("missing.bat").string()));
+}
+
+int count(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// A file that calls itself, directly or through another, is opened once: each
+// call of a file open on the stack is refused with one log line.
+TEST_F(CommandFileStack, AFileOpenOnTheStackIsNotOpenedAgain) {
+  const std::string self = session.file("self.bat").string();
+  write_text(self, [&] {
+    std::string lines;
+    for (int call = 0; call < 10; ++call) lines += "@ " + self + "\n";
+    return lines + "SELF\n";
+  }());
+  EXPECT_EQ(session.returned_lines("@" + self + "\nAFTER"), (std::vector<std::string>{"SELF", "AFTER"}));
+  EXPECT_EQ(count(session.log_lines(), "Refused command file = " + self + ", it is open already"), 10);
+  EXPECT_EQ(count(session.command_lines(), "!cmd file = " + self), 1);
+
+  const std::string a = session.file("a.bat").string(), b = session.file("b.bat").string();
+  write_text(a, "@" + b + "\nA\n");
+  write_text(b, "@" + a + "\nB\n");
+  EXPECT_EQ(session.returned_lines("@" + a), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(count(session.log_lines(), "Refused command file = " + a + ", it is open already"), 1);
+}
+
+// Files that call others without a cycle (ten files each calling the next ten
+// times would open 10^10) stop at the session's bound of opens.
+TEST_F(CommandFileStack, ASessionOpensABoundedNumberOfCommandFiles) {
+  const std::string name = session.file("e.bat").string();
+  write_text(name, "");
+  for (int open = 1; open < kMostCommandFileOpens; ++open) {
+    ASSERT_TRUE(OPEN_COMMAND_FILE(name)) << open;
+    ASSERT_EQ(NEXT_COMMAND_LINE(), "");
+  }
+  EXPECT_TRUE(OPEN_COMMAND_FILE(name));  // the last one allowed
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
+  EXPECT_FALSE(OPEN_COMMAND_FILE(name));
+  EXPECT_EQ(command_file_depth(), 0);
+  EXPECT_EQ(session.log_lines().back(), "Refused command file = " + name + ", the session has opened " +
+                                            std::to_string(kMostCommandFileOpens) + " command files");
+  reset_command_files();
+  EXPECT_TRUE(OPEN_COMMAND_FILE(name));
 }
 
 TEST_F(CommandFileStack, AtCommandTakesTheNameWithOrWithoutABlank) {
