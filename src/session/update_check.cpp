@@ -3,6 +3,8 @@
 // list, which termination scans for a newer installer named
 // "<program folder>_<yyyymmdd>.exe". An accepted offer is downloaded into the
 // system folder and the user is told where it lies: the program never runs it.
+// An unattended run only logs that an update is available, and an installer
+// that was downloaded before is not fetched again.
 #include "session/update_check.h"
 
 #include <cctype>
@@ -172,11 +174,22 @@ void INSTALL_UPDATE(const std::string& installer_name) {
   if (INTERNET_CONNECTED() == 0) return;
   const std::string name = trim(installer_name);
   if (installer_date(name, trim(PROGRAM_FOLDER_NAME())) < 0) return;
+  const std::string target = SYSTEM_FOLDER() + name;
+  // A download is placed only when complete, so one that is there is whole.
+  if (file_exists(target)) {
+    WRITE_LOG_LINE("The available update " + name + " was downloaded before to " + target);
+    return;
+  }
+  // Nobody is there to answer: an unattended run (every queued job) would
+  // download the installer at each of its ends.
+  if (question_mode() == QuestionMode::kUnattended) {
+    WRITE_LOG_LINE("An update is available: " + name + " (unattended runs do not download it)");
+    return;
+  }
   if (!user_accepts_update(name)) return;
   const std::string server = configured_server();
   if (server.empty()) return;
 
-  const std::string target = SYSTEM_FOLDER() + name;
   const std::string transcript = SYSTEM_FOLDER() + "update.log";
   delete_file(transcript);
   show_download_notice(name);

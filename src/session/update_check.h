@@ -14,7 +14,8 @@ void START_UPDATE_TEST();
 // Reports a failed update check, or offers the first newer installer of the
 // update list.
 void SCAN_UPDATE_LIST();
-// Asks the user and downloads the installer into the system folder.
+// Asks the user and downloads the installer into the system folder; logs
+// instead when the run is unattended or the installer is there already.
 void INSTALL_UPDATE(const std::string& installer_name);
 
 std::string update_list_path();  // system/updates.txt

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/process.h"
 #include "session/text_utils.h"
 #include "session/user_registry.h"
 #include "session_fixture.h"
@@ -81,6 +82,32 @@ TEST_F(UpdateCheckTest, NothingIsOfferedWhenNotConnected) {
   EXPECT_TRUE(fs::exists(list()));
 }
 
+// An unattended run (every queued job ends one) never downloads: it logs that
+// an update is available. An installer downloaded before is not fetched again.
+TEST_F(UpdateCheckTest, UnattendedRunsAndEarlierDownloadsFetchNothing) {
+  set_internet_connected(1);
+  USER_REGISTRY_SET("Server_Url", "127.0.0.1:1");
+  write_text(list(), installer("20270101") + "\n");
+  const QuestionMode before = question_mode();
+  set_question_mode(QuestionMode::kUnattended);
+  SCAN_UPDATE_LIST();
+  set_question_mode(before);
+  EXPECT_TRUE(asked_questions().empty());
+  EXPECT_EQ(testing_support::read_lines(session_files().log_file).back(),
+            "An update is available: " + installer("20270101") + " (unattended runs do not download it)");
+  EXPECT_FALSE(fs::exists(system() + installer("20270101")));
+  EXPECT_FALSE(fs::exists(system() + "update.log"));
+
+  write_text(system() + installer("20270101"), "installer bytes");
+  SCAN_UPDATE_LIST();
+  EXPECT_TRUE(asked_questions().empty());
+  EXPECT_EQ(testing_support::read_lines(session_files().log_file).back(),
+            "The available update " + installer("20270101") + " was downloaded before to " + system() +
+                installer("20270101"));
+  EXPECT_EQ(read_text(system() + installer("20270101")), "installer bytes");
+  EXPECT_FALSE(fs::exists(system() + "update.log"));
+}
+
 TEST_F(UpdateCheckTest, ARefusedServerNameIsLoggedAndNothingStarts) {
   USER_REGISTRY_SET("Server_Url", "ftp://evil/$(touch x)");
   START_UPDATE_TEST();
@@ -130,6 +157,74 @@ TEST_F(UpdateCheckTest, ListingAndDownloadFromALocalServer) {
   reset_questions();
   SCAN_UPDATE_LIST();
   EXPECT_TRUE(asked_questions().empty());
+}
+
+// Runs the transfer program with the arguments; its exit status, -1 when it
+// did not end by itself.
+int run_ftp_transfer(const std::vector<std::string>& arguments) {
+  ProcessRequest request;
+  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/system/ftp_transfer"};
+  request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  return result.started && !result.timed_out ? result.exit_code : -1;
+}
+
+// A download or a listing larger than its limit is ended and leaves no file
+// behind; one of exactly the limit is taken whole.
+TEST_F(UpdateCheckTest, TransfersLargerThanTheirLimitAreEnded) {
+  if (!local_ftp_server::available()) GTEST_SKIP() << "no pyftpdlib";
+  const std::string ftp_root = root.folder() + "ftp/";
+  fs::create_directories(ftp_root + "pub/listed");
+  write_text(ftp_root + "pub/limit.exe", std::string(1000, 'x'));
+  write_text(ftp_root + "pub/over.exe", std::string(1001, 'x'));
+  local_ftp_server server(ftp_root);
+  ASSERT_TRUE(server.accepts_connections());
+  const std::string target = temp() + "download.exe", transcript = temp() + "transfer.log";
+
+  EXPECT_EQ(run_ftp_transfer({"--most-bytes=1000", "get", server.host(), "limit.exe", target, transcript}), 0);
+  EXPECT_EQ(read_text(target), std::string(1000, 'x'));
+  fs::remove(target);
+  EXPECT_EQ(run_ftp_transfer({"--most-bytes=1000", "get", server.host(), "over.exe", target, transcript}), 1);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_NE(read_text(transcript).find("ftp: the transfer was ended, it is larger than 1000 bytes"), std::string::npos)
+      << read_text(transcript);
+  for (const auto& entry : fs::directory_iterator(temp()))
+    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+
+  // The folder listing pub/ holds two entries of at least 40 characters each.
+  EXPECT_EQ(run_ftp_transfer({"--most-bytes=40", "list", server.host(), "listed", transcript}), 1);
+  EXPECT_NE(read_text(transcript).find("larger than 40 bytes"), std::string::npos) << read_text(transcript);
+  EXPECT_EQ(run_ftp_transfer({"list", server.host(), "listed", transcript}), 0);
+  EXPECT_NE(read_text(transcript).find("over.exe"), std::string::npos) << read_text(transcript);
+}
+
+// A server that accepts the connection and never answers holds a transfer no
+// longer than its time limit.
+TEST_F(UpdateCheckTest, ASilentServerIsLeftAtTheTimeLimit) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string transcript = temp() + "transfer.log";
+  EXPECT_EQ(run_ftp_transfer({"--most-seconds=1", "list", host, "listed", transcript}), 1);
+  EXPECT_NE(read_text(transcript).find("Timeout"), std::string::npos) << read_text(transcript);
+  EXPECT_EQ(run_ftp_transfer({"--most-seconds=1", "get", host, "a.exe", temp() + "a.exe", transcript}), 1);
+  EXPECT_FALSE(fs::exists(temp() + "a.exe"));
+  ::close(silent);
+}
+
+// Limits the program does not understand are refused before anything starts.
+TEST_F(UpdateCheckTest, TransferLimitsMustBePositiveNumbers) {
+  for (const char* option : {"--most-bytes=0", "--most-bytes=-5", "--most-bytes=", "--most-bytes=5k", "--most-bytes",
+                             "--fastest=1"})
+    EXPECT_EQ(run_ftp_transfer({option, "list", "127.0.0.1:1", "listed", temp() + "t.log"}), 2) << option;
+  EXPECT_FALSE(fs::exists(temp() + "t.log"));
 }
 
 }  // namespace
