@@ -93,9 +93,28 @@ void set_working_folder(const std::string& folder) {
   facts().working_folder = text;
 }
 
+bool refused_name(const std::string& name) {
+  std::string shown;
+  bool control = false;
+  for (char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    const bool is_control = code < 0x20 || code == 0x7f;
+    control = control || is_control;
+    // Shown as ^J and the like, so the message itself stays on its lines.
+    shown += is_control ? std::string{'^', static_cast<char>(code ^ 0x40)} : std::string(1, c);
+  }
+  if (!control) return false;
+  message_box(kButtonsOk, kIconExclamation,
+              "The name\r" + shown + "\rholds a line break or another control character and cannot be used.",
+              "Name Refused");
+  return true;
+}
+
 std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest& request) {
   std::vector<std::string> chosen = select_files(request);
   change_folder(WORKING_FOLDER());
+  for (const std::string& name : chosen)
+    if (refused_name(name)) return {};
   return chosen;
 }
 

@@ -26,12 +26,18 @@ std::string data_folder();
 
 // Shows the file dialog of the request, then makes the working folder the
 // current folder again, since the dialog may have moved it. Returns the
-// chosen files, none when cancelled. A request is best written with its
+// chosen files, none when cancelled or when a chosen name is refused. A request is best written with its
 // fields named: {.kind = FileDialogRequest::kSave, .title = ..., .filters =
 // ..., .default_name = WORKING_FOLDER() + "*.grf"}.
 std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest& request);
 // The first chosen file, or "" when cancelled.
 std::string choose_file_in_working_folder(const FileDialogRequest& request);
+
+// True, after telling the user, when name holds a line break or another
+// control character. Names are recorded in line-based files (the command
+// history, the registry, parameter files), where such a name would add lines
+// of its own, so it is refused where it enters, before anything is written.
+bool refused_name(const std::string& name);
 
 // Setters used by the start-up, the folder change and tests.
 void set_program_path(const std::string& path);

@@ -84,6 +84,7 @@ void set_registry_failure_hook(std::function<void(const std::string&)> hook) { f
 
 void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
   const std::string target = trim_right(folder);
+  if (refused_name(target)) return;
   if (!folder_exists(target) || !change_folder(target)) {
     const std::string line = "!CD to " + target + " FAILED!";
     WRITE_COMMAND_FILE_LINE(line);
@@ -91,8 +92,14 @@ void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
     return;
   }
   // A folder named relative to the current one is kept by its full name, so
-  // the working folder stays right whatever folder is current later.
-  set_working_folder(target[0] == '/' ? target : current_folder());
+  // the working folder stays right whatever folder is current later. That
+  // name, reached through a link, may hold what the given one does not.
+  const std::string working = target[0] == '/' ? target : current_folder();
+  if (refused_name(working)) {
+    change_folder(WORKING_FOLDER());
+    return;
+  }
+  set_working_folder(working);
   const char letter = mode.empty() ? 'N' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
   bool store = letter == 'Y';
   if (letter == '?')

@@ -74,6 +74,7 @@ std::string refusal_of(const std::string& name) {
 
 bool OPEN_COMMAND_FILE(const std::string& name) {
   const std::string trimmed = trim_right(name);
+  if (refused_name(trimmed)) return false;
   drop_finished_files();
   if (!trimmed.empty() && command_file_depth() < kMaxCommandFiles && file_exists(trimmed)) {
     const std::string refusal = refusal_of(trimmed);

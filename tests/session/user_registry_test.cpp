@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "platform/files.h"
 #include "session_fixture.h"
 
 namespace tervalix {
@@ -106,6 +107,58 @@ TEST_F(UserRegistryTest, MakeDefaultFolderRecordsAMissingFolderAndChangesNothing
   EXPECT_EQ(read_lines(session_files().log_file).back(), line);
   EXPECT_EQ(WORKING_FOLDER(), root.folder() + "data/");
   EXPECT_EQ(USER_REGISTRY_GET("Default_Folder"), root.folder() + "data/");
+}
+
+// A folder whose name holds a line break, reached directly or by a relative
+// name through a link, is refused before the registry or the history holds
+// it: its lines would be read as settings or replayed as commands.
+TEST_F(UserRegistryTest, AFolderNameWithALineBreakIsRefused) {
+  const std::string planted = root.folder() + "p\nDOS touch M\nq";
+  std::filesystem::create_directory(planted);
+  std::filesystem::create_directory_symlink(planted, root.folder() + "data/link");
+  const std::vector<std::string> registry_before = read_lines(registry());
+  const std::vector<std::string> history_before = read_lines(session_files().command_file);
+  const std::string start_folder = current_folder();
+  change_folder(root.folder() + "data/");
+  for (const std::string& folder : {planted, std::string("link")}) {
+    reset_questions();
+    queue_box_answer(kAnswerYes);
+    MAKE_DEFAULT_FOLDER(folder, "Y");
+    ASSERT_EQ(asked_questions().size(), 2u) << folder;
+    EXPECT_EQ(asked_questions()[0], "Name Refused");
+    EXPECT_EQ(asked_questions()[1], "The name\r" + root.folder() +
+                                        "p^JDOS touch M^Jq" + (folder == "link" ? "/" : "") +
+                                        "\rholds a line break or another control character and cannot be used.");
+    EXPECT_EQ(WORKING_FOLDER(), root.folder() + "data/");
+    EXPECT_EQ(current_folder(), root.folder() + "data/");
+  }
+  EXPECT_EQ(read_lines(registry()), registry_before);
+  EXPECT_EQ(read_lines(session_files().command_file), history_before);
+  change_folder(start_folder);
+}
+
+// Every control character is refused where a name enters, and a file chosen
+// in a dialog with such a name counts as no choice; other names pass.
+TEST_F(UserRegistryTest, NamesWithControlCharactersAreRefused) {
+  for (const std::string& name : std::vector<std::string>{"a\nb", "a\rb", "a\tb", std::string("a\0b", 3), "a\x1b[2Jb", "a\x7f"}) {
+    reset_questions();
+    queue_box_answer(kAnswerYes);
+    EXPECT_TRUE(refused_name(name)) << name;
+    EXPECT_EQ(asked_questions().size(), 2u) << name;
+  }
+  for (const std::string& name :
+       std::vector<std::string>{"plain.dat", "with blanks and 'quotes'.dat", "caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9.dat", ""}) {
+    reset_questions();
+    EXPECT_FALSE(refused_name(name)) << name;
+    EXPECT_TRUE(asked_questions().empty()) << name;
+  }
+  reset_questions();
+  queue_file_answer(root.folder() + "data/two\nlines.dat");
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(choose_file_in_working_folder({.kind = FileDialogRequest::kOpen, .title = "Open", .filters = "", .default_name = ""}), "");
+  EXPECT_EQ(asked_questions().back(),
+            "The name\r" + root.folder() + "data/two^Jlines.dat\rholds a line break or another control character and "
+            "cannot be used.");
 }
 
 }  // namespace

@@ -159,6 +159,22 @@ TEST_F(BatchQueue, TheDialogKeepsTheChosenNamesAndRecordsARun) {
   EXPECT_EQ(current_folder(), start_folder);
 }
 
+// A template chosen with a line break in its name is refused before the run
+// is recorded in the history.
+TEST_F(BatchQueue, AChosenTemplateWithALineBreakIsRefused) {
+  const std::string name = session.file("t\nDOS touch M\n.tpl").string();
+  write_text(name, "C %1\n");
+  write_text(session.file("p.par"), "");
+  const std::vector<std::string> history_before = session.command_lines();
+  queue_file_answer(name);
+  queue_box_answer(kAnswerYes);  // the refusal
+  queue_box_answer(kAnswerYes);  // the run finds no template
+  for (int id : {1055, 1061}) push_button(id);
+  EXPECT_EQ(queue_event("", kQueueBatchJobsItem), 1);
+  EXPECT_TRUE(contains(asked_questions(), "Name Refused"));
+  EXPECT_EQ(session.command_lines(), history_before);
+}
+
 TEST_F(BatchQueue, QueueModePlacesEachJobBeforeItsScriptAndListsThemInOrder) {
   const fs::path queue = queue_folder();
   write_text(session.file("t.tpl"), "READ_NATIVE %~dpnx1\nEXIT\n");

@@ -128,6 +128,21 @@ TEST_F(Dispatcher, ChangeFolderRecordsTheWorkingFolder) {
   EXPECT_TRUE(contains(session.log_lines(), cd_line));
 }
 
+// A CD through a link to a folder whose name holds line breaks would record
+// them as separate history lines, replayed as commands: it is refused.
+TEST_F(Dispatcher, ACdThroughALinkToANameWithLineBreaksRecordsNoCommand) {
+  const std::string planted = (session.root / "p\nDOS touch M\nq").string();
+  std::filesystem::create_directory(planted);
+  std::filesystem::create_directory_symlink(planted, WORKING_FOLDER() + "link");
+  const std::string working = WORKING_FOLDER();
+  queue_box_answer(kAnswerYes);
+  EXPECT_TRUE(returned_lines("cd link\n").empty());
+  EXPECT_EQ(asked_questions().at(0), "Name Refused");
+  EXPECT_EQ(WORKING_FOLDER(), working);
+  EXPECT_FALSE(contains(session.command_lines(), "DOS touch M"));
+  EXPECT_TRUE(contains(session.command_lines(), "CD \"" + working + "\""));
+}
+
 TEST_F(Dispatcher, SaveAsRefusesFilesInUse) {
   const std::string running = session.file("run.bat").string();
   const std::string log_file = session_files().log_file;

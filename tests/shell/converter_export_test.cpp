@@ -95,5 +95,31 @@ TEST_F(ConverterTest, MenuFormOffersTheHandleAsDefaultName) {
   EXPECT_EQ(read_lines(data_file("chosen.txt")).at(0), "Time,Concentration,Uncertainty,Replicates");
 }
 
+// A file chosen with a line break in its name would add lines to the
+// converter's parameter file and to the history: it is refused before either
+// is written and the converter does not run.
+TEST_F(ConverterTest, AChosenNameWithALineBreakIsRefusedBeforeTheParameterFile) {
+  write_text(data_file("subj01.dat"), testing_shell::kSeriesNative);
+  int status = 1;
+  READ_NATIVE_DATA_FILE(data_file("subj01.dat"), data_file("subj01.dat"), status, 1);
+  ASSERT_EQ(status, 0);
+  const std::size_t kill_before = read_lines(session_files().kill_file).size();
+
+  queue_file_answer(data_file("out\nDOS touch M\n.txt"));
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(offer_item(WRITE_DATA_FILE, kTextExportItem), 1);
+  EXPECT_EQ(asked_questions().at(2), "Name Refused");
+  EXPECT_TRUE(new_command_lines().empty());
+  const std::vector<std::string> scratch = since(read_lines(session_files().kill_file), kill_before);
+  int parameter_files = 0;
+  for (const std::string& name : scratch) {
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".bat") continue;
+    ++parameter_files;
+    EXPECT_FALSE(file_exists(name)) << name;
+  }
+  EXPECT_EQ(parameter_files, 1);
+  EXPECT_FALSE(file_exists(data_file("out\nDOS touch M\n.txt")));
+}
+
 }  // namespace
 }  // namespace tervalix
