@@ -22,6 +22,7 @@ namespace {
 struct open_command_file {
   std::string name;
   std::unique_ptr<std::ifstream> stream;
+  bool finished = false;  // its last line has been read
 };
 
 std::vector<open_command_file> command_file_stack;
@@ -32,15 +33,15 @@ void drop_innermost_file() { command_file_stack.pop_back(); }
 // Drops the innermost files whose every line has been read: a file whose last
 // line opens another is done with, and may be opened again.
 void drop_finished_files() {
-  while (!command_file_stack.empty() &&
-         command_file_stack.back().stream->peek() == std::char_traits<char>::eof())
-    drop_innermost_file();
+  while (!command_file_stack.empty() && command_file_stack.back().finished) drop_innermost_file();
 }
 
 // Reads the innermost file's next line; false at its end or on a read error.
 bool read_innermost_line(std::string& line) {
-  std::ifstream& in = *command_file_stack.back().stream;
-  return read_text_line(in, line, kCommandLineLength);
+  open_command_file& level = command_file_stack.back();
+  if (!read_text_line(*level.stream, line, kCommandLineLength)) return false;
+  level.finished = level.stream->peek() == std::char_traits<char>::eof();
+  return true;
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ bool OPEN_COMMAND_FILE(const std::string& name) {
     }
     auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
     if (stream->is_open()) {
-      command_file_stack.push_back({trimmed, std::move(stream)});
+      command_file_stack.push_back({trimmed, std::move(stream), false});
       ++command_files_opened;
       WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
       return true;
