@@ -30,10 +30,14 @@ int command_files_opened = 0;  // in this session
 
 void drop_innermost_file() { command_file_stack.pop_back(); }
 
-// Drops the innermost files whose every line has been read: a file whose last
-// line opens another is done with, and may be opened again.
-void drop_finished_files() {
-  while (!command_file_stack.empty() && command_file_stack.back().finished) drop_innermost_file();
+// True when path names a file open on the stack that still has lines to
+// read: a file whose last line has been read (its last line may open it
+// again) is done with, though it stays on the stack until the next read.
+bool unfinished_file_is_open(const std::string& path) {
+  for (const auto& level : command_file_stack) {
+    if (!level.finished && same_file(level.name, path)) return true;
+  }
+  return false;
 }
 
 // Reads the innermost file's next line; false at its end or on a read error.
@@ -66,7 +70,7 @@ std::string NEXT_COMMAND_LINE() {
 // end: a file open on the stack is not opened again, and a session opens a
 // bounded number of command files in all. "" when the file may be opened.
 std::string refusal_of(const std::string& name) {
-  if (command_file_is_open(name)) return "Refused command file = " + name + ", it is open already";
+  if (unfinished_file_is_open(name)) return "Refused command file = " + name + ", it is open already";
   if (command_files_opened >= kMostCommandFileOpens)
     return "Refused command file = " + name + ", the session has opened " + std::to_string(kMostCommandFileOpens) +
            " command files";
@@ -76,7 +80,6 @@ std::string refusal_of(const std::string& name) {
 bool OPEN_COMMAND_FILE(const std::string& name) {
   const std::string trimmed = trim_right(name);
   if (refused_name(trimmed)) return false;
-  drop_finished_files();
   if (!trimmed.empty() && command_file_depth() < kMaxCommandFiles && file_exists(trimmed)) {
     const std::string refusal = refusal_of(trimmed);
     if (!refusal.empty()) {

@@ -23,8 +23,8 @@ std::string NEXT_COMMAND_LINE();
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".
-// A file already open on the stack, or any file once the session has opened
-// kMostCommandFileOpens, is refused with one log line. Returns true when the
+// A file open on the stack with lines still to read, or any file once the
+// session has opened kMostCommandFileOpens, is refused with one log line. Returns true when the
 // file was pushed.
 bool OPEN_COMMAND_FILE(const std::string& name);
 
