@@ -2,7 +2,8 @@
 // fitted to the working points (from the button, or from a replayed
 // decon_CALCULATE with its own model), the pulses sorted, the session answer
 // file rewritten, the secretion summary appended to the listing and the
-// listing copied into the session log. A Calculate is never recorded.
+// listing copied into the session log. Each Calculate outside the automatic
+// cycle is recorded as decon_CALCULATE with the model its fit starts from.
 #include "deconv/deconv_calculate.h"
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "session/number_text.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_frame.h"
 
 namespace tervalix {
 
@@ -90,6 +92,13 @@ void finish() {
   s.bars.first_refresh = true;
 }
 
+// The model the fit starts from, recorded so that a replay fits it again
+// (the automatic cycle is recorded once, by its own command).
+void record_calculate() {
+  const deconv_state& s = deconv();
+  if (s.quillotan_stage == 0) record_command("decon_CALCULATE", calculate_argument_lines(s.copy.record, s.grid_rows));
+}
+
 pulse_test_settings test_settings() {
   const deconv_state& s = deconv();
   return {s.mode, s.auto_triage == 1, s.triage_p, s.quillotan_stage};
@@ -114,6 +123,7 @@ resume calculate_interactively() {
     SORT_PEAKS_BY_POSITION(s.copy.record);
     refresh_display();
   }
+  record_calculate();
   write_heading();
   for (;;) {
     if (!fit_once()) return resume::kRefresh;
@@ -144,6 +154,7 @@ resume calculate_replayed() {
   apply_calculate_arguments(arguments, s.copy.record);
   s.grid_rows = arguments.np;
   show_row_labels();
+  record_calculate();
   write_heading();
   if (!fit_once()) return resume::kRefresh;
   finish();

@@ -2,9 +2,10 @@
 // Deconvolution"): its copy of the current data set, the deconvolution run
 // on every load and every accepted change of the shape, secretion SD,
 // half-life and basal fields, the progress and event-count labels, and the
-// store that replaces the set's points by the deconvolved secretion. A store
-// records the four values (GOLD_PARAMETERS and its four argument lines)
-// before STORE_RESULTS, so that a replay stores the same deconvolution.
+// store that replaces the set's points by the deconvolved secretion. Each
+// change of the four values records them (GOLD_PARAMETERS and its four
+// argument lines) as it starts its computation, so that a replay computes
+// the same before whatever followed (a graph saved, a store).
 #include "deconv/gold_driver.h"
 
 #include <algorithm>
@@ -169,6 +170,12 @@ namespace {
 
 std::string argument_text(float value) { return trim(format_values("(1P,G16.9)", value)); }
 
+// The values a computation runs with, recorded before it runs.
+void record_parameters(const gold_state& s) {
+  record_command(std::string(kParametersKeyword), {std::to_string(s.shape_choice), argument_text(s.sec_sd),
+                                                   argument_text(s.half_life), argument_text(s.basal_conc)});
+}
+
 // GOLD_PARAMETERS replayed: four lines (shape, SD, half-life, basal), each
 // "<default>" to keep its value. Values below the fields' limits reject the
 // whole command; accepted values go into the fields, and any difference
@@ -194,6 +201,7 @@ void replay_parameters(gold_driver& d) {
   put_field_real(kBasalField, basal, kFieldFormat);
   const gold_state before = s;
   read_fields(s);
+  record_parameters(s);
   if (s.shape_choice != before.shape_choice || s.sec_sd != before.sec_sd || s.half_life != before.half_life ||
       s.basal_conc != before.basal_conc) {
     compute(d);
@@ -242,8 +250,6 @@ void store(gold_driver& d) {
     message_box(kButtonsOk, kIconExclamation, text, kTitle);
     return;
   }
-  record_command(std::string(kParametersKeyword), {std::to_string(s.shape_choice), argument_text(s.sec_sd),
-                                                   argument_text(s.half_life), argument_text(s.basal_conc)});
   put_results_into_copy(d);
   if (!store_results(d.copy)) return;
   select_dialog(kDialog);
@@ -264,6 +270,7 @@ void act(gold_driver& d) {
   } else if (d.event.is_command(kParametersKeyword)) {
     replay_parameters(d);
   } else if (take_changed_gold_field(d.gold)) {
+    record_parameters(d.gold);
     compute(d);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "deconv/deconv_model.h"
 #include "model/pulse_model.h"
+#include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "shell/analysis_frame.h"
 
@@ -160,6 +161,15 @@ bool read_calculate_arguments(const std::function<std::string()>& next_line, cal
     arguments.flags.push_back(flag);
   }
   return true;
+}
+
+std::vector<std::string> calculate_argument_lines(const data_set_record& record, int np) {
+  std::vector<std::string> lines{std::to_string(np)};
+  for (int i = 1; i <= 4; ++i) lines.push_back(std::to_string(record.INTEGER(i)));
+  for (int k = 1; k <= np; ++k) {
+    lines.push_back(list_directed_word(record.ANSWER(k)) + " " + std::to_string(record.FIT_FLAG(k)));
+  }
+  return lines;
 }
 
 void apply_calculate_arguments(const calculate_arguments& arguments, data_set_record& record) {

@@ -72,6 +72,9 @@ struct calculate_arguments {
 // model of at most 200 parameters; the value lines are then not read.
 bool read_calculate_arguments(const std::function<std::string()>& next_line, calculate_arguments& arguments,
                               std::string& error);
+// The argument lines that replay the model's first np parameters: the
+// counts, then each value (every digit of the double kept) with its flag.
+std::vector<std::string> calculate_argument_lines(const data_set_record& record, int np);
 // Puts the arguments into the working model.
 void apply_calculate_arguments(const calculate_arguments& arguments, data_set_record& record);
 

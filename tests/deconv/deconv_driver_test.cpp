@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "session/menu_ids.h"
 #include "data/data_store.h"
@@ -109,6 +111,28 @@ class DeconvDriver : public testing_shell::driver_test {
     MAIN_LOOP_PASS();
     MAIN_LOOP_PASS();
     ASSERT_EQ(DATA_SET_COUNT(), 1);
+  }
+
+  // The argument lines of the last recorded decon_CALCULATE, each value
+  // line as its value with one decimal and its flag.
+  std::vector<std::string> recorded_calculate() const {
+    const std::vector<std::string> history = session.command_lines();
+    const auto keyword = std::find(history.rbegin(), history.rend(), "decon_CALCULATE");
+    if (keyword == history.rend()) return {};
+    std::vector<std::string> lines(keyword.base(), history.end());
+    if (lines.size() < 5) return lines;
+    const std::size_t np = static_cast<std::size_t>(std::stoi(lines[0]));
+    lines.resize(std::min(lines.size(), 5 + np));
+    for (std::size_t i = 5; i < lines.size(); ++i) {
+      std::istringstream words(lines[i]);
+      double value = 0;
+      int flag = -1;
+      words >> value >> flag;
+      char text[64];
+      std::snprintf(text, sizeof text, "%.1f %d", value, flag);
+      lines[i] = text;
+    }
+    return lines;
   }
 
   // A step taken inside the running driver, in the order of the events.
@@ -368,7 +392,9 @@ TEST_F(DeconvDriver, AReplayedCalculateFitsItsOwnModelAndStoreKeepsIt) {
   ASSERT_NE(heading, log.end());
   EXPECT_EQ(*(heading - 1), "");
   EXPECT_TRUE(contains(log, " Initial Estimate of Deconvolution Parameters"));  // the listing, copied
-  EXPECT_FALSE(contains(session.command_lines(), "decon_CALCULATE"));
+  // Recorded with the model it fitted from, so that the history replays it.
+  EXPECT_EQ(recorded_calculate(), (std::vector<std::string>{"4", "1", "4", "0", "5", "10.0 1", "0.0 0", "5.0 0",
+                                                            "50.0 0"}));
 }
 
 TEST_F(DeconvDriver, ReplayedCountsThatFormNoModelAreRefusedBeforeAnyFit) {

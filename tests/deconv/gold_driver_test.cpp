@@ -78,7 +78,7 @@ class GoldDriver : public testing_shell::driver_test {
     return p;
   }
 
-  // The lines the last store recorded, GOLD_PARAMETERS to STORE_RESULTS.
+  // The first recorded GOLD_PARAMETERS block and the line after it.
   std::vector<std::string> recorded_store() const {
     const std::vector<std::string> history = session.command_lines();
     const auto first = std::find(history.begin(), history.end(), "GOLD_PARAMETERS");
@@ -101,18 +101,15 @@ gold_state deconvolved(const std::vector<data_point>& data, int shape, float sd,
   return s;
 }
 
-TEST_F(GoldDriver, StoreReplacesTheSetByTheSecretionAndRecordsTheFourValues) {
+TEST_F(GoldDriver, StoreReplacesTheSetByTheSecretionOfTheEntryValues) {
   start();
   const std::vector<data_point> data = points();
   run("STORE_RESULTS\n");
-  // The entry values: shape 3, SD dt/3, half-life 5 dt, basal 0.
-  const std::vector<std::string> block = recorded_store();
-  ASSERT_EQ(block.size(), 6u);
-  EXPECT_EQ(block[1], "3");
-  EXPECT_EQ(std::stof(block[2]), 10.0f / 3.0f);
-  EXPECT_EQ(std::stof(block[3]), 50.0f);
-  EXPECT_EQ(std::stof(block[4]), 0.0f);
-  EXPECT_EQ(block[5], "STORE_RESULTS");
+  // The entry values (shape 3, SD dt/3, half-life 5 dt, basal 0) come from
+  // the record again in a replay: only the store is recorded.
+  const std::vector<std::string> history = session.command_lines();
+  EXPECT_FALSE(contains(history, "GOLD_PARAMETERS"));
+  EXPECT_TRUE(contains(history, "STORE_RESULTS"));
   EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
 
   const gold_state expected = deconvolved(data, 3, 10.0f / 3.0f, 50.0f, 0.0f);
@@ -188,6 +185,7 @@ TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
     ASSERT_GE(asked_questions().size(), 2u);
     EXPECT_EQ(asked_questions().end()[-2], "Store Results");
     EXPECT_EQ(record().HANDLE, "razevir pulse train");
+    EXPECT_FALSE(contains(session.command_lines(), "GOLD_PARAMETERS"));  // nothing computed from them
   }
   const auto log = session.log_lines();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
@@ -198,6 +196,25 @@ TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
   const auto last = std::find(history.rbegin(), history.rend(), "GOLD_PARAMETERS");
   ASSERT_GT(last - history.rbegin(), 4);
   EXPECT_EQ(std::stof(*(last.base() + 1)), 3.3334f);  // the line after the shape
+}
+
+// The values are recorded as the computation they start runs, before
+// anything that follows it (a graph saved, a store), so that a replay
+// computes the same at the same place.
+TEST_F(GoldDriver, EachComputationRecordsItsValuesAsItRuns) {
+  start();
+  run("GOLD_PARAMETERS\n2\n<default>\n30\n0\nGOLD_PARAMETERS\n2\n<default>\n40\n0\n");
+  const std::vector<std::string> history = session.command_lines();
+  EXPECT_FALSE(contains(history, "STORE_RESULTS"));
+  std::vector<float> half_lives;
+  for (auto at = history.begin(); (at = std::find(at, history.end(), "GOLD_PARAMETERS")) != history.end(); ++at) {
+    ASSERT_GE(history.end() - at, 5);
+    EXPECT_EQ(at[1], "2");
+    EXPECT_EQ(std::stof(at[2]), 10.0f / 3.0f);
+    EXPECT_EQ(std::stof(at[4]), 0.0f);
+    half_lives.push_back(std::stof(at[3]));
+  }
+  EXPECT_EQ(half_lives, (std::vector<float>{30.0f, 40.0f}));
 }
 
 // The elimination alone does not converge on this noise-free train within

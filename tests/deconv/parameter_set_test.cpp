@@ -260,6 +260,29 @@ TEST(ParameterSet, ReplayedCalculateArgumentsFillTheModel) {
   EXPECT_EQ(fit_flag_letters(r, 4), "YNNY");
 }
 
+// A recorded Calculate gives back the very model it recorded: every double
+// to its last bit, the counts and the flags.
+TEST(ParameterSet, RecordedCalculateArgumentsReplayTheModelExactly) {
+  data_set_record recorded = model(1, 2);
+  const double values[] = {0.0210285, 1.0 / 3.0, 5.0e-300, 45.0, 103.0, -0.588036, 230.0, -1.0 / 7.0};
+  for (int k = 1; k <= 8; ++k) recorded.ANSWER(k) = values[k - 1];
+  recorded.FIT_FLAG(5) = recorded.FIT_FLAG(7) = 0;
+  const std::vector<std::string> lines = calculate_argument_lines(recorded, 8);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), (std::vector<std::string>{"8", "1", "4", "2", "5"}));
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+  calculate_arguments arguments;
+  std::string error;
+  ASSERT_TRUE(read_calculate_arguments(lines_of({lines.begin(), lines.end()}), arguments, error)) << error;
+  data_set_record replayed = model(2, 3);
+  apply_calculate_arguments(arguments, replayed);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(replayed.INTEGER(i), recorded.INTEGER(i)) << i;
+  for (int k = 1; k <= 8; ++k) {
+    EXPECT_EQ(replayed.ANSWER(k), recorded.ANSWER(k)) << lines[static_cast<std::size_t>(k + 4)];
+    EXPECT_EQ(replayed.FIT_FLAG(k), recorded.FIT_FLAG(k)) << k;
+  }
+}
+
 TEST(ParameterSet, ReplayedCalculateCountsThatFormNoModelAreRefused) {
   struct counts {
     const char *np, *nHL, *kHL, *nPk, *kPk;

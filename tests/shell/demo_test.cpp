@@ -2,7 +2,8 @@
 // analysis it names writes its result lines to the session log and its graph
 // to a graphics file, and the summary books gather what was stored, so the
 // demonstration cannot rot unnoticed. It runs once (ctest runs each test case
-// in a process of its own), and the checks read what it wrote.
+// in a process of its own), and the checks read what it wrote; then the
+// session's history replays it, and must write the same again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,16 +84,26 @@ void expect_results_and_graphs(const demo_root& demo) {
   }
 }
 
-// Gold's method, Pulse4 and Quillotan's automatic analysis record the values
-// they used before the store, so that the session's history replays them.
+// Gold's method records its values as it computes, before the graph saved
+// after it; Deconv records its fit with the model it starts from; Pulse4 and
+// Quillotan's automatic analysis record the values they used before the
+// store: the session's history replays them all.
 void expect_stored_values_recorded(const demo_root& demo) {
   const std::vector<std::string> history = read_lines(demo.data("demo_history.bat"));
-  const std::vector<std::string> gold = block_from(history, "GOLD_PARAMETERS", 6);
-  ASSERT_EQ(gold.size(), 6u);
+  const std::vector<std::string> gold = block_from(history, "GOLD_PARAMETERS", 7);
+  ASSERT_EQ(gold.size(), 7u);
   EXPECT_EQ(gold[1], "2");
   EXPECT_EQ(std::stof(gold[3]), 30.0f);
   EXPECT_EQ(std::stof(gold[4]), 0.0f);
-  EXPECT_EQ(gold[5], "STORE_RESULTS");
+  EXPECT_EQ(gold[5], "SAVE_GRF_ASCII gold.grf");
+  EXPECT_EQ(gold[6], "STORE_RESULTS");
+  const std::vector<std::string> deconv = block_from(history, "decon_CALCULATE", 39);
+  ASSERT_EQ(deconv.size(), 39u);
+  EXPECT_EQ(std::vector<std::string>(deconv.begin() + 1, deconv.begin() + 6),
+            (std::vector<std::string>{"32", "1", "4", "14", "5"}));
+  EXPECT_EQ(std::stod(deconv[6]), 0.0210285);
+  EXPECT_EQ(std::stod(deconv[37]), -0.774062);
+  EXPECT_EQ(deconv[38], "STORE_RESULTS");
   const std::vector<std::string> pulse4 = block_from(history, "pulse4_CALCULATE", 13);
   ASSERT_EQ(pulse4.size(), 13u);
   EXPECT_EQ(std::vector<std::string>(pulse4.begin() + 3, pulse4.begin() + 5), (std::vector<std::string>{"8", "14"}));
@@ -150,6 +161,57 @@ void expect_books_of_stored_results(const demo_root& demo) {
   EXPECT_EQ(labels[0], "In " + demo.data("RAZEVIR_1.csv").string() + ",,");
 }
 
+// What the demonstration writes that a replay must write again.
+const char* const kReplayedOutputs[] = {
+    "gantrelo.grf",  "concordance.grf",  "correlation.grf", "tambrel.grf",   "gold.grf",      "pulse.grf",
+    "pulse2.grf",    "pulse4.grf",       "deconv.grf",      "quillotan.grf", "cosine.grf",    "periodic.grf",
+    "RAZEVIR_1.csv", "RAZEVIR_2.csv",    "RAZEVIR_3.csv",   "RAZEVIR_4.csv", "demo_answers.bst"};
+
+// The log's lines from the first data file read, without the ones that tell
+// the clock or name a scratch file: every listing and result line. (The
+// start's algorithm line comes before: a replay logs it twice, once for its
+// own start and once as the history's first command.)
+std::vector<std::string> log_without_clock(const fs::path& log) {
+  const std::vector<std::string> lines = read_lines(log);
+  const auto first_read = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("READ NATIVE MODE FILE ", 0) == 0;
+  });
+  std::vector<std::string> kept;
+  for (const std::string& line : std::vector<std::string>(first_read, lines.end())) {
+    const bool clock = line.find(" created by ") != std::string::npos || line.find("sec. required") != std::string::npos;
+    const bool scratch = line.find("/temp/") != std::string::npos || line.find("!cmd file") != std::string::npos;
+    if (!clock && !scratch) kept.push_back(line);
+  }
+  return kept;
+}
+
+// The session's history, replayed where the demonstration ran, writes every
+// graph, book and the answer file again as they were, and a log with the
+// same listings and numbers.
+void expect_history_replays_the_session(const demo_root& demo) {
+  const fs::path first = demo.data("first run");
+  fs::create_directories(first);
+  for (const char* output : kReplayedOutputs) fs::rename(demo.data(output), first / output);
+  fs::rename(demo.data("demo.log"), first / "demo.log");
+  fs::copy_file(demo.data("demo_history.bat"), demo.data("replay.bat"));
+  const ProcessResult replay = demo.run_program_file({"-@", demo.data("replay.bat").string()}, {"TERVALIX_SEED=1"},
+                                                     std::string(TERVALIX_BIN_DIR) + "/tervalix", 600);
+  ASSERT_TRUE(replay.started) << replay.error;
+  ASSERT_FALSE(replay.timed_out);
+  EXPECT_EQ(replay.exit_code, 0);
+  for (const char* output : kReplayedOutputs) {
+    EXPECT_EQ(read_text(demo.data(output)), read_text(first / output)) << output;
+  }
+  const std::vector<std::string> replayed = log_without_clock(demo.data("demo.log"));
+  const std::vector<std::string> original = log_without_clock(first / "demo.log");
+  EXPECT_EQ(replayed.size(), original.size());
+  const auto differ = std::mismatch(original.begin(), original.end(), replayed.begin(), replayed.end());
+  EXPECT_TRUE(differ.first == original.end() && differ.second == replayed.end())
+      << "first difference at log line " << (differ.first - original.begin()) << ":\n"
+      << (differ.first == original.end() ? "" : *differ.first) << "\n"
+      << (differ.second == replayed.end() ? "" : *differ.second);
+}
+
 TEST(Demonstration, EveryAnalysisWritesItsResultsItsGraphAndItsBookRow) {
   demo_root demo;
   // The limit is generous: the sanitizer build on a loaded machine runs the
@@ -162,6 +224,7 @@ TEST(Demonstration, EveryAnalysisWritesItsResultsItsGraphAndItsBookRow) {
   expect_results_and_graphs(demo);
   expect_stored_values_recorded(demo);
   expect_books_of_stored_results(demo);
+  expect_history_replays_the_session(demo);
 }
 
 }  // namespace
