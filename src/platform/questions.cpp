@@ -77,7 +77,7 @@ void record_question(const std::string& title, const std::string& text, bool pro
   asked.push_back(title);
   asked.push_back(text);
   if (mode != QuestionMode::kUnattended) return;
-  const std::string line = (problem ? "*** " : "") + title + ": " + text;
+  const std::string line = (problem ? "*** " : "") + title + ": " + as_one_line(text);
   std::cerr << line << std::endl;
   if (question_logger) question_logger(line);
 }
@@ -178,6 +178,18 @@ std::string with_newlines(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r') result += text[i];
     else if (i + 1 >= text.size() || text[i + 1] != '\n') result += '\n';
+  }
+  return result;
+}
+
+std::string as_one_line(const std::string& text) {
+  std::string result;
+  for (const char c : with_newlines(text)) {
+    if (c != '\n') {
+      result += c;
+    } else if (!result.empty() && result.back() != ' ') {
+      result += ' ';
+    }
   }
   return result;
 }

@@ -30,6 +30,10 @@ enum BoxAnswer : int { kAnswerCancel = 0, kAnswerYes = 1, kAnswerNo = 2 };
 int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
                 int default_button = 0);
 
+// A box's text as the session log and standard error show it: each line
+// break becomes one blank, so that the lines do not run together.
+std::string as_one_line(const std::string& text);
+
 enum class QuestionMode { kInteractive, kUnattended, kScripted };
 QuestionMode question_mode();
 void set_question_mode(QuestionMode mode);

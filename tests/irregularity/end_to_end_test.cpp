@@ -160,13 +160,14 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
              "RUN CORR_CALCULATE\n1\n2\n100\nEXIT\n");
   program.run("corr.bat");
   const std::vector<std::string> log = program.session_lines("corr_session.log");
+  // Each box's two lines stand in the log one blank apart.
   const auto has_text = [&](const std::string& text) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
   };
-  EXPECT_TRUE(has_text("Cross-Correlation requires two data sets\rwith equal numbers of data points."));
-  EXPECT_TRUE(has_text("Cross-Correlation requires two data sets\rwith identical time values!"));
-  EXPECT_TRUE(has_text("Cross-Correlation requires the numbers of two loaded data sets\rfrom 1 to 5."));
-  EXPECT_TRUE(has_text("Cross-Correlation cannot use missing values:\rpoint 2 of rzv_e is missing."));
+  EXPECT_TRUE(has_text("Cross-Correlation requires two data sets with equal numbers of data points."));
+  EXPECT_TRUE(has_text("Cross-Correlation requires two data sets with identical time values!"));
+  EXPECT_TRUE(has_text("Cross-Correlation requires the numbers of two loaded data sets from 1 to 5."));
+  EXPECT_TRUE(has_text("Cross-Correlation cannot use missing values: point 2 of rzv_e is missing."));
 
   const std::vector<std::string> recorded = program.session_lines("corr_session.bat");
   const std::vector<std::string> expected_record{"CORR_CALCULATE", "         1", "         2", "         3"};

@@ -98,6 +98,26 @@ TEST_F(Questions, UnattendedTakesTheDefaultButtonAndReportsTheQuestion) {
                                       "Write Summary Books: Spreadsheets Created:"}));
 }
 
+// A box's second line follows its first after one blank in the log and on
+// standard error, whichever line break the text holds.
+TEST_F(Questions, UnattendedReportKeepsTheLinesOfATextApart) {
+  set_question_mode(QuestionMode::kUnattended);
+  std::vector<std::string> logged;
+  set_question_logger([&](const std::string& line) { logged.push_back(line); });
+  for (const char* text : {"Cross-ApEn requires two data sets\rwith equal numbers of data points.",
+                           "Cross-ApEn requires two data sets\r\nwith equal numbers of data points.",
+                           "Cross-ApEn requires two data sets \nwith equal numbers of data points."}) {
+    testing::internal::CaptureStderr();
+    message_box(kButtonsOk, kIconExclamation, text, "Please select new data sets.");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "*** Please select new data sets.: Cross-ApEn requires two data sets with equal numbers of data "
+              "points.\n");
+  }
+  EXPECT_EQ(logged, std::vector<std::string>(
+                        3, "*** Please select new data sets.: Cross-ApEn requires two data sets with equal numbers "
+                           "of data points."));
+}
+
 TEST_F(Questions, UnattendedSelectionsAreCancelled) {
   set_question_mode(QuestionMode::kUnattended);
   testing::internal::CaptureStderr();
