@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "session/edit_format.h"
 #include "session/number_text.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {
@@ -53,7 +55,14 @@ TEST(NumberText, NamesTheSpecialValues) {
   EXPECT_EQ(REAL_TO_TEXT(inf), "Inf");
   EXPECT_EQ(REAL_TO_TEXT(-inf), "-Inf");
   EXPECT_EQ(REAL_TO_TEXT(nan), "NaN");
-  EXPECT_EQ(REAL_TO_TEXT(std::copysign(nan, -1.0f)), "-NaN");
+  // A NaN's sign means nothing: 0/0 sets it, and every text names it alike,
+  // as the formatter's fields do.
+  const volatile float zero = 0.0f;
+  for (const float x : {std::copysign(nan, -1.0f), zero / zero}) {
+    EXPECT_EQ(REAL_TO_TEXT(x), "NaN");
+    EXPECT_EQ(DOUBLE_TO_TEXT(x), "NaN");
+    EXPECT_EQ(trim(format_values("(1PE15.6)", x)), "NaN");
+  }
   EXPECT_EQ(DOUBLE_TO_TEXT(-std::numeric_limits<double>::infinity()), "-Inf");
 }
 
