@@ -175,12 +175,12 @@ void WRITE_MOST_RESULTS_ROW(const data_set_record& record, std::span<const data_
   row.add(real_text(dt));                                                          // AS
   row.add(INTEGER_TO_TEXT(n));                                                     // AT
   const replicate_sd_fit fit = FIT_REPLICATE_SD_MODEL(record, points);
-  row.add(real_text(fit.mean_reps));                                               // AU
+  row.add(real_or_empty(fit.mean_reps));                                           // AU
   row.add(real_or_empty(fit.MDC));                                                 // AV
   row.add(real_or_empty(fit.CV));                                                  // AW
   add_interval_statistics(row, events);                                            // AX to AZ
   add_area_statistics(row, events);                                                // BA to BC
-  for (int k = 30; k <= 33; ++k) row.add(real_text(record.REAL(k)));               // BD to BG
+  for (int k = 30; k <= 33; ++k) row.add(real_or_empty(record.REAL(k)));           // BD to BG
   row.append_to(book);
 }
 
