@@ -404,14 +404,29 @@ void GANTRELO_MEAN_SD(const std::vector<float>& values, float& mean, float& sd) 
   sd = std::sqrt(squares / static_cast<float>(counted - 1));
 }
 
+namespace {
+
+cluster_result failed_run(std::string reason) {
+  cluster_result result;
+  result.failed = true;
+  result.reason = std::move(reason);
+  return result;
+}
+
+}  // namespace
+
 cluster_result GANTRELO_CLUSTER_ALGORITHM(const std::vector<std::string>& pulse_data_lines,
                                           const cluster_parameters& parameters, std::vector<std::string>& listing) {
   cluster_result result;
-  result.failed = true;
   listing.clear();
   append_records(listing, format_values("('  Gantrelo Program Version ',A)", std::string("8.00")));
   cluster_work w;
-  if (!GANTRELO_READ_DATA(pulse_data_lines, w.grid, listing)) return result;
+  const std::size_t lines_before_reading = listing.size();
+  if (!GANTRELO_READ_DATA(pulse_data_lines, w.grid, listing)) {
+    // A series the grid refuses ends the listing with the reason.
+    return failed_run(listing.size() > lines_before_reading ? trim(listing.back())
+                                                            : "The pulse data file holds no series of numbers.");
+  }
   const int N = w.N();
   if (N >= 2) {
     float S = 0.0f;
@@ -425,17 +440,23 @@ cluster_result GANTRELO_CLUSTER_ALGORITHM(const std::vector<std::string>& pulse_
   w.U.assign(static_cast<std::size_t>(N), 0);
   w.D = w.P = w.U;
   // Runs need at least one point on each side to be compared.
-  if (w.par.p < 1 || w.par.q < 1 || !up_pass(w, listing)) return result;
+  if (w.par.p < 1 || w.par.q < 1) return failed_run("# Points for Peak and # Points for Nadir must be at least 1.");
+  if (!up_pass(w, listing)) {
+    return failed_run("The series has fewer points than # Points for Peak and # Points for Nadir together.");
+  }
   down_pass(w);
   in_pulse_marks(w);
   listing.clear();
   std::vector<cluster_pulse> grid_pulses;
-  if (!list_pulses(w, grid_pulses, listing) || !list_valleys(w, result.nadir_count, listing)) return result;
+  const std::string too_many = "The series has more than " + std::to_string(kMaxClusterPulses);
+  if (!list_pulses(w, grid_pulses, listing)) return failed_run(too_many + " peaks, more than a result can hold.");
+  if (!list_valleys(w, result.nadir_count, listing)) {
+    return failed_run(too_many + " valleys, more than a result can hold.");
+  }
   for (const cluster_pulse& pulse : grid_pulses) {
     result.pulses.push_back(
         {sample_number(w.grid, pulse.start), sample_number(w.grid, pulse.end), sample_number(w.grid, pulse.top)});
   }
-  result.failed = false;
   return result;
 }
 

@@ -50,6 +50,7 @@ struct cluster_pulse {
 
 struct cluster_result {
   bool failed = false;
+  std::string reason;  // why a failed run failed, in the user's words
   int nadir_count = 0;
   std::vector<cluster_pulse> pulses;
 };

@@ -216,11 +216,12 @@ void show_count(int field, int count, const char* what) {
   if (count != 0) put_field_text(field, trim(INTEGER_TO_TEXT(count)) + what);
 }
 
-void report_failure(const std::vector<std::string>& listing) {
+void report_failure(const std::vector<std::string>& listing, const std::string& reason) {
   put_field_text(kPeakStatus, "Error Reported by Gantrelo");
   for (int field : {kNadirStatus, kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
   state.results = false;
   WRITE_LOG_LINE("GANTRELO ERROR");
+  WRITE_LOG_LINE("GANTRELO: " + reason);
   write_lines_file(state.listing, listing);
 }
 
@@ -237,7 +238,7 @@ void run_calculation() {
   const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(
       pulse_data, {p.points_for_peak, p.points_for_nadir, p.t_up, p.t_down, p.minimum_peak}, listing);
   if (result.failed) {
-    report_failure(listing);
+    report_failure(listing, result.reason);
     return;
   }
   copy.has_results = true;

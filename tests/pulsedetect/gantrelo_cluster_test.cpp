@@ -137,26 +137,52 @@ TEST(GantreloCluster, AFilledPointTakesTheMeanOfItsNeighboursAndTenTimesTheirSd)
   EXPECT_EQ(grid.sample_of, (std::vector<int>{1, 2, 0, 3, 4}));
 }
 
-TEST(GantreloCluster, BadInputAndTooFewPointsFailTheRun) {
+// Pulses of 2 points at 30 between 2 points at 10: count of them are found
+// (the first rise, from the series' start, is not).
+std::vector<sample> pulse_train(int count) {
+  std::vector<sample> samples;
+  for (int i = 0; i < 4 * (count + 1) + 2; ++i) {
+    samples.push_back({i % 4 >= 2 ? 30.0f : 10.0f, 0.5f, 10.0f * static_cast<float>(i + 1), 2.0f});
+  }
+  return samples;
+}
+
+TEST(GantreloCluster, BadInputTooFewPointsAndTooManyPeaksFailTheRunWithTheReason) {
   struct row {
     const char* name;
     std::vector<std::string> lines;
     cluster_parameters parameters;
     std::string last_line;
+    std::string reason;
   };
   const std::vector<row> rows = {
-      {"no marker", {" 10 1 10 2"}, {}, "  Gantrelo Program Version 8.00"},
-      {"a word", {" @$ ", " 10 1 10 2", " 10 one 20 2"}, {}, "  Gantrelo Program Version 8.00"},
-      {"p + q above N", pulse_data(at_times({10, 20, 30})), {2, 2, 2, 2, 0}, "  MINUMUM T-SCORE FOR INCREASE =      2.000"},
-      {"p below 1", pulse_data(at_times({10, 20, 30})), {0, 2, 2, 2, 0}, "  Total Area =     220.000    "},
+      {"no marker", {" 10 1 10 2"}, {}, "  Gantrelo Program Version 8.00",
+       "The pulse data file holds no series of numbers."},
+      {"a word", {" @$ ", " 10 1 10 2", " 10 one 20 2"}, {}, "  Gantrelo Program Version 8.00",
+       "The pulse data file holds no series of numbers."},
+      {"equal times", pulse_data(at_times({10, 20, 20, 30})), {}, " Sampling times do not increase at point     3",
+       "Sampling times do not increase at point     3"},
+      {"p + q above N", pulse_data(at_times({10, 20, 30})), {2, 2, 2, 2, 0}, "  MINUMUM T-SCORE FOR INCREASE =      2.000",
+       "The series has fewer points than # Points for Peak and # Points for Nadir together."},
+      {"p below 1", pulse_data(at_times({10, 20, 30})), {0, 2, 2, 2, 0}, "  Total Area =     220.000    ",
+       "# Points for Peak and # Points for Nadir must be at least 1."},
+      {"201 peaks", pulse_data(pulse_train(201)), {1, 1, 2, 2, 0}, " MORE THAN   200 PEAKS",
+       "The series has more than 200 peaks, more than a result can hold."},
   };
   for (const row& r : rows) {
     std::vector<std::string> listing;
     const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(r.lines, r.parameters, listing);
     EXPECT_TRUE(result.failed) << r.name;
+    EXPECT_EQ(result.reason, r.reason) << r.name;
     ASSERT_FALSE(listing.empty()) << r.name;
     EXPECT_EQ(listing.back(), r.last_line) << r.name;
   }
+  // The limit itself is a result.
+  std::vector<std::string> listing;
+  const cluster_result at_limit = GANTRELO_CLUSTER_ALGORITHM(pulse_data(pulse_train(200)), {1, 1, 2, 2, 0}, listing);
+  EXPECT_FALSE(at_limit.failed) << at_limit.reason;
+  EXPECT_EQ(at_limit.pulses.size(), 200u);
+  EXPECT_EQ(at_limit.reason, "");
 }
 
 TEST(GantreloCluster, NumbersAreThoseOfTheSamplesAcrossAFilledGap) {

@@ -87,7 +87,11 @@ TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
   const std::vector<std::string> log = read_lines(run.data("session.log"));
   EXPECT_TRUE(contains(log, "GANTRELO: # Points for Peak and # Points for Nadir must be at least 1 and the Half-Life "
                             "must be positive."));
-  EXPECT_TRUE(contains(log, "GANTRELO ERROR"));  // 12 + 12 points need more than 20 samples
+  // 12 + 12 points need more than 20 samples: the error says so.
+  const auto error = std::find(log.begin(), log.end(), "GANTRELO ERROR");
+  ASSERT_NE(error, log.end());
+  ASSERT_NE(error + 1, log.end());
+  EXPECT_EQ(error[1], "GANTRELO: The series has fewer points than # Points for Peak and # Points for Nadir together.");
   EXPECT_FALSE(contains(log, "Current Results Stored"));
   // "<default>" kept the two and the half-life from the dialog: a run that
   // found the pulse.
