@@ -13,6 +13,7 @@
 #include "platform/questions.h"
 #include "rhythm/cosine_fit.h"
 #include "rhythm/cosine_report.h"
+#include "rhythm/lsfit2.h"
 #include "rhythm/rhythm_drivers.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
@@ -64,13 +65,15 @@ void show_graph(const cosine_driver& d) {
   SHOW_GRF_FILE(name, failed);
 }
 
-// The reference fit of the mean could not be made (a DY of 0): no scan, and
-// no fit of this copy is stored.
+// The reference fit of the mean could not be made: no scan, and no fit of
+// this copy is stored.
 void report_reference_failure(const cosine_fit_state& s) {
   const std::string code = trim(format_values("(I20)", s.reference_error));
-  const std::string text = "The mean could not be fitted: LSFIT2 return error code = " + code +
-                           ".\nEvery DY must be above 0; no period scan, and no results are stored.";
-  WRITE_LOG_LINE("ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = " + code);
+  const std::string cause = lsfit2_error_cause(s.reference_error);
+  const std::string text = "The mean could not be fitted: LSFIT2 return error code = " + code + ".\n" + cause +
+                           "\nThere is no period scan, and no results are stored.";
+  WRITE_LOG_LINE("ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = " + code + ". " +
+                 cause);
   message_box(kButtonsOk, kIconExclamation, text, "ERROR In COSINE_ANALYSIS");
 }
 

@@ -7,6 +7,7 @@
 
 #include "graphics/graph_text.h"
 #include "model/fit_results_graph_lines.h"
+#include "rhythm/lsfit2.h"
 #include "rhythm/series_graph_lines.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
@@ -103,7 +104,7 @@ cosine_fit_report report_cosine_fit(const cosine_fit_state& s) {
   if (s.error_code != 0) {
     report.line1001 = " LSFIT2 return error code = " + trim(format_values("(I20)", s.error_code));
     report.line1002 = " ";
-    report.lines = {report.line1001};
+    report.lines = {report.line1001, " " + lsfit2_error_cause(s.error_code)};
     return report;
   }
   const std::string variance = trim(format_values("(1P,G20.8)", s.fit_variance));

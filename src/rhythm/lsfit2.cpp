@@ -342,7 +342,9 @@ int iterate(fit_call& c, int onestep, double& ssr_new) {
         c.bstans.assign(c.P.begin(), c.P.end());
       }
       if (onestep != 0) return 0;
-      bool converged = std::fabs(ssr_new / ssr_prev - 1.0) <= kConvergence;
+      // A ratio that is not a number (0 / 0 when the model meets every
+      // point) does not exceed the limit: the fit has converged.
+      bool converged = !(std::fabs(ssr_new / ssr_prev - 1.0) > kConvergence);
       for (int j = 1; j <= nfit && converged; ++j) {
         const double start = at(c.tmpans, c.fitted(j));
         if (start != 0.0 && std::fabs(at(c.P, c.fitted(j)) / start - 1.0) > kConvergence) converged = false;
@@ -362,6 +364,20 @@ int iterate(fit_call& c, int onestep, double& ssr_new) {
 }
 
 }  // namespace
+
+std::string lsfit2_error_cause(int ierr) {
+  switch (ierr) {
+    case 2: return "No parameter is marked to be fitted.";
+    case 3: return "The model cannot be evaluated at the starting values.";
+    case 4: return "Every DY must be above 0.";
+    case 5: return "The fit did not converge in 100 iterations.";
+    case 6: return "The model's derivatives cannot be evaluated.";
+    case 7: return "The fitted parameters cannot be told apart: their normal equations are singular.";
+    case 8: return "Halving a step 100 times found no smaller sum of squares.";
+    case 9: return "The fit was cancelled.";
+    default: return "The fit succeeded, but its confidence limits could not be found.";
+  }
+}
 
 void LSFIT2(const lsfit_model& FUNC, const lsfit_derivatives& DFUNC, int ideriv, std::span<const std::string> names,
             std::span<const int> ifit, std::span<double> p, std::span<double> plower, std::span<double> pupper,

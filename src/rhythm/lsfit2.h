@@ -27,6 +27,9 @@ inline constexpr int kSearchedLimits = 3;  // every mode above 2
 // pivot was not positive, so no standard error exists.
 inline constexpr int kCovarianceFailure = -8;
 
+// The cause of a non-zero ierr, as a sentence for the user.
+std::string lsfit2_error_cause(int ierr);
+
 // Fits the parameters k with ifit(k) != 0 so that the sum over the N = y.size()
 // points of ((y(i) - f(i)) / sd(i))^2 is smallest. Derivatives come from
 // DFUNC when ideriv != 0, else from NUMERIC_PARTIALS. On success (ierr 0) p

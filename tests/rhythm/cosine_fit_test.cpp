@@ -125,7 +125,37 @@ TEST(CosineUserFit, NothingFittedReportsTheErrorCode) {
   EXPECT_FALSE(s.results_available);
   const auto report = report_cosine_fit(s);
   EXPECT_EQ(report.line1001, " LSFIT2 return error code = 2");
-  EXPECT_EQ(report.lines, std::vector<std::string>{" LSFIT2 return error code = 2"});
+  EXPECT_EQ(report.lines,
+            (std::vector<std::string>{" LSFIT2 return error code = 2", " No parameter is marked to be fitted."}));
+}
+
+// Twenty points at 2 with DY 0.1: the mean meets every point, so the sum of
+// squares is 0 before and after each step. The reference fit converges with
+// variance 0. A cosine of amplitude 0 has no phase to fit, so each trial and
+// the user fit stop at singular normal equations, and the report says so.
+TEST(CosineScan, AConstantSeriesFitsItsMeanAndNamesWhyNoCosineFits) {
+  std::vector<data_point> points;
+  for (int i = 0; i < 20; ++i) {
+    data_point p;
+    p.X = static_cast<float>(i);
+    p.Y = 2.0f;
+    p.DY = 0.1f;
+    p.REPS = 1;
+    points.push_back(p);
+  }
+  cosine_fit_state s;
+  cosine_initial_analysis(s, points);
+  EXPECT_EQ(s.reference_error, 0);
+  EXPECT_EQ(s.reference_variance, 0.0);
+  EXPECT_EQ(s.grid_values[kMean - 1], 2.0);
+  EXPECT_EQ(s.grid_values[kAmplitude - 1], 0.0);
+  EXPECT_TRUE(s.scan.empty());
+  s.grid_values[kPeriod - 1] = 24.0;
+  EXPECT_EQ(cosine_user_fit(s), 7);
+  EXPECT_EQ(report_cosine_fit(s).lines,
+            (std::vector<std::string>{" LSFIT2 return error code = 7",
+                                      " The fitted parameters cannot be told apart: their normal equations are "
+                                      "singular."}));
 }
 
 TEST(CosineNormalise, PositiveAmplitudeAndPhaseWithinThePeriod) {

@@ -193,6 +193,21 @@ TEST(Lsfit2, AsManyPointsAsParametersGiveVarianceZero) {
   EXPECT_EQ(fit(line, y, sd, {1, 1}, {1, 1}, kSearchedLimits).ierr != 0, true);
 }
 
+// A model that meets every point leaves the sum of squares at 0: the test
+// of its relative change (0 / 0) does not exceed the limit, so the fit ends
+// there instead of halving the step until it gives up.
+TEST(Lsfit2, AModelThatMeetsEveryPointConverges) {
+  const std::vector<double> y(20, 2.0);
+  const std::vector<double> sd(20, 0.1);
+  const lsfit_model mean = [](std::span<const double> p, int, int&) { return p[0]; };
+  const auto out = fit(mean, y, sd, {2.0}, {1}, kFitOnly);
+  EXPECT_EQ(out.ierr, 0);
+  EXPECT_EQ(out.p[0], 2.0);
+  EXPECT_EQ(out.variance, 0.0);
+  EXPECT_EQ(lsfit2_error_cause(8), "Halving a step 100 times found no smaller sum of squares.");
+  EXPECT_EQ(lsfit2_error_cause(4), "Every DY must be above 0.");
+}
+
 TEST(Lsfit2, CollinearParametersFailTheInversionInsteadOfAWrongError) {
   // p1 and p2 enter only as their sum: the normal equations are singular
   // after the fit, so no standard error exists.

@@ -143,8 +143,10 @@ TEST_F(RhythmDriver, CosineRefusesAZeroUncertaintyAndStoresNothing) {
   ASSERT_FALSE(asked_questions().empty());
   EXPECT_EQ(asked_questions()[0], "ERROR In COSINE_ANALYSIS");
   const auto log = session.log_lines();
-  EXPECT_TRUE(contains(log, "ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = 4"));
+  EXPECT_TRUE(contains(log, "ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = 4. "
+                            "Every DY must be above 0."));
   EXPECT_TRUE(contains(log, " LSFIT2 return error code = 4"));
+  EXPECT_TRUE(contains(log, " Every DY must be above 0."));
   EXPECT_TRUE(is_missing(stored_record().REAL(24)));
 }
 
