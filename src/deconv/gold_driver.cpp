@@ -18,6 +18,7 @@
 #include "deconv/gold_plot.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
@@ -116,13 +117,14 @@ void show_shape_fields(int shape) {
 
 gold_progress progress_on(int label) {
   return [label](int iteration, double reference) {
-    put_field_text(label, format_values("(I5,1X,1P,G15.5)", iteration, reference));
+    show_progress_text(label, format_values("(I5,1X,1P,G15.5)", iteration, reference));
   };
 }
 
 // One whole computation, from the kernel to the event count; none on a
 // series with a missing concentration.
 void compute(gold_driver& d) {
+  const busy_cursor busy;
   gold_state& s = d.gold;
   d.computed = concentrations_present(d.copy.record, d.copy.points, "Gold's method");
   d.copy.has_results = d.computed;

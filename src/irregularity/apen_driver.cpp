@@ -13,6 +13,7 @@
 #include "irregularity/irregularity_drivers.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
@@ -143,9 +144,14 @@ void calculate(working_copy& copy, const apen_parameters& parameters, const std:
   const int n = static_cast<int>(series.Y.size());
 
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
-  const auto progress = [](int phase, int cycle) { put_field_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle)); };
-  const std::array<apen_results_of_length, 2> results =
-      apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
+  const auto progress = [](int phase, int cycle) {
+    show_progress_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle));
+  };
+  std::array<apen_results_of_length, 2> results;
+  {
+    const busy_cursor busy;
+    results = apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
+  }
   for (apen_item_kind kind : {apen_item_kind::apen, apen_item_kind::noise_added, apen_item_kind::shuffled,
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
     for (int m = 1; m <= 2; ++m) write_item(apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);

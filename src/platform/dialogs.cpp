@@ -506,6 +506,11 @@ void put_field_text(int field, const std::string& text) {
     combo->setEditText(shown);
 }
 
+void show_progress_text(int field, const std::string& text) {
+  put_field_text(field, text);
+  if (QWidget* widget = field_widget(field); widget != nullptr && widget->isVisible()) widget->repaint();
+}
+
 std::string get_field_text(int field) {
   QWidget* widget = field_widget(field);
   if (widget == nullptr) return "";

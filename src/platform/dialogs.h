@@ -80,6 +80,9 @@ void set_field_reports_changes(int field, bool on);
 
 // Text of a text field, static text, group box title or push button label.
 void put_field_text(int field, const std::string& text);
+// The same, painted at once: for progress shown by a loop that reads no
+// events (painting reads none either).
+void show_progress_text(int field, const std::string& text);
 std::string get_field_text(int field);
 // Empties a text or number field.
 void clear_field(int field);

@@ -44,6 +44,13 @@ std::string status_text(int part);
 
 enum class CursorShape { kArrow, kHourglass, kCross };
 void set_cursor_shape(CursorShape shape);
+// The hourglass for the length of a computation that reads no events.
+struct busy_cursor {
+  busy_cursor() { set_cursor_shape(CursorShape::kHourglass); }
+  ~busy_cursor() { set_cursor_shape(CursorShape::kArrow); }
+  busy_cursor(const busy_cursor&) = delete;
+  busy_cursor& operator=(const busy_cursor&) = delete;
+};
 
 // Enables or greys the whole menu bar and toolbar (while a long computation
 // polls for Cancel, no menu may run).

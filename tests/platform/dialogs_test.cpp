@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/main_window.h"
 #include "platform/qt_internal.h"
 #include "session/edit_format.h"
 
@@ -215,6 +217,39 @@ TEST_F(Dialogs, ColouredBackgroundShows) {
   set_field_colour(kText, 0xFF0000);
   QLineEdit* text = widget_of<QLineEdit>(kText);
   EXPECT_EQ(text->grab().toImage().pixelColor(text->width() / 2, text->height() / 2), QColor(255, 0, 0));
+}
+
+// Counts the paint events a widget receives.
+struct paint_counter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A loop that reads no events still shows its progress: the label is painted
+// as its text changes, and a plain text change waits for the event loop.
+TEST_F(Dialogs, ProgressTextIsPaintedWithoutReadingEvents) {
+  show_dialog();
+  QApplication::processEvents();
+  QLabel* label = widget_of<QLabel>(kLabel);
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->isVisible());
+  paint_counter counter;
+  label->installEventFilter(&counter);
+  put_field_text(kLabel, "    1   2.50000E-02");
+  EXPECT_EQ(counter.paints, 0);
+  show_progress_text(kLabel, "    2   1.25000E-02");
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(label->text().toStdString(), "    2   1.25000E-02");
+  label->removeEventFilter(&counter);
+  {
+    const busy_cursor busy;
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Dialogs, FieldStates) {
