@@ -1,10 +1,13 @@
 // The one process runner. Programs start from an argument vector through
 // fork and exec (never a shell), in their own process group so that a
-// program past its time limit is ended with everything it started.
+// program past its time limit is ended with everything it started. A program
+// the session waits for ends with the session: killed when the session is
+// killed, and its group ended when a signal ends the session.
 #include "platform/process.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -50,9 +54,12 @@ std::vector<std::string> visible_arguments(const std::vector<std::string>& argum
 }
 
 // Runs in the child after fork: only async-signal-safe calls until exec.
+// A child the session waits for dies with the session (parent is the
+// session's pid; a session already gone ends the child at once).
 [[noreturn]] void exec_child(const std::vector<char*>& argv, const std::string& folder,
-                             const std::vector<char*>& environment, int error_pipe) {
+                             const std::vector<char*>& environment, int error_pipe, pid_t parent) {
   setpgid(0, 0);
+  if (parent != 0 && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) _exit(127);
   if (!folder.empty() && chdir(folder.c_str()) != 0) {
     int error = errno;
     (void)!write(error_pipe, &error, sizeof error);
@@ -104,6 +111,46 @@ void collect_ended_children() {
     return waitpid(pid, &status, WNOHANG) != 0;
   });
 }
+
+// The process group of the program the session is waiting for, 0 when none.
+volatile sig_atomic_t waited_group = 0;
+
+constexpr int kSessionEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// Ends the waited program's group, then lets the signal end the session as
+// it would have.
+void end_waited_group_and_reraise(int signal_number) {
+  const pid_t group = waited_group;
+  if (group > 0) kill(-group, SIGKILL);
+  ::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// While it lives, a signal that ends the session ends the waited program's
+// group first; the handlers found before are restored afterwards.
+class waited_program_guard {
+ public:
+  explicit waited_program_guard(pid_t group) {
+    waited_group = group;
+    struct sigaction action {};
+    action.sa_handler = end_waited_group_and_reraise;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSessionEndingSignals); ++i) {
+      sigaction(kSessionEndingSignals[i], &action, &previous_[i]);
+    }
+  }
+  ~waited_program_guard() {
+    for (std::size_t i = 0; i < std::size(kSessionEndingSignals); ++i) {
+      sigaction(kSessionEndingSignals[i], &previous_[i], nullptr);
+    }
+    waited_group = 0;
+  }
+  waited_program_guard(const waited_program_guard&) = delete;
+  waited_program_guard& operator=(const waited_program_guard&) = delete;
+
+ private:
+  struct sigaction previous_[std::size(kSessionEndingSignals)] {};
+};
 
 int exit_code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -161,6 +208,7 @@ ProcessResult run_program(const ProcessRequest& request) {
     result.error = std::strerror(errno);
     return result;
   }
+  const pid_t session = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     result.error = std::strerror(errno);
@@ -170,7 +218,7 @@ ProcessResult run_program(const ProcessRequest& request) {
   }
   if (pid == 0) {
     close(error_pipe[0]);
-    exec_child(argv, request.working_folder, envp, error_pipe[1]);
+    exec_child(argv, request.working_folder, envp, error_pipe[1], request.wait ? session : 0);
   }
   setpgid(pid, pid);  // also here, so the group exists before we might signal it
   close(error_pipe[1]);
@@ -187,6 +235,7 @@ ProcessResult run_program(const ProcessRequest& request) {
     unwaited_children.push_back(pid);
     return result;
   }
+  const waited_program_guard guard(pid);
   int status = 0;
   if (!wait_with_limit(pid, request.time_limit_seconds, status)) {
     end_process_group(pid);

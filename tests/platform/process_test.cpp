@@ -2,8 +2,13 @@
 // folders, environments and arguments that never pass through a shell.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/files.h"
@@ -99,6 +104,61 @@ TEST(Process, StartsWithoutWaiting) {
   for (int i = 0; i < 500 && !file_exists(scratch.file("done")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(file_exists(scratch.file("done")));
+}
+
+// True when the process has ended (gone, or a zombie nobody reaped yet).
+bool process_ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z' || text[close + 2] == 'X';
+}
+
+// A session (a forked copy of this process) that waits for the script and
+// is ended by the signal once the script has written its pid to "started".
+// Returns the script's pid; the session must have died of the signal.
+pid_t end_session_while_waiting(const testing_support::scratch_root& scratch, const std::string& script, int signal) {
+  std::filesystem::remove(scratch.file("started"));
+  const pid_t session = fork();
+  if (session == 0) {
+    run({"sh", "-c", script}, scratch.folder());
+    _exit(0);
+  }
+  const auto started_written = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(scratch.file("started"), error);
+    return !error && size >= 2;
+  };
+  for (int i = 0; i < 500 && !started_written(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ifstream started(scratch.file("started"));
+  pid_t program = 0;
+  started >> program;
+  kill(session, signal);
+  int status = 0;
+  waitpid(session, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+  return program;
+}
+
+// A program the session waits for ends with the session: a signal that ends
+// the session ends the program's whole group, and a killed session takes
+// the program with it.
+TEST(Process, AWaitedProgramEndsWithTheSession) {
+  testing_support::scratch_root scratch;
+  std::vector<pid_t> programs;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    programs.push_back(end_session_while_waiting(
+        scratch, "(sleep 3; touch late) & echo $$ > started; sleep 30", signal));
+  }
+  programs.push_back(end_session_while_waiting(scratch, "echo $$ > started; exec sleep 30", SIGKILL));
+  for (pid_t program : programs) {
+    ASSERT_GT(program, 0);
+    for (int i = 0; i < 200 && !process_ended(program); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(process_ended(program)) << program;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_FALSE(file_exists(scratch.file("late")));
 }
 
 TEST(Process, SplitsConfiguredCommandsIntoWords) {
