@@ -32,11 +32,17 @@ function(tervalix_library name)
   set(TERVALIX_APP_LIBRARIES ${TERVALIX_APP_LIBRARIES} tervalix_${name} CACHE INTERNAL "")
 endfunction()
 
-# tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...])
+# Every test has a time limit of its own, so that a test that runs for ever
+# fails alone and soon; the few tests that need longer are named by the suite.
+set(TERVALIX_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test, in seconds")
+set(TERVALIX_LONG_TEST_TIMEOUT 400 CACHE STRING "Time limit of a test its suite names as long, in seconds")
+
+# tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...])
 # Builds every .cpp of the calling tests/ folder into test_<name> with the shared
-# test main, and registers each test case with ctest.
+# test main, and registers each test case with ctest under the common time
+# limit; the tests named in LONG_TESTS (Suite.Name) get the longer one.
 function(tervalix_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;LONG_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources} ${ARG_SOURCES})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -47,9 +53,15 @@ function(tervalix_test_suite name)
     TERVALIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TERVALIX_BIN_DIR="${TERVALIX_BIN_DIR}")
   add_dependencies(test_${name} tervalix system_folder)
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_LONG_TESTS)
+    list(JOIN ARG_LONG_TESTS ":" long)
+    gtest_discover_tests(test_${name} ${common} TEST_FILTER "-${long}"
+      PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIMEOUT})
+    gtest_discover_tests(test_${name} ${common} TEST_FILTER "${long}"
+      PROPERTIES ${environment} TIMEOUT ${TERVALIX_LONG_TEST_TIMEOUT})
+  else()
+    gtest_discover_tests(test_${name} ${common} PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIMEOUT})
+  endif()
 endfunction()

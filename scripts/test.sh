@@ -2,14 +2,26 @@
 # Installs what is missing, then builds and runs every test twice: first in
 # the Debug build with address and undefined-behaviour sanitizers, then in the
 # Release build that users run (the build type of scripts/run.sh), where the
-# optimiser exposes undefined behaviour that the Debug build hides; last the
-# fuzz targets over their seeds.
+# optimiser exposes undefined behaviour that the Debug build hides. In each
+# build ctest runs every test in a process of its own, then every test
+# program runs once as a whole in a shuffled order; last the fuzz targets
+# over their seeds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# run_suites_whole <build folder>: every test program once as one process,
+# its tests in a shuffled order, so that a test that leaves state behind for
+# the next one fails here (ctest gives each test a process of its own).
+run_suites_whole() {
+  local build=$1
+  (cd "$build" && find tests -maxdepth 1 -name 'test_*' -type f -executable |
+    xargs -P "$(nproc)" -I{} sh -c 'timeout 900 "$1" --gtest_shuffle --gtest_brief=1 > "$1.whole.log" 2>&1 ||
+      { cat "$1.whole.log"; echo "$1 failed as one process"; exit 1; }' sh {})
+}
 
 # build_and_test <build folder> <cmake options>...
 build_and_test() {
@@ -18,6 +30,7 @@ build_and_test() {
   cmake -S "$top" -B "$build" -G Ninja -DTERVALIX_TESTS=ON "$@"
   cmake --build "$build"
   (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+  run_suites_whole "$build"
 }
 
 build_and_test "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTERVALIX_SANITIZE=ON

@@ -38,11 +38,18 @@ using testing_support::read_lines;
 using testing_support::read_text;
 using testing_support::write_text;
 
-// A session whose root is a scratch folder, removed again at the end.
+// A session whose root is a scratch folder, removed again at the end. It
+// starts and ends without data sets, so that no test sees another's.
 struct scratch_session {
   testing_support::scratch_root scratch;
   const std::filesystem::path& root = scratch.path;
-  scratch_session() { start_session_in(root.string()); }
+  scratch_session() {
+    INIT_DATA_SET_STORE();
+    start_session_in(root.string());
+  }
+  ~scratch_session() { INIT_DATA_SET_STORE(); }
+  scratch_session(const scratch_session&) = delete;
+  scratch_session& operator=(const scratch_session&) = delete;
   std::filesystem::path file(const std::string& name) const { return root / name; }
   std::vector<std::string> log_lines() const { return read_lines(session_files().log_file); }
   std::vector<std::string> command_lines() const { return read_lines(session_files().command_file); }
