@@ -38,14 +38,6 @@ double sampling_interval(std::span<const data_point> points) {
   return points.size() < 2 ? 0.0 : static_cast<double>(points[1].X - points[0].X);
 }
 
-double trial_baseline(std::span<const data_point> points, double basal_factor) {
-  double smallest = kNoCountedPoint;
-  for (const data_point& p : points) {
-    if (p.REPS > 0 && p.Y < smallest) smallest = p.Y;
-  }
-  return smallest < kSomeCountedPoint ? smallest * basal_factor : 0.0;
-}
-
 prelumen_deconvolution trial_deconvolution(std::span<const data_point> points, double baseline, double dt) {
   std::vector<double> y, dy;
   std::vector<int> reps;
@@ -134,7 +126,7 @@ class prelumen_run {
       busy(true);
       // Without two points a positive apart there is no sampling interval to deconvolve with.
       if (!(dt > 0.0) || !std::isfinite(dt)) return failed(result, 1);
-      prelumen_deconvolution gold = trial_deconvolution(work_.points, trial_baseline(work_.points, kBasalFactors[i - 1]), dt);
+      prelumen_deconvolution gold = trial_deconvolution(work_.points, prelumen_trial_baseline(work_.points, i), dt);
       if (request_.misfit) {
         gold.misfit_source = [this, i](double sd, double half_life, double& misfit) {
           return request_.misfit(i, sd, half_life, misfit);
@@ -253,6 +245,14 @@ void log_estimate(const std::string& name, double value) {
 }
 
 }  // namespace
+
+double prelumen_trial_baseline(std::span<const data_point> points, int trial) {
+  double smallest = kNoCountedPoint;
+  for (const data_point& p : points) {
+    if (p.REPS > 0 && p.Y < smallest) smallest = p.Y;
+  }
+  return smallest < kSomeCountedPoint ? smallest * kBasalFactors[trial - 1] : 0.0;
+}
 
 std::optional<std::size_t> prelumen_best_trial(std::span<const std::optional<double>> scores) {
   std::optional<std::size_t> best;

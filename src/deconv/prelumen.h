@@ -57,6 +57,11 @@ struct prelumen_result {
 prelumen_result PRELUMEN_INIT(deconv_work& work, const prelumen_display& display, const prelumen_request& request,
                               int& abort, int& evaluations, int& triage);
 
+// The baseline basal trial 1..5 subtracts from the concentrations: its share
+// of the smallest concentration of a counted point (REPS > 0), 0 when no
+// point is counted.
+double prelumen_trial_baseline(std::span<const data_point> points, int trial);
+
 // The trial chosen among the scores of the trials that found events (no
 // value for the others): the smallest score, a later trial winning a tie.
 // A score that is not a number never wins. No value when none qualifies.

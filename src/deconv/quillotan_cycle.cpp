@@ -182,7 +182,7 @@ std::optional<resume> apply_stage_rules() {
   const deconv_state& s = deconv();
   const int nPk = model().INTEGER(3);
   const bool no_pulse_kept = nPk <= s.last_pulse_count;
-  const bool parameters_reach_points = 2 * (nPk + 4) > s.valid_points;
+  const bool parameters_reach_points = quillotan_parameters_reach_points(nPk, s.valid_points);
   const int stage = s.quillotan_stage;
   if (stage == 2 && s.auto_fit_half_life == 0 && s.auto_fit_sd == 0) return end_cycle(true);
   if (stage == 1 && (no_pulse_kept || parameters_reach_points)) return enter_stage_two();
@@ -353,6 +353,8 @@ bool leave_automatic_cycle() {
   set_cursor_shape(CursorShape::kArrow);
   return restore_excluded_end_points();
 }
+
+bool quillotan_parameters_reach_points(int nPk, int valid_points) { return 2 * (nPk + 4) > valid_points; }
 
 bool exclude_outlying_end_points(std::span<data_point> points, const std::vector<bool>& outlier) {
   if (points.empty() || outlier.size() != points.size()) return false;

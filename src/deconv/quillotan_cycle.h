@@ -27,6 +27,11 @@ resume automatic_pass();
 // their replicate counts back. True when they did: the driver then refreshes.
 bool leave_automatic_cycle();
 
+// Whether the model of nPk pulses has too many parameters for the valid
+// points: twice its 4 + nPk parameters beyond their count. It ends stage 1
+// and stage 3 of a cycle.
+bool quillotan_parameters_reach_points(int nPk, int valid_points);
+
 // The end points that an outlier test (one flag per point) finds above the
 // fitted curve FX1 as a run from the last point, and a first point that is
 // an outlier below it, get REPS 0. True when any point was excluded.

@@ -280,5 +280,22 @@ TEST(PrelumenChoice, TheSmallestScoreWinsAndALaterTrialWinsATie) {
   for (const auto& [s, best] : cases) EXPECT_EQ(prelumen_best_trial(s), best);
 }
 
+// The smallest counted concentration is 100 (the smaller 40 is not
+// counted): the trials take half, none, 99 %, a quarter and three quarters.
+TEST(PrelumenTrials, EachTrialSubtractsItsShareOfTheSmallestCountedConcentration) {
+  std::vector<data_point> points(3);
+  const float Y[] = {150.0f, 100.0f, 40.0f};
+  const int REPS[] = {1, 2, 0};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].Y = Y[i];
+    points[i].REPS = REPS[i];
+  }
+  const double expected[] = {50.0, 0.0, 99.0, 25.0, 75.0};
+  for (int trial = 1; trial <= 5; ++trial)
+    EXPECT_DOUBLE_EQ(prelumen_trial_baseline(points, trial), expected[trial - 1]) << trial;
+  for (data_point& p : points) p.REPS = 0;
+  EXPECT_EQ(prelumen_trial_baseline(points, 3), 0.0);
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -226,6 +226,15 @@ TEST_F(QuillotanCycle, HighTrailingPointsAreLeftOutOfARepeatAndGetTheirReplicate
   EXPECT_TRUE(std::all_of(points.begin(), points.end(), [](const data_point& p) { return p.REPS == 2; }));
 }
 
+// A stage goes on while twice the parameters of the model (4 + nPk) do not
+// exceed the valid points.
+TEST(QuillotanStages, ParametersReachThePointsBeyondHalfTheirCount) {
+  EXPECT_FALSE(quillotan_parameters_reach_points(0, 8));
+  EXPECT_TRUE(quillotan_parameters_reach_points(0, 7));
+  EXPECT_FALSE(quillotan_parameters_reach_points(3, 14));
+  EXPECT_TRUE(quillotan_parameters_reach_points(3, 13));
+}
+
 TEST(QuillotanEndPoints, TrailingOutliersAboveTheCurveAndAFirstOutlierBelowItAreExcluded) {
   struct end_case {
     const char* name;

@@ -2,6 +2,7 @@
 // valley listings, and the failures that end a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -113,6 +114,12 @@ TEST(GantreloCluster, TheGridStartsAtTheFirstSampleAndFillsSingleGaps) {
         " Missing data point     4 at time =      40.00", " Too many missing points at time=    30.000"}},
       {"off the grid", {10, 20, 30.3f}, true, 3,
        {" Time Between Data Points =      10.00", " Missing data point     3 at time =      30.00"}},
+      {"just before a grid time",
+       {0, 10, 29.9f, 40},
+       true,
+       5,
+       {" Time Between Data Points =      10.00", " Missing data point     3 at time =      20.00",
+        " Data Point     3 Added at time =      20.0"}},
       {"equal times", {10, 20, 20, 30}, false, 0, {" Sampling times do not increase at point     3"}},
   };
   for (const row& r : rows) {
@@ -183,6 +190,69 @@ TEST(GantreloCluster, BadInputTooFewPointsAndTooManyPeaksFailTheRunWithTheReason
   EXPECT_FALSE(at_limit.failed) << at_limit.reason;
   EXPECT_EQ(at_limit.pulses.size(), 200u);
   EXPECT_EQ(at_limit.reason, "");
+}
+
+// Samples every 10 minutes, REPS 2 (one degree of freedom each).
+std::vector<sample> levels(const std::vector<float>& Y, float DY = 1.0f) {
+  std::vector<sample> samples;
+  for (std::size_t i = 0; i < Y.size(); ++i) samples.push_back({Y[i], DY, 10.0f * static_cast<float>(i + 1), 2.0f});
+  return samples;
+}
+
+std::vector<cluster_pulse> pulses_of(const std::vector<float>& Y, const cluster_parameters& parameters,
+                                     int* valleys = nullptr) {
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(pulse_data(levels(Y)), parameters, listing);
+  EXPECT_FALSE(result.failed);
+  if (valleys) *valleys = result.nadir_count;
+  return result.pulses;
+}
+
+// Three points at 1 before three at 3: both runs weigh 6, the pooled SD is
+// sqrt(6 / (6 + 6 - 2)), so t = 2 / sqrt(0.6) / sqrt(1/6 + 1/6) = 4.472.
+TEST(GantreloCluster, TheRiseIsTestedWithThePooledDegreesOfFreedom) {
+  const std::vector<float> Y = {1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4f, 2.0f, 0.0f}).size(), 1u);
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.5f, 2.0f, 0.0f}).size(), 0u);
+}
+
+// A rise counts only when the mean of its run lies above the minimum peak.
+TEST(GantreloCluster, ARiseMustReachTheMinimumPeakSize) {
+  const std::vector<float> Y = {1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4f, 2.0f, 2.9f}).size(), 1u);
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4f, 2.0f, 3.0f}).size(), 0u);
+}
+
+// A rise in the last p points ends the valley after the first pulse. With
+// a T-score of 5 only the window of both raised points shows it (t = 6.93;
+// the window before it, half raised, gives 3.46).
+TEST(GantreloCluster, ARiseInTheLastPointsIsFound) {
+  int valleys = -1;
+  EXPECT_EQ(pulses_of({1, 1, 5, 5, 1, 1, 1, 1, 5, 5}, {2, 2, 5.0f, 5.0f, 0.0f}, &valleys).size(), 1u);
+  EXPECT_EQ(valleys, 1);
+  EXPECT_EQ(pulses_of({1, 1, 5, 5, 1, 1, 1, 1, 1, 1}, {2, 2, 5.0f, 5.0f, 0.0f}, &valleys).size(), 1u);
+  EXPECT_EQ(valleys, 0);
+}
+
+// A pulse of 35 from a nadir of 10 before it to one of 20 after it: the run
+// is points 5 to 9, its mean over 5 to 10 is (4 x 35 + 2 x 20) / 6 = 30,
+// which is 200 % of the mean of both nadirs and 350 % the largest.
+TEST(GantreloCluster, PulseSizesAreMeasuredAgainstTheNadirsOnBothSides) {
+  std::vector<float> Y(16, 20.0f);
+  std::fill(Y.begin(), Y.begin() + 4, 10.0f);
+  std::fill(Y.begin() + 4, Y.begin() + 8, 35.0f);
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(pulse_data(levels(Y, 6.0f)), {2, 2, 4, 4, 0}, listing);
+  ASSERT_EQ(result.pulses.size(), 1u);
+  ASSERT_GE(listing.size(), 8u);
+  EXPECT_EQ(listing[7], "     5 (    5-   10)    50.0   35.000   350.0   200.0 1000.000   25.000");
+}
+
+// Exactly p + q points are enough for a run.
+TEST(GantreloCluster, AsManyPointsAsPeakAndNadirRun) {
+  std::vector<std::string> listing;
+  EXPECT_FALSE(GANTRELO_CLUSTER_ALGORITHM(pulse_data(levels({1, 1, 3, 3})), {2, 2, 2, 2, 0}, listing).failed);
+  EXPECT_TRUE(GANTRELO_CLUSTER_ALGORITHM(pulse_data(levels({1, 1, 3})), {2, 2, 2, 2, 0}, listing).failed);
 }
 
 TEST(GantreloCluster, NumbersAreThoseOfTheSamplesAcrossAFilledGap) {

@@ -191,6 +191,30 @@ TEST(Lsfit2, AsManyPointsAsParametersGiveVarianceZero) {
   EXPECT_EQ(out.variance, 0.0);
   EXPECT_EQ(out.lower, out.p);
   EXPECT_EQ(fit(line, y, sd, {1, 1}, {1, 1}, kSearchedLimits).ierr != 0, true);
+  // No degree of freedom leaves no variance ratio to search for.
+  EXPECT_EQ(fit(line, y, sd, {1, 1}, {1, 1}, kSearchedLimits).ierr, -6);
+}
+
+// One step of a constant with its exact derivative onto three equal values
+// leaves no variance at all: the correlation matrix is 0 / 0, its eigenvalue
+// not above zero, and the searched limits are refused with their line
+// instead of searched.
+TEST(Lsfit2, AnEigenvalueThatIsNotAboveZeroRefusesTheSearchedLimits) {
+  const std::vector<double> y{3, 3, 3};
+  const std::vector<double> sd{1, 1, 1};
+  const lsfit_model constant = [](std::span<const double> p, int, int&) { return p[0]; };
+  const lsfit_derivatives one = [](std::span<const double>, std::span<const int>, int, std::span<double> partials,
+                                   int&) { partials[0] = 1.0; };
+  std::vector<double> p{1}, lower{0}, upper{0}, calc(3);
+  double variance = -1.0;
+  int ierr = -99;
+  std::ostringstream listing;
+  LSFIT2(constant, one, 1, kNames, std::vector<int>{1}, p, lower, upper, y, sd, calc, &listing, variance, ierr,
+         kSearchedLimits, 0.682, 1);
+  EXPECT_EQ(p[0], 3.0);
+  EXPECT_EQ(variance, 0.0);
+  EXPECT_EQ(ierr, -3);
+  EXPECT_NE(listing.str().find(" One, or more, of the Eigenvalues was Zero:     1"), std::string::npos) << listing.str();
 }
 
 // A model that meets every point leaves the sum of squares at 0: the test

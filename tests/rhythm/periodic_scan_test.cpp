@@ -56,6 +56,11 @@ TEST(PeriodicScan, TrialCountsOfShortSeries) {
   const auto ten = scanned(six_sample_cycle(10));
   EXPECT_EQ(ten.period.size(), 2u);
   EXPECT_TRUE(periodic_candidate_lines(ten, "h").empty());  // no interior trial
+  // mmax = 100 x 0.4 = 40: m = 3 .. 40.
+  const auto hundred = scanned(six_sample_cycle(100));
+  EXPECT_EQ(hundred.K, 38);
+  EXPECT_EQ(hundred.period.size(), 38u);
+  EXPECT_FLOAT_EQ(hundred.period.back(), 20.0f);
 }
 
 TEST(PeriodicScan, ZeroUncertaintyIsRefusedNotInfinite) {

@@ -99,6 +99,7 @@ TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
   EXPECT_EQ(outcome.error, 1);
   EXPECT_EQ(asked(), "Fit to only one of these.|Very High Cross-Correlation Between\rA_Y0 and Basal Sec|");
   EXPECT_EQ(problem.params[kSrBasal - 1], start);
+  reset_questions();
 }
 
 // A toy least-squares problem: CALC = residual functions of the parameters,
@@ -211,6 +212,29 @@ TEST(MarquardtFit, UnfactorableMatrixIsAnError) {
   EXPECT_EQ(outcome.error, 1);
   EXPECT_EQ(toy.params, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(asked(), "Results are questionable|Could not factor the information matrix;\rno step could be taken.|");
+  reset_questions();
+}
+
+// Parameters that move separate points have derivative columns whose
+// centred cross-product is exactly 0: a limit of 0 is not exceeded, a limit
+// below it is.
+TEST(MarquardtFit, ACorrelationEqualToTheLimitIsNotRefused) {
+  for (const auto& [limit, refused] : {std::pair{0.0, false}, std::pair{-1.0E-300, true}}) {
+    toy_problem toy(4, {1.0, 2.0}, [](const double* p, double* C) {
+      C[0] = p[0];
+      C[1] = -p[0];
+      C[2] = p[1];
+      C[3] = -p[1];
+    });
+    fit_engine().settings.cc_limit = limit;
+    reset_questions();
+    if (refused) queue_box_answer(kAnswerYes);
+    fit_outcome outcome;
+    MARQUARDT_FIT(toy.problem, outcome, 0);
+    EXPECT_EQ(outcome.error, refused ? 1 : 0) << limit;
+    EXPECT_EQ(asked(), refused ? "Fit to only one of these.|Very High Cross-Correlation Between\rp and p|" : "") << limit;
+    reset_questions();
+  }
 }
 
 TEST(FitObjectives, UseWeightsAndCriteria) {

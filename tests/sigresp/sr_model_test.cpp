@@ -49,14 +49,81 @@ TEST(SignalResponseModel, ConstantSecretionAndC0Decay) {
     EXPECT_NEAR(s.results(row, 18), 20.0 * std::exp(-0.69314718 * row * h / HL), 1e-12) << row;
 }
 
-// A spread of 2.5 grid steps.
-TEST(SignalResponseModel, SquareAndTriangleKernels) {
-  sr_state s;
+// Constant secretion 1 (basal only) into two exponentials, half-lives 10
+// and 100 with the second carrying 0.2: the late concentration is the
+// rectangle rule of (0.8 x 10 + 0.2 x 100) / ln 2 = 40.4, and each row is
+// the sum of the weights worked here term by term.
+TEST(SignalResponseModel, TwoExponentialsWeighTheFirstByOneLessTheFraction) {
+  std::vector<double> X, A, Y;
+  for (int i = 0; i <= 600; ++i) {
+    X.push_back(5.0 * i);
+    A.push_back(0.0);
+    Y.push_back(0.0);
+  }
+  sr_state& s = synthetic_state(X, A, Y, 1.0, 2);
+  set_elimination_case(s, 0.0, 1.0, 10.0, 0.0);
+  s.parameters.value[kSrFraction2] = 0.2;
+  s.parameters.value[kSrHalfLife2] = 100.0;
+  response_model(s);
+  const double h = 1.0, k1 = 0.69314718 / 10.0, k2 = 0.69314718 / 100.0;
+  auto weight = [&](int j) {
+    if (j == 0) return 1.0;
+    double E = 0.0;
+    if (-(j * h * k1) > -14.0) E += 0.8 * std::exp(-j * h * k1);
+    if (-(j * h * k2) > -14.0) E += 0.2 * std::exp(-j * h * k2);
+    return E;
+  };
+  for (int row : {1, 2, 30, 3000}) {
+    double expected = 0.0;
+    for (int j = 0; j < row; ++j) expected += h * weight(j);
+    EXPECT_NEAR(s.results(row, 18), expected, 1e-10 * expected) << row;
+  }
+  EXPECT_NEAR(s.results(3000, 18), (0.8 * 10.0 + 0.2 * 100.0) / std::log(2.0), 0.6);
+}
+
+// Hill transforms with H 10, T 2 and slope 1 of a constant input 6: the
+// rising form gives 10 x 6 / (2 + 6) = 7.5, the falling form 10 x 2 / 8.
+TEST(SignalResponseModel, HillTransformsRiseAndFallWithTheInput) {
+  std::vector<double> X, A;
+  for (int i = 0; i <= 10; ++i) {
+    X.push_back(i);
+    A.push_back(6.0);
+  }
+  for (const auto& [transform, expected] : {std::pair{3, 7.5}, std::pair{4, 2.5}}) {
+    sr_state& s = synthetic_state(X, A, A, 1.0);
+    s.transform[1] = transform;
+    const int b = kSrInputOffset[1];
+    s.parameters.value[b + kSrHighLimit] = 10.0;
+    s.parameters.value[b + kSrThreshold] = 2.0;
+    s.parameters.value[b + kSrHillSlope] = 1.0;
+    response_model(s);
+    for (int row : {1, s.n_grid}) EXPECT_DOUBLE_EQ(s.results(row, 4), expected) << transform;
+  }
+}
+
+// Y {1, 3} with DY {1, 2}: the weighted mean is (1 + 3 / 4) / (1 + 1 / 4)
+// = 1.4, and SSR0 = 0.4^2 + (1.6 / 2)^2 = 0.8.
+TEST(ModelGrid, SsrOfTheWeightedMeanWeighsByTheSquaredUncertainty) {
+  sr_state& s = synthetic_state({0.0, 1.0}, {1.0, 1.0}, {1.0, 3.0}, 1.0);
+  s.raw_data(2, sr_state::dy_column(sr_state::kResponse)) = 2.0;
+  pick_response_points(s);
+  ASSERT_EQ(s.n_used, 2);
+  EXPECT_NEAR(s.ssr0, 0.8, 1e-14);
+}
+
+// Twenty grid steps of 0.2 for a kernel of the given spreading.
+void lay_out_kernel(sr_state& s, int spreading) {
   s.dt = 1.0;
   s.step_size = 0.2;
   s.n_grid = 20;
   s.accum1.allocate(20);
-  s.spreading = 3;
+  s.spreading = spreading;
+}
+
+// A spread of 2.5 grid steps.
+TEST(SignalResponseModel, SquareAndTriangleKernels) {
+  sr_state s;
+  lay_out_kernel(s, 3);
   EXPECT_EQ(build_spreading_kernel(s, 0.5), 2);
   for (int j = -2; j <= 2; ++j) EXPECT_NEAR(s.accum1(j), 0.2, 1e-15) << j;
   EXPECT_EQ(s.accum1(3), 0.0);
@@ -68,6 +135,56 @@ TEST(SignalResponseModel, SquareAndTriangleKernels) {
   s.spreading = 1;
   EXPECT_EQ(build_spreading_kernel(s, 0.1), 0);  // shorter than a step: unchanged
   EXPECT_EQ(s.accum1(0), 1.0);
+}
+
+// A Gaussian of full width at half maximum w: SD w / 2.354, cut beyond four
+// SDs (j = 8 of the 0.2 steps for w = 1), normalised to sum 1.
+TEST(SignalResponseModel, GaussianKernelHasTheGivenHalfWidth) {
+  sr_state s;
+  lay_out_kernel(s, 1);
+  ASSERT_EQ(build_spreading_kernel(s, 1.0), 8);
+  const double sd = 1.0 / 2.354;
+  double sum = 0.0;
+  for (int j = -8; j <= 8; ++j) {
+    sum += s.accum1(j);
+    const double x = 0.2 * j;
+    EXPECT_NEAR(s.accum1(j) / s.accum1(0), std::exp(-0.5 * (x / sd) * (x / sd)), 1e-12) << j;
+  }
+  EXPECT_NEAR(sum, 1.0, 1e-14);
+  EXPECT_EQ(s.accum1(9), 0.0);
+}
+
+// Two constant inputs, 6 through a quadratic (slope 2, quadratic 0.5, Y0 2)
+// and 3 through a line (slope 4, Y0 1): (0.5 x 4 + 2) x 4 = 16 and 8, added
+// 24, or multiplied 16 x 2 = 32 (a later linear input of a product has its
+// slope held at 1).
+TEST(SignalResponseModel, QuadraticTransformAndTheTwoCombinations) {
+  std::vector<double> X, A, B;
+  for (int i = 0; i <= 10; ++i) {
+    X.push_back(i);
+    A.push_back(6.0);
+    B.push_back(3.0);
+  }
+  for (const auto& [combination, expected] : {std::pair{1, 24.0}, std::pair{2, 32.0}}) {
+    sr_state& s = synthetic_state(X, A, A, 1.0, 0);
+    put_series(s, 2, X, B, 1.0);
+    s.input_on[2] = 1;
+    s.transform[1] = 2;
+    s.transform[2] = 1;
+    s.input_count[2] = static_cast<int>(X.size());
+    s.combination = combination;
+    const int a = kSrInputOffset[1], b = kSrInputOffset[2];
+    s.parameters.value[a + kSrSlope] = 2.0;
+    s.parameters.value[a + kSrQuadratic] = 0.5;
+    s.parameters.value[a + kSrY0] = 2.0;
+    s.parameters.value[b + kSrSlope] = 4.0;
+    s.parameters.value[b + kSrY0] = 1.0;
+    s.parameters.value[kSrBasal] = 0.0;
+    choose_parameters_in_use(s);
+    response_model(s);
+    EXPECT_DOUBLE_EQ(s.results(3, 4), 16.0) << combination;
+    EXPECT_DOUBLE_EQ(s.results(3, 17), expected) << combination;
+  }
 }
 
 TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
@@ -84,6 +201,9 @@ TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
       {kSrHalfLife, 0.0, 1, "The half-life must be greater than zero."},
       {kSrHalfLife, 0.0, 2, "The first half-life must be greater than zero."},
       {kSrFraction2, 1.0, 2, "The fractional amplitude of second half-life must \rbe between zero and one."},
+      {kSrFraction2, 0.0, 2, "The fractional amplitude of second half-life must \rbe between zero and one."},
+      {kSrFraction2, 1.0E-9, 2, ""},
+      {kSrFraction2, 0.999999, 2, ""},
       {kSrHalfLife2, -1.0, 2, "The second half-life must be greater than zero."},
       {kSrC0, -1.0, 1, "The C(0) must not be less than zero."},
       {kSrC0, -1.0, 0, ""},  // no elimination: C(0) is not used

@@ -44,11 +44,11 @@ struct tambrel_root : testing_shell::program_root {
 };
 
 // The fit of slope, C(0), basal and half-life from (1, 10, 1, 30).
-std::string estimate_command(int transform_a) {
+std::string estimate_command(int transform_a, const std::string& step_line = "0.2 2000 5E-6") {
   std::string lines = "DOSE-RESPONSE-OPTIMIZE\n";
   lines += "1 1 " + std::to_string(transform_a) + "\n";
   for (int i = 0; i < 4; ++i) lines += "0 <default> 1\n";
-  lines += "2 2 1\n0 0 1\n0.2 2000 5E-6\n1.0 1E7 2 3 2 2\n47\n";
+  lines += "2 2 1\n0 0 1\n" + step_line + "\n1.0 1E7 2 3 2 2\n47\n";
   SR_PARAMETERS table;
   set_sr_parameter_defaults(table);
   table.value[kSrInputOffset[1] + kSrSlope] = 1.0;
@@ -107,6 +107,25 @@ TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
   EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
   const auto commands = read_lines(root.data("tambrel_session.bat"));
   EXPECT_EQ(std::find(commands.begin(), commands.end(), "DOSE-RESPONSE-OPTIMIZE"), commands.end());
+}
+
+// The smallest step size is 0.025: 0.0249 is refused at the step size, while
+// 0.025 passes it and the refusal comes from the iteration count after it.
+TEST(TambrelEndToEnd, TheStepSizeIsRefusedBelowItsSmallestValue) {
+  auto refusal = [](const std::string& step_line) {
+    tambrel_root root;
+    write_text(root.data("run.bat"), kSessionStart + estimate_command(1, step_line) + "EXIT\n");
+    const auto log = root.run_commands("run.bat");
+    const auto line = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.find("DOSE-RESPONSE-OPTIMIZE refused") != std::string::npos;
+    });
+    return line == log.end() ? std::string() : *line;
+  };
+  const std::string below = refusal("0.0249 2000 5E-6");
+  EXPECT_NE(below.find("step size"), std::string::npos) << below;
+  const std::string at_limit = refusal("0.025 4 5E-6");
+  EXPECT_EQ(at_limit.find("step size"), std::string::npos) << at_limit;
+  EXPECT_NE(at_limit.find("maximum iterations"), std::string::npos) << at_limit;
 }
 
 // With one data set the driver only says so; the main loop hands the next
