@@ -2,11 +2,13 @@
 // slots, log tables and graphs (golden files).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "irregularity/apen_report.h"
 #include "irregularity/concordance_report.h"
 #include "irregularity/correlation_report.h"
+#include "irregularity/series_graph.h"
 #include "irregularity/xapen_report.h"
 #include "irregularity_fixture.h"
 
@@ -103,6 +105,37 @@ TEST(ApenReport, DataGraph) {
   const graph_lines valid = apen_data_graph(record_named("RZV-A", 2), {points[0], points[1]});
   EXPECT_EQ(valid[valid.size() - 2], "#ENDIF");
   EXPECT_EQ(graph_text(valid).find("Mark Missing Values"), std::string::npos);
+}
+
+// Series A from 0 to 30 without inserted points above series B from 10 to 50
+// with its last point inserted: both panels span the times 0 to 50, each its
+// own concentrations; B's inserted point is drawn in its black blocks and
+// again in the green block, whose option only A would declare.
+TEST(SeriesPairGraph, AAboveBOnTheTimeAxisOfBoth) {
+  const auto a = points_of({{0, 1, 0.5f, 1}, {10, 3, 0.5f, 1}, {20, 2, 0.25f, 1}, {30, 2.5f, 0, 2}});
+  const auto b = points_of({{10, 10, 1, 1}, {30, 20, 2, 1}, {50, 15, 0, 0}});
+  const graph_lines lines = two_series_data_graph(record_named("RZV-A", 4), a, record_named("RZV-B", 3), b);
+  expect_golden("two_series_data.grf", graph_text(lines));
+  auto after = [&](const std::string& start) {
+    std::vector<std::string> next;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i].rfind(start, 0) == 0) next.push_back(lines[i + 1]);
+    return next;
+  };
+  EXPECT_EQ(after("AXIS X"), std::vector<std::string>(4, graph_range(0, 50)));
+  EXPECT_EQ(after("AXIS Y"), (std::vector<std::string>{graph_range(0.5, 3.5), graph_range(0.5, 3.5),
+                                                       graph_range(9, 22), graph_range(9, 22)}));
+  EXPECT_EQ(after("STRING LEFT"), (std::vector<std::string>{" 6.6 10.5 0. 0", " 6.6 5.5  0. 0"}));
+  const std::string inserted_bar = " " + graph_value(50) + graph_value(15) + graph_value(15);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), inserted_bar), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), graph_declare("Show Missing Values", true)), 0);
+  const auto green = std::find(lines.begin(), lines.end(), graph_if("Show Missing Values"));
+  ASSERT_NE(green, lines.end());
+  EXPECT_EQ(std::count(green, lines.end(), graph_if("Show Missing Values")), 1);
+  EXPECT_EQ(std::vector<std::string>(green + 1, green + 6),
+            (std::vector<std::string>{"COLOR Green", graph_if("Show Error Bars"), "ERRORBARS", graph_count(1, " 1"),
+                                      inserted_bar}));
+  EXPECT_EQ(lines.back(), "CLOSE");
 }
 
 correlation_results seven_point_correlation() {

@@ -3,6 +3,7 @@
 // command and the files queue mode leaves in the queue folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -16,6 +17,7 @@
 #include "shell/batch_queue.h"
 #include "shell/batch_queue_handoff.h"
 #include "shell/command_files.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {
@@ -173,6 +175,45 @@ TEST_F(BatchQueue, AChosenTemplateWithALineBreakIsRefused) {
   EXPECT_EQ(queue_event("", kQueueBatchJobsItem), 1);
   EXPECT_TRUE(contains(asked_questions(), "Name Refused"));
   EXPECT_EQ(session.command_lines(), history_before);
+}
+
+// Test shows the first job's command file in the editor, runs that job alone
+// in a further instance of the program, and records neither the run nor its
+// names (the keyword line is only logged).
+TEST_F(BatchQueue, TestShowsAndRunsTheFirstJobOnlyAndRecordsNothing) {
+  const std::string program_at_entry = program_path();
+  const fs::path jobs = session.file("jobs");
+  fs::create_directories(jobs);
+  testing_support::write_script(session.file("program").string(),
+                                "n=$(ls " + jobs.string() + " | wc -l)\ncp \"$2\" " + jobs.string() + "/job$n\n");
+  set_program_path(session.file("program").string());
+  write_text(session.file("t.tpl"), "READ_NATIVE %1\nEXIT\n");
+  write_text(session.file("p.par"), "a.dat\nb.dat\n");
+  queue_file_answer(session.file("t.tpl").string());
+  queue_file_answer(session.file("p.par").string());
+  for (int id : {1055, 1058, 1060}) push_button(id);
+  EXPECT_EQ(queue_event("", kQueueBatchJobsItem), 1);
+  set_program_path(program_at_entry);
+
+  ASSERT_EQ(testing_support::file_names_in(jobs.string()), std::vector<std::string>{"job0"});
+  const std::vector<std::string> job = read_lines((jobs / "job0").string());
+  ASSERT_FALSE(job.empty());
+  EXPECT_EQ(job.front(), "READ_NATIVE a.dat");
+  const std::vector<std::string> asked = asked_questions();
+  const auto editor = std::find_if(asked.begin(), asked.end(),
+                                   [](const std::string& q) { return q.rfind("Text Editor - ", 0) == 0; });
+  ASSERT_NE(editor, asked.end());
+  ASSERT_NE(editor + 1, asked.end());
+  EXPECT_EQ(read_lines(*(editor + 1)), job);
+  for (const std::string& line : session.command_lines()) {
+    EXPECT_EQ(line.find("QUEUE"), std::string::npos) << line;
+    EXPECT_EQ(line.find("t.tpl"), std::string::npos) << line;
+  }
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "QUEUE  NO"));
+  EXPECT_FALSE(contains(log, "Template File = " + session.file("t.tpl").string()));
+  EXPECT_TRUE(contains(log, "      a.dat"));
+  EXPECT_FALSE(contains(log, "      b.dat"));
 }
 
 TEST_F(BatchQueue, QueueModePlacesEachJobBeforeItsScriptAndListsThemInOrder) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
@@ -11,6 +15,7 @@
 #include "platform/questions.h"
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
+#include "support/test_files.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
 #include "shell/algorithm_table.h"
@@ -306,6 +311,50 @@ TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
   EXPECT_FALSE(std::any_of(commands.begin(), commands.end(),
                            [](const std::string& line) { return line.rfind("SAVE_AS_CMD", 0) == 0; }));
   EXPECT_EQ(current_folder(), WORKING_FOLDER());
+}
+
+// The view items open the session's log, command history and answer file,
+// and the graph settings item the system folder's grf_view.ini, each in the
+// editor window under its name.
+TEST_F(Dispatcher, ViewItemsOpenTheSessionFilesAndTheGraphSettingsInTheEditor) {
+  const std::vector<std::string> files = {session_files().log_file, session_files().command_file,
+                                          session_files().answer_file, SYSTEM_FOLDER() + "grf_view.ini"};
+  for (int item : {kViewLogItem, kViewHistoryItem, kViewAnswersItem, kEditGraphInitItem}) post_event(menu_event(item));
+  Event key;
+  key.kind = kEventKey;
+  post_event(key);
+  EXPECT_EQ(returned_event().kind, kEventKey);
+  std::vector<std::string> expected;
+  for (const std::string& file : files) {
+    EXPECT_FALSE(file.empty());
+    expected.insert(expected.end(), {"Text Editor", file});
+  }
+  expected[6] = "Text Editor - " + files[3];
+  EXPECT_EQ(asked_questions(), expected);
+}
+
+// The calculator item starts the first desktop calculator on the path and
+// does not wait for it.
+TEST_F(Dispatcher, CalculatorItemStartsTheFirstCalculatorFound) {
+  const std::string bin = session.file("bin").string();
+  std::filesystem::create_directories(bin);
+  for (const char* program : {"galculator", "xcalc"}) {
+    testing_support::write_script(bin + "/" + program, std::string("echo ") + program + " >> " + bin + "/started\n");
+  }
+  const std::string path = getenv("PATH");
+  setenv("PATH", bin.c_str(), 1);
+  post_event(menu_event(kCalculatorItem));
+  Event key;
+  key.kind = kEventKey;
+  post_event(key);
+  const Event back = returned_event();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(back.kind, kEventKey);
+  for (int wait = 0; wait < 100 && testing_support::read_lines(bin + "/started").empty(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(testing_support::read_lines(bin + "/started"), std::vector<std::string>{"galculator"});
 }
 
 TEST_F(Dispatcher, PrintLineWithoutANameAsksForTheFile) {

@@ -94,6 +94,26 @@ TEST_F(GraphicsCommands, CommandLinesLoadStepSaveAndRecordTheirLines) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "READ FAILED"), 1);
 }
 
+// The graph's source opens in the editor window on the viewer's working copy
+// of the loaded file, and the item is recorded; without a graph nothing opens.
+TEST_F(GraphicsCommands, ViewSourceOpensTheLoadedGraphInTheEditor) {
+  EXPECT_EQ(after_menu_item(kViewGraphSourceItem).kind, kEventKey);
+  EXPECT_TRUE(asked_questions().empty());
+  returned_lines("LOAD_GRAF two.grf\n");
+  ASSERT_EQ(GRF_LOADED(), 1);
+  EXPECT_EQ(after_menu_item(kEditGraphSourceItem).kind, kEventKey);
+  const std::vector<std::string> asked = asked_questions();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Source Text Editor");
+  EXPECT_NE(read_text(asked[1]).find("ALLOCATE"), std::string::npos);
+  EXPECT_EQ(GRF_LOADED(), 1);
+  const auto commands = session.command_lines();
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& line) { return line.rfind("!EDIT_GRF", 0) == 0; }),
+            2);
+  EXPECT_TRUE(contains(session.log_lines(), "GRAPHIC FILE EDITED"));
+}
+
 TEST_F(GraphicsCommands, MenuItemsAskForFilesAndRecordWhatTheyDid) {
   // A cancelled load dialog records the bare keyword and is handed back.
   queue_file_answer("");

@@ -1,0 +1,88 @@
+// The pulse-detection drivers' entry data plot: its ranges, its option
+// blocks, the drivers' two styles and the green block of inserted points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pulsedetect/pulse_frame.h"
+#include "session/edit_format.h"
+
+namespace tervalix {
+namespace {
+
+data_point point(float X, float Y, float DY, int REPS) {
+  data_point p;
+  p.X = X;
+  p.Y = Y;
+  p.DY = DY;
+  p.REPS = REPS;
+  return p;
+}
+
+data_set_record razevir_record() {
+  data_set_record record;
+  record.FILENAME = "/data/razevir.dat";
+  record.HANDLE = "razevir pulse";
+  record.FILETYPE = "razevir ng/ml";
+  return record;
+}
+
+// The lines that follow each line that begins with start.
+std::vector<std::string> after(const std::vector<std::string>& lines, const std::string& start) {
+  std::vector<std::string> next;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind(start, 0) == 0) next.push_back(lines[i + 1]);
+  return next;
+}
+
+// Y from the least of Y(1) and every Y - DY (3) to the greatest Y + DY (10)
+// plus 5 % of the span (10.35); the third point is inserted and drawn once
+// more in green.
+TEST(EntryPlot, RangesOptionsAndTheInsertedPointsBlock) {
+  const std::vector<data_point> points = {point(10, 4, 1, 1), point(20, 8, 2, 1), point(30, 6, 0.5f, 0),
+                                          point(40, 5, 1, 2)};
+  const plot_range r = entry_plot_range(points);
+  EXPECT_EQ(r.xmin, 10.0f);
+  EXPECT_EQ(r.xmax, 40.0f);
+  EXPECT_EQ(r.ymin, 3.0f);
+  EXPECT_FLOAT_EQ(r.ymax, 10.35f);
+  EXPECT_EQ(entry_plot_range({}).ymax, 0.0f);
+
+  const entry_plot_style pulse_style{"Position Crosshairs", "Show Missing Values", true};
+  const std::vector<std::string> lines = entry_plot_lines(razevir_record(), points, pulse_style);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "ALLOCATE");
+  EXPECT_EQ(lines.back(), "TEMP_CLOSE");
+  const std::string x_range = format_values("(1X,1P,2G15.5,' 0 0')", 10.0f, 40.0f);
+  const std::string y_range = format_values("(1X,1P,2G15.5,' 0 0')", 3.0f, r.ymax);
+  EXPECT_EQ(after(lines, "AXIS X"), std::vector<std::string>(2, x_range));
+  EXPECT_EQ(after(lines, "AXIS Y"), std::vector<std::string>(2, y_range));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "#IFCHECKED \"Position Crosshairs\""), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "COLOR BLUE"), 1);
+  EXPECT_EQ(after(lines, "STRING LEFT"), std::vector<std::string>{" 3.75 10.5 0. 0"});
+  // Every point in the black blocks, the inserted one again in green.
+  EXPECT_EQ(after(lines, "ERRORBARS"), (std::vector<std::string>{"          4 1", "          1 1"}));
+  const std::string inserted_bar = format_values("(1X,1P,3G15.5)", 30.0f, 5.5f, 6.5f);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), inserted_bar), 2);
+  const auto green = std::find(lines.begin(), lines.end(), "#IFCHECKED \"Show Missing Values\"");
+  ASSERT_NE(green, lines.end());
+  EXPECT_EQ(*(green + 1), "COLOR Green");
+  EXPECT_EQ(std::count(green, lines.end(), inserted_bar), 1);
+
+  // Gantrelo's style: a black curve, and no green block without an inserted point.
+  const entry_plot_style gantrelo_style{"Position Markers", "Mark Missing Values", false};
+  std::vector<data_point> counted = points;
+  counted[2].REPS = 1;
+  const std::vector<std::string> plain = entry_plot_lines(razevir_record(), counted, gantrelo_style);
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), "COLOR BLUE"), 0);
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), "COLOR Green"), 0);
+  EXPECT_EQ(std::count_if(plain.begin(), plain.end(),
+                          [](const std::string& l) { return l.find("Mark Missing Values") != std::string::npos; }),
+            0);
+  EXPECT_EQ(plain.back(), "TEMP_CLOSE");
+}
+
+}  // namespace
+}  // namespace tervalix
