@@ -137,6 +137,98 @@ TEST(TambrelDialog, TwoSetsGiveInputAAndResponseFAndMaxDelayRebuildsTheGrid) {
   EXPECT_FALSE(dialog_loaded(tambrel::kDialog));
 }
 
+Event changed(int field) {
+  Event change = marker(0);
+  change.value1 = change.value2 = field;
+  return change;
+}
+
+// The grid row of a parameter's label, 0 when it is not listed.
+int grid_row_of(const std::string& label) {
+  for (int row = 1; row <= grid_rows(tambrel::kGrid); ++row)
+    if (grid_row_label(tambrel::kGrid, row) == label) return row;
+  return 0;
+}
+
+// The options button, the lists, the maxima with their clamps, a value cell
+// and a fit check box each change what the analysis holds.
+TEST(TambrelDialog, ListsMaximaGridCellsAndCheckBoxesChangeTheModel) {
+  scratch_session session;
+  read_input_and_response(session);
+  sr_state& s = signal_response_state();
+  const int A = kSrInputOffset[1], B = kSrInputOffset[2], C = kSrInputOffset[3];
+  std::string options_before, options_after, rows_after;
+  bool hidden_before = false;
+  int half_life_row = 0, flag_before = -1;
+  run_driver([&](const Event& message) {
+    if (message.value1 == 9001) {
+      options_before = get_field_text(tambrel::kOptionsButton);
+      hidden_before = s.options_hidden;
+      post_event(push_button(tambrel::kOptionsButton));
+      put_choice_selected(tambrel::kTransformField[1], 3);
+      post_event(changed(tambrel::kTransformField[1]));
+      put_choice_selected(tambrel::kSpreading, 2);
+      post_event(changed(tambrel::kSpreading));
+      put_choice_selected(tambrel::kCombination, 2);
+      post_event(changed(tambrel::kCombination));
+      // Delays below the smallest step or at the new maximum move to 0.4 of
+      // it; a delay inside it stays, and the spreads likewise.
+      s.parameters.value[A + kSrDelay] = 0.0;
+      s.parameters.value[B + kSrDelay] = 50.0;
+      s.parameters.value[C + kSrDelay] = 5.0;
+      put_field_double(tambrel::kMaxDelay, 20.0);
+      post_event(changed(tambrel::kMaxDelay));
+      s.parameters.value[A + kSrSpread] = 5.0;
+      s.parameters.value[B + kSrSpread] = 0.0;
+      s.parameters.value[C + kSrSpread] = 10.0;
+      put_field_double(tambrel::kMaxSpread, 10.0);
+      post_event(changed(tambrel::kMaxSpread));
+      post_event(marker(2));
+      return 1;
+    }
+    if (message.value1 == 9002) {
+      options_after = get_field_text(tambrel::kOptionsButton);
+      for (int row = 1; row <= grid_rows(tambrel::kGrid); ++row) rows_after += grid_row_label(tambrel::kGrid, row) + " ";
+      half_life_row = grid_row_of("Half_Life");
+      if (half_life_row < 2) return leave();
+      // A new value left in its cell, then the fit box of the same row.
+      put_grid_cell_double(tambrel::kGrid, 1, half_life_row, 60.0);
+      Event leave_cell = marker(0);
+      leave_cell.value1 = leave_cell.value2 = tambrel::kGrid;
+      leave_cell.x = pack_grid_cell(1, half_life_row);
+      leave_cell.y = pack_grid_cell(1, half_life_row - 1);
+      post_event(leave_cell);
+      flag_before = s.parameters.fit_flag[kSrHalfLife];
+      put_grid_cell_check_box(tambrel::kGrid, 2, half_life_row, flag_before == 0);
+      Event box = marker(0);
+      box.value1 = box.value2 = tambrel::kGrid;
+      box.x = box.y = pack_grid_cell(2, half_life_row);
+      post_event(box);
+      post_event(marker(4));
+      return 1;
+    }
+    return message.value1 == 9004 ? leave() : 0;
+  });
+  EXPECT_NE(s.options_hidden, hidden_before);
+  EXPECT_EQ(options_before, hidden_before ? "Show Options" : "Hide Options");
+  EXPECT_EQ(options_after, hidden_before ? "Hide Options" : "Show Options");
+  EXPECT_EQ(s.transform[1], 3);
+  EXPECT_EQ(s.spreading, 2);
+  EXPECT_EQ(s.combination, 2);
+  EXPECT_EQ(rows_after, "A_Delay A_Spread A_High_limit A_Slope A_Threshold C(0) Basal Sec Half_Life ");
+  EXPECT_EQ(s.max_delay(), 20.0);
+  EXPECT_EQ(s.parameters.value[A + kSrDelay], 8.0);
+  EXPECT_EQ(s.parameters.value[B + kSrDelay], 8.0);
+  EXPECT_EQ(s.parameters.value[C + kSrDelay], 5.0);
+  EXPECT_EQ(s.max_spread(), 10.0);
+  EXPECT_EQ(s.parameters.value[A + kSrSpread], 5.0);
+  EXPECT_EQ(s.parameters.value[B + kSrSpread], 4.0);
+  EXPECT_EQ(s.parameters.value[C + kSrSpread], 4.0);
+  ASSERT_GE(half_life_row, 2);
+  EXPECT_EQ(s.parameters.value[kSrHalfLife], 60.0);
+  EXPECT_EQ(s.parameters.fit_flag[kSrHalfLife], flag_before == 0 ? 1 : 0);
+}
+
 // Print records its command and hands the listing to the printer, View to the
 // editor, and the dialog shows again.
 TEST(TambrelDialog, PrintAndViewHandTheListingToThePrinterAndTheEditor) {
@@ -191,6 +283,7 @@ TEST(TambrelDialog, AnEstimateWithoutUsableResponseDataIsRefused) {
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"No usable data",
                                                          "The response has no usable data\rin the range of the model."}));
   EXPECT_FALSE(fs::exists(s.listing_file));
+  reset_questions();
 }
 
 // Under Xvfb the dialog opens on the main window with the two sets and its
