@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QString>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/questions.h"
 
@@ -25,7 +27,30 @@ bool variable_set(const char* name) {
 
 bool display_available() { return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY"); }
 
+bool on_offscreen_platform() {
+  const QString platform = QGuiApplication::platformName();
+  if (!platform.isEmpty()) return platform == "offscreen";
+  // Before the platform is loaded: the platform the kit asked for.
+  const char* requested = std::getenv("QT_QPA_PLATFORM");
+  return requested != nullptr && std::strcmp(requested, "offscreen") == 0;
+}
+
+// The offscreen platform announces each window operation it cannot do and a
+// missing runtime folder; neither concerns the user of an unattended run.
+bool is_offscreen_platform_notice(const QString& message) {
+  return message.startsWith("This plugin does not support") ||
+         message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set");
+}
+
+QtMessageHandler next_message_handler = nullptr;
+
+void filter_offscreen_notices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (on_offscreen_platform() && is_offscreen_platform_notice(message)) return;
+  next_message_handler(type, context, message);
+}
+
 void create_application(int argc, char** argv) {
+  if (next_message_handler == nullptr) next_message_handler = qInstallMessageHandler(filter_offscreen_notices);
   if (argc > 0 && argv != nullptr) {
     kit_argc = 1;
     kit_argv[0] = argv[0];
