@@ -58,15 +58,13 @@ class pulse4_driver final : public program_driver {
   // question values only.
   void set_parameters() override {
     par_ = built_in_defaults();
-    std::vector<std::string> lines;
-    if (!read_file_lines(defaults_file_name(texts_.defaults_name), lines) || lines.empty()) return;
-    std::string first = lines[0];
+    std::string first;
+    std::vector<double> v;
     int saved_n = 0;
     float saved_sd = 0;
-    std::string rest;
-    for (std::size_t i = 1; i < lines.size(); ++i) rest += lines[i] + " ";
-    std::vector<double> v;
-    if (!next_integer(first, saved_n) || !next_real(first, saved_sd) || read_list_directed(rest, v) < 9) return;
+    if (!read_defaults_file(texts_.defaults_name, 9, v, &first) || !next_integer(first, saved_n) ||
+        !next_real(first, saved_sd))
+      return;
     pulse4_parameters read = par_;
     read.integer = {static_cast<int>(v[0]), static_cast<int>(v[1])};
     read.real[2] = static_cast<float>(v[2]);

@@ -5,6 +5,7 @@
 #include "shell/analysis_frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/data_store.h"
 #include "platform/files.h"
@@ -191,13 +192,17 @@ void view_listing(const std::string& keyword, const std::string& listing) {
 
 std::string defaults_file_name(const std::string& name) { return SYSTEM_FOLDER() + "do_" + name + ".ini"; }
 
-bool read_defaults_file(const std::string& name, int count, std::vector<double>& values) {
+bool read_defaults_file(const std::string& name, int count, std::vector<double>& values, std::string* header) {
   std::vector<std::string> lines;
-  if (!read_file_lines(defaults_file_name(name), lines)) return false;
+  if (!read_file_lines(defaults_file_name(name), lines) || lines.empty()) return false;
+  if (header) *header = lines.front();
   std::string all_values;
-  for (const std::string& line : lines) all_values += line + " ";
+  for (std::size_t i = header ? 1 : 0; i < lines.size(); ++i) all_values += lines[i] + " ";
   std::vector<double> read;
   if (read_list_directed(all_values, read) < count) return false;
+  // The analyses convert the values to int and float.
+  const auto usable = [](double value) { return std::isfinite(value) && std::fabs(value) <= kLargestDefaultValue; };
+  if (!std::all_of(read.begin(), read.begin() + count, usable)) return false;
   values.assign(read.begin(), read.begin() + count);
   return true;
 }

@@ -143,10 +143,16 @@ void view_listing(const std::string& keyword, const std::string& listing);
 
 // The defaults file of an analysis: do_<name>.ini in the system folder.
 std::string defaults_file_name(const std::string& name);
+// The largest magnitude of a value in a defaults file: every setting of the
+// analyses is far smaller, and a whole-number setting must fit an int.
+inline constexpr double kLargestDefaultValue = 2147483647.0;
 // Reads exactly count numbers in free form (blanks, commas or line ends
-// between them). False when the file is missing, ends early or holds a word
-// that is not a number: the caller keeps its built-in defaults.
-bool read_defaults_file(const std::string& name, int count, std::vector<double>& values);
+// between them); with a header, the first line is handed there and not read
+// as values. False when the file is missing or empty, ends early, holds a
+// word that is not a number, or a value that is not finite or lies beyond
+// kLargestDefaultValue: the caller keeps its built-in defaults.
+bool read_defaults_file(const std::string& name, int count, std::vector<double>& values,
+                        std::string* header = nullptr);
 // Writes the lines through a scratch file renamed over the old one; false,
 // with the old file intact, when that fails.
 bool write_defaults_file(const std::string& name, const std::vector<std::string>& lines);

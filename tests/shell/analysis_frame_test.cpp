@@ -114,6 +114,43 @@ TEST(AnalysisFrame, DefaultsFilesAreReadInFreeFormOrNotAtAll) {
   EXPECT_FALSE(read_defaults_file("apen", 4, values));
 }
 
+TEST(AnalysisFrame, DefaultsFilesWithAValueNoSettingCanTakeAreNotRead) {
+  scratch_session session;
+  struct row {
+    const char* text;
+    bool read;
+  };
+  const row rows[] = {
+      {"2147483647 -2147483647 0.5 1\n", true},
+      {"2147483648 0 0.5 1\n", false},
+      {"1 -2147483648 0.5 1\n", false},
+      {"1 0 1e300 1\n", false},
+      {"1 0 -1e300 1\n", false},
+      {"1 0 0.5 1 1e300\n", true},  // beyond the values asked for
+  };
+  for (const row& r : rows) {
+    write_text(defaults_file_name("apen"), r.text);
+    std::vector<double> values;
+    EXPECT_EQ(read_defaults_file("apen", 4, values), r.read) << r.text;
+  }
+  delete_file(defaults_file_name("apen"));
+}
+
+TEST(AnalysisFrame, ADefaultsFileWithAHeaderHandsOverItsFirstLine) {
+  scratch_session session;
+  write_text(defaults_file_name("pulse4"), "  144  5.0\n1 2 3\n4 5 6 7 8 9\n");
+  std::vector<double> values;
+  std::string header;
+  ASSERT_TRUE(read_defaults_file("pulse4", 9, values, &header));
+  EXPECT_EQ(header, "  144  5.0");
+  EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  write_text(defaults_file_name("pulse4"), "1 2 3 4 5 6 7 8 9\n");  // the header takes the only line
+  EXPECT_FALSE(read_defaults_file("pulse4", 9, values, &header));
+  write_text(defaults_file_name("pulse4"), "");
+  EXPECT_FALSE(read_defaults_file("pulse4", 0, values, &header));
+  delete_file(defaults_file_name("pulse4"));
+}
+
 TEST(AnalysisFrame, DefaultsFilesAreWrittenWholeAndReadBack) {
   scratch_session session;
   ASSERT_TRUE(write_defaults_file("cluster", {"    2", "    2", "    4.0000    "}));
