@@ -53,4 +53,17 @@ inline std::vector<std::string> split_input(const std::uint8_t* data, std::size_
   return texts;
 }
 
+// The lines of a text without their '\n' (a '\r' before it stays: the
+// readers drop it themselves).
+inline std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    start = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 }  // namespace tervalix::fuzzing

@@ -1,7 +1,9 @@
 // The initialisation of the fuzz targets that need a session: the GUI kit
-// offscreen with the main menu loaded, a session in the process's scratch
-// folder, and scripted questions answered with their default button instead
-// of failing. Included by the one source file of such a target.
+// offscreen with the main menu loaded, a session in the folder "tervalix" of
+// the process's scratch folder (so that the program folder's name, which
+// some files hold, is the same in every process), and scripted questions
+// answered with their default button instead of failing. Included by the one
+// source file of such a target.
 #pragma once
 
 #include "fuzz_support.h"
@@ -17,6 +19,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   set_unanswered_question_hook([](const std::string&) {});
   reset_main_window();
   load_main_menu(kMainMenu);
-  start_session_in(fuzzing::scratch_folder());
+  start_session_in(fuzzing::scratch_folder() + "tervalix/");
   return 0;
 }

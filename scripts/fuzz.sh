@@ -18,7 +18,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
-all_targets="native_reader graphics_interpreter formula edit_format number_reader command_line text_import text_export"
+all_targets="native_reader graphics_interpreter formula edit_format number_reader command_line text_import text_export
+  update_list answer_file converter_list user_registry tips defaults_file batch_queue pulse_programs pulse_readback"
 targets=${FUZZ_TARGETS:-$all_targets}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
@@ -49,6 +50,8 @@ make_seeds() {
         grep -rhoE '(format_values|edit_format)\("[^"]+"' "$top/src" | sed -E 's/^[a-z_]+\("//; s/"$//'
       } | sort -u | lines_as_files "$seeds" ;;
     command_line) cp "$top/examples/"*.bat "$seeds/" ;;
+    tips) cp "$top/system/crumbs.cfs" "$seeds/" ;;
+    converter_list) cp "$top/system/"*.ini "$seeds/" ;;
   esac
 }
 

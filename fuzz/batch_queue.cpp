@@ -1,0 +1,63 @@
+// Fuzz target of the batch queue runner's reading of its job list and of the
+// files it finds in the queue folder: claims of other runners, and the
+// IF_KILL_DELETE line of a failed job's script. The runner runs in-process
+// with one worker; its scripts are never run: starting one succeeds when the
+// script holds "exit 0" and fails otherwise, without a process.
+//
+// The input is the job list, then, after a line "%%%%", the names of the
+// files of the queue folder, one a line (names with a separator are left
+// out), then, after another such line, the text every one of them holds.
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fuzz_support.h"
+
+int batch_queue_main(int argc, char** argv);
+
+extern "C" int fuzz_posix_spawn(pid_t* pid, const char*, const posix_spawn_file_actions_t*,
+                                const posix_spawnattr_t*, char* const argv[], char* const[]) {
+  // A job may name a folder of the queue, which no shell could run.
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(argv[3], ignored)) return ENOEXEC;
+  std::ifstream script(argv[3]);
+  const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+  if (text.find("exit 0") == std::string::npos) return ENOEXEC;
+  *pid = 0;  // no child: the wait finds none and leaves the status 0
+  return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The runner reports every job on standard output.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  setenv("BATCH_CORE", "1", 1);
+  unsetenv("BATCH_DRIVE");
+  unsetenv("BATCH_PATH");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace fs = std::filesystem;
+  using namespace tervalix;
+  const std::vector<std::string> texts = fuzzing::split_input(data, size, "%%%%");
+  const std::string queue = fuzzing::scratch_folder() + "queue";
+  std::error_code ignored;
+  fs::remove_all(queue, ignored);
+  fs::create_directories(queue);
+  for (const std::string& name : fuzzing::lines_of(texts.size() > 1 ? texts[1] : std::string()))
+    if (!name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos)
+      fuzzing::write_file(queue + "/" + name, texts.size() > 2 ? texts[2] : std::string());
+  const std::string job_list = fuzzing::scratch_folder() + "jobs.lst";
+  fuzzing::write_file(job_list, texts[0]);
+  setenv("BATCH_QUEUE", queue.c_str(), 1);
+  std::string program = "batch_queue", option = "-@", list = job_list;
+  char* arguments[] = {program.data(), option.data(), list.data(), nullptr};
+  batch_queue_main(3, arguments);
+  return 0;
+}
