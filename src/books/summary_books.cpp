@@ -282,7 +282,7 @@ bool write_summary_books(const book_names& names, bool partial_rows) {
 int WRITE_SUMMARY_BOOKS(int& event_type, Event& event_message, std::string& command_text) {
   if (event_type == kEventMenuSelect && event_message.value1 == kSummaryBooksItem) {
     run_books_dialog();
-  } else if (starts_with_keyword(command_text, "BOOKS")) {
+  } else if (recognises_command(command_text, "BOOKS")) {
     run_books_command_line();
   } else {
     return 0;

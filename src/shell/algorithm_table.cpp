@@ -9,6 +9,7 @@
 #include "session/session_files.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
+#include "shell/command_files.h"
 #include "shell/program_options.h"
 
 namespace tervalix {
@@ -102,7 +103,7 @@ void set_selected_algorithm(int row) { selected_algorithm = row; }
 
 int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   int row = 0;
-  if (starts_with_keyword(command_text, kMenuName)) {
+  if (recognises_command(command_text, kMenuName)) {
     row = row_of_command_key(command_text);
     if (row == 0) {
       WRITE_LOG_LINE("BATCH " + kMenuName + " COMMAND IGNORED!");

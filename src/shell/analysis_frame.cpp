@@ -65,11 +65,13 @@ bool replay_line_field(std::string& line, Number& value, Reader read) {
 }  // namespace
 
 bool driver_event::is_command(std::string_view keyword) const {
-  return from_command_file() && starts_with_keyword(command_text, keyword);
+  return from_command_file() && recognises_command(command_text, keyword);
 }
 
 bool driver_event::mentions_command(std::string_view keyword) const {
-  return from_command_file() && contains_keyword(command_text, keyword);
+  if (!from_command_file() || !contains_keyword(command_text, keyword)) return false;
+  claim_command_line();
+  return true;
 }
 
 void working_copy::load() {

@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -23,10 +25,20 @@ struct open_command_file {
   std::string name;
   std::unique_ptr<std::ifstream> stream;
   bool finished = false;  // its last line has been read
+  int lines_read = 0;
+};
+
+// Where a command line came from, for the log.
+struct line_place {
+  std::string file;
+  int line = 0;
 };
 
 std::vector<open_command_file> command_file_stack;
 int command_files_opened = 0;  // in this session
+line_place last_line_read;
+// The command line handed out last that no handler has recognised yet.
+std::optional<std::pair<line_place, std::string>> unclaimed_line;
 
 void drop_innermost_file() { command_file_stack.pop_back(); }
 
@@ -45,6 +57,7 @@ bool read_innermost_line(std::string& line) {
   open_command_file& level = command_file_stack.back();
   if (!read_text_line(*level.stream, line, kCommandLineLength)) return false;
   level.finished = level.stream->peek() == std::char_traits<char>::eof();
+  last_line_read = {level.name, ++level.lines_read};
   return true;
 }
 
@@ -64,6 +77,24 @@ std::string NEXT_COMMAND_LINE() {
     return line;
   }
   return std::string();
+}
+
+void await_command_handler(const std::string& line) { unclaimed_line.emplace(last_line_read, line); }
+
+void claim_command_line() { unclaimed_line.reset(); }
+
+bool recognises_command(std::string_view command_text, std::string_view keyword) {
+  if (!starts_with_keyword(command_text, keyword)) return false;
+  claim_command_line();
+  return true;
+}
+
+void log_unclaimed_command_line() {
+  if (!unclaimed_line) return;
+  const auto& [place, text] = *unclaimed_line;
+  WRITE_LOG_LINE("Line " + std::to_string(place.line) + " of command file " + place.file +
+                 " is no command and is skipped: " + text);
+  unclaimed_line.reset();
 }
 
 // A file that calls itself, directly or through others, would open without
@@ -88,7 +119,7 @@ bool OPEN_COMMAND_FILE(const std::string& name) {
     }
     auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
     if (stream->is_open()) {
-      command_file_stack.push_back({trimmed, std::move(stream), false});
+      command_file_stack.push_back({trimmed, std::move(stream), false, 0});
       ++command_files_opened;
       WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
       return true;
@@ -156,6 +187,8 @@ int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::stri
 void reset_command_files() {
   command_file_stack.clear();
   command_files_opened = 0;
+  last_line_read = {};
+  unclaimed_line.reset();
 }
 
 }  // namespace tervalix

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/events.h"
 
@@ -20,6 +21,18 @@ int command_file_depth();
 // left-adjusted and without trailing blanks; files that end are closed and
 // dropped. "" when no command file is open (or the line is blank).
 std::string NEXT_COMMAND_LINE();
+
+// A command line the dispatcher hands out waits for a handler that
+// recognises it. One that none recognised is logged with its file and line
+// number when the next event is taken; the line is skipped all the same.
+void await_command_handler(const std::string& line);
+// The handler of the current command line recognised it.
+void claim_command_line();
+// True, and the line counts as recognised, when the command text begins with
+// the keyword as a whole word.
+bool recognises_command(std::string_view command_text, std::string_view keyword);
+// Logs the command line handed out last when no handler recognised it.
+void log_unclaimed_command_line();
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".

@@ -120,8 +120,10 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
   for (;;) {
     if (refresh) refresh_main_window();
     refresh = true;
+    log_unclaimed_command_line();
     const std::string line = command_file_depth() > 0 ? NEXT_COMMAND_LINE() : std::string();
     if (!line.empty()) {
+      await_command_handler(line);
       enable_mouse_move_events(false);
       event_message = Event{};
       event_message.kind = kEventCommandLine;
@@ -145,6 +147,7 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
     bool consumed = false;
     for (const chain_entry& entry : kChain) {
       if (!runs_chain_entry(entry, event_type, event_message, command_text)) continue;
+      claim_command_line();
       if (entry.after == after_handling::kReturnToCaller) return 0;
       consumed = true;
       break;

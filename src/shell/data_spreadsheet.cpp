@@ -382,7 +382,7 @@ enum class pass_end { kNextPass, kClose };
 pass_end route(const Event& event, const std::string& command_text, data_set_record& record,
                std::vector<data_point>& points) {
   auto is = [&](int button, const char* keyword) {
-    return pressed(event, button) || starts_with_keyword(command_text, keyword);
+    return pressed(event, button) || recognises_command(command_text, keyword);
   };
   const bool from_command = event.kind == kEventCommandLine;
   if (event.kind == kEventCloseRequest || is(kFinishButton, "SPREADSHEET_FINISH")) return pass_end::kClose;
@@ -411,7 +411,7 @@ pass_end route(const Event& event, const std::string& command_text, data_set_rec
 
 bool opens_sheet(const Event& event, const std::string& command_text) {
   return (event.kind == kEventMenuSelect && event.value1 == kSpreadsheetItem) ||
-         starts_with_keyword(command_text, "SPREADSHEET");
+         recognises_command(command_text, "SPREADSHEET");
 }
 
 }  // namespace

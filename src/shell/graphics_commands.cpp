@@ -127,7 +127,7 @@ int HANDLE_LOAD_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::st
     record_load(trim(name));
     return load_result(failed);
   }
-  if (!starts_with_keyword(command_text, "LOAD_GRAF")) return 0;
+  if (!recognises_command(command_text, "LOAD_GRAF")) return 0;
   std::string name = text_after_keyword(command_text, "LOAD_GRAF");
   if (name.empty()) return 0;
   record_load(name);

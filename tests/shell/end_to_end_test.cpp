@@ -162,5 +162,33 @@ TEST(EndToEnd, ReplayingTheHistoryReproducesFilesAndLog) {
   EXPECT_EQ(replayable(second.session_lines("first.log")), replayable(first.session_lines("first.log")));
 }
 
+// A misspelt command is skipped, and so are its argument lines, which no
+// command recognises either: each is logged with its line number and text.
+// Lines a command took, common, analysis or argument lines, are not.
+TEST(EndToEnd, LinesNoCommandRecognisesAreLoggedWithTheirPlace) {
+  program_root program;
+  write_text(program.data("run.bat"),
+             "SAVE_AS_LOG skipped.log\n"
+             "! a comment counts as a line\n"
+             "READ_NATIVE subject01.dat\n"
+             "Algorithm ApEn\n"
+             "APEN_CALCULATE\n0\n1\n0.2\n100\n"
+             "\n"
+             "APEN_CALCULAT3\n0\n"
+             "  SHOW_NOTHING at all\n"
+             "EXIT\n");
+  EXPECT_EQ(program.run({"-@", program.data("run.bat").string()}), 0);
+  const std::string file = program.data("run.bat").string();
+  std::vector<std::string> skipped;
+  for (const std::string& line : read_lines(program.data("skipped.log"))) {
+    if (line.find("is no command") != std::string::npos) skipped.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "Line 11 of command file " + file + " is no command and is skipped: APEN_CALCULAT3",
+      "Line 12 of command file " + file + " is no command and is skipped: 0",
+      "Line 13 of command file " + file + " is no command and is skipped: SHOW_NOTHING at all"};
+  EXPECT_EQ(skipped, expected);
+}
+
 }  // namespace
 }  // namespace tervalix
