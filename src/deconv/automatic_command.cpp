@@ -32,60 +32,38 @@ struct automatic_arguments {
   int fit_basal = 0, fit_sd = 0, half_lives = 0, fit_half_life = 0;
   data_set_record model;
   int grid_rows = 0;
+  int asked_half_lives = kHalfLivesKept;  // line 6 as read
 };
 
-std::string argument_error(int line, const std::string& what) {
-  return std::string(kAutomaticKeyword) + ": argument line " + std::to_string(line) + " " + what;
-}
-
-// Reads the next argument line into value; the first line without a number
-// is noted in error.
-template <typename Number>
-void read_line(Number& value, int line, std::string& error) {
-  if (!replay_argument(value) && error.empty()) error = argument_error(line, "holds no number.");
-}
-
 // Line 6: a number of half-lives other than the model's changes the model
-// between one and two half-lives; other numbers leave it as it is.
-void read_half_lives(automatic_arguments& a, std::string& error) {
-  int asked = kHalfLivesKept;
-  read_line(asked, 6, error);
-  if (asked == kHalfLivesKept) return;
+// between one and two half-lives; "<default>" leaves it as it is.
+void take_half_lives(automatic_arguments& a, replayed_arguments& lines) {
+  const int asked = lines.take(a.asked_half_lives, {"number of half-lives", 1, 2});
+  if (asked == kHalfLivesKept || lines.refused()) return;
   a.half_lives = asked;
   const std::string refusal = change_half_life_count(a.model, a.grid_rows, asked);
-  if (!refusal.empty() && error.empty()) error = std::string(kAutomaticKeyword) + ": " + refusal;
+  if (!refusal.empty()) lines.reject(refusal);
 }
 
-// Reads all argument lines (8, 10 or 12 by the number of half-lives after
-// line 6); returns the first fault, or "".
-std::string read_arguments(automatic_arguments& a) {
-  std::string error;
+// Takes all argument lines (8, 10 or 12 by the number of half-lives after
+// line 6); returns the refusal, logged, when one is refused, else "".
+std::string take_lines(automatic_arguments& a) {
+  replayed_arguments lines(kAutomaticKeyword);
   data_set_record& r = a.model;
-  read_line(a.triage_p, 1, error);
-  read_line(a.fit_basal, 2, error);
-  read_line(r.ANSWER(1), 3, error);
-  read_line(a.fit_sd, 4, error);
-  read_line(r.ANSWER(3), 5, error);
-  read_half_lives(a, error);
-  read_line(a.fit_half_life, 7, error);
-  for (int k = 4; k <= 2 * r.INTEGER(1) + 2; ++k) read_line(r.ANSWER(k), k + 4, error);
-  return error;
-}
-
-// The values the analysis cannot start from; "" when every one is usable.
-std::string check_arguments(const automatic_arguments& a) {
-  if (!(a.triage_p >= kLowestTriageP && a.triage_p <= kHighestTriageP)) {
-    return argument_error(1, "must give a triage P from 0.0009 to 0.45.");
+  lines.take(a.triage_p, {"triage P", kLowestTriageP, kHighestTriageP});
+  lines.take(a.fit_basal, {"fit BASAL SEC.", 0, 1});
+  lines.take(r.ANSWER(1), {"BASAL SEC.", -kLargestConcentration, kLargestConcentration});
+  lines.take(a.fit_sd, {"fit SEC.SD.", 0, 1});
+  lines.take(r.ANSWER(3), {"SEC.SD.", 0.0, kLongestTime, true});
+  take_half_lives(a, lines);
+  lines.take(a.fit_half_life, {"fit the half-lives", 0, 1});
+  for (int k = 4; k <= 2 * r.INTEGER(1) + 2; ++k) {
+    const bool fraction = (k - 4) % 2 == 1;
+    lines.take(r.ANSWER(k), fraction ? field_range{"fraction of the second half-life", 0.0, 1.0}
+                                     : field_range{"half-life", 0.0, kLongestTime, true});
   }
-  const std::pair<int, int> choices[] = {{2, a.fit_basal}, {4, a.fit_sd}, {7, a.fit_half_life}};
-  for (const auto& [line, choice] : choices) {
-    if (choice != 0 && choice != 1) return argument_error(line, "must be 0 or 1.");
-  }
-  if (!(a.model.ANSWER(3) > 0.0)) return argument_error(5, "must give a SEC.SD. above 0.");
-  for (int k = 4; k <= 2 * a.model.INTEGER(1) + 2; k += 2) {
-    if (!(a.model.ANSWER(k) > 0.0)) return argument_error(k + 4, "must give a half-life above 0.");
-  }
-  return "";
+  lines.accept();
+  return lines.refusal();
 }
 
 void refuse(const std::string& text) {
@@ -116,10 +94,9 @@ bool take_arguments() {
   deconv_state& s = deconv();
   automatic_arguments a{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_nhl, s.auto_fit_half_life,
                         s.copy.record, s.grid_rows};
-  std::string error = read_arguments(a);
-  if (error.empty()) error = check_arguments(a);
-  if (!error.empty()) {
-    refuse(error);
+  const std::string refusal = take_lines(a);
+  if (!refusal.empty()) {
+    message_box(kButtonsOk, kIconExclamation, refusal, "Quillotan");
     return false;
   }
   s.triage_p = a.triage_p;

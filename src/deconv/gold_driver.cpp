@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -66,20 +67,24 @@ void put_width_field(int field, double value, double lowest, double highest) {
   put_field_real(field, static_cast<float>(value), kFieldFormat);
 }
 
+// The largest secretion SD and half-life the fields accept: a thousand
+// sampling intervals, or a thousand times the record's own value.
+double highest_width(double stored, float dt) { return std::max(1000.0 * dt, 1000.0 * stored); }
+
 // The SD and half-life fields start from the record's pulse model when it
 // has them, else from the sampling interval; basal starts at 0.
 void reset_fields(const data_set_record& record, float dt) {
   const double sd = record.ANSWER(3);
   const double hl = record.ANSWER(4);
   if (sd > -1.0E28) {
-    put_width_field(kSdField, std::max(sd, dt / 3.0), 0.1 * dt, std::max(1000.0 * dt, 1000.0 * sd));
+    put_width_field(kSdField, std::max(sd, dt / 3.0), 0.1 * dt, highest_width(sd, dt));
   } else {
-    put_width_field(kSdField, dt / 3.0, 0.25 * dt, 1000.0 * dt);
+    put_width_field(kSdField, dt / 3.0, 0.25 * dt, highest_width(sd, dt));
   }
   if (hl > -1.0E28) {
-    put_width_field(kHalfLifeField, std::max(hl, 0.5 * dt), dt / 3.0, std::max(1000.0 * dt, 1000.0 * hl));
+    put_width_field(kHalfLifeField, std::max(hl, 0.5 * dt), dt / 3.0, highest_width(hl, dt));
   } else {
-    put_width_field(kHalfLifeField, 5.0 * dt, 0.25 * dt, 1000.0 * dt);
+    put_width_field(kHalfLifeField, 5.0 * dt, 0.25 * dt, highest_width(hl, dt));
   }
   put_field_real(kBasalField, 0.0f, kFieldFormat);
 }
@@ -179,8 +184,8 @@ void record_parameters(const gold_state& s) {
 }
 
 // GOLD_PARAMETERS replayed: four lines (shape, SD, half-life, basal), each
-// "<default>" to keep its value. Values below the fields' limits reject the
-// whole command; accepted values go into the fields, and any difference
+// "<default>" to keep its value. A value outside its field's range refuses
+// the whole command; accepted values go into the fields, and any difference
 // recomputes.
 void replay_parameters(gold_driver& d) {
   gold_state& s = d.gold;
@@ -188,11 +193,13 @@ void replay_parameters(gold_driver& d) {
   float sd = s.sec_sd;
   float hl = s.half_life;
   float basal = s.basal_conc;
-  const bool read = replay_argument(shape) && replay_argument(sd) && replay_argument(hl) && replay_argument(basal);
-  if (!read || shape < kGoldGaussian || shape > kGoldGaussianExponential || sd < lowest_width(s) ||
-      hl < lowest_width(s) || basal < 0.0f) {
-    WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: GOLD_PARAMETERS rejected, an argument line is not a shape 1 to 3 "
-                   "and a secretion SD, half-life and basal concentration within the dialog's limits");
+  const data_set_record& record = d.copy.record;
+  replayed_arguments lines{std::string(kParametersKeyword)};
+  lines.take(shape, {"Remove", kGoldGaussian, kGoldGaussianExponential});
+  lines.take(sd, {"SecretionSD", lowest_width(s), highest_width(record.ANSWER(3), s.delta_t)});
+  lines.take(hl, {"Half-Life", lowest_width(s), highest_width(record.ANSWER(4), s.delta_t)});
+  lines.take(basal, {"Basal Conc.", 0.0, std::numeric_limits<float>::max()});
+  if (!lines.accept()) {
     d.copy.has_results = false;
     return;
   }

@@ -140,27 +140,46 @@ void keep_model_for_store(data_set_record& record, const std::string& method) {
   for (int k = np + 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
 }
 
+namespace {
+
+// The values a parameter of the model accepts: the secretion SD and the
+// half-lives above 0, the fractions of a second half-life from 0 to 1.
+field_range parameter_range(int k, int kHL, int kPk) {
+  if (k == 3) return {"SEC.SD.", 0.0, kLongestTime, true};
+  if (k >= kHL && k < kPk) {
+    return (k - kHL) % 2 == 0 ? field_range{"half-life", 0.0, kLongestTime, true}
+                              : field_range{"fraction of the second half-life", 0.0, 1.0};
+  }
+  return {"parameter value", -kLargestConcentration, kLargestConcentration};
+}
+
+}  // namespace
+
 bool read_calculate_arguments(const std::function<std::string()>& next_line, calculate_arguments& arguments,
                               std::string& error) {
   arguments = calculate_arguments{};
-  for (int* count : {&arguments.np, &arguments.nHL, &arguments.kHL, &arguments.nPk, &arguments.kPk}) {
-    std::string line = next_line();
-    next_integer(line, *count);
-  }
-  if (!counts_usable(arguments.np, arguments.nHL, arguments.kHL, arguments.nPk, arguments.kPk)) {
+  replayed_arguments lines("decon_CALCULATE", false, next_line);
+  const field_range count{"count", 0, kAnswerRows};
+  const int np = lines.take(arguments.np, count);
+  const int nHL = lines.take(arguments.nHL, count);
+  const int kHL = lines.take(arguments.kHL, count);
+  const int nPk = lines.take(arguments.nPk, count);
+  const int kPk = lines.take(arguments.kPk, count);
+  if (!lines.refused() && !counts_usable(np, nHL, kHL, nPk, kPk)) {
     error = "decon_CALCULATE: the counts np, nHL, kHL, nPk, kPk do not form a model of at most 200 parameters.";
     return false;
   }
-  for (int k = 1; k <= arguments.np; ++k) {
-    std::string line = next_line();
-    double value = 0;
-    int flag = 0;
-    next_double(line, value);
-    next_integer(line, flag);
-    arguments.values.push_back(value);
-    arguments.flags.push_back(flag);
+  if (!lines.refused()) {
+    arguments.values.assign(static_cast<std::size_t>(np), 0.0);
+    arguments.flags.assign(static_cast<std::size_t>(np), 0);
+    for (std::size_t k = 1; k <= arguments.values.size(); ++k) {
+      lines.next_line();
+      lines.take_field(arguments.values[k - 1], parameter_range(static_cast<int>(k), kHL, kPk));
+      lines.take_field(arguments.flags[k - 1], {"fit flag", 0, 1});
+    }
   }
-  return true;
+  error = lines.refusal();
+  return error.empty() && lines.accept();
 }
 
 std::vector<std::string> calculate_argument_lines(const data_set_record& record, int np) {

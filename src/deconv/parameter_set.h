@@ -67,8 +67,9 @@ struct calculate_arguments {
   std::vector<double> values;
   std::vector<int> flags;
 };
-// Reads them from next_line (one argument line per call; a line without a
-// number gives 0). False, with the reason, when the counts do not form a
+// Reads them from next_line (one argument line per call), each count, value
+// and flag checked against its range (a value line without a flag gives 0).
+// False, with the reason, when a line is refused or the counts do not form a
 // model of at most 200 parameters; the value lines are then not read.
 bool read_calculate_arguments(const std::function<std::string()>& next_line, calculate_arguments& arguments,
                               std::string& error);

@@ -91,18 +91,20 @@ void save_parameters_as_default(const apen_parameters& parameters) {
   }
 }
 
-// Reads the four argument lines of a replayed APEN_CALCULATE, showing each
-// value as it is read. False when a line holds no number.
+// Reads the four argument lines of a replayed APEN_CALCULATE and shows the
+// values; false, with nothing changed, when a line is refused.
 bool replay_parameters(apen_parameters& parameters) {
-  bool read = replay_argument(parameters.first_difference, false);
+  replayed_arguments lines("APEN_CALCULATE", false);
+  lines.take(parameters.first_difference, {"First Difference Detrend", 0, 1});
+  lines.take(parameters.sd_fraction, {"Use R as a Fraction of the Data's SD", 0, 1});
+  lines.take(parameters.r, {"R", kSmallestR, kLargestR});
+  lines.take(parameters.mc, {"MC Cycles", kFewestCycles, kMostCycles});
+  if (!lines.accept()) return false;
   put_check_box(kFirstDifferenceBox, parameters.first_difference == 1);
-  read = replay_argument(parameters.sd_fraction, false) && read;
   put_check_box(kSdFractionBox, parameters.sd_fraction == 1);
-  read = replay_argument(parameters.r, false) && read;
   put_grid_cell_real(kParameterGrid, 1, 1, parameters.r, "(f5.2)");
-  read = replay_argument(parameters.mc, false) && read;
   put_grid_cell_integer(kParameterGrid, 2, 1, parameters.mc);
-  return read;
+  return true;
 }
 
 bool parameters_in_range(const apen_parameters& parameters) {

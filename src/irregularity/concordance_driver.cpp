@@ -5,6 +5,7 @@
 // the coincidence count in the grid, the listing and the log.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -161,14 +162,12 @@ void refuse_cycles() {
 bool replay_calculation(concordance_state& state) {
   int a = 0, b = 0, cycles = 0;
   float lower = 0, upper = 0;
-  const bool pair_read = replay_series_numbers(a, b, kAnalysis);
-  const bool window_read = replay_argument(lower, false) && replay_argument(upper, false);
-  const bool cycles_read = replay_argument(cycles, false);
-  if (!pair_read) return false;
-  if (!window_read || !cycles_read || cycles < 1) {
-    refuse_cycles();
-    return false;
-  }
+  replayed_arguments lines("Concord_CALCULATE", false);
+  take_series_numbers(lines, a, b);
+  lines.take(lower, {"Coincidence X Range, lower bound", -kLongestTime, kLongestTime});
+  lines.take(upper, {"Coincidence X Range, upper bound", -kLongestTime, kLongestTime});
+  lines.take(cycles, {"#MC Cycles", 1, std::numeric_limits<int>::max()});
+  if (!lines.accept()) return false;
   select_menu_series(kSeriesMenuA, a);
   select_menu_series(kSeriesMenuB, b);
   reload_series(state, true);

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kDialog = 135;
 constexpr int kMaxLagField = 1006;
+constexpr int kLargestLag = 1000000;  // the Max Lag spinner's largest value
 constexpr int kCalculateButton = 1088;
 const std::string kAnalysis = "Cross-Correlation";
 
@@ -54,13 +55,10 @@ void reload(correlation_state& state, working_copy& current) {
 void calculate(correlation_state& state, const driver_event& event) {
   if (event.from_command_file()) {
     int a = 0, b = 0, lag = 0;
-    const bool pair_read = replay_series_numbers(a, b, kAnalysis);
-    const bool lag_read = replay_argument(lag, false);
-    if (!pair_read) return;
-    if (!lag_read || lag < 1) {
-      refuse_series(kAnalysis + " requires a largest lag", "of at least 1.");
-      return;
-    }
+    replayed_arguments lines("CORR_CALCULATE", false);
+    take_series_numbers(lines, a, b);
+    lines.take(lag, {"Max Lag", 1, kLargestLag});
+    if (!lines.accept()) return;
     select_menu_series(kSeriesMenuA, a);
     select_menu_series(kSeriesMenuB, b);
     put_field_integer(kMaxLagField, lag);

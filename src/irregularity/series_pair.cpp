@@ -73,15 +73,10 @@ bool series_without_missing_values(const series_copy& a, const series_copy& b, c
          concentrations_present(b.record, b.points, analysis, title);
 }
 
-bool replay_series_numbers(int& a, int& b, const std::string& analysis) {
-  const bool read_a = replay_argument(a, false);
-  const bool read_b = replay_argument(b, false);
-  const bool read = read_a && read_b;
-  const int count = DATA_SET_COUNT();
-  if (read && a >= 1 && a <= count && b >= 1 && b <= count) return true;
-  refuse_series(analysis + " requires the numbers of two loaded data sets",
-                "from 1 to " + INTEGER_TO_TEXT(count) + ".");
-  return false;
+void take_series_numbers(replayed_arguments& lines, int& a, int& b) {
+  const double sets = DATA_SET_COUNT();
+  lines.take(a, {"A Series", 1, sets});
+  lines.take(b, {"B Series", 1, sets});
 }
 
 namespace {

@@ -50,9 +50,9 @@ bool series_match(const series_copy& a, const series_copy& b, const std::string&
 // with a box naming it; false after the box.
 bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis);
 
-// Reads the two argument lines of a replayed calculate command into a and b;
-// false, after a box, when either is not the number of a loaded set.
-bool replay_series_numbers(int& a, int& b, const std::string& analysis);
+// Takes the two argument lines of a replayed calculate command that name
+// series A and B, each the number of a loaded set.
+void take_series_numbers(replayed_arguments& lines, int& a, int& b);
 
 // A refusal box of the two-series analyses (exclamation icon).
 void refuse_series(const std::string& first_part, const std::string& second_part);

@@ -30,6 +30,11 @@ constexpr int kCalculateButton = 1088;
 constexpr int kPrintButton = 1012;
 constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
 const std::string kAnalysis = "Cross-ApEn";
+// The ranges of the R and MC Cycles fields.
+constexpr double kSmallestR = 0.01;
+constexpr double kLargestR = 0.99;
+constexpr int kFewestCycles = 3;
+constexpr int kMostCycles = 10000;
 
 struct xapen_state {
   series_copy a, b;
@@ -69,14 +74,11 @@ void refuse_cycles() {
 bool replay_calculation() {
   int a = 0, b = 0, cycles = 0;
   double r = 0;
-  const bool pair_read = replay_series_numbers(a, b, kAnalysis);
-  const bool r_read = replay_argument(r, false);
-  const bool cycles_read = replay_argument(cycles, false);
-  if (!pair_read) return false;
-  if (!r_read || !cycles_read || cycles < 2) {
-    refuse_cycles();
-    return false;
-  }
+  replayed_arguments lines("XAPEN_CALCULATE", false);
+  take_series_numbers(lines, a, b);
+  lines.take(r, {"R", kSmallestR, kLargestR});
+  lines.take(cycles, {"MC Cycles", kFewestCycles, kMostCycles});
+  if (!lines.accept()) return false;
   select_menu_series(kSeriesMenuA, a);
   select_menu_series(kSeriesMenuB, b);
   put_field_double(kRField, r, "(1pg15.3)");

@@ -44,6 +44,7 @@ constexpr int kRecallButton = 1018;
 constexpr int kClusterGrid = 1007;   // the two integers
 constexpr int kThresholdGrid = 1009; // the two T-scores and the minimum peak size
 constexpr int kOutlierGrid = 1010;   // half-life and outlier T-score
+constexpr int kMostClusterPoints = 1000;  // a run of points for a peak or a nadir
 constexpr int kPeakStatus = 1003;
 constexpr int kNadirStatus = 1004;
 constexpr int kProbableStatus = 1017;
@@ -144,20 +145,19 @@ void load() {
   refresh();
 }
 
-// The arguments of a replayed CLUSTER_CALCULATE: seven lines; "<default>"
-// keeps a value, a line without a number gives 0.
-void replay_parameters() {
+// The seven argument lines of a replayed CLUSTER_CALCULATE; false, with
+// nothing changed, when one is refused.
+bool replay_parameters() {
   gantrelo_parameters& p = state.par;
-  auto read = [](auto& value) {
-    if (!replay_argument(value)) value = 0;
-  };
-  read(p.points_for_peak);
-  read(p.points_for_nadir);
-  read(p.t_up);
-  read(p.t_down);
-  read(p.minimum_peak);
-  read(p.half_life);
-  read(p.outlier_t);
+  replayed_arguments lines("CLUSTER_CALCULATE");
+  lines.take(p.points_for_peak, {"# Points for Peak", 1, kMostClusterPoints});
+  lines.take(p.points_for_nadir, {"# Points for Nadir", 1, kMostClusterPoints});
+  lines.take(p.t_up, {"T-Score for Increase", 0.0, kLargestScore});
+  lines.take(p.t_down, {"T-Score for Decrease", 0.0, kLargestScore});
+  lines.take(p.minimum_peak, {"Minimum Peak Size", 0.0, kLargestConcentration});
+  lines.take(p.half_life, {"Half-Life", 0.0, kLongestTime, true});
+  lines.take(p.outlier_t, {"Outlier T-Score", 0.0, kLargestScore});
+  return lines.accept();
 }
 
 void record_calculate() {
@@ -273,14 +273,14 @@ void run_calculation() {
 }
 
 void calculate(const driver_event& event) {
-  for (int field : {kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
   const gantrelo_parameters before = state.par;
   state.copy.has_results = false;
   if (event.from_command_file()) {
-    replay_parameters();
+    if (!replay_parameters()) return;
   } else {
     get_parameters();
   }
+  for (int field : {kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
   if (!parameters_usable()) {
     if (event.from_command_file()) state.par = before;  // a refused replay changes nothing
     put_parameters();

@@ -83,11 +83,4 @@ struct stored_elimination {
 };
 stored_elimination stored_half_lives(const data_set_record& record);
 
-// Reads a replayed argument line into value: "<default>" keeps it, a line
-// without a number gives 0.
-template <typename T>
-void replay_or_zero(T& value) {
-  if (!replay_argument(value)) value = 0;
-}
-
 }  // namespace tervalix

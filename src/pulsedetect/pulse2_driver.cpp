@@ -25,6 +25,12 @@ constexpr int kCalculateButton = 1014;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr std::size_t kFilterRow = 3;  // index of Filter S.D.
 
+const field_range kParameterRanges[] = {
+    {"Half-Life-1", 0.0, kLongestTime, true},        {"Fraction Half-Life-2", 0.0, 1.0},
+    {"Half-Life-2", 0.0, kLongestTime},              {"Filter S.D.", 0.0, kLongestTime, true},
+    {"Probability Cut-Off", 0.0, 1.0},               {"Basal Concentration", 0.0, kLargestConcentration}};
+const field_range kVariableBaselineRange{"Baseline is Variable", 0, 1};
+
 class pulse2_driver final : public program_driver {
  public:
   pulse2_driver()
@@ -80,11 +86,14 @@ class pulse2_driver final : public program_driver {
   bool calculate_event(const driver_event& event) override {
     if (!event.is(kCalculateButton, "pulse2_CALCULATE")) return false;
     if (event.from_command_file()) {
-      for (float& value : par_.P) replay_or_zero(value);
-      replay_or_zero(par_.variable_baseline);
+      replayed_arguments lines("pulse2_CALCULATE");
+      for (std::size_t i = 0; i < par_.P.size(); ++i) lines.take(par_.P[i], kParameterRanges[i]);
+      lines.take(par_.variable_baseline, kVariableBaselineRange);
+      if (!lines.accept()) return true;
     } else {
       get_parameters();
     }
+    clear_status_lines();
     put_parameters();
     if (!start_run()) return true;
     std::vector<std::string> arguments;

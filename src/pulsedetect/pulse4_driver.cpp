@@ -27,6 +27,7 @@ constexpr int kTestGrid = 1010;     // Runs Z, P for Peak Addition, P for Peak R
 constexpr int kCalculateButton = 1014;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr float kSavedSdTolerance = 0.01f;
+constexpr int kMostPresumedPeaks = 100000;
 
 class pulse4_driver final : public program_driver {
  public:
@@ -112,24 +113,33 @@ class pulse4_driver final : public program_driver {
     }
   }
 
-  void replay_parameters() {
+  // The eleven argument lines of a replayed pulse4_CALCULATE; false, with
+  // nothing changed, when one is refused.
+  bool replay_parameters() {
     pulse4_parameters& p = par_;
-    replay_or_zero(p.real[0]);
-    replay_or_zero(p.real[1]);
-    replay_or_zero(p.integer[0]);
-    replay_or_zero(p.integer[1]);
-    for (std::size_t i = 2; i < 5; ++i) replay_or_zero(p.real[i]);
-    replay_or_zero(p.question_int);
-    for (float& value : p.question_real) replay_or_zero(value);
+    replayed_arguments lines("pulse4_CALCULATE");
+    lines.take(p.real[0], {"Initial Basal Concentration", 0.0, kLargestConcentration});
+    lines.take(p.real[1], {"Min Secretion Event SD", 0.0, kLongestTime, true});
+    lines.take(p.integer[0], {"Min # Presumed Peaks", 1, kMostPresumedPeaks});
+    lines.take(p.integer[1], {"Max # Presumed Peaks", 1, kMostPresumedPeaks});
+    lines.take(p.real[2], {"Runs Z for Presumed Peaks", 0.0, kLargestScore});
+    lines.take(p.real[3], {"P for Peak Addition", 0.0, 1.0});
+    lines.take(p.real[4], {"P for Peak Removal", 0.0, 1.0});
+    lines.take(p.question_int, {"elimination components", 1, 2});
+    lines.take(p.question_real[0], {"Half-Life-1", 0.0, kLongestTime, true});
+    lines.take(p.question_real[1], {"Fraction Half-Life-2", 0.0, 1.0});
+    lines.take(p.question_real[2], {"Half-Life-2", 0.0, kLongestTime});
+    return lines.accept();
   }
 
   bool calculate_event(const driver_event& event) override {
     if (!event.is(kCalculateButton, "pulse4_CALCULATE")) return false;
     if (event.from_command_file()) {
-      replay_parameters();
+      if (!replay_parameters()) return true;
     } else {
       get_parameters();
     }
+    clear_status_lines();
     put_parameters();
     if (!start_run()) return true;
     const pulse4_parameters& p = par_;

@@ -28,6 +28,17 @@ constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr pulse_parameters kBuiltInDefaults{50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.645f, 1.645f};
 constexpr std::size_t kFilterRow = 7;
 
+const field_range kParameterRanges[] = {{"Half-Life-1", 0.0, kLongestTime, true},
+                                        {"s.e. Half-Life-1", 0.0, kLongestTime},
+                                        {"Fraction Half-Life-2", 0.0, 1.0},
+                                        {"s,e, Frac, Half-Life-2", 0.0, 1.0},
+                                        {"Half-Life-2", 0.0, kLongestTime},
+                                        {"s.e. Half-Life-2", 0.0, kLongestTime},
+                                        {"Bandpass Filter S.D.", 0.0, kLongestTime, true},
+                                        {"Derivative Window Size", 1.0, 1000.0},
+                                        {"Derivative Z-Score", 0.0, kLargestScore},
+                                        {"Secretion Z-Score", 0.0, kLargestScore}};
+
 class pulse_driver final : public program_driver {
  public:
   pulse_driver()
@@ -106,10 +117,13 @@ class pulse_driver final : public program_driver {
 
   void calculate(const driver_event& event, bool basal_option) {
     if (event.from_command_file()) {
-      for (float& value : P_) replay_or_zero(value);
+      replayed_arguments lines(basal_option ? "pulse_basal" : "pulse_CALCULATE");
+      for (std::size_t i = 0; i < P_.size(); ++i) lines.take(P_[i], kParameterRanges[i]);
+      if (!lines.accept()) return;
     } else {
       get_parameters();
     }
+    clear_status_lines();
     put_parameters();
     if (!start_run()) return;
     results_ = true;

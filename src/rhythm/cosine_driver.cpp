@@ -105,28 +105,42 @@ void load(cosine_driver& d) {
   reanalyse(d);
 }
 
-// Argument line k of a replayed COSINE_CALCULATE: the value (or
-// "<default>" to keep it) and the flag T or F (or "<default>").
-void replay_parameter(cosine_fit_state& s, int k) {
-  std::string line = next_argument_line();
-  if (starts_with_keyword(line, "<default>")) {
-    line = text_after_keyword(line, "<default>");
-  } else {
-    double value = 0.0;
-    std::string word = line;
-    if (next_double(word, value) || line.empty()) s.grid_values[k - 1] = value;
-    line = trim(word);
-  }
-  if (keeps_current_value(line) || line.empty()) return;
-  if (line[0] == 'T' || line[0] == 't') s.grid_flags[k - 1] = 1;
-  if (line[0] == 'F' || line[0] == 'f') s.grid_flags[k - 1] = 0;
+// The values the grid's rows accept, in row order.
+const field_range kRowRanges[kCosineParameters] = {{"Period", 0.0, kLongestTime, true},
+                                                   {"Amplitude", -kLargestConcentration, kLargestConcentration},
+                                                   {"Phase", -kLongestTime, kLongestTime},
+                                                   {"Mean", -kLargestConcentration, kLargestConcentration},
+                                                   {"Slope", -kLargestConcentration, kLargestConcentration}};
+
+// The Fit flag that follows a row's value: T or F, or "<default>" (or
+// nothing) to keep the flag.
+void take_fit_flag(const std::string& rest_of_line, int& flag) {
+  const std::string word = trim(rest_of_line);
+  if (word.empty() || keeps_current_value(word)) return;
+  if (word[0] == 'T' || word[0] == 't') flag = 1;
+  if (word[0] == 'F' || word[0] == 'f') flag = 0;
 }
 
-void replay_calculate(cosine_driver& d) {
+// The five argument lines of a replayed COSINE_CALCULATE, one a row: its
+// value (or "<default>" to keep it; the Period row then holds the scan's best
+// period) and its Fit flag. False, with the grid unchanged, when a value is
+// refused.
+bool replay_calculate(cosine_driver& d) {
+  cosine_vector values = d.fit.grid_values;
+  cosine_flags flags = d.fit.grid_flags;
   double best = 0.0;
-  if (best_scan_period(d.fit, best)) d.fit.grid_values[kPeriod - 1] = best;
-  for (int k = 1; k <= kCosineParameters; ++k) replay_parameter(d.fit, k);
+  if (best_scan_period(d.fit, best)) values[kPeriod - 1] = best;
+  replayed_arguments lines{std::string(kCalculateKeyword)};
+  for (int k = 1; k <= kCosineParameters; ++k) {
+    lines.next_line();
+    lines.take_field(values[k - 1], kRowRanges[k - 1]);
+    take_fit_flag(lines.rest_of_line(), flags[k - 1]);
+  }
+  if (!lines.accept()) return false;
+  d.fit.grid_values = values;
+  d.fit.grid_flags = flags;
   put_grid(d.fit);
+  return true;
 }
 
 // Stores REAL(24..29) of the copy into the set at once.
@@ -198,8 +212,7 @@ void act(cosine_driver& d) {
   if (e.is_control(kResetButton)) {
     load(d);
   } else if (e.is_command(kCalculateKeyword)) {
-    replay_calculate(d);
-    calculate(d);
+    if (replay_calculate(d)) calculate(d);
   } else if (e.is_control(kCalculateButton)) {
     calculate(d);
   } else if (e.is_control(kPrintButton)) {

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "data/data_store.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
 #include "session/number_text.h"
@@ -48,17 +50,6 @@ template <typename Number, typename Reader>
 bool replay_number(Number& value, bool accepts_default, Reader read) {
   std::string line = next_argument_line();
   if (accepts_default && keeps_current_value(line)) return true;
-  return read_or_zero(line, value, read);
-}
-
-// Reads the next field of a line with the reader that fits the value's type.
-template <typename Number, typename Reader>
-bool replay_line_field(std::string& line, Number& value, Reader read) {
-  line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
-  if (index_no_case(line, kKeepValue) == 1) {
-    line.erase(0, kKeepValue.size());
-    return true;
-  }
   return read_or_zero(line, value, read);
 }
 
@@ -118,12 +109,102 @@ bool replay_argument(int& value, bool accepts_default) {
   return replay_number(value, accepts_default, [](std::string& text, int& v) { return next_integer(text, v); });
 }
 
-bool replay_field(std::string& line, int& value) {
-  return replay_line_field(line, value, [](std::string& text, int& v) { return next_integer(text, v); });
+namespace {
+
+bool read_number(std::string& text, double& value) { return next_double(text, value); }
+bool read_number(std::string& text, float& value) { return next_real(text, value); }
+bool read_number(std::string& text, int& value) { return next_integer(text, value); }
+
+// A limit as a short text: six significant digits without trailing zeros
+// (10, 0.45, 2.5E-02, 1E+06).
+std::string bound_text(double bound) {
+  const std::string text = trim(format_values("(1PG13.6)", bound));
+  const std::size_t exponent = std::min(text.find('E'), text.size());
+  std::string mantissa = text.substr(0, exponent);
+  if (mantissa.find('.') != std::string::npos) {
+    mantissa.erase(mantissa.find_last_not_of('0') + 1);
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  return mantissa + text.substr(exponent);
 }
 
-bool replay_field(std::string& line, double& value) {
-  return replay_line_field(line, value, [](std::string& text, double& v) { return next_double(text, v); });
+}  // namespace
+
+replayed_arguments::replayed_arguments(std::string keyword, bool accepts_default,
+                                       std::function<std::string()> source)
+    : keyword_(std::move(keyword)), accepts_default_(accepts_default), source_(std::move(source)) {}
+
+void replayed_arguments::next_line() {
+  line_ = source_();
+  ++line_number_;
+}
+
+template <typename Number>
+Number replayed_arguments::take_checked(Number& value, const field_range& range) {
+  std::string word;
+  Number read{};
+  const bool blank = !next_word(line_, word);
+  std::string text = word;
+  if ((!blank && !read_number(text, read)) || !range.holds(static_cast<double>(read))) {
+    refuse(word, range);
+    return value;
+  }
+  Number* field = &value;
+  assignments_.push_back([field, read] { *field = read; });
+  return read;
+}
+
+void replayed_arguments::refuse(const std::string& word, const field_range& range) {
+  reject(std::string(range.label) + " \"" + word + "\" is not a number " + (range.above_lowest ? "above " : "from ") +
+         bound_text(range.lowest) + (range.above_lowest ? " up to " : " to ") + bound_text(range.highest));
+}
+
+void replayed_arguments::reject(const std::string& reason) {
+  if (refused()) return;
+  refusal_ = keyword_ + " refused: argument line " + std::to_string(line_number_) + ", " + reason + ".";
+}
+
+double replayed_arguments::take(double& value, const field_range& range) {
+  next_line();
+  if (accepts_default_ && keeps_current_value(line_)) return value;
+  return take_checked(value, range);
+}
+
+float replayed_arguments::take(float& value, const field_range& range) {
+  next_line();
+  if (accepts_default_ && keeps_current_value(line_)) return value;
+  return take_checked(value, range);
+}
+
+int replayed_arguments::take(int& value, const field_range& range) {
+  next_line();
+  if (accepts_default_ && keeps_current_value(line_)) return value;
+  return take_checked(value, range);
+}
+
+bool replayed_arguments::takes_default_field() {
+  line_.erase(0, std::min(line_.size(), line_.find_first_not_of(' ')));
+  if (index_no_case(line_, kKeepValue) != 1) return false;
+  line_.erase(0, kKeepValue.size());
+  return true;
+}
+
+double replayed_arguments::take_field(double& value, const field_range& range) {
+  return takes_default_field() ? value : take_checked(value, range);
+}
+
+int replayed_arguments::take_field(int& value, const field_range& range) {
+  return takes_default_field() ? value : take_checked(value, range);
+}
+
+bool replayed_arguments::accept() {
+  if (refused()) {
+    WRITE_LOG_LINE(refusal_);
+    return false;
+  }
+  for (const auto& assign : assignments_) assign();
+  assignments_.clear();
+  return true;
 }
 
 void record_command(const std::string& keyword, const std::vector<std::string>& argument_lines) {

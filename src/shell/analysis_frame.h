@@ -5,6 +5,7 @@
 // listing's print and view, and the do_<name>.ini defaults files.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,12 +84,81 @@ bool replay_argument(float& value, bool accepts_default = true);
 bool replay_argument(double& value, bool accepts_default = true);
 bool replay_argument(int& value, bool accepts_default = true);
 
-// Reads the next field of an argument line that holds several, and takes it
-// off the line: a field "<default>" keeps the value, no field left gives 0,
-// else the field is read as the number. False, with the value unchanged,
-// when the field is not a number.
-bool replay_field(std::string& line, int& value);
-bool replay_field(std::string& line, double& value);
+// The values a dialog field accepts. A replayed argument is held to the
+// same values as the field that it fills.
+struct field_range {
+  std::string_view label;     // the field's label, named when a line is refused
+  double lowest = 0.0;
+  double highest = 0.0;
+  bool above_lowest = false;  // the lowest value itself is refused (a half-life above 0)
+
+  bool holds(double value) const {
+    return (above_lowest ? value > lowest : value >= lowest) && value <= highest;
+  }
+};
+
+// Limits that fields of several analyses share: a time in the data's time
+// unit (a half-life, a secretion SD), a concentration (above 1.0E30 a value
+// stands for a missing one) and a Z or T score.
+inline constexpr double kLongestTime = 1.0E6;
+inline constexpr double kLargestConcentration = 1.0E30;
+inline constexpr double kLargestScore = 100.0;
+
+// The argument lines of one replayed analysis command, each checked against
+// its dialog field. A line gives its field a value when its first word is a
+// number within the field's range; a blank line counts as 0; a line
+// "<default>" keeps the field's value where the command accepts that. Any
+// other line refuses the whole command: the lines that follow are still
+// read, so that none of them is taken for a command, and accept() then logs
+// the refusal, naming the first refused line, and gives no field its value.
+class replayed_arguments {
+ public:
+  // The lines come from the command file, or from the source given.
+  explicit replayed_arguments(std::string keyword, bool accepts_default = true,
+                              std::function<std::string()> source = next_argument_line);
+
+  // The next line as the value of one field. Returns the value that line
+  // gives the field (its current value when the line is refused), for
+  // readers whose later lines depend on it.
+  double take(double& value, const field_range& range);
+  float take(float& value, const field_range& range);
+  int take(int& value, const field_range& range);
+
+  // Lines that hold several fields: next_line() reads the line, each
+  // take_field() then takes the next field off it ("<default>" keeps the
+  // value, no field left gives 0).
+  void next_line();
+  double take_field(double& value, const field_range& range);
+  int take_field(int& value, const field_range& range);
+  // What is left of the line after the fields taken.
+  const std::string& rest_of_line() const { return line_; }
+
+  // Refuses the command at the line read last, for a reason that no range
+  // expresses (only the first refusal counts).
+  void reject(const std::string& reason);
+
+  // True when no line was refused: every field then takes the value read.
+  // Otherwise logs the refusal and changes nothing.
+  bool accept();
+  bool refused() const { return !refusal_.empty(); }
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  // Takes the next word of the line as the field's value; no word left gives 0.
+  template <typename Number>
+  Number take_checked(Number& value, const field_range& range);
+  // Takes a field "<default>" off the line; true when there was one.
+  bool takes_default_field();
+  void refuse(const std::string& word, const field_range& range);
+
+  std::string keyword_;
+  bool accepts_default_;
+  std::function<std::string()> source_;
+  int line_number_ = 0;
+  std::string line_;
+  std::string refusal_;
+  std::vector<std::function<void()>> assignments_;
+};
 
 // Records a command and its argument lines in the session command file, so
 // that a replay reads them back in the same order.

@@ -124,72 +124,49 @@ estimate_arguments dialog_arguments(const sr_state& s) {
   return a;
 }
 
-// Reads the argument lines of a replay field by field. The first value out
-// of its range, or a field that is not a number, ends the reading with the
-// reason.
-class argument_reader {
- public:
-  std::string refusal;
-
-  void next_line() { line_ = next_argument_line(); }
-
-  template <class Number>
-  void field(Number& value, Number low, Number high, const char* what) {
-    if (!refusal.empty()) return;
-    if (!replay_field(line_, value)) {
-      refusal = std::string(what) + " is not a number";
-      return;
-    }
-    if (!(value >= low && value <= high))
-      refusal = std::string(what) + " " + trim(list_values(value)) + " lies outside " + trim(list_values(low)) +
-                " to " + trim(list_values(high));
-  }
-
- private:
-  std::string line_;
-};
-
-std::optional<estimate_arguments> replayed_arguments(const sr_state& s, std::string& refusal) {
+// The argument lines of a replayed estimate, each field checked against its
+// range; empty, with the refusal logged, when a field is refused.
+std::optional<estimate_arguments> replayed_estimate(const sr_state& s, std::string& refusal) {
   estimate_arguments a = held_arguments(s);
-  argument_reader in;
-  const int sets = DATA_SET_COUNT();
+  replayed_arguments in(kEstimateKeyword);
+  const double sets = DATA_SET_COUNT();
   const char* names[] = {"", "A", "B", "C", "D", "E"};
   for (int i = 1; i <= kSrInputs; ++i) {
     in.next_line();
     const std::string input = std::string("input ") + names[i];
-    in.field(a.input_on[i], 0, 1, (input + " switch").c_str());
-    in.field(a.input_set[i], 1, sets, (input + " data set").c_str());
-    in.field(a.transform[i], 1, 4, (input + " transform").c_str());
+    in.take_field(a.input_on[i], {input + " switch", 0, 1});
+    in.take_field(a.input_set[i], {input + " data set", 1, sets});
+    in.take_field(a.transform[i], {input + " transform", 1, 4});
   }
   in.next_line();
-  in.field(a.response_set, 1, sets, "response data set");
-  in.field(a.combination, 1, 2, "combination");
-  in.field(a.n_exponentials, 0, 2, "number of exponentials");
+  in.take_field(a.response_set, {"response data set", 1, sets});
+  in.take_field(a.combination, {"combination", 1, 2});
+  in.take_field(a.n_exponentials, {"number of exponentials", 0, 2});
   in.next_line();
   constexpr double kHuge = 1.0E300;
-  in.field(a.max_delay, 0.0, kHuge, "maximum delay");
-  in.field(a.max_spread, 0.0, kHuge, "maximum spread");
-  in.field(a.spreading, 1, 3, "spreading");
+  in.take_field(a.max_delay, {"maximum delay", 0.0, kHuge});
+  in.take_field(a.max_spread, {"maximum spread", 0.0, kHuge});
+  in.take_field(a.spreading, {"spreading", 1, 3});
   in.next_line();
-  in.field(a.step_size, 0.025, 2.0, "step size");
-  in.field(a.max_iterations, 5, 2147483647, "maximum iterations");
-  in.field(a.conv_limit, 1.0E-8, 2.0, "convergence limit");
+  in.take_field(a.step_size, {"step size", 0.025, 2.0});
+  in.take_field(a.max_iterations, {"maximum iterations", 5, 2147483647});
+  in.take_field(a.conv_limit, {"convergence limit", 1.0E-8, 2.0});
   in.next_line();
-  in.field(a.cc_limit, 0.9, 1.0, "cross-correlation limit");
-  in.field(a.derivative_range, 1000.0, 1.0E9, "derivative range");
-  in.field(a.conv_cycles, 1, 100, "convergence cycles");
-  in.field(a.fit_method, 1, 3, "method");
-  in.field(a.fit_criterion, 1, 3, "criterion");
-  in.field(a.fit_confidence, 1, 2, "confidence interval");
+  in.take_field(a.cc_limit, {"cross-correlation limit", 0.9, 1.0});
+  in.take_field(a.derivative_range, {"derivative range", 1000.0, 1.0E9});
+  in.take_field(a.conv_cycles, {"convergence cycles", 1, 100});
+  in.take_field(a.fit_method, {"method", 1, 3});
+  in.take_field(a.fit_criterion, {"criterion", 1, 3});
+  in.take_field(a.fit_confidence, {"confidence interval", 1, 2});
   in.next_line();
-  in.field(a.n_parameters, 1, kSrSlots, "parameter count");
-  for (int k = 1; k <= a.n_parameters && in.refusal.empty(); ++k) {
+  const int n_parameters = in.take_field(a.n_parameters, {"parameter count", 1, kSrSlots});
+  for (int k = 1; k <= n_parameters; ++k) {
     in.next_line();
-    in.field(a.value[k], -kHuge, kHuge, "parameter value");
-    in.field(a.fit_flag[k], 0, 1, "fit flag");
+    in.take_field(a.value[k], {"parameter value", -kHuge, kHuge});
+    in.take_field(a.fit_flag[k], {"fit flag", 0, 1});
   }
-  refusal = in.refusal;
-  if (!refusal.empty()) return std::nullopt;
+  refusal = in.refusal();
+  if (!in.accept()) return std::nullopt;
   return a;
 }
 
@@ -335,11 +312,10 @@ void rebuild_with_estimates() {
 
 // A replay with a value out of range changes nothing; the listing and the
 // session log say why.
-void refuse_replay(const sr_state& s, const std::string& reason) {
-  const std::string line = std::string(" ") + kEstimateKeyword + " refused: the " + reason + ".";
+// The refusal of a replay goes into the listing too; the log has it.
+void refuse_replay(const sr_state& s, const std::string& refusal) {
   std::ofstream listing(s.listing_file, std::ios::out | std::ios::app);
-  write(listing, line);
-  WRITE_LOG_LINE(line);
+  write(listing, " " + refusal);
 }
 
 }  // namespace
@@ -352,7 +328,7 @@ void tambrel_estimate(const driver_event& event) {
   std::optional<estimate_arguments> arguments;
   if (batch) {
     std::string refusal;
-    arguments = replayed_arguments(s, refusal);
+    arguments = replayed_estimate(s, refusal);
     if (!arguments) {
       refuse_replay(s, refusal);
       return;

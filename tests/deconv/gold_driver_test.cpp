@@ -189,7 +189,7 @@ TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
   }
   const auto log = session.log_lines();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& l) { return l.rfind("ERROR In GOLD_METHOD_ANALYSIS: GOLD_PARAMETERS", 0) == 0; }),
+                          [](const std::string& l) { return l.rfind("GOLD_PARAMETERS refused: argument line ", 0) == 0; }),
             5);
   run("GOLD_PARAMETERS\n3\n3.3334\n<default>\n<default>\nSTORE_RESULTS\n");
   const std::vector<std::string> history = session.command_lines();

@@ -302,7 +302,9 @@ TEST(ParameterSet, ReplayedCalculateCountsThatFormNoModelAreRefused) {
   }
   calculate_arguments arguments;
   std::string error;
-  EXPECT_TRUE(read_calculate_arguments(lines_of({"200", "1", "4", "98", "5"}), arguments, error));  // at the limit
+  std::deque<std::string> limit{"200", "1", "4", "98", "5"};  // at the limit
+  limit.insert(limit.end(), 200, "1 0");
+  EXPECT_TRUE(read_calculate_arguments(lines_of(limit), arguments, error)) << error;
   EXPECT_EQ(arguments.values.size(), 200u);
 }
 

@@ -277,15 +277,24 @@ TEST_F(QuillotanCycle, ReplayedArgumentsOutOfTheirRangeRefuseTheCommand) {
     const char* refusal;
   };
   const std::vector<argument_case> cases{
-      {"0.0008\n1\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 1 must give a triage P from 0.0009 to 0.45."},
-      {"0.46\n1\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 1 must give a triage P from 0.0009 to 0.45."},
-      {"\n1\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 1 must give a triage P from 0.0009 to 0.45."},
-      {"0.05\n2\n0.05\n1\n4\n1\n1\n45", "DECON_automatic: argument line 2 must be 0 or 1."},
-      {"0.05\n1\nbasal\n1\n4\n1\n1\n45", "DECON_automatic: argument line 3 holds no number."},
-      {"0.05\n1\n0.05\n1\n0\n1\n1\n45", "DECON_automatic: argument line 5 must give a SEC.SD. above 0."},
-      {"0.05\n1\n0.05\n1\n4\n1\n-1\n45", "DECON_automatic: argument line 7 must be 0 or 1."},
-      {"0.05\n1\n0.05\n1\n4\n1\n1\n-45", "DECON_automatic: argument line 8 must give a half-life above 0."},
-      {"0.05\n1\n0.05\n1\n4\n2\n1\n45\n0.5\n0", "DECON_automatic: argument line 10 must give a half-life above 0."},
+      {"0.0008\n1\n0.05\n1\n4\n1\n1\n45",
+       "DECON_automatic refused: argument line 1, triage P \"0.0008\" is not a number from 9E-04 to 0.45."},
+      {"0.46\n1\n0.05\n1\n4\n1\n1\n45",
+       "DECON_automatic refused: argument line 1, triage P \"0.46\" is not a number from 9E-04 to 0.45."},
+      {"\n1\n0.05\n1\n4\n1\n1\n45",
+       "DECON_automatic refused: argument line 1, triage P \"\" is not a number from 9E-04 to 0.45."},
+      {"0.05\n2\n0.05\n1\n4\n1\n1\n45",
+       "DECON_automatic refused: argument line 2, fit BASAL SEC. \"2\" is not a number from 0 to 1."},
+      {"0.05\n1\nbasal\n1\n4\n1\n1\n45",
+       "DECON_automatic refused: argument line 3, BASAL SEC. \"basal\" is not a number from -1E+30 to 1E+30."},
+      {"0.05\n1\n0.05\n1\n0\n1\n1\n45",
+       "DECON_automatic refused: argument line 5, SEC.SD. \"0\" is not a number above 0 up to 1E+06."},
+      {"0.05\n1\n0.05\n1\n4\n1\n-1\n45",
+       "DECON_automatic refused: argument line 7, fit the half-lives \"-1\" is not a number from 0 to 1."},
+      {"0.05\n1\n0.05\n1\n4\n1\n1\n-45",
+       "DECON_automatic refused: argument line 8, half-life \"-45\" is not a number above 0 up to 1E+06."},
+      {"0.05\n1\n0.05\n1\n4\n2\n1\n45\n0.5\n0",
+       "DECON_automatic refused: argument line 10, half-life \"0\" is not a number above 0 up to 1E+06."},
   };
   for (const argument_case& c : cases) {
     const long before = count_of(session.log_lines(), c.refusal);

@@ -166,7 +166,7 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
   };
   EXPECT_TRUE(has_text("Cross-Correlation requires two data sets with equal numbers of data points."));
   EXPECT_TRUE(has_text("Cross-Correlation requires two data sets with identical time values!"));
-  EXPECT_TRUE(has_text("Cross-Correlation requires the numbers of two loaded data sets from 1 to 5."));
+  EXPECT_TRUE(has_text("CORR_CALCULATE refused: argument line 2, B Series \"6\" is not a number from 1 to 5."));
   EXPECT_TRUE(has_text("Cross-Correlation cannot use missing values: point 2 of rzv_e is missing."));
 
   const std::vector<std::string> recorded = program.session_lines("corr_session.bat");

@@ -85,8 +85,8 @@ TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
       "CLUSTER_CALCULATE\n12\n12\n4\n4\n0\n50\n4\n"
       "STORE_RESULTS\nEXIT\n");
   const std::vector<std::string> log = read_lines(run.data("session.log"));
-  EXPECT_TRUE(contains(log, "GANTRELO: # Points for Peak and # Points for Nadir must be at least 1 and the Half-Life "
-                            "must be positive."));
+  EXPECT_TRUE(contains(log, "CLUSTER_CALCULATE refused: argument line 1, # Points for Peak \"0\" is not a number "
+                            "from 1 to 1000."));
   // 12 + 12 points need more than 20 samples: the error says so.
   const auto error = std::find(log.begin(), log.end(), "GANTRELO ERROR");
   ASSERT_NE(error, log.end());

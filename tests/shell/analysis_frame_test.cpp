@@ -11,6 +11,7 @@
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
+#include "session/text_utils.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 
@@ -58,22 +59,34 @@ TEST(AnalysisFrame, ArgumentLinesKeepTheValueOnDefaultGiveZeroWhenBlankAndRefuse
 }
 
 TEST(AnalysisFrame, FieldsOfAnArgumentLineKeepTheValueOnDefaultGiveZeroWhenGoneAndRefuseWords) {
-  std::string line = "  1 <DEFAULT>   -2.5E1 x";
-  int on = 9;
+  scratch_session session;
+  replay_lines(session, "  1 <DEFAULT>   -2.5E1 x\n");
+  replayed_arguments lines("TEST_CALCULATE");
+  const field_range any{"field", -100.0, 100.0};
+  int on = 9, word = 3, gone = 4;
   double kept = 7.5, read = 7.5;
-  EXPECT_TRUE(replay_field(line, on));
-  EXPECT_EQ(on, 1);
-  EXPECT_TRUE(replay_field(line, kept));
-  EXPECT_EQ(kept, 7.5);
-  EXPECT_TRUE(replay_field(line, read));
-  EXPECT_EQ(read, -25.0);
-  int word = 3;
-  EXPECT_FALSE(replay_field(line, word));
-  EXPECT_EQ(word, 3);
-  std::string rest;
-  double gone = 4.0;
-  EXPECT_TRUE(replay_field(rest, gone));
-  EXPECT_EQ(gone, 0.0);
+  lines.next_line();
+  EXPECT_EQ(lines.take_field(on, any), 1);
+  EXPECT_EQ(lines.take_field(kept, any), 7.5);
+  EXPECT_EQ(lines.take_field(read, any), -25.0);
+  EXPECT_EQ(lines.take_field(word, any), 3);
+  EXPECT_TRUE(lines.refused());
+  EXPECT_EQ(lines.take_field(gone, any), 0);
+  EXPECT_FALSE(lines.accept());
+  EXPECT_EQ(std::vector<double>({static_cast<double>(on), kept, read}), std::vector<double>({9, 7.5, 7.5}));
+
+  reset_command_files();
+  replay_lines(session, "  1 <DEFAULT>   -2.5E1\n");
+  replayed_arguments accepted("TEST_CALCULATE");
+  accepted.next_line();
+  accepted.take_field(on, any);
+  accepted.take_field(kept, any);
+  accepted.take_field(read, any);
+  accepted.take_field(gone, any);
+  EXPECT_TRUE(accepted.accept());
+  EXPECT_EQ(std::vector<double>({static_cast<double>(on), kept, read, static_cast<double>(gone)}),
+            std::vector<double>({1, 7.5, -25, 0}));
+  reset_command_files();
 }
 
 TEST(AnalysisFrame, ArgumentLinesAreCutAtEightyCharactersAndReadAsTheirType) {
@@ -263,6 +276,74 @@ TEST(AnalysisFrame, RecordedCommandsReplayTheirArgumentLines) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
             (std::vector<std::string>{"pulse2_CALCULATE", "50.0000", "<default>", "1"}));
+}
+
+// Each line is held to its field's range, on both sides of each limit; a
+// blank line is 0 and checked like any value.
+TEST(AnalysisFrame, ReplayedValuesAreCheckedAgainstTheirFieldsRange) {
+  scratch_session session;
+  const field_range step{"step size", 0.025, 2.0};
+  const field_range half_life{"Half-Life", 0.0, 1000.0, true};
+  struct row {
+    const char* line;
+    const field_range& range;
+    bool accepted;
+    double value;  // the value starts at 7.5
+  };
+  const row rows[] = {
+      {"0.024", step, false, 7.5},      {"0.025", step, true, 0.025},     {"2", step, true, 2.0},
+      {"2.001", step, false, 7.5},      {"0", half_life, false, 7.5},     {"1E-30", half_life, true, 1e-30},
+      {"1000", half_life, true, 1000},  {"1000.01", half_life, false, 7.5}, {"", half_life, false, 7.5},
+      {"", step, false, 7.5},           {"<default>", half_life, true, 7.5}, {"12 more words", half_life, true, 12},
+      {"NaN", half_life, false, 7.5},   {"inf", half_life, false, 7.5},   {"1e308", half_life, false, 7.5},
+      {"abc", half_life, false, 7.5},
+  };
+  for (const row& r : rows) {
+    reset_command_files();
+    replay_lines(session, std::string(r.line) + "\n");
+    replayed_arguments lines("TEST_CALCULATE");
+    double value = 7.5;
+    lines.take(value, r.range);
+    EXPECT_EQ(lines.accept(), r.accepted) << r.line;
+    EXPECT_EQ(value, r.value) << r.line;
+  }
+  const field_range count{"count", 0, 10};
+  reset_command_files();
+  replay_lines(session, "\n");
+  replayed_arguments blank("TEST_CALCULATE");
+  int zero = 4;
+  blank.take(zero, count);
+  EXPECT_TRUE(blank.accept());
+  EXPECT_EQ(zero, 0);
+  reset_command_files();
+}
+
+// The first refused line refuses the command: every line is still read,
+// none of the values is taken, and the log names the line, the field and
+// its range.
+TEST(AnalysisFrame, ARefusedLineRefusesTheWholeCommandAndIsLoggedByNumber) {
+  scratch_session session;
+  replay_lines(session, "0.5\n" + std::string(100000, '9') + "\n<default>\n3 <default> x\nNEXT_COMMAND\n");
+  replayed_arguments lines("pulse2_CALCULATE", false);
+  float first = 1.0f, second = 2.0f, third = 3.0f;
+  int fourth = 4;
+  double fifth = 5.0;
+  lines.take(first, {"Half-Life-1", 0.0, 10.0, true});
+  lines.take(second, {"Filter S.D.", 0.0, 10.0, true});
+  lines.take(third, {"Probability Cut-Off", 0.0, 1.0});
+  lines.next_line();
+  EXPECT_EQ(lines.take_field(fourth, {"count", 0, 9}), 3);
+  EXPECT_EQ(lines.take_field(fifth, {"fraction", 0.0, 1.0}), 5.0);
+  EXPECT_EQ(trim(lines.rest_of_line()), "x");
+  EXPECT_FALSE(lines.accept());
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "NEXT_COMMAND");
+  EXPECT_EQ(std::vector<double>({first, second, third, static_cast<double>(fourth), fifth}),
+            std::vector<double>({1, 2, 3, 4, 5}));
+  const std::string refusal = "pulse2_CALCULATE refused: argument line 2, Filter S.D. \"" + std::string(80, '9') +
+                              "\" is not a number above 0 up to 10.";
+  EXPECT_EQ(lines.refusal(), refusal);
+  EXPECT_TRUE(contains(session.log_lines(), refusal));
+  reset_command_files();
 }
 
 }  // namespace

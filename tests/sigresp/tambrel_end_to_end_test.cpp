@@ -102,7 +102,7 @@ TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
   tambrel_root root;
   write_text(root.data("run.bat"), kSessionStart + estimate_command(7) + "EXIT\n");
   const auto log = root.run_commands("run.bat");
-  EXPECT_NE(std::find(log.begin(), log.end(), " DOSE-RESPONSE-OPTIMIZE refused: the input A transform 7 lies outside 1 to 4."),
+  EXPECT_NE(std::find(log.begin(), log.end(), "DOSE-RESPONSE-OPTIMIZE refused: argument line 1, input A transform \"7\" is not a number from 1 to 4."),
             log.end());
   EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
   const auto commands = read_lines(root.data("tambrel_session.bat"));

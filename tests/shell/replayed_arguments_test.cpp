@@ -1,0 +1,97 @@
+// Every analysis command that takes argument lines, replayed by the real
+// program with one line spoiled in six ways: each spoilt command is refused
+// with a log line naming the argument line, nothing is calculated or
+// recorded, and every argument line is still consumed (none is taken for a
+// command).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/process.h"
+#include "session/text_utils.h"
+#include "shell_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::read_lines;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+struct analysis_command {
+  const char* algorithm;
+  const char* keyword;
+  std::vector<std::string> arguments;  // a valid set of argument lines
+  std::size_t spoilt;                  // the line (from 1) whose field refuses each bad value
+};
+
+// Each spoilt field refuses words, NaN, infinity, negative values, 1e308
+// and a line of 100 KB.
+const std::vector<std::string> kBadValues = {"abc", "NaN", "inf", "-5", "1e308", std::string(100000, '7')};
+
+const std::vector<analysis_command> kCommands = {
+    {"ApEn", "APEN_CALCULATE", {"0", "1", "0.2", "100"}, 3},
+    {"X_ApEn", "XAPEN_CALCULATE", {"1", "2", "0.2", "20"}, 3},
+    {"Concordance", "Concord_CALCULATE", {"1", "2", "-5", "5", "200"}, 5},
+    {"Correlation", "CORR_CALCULATE", {"1", "2", "3"}, 3},
+    {"Cosine", "COSINE_CALCULATE", {"<default> T", "<default> T", "<default> T", "<default> T", "0 F"}, 1},
+    {"Gantrelo", "CLUSTER_CALCULATE", {"2", "2", "2", "2", "0", "50", "4"}, 3},
+    {"Pulse", "pulse_CALCULATE", {"50", "0", "0", "0", "0", "0", "5", "3", "1.645", "1.645"}, 1},
+    {"Pulse", "pulse_basal", {"50", "0", "0", "0", "0", "0", "5", "3", "1.645", "1.645"}, 7},
+    {"Pulse2", "pulse2_CALCULATE", {"50", "0", "0", "5", "0.8", "0", "1"}, 4},
+    {"Pulse4", "pulse4_CALCULATE", {"3", "5", "2", "8", "2", "0.95", "0.95", "2", "50", "0", "90"}, 1},
+    {"Gold_Method", "GOLD_PARAMETERS", {"3", "<default>", "<default>", "0"}, 4},
+    {"Deconv", "decon_CALCULATE", {"4", "1", "4", "0", "5", "0 0", "10 0", "5 1", "50 0"}, 8},
+    {"Quillotan", "DECON_automatic", {"0.05", "1", "0.05", "1", "4", "1", "1", "45"}, 5},
+    {"Tambrel",
+     "DOSE-RESPONSE-OPTIMIZE",
+     {"1 1 1", "0 <default> 1", "0 <default> 1", "0 <default> 1", "0 <default> 1", "2 2 1", "0 0 1", "0.2 2000 5E-6",
+      "1.0 1E7 2 3 2 2", "1", "1.0 1"},
+     1},
+};
+
+bool same_text(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
+  for (const analysis_command& command : kCommands) {
+    testing_shell::program_root program;
+    for (const char* name : {"subject01.dat", "subject02.dat"}) {
+      fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, program.data(name));
+    }
+    std::string lines = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nREAD_NATIVE subject02.dat\n"
+                        "READ_NATIVE subject01.dat\nAlgorithm " +
+                        std::string(command.algorithm) + "\n";
+    for (const std::string& bad : kBadValues) {
+      lines += std::string(command.keyword) + "\n";
+      for (std::size_t k = 1; k <= command.arguments.size(); ++k) {
+        lines += (k == command.spoilt ? bad : command.arguments[k - 1]) + "\n";
+      }
+    }
+    write_text(program.data("run.bat"), lines + "EXIT\n");
+    const ProcessResult result = program.run_program_file({"-@", program.data("run.bat").string()});
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << command.keyword;
+
+    const std::string refusal =
+        std::string(command.keyword) + " refused: argument line " + std::to_string(command.spoilt) + ", ";
+    const std::vector<std::string> log = read_lines(program.data("session.log"));
+    const auto refusals = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+      return same_text(line.substr(0, std::min(line.size(), refusal.size())), refusal);
+    });
+    EXPECT_EQ(refusals, static_cast<long>(kBadValues.size())) << command.keyword;
+    for (const std::string& line : log) {
+      EXPECT_EQ(line.find("is no command"), std::string::npos) << command.keyword << ": " << line;
+    }
+    for (const std::string& line : read_lines(program.data("history.bat"))) {
+      EXPECT_FALSE(same_text(trim(line), command.keyword)) << command.keyword << " was recorded";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tervalix
