@@ -93,7 +93,6 @@ class pulse2_driver final : public program_driver {
     } else {
       get_parameters();
     }
-    clear_status_lines();
     put_parameters();
     if (!start_run()) return true;
     std::vector<std::string> arguments;

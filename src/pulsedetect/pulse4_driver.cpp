@@ -139,7 +139,6 @@ class pulse4_driver final : public program_driver {
     } else {
       get_parameters();
     }
-    clear_status_lines();
     put_parameters();
     if (!start_run()) return true;
     const pulse4_parameters& p = par_;

@@ -123,7 +123,6 @@ class pulse_driver final : public program_driver {
     } else {
       get_parameters();
     }
-    clear_status_lines();
     put_parameters();
     if (!start_run()) return;
     results_ = true;
