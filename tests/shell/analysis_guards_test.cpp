@@ -96,7 +96,7 @@ TEST(AnalysisGuards, EveryAnalysisRefusesASeriesWithAMissingConcentration) {
     guarded_root program;
     const std::vector<std::string> log = program.run_session(analysis.reads, analysis.commands);
     EXPECT_TRUE(has_text(log, std::string(analysis.name) +
-                                  " cannot use missing values:\rpoint 71 of razevir_pulses is missing."))
+                                  " cannot use missing values: point 71 of razevir_pulses is missing."))
         << analysis.name;
     for (const std::string& line : log) {
       EXPECT_FALSE(std::regex_search(line, missing_sized_number)) << analysis.name << ": " << line;
