@@ -22,11 +22,6 @@ const std::vector<std::string> kMethods = {"Particle Swarm", "Nelder-Mead", "Lev
 const std::vector<std::string> kCriteria = {"Least ABS (L1)", "Least-Squares", "Min-Max"};
 const std::vector<std::string> kIntervals = {"None", "Asymptotic S.E."};
 
-fit_engine_data& engine_data() {
-  static fit_engine_data data;
-  return data;
-}
-
 std::string padded(const std::string& text, std::size_t width) {
   std::string line = text.substr(0, std::min(text.size(), width));
   line.resize(width, ' ');
@@ -43,8 +38,9 @@ bool begins(const std::string& text, const char* prefix) { return index_no_case(
 
 bool used(const fit_problem& problem, int i) { return problem.USE[i] >= 0.5; }
 
-void refuse(const fit_problem& problem, bool silent_in_batch, const std::string& text, const std::string& title) {
-  if (!(silent_in_batch && problem.batch != 0)) message_box(kButtonsOk, kIconInformation, text, title, 1);
+void refuse(const fit_state& fit, const fit_problem& problem, bool silent_in_batch, const std::string& text,
+            const std::string& title) {
+  if (!(silent_in_batch && problem.batch != 0) && fit.display.tell) fit.display.tell(text, title);
 }
 
 // Result lines 3 to 6 of a least-squares fit.
@@ -68,11 +64,10 @@ void information_criteria(FIT_SETTINGS& s, double SSR) {
 
 // Standard errors and correlations from the second mode of the
 // Levenberg-Marquardt method at the fitted values; false when that failed.
-bool write_asymptotic_errors(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
-  fit_engine_data& e = engine_data();
+bool write_asymptotic_errors(fit_state& e, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
   const int k = e.settings.k, n = e.settings.n;
   e.PprimeP.assign(static_cast<std::size_t>(k) * k, 0.0);
-  MARQUARDT_FIT(problem, outcome, 1);
+  MARQUARDT_FIT(e, problem, outcome, 1);
   if (outcome.error || outcome.abort) return false;
   auto C = [&](int j, int m) { return e.PprimeP[static_cast<std::size_t>(m - 1) * k + (j - 1)]; };
   if (n > k) {
@@ -92,8 +87,8 @@ bool write_asymptotic_errors(fit_problem& problem, fit_outcome& outcome, std::os
   return true;
 }
 
-void write_report(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
-  FIT_SETTINGS& s = engine_data().settings;
+void write_report(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+  FIT_SETTINGS& s = fit.settings;
   const bool clean = outcome.abort == 0 && outcome.error == 0;
   if (clean) {
     write(listing, format_values("(/,'Fitted Constrained Values')"));
@@ -113,14 +108,14 @@ void write_report(fit_problem& problem, fit_outcome& outcome, std::ostream* list
                                  trim_right(s.method)));
     s.lines[1] = padded("Confidence Intervals Not Supported By Particle Swarm", kFitResultWidth);
   } else if (begins(s.interval, "Asymptotic S.E.") && clean) {
-    if (!write_asymptotic_errors(problem, outcome, listing)) return;
+    if (!write_asymptotic_errors(fit, problem, outcome, listing)) return;
   }
   write(listing, " ");
   for (const std::string& line : s.lines) write(listing, padded(line, kFitResultWidth));
 }
 
-void run_method(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
-  const FIT_SETTINGS& s = engine_data().settings;
+void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+  const FIT_SETTINGS& s = fit.settings;
   const bool l1 = index_no_case(s.criterion, "Least ABS (L1)") > 0;
   const bool l2 = index_no_case(s.criterion, "Least-Squares") > 0;
   const bool minmax = index_no_case(s.criterion, "Min-Max") > 0;
@@ -128,30 +123,29 @@ void run_method(fit_problem& problem, fit_outcome& outcome, std::ostream* listin
   bool ran = false;
   if (index_no_case(s.method, "Levenberg-Marquardt") > 0) {
     if (l1) {
-      refuse(problem, false, "L1 Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+      refuse(fit, problem, false, "L1 Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
     } else if (l2) {
-      MARQUARDT_FIT(problem, outcome, 0);
+      MARQUARDT_FIT(fit, problem, outcome, 0);
       ran = true;
     } else if (minmax) {
-      refuse(problem, false, "Min-Max Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+      refuse(fit, problem, false, "Min-Max Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
     }
     if (!ran) outcome.error = 1;
   } else if (index_no_case(s.method, "Particle Swarm") > 0 && objective != nullptr) {
-    PARTICLE_SWARM_FIT(problem, outcome, objective);
+    PARTICLE_SWARM_FIT(fit, problem, outcome, objective);
     ran = true;
   } else if (index_no_case(s.method, "Nelder-Mead") > 0 && objective != nullptr) {
-    NELDER_MEAD_FIT(problem, outcome, objective);
+    NELDER_MEAD_FIT(fit, problem, outcome, objective);
     ran = true;
   }
   if (!ran) return;
   problem.progress();
-  write_report(problem, outcome, listing);
+  write_report(fit, problem, outcome, listing);
 }
 
-void read_options() {
-  fit_engine_data& e = engine_data();
-  const fit_field_set& f = e.fields;
-  FIT_SETTINGS& s = e.settings;
+void read_options(fit_state& fit) {
+  const fit_field_set& f = fit.fields;
+  FIT_SETTINGS& s = fit.settings;
   s.method = get_choice_text(f.method);
   s.criterion = get_choice_text(f.criterion);
   s.interval = get_choice_text(f.confidence);
@@ -164,13 +158,31 @@ void read_options() {
 
 }  // namespace
 
-fit_engine_data& fit_engine() { return engine_data(); }
-
-void reset_fit_engine() { engine_data() = fit_engine_data(); }
+fit_display dialog_fit_display(const fit_field_set& fields) {
+  fit_display display;
+  display.stop_requested = [start_abort = fields.start_abort] {
+    for (;;) {
+      const std::optional<Event> event = poll_event();
+      if (!event) return false;
+      if (event->kind == kEventPushButton && (event->value1 == kCancelButton || event->value1 == start_abort))
+        return true;
+      if (event->kind == kEventMouseMove) {
+        float x = 0.0f, y = 0.0f;
+        int window = 0;
+        TRACK_CROSSHAIR(event->x, event->y, x, y, window);
+        return false;
+      }
+    }
+  };
+  display.plot_as_you_go = [field = fields.plot_as_you_go] { return get_check_box(field); };
+  display.show_status = [field = fields.status](const std::string& text) { put_field_text(field, text); };
+  display.tell = [](const std::string& text, const std::string& title) {
+    message_box(kButtonsOk, kIconInformation, text, title, 1);
+  };
+  return display;
+}
 
 void PUT_FIT_OPTIONS(const fit_field_set& fields) {
-  fit_engine_data& e = engine_data();
-  e.fields = fields;
   put_field_integer(fields.max_iterations, 2000);
   put_field_double(fields.conv_limit, 5.0E-6, "(F10.8)");
   set_spinner_step(fields.conv_limit, 5.0E-6, 5.0E-6);
@@ -185,8 +197,7 @@ void PUT_FIT_OPTIONS(const fit_field_set& fields) {
   put_check_box(fields.plot_as_you_go, false);
 }
 
-void count_fit_problem(const fit_problem& problem) {
-  fit_engine_data& e = engine_data();
+void count_fit_problem(fit_state& e, const fit_problem& problem) {
   e.settings.n = 0;
   for (int i = 0; i < problem.N; ++i)
     if (used(problem, i)) ++e.settings.n;
@@ -196,20 +207,21 @@ void count_fit_problem(const fit_problem& problem) {
   e.settings.k = static_cast<int>(e.fitted.size());
 }
 
-void RUN_FIT(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
-  read_options();
-  count_fit_problem(problem);
-  const FIT_SETTINGS& s = engine_data().settings;
+void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+  fit.display = dialog_fit_display(fit.fields);
+  read_options(fit);
+  count_fit_problem(fit, problem);
+  const FIT_SETTINGS& s = fit.settings;
   outcome.abort = outcome.error = 0;
   if (s.k == 0) {
-    refuse(problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
+    refuse(fit, problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
            "Nothing to fit!");
     write(listing, format_values("(/,'No fittable parameters specified!',/)"));
     outcome.error = 1;
     return;
   }
   if (s.k > s.n) {
-    refuse(problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
+    refuse(fit, problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
     write(listing, format_values("(/,'Too many fittable parameters specified!',/)"));
     outcome.error = 1;
     return;
@@ -217,8 +229,8 @@ void RUN_FIT(fit_problem& problem, fit_outcome& outcome, std::ostream* listing) 
   write(listing, format_values("(/,'Number of Usable Data  Points = ',I8,/,'Number of Paramters to Fit    = ',I8)",
                                s.n, s.k));
   // Every control but the start/abort button waits while the fit runs.
-  lock_controls_except(engine_data().fields.start_abort);
-  run_method(problem, outcome, listing);
+  lock_controls_except(fit.fields.start_abort);
+  run_method(fit, problem, outcome, listing);
   unlock_controls();
 }
 
@@ -248,8 +260,7 @@ double OBJECTIVE_MINMAX(const fit_problem& p) {
 
 namespace fit_steps {
 
-void begin(fit_problem& problem, fit_outcome& outcome) {
-  fit_engine_data& e = engine_data();
+void begin(fit_state& e, fit_problem& problem, fit_outcome& outcome) {
   e.evaluations = 0;
   e.best_value = 1.0E300;
   outcome.abort = outcome.error = 0;
@@ -257,41 +268,25 @@ void begin(fit_problem& problem, fit_outcome& outcome) {
   std::copy(problem.params, problem.params + problem.NPAR, e.start_point.begin());
 }
 
-bool abort_requested() {
-  const fit_field_set& f = engine_data().fields;
-  for (;;) {
-    const std::optional<Event> event = poll_event();
-    if (!event) return false;
-    if (event->kind == kEventPushButton && (event->value1 == kCancelButton || event->value1 == f.start_abort))
-      return true;
-    if (event->kind == kEventMouseMove) {
-      float x = 0.0f, y = 0.0f;
-      int window = 0;
-      TRACK_CROSSHAIR(event->x, event->y, x, y, window);
-      return false;
-    }
-  }
+bool abort_requested(const fit_state& fit) { return fit.display.stop_requested && fit.display.stop_requested(); }
+
+void show_status(const fit_state& fit, int counter) {
+  if (fit.display.show_status)
+    fit.display.show_status(std::to_string(counter) + "/" + std::to_string(fit.settings.max_iterations));
 }
 
-void show_status(int counter) {
-  put_field_text(engine_data().fields.status,
-                 std::to_string(counter) + "/" + std::to_string(engine_data().settings.max_iterations));
-}
-
-void keep_if_best(fit_problem& problem, double value) {
-  fit_engine_data& e = engine_data();
+void keep_if_best(fit_state& e, fit_problem& problem, double value) {
   if (!(value < e.best_value)) return;
   e.best_value = value;
   std::copy(problem.params, problem.params + problem.NPAR, e.best_point.begin());
-  if (get_check_box(e.fields.plot_as_you_go)) problem.progress();
+  if (e.display.plot_as_you_go && e.display.plot_as_you_go()) problem.progress();
 }
 
-bool trial(fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+bool trial(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
   problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, outcome.error);
   if (outcome.error) return false;
-  fit_engine_data& e = engine_data();
   e.last_value = objective(problem);
-  keep_if_best(problem, e.last_value);
+  keep_if_best(e, problem, e.last_value);
   return true;
 }
 
@@ -300,8 +295,7 @@ std::string evaluations_line(int counter, double best) {
                        best);
 }
 
-void end_step(fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  fit_engine_data& e = engine_data();
+void end_step(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
   std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
   int ignored = 0;
   problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);

@@ -3,7 +3,8 @@
 // under a least-absolute, least-squares or min-max criterion, reads its
 // options from the caller's dialog fields, lets the user stop a fit, and
 // reports the fit with information criteria and asymptotic standard errors.
-// It knows its caller's model only as a callback.
+// It knows its caller's model only as a callback. The methods keep all they
+// count in the fit's own state and reach the user only through its display.
 #pragma once
 
 #include <array>
@@ -89,12 +90,27 @@ double OBJECTIVE_L1(const fit_problem& problem);
 double OBJECTIVE_L2(const fit_problem& problem);
 double OBJECTIVE_MINMAX(const fit_problem& problem);
 
-// The engine's data: its field set, settings and results, the fitted
-// parameter list, best and start points, and the covariance of the last
-// second-mode Levenberg-Marquardt call.
-struct fit_engine_data {
+// What a fit shows or asks while it runs. Every member may be left empty:
+// the fit then goes without it.
+struct fit_display {
+  // Takes the waiting events; true when the user asked to stop.
+  std::function<bool()> stop_requested;
+  // The state of Plot As You Go, read at every new best point.
+  std::function<bool()> plot_as_you_go;
+  // A text into the status label.
+  std::function<void(const std::string& text)> show_status;
+  // A message for the user, with its title.
+  std::function<void(const std::string& text, const std::string& title)> tell;
+};
+
+// One fit's own data: the dialog fields it reads its options from, its
+// settings and result lines, the fitted parameter list, its counters, best
+// and start points, and the covariance of its last second-mode
+// Levenberg-Marquardt call. Each fit has its own, so that fits can run at once.
+struct fit_state {
   fit_field_set fields;
   FIT_SETTINGS settings;
+  fit_display display;
   std::vector<int> fitted;  // 0-based parameter indexes, ascending
   std::array<double, kFitMaxParameters> best_point{};
   std::array<double, kFitMaxParameters> start_point{};
@@ -105,26 +121,28 @@ struct fit_engine_data {
   double scale = 0.0;
 };
 
-fit_engine_data& fit_engine();
-void reset_fit_engine();
+// The display of a fit run from the dialog of the field set: stop by Cancel
+// or the start/abort button, Plot As You Go and the status label from their
+// fields, messages in a box.
+fit_display dialog_fit_display(const fit_field_set& fields);
 
-// Stores the field set and fills the fields with the engine's defaults and
-// choice lists.
+// Fills the fields of the set with the engine's defaults and choice lists.
 void PUT_FIT_OPTIONS(const fit_field_set& fields);
 
-// Reads the options back, counts, refuses what cannot be fitted, runs the
-// chosen method and writes the report into the listing (may be null).
-void RUN_FIT(fit_problem& problem, fit_outcome& outcome, std::ostream* listing);
+// Reads the options back from the fit's fields, counts, refuses what cannot
+// be fitted, runs the chosen method with the dialog's display and writes the
+// report into the listing (may be null).
+void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing);
 
 // Counts the usable values and the fitted parameters into the settings and
 // builds the fitted-parameter list (the methods read them).
-void count_fit_problem(const fit_problem& problem);
+void count_fit_problem(fit_state& fit, const fit_problem& problem);
 
-void PARTICLE_SWARM_FIT(fit_problem& problem, fit_outcome& outcome, fit_objective objective);
-void NELDER_MEAD_FIT(fit_problem& problem, fit_outcome& outcome, fit_objective objective);
+void PARTICLE_SWARM_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective);
+void NELDER_MEAD_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective);
 // mode 0 fits; mode 1 leaves the covariance in PprimeP and the weighted SSR
 // in the scale value.
-void MARQUARDT_FIT(fit_problem& problem, fit_outcome& outcome, int mode);
+void MARQUARDT_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, int mode);
 
 // Solves A x = RHS for a symmetric NDIM x NDIM matrix (column storage, only
 // the upper triangle read) by A = U'U. OK is set to 0 when a pivot is zero
@@ -136,21 +154,21 @@ void INFO_MATRIX_CHOLESKY(const double* A, double* SOL, const double* RHS, int N
 namespace fit_steps {
 // A method's start: no evaluations, flags clear, no best value, and the
 // vector as best and start point.
-void begin(fit_problem& problem, fit_outcome& outcome);
-// Takes the waiting events; true when the user asked to stop.
-bool abort_requested();
+void begin(fit_state& fit, fit_problem& problem, fit_outcome& outcome);
+// True when the display says the user asked to stop.
+bool abort_requested(const fit_state& fit);
 // counter/maximum into the status label.
-void show_status(int counter);
+void show_status(const fit_state& fit, int counter);
 // The model at the current parameter vector into CALC; false when it
 // failed. Otherwise the objective becomes the last value, and a new best
 // value takes the vector into the best point (and shows progress when Plot
 // As You Go is on).
-bool trial(fit_problem& problem, fit_outcome& outcome, fit_objective objective);
+bool trial(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective);
 // Keeps the vector as the best point when value improves on the best.
-void keep_if_best(fit_problem& problem, double value);
+void keep_if_best(fit_state& fit, fit_problem& problem, double value);
 // The best point back into the vector, evaluated once more; BEST and the
 // result lines of a method's end.
-void end_step(fit_problem& problem, fit_outcome& outcome, fit_objective objective);
+void end_step(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective);
 // "After", counter, " function calls NORM = ", best.
 std::string evaluations_line(int counter, double best);
 }  // namespace fit_steps

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
 #include "sigresp/fit_engine.h"
@@ -53,8 +51,8 @@ struct marquardt_run {
   fit_problem& problem;
   fit_outcome& outcome;
   int mode;
-  fit_engine_data& e;
-  marquardt_work w;
+  fit_state& e;
+  marquardt_work work;
   int iterations = 0;
   int convergence_count = 0;
   double lambda = 0.001;
@@ -62,37 +60,38 @@ struct marquardt_run {
   double cc_show = 0.0, d_show = 0.0;
   std::string maximum_text;
 
-  marquardt_run(fit_problem& p, fit_outcome& o, int m)
-      : problem(p), outcome(o), mode(m), e(fit_engine()), w(p.N, fit_engine().settings.k, p.NPAR) {}
+  marquardt_run(fit_state& fit, fit_problem& p, fit_outcome& o, int m)
+      : problem(p), outcome(o), mode(m), e(fit), work(p.N, fit.settings.k, p.NPAR) {}
 
   int idx(int m) const { return e.fitted[m - 1]; }
 
   // Evaluates the model into a stencil slice; false on a model error.
   bool evaluate(int s) {
-    problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, w.slice(s), outcome.error);
+    problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, work.slice(s), outcome.error);
     if (outcome.error) return false;
     ++e.evaluations;
-    w.stencil[s] = weighted_ssr(problem, w.slice(s));
-    fit_steps::keep_if_best(problem, w.stencil[s]);
+    work.stencil[s] = weighted_ssr(problem, work.slice(s));
+    fit_steps::keep_if_best(e, problem, work.stencil[s]);
     return true;
   }
 
   void restore() { std::copy(e.start_point.begin(), e.start_point.begin() + problem.NPAR, e.best_point.begin()); }
 
-  ending fail_with_box(const std::string& text, const std::string& title) {
+  // The fit fails with a message for the user; it ends at its start point.
+  ending fail_and_tell(const std::string& text, const std::string& title) {
     outcome.error = 1;
-    message_box(kButtonsOk, kIconInformation, text, title, 1);
+    if (e.display.tell) e.display.tell(text, title);
     return ending::kRestoreExit;
   }
 
-  void centre_parameters() { std::copy(w.parm_temp.begin(), w.parm_temp.end(), problem.params); }
+  void centre_parameters() { std::copy(work.parm_temp.begin(), work.parm_temp.end(), problem.params); }
 
   ending derivatives() {
     const int n = e.settings.n;
-    for (int m = 1; m <= w.k; ++m) {
+    for (int m = 1; m <= work.k; ++m) {
       const int j = idx(m);
       centre_parameters();
-      const double p0 = w.parm_temp[j];
+      const double p0 = work.parm_temp[j];
       double h = std::sqrt(p0 * (p0 * 0.001) + 0.001);
       auto forward = [&]() {
         problem.params[j] = p0 + h;
@@ -100,7 +99,7 @@ struct marquardt_run {
         return true;
       };
       if (!forward()) return ending::kRestoreExit;
-      const double t = std::sqrt(std::fabs((w.stencil[4] - S0) / (S0 + w.stencil[4]))) / n;
+      const double t = std::sqrt(std::fabs((work.stencil[4] - S0) / (S0 + work.stencil[4]))) / n;
       if (t > 0.05 || t < 0.0005) {
         h *= t > 0.05 ? 0.1 : 10.0;
         if (!forward()) return ending::kRestoreExit;
@@ -110,23 +109,23 @@ struct marquardt_run {
         problem.params[j] = x;
         if (!evaluate(slot)) return ending::kRestoreExit;
       }
-      const double *C1 = w.slice(1), *C2 = w.slice(2), *C4 = w.slice(4), *C5 = w.slice(5);
-      for (int i = 0; i < w.N; ++i) w.D(i + 1, m) = ((8.0 * C4[i] + (C1[i] - C2[i] * 8.0)) - C5[i]) * (0.08333333 / h);
+      const double *C1 = work.slice(1), *C2 = work.slice(2), *C4 = work.slice(4), *C5 = work.slice(5);
+      for (int i = 0; i < work.N; ++i) work.D(i + 1, m) = ((8.0 * C4[i] + (C1[i] - C2[i] * 8.0)) - C5[i]) * (0.08333333 / h);
     }
     return ending::kNone;
   }
 
   double correlation(int b, int a) {
     double mean_a = 0.0, mean_b = 0.0;
-    for (int i = 1; i <= w.N; ++i) {
-      mean_a += w.D(i, a);
-      mean_b += w.D(i, b);
+    for (int i = 1; i <= work.N; ++i) {
+      mean_a += work.D(i, a);
+      mean_b += work.D(i, b);
     }
-    mean_a /= w.N;
-    mean_b /= w.N;
+    mean_a /= work.N;
+    mean_b /= work.N;
     double sab = 0.0, saa = 0.0, sbb = 0.0;
-    for (int i = 1; i <= w.N; ++i) {
-      const double da = w.D(i, a) - mean_a, db = w.D(i, b) - mean_b;
+    for (int i = 1; i <= work.N; ++i) {
+      const double da = work.D(i, a) - mean_a, db = work.D(i, b) - mean_b;
       sab += db * da;
       saa += da * da;
       sbb += db * db;
@@ -135,20 +134,20 @@ struct marquardt_run {
   }
 
   ending cross_correlation_check() {
-    std::fill(w.cc.begin(), w.cc.end(), 0.0);
-    for (int a = 1; a <= w.k; ++a) w.C(a, a) = 1.0;
+    std::fill(work.cc.begin(), work.cc.end(), 0.0);
+    for (int a = 1; a <= work.k; ++a) work.C(a, a) = 1.0;
     cc_show = 0.0;
-    if (w.k < 2) {
+    if (work.k < 2) {
       cc_show = 1.0;
       return ending::kNone;
     }
-    for (int a = 2; a <= w.k; ++a)
+    for (int a = 2; a <= work.k; ++a)
       for (int b = 1; b < a; ++b) {
         const double r = correlation(b, a);
-        w.C(a, b) = w.C(b, a) = r;
+        work.C(a, b) = work.C(b, a) = r;
         if (std::fabs(r) > std::fabs(cc_show)) cc_show = r;
         if (std::fabs(r) > e.settings.cc_limit)
-          return fail_with_box("Very High Cross-Correlation Between\r" + name_of(problem, idx(b)) + " and " +
+          return fail_and_tell("Very High Cross-Correlation Between\r" + name_of(problem, idx(b)) + " and " +
                                    name_of(problem, idx(a)),
                                "Fit to only one of these.");
       }
@@ -156,20 +155,20 @@ struct marquardt_run {
   }
 
   void information_matrix() {
-    for (int a = 1; a <= w.k; ++a)
+    for (int a = 1; a <= work.k; ++a)
       for (int b = 1; b <= a; ++b) {
         double sum = 0.0;
-        for (int i = 1; i <= w.N; ++i)
-          if (problem.USE[i - 1] >= 0.5) sum += (w.D(i, b) / problem.SD[i - 1]) * (w.D(i, a) / problem.SD[i - 1]);
-        w.C(a, b) = w.C(b, a) = sum;
+        for (int i = 1; i <= work.N; ++i)
+          if (problem.USE[i - 1] >= 0.5) sum += (work.D(i, b) / problem.SD[i - 1]) * (work.D(i, a) / problem.SD[i - 1]);
+        work.C(a, b) = work.C(b, a) = sum;
       }
   }
 
   ending derivative_range_check() {
     double dmax = 0.0, dmin = 1.0E300;
     int m_max = 1, m_min = 1;
-    for (int m = 1; m <= w.k; ++m) {
-      const double d = w.C(m, m);
+    for (int m = 1; m <= work.k; ++m) {
+      const double d = work.C(m, m);
       if (d > dmax) {
         dmax = d;
         m_max = m;
@@ -183,7 +182,7 @@ struct marquardt_run {
     const double scaled = dmax / DR / DR;
     d_show = 0.5 * std::log10(dmin / scaled);
     if (dmin < scaled / DR / DR)
-      return fail_with_box("Very High Range of Derivatives\r" + name_of(problem, idx(m_max)) + " >>> " +
+      return fail_and_tell("Very High Range of Derivatives\r" + name_of(problem, idx(m_max)) + " >>> " +
                                name_of(problem, idx(m_min)),
                            "Do Not Fit To " + name_of(problem, idx(m_min)));
     return ending::kNone;
@@ -197,23 +196,23 @@ struct marquardt_run {
     append(line, "   L=" + number("(10X,F10.1)", std::log10(lambda)));
     append(line, "   CC=" + number("(10X,F10.6)", cc_show));
     append(line, "   D=" + number("(10X,F10.3)", d_show));
-    put_field_text(e.fields.status, trim_right(line));
+    if (e.display.show_status) e.display.show_status(trim_right(line));
   }
 
   void gradient() {
-    const double* C3 = w.slice(3);
-    for (int m = 1; m <= w.k; ++m) {
+    const double* C3 = work.slice(3);
+    for (int m = 1; m <= work.k; ++m) {
       double sum = 0.0;
-      for (int i = 1; i <= w.N; ++i)
+      for (int i = 1; i <= work.N; ++i)
         if (problem.USE[i - 1] >= 0.5)
-          sum += ((problem.Y[i - 1] - C3[i - 1]) / problem.SD[i - 1]) / problem.SD[i - 1] * w.D(i, m);
-      w.sym_f[m - 1] = sum;
+          sum += ((problem.Y[i - 1] - C3[i - 1]) / problem.SD[i - 1]) / problem.SD[i - 1] * work.D(i, m);
+      work.sym_f[m - 1] = sum;
     }
   }
 
   bool solve(std::vector<double>& matrix) {
     int ok = 1;
-    INFO_MATRIX_CHOLESKY(matrix.data(), w.sym_v.data(), w.sym_f.data(), w.k, ok, w.sym_S.data(), w.sym_t.data());
+    INFO_MATRIX_CHOLESKY(matrix.data(), work.sym_v.data(), work.sym_f.data(), work.k, ok, work.sym_S.data(), work.sym_t.data());
     return ok == 1;
   }
 
@@ -221,21 +220,21 @@ struct marquardt_run {
   ending damped_step() {
     bool decreasing = false;
     for (;;) {
-      w.SYM_A = w.cc;
-      for (int a = 1; a <= w.k; ++a) w.A(a, a) = w.C(a, a) * (1.0 + lambda);
-      if (!solve(w.SYM_A)) {
+      work.SYM_A = work.cc;
+      for (int a = 1; a <= work.k; ++a) work.A(a, a) = work.C(a, a) * (1.0 + lambda);
+      if (!solve(work.SYM_A)) {
         lambda *= 10.0;
         decreasing = false;
         // A matrix no damping makes factorable gives no step: the fit failed.
         if (lambda > 1.0E10)
-          return fail_with_box("Could not factor the information matrix;\rno step could be taken.",
+          return fail_and_tell("Could not factor the information matrix;\rno step could be taken.",
                                "Results are questionable");
         continue;
       }
       centre_parameters();
-      for (int m = 1; m <= w.k; ++m) problem.params[idx(m)] = w.parm_temp[idx(m)] + w.sym_v[m - 1];
+      for (int m = 1; m <= work.k; ++m) problem.params[idx(m)] = work.parm_temp[idx(m)] + work.sym_v[m - 1];
       if (!evaluate(4)) return ending::kRestoreExit;
-      const double St = w.stencil[4];
+      const double St = work.stencil[4];
       if (St >= S0) {
         lambda *= 10.0;
         if (!decreasing) {
@@ -244,10 +243,10 @@ struct marquardt_run {
         }
         break;
       }
-      if (decreasing && St > w.stencil[5]) break;
+      if (decreasing && St > work.stencil[5]) break;
       lambda *= 0.1;
       if (lambda < 1.0E-15) break;
-      w.stencil[5] = St;
+      work.stencil[5] = St;
       decreasing = true;
     }
     lambda = std::max(lambda, 1.0E-20);
@@ -262,22 +261,22 @@ struct marquardt_run {
 
   ending covariance() {
     e.scale = S0;
-    for (int m = 1; m <= w.k; ++m) {
-      std::fill(w.sym_f.begin(), w.sym_f.end(), 0.0);
-      w.sym_f[m - 1] = 1.0;
-      if (!solve(w.cc))
-        return fail_with_box("Could not invert the information matrix,\rdifficulty with column " +
+    for (int m = 1; m <= work.k; ++m) {
+      std::fill(work.sym_f.begin(), work.sym_f.end(), 0.0);
+      work.sym_f[m - 1] = 1.0;
+      if (!solve(work.cc))
+        return fail_and_tell("Could not invert the information matrix,\rdifficulty with column " +
                                  name_of(problem, idx(m)),
                              "Results are questionable");
-      std::copy(w.sym_v.begin(), w.sym_v.end(), e.PprimeP.begin() + static_cast<std::ptrdiff_t>(m - 1) * w.k);
+      std::copy(work.sym_v.begin(), work.sym_v.end(), e.PprimeP.begin() + static_cast<std::ptrdiff_t>(m - 1) * work.k);
     }
     return ending::kExit;
   }
 
   ending iteration() {
-    std::copy(problem.params, problem.params + problem.NPAR, w.parm_temp.begin());
-    std::fill(w.Pmat.begin(), w.Pmat.end(), 0.0);
-    if (fit_steps::abort_requested()) {
+    std::copy(problem.params, problem.params + problem.NPAR, work.parm_temp.begin());
+    std::fill(work.Pmat.begin(), work.Pmat.end(), 0.0);
+    if (fit_steps::abort_requested(e)) {
       outcome.abort = 1;
       return ending::kAbort;
     }
@@ -287,7 +286,7 @@ struct marquardt_run {
       return ending::kExit;
     }
     if (!evaluate(3)) return ending::kRestoreExit;
-    S0 = w.stencil[3];
+    S0 = work.stencil[3];
     if (ending step = derivatives(); step != ending::kNone) return step;
     if (ending step = cross_correlation_check(); step != ending::kNone) return step;
     information_matrix();
@@ -312,7 +311,7 @@ struct marquardt_run {
   }
 
   void run() {
-    fit_steps::begin(problem, outcome);
+    fit_steps::begin(e, problem, outcome);
     maximum_text = trim(format_values("(10X,I10)", e.settings.max_iterations));
     ending end = ending::kNone;
     while (end == ending::kNone) end = iteration();
@@ -324,8 +323,8 @@ struct marquardt_run {
 
 }  // namespace
 
-void MARQUARDT_FIT(fit_problem& problem, fit_outcome& outcome, int mode) {
-  marquardt_run run(problem, outcome, mode);
+void MARQUARDT_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, int mode) {
+  marquardt_run run(fit, problem, outcome, mode);
   run.run();
 }
 

@@ -30,8 +30,8 @@ struct simplex {
 
 // Vertex or trial values into the fitted entries of the parameter vector.
 template <class Value>
-void put_fitted(fit_problem& problem, int k, Value value) {
-  const std::vector<int>& fitted = fit_engine().fitted;
+void put_fitted(const fit_state& fit, fit_problem& problem, int k, Value value) {
+  const std::vector<int>& fitted = fit.fitted;
   for (int j = 1; j <= k; ++j) problem.params[fitted[j - 1]] = value(j);
 }
 
@@ -66,8 +66,7 @@ double relative_spread(double a, double b) {
 }
 
 // Counts consecutive converged passes; true when enough have been seen.
-bool converged(simplex& s, const ranks& r, int& count) {
-  const FIT_SETTINGS& settings = fit_engine().settings;
+bool converged(const FIT_SETTINGS& settings, simplex& s, const ranks& r, int& count) {
   double d = relative_spread(s.f(r.hi), s.f(r.lo));
   if (!(d < settings.conv_limit)) {
     count = 0;
@@ -82,15 +81,15 @@ bool converged(simplex& s, const ranks& r, int& count) {
 
 // One trial on the line through the worst vertex; false after a failed
 // model evaluation.
-bool try_point(simplex& s, int hi, double factor, fit_problem& problem, fit_outcome& outcome,
+bool try_point(fit_state& fit, simplex& s, int hi, double factor, fit_problem& problem, fit_outcome& outcome,
                fit_objective objective, double& t) {
   const double a = (1.0 - factor) / s.k;
   const double b = a - factor;
   std::vector<double> T(s.k);
   for (int j = 1; j <= s.k; ++j) T[j - 1] = s.sum(j) * a - s.at(hi, j) * b;
-  put_fitted(problem, s.k, [&](int j) { return T[j - 1]; });
-  if (!fit_steps::trial(problem, outcome, objective)) return false;
-  t = fit_engine().last_value;
+  put_fitted(fit, problem, s.k, [&](int j) { return T[j - 1]; });
+  if (!fit_steps::trial(fit, problem, outcome, objective)) return false;
+  t = fit.last_value;
   if (t < s.f(hi)) {
     s.f(hi) = t;
     for (int j = 1; j <= s.k; ++j) {
@@ -101,22 +100,23 @@ bool try_point(simplex& s, int hi, double factor, fit_problem& problem, fit_outc
   return true;
 }
 
-bool evaluate_vertex(simplex& s, int i, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  put_fitted(problem, s.k, [&](int j) { return s.at(i, j); });
-  if (!fit_steps::trial(problem, outcome, objective)) return false;
-  s.f(i) = fit_engine().last_value;
+bool evaluate_vertex(fit_state& fit, simplex& s, int i, fit_problem& problem, fit_outcome& outcome,
+                     fit_objective objective) {
+  put_fitted(fit, problem, s.k, [&](int j) { return s.at(i, j); });
+  if (!fit_steps::trial(fit, problem, outcome, objective)) return false;
+  s.f(i) = fit.last_value;
   return true;
 }
 
-void NELDER_MEAD_ITERATE(simplex& s, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  fit_engine_data& e = fit_engine();
+void NELDER_MEAD_ITERATE(fit_state& e, simplex& s, fit_problem& problem, fit_outcome& outcome,
+                         fit_objective objective) {
   int convergence_count = 0;
   for (;;) {
     s.sum_columns();
     for (;;) {
       const ranks r = rank_vertices(s);
-      if (converged(s, r, convergence_count)) return;
-      if (fit_steps::abort_requested()) {
+      if (converged(e.settings, s, r, convergence_count)) return;
+      if (fit_steps::abort_requested(e)) {
         outcome.abort = 1;
         return;
       }
@@ -124,22 +124,22 @@ void NELDER_MEAD_ITERATE(simplex& s, fit_problem& problem, fit_outcome& outcome,
         outcome.error = 1;
         return;
       }
-      fit_steps::show_status(e.evaluations);
+      fit_steps::show_status(e, e.evaluations);
       e.evaluations += 2;
       double t = 0.0;
-      if (!try_point(s, r.hi, -1.0, problem, outcome, objective, t)) return;
+      if (!try_point(e, s, r.hi, -1.0, problem, outcome, objective, t)) return;
       if (t <= s.f(r.lo)) {
-        if (!try_point(s, r.hi, 2.0, problem, outcome, objective, t)) return;
+        if (!try_point(e, s, r.hi, 2.0, problem, outcome, objective, t)) return;
         continue;
       }
       if (t >= s.f(r.nh)) {
         const double h = s.f(r.hi);
-        if (!try_point(s, r.hi, 0.5, problem, outcome, objective, t)) return;
+        if (!try_point(e, s, r.hi, 0.5, problem, outcome, objective, t)) return;
         if (t < h) continue;
         for (int i = 1; i <= s.m; ++i) {
           if (i == r.lo) continue;
           for (int j = 1; j <= s.k; ++j) s.at(i, j) = 0.5 * (s.at(i, j) + s.at(r.lo, j));
-          if (!evaluate_vertex(s, i, problem, outcome, objective)) return;
+          if (!evaluate_vertex(e, s, i, problem, outcome, objective)) return;
         }
         e.evaluations += s.k;
         break;  // the column sums are formed again
@@ -151,25 +151,24 @@ void NELDER_MEAD_ITERATE(simplex& s, fit_problem& problem, fit_outcome& outcome,
 
 }  // namespace
 
-void NELDER_MEAD_FIT(fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  fit_engine_data& e = fit_engine();
-  fit_steps::begin(problem, outcome);
+void NELDER_MEAD_FIT(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  fit_steps::begin(e, problem, outcome);
   const int k = e.settings.k, m = k + 1;
   simplex s(m, k);
   for (int i = 1; i <= m; ++i)
     for (int j = 1; j <= k; ++j) s.at(i, j) = problem.params[e.fitted[j - 1]];
   for (int j = 1; j <= k; ++j) s.at(j + 1, j) += static_cast<double>(0.2f);
   bool started = true;
-  for (int i = 1; i <= m && started; ++i) started = evaluate_vertex(s, i, problem, outcome, objective);
+  for (int i = 1; i <= m && started; ++i) started = evaluate_vertex(e, s, i, problem, outcome, objective);
   if (started) {
     e.evaluations = m;
-    NELDER_MEAD_ITERATE(s, problem, outcome, objective);
+    NELDER_MEAD_ITERATE(e, s, problem, outcome, objective);
   }
   // A failed model evaluation ends the run at its start values; the
   // evaluation limit keeps the best point found.
   if (!started || (outcome.error && e.evaluations < e.settings.max_iterations))
     std::copy(e.start_point.begin(), e.start_point.begin() + problem.NPAR, e.best_point.begin());
-  fit_steps::end_step(problem, outcome, objective);
+  fit_steps::end_step(e, problem, outcome, objective);
 }
 
 }  // namespace tervalix

@@ -16,8 +16,7 @@ float normal_deviate() {
   return static_cast<float>(g);
 }
 
-void draw_trial(fit_problem& problem) {
-  const fit_engine_data& e = fit_engine();
+void draw_trial(const fit_state& e, fit_problem& problem) {
   for (int j : e.fitted) {
     const double b = e.best_point[j];
     const double s = std::max(std::fabs(0.05 * b), 0.05);
@@ -27,21 +26,20 @@ void draw_trial(fit_problem& problem) {
 
 }  // namespace
 
-void PARTICLE_SWARM_FIT(fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  fit_engine_data& e = fit_engine();
-  fit_steps::begin(problem, outcome);
+void PARTICLE_SWARM_FIT(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  fit_steps::begin(e, problem, outcome);
   for (;;) {
     // A stop ends the search at its best point like any other end.
-    if (fit_steps::abort_requested()) {
+    if (fit_steps::abort_requested(e)) {
       outcome.abort = 1;
       break;
     }
     if (++e.evaluations > e.settings.max_iterations) break;
-    fit_steps::show_status(e.evaluations);
-    if (!fit_steps::trial(problem, outcome, objective)) break;
-    draw_trial(problem);
+    fit_steps::show_status(e, e.evaluations);
+    if (!fit_steps::trial(e, problem, outcome, objective)) break;
+    draw_trial(e, problem);
   }
-  fit_steps::end_step(problem, outcome, objective);
+  fit_steps::end_step(e, problem, outcome, objective);
 }
 
 }  // namespace tervalix

@@ -205,20 +205,31 @@ void EVAL_THE_FUNCTION(int& status) {
   WRITE_SR_PLOT();
 }
 
-void SIGNAL_RESPONSE_MODEL(int& ERROR, int N, const double* X, double* CALC) {
-  const std::string failure = evaluate_signal_response(signal_response_state(), N, X, CALC);
+namespace {
+
+void model_of_state(sr_state& s, int& ERROR, int N, const double* X, double* CALC) {
+  const std::string failure = evaluate_signal_response(s, N, X, CALC);
   if (failure.empty()) return;
   ERROR = 1;
   message_box(kButtonsOk, kIconInformation, failure, " ", 1);
 }
 
-void FIT_MODEL_FUNCTION(int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC, int& ERROR) {
-  map_constrained_values(signal_response_state().parameters, NPAR, PARAMS);
-  SIGNAL_RESPONSE_MODEL(ERROR, N, X, CALC);
+void fit_model_of_state(sr_state& s, int NPAR, double* PARAMS, int N, const double* X, double* CALC, int& ERROR) {
+  map_constrained_values(s.parameters, NPAR, PARAMS);
+  model_of_state(s, ERROR, N, X, CALC);
 }
 
-fit_problem tambrel_fit_problem(int batch) {
-  sr_state& s = signal_response_state();
+}  // namespace
+
+void SIGNAL_RESPONSE_MODEL(int& ERROR, int N, const double* X, double* CALC) {
+  model_of_state(signal_response_state(), ERROR, N, X, CALC);
+}
+
+void FIT_MODEL_FUNCTION(int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC, int& ERROR) {
+  fit_model_of_state(signal_response_state(), NPAR, PARAMS, N, X, CALC, ERROR);
+}
+
+fit_problem tambrel_fit_problem(sr_state& s, int batch) {
   constexpr int F = sr_state::kResponse;
   const int from = s.first_used - 1;
   SR_PARAMETERS& table = s.parameters;
@@ -237,7 +248,9 @@ fit_problem tambrel_fit_problem(int batch) {
   problem.fit_flags = table.fit_flag.data() + 1;
   problem.names = table.name.data() + 1;
   problem.listed = table.in_use.data() + 1;
-  problem.model = FIT_MODEL_FUNCTION;
+  problem.model = [&s](int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC, int& ERROR) {
+    fit_model_of_state(s, NPAR, PARAMS, N, X, CALC, ERROR);
+  };
   problem.progress = FIT_PROGRESS;
   problem.batch = batch;
   return problem;

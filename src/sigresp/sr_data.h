@@ -6,6 +6,7 @@
 #pragma once
 
 #include "sigresp/fit_engine.h"
+#include "sigresp/sr_state.h"
 
 namespace tervalix {
 
@@ -22,9 +23,10 @@ void SIGNAL_RESPONSE_MODEL(int& ERROR, int N, const double* X, double* CALC);
 void FIT_MODEL_FUNCTION(int NPAR, double* PARAMS, int N, const double* X, const double* EXTRA, double* CALC,
                         int& ERROR);
 
-// The fit of the response rows first_used..last_used: the engine varies the
-// constrained values of the parameter table in place, FIT_MODEL_FUNCTION
-// maps them and FIT_PROGRESS shows them.
-fit_problem tambrel_fit_problem(int batch);
+// The fit of the response rows first_used..last_used of the state: the
+// engine varies the constrained values of its parameter table in place, the
+// model callback maps them as FIT_MODEL_FUNCTION does and FIT_PROGRESS shows
+// them.
+fit_problem tambrel_fit_problem(sr_state& s, int batch);
 
 }  // namespace tervalix

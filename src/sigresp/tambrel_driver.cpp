@@ -107,8 +107,7 @@ void enter(sr_state& s) {
   put_field_double(kStepSize, s.step_size, "(f5.2)");
   set_spinner_step(kStepSize, 0.1, 0.2);
   put_field_integer(kExponentials, s.n_exponentials);
-  PUT_FIT_OPTIONS({kDialog, kMaxIterations, kConvLimit, kConvCycles, kMethod, kCriterion, kConfidence, kPlotAsYouGo,
-                   kFirstLabel, kEstimate, kCcLimit, kDerivativeRange});
+  PUT_FIT_OPTIONS(kFitFields);
   // The fields show the options the driver holds, so that a replay that
   // keeps them runs what the dialog shows.
   show_engine_options(s);

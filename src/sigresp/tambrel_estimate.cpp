@@ -280,9 +280,8 @@ bool convert_starting_values(SR_PARAMETERS& table) {
   return true;
 }
 
-void show_fit_outcome(const fit_outcome& outcome) {
+void show_fit_outcome(const FIT_SETTINGS& settings, const fit_outcome& outcome) {
   put_field_text(kEstimate, "Estimate Values");
-  const FIT_SETTINGS& settings = fit_engine().settings;
   for (int l = 0; l < kFitResultLines; ++l) put_field_text(kFirstLabel + l, settings.lines[l]);
   const char* state = outcome.abort && outcome.error ? "User Abort and Error"
                       : outcome.error                ? "Error in Fit"
@@ -351,13 +350,15 @@ void tambrel_estimate(const driver_event& event) {
   write_header(listing, s, batch);
   if (!convert_starting_values(s.parameters)) return;
   put_field_text(kEstimate, "Abort");
-  fit_problem problem = tambrel_fit_problem(batch ? 1 : 0);
+  fit_problem problem = tambrel_fit_problem(s, batch ? 1 : 0);
+  fit_state fit;
+  fit.fields = kFitFields;
   fit_outcome outcome;
-  RUN_FIT(problem, outcome, &listing);
+  RUN_FIT(fit, problem, outcome, &listing);
   write(listing, " ");
   write(listing, "Estimated Parameters");
   write_parameter_lines(listing, s, " estimated value");
-  show_fit_outcome(outcome);
+  show_fit_outcome(fit.settings, outcome);
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   listing.close();

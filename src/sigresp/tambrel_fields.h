@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "sigresp/fit_engine.h"
 #include "sigresp/sr_state.h"
 
 namespace tervalix::tambrel {
@@ -41,5 +42,9 @@ inline constexpr int kConfidence = 1161;
 inline constexpr int kCcLimit = 1172;
 inline constexpr int kDerivativeRange = 1174;
 inline constexpr int kPlotAsYouGo = 1162;
+// The fields the fitting engine reads its options from and shows its state in.
+inline constexpr fit_field_set kFitFields = {kDialog,     kMaxIterations, kConvLimit,  kConvCycles,
+                                             kMethod,     kCriterion,     kConfidence, kPlotAsYouGo,
+                                             kFirstLabel, kEstimate,      kCcLimit,    kDerivativeRange};
 
 }  // namespace tervalix::tambrel

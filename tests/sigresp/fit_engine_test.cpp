@@ -1,10 +1,11 @@
 // The fitting engine's methods: Levenberg-Marquardt on the synthetic
 // signal-response case against scipy, its checks and its failures;
-// Nelder-Mead against scipy's minima; the seeded particle swarm; the
-// objectives and the Cholesky solver.
+// Nelder-Mead against scipy's minima; the seeded particle swarm; fits that
+// run at once; the objectives and the Cholesky solver.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "platform/events.h"
 #include "platform/questions.h"
@@ -26,7 +27,7 @@ std::string asked() {
 
 // The synthetic case with slope, basal, half-life and C(0) fitted from
 // their start values, as the estimate command sets the fit up.
-fit_problem synthetic_fit(const std::vector<double>& response, double DY, std::vector<int> fitted) {
+fit_problem synthetic_fit(fit_state& fit, const std::vector<double>& response, double DY, std::vector<int> fitted) {
   const auto ref = reference();
   sr_state& s = synthetic_state(column(ref.at("input"), 0), column(ref.at("input"), 1), response, DY);
   set_elimination_case(s, 1.0, 1.0, 30.0, 10.0);
@@ -37,22 +38,23 @@ fit_problem synthetic_fit(const std::vector<double>& response, double DY, std::v
     EXPECT_TRUE(constrained_from_model_value(table.constraint_type[k], table.value[k], 0, 0,
                                              table.constrained_value[k]));
   }
-  reset_fit_engine();
-  fit_problem problem = tambrel_fit_problem(0);
+  fit.display = dialog_fit_display({});
+  fit_problem problem = tambrel_fit_problem(s, 0);
   problem.progress = [] {};
-  count_fit_problem(problem);
+  count_fit_problem(fit, problem);
   // The derivatives by basal and C(0) differ by a constant and an
   // exponential, which the centred correlation does not tell apart: these
   // fits run at the highest limit the dialog allows.
-  fit_engine().settings.cc_limit = 1.0;
+  fit.settings.cc_limit = 1.0;
   return problem;
 }
 
 TEST(MarquardtFit, RecoversTheNoiseFreeTruth) {
   const auto clean = column(reference().at("clean"), 0);
-  fit_problem problem = synthetic_fit(clean, 1.0, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_state fit;
+  fit_problem problem = synthetic_fit(fit, clean, 1.0, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
   fit_outcome outcome;
-  MARQUARDT_FIT(problem, outcome, 0);
+  MARQUARDT_FIT(fit, problem, outcome, 0);
   EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.abort, 0);
   const SR_PARAMETERS& table = signal_response_state().parameters;
@@ -60,23 +62,23 @@ TEST(MarquardtFit, RecoversTheNoiseFreeTruth) {
   EXPECT_NEAR(table.value[kSrBasal], 1.5, 1e-6);
   EXPECT_NEAR(table.value[kSrHalfLife], 45.0, 1e-6);
   EXPECT_NEAR(table.value[kSrC0], 20.0, 1e-6);
-  EXPECT_EQ(fit_engine().settings.lines[0].substr(0, 5), "After");
+  EXPECT_EQ(fit.settings.lines[0].substr(0, 5), "After");
 }
 
 TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
   const auto ref = reference();
-  fit_problem problem = synthetic_fit(column(ref.at("noisy"), 0), 0.5, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_state e;
+  fit_problem problem = synthetic_fit(e, column(ref.at("noisy"), 0), 0.5, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
   fit_outcome outcome;
-  MARQUARDT_FIT(problem, outcome, 0);
+  MARQUARDT_FIT(e, problem, outcome, 0);
   ASSERT_EQ(outcome.error, 0);
   const std::vector<double> lsq = ref.at("lsq").at(0), se = ref.at("se").at(0);
   const int slots[] = {kSlope, kSrBasal, kSrHalfLife, kSrC0};
   const SR_PARAMETERS& table = signal_response_state().parameters;
   for (int j = 0; j < 4; ++j) EXPECT_NEAR(table.constrained_value[slots[j]], lsq[j], 0.01 * se[j]) << j;
   // The standard errors of the report, from the covariance mode.
-  fit_engine_data& e = fit_engine();
   e.PprimeP.assign(16, 0.0);
-  MARQUARDT_FIT(problem, outcome, 1);
+  MARQUARDT_FIT(e, problem, outcome, 1);
   ASSERT_EQ(outcome.error, 0);
   const int n = e.settings.n, k = e.settings.k;
   EXPECT_EQ(n, 145);
@@ -90,16 +92,66 @@ TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
 
 TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
   const auto clean = column(reference().at("clean"), 0);
-  fit_problem problem = synthetic_fit(clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
+  fit_state fit;
+  fit_problem problem = synthetic_fit(fit, clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
   const double start = problem.params[kSrBasal - 1];
   reset_questions();
   queue_box_answer(kAnswerYes);
   fit_outcome outcome;
-  MARQUARDT_FIT(problem, outcome, 0);
+  MARQUARDT_FIT(fit, problem, outcome, 0);
   EXPECT_EQ(outcome.error, 1);
   EXPECT_EQ(asked(), "Fit to only one of these.|Very High Cross-Correlation Between\rA_Y0 and Basal Sec|");
   EXPECT_EQ(problem.params[kSrBasal - 1], start);
   reset_questions();
+}
+
+// The synthetic case with its own copy of the analysis state, fitted
+// without a dialog.
+struct state_fit {
+  sr_state state;
+  fit_state fit;
+  fit_problem problem;
+  fit_outcome outcome;
+
+  state_fit(const std::vector<double>& response, double DY) {
+    synthetic_fit(fit, response, DY, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+    state = signal_response_state();
+    problem = tambrel_fit_problem(state, 0);
+    problem.progress = [] {};
+    fit.display = {};
+  }
+};
+
+// Each fit keeps what it counts in its own state: a Levenberg-Marquardt fit
+// with its covariance and a Nelder-Mead fit give the same bits whether they
+// run one after the other or at once.
+TEST(FitMethods, TwoFitsRunAtOnceAsOneAfterTheOther) {
+  const auto ref = reference();
+  const auto clean = column(ref.at("clean"), 0), noisy = column(ref.at("noisy"), 0);
+  auto marquardt = [](state_fit& f) {
+    MARQUARDT_FIT(f.fit, f.problem, f.outcome, 0);
+    f.fit.PprimeP.assign(16, 0.0);
+    MARQUARDT_FIT(f.fit, f.problem, f.outcome, 1);
+  };
+  auto nelder_mead = [](state_fit& f) { NELDER_MEAD_FIT(f.fit, f.problem, f.outcome, OBJECTIVE_L2); };
+  state_fit first_alone(noisy, 0.5), second_alone(clean, 1.0);
+  marquardt(first_alone);
+  nelder_mead(second_alone);
+  state_fit first(noisy, 0.5), second(clean, 1.0);
+  std::thread one([&] { marquardt(first); }), other([&] { nelder_mead(second); });
+  one.join();
+  other.join();
+  for (const auto& [together, alone] : {std::pair{&first, &first_alone}, std::pair{&second, &second_alone}}) {
+    EXPECT_EQ(together->outcome.error, alone->outcome.error);
+    EXPECT_EQ(together->state.parameters.constrained_value, alone->state.parameters.constrained_value);
+    EXPECT_EQ(together->outcome.best, alone->outcome.best);
+    EXPECT_EQ(together->fit.evaluations, alone->fit.evaluations);
+    EXPECT_EQ(together->fit.settings.lines, alone->fit.settings.lines);
+    EXPECT_EQ(together->fit.PprimeP, alone->fit.PprimeP);
+    EXPECT_EQ(together->fit.scale, alone->fit.scale);
+  }
+  EXPECT_EQ(first.outcome.error, 0);
+  EXPECT_NE(first.state.parameters.constrained_value, second.state.parameters.constrained_value);
 }
 
 // A toy least-squares problem: CALC = residual functions of the parameters,
@@ -109,6 +161,7 @@ struct toy_problem {
   std::vector<int> flags;
   std::vector<std::string> names;
   fit_problem problem;
+  fit_state fit;
   int calls = 0;
 
   toy_problem(int N, std::vector<double> start, std::function<void(const double*, double*)> f)
@@ -130,8 +183,8 @@ struct toy_problem {
       f(p, C);
     };
     problem.progress = [] {};
-    reset_fit_engine();
-    count_fit_problem(problem);
+    fit.display = dialog_fit_display({});
+    count_fit_problem(fit, problem);
   }
 };
 
@@ -150,10 +203,10 @@ TEST(NelderMeadFit, ReachesScipyMinima) {
   };
   for (const minimum& m : cases) {
     toy_problem toy(2, m.start, m.residuals);
-    fit_engine().settings.conv_limit = 1.0E-12;
-    fit_engine().settings.max_iterations = 20000;
+    toy.fit.settings.conv_limit = 1.0E-12;
+    toy.fit.settings.max_iterations = 20000;
     fit_outcome outcome;
-    NELDER_MEAD_FIT(toy.problem, outcome, OBJECTIVE_L2);
+    NELDER_MEAD_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);
     EXPECT_EQ(outcome.error, 0);
     EXPECT_NEAR(toy.params[0], m.expected[0], 1e-5);
     EXPECT_NEAR(toy.params[1], m.expected[1], 1e-5);
@@ -167,13 +220,13 @@ TEST(ParticleSwarmFit, SeededSearchIsNeverWorseThanItsStart) {
       C[0] = p[0] - 3.0;
       C[1] = 2.0 * (p[1] + 1.0);
     });
-    fit_engine().settings.max_iterations = 200;
+    toy.fit.settings.max_iterations = 200;
     seed_random(seed);
     fit_outcome outcome;
-    PARTICLE_SWARM_FIT(toy.problem, outcome, OBJECTIVE_L1);
+    PARTICLE_SWARM_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L1);
     EXPECT_LE(outcome.best, 5.0);  // L1 at the start: 3 + 2
     EXPECT_EQ(toy.calls, 201);     // 200 trials and the end step
-    EXPECT_EQ(fit_engine().settings.lines[0].substr(0, 11), "After   201");
+    EXPECT_EQ(toy.fit.settings.lines[0].substr(0, 11), "After   201");
   }
 }
 
@@ -190,9 +243,9 @@ TEST(FitMethods, StopEndsAtTheBestPoint) {
     stop.value1 = stop.value2 = 2;
     post_event(stop);
     fit_outcome outcome;
-    if (method == 0) PARTICLE_SWARM_FIT(toy.problem, outcome, OBJECTIVE_L2);
-    if (method == 1) NELDER_MEAD_FIT(toy.problem, outcome, OBJECTIVE_L2);
-    if (method == 2) MARQUARDT_FIT(toy.problem, outcome, 0);
+    if (method == 0) PARTICLE_SWARM_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);
+    if (method == 1) NELDER_MEAD_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);
+    if (method == 2) MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
     EXPECT_EQ(outcome.abort, 1) << method;
     // The simplex has evaluated its start vertices before its first poll.
     const double best_x = method == 1 ? 1.0 + static_cast<double>(0.2f) : 1.0;
@@ -208,7 +261,7 @@ TEST(MarquardtFit, UnfactorableMatrixIsAnError) {
   reset_questions();
   queue_box_answer(kAnswerYes);
   fit_outcome outcome;
-  MARQUARDT_FIT(toy.problem, outcome, 0);
+  MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
   EXPECT_EQ(outcome.error, 1);
   EXPECT_EQ(toy.params, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(asked(), "Results are questionable|Could not factor the information matrix;\rno step could be taken.|");
@@ -226,11 +279,11 @@ TEST(MarquardtFit, ACorrelationEqualToTheLimitIsNotRefused) {
       C[2] = p[1];
       C[3] = -p[1];
     });
-    fit_engine().settings.cc_limit = limit;
+    toy.fit.settings.cc_limit = limit;
     reset_questions();
     if (refused) queue_box_answer(kAnswerYes);
     fit_outcome outcome;
-    MARQUARDT_FIT(toy.problem, outcome, 0);
+    MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
     EXPECT_EQ(outcome.error, refused ? 1 : 0) << limit;
     EXPECT_EQ(asked(), refused ? "Fit to only one of these.|Very High Cross-Correlation Between\rp and p|" : "") << limit;
     reset_questions();
