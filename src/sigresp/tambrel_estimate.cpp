@@ -22,6 +22,7 @@
 #include "sigresp/sr_residual_tests.h"
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_fields.h"
+#include "sigresp/tambrel_report.h"
 
 namespace tervalix {
 namespace {
@@ -198,64 +199,24 @@ std::string option_text(int field, int selected) {
   return trim_right(get_choice_text(field));
 }
 
-void write(std::ostream& listing, const std::string& line) { listing << line << '\n'; }
-
-void write_parameter_lines(std::ostream& listing, const sr_state& s, const char* trailer) {
-  const int rows = grid_rows(kGrid);
-  for (int r = 1; r <= rows; ++r) {
-    const int k = s.parameters.grid_param[r];
-    std::string line = format_values("(I3,1X,A,T25,1PG15.5)", s.parameters.constraint_type[k],
-                                     trim(grid_row_label(kGrid, r)), get_grid_cell_double(kGrid, 1, r));
-    if (get_grid_cell_check_box(kGrid, 2, r)) line += std::string("  ") + trailer;
-    write(listing, line);
-  }
+tambrel_listing_options listing_options() {
+  tambrel_listing_options options;
+  options.option_text = option_text;
+  options.max_iterations = get_field_integer(kMaxIterations);
+  options.conv_limit = get_field_double(kConvLimit);
+  options.conv_cycles = get_field_integer(kConvCycles);
+  options.cc_limit = get_field_double(kCcLimit);
+  options.derivative_range = get_field_double(kDerivativeRange);
+  return options;
 }
 
-void write_header(std::ostream& listing, const sr_state& s, bool batch) {
-  write(listing, "Dose_Response Modeller");
-  write(listing, batch ? " Batch Mode Parameter Optimization Started" : " Interactive Parameter Optimization Started");
-  write(listing, "Input Files:");
-  const char* names[] = {"", "A", "B", "C", "D", "E"};
-  for (int i = 1; i <= kSrInputs; ++i) {
-    if (s.input_on[i] == 0) continue;
-    const data_set_record& record = s.series[i].record;
-    write(listing, std::string(" File_") + names[i] + " = " + trim_right(record.HANDLE));
-    write(listing, std::string(10, ' ') + trim_right(record.FILENAME));
-    write(listing, "          with a " + option_text(kTransformField[i], s.transform[i]) + " Dose-Response curve");
-  }
-  write(listing, " ");
-  if (s.n_inputs > 1) {
-    write(listing, "Combined by " + option_text(kCombination, s.combination));
-    write(listing, " ");
-  }
-  if (s.n_exponentials == 1 || s.n_exponentials == 2) {
-    write(listing, std::string("Convolved with a ") + (s.n_exponentials == 1 ? "one" : "two") +
-                       " exponential elimination model. ");
-    write(listing, " ");
-  }
-  const data_set_record& response = s.series[sr_state::kResponse].record;
-  write(listing, "Output File = " + trim_right(response.HANDLE));
-  write(listing, std::string(14, ' ') + trim_right(response.FILENAME));
-  write(listing, " ");
-  write(listing, format_values("('Maximum Delay  = ',1PG15.5)", s.max_delay()));
-  write(listing, format_values("('Maximum Spread = ',1PG15.5)", s.max_spread()));
-  if (s.max_spread() > 0.01 * s.dt)
-    write(listing, std::string(17, ' ') + "with " + option_text(kSpreading, s.spreading) + " spreading");
-  write(listing, format_values("('Integration Spacing = ',1PG15.5)", s.step_size));
-  write(listing, " ");
-  write(listing, format_values("('Maximum Number of Iteration = ',I12)", get_field_integer(kMaxIterations)));
-  write(listing, format_values("('Convergence Limit = ',F12.8,' for',I2,' Interations')", get_field_double(kConvLimit),
-                               get_field_integer(kConvCycles)));
-  write(listing, format_values("('Cross-Correlation Limit set to ',F10.8)", get_field_double(kCcLimit)));
-  write(listing, format_values("('Maximum Derivative Range Limit set to ',1PG15.1)",
-                               get_field_double(kDerivativeRange)));
-  write(listing, "Minimization Algorithm = " + option_text(kMethod, s.fit_method));
-  write(listing, "Minimization Criterion = " + option_text(kCriterion, s.fit_criterion));
-  write(listing, "Confidence Interval Type = " + option_text(kConfidence, s.fit_confidence));
-  write(listing, " ");
-  write(listing, "Initial Parameters were ");
-  write_parameter_lines(listing, s, " initial value before the fit");
-  write(listing, " ");
+std::vector<tambrel_grid_row> grid_lines(const sr_state& s) {
+  std::vector<tambrel_grid_row> lines;
+  const int rows = grid_rows(kGrid);
+  for (int r = 1; r <= rows; ++r)
+    lines.push_back({s.parameters.constraint_type[s.parameters.grid_param[r]], trim(grid_row_label(kGrid, r)),
+                     get_grid_cell_double(kGrid, 1, r), get_grid_cell_check_box(kGrid, 2, r)});
+  return lines;
 }
 
 const char* kSecondLines[] = {"", "to initialize the fit!", "and less than 0.99999 to initialize the fit!",
@@ -314,7 +275,7 @@ void rebuild_with_estimates() {
 // The refusal of a replay goes into the listing too; the log has it.
 void refuse_replay(const sr_state& s, const std::string& refusal) {
   std::ofstream listing(s.listing_file, std::ios::out | std::ios::app);
-  write(listing, " " + refusal);
+  listing << " " << refusal << '\n';
 }
 
 }  // namespace
@@ -347,7 +308,7 @@ void tambrel_estimate(const driver_event& event) {
   }
   show_engine_options(s);
   std::ofstream listing(s.listing_file, std::ios::out | std::ios::trunc);
-  write_header(listing, s, batch);
+  write_tambrel_header(listing, s, listing_options(), grid_lines(s), batch);
   if (!convert_starting_values(s.parameters)) return;
   put_field_text(kEstimate, "Abort");
   fit_problem problem = tambrel_fit_problem(s, batch ? 1 : 0);
@@ -355,9 +316,7 @@ void tambrel_estimate(const driver_event& event) {
   fit.fields = kFitFields;
   fit_outcome outcome;
   RUN_FIT(fit, problem, outcome, &listing);
-  write(listing, " ");
-  write(listing, "Estimated Parameters");
-  write_parameter_lines(listing, s, " estimated value");
+  write_estimated_parameters(listing, grid_lines(s));
   show_fit_outcome(fit.settings, outcome);
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
