@@ -110,7 +110,8 @@ struct marquardt_run {
         if (!evaluate(slot)) return ending::kRestoreExit;
       }
       const double *C1 = work.slice(1), *C2 = work.slice(2), *C4 = work.slice(4), *C5 = work.slice(5);
-      for (int i = 0; i < work.N; ++i) work.D(i + 1, m) = ((8.0 * C4[i] + (C1[i] - C2[i] * 8.0)) - C5[i]) * (0.08333333 / h);
+      for (int i = 0; i < work.N; ++i)
+        work.D(i + 1, m) = ((8.0 * C4[i] + (C1[i] - C2[i] * 8.0)) - C5[i]) * (0.08333333 / h);
     }
     return ending::kNone;
   }
@@ -212,7 +213,8 @@ struct marquardt_run {
 
   bool solve(std::vector<double>& matrix) {
     int ok = 1;
-    INFO_MATRIX_CHOLESKY(matrix.data(), work.sym_v.data(), work.sym_f.data(), work.k, ok, work.sym_S.data(), work.sym_t.data());
+    INFO_MATRIX_CHOLESKY(matrix.data(), work.sym_v.data(), work.sym_f.data(), work.k, ok, work.sym_S.data(),
+                         work.sym_t.data());
     return ok == 1;
   }
 

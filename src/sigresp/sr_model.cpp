@@ -23,7 +23,8 @@ constexpr double kLn2 = 0.69314718;
 constexpr double kExponentCutoff = -14.0;
 constexpr double kMaxPowerExponent = 300.0;
 
-double P(const sr_state& state, int k) { return state.parameters.value[k]; }
+// The model value P(k) of slot k, as the formulas name it.
+double model_value(const sr_state& state, int k) { return state.parameters.value[k]; }
 
 // Delay step of input i into results column 3i-1 (undelayed when the
 // maximum delay is switched off).
@@ -34,7 +35,7 @@ std::string delay_input(sr_state& state, int i) {
   const double* TY = state.raw_data.column(sr_state::y_column(i));
   double shift = 0.0;
   if (state.max_delay() > eps) {
-    const double d = P(state, kSrInputOffset[i] + kSrDelay);
+    const double d = model_value(state, kSrInputOffset[i] + kSrDelay);
     if (!(d >= 0.0)) return "The delay must be greater than or equal to zero.";
     if (!(d <= state.max_delay())) return "The delay must be less than the maximum delay.";
     shift = d;
@@ -52,7 +53,7 @@ std::string spread_input(sr_state& state, int i) {
     return "";
   }
   const int slot = kSrInputOffset[i] + kSrSpread;
-  const double w = P(state, slot);
+  const double w = model_value(state, slot);
   const std::string name = state.parameters.name[slot];
   if (!(w >= 0.0)) return name + " greater than or equal to zero.";
   if (!(w <= state.max_spread())) return name + " less than the maximum spread.";
@@ -63,8 +64,9 @@ std::string spread_input(sr_state& state, int i) {
 
 std::string transform_input(sr_state& state, int i) {
   const int b = kSrInputOffset[i];
-  const double a = P(state, b + kSrSlope), q = P(state, b + kSrQuadratic), Y0 = P(state, b + kSrY0);
-  const double H = P(state, b + kSrHighLimit), s = P(state, b + kSrHillSlope), T = P(state, b + kSrThreshold);
+  const double a = model_value(state, b + kSrSlope), q = model_value(state, b + kSrQuadratic);
+  const double Y0 = model_value(state, b + kSrY0), H = model_value(state, b + kSrHighLimit);
+  const double s = model_value(state, b + kSrHillSlope), T = model_value(state, b + kSrThreshold);
   const double* x = state.results.column(3 * i);
   double* y = state.results.column(3 * i + 1);
   const int n = state.n_grid;
@@ -117,7 +119,7 @@ struct elimination {
 };
 
 std::string check_elimination(const sr_state& state, elimination& e) {
-  const double HL1 = P(state, kSrHalfLife);
+  const double HL1 = model_value(state, kSrHalfLife);
   e.two = state.n_exponentials == 2;
   if (!e.two) {
     if (!(HL1 > 0.0)) return "The half-life must be greater than zero.";
@@ -125,10 +127,10 @@ std::string check_elimination(const sr_state& state, elimination& e) {
     return "";
   }
   if (!(HL1 > 0.0)) return "The first half-life must be greater than zero.";
-  e.f = P(state, kSrFraction2);
+  e.f = model_value(state, kSrFraction2);
   if (!(e.f > 0.0 && e.f < 1.0))
     return "The fractional amplitude of second half-life must \rbe between zero and one.";
-  const double HL2 = P(state, kSrHalfLife2);
+  const double HL2 = model_value(state, kSrHalfLife2);
   if (!(HL2 > 0.0)) return "The second half-life must be greater than zero.";
   e.k1 = kLn2 / HL1;
   e.k2 = kLn2 / HL2;
@@ -174,7 +176,7 @@ std::string eliminate(sr_state& state) {
   const int m = for_each_elimination_lag(state, e, [&](int j, double E) { state.accum1(j) = E; });
   const double h = state.step_size * state.dt;
   CONVOLVE_KERNEL(state, state.n_grid, S, C, 0, m, h);
-  const double C0 = P(state, kSrC0);
+  const double C0 = model_value(state, kSrC0);
   if (!(C0 >= 0.0)) return "The C(0) must not be less than zero.";
   for_each_elimination_lag(state, e, [&](int j, double E) { C[j - 1] += C0 * E; });
   return "";
@@ -237,7 +239,7 @@ std::string evaluate_signal_response(sr_state& state, int N, const double* X, do
     if (std::string failure = transform_input(state, i); !failure.empty()) return failure;
   }
   combine_inputs(state);
-  const double B = P(state, kSrBasal);
+  const double B = model_value(state, kSrBasal);
   if (!(B >= 0.0)) return "The basal must not be less than zero.";
   double* S = state.results.column(17);
   for (int k = 0; k < state.n_grid; ++k) S[k] += B;
