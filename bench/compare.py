@@ -1,28 +1,39 @@
 #!/usr/bin/python3
-"""Runs each Google Benchmark that has a peer beside the peer's script, in one
-run on the same work, and prints both times and their ratio (below 1: ours is
-faster). A benchmark's counters (such as display_list_bytes) are printed too.
+"""Runs each Google Benchmark beside its peer script on the same work, the two
+interleaved for several rounds (ours, peer, ours, peer, ...) so that both see
+the same load, and prints the medians over the rounds of the real and the CPU
+seconds of each side and their ratios (below 1: ours is faster). A benchmark
+without a peer is timed alone. A benchmark's counters (such as
+display_list_bytes) are printed too, from its last round.
 
-Usage: bench/compare.py BENCH_FOLDER
+Our CPU time is what Google Benchmark reports: the benchmark thread's, unless
+the benchmark asks for MeasureProcessCPUTime(), which a benchmark whose work
+runs on several threads must do. A peer's CPU time is its whole process's
+(bench/peer_timing.py).
+
+Usage: bench/compare.py BENCH_FOLDER [--rounds N] [PATTERN ...]
 BENCH_FOLDER holds the bench_<name> programs of a Release build made with
--DTERVALIX_BENCH=ON (see bench/README.md).
+-DTERVALIX_BENCH=ON (see bench/README.md). With patterns, only the pairs whose
+benchmark name contains one of them run. Rounds: 5 unless given.
 """
+import argparse
 import json
 import os
+import statistics
 import subprocess
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# (program, benchmark, peer script, peer argument, what the peer is)
+# (program, benchmark, peer script, peer arguments, what the peer is); a pair
+# without a peer has None for its script.
 PAIRS = [
-    ("graph", "InterpretAndRender100000PointCurve", "graph_bench.py", "agg", "matplotlib Agg"),
-    ("irregularity", "BM_ApenWithSurrogates", "irregularity_bench.py", "apen", "numpy brute force"),
-    ("irregularity", "BM_CrossApenWithSurrogates", "irregularity_bench.py", "xapen", "numpy brute force"),
-    ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", "read_csv", "pandas.read_csv"),
-    ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", "loadtxt", "numpy.loadtxt"),
-    ("native_reader", "BM_WriteDataFile/100000/1", "native_reader_bench.py", "savetxt", "numpy.savetxt"),
-    ("model", "ModelCurve144Points20Pulses", "model_bench.py", "numpy", "numpy"),
+    ("graph", "InterpretAndRender100000PointCurve", "graph_bench.py", ["agg"], "matplotlib Agg"),
+    ("irregularity", "BM_ApenWithSurrogates", "irregularity_bench.py", ["apen"], "numpy O(N^2)"),
+    ("irregularity", "BM_CrossApenWithSurrogates", "irregularity_bench.py", ["xapen"], "numpy O(N^2)"),
+    ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["read_csv"], "pandas.read_csv"),
+    ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["loadtxt"], "numpy.loadtxt"),
+    ("native_reader", "BM_WriteDataFile/100000/1", "native_reader_bench.py", ["savetxt"], "numpy.savetxt"),
+    ("model", "ModelCurve144Points20Pulses", "model_bench.py", ["numpy"], "numpy"),
 ]
 
 GOOGLE_BENCHMARK_FIELDS = {
@@ -34,32 +45,60 @@ GOOGLE_BENCHMARK_FIELDS = {
 SECONDS_OF_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
-def our_result(folder, program, benchmark):
-    """The best real time (seconds) of five repetitions, and the counters."""
+def our_round(folder, program, benchmark):
+    """Real and CPU seconds of one run of the benchmark, and its counters."""
     output = subprocess.run(
         [os.path.join(folder, "bench_" + program), "--benchmark_filter=^" + benchmark + "$",
-         "--benchmark_repetitions=5", "--benchmark_format=json"],
+         "--benchmark_format=json"],
         check=True, capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
-    runs = [run for run in json.loads(output)["benchmarks"] if run.get("run_type") == "iteration"]
-    best = min(runs, key=lambda run: run["real_time"])
-    counters = {key: value for key, value in best.items() if key not in GOOGLE_BENCHMARK_FIELDS}
-    return best["real_time"] * SECONDS_OF_UNIT[best["time_unit"]], counters
+    run = [run for run in json.loads(output)["benchmarks"] if run.get("run_type") == "iteration"][0]
+    unit = SECONDS_OF_UNIT[run["time_unit"]]
+    counters = {key: value for key, value in run.items() if key not in GOOGLE_BENCHMARK_FIELDS}
+    return run["real_time"] * unit, run["cpu_time"] * unit, counters
 
 
-def peer_seconds(script, argument):
-    output = subprocess.run(["/usr/bin/python3", os.path.join(HERE, script), argument], check=True,
+def peer_round(script, arguments):
+    """Real and CPU seconds the peer script reports on its last line."""
+    output = subprocess.run(["/usr/bin/python3", os.path.join(HERE, script)] + arguments, check=True,
                             capture_output=True, text=True).stdout
-    return float(output.split()[-1])
+    real, cpu = output.strip().splitlines()[-1].split()
+    return float(real), float(cpu)
+
+
+def load_average():
+    return os.getloadavg()[0]
+
+
+def compare(folder, pair, rounds):
+    program, benchmark, script, arguments, peer = pair
+    ours, theirs, loads = [], [], []
+    counters = {}
+    for _ in range(rounds):
+        loads.append(load_average())
+        real, cpu, counters = our_round(folder, program, benchmark)
+        ours.append((real, cpu))
+        if script is not None:
+            theirs.append(peer_round(script, arguments))
+    real, cpu = (statistics.median(side) for side in zip(*ours))
+    line = f"{benchmark}: real {real:.4g} s, CPU {cpu:.4g} s"
+    if theirs:
+        peer_real, peer_cpu = (statistics.median(side) for side in zip(*theirs))
+        line += (f"; {peer} real {peer_real:.4g} s, CPU {peer_cpu:.4g} s;"
+                 f" ratio real {real / peer_real:.2f}, CPU {cpu / peer_cpu:.2f}")
+    line += f" (median of {rounds}, load {min(loads):.0f} to {max(loads):.0f})"
+    line += "".join(f", {key} {value:.0f}" for key, value in counters.items())
+    print(line, flush=True)
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    for program, benchmark, script, argument, peer in PAIRS:
-        ours, counters = our_result(sys.argv[1], program, benchmark)
-        theirs = peer_seconds(script, argument)
-        extra = "".join(f", {key} {value:.0f}" for key, value in counters.items())
-        print(f"{benchmark}: {ours:.4f} s, {peer} {theirs:.4f} s, ratio {ours / theirs:.2f}{extra}")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("patterns", nargs="*")
+    options = parser.parse_intermixed_args()
+    for pair in PAIRS:
+        if not options.patterns or any(pattern in pair[1] for pattern in options.patterns):
+            compare(options.folder, pair, options.rounds)
 
 
 if __name__ == "__main__":

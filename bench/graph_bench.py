@@ -4,17 +4,18 @@ graph (x from 0 to 100, y = sin x + 0.5 sin 7.3x) drawn by matplotlib with
 its Agg renderer, in-process, into a 1200 x 1000 PNG with the same axis
 ranges and tick counts, the line as wide as the graph's pen.
 
-Prints the best time of one drawing in seconds.
+Prints the mean real and CPU seconds of one drawing (bench/peer_timing.py).
 Usage: graph_bench.py agg [points]
 """
 import os
 import sys
 import tempfile
-import timeit
 
 import numpy
 from matplotlib.backends.backend_agg import FigureCanvasAgg
 from matplotlib.figure import Figure
+
+from peer_timing import mean_times, report
 
 
 def curve(count):
@@ -35,10 +36,6 @@ def draw(x, y, path):
     figure.savefig(path, format="png")
 
 
-def best_time(operation, repeat=5):
-    return min(timeit.repeat(operation, number=1, repeat=repeat))
-
-
 def main():
     peer = sys.argv[1] if len(sys.argv) > 1 else "agg"
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
@@ -47,8 +44,7 @@ def main():
     x, y = curve(count)
     with tempfile.TemporaryDirectory() as folder:
         picture = os.path.join(folder, "curve.png")
-        seconds = best_time(lambda: draw(x, y, picture))
-    print(f"{seconds:.6f}")
+        report(*mean_times(lambda: draw(x, y, picture)))
 
 
 if __name__ == "__main__":

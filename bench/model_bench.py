@@ -5,14 +5,15 @@ with numpy and scipy.special over the whole samples x pulses grid at once
 (the same parameters: basal secretion 0.5, concentration at time 0 2.0,
 pulse SD 5, half-life 45).
 
-Prints the best time of one evaluation in seconds.
+Prints the mean real and CPU seconds of one evaluation (bench/peer_timing.py).
 Usage: model_bench.py numpy
 """
 import sys
-import timeit
 
 import numpy
 from scipy.special import erfc, erfcx
+
+from peer_timing import mean_times, report
 
 POINTS, STEP, PULSES = 144, 10.0, 20
 P1, P2, SD, HL = 0.5, 2.0, 5.0, 45.0
@@ -46,7 +47,7 @@ def concentration():
 def main():
     if sys.argv[1:] != ["numpy"]:
         sys.exit("usage: model_bench.py numpy")
-    print(f"{min(timeit.repeat(concentration, number=100, repeat=7)) / 100:.9f}")
+    report(*mean_times(concentration, repeat=7, number=100))
 
 
 if __name__ == "__main__":

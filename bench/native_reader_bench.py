@@ -4,15 +4,16 @@ samples (the same lines, TAB-separated, after two header lines) read with
 numpy.loadtxt or pandas.read_csv, and its points (seven values each, the
 sixth missing) written as CSV with numpy.savetxt(fmt="%.9g").
 
-Prints the best time of one operation in seconds.
+Prints the mean real and CPU seconds of one operation (bench/peer_timing.py).
 Usage: native_reader_bench.py loadtxt|read_csv|savetxt [samples]
 """
 import os
 import sys
 import tempfile
-import timeit
 
 import numpy
+
+from peer_timing import mean_times, report
 
 
 def series_lines(count):
@@ -30,10 +31,6 @@ def points(count):
     return numpy.column_stack(columns).astype(numpy.float32)
 
 
-def best_time(operation, repeat=7):
-    return min(timeit.repeat(operation, number=1, repeat=repeat))
-
-
 def main():
     peer = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
@@ -42,17 +39,17 @@ def main():
         with open(data_file, "w") as out:
             out.write(series_lines(count))
         if peer == "loadtxt":
-            seconds = best_time(lambda: numpy.loadtxt(data_file, delimiter="\t", skiprows=2))
+            times = mean_times(lambda: numpy.loadtxt(data_file, delimiter="\t", skiprows=2))
         elif peer == "read_csv":
             import pandas
-            seconds = best_time(lambda: pandas.read_csv(data_file, sep="\t", header=None, skiprows=2))
+            times = mean_times(lambda: pandas.read_csv(data_file, sep="\t", header=None, skiprows=2))
         elif peer == "savetxt":
             values = points(count)
             csv_file = os.path.join(folder, "copy.csv")
-            seconds = best_time(lambda: numpy.savetxt(csv_file, values, fmt="%.9g", delimiter=","))
+            times = mean_times(lambda: numpy.savetxt(csv_file, values, fmt="%.9g", delimiter=","))
         else:
             sys.exit(f"unknown peer {peer}")
-    print(f"{seconds:.6f}")
+    report(*times)
 
 
 if __name__ == "__main__":
