@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pulsedetect/gantrelo_report.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
 #include "session/number_reader.h"
@@ -205,35 +206,12 @@ bool next_pulse_run(const cluster_work& w, int& k, int& s, int& e) {
   }
 }
 
-// The mean and SD lines of one column of the pulse or valley table.
-void add_mean_sd_line(std::vector<std::string>& listing, const char* format, const std::vector<float>& column,
-                      float scale = 1.0f) {
-  float mean = 0, sd = 0;
-  GANTRELO_MEAN_SD(column, mean, sd);
-  append_records(listing, format_values(format, mean * scale, sd * scale));
-}
-
-// The pulse table's columns for the summary.
-struct pulse_table {
-  std::vector<float> largest, largest_percent, width, mean_percent, area, increase, top;
-};
-
-bool list_pulses(cluster_work& w, std::vector<cluster_pulse>& grid_pulses, std::vector<std::string>& listing) {
+bool find_pulses(cluster_work& w, std::vector<cluster_pulse_row>& rows) {
   cluster_grid& g = w.grid;
   const int q = w.par.q;
-  append_records(listing,
-            format_values("(' MINIMUM SIZE OF PEAK = ',I5,/,' MINIMUM SIZE OF NADIR = ',I5,/,"
-                          "' T-SCORE TO DETECT UPWARD PEAK   = ',F10.2,/,' T-SCORE TO DETECT DOWNWARD PEAK = ',F10.2,/,"
-                          "' MINIMUM DATA VALUE FOR A PEAK   = ',F10.2,/,'                      PEAKS',/,"
-                          "'       POSITION     WIDTH   LARGEST LARGEST% MEAN%    AREA','  L INCREASE')",
-                          w.par.p, q, w.par.t_up, w.par.t_down, w.par.minimum_peak));
-  pulse_table table;
   int k = q, s = 0, e = 0;
   while (next_pulse_run(w, k, s, e)) {
-    if (static_cast<int>(grid_pulses.size()) == kMaxClusterPulses) {
-      append_records(listing, format_values("(' MORE THAN ',I5,' PEAKS')", kMaxClusterPulses));
-      return false;
-    }
+    if (static_cast<int>(rows.size()) == kMaxClusterPulses) return false;
     float largest = 0.0f;
     int top = s;  // a pulse with no value above 0 takes its first point as its top
     for (int i = s; i <= e; ++i) {
@@ -250,32 +228,9 @@ bool list_pulses(cluster_work& w, std::vector<cluster_pulse>& grid_pulses, std::
     const float mean_percent = mean / ((nadir_after + nadir_before) * 0.5f) * 100.0f;
     const float area = (mean - std::min(nadir_after, nadir_before)) * width;
     const float increase = largest - nadir_before;
-    table.largest.push_back(largest);
-    table.largest_percent.push_back(largest_percent);
-    table.width.push_back(width);
-    table.mean_percent.push_back(mean_percent);
-    table.area.push_back(area);
-    table.increase.push_back(increase);
-    table.top.push_back(static_cast<float>(top));
-    grid_pulses.push_back({s, e, top});
-    append_records(listing, format_values("(1X,I5,' (',I5,'-',I5,')',F8.1,F9.3,2F8.1,2F9.3)", top, s, e, width, largest,
-                                     largest_percent, mean_percent, area, increase));
+    rows.push_back({top, s, e, width, largest, largest_percent, mean_percent, area, increase});
     k = e;
   }
-  const int count = static_cast<int>(grid_pulses.size());
-  append_records(listing, format_values("(' FOUND ',I5,' PEAKS')", count));
-  if (count < 2) return true;
-  // Column 7 becomes the interval from the previous pulse's top.
-  for (int i = count; i >= 2; --i) at(table.top, i) = at(table.top, i) - at(table.top, i - 1);
-  add_mean_sd_line(listing, "(' MEAN INTERVAL BETWEEN PEAKS = ',F10.3,' +/- ',F10.3)",
-                   std::vector<float>(table.top.begin() + 1, table.top.end()), w.DT);
-  add_mean_sd_line(listing, "(' MEAN PEAK WIDTH = ',F10.3,' +/- ',F10.3)", table.width);
-  add_mean_sd_line(listing, "(' PEAK HEIGHT = ',F10.3,' +/- ',F10.3)", table.largest);
-  add_mean_sd_line(listing, "(' PEAK HEIGHT AS % INCREASE = ',F10.3,' +/- ',F10.3)", table.largest_percent);
-  add_mean_sd_line(listing, "(' MEAN PEAK HEIGHT AS % INCREASE = ',F10.3,' +/- ',F10.3)", table.mean_percent);
-  add_mean_sd_line(listing, "(' AREA = ',F10.3,' +/- ',F10.3)", table.area);
-  add_mean_sd_line(listing, "(' MEAN LARGEST VALUE AS INCREASE ABOVE BASAL = ',F10.3,' +/- ',F10.3)",
-                   table.increase);
   return true;
 }
 
@@ -296,16 +251,11 @@ bool next_valley(const cluster_work& w, int& k, int& e) {
   return false;
 }
 
-bool list_valleys(cluster_work& w, int& nadir_count, std::vector<std::string>& listing) {
+bool find_valleys(cluster_work& w, std::vector<cluster_valley_row>& rows) {
   cluster_grid& g = w.grid;
-  listing.insert(listing.end(), {"", "", "                 VALLEYS", "       POSITION      WIDTH    NADIR    MEAN"});
-  std::vector<float> smallest, mean_level, width;
   int k = 2, e = 0;
   while (next_valley(w, k, e)) {
-    if (static_cast<int>(smallest.size()) == kMaxClusterPulses) {
-      append_records(listing, format_values("(' MORE THAN ',I5,' VALLEYS')", kMaxClusterPulses));
-      return false;
-    }
+    if (static_cast<int>(rows.size()) == kMaxClusterPulses) return false;
     float v = 1.0E20f;
     int bottom = k;
     for (int i = k; i <= e; ++i) {
@@ -314,20 +264,9 @@ bool list_valleys(cluster_work& w, int& nadir_count, std::vector<std::string>& l
         bottom = i;
       }
     }
-    const float mean = plain_mean(g, k, e);
-    const float valley_width = static_cast<float>(e - k) * w.DT;
-    smallest.push_back(v);
-    mean_level.push_back(mean);
-    width.push_back(valley_width);
-    append_records(listing, format_values("(1X,I5,' (',I5,'-',I5,')',F9.1,2F9.3)", bottom, k, e, valley_width, v, mean));
+    rows.push_back({bottom, k, e, static_cast<float>(e - k) * w.DT, v, plain_mean(g, k, e)});
     k = e + 1;
   }
-  nadir_count = static_cast<int>(smallest.size());
-  append_records(listing, format_values("(' FOUND ',I5,' VALLEYS')", nadir_count));
-  if (nadir_count < 2) return true;
-  add_mean_sd_line(listing, "(' AVERAGE VALLEY WIDTH = ',F10.3,' +/- ',F10.3)", width);
-  add_mean_sd_line(listing, "(' AVERAGE VALLEY MEAN LEVEL = ',F10.3,' +/- ',F10.3)", mean_level);
-  add_mean_sd_line(listing, "(' AVERAGE NADIR = ',F10.3,' +/- ',F10.3)", smallest);
   return true;
 }
 
@@ -446,14 +385,18 @@ cluster_result GANTRELO_CLUSTER_ALGORITHM(const std::vector<std::string>& pulse_
   }
   down_pass(w);
   in_pulse_marks(w);
-  listing.clear();
-  std::vector<cluster_pulse> grid_pulses;
+  cluster_tables& tables = result.tables;
+  tables.parameters = w.par;
+  tables.DT = w.DT;
+  tables.too_many_pulses = !find_pulses(w, tables.pulses);
+  if (!tables.too_many_pulses) tables.too_many_valleys = !find_valleys(w, tables.valleys);
+  // The tables replace the diagnostics of a run that came this far.
+  listing = gantrelo_cluster_lines(tables);
   const std::string too_many = "The series has more than " + std::to_string(kMaxClusterPulses);
-  if (!list_pulses(w, grid_pulses, listing)) return failed_run(too_many + " peaks, more than a result can hold.");
-  if (!list_valleys(w, result.nadir_count, listing)) {
-    return failed_run(too_many + " valleys, more than a result can hold.");
-  }
-  for (const cluster_pulse& pulse : grid_pulses) {
+  if (tables.too_many_pulses) return failed_run(too_many + " peaks, more than a result can hold.");
+  if (tables.too_many_valleys) return failed_run(too_many + " valleys, more than a result can hold.");
+  result.nadir_count = static_cast<int>(tables.valleys.size());
+  for (const cluster_pulse_row& pulse : tables.pulses) {
     result.pulses.push_back(
         {sample_number(w.grid, pulse.start), sample_number(w.grid, pulse.end), sample_number(w.grid, pulse.top)});
   }

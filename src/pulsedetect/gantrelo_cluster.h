@@ -1,8 +1,9 @@
 // The Gantrelo cluster algorithm: the series laid out on a regular time grid,
 // pooled t tests for significant rises and falls, runs of in-pulse marks as
-// pulses and the stretches between them as valleys, each listed with its
-// size statistics. Pure: it reads the pulse data file's lines and writes
-// listing lines; the driver turns the pulses into a pulse model.
+// pulses and the stretches between them as valleys, each measured into a
+// table row. Pure: it reads the pulse data file's lines and gives the tables
+// and the listing that the report writer forms from them; the driver turns
+// the pulses into a pulse model.
 #pragma once
 
 #include <string>
@@ -48,11 +49,41 @@ struct cluster_pulse {
   int top = 0;
 };
 
+// One row of the pulse table, in grid points: the top, the run's first point
+// and the first point after it; the width, the largest value, it as a
+// percentage of the nadir before, the mean as a percentage of both nadirs'
+// mean, the area above the lower nadir and the increase over the nadir before.
+struct cluster_pulse_row {
+  int top = 0, start = 0, end = 0;
+  float width = 0, largest = 0, largest_percent = 0, mean_percent = 0, area = 0, increase = 0;
+};
+
+// One row of the valley table, in grid points: the lowest point, the first
+// clear point and the first marked point after it; the width, the nadir and
+// the mean level.
+struct cluster_valley_row {
+  int bottom = 0, start = 0, end = 0;
+  float width = 0, nadir = 0, mean = 0;
+};
+
+// What a run that reached the tables measured: the parameters as the passes
+// used them (t scores by their absolute values), the grid step, and the
+// tables; a table stops at kMaxClusterPulses rows when there were more.
+struct cluster_tables {
+  cluster_parameters parameters;
+  float DT = 0.0f;
+  std::vector<cluster_pulse_row> pulses;
+  std::vector<cluster_valley_row> valleys;
+  bool too_many_pulses = false;
+  bool too_many_valleys = false;
+};
+
 struct cluster_result {
   bool failed = false;
   std::string reason;  // why a failed run failed, in the user's words
   int nadir_count = 0;
   std::vector<cluster_pulse> pulses;
+  cluster_tables tables;
 };
 
 // The whole algorithm. On success the listing holds the results: parameters,
