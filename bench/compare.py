@@ -34,6 +34,9 @@ PAIRS = [
     ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["loadtxt"], "numpy.loadtxt"),
     ("native_reader", "BM_WriteDataFile/100000/1", "native_reader_bench.py", ["savetxt"], "numpy.savetxt"),
     ("model", "ModelCurve144Points20Pulses", "model_bench.py", ["numpy"], "numpy"),
+    ("cosine", "CosineScanAndFit/288", "cosine_bench.py", ["numpy", "288"], "numpy lstsq scan"),
+    ("cosine", "CosineScanAndFit/1000", "cosine_bench.py", ["numpy", "1000"], "numpy lstsq scan"),
+    ("cosine", "CosineScanAndFit/5000", "cosine_bench.py", ["numpy", "5000"], "numpy lstsq scan"),
 ]
 
 GOOGLE_BENCHMARK_FIELDS = {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "rhythm/lsfit2.h"
+#include "rhythm/lsfit2_kernels.h"
 
 namespace tervalix {
 
@@ -14,13 +15,47 @@ namespace {
 constexpr double kTwoPi = 6.283185307;
 constexpr double kLimitProbability = 0.682;
 
+// How a fit takes its partial derivatives.
+enum class derivative_kind { numeric, analytic };
+
 // Calls LSFIT2 on the state's series with the fit vector and fit flags.
-void fit_cosine(cosine_fit_state& s, int mode) {
+void fit_cosine(cosine_fit_state& s, int mode, derivative_kind kind = derivative_kind::numeric) {
   const lsfit_model model = [&s](std::span<const double> p, int i, int& iflag) {
     return COSINE_MODEL(p, s.x, i, iflag);
   };
-  LSFIT2(model, {}, 0, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
+  const lsfit_derivatives derivatives = [&s](std::span<const double> p, std::span<const int>, int i,
+                                             std::span<double> d, int& iflag) { cosine_partials(p, s.x, i, d, iflag); };
+  const int ideriv = kind == derivative_kind::analytic ? 1 : 0;
+  LSFIT2(model, derivatives, ideriv, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
          s.fit_variance, s.error_code, mode, kLimitProbability, 0);
+}
+
+// The trial fit's starting values at a held period: Amplitude, Phase and
+// Mean of the weighted least-squares cosine. With the period held the model
+// a cos(wX) + b sin(wX) + Mean is linear, so its 3 x 3 normal equations give
+// the fit's optimum at once, and the fit that starts there ends at its first
+// check. False (p unchanged) when the normal equations are singular.
+bool linear_cosine_start(const cosine_fit_state& s, cosine_vector& p) {
+  const double w = kTwoPi / p[kPeriod - 1];
+  std::array<double, 9> normal{};
+  std::array<double, 3> right{}, solution{}, work{};
+  std::array<double, 9> factor{};
+  for (std::size_t i = 0; i < s.x.size(); ++i) {
+    const double weight = 1.0 / (s.dy[i] * s.dy[i]);
+    const std::array<double, 3> row{std::cos(w * s.x[i]), std::sin(w * s.x[i]), 1.0};
+    for (int j = 0; j < 3; ++j) {
+      right[j] += weight * row[j] * s.y[i];
+      for (int k = j; k < 3; ++k) normal[j + 3 * k] += weight * row[j] * row[k];
+    }
+  }
+  int ok = 1;
+  CHOLESKY_FACTOR(normal, solution, right, 3, ok, factor, work, negative_pivot::fail);
+  if (ok == 0 || !std::isfinite(solution[0]) || !std::isfinite(solution[1]) || !std::isfinite(solution[2])) return false;
+  // a cos(wX) + b sin(wX) = A cos(w (X - Phase)) with a = A cos(w Phase), b = A sin(w Phase).
+  p[kAmplitude - 1] = std::hypot(solution[0], solution[1]);
+  p[kPhase - 1] = std::atan2(solution[1], solution[0]) / w;
+  p[kMean - 1] = solution[2];
+  return true;
 }
 
 }  // namespace
@@ -29,6 +64,22 @@ const std::array<std::string, kCosineParameters>& cosine_labels() {
   static const std::array<std::string, kCosineParameters> labels{"Period    ", "Amplitude ", "Phase     ",
                                                                   "Mean      ", "Slope     "};
   return labels;
+}
+
+void cosine_partials(std::span<const double> P, std::span<const double> x, int I, std::span<double> partials,
+                     int& IERR) {
+  if (!(P[0] > 0.0)) {
+    IERR = 1;
+    return;
+  }
+  const double t = x[static_cast<std::size_t>(I - 1)];
+  const double angle = kTwoPi * (t - P[2]) / P[0];
+  const double rise = P[1] * std::sin(angle);  // minus the derivative of Amplitude cos by the angle
+  partials[kPeriod - 1] = rise * angle / P[0];
+  partials[kAmplitude - 1] = std::cos(angle);
+  partials[kPhase - 1] = rise * kTwoPi / P[0];
+  partials[kMean - 1] = 1.0;
+  partials[kSlope - 1] = t;
 }
 
 double COSINE_MODEL(std::span<const double> P, std::span<const double> x, int I, int& IERR) {
@@ -98,7 +149,13 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
   s.fit_flags = {0, 1, 1, 1, 0};
   for (std::size_t j = 3; j < n; ++j) {
     s.fit = {s.x[j] - s.x[0], s.grid_values[kAmplitude - 1], s.grid_values[kPhase - 1], s.grid_values[kMean - 1], 0.0};
-    fit_cosine(s, kFitOnly);
+    // Where the linear solution does not exist the fit starts from the grid
+    // values and fails or finds its own way, as it always did; so does a
+    // series that does not vary about its mean: the grid's amplitude 0
+    // leaves the phase nothing to fit.
+    const bool at_optimum =
+        s.fit[kPeriod - 1] > 0.0 && s.grid_values[kAmplitude - 1] > 0.0 && linear_cosine_start(s, s.fit);
+    fit_cosine(s, kFitOnly, at_optimum ? derivative_kind::analytic : derivative_kind::numeric);
     normalise_cosine(s.fit);
     if (s.error_code != 0) continue;
     const double ratio = 100.0 * s.fit_variance / s.reference_variance;

@@ -27,6 +27,12 @@ const std::array<std::string, kCosineParameters>& cosine_labels();
 // positive sets IERR to 1 and gives 0.
 double COSINE_MODEL(std::span<const double> P, std::span<const double> x, int I, int& IERR);
 
+// The partial derivatives of the model at x(I) by each of the five
+// parameters into partials (by parameter, from 0); a period that is not
+// positive sets IERR to 1 and leaves them.
+void cosine_partials(std::span<const double> P, std::span<const double> x, int I, std::span<double> partials,
+                     int& IERR);
+
 // One row of the period scan.
 struct cosine_scan_row {
   float period = 0.0f;
@@ -54,8 +60,9 @@ struct cosine_fit_state {
 
 // Copies the series, fits the mean alone (the reference), sets the starting
 // estimates into the grid values and flags, and scans the trial periods
-// X(j) - X(1), j = 4..N. When the reference fit fails (reference_error not 0)
-// there is no scan.
+// X(j) - X(1), j = 4..N. Each trial fit starts at the weighted linear
+// least-squares cosine of its period and takes analytic partials. When the
+// reference fit fails (reference_error not 0) there is no scan.
 void cosine_initial_analysis(cosine_fit_state& state, std::span<const data_point> points);
 
 // A positive amplitude, and the phase in [0, Period).

@@ -3,11 +3,13 @@
 // guards on the reference fit and on series that start late in the day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "rhythm/cosine_fit.h"
 #include "rhythm/cosine_report.h"
+#include "rhythm/lsfit2.h"
 #include "graphics/graph_options.h"
 #include "rhythm_reference.h"
 #include "support/golden_file.h"
@@ -46,6 +48,77 @@ TEST(CosineScan, EveryTrialMatchesWeightedLinearLeastSquares) {
   // Starting estimates: period the series' span, amplitude the RMS deviation.
   EXPECT_EQ(s.grid_values[kPeriod - 1], 48.0);
   EXPECT_EQ(s.grid_flags, (cosine_flags{0, 1, 1, 1, 0}));
+}
+
+// 90 razevir samples at uneven times from 480 minutes, a daily rhythm with
+// bursts, each with its own DY.
+std::vector<data_point> uneven_series() {
+  std::vector<data_point> points;
+  for (int i = 0; i < 90; ++i) {
+    const double t = 480.0 + 10.0 * i + 3.0 * std::sin(1.7 * i);
+    data_point p;
+    p.X = static_cast<float>(t);
+    p.Y = static_cast<float>(8.0 + 2.5 * std::cos(6.283185307 * (t - 200.0) / 1440.0) +
+                             3.0 * std::exp(-std::fmod(t, 97.0) / 12.0) + 0.4 * std::sin(12.9898 * i));
+    p.DY = static_cast<float>(0.3 + 0.05 * (i % 7));
+    p.REPS = 1;
+    points.push_back(p);
+  }
+  return points;
+}
+
+// Each trial the way the fit was first written: from the grid's estimates
+// with numerical partials, iterated until it converges or fails.
+std::vector<cosine_scan_row> scan_from_grid_estimates(cosine_fit_state s) {
+  std::vector<cosine_scan_row> rows;
+  const lsfit_model model = [&s](std::span<const double> p, int i, int& iflag) { return COSINE_MODEL(p, s.x, i, iflag); };
+  const cosine_flags flags{0, 1, 1, 1, 0};
+  for (std::size_t j = 3; j < s.x.size(); ++j) {
+    cosine_vector p{s.x[j] - s.x[0], s.grid_values[kAmplitude - 1], 0.0, s.grid_values[kMean - 1], 0.0};
+    cosine_vector lower{}, upper{};
+    double variance = 0.0;
+    int error = 0;
+    LSFIT2(model, {}, 0, cosine_labels(), flags, p, lower, upper, s.y, s.dy, s.fxs, nullptr, variance, error, kFitOnly,
+           0.682, 0);
+    if (error == 0)
+      rows.push_back({static_cast<float>(p[0]), static_cast<float>(std::min(100.0 * variance / s.reference_variance, 100.0))});
+  }
+  return rows;
+}
+
+TEST(CosineScan, TrialsStartedAtTheLinearSolutionEndWhereTheGridStartEnds) {
+  cosine_fit_state s;
+  cosine_initial_analysis(s, uneven_series());
+  const std::vector<cosine_scan_row> expected = scan_from_grid_estimates(s);
+  ASSERT_EQ(s.scan.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_EQ(s.scan[r].period, expected[r].period);
+    EXPECT_NEAR(s.scan[r].percent, expected[r].percent, 1e-5 * expected[r].percent) << "period " << expected[r].period;
+  }
+}
+
+TEST(CosinePartials, MatchCentralDifferencesOfTheModel) {
+  const std::vector<double> x{0.0, 37.5, 480.0, 1300.0};
+  for (const cosine_vector& p : {cosine_vector{1440.0, 2.5, 200.0, 8.0, 0.001}, cosine_vector{60.0, -1.0, 7.0, 0.0, -0.5}}) {
+    for (int i = 1; i <= static_cast<int>(x.size()); ++i) {
+      int iflag = 0;
+      std::array<double, kCosineParameters> analytic{};
+      cosine_partials(p, x, i, analytic, iflag);
+      ASSERT_EQ(iflag, 0);
+      for (int k = 0; k < kCosineParameters; ++k) {
+        const double h = 1e-6 * std::max(1.0, std::fabs(p[k]));
+        cosine_vector up = p, down = p;
+        up[k] += h;
+        down[k] -= h;
+        const double numeric = (COSINE_MODEL(up, x, i, iflag) - COSINE_MODEL(down, x, i, iflag)) / (2.0 * h);
+        EXPECT_NEAR(analytic[k], numeric, 1e-6 * (1.0 + std::fabs(numeric))) << "point " << i << " parameter " << k + 1;
+      }
+    }
+  }
+  int iflag = 0;
+  std::array<double, kCosineParameters> partials{};
+  cosine_partials(cosine_vector{0.0, 1.0, 0.0, 0.0, 0.0}, x, 1, partials, iflag);
+  EXPECT_EQ(iflag, 1);
 }
 
 TEST(CosineScan, PeriodsOfALateSeriesAreMeasuredFromItsFirstTime) {
