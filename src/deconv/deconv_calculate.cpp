@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "deconv/answer_file.h"
 #include "deconv/deconv_fit.h"
+#include "deconv/deconv_report.h"
 #include "deconv/parameter_set.h"
 #include "deconv/peak_significance.h"
 #include "deconv/peak_triage.h"
@@ -74,10 +74,8 @@ bool fit_once() {
 // and the label of its row, then the variance of the model.
 void rewrite_answer_file() {
   const deconv_state& s = deconv();
-  const std::vector<std::string> lines = answer_file_lines(
-      s.copy.record, s.labels, fit_flag_letters(s.copy.record, s.grid_rows), s.rms_weighted * s.rms_weighted);
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  const std::string text = answer_file_text(s.copy.record, s.labels, fit_flag_letters(s.copy.record, s.grid_rows),
+                                           s.rms_weighted * s.rms_weighted);
   if (!write_file_atomically(s.answer_file, text)) {
     message_box(kButtonsOk, kIconExclamation, "The answer file could not be written:\r" + s.answer_file, "Calculate");
   }

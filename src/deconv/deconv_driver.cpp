@@ -9,6 +9,7 @@
 #include "data/data_store.h"
 #include "deconv/automatic_command.h"
 #include "deconv/deconv_calculate.h"
+#include "deconv/deconv_report.h"
 #include "deconv/deconv_state.h"
 #include "deconv/quillotan_cycle.h"
 #include "graphics/grf_viewer.h"
@@ -55,7 +56,7 @@ void enter(int row, int mode) {
   switches_at_entry = {enable_mouse_up_events(true), enable_field_change_events(true)};
   state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
   state.answer_file = session_files().answer_file;
-  write_file_atomically(state.listing, mode == 0 ? " Quillotan Output\n" : " Deconv Output\n");
+  write_file_atomically(state.listing, deconv_listing_heading(mode));
 }
 
 void reload() {

@@ -17,6 +17,7 @@
 #include "data/data_store.h"
 #include "deconv/gold_method.h"
 #include "deconv/gold_plot.h"
+#include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
@@ -98,6 +99,18 @@ void read_fields(gold_state& s) {
 
 void clear_labels() {
   for (int label : {kMainProgress, kErrorProgress, kEventCount}) put_field_text(label, std::string(26, ' '));
+}
+
+// WRITE_GOLD_PLOT: the session graphics file rewritten with the graph and
+// shown. A file that cannot be written is logged; the graph shown stays.
+void WRITE_GOLD_PLOT(const gold_state& s) {
+  std::string name = session_files().graphics_file;
+  if (!write_gold_plot(s, name)) {
+    WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: the graph could not be written to " + name);
+    return;
+  }
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
 }
 
 void load(gold_driver& d) {

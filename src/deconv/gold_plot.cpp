@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/grf_viewer.h"
 #include "model/fit_results_graph_lines.h"
 #include "platform/files.h"
-#include "session/session_files.h"
 
 namespace tervalix {
 
@@ -240,14 +238,8 @@ std::string gold_plot_text(const gold_state& s) {
   return graph;
 }
 
-void WRITE_GOLD_PLOT(const gold_state& s) {
-  std::string name = session_files().graphics_file;
-  if (!write_file_atomically(name, gold_plot_text(s))) {
-    WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: the graph could not be written to " + name);
-    return;
-  }
-  int failed = 0;
-  SHOW_GRF_FILE(name, failed);
+bool write_gold_plot(const gold_state& s, const std::string& name) {
+  return write_file_atomically(name, gold_plot_text(s));
 }
 
 }  // namespace tervalix

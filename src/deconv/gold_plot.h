@@ -12,8 +12,8 @@ namespace tervalix {
 // The graph's text (lines ending in '\n') for the state's stage.
 std::string gold_plot_text(const gold_state& s);
 
-// WRITE_GOLD_PLOT: rewrites the session graphics file with the graph and
-// shows it. A file that cannot be written is logged; the graph shown stays.
-void WRITE_GOLD_PLOT(const gold_state& s);
+// The graph written whole over the file of that name; false when it could
+// not be written (the old file is then intact).
+bool write_gold_plot(const gold_state& s, const std::string& name);
 
 }  // namespace tervalix

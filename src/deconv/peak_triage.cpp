@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "deconv/deconv_model.h"
+#include "deconv/deconv_report.h"
 #include "deconv/f_quantile.h"
 #include "model/pulse_model.h"
 #include "platform/questions.h"
@@ -70,8 +71,7 @@ pass_end range_test(deconv_work& work, const deconv_display& display, const std:
     }
     WRITE_LOG_LINE("Peak " + number(p) + " was removed because it was outside the range of the data.");
     remove_pulse(work, display, p);
-    APPEND_LINE_TO_FILE(trim_right(listing_name),
-                        format_values("(' Peak ',I4,' removed because it was outside the range of the data.')", p));
+    APPEND_LINE_TO_FILE(trim_right(listing_name), pulse_outside_range_line(p));
     result = 1;
     return pass_end::kRestart;
   }
@@ -109,8 +109,7 @@ pass_end coincidence_test(deconv_work& work, const deconv_display& display, cons
   pulses.position(a) = (Ha * pulses.position(a) + Hb * pulses.position(b)) / (Ha + Hb);
   pulses.log_height(a) = std::log10(std::fabs(Ha + Hb));
   remove_pulse(work, display, b);
-  APPEND_LINE_TO_FILE(trim_right(listing_name),
-                      format_values("(' Peak ',I4,' removed because it was to close to peak ',I4)", b, a));
+  APPEND_LINE_TO_FILE(trim_right(listing_name), pulses_combined_line(b, a));
   result = 1;
   return pass_end::kFinish;
 }

@@ -14,6 +14,7 @@
 
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_model.h"
+#include "deconv/deconv_report.h"
 #include "model/fit_results_plot.h"
 #include "model/ppi_lag.h"
 #include "model/pulse_model.h"
@@ -239,9 +240,7 @@ resume stop_at_parameter_limit() {
   s.grid_rows = pulse_model_parameter_count(model());
   set_grid_rows(kGrid, s.grid_rows);
   s.quillotan_stage = 0;
-  write_file_atomically(s.listing,
-                        "\n The number of parameters exceeds the number of valid data points.\n"
-                        " The analysis was aborted! \n\n");
+  write_file_atomically(s.listing, parameter_limit_listing());
   return resume::kLoopHead;
 }
 
