@@ -1,8 +1,8 @@
 // The front of the fitting engine and what its methods share: the option
 // fields and their defaults, the run (options read back, counts, refusals,
-// dispatch, report with information criteria and asymptotic standard
-// errors), the three objectives, the event poll that lets the user stop a
-// fit, the status text, the best point and the end step.
+// dispatch, and the report, whose lines the fit report writer forms), the
+// three objectives, the event poll that lets the user stop a fit, the status
+// text, the best point and the end step.
 #include "sigresp/fit_engine.h"
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
+#include "sigresp/fit_report.h"
 
 namespace tervalix {
 namespace {
@@ -21,18 +22,6 @@ constexpr int kCancelButton = 2;
 const std::vector<std::string> kMethods = {"Particle Swarm", "Nelder-Mead", "Levenberg-Marquardt"};
 const std::vector<std::string> kCriteria = {"Least ABS (L1)", "Least-Squares", "Min-Max"};
 const std::vector<std::string> kIntervals = {"None", "Asymptotic S.E."};
-
-std::string padded(const std::string& text, std::size_t width) {
-  std::string line = text.substr(0, std::min(text.size(), width));
-  line.resize(width, ' ');
-  return line;
-}
-
-std::string name12(const fit_problem& problem, int index) { return padded(trim_right(problem.names[index]), 12); }
-
-void write(std::ostream* listing, const std::string& records) {
-  if (listing != nullptr) *listing << records << '\n';
-}
 
 bool begins(const std::string& text, const char* prefix) { return index_no_case(text, prefix) == 1; }
 
@@ -43,75 +32,26 @@ void refuse(const fit_state& fit, const fit_problem& problem, bool silent_in_bat
   if (!(silent_in_batch && problem.batch != 0) && fit.display.tell) fit.display.tell(text, title);
 }
 
-// Result lines 3 to 6 of a least-squares fit.
-void information_criteria(FIT_SETTINGS& s, double SSR) {
-  if (!begins(s.criterion, "Least-Squares")) {
-    for (int l = 2; l < 6; ++l) s.lines[l] = std::string(kFitResultWidth, ' ');
-    return;
-  }
-  if (!(SSR > 0.0) || s.n == 0) return;
-  const double n = s.n, k = s.k;
-  const double base = n * std::log(SSR / n);
-  auto line = [](const char* label, double value) {
-    return padded(label + trim(format_values("(1P,G16.6)", value)), kFitResultWidth);
-  };
-  s.lines[2] = line("Akaike IC = ", base + 2.0 * k);
-  s.lines[3] = s.n - s.k - 1 == 0 ? std::string(kFitResultWidth, ' ')
-                                  : line("Bias-Corr AIC = ", base + 2.0 * k * n / (n - k - 1.0));
-  s.lines[4] = line("Bayesian IC = ", base + k + k * std::log(n));
-  s.lines[5] = line("Schwartz Bayesian = ", base + k * std::log(n));
-}
-
-// Standard errors and correlations from the second mode of the
-// Levenberg-Marquardt method at the fitted values; false when that failed.
-bool write_asymptotic_errors(fit_state& e, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
-  const int k = e.settings.k, n = e.settings.n;
-  e.PprimeP.assign(static_cast<std::size_t>(k) * k, 0.0);
-  MARQUARDT_FIT(e, problem, outcome, 1);
-  if (outcome.error || outcome.abort) return false;
-  auto C = [&](int j, int m) { return e.PprimeP[static_cast<std::size_t>(m - 1) * k + (j - 1)]; };
-  if (n > k) {
-    write(listing, format_values("(/,'Asymptotic Standard Errors of Constrained Values')"));
-    for (int j = 1; j <= k; ++j) {
-      const int i = e.fitted[j - 1];
-      const double se = std::sqrt(std::fabs(C(j, j) * e.scale / (n - k)));
-      write(listing, format_values("(2X,A12,1P,G15.6,' +/- ',G15.6)", name12(problem, i), problem.params[i], se));
-    }
-  }
-  write(listing, format_values("(/,'Correlation-Matrix of Constrained Values')"));
-  for (int j = 1; j <= k; ++j) {
-    std::vector<FormatValue> row{name12(problem, e.fitted[j - 1])};
-    for (int m = 1; m <= j; ++m) row.emplace_back((1.0 / std::sqrt(C(j, j))) * C(j, m) / std::sqrt(C(m, m)));
-    write(listing, edit_format("(A12,T15,1P,100G15.5)", row));
-  }
-  return true;
-}
-
+// The report of a method that ran: what the chosen confidence interval asks
+// for, then the result lines. The covariance for the asymptotic standard
+// errors comes from the second mode of the Levenberg-Marquardt method at the
+// fitted values; when that fails the report ends there.
 void write_report(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
   FIT_SETTINGS& s = fit.settings;
   const bool clean = outcome.abort == 0 && outcome.error == 0;
-  if (clean) {
-    write(listing, format_values("(/,'Fitted Constrained Values')"));
-    for (int i = 0; i < problem.NPAR; ++i)
-      if (problem.fit_flags[i] != 0)
-        write(listing, format_values("(2X,A12,1P,G15.6)", name12(problem, i), problem.params[i]));
-  }
-  information_criteria(s, outcome.best);
+  if (clean) write_fitted_values(listing, problem);
+  put_information_criteria(s, outcome.best);
   if (begins(s.interval, "None")) {
-    write(listing, format_values("(/,'Best ',A,' = ',1P,G15.6)", trim_right(s.criterion), outcome.best));
-    write(listing, "  Based up these values:");
-    for (int i = 0; i < problem.NPAR; ++i)
-      if (problem.listed[i] != 0)
-        write(listing, format_values("(A12,T20,1P,G15.5)", name12(problem, i), problem.listed_values[i]));
+    write_best_value(listing, problem, s, outcome.best);
   } else if (index_no_case(s.method, "Particle Swarm") > 0) {
-    write(listing, format_values("(/,A,' algorithm does not support any confidence intervals')",
-                                 trim_right(s.method)));
-    s.lines[1] = padded("Confidence Intervals Not Supported By Particle Swarm", kFitResultWidth);
+    write_no_confidence_intervals(listing, s);
   } else if (begins(s.interval, "Asymptotic S.E.") && clean) {
-    if (!write_asymptotic_errors(fit, problem, outcome, listing)) return;
+    fit.PprimeP.assign(static_cast<std::size_t>(s.k) * s.k, 0.0);
+    MARQUARDT_FIT(fit, problem, outcome, 1);
+    if (outcome.error || outcome.abort) return;
+    write_asymptotic_errors(listing, fit, problem);
   }
-  write(listing, " ");
-  for (const std::string& line : s.lines) write(listing, padded(line, kFitResultWidth));
+  write_result_lines(listing, s);
 }
 
 void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
@@ -216,18 +156,17 @@ void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::os
   if (s.k == 0) {
     refuse(fit, problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
            "Nothing to fit!");
-    write(listing, format_values("(/,'No fittable parameters specified!',/)"));
+    write_fit_refusal(listing, "No fittable parameters specified!");
     outcome.error = 1;
     return;
   }
   if (s.k > s.n) {
     refuse(fit, problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
-    write(listing, format_values("(/,'Too many fittable parameters specified!',/)"));
+    write_fit_refusal(listing, "Too many fittable parameters specified!");
     outcome.error = 1;
     return;
   }
-  write(listing, format_values("(/,'Number of Usable Data  Points = ',I8,/,'Number of Paramters to Fit    = ',I8)",
-                               s.n, s.k));
+  write_fit_counts(listing, s);
   // Every control but the start/abort button waits while the fit runs.
   lock_controls_except(fit.fields.start_abort);
   run_method(fit, problem, outcome, listing);
@@ -300,7 +239,7 @@ void end_step(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_obje
   int ignored = 0;
   problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);
   outcome.best = objective(problem);
-  e.settings.lines[0] = padded(evaluations_line(e.evaluations, outcome.best), kFitResultWidth);
+  e.settings.lines[0] = fit_result_line(evaluations_line(e.evaluations, outcome.best));
   for (int l = 1; l < kFitResultLines; ++l) e.settings.lines[l] = std::string(kFitResultWidth, ' ');
 }
 

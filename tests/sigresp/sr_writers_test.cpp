@@ -1,10 +1,13 @@
 // The report writers of the signal-response analysis: the residual tests
-// (their limits, texts and statsmodels' autocorrelations) and the graph.
+// (their limits, texts and statsmodels' autocorrelations), the fit report's
+// refusals and information criteria, and the graph.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 
+#include "sigresp/fit_report.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/sr_residual_tests.h"
 #include "sigresp_fixture.h"
@@ -19,6 +22,45 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+TEST(FitReport, RefusalsAndCountsKeepTheirLayout) {
+  std::ostringstream listing;
+  write_fit_refusal(&listing, "No fittable parameters specified!");
+  FIT_SETTINGS s;
+  s.n = 145;
+  s.k = 4;
+  write_fit_counts(&listing, s);
+  EXPECT_EQ(listing.str(), "\nNo fittable parameters specified!\n\n\nNumber of Usable Data  Points =      145\n"
+                           "Number of Paramters to Fit    =        4\n");
+  write_fit_refusal(nullptr, "nothing is written without a listing");
+}
+
+// n ln(SSR / n) plus 2k, 2kn / (n - k - 1), k + k ln n and k ln n, computed
+// by Python's math module for SSR = 2 and k = 3; with n = k + 1 the
+// bias-corrected AIC has no value and its line stays blank.
+TEST(FitReport, InformationCriteriaOfALeastSquaresFit) {
+  struct row {
+    int n;
+    std::array<std::string, 4> lines;
+  };
+  const row rows[] = {
+      {5, {"Akaike IC = 1.41855", "Bias-Corr AIC = 25.4185", "Bayesian IC = 3.24686", "Schwartz Bayesian = 0.246860"}},
+      {4, {"Akaike IC = 3.22741", "", "Bayesian IC = 4.38629", "Schwartz Bayesian = 1.38629"}},
+  };
+  for (const row& r : rows) {
+    FIT_SETTINGS s;
+    s.criterion = "Least-Squares";
+    s.n = r.n;
+    s.k = 3;
+    put_information_criteria(s, 2.0);
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(s.lines[l + 2], fit_result_line(r.lines[l])) << r.n << " " << l;
+  }
+  FIT_SETTINGS other;
+  other.criterion = "Min-Max";
+  other.lines[2] = "left from an earlier fit";
+  put_information_criteria(other, 2.0);
+  EXPECT_EQ(other.lines[2], std::string(50, ' '));
 }
 
 std::vector<std::string> residual_tests(const std::vector<double>& r) {
