@@ -1,17 +1,15 @@
-// The front of the fitting engine and what its methods share: the option
-// fields and their defaults, the run (options read back, counts, refusals,
-// dispatch, and the report, whose lines the fit report writer forms), the
-// three objectives, the event poll that lets the user stop a fit, the status
-// text, the best point and the end step.
+// The front of the fitting engine, the one part that knows the dialog: the
+// option fields and their defaults, the display of a fit run from the
+// dialog (the event poll that lets the user stop a fit, the status label,
+// Plot As You Go, message boxes), and the run (options read back, counts,
+// refusals, dispatch, and the report, whose lines the fit report writer
+// forms).
 #include "sigresp/fit_engine.h"
-
-#include <cmath>
 
 #include "graphics/crosshair.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
 #include "session/text_utils.h"
 #include "sigresp/fit_report.h"
 
@@ -24,8 +22,6 @@ const std::vector<std::string> kCriteria = {"Least ABS (L1)", "Least-Squares", "
 const std::vector<std::string> kIntervals = {"None", "Asymptotic S.E."};
 
 bool begins(const std::string& text, const char* prefix) { return index_no_case(text, prefix) == 1; }
-
-bool used(const fit_problem& problem, int i) { return problem.USE[i] >= 0.5; }
 
 void refuse(const fit_state& fit, const fit_problem& problem, bool silent_in_batch, const std::string& text,
             const std::string& title) {
@@ -137,16 +133,6 @@ void PUT_FIT_OPTIONS(const fit_field_set& fields) {
   put_check_box(fields.plot_as_you_go, false);
 }
 
-void count_fit_problem(fit_state& e, const fit_problem& problem) {
-  e.settings.n = 0;
-  for (int i = 0; i < problem.N; ++i)
-    if (used(problem, i)) ++e.settings.n;
-  e.fitted.clear();
-  for (int i = 0; i < problem.NPAR && i < kFitMaxParameters; ++i)
-    if (problem.fit_flags[i] == 1) e.fitted.push_back(i);
-  e.settings.k = static_cast<int>(e.fitted.size());
-}
-
 void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
   fit.display = dialog_fit_display(fit.fields);
   read_options(fit);
@@ -172,77 +158,5 @@ void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::os
   run_method(fit, problem, outcome, listing);
   unlock_controls();
 }
-
-double OBJECTIVE_L1(const fit_problem& p) {
-  double sum = 0.0;
-  for (int i = 0; i < p.N; ++i)
-    if (used(p, i)) sum += std::fabs((p.Y[i] - p.CALC[i]) / p.SD[i]);
-  return sum;
-}
-
-double OBJECTIVE_L2(const fit_problem& p) {
-  double sum = 0.0;
-  for (int i = 0; i < p.N; ++i) {
-    if (!used(p, i)) continue;
-    const double r = (p.Y[i] - p.CALC[i]) / p.SD[i];
-    sum += r * r;
-  }
-  return sum;
-}
-
-double OBJECTIVE_MINMAX(const fit_problem& p) {
-  double largest = 0.0;
-  for (int i = 0; i < p.N; ++i)
-    if (used(p, i)) largest = std::max(largest, std::fabs((p.Y[i] - p.CALC[i]) / p.SD[i]));
-  return largest;
-}
-
-namespace fit_steps {
-
-void begin(fit_state& e, fit_problem& problem, fit_outcome& outcome) {
-  e.evaluations = 0;
-  e.best_value = 1.0E300;
-  outcome.abort = outcome.error = 0;
-  std::copy(problem.params, problem.params + problem.NPAR, e.best_point.begin());
-  std::copy(problem.params, problem.params + problem.NPAR, e.start_point.begin());
-}
-
-bool abort_requested(const fit_state& fit) { return fit.display.stop_requested && fit.display.stop_requested(); }
-
-void show_status(const fit_state& fit, int counter) {
-  if (fit.display.show_status)
-    fit.display.show_status(std::to_string(counter) + "/" + std::to_string(fit.settings.max_iterations));
-}
-
-void keep_if_best(fit_state& e, fit_problem& problem, double value) {
-  if (!(value < e.best_value)) return;
-  e.best_value = value;
-  std::copy(problem.params, problem.params + problem.NPAR, e.best_point.begin());
-  if (e.display.plot_as_you_go && e.display.plot_as_you_go()) problem.progress();
-}
-
-bool trial(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, outcome.error);
-  if (outcome.error) return false;
-  e.last_value = objective(problem);
-  keep_if_best(e, problem, e.last_value);
-  return true;
-}
-
-std::string evaluations_line(int counter, double best) {
-  return format_values("(A,I6,A,1P,G15.5)", std::string("After"), counter, std::string(" function calls NORM = "),
-                       best);
-}
-
-void end_step(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
-  int ignored = 0;
-  problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);
-  outcome.best = objective(problem);
-  e.settings.lines[0] = fit_result_line(evaluations_line(e.evaluations, outcome.best));
-  for (int l = 1; l < kFitResultLines; ++l) e.settings.lines[l] = std::string(kFitResultWidth, ' ');
-}
-
-}  // namespace fit_steps
 
 }  // namespace tervalix
