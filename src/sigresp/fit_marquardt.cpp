@@ -51,7 +51,7 @@ struct marquardt_run {
   fit_problem& problem;
   fit_outcome& outcome;
   int mode;
-  fit_state& e;
+  fit_state& fit;
   marquardt_work work;
   int iterations = 0;
   int convergence_count = 0;
@@ -60,34 +60,34 @@ struct marquardt_run {
   double cc_show = 0.0, d_show = 0.0;
   std::string maximum_text;
 
-  marquardt_run(fit_state& fit, fit_problem& p, fit_outcome& o, int m)
-      : problem(p), outcome(o), mode(m), e(fit), work(p.N, fit.settings.k, p.NPAR) {}
+  marquardt_run(fit_state& state, fit_problem& p, fit_outcome& o, int m)
+      : problem(p), outcome(o), mode(m), fit(state), work(p.N, state.settings.k, p.NPAR) {}
 
-  int idx(int m) const { return e.fitted[m - 1]; }
+  int idx(int m) const { return fit.fitted[m - 1]; }
 
   // Evaluates the model into a stencil slice; false on a model error.
   bool evaluate(int s) {
     problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, work.slice(s), outcome.error);
     if (outcome.error) return false;
-    ++e.evaluations;
+    ++fit.evaluations;
     work.stencil[s] = weighted_ssr(problem, work.slice(s));
-    fit_steps::keep_if_best(e, problem, work.stencil[s]);
+    fit_steps::keep_if_best(fit, problem, work.stencil[s]);
     return true;
   }
 
-  void restore() { std::copy(e.start_point.begin(), e.start_point.begin() + problem.NPAR, e.best_point.begin()); }
+  void restore() { std::copy(fit.start_point.begin(), fit.start_point.begin() + problem.NPAR, fit.best_point.begin()); }
 
   // The fit fails with a message for the user; it ends at its start point.
   ending fail_and_tell(const std::string& text, const std::string& title) {
     outcome.error = 1;
-    if (e.display.tell) e.display.tell(text, title);
+    if (fit.display.tell) fit.display.tell(text, title);
     return ending::kRestoreExit;
   }
 
   void centre_parameters() { std::copy(work.parm_temp.begin(), work.parm_temp.end(), problem.params); }
 
   ending derivatives() {
-    const int n = e.settings.n;
+    const int n = fit.settings.n;
     for (int m = 1; m <= work.k; ++m) {
       const int j = idx(m);
       centre_parameters();
@@ -147,7 +147,7 @@ struct marquardt_run {
         const double r = correlation(b, a);
         work.C(a, b) = work.C(b, a) = r;
         if (std::fabs(r) > std::fabs(cc_show)) cc_show = r;
-        if (std::fabs(r) > e.settings.cc_limit)
+        if (std::fabs(r) > fit.settings.cc_limit)
           return fail_and_tell("Very High Cross-Correlation Between\r" + name_of(problem, idx(b)) + " and " +
                                    name_of(problem, idx(a)),
                                "Fit to only one of these.");
@@ -179,7 +179,7 @@ struct marquardt_run {
         m_min = m;
       }
     }
-    const double DR = e.settings.derivative_range;
+    const double DR = fit.settings.derivative_range;
     const double scaled = dmax / DR / DR;
     d_show = 0.5 * std::log10(dmin / scaled);
     if (dmin < scaled / DR / DR)
@@ -193,11 +193,11 @@ struct marquardt_run {
     auto number = [](const char* format, FormatValue value) { return trim(edit_format(format, {value})); };
     auto append = [](std::string& line, const std::string& pieces) { line = (trim_right(line) + pieces).substr(0, 60); };
     std::string line;
-    append(line, number("(10X,I10)", e.evaluations) + "/" + maximum_text + " - " + number("(10X,I10)", iterations));
+    append(line, number("(10X,I10)", fit.evaluations) + "/" + maximum_text + " - " + number("(10X,I10)", iterations));
     append(line, "   L=" + number("(10X,F10.1)", std::log10(lambda)));
     append(line, "   CC=" + number("(10X,F10.6)", cc_show));
     append(line, "   D=" + number("(10X,F10.3)", d_show));
-    if (e.display.show_status) e.display.show_status(trim_right(line));
+    if (fit.display.show_status) fit.display.show_status(trim_right(line));
   }
 
   void gradient() {
@@ -252,17 +252,17 @@ struct marquardt_run {
       decreasing = true;
     }
     lambda = std::max(lambda, 1.0E-20);
-    std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
-    const double rel = std::fabs(e.best_value - S0) / e.best_value;
-    if (rel > e.settings.conv_limit) {
+    std::copy(fit.best_point.begin(), fit.best_point.begin() + problem.NPAR, problem.params);
+    const double rel = std::fabs(fit.best_value - S0) / fit.best_value;
+    if (rel > fit.settings.conv_limit) {
       convergence_count = 0;
       return ending::kNone;
     }
-    return ++convergence_count >= e.settings.conv_cycles ? ending::kExit : ending::kNone;
+    return ++convergence_count >= fit.settings.conv_cycles ? ending::kExit : ending::kNone;
   }
 
   ending covariance() {
-    e.scale = S0;
+    fit.scale = S0;
     for (int m = 1; m <= work.k; ++m) {
       std::fill(work.sym_f.begin(), work.sym_f.end(), 0.0);
       work.sym_f[m - 1] = 1.0;
@@ -270,7 +270,8 @@ struct marquardt_run {
         return fail_and_tell("Could not invert the information matrix,\rdifficulty with column " +
                                  name_of(problem, idx(m)),
                              "Results are questionable");
-      std::copy(work.sym_v.begin(), work.sym_v.end(), e.PprimeP.begin() + static_cast<std::ptrdiff_t>(m - 1) * work.k);
+      std::copy(work.sym_v.begin(), work.sym_v.end(),
+                fit.PprimeP.begin() + static_cast<std::ptrdiff_t>(m - 1) * work.k);
     }
     return ending::kExit;
   }
@@ -278,12 +279,12 @@ struct marquardt_run {
   ending iteration() {
     std::copy(problem.params, problem.params + problem.NPAR, work.parm_temp.begin());
     std::fill(work.Pmat.begin(), work.Pmat.end(), 0.0);
-    if (fit_steps::abort_requested(e)) {
+    if (fit_steps::abort_requested(fit)) {
       outcome.abort = 1;
       return ending::kAbort;
     }
     ++iterations;
-    if (e.evaluations > e.settings.max_iterations) {
+    if (fit.evaluations > fit.settings.max_iterations) {
       outcome.error = 1;
       return ending::kExit;
     }
@@ -300,21 +301,21 @@ struct marquardt_run {
   }
 
   void exit_step() {
-    std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
+    std::copy(fit.best_point.begin(), fit.best_point.begin() + problem.NPAR, problem.params);
     int ignored = 0;
     problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);
     outcome.best = weighted_ssr(problem, problem.CALC);
-    ++e.evaluations;
+    ++fit.evaluations;
     problem.progress();
     if (mode != 0) return;
-    e.settings.lines[0] = fit_steps::evaluations_line(e.evaluations, outcome.best);
-    e.settings.lines[0].resize(kFitResultWidth, ' ');
-    for (int l = 1; l < kFitResultLines; ++l) e.settings.lines[l] = std::string(kFitResultWidth, ' ');
+    fit.settings.lines[0] = fit_steps::evaluations_line(fit.evaluations, outcome.best);
+    fit.settings.lines[0].resize(kFitResultWidth, ' ');
+    for (int l = 1; l < kFitResultLines; ++l) fit.settings.lines[l] = std::string(kFitResultWidth, ' ');
   }
 
   void run() {
-    fit_steps::begin(e, problem, outcome);
-    maximum_text = trim(format_values("(10X,I10)", e.settings.max_iterations));
+    fit_steps::begin(fit, problem, outcome);
+    maximum_text = trim(format_values("(10X,I10)", fit.settings.max_iterations));
     ending end = ending::kNone;
     while (end == ending::kNone) end = iteration();
     // A stop ends at the best point like a converged fit, reported as aborted.

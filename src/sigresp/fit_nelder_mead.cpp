@@ -108,67 +108,67 @@ bool evaluate_vertex(fit_state& fit, simplex& s, int i, fit_problem& problem, fi
   return true;
 }
 
-void NELDER_MEAD_ITERATE(fit_state& e, simplex& s, fit_problem& problem, fit_outcome& outcome,
+void NELDER_MEAD_ITERATE(fit_state& fit, simplex& s, fit_problem& problem, fit_outcome& outcome,
                          fit_objective objective) {
   int convergence_count = 0;
   for (;;) {
     s.sum_columns();
     for (;;) {
       const ranks r = rank_vertices(s);
-      if (converged(e.settings, s, r, convergence_count)) return;
-      if (fit_steps::abort_requested(e)) {
+      if (converged(fit.settings, s, r, convergence_count)) return;
+      if (fit_steps::abort_requested(fit)) {
         outcome.abort = 1;
         return;
       }
-      if (e.evaluations >= e.settings.max_iterations) {
+      if (fit.evaluations >= fit.settings.max_iterations) {
         outcome.error = 1;
         return;
       }
-      fit_steps::show_status(e, e.evaluations);
-      e.evaluations += 2;
+      fit_steps::show_status(fit, fit.evaluations);
+      fit.evaluations += 2;
       double t = 0.0;
-      if (!try_point(e, s, r.hi, -1.0, problem, outcome, objective, t)) return;
+      if (!try_point(fit, s, r.hi, -1.0, problem, outcome, objective, t)) return;
       if (t <= s.f(r.lo)) {
-        if (!try_point(e, s, r.hi, 2.0, problem, outcome, objective, t)) return;
+        if (!try_point(fit, s, r.hi, 2.0, problem, outcome, objective, t)) return;
         continue;
       }
       if (t >= s.f(r.nh)) {
         const double h = s.f(r.hi);
-        if (!try_point(e, s, r.hi, 0.5, problem, outcome, objective, t)) return;
+        if (!try_point(fit, s, r.hi, 0.5, problem, outcome, objective, t)) return;
         if (t < h) continue;
         for (int i = 1; i <= s.m; ++i) {
           if (i == r.lo) continue;
           for (int j = 1; j <= s.k; ++j) s.at(i, j) = 0.5 * (s.at(i, j) + s.at(r.lo, j));
-          if (!evaluate_vertex(e, s, i, problem, outcome, objective)) return;
+          if (!evaluate_vertex(fit, s, i, problem, outcome, objective)) return;
         }
-        e.evaluations += s.k;
+        fit.evaluations += s.k;
         break;  // the column sums are formed again
       }
-      e.evaluations -= 1;
+      fit.evaluations -= 1;
     }
   }
 }
 
 }  // namespace
 
-void NELDER_MEAD_FIT(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  fit_steps::begin(e, problem, outcome);
-  const int k = e.settings.k, m = k + 1;
+void NELDER_MEAD_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  fit_steps::begin(fit, problem, outcome);
+  const int k = fit.settings.k, m = k + 1;
   simplex s(m, k);
   for (int i = 1; i <= m; ++i)
-    for (int j = 1; j <= k; ++j) s.at(i, j) = problem.params[e.fitted[j - 1]];
+    for (int j = 1; j <= k; ++j) s.at(i, j) = problem.params[fit.fitted[j - 1]];
   for (int j = 1; j <= k; ++j) s.at(j + 1, j) += static_cast<double>(0.2f);
   bool started = true;
-  for (int i = 1; i <= m && started; ++i) started = evaluate_vertex(e, s, i, problem, outcome, objective);
+  for (int i = 1; i <= m && started; ++i) started = evaluate_vertex(fit, s, i, problem, outcome, objective);
   if (started) {
-    e.evaluations = m;
-    NELDER_MEAD_ITERATE(e, s, problem, outcome, objective);
+    fit.evaluations = m;
+    NELDER_MEAD_ITERATE(fit, s, problem, outcome, objective);
   }
   // A failed model evaluation ends the run at its start values; the
   // evaluation limit keeps the best point found.
-  if (!started || (outcome.error && e.evaluations < e.settings.max_iterations))
-    std::copy(e.start_point.begin(), e.start_point.begin() + problem.NPAR, e.best_point.begin());
-  fit_steps::end_step(e, problem, outcome, objective);
+  if (!started || (outcome.error && fit.evaluations < fit.settings.max_iterations))
+    std::copy(fit.start_point.begin(), fit.start_point.begin() + problem.NPAR, fit.best_point.begin());
+  fit_steps::end_step(fit, problem, outcome, objective);
 }
 
 }  // namespace tervalix

@@ -16,9 +16,9 @@ float normal_deviate() {
   return static_cast<float>(g);
 }
 
-void draw_trial(const fit_state& e, fit_problem& problem) {
-  for (int j : e.fitted) {
-    const double b = e.best_point[j];
+void draw_trial(const fit_state& fit, fit_problem& problem) {
+  for (int j : fit.fitted) {
+    const double b = fit.best_point[j];
     const double s = std::max(std::fabs(0.05 * b), 0.05);
     problem.params[j] = b + normal_deviate() * s;
   }
@@ -26,20 +26,20 @@ void draw_trial(const fit_state& e, fit_problem& problem) {
 
 }  // namespace
 
-void PARTICLE_SWARM_FIT(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  fit_steps::begin(e, problem, outcome);
+void PARTICLE_SWARM_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  fit_steps::begin(fit, problem, outcome);
   for (;;) {
     // A stop ends the search at its best point like any other end.
-    if (fit_steps::abort_requested(e)) {
+    if (fit_steps::abort_requested(fit)) {
       outcome.abort = 1;
       break;
     }
-    if (++e.evaluations > e.settings.max_iterations) break;
-    fit_steps::show_status(e, e.evaluations);
-    if (!fit_steps::trial(e, problem, outcome, objective)) break;
-    draw_trial(e, problem);
+    if (++fit.evaluations > fit.settings.max_iterations) break;
+    fit_steps::show_status(fit, fit.evaluations);
+    if (!fit_steps::trial(fit, problem, outcome, objective)) break;
+    draw_trial(fit, problem);
   }
-  fit_steps::end_step(e, problem, outcome, objective);
+  fit_steps::end_step(fit, problem, outcome, objective);
 }
 
 }  // namespace tervalix

@@ -15,14 +15,14 @@ bool used(const fit_problem& problem, int i) { return problem.USE[i] >= 0.5; }
 
 }  // namespace
 
-void count_fit_problem(fit_state& e, const fit_problem& problem) {
-  e.settings.n = 0;
+void count_fit_problem(fit_state& fit, const fit_problem& problem) {
+  fit.settings.n = 0;
   for (int i = 0; i < problem.N; ++i)
-    if (used(problem, i)) ++e.settings.n;
-  e.fitted.clear();
+    if (used(problem, i)) ++fit.settings.n;
+  fit.fitted.clear();
   for (int i = 0; i < problem.NPAR && i < kFitMaxParameters; ++i)
-    if (problem.fit_flags[i] == 1) e.fitted.push_back(i);
-  e.settings.k = static_cast<int>(e.fitted.size());
+    if (problem.fit_flags[i] == 1) fit.fitted.push_back(i);
+  fit.settings.k = static_cast<int>(fit.fitted.size());
 }
 
 double OBJECTIVE_L1(const fit_problem& p) {
@@ -51,12 +51,12 @@ double OBJECTIVE_MINMAX(const fit_problem& p) {
 
 namespace fit_steps {
 
-void begin(fit_state& e, fit_problem& problem, fit_outcome& outcome) {
-  e.evaluations = 0;
-  e.best_value = 1.0E300;
+void begin(fit_state& fit, fit_problem& problem, fit_outcome& outcome) {
+  fit.evaluations = 0;
+  fit.best_value = 1.0E300;
   outcome.abort = outcome.error = 0;
-  std::copy(problem.params, problem.params + problem.NPAR, e.best_point.begin());
-  std::copy(problem.params, problem.params + problem.NPAR, e.start_point.begin());
+  std::copy(problem.params, problem.params + problem.NPAR, fit.best_point.begin());
+  std::copy(problem.params, problem.params + problem.NPAR, fit.start_point.begin());
 }
 
 bool abort_requested(const fit_state& fit) { return fit.display.stop_requested && fit.display.stop_requested(); }
@@ -66,18 +66,18 @@ void show_status(const fit_state& fit, int counter) {
     fit.display.show_status(std::to_string(counter) + "/" + std::to_string(fit.settings.max_iterations));
 }
 
-void keep_if_best(fit_state& e, fit_problem& problem, double value) {
-  if (!(value < e.best_value)) return;
-  e.best_value = value;
-  std::copy(problem.params, problem.params + problem.NPAR, e.best_point.begin());
-  if (e.display.plot_as_you_go && e.display.plot_as_you_go()) problem.progress();
+void keep_if_best(fit_state& fit, fit_problem& problem, double value) {
+  if (!(value < fit.best_value)) return;
+  fit.best_value = value;
+  std::copy(problem.params, problem.params + problem.NPAR, fit.best_point.begin());
+  if (fit.display.plot_as_you_go && fit.display.plot_as_you_go()) problem.progress();
 }
 
-bool trial(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+bool trial(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
   problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, outcome.error);
   if (outcome.error) return false;
-  e.last_value = objective(problem);
-  keep_if_best(e, problem, e.last_value);
+  fit.last_value = objective(problem);
+  keep_if_best(fit, problem, fit.last_value);
   return true;
 }
 
@@ -86,13 +86,13 @@ std::string evaluations_line(int counter, double best) {
                        best);
 }
 
-void end_step(fit_state& e, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
-  std::copy(e.best_point.begin(), e.best_point.begin() + problem.NPAR, problem.params);
+void end_step(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective) {
+  std::copy(fit.best_point.begin(), fit.best_point.begin() + problem.NPAR, problem.params);
   int ignored = 0;
   problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);
   outcome.best = objective(problem);
-  e.settings.lines[0] = fit_result_line(evaluations_line(e.evaluations, outcome.best));
-  for (int l = 1; l < kFitResultLines; ++l) e.settings.lines[l] = std::string(kFitResultWidth, ' ');
+  fit.settings.lines[0] = fit_result_line(evaluations_line(fit.evaluations, outcome.best));
+  for (int l = 1; l < kFitResultLines; ++l) fit.settings.lines[l] = std::string(kFitResultWidth, ' ');
 }
 
 }  // namespace fit_steps
