@@ -1,7 +1,9 @@
 // Speed of reading native mode data files: a series of 100 000 samples read
-// through the preprocessor, the reader and the data conditioner, and the same
-// set written back as a native mode file and as CSV. native_reader_bench.py
-// times numpy and pandas on the same work.
+// through the preprocessor, the reader and the data conditioner; the whole
+// READ_NATIVE command as a user meets it (read, condition, store, and the
+// data graph that the selected analysis, ApEn, draws and shows on loading the
+// new set); and the same set written back as a native mode file and as CSV.
+// native_reader_bench.py times numpy and pandas on the same work.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,9 +14,18 @@
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "data/native_writer.h"
+#include "graphics/grf_viewer.h"
+#include "irregularity/irregularity_drivers.h"
+#include "platform/files.h"
 #include "platform/kit.h"
+#include "platform/main_window.h"
 #include "session/floating_point.h"
+#include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_setup.h"
+#include "shell/algorithm_table.h"
+#include "shell/command_files.h"
+#include "shell/main_program.h"
 
 namespace tervalix {
 namespace {
@@ -62,6 +73,36 @@ void BM_ReadNativeDataFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadNativeDataFile)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+// range(0): the number of samples. Each round starts with an empty store and
+// ApEn selected, and replays "READ_NATIVE series.dat" through the main loop:
+// one pass reads the file, the next runs the ApEn driver, which copies the set,
+// writes its data graph into the session graphics file and shows it, and
+// leaves at the command file's next line, which selects another analysis.
+void BM_ReadNativeCommand(benchmark::State& state) {
+  bench_session session(static_cast<int>(state.range(0)), false);
+  reset_main_program();
+  reset_command_files();
+  start_session_in(session.root.string() + "/");
+  INIT_GRAPHICS_VIEWER();
+  load_main_menu(kMainMenu);
+  change_folder(WORKING_FOLDER());
+  install_irregularity_drivers();
+  const std::string commands = (session.root / "run.bat").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    INIT_DATA_SET_STORE();
+    set_selected_algorithm(1);
+    std::ofstream(commands) << "READ_NATIVE " << session.data_file << "\nAlgorithm Cosine\n";
+    OPEN_COMMAND_FILE(commands);
+    state.ResumeTiming();
+    MAIN_LOOP_PASS();
+    MAIN_LOOP_PASS();
+    if (DATA_SET_COUNT() != 1 || GRF_LOADED() == 0) state.SkipWithError("the set was not read and shown");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // range(0): the number of samples, read into the store, then written as a
 // native mode file or (range(1) = 1) as CSV.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "graphics/grf_lines.h"
@@ -149,21 +150,29 @@ void graphics_process_defines(int& loaded, int& more, int& defines) {
   in.max_length = kWorkLineLength;
   new_file_writer out(graph_work_file_2());
   if (!in.open(graph_work_file_1()) || !out.is_open()) return;
+  // The work file is gathered and written at once: a graph may hold
+  // hundreds of thousands of lines.
+  std::string text;
+  text.reserve(static_cast<std::size_t>(std::max<std::int64_t>(file_size(graph_work_file_1()), 0)));
   std::string line;
   while (in.next(line)) {
     if (line_begins_with(line, "#define")) {
       definition entry;
       if (!parse_definition(line, entry)) continue;
       if (static_cast<int>(define_table().size()) >= kMaxDefines) {
+        out.write(text);
         fail_too_many_defines(loaded, more, defines);
         return;
       }
       store_definition(entry);
       continue;
     }
-    out.write(work_file_line(substitute(line)) + '\n');
+    if (define_table().empty())
+      append_work_file_line(text, line);
+    else
+      append_work_file_line(text, substitute(line));
   }
-  if (!out.close()) return;
+  if (!out.write(text) || !out.close()) return;
   take_page_size();
 }
 

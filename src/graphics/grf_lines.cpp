@@ -40,10 +40,16 @@ bool read_graph_line(std::istream& in, std::string& line) {
 
 std::string work_file_line(std::string_view line) { return trim_right(line) + " "; }
 
+void append_work_file_line(std::string& text, std::string_view line) {
+  text.append(line.substr(0, static_cast<std::size_t>(trimmed_length(line))));
+  text += " \n";
+}
+
 bool line_begins_with(std::string_view line, std::string_view keyword) {
-  std::string padded(line);
-  if (padded.size() < keyword.size()) padded.resize(keyword.size(), ' ');
-  return begins_with_no_case(padded, keyword);
+  // A line shorter than the keyword reads as padded with blanks.
+  const std::size_t shared = std::min(line.size(), keyword.size());
+  return begins_with_no_case(line.substr(0, shared), keyword.substr(0, shared)) &&
+         keyword.find_first_not_of(' ', shared) == std::string_view::npos;
 }
 
 bool line_has_word(std::string_view line, std::string_view word) {

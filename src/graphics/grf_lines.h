@@ -20,6 +20,8 @@ bool read_graph_line(std::istream& in, std::string& line);
 
 // A line as the work files hold it: trailing blanks removed, one blank added.
 std::string work_file_line(std::string_view line);
+// Appends the work-file form of the line and its line end to text.
+void append_work_file_line(std::string& text, std::string_view line);
 
 // True when the line begins (column 1) with the keyword, compared without
 // regard to case. The line counts as blank-padded, so a keyword written with a

@@ -51,7 +51,7 @@ std::string prologue_text() {
   std::string line;
   while (read_graph_line(in, line)) {
     if (is_close_line(line)) break;
-    text += work_file_line(line) + '\n';
+    append_work_file_line(text, line);
   }
   return text;
 }
@@ -162,8 +162,11 @@ void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, i
   std::string text = prologue_text();
   std::size_t index = first;
   bool closed = false;
+  std::size_t length = text.size();
+  for (std::size_t i = first; i < file_lines.size(); ++i) length += file_lines[i].size() + 2;
+  text.reserve(length);
   for (; index < file_lines.size() && !closed; ++index) {
-    text += work_file_line(file_lines[index]) + '\n';
+    append_work_file_line(text, file_lines[index]);
     closed = is_close_line(file_lines[index]);
   }
   if (index == first) {
@@ -210,7 +213,7 @@ bool SAVE_GRF(const std::string& file_name) {
   line_source in;
   if (!in.open(viewer().work_file_1)) return false;
   std::string text, line;
-  while (in.next(line)) text += work_file_line(line) + '\n';
+  while (in.next(line)) append_work_file_line(text, line);
   return write_file_atomically(file_name, text);
 }
 

@@ -30,19 +30,24 @@ std::string graph_declare(const std::string& label, bool checked_by_default) {
 
 void append_series_block(graph_lines& lines, series_block block, const std::vector<data_point>& points,
                          const std::function<bool(const data_point&)>& take) {
-  graph_lines rows;
-  for (const data_point& p : points) {
-    if (take && !take(p)) continue;
-    if (block == series_block::error_bars) {
-      rows.push_back(" " + graph_value(p.X) + graph_value(p.Y - p.DY) + graph_value(p.Y + p.DY));
-    } else {
-      rows.push_back(" " + graph_value(p.X) + graph_value(p.Y));
-    }
-  }
   const char* command = block == series_block::points ? "POINTS" : block == series_block::error_bars ? "ERRORBARS" : "CURVE";
   lines.push_back(command);
-  lines.push_back(graph_count(static_cast<int>(rows.size()), block == series_block::points ? " 5" : " 1"));
-  lines.insert(lines.end(), rows.begin(), rows.end());
+  const std::size_t count_line = lines.size();
+  lines.emplace_back();
+  lines.reserve(lines.size() + points.size());
+  for (const data_point& p : points) {
+    if (take && !take(p)) continue;
+    std::string& row = lines.emplace_back(" ");
+    row += graph_value(p.X);
+    if (block == series_block::error_bars) {
+      row += graph_value(p.Y - p.DY);
+      row += graph_value(p.Y + p.DY);
+    } else {
+      row += graph_value(p.Y);
+    }
+  }
+  const int rows = static_cast<int>(lines.size() - count_line - 1);
+  lines[count_line] = graph_count(rows, block == series_block::points ? " 5" : " 1");
 }
 
 int inserted_points(const std::vector<data_point>& points) {
@@ -161,8 +166,14 @@ graph_lines two_series_data_graph(const data_set_record& record_a, const std::ve
 }
 
 std::string graph_text(const graph_lines& lines) {
+  std::size_t length = 0;
+  for (const std::string& line : lines) length += line.size() + 1;
   std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  text.reserve(length);
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
   return text;
 }
 

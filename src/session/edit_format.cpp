@@ -705,10 +705,22 @@ std::string list_item(const FormatValue& value) {
   return std::get<std::string>(value);
 }
 
+// The items of the format, parsed once for a run of calls with the same
+// format (a graph or a listing writes thousands of values with one format).
+const std::vector<Item>& parsed_format(std::string_view format) {
+  thread_local std::string last_format;
+  thread_local std::vector<Item> last_items;
+  if (last_format.empty() || format != last_format) {
+    last_items = parse_format(format);
+    last_format = format;
+  }
+  return last_items;
+}
+
 }  // namespace
 
 std::string edit_format(std::string_view format, const std::vector<FormatValue>& values) {
-  const std::vector<Item> items = parse_format(format);
+  const std::vector<Item>& items = parsed_format(format);
   Output out(values);
   Flow flow = run_items(out, items, 0);
   if (flow == Flow::go_on && out.next < values.size() && has_data_descriptor(items)) {
