@@ -1,5 +1,6 @@
 // The Gantrelo cluster algorithm: the data reader's grid, the pulse and
-// valley listings, and the failures that end a run.
+// valley listings, and the failures that end a run; the listing of tables
+// that overflow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "pulsedetect/gantrelo_cluster.h"
+#include "pulsedetect/gantrelo_report.h"
 #include "session/edit_format.h"
 
 namespace tervalix {
@@ -284,6 +286,30 @@ TEST(GantreloCluster, MeanAndSdSkipTheEmptyMark) {
     EXPECT_FLOAT_EQ(mean, r.mean);
     EXPECT_FLOAT_EQ(sd, r.sd);
   }
+}
+
+// A valley table that overflowed ends the listing after its last row: no
+// count, no summary. The pulse section before it is whole.
+TEST(GantreloReport, AnOverfullValleyTableEndsTheListing) {
+  cluster_tables tables;
+  tables.parameters = {2, 2, 2.0f, 2.0f, 0.0f};
+  tables.DT = 10.0f;
+  tables.pulses = {{5, 5, 10, 50.0f, 20.0f, 200.0f, 166.7f, 333.333f, 10.0f}};
+  tables.valleys = {{12, 10, 14, 40.0f, 9.0f, 10.0f}, {17, 16, 19, 30.0f, 8.0f, 9.5f}};
+  tables.too_many_valleys = true;
+  const std::vector<std::string> lines = gantrelo_cluster_lines(tables);
+  const std::vector<std::string> end = {" FOUND     1 PEAKS",
+                                        "",
+                                        "",
+                                        "                 VALLEYS",
+                                        "       POSITION      WIDTH    NADIR    MEAN",
+                                        "    12 (   10-   14)     40.0    9.000   10.000",
+                                        "    17 (   16-   19)     30.0    8.000    9.500",
+                                        " MORE THAN   200 VALLEYS"};
+  ASSERT_GE(lines.size(), end.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(end.size()), lines.end()), end);
+  tables.too_many_valleys = false;
+  EXPECT_EQ(gantrelo_cluster_lines(tables).back(), " AVERAGE NADIR =      8.500 +/-      0.707");
 }
 
 }  // namespace
