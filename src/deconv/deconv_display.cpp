@@ -7,6 +7,7 @@
 #include "data/data_store.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
+#include "deconv/peak_triage.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "model/fit_results_plot.h"
@@ -14,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
+#include "platform/questions.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -140,6 +142,11 @@ deconv_display fit_display() {
   display.select_row = [](int row) { set_grid_current_cell(kGrid, 1, row); };
   display.show_graph = show_results_graph;
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
+  display.ask = ask_pulse_question;
+  display.tell = [](const std::string& title, const std::string& text) {
+    message_box(kButtonsOk, kIconExclamation, text, title);
+  };
+  display.log = [](const std::string& line) { WRITE_LOG_LINE(line); };
   return display;
 }
 

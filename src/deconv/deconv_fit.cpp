@@ -1,9 +1,8 @@
 // The deconvolution fit and its objective. The fit checks which parameters
-// it may move, writes the listing's start section and the answer file, lets
-// the simplex minimise the RMS weighted residual of the quick model, puts
-// the best set the objective kept back into the record and reports it. The
-// module keeps the fit-flag letters of the last fit and the objective's last
-// value from one fit to the next.
+// it may move, lets the simplex minimise the RMS weighted residual of the
+// quick model, puts the best set the objective kept back into the record,
+// reports it and writes the listing and the answer file. Everything a fit
+// keeps lives in its deconv_fit.
 #include "deconv/deconv_fit.h"
 
 #include <algorithm>
@@ -32,16 +31,6 @@ constexpr double kFailedEvaluation = 1.0E50;
 constexpr double kZeroConcentration = 1.0E-5;
 constexpr double kSwitchedOffLogHeight = -14.9;
 
-struct fit_module_state {
-  std::string flag_chars = std::string(kAnswerRows, 'N');
-  double objective_last = 0.0;  // survives from fit to fit
-};
-
-fit_module_state& state() {
-  static fit_module_state s;
-  return s;
-}
-
 std::string padded_label(const std::vector<std::string>& labels, int k) {
   std::string label = k >= 1 && k <= static_cast<int>(labels.size()) ? labels[k - 1] : "";
   label.resize(kLabelLength, ' ');
@@ -61,42 +50,32 @@ void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
-// One fit in progress: the selection and the best set, and the objective
-// the simplex minimises.
-struct fit_run {
-  deconv_work& work;
-  const deconv_display& display;
-  pulse_model_layout layout;  // the counts the quick model reads
-  std::vector<int> index;     // parameter number of each fitted value
-  std::vector<double> values; // start values of the fitted parameters
-  std::array<double, kAnswerRows> best{};
-  int calls = 0;
-
-  double DECONV_FIT_OBJECTIVE(std::span<const double> x, int& abort);
-};
-
-double fit_run::DECONV_FIT_OBJECTIVE(std::span<const double> x, int& abort) {
-  double& last = state().objective_last;
+// The objective the simplex minimises: the trial's values into the record,
+// the quick model into FX1 and its RMS weighted residual. It keeps the best
+// set and value in the fit, shows progress every 200 calls and polls for a
+// cancel, which returns the previous value unevaluated.
+double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                            std::span<const double> x, int& abort) {
   abort = 0;
-  ++calls;
-  const bool display_call = calls % kDisplayEvery == 1;
-  if (display_call) show(display, kFitProgressField, INTEGER_TO_TEXT(calls));
+  ++fit.calls;
+  const bool display_call = fit.calls % kDisplayEvery == 1;
+  if (display_call) show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls));
   if (display.cancel_requested && display.cancel_requested()) {
     abort = 1;
-    return last;
+    return fit.last_value;
   }
-  for (std::size_t m = 0; m < index.size(); ++m) work.record.ANSWER(index[m]) = x[m];
-  PULSE_MODEL_QUICK(work.quick, layout, work.record, work.points, work.model_error_flag);
+  for (std::size_t m = 0; m < fit.index.size(); ++m) work.record.ANSWER(fit.index[m]) = x[m];
+  PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag);
   if (work.model_error_flag != 0) {
-    last = kFailedEvaluation;
-    return last;
+    fit.last_value = kFailedEvaluation;
+    return fit.last_value;
   }
   int n = 0;
   const double value = quick_weighted_rms(work.quick, work.points, n);
-  last = value;
-  if (value < work.rms_weighted) {
-    work.rms_weighted = value;
-    std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, best.begin());
+  fit.last_value = value;
+  if (value < fit.best_value) {
+    fit.best_value = value;
+    std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
     if (display_call) {
       show(display, kFitQualityField, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
     }
@@ -121,7 +100,7 @@ bool write_answer_file(const deconv_work& work, const std::string& name, const s
 
 // The refusal of step 10, or "" when the selection and the data can be
 // fitted. listing_line receives the listing's refusal line.
-std::string refusal_of(const deconv_work& work, const fit_run& run, std::string& listing_line) {
+std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::string& listing_line) {
   const data_set_record& r = work.record;
   auto fitted = [&](int k) { return r.FIT_FLAG(k) == 1; };
   if (run.index.empty()) {
@@ -153,7 +132,8 @@ std::string refusal_of(const deconv_work& work, const fit_run& run, std::string&
 }
 
 // Step 18: how the fit ended, and the results table after a normal end.
-void write_outcome(std::string& listing, const deconv_work& work, const fit_run& run, fit_outcome_kind kind) {
+void write_outcome(std::string& listing, const deconv_work& work, const deconv_fit& run, const std::string& letters,
+                   fit_outcome_kind kind) {
   if (kind == fit_outcome_kind::kCancelled) {
     listing += list_values(std::string("The calculation was aborted by the user")) + '\n';
     return;
@@ -165,7 +145,6 @@ void write_outcome(std::string& listing, const deconv_work& work, const fit_run&
   listing += format_values("(/,' Results of the Deconvolution Parameter Estimation, Variance = ',1P,G15.5)",
                            work.rms_weighted * work.rms_weighted) +
              '\n';
-  const std::string& letters = state().flag_chars;
   auto parameter_line = [&](int k) {
     listing += format_values("(5X,A13,2X,1P,G15.5,2X,A1)", padded_label(work.labels, k), work.record.ANSWER(k),
                              std::string(1, letters[static_cast<std::size_t>(k - 1)])) +
@@ -181,8 +160,6 @@ void write_outcome(std::string& listing, const deconv_work& work, const fit_run&
 
 }  // namespace
 
-const std::string& FIT_FLAG_CHARS() { return state().flag_chars; }
-
 std::string evaluate_working_model(deconv_work& work) {
   PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
   const fit_statistics s = weighted_fit_statistics(work.points);
@@ -194,68 +171,89 @@ std::string evaluate_working_model(deconv_work& work) {
          ";     Res. Var. = " + REAL_TO_TEXT(static_cast<float>(s.residual_variance)) + " %";
 }
 
-deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
-                                     const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations) {
+deconv_fit prepare_deconv_fit(const deconv_work& work) {
+  const data_set_record& r = work.record;
+  deconv_fit fit;
+  fit.layout = {r.INTEGER(1), r.INTEGER(2), r.INTEGER(3), r.INTEGER(4)};
+  for (int k = 1; k <= parameter_rows(work); ++k) {
+    if (r.FIT_FLAG(k) != 1) continue;
+    fit.index.push_back(k);
+    fit.values.push_back(r.ANSWER(k));
+  }
+  fit.refusal = refusal_of(work, fit, fit.refusal_line);
+  if (!fit.refusal.empty()) return fit;
+  const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
+  fit.start = simplex_start_vertices(static_cast<int>(fit.index.size()), fit.values, fit.index, work.labels, dt);
+  return fit;
+}
+
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+  std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
+  if (!fit.refusal.empty()) return;
+  fit.best_value = kNoBestYet;
+  fit.calls = 0;
+  call(display.show_values);
+  minimise_from_start(
+      fit.start,
+      [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop); },
+      fit.abort, fit.evaluations);
+  call(display.show_values);
+}
+
+deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                                     const std::string& answer_file_name, const std::string& listing_name) {
   deconv_fit_outcome outcome;
   data_set_record& r = work.record;
-  if (display.busy) display.busy(true);
-  fit_run run{work, display, {}, {}, {}, {}, 0};
-  run.layout = {r.INTEGER(1), r.INTEGER(2), r.INTEGER(3), r.INTEGER(4)};
-  const int np = parameter_rows(work);
-
+  outcome.flag_chars.assign(kAnswerRows, 'N');
   std::string listing = " " + trim(r.FILENAME) + "\n Initial Estimate of Deconvolution Parameters\n";
-  std::string& letters = state().flag_chars;
-  letters.assign(kAnswerRows, 'N');
-  outcome.files_written = write_answer_file(work, answer_file_name, letters);
   listing += format_values("(1X,A,:,1P,G15.6)", std::string("The Initial Variance = "),
                            work.rms_weighted * work.rms_weighted) +
              '\n';
-  std::copy_n(r.ANSWER_TABLE.begin(), kAnswerRows, run.best.begin());
-  for (int k = 1; k <= np; ++k) {
-    if (r.FIT_FLAG(k) != 1) continue;
-    run.index.push_back(k);
-    run.values.push_back(r.ANSWER(k));
-    letters[static_cast<std::size_t>(k - 1)] = 'Y';
+  for (std::size_t m = 0; m < fit.index.size(); ++m) {
+    const int k = fit.index[m];
+    outcome.flag_chars[static_cast<std::size_t>(k - 1)] = 'Y';
     listing += format_values("('  Parameter(',I3,') {',A13,'} Initial Value = ',1P,G15.5)", k,
-                             padded_label(work.labels, k), r.ANSWER(k)) +
+                             padded_label(work.labels, k), fit.values[m]) +
                '\n';
   }
-
-  std::string refusal_line;
-  outcome.refusal = refusal_of(work, run, refusal_line);
-  if (!outcome.refusal.empty()) {
-    listing += format_values("(1X,A,:,1P,G15.6)", refusal_line) + '\n';
-    show(display, kFitProgressField, outcome.refusal);
+  outcome.refusal = fit.refusal;
+  if (!fit.refusal.empty()) {
+    listing += format_values("(1X,A,:,1P,G15.6)", fit.refusal_line) + '\n';
+    show(display, kFitProgressField, fit.refusal);
   } else {
-    const double rms_at_start = work.rms_weighted;
-    work.rms_weighted = kNoBestYet;
-    call(display.show_values);
-    const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
-    SIMPLEX_SETUP(
-        static_cast<int>(run.index.size()), run.values, run.index, work.labels,
-        [&run](std::span<const double> x, int& stop) { return run.DECONV_FIT_OBJECTIVE(x, stop); }, abort,
-        evaluations, dt);
-    call(display.show_values);
-    std::copy(run.best.begin(), run.best.end(), r.ANSWER_TABLE.begin());
+    std::copy(fit.best.begin(), fit.best.end(), r.ANSWER_TABLE.begin());
     // With no trial better than the start, the start set stays; its
-    // statistics replace the search's marker value when they are defined.
-    if (work.rms_weighted == kNoBestYet) work.rms_weighted = rms_at_start;
+    // statistics replace the start's RMS when they are defined.
+    if (fit.best_value != kNoBestYet) work.rms_weighted = fit.best_value;
     const std::string quality = evaluate_working_model(work);
     if (!quality.empty()) show(display, kFitQualityField, quality);
-    show(display, kFitProgressField, INTEGER_TO_TEXT(run.calls) + " -- " + INTEGER_TO_TEXT(evaluations));
-    outcome.kind = abort != 0                           ? fit_outcome_kind::kCancelled
-                   : evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
-                                                       : fit_outcome_kind::kFitted;
-    write_outcome(listing, work, run, outcome.kind);
+    show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
+    outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
+                   : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
+                                                           : fit_outcome_kind::kFitted;
+    write_outcome(listing, work, fit, outcome.flag_chars, outcome.kind);
   }
-  outcome.files_written = write_file_atomically(trim_right(listing_name), listing) && outcome.files_written;
-  outcome.files_written = write_answer_file(work, answer_file_name, letters) && outcome.files_written;
+  outcome.files_written = write_file_atomically(trim_right(listing_name), listing);
+  outcome.files_written = write_answer_file(work, answer_file_name, outcome.flag_chars) && outcome.files_written;
   work.model_error_flag = 0;
-  if (display.busy) display.busy(false);
   return outcome;
 }
 
-void reset_deconv_fit() { state() = fit_module_state{}; }
+deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
+                                     const std::string& answer_file_name, const std::string& listing_name,
+                                     int& abort, int& evaluations) {
+  if (display.busy) display.busy(true);
+  const bool started = write_answer_file(work, answer_file_name, std::string(kAnswerRows, 'N'));
+  deconv_fit fit = prepare_deconv_fit(work);
+  fit.abort = abort;
+  fit.evaluations = evaluations;
+  run_deconv_fit(fit, work, display);
+  deconv_fit_outcome outcome = finish_deconv_fit(fit, work, display, answer_file_name, listing_name);
+  outcome.files_written = outcome.files_written && started;
+  abort = fit.abort;
+  evaluations = fit.evaluations;
+  if (display.busy) display.busy(false);
+  return outcome;
+}
 
 }  // namespace tervalix

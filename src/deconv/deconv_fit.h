@@ -6,6 +6,7 @@
 // without any dialog call it alike.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <span>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "data/data_set.h"
 #include "deconv/quick_model.h"
+#include "model/pulse_model.h"
+#include "model/simplex.h"
 
 namespace tervalix {
 
@@ -58,6 +61,13 @@ struct deconv_display {
   std::function<void()> show_graph;
   // Busy cursor on (true) and off.
   std::function<void(bool busy)> busy;
+  // The user's part in the pulse tests: a question with Yes and No, and
+  // Cancel when offered (Yes the default), answered kAnswerYes, kAnswerNo or
+  // kAnswerCancel of platform/questions.h (left empty: Yes); a failure told
+  // in a box with an OK button; a line into the session log.
+  std::function<int(const std::string& title, const std::string& text, bool offer_cancel)> ask;
+  std::function<void(const std::string& title, const std::string& text)> tell;
+  std::function<void(const std::string& line)> log;
 };
 
 // How a fit ended.
@@ -72,6 +82,26 @@ struct deconv_fit_outcome {
   fit_outcome_kind kind = fit_outcome_kind::kRefused;
   std::string refusal;         // for kRefused: the text shown in the progress field
   bool files_written = true;   // false when the listing or the answer file could not be written
+  // "Y" for each parameter 1..200 the fit varied, "N" for the others.
+  std::string flag_chars;
+};
+
+// One fit's own state: the parameters it varies, its start simplex, the best
+// set its objective kept and its counts. Nothing of a fit outlives it, so
+// that fits of different working copies can run at once.
+struct deconv_fit {
+  pulse_model_layout layout;  // the counts the quick model reads
+  std::vector<int> index;     // parameter number of each fitted value
+  std::vector<double> values; // start values of the fitted parameters
+  std::string refusal;        // why the fit is refused, or ""
+  std::string refusal_line;   // the listing's line for it
+  simplex_vertices start{0};  // the start simplex
+  std::array<double, kAnswerRows> best{};
+  double best_value = 0.0;    // the lowest objective value, 1.0E100 while none
+  double last_value = 0.0;    // the objective's previous value
+  int calls = 0;              // objective calls
+  int abort = 0;
+  int evaluations = 0;
 };
 
 // FIT_DECONVOLUTION: fits the working model, rewriting the listing and the
@@ -86,10 +116,18 @@ deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& di
                                      const std::string& answer_file_name, const std::string& listing_name,
                                      int& abort, int& evaluations);
 
-// The fit-flag letters of the last fit, one per parameter 1..200: "Y" for a
-// fitted parameter, "N" otherwise. The Calculate command writes them into
-// its answer file.
-const std::string& FIT_FLAG_CHARS();
+// FIT_DECONVOLUTION in its three steps, for a caller that runs several fits
+// at once. Preparing takes the selection, the checks and the start simplex
+// (the fit's random numbers: prepare fits in the order they would run).
+// Running minimises; it changes only the fit, the record's values and the
+// points' FX1 and FX2, and shows or polls only through display. Finishing
+// puts the best set into the record, evaluates it, writes the two files
+// (the listing's initial variance is work.rms_weighted as finishing finds
+// it) and reports.
+deconv_fit prepare_deconv_fit(const deconv_work& work);
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
+deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                                     const std::string& answer_file_name, const std::string& listing_name);
 
 // The statistics of the working model, as every display of it starts: the
 // model into FX1, the RMS weighted residual into rms_weighted and its square
@@ -98,7 +136,5 @@ const std::string& FIT_FLAG_CHARS();
 // REPS > 0, equal concentrations or a model that gives no finite residual):
 // rms_weighted and REAL(2) then keep their values.
 std::string evaluate_working_model(deconv_work& work);
-
-void reset_deconv_fit();
 
 }  // namespace tervalix

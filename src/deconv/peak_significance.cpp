@@ -1,7 +1,8 @@
 // The pulse-number significance test of the deconvolution driver. It keeps
 // the model of its last start, a table of the pulses by amplitude with their
 // share of the total, and two temporary files for the refits, which it
-// deletes or renames onto the driver's files before it returns.
+// deletes or renames onto the driver's files before it returns. It asks and
+// tells the user only through the display's hooks.
 #include "deconv/peak_significance.h"
 
 #include <array>
@@ -22,7 +23,8 @@ namespace tervalix {
 namespace {
 
 constexpr double kSwitchedOff = -15.0;
-constexpr const char* kQuestionTitle = "Statistical Significance Test";
+constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
+constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
 
 struct saved_model {
   std::array<double, kAnswerRows> answer{};
@@ -65,8 +67,16 @@ void select(const deconv_display& display, int row) {
   if (display.select_row) display.select_row(row);
 }
 
-void tell_failure(const std::string& text) {
-  message_box(kButtonsOk, kIconExclamation, text, kQuestionTitle);
+void show_progress(const deconv_display& display, const std::string& text) {
+  if (display.show_text) display.show_text(kPulseTestProgressField, text);
+}
+
+int ask(const deconv_display& display, const std::string& title, const std::string& text) {
+  return display.ask ? display.ask(title, text, true) : kAnswerYes;
+}
+
+void tell_failure(const deconv_display& display, const std::string& text) {
+  if (display.tell) display.tell(kTestQuestionTitle, text);
 }
 
 // One start of the test: the model evaluated and shown, the pulses ordered
@@ -103,15 +113,68 @@ test_start start_test(deconv_work& work, const deconv_display& display) {
   return s;
 }
 
+// The j-th smallest pulse of a start: its number, its position's row, and
+// the words the questions use for it.
+struct tested_pulse {
+  int q = 0;
+  int row = 0;
+  std::string words;  // "Peak Number q"
+  std::string where;  // its time and share of the secretion
+};
+
+tested_pulse pulse_to_test(const test_start& start, const data_set_record& r, int j) {
+  const pulse_share& entry = start.shares[static_cast<std::size_t>(j - 1)];
+  tested_pulse t;
+  t.q = entry.pulse;
+  t.row = r.INTEGER(4) + 2 * (t.q - 1);
+  t.words = "Peak Number " + INTEGER_TO_TEXT(t.q);
+  t.where = "\rTime = " + time_text(r.ANSWER(t.row)) + "\rIt contains " +
+            three_decimals_text(100.0f * entry.amplitude / start.total) + "% of the Total Pulsatile Secretion";
+  return t;
+}
+
+// A pulse whose position and height are both held is never tested.
+bool pulse_is_fitted(const data_set_record& r, const tested_pulse& t) {
+  return r.FIT_FLAG(t.row) != 0 || r.FIT_FLAG(t.row + 1) != 0;
+}
+
+// The pulse switched off and held, so that the refit goes without it.
+void switch_off(data_set_record& r, const tested_pulse& t) {
+  r.FIT_FLAG(t.row) = 0;
+  r.FIT_FLAG(t.row + 1) = 0;
+  r.ANSWER(t.row + 1) = kSwitchedOff;
+}
+
+// The P value of the F test of the refit (its FX1) against the start.
+float removal_P(const test_start& start, const deconv_work& work) {
+  int n = 0;
+  const double SS1 = weighted_residual_sum(work.points, n);
+  const int nu2 = start.n - work.grid_rows;
+  return 1.0f - F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS1, start.SS0));
+}
+
+// What the user or the automatic triage decided about a tested pulse.
+enum class decision { kKeep, kRemove, kStop };
+
+decision decide_removal(const deconv_display& display, const pulse_test_settings& settings, const tested_pulse& t,
+                        float P) {
+  if (settings.auto_triage) return P > settings.triage_p ? decision::kRemove : decision::kKeep;
+  const int answer = ask(display, kRemovalQuestionTitle,
+                         "Test for Statistical Significance of " + t.words + "." + t.where + " \rand  has a P = " +
+                             three_decimals_text(P) + " of not being significant!\rShould it be removed?");
+  if (answer == kAnswerCancel) return decision::kStop;
+  return answer == kAnswerYes ? decision::kRemove : decision::kKeep;
+}
+
 // Puts the accepted refit's files in place of the driver's. False, with the
 // user told, when either cannot replace its file.
-bool replace_driver_files(const refit_files& refit, const std::string& answer_file_name,
-                          const std::string& listing_name) {
+bool replace_driver_files(const deconv_display& display, const refit_files& refit,
+                          const std::string& answer_file_name, const std::string& listing_name) {
   const std::pair<std::string, std::string> moves[] = {{refit.answers, trim_right(answer_file_name)},
                                                        {refit.listing, trim_right(listing_name)}};
   for (const auto& [from, to] : moves) {
     if (!rename_file(from, to)) {
-      tell_failure("The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
+      tell_failure(display, "The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
       return false;
     }
   }
@@ -131,101 +194,98 @@ void remove_tested_pulse(deconv_work& work, const deconv_display& display, int q
   if (r.INTEGER(3) >= 2) SORT_PEAKS_BY_POSITION(r);
 }
 
+// How one pass over the pulses of a start ended.
+enum class pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed };
+
+// The refit of the model of the start without pulse t; SS1 comes from the
+// points as it leaves them.
+pass_end refit_without(deconv_work& work, const deconv_display& display, const refit_files& refit,
+                       const tested_pulse& t, int& abort) {
+  abort = 0;
+  switch_off(work.record, t);
+  if (display.show_flags) display.show_flags();
+  int evaluations = 0;
+  const deconv_fit_outcome refitted = FIT_DECONVOLUTION(work, display, refit.answers, refit.listing, abort, evaluations);
+  if (abort != 0) return pass_end::kRefitCancelled;
+  if (refitted.kind == fit_outcome_kind::kRefused) {
+    tell_failure(display, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
+                              refitted.refusal + ").\rThe significance test was stopped.");
+    return pass_end::kFailed;
+  }
+  return pass_end::kAllKept;
+}
+
+// The pulses of the start, smallest first: each asked about (manual
+// triage), refitted without, and removed when the data do not need it.
+pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
+                         const refit_files& refit, const std::string& listing_name,
+                         const std::string& answer_file_name, int& abort, const pulse_test_settings& settings) {
+  data_set_record& r = work.record;
+  const int count = static_cast<int>(start.shares.size());
+  for (int j = 1; j <= count; ++j) {
+    select(display, 1);
+    show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
+    start.model.restore(r);
+    show_grid(display);
+    const tested_pulse t = pulse_to_test(start, r, j);
+    if (!pulse_is_fitted(r, t)) continue;
+    select(display, t.row + 1);
+    if (!settings.auto_triage) {
+      const int answer = ask(display, kTestQuestionTitle, "Test for Statistical Significance of " + t.words + "?" + t.where);
+      if (answer == kAnswerCancel) return pass_end::kStopped;
+      if (answer == kAnswerNo) continue;
+    }
+    const pass_end refitted = refit_without(work, display, refit, t, abort);
+    if (refitted != pass_end::kAllKept) return refitted;
+    const float P = removal_P(start, work);
+    select(display, t.row + 1);
+    const decision d = decide_removal(display, settings, t, P);
+    if (d == decision::kStop) return pass_end::kStopped;
+    if (d == decision::kKeep) continue;
+    if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return pass_end::kFailed;
+    if (display.log) {
+      display.log("Peak " + INTEGER_TO_TEXT(t.q) + " has a P > " + three_decimals_text(P) +
+                  " and was removed for being not significant!");
+    }
+    remove_tested_pulse(work, display, t.q);
+    return pass_end::kRemoved;
+  }
+  return pass_end::kAllKept;
+}
+
+significance_outcome outcome_of(pass_end end) {
+  switch (end) {
+    case pass_end::kStopped:
+      return significance_outcome::kStopped;
+    case pass_end::kRefitCancelled:
+      return significance_outcome::kRefitCancelled;
+    case pass_end::kFailed:
+      return significance_outcome::kFailed;
+    default:
+      return significance_outcome::kCompleted;
+  }
+}
+
 }  // namespace
 
 significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,
                                                    const std::string& listing_name,
                                                    const std::string& answer_file_name, int& abort,
                                                    const pulse_test_settings& settings) {
-  data_set_record& r = work.record;
-  if (r.INTEGER(3) <= 0) return significance_outcome::kCompleted;
+  if (work.record.INTEGER(3) <= 0) return significance_outcome::kCompleted;
   const refit_files refit;
-  significance_outcome outcome = significance_outcome::kCompleted;
   test_start start = start_test(work, display);
-  bool restart = settings.mode == 0;
-  while (restart) {
-    restart = false;
-    const int count = static_cast<int>(start.shares.size());
-    for (int j = 1; j <= count && !restart; ++j) {
-      select(display, 1);
-      if (display.show_text)
-        display.show_text(kPulseTestProgressField, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
-      start.model.restore(r);
-      show_grid(display);
-      const pulse_share& entry = start.shares[static_cast<std::size_t>(j - 1)];
-      const int q = entry.pulse;
-      const int row = r.INTEGER(4) + 2 * (q - 1);
-      if (r.FIT_FLAG(row) == 0 && r.FIT_FLAG(row + 1) == 0) continue;
-      const std::string share = three_decimals_text(100.0f * entry.amplitude / start.total);
-      const std::string pulse_words = "Peak Number " + INTEGER_TO_TEXT(q);
-      const std::string where = "\rTime = " + time_text(r.ANSWER(row)) + "\rIt contains " + share +
-                                "% of the Total Pulsatile Secretion";
-      select(display, row + 1);
-      if (!settings.auto_triage) {
-        const int answer =
-            ask_pulse_question(kQuestionTitle, "Test for Statistical Significance of " + pulse_words + "?" + where, true);
-        if (answer == kAnswerCancel) {
-          outcome = significance_outcome::kStopped;
-          break;
-        }
-        if (answer == kAnswerNo) continue;
-      }
-
-      abort = 0;
-      r.FIT_FLAG(row) = 0;
-      r.FIT_FLAG(row + 1) = 0;
-      r.ANSWER(row + 1) = kSwitchedOff;
-      if (display.show_flags) display.show_flags();
-      int evaluations = 0;
-      const deconv_fit_outcome refitted =
-          FIT_DECONVOLUTION(work, display, refit.answers, refit.listing, abort, evaluations);
-      if (abort != 0) {
-        outcome = significance_outcome::kRefitCancelled;
-        break;
-      }
-      if (refitted.kind == fit_outcome_kind::kRefused) {
-        tell_failure("Peak " + INTEGER_TO_TEXT(q) + " could not be tested: the fit without it was refused\r(" +
-                     refitted.refusal + ").\rThe significance test was stopped.");
-        outcome = significance_outcome::kFailed;
-        break;
-      }
-      int n = 0;
-      const double SS1 = weighted_residual_sum(work.points, n);
-      const int nu2 = start.n - work.grid_rows;
-      const float level = F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS1, start.SS0));
-      const float P = 1.0f - level;
-      const std::string P_text = three_decimals_text(P);
-      select(display, row + 1);
-      if (settings.auto_triage) {
-        if (!(P > settings.triage_p)) continue;
-      } else {
-        const int answer = ask_pulse_question("Significant Variance-of-Fit Reduction",
-                                              "Test for Statistical Significance of " + pulse_words + "." + where +
-                                                  " \rand  has a P = " + P_text +
-                                                  " of not being significant!\rShould it be removed?",
-                                              true);
-        if (answer == kAnswerCancel) {
-          outcome = significance_outcome::kStopped;
-          break;
-        }
-        if (answer == kAnswerNo) continue;
-      }
-
-      if (!replace_driver_files(refit, answer_file_name, listing_name)) {
-        outcome = significance_outcome::kFailed;
-        break;
-      }
-      WRITE_LOG_LINE("Peak " + INTEGER_TO_TEXT(q) + " has a P > " + P_text +
-                     " and was removed for being not significant!");
-      remove_tested_pulse(work, display, q);
+  pass_end end = pass_end::kAllKept;
+  if (settings.mode == 0) {
+    // After a removal the test starts again on the reduced model.
+    while ((end = test_each_pulse(work, display, start, refit, listing_name, answer_file_name, abort, settings)) ==
+           pass_end::kRemoved)
       start = start_test(work, display);
-      restart = true;
-    }
   }
-  start.model.restore(r);
-  if (display.show_text) display.show_text(kPulseTestProgressField, std::string(8, ' '));
+  start.model.restore(work.record);
+  show_progress(display, std::string(8, ' '));
   show_grid(display);
-  return outcome;
+  return outcome_of(end);
 }
 
 }  // namespace tervalix

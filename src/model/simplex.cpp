@@ -158,28 +158,34 @@ void SIMPLEX_MINIMISE(simplex_vertices& s, double ftol, const simplex_objective&
   s.value(1) = objective(std::span<const double>(psum.data(), n), stop);
 }
 
-void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
-                   std::span<const std::string> labels, const simplex_objective& objective, int& stop,
-                   int& count, float dt) {
-  count = 0;
+simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::span<const int> k,
+                                        std::span<const std::string> labels, float dt) {
   if (n < 1 || n > kMaxSimplexParameters || x0.size() < static_cast<std::size_t>(n) ||
       k.size() < static_cast<std::size_t>(n))
-    return;
+    return simplex_vertices(0);
   simplex_vertices s(n);
-  std::vector<double> X(n);
   for (int i = 1; i <= n + 1; ++i) {
-    for (int j = 1; j <= n; ++j) {
-      s.at(i, j) = x0[j - 1];
-      X[j - 1] = x0[j - 1];
-      if (i == j) {
-        s.at(j, j) = perturbed_start_value(s.at(j, j), k[j - 1], labels, dt);
-        X[j - 1] = s.at(j, j);
-      }
-    }
-    s.value(i) = objective(std::span<const double>(X.data(), n), stop);
+    for (int j = 1; j <= n; ++j) s.at(i, j) = x0[j - 1];
+    if (i <= n) s.at(i, i) = perturbed_start_value(s.at(i, i), k[i - 1], labels, dt);
+  }
+  return s;
+}
+
+void minimise_from_start(simplex_vertices& s, const simplex_objective& objective, int& stop, int& count) {
+  count = 0;
+  if (s.n < 1) return;
+  for (int i = 1; i <= s.n + 1; ++i) {
+    s.value(i) = objective(s.row(i), stop);
     if (stop != 0) return;
   }
   SIMPLEX_MINIMISE(s, kSimplexTolerance, objective, stop, count);
+}
+
+void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
+                   std::span<const std::string> labels, const simplex_objective& objective, int& stop,
+                   int& count, float dt) {
+  simplex_vertices s = simplex_start_vertices(n, x0, k, labels, dt);
+  minimise_from_start(s, objective, stop, count);
 }
 
 }  // namespace tervalix

@@ -60,6 +60,14 @@ void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
                    std::span<const std::string> labels, const simplex_objective& objective, int& stop,
                    int& count, float dt);
 
+// SIMPLEX_SETUP in its two halves, for callers that draw the start simplexes
+// of several fits in one order and minimise them at once: the start vertices
+// (every random number the fit draws; no vertex when the arguments are
+// refused as above), then their evaluation and the minimisation.
+simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::span<const int> k,
+                                        std::span<const std::string> labels, float dt);
+void minimise_from_start(simplex_vertices& simplex, const simplex_objective& objective, int& stop, int& count);
+
 // Moves the simplex downhill until three successive passes converge, the
 // count reaches 15000 or the objective asks to stop. On a normal finish row 1
 // holds the best vertex, evaluated once more (a call not counted).

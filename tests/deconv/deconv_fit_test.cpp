@@ -28,7 +28,6 @@ using testing_support::scratch_root;
 class DeconvFit : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_deconv_fit();
     seed_random(4711);
   }
   deconv_fit_outcome fit(working_model& m, recording_display& shown, int& abort, int& evaluations) {
@@ -112,7 +111,7 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   EXPECT_EQ(lines[0], " razevir.dat");
   EXPECT_EQ(lines[1], " Initial Estimate of Deconvolution Parameters");
   EXPECT_TRUE(contains(lines, ""));
-  EXPECT_EQ(FIT_FLAG_CHARS().substr(0, 8), "YYYYYYNN");
+  EXPECT_EQ(outcome.flag_chars.substr(0, 8), "YYYYYYNN");
   // The progress field ends with the objective's calls and the minimiser's count.
   const std::vector<std::string> progress = shown.texts_of(kFitProgressField);
   ASSERT_FALSE(progress.empty());

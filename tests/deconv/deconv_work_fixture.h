@@ -131,6 +131,11 @@ struct recording_display {
     d.set_rows = [this](int rows) { rows_set.push_back(rows); };
     d.select_row = [this](int row) { rows_selected.push_back(row); };
     d.show_graph = [this] { ++graphs; };
+    d.ask = ask_pulse_question;
+    d.tell = [](const std::string& title, const std::string& text) {
+      message_box(kButtonsOk, kIconExclamation, text, title);
+    };
+    d.log = [](const std::string& line) { WRITE_LOG_LINE(line); };
     return d;
   }
 

@@ -23,7 +23,6 @@ using testing_support::read_lines;
 class PeakSignificance : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_deconv_fit();
     seed_random(99);
     testing_support::write_text(listing, " razevir.dat\n");
     testing_support::write_text(answers, "old\n");
