@@ -42,13 +42,43 @@ double scaled_erfc(double x) {
 // e^E G(z) for z < 0, with the two exponents combined before exponentiation.
 double scaled_lower_tail(double E, double z) { return kHalfRootPi * scaled_erfc(-z) * std::exp(E - z * z); }
 
-// e^E (G(z_hi) - G(z_lo)) with the exact error function, z_lo <= z_hi.
-double scaled_gauss_difference(double E, double z_lo, double z_hi) {
-  if (z_lo >= 0.0) return std::exp(E) * kHalfRootPi * (std::erfc(z_lo) - std::erfc(z_hi));
-  const double upper = z_hi < 0.0 ? scaled_lower_tail(E, z_hi)
-                                  : std::exp(E) * kHalfRootPi * (2.0 - std::erfc(z_hi));
-  return upper - scaled_lower_tail(E, z_lo);
-}
+// A pulse's burst through one component: the concentration at t of a
+// pulse of height 1 centred at T with SD, counting its secretion from lo up
+// to min(t, hi), w e^E (G(z_hi) - G(z_lo)). What does not depend on t is
+// taken once, so that a model evaluation pays per point only for the terms
+// that change.
+class burst_terms {
+ public:
+  burst_terms(double lo, double SD, double T, double HL)
+      : lo_(lo), SD_(SD), T_(T), k_(kLn2 / HL), a_(SD * kLn2OverRoot2 / HL), w_(SD * kRoot2),
+        z_lo_((lo - T) / w_ - a_) {
+    if (z_lo_ >= 0.0) {
+      lower_ = std::erfc(z_lo_);
+    } else {
+      lower_ = kHalfRootPi * scaled_erfc(-z_lo_);
+    }
+  }
+
+  // True when t lies before the secretion counted (up to lo) or more than
+  // six SDs before the pulse: the burst is 0 there.
+  bool before(double t) const { return t <= lo_ || t < T_ - 6.0 * SD_; }
+
+  // The exponent E at t; past 40 the evaluation fails, below -40 the burst
+  // is 0. It falls as t grows.
+  double exponent(double t) const { return a_ * a_ - k_ * (t - T_); }
+
+  // The burst at t with its exponent E (between -40 and 40).
+  double at(double t, double hi, double E) const {
+    const double z_hi = (std::min(t, hi) - T_) / w_ - a_;
+    if (z_lo_ >= 0.0) return w_ * (std::exp(E) * kHalfRootPi * (lower_ - std::erfc(z_hi)));
+    const double upper = z_hi < 0.0 ? scaled_lower_tail(E, z_hi) : std::exp(E) * kHalfRootPi * (2.0 - std::erfc(z_hi));
+    return w_ * (upper - lower_ * std::exp(E - z_lo_ * z_lo_));
+  }
+
+ private:
+  double lo_, SD_, T_, k_, a_, w_, z_lo_;
+  double lower_;  // erfc(z_lo), or (sqrt(pi) / 2) erfcx(-z_lo) when z_lo < 0
+};
 
 std::string padded_label(std::string text) {
   text.resize(13, ' ');
@@ -142,28 +172,47 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
     error_flag = 1;
     return 0.0;
   }
-  if (t <= lo || t < T - 6.0 * SD) return 0.0;
-  const double k = kLn2 / HL;
-  const double a = SD * kLn2OverRoot2 / HL;
-  const double E = a * a - k * (t - T);
+  const burst_terms burst(lo, SD, T, HL);
+  if (burst.before(t)) return 0.0;
+  const double E = burst.exponent(t);
   if (E > 40.0) {
     error_flag = 1;
     return 0.0;
   }
   if (E < -40.0) return 0.0;
-  const double w = SD * kRoot2;
-  const double z_hi = (std::min(t, hi) - T) / w - a;
-  const double z_lo = (lo - T) / w - a;
-  return w * scaled_gauss_difference(E, z_lo, z_hi);
+  return burst.at(t, hi, E);
 }
 
 namespace {
 
-// The model's concentration at n times into FX1 of points 0..n-1; time_of(j)
-// gives the j-th time. The half-lives are read once, in double precision or
-// rounded to single precision.
-template <typename TimeOf>
-void evaluate_model(int n, TimeOf time_of, std::span<data_point> points, const pulse_model_layout& layout,
+// True when the times rise (or stay) from each to the next, none NaN: a
+// pulse then reaches one run of points.
+bool times_ascending(const std::vector<double>& t) {
+  return std::adjacent_find(t.begin(), t.end(), [](double a, double b) { return !(a <= b); }) == t.end();
+}
+
+// The first point whose evaluation fails whatever its time: a log height
+// above 35, or a pulse on while the SD or a half-life (as the model uses it)
+// is not positive. n when there is none.
+int first_failing_pulse_point(int n, const pulse_model_layout& layout, const data_set_record& record,
+                              const std::array<double, kMaxEliminationComponents>& half_lives) {
+  if (layout.nHL < 1) return n;
+  bool widths_positive = record.ANSWER(3) > 0.0;
+  for (int i = 1; i <= layout.nHL; ++i) widths_positive = widths_positive && half_lives[i - 1] > 0.0;
+  for (int p = 1; p <= layout.nPk; ++p) {
+    const double log_height = record.ANSWER(layout.log_height_index(p));
+    if (log_height > 35.0 || (log_height > -35.0 && !widths_positive)) return 0;
+  }
+  return n;
+}
+
+// The model's concentration at the times t into FX1 of points 0..n-1. The
+// half-lives are read once, in double precision or rounded to single
+// precision. Each point sums its terms in the same order as a point-by-point
+// evaluation would (per component: basal, concentration at time 0, pulses),
+// so the values do not depend on the loops running over components and
+// pulses first. A failing point and every later one keep their FX1.
+void evaluate_model(const std::vector<double>& t, std::span<data_point> points, const pulse_model_layout& layout,
                     const data_set_record& record, bool single_precision_half_lives, int& error_flag) {
   const auto f = elimination_fractions(layout, record);
   std::array<double, kMaxEliminationComponents> half_lives{};
@@ -175,38 +224,53 @@ void evaluate_model(int n, TimeOf time_of, std::span<data_point> points, const p
     }
     half_lives[i - 1] = single_precision_half_lives ? static_cast<float>(HL) : HL;
   }
+  const int n = static_cast<int>(t.size());
+  const bool ascending = times_ascending(t);
   const double P1 = record.ANSWER(1);
   const double P2 = record.ANSWER(2);
   const double SD = record.ANSWER(3);
-  for (int j = 0; j < n; ++j) {
-    const double t = time_of(j);
-    double C = 0.0;
-    for (int i = 1; i <= layout.nHL; ++i) {
-      const double HL = half_lives[i - 1];
-      const float fraction = f[i - 1];
-      C += fraction * P1 * HL * kInvLn2;
-      const float e = static_cast<float>(-(kLn2 / HL) * t);
+  int fail = first_failing_pulse_point(n, layout, record, half_lives);
+  std::vector<double> C(static_cast<std::size_t>(n), 0.0);
+  for (int i = 1; i <= layout.nHL; ++i) {
+    const double HL = half_lives[i - 1];
+    const float fraction = f[i - 1];
+    const double basal = fraction * P1 * HL * kInvLn2;
+    for (int j = 0; j < fail; ++j) {
+      C[j] += basal;
+      const float e = static_cast<float>(-(kLn2 / HL) * t[j]);
       if (e > 40.0f) {
-        error_flag = 1;
-        return;
+        fail = j;
+        break;
       }
-      if (e > -40.0f) C += fraction * P2 * std::exp(e);
-      for (int p = 1; p <= layout.nPk; ++p) {
-        const double log_height = record.ANSWER(layout.log_height_index(p));
-        if (log_height > 35.0) {
-          error_flag = 1;
-          return;
+      if (e > -40.0f) C[j] += fraction * P2 * std::exp(e);
+    }
+    for (int p = 1; p <= layout.nPk; ++p) {
+      const double log_height = record.ANSWER(layout.log_height_index(p));
+      if (log_height <= -35.0) continue;
+      const float weight = fraction * std::pow(10.0f, static_cast<float>(log_height));
+      const burst_terms burst(0.0, SD, record.ANSWER(layout.position_index(p)), HL);
+      int j = 0;
+      if (ascending) {
+        j = static_cast<int>(std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) -
+                             t.begin());
+      }
+      for (; j < fail; ++j) {
+        if (burst.before(t[j])) continue;
+        const double E = burst.exponent(t[j]);
+        if (E > 40.0) {
+          fail = j;
+          break;
         }
-        if (log_height <= -35.0) continue;
-        const float height = std::pow(10.0f, static_cast<float>(log_height));
-        const double burst =
-            BURST_CONTRIBUTION(0.0, t, t, SD, record.ANSWER(layout.position_index(p)), HL, error_flag);
-        if (error_flag != 0) return;
-        C += fraction * height * burst;
+        if (E < -40.0) {
+          if (ascending) break;
+          continue;
+        }
+        C[j] += weight * burst.at(t[j], t[j], E);
       }
     }
-    points[j].FX1 = static_cast<float>(C);
   }
+  for (int j = 0; j < fail; ++j) points[j].FX1 = static_cast<float>(C[j]);
+  if (fail < n) error_flag = 1;
 }
 
 }  // namespace
@@ -219,8 +283,9 @@ void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& reco
     error_flag = 1;
     return;
   }
-  evaluate_model(
-      n, [&](int j) { return static_cast<double>(points[j].X); }, points, layout, record, false, error_flag);
+  std::vector<double> t(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) t[j] = points[j].X;
+  evaluate_model(t, points, layout, record, false, error_flag);
 }
 
 void pulse_model_at_times(std::span<const float> times, const pulse_model_layout& layout,
@@ -230,9 +295,9 @@ void pulse_model_at_times(std::span<const float> times, const pulse_model_layout
     error_flag = 1;
     return;
   }
-  const int n = static_cast<int>(std::min(times.size(), points.size()));
-  evaluate_model(
-      n, [&](int j) { return static_cast<double>(times[j]); }, points, layout, record, true, error_flag);
+  const std::size_t n = std::min(times.size(), points.size());
+  const std::vector<double> t(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(n));
+  evaluate_model(t, points, layout, record, true, error_flag);
 }
 
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {

@@ -16,6 +16,7 @@ namespace {
 
 using model_testing::pulse_record;
 using model_testing::points_at;
+using model_testing::pulse;
 
 TEST(GaussIntegral, AbramowitzStegunValues) {
   struct row { double z; double expected; };
@@ -154,6 +155,79 @@ TEST(PulseModelCurve, ErrorKeepsFailingAndLaterPoints) {
   points = points_at({50.0f});
   PULSE_MODEL_CURVE(points, wide, error);
   EXPECT_EQ(error, 1);
+}
+
+// The model point by point, each point's terms summed in the order of the
+// formula: per component the basal level, the decay of the concentration at
+// time 0, then every pulse. Returns the failing point's index, or n.
+int point_by_point(std::vector<data_point>& points, const data_set_record& r) {
+  const int nHL = r.INTEGER(1), kHL = r.INTEGER(2), nPk = r.INTEGER(3), kPk = r.INTEGER(4);
+  std::vector<float> f(nHL, 1.0f);
+  for (int i = 2; i <= nHL; ++i) {
+    f[i - 1] = static_cast<float>(r.ANSWER(kHL + 2 * i - 3));
+    f[0] -= f[i - 1];
+  }
+  const double ln2 = 0.69314718;
+  for (std::size_t j = 0; j < points.size(); ++j) {
+    const double t = points[j].X;
+    double C = 0.0;
+    for (int i = 1; i <= nHL; ++i) {
+      const double HL = r.ANSWER(kHL + 2 * i - 2);
+      C += f[i - 1] * r.ANSWER(1) * HL * 1.44269504;
+      const float e = static_cast<float>(-(ln2 / HL) * t);
+      if (e > 40.0f) return static_cast<int>(j);
+      if (e > -40.0f) C += f[i - 1] * r.ANSWER(2) * std::exp(e);
+      for (int p = 1; p <= nPk; ++p) {
+        const double log_height = r.ANSWER(kPk + 2 * p - 1);
+        if (log_height > 35.0) return static_cast<int>(j);
+        if (log_height <= -35.0) continue;
+        int error = 0;
+        const double burst = BURST_CONTRIBUTION(0.0, t, t, r.ANSWER(3), r.ANSWER(kPk + 2 * p - 2), HL, error);
+        if (error != 0) return static_cast<int>(j);
+        C += f[i - 1] * std::pow(10.0f, static_cast<float>(log_height)) * burst;
+      }
+    }
+    points[j].FX1 = static_cast<float>(C);
+  }
+  return static_cast<int>(points.size());
+}
+
+TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
+  struct model_case {
+    const char* what;
+    data_set_record record;
+    std::vector<float> times;
+  };
+  std::vector<float> rising, shuffled, with_negative;
+  for (int j = 0; j < 288; ++j) rising.push_back(5.0f * static_cast<float>(j));
+  shuffled = rising;
+  for (std::size_t j = 0; j < shuffled.size(); ++j) std::swap(shuffled[j], shuffled[(j * 97) % shuffled.size()]);
+  with_negative = rising;
+  with_negative[200] = -2000.0f;  // e = 40.2 and more: the point fails
+  const std::vector<pulse> pulses{{-30.0, 0.3}, {0.0, -0.5}, {95.0, 0.0}, {400.0, 1.2}, {700.0, -36.0},
+                                  {1000.0, 0.1}, {1435.0, -0.2}, {1600.0, 0.4}};
+  const std::vector<model_case> cases{
+      {"one component", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, pulses, 288), rising},
+      {"three components", pulse_record(0.05, 2.0, 7.0, {3.0, 45.0, 200.0}, {0.3, 0.2}, pulses, 288), rising},
+      {"times out of order", pulse_record(0.05, 2.0, 4.0, {45.0, 120.0}, {0.4}, pulses, 288), shuffled},
+      {"a short half-life, so that pulses end within the series", pulse_record(0.05, 2.0, 4.0, {2.0}, {}, pulses, 288), rising},
+      {"a failing time", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, pulses, 288), with_negative},
+      {"a wide pulse that fails before its position", pulse_record(0.05, 2.0, 30.0, {2.0}, {}, pulses, 288), rising},
+      {"a log height above 35", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, {{95.0, 0.0}, {300.0, 35.5}}, 288), rising},
+      {"a pulse without SD", pulse_record(0.05, 2.0, 0.0, {45.0}, {}, pulses, 288), rising},
+  };
+  for (const model_case& c : cases) {
+    std::vector<data_point> points = points_at(c.times), expected = points_at(c.times);
+    for (std::size_t j = 0; j < points.size(); ++j) points[j].FX1 = expected[j].FX1 = -7.0f - static_cast<float>(j);
+    const int failing = point_by_point(expected, c.record);
+    int error = -1;
+    PULSE_MODEL_CURVE(points, c.record, error);
+    EXPECT_EQ(error, failing < static_cast<int>(points.size()) ? 1 : 0) << c.what;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(points[j].FX1), std::bit_cast<std::uint32_t>(expected[j].FX1))
+          << c.what << ", point " << j;
+    }
+  }
 }
 
 TEST(PulseModelCurve, UnusableRecordsAreErrorsNotReads) {
