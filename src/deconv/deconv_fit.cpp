@@ -58,8 +58,11 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
                             std::span<const double> x, int& abort) {
   abort = 0;
   ++fit.calls;
+  // Texts are formatted only for a display that shows them (a fit run
+  // beside others has none).
   const bool display_call = fit.calls % kDisplayEvery == 1;
-  if (display_call) show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls));
+  const bool show_texts = display_call && display.show_text;
+  if (show_texts) show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls));
   if (display.cancel_requested && display.cancel_requested()) {
     abort = 1;
     return fit.last_value;
@@ -76,7 +79,7 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
   if (value < fit.best_value) {
     fit.best_value = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
-    if (display_call) {
+    if (show_texts) {
       show(display, kFitQualityField, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
     }
   }

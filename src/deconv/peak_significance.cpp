@@ -2,10 +2,12 @@
 // the model of its last start, a table of the pulses by amplitude with their
 // share of the total, and two temporary files for the refits, which it
 // deletes or renames onto the driver's files before it returns. It asks and
-// tells the user only through the display's hooks.
+// tells the user only through the display's hooks. With automatic triage the
+// refits of a start run at once on the machine's cores.
 #include "deconv/peak_significance.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/number_text.h"
+#include "session/parallel_tasks.h"
+#include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 
@@ -197,15 +201,88 @@ void remove_tested_pulse(deconv_work& work, const deconv_display& display, int q
 // How one pass over the pulses of a start ended.
 enum class pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed };
 
-// The refit of the model of the start without pulse t; SS1 comes from the
-// points as it leaves them.
+// A copy of the working state, for a refit that runs beside others.
+struct work_copy {
+  data_set_record record;
+  std::vector<data_point> points;
+  int grid_rows = 0;
+  double rms_weighted = 0.0;
+  int model_error_flag = 0;
+
+  deconv_work work(const deconv_work& base) {
+    return {record, points, base.quick, base.labels, grid_rows, rms_weighted, model_error_flag};
+  }
+};
+
+// The refits of one start that automatic triage makes: prepared in the
+// order the test takes them, so that their start simplexes draw the random
+// numbers a refit after refit would, and run at once on copies of the work.
+// Entry j - 1 belongs to the j-th smallest pulse.
+struct refits_ahead {
+  std::vector<deconv_fit> fits;
+  std::vector<random_state> after;  // the generator once refit j was prepared
+};
+
+refits_ahead run_refits_at_once(deconv_work& work, const deconv_display& display, const test_start& start,
+                                std::atomic<bool>& cancelled) {
+  const std::size_t count = start.shares.size();
+  refits_ahead ahead;
+  ahead.fits.resize(count);
+  std::vector<work_copy> copies;
+  std::vector<std::size_t> tested;
+  copies.reserve(count);
+  for (std::size_t j = 1; j <= count; ++j) {
+    start.model.restore(work.record);
+    const tested_pulse t = pulse_to_test(start, work.record, static_cast<int>(j));
+    if (pulse_is_fitted(work.record, t)) {
+      copies.push_back({work.record, {work.points.begin(), work.points.end()}, work.grid_rows, work.rms_weighted,
+                        work.model_error_flag});
+      switch_off(copies.back().record, t);
+      ahead.fits[j - 1] = prepare_deconv_fit(copies.back().work(work));
+      tested.push_back(j - 1);
+    }
+    ahead.after.push_back(save_random_state());
+  }
+  start.model.restore(work.record);
+  deconv_display quiet;
+  quiet.cancel_requested = [&cancelled] { return cancelled.load(); };
+  run_tasks_at_once(
+      static_cast<int>(tested.size()),
+      [&](int i) {
+        deconv_work copy = copies[static_cast<std::size_t>(i)].work(work);
+        run_deconv_fit(ahead.fits[tested[static_cast<std::size_t>(i)]], copy, quiet);
+      },
+      [&] {
+        if (display.cancel_requested && display.cancel_requested()) cancelled = true;
+      });
+  // A cancel while they ran stops the test at the first refit taken, even
+  // when every refit had ended before it.
+  if (cancelled) {
+    for (deconv_fit& fit : ahead.fits) {
+      if (fit.refusal.empty()) fit.abort = 1;
+    }
+  }
+  return ahead;
+}
+
+// The refit of the model of the start without pulse t: made here, or
+// finished here when it ran ahead. SS1 comes from the points as it leaves
+// them.
 pass_end refit_without(deconv_work& work, const deconv_display& display, const refit_files& refit,
-                       const tested_pulse& t, int& abort) {
+                       const tested_pulse& t, int& abort, deconv_fit* ahead) {
   abort = 0;
   switch_off(work.record, t);
   if (display.show_flags) display.show_flags();
-  int evaluations = 0;
-  const deconv_fit_outcome refitted = FIT_DECONVOLUTION(work, display, refit.answers, refit.listing, abort, evaluations);
+  deconv_fit_outcome refitted;
+  if (ahead != nullptr) {
+    if (display.busy) display.busy(true);
+    refitted = finish_deconv_fit(*ahead, work, display, refit.answers, refit.listing);
+    abort = ahead->abort;
+    if (display.busy) display.busy(false);
+  } else {
+    int evaluations = 0;
+    refitted = FIT_DECONVOLUTION(work, display, refit.answers, refit.listing, abort, evaluations);
+  }
   if (abort != 0) return pass_end::kRefitCancelled;
   if (refitted.kind == fit_outcome_kind::kRefused) {
     tell_failure(display, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
@@ -217,11 +294,21 @@ pass_end refit_without(deconv_work& work, const deconv_display& display, const r
 
 // The pulses of the start, smallest first: each asked about (manual
 // triage), refitted without, and removed when the data do not need it.
+// Automatic triage makes all the refits of the start at once, then takes
+// them in order; the random generator is left where the refits taken
+// left it.
 pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
                          const refit_files& refit, const std::string& listing_name,
-                         const std::string& answer_file_name, int& abort, const pulse_test_settings& settings) {
+                         const std::string& answer_file_name, int& abort, const pulse_test_settings& settings,
+                         std::atomic<bool>& cancelled) {
   data_set_record& r = work.record;
   const int count = static_cast<int>(start.shares.size());
+  refits_ahead ahead;
+  if (settings.auto_triage) ahead = run_refits_at_once(work, display, start, cancelled);
+  auto end_at = [&](int j, pass_end end) {
+    if (settings.auto_triage) restore_random_state(ahead.after[static_cast<std::size_t>(j - 1)]);
+    return end;
+  };
   for (int j = 1; j <= count; ++j) {
     select(display, 1);
     show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
@@ -235,20 +322,21 @@ pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const
       if (answer == kAnswerCancel) return pass_end::kStopped;
       if (answer == kAnswerNo) continue;
     }
-    const pass_end refitted = refit_without(work, display, refit, t, abort);
-    if (refitted != pass_end::kAllKept) return refitted;
+    deconv_fit* ran = settings.auto_triage ? &ahead.fits[static_cast<std::size_t>(j - 1)] : nullptr;
+    const pass_end refitted = refit_without(work, display, refit, t, abort, ran);
+    if (refitted != pass_end::kAllKept) return end_at(j, refitted);
     const float P = removal_P(start, work);
     select(display, t.row + 1);
     const decision d = decide_removal(display, settings, t, P);
     if (d == decision::kStop) return pass_end::kStopped;
     if (d == decision::kKeep) continue;
-    if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return pass_end::kFailed;
+    if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, pass_end::kFailed);
     if (display.log) {
       display.log("Peak " + INTEGER_TO_TEXT(t.q) + " has a P > " + three_decimals_text(P) +
                   " and was removed for being not significant!");
     }
     remove_tested_pulse(work, display, t.q);
-    return pass_end::kRemoved;
+    return end_at(j, pass_end::kRemoved);
   }
   return pass_end::kAllKept;
 }
@@ -276,10 +364,12 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
   const refit_files refit;
   test_start start = start_test(work, display);
   pass_end end = pass_end::kAllKept;
+  // A cancel taken while refits run at once stops every later refit too.
+  std::atomic<bool> cancelled{false};
   if (settings.mode == 0) {
     // After a removal the test starts again on the reduced model.
-    while ((end = test_each_pulse(work, display, start, refit, listing_name, answer_file_name, abort, settings)) ==
-           pass_end::kRemoved)
+    while ((end = test_each_pulse(work, display, start, refit, listing_name, answer_file_name, abort, settings,
+                                  cancelled)) == pass_end::kRemoved)
       start = start_test(work, display);
   }
   start.model.restore(work.record);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 
 namespace tervalix {
@@ -59,6 +60,16 @@ void SEED_RANDOM_FROM_CLOCK() {
 double UNIFORM_RANDOM() { return static_cast<double>(next_bits() >> 11) * 0x1.0p-53; }
 
 float uniform_random_float() { return static_cast<float>(next_bits() >> 40) * 0x1.0p-24f; }
+
+random_state save_random_state() {
+  random_state saved;
+  std::copy(std::begin(state), std::end(state), saved.words);
+  return saved;
+}
+
+void restore_random_state(const random_state& saved) {
+  std::copy(std::begin(saved.words), std::end(saved.words), state);
+}
 
 std::string RANDOM_NAME_20() {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";

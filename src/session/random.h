@@ -15,6 +15,13 @@ double UNIFORM_RANDOM();
 // The same in single precision: a float in [0, 1) that is never 1.0f (a double
 // draw rounded to float could be).
 float uniform_random_float();
+// The generator's state, for a caller that draws ahead for work it may then
+// drop, and goes back to where the work it keeps left the generator.
+struct random_state {
+  std::uint64_t words[4];
+};
+random_state save_random_state();
+void restore_random_state(const random_state& saved);
 // 20 random capital letters A to Y for scratch file names.
 std::string RANDOM_NAME_20();
 

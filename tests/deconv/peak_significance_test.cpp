@@ -138,11 +138,82 @@ TEST_F(PeakSignificance, ARefusedRefitStopsTheTestAsAnError) {
 TEST_F(PeakSignificance, ACancelledRefitStopsTheTestWithAbortSet) {
   working_model m = three_pulses();
   const auto before = m.record.ANSWER_TABLE;
-  shown.cancel_at = 30;
+  // Automatic triage runs its refits at once and polls while they run: the
+  // first poll cancels them.
+  shown.cancel_at = 1;
   EXPECT_EQ(test(m, kAutomatic), significance_outcome::kRefitCancelled);
   EXPECT_EQ(abort, 1);
   EXPECT_EQ(m.record.ANSWER_TABLE, before);
   EXPECT_EQ(m.record.INTEGER(3), 3);
+  EXPECT_FALSE(temporary_files_left());
+}
+
+TEST_F(PeakSignificance, ACancelledRefitStopsManualTriageToo) {
+  working_model m = three_pulses();
+  const auto before = m.record.ANSWER_TABLE;
+  queue_box_answer(kAnswerYes);  // test pulse 2
+  shown.cancel_at = 30;          // an objective call of its refit
+  EXPECT_EQ(test(m, kManual), significance_outcome::kRefitCancelled);
+  EXPECT_EQ(abort, 1);
+  EXPECT_EQ(m.record.ANSWER_TABLE, before);
+  EXPECT_EQ(read_lines(answers), std::vector<std::string>{"old"});
+  EXPECT_FALSE(temporary_files_left());
+}
+
+// Automatic triage runs the refits of a start at once; a manual triage that
+// answers as the automatic one decides runs them one after the other. Both
+// end with the same model to the bit, the same files and log, and the random
+// generator at the same place.
+TEST_F(PeakSignificance, RefitsRunAtOnceEndAsRefitsOneAfterTheOther) {
+  auto series = [] {
+    const std::vector<pulse> real{{60.0, 0.6}, {200.0, 0.5}, {400.0, 0.4}};
+    working_model m = one_half_life_model(0.1, 2.0, 4.0, 40.0,
+                                          {{60.0, 0.6}, {130.0, -4.0}, {200.0, 0.5}, {300.0, -3.0}, {400.0, 0.4}},
+                                          61, 10.0f);
+    const working_model truth = one_half_life_model(0.1, 2.0, 4.0, 40.0, real, 61, 10.0f);
+    noisy_data_from(m, truth.record);
+    for (int k = 1; k <= 14; ++k) m.record.FIT_FLAG(k) = k != 2;
+    m.refresh();
+    return m;
+  };
+  struct run_result {
+    working_model model;
+    std::string listing, answers;
+    std::vector<std::string> log;
+    double next_random = 0.0;
+  };
+  auto run = [&](bool at_once) {
+    run_result result{series(), {}, {}, {}, 0.0};
+    seed_random(31);
+    testing_support::write_text(session.log, "");
+    deconv_display display = shown.display();
+    // Question 1 is answered Yes; question 2 Yes when its P exceeds 0.05.
+    display.ask = [](const std::string&, const std::string& text, bool) {
+      const std::size_t at = text.find("has a P = ");
+      if (at == std::string::npos) return static_cast<int>(kAnswerYes);
+      return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
+    };
+    deconv_work work = result.model.work();
+    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, listing, answers, abort, at_once ? kAutomatic : kManual),
+              significance_outcome::kCompleted);
+    result.listing = testing_support::read_text(listing);
+    result.answers = testing_support::read_text(answers);
+    result.log = session.log_lines();
+    result.next_random = UNIFORM_RANDOM();
+    return result;
+  };
+  const run_result at_once = run(true);
+  const run_result in_turn = run(false);
+  EXPECT_EQ(at_once.model.record.INTEGER(3), 3);
+  EXPECT_EQ(at_once.log.size(), 2u);
+  EXPECT_EQ(at_once.model.record.ANSWER_TABLE, in_turn.model.record.ANSWER_TABLE);
+  EXPECT_EQ(at_once.model.record.FIT_FLAG_TABLE, in_turn.model.record.FIT_FLAG_TABLE);
+  EXPECT_EQ(at_once.model.grid_rows, in_turn.model.grid_rows);
+  EXPECT_EQ(at_once.model.rms, in_turn.model.rms);
+  EXPECT_EQ(at_once.listing, in_turn.listing);
+  EXPECT_EQ(at_once.answers, in_turn.answers);
+  EXPECT_EQ(at_once.log, in_turn.log);
+  EXPECT_EQ(at_once.next_random, in_turn.next_random);
   EXPECT_FALSE(temporary_files_left());
 }
 

@@ -60,5 +60,17 @@ TEST(Random, NamesAreTwentyLettersFromAToY) {
   EXPECT_EQ(*seen.rbegin(), 'Y');
 }
 
+TEST(Random, DrawsAfterARestoredStateRepeat) {
+  seed_random(12);
+  UNIFORM_RANDOM();
+  const random_state saved = save_random_state();
+  const double first = UNIFORM_RANDOM();
+  const float second = uniform_random_float();
+  for (int i = 0; i < 10; ++i) UNIFORM_RANDOM();
+  restore_random_state(saved);
+  EXPECT_EQ(UNIFORM_RANDOM(), first);
+  EXPECT_EQ(uniform_random_float(), second);
+}
+
 }  // namespace
 }  // namespace tervalix
