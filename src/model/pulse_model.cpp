@@ -22,6 +22,7 @@ constexpr double kRoot2 = 1.41421356;
 constexpr double kHalfRootPi = 0.88622693;
 constexpr double kRootPi = 1.77245386;
 constexpr int kLastAnswer = kAnswerRows;
+constexpr double kErfcNegligibleAgainstTwo = 6.0;
 
 bool index_in_table(long long index) { return index >= 1 && index <= kLastAnswer; }
 
@@ -41,6 +42,11 @@ double scaled_erfc(double x) {
 
 // e^E G(z) for z < 0, with the two exponents combined before exponentiation.
 double scaled_lower_tail(double E, double z) { return kHalfRootPi * scaled_erfc(-z) * std::exp(E - z * z); }
+
+// 2 - erfc(z) for z >= 0. From z = 6 on erfc(z) (at most 2.2E-17) is below
+// half a unit in the last place of 2, so the difference is 2 exactly and
+// erfc need not be taken: most points after a pulse lie there.
+double two_less_erfc(double z) { return z >= kErfcNegligibleAgainstTwo ? 2.0 : 2.0 - std::erfc(z); }
 
 // A pulse's burst through one component: the concentration at t of a
 // pulse of height 1 centred at T with SD, counting its secretion from lo up
@@ -71,7 +77,7 @@ class burst_terms {
   double at(double t, double hi, double E) const {
     const double z_hi = (std::min(t, hi) - T_) / w_ - a_;
     if (z_lo_ >= 0.0) return w_ * (std::exp(E) * kHalfRootPi * (lower_ - std::erfc(z_hi)));
-    const double upper = z_hi < 0.0 ? scaled_lower_tail(E, z_hi) : std::exp(E) * kHalfRootPi * (2.0 - std::erfc(z_hi));
+    const double upper = z_hi < 0.0 ? scaled_lower_tail(E, z_hi) : std::exp(E) * kHalfRootPi * two_less_erfc(z_hi);
     return w_ * (upper - lower_ * std::exp(E - z_lo_ * z_lo_));
   }
 

@@ -192,6 +192,13 @@ int point_by_point(std::vector<data_point>& points, const data_set_record& r) {
   return static_cast<int>(points.size());
 }
 
+// Past z = 6 the model takes 2 - erfc(z) as 2: the difference rounds to 2
+// exactly there.
+TEST(PulseModelCurve, ErfcIsNegligibleAgainstTwoFromSixOn) {
+  for (double z = 6.0; z < 30.0; z += 0.001) ASSERT_EQ(2.0 - std::erfc(z), 2.0) << z;
+  EXPECT_NE(2.0 - std::erfc(5.5), 2.0);
+}
+
 TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
   struct model_case {
     const char* what;
