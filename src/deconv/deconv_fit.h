@@ -32,6 +32,21 @@ struct deconv_work {
   int& model_error_flag;                // error flag of the last model evaluation
 };
 
+// A working state that owns what deconv_work refers to, for a fit of its
+// own: a refit that runs beside others, or a model without a driver.
+struct deconv_work_copy {
+  data_set_record record;
+  std::vector<data_point> points;
+  quick_arrays quick;
+  std::vector<std::string> labels;
+  int grid_rows = 0;
+  double rms_weighted = 0.0;
+  int model_error_flag = 0;
+
+  // Valid while this copy lives.
+  deconv_work work() { return {record, points, quick, labels, grid_rows, rms_weighted, model_error_flag}; }
+};
+
 // The status fields of the deconvolution dialog that the fit and its callers
 // write.
 inline constexpr int kFitQualityField = 1001;

@@ -201,19 +201,6 @@ void remove_tested_pulse(deconv_work& work, const deconv_display& display, int q
 // How one pass over the pulses of a start ended.
 enum class pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed };
 
-// A copy of the working state, for a refit that runs beside others.
-struct work_copy {
-  data_set_record record;
-  std::vector<data_point> points;
-  int grid_rows = 0;
-  double rms_weighted = 0.0;
-  int model_error_flag = 0;
-
-  deconv_work work(const deconv_work& base) {
-    return {record, points, base.quick, base.labels, grid_rows, rms_weighted, model_error_flag};
-  }
-};
-
 // The refits of one start that automatic triage makes: prepared in the
 // order the test takes them, so that their start simplexes draw the random
 // numbers a refit after refit would, and run at once on copies of the work.
@@ -228,17 +215,17 @@ refits_ahead run_refits_at_once(deconv_work& work, const deconv_display& display
   const std::size_t count = start.shares.size();
   refits_ahead ahead;
   ahead.fits.resize(count);
-  std::vector<work_copy> copies;
+  std::vector<deconv_work_copy> copies;
   std::vector<std::size_t> tested;
   copies.reserve(count);
   for (std::size_t j = 1; j <= count; ++j) {
     start.model.restore(work.record);
     const tested_pulse t = pulse_to_test(start, work.record, static_cast<int>(j));
     if (pulse_is_fitted(work.record, t)) {
-      copies.push_back({work.record, {work.points.begin(), work.points.end()}, work.grid_rows, work.rms_weighted,
-                        work.model_error_flag});
+      copies.push_back({work.record, {work.points.begin(), work.points.end()}, work.quick, work.labels,
+                        work.grid_rows, work.rms_weighted, work.model_error_flag});
       switch_off(copies.back().record, t);
-      ahead.fits[j - 1] = prepare_deconv_fit(copies.back().work(work));
+      ahead.fits[j - 1] = prepare_deconv_fit(copies.back().work());
       tested.push_back(j - 1);
     }
     ahead.after.push_back(save_random_state());
@@ -249,7 +236,7 @@ refits_ahead run_refits_at_once(deconv_work& work, const deconv_display& display
   run_tasks_at_once(
       static_cast<int>(tested.size()),
       [&](int i) {
-        deconv_work copy = copies[static_cast<std::size_t>(i)].work(work);
+        deconv_work copy = copies[static_cast<std::size_t>(i)].work();
         run_deconv_fit(ahead.fits[tested[static_cast<std::size_t>(i)]], copy, quiet);
       },
       [&] {

@@ -79,7 +79,7 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   std::vector<double> truth, optimum;
   working_model m = one_pulse_series(truth, &optimum);
   ASSERT_EQ(m.points.size(), 61u);
-  const double start_rms = m.rms;
+  const double start_rms = m.rms_weighted;
   recording_display shown;
   int abort = 0, evaluations = -1;
   const deconv_fit_outcome outcome = fit(m, shown, abort, evaluations);
@@ -89,14 +89,14 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   EXPECT_GT(evaluations, 0);
   EXPECT_NEAR(m.record.ANSWER(4), truth[3], 0.02 * truth[3]);  // half-life within 2 %
   EXPECT_NEAR(m.record.ANSWER(5), truth[4], 5.0);              // position within half a sampling interval
-  EXPECT_LT(m.rms, start_rms);
+  EXPECT_LT(m.rms_weighted, start_rms);
   // The least-squares optimum of an independent fit of the same samples.
   for (int k = 1; k <= 6; ++k) {
     EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 2e-3 * std::fabs(optimum[k - 1]) + 2e-3) << k;
   }
-  EXPECT_NEAR(m.rms, optimum[6], 1e-3 * optimum[6]);
-  EXPECT_FLOAT_EQ(m.record.REAL(2), static_cast<float>(m.rms * m.rms));
-  EXPECT_EQ(m.error, 0);
+  EXPECT_NEAR(m.rms_weighted, optimum[6], 1e-3 * optimum[6]);
+  EXPECT_FLOAT_EQ(m.record.REAL(2), static_cast<float>(m.rms_weighted * m.rms_weighted));
+  EXPECT_EQ(m.model_error_flag, 0);
   // The record's model is the one evaluated into the points.
   std::vector<data_point> check = m.points;
   int error = 0;
@@ -203,7 +203,7 @@ TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
     EXPECT_EQ(abort, 7);
     EXPECT_EQ(evaluations, 33);
     EXPECT_EQ(m.record.ANSWER_TABLE, before.record.ANSWER_TABLE);
-    EXPECT_EQ(m.rms, before.rms);
+    EXPECT_EQ(m.rms_weighted, before.rms_weighted);
     EXPECT_EQ(shown.texts_of(kFitProgressField), std::vector<std::string>{c.progress});
     EXPECT_TRUE(shown.texts_of(kFitQualityField).empty());
     EXPECT_EQ(shown.polls, 0);
@@ -234,7 +234,7 @@ TEST_F(DeconvFit, AcceptsAConcentrationAtTimeZeroOutsideTheLimitOrOnlyBasalFitte
 TEST_F(DeconvFit, ACancelKeepsTheBestSetSoFarAndListsNoResults) {
   std::vector<double> truth;
   working_model m = one_pulse_series(truth);
-  const double start_rms = m.rms;
+  const double start_rms = m.rms_weighted;
   recording_display shown;
   shown.cancel_at = 150;
   int abort = 0, evaluations = 0;
@@ -242,7 +242,7 @@ TEST_F(DeconvFit, ACancelKeepsTheBestSetSoFarAndListsNoResults) {
   EXPECT_EQ(outcome.kind, fit_outcome_kind::kCancelled);
   EXPECT_EQ(abort, 1);
   EXPECT_EQ(shown.polls, 150);  // no call after the cancel
-  EXPECT_LE(m.rms, start_rms);
+  EXPECT_LE(m.rms_weighted, start_rms);
   const std::vector<std::string> lines = read_lines(listing);
   EXPECT_EQ(lines.back(), " The calculation was aborted by the user");
   for (const std::string& line : lines) EXPECT_EQ(line.find("Results"), std::string::npos);
@@ -280,13 +280,13 @@ TEST_F(DeconvFit, AFitWhoseEveryTrialFailsKeepsTheStartValues) {
   m.record.ANSWER(6) = 36.0;
   m.record.FIT_FLAG(4) = 1;
   const auto start = m.record.ANSWER_TABLE;
-  const double start_rms = m.rms;
+  const double start_rms = m.rms_weighted;
   recording_display shown;
   int abort = 0, evaluations = 0;
   EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted);
   EXPECT_EQ(m.record.ANSWER_TABLE, start);
-  EXPECT_EQ(m.error, 0);
-  EXPECT_EQ(m.rms, start_rms);
+  EXPECT_EQ(m.model_error_flag, 0);
+  EXPECT_EQ(m.rms_weighted, start_rms);
   EXPECT_TRUE(std::isfinite(m.record.REAL(2)));
 }
 
@@ -302,12 +302,12 @@ TEST_F(DeconvFit, TenThousandEvaluationsOrMoreAreReportedAsNotConverged) {
     m.record.FIT_FLAG(k) = 1;
   }
   m.refresh();
-  const double start_rms = m.rms;
+  const double start_rms = m.rms_weighted;
   recording_display shown;
   int abort = 0, evaluations = 0;
   EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kNotConverged);
   EXPECT_GE(evaluations, 10000);
-  EXPECT_LT(m.rms, start_rms);
+  EXPECT_LT(m.rms_weighted, start_rms);
   EXPECT_EQ(read_lines(listing).back(), " The parameter estimation failed to converge!");
 }
 

@@ -29,18 +29,7 @@ struct pulse {
   double log_height;
 };
 
-struct working_model {
-  data_set_record record;
-  std::vector<data_point> points;
-  quick_arrays quick;
-  std::vector<std::string> labels;
-  int grid_rows = 0;
-  double rms = 0.0;
-  int error = 0;
-
-  // The work a routine receives; valid while this model lives.
-  deconv_work work() { return {record, points, quick, labels, grid_rows, rms, error}; }
-
+struct working_model : deconv_work_copy {
   // What the driver's refresh does: quick arrays, row count, labels, statistics.
   void refresh() {
     record.NUMBER_OF_POINTS = static_cast<int>(points.size());

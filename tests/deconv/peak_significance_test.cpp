@@ -209,7 +209,7 @@ TEST_F(PeakSignificance, RefitsRunAtOnceEndAsRefitsOneAfterTheOther) {
   EXPECT_EQ(at_once.model.record.ANSWER_TABLE, in_turn.model.record.ANSWER_TABLE);
   EXPECT_EQ(at_once.model.record.FIT_FLAG_TABLE, in_turn.model.record.FIT_FLAG_TABLE);
   EXPECT_EQ(at_once.model.grid_rows, in_turn.model.grid_rows);
-  EXPECT_EQ(at_once.model.rms, in_turn.model.rms);
+  EXPECT_EQ(at_once.model.rms_weighted, in_turn.model.rms_weighted);
   EXPECT_EQ(at_once.listing, in_turn.listing);
   EXPECT_EQ(at_once.answers, in_turn.answers);
   EXPECT_EQ(at_once.log, in_turn.log);
@@ -237,7 +237,7 @@ TEST_F(PeakSignificance, APerfectFitKeepsItsPulses) {
   m.refresh();
   EXPECT_EQ(test(m, kAutomatic), significance_outcome::kCompleted);
   EXPECT_EQ(m.record.INTEGER(3), 2);
-  EXPECT_TRUE(std::isfinite(m.rms));
+  EXPECT_TRUE(std::isfinite(m.rms_weighted));
 }
 
 TEST_F(PeakSignificance, DeconvModeOnlyShowsTheModel) {

@@ -55,7 +55,7 @@ TEST_F(PeakTriage, RemovesAPulseOutsideTheTimeRange) {
   int error = 0;
   PULSE_MODEL_CURVE(check, m.record, error);
   EXPECT_EQ(check[12].FX1, m.points[12].FX1);
-  EXPECT_FLOAT_EQ(m.record.REAL(2), static_cast<float>(m.rms * m.rms));
+  EXPECT_FLOAT_EQ(m.record.REAL(2), static_cast<float>(m.rms_weighted * m.rms_weighted));
 }
 
 TEST_F(PeakTriage, TheTimeRangeReachesOneIntervalBeforeTheFirstSampleAndEndsAtTheLast) {
