@@ -38,7 +38,13 @@ PAIRS = [
     ("cosine", "CosineScanAndFit/288", "cosine_bench.py", ["numpy", "288"], "numpy lstsq scan"),
     ("cosine", "CosineScanAndFit/1000", "cosine_bench.py", ["numpy", "1000"], "numpy lstsq scan"),
     ("cosine", "CosineScanAndFit/5000", "cosine_bench.py", ["numpy", "5000"], "numpy lstsq scan"),
-]
+    ("deconv_fit", "FitEveryParameter/72", "deconv_fit_bench.py", ["72"], "scipy least_squares"),
+    ("deconv_fit", "FitEveryParameter/144", "deconv_fit_bench.py", ["144"], "scipy least_squares"),
+    ("deconv_fit", "FitEveryParameter/288", "deconv_fit_bench.py", ["288"], "scipy least_squares"),
+    ("quillotan", "AutomaticAnalysis72Samples", None, [], None),
+    ("quillotan", "AutomaticAnalysis144Samples", None, [], None),
+] + [("quillotan", f"AutomaticAnalysis/{series}", None, [], None)
+     for series in ("n144_1", "n144_2", "n144_3", "n288_1", "n288_2", "n288_3")]
 
 GOOGLE_BENCHMARK_FIELDS = {
     "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",

@@ -1,10 +1,13 @@
 // Speed of the automatic Quillotan analysis: the DECON_automatic command on
 // the seeded synthetic razevir series of tests/reference/quillotan_series.py
-// (72 samples with four pulses, 144 with eight), replayed from a command file
-// through the driver's own loop in a scratch session, as a batch of series
-// runs it. No tool a user would pick instead does this analysis, so the
-// figure stands alone (goal: under 2 s a series); the counter pulses is the
-// number the analysis found.
+// (72 samples with four pulses, 144 with eight) and of bench/quillotan_series.py
+// (144 samples every 10 minutes and 288 every 5, seeds 1 to 3), replayed from
+// a command file through the driver's own loop in a scratch session, as a
+// batch of series runs it. No tool a user would pick instead does this
+// analysis, so the figure stands alone (goal: under 2 s a series at 144
+// samples, 5 s at 288); the counter pulses is the number the analysis found.
+// The CPU time is the whole process's: the significance test's refits run
+// on every core.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,11 +40,12 @@ const std::string kCommand = "DECON_automatic\n0.05\n1\n0.05\n1\n4\n1\n1\n45\n";
 struct quillotan_session {
   std::filesystem::path root;
 
-  explicit quillotan_session(const std::string& series) {
+  // folder: where the series lies in the source tree.
+  explicit quillotan_session(const std::string& folder, const std::string& series) {
     std::random_device device;
     root = std::filesystem::temp_directory_path() / ("tervalix_bench_" + std::to_string(device()));
     std::filesystem::create_directories(root / "data");
-    std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/" + series,
+    std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/" + folder + "/" + series,
                                root / "data" / series);
     // The program's modules start fresh, as for the first session of a process.
     reset_main_program();
@@ -79,20 +83,32 @@ struct quillotan_session {
   }
 };
 
-void analyse_series(benchmark::State& state, const std::string& series) {
+void analyse_series(benchmark::State& state, const std::string& folder, const std::string& series) {
   prepare_floating_point();
   start_kit_for_tests();
-  const quillotan_session session(series);
+  const quillotan_session session(folder, series);
   int pulses = 0;
   for (auto _ : state) pulses = session.analyse();
   state.counters["pulses"] = pulses;
 }
 
-void AutomaticAnalysis72Samples(benchmark::State& state) { analyse_series(state, "quillotan_72.dat"); }
-BENCHMARK(AutomaticAnalysis72Samples)->Unit(benchmark::kMillisecond);
+void AutomaticAnalysis72Samples(benchmark::State& state) {
+  analyse_series(state, "tests/deconv/reference", "quillotan_72.dat");
+}
+BENCHMARK(AutomaticAnalysis72Samples)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-void AutomaticAnalysis144Samples(benchmark::State& state) { analyse_series(state, "quillotan_144.dat"); }
-BENCHMARK(AutomaticAnalysis144Samples)->Unit(benchmark::kMillisecond);
+void AutomaticAnalysis144Samples(benchmark::State& state) {
+  analyse_series(state, "tests/deconv/reference", "quillotan_144.dat");
+}
+BENCHMARK(AutomaticAnalysis144Samples)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void AutomaticAnalysis(benchmark::State& state, const char* series) { analyse_series(state, "bench/data", series); }
+BENCHMARK_CAPTURE(AutomaticAnalysis, n144_1, "quillotan_n144_1.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AutomaticAnalysis, n144_2, "quillotan_n144_2.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AutomaticAnalysis, n144_3, "quillotan_n144_3.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AutomaticAnalysis, n288_1, "quillotan_n288_1.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AutomaticAnalysis, n288_2, "quillotan_n288_2.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AutomaticAnalysis, n288_3, "quillotan_n288_3.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tervalix
