@@ -41,9 +41,9 @@ PAIRS = [
     ("deconv_fit", "FitEveryParameter/72", "deconv_fit_bench.py", ["72"], "scipy least_squares"),
     ("deconv_fit", "FitEveryParameter/144", "deconv_fit_bench.py", ["144"], "scipy least_squares"),
     ("deconv_fit", "FitEveryParameter/288", "deconv_fit_bench.py", ["288"], "scipy least_squares"),
-    ("quillotan", "AutomaticAnalysis72Samples", None, [], None),
-    ("quillotan", "AutomaticAnalysis144Samples", None, [], None),
-] + [("quillotan", f"AutomaticAnalysis/{series}", None, [], None)
+    ("quillotan", "AutomaticAnalysis72Samples/process_time", None, [], None),
+    ("quillotan", "AutomaticAnalysis144Samples/process_time", None, [], None),
+] + [("quillotan", f"AutomaticAnalysis/{series}/process_time", None, [], None)
      for series in ("n144_1", "n144_2", "n144_3", "n288_1", "n288_2", "n288_3")]
 
 GOOGLE_BENCHMARK_FIELDS = {
