@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "session/ln2_constants.h"
+
 namespace tervalix {
 
 // A kernel over the lags -m..m (lag k stands for the time k·dt) that is 0
@@ -30,8 +32,6 @@ struct gold_kernel {
 
 // A lag stays in a kernel while its exponent is at least this.
 inline constexpr double kLowestKernelExponent = -14.0;
-// ln 2 as the elimination kernels take it: the single-precision value.
-inline constexpr float kLn2Single = 0.6931472f;
 
 // Sets kernel(k) = e^exponent(k) for k = 0, 1, .. m (and kernel(-k) too when
 // mirrored) until the first exponent below -14 or not a number; the window

@@ -15,6 +15,7 @@
 #include "model/pulse_model.h"
 #include "platform/questions.h"
 #include "session/folders.h"
+#include "session/ln2_constants.h"
 
 namespace tervalix {
 
@@ -22,11 +23,6 @@ namespace {
 
 using enum results_panel;
 
-// The conversion constants of the height and level edits: single-precision
-// values near ln 2 and 1/ln 2, though not equal to them, which the edits'
-// results have always been computed with.
-constexpr float kLn2 = 0.69315441f;
-constexpr float kInvLn2 = 1.44268f;
 // A log height at which a pulse adds nothing to the curve.
 constexpr double kSilentLogHeight = -1.0E4;
 constexpr float kNoPulseYet = 1.0E35f;
@@ -139,7 +135,7 @@ graph_edit add_in_concentration_panel(const gesture_point& press, const gesture_
   if (C0 >= release.y) return graph_edit::kRefused;
   const double SD = r.ANSWER(3);
   const int n = append_pulse(r, press.x - 1.5 * SD);
-  const float H0 = static_cast<float>(release.y * SD * static_cast<double>(kLn2) / weighted_half_life(r));
+  const float H0 = static_cast<float>(release.y * SD * static_cast<double>(kGraphHeightFactor) / weighted_half_life(r));
   if (!(H0 > 0.0f)) return drop_last_pulse(r);
   L(r, n) = std::log10(H0);
   const float delta = curve_at(q) - C0;
@@ -164,7 +160,7 @@ graph_edit move_in_concentration_panel(int p, const gesture_point& press, const 
   L(r, p) = kSilentLogHeight;
   const float C0 = curve_at(q);
   const double height =
-      std::pow(10.0, Lold) + (static_cast<double>(release.y) - press.y) * static_cast<double>(kLn2) / weighted_half_life(r);
+      std::pow(10.0, Lold) + (static_cast<double>(release.y) - press.y) * static_cast<double>(kGraphHeightFactor) / weighted_half_life(r);
   // A drag down by more than the height accounts for leaves no height to
   // take the logarithm of.
   if (C0 >= release.y || !(height > 0.0)) {
@@ -216,7 +212,7 @@ void set_start_concentration(data_set_record& r, const gesture_point& release) {
     r.ANSWER(2) = 0.0;
     return;
   }
-  r.ANSWER(2) = release.y - static_cast<double>(kInvLn2) * r.ANSWER(1) * weighted_half_life(r);
+  r.ANSWER(2) = release.y - static_cast<double>(kGraphInverseHeightFactor) * r.ANSWER(1) * weighted_half_life(r);
   if (r.ANSWER(2) < 0.0) r.ANSWER(2) = 0.0;
 }
 

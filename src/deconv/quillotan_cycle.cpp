@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/ln2_constants.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -31,8 +32,6 @@ namespace {
 
 using namespace deconv_field;
 
-// ln 2 as the height of a new pulse has always been computed with.
-constexpr double kHeightLn2 = 0.6931544064708892;
 constexpr double kLogHeightWithoutResidual = -0.02;
 constexpr double kHeightSearchStep = 0.25;
 constexpr double kLowestSearchedLogHeight = -3.0;
@@ -266,7 +265,7 @@ resume add_pulse(int c, float V0) {
   const data_point& reference = points()[static_cast<std::size_t>(nearest_point(candidate.X + r.REAL(1)))];
   const int pulse = ++r.INTEGER(3);
   r.ANSWER(position_row(pulse)) = candidate.X;
-  const double H = std::fabs(static_cast<double>(reference.Y - reference.FX1) * r.ANSWER(3) * kHeightLn2 /
+  const double H = std::fabs(static_cast<double>(reference.Y - reference.FX1) * r.ANSWER(3) * kQuillotanHeightFactor /
                              static_cast<double>(mean_half_life(r)));
   r.ANSWER(height_row(pulse)) = std::isfinite(H) && H > 0.0 ? std::log10(H) : kLogHeightWithoutResidual;
   s.grid_rows = pulse_model_parameter_count(r);

@@ -8,6 +8,7 @@
 // complementary error function; the formula's own G stays available as
 // GAUSS_INTEGRAL.
 #include "model/pulse_model.h"
+#include "session/ln2_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,6 @@
 namespace tervalix {
 namespace {
 
-constexpr double kLn2 = 0.69314718;
-constexpr double kInvLn2 = 1.44269504;
-constexpr double kLn2OverRoot2 = 0.49012907;
 constexpr double kRoot2 = 1.41421356;
 constexpr double kHalfRootPi = 0.88622693;
 constexpr double kRootPi = 1.77245386;
@@ -56,7 +54,7 @@ double two_less_erfc(double z) { return z >= kErfcNegligibleAgainstTwo ? 2.0 : 2
 class burst_terms {
  public:
   burst_terms(double lo, double SD, double T, double HL)
-      : lo_(lo), SD_(SD), T_(T), k_(kLn2 / HL), a_(SD * kLn2OverRoot2 / HL), w_(SD * kRoot2),
+      : lo_(lo), SD_(SD), T_(T), k_(kLn2Eight / HL), a_(SD * kLn2OverRoot2Eight / HL), w_(SD * kRoot2),
         z_lo_((lo - T) / w_ - a_) {
     if (z_lo_ >= 0.0) {
       lower_ = std::erfc(z_lo_);
@@ -240,10 +238,10 @@ void evaluate_model(const std::vector<double>& t, std::span<data_point> points, 
   for (int i = 1; i <= layout.nHL; ++i) {
     const double HL = half_lives[i - 1];
     const float fraction = f[i - 1];
-    const double basal = fraction * P1 * HL * kInvLn2;
+    const double basal = fraction * P1 * HL * kInvLn2Eight;
     for (int j = 0; j < fail; ++j) {
       C[j] += basal;
-      const float e = static_cast<float>(-(kLn2 / HL) * t[j]);
+      const float e = static_cast<float>(-(kLn2Eight / HL) * t[j]);
       if (e > 40.0f) {
         fail = j;
         break;

@@ -7,6 +7,7 @@
 
 #include "graphics/graph_options.h"
 #include "session/edit_format.h"
+#include "session/ln2_constants.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -31,7 +32,7 @@ float elimination_t(const series& s, int a, int b, float H) {
   float m = weight(pa) + weight(pb);
   if (m <= 0.0f) m = 1.0f;
   const float pooled = std::sqrt(std::fabs(weight(pa) * pa.DY * pa.DY + weight(pb) * pb.DY * pb.DY) / m);
-  const float expected = pa.Y * std::exp(-std::log(2.0f) * (pb.X - pa.X) / H);
+  const float expected = pa.Y * std::exp(-kLn2Single * (pb.X - pa.X) / H);
   return (expected - pb.Y) / pooled;
 }
 

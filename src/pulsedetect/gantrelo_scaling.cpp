@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/pulse_model.h"
+#include "session/ln2_constants.h"
 
 namespace tervalix {
 
@@ -60,7 +61,7 @@ void GANTRELO_SCALE_MODEL(std::vector<data_point>& points, data_set_record& reco
   const double a = (Sxx * Sy - Sx * Sxy) / D;
   scale_heights(record, layout, b);
   if (a > 0.0) {
-    record.ANSWER(1) = a * 0.69314719 / record.ANSWER(layout.kHL);
+    record.ANSWER(1) = a * kLn2RoundedEight / record.ANSWER(layout.kHL);
     record.ANSWER(2) = record.ANSWER(2) - a;
   }
   if (record.ANSWER(2) < 0.0) record.ANSWER(2) = 0.0;
