@@ -1,5 +1,4 @@
-// The numerical kernels of LSFIT2: Cholesky solve, numerical partial
-// derivatives, Householder tridiagonalisation and the QL eigen-method (the
+// The numerical kernels of LSFIT2: numerical partial derivatives, Householder tridiagonalisation and the QL eigen-method (the
 // EISPACK procedures tred2 and tql2), the safe hypotenuse and the weighted
 // sum of squares. They know nothing of the analyses and keep no state.
 #include "rhythm/lsfit2_kernels.h"
@@ -19,51 +18,6 @@ T& at(std::span<T> v, int i) {
 }
 
 }  // namespace
-
-void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<const double> b, int n, int& ok,
-                     std::span<double> u, std::span<double> w, negative_pivot rule) {
-  auto a = [&](int i, int j) { return A[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * n]; };
-  const column_matrix U{u, n};
-  const double a11 = a(1, 1);
-  if (a11 == 0.0 || std::isnan(a11) || (rule == negative_pivot::fail && a11 < 0.0)) {
-    ok = 0;
-    return;
-  }
-  if (n == 1) {
-    at(x, 1) = at(b, 1) / a11;
-    return;
-  }
-  U(1, 1) = std::sqrt(std::fabs(a11));
-  for (int j = 2; j <= n; ++j) U(1, j) = a(1, j) / U(1, 1);
-  for (int i = 2; i <= n; ++i) {
-    for (int j = i; j <= n; ++j) {
-      double t = a(i, j);
-      for (int k = 1; k <= i - 1; ++k) t -= U(k, i) * U(k, j);
-      if (j == i) {
-        if (t == 0.0 || std::isnan(t) || (rule == negative_pivot::fail && t < 0.0)) {
-          ok = 0;
-          return;
-        }
-        U(i, i) = std::sqrt(std::fabs(t));  // a negative pivot is taken by its magnitude
-      } else {
-        U(i, j) = t / U(i, i);
-      }
-    }
-  }
-  // Forward substitution U'w = b, then back substitution U x = w.
-  at(w, 1) = at(b, 1) / U(1, 1);
-  for (int i = 2; i <= n; ++i) {
-    double t = at(b, i);
-    for (int k = 1; k < i; ++k) t -= U(k, i) * at(w, k);
-    at(w, i) = t / U(i, i);
-  }
-  at(x, n) = at(w, n) / U(n, n);
-  for (int i = n - 1; i >= 1; --i) {
-    double t = at(w, i);
-    for (int k = i + 1; k <= n; ++k) t -= U(i, k) * at(x, k);
-    at(x, i) = t / U(i, i);
-  }
-}
 
 void NUMERIC_PARTIALS(std::span<const double> p, std::span<const int> ifit, int i, std::span<double> partials,
                       const lsfit_model& FUNC, double calc_i, int& iflag) {
@@ -330,7 +284,7 @@ double PYTHAG(double a, double b) {
 }
 
 double WEIGHTED_SSR(std::span<const double> p, std::span<const double> y, std::span<const double> sd,
-                    const lsfit_model& FUNC, int& iflag) {
+                    const lsfit_model& FUNC, int& iflag, std::span<double> values) {
   int flag = 0;
   double ssr = 0.0;
   for (int i = 1; i <= static_cast<int>(y.size()); ++i) {
@@ -339,6 +293,7 @@ double WEIGHTED_SSR(std::span<const double> p, std::span<const double> y, std::s
       iflag = 1;
       return 1.0E300;
     }
+    if (!values.empty()) at(values, i) = v;
     const double r = (at(y, i) - v) / at(sd, i);
     ssr += r * r;
   }

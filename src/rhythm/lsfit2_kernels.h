@@ -1,12 +1,15 @@
-// The numerical kernels of the least-squares engine LSFIT2: the Cholesky
-// solve of the normal equations, the numerical partial derivatives of a
-// model at one point, the eigen-analysis of a symmetric matrix (Householder
-// tridiagonalisation and the QL method) and the weighted sum of squares.
+// The numerical kernels of the least-squares engine LSFIT2: the numerical
+// partial derivatives of a model at one point, the eigen-analysis of a
+// symmetric matrix (Householder tridiagonalisation and the QL method) and the
+// weighted sum of squares. Its Cholesky solve is the shared one of
+// numeric_utils.
 // Matrices are stored by columns; the formulas index rows and columns from 1.
 #pragma once
 
 #include <functional>
 #include <span>
+
+#include "session/numeric_utils.h"  // CHOLESKY_FACTOR, column_matrix
 
 namespace tervalix {
 
@@ -14,26 +17,6 @@ namespace tervalix {
 // iflag to a non-zero value when it cannot evaluate the model and leaves it
 // alone otherwise. Whatever else the model needs (the times) it captures.
 using lsfit_model = std::function<double(std::span<const double> p, int i, int& iflag)>;
-
-// Element (i, j), from 1, of a matrix stored by columns with leading
-// dimension nm.
-struct column_matrix {
-  std::span<double> values;
-  int nm = 0;
-  double& operator()(int i, int j) const { return values[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nm]; }
-};
-
-// How CHOLESKY_FACTOR treats a negative pivot: the Gauss-Newton step takes
-// its magnitude and goes on; an inversion for standard errors must fail.
-enum class negative_pivot { take_magnitude, fail };
-
-// Solves A x = b by A = U'U with U upper triangular (only the upper triangle
-// of the n x n matrix A is read; A and b are not changed). A zero or
-// undefined pivot, and under negative_pivot::fail also a negative one,
-// clears ok and leaves x unchanged. u (n x n) and w (n) are work space.
-void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<const double> b, int n, int& ok,
-                     std::span<double> u, std::span<double> w,
-                     negative_pivot rule = negative_pivot::take_magnitude);
 
 // The derivative of FUNC at point i with respect to every fitted parameter
 // (ifit non-zero), calc_i being the model's value at p: a five-point central
@@ -57,9 +40,11 @@ void TQL2(int nm, int n, std::span<double> d, std::span<double> e, std::span<dou
 // sqrt(a^2 + b^2) without overflow.
 double PYTHAG(double a, double b);
 
-// The sum over the points of ((y(i) - FUNC(p, i)) / sd(i))^2; 1.0E300 with
-// iflag 1 when the model fails.
+// The sum over the points of ((y(i) - FUNC(p, i)) / sd(i))^2, the points
+// taken in order; 1.0E300 with iflag 1 as soon as the model fails (iflag is
+// left alone otherwise). Given values (as long as y), the model's values are
+// kept there; the point where the model fails keeps its old one.
 double WEIGHTED_SSR(std::span<const double> p, std::span<const double> y, std::span<const double> sd,
-                    const lsfit_model& FUNC, int& iflag);
+                    const lsfit_model& FUNC, int& iflag, std::span<double> values = {});
 
 }  // namespace tervalix

@@ -1,5 +1,5 @@
-// Small numeric routines in single precision, as the listings and curves that
-// use them expect. The cubic spline is the SPLINE/SEVAL pair of Forsythe,
+// Small numeric routines, in single precision where the listings and curves
+// that use them expect it. The cubic spline is the SPLINE/SEVAL pair of Forsythe,
 // Malcolm and Moler, step for step.
 #include "session/numeric_utils.h"
 
@@ -20,6 +20,12 @@ void flat_spline(int n, float* b, float* c, float* d) {
   std::fill(b, b + n, 0.0f);
   std::fill(c, c + n, 0.0f);
   std::fill(d, d + n, 0.0f);
+}
+
+// Element i, from 1, of a vector.
+template <class T>
+T& at1(std::span<T> v, int i) {
+  return v[static_cast<std::size_t>(i - 1)];
 }
 
 }  // namespace
@@ -217,6 +223,51 @@ bool approximate_f_quantile(double x, int n, int m, double& F) {
     } else {
       lower = mid;
     }
+  }
+}
+
+void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<const double> b, int n, int& ok,
+                     std::span<double> u, std::span<double> w, negative_pivot rule) {
+  auto a = [&](int i, int j) { return A[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * n]; };
+  const column_matrix U{u, n};
+  const double a11 = a(1, 1);
+  if (a11 == 0.0 || std::isnan(a11) || (rule == negative_pivot::fail && a11 < 0.0)) {
+    ok = 0;
+    return;
+  }
+  if (n == 1) {
+    at1(x, 1) = at1(b, 1) / a11;
+    return;
+  }
+  U(1, 1) = std::sqrt(std::fabs(a11));
+  for (int j = 2; j <= n; ++j) U(1, j) = a(1, j) / U(1, 1);
+  for (int i = 2; i <= n; ++i) {
+    for (int j = i; j <= n; ++j) {
+      double t = a(i, j);
+      for (int k = 1; k <= i - 1; ++k) t -= U(k, i) * U(k, j);
+      if (j == i) {
+        if (t == 0.0 || std::isnan(t) || (rule == negative_pivot::fail && t < 0.0)) {
+          ok = 0;
+          return;
+        }
+        U(i, i) = std::sqrt(std::fabs(t));  // a negative pivot is taken by its magnitude
+      } else {
+        U(i, j) = t / U(i, i);
+      }
+    }
+  }
+  // Forward substitution U'w = b, then back substitution U x = w.
+  at1(w, 1) = at1(b, 1) / U(1, 1);
+  for (int i = 2; i <= n; ++i) {
+    double t = at1(b, i);
+    for (int k = 1; k < i; ++k) t -= U(k, i) * at1(w, k);
+    at1(w, i) = t / U(i, i);
+  }
+  at1(x, n) = at1(w, n) / U(n, n);
+  for (int i = n - 1; i >= 1; --i) {
+    double t = at1(w, i);
+    for (int k = i + 1; k <= n; ++k) t -= U(i, k) * at1(x, k);
+    at1(x, i) = t / U(i, i);
   }
 }
 

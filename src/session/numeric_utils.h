@@ -1,8 +1,13 @@
 // Small numeric routines shared by several parts of the program: a merge sort
 // with a caller's work array, the normal distribution function, the cubic
-// spline behind the viewer's smoothed curves, Gaussian deviates and the
-// autocorrelations of a series. Arrays are 0-based here; counts are as given.
+// spline behind the viewer's smoothed curves, Gaussian deviates, the
+// autocorrelations of a series, the approximate F quantile and the Cholesky
+// solve of a symmetric system. Arrays are 0-based here, except the matrices
+// stored by columns, whose formulas index from 1; counts are as given.
 #pragma once
+
+#include <cstddef>
+#include <span>
 
 namespace tervalix {
 
@@ -82,5 +87,28 @@ double PAULSON_Z(double F, double n, double m);
 // [1, 2] and bisection to 1.0E-4. False when no F up to about 1.0E30 reaches
 // x (Paulson's deviate is bounded for small m).
 bool approximate_f_quantile(double x, int n, int m, double& F);
+
+// Element (i, j), from 1, of a matrix stored by columns with leading
+// dimension nm.
+struct column_matrix {
+  std::span<double> values;
+  int nm = 0;
+  double& operator()(int i, int j) const { return values[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nm]; }
+};
+
+// How CHOLESKY_FACTOR treats a negative pivot: a Gauss-Newton or Marquardt
+// step takes its magnitude and goes on; an inversion for standard errors
+// may ask to fail instead.
+enum class negative_pivot { take_magnitude, fail };
+
+// Solves A x = b by A = U'U with U upper triangular (only the upper triangle
+// of the n x n matrix A, stored by columns, is read; A and b are not
+// changed). A zero or undefined pivot, and under negative_pivot::fail also a
+// negative one, clears ok and leaves x unchanged; success leaves ok as the
+// caller set it. u receives the factor U (n x n), w the forward-substitution
+// vector (n); n = 1 touches neither.
+void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<const double> b, int n, int& ok,
+                     std::span<double> u, std::span<double> w,
+                     negative_pivot rule = negative_pivot::take_magnitude);
 
 }  // namespace tervalix

@@ -88,6 +88,9 @@ using fit_objective = double (*)(const fit_problem& problem);
 
 double OBJECTIVE_L1(const fit_problem& problem);
 double OBJECTIVE_L2(const fit_problem& problem);
+// OBJECTIVE_L2 of the model values given instead of CALC: the weighted sum of
+// squared residuals of the points in use.
+double l2_objective_at(const fit_problem& problem, const double* values);
 double OBJECTIVE_MINMAX(const fit_problem& problem);
 
 // What a fit shows or asks while it runs. Every member may be left empty:
@@ -145,8 +148,10 @@ void NELDER_MEAD_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome,
 void MARQUARDT_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, int mode);
 
 // Solves A x = RHS for a symmetric NDIM x NDIM matrix (column storage, only
-// the upper triangle read) by A = U'U. OK is set to 0 when a pivot is zero
-// or undefined; a negative pivot is taken by its absolute value.
+// the upper triangle read) by A = U'U: the shared CHOLESKY_FACTOR on the
+// Marquardt method's arrays. OK is set to 0 when a pivot is zero or
+// undefined; a negative pivot is taken by its absolute value. The caller sets
+// OK to 1 before the call.
 void INFO_MATRIX_CHOLESKY(const double* A, double* SOL, const double* RHS, int NDIM, int& OK, double* FACT,
                           double* WORK);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session/edit_format.h"
+#include "session/numeric_utils.h"
 #include "session/text_utils.h"
 #include "sigresp/fit_engine.h"
 
@@ -37,16 +38,6 @@ enum class ending { kNone, kExit, kRestoreExit, kAbort };
 
 std::string name_of(const fit_problem& problem, int index) { return trim_right(problem.names[index]); }
 
-double weighted_ssr(const fit_problem& p, const double* C) {
-  double sum = 0.0;
-  for (int i = 0; i < p.N; ++i) {
-    if (p.USE[i] < 0.5) continue;
-    const double r = (p.Y[i] - C[i]) / p.SD[i];
-    sum += r * r;
-  }
-  return sum;
-}
-
 struct marquardt_run {
   fit_problem& problem;
   fit_outcome& outcome;
@@ -70,7 +61,7 @@ struct marquardt_run {
     problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, work.slice(s), outcome.error);
     if (outcome.error) return false;
     ++fit.evaluations;
-    work.stencil[s] = weighted_ssr(problem, work.slice(s));
+    work.stencil[s] = l2_objective_at(problem, work.slice(s));
     fit_steps::keep_if_best(fit, problem, work.stencil[s]);
     return true;
   }
@@ -304,7 +295,7 @@ struct marquardt_run {
     std::copy(fit.best_point.begin(), fit.best_point.begin() + problem.NPAR, problem.params);
     int ignored = 0;
     problem.model(problem.NPAR, problem.params, problem.N, problem.X, problem.extra, problem.CALC, ignored);
-    outcome.best = weighted_ssr(problem, problem.CALC);
+    outcome.best = OBJECTIVE_L2(problem);
     ++fit.evaluations;
     problem.progress();
     if (mode != 0) return;
@@ -333,43 +324,8 @@ void MARQUARDT_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, i
 
 void INFO_MATRIX_CHOLESKY(const double* A, double* SOL, const double* RHS, int NDIM, int& OK, double* FACT,
                           double* WORK) {
-  auto a = [&](int r, int c) { return A[static_cast<std::size_t>(c - 1) * NDIM + (r - 1)]; };
-  auto U = [&](int r, int c) -> double& { return FACT[static_cast<std::size_t>(c - 1) * NDIM + (r - 1)]; };
-  if (a(1, 1) == 0.0 || std::isnan(a(1, 1))) {
-    OK = 0;
-    return;
-  }
-  if (NDIM == 1) {
-    SOL[0] = RHS[0] / a(1, 1);
-    return;
-  }
-  U(1, 1) = std::sqrt(std::fabs(a(1, 1)));
-  for (int j = 2; j <= NDIM; ++j) U(1, j) = a(1, j) / U(1, 1);
-  for (int j = 2; j <= NDIM; ++j)
-    for (int i = j; i <= NDIM; ++i) {
-      double s = a(j, i);
-      for (int l = 1; l < j; ++l) s -= U(l, j) * U(l, i);
-      if (i == j) {
-        if (s == 0.0 || std::isnan(s)) {
-          OK = 0;
-          return;
-        }
-        U(j, j) = std::sqrt(std::fabs(s));
-      } else {
-        U(j, i) = s / U(j, j);
-      }
-    }
-  for (int i = 1; i <= NDIM; ++i) {
-    double s = RHS[i - 1];
-    for (int l = 1; l < i; ++l) s -= U(l, i) * WORK[l - 1];
-    WORK[i - 1] = s / U(i, i);
-  }
-  for (int i = NDIM; i >= 1; --i) {
-    double s = WORK[i - 1];
-    for (int l = i + 1; l <= NDIM; ++l) s -= U(i, l) * SOL[l - 1];
-    SOL[i - 1] = s / U(i, i);
-  }
-  OK = 1;
+  const auto n = static_cast<std::size_t>(NDIM);
+  CHOLESKY_FACTOR({A, n * n}, {SOL, n}, {RHS, n}, NDIM, OK, {FACT, n * n}, {WORK, n});
 }
 
 }  // namespace tervalix

@@ -32,15 +32,17 @@ double OBJECTIVE_L1(const fit_problem& p) {
   return sum;
 }
 
-double OBJECTIVE_L2(const fit_problem& p) {
+double l2_objective_at(const fit_problem& p, const double* values) {
   double sum = 0.0;
   for (int i = 0; i < p.N; ++i) {
     if (!used(p, i)) continue;
-    const double r = (p.Y[i] - p.CALC[i]) / p.SD[i];
+    const double r = (p.Y[i] - values[i]) / p.SD[i];
     sum += r * r;
   }
   return sum;
 }
+
+double OBJECTIVE_L2(const fit_problem& p) { return l2_objective_at(p, p.CALC); }
 
 double OBJECTIVE_MINMAX(const fit_problem& p) {
   double largest = 0.0;

@@ -8,6 +8,7 @@
 // text. No storage is allocated during an evaluation: results, accum1 and
 // accum2 belong to the grid laid out by lay_out_grid.
 #include "sigresp/sr_model.h"
+#include "session/ln2_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@ constexpr double kActivityFactor = 0.01;
 constexpr double kGaussianFactor = 0.42480883602378927;  // 1 / 2.354
 constexpr double kGaussianCutoff = 4.0;
 constexpr double kExponentFactor = 0.5;
-constexpr double kLn2 = 0.69314718;
 constexpr double kExponentCutoff = -14.0;
 constexpr double kMaxPowerExponent = 300.0;
 
@@ -123,7 +123,7 @@ std::string check_elimination(const sr_state& state, elimination& e) {
   e.two = state.n_exponentials == 2;
   if (!e.two) {
     if (!(HL1 > 0.0)) return "The half-life must be greater than zero.";
-    e.k1 = kLn2 / HL1;
+    e.k1 = kLn2Eight / HL1;
     return "";
   }
   if (!(HL1 > 0.0)) return "The first half-life must be greater than zero.";
@@ -132,8 +132,8 @@ std::string check_elimination(const sr_state& state, elimination& e) {
     return "The fractional amplitude of second half-life must \rbe between zero and one.";
   const double HL2 = model_value(state, kSrHalfLife2);
   if (!(HL2 > 0.0)) return "The second half-life must be greater than zero.";
-  e.k1 = kLn2 / HL1;
-  e.k2 = kLn2 / HL2;
+  e.k1 = kLn2Eight / HL1;
+  e.k2 = kLn2Eight / HL2;
   return "";
 }
 
@@ -180,6 +180,20 @@ std::string eliminate(sr_state& state) {
   if (!(C0 >= 0.0)) return "The C(0) must not be less than zero.";
   for_each_elimination_lag(state, e, [&](int j, double E) { C[j - 1] += C0 * E; });
   return "";
+}
+
+// The weighted sum of squared residuals of the response points in use
+// against model(i), i the point's row.
+template <class Model>
+double response_ssr(const sr_state& state, Model model) {
+  constexpr int F = sr_state::kResponse;
+  double ssr = 0.0;
+  for (int u = 0; u < state.n_used; ++u) {
+    const int i = state.f_pointer[u];
+    const double r = (state.raw_data(i, sr_state::y_column(F)) - model(i)) / state.raw_data(i, sr_state::dy_column(F));
+    ssr += r * r;
+  }
+  return ssr;
 }
 
 }  // namespace
@@ -423,25 +437,12 @@ void pick_response_points(sr_state& state) {
     state.ssr0 = 1.0;
     return;
   }
-  const double m = S2 / S1;
-  state.ssr0 = 0.0;
-  for (int u = 0; u < state.n_used; ++u) {
-    const int i = state.f_pointer[u];
-    const double r = (raw(i, sr_state::y_column(F)) - m) / raw(i, sr_state::dy_column(F));
-    state.ssr0 += r * r;
-  }
+  const double mean = S2 / S1;
+  state.ssr0 = response_ssr(state, [mean](int) { return mean; });
 }
 
 double weighted_ssr(const sr_state& state) {
-  constexpr int F = sr_state::kResponse;
-  double ssr = 0.0;
-  for (int u = 0; u < state.n_used; ++u) {
-    const int i = state.f_pointer[u];
-    const double r = (state.raw_data(i, sr_state::y_column(F)) - state.raw_data(i, sr_state::kModelColumn)) /
-                     state.raw_data(i, sr_state::dy_column(F));
-    ssr += r * r;
-  }
-  return ssr;
+  return response_ssr(state, [&state](int i) { return state.raw_data(i, sr_state::kModelColumn); });
 }
 
 }  // namespace tervalix
