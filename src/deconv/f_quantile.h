@@ -2,6 +2,9 @@
 // by a closed form for large degrees of freedom and Paulson's cube-root
 // approximation for small ones, and the probability level of an observed F
 // by bisection on the quantile. No tables, no incomplete beta function.
+// The approximation is the one LSFIT2's FSTKZW takes too (numeric_utils);
+// here the probability and the result are single precision, and the limits
+// answer with -1 and 5000 instead of failing.
 #pragma once
 
 namespace tervalix {

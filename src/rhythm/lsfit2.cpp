@@ -48,6 +48,7 @@ struct fit_call {
   int DF = 0;
   double variance = 0.0;
   double ssr_best = 0.0;
+  f_quantile_memory f_memory;
   std::vector<int> pointer;
   std::vector<double> bstans, tmpans, partials, ATA, ATD, E, S, T, scratch;
 
@@ -59,30 +60,17 @@ struct fit_call {
         PUPPER(upper), Y(y), SD(sd), CALC(calc), listing(report), N(static_cast<int>(y.size())),
         NPAR(static_cast<int>(p.size())) {}
 
-  column_matrix ata() { return {ATA, NFIT}; }
-  column_matrix s() { return {S, NFIT}; }
+  // ATA as the NFIT x NFIT matrix of the normal equations.
+  column_matrix normal_matrix() { return {ATA, NFIT}; }
+  // S holds the correlation matrix of the fitted parameters, which the
+  // eigen-analysis then replaces by its eigenvectors (one a column).
+  column_matrix correlation_matrix() { return {S, NFIT}; }
+  column_matrix eigenvectors() { return {S, NFIT}; }
   int fitted(int j) const { return pointer[static_cast<std::size_t>(j - 1)]; }  // parameter index of fitted j
   void write(const std::string& records) {
     if (listing != nullptr) *listing << records << '\n';
   }
 };
-
-// The weighted sum of squares at trial point q. False (with sum 1.0E300) when
-// the model fails somewhere.
-bool trial_sum(fit_call& c, std::span<const double> q, double& sum) {
-  int iflag = 0;
-  sum = 0.0;
-  for (int i = 1; i <= c.N; ++i) {
-    const double v = c.FUNC(q, i, iflag);
-    if (iflag != 0) {
-      sum = 1.0E300;
-      return false;
-    }
-    const double r = (at(c.Y, i) - v) / at(c.SD, i);
-    sum += r * r;
-  }
-  return true;
-}
 
 // Widens the limits to take in the point q.
 void widen(fit_call& c, const std::vector<double>& q) {
@@ -105,9 +93,11 @@ bool SEARCHE(fit_call& c, const std::vector<double>& dir, double ratio) {
   double lo2 = 0.0;
   int count = 0;
   double sum = 0.0;
+  // A point where the model fails has the sum 1.0E300, outside the target.
   auto evaluate = [&] {
     for (int k = 1; k <= c.NPAR; ++k) at(temp, k) = at(c.P, k) + t * dir[static_cast<std::size_t>(k - 1)];
-    trial_sum(c, temp, sum);
+    int iflag = 0;
+    sum = WEIGHTED_SSR(temp, c.Y, c.SD, c.FUNC, iflag);
   };
   bool close_enough = false;
   for (;;) {
@@ -161,7 +151,7 @@ void write_correlation_matrix(fit_call& c) {
     std::string name = c.names.size() >= static_cast<std::size_t>(c.fitted(j)) ? c.names[static_cast<std::size_t>(c.fitted(j) - 1)] : "";
     name.resize(10, ' ');
     row.emplace_back(name);
-    for (int k = 1; k <= j; ++k) row.emplace_back(c.s()(j, k));
+    for (int k = 1; k <= j; ++k) row.emplace_back(c.correlation_matrix()(j, k));
     c.write(edit_format("(1X,A10,2X,1P,6G15.5:/(13X,1P,6G15.5))", row));
   }
 }
@@ -186,7 +176,7 @@ int confidence_limits(fit_call& c, int mode, double prob) {
     for (int i = 1; i <= nfit; ++i) C(i, j) = at(c.E, i) * c.variance;
   }
   for (int i = 1; i <= nfit; ++i) {
-    for (int j = 1; j <= nfit; ++j) c.s()(i, j) = C(i, j) / std::sqrt(C(i, i)) / std::sqrt(C(j, j));
+    for (int j = 1; j <= nfit; ++j) c.correlation_matrix()(i, j) = C(i, j) / std::sqrt(C(i, i)) / std::sqrt(C(j, j));
   }
   write_correlation_matrix(c);
   if (mode == kStandardErrorLimits) {
@@ -215,13 +205,13 @@ int confidence_limits(fit_call& c, int mode, double prob) {
   // The critical variance ratio.
   if (c.DF == 0) return -6;
   int ierrf = 0;
-  const double F1 = FSTKZW(nfit, c.DF, prob, ierrf, c.listing);
+  const double F1 = FSTKZW(nfit, c.DF, prob, ierrf, c.listing, c.f_memory);
   const double q = static_cast<double>(static_cast<float>(nfit) / static_cast<float>(c.DF));
   double ratio = 1.0 + q * F1;
   if (ierrf != 0) return -2;
   c.write(format_values("(/,' 1.0 + (',I5,'/',I5,')*F(',I5,',',I5,',   ',F4.2,')=',1P,G15.5)", nfit, c.DF, nfit, c.DF,
                         prob, ratio));
-  const double F2 = FSTKZW(c.DF, c.DF, prob, ierrf, c.listing);
+  const double F2 = FSTKZW(c.DF, c.DF, prob, ierrf, c.listing, c.f_memory);
   if (ierrf != 0) return -1;
   c.write(format_values("(/,' F(',I5,',',I5,',   ',F4.2,')=',1P,G15.5)", c.DF, c.DF, prob, F2));
   if (ratio > F2) ratio = F2;
@@ -233,7 +223,7 @@ int confidence_limits(fit_call& c, int mode, double prob) {
       c.write(format_values("(/,' One, or more, of the ','Eigenvalues was Zero: ',I5)", nfit));
       return -3;
     }
-    for (int i = 1; i <= nfit; ++i) c.s()(i, j) *= std::sqrt(lambda);
+    for (int i = 1; i <= nfit; ++i) c.eigenvectors()(i, j) *= std::sqrt(lambda);
   }
   // Searches along the eigenvectors, largest eigenvalue first.
   std::vector<double> dir(static_cast<std::size_t>(c.NPAR));
@@ -241,7 +231,7 @@ int confidence_limits(fit_call& c, int mode, double prob) {
     std::fill(dir.begin(), dir.end(), 0.0);
     double length = 0.0;
     for (int i = 1; i <= nfit; ++i) {
-      at(dir, c.fitted(i)) = standard_error(c, i) * c.s()(i, j);
+      at(dir, c.fitted(i)) = standard_error(c, i) * c.eigenvectors()(i, j);
       length += at(dir, c.fitted(i)) * at(dir, c.fitted(i));
     }
     if (length == 0.0 || !search_both_ways(c, dir, ratio)) {
@@ -271,16 +261,15 @@ int confidence_limits(fit_call& c, int mode, double prob) {
 // after one step), with the sum of squares at the returned P in ssr_new.
 int iterate(fit_call& c, int onestep, double& ssr_new) {
   const int nfit = c.NFIT;
+  // The start point is evaluated up to the first SD that is not above 0, that
+  // point included: a model failing before it is the first fault to report.
+  const auto first_bad_sd = std::ranges::find_if(c.SD, [](double sd) { return !(sd > 0.0); }) - c.SD.begin();
+  const auto evaluated = static_cast<std::size_t>(std::min<std::ptrdiff_t>(first_bad_sd + 1, c.N));
   int iflag = 0;
-  double ssr = 0.0;
-  for (int i = 1; i <= c.N; ++i) {
-    const double v = c.FUNC(c.P, i, iflag);
-    if (iflag != 0) return 3;
-    at(c.CALC, i) = v;
-    if (!(at(c.SD, i) > 0.0)) return 4;
-    const double r = (v - at(c.Y, i)) / at(c.SD, i);
-    ssr += r * r;
-  }
+  const double ssr =
+      WEIGHTED_SSR(c.P, c.Y.first(evaluated), c.SD.first(evaluated), c.FUNC, iflag, c.CALC.first(evaluated));
+  if (iflag != 0) return 3;
+  if (first_bad_sd < c.N) return 4;
   double ssr_prev = ssr;
   c.ssr_best = ssr;
   c.bstans.assign(c.P.begin(), c.P.end());
@@ -305,11 +294,11 @@ int iterate(fit_call& c, int onestep, double& ssr_new) {
       for (int j = 1; j <= nfit; ++j) {
         const double gj = at(c.partials, c.fitted(j)) / at(c.SD, i);
         at(c.ATD, j) += gj * r;
-        for (int k = j; k <= nfit; ++k) c.ata()(j, k) += gj * at(c.partials, c.fitted(k)) / at(c.SD, i);
+        for (int k = j; k <= nfit; ++k) c.normal_matrix()(j, k) += gj * at(c.partials, c.fitted(k)) / at(c.SD, i);
       }
     }
     for (int j = 1; j <= nfit; ++j) {
-      for (int k = j + 1; k <= nfit; ++k) c.ata()(k, j) = c.ata()(j, k);
+      for (int k = j + 1; k <= nfit; ++k) c.normal_matrix()(k, j) = c.normal_matrix()(j, k);
     }
     int ok = 1;
     CHOLESKY_FACTOR(c.ATA, c.E, c.ATD, nfit, ok, c.S, c.T);
@@ -320,23 +309,8 @@ int iterate(fit_call& c, int onestep, double& ssr_new) {
     for (int trial = 1; !accepted; ++trial) {
       if (trial > kTrialLimit) return 8;
       iflag = 0;
-      bool evaluated = true;
-      for (int i = 1; i <= c.N; ++i) {
-        const double v = c.FUNC(c.P, i, iflag);
-        if (iflag != 0) {
-          evaluated = false;
-          break;
-        }
-        at(c.CALC, i) = v;
-      }
-      ssr_new = ssr_fail;
-      if (evaluated) {
-        ssr_new = 0.0;
-        for (int i = 1; i <= c.N; ++i) {
-          const double r = (at(c.CALC, i) - at(c.Y, i)) / at(c.SD, i);
-          ssr_new += r * r;
-        }
-      }
+      ssr_new = WEIGHTED_SSR(c.P, c.Y, c.SD, c.FUNC, iflag, c.CALC);
+      if (iflag != 0) ssr_new = ssr_fail;
       if (ssr_new < c.ssr_best) {
         c.ssr_best = ssr_new;
         c.bstans.assign(c.P.begin(), c.P.end());

@@ -120,6 +120,14 @@ TEST(WeightedSsr, SumsWeightedResidualsOrReportsTheFailure) {
   };
   EXPECT_EQ(WEIGHTED_SSR(std::vector<double>{0.0}, y, sd, failing, iflag), 1.0E300);
   EXPECT_EQ(iflag, 1);
+  // Kept model values: every point up to the failing one, which keeps its old value.
+  std::vector<double> values{-1, -1, -1};
+  iflag = 0;
+  EXPECT_DOUBLE_EQ(WEIGHTED_SSR(std::vector<double>{2.0}, y, sd, line, iflag, values), 1 + 1 + 36);
+  EXPECT_EQ(values, (std::vector<double>{2, 4, 6}));
+  values.assign(3, -1);
+  WEIGHTED_SSR(std::vector<double>{2.0}, y, sd, failing, iflag, values);
+  EXPECT_EQ(values, (std::vector<double>{0, -1, -1}));
 }
 
 TEST(NumericPartials, FivePointDifferenceOfSmoothModels) {
@@ -165,14 +173,14 @@ TEST(NumericPartials, FallsBackWhereTheModelFails) {
 }
 
 TEST(FQuantile, WithinTwoPercentOfScipyForTwoDegreesOrMore) {
-  reset_f_quantile();
+  f_quantile_memory memory;
   const auto& cases = reference("fppf");
   for (std::size_t c = 0; c + 3 < cases.size(); c += 4) {
     const int n = static_cast<int>(cases[c]);
     const int m = static_cast<int>(cases[c + 1]);
     if (n < 2 || m < 2) continue;
     int ierr = -1;
-    const double F = FSTKZW(n, m, cases[c + 2], ierr, nullptr);
+    const double F = FSTKZW(n, m, cases[c + 2], ierr, nullptr, memory);
     ASSERT_EQ(ierr, 0);
     // Both approximations are coarse in the far tail of few degrees of
     // freedom (Paulson's up to 28 % at P = 0.95, m = 2): 2 % holds at the
@@ -183,21 +191,21 @@ TEST(FQuantile, WithinTwoPercentOfScipyForTwoDegreesOrMore) {
 }
 
 TEST(FQuantile, ExactCasesOfTheSearchAndTheFormula) {
-  reset_f_quantile();
+  f_quantile_memory memory;
   int ierr = -1;
   // n = 1, m = 100, P = 0.6: the quantile lies below 1, the search returns
   // just above 1.
-  const double low = FSTKZW(1, 100, 0.6, ierr, nullptr);
+  const double low = FSTKZW(1, 100, 0.6, ierr, nullptr, memory);
   EXPECT_EQ(ierr, 0);
   EXPECT_GE(low, 1.0);
   EXPECT_LT(low, 1.0001);
   // n = 5, m = 5 is the closed formula: exp(2w) with h = 4.
   const double x = 0.4727;  // deviate of 0.682, close to the rational approximation's
-  const double F55 = FSTKZW(5, 5, 0.682, ierr, nullptr);
+  const double F55 = FSTKZW(5, 5, 0.682, ierr, nullptr, memory);
   EXPECT_EQ(ierr, 0);
   EXPECT_NEAR(F55, std::exp(2.0 * x * std::sqrt(4.0 + (x * x - 3.0) / 6.0) / 4.0), 0.01);
   // n = 4, m = 100 uses the search and lands on Paulson's z = x.
-  const double F4 = FSTKZW(4, 100, 0.9, ierr, nullptr);
+  const double F4 = FSTKZW(4, 100, 0.9, ierr, nullptr, memory);
   EXPECT_EQ(ierr, 0);
   const double q = 0.1;
   const double t = std::sqrt(std::log(1.0 / (q * q)));
@@ -206,9 +214,9 @@ TEST(FQuantile, ExactCasesOfTheSearchAndTheFormula) {
 }
 
 TEST(FQuantile, FailuresKeepTheLastResultAndSayWhy) {
-  reset_f_quantile();
+  f_quantile_memory memory;
   int ierr = 0;
-  const double good = FSTKZW(5, 10, 0.9, ierr, nullptr);
+  const double good = FSTKZW(5, 10, 0.9, ierr, nullptr, memory);
   struct failing_case {
     int n, m;
     double P;
@@ -220,14 +228,18 @@ TEST(FQuantile, FailuresKeepTheLastResultAndSayWhy) {
                                 // Paulson's z is bounded by about 1.65 for m = 1: P = 0.99 is out of reach.
                                 failing_case{2, 1, 0.99, "FSTKZW-F no F value reaches P"}}) {
     std::ostringstream listing;
-    EXPECT_EQ(FSTKZW(c.n, c.m, c.P, ierr, &listing), good);
+    EXPECT_EQ(FSTKZW(c.n, c.m, c.P, ierr, &listing, memory), good);
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(listing.str().find(c.message), std::string::npos) << listing.str();
     EXPECT_EQ(listing.str().find("m must"), c.n == 0 ? std::string::npos : listing.str().find("m must"));
   }
   // Just inside the bound for m = 1 the search still finds an F.
-  FSTKZW(2, 1, 0.9, ierr, nullptr);
+  FSTKZW(2, 1, 0.9, ierr, nullptr, memory);
   EXPECT_EQ(ierr, 0);
+  // Another caller's memory has no result yet: its failure gives 0.
+  f_quantile_memory other;
+  EXPECT_EQ(FSTKZW(5, 10, 0.5, ierr, nullptr, other), 0.0);
+  EXPECT_EQ(ierr, 1);
 }
 
 }  // namespace

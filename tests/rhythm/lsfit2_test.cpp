@@ -94,7 +94,7 @@ TEST(Lsfit2, ModeThreeLimitOfAConstantIsTheAnalyticBoundary) {
   const std::vector<double> y{3.1, 2.7, 3.6, 2.9, 3.3, 3.0, 2.5, 3.4};
   const std::vector<double> sd{0.2, 0.3, 0.25, 0.2, 0.4, 0.3, 0.2, 0.35};
   const lsfit_model constant = [](std::span<const double> p, int, int&) { return p[0]; };
-  reset_f_quantile();
+  f_quantile_memory memory;
   std::ostringstream listing;
   fit_outcome out;
   out.p = {1.0};
@@ -113,8 +113,8 @@ TEST(Lsfit2, ModeThreeLimitOfAConstantIsTheAnalyticBoundary) {
   for (std::size_t i = 0; i < y.size(); ++i) ssr += std::pow((y[i] - mean) / sd[i], 2);
   int ierr = 0;
   const int df = static_cast<int>(y.size()) - 1;
-  const double ratio = std::min(1.0 + static_cast<double>(1.0f / df) * FSTKZW(1, df, 0.682, ierr, nullptr),
-                                FSTKZW(df, df, 0.682, ierr, nullptr));
+  const double ratio = std::min(1.0 + static_cast<double>(1.0f / df) * FSTKZW(1, df, 0.682, ierr, nullptr, memory),
+                                FSTKZW(df, df, 0.682, ierr, nullptr, memory));
   const double half_width = std::sqrt(ssr * (ratio - 1.0) / sw);
   EXPECT_NEAR(out.p[0], mean, 1e-9);
   EXPECT_NEAR(out.upper[0] - mean, half_width, 2e-3 * half_width);
