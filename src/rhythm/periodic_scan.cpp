@@ -69,7 +69,7 @@ void rebuild_periodic_series(periodic_state& s, std::span<const data_point> poin
   }
   s.dt = n >= 2 ? points[1].X - points[0].X : 0.0f;
   const int mmax = static_cast<int>(static_cast<float>(n) * 0.4f);
-  s.K = std::max(mmax - 2, 0);
+  s.trial_count = std::max(mmax - 2, 0);
 }
 
 bool periodic_weights_valid(const periodic_state& s) {
@@ -95,7 +95,7 @@ void scan_periodic_series(periodic_state& s) {
     v += static_cast<double>(weight(s, i)) * (d * d);
   }
   const auto V0 = static_cast<float>(v / sum_w);
-  for (int k = 1; k <= s.K; ++k) {
+  for (int k = 1; k <= s.trial_count; ++k) {
     const int m = s.trial_m(k);
     s.period.push_back(static_cast<float>(m) * s.dt);
     s.fraction.push_back(residual_fraction(s, m, sum_w, V0));

@@ -16,7 +16,7 @@ namespace tervalix {
 struct periodic_state {
   std::vector<float> a, a_sd;  // the working series, first Y and DY
   float dt = 0.0f;             // X(2) - X(1); every period is m dt
-  int K = 0;                   // trials m = 3 .. K + 2
+  int trial_count = 0;         // trials m = 3 .. trial_count + 2
   std::vector<float> period, fraction, SVR;  // per trial k, from index 0
   int shown_m = 0;             // the picked cycle length, 0 when none
   std::vector<float> av_x, av_y, av_sd;      // the average cycle of shown_m
@@ -24,8 +24,9 @@ struct periodic_state {
   int trial_m(int k) const { return k + 2; }  // k from 1
 };
 
-// The working series from the points: a = Y, a_sd = DY, dt and K (mmax, the
-// integer part of N x 0.4 in single precision, less 2; no trial below 0).
+// The working series from the points: a = Y, a_sd = DY, dt and trial_count
+// (mmax, the integer part of N x 0.4 in single precision, less 2; no trial
+// below 0).
 void rebuild_periodic_series(periodic_state& state, std::span<const data_point> points);
 
 // True when every uncertainty of the working series is above 0, so that

@@ -1,4 +1,5 @@
-// Householder reduction to upper bidiagonal form, then diagonalisation by
+// Householder reduction to upper bidiagonal form, the accumulation of the
+// right-hand and left-hand transformations, then diagonalisation by
 // implicitly shifted QR iterations, in single precision and in the caller's
 // arrays: the order of operations of the published procedure, whose value
 // positions the periodic analysis reads.
@@ -21,6 +22,7 @@ struct float_matrix {
 };
 
 float& at(std::span<float> v, int i) { return v[static_cast<std::size_t>(i - 1)]; }
+float at(std::span<const float> v, int i) { return v[static_cast<std::size_t>(i - 1)]; }
 
 // Columns a and b of M (rows 1..rows) turned by the rotation (c, s).
 void rotate_columns(const float_matrix& M, int rows, int a, int b, float c, float s) {
@@ -41,17 +43,10 @@ bool negligible(float x, float anorm) {
   return sum == anorm;
 }
 
-}  // namespace
-
-void SVD_DECOMPOSE(int nm, int mr, int nc, std::span<const float> a, std::span<float> w, bool want_u,
-                   std::span<float> u, bool want_v, std::span<float> v, int& error, std::span<float> rv1) {
-  const float_matrix U{u, nm};
-  const float_matrix V{v, nm};
-  error = 0;
-  for (int j = 1; j <= nc; ++j) {
-    for (int i = 1; i <= mr; ++i) U(i, j) = a[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nm];
-  }
-  // Householder reduction to bidiagonal form.
+// Householder reduction of U (mr x nc) to upper bidiagonal form: the
+// diagonal into w, the superdiagonal into rv1(2..nc) with rv1(1) = 0, the
+// transformations left in U. Returns anorm, the largest |w(i)| + |rv1(i)|.
+float bidiagonalise(const float_matrix& U, int mr, int nc, std::span<float> w, std::span<float> rv1) {
   float g = 0.0f;
   float scale = 0.0f;
   float anorm = 0.0f;
@@ -112,54 +107,69 @@ void SVD_DECOMPOSE(int nm, int mr, int nc, std::span<const float> a, std::span<f
     }
     anorm = std::max(anorm, std::fabs(at(w, i)) + std::fabs(at(rv1, i)));
   }
-  // Accumulation of the right-hand transformations.
-  if (want_v) {
-    for (int i = nc; i >= 1; --i) {
-      if (i != nc) {
-        if (g != 0.0f) {
-          for (int j = l; j <= nc; ++j) V(j, i) = (U(i, j) / U(i, l)) / g;
-          for (int j = l; j <= nc; ++j) {
-            float s = 0.0f;
-            for (int k = l; k <= nc; ++k) s += U(i, k) * V(k, j);
-            for (int k = l; k <= nc; ++k) V(k, j) += s * V(k, i);
-          }
-        }
-        for (int j = l; j <= nc; ++j) {
-          V(i, j) = 0.0f;
-          V(j, i) = 0.0f;
-        }
-      }
-      V(i, i) = 1.0f;
-      g = at(rv1, i);
-      l = i;
-    }
-  }
-  // Accumulation of the left-hand transformations.
-  if (want_u) {
-    const int mn = std::min(mr, nc);
-    for (int i = mn; i >= 1; --i) {
-      l = i + 1;
-      g = at(w, i);
-      if (i != nc) {
-        for (int j = l; j <= nc; ++j) U(i, j) = 0.0f;
-      }
+  return anorm;
+}
+
+// Accumulates the right-hand transformations that bidiagonalise left in U
+// into V (nc x nc).
+void accumulate_right(const float_matrix& U, const float_matrix& V, int nc, std::span<const float> rv1) {
+  float g = 0.0f;
+  int l = nc + 1;
+  for (int i = nc; i >= 1; --i) {
+    if (i != nc) {
       if (g != 0.0f) {
-        if (i != mn) {
-          for (int j = l; j <= nc; ++j) {
-            float s = 0.0f;
-            for (int k = l; k <= mr; ++k) s += U(k, i) * U(k, j);
-            const float f = (s / U(i, i)) / g;
-            for (int k = i; k <= mr; ++k) U(k, j) += f * U(k, i);
-          }
+        for (int j = l; j <= nc; ++j) V(j, i) = (U(i, j) / U(i, l)) / g;
+        for (int j = l; j <= nc; ++j) {
+          float s = 0.0f;
+          for (int k = l; k <= nc; ++k) s += U(i, k) * V(k, j);
+          for (int k = l; k <= nc; ++k) V(k, j) += s * V(k, i);
         }
-        for (int j = i; j <= mr; ++j) U(j, i) /= g;
-      } else {
-        for (int j = i; j <= mr; ++j) U(j, i) = 0.0f;
       }
-      U(i, i) += 1.0f;
+      for (int j = l; j <= nc; ++j) {
+        V(i, j) = 0.0f;
+        V(j, i) = 0.0f;
+      }
     }
+    V(i, i) = 1.0f;
+    g = at(rv1, i);
+    l = i;
   }
-  // Diagonalisation of the bidiagonal form.
+}
+
+// Accumulates the left-hand transformations in U itself (mr x nc).
+void accumulate_left(const float_matrix& U, int mr, int nc, std::span<const float> w) {
+  const int mn = std::min(mr, nc);
+  for (int i = mn; i >= 1; --i) {
+    const int l = i + 1;
+    const float g = at(w, i);
+    if (i != nc) {
+      for (int j = l; j <= nc; ++j) U(i, j) = 0.0f;
+    }
+    if (g != 0.0f) {
+      if (i != mn) {
+        for (int j = l; j <= nc; ++j) {
+          float s = 0.0f;
+          for (int k = l; k <= mr; ++k) s += U(k, i) * U(k, j);
+          const float f = (s / U(i, i)) / g;
+          for (int k = i; k <= mr; ++k) U(k, j) += f * U(k, i);
+        }
+      }
+      for (int j = i; j <= mr; ++j) U(j, i) /= g;
+    } else {
+      for (int j = i; j <= mr; ++j) U(j, i) = 0.0f;
+    }
+    U(i, i) += 1.0f;
+  }
+}
+
+// Diagonalises the bidiagonal form (w, rv1) by implicitly shifted QR
+// iterations, rotating the columns of U and V where they are wanted; the
+// singular values end non-negative in w. Returns 0, or the index k of the
+// singular value that 30 iterations did not settle.
+int diagonalise(const float_matrix& U, bool want_u, const float_matrix& V, bool want_v, int mr, int nc,
+                std::span<float> w, std::span<float> rv1, float anorm) {
+  int l = 1;
+  float g = 0.0f;
   for (int k = nc; k >= 1; --k) {
     int iterations = 0;
     for (;;) {
@@ -200,10 +210,7 @@ void SVD_DECOMPOSE(int nm, int mr, int nc, std::span<const float> a, std::span<f
         }
         break;
       }
-      if (iterations == kIterationLimit) {
-        error = k;
-        return;
-      }
+      if (iterations == kIterationLimit) return k;
       ++iterations;
       // Shift from the bottom 2 x 2 minor.
       float x = at(w, l);
@@ -245,6 +252,22 @@ void SVD_DECOMPOSE(int nm, int mr, int nc, std::span<const float> a, std::span<f
       at(w, k) = x;
     }
   }
+  return 0;
+}
+
+}  // namespace
+
+void SVD_DECOMPOSE(int nm, int mr, int nc, std::span<const float> a, std::span<float> w, bool want_u,
+                   std::span<float> u, bool want_v, std::span<float> v, int& error, std::span<float> rv1) {
+  const float_matrix U{u, nm};
+  const float_matrix V{v, nm};
+  for (int j = 1; j <= nc; ++j) {
+    for (int i = 1; i <= mr; ++i) U(i, j) = a[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nm];
+  }
+  const float anorm = bidiagonalise(U, mr, nc, w, rv1);
+  if (want_v) accumulate_right(U, V, nc, rv1);
+  if (want_u) accumulate_left(U, mr, nc, w);
+  error = diagonalise(U, want_u, V, want_v, mr, nc, w, rv1, anorm);
 }
 
 }  // namespace tervalix

@@ -36,7 +36,7 @@ periodic_state scanned(const std::vector<data_point>& points) {
 
 TEST(PeriodicScan, AnExactCycleLeavesNothingAtItsLengthAndItsMultiples) {
   const auto s = scanned(six_sample_cycle(36));
-  ASSERT_EQ(s.K, 12);  // mmax = 14: m = 3 .. 14
+  ASSERT_EQ(s.trial_count, 12);  // mmax = 14: m = 3 .. 14
   EXPECT_FLOAT_EQ(s.period[3], 3.0f);  // m = 6
   EXPECT_NEAR(s.fraction[3], 0.0f, 1e-6);
   EXPECT_NEAR(s.fraction[9], 0.0f, 1e-6);  // m = 12
@@ -58,7 +58,7 @@ TEST(PeriodicScan, TrialCountsOfShortSeries) {
   EXPECT_TRUE(periodic_candidate_lines(ten, "h").empty());  // no interior trial
   // mmax = 100 x 0.4 = 40: m = 3 .. 40.
   const auto hundred = scanned(six_sample_cycle(100));
-  EXPECT_EQ(hundred.K, 38);
+  EXPECT_EQ(hundred.trial_count, 38);
   EXPECT_EQ(hundred.period.size(), 38u);
   EXPECT_FLOAT_EQ(hundred.period.back(), 20.0f);
 }
