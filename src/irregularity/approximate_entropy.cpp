@@ -12,7 +12,6 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include "session/numeric_utils.h"
 
@@ -27,6 +26,41 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // not even itself.
 bool within(float a, float b, float r) { return std::fabs(a - b) <= r; }
 bool within(double a, double b, double r) { return std::fabs(a - b) <= r; }
+
+// The count, mean and sum of squared deviations from the mean, all in double
+// precision, of the values whose mask entry is not 0.
+struct deviations {
+  double count = 0;
+  double mean = 0;
+  double squares = 0;
+  // The SD with divisor count - 1, as the root of the quotient's magnitude.
+  double sd() const { return std::sqrt(std::fabs(squares / (count - 1))); }
+};
+
+template <class Value>
+deviations deviations_of(const std::vector<Value>& values, const std::vector<int>& mask) {
+  deviations d;
+  double sum = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (mask[i] == 0) continue;
+    sum += values[i];
+    ++d.count;
+  }
+  d.mean = sum / d.count;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (mask[i] != 0) d.squares += (values[i] - d.mean) * (values[i] - d.mean);
+  }
+  return d;
+}
+
+template <class Value>
+deviations deviations_of(const std::vector<Value>& values) {
+  return deviations_of(values, std::vector<int>(values.size(), 1));
+}
+
+// XApen's SD is the root of the quotient itself: with one value its 0 / 0
+// stays as it is.
+double xapen_sd(const deviations& d) { return std::sqrt(d.squares / (d.count - 1)); }
 
 // The number of valid templates of length m: runs of m points with mask != 0.
 int valid_templates(int n, const int* mask, int m) {
@@ -95,32 +129,33 @@ std::array<float, 2> APPROXIMATE_ENTROPY(int n, const float* y, const int* mask,
   const float* first = work.first.data();
   const float* second = work.second.data();
   const float* third = work.third.data();
-  int* c1 = work.counts.data();
-  int* c2 = c1 + count;
-  int* c3 = c2 + count;
+  // Matches of every template at lengths 1, 2 and 3.
+  int* length1_matches = work.counts.data();
+  int* length2_matches = length1_matches + count;
+  int* length3_matches = length2_matches + count;
   // Self-matches: a valid template matches itself when r >= 0 and its values are finite.
   for (int a = 0; a < count; ++a) {
     if (!within(first[a], first[a], r)) continue;
-    ++c1[a];
+    ++length1_matches[a];
     if (!within(second[a], second[a], r)) continue;
-    ++c2[a];
-    if (within(third[a], third[a], r)) ++c3[a];
+    ++length2_matches[a];
+    if (within(third[a], third[a], r)) ++length3_matches[a];
   }
   for (int a = 0; a < count; ++a) {
     for (int b = a + 1; b < count && first[b] - first[a] <= r; ++b) {
-      ++c1[a];
-      ++c1[b];
+      ++length1_matches[a];
+      ++length1_matches[b];
       if (!within(second[a], second[b], r)) continue;
-      ++c2[a];
-      ++c2[b];
+      ++length2_matches[a];
+      ++length2_matches[b];
       if (!within(third[a], third[b], r)) continue;
-      ++c3[a];
-      ++c3[b];
+      ++length3_matches[a];
+      ++length3_matches[b];
     }
   }
-  const double phi1 = apen_phi(c1, valid_templates(n, mask, 1), count);
-  const double phi2 = apen_phi(c2, valid_templates(n, mask, 2), count);
-  const double phi3 = apen_phi(c3, valid_templates(n, mask, 3), count);
+  const double phi1 = apen_phi(length1_matches, valid_templates(n, mask, 1), count);
+  const double phi2 = apen_phi(length2_matches, valid_templates(n, mask, 2), count);
+  const double phi3 = apen_phi(length3_matches, valid_templates(n, mask, 3), count);
   return {static_cast<float>(phi1 - phi2), static_cast<float>(phi2 - phi3)};
 }
 
@@ -145,21 +180,9 @@ void apen_first_difference(apen_series& series) {
 }
 
 void apen_z_scores(apen_series& series) {
-  double sum = 0;
-  int valid = 0;
-  for (std::size_t i = 0; i < series.Y.size(); ++i) {
-    if (series.REPS[i] == 0) continue;
-    sum += series.Y[i];
-    ++valid;
-  }
-  const double mean = sum / valid;
-  double squares = 0;
-  for (std::size_t i = 0; i < series.Y.size(); ++i) {
-    if (series.REPS[i] != 0) squares += (series.Y[i] - mean) * (series.Y[i] - mean);
-  }
-  const double sd = std::sqrt(std::fabs(squares / (valid - 1)));
-  const double factor = 1.0 / sd;
-  for (float& value : series.Y) value = static_cast<float>((value - mean) * factor);
+  const deviations d = deviations_of(series.Y, series.REPS);
+  const double factor = 1.0 / d.sd();
+  for (float& value : series.Y) value = static_cast<float>((value - d.mean) * factor);
 }
 
 void apen_noise_surrogate(const apen_series& series, const uniform_source& uniform, std::vector<float>& value,
@@ -187,15 +210,8 @@ void apen_shuffle(std::vector<float>& value, std::vector<int>& mask, const unifo
 }
 
 sample_moments apen_moments(const std::vector<float>& values) {
-  const double count = static_cast<double>(values.size());
-  double sum = 0;
-  for (float v : values) sum += v;
-  sample_moments moments;
-  moments.mean = sum / count;
-  double squares = 0;
-  for (float v : values) squares += (v - moments.mean) * (v - moments.mean);
-  moments.sd = std::sqrt(std::fabs(squares / (count - 1)));
-  return moments;
+  const deviations d = deviations_of(values);
+  return {d.mean, d.sd()};
 }
 
 void apen_judge(apen_results_of_length& result, std::vector<float>& shuffled_values) {
@@ -265,9 +281,10 @@ std::array<double, 2> CROSS_APEN_MATCH(int n, const double* a, const double* b, 
   work.first.resize(work.order.size());
   for (std::size_t k = 0; k < work.order.size(); ++k) work.first[k] = b[work.order[k]];
   work.counts.assign(3 * static_cast<std::size_t>(std::max(n, 0)), 0);
-  int* c1 = work.counts.data();
-  int* c2 = c1 + n;
-  int* c3 = c2 + n;
+  // Matches of every template of the first series at lengths 1, 2 and 3.
+  int* length1_matches = work.counts.data();
+  int* length2_matches = length1_matches + n;
+  int* length3_matches = length2_matches + n;
   if (hits) {
     for (auto& column : *hits) column.assign(2 * static_cast<std::size_t>(n) + 1, 0);
   }
@@ -280,18 +297,18 @@ std::array<double, 2> CROSS_APEN_MATCH(int n, const double* a, const double* b, 
     for (auto it = from; it != work.first.end() && *it - ai <= r; ++it) {
       const int j = work.order[it - first_begin];
       const int lag = j - i + n;
-      ++c1[i];
+      ++length1_matches[i];
       if (hits) ++(*hits)[0][lag];
       if (i + 1 >= n || j + 1 >= n || !within(a[i + 1], b[j + 1], r)) continue;
-      ++c2[i];
+      ++length2_matches[i];
       if (hits) ++(*hits)[1][lag];
       if (i + 2 >= n || j + 2 >= n || !within(a[i + 2], b[j + 2], r)) continue;
-      ++c3[i];
+      ++length3_matches[i];
       if (hits) ++(*hits)[2][lag];
     }
   }
   std::array<double, 3> phi{};
-  const int* counts[3] = {c1, c2, c3};
+  const int* counts[3] = {length1_matches, length2_matches, length3_matches};
   for (int m = 1; m <= 3; ++m) {
     const int templates = n - m + 1;
     if (templates <= 0) {
@@ -309,12 +326,9 @@ std::array<double, 2> CROSS_APEN_MATCH(int n, const double* a, const double* b, 
 }
 
 void xapen_z_scores(std::vector<double>& x) {
-  const double count = static_cast<double>(x.size());
-  const double mean = std::accumulate(x.begin(), x.end(), 0.0) / count;
-  double squares = 0;
-  for (double v : x) squares += (v - mean) * (v - mean);
-  const double factor = 1.0 / std::sqrt(squares / (count - 1));
-  for (double& v : x) v = (v - mean) * factor;
+  const deviations d = deviations_of(x);
+  const double factor = 1.0 / xapen_sd(d);
+  for (double& v : x) v = (v - d.mean) * factor;
 }
 
 namespace {
@@ -330,15 +344,10 @@ int draw_new_index(int n, std::vector<char>& drawn, const uniform_source& unifor
   }
 }
 
-// Mean and SD (divisor count - 1, deviations taken from the mean) of values.
+// Mean and SD (divisor count - 1) of values.
 sample_moments xapen_moments(const std::vector<double>& values) {
-  const double count = static_cast<double>(values.size());
-  sample_moments moments;
-  moments.mean = std::accumulate(values.begin(), values.end(), 0.0) / count;
-  double squares = 0;
-  for (double v : values) squares += (moments.mean - v) * (moments.mean - v);
-  moments.sd = std::sqrt(squares / (count - 1));
-  return moments;
+  const deviations d = deviations_of(values);
+  return {d.mean, xapen_sd(d)};
 }
 
 }  // namespace
