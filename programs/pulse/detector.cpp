@@ -14,13 +14,13 @@
 
 #include "model/pulse_model.h"
 #include "session/edit_format.h"
+#include "session/ln2_constants.h"
 #include "session/number_reader.h"
 
 namespace tervalix::detector {
 
 namespace {
 
-constexpr double kLn2 = 0.69314718055994530942;
 // A weight exp(-u^2/2) below exp(-40) is left out of the smoothing.
 constexpr double kSmoothingReach = 8.94427190999915878564;  // sqrt(80)
 // A series longer than this is fitted in segments of kSegmentCore samples
@@ -39,8 +39,8 @@ double median(std::vector<double> values) {
 
 bool usable(double dy) { return dy > 0 && std::isfinite(dy) && dy < 1.0E30; }
 
-double z_score(const estimate& e, std::size_t i, double centre = 0) {
-  return e.sd[i] > 0 ? (e.value[i] - centre) / e.sd[i] : 0.0;
+double z_score(const estimate& est, std::size_t i, double centre = 0) {
+  return est.sd[i] > 0 ? (est.value[i] - centre) / est.sd[i] : 0.0;
 }
 
 // Solves N b = r by Gaussian elimination with partial pivoting; with
@@ -150,7 +150,7 @@ std::vector<double> model_column(const std::vector<sample>& samples, data_set_re
 
 // A record of the model with the elimination, SD, basal, C0 and pulses of
 // height 1.
-data_set_record column_record(const elimination& e, double sd, double basal, double c0,
+data_set_record column_record(const elimination& elim, double sd, double basal, double c0,
                               const std::vector<double>& positions) {
   model_fit shape;
   shape.basal = basal;
@@ -158,7 +158,7 @@ data_set_record column_record(const elimination& e, double sd, double basal, dou
   shape.sd = sd;
   shape.positions = positions;
   shape.heights.assign(positions.size(), 1.0);
-  return model_record(shape, e);
+  return model_record(shape, elim);
 }
 
 // The fit of one secretion SD: the model's columns (a pulse's column kept
@@ -168,8 +168,8 @@ class sd_fit {
   sd_fit(const std::vector<sample>& samples, const std::vector<double>& dy, double sd, const fit_settings& settings)
       : samples_(samples), dy_(dy), sd_(sd), settings_(settings), in_use_(samples.size()) {
     for (std::size_t i = 0; i < samples.size(); ++i) in_use_[i] = samples[i].reps > 0;
-    basal_column_ = model_column(samples, column_record(settings.e, sd, 1, 0, {}), ok_);
-    c0_column_ = model_column(samples, column_record(settings.e, sd, 0, 1, {}), ok_);
+    basal_column_ = model_column(samples, column_record(settings.elim, sd, 1, 0, {}), ok_);
+    c0_column_ = model_column(samples, column_record(settings.elim, sd, 0, 1, {}), ok_);
     target_.resize(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
       target_[i] = samples[i].y - std::max(settings.fixed_basal_concentration, 0.0);
@@ -196,7 +196,7 @@ class sd_fit {
   const std::vector<double>& pulse_column(double position) {
     auto at = columns_.find(position);
     if (at == columns_.end()) {
-      at = columns_.emplace(position, model_column(samples_, column_record(settings_.e, sd_, 0, 0, {position}), ok_))
+      at = columns_.emplace(position, model_column(samples_, column_record(settings_.elim, sd_, 0, 0, {position}), ok_))
                .first;
     }
     return at->second;
@@ -219,7 +219,7 @@ class sd_fit {
     fit.variance = ls.rss / static_cast<double>(ls.m - k);
     std::size_t a = 0;
     fit.basal = use_basal_ ? ls.b[a++]
-                           : std::max(settings_.fixed_basal_concentration, 0.0) / basal_concentration(1.0, settings_.e);
+                           : std::max(settings_.fixed_basal_concentration, 0.0) / basal_concentration(1.0, settings_.elim);
     fit.c0 = use_c0_ ? ls.b[a++] : 0.0;
     fit.sd = sd_;
     for (double p : positions) {
@@ -486,7 +486,7 @@ linear_operator add_scaled(const linear_operator& A, double c, const linear_oper
 }
 
 estimate apply(const linear_operator& W, const std::vector<sample>& samples, const std::vector<double>& dy) {
-  estimate e;
+  estimate est;
   for (const operator_row& row : W) {
     double value = 0, variance = 0;
     for (std::size_t j = 0; j < row.w.size(); ++j) {
@@ -494,10 +494,10 @@ estimate apply(const linear_operator& W, const std::vector<sample>& samples, con
       value += row.w[j] * samples[at].y;
       variance += row.w[j] * row.w[j] * dy[at] * dy[at];
     }
-    e.value.push_back(value);
-    e.sd.push_back(std::sqrt(variance));
+    est.value.push_back(value);
+    est.sd.push_back(std::sqrt(variance));
   }
-  return e;
+  return est;
 }
 
 std::vector<double> usable_dy(const std::vector<sample>& samples) {
@@ -512,11 +512,11 @@ std::vector<double> usable_dy(const std::vector<sample>& samples) {
 }
 
 series_estimates estimate_series(const std::vector<sample>& samples, double filter_sd, int window,
-                                 const elimination& e) {
+                                 const elimination& elim) {
   const std::vector<double> dy = usable_dy(samples);
   const linear_operator G = gaussian_smoothing(samples, filter_sd);
   const linear_operator D = compose(windowed_slopes(samples, window), G);
-  const linear_operator S = add_scaled(D, e.rate(), G);
+  const linear_operator S = add_scaled(D, elim.rate(), G);
   return {apply(G, samples, dy), apply(D, samples, dy), apply(S, samples, dy)};
 }
 
@@ -617,7 +617,7 @@ double fitted_half_life(const std::vector<sample>& samples, const std::vector<do
   settings.refine = false;
   settings.keep_z = -1.0E30;
   auto variance = [&](double log_half_life) {
-    settings.e.half_life1 = std::exp(log_half_life);
+    settings.elim.half_life1 = std::exp(log_half_life);
     const model_fit fit = fit_stretch(samples, positions, settings);
     return fit.ok ? fit.variance : 1.0E300;
   };
@@ -646,8 +646,8 @@ double fitted_half_life(const std::vector<sample>& samples, const std::vector<do
 detection detect_with(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                       double candidate_z, const fit_settings& settings) {
   detection d;
-  d.e = settings.e;
-  d.s = estimate_series(samples, filter_sd, window, settings.e);
+  d.elim = settings.elim;
+  d.s = estimate_series(samples, filter_sd, window, settings.elim);
   d.found = find_events(d.s, slope_z, 0);
   d.fit = fit_pulse_model(samples, candidate_times(samples, d.s, d.found.pulses, candidate_z), settings);
   return d;
@@ -665,26 +665,26 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   const detection first = detect_with(head, filter_sd, window, slope_z, candidate_z, settings);
   if (!first.fit.ok) return first;
   fit_settings fitted = settings;
-  fitted.e.half_life1 = fitted_half_life(head, first.fit.positions, settings);
+  fitted.elim.half_life1 = fitted_half_life(head, first.fit.positions, settings);
   return detect_with(samples, filter_sd, window, slope_z, candidate_z, fitted);
 }
 
-data_set_record model_record(const model_fit& fit, const elimination& e) {
+data_set_record model_record(const model_fit& fit, const elimination& elim) {
   data_set_record record;
   for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
-  record.INTEGER(1) = e.two_components ? 2 : 1;
+  record.INTEGER(1) = elim.two_components ? 2 : 1;
   record.INTEGER(2) = 4;
-  record.INTEGER(4) = e.two_components ? 7 : 5;
+  record.INTEGER(4) = elim.two_components ? 7 : 5;
   const int kPk = record.INTEGER(4);
   const int room = (kAnswerRows - kPk + 1) / 2;
   record.INTEGER(3) = std::min(static_cast<int>(fit.positions.size()), room);
   record.ANSWER(1) = fit.basal;
   record.ANSWER(2) = fit.c0;
   record.ANSWER(3) = fit.sd;
-  record.ANSWER(4) = e.half_life1;
-  if (e.two_components) {
-    record.ANSWER(5) = e.fraction2;
-    record.ANSWER(6) = e.half_life2;
+  record.ANSWER(4) = elim.half_life1;
+  if (elim.two_components) {
+    record.ANSWER(5) = elim.fraction2;
+    record.ANSWER(6) = elim.half_life2;
   }
   for (int p = 0; p < record.INTEGER(3); ++p) {
     record.ANSWER(kPk + 2 * p) = fit.positions[static_cast<std::size_t>(p)];
@@ -693,10 +693,10 @@ data_set_record model_record(const model_fit& fit, const elimination& e) {
   return record;
 }
 
-double basal_concentration(double basal, const elimination& e) {
-  const double f2 = e.two_components ? e.fraction2 : 0.0;
-  double c = (1.0 - f2) * basal * e.half_life1 / kLn2;
-  if (e.two_components) c += f2 * basal * e.half_life2 / kLn2;
+double basal_concentration(double basal, const elimination& elim) {
+  const double f2 = elim.two_components ? elim.fraction2 : 0.0;
+  double c = (1.0 - f2) * basal * elim.half_life1 / kLn2;
+  if (elim.two_components) c += f2 * basal * elim.half_life2 / kLn2;
   return c;
 }
 

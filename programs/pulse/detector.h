@@ -83,7 +83,7 @@ struct series_estimates {
 
 // Steps 1 and 2; window is the number of samples of the slope (at least 2).
 series_estimates estimate_series(const std::vector<sample>& samples, double filter_sd, int window,
-                                 const elimination& e);
+                                 const elimination& elim);
 
 struct events {
   std::vector<int> pulses;   // sample indexes of the rises' tops, in time order
@@ -120,7 +120,7 @@ struct model_fit {
 };
 
 struct fit_settings {
-  elimination e;
+  elimination elim;
   std::vector<double> sd_grid;
   // The Z-score of the test that the pulses kept are all real: a pulse is
   // dropped while its height's Z-score lies below the normal quantile of
@@ -151,15 +151,15 @@ struct detection {
   series_estimates s;
   events found;
   model_fit fit;
-  elimination e;  // as fitted
+  elimination elim;  // as fitted
 };
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                         double candidate_z, const fit_settings& settings);
 
 // The model's record: nHL, kHL, nPk, kPk and ANSWER in the system's order.
-data_set_record model_record(const model_fit& fit, const elimination& e);
+data_set_record model_record(const model_fit& fit, const elimination& elim);
 // The steady concentration of a basal secretion.
-double basal_concentration(double basal, const elimination& e);
+double basal_concentration(double basal, const elimination& elim);
 
 // The upper normal quantile: z with P(Z <= z) = p.
 double normal_quantile(double p);

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "detector.h"
-#include "pulse_program.h"
+#include "program_io.h"
 #include "session/edit_format.h"
 
 using namespace tervalix;
@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
   std::vector<sample> samples;
   if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail("pulse", error);
 
-  const elimination e = elimination_of(c.P[1], c.P[3], c.P[5]);
+  const elimination elim = elimination_of(c.P[1], c.P[3], c.P[5]);
   const double filter_sd = c.P[7] > 0 ? c.P[7] : 0.5 * median_interval(samples);
   const int window = std::max(2, static_cast<int>(std::lround(c.P[8])));
   fit_settings settings;
-  settings.e = e;
+  settings.elim = elim;
   settings.sd_grid = sd_grid_from(filter_sd);
   settings.keep_z = c.P[10];
   settings.half_life_low = c.P[2] > 0 ? std::max(c.P[1] - 2 * c.P[2], 0.1 * c.P[1]) : c.P[1] / 4;
@@ -79,10 +79,10 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", "the pulse model cannot be fitted to the data");
-  const data_set_record record = model_record(fit, d.e);
+  const data_set_record record = model_record(fit, d.elim);
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
-  listing.insert(listing.end(), {format_values("(' Half-Life-1           ',1P,G15.5)", d.e.half_life1),
+  listing.insert(listing.end(), {format_values("(' Half-Life-1           ',1P,G15.5)", d.elim.half_life1),
                                  format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
                                  format_values("(' Half-Life-2           ',1P,G15.5)", c.P[5]),
                                  format_values("(' Bandpass Filter S.D.  ',1P,G15.5)", filter_sd),

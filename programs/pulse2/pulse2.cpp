@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "detector.h"
-#include "pulse_program.h"
+#include "program_io.h"
 #include "session/edit_format.h"
 
 using namespace tervalix;
@@ -76,12 +76,12 @@ int main(int argc, char** argv) {
   std::vector<sample> samples;
   if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail("pulse2", error);
 
-  const elimination e = elimination_of(c.P[1], c.P[2], c.P[3]);
+  const elimination elim = elimination_of(c.P[1], c.P[2], c.P[3]);
   const double filter_sd = c.P[4] > 0 ? c.P[4] : 0.5 * median_interval(samples);
   const double z = normal_quantile(c.P[5]);
   const bool variable = c.variable_baseline == 1;
   fit_settings settings;
-  settings.e = e;
+  settings.elim = elim;
   settings.sd_grid = sd_grid_from(filter_sd);
   settings.keep_z = z;
   settings.fixed_basal_concentration = variable ? -1.0 : c.P[6];
@@ -90,17 +90,17 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", "the pulse model cannot be fitted to the data");
-  const data_set_record record = model_record(fit, d.e);
+  const data_set_record record = model_record(fit, d.elim);
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
   listing.insert(listing.end(),
-                 {format_values("(' Half-Life-1           ',1P,G15.5)", d.e.half_life1),
+                 {format_values("(' Half-Life-1           ',1P,G15.5)", d.elim.half_life1),
                   format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
                   format_values("(' Half-Life-2           ',1P,G15.5)", c.P[3]),
                   format_values("(' Filter S.D.           ',1P,G15.5)", filter_sd),
                   format_values("(' Probability Cut-Off   ',1P,G15.5,'  (Z ',0P,F7.4,')')", c.P[5], z),
                   std::string(" Baseline              ") + (variable ? "VARIABLE" : "FIXED"), ""});
-  listing.push_back(format_values("('BASE-CONC.',1P,G15.5)", basal_concentration(fit.basal, d.e)));
+  listing.push_back(format_values("('BASE-CONC.',1P,G15.5)", basal_concentration(fit.basal, d.elim)));
   listing.push_back(format_values("('Located ',I5,' Pulses')", record.INTEGER(3)));
   add_fitted_pulses(listing, fit, record.INTEGER(3));
   std::vector<std::string> o1{" SECRETION ESTIMATE"};

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "detector.h"
-#include "pulse_program.h"
+#include "program_io.h"
 #include "session/edit_format.h"
 
 using namespace tervalix;
@@ -91,13 +91,13 @@ int main(int argc, char** argv) {
   std::vector<sample> samples;
   if (!read_command(argv[1], c, error) || !read_pulse_data(c.data_file, samples, error)) return fail("pulse4", error);
 
-  elimination e;
-  e.half_life1 = c.half_life1;
-  e.two_components = c.components == 2;
-  e.fraction2 = c.fraction2;
-  e.half_life2 = c.half_life2;
+  elimination elim;
+  elim.half_life1 = c.half_life1;
+  elim.two_components = c.components == 2;
+  elim.fraction2 = c.fraction2;
+  elim.half_life2 = c.half_life2;
   fit_settings settings;
-  settings.e = e;
+  settings.elim = elim;
   settings.sd_grid = sd_grid_from(c.real[2]);
   settings.keep_z = normal_quantile(c.real[5]);
   settings.half_life_low = c.half_life1 / 4;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   std::vector<std::string> steps{" PULSE4 STEPS"};
   steps.push_back(format_values("(' Presumed peaks ',I5)", static_cast<int>(d.found.pulses.size())));
-  settings.e = d.e;
+  settings.elim = d.elim;
   while (static_cast<int>(fit.positions.size()) > c.max_peaks) {
     std::vector<double> kept = fit.positions;
     const std::size_t p =
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     fit = fit_pulse_model(samples, kept, settings);
     if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   }
-  const data_set_record record = model_record(fit, d.e);
+  const data_set_record record = model_record(fit, d.elim);
 
   std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);
   listing.insert(listing.end(),
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
                   format_values("(' P for Peak Addition         ',1P,G15.5)", c.real[4]),
                   format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
                   format_values("(' Elimination components      ',I5)", c.components),
-                  format_values("(' Half-Life-1 fitted          ',1P,G15.5)", d.e.half_life1), ""});
+                  format_values("(' Half-Life-1 fitted          ',1P,G15.5)", d.elim.half_life1), ""});
   listing.push_back(format_values("(' Located ',I5,' Pulses')", record.INTEGER(3)));
   add_fitted_pulses(listing, fit, record.INTEGER(3));
   const std::vector<std::string> questions{format_values("(1X,I10)", c.components),

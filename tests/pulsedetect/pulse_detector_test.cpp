@@ -169,7 +169,7 @@ TEST(PulseDetectorPieces, APulseMustBeSignificantOverEveryPlaceAFalseOneCouldSta
 
 detector::fit_settings settings_for(double half_life, std::vector<double> sd_grid) {
   detector::fit_settings settings;
-  settings.e.half_life1 = half_life;
+  settings.elim.half_life1 = half_life;
   settings.sd_grid = std::move(sd_grid);
   settings.keep_z = 1.645;
   return settings;
@@ -198,7 +198,7 @@ TEST(PulseDetector, FindsTheFourPulsesAndFitsTheModelBack) {
   settings.half_life_high = 200;
   const detector::detection searched = detector::detect_pulses(samples, 5, 3, 1.645, 1.645, settings);
   ASSERT_TRUE(searched.fit.ok);
-  EXPECT_NEAR(searched.e.half_life1, 50, 2.5);
+  EXPECT_NEAR(searched.elim.half_life1, 50, 2.5);
   EXPECT_EQ(searched.fit.positions.size(), 4u);
 }
 
@@ -236,7 +236,7 @@ TEST(PulseDetector, AFixedBasalConcentrationIsHeld) {
   const detector::model_fit fit = detector::fit_pulse_model(samples, {}, settings);
   ASSERT_TRUE(fit.ok);
   EXPECT_NEAR(fit.basal, 5 * 0.69314718 / 50, 1e-9);
-  EXPECT_NEAR(detector::basal_concentration(fit.basal, settings.e), 5.0, 1e-7);
+  EXPECT_NEAR(detector::basal_concentration(fit.basal, settings.elim), 5.0, 1e-7);
 }
 
 }  // namespace

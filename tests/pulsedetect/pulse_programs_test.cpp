@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "pulse_program.h"
+#include "program_io.h"
 #include "session/number_reader.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"

@@ -1,6 +1,6 @@
 // The command-file reading, error exit and listing lines of the pulse
 // programs.
-#include "pulse_program.h"
+#include "program_io.h"
 
 #include <cstdio>
 
