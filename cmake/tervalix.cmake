@@ -3,18 +3,65 @@
 
 set(TERVALIX_APP_LIBRARIES "" CACHE INTERNAL "")
 
-# tervalix_library(<name> DEPENDS <libraries>... [PRIVATE <targets>...])
+# Precompiled headers: the standard headers most files include are parsed once
+# for every library of ours, GoogleTest once for every test suite, Qt once for
+# the platform. A build with -DTERVALIX_PCH=OFF shows a file that uses a
+# standard header without including it.
+option(TERVALIX_PCH "Precompile the standard, GoogleTest and Qt headers" ON)
+set(TERVALIX_PCH_STD_HEADERS
+  <algorithm> <array> <cmath> <cstdlib> <filesystem> <fstream> <functional> <map> <span> <sstream>
+  <string> <string_view> <vector>)
+# The Qt headers most of the platform's files include.
+set(TERVALIX_PCH_QT_HEADERS <QApplication> <QFile> <QImage> <QMainWindow> <QPainter> <QString> <QWidget>)
+
+# ccache caches a compile that uses a precompiled header only when told that
+# the header's macros and time stamps do not change its result, and that the
+# header, made just before, may be newer than the compile's start.
+if(TERVALIX_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# The standard headers are precompiled once, by a target of their own, and
+# every library reuses them (they are compiled with the same flags).
+if(TERVALIX_PCH)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/std_pch.cpp CONTENT "// Holds the precompiled standard headers.\n")
+  add_library(tervalix_std_pch OBJECT ${CMAKE_BINARY_DIR}/std_pch.cpp)
+  target_precompile_headers(tervalix_std_pch PRIVATE ${TERVALIX_PCH_STD_HEADERS})
+endif()
+
+# tervalix_precompile(<target> <owner> [<header>...])
+# Compiles <target> with the precompiled headers of <owner>. Given further
+# headers, <target> precompiles those of <owner> and these for itself instead:
+# a precompiled header serves only targets built with the same flags, and
+# those of Qt (position-independent code) differ.
+function(tervalix_precompile target owner)
+  if(NOT TERVALIX_PCH)
+    return()
+  endif()
+  if(ARGN)
+    get_target_property(headers ${owner} PRECOMPILE_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${headers} ${ARGN})
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endif()
+endfunction()
+
+# tervalix_library(<name> DEPENDS <libraries>... [PRIVATE <targets>...] [PRECOMPILE <headers>...])
 # Builds every .cpp of the calling folder into the static library tervalix_<name>.
 # DEPENDS names every library of ours whose headers the folder includes (they
 # are passed on to whoever uses this library); PRIVATE names what only the
-# folder's own .cpp files use (outside libraries such as Qt).
+# folder's own .cpp files use (outside libraries such as Qt). The library
+# reuses the precompiled standard headers, or precompiles them with the
+# PRECOMPILE headers too for itself.
 #
 # A library's include root holds one entry, <name> -> its folder, so that
 # "#include "<name>/x.h"" finds it. Users see the roots of the library and of
 # its DEPENDS only: an include of a folder that is not among them (an upward
 # include, or Qt outside the platform) does not compile.
 function(tervalix_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
   file(MAKE_DIRECTORY ${root})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
@@ -23,6 +70,7 @@ function(tervalix_library name)
     add_library(tervalix_${name} STATIC ${sources})
     target_include_directories(tervalix_${name} PUBLIC ${root})
     target_link_libraries(tervalix_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
+    tervalix_precompile(tervalix_${name} tervalix_std_pch ${ARG_PRECOMPILE})
   else()
     # A folder whose code is still all in headers.
     add_library(tervalix_${name} INTERFACE)
@@ -37,12 +85,15 @@ endfunction()
 set(TERVALIX_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test, in seconds")
 set(TERVALIX_LONG_TEST_TIMEOUT 400 CACHE STRING "Time limit of a test its suite names as long, in seconds")
 
-# tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...])
+# tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...]
+#                     [PRECOMPILE <headers>...])
 # Builds every .cpp of the calling tests/ folder into test_<name> with the shared
 # test main, and registers each test case with ctest under the common time
-# limit; the tests named in LONG_TESTS (Suite.Name) get the longer one.
+# limit; the tests named in LONG_TESTS (Suite.Name) get the longer one. The
+# suite reuses the test helpers' precompiled headers, or precompiles them with
+# the PRECOMPILE headers too for itself.
 function(tervalix_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;LONG_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;LONG_TESTS;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources} ${ARG_SOURCES})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -53,6 +104,7 @@ function(tervalix_test_suite name)
     TERVALIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TERVALIX_BIN_DIR="${TERVALIX_BIN_DIR}")
   add_dependencies(test_${name} tervalix system_folder)
+  tervalix_precompile(test_${name} tervalix_test_support ${ARG_PRECOMPILE})
   set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_LONG_TESTS)
