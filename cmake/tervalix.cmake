@@ -6,8 +6,16 @@ set(TERVALIX_APP_LIBRARIES "" CACHE INTERNAL "")
 # Precompiled headers: the standard headers most files include are parsed once
 # for every library of ours, GoogleTest once for every test suite, Qt once for
 # the platform. A build with -DTERVALIX_PCH=OFF shows a file that uses a
-# standard header without including it.
-option(TERVALIX_PCH "Precompile the standard, GoogleTest and Qt headers" ON)
+# standard header without including it. They are on in the Debug build only:
+# GCC 12 no longer takes a precompiled standard header for a system header,
+# and its optimiser then warns about libstdc++'s own code (-Wstringop-overflow
+# in string concatenation).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(TERVALIX_PCH "Precompile the standard, GoogleTest and Qt headers" ${pch_default})
 set(TERVALIX_PCH_STD_HEADERS
   <algorithm> <array> <cmath> <cstdlib> <filesystem> <fstream> <functional> <map> <span> <sstream>
   <string> <string_view> <vector>)
