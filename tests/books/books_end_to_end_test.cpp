@@ -21,12 +21,7 @@ struct books_root : testing_shell::program_root {
       fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, data(name));
     }
   }
-  void run(const std::string& command_file) const {
-    const ProcessResult result = run_program_file({"-@", data(command_file).string()});
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, 0);
-  }
+  void run(const std::string& command_file) const { run_command_file(command_file); }
 };
 
 const std::string kClusterAndStore = "CLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS\n";

@@ -25,10 +25,7 @@ struct program_root : testing_shell::program_root {
 
   // Runs the command file with the seed; the program must end normally.
   void run(const std::string& command_file, const std::string& seed = "TERVALIX_SEED=7") const {
-    const ProcessResult result = run_program_file({"-@", data(command_file).string()}, {seed});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, 0);
+    run_command_file(command_file, {seed});
   }
 
   // The kept session file without its dated header line.

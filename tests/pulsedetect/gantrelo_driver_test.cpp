@@ -30,9 +30,7 @@ struct gantrelo_run : testing_shell::program_root {
   explicit gantrelo_run(const std::string& commands) {
     write_text(data("pulse20.dat"), one_pulse_file());
     write_text(data("run.bat"), commands);
-    const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.exit_code, 0);
+    run_command_file("run.bat");
   }
 };
 
@@ -71,8 +69,7 @@ TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
   gantrelo_run second("");
   fs::copy_file(first.data("history.bat"), second.data("replay.bat"), fs::copy_options::overwrite_existing);
   fs::remove(second.data("stored.dat"));
-  const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
-  EXPECT_EQ(replay.exit_code, 0);
+  second.run_command_file("replay.bat");
   EXPECT_EQ(read_text(second.data("stored.dat")), stored);
   EXPECT_EQ(read_lines(second.data("answers.bst")), answers);
 }

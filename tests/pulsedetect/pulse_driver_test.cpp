@@ -44,8 +44,7 @@ TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
 
   program_root_with second("pulse");
   fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
-  const ProcessResult replay = second.run_program_file({"-@", second.data("replay.bat").string()});
-  EXPECT_EQ(replay.exit_code, 0);
+  second.run_command_file("replay.bat");
   EXPECT_EQ(read_text(second.data("stored.dat")), stored);
   EXPECT_EQ(read_lines(second.data("answers.bst")), answers);
 }

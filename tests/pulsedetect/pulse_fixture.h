@@ -37,9 +37,7 @@ struct program_root_with : testing_shell::program_root {
   }
   void run(const std::string& commands) {
     write_text(data("run.bat"), commands);
-    const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.exit_code, 0);
+    run_command_file("run.bat");
   }
   std::vector<std::string> log() const { return read_lines(data("session.log")); }
   // Runs the commands, checks that the analysis stored its results without

@@ -20,12 +20,7 @@ struct program_root : testing_shell::program_root {
   program_root() {
     fs::copy_file(fs::path(TERVALIX_TEST_DIR) / "fixtures" / "razevir_hourly.dat", data("razevir_hourly.dat"));
   }
-  void run(const std::string& command_file) const {
-    const ProcessResult result = run_program_file({"-@", data(command_file).string()});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, 0);
-  }
+  void run(const std::string& command_file) const { run_command_file(command_file); }
   // The log lines a replay must repeat: not the session's own notes.
   std::vector<std::string> replayable_log(const std::string& name) const {
     std::vector<std::string> kept;

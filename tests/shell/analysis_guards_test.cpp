@@ -37,9 +37,7 @@ struct guarded_root : testing_shell::program_root {
   std::vector<std::string> run_session(const std::string& reads, const std::string& lines) const {
     write_text(data("s.bat"), "SAVE_AS_LOG session.log\n" + reads + "WRITE_NATIVE before.dat\n" + lines +
                                   "STORE_RESULTS\nWRITE_NATIVE after.dat\nEXIT\n");
-    const ProcessResult result = run_program_file({"-@", data("s.bat").string()});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.exit_code, 0);
+    run_command_file("s.bat");
     const std::vector<std::string> log = read_lines(data("session.log"));
     const auto first = std::find_if(log.begin(), log.end(),
                                     [](const std::string& line) { return line.rfind("Algorithm = ", 0) == 0; });

@@ -38,11 +38,7 @@ struct queue_root : testing_shell::program_root {
   queue_root() { fs::create_symlink(kBin + "/tervalix", root / "tervalix"); }
 
   void run(const std::string& command_file, const std::vector<std::string>& environment = {}) const {
-    const ProcessResult result =
-        run_program_file({"-@", data(command_file).string()}, environment, (root / "tervalix").string(), 300);
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, 0);
+    run_command_file(command_file, environment, (root / "tervalix").string(), 300);
   }
 };
 

@@ -160,9 +160,7 @@ TEST(GraphicsCommandFile, TheProgramLoadsStepsSavesAndExits) {
   write_text(data / "run.bat",
              "SAVE_AS_CMD graph_session.bat\nSAVE_AS_LOG graph_session.log\n"
              "LOAD_GRAF two.grf\nNEXT_GRAPH\nSAVE_GRF_ASCII second.grf\nEXIT\n");
-  const ProcessResult result = root.run_program_file({"-@", (data / "run.bat").string()});
-  ASSERT_TRUE(result.started) << result.error;
-  EXPECT_EQ(result.exit_code, 0);
+  root.run_command_file("run.bat");
 
   std::vector<std::string> commands = testing_shell::read_lines(data / "graph_session.bat");
   ASSERT_FALSE(commands.empty());

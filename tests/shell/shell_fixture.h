@@ -158,6 +158,19 @@ struct program_root {
     request.time_limit_seconds = time_limit_seconds;
     return run_program(request);
   }
+
+  // Runs the command file of the data folder as run_program_file does; the
+  // program must start, end within its time limit and exit normally.
+  void run_command_file(const std::string& command_file,
+                        const std::vector<std::string>& environment = {"TERVALIX_SEED=1"},
+                        const std::string& program = std::string(TERVALIX_BIN_DIR) + "/tervalix",
+                        int time_limit_seconds = 120) const {
+    const ProcessResult result =
+        run_program_file({"-@", data(command_file).string()}, environment, program, time_limit_seconds);
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << command_file;
+    EXPECT_EQ(result.exit_code, 0) << command_file;
+  }
 };
 
 }  // namespace tervalix::testing_shell

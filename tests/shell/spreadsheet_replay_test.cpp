@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "platform/process.h"
 #include "shell_fixture.h"
 
 namespace tervalix {
@@ -23,12 +22,7 @@ struct sheet_root : testing_shell::program_root {
     fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "subject01.dat", data("subject01.dat"));
   }
 
-  void run(const std::string& command_file) const {
-    const ProcessResult result = run_program_file({"-@", data(command_file).string()}, {"TERVALIX_SEED=3"});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, 0);
-  }
+  void run(const std::string& command_file) const { run_command_file(command_file, {"TERVALIX_SEED=3"}); }
 };
 
 TEST(SpreadsheetReplay, TheHistoryOfASpreadsheetSessionWritesTheSameDataFile) {

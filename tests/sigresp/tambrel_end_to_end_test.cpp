@@ -35,10 +35,7 @@ struct tambrel_root : testing_shell::program_root {
   }
 
   std::vector<std::string> run_commands(const std::string& file) const {
-    const ProcessResult result = run_program_file({"-@", data(file).string()});
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, 0);
+    run_command_file(file);
     return read_lines(data("tambrel_session.log"));
   }
 };
