@@ -74,6 +74,28 @@ TEST(PulseDetectorPieces, GaussianSmoothingOfAnImpulse) {
   EXPECT_EQ(detector::gaussian_smoothing(samples, 0)[100].w, std::vector<double>{1.0});
 }
 
+TEST(PulseDetectorPieces, GaussianSmoothingReachesUpToItsCutOffOnly) {
+  // The smoothing takes in samples closer than sqrt(80) SD (where the weight
+  // falls to exp(-40)), from either side: a sample just inside counts with
+  // its tiny weight, one exactly at the cut-off is left out.
+  const double sd = 1.0;
+  const double cut_off = std::sqrt(80.0) * sd;
+  const struct {
+    double distance;
+    std::size_t row_length;
+  } cases[] = {{cut_off, 1}, {std::nextafter(cut_off, 0.0), 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    const std::vector<sample> samples = {{1.0, 1.0, 0.0, 2}, {1.0, 1.0, c.distance, 2}};
+    const detector::linear_operator G = detector::gaussian_smoothing(samples, sd);
+    EXPECT_EQ(G[0].first, 0u);
+    EXPECT_EQ(G[0].w.size(), c.row_length);
+    EXPECT_EQ(G[1].first, 2 - c.row_length);
+    EXPECT_EQ(G[1].w.size(), c.row_length);
+    EXPECT_GT(G[0].w.back(), 0.0);
+  }
+}
+
 TEST(PulseDetectorPieces, WindowedSlopesAndTheirSD) {
   // y = 3x + 1 at uneven times: the slope is 3 everywhere, the ends too. For
   // a window of 3 at times 0, 10, 20 the weights are -0.05, 0, 0.05 and the

@@ -217,6 +217,32 @@ TEST(Lsfit2, AnEigenvalueThatIsNotAboveZeroRefusesTheSearchedLimits) {
   EXPECT_NE(listing.str().find(" One, or more, of the Eigenvalues was Zero:     1"), std::string::npos) << listing.str();
 }
 
+// A straight line whose slope column differs from the constant's only by
+// 3E-8 at the last point: the fit is valid, its correlation is -1 to working
+// precision, and the smaller eigenvalue of the correlation matrix comes out
+// exactly zero, which refuses the searched limits as a NaN does.
+TEST(Lsfit2, AnEigenvalueOfExactlyZeroRefusesTheSearchedLimits) {
+  const double delta = 3e-8;
+  const auto slope_column = [delta](int i) { return i == 3 ? 1.0 + delta : 1.0; };
+  const std::vector<double> y{3, 4, 5};
+  const std::vector<double> sd{1, 1, 1};
+  const lsfit_model line = [&](std::span<const double> p, int i, int&) { return p[0] + p[1] * slope_column(i); };
+  const lsfit_derivatives exact = [&](std::span<const double>, std::span<const int>, int i,
+                                      std::span<double> partials, int&) {
+    partials[0] = 1.0;
+    partials[1] = slope_column(i);
+  };
+  std::vector<double> p{1, 1}, lower{0, 0}, upper{0, 0}, calc(3);
+  double variance = -1.0;
+  int ierr = -99;
+  std::ostringstream listing;
+  LSFIT2(line, exact, 1, kNames, std::vector<int>{1, 1}, p, lower, upper, y, sd, calc, &listing, variance, ierr,
+         kSearchedLimits, 0.682, 1);
+  EXPECT_EQ(ierr, -3) << listing.str();
+  EXPECT_NE(listing.str().find("      0.0000         2.0000"), std::string::npos) << listing.str();
+  EXPECT_NE(listing.str().find(" One, or more, of the Eigenvalues was Zero:     2"), std::string::npos) << listing.str();
+}
+
 // A model that meets every point leaves the sum of squares at 0: the test
 // of its relative change (0 / 0) does not exceed the limit, so the fit ends
 // there instead of halving the step until it gives up.
