@@ -105,11 +105,11 @@ void put_data_panel(std::string& graph, const gold_state& s, const plot_ranges& 
   const auto all = [](std::size_t) { return true; };
   const auto inserted = [&](std::size_t i) { return s.obs_reps[i] <= 0; };
   const auto put_points = [&](const auto& chosen, int count) {
-    put_line(graph, "POINTS");
-    put_count_line(graph, count, "5");
-    for (std::size_t i = 0; i < s.obs_conc.size(); ++i) {
-      if (chosen(i)) put_pair(graph, s.disp_time[i], s.obs_conc[i]);
-    }
+    put_data_points_block(graph, count, [&] {
+      for (std::size_t i = 0; i < s.obs_conc.size(); ++i) {
+        if (chosen(i)) put_pair(graph, s.disp_time[i], s.obs_conc[i]);
+      }
+    });
   };
   const auto put_bars = [&](const auto& chosen, int count) {
     put_line(graph, "ERRORBARS");

@@ -7,6 +7,7 @@
 #include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
 #include "graphics/grf_viewer.h"
+#include "graphics/plot_symbols.h"
 #include "platform/files.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
@@ -31,6 +32,8 @@ std::string graph_declare(const std::string& label, bool checked_by_default) {
 void append_series_block(graph_lines& lines, series_block block, const std::vector<data_point>& points,
                          const std::function<bool(const data_point&)>& take) {
   const char* command = block == series_block::points ? "POINTS" : block == series_block::error_bars ? "ERRORBARS" : "CURVE";
+  // Data-point symbols at the size that shows on screen, and the default after them.
+  if (block == series_block::points) lines.insert(lines.end(), kDataSymbolSizeLines.begin(), kDataSymbolSizeLines.end());
   lines.push_back(command);
   const std::size_t count_line = lines.size();
   lines.emplace_back();
@@ -48,6 +51,7 @@ void append_series_block(graph_lines& lines, series_block block, const std::vect
   }
   const int rows = static_cast<int>(lines.size() - count_line - 1);
   lines[count_line] = graph_count(rows, block == series_block::points ? " 5" : " 1");
+  if (block == series_block::points) lines.insert(lines.end(), kDefaultSymbolSizeLines.begin(), kDefaultSymbolSizeLines.end());
 }
 
 int inserted_points(const std::vector<data_point>& points) {

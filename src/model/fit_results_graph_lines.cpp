@@ -3,6 +3,7 @@
 #include "model/fit_results_graph_lines.h"
 
 #include "graphics/graph_options.h"
+#include "graphics/plot_symbols.h"
 
 namespace tervalix {
 
@@ -34,6 +35,14 @@ void put_end_if(std::string& graph) { put_line(graph, "#ENDIF"); }
 
 void put_symbol_size(std::string& graph, std::string_view size) {
   put_format(graph, "(/,'SYMB_SIZE',/,1X,A)", std::string(size));
+}
+
+void put_data_points_block(std::string& graph, int count, const std::function<void()>& put_rows) {
+  for (const char* line : kDataSymbolSizeLines) put_line(graph, line);
+  put_line(graph, "POINTS");
+  put_count_line(graph, count, "5");
+  put_rows();
+  for (const char* line : kDefaultSymbolSizeLines) put_line(graph, line);
 }
 
 void put_count_line(std::string& graph, int count, std::string_view style) {

@@ -52,6 +52,10 @@ void put_end_if(std::string& graph);
 
 // An empty line, "SYMB_SIZE" and the size.
 void put_symbol_size(std::string& graph, std::string_view size);
+// A POINTS block (symbol 5) of data points, at the size that shows on screen;
+// the default symbol size holds again after it. The block's rows are put by
+// put_rows.
+void put_data_points_block(std::string& graph, int count, const std::function<void()>& put_rows);
 // One blank, the count in ten columns, a blank and the style or symbol.
 void put_count_line(std::string& graph, int count, std::string_view style);
 void put_pair_line(std::string& graph, double a, double b);

@@ -114,14 +114,14 @@ void put_name_and_handle(std::string& graph, const fit_graph_input& fit) {
 
 bool is_inserted(const data_point& p) { return p.REPS <= 0; }
 
-// POINTS (symbol 5) and ERRORBARS of the points that pass the filter.
+// POINTS (symbol 5) of the points that pass the filter.
 template <class Filter>
 void put_data_symbols(std::string& graph, const fit_graph_input& fit, Filter keep) {
   const auto count = std::count_if(fit.points.begin(), fit.points.end(), keep);
-  put_line(graph, "POINTS");
-  put_count_line(graph, static_cast<int>(count), "5");
-  for (const data_point& p : fit.points)
-    if (keep(p)) put_pair_line(graph, p.X, p.Y);
+  put_data_points_block(graph, static_cast<int>(count), [&] {
+    for (const data_point& p : fit.points)
+      if (keep(p)) put_pair_line(graph, p.X, p.Y);
+  });
 }
 
 template <class Filter>

@@ -7,6 +7,7 @@
 
 #include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
+#include "graphics/plot_symbols.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "session/edit_format.h"
@@ -61,20 +62,29 @@ bool triple_of(const data_point& p, std::vector<FormatValue>& values) {
   return true;
 }
 
+bool is_inserted(const data_point& p) { return p.REPS <= 0; }
+
+// The POINTS block of the points that pass the filter, at the data-point
+// symbol size.
+template <typename Keep>
+void add_data_symbols(std::vector<std::string>& lines, std::span<const data_point> points, Keep keep) {
+  lines.insert(lines.end(), kDataSymbolSizeLines.begin(), kDataSymbolSizeLines.end());
+  add_series(lines, "('POINTS',/,1X,I10,' 5',:,/,(1X,1P,2G15.5))", points,
+             [&](const data_point& p, std::vector<FormatValue>& v) { return keep(p) && pair_of(p, v); });
+  lines.insert(lines.end(), kDefaultSymbolSizeLines.begin(), kDefaultSymbolSizeLines.end());
+}
+
 void add_missing_values(std::vector<std::string>& lines, std::span<const data_point> points,
-                        const entry_plot_style& style, int inserted) {
+                        const entry_plot_style& style) {
   lines.push_back(CHECK_BOX_LINE("CHECKED", style.missing_option));
   add_if(lines, style.missing_option);
   lines.push_back("COLOR Green");
   add_if(lines, "Show Error Bars");
   add_series(lines, "('ERRORBARS',/,1X,I10,' 1',:,/,(1X,1P,3G15.5))", points,
-             [](const data_point& p, std::vector<FormatValue>& v) { return p.REPS <= 0 && triple_of(p, v); });
+             [](const data_point& p, std::vector<FormatValue>& v) { return is_inserted(p) && triple_of(p, v); });
   lines.push_back("#ENDIF");
   add_if(lines, "Show Data Points");
-  append_records(lines, format_values("('POINTS',/,1X,I10,' 5')", inserted));
-  for (const data_point& p : points) {
-    if (p.REPS <= 0) lines.push_back(format_values("(1X,1P,2G15.5)", p.X, p.Y));
-  }
+  add_data_symbols(lines, points, is_inserted);
   lines.insert(lines.end(), {"#ENDIF", "COLOR BLACK", "#ENDIF"});
 }
 
@@ -119,7 +129,7 @@ std::vector<std::string> entry_plot_lines(const data_set_record& record, std::sp
   lines.insert(lines.end(), {"STRING LEFT", " 3.75 10.5 0. 0", data_text(record.HANDLE), "#ENDIF"});
   lines.push_back(CHECK_BOX_LINE(".NOT.CHECKED", "Show Data Points"));
   add_if(lines, "Show Data Points");
-  add_series(lines, "('POINTS',/,1X,I10,' 5',:,/,(1X,1P,2G15.5))", points, pair_of);
+  add_data_symbols(lines, points, [](const data_point&) { return true; });
   lines.push_back("#ENDIF");
   lines.push_back(CHECK_BOX_LINE("CHECKED", "Show Error Bars"));
   add_if(lines, "Show Error Bars");
@@ -131,9 +141,7 @@ std::vector<std::string> entry_plot_lines(const data_set_record& record, std::sp
   add_series(lines, "('CURVE',/,1X,I10,' 1',/,(1X,1P,2G15.5))", points, pair_of);
   if (style.coloured_curve) lines.push_back("COLOR BLACK");
   lines.push_back("#ENDIF");
-  const int inserted =
-      static_cast<int>(std::count_if(points.begin(), points.end(), [](const data_point& p) { return p.REPS <= 0; }));
-  if (inserted > 0) add_missing_values(lines, points, style, inserted);
+  if (std::any_of(points.begin(), points.end(), is_inserted)) add_missing_values(lines, points, style);
   lines.push_back("TEMP_CLOSE");
   return lines;
 }

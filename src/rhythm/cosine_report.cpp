@@ -60,9 +60,9 @@ void put_series(std::string& graph, const data_set_record& record, std::span<con
   put_name_captions(graph, record, " 5.75 10.5 0. 0");
   put_declaration(graph, ".NOT.CHECKED", "Show Data Points");
   put_if_checked(graph, "Show Data Points");
-  put_line(graph, "POINTS");
-  put_count_line(graph, n, "5");
-  for (const data_point& p : points) put_pair_line(graph, p.X, p.Y);
+  put_data_points_block(graph, n, [&] {
+    for (const data_point& p : points) put_pair_line(graph, p.X, p.Y);
+  });
   put_end_if(graph);
   put_option_block(graph, "CHECKED", "Show Error Bars");
   put_line(graph, "ERRORBARS");

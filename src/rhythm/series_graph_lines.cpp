@@ -35,11 +35,11 @@ void put_inserted_point_markers(std::string& graph, std::span<const data_point> 
   }
   put_end_if(graph);
   put_if_checked(graph, "Show Data Points");
-  put_line(graph, "POINTS");
-  put_count_line(graph, m, "5");
-  for (const data_point& p : points) {
-    if (p.REPS <= 0) put_pair_line(graph, p.X, p.Y);
-  }
+  put_data_points_block(graph, m, [&] {
+    for (const data_point& p : points) {
+      if (p.REPS <= 0) put_pair_line(graph, p.X, p.Y);
+    }
+  });
   put_end_if(graph);
   put_line(graph, "COLOR BLACK");
   put_end_if(graph);

@@ -530,9 +530,15 @@ TEST_F(FitResultsPlotTest, InsertedPointsAndPulsesAddTheirBlocks) {
   ASSERT_NE(green, npos);
   EXPECT_EQ(graph.lines[green + 1], "#IFCHECKED \"Show Error Bars\"");
   EXPECT_EQ(graph.series(green + 2), (std::vector<std::vector<double>>{{2.0, 1.0, 3.0}, {4.0, 3.0, 5.0}}));
+  // The symbols are drawn at the size that shows on screen, and the default
+  // size holds again after them.
   const std::size_t symbols = graph.find("#IFCHECKED \"Show Data Points\"", green);
-  EXPECT_EQ(graph.series(symbols + 1), (std::vector<std::vector<double>>{{2.0, 2.0}, {4.0, 4.0}}));
-  EXPECT_EQ(graph.numbers(symbols + 2), (std::vector<double>{2, 5}));
+  EXPECT_EQ(graph.lines.at(symbols + 1), "SYMB_SIZE");
+  EXPECT_EQ(graph.numbers(symbols + 2), std::vector<double>{0.15});
+  EXPECT_EQ(graph.series(symbols + 3), (std::vector<std::vector<double>>{{2.0, 2.0}, {4.0, 4.0}}));
+  EXPECT_EQ(graph.numbers(symbols + 4), (std::vector<double>{2, 5}));
+  EXPECT_EQ(graph.lines.at(symbols + 7), "SYMB_SIZE");
+  EXPECT_EQ(graph.numbers(symbols + 8), std::vector<double>{0.05});
   const auto marks = graph.series(graph.find_after("#IFCHECKED \"Show Peak Locations\"", "POINTS"));
   EXPECT_EQ(marks, (std::vector<std::vector<double>>{{2.5, 5.88}, {3.5, 5.88}}));  // range 0 .. 6
 

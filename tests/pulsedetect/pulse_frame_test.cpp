@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/process.h"
 #include "pulsedetect/pulse_frame.h"
 #include "session/edit_format.h"
+#include "support/picture_pixels.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -82,6 +89,62 @@ TEST(EntryPlot, RangesOptionsAndTheInsertedPointsBlock) {
                           [](const std::string& l) { return l.find("Mark Missing Values") != std::string::npos; }),
             0);
   EXPECT_EQ(plain.back(), "TEMP_CLOSE");
+}
+
+// The example series subject02 (Y DY X REPS on each data line).
+std::vector<data_point> subject02_points() {
+  std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/examples/subject02.dat");
+  std::vector<data_point> points;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == ';' || line[0] == '!') continue;
+    std::istringstream words(line);
+    float Y = 0, DY = 0, X = 0;
+    int REPS = 0;
+    words >> Y >> DY >> X >> REPS;
+    points.push_back(point(X, Y, DY, REPS));
+  }
+  return points;
+}
+
+// Shows the graph file in the main window on an Xvfb display and returns the
+// path of its picture.
+std::string window_picture(const std::filesystem::path& folder, const std::vector<std::string>& lines) {
+  std::filesystem::create_directories(folder);
+  std::ofstream out(folder / "entry.grf");
+  for (const std::string& line : lines) out << line << "\n";
+  out.close();
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", GRAPH_WINDOW_GRAB,
+                       folder.string() + "/", (folder / "entry.grf").string(), "show-only"};
+  request.environment = {"QT_QPA_PLATFORM=xcb"};
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  EXPECT_TRUE(result.started && result.exit_code == 0) << result.error;
+  return (folder / "graph.png").string();
+}
+
+// With "Show Data Points" checked, the 24 samples of subject02 show as
+// symbols on screen: the picture differs from the one without them by 20
+// pixels a symbol at least (symbols of the viewer's default size, specks of
+// two pixels mostly under the curve, change about 110 pixels in all).
+TEST(EntryPlot, ShownDataPointsAreSymbolsThatShowInTheWindow) {
+  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  testing_support::scratch_root scratch;
+  const std::vector<data_point> points = subject02_points();
+  ASSERT_EQ(points.size(), 24u);
+  data_set_record record = razevir_record();
+  const entry_plot_style style{"Position Crosshairs", "Show Missing Values", true};
+  const std::vector<std::string> hidden = entry_plot_lines(record, points, style);
+  std::vector<std::string> shown = hidden;
+  const auto declaration = std::find(shown.begin(), shown.end(), "#.NOT.CHECKED \"Show Data Points\"");
+  ASSERT_NE(declaration, shown.end());
+  *declaration = "#CHECKED \"Show Data Points\"";
+
+  const std::string without = window_picture(scratch.path / "without", hidden);
+  const std::string with = window_picture(scratch.path / "with", shown);
+  const long differing =
+      testing_support::picture_pixel_numbers(scratch.file("numbers.txt"), "differ", {without, with}).at(0);
+  EXPECT_GT(differing, 24 * 20);
 }
 
 }  // namespace
