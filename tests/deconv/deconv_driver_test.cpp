@@ -28,11 +28,13 @@
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/termination.h"
+#include "session/user_registry.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 #include "shell/main_program.h"
 #include "shell/shell_fixture.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {
@@ -395,6 +397,59 @@ TEST_F(DeconvDriver, AReplayedCalculateFitsItsOwnModelAndStoreKeepsIt) {
   // Recorded with the model it fitted from, so that the history replays it.
   EXPECT_EQ(recorded_calculate(), (std::vector<std::string>{"4", "1", "4", "0", "5", "10.0 1", "0.0 0", "5.0 0",
                                                             "50.0 0"}));
+}
+
+// Print Results is recorded and hands the listing to the printer, View
+// Results hands it to the editor. The transfers replace the working model
+// by their slot and record nothing: Use Decon Results restores the stored
+// fit with its stored fit flags; the other slots, never filled, give the
+// default model with every flag cleared and their answers 0.
+TEST_F(DeconvDriver, PrintViewAndTheResultTransfers) {
+  replay("decon_CALCULATE\n4\n1\n4\n0\n5\n10.0 1\n0 0\n5 0\n50 0\nSTORE_RESULTS\n");
+  const data_set_record stored = stored_record();
+  ASSERT_EQ(stored.SAVED_FIT_FLAG(1), 1);
+  for (const char* setting : {"Printer", "Editor"}) {
+    const std::string recorder = session.file(setting).string();
+    testing_support::write_script(recorder, "for a in \"$@\"; do last=$a; done\nprintf '%s\\n' \"$last\" > " +
+                                                recorder + ".txt");
+    USER_REGISTRY_SET(setting, recorder);
+  }
+  std::string listing;
+  step([&] { listing = deconv().listing; });
+  post_event(button(1012));
+  post_event(button(1013));
+  post_event(button(1084));  // Clear
+  post_event(button(1029));  // Use Decon Results
+  std::vector<double> decon_values;
+  bool decon_flag = false;
+  step([&] {
+    decon_values = grid_values();
+    decon_flag = get_grid_cell_check_box(kGrid, 2, 1);
+  });
+  post_event(button(1031));  // Use Gantrelo Results
+  step([] {
+    EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 50.0}));
+    for (int row = 1; row <= 4; ++row) EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, row)) << row;
+    const data_set_record& working = deconv().copy.record;
+    for (int k : {5, 100, 200}) EXPECT_EQ(working.ANSWER(k), 0.0) << k;
+    for (int k = 1; k <= 200; ++k) ASSERT_EQ(working.FIT_FLAG(k), 0) << k;
+  });
+  run("BST_PULSE0\nBST_PULSE2\nBST_PULSE4\n");
+
+  for (const char* setting : {"Printer", "Editor"})
+    EXPECT_EQ(read_lines(session.file(std::string(setting) + ".txt")), std::vector<std::string>{listing}) << setting;
+  ASSERT_EQ(decon_values.size(), 4u);
+  for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(decon_values[k - 1], stored.ANSWER(k, kDeconvSlot)) << k;
+  EXPECT_TRUE(decon_flag);
+  const auto log = session.log_lines();
+  for (const char* line : {"Results From Decon Used", "Results From Cluster Used", "Results From Pulse Used",
+                           "Results From Pulse2 Used", "Results From Pulse4 Used"}) {
+    EXPECT_TRUE(contains(log, line)) << line;
+  }
+  const auto history = session.command_lines();
+  EXPECT_TRUE(contains(history, "decon_PRINT"));
+  EXPECT_FALSE(std::any_of(history.begin(), history.end(),
+                           [](const std::string& line) { return line.rfind("BST_", 0) == 0; }));
 }
 
 TEST_F(DeconvDriver, ReplayedCountsThatFormNoModelAreRefusedBeforeAnyFit) {

@@ -1,11 +1,12 @@
-// The defaults files of Gantrelo (do_cluster.ini) and Pulse2 (do_pulse2.ini)
-// in the real program: a Calculate whose every argument line is "<default>"
-// records the values it started from, which are the file's when it holds
-// all of them and the built-in ones when it is missing or short.
+// The defaults files of Gantrelo (do_cluster.ini), Pulse2 (do_pulse2.ini) and
+// Pulse4 (do_pulse4a.ini) in the real program: a Calculate whose every
+// argument line is "<default>" starts from the file's values when it holds
+// all of them and from the built-in ones when it is missing or short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "pulse_fixture.h"
 
@@ -69,6 +70,52 @@ TEST(DefaultsFiles, Pulse2StartsFromDoPulse2IniAndTheStoredHalfLives) {
   for (const defaults_row& r : rows) {
     EXPECT_EQ(recorded_defaults("pulse2", "Pulse2", "pulse2_CALCULATE", 7, "do_pulse2.ini", r), r.recorded)
         << r.name;
+  }
+}
+
+// The numbers on the lines [first, last] (counted from 0) of the file.
+std::vector<double> numbers_on_lines(const std::vector<std::string>& lines, std::size_t first, std::size_t last) {
+  std::vector<double> numbers;
+  for (std::size_t i = first; i <= last && i < lines.size(); ++i) numbers.push_back(std::stod(lines[i]));
+  return numbers;
+}
+
+// Pulse4 takes the nine saved values when the file was saved for this
+// series (72 points, half the first interval 5 within 0.01), only the four
+// question values when it was saved for another, and none from a short
+// file. The pulse command file its stand-in is handed shows them: the SD,
+// the two counts and three tests on lines 4 to 9, the question values on
+// lines 12 to 15.
+TEST(DefaultsFiles, Pulse4StartsFromDoPulse4aIniSavedForTheSameSeries) {
+  const std::vector<double> built_in_grid = {5, 3, 36, 2, 0.95, 0.95};
+  const std::vector<double> built_in_questions = {2, 50, 0, 90};
+  const std::vector<double> saved_grid = {5, 4, 30, 2.5, 0.9, 0.8};
+  const std::vector<double> saved_questions = {1, 40, 0.2, 80};
+  const std::string saved_values = "4 30 2.5 0.9 0.8 1 40 0.2 80\n";
+  const struct {
+    const char* name;
+    std::string ini;
+    std::vector<double> grid, questions;
+  } rows[] = {
+      {"no defaults file", "", built_in_grid, built_in_questions},
+      {"saved for this series", "72 5.0\n" + saved_values, saved_grid, saved_questions},
+      {"SD 0.009 below", "72 4.991\n" + saved_values, saved_grid, saved_questions},
+      {"SD 0.011 above", "72 5.011\n" + saved_values, built_in_grid, saved_questions},
+      {"another point count", "71 5.0\n" + saved_values, built_in_grid, saved_questions},
+      {"eight saved values", "72 5.0\n4 30 2.5 0.9 0.8 1 40 0.2\n", built_in_grid, built_in_questions},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    program_root_with run("pulse4");
+    if (!r.ini.empty()) write_text(run.root / "system" / "do_pulse4a.ini", r.ini);
+    run.stand_in("cp \"$1\" '" + run.data("pulse4.cmd").string() + "'\nexit 1\n");
+    std::string arguments;
+    for (int i = 0; i < 11; ++i) arguments += "<default>\n";
+    run.run(run_start("Pulse4") + "pulse4_CALCULATE\n" + arguments + "EXIT\n");
+    const std::vector<std::string> command = read_lines(run.data("pulse4.cmd"));
+    ASSERT_EQ(command.size(), 15u);
+    EXPECT_EQ(numbers_on_lines(command, 3, 8), r.grid);
+    EXPECT_EQ(numbers_on_lines(command, 11, 14), r.questions);
   }
 }
 

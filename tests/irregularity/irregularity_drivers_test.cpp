@@ -1,0 +1,200 @@
+// The irregularity drivers in their dialogs: ApEn's defaults file do_apen.ini
+// read in free form and saved in its four-line layout, and the series pair's
+// two menus followed through field changes, a Calculate and the next
+// analysis. The test acts as the user from the summary books' place in the
+// driver pass, which sees every event first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "data/data_store.h"
+#include "data/native_reader.h"
+#include "irregularity/irregularity_drivers.h"
+#include "irregularity/series_pair.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "shell/algorithm_table.h"
+#include "shell/analysis_frame.h"
+#include "shell/shell_fixture.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::read_text;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+constexpr int kApEnRow = 1;
+constexpr int kCorrelationRow = 5;
+constexpr int kXApEnRow = 14;
+constexpr int kSeriesA = 1062;
+constexpr int kSeriesB = 1086;
+
+Event marker(int value) {
+  Event event;
+  event.kind = kEventFieldChanged;
+  event.value1 = event.value2 = 9000 + value;
+  return event;
+}
+
+Event push_button(int dialog, int id) {
+  Event event;
+  event.kind = kEventPushButton;
+  event.window = dialog;
+  event.value1 = event.value2 = id;
+  return event;
+}
+
+// The user left field `left` for field `entered`.
+Event field_changed(int dialog, int left, int entered) {
+  Event event;
+  event.kind = kEventFieldChanged;
+  event.window = dialog;
+  event.value1 = left;
+  event.value2 = entered;
+  return event;
+}
+
+std::function<int(const Event&)> user;
+
+int acting_user(int&, Event& message, std::string&) { return user(message); }
+
+class IrregularityDriver : public testing_shell::driver_test {
+ protected:
+  void SetUp() override {
+    driver_test::SetUp();
+    reset_series_pair();
+    install_irregularity_drivers();
+  }
+  void TearDown() override {
+    install_summary_books_handler(nullptr);
+    reset_series_pair();
+    driver_test::TearDown();
+  }
+
+  // Reads an example series into the store under the name.
+  void read_example(const std::string& example, const std::string& name) {
+    fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / example, session.root / "data" / name);
+    int status = 0;
+    READ_NATIVE_DATA_FILE((session.root / "data" / name).string(), name, status, 1);
+    ASSERT_EQ(status, 0) << name;
+  }
+
+  // Runs the driver of the row with the user acting at the markers, from
+  // marker 1 on, until it leaves.
+  void run_driver(void (*driver)(int), int row, std::function<int(const Event&)> acting) {
+    user = std::move(acting);
+    install_summary_books_handler(acting_user);
+    clear_events();
+    post_event(marker(1));
+    set_selected_algorithm(row);
+    driver(row);
+    install_summary_books_handler(nullptr);
+  }
+
+  fs::path system_file(const std::string& name) const { return session.root / "system" / name; }
+};
+
+// Leaves the analysis (for row 2, which none of these drivers is) at the
+// next marker.
+int leave(int next_marker) {
+  set_selected_algorithm(2);
+  post_event(marker(next_marker));
+  return 1;
+}
+
+// The dialog shows do_apen.ini's four values, read in free form, and Save
+// Parameters as Default writes them back one a line in their layout; a
+// missing file or one with three values leaves the built-in defaults.
+TEST_F(IrregularityDriver, ApEnStartsFromDoApEnIniAndSavesItsFourLines) {
+  read_example("subject01.dat", "subject01.dat");
+  const std::vector<std::string> defaults = {"    0", "    1", "    0.20000    ", " 1000"};
+  const struct {
+    const char* name;
+    std::optional<std::string> ini;
+    std::vector<std::string> saved;
+  } rows[] = {
+      {"no defaults file", std::nullopt, defaults},
+      {"four values on one line", "1 0 0.5 2000\n", {"    1", "    0", "    0.50000    ", " 2000"}},
+      {"four values, one a line, R small", "0\n0\n0.001\n100\n", {"    0", "    0", "    1.00000E-03", "  100"}},
+      {"three values", "1 0 0.5\n", defaults},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(system_file("do_apen.ini"));
+    if (r.ini) write_text(system_file("do_apen.ini"), *r.ini);
+    run_driver(APEN_ANALYSIS, kApEnRow, [](const Event& message) {
+      if (message.value1 == 9001) {
+        post_event(push_button(107, 1011));
+        post_event(marker(2));
+        return 1;
+      }
+      return message.value1 == 9002 ? leave(3) : 0;
+    });
+    EXPECT_EQ(read_lines(system_file("do_apen.ini")), r.saved);
+  }
+}
+
+// Cross-ApEn takes the current set as B and the pair's A; a B chosen in its
+// menu is made current when the field is left; a change followed by the
+// focus on Calculate is passed over, and Calculate then reads both menus and
+// records them. The correlation analysis opened next offers the same pair.
+TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOutlivesTheDriver) {
+  read_example("subject01.dat", "razevir_a.dat");
+  read_example("subject02.dat", "razevir_b.dat");
+  read_example("subject02.dat", "razevir_c.dat");
+  ASSERT_TRUE(SELECT_DATA_SET(2));
+  std::vector<int> menus_at_entry, menus_in_correlation;
+  int current_after_b_change = 0, current_after_passed_change = 0;
+  run_driver(X_APEN_ANALYSIS, kXApEnRow, [&](const Event& message) {
+    switch (message.value1) {
+      case 9001:
+        menus_at_entry = {get_choice_selected(kSeriesA), get_choice_selected(kSeriesB)};
+        put_choice_selected(kSeriesB, 3);
+        post_event(field_changed(133, kSeriesB, kSeriesA));
+        post_event(marker(2));
+        return 1;
+      case 9002:
+        current_after_b_change = CURRENT_DATA_SET();
+        put_choice_selected(kSeriesA, 2);
+        put_choice_selected(kSeriesB, 1);
+        post_event(field_changed(133, kSeriesB, 1088));  // the focus went to Calculate
+        post_event(marker(3));
+        return 1;
+      case 9003:
+        current_after_passed_change = CURRENT_DATA_SET();
+        put_choice_selected(kSeriesB, 3);
+        post_event(push_button(133, 1088));
+        post_event(marker(4));
+        return 1;
+      case 9004: return leave(5);
+      default: return 0;
+    }
+  });
+  EXPECT_EQ(menus_at_entry, (std::vector<int>{1, 2}));
+  EXPECT_EQ(current_after_b_change, 3);
+  EXPECT_EQ(current_after_passed_change, 3);
+  const std::vector<std::string> history = session.command_lines();
+  const auto calculate = std::find(history.begin(), history.end(), "XAPEN_CALCULATE");
+  ASSERT_GE(history.end() - calculate, 3);
+  EXPECT_EQ(*(calculate + 1), "         2");
+  EXPECT_EQ(*(calculate + 2), "         3");
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind(" A-series=", 0) == 0 && line.find("razevir_b.dat") != std::string::npos;
+  }));
+
+  run_driver(CORRELATION_ANALYSIS, kCorrelationRow, [&](const Event& message) {
+    if (message.value1 != 9001) return 0;
+    menus_in_correlation = {get_choice_selected(kSeriesA), get_choice_selected(kSeriesB)};
+    return leave(2);
+  });
+  EXPECT_EQ(menus_in_correlation, (std::vector<int>{2, 3}));
+}
+
+}  // namespace
+}  // namespace tervalix
