@@ -11,10 +11,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::contains;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 namespace fs = std::filesystem;
 
 // Twenty samples every 10 minutes at 10, points 5 to 8 at 20.

@@ -31,9 +31,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::contains;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 
 Event button(int dialog, int id) {
   Event event;

@@ -12,9 +12,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 namespace fs = std::filesystem;
 
 // A scratch root holding the example series razevir_pulses (145 points every

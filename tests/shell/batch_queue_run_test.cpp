@@ -25,9 +25,7 @@ extern char** environ;
 namespace tervalix {
 namespace {
 
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 namespace fs = std::filesystem;
 
 const std::string kBin = TERVALIX_BIN_DIR;

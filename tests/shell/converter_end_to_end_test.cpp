@@ -12,10 +12,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::contains;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 namespace fs = std::filesystem;
 
 // A scratch root whose system folder holds the installed converters and

@@ -9,10 +9,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::ConverterTest;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 
 constexpr int kTextExportItem = 25902;
 constexpr int kProbeExportItem = 25904;

@@ -17,9 +17,7 @@ namespace {
 
 using books_testing::column_index;
 using books_testing::fields_of;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(TERVALIX_SOURCE_DIR) / "examples";

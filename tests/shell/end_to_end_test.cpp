@@ -13,10 +13,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::contains;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::write_text;
+using namespace testing_shell;
 namespace fs = std::filesystem;
 
 // A scratch root with a data folder holding the two example series.

@@ -22,10 +22,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::contains;
-using testing_shell::read_text;
-using testing_shell::scratch_session;
-using testing_shell::write_text;
+using namespace testing_shell;
 namespace fs = std::filesystem;
 
 // Two graphs; the second draws a line.

@@ -27,10 +27,7 @@ namespace tervalix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::scratch_session;
-using testing_shell::write_text;
+using namespace testing_shell;
 
 constexpr const char* kPdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
 

@@ -19,11 +19,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::contains;
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::scratch_session;
-using testing_shell::write_text;
+using namespace testing_shell;
 
 struct session_ended {};
 

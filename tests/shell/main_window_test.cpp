@@ -26,10 +26,7 @@
 namespace tervalix {
 namespace {
 
-using testing_shell::read_lines;
-using testing_shell::read_text;
-using testing_shell::scratch_session;
-using testing_shell::write_text;
+using namespace testing_shell;
 
 const std::string kSource = TERVALIX_SOURCE_DIR;
 const std::string kStartPicture = kSource + "/system/tervalix.bmp";
