@@ -109,6 +109,53 @@ TEST(PulseDetectorPieces, WindowedSlopesAndTheirSD) {
   EXPECT_EQ(C[1].w, (std::vector<double>{-0.05, 0.0, 0.05}));
   EXPECT_NEAR(slope.sd[1], std::sqrt(0.005), 1e-12);
   EXPECT_EQ(C[5].first, 3u);  // the window moved inward at the end
+  // An even window of 4 reaches one sample back and two ahead.
+  const detector::linear_operator C4 = detector::windowed_slopes(regular(10, 10, [](double x) { return x; }), 4);
+  EXPECT_EQ(C4[0].first, 0u);
+  EXPECT_EQ(C4[5].first, 4u);
+  EXPECT_EQ(C4[5].w.size(), 4u);
+  EXPECT_EQ(C4[9].first, 6u);
+}
+
+// The model a fit leaves in the answer record: the counts, basal, C(0), SD
+// and half-lives, then each pulse's position and the base-10 logarithm of
+// its height.
+TEST(PulseDetectorPieces, TheModelRecordHoldsPositionsAndLogHeights) {
+  detector::model_fit fit;
+  fit.ok = true;
+  fit.basal = 0.2;
+  fit.c0 = 1.0;
+  fit.sd = 5.0;
+  fit.positions = {100, 250};
+  fit.heights = {100, 0.5};
+  detector::elimination one;
+  one.half_life1 = 50;
+  const data_set_record single = detector::model_record(fit, one);
+  EXPECT_EQ((std::vector<int>{single.INTEGER(1), single.INTEGER(2), single.INTEGER(3), single.INTEGER(4)}),
+            (std::vector<int>{1, 4, 2, 5}));
+  EXPECT_EQ(single.ANSWER(4), 50.0);
+  EXPECT_EQ(single.ANSWER(5), 100.0);
+  EXPECT_DOUBLE_EQ(single.ANSWER(6), 2.0);
+  EXPECT_EQ(single.ANSWER(7), 250.0);
+  EXPECT_NEAR(single.ANSWER(8), -0.30103, 1e-5);
+  const data_set_record both = detector::model_record(fit, two_components());
+  EXPECT_EQ(both.INTEGER(4), 7);
+  EXPECT_EQ(both.ANSWER(5), 0.5);
+  EXPECT_EQ(both.ANSWER(6), 100.0);
+  EXPECT_EQ(both.ANSWER(7), 100.0);
+  EXPECT_DOUBLE_EQ(both.ANSWER(8), 2.0);
+}
+
+// Secretion maxima: a rise to a plateau counts once, at its first sample;
+// the maxima come strongest first, and only those whose z over the median
+// (1 here, SD 1) exceeds the minimum.
+TEST(PulseDetectorPieces, SecretionMaximaTakeAPlateauOnceAndTheirZAboveTheMinimum) {
+  detector::series_estimates s;
+  s.secretion.value = {0, 3, 1, 0, 5, 5, 0};
+  s.secretion.sd.assign(s.secretion.value.size(), 1.0);
+  EXPECT_EQ(detector::secretion_maxima(s), (std::vector<int>{4, 1}));
+  EXPECT_EQ(detector::secretion_maxima(s, 3.99), std::vector<int>{4});
+  EXPECT_EQ(detector::secretion_maxima(s, 4.0), std::vector<int>{});
 }
 
 TEST(PulseDetectorPieces, TheSecretionEstimateIsSlopePlusRateTimesLevel) {

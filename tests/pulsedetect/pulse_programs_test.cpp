@@ -13,6 +13,7 @@
 
 #include "platform/process.h"
 #include "program_io.h"
+#include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
@@ -170,6 +171,20 @@ TEST(PulsePrograms, Pulse2HoldsAFixedBaselineAndFitsAVariableOne) {
       EXPECT_NEAR(basal[0], 5.77, 0.1);
     }
   }
+}
+
+// A filter SD of 0 stands for half the sampling interval, as the listing
+// shows.
+TEST(PulsePrograms, Pulse2TakesHalfTheSamplingIntervalForAFilterSdOfZero) {
+  const std::string data = series_path("flat_1.fix");
+  double interval = 0, smallest = 0;
+  int n = 0;
+  series_facts(data, interval, smallest, n);
+  program_run r;
+  r.run("pulse2", {data, r.listing, r.o1, r.answers, "50", "0", "0", "0", "0.8", "5", "0"});
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(testing_support::contains(read_lines(r.listing),
+                                        format_values("(' Filter S.D.           ',1P,G15.5)", 0.5 * interval)));
 }
 
 TEST(PulsePrograms, ALowerCutOffOrZScoreKeepsMorePulses) {
