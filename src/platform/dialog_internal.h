@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <string>
 
@@ -43,6 +44,14 @@ int parse_integer(const QString& text);
 
 // A field-change event of the dialog: the field left and the field entered.
 Event field_event(int dialog_id, int left, int entered);
+
+// Gives a dialog just loaded its font and turns the dialog units of its
+// resource into pixels: its size, its fields' places, its grids' rows.
+void place_in_pixels(QWidget* dialog);
+// Widens a dialog whose caption would be cut in its title bar.
+void widen_for_title(QWidget* dialog);
+// A size in dialog units of the dialog, in pixels.
+QSize units_to_pixels(const QWidget* dialog, QSize units);
 
 // Sets up a grid of a loaded dialog: spinner cells edit within their range,
 // check-box cells toggle, and moves between cells are reported.

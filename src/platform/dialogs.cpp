@@ -212,7 +212,9 @@ std::unique_ptr<QWidget> load_ui(int dialog_id) {
   buffer.open(QIODevice::ReadOnly);
   QUiLoader loader;
   std::unique_ptr<QWidget> widget(loader.load(&buffer));
-  if (widget) widget->setWindowFlags(Qt::Dialog);
+  if (!widget) return nullptr;
+  widget->setWindowFlags(Qt::Dialog);
+  place_in_pixels(widget.get());
   return widget;
 }
 
@@ -416,7 +418,10 @@ void unload_dialog() {
 }
 
 void set_dialog_title(const std::string& title) {
-  if (LoadedDialog* dialog = current()) dialog->widget->setWindowTitle(to_qt(title));
+  if (LoadedDialog* dialog = current()) {
+    dialog->widget->setWindowTitle(to_qt(title));
+    widen_for_title(dialog->widget.get());
+  }
 }
 
 std::string dialog_title() {
@@ -427,7 +432,9 @@ std::string dialog_title() {
 void set_dialog_size(int width, int height) {
   if (LoadedDialog* dialog = current()) {
     QWidget* widget = dialog->widget.get();
-    widget->resize(width > 0 ? width : widget->width(), height > 0 ? height : widget->height());
+    const QSize pixels = units_to_pixels(widget, QSize(std::max(width, 0), std::max(height, 0)));
+    widget->resize(width > 0 ? pixels.width() : widget->width(), height > 0 ? pixels.height() : widget->height());
+    widen_for_title(widget);
   }
 }
 

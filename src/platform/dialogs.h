@@ -50,7 +50,8 @@ bool dialog_visible();
 void unload_dialog();
 void set_dialog_title(const std::string& title);
 std::string dialog_title();
-// Sets the size in pixels; 0 keeps that dimension.
+// Sets the size in dialog units (as the resources give sizes); 0 keeps that
+// dimension.
 void set_dialog_size(int width, int height);
 // Saves a picture of the current dialog as a PNG file; false when no dialog
 // is loaded or the file cannot be written.

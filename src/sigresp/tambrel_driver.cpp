@@ -25,8 +25,8 @@ namespace {
 
 using namespace tambrel;
 
-constexpr int kNarrowWidth = 355 * 2;  // pixels: two a dialog unit
-constexpr int kWideWidth = 460 * 2;
+constexpr int kNarrowWidth = 355;  // dialog units
+constexpr int kWideWidth = 460;
 const std::vector<std::string> kOnOff = {"     ", "Data "};
 
 constexpr int kReportingFields[] = {1117, 1116, 1118, 1139, 1140, 1113, 1119, 1120, 1137, 1127, 1131, 1128,

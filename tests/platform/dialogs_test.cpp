@@ -375,7 +375,9 @@ TEST_F(Dialogs, FirstFocusOfAShownDialogIsNotReported) {
 
 TEST_F(Dialogs, CheckBoxClickIsOneFieldChange) {
   listen_from(widget_of<QLineEdit>(kText));
-  QTest::mouseClick(widget_of<QAbstractButton>(kPlot), Qt::LeftButton);
+  // A click on the box itself (the field is wider than its box and text).
+  QAbstractButton* box = widget_of<QAbstractButton>(kPlot);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
   expect_field_change(single_event(), kText, kPlot);
   EXPECT_TRUE(get_check_box(kPlot));
 }

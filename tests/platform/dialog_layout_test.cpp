@@ -1,0 +1,232 @@
+// Every dialog of the resources, shown offscreen with the fonts the build
+// machine installs: each label, button, check box and group box shows its
+// whole text, no two visible fields overlap, and each grid shows the rows its
+// resource declares without scroll bars of its own.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTableWidget>
+#include <QWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/qt_internal.h"
+
+namespace tervalix {
+namespace {
+
+std::vector<int> dialog_ids() {
+  std::vector<int> ids;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(TERVALIX_SOURCE_DIR) + "/resources/dialogs"))
+    if (entry.path().extension() == ".ui") ids.push_back(std::stoi(entry.path().stem().string()));
+  return ids;
+}
+
+// The resource's widgets: the dialog's own children and those of its group
+// boxes, with their places in the dialog.
+struct Placed {
+  QWidget* widget;
+  QRect place;
+};
+void collect(QWidget* dialog, QWidget* parent, std::vector<Placed>& placed) {
+  for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow() || !child->isVisibleTo(dialog)) continue;
+    placed.push_back({child, QRect(child->mapTo(dialog, QPoint(0, 0)), child->size())});
+    if (qobject_cast<QGroupBox*>(child) != nullptr) collect(dialog, child, placed);
+  }
+}
+
+QString name_of(const QWidget* widget) {
+  const QVariant field = widget->property("fieldId");
+  return QString("%1 %2").arg(widget->metaObject()->className(), field.isValid() ? field.toString() : widget->objectName());
+}
+
+// The text a widget shows and the room the style gives it there.
+bool text_room(QWidget* widget, QString& text, QRect& room) {
+  QStyle* style = widget->style();
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    text = label->text();
+    room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    text = button->text();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = text;
+    const bool push = qobject_cast<QPushButton*>(widget) != nullptr;
+    const bool check = qobject_cast<QCheckBox*>(widget) != nullptr;
+    room = style->subElementRect(push ? QStyle::SE_PushButtonContents
+                                 : check ? QStyle::SE_CheckBoxContents
+                                         : QStyle::SE_RadioButtonContents,
+                                 &option, button);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    text = group->title();
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = text;
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    room = QRect(label.topLeft(), QPoint(group->rect().right() - label.left(), label.bottom()));
+  } else {
+    return false;
+  }
+  return !text.isEmpty();
+}
+
+// Texts whose room in a resource is narrower than the text itself in the
+// dialog font: the resource keeps the places it was given, and these are
+// checked to be still too narrow, so that the list stays true.
+struct NarrowRoom {
+  int dialog;
+  int field;
+};
+constexpr NarrowRoom kNarrowRooms[] = {
+    // The input labels "A-" to "E-" have 6 units before their on/off lists.
+    {139, 1112}, {139, 1115}, {139, 1124}, {139, 1126}, {139, 1176},
+    // "Spreading          Max. Half-Width =" has 100 units before its spinner.
+    {139, 1135},
+    // "Estimate Values" has 50 units beside the next button.
+    {139, 1152},
+};
+bool narrow_room(int dialog, const QWidget* widget) {
+  const int field = widget->property("fieldId").toInt();
+  for (const NarrowRoom& narrow : kNarrowRooms)
+    if (narrow.dialog == dialog && narrow.field == field) return true;
+  return false;
+}
+
+// Fields that share a place and are never shown together: the program hides
+// one of them at every use.
+struct Alternatives {
+  int dialog;
+  int first;
+  int second;
+};
+constexpr Alternatives kAlternatives[] = {{102, 1005, 1006}};
+bool alternatives(int dialog, const QWidget* a, const QWidget* b) {
+  const int first = a->property("fieldId").toInt(), second = b->property("fieldId").toInt();
+  for (const Alternatives& pair : kAlternatives)
+    if (pair.dialog == dialog && ((pair.first == first && pair.second == second) ||
+                                  (pair.first == second && pair.second == first)))
+      return true;
+  return false;
+}
+
+class DialogLayout : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    reset_dialogs();
+    ASSERT_TRUE(load_dialog(GetParam()));
+    show_dialog();
+    QApplication::processEvents();
+    dialog_ = current_dialog_widget();
+    collect(dialog_, dialog_, placed_);
+  }
+  void TearDown() override { reset_dialogs(); }
+  QWidget* dialog_ = nullptr;
+  std::vector<Placed> placed_;
+};
+
+TEST_P(DialogLayout, EveryTextShowsWhole) {
+  for (const Placed& field : placed_) {
+    QString text;
+    QRect room;
+    if (!dialog_->rect().intersects(field.place) || !text_room(field.widget, text, room)) continue;
+    auto* label = qobject_cast<QLabel*>(field.widget);
+    QSize needed;
+    if (label != nullptr && label->wordWrap()) {
+      needed = QSize(room.width(), label->heightForWidth(label->width()));
+      room.setHeight(label->height());
+    } else {
+      needed = QFontMetrics(field.widget->font()).size(Qt::TextShowMnemonic, text);
+    }
+    const std::string what = name_of(field.widget).toStdString() + " \"" + text.toStdString() + "\"";
+    if (narrow_room(GetParam(), field.widget)) {
+      EXPECT_GT(needed.width(), room.width()) << what << " fits now: take it off the list";
+      continue;
+    }
+    EXPECT_LE(needed.width(), room.width()) << what;
+    EXPECT_LE(needed.height(), room.height()) << what;
+  }
+}
+
+TEST_P(DialogLayout, NoTwoVisibleFieldsOverlap) {
+  const QRect inside = dialog_->rect();
+  for (std::size_t i = 0; i < placed_.size(); ++i) {
+    const Placed& a = placed_[i];
+    // Group boxes frame the fields they hold; fields placed outside the
+    // dialog's area are out of sight.
+    if (qobject_cast<QGroupBox*>(a.widget) != nullptr || !inside.intersects(a.place)) continue;
+    for (std::size_t j = i + 1; j < placed_.size(); ++j) {
+      const Placed& b = placed_[j];
+      if (qobject_cast<QGroupBox*>(b.widget) != nullptr || !inside.intersects(b.place) ||
+          alternatives(GetParam(), a.widget, b.widget))
+        continue;
+      EXPECT_FALSE(a.place.intersects(b.place))
+          << name_of(a.widget).toStdString() << " and " << name_of(b.widget).toStdString();
+    }
+  }
+}
+
+TEST_P(DialogLayout, GridsShowTheirRowsWithoutScrollBars) {
+  for (const Placed& field : placed_) {
+    auto* grid = qobject_cast<QTableWidget*>(field.widget);
+    if (grid == nullptr) continue;
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible()) << name_of(grid).toStdString();
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << name_of(grid).toStdString();
+  }
+}
+
+TEST_P(DialogLayout, TitleBarHoldsTheCaption) {
+  if (dialog_->windowTitle().isEmpty()) return;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  // The caption beside an icon and three buttons of a title bar.
+  const int needed = metrics.horizontalAdvance(dialog_->windowTitle()) + 8 * metrics.lineSpacing();
+  EXPECT_GE(dialog_->width(), needed) << dialog_->windowTitle().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogLayout, testing::ValuesIn(dialog_ids()),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+}  // namespace
+}  // namespace tervalix
+
+namespace tervalix {
+namespace {
+
+// Sizes the program sets are in dialog units, as the resources give them:
+// Tambrel's narrow form ends before its options column.
+TEST(DialogUnits, SizesTheProgramSetsAreDialogUnits) {
+  constexpr int kTambrel = 139, kOptionsButton = 1153, kStepSize = 1149;
+  reset_dialogs();
+  ASSERT_TRUE(load_dialog(kTambrel));
+  QWidget* dialog = current_dialog_widget();
+  auto right_edge = [dialog](int field) {
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+      if (w->property("fieldId").toInt() == field) return w->geometry().right();
+    return -1;
+  };
+  const int wide = dialog->width();
+  set_dialog_size(355, 0);
+  EXPECT_LT(dialog->width(), wide);
+  EXPECT_LT(right_edge(kOptionsButton), dialog->width());
+  EXPECT_GT(right_edge(kStepSize), dialog->width());
+  set_dialog_size(460, 0);
+  EXPECT_EQ(dialog->width(), wide);
+  reset_dialogs();
+}
+
+}  // namespace
+}  // namespace tervalix
