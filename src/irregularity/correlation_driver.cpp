@@ -71,12 +71,18 @@ void calculate(correlation_state& state, const driver_event& event) {
   if (!series_match(state.a, state.b, kAnalysis)) return;
   if (!series_without_missing_values(state.a, state.b, kAnalysis)) return;
   const int n = static_cast<int>(state.a.points.size());
+  const int asked_lag = lag;
   lag = std::min(n / 2, lag);
   if (lag < 1) {
     refuse_series(kAnalysis + " requires a largest lag of at least 1", "and at least two data points.");
     return;
   }
   put_field_integer(kMaxLagField, lag);
+  // The lag actually used is recorded, so a replay logs no such note.
+  if (lag < asked_lag) {
+    WRITE_LOG_LINE("Maximum lag " + std::to_string(asked_lag) + " lowered to " + std::to_string(lag) +
+                   ", half of the " + std::to_string(n) + " data points.");
+  }
   record_command("CORR_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
                                     format_values("(I10)", lag)});
   for (const std::string& line : {std::string(), std::string("Correlation Analysis"),

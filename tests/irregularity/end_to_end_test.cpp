@@ -165,6 +165,8 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
   EXPECT_TRUE(has_text("Cross-Correlation requires two data sets with identical time values!"));
   EXPECT_TRUE(has_text("CORR_CALCULATE refused: argument line 2, B Series \"6\" is not a number from 1 to 5."));
   EXPECT_TRUE(has_text("Cross-Correlation cannot use missing values: point 2 of rzv_e is missing."));
+  // The pair has 7 points: the lag of 100 asked for is lowered to 3 and the log says so.
+  EXPECT_TRUE(has_text("Maximum lag 100 lowered to 3, half of the 7 data points."));
 
   const std::vector<std::string> recorded = program.session_lines("corr_session.bat");
   const std::vector<std::string> expected_record{"CORR_CALCULATE", "         1", "         2", "         3"};
