@@ -184,12 +184,6 @@ bool replay_calculation(concordance_state& state) {
 void run_monte_carlo(concordance_state& state) {
   const int na = static_cast<int>(state.series_a.events.size());
   const int nb = static_cast<int>(state.series_b.events.size());
-  if (std::min(na, nb) < 1) {
-    set_grid_rows(kResultGrid, 1);
-    put_grid_cell_text(kResultGrid, 1, 1, kNoEventsRow);
-    state.rows_written = 1;
-    return;
-  }
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
   const std::vector<double> p =
       concordance_distribution(na, nb, event_span_of(state.a.points), event_span_of(state.b.points), window().lower,
@@ -216,6 +210,17 @@ void calculate(concordance_state& state, const driver_event& event) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 2 data points in each series.",
                 "Please get more data.");
     return;
+  }
+  // Without pulses in a series there is nothing to count: a chance of 1 for
+  // no coincidence would read as a result.
+  for (const concordance_series* series : {&state.series_a, &state.series_b}) {
+    if (series->events.empty()) {
+      message_box(kButtonsOk, kIconInformation,
+                  kAnalysis + " requires stored pulses in both series: " + series->record->HANDLE +
+                      " has none.\rTherefore, please store a pulse analysis of both series first.",
+                  "Please get more data.");
+      return;
+    }
   }
   record_command("Concord_CALCULATE",
                  {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),

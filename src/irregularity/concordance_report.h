@@ -29,10 +29,8 @@ struct concordance_series {
 std::vector<std::string> concordance_listing(const concordance_series& a, const concordance_series& b, float lower,
                                              float upper, const coincidence_pairs& matches);
 
-// The grid rows of P(k) and the probability of k or more, k = 0 .. m; the
-// single row of a pair in which a series has no events.
+// The grid rows of P(k) and the probability of k or more, k = 0 .. m.
 std::vector<std::string> concordance_probability_rows(const std::vector<double>& p);
-inline const std::string kNoEventsRow = "P(  0)=1.0000        Sum Q=0.0000";
 
 graph_lines concordance_graph(const concordance_series& a, const concordance_series& b,
                               const coincidence_pairs& matches);

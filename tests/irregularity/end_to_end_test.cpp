@@ -181,7 +181,11 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
   EXPECT_EQ(report[3], " Delta Time Interval = 10.000");
   EXPECT_EQ(report.back().substr(0, 5), "    3");
 
-  EXPECT_EQ(lines_from(replayed_log(program, "corr_session"), "Correlation Analysis", report_lines - 1), report);
+  // The replay asks for the lag used, 3, which stands as it is: no note.
+  const std::vector<std::string> replayed = replayed_log(program, "corr_session");
+  EXPECT_EQ(lines_from(replayed, "Correlation Analysis", report_lines - 1), report);
+  EXPECT_FALSE(std::any_of(replayed.begin(), replayed.end(),
+                           [](const std::string& line) { return line.find("Maximum lag") != std::string::npos; }));
 }
 
 TEST(IrregularityEndToEnd, CrossApenLogsItsResultsAndHitsAndReplays) {
@@ -246,6 +250,26 @@ TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
   EXPECT_NE(std::search(recorded.begin(), recorded.end(), expected_record.begin(), expected_record.end()),
             recorded.end());
   EXPECT_EQ(lines_from(replayed_log(program, "concord_session"), " MC-Concordance Calculation", 15), listing);
+}
+
+TEST(IrregularityEndToEnd, ConcordanceWithoutStoredPulsesAsksForThemAndRecordsNothing) {
+  program_root program;
+  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
+  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {}));
+  write_text(program.data("concord.bat"),
+             "SAVE_AS_CMD concord_session.bat\nSAVE_AS_LOG concord_session.log\n"
+             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
+             "Concord_CALCULATE\n1\n2\n-5\n5\n200\n"
+             "Concord_CALCULATE\n2\n1\n-5\n5\n200\nEXIT\n");
+  program.run("concord.bat");
+  const std::vector<std::string> log = program.session_lines("concord_session.log");
+  const std::string asked = "Monte-Carlo Concordance requires stored pulses in both series: rzv_b has none.\r"
+                            "Therefore, please store a pulse analysis of both series first.";
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [&](const std::string& line) { return line.find(asked) != std::string::npos; }),
+            2);
+  EXPECT_TRUE(lines_from(log, " MC-Concordance Calculation", 1).empty());
+  EXPECT_FALSE(contains(program.session_lines("concord_session.bat"), "Concord_CALCULATE"));
 }
 
 }  // namespace
