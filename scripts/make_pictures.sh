@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the README's pictures: runs the demonstration (scripts/run.sh --demo),
-# then shows three of its graphs in the program's main window on
-# a virtual display and saves each window as docs/pictures/<graph>.png.
+# then shows three of its graphs in the program's main window on a virtual
+# display and saves each graph area, without the window's bars, as
+# docs/pictures/<graph>.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/run.sh" --demo
@@ -15,7 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$top/docs/pictures"
 for graph in gantrelo tambrel cosine; do
   xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/graph_window_grab" "$scratch/" \
-    "$top/build/demo-results/$graph.grf" show-only
+    "$top/build/demo-results/$graph.grf" graph-area
   cp "$scratch/graph.png" "$top/docs/pictures/$graph.png"
 done
 echo "Pictures are in $top/docs/pictures"

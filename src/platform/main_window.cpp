@@ -448,6 +448,10 @@ bool save_main_window_picture(const std::string& png_path) {
   return window_state().window->grab().save(to_qt(png_path), "PNG");
 }
 
+bool save_graph_area_picture(const std::string& png_path) {
+  return window_state().graph->grab().save(to_qt(png_path), "PNG");
+}
+
 bool save_screen_picture(const std::string& png_path) {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr && screen->grabWindow(0).save(to_qt(png_path), "PNG");

@@ -77,6 +77,9 @@ bool show_picture_file(const std::string& path, PicturePlacement placement);
 
 // Saves a picture of the main window as a PNG file.
 bool save_main_window_picture(const std::string& png_path);
+// Saves a picture of the graph area alone, without the window's menu bar,
+// toolbar and status bar, as a PNG file.
+bool save_graph_area_picture(const std::string& png_path);
 // Saves a picture of the whole screen, every window on it, as a PNG file;
 // false when there is no screen to take it from.
 bool save_screen_picture(const std::string& png_path);

@@ -78,5 +78,26 @@ TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
   EXPECT_GT(picture_numbers("differ", {root + "graph.png", root + "toggled.png"}, scratch).at(0), 1000);
 }
 
+TEST(GraphWindow, TheGraphAreaIsSavedWithoutTheWindowsBars) {
+  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  testing_support::scratch_root scratch;
+  const std::string root = scratch.path.string() + "/";
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", GRAPH_WINDOW_GRAB, root,
+                       std::string(TERVALIX_TEST_DIR) + "/fixtures/window_graph.grf", "graph-area"};
+  request.environment = {"QT_QPA_PLATFORM=xcb"};
+  request.time_limit_seconds = 120;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_EQ(result.exit_code, 0);
+
+  // As wide as the window, less high by its menu and status bars, and the graph on it.
+  const std::vector<long> sizes = picture_numbers("size", {root + "blank.png", root + "graph.png"}, scratch);
+  ASSERT_EQ(sizes.size(), 4u);
+  EXPECT_EQ(sizes[2], sizes[0]);
+  EXPECT_LT(sizes[3], sizes[1] - 20);
+  EXPECT_GT(picture_numbers("count", {root + "graph.png"}, scratch).at(0), 0);
+}
+
 }  // namespace
 }  // namespace tervalix

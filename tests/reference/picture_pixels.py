@@ -9,6 +9,7 @@ picture_pixels.py OUT differ A.png B.png      the number of pixels that differ
 picture_pixels.py OUT at A.png X Y ...        "r g b" of each pixel (X, Y)
 picture_pixels.py OUT dark A.png X0 Y0 X1 Y1  the number of dark pixels (every
                                               channel below 128) in the box
+picture_pixels.py OUT size A.png B.png ...    per picture, its width and height
 """
 import sys
 
@@ -31,6 +32,9 @@ def numbers_of(command, paths):
         numbers = [int(value) for value in paths[1:]]
         for x, y in zip(numbers[0::2], numbers[1::2]):
             yield " ".join(str(channel) for channel in picture.getpixel((x, y)))
+    elif command == "size":
+        for path in paths:
+            yield from rgb(path).size
     elif command == "dark":
         box = tuple(int(value) for value in paths[1:5])
         region = rgb(paths[0]).crop(box)

@@ -1,8 +1,9 @@
 // Shows a graphics file in the main window on a real display and grabs the
 // window three times: before the graph, with the graph, and after its first
 // graph option was toggled off. Usage: graph_window_grab <root> <file.grf>
-// [show-only]; the pictures are written to <root>blank.png, graph.png and
-// toggled.png (show-only stops after graph.png).
+// [show-only | graph-area]; the pictures are written to <root>blank.png,
+// graph.png and toggled.png (show-only stops after graph.png; graph-area
+// too, and graph.png then holds the graph area alone, without the menu bar).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -39,8 +40,9 @@ int fail(const char* step) {
 
 int main(int argc, char** argv) {
   using namespace tervalix;
-  const bool show_only = argc == 4 && std::string(argv[3]) == "show-only";
-  if (argc != 3 && !show_only) return fail("usage: graph_window_grab <root> <file.grf> [show-only]");
+  const bool graph_area = argc == 4 && std::string(argv[3]) == "graph-area";
+  const bool show_only = graph_area || (argc == 4 && std::string(argv[3]) == "show-only");
+  if (argc != 3 && !show_only) return fail("usage: graph_window_grab <root> <file.grf> [show-only | graph-area]");
   prepare_floating_point();
   start_kit(argc, argv);
   if (!kit_is_interactive()) return fail("no display");
@@ -60,7 +62,10 @@ int main(int argc, char** argv) {
   REDRAW_GRAPH();
   REBUILD_GRAPH_OPTION_MENU(0, kEditGraphInitItem);
   settle();
-  if (!save_main_window_picture(root + "graph.png")) return fail("graph picture");
+  const std::string graph_picture = root + "graph.png";
+  if (!(graph_area ? save_graph_area_picture(graph_picture) : save_main_window_picture(graph_picture))) {
+    return fail("graph picture");
+  }
   if (show_only) {
     reset_main_window();
     return 0;
