@@ -47,12 +47,14 @@ APEN_CALCULATE
 1
 0.2
 100
+SAVE_GRF_ASCII apen.grf
 Algorithm X_ApEn
 XAPEN_CALCULATE
 1
 2
 0.2
 20
+SAVE_GRF_ASCII xapen.grf
 !
 ! Associations: how often a response pulse follows a razevir_pulses pulse
 ! within 0 to 30 minutes, and the series' auto- and cross-correlations up to

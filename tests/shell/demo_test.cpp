@@ -75,7 +75,7 @@ void expect_results_and_graphs(const demo_root& demo) {
     EXPECT_TRUE(has_line_starting(log, expected.line_start)) << expected.analysis << ": " << expected.line_start;
   }
   EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 9);
-  for (const char* graph : {"gantrelo.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "gold.grf",
+  for (const char* graph : {"gantrelo.grf", "apen.grf", "xapen.grf", "concordance.grf", "correlation.grf", "tambrel.grf", "gold.grf",
                             "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf", "quillotan.grf", "cosine.grf",
                             "periodic.grf"}) {
     EXPECT_NE(read_text(demo.data(graph)).find("\nWINDOW"), std::string::npos) << graph;
