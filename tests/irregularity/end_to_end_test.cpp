@@ -263,7 +263,7 @@ TEST(IrregularityEndToEnd, ConcordanceWithoutStoredPulsesAsksForThemAndRecordsNo
              "Concord_CALCULATE\n2\n1\n-5\n5\n200\nEXIT\n");
   program.run("concord.bat");
   const std::vector<std::string> log = program.session_lines("concord_session.log");
-  const std::string asked = "Monte-Carlo Concordance requires stored pulses in both series: rzv_b has none.\r"
+  const std::string asked = "Monte-Carlo Concordance requires stored pulses in both series: rzv_b has none. "
                             "Therefore, please store a pulse analysis of both series first.";
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [&](const std::string& line) { return line.find(asked) != std::string::npos; }),
