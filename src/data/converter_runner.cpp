@@ -127,11 +127,12 @@ void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch) {
 }
 
 bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
-                         int time_limit_seconds) {
+                         int time_limit_seconds, const std::function<bool()>& cancel_requested) {
   ProcessRequest request;
   request.arguments = arguments;
   request.working_folder = folder;
   request.time_limit_seconds = time_limit_seconds;
+  request.cancel_requested = cancel_requested;
   const ProcessResult result = run_program(request);
   const std::string program = arguments.empty() ? std::string() : arguments.front();
   if (!result.started) {
@@ -139,10 +140,12 @@ bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::s
   } else if (result.timed_out) {
     WRITE_LOG_LINE(program + " DID NOT END WITHIN " + std::to_string(time_limit_seconds) +
                    " SECONDS AND WAS STOPPED");
+  } else if (result.cancelled) {
+    WRITE_LOG_LINE(program + " WAS STOPPED BY THE USER");
   } else if (result.exit_code != 0) {
     WRITE_LOG_LINE(program + " ENDED WITH EXIT CODE " + std::to_string(result.exit_code));
   }
-  return result.started && !result.timed_out && result.exit_code == 0;
+  return result.started && result.exit_code == 0;
 }
 
 bool RUN_CONVERTER(const std::string& program, const std::string& parameter_name) {

@@ -4,6 +4,7 @@
 // file. The import and the export through a converter are built from these.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,12 @@ void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch);
 
 // Runs an outside program of the system from an argument vector in the
 // given folder and waits for it at most the time limit (the converter's
-// unless given), ending it when it runs longer. True when it ran to its end
-// with exit code 0; otherwise a log line says what happened.
+// unless given), ending it when it runs longer or when cancel_requested (if
+// given) says so. True when it ran to its end with exit code 0; otherwise a
+// log line says what happened.
 bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
-                         int time_limit_seconds = kConverterTimeLimitSeconds);
+                         int time_limit_seconds = kConverterTimeLimitSeconds,
+                         const std::function<bool()>& cancel_requested = nullptr);
 
 // Runs a converter program of the system folder there, with "../temp/" and
 // the parameter file's name as its one argument. True when it ended normally.

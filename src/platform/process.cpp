@@ -1,8 +1,9 @@
 // The one process runner. Programs start from an argument vector through
 // fork and exec (never a shell), in their own process group so that a
-// program past its time limit is ended with everything it started. A program
-// the session waits for ends with the session: killed when the session is
-// killed, and its group ended when a signal ends the session.
+// program past its time limit, or one the caller cancels while waiting, is
+// ended with everything it started. A program the session waits for ends
+// with the session: killed when the session is killed, and its group ended
+// when a signal ends the session.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -158,19 +160,23 @@ int exit_code_of(int status) {
   return -1;
 }
 
-// Waits for pid; returns false when the limit passed first.
-bool wait_with_limit(pid_t pid, int limit_seconds, int& status) {
-  if (limit_seconds < 0) {
+enum class wait_end { kEnded, kTimedOut, kCancelled };
+
+// Waits for pid until it ends, the limit passes or the caller cancels.
+wait_end wait_for_program(pid_t pid, int limit_seconds, const std::function<bool()>& cancel_requested,
+                          int& status) {
+  if (limit_seconds < 0 && !cancel_requested) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return true;
+    return wait_end::kEnded;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return wait_end::kEnded;
+    if (limit_seconds >= 0 && std::chrono::steady_clock::now() >= deadline) return wait_end::kTimedOut;
+    if (cancel_requested && cancel_requested()) return wait_end::kCancelled;
     std::this_thread::sleep_for(kPollInterval);
   }
-  return false;
 }
 
 void end_process_group(pid_t pid) {
@@ -237,9 +243,11 @@ ProcessResult run_program(const ProcessRequest& request) {
   }
   const waited_program_guard guard(pid);
   int status = 0;
-  if (!wait_with_limit(pid, request.time_limit_seconds, status)) {
+  const wait_end end = wait_for_program(pid, request.time_limit_seconds, request.cancel_requested, status);
+  if (end != wait_end::kEnded) {
     end_process_group(pid);
-    result.timed_out = true;
+    result.timed_out = end == wait_end::kTimedOut;
+    result.cancelled = end == wait_end::kCancelled;
     return result;
   }
   result.exit_code = exit_code_of(status);

@@ -2,6 +2,7 @@
 // no shell ever sees a file name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,16 @@ struct ProcessRequest {
   bool wait = true;                     // block until it ends
   int time_limit_seconds = -1;          // -1: no limit (only when waiting)
   std::vector<std::string> environment; // extra NAME=value entries
+  // Asked between looks at a waited program: true ends the program (with
+  // everything it started) and the wait. It may process the window's events.
+  std::function<bool()> cancel_requested;
 };
 
 struct ProcessResult {
   bool started = false;     // false: the program could not be started
   bool timed_out = false;   // it ran past the limit and was ended
-  int exit_code = -1;       // valid when started, waited and not timed out
+  bool cancelled = false;   // cancel_requested ended it
+  int exit_code = -1;       // valid when started, waited, not timed out nor cancelled
   std::string error;        // why it did not start
 };
 

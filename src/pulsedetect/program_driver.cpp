@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "pulsedetect/pulse_readback.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 
@@ -73,12 +74,13 @@ bool program_driver::start_run() {
   return concentrations_present(copy_.record, copy_.points, texts_.name);
 }
 
-void program_driver::fail_calculate() {
+void program_driver::fail_calculate(int error) {
   clear_status_lines();
-  put_field_text(kFirstStatusLine, "Error Reported by " + texts_.name);
+  const bool cancelled = error == kPulseProgramCancelled;
+  put_field_text(kFirstStatusLine, cancelled ? "Cancelled by the user" : "Error Reported by " + texts_.name);
   results_ = false;
   copy_.has_results = false;
-  WRITE_LOG_LINE(texts_.name + " ERROR");
+  WRITE_LOG_LINE(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
 }
 
 void program_driver::show_results() {

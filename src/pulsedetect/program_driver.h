@@ -50,9 +50,11 @@ class program_driver {
   // What a Calculate shares: once its parameters are read, the status lines
   // blanked and no results until the run succeeds (false, after a box, when
   // the series holds a missing concentration: nothing runs); the run's
-  // failure step; and the summary, log and results graph of a successful run.
+  // failure step, which says whether it failed or the user cancelled it
+  // (error kPulseProgramCancelled); and the summary, log and results graph
+  // of a successful run.
   bool start_run();
-  void fail_calculate();
+  void fail_calculate(int error);
   void show_results();
 
   const program_driver_texts texts_;

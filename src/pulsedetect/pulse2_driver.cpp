@@ -18,7 +18,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kPulse2Row = 11;
 constexpr int kParameterGrid = 1009;
 constexpr int kVariableBaselineBox = 1021;
 constexpr int kCalculateButton = 1014;
@@ -102,9 +101,11 @@ class pulse2_driver final : public program_driver {
     results_ = true;
     const pulse2_files files{data_file_, listing_, o1_file_, session_files().answer_file, command_file_};
     int pulses = 0;
-    if (!write_lines_file(command_file_, pulse2_command_lines(files, par_)) ||
-        RUN_PULSE2_PROGRAM(files, pulses, copy_.points, copy_.record, par_) != 0) {
-      fail_calculate();
+    const int error = write_lines_file(command_file_, pulse2_command_lines(files, par_))
+                          ? RUN_PULSE2_PROGRAM(files, pulses, copy_.points, copy_.record, par_)
+                          : 1;
+    if (error != 0) {
+      fail_calculate(error);
       return true;
     }
     put_parameters();  // Basal Concentration as the program reported it

@@ -71,9 +71,9 @@ int READ_PULSE2_RESULTS(const pulse2_files& files, int& pulse_count, std::span<d
 
 int RUN_PULSE2_PROGRAM(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
                        data_set_record& record, pulse2_parameters& parameters) {
-  if (!run_pulse_program(SYSTEM_FOLDER() + "pulse2", files.command_file, "",
-                         {files.listing, files.o1_file, files.answer_file})) {
-    return 1;
+  if (const int run = run_pulse_program(SYSTEM_FOLDER() + "pulse2", files.command_file, "",
+                                       {files.listing, files.o1_file, files.answer_file})) {
+    return run;
   }
   return READ_PULSE2_RESULTS(files, pulse_count, points, record, parameters);
 }

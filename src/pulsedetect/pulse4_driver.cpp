@@ -20,7 +20,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kPulse4Row = 12;
 constexpr int kLevelGrid = 1007;    // Initial Basal Concentration, Min Secretion Event SD
 constexpr int kCountGrid = 1009;    // Min and Max # Presumed Peaks
 constexpr int kTestGrid = 1010;     // Runs Z, P for Peak Addition, P for Peak Removal
@@ -148,9 +147,11 @@ class pulse4_driver final : public program_driver {
     results_ = true;
     const pulse4_files files{data_file_, listing_, o1_file_, session_files().answer_file, command_file_};
     int pulses = 0;
-    if (!write_lines_file(command_file_, pulse4_command_lines(files, par_, event.from_command_file())) ||
-        RUN_PULSE4_PROGRAM(files, pulses, copy_.points, copy_.record, par_) != 0) {
-      fail_calculate();
+    const int error = write_lines_file(command_file_, pulse4_command_lines(files, par_, event.from_command_file()))
+                          ? RUN_PULSE4_PROGRAM(files, pulses, copy_.points, copy_.record, par_)
+                          : 1;
+    if (error != 0) {
+      fail_calculate(error);
       return true;
     }
     show_half_lives(pulses);

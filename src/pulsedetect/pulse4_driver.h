@@ -3,6 +3,8 @@
 
 namespace tervalix {
 
+inline constexpr int kPulse4Row = 12;
+
 // The driver of algorithm row 12: returns when no data set is left or
 // another algorithm is selected.
 void PULSE4_ANALYSIS(int row);

@@ -137,10 +137,10 @@ int RUN_PULSE4_PROGRAM(const pulse4_files& files, int& pulse_count, std::span<da
   // or the driver's when it left none, so that the history always replays.
   int question_int = parameters.question_int;
   std::array<float, 3> question_real = parameters.question_real;
-  int error = 1;
-  if (make_folder(folder) &&
-      run_pulse_program(SYSTEM_FOLDER() + "pulse4", files.command_file, folder,
-                        {files.answer_file, program_listing(folder), question_file(folder)})) {
+  const std::vector<std::string> outputs = {files.answer_file, program_listing(folder), question_file(folder)};
+  int error = make_folder(folder) ? run_pulse_program(SYSTEM_FOLDER() + "pulse4", files.command_file, folder, outputs)
+                                  : 1;
+  if (error == 0) {
     error = READ_PULSE4_RESULTS(files, folder, pulse_count, points, record, parameters, question_int, question_real);
   }
   record_question_values(question_int, question_real);

@@ -55,7 +55,8 @@ bool read_question_values(const std::string& path, int& question_int, std::array
 // names never meet another run's) and reads its results into the record and
 // the points; the question values it used follow the recorded command in the
 // command history (the driver's own when the run failed before them, so that
-// the history always replays). Returns the error flag (0 or 1).
+// the history always replays). Returns the error flag (0 or 1), or
+// kPulseProgramCancelled when the user ended the program.
 int RUN_PULSE4_PROGRAM(const pulse4_files& files, int& pulse_count, std::span<data_point> points,
                        data_set_record& record, const pulse4_parameters& parameters);
 

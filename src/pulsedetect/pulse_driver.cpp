@@ -20,7 +20,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kPulseRow = 10;
 constexpr int kParameterGrid = 1009;
 constexpr int kCalculateButton = 1014;        // "Calculate, Basal=0"
 constexpr int kCalculateBasalButton = 1028;   // "Calculate"
@@ -131,17 +130,17 @@ class pulse_driver final : public program_driver {
     record_command(basal_option ? "PULSE_BASAL" : "pulse_CALCULATE", arguments);
     const pulse_files files{data_file_, listing_, o1_file_, session_files().answer_file, o8_file_, command_file_};
     int peaks = 0, nadirs = 0;
-    if (!write_lines_file(command_file_, pulse_command_lines(files, P_)) ||
-        RUN_PULSE_PROGRAM(files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option) != 0) {
-      return fail_calculate();
-    }
+    const int error = write_lines_file(command_file_, pulse_command_lines(files, P_))
+                          ? RUN_PULSE_PROGRAM(files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option)
+                          : 1;
+    if (error != 0) return fail_calculate(error);
     put_field_text(1003, "With Basal = 0.0");
     put_field_text(1004, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
     put_field_text(1017, " " + INTEGER_TO_TEXT(nadirs) + " Nadirs");
     if (basal_option) {
       if (ESTIMATE_BASAL_SECRETION(copy_.points, copy_.record, o1_file_, listing_, files.answer_file, peaks,
                                    P(10)) != 0) {
-        return fail_calculate();
+        return fail_calculate(1);
       }
       put_field_text(1020, "With Basal = " + REAL_TO_TEXT(static_cast<float>(copy_.record.ANSWER(1))));
       put_field_text(1015, " " + INTEGER_TO_TEXT(peaks) + " Peaks");

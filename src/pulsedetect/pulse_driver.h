@@ -3,6 +3,8 @@
 
 namespace tervalix {
 
+inline constexpr int kPulseRow = 10;
+
 // The driver of algorithm row 10: returns when no data set is left or
 // another algorithm is selected.
 void PULSE_ANALYSIS(int row);

@@ -83,9 +83,9 @@ int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_cou
 
 int RUN_PULSE_PROGRAM(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
                       data_set_record& record, const pulse_parameters& P, bool basal_option) {
-  if (!run_pulse_program(SYSTEM_FOLDER() + "pulse", files.command_file, "",
-                         {files.o8_file, files.listing, files.o1_file, files.answer_file})) {
-    return 1;
+  if (const int run = run_pulse_program(SYSTEM_FOLDER() + "pulse", files.command_file, "",
+                                       {files.o8_file, files.listing, files.o1_file, files.answer_file})) {
+    return run;
   }
   return READ_PULSE_RESULTS(files, peak_count, nadir_count, points, record, P, basal_option);
 }

@@ -15,10 +15,16 @@ namespace tervalix {
 // A pulse program may run this long before it is ended as stuck.
 inline constexpr int kPulseProgramTimeLimitSeconds = 600;
 
-// Runs a pulse program (its full name) on its command file in the folder. Every output it is expected to leave is deleted first, so that no
-// stale file passes for a result; true only when it ended within the limit
-// with exit status 0 and every output exists (a log line names what failed).
-bool run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
+// What a pulse program's run returns when the user ended it with Escape.
+inline constexpr int kPulseProgramCancelled = 2;
+
+// Runs a pulse program (its full name) on its command file in the folder.
+// Every output it is expected to leave is deleted first, so that no stale
+// file passes for a result. While it runs the windows keep painting under
+// the busy cursor and Escape ends it. 0 only when it ended within the limit
+// with exit status 0 and every output exists; kPulseProgramCancelled when
+// the user ended it; else 1 (a log line names what failed).
+int run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
                        const std::vector<std::string>& outputs,
                        int time_limit_seconds = kPulseProgramTimeLimitSeconds);
 

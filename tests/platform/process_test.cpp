@@ -54,6 +54,31 @@ TEST(Process, ProgramPastItsLimitIsEndedAndReportedAsTimedOut) {
   EXPECT_FALSE(file_exists(scratch.file("late")));
 }
 
+// The caller's cancel is asked between looks at the program; when it says
+// so the program and its own children end at once and the result says why.
+TEST(Process, ACancelledWaitEndsTheProgramWithEverythingItStarted) {
+  testing_support::scratch_root scratch;
+  int asked = 0;
+  ProcessRequest request;
+  request.arguments = {"sh", "-c", "(sleep 4; touch late) & sleep 30"};
+  request.working_folder = scratch.folder();
+  request.cancel_requested = [&asked] { return ++asked == 3; };
+  const ProcessResult result = run_program(request);
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, -1);
+  EXPECT_EQ(asked, 3);
+  // A program that ends by itself is not cancelled, whatever the limit.
+  request.arguments = {"sh", "-c", "exit 4"};
+  request.cancel_requested = [] { return false; };
+  const ProcessResult ended = run_program(request);
+  EXPECT_FALSE(ended.cancelled);
+  EXPECT_EQ(ended.exit_code, 4);
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_FALSE(file_exists(scratch.file("late")));
+}
+
 TEST(Process, ArgumentsNeverReachAShell) {
   testing_support::scratch_root scratch;
   ProcessResult result = run({"touch", "x; touch pwned", "$(touch pwned2)"}, scratch.folder(), 30);

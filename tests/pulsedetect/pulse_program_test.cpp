@@ -7,14 +7,18 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/events.h"
 #include "pulsedetect/pulse_program.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
 
+using testing_support::key_event;
+using testing_support::push_button_event;
 using testing_support::read_lines;
 using testing_support::write_text;
 
@@ -171,20 +175,38 @@ TEST(PulseRun, StaleOutputsAreDeletedAndAFailingOrStuckProgramFails) {
   struct row {
     const char* name;
     std::string body;
-    bool ok;
+    int result;
   };
   const std::vector<row> rows = {
-      {"writes its output", "echo done > \"" + out + "\"\n", true},
-      {"writes nothing: the stale output does not count", "exit 0\n", false},
-      {"exit status 1", "echo done > \"" + out + "\"\nexit 1\n", false},
-      {"hangs", "sleep 30\n", false},
+      {"writes its output", "echo done > \"" + out + "\"\n", 0},
+      {"writes nothing: the stale output does not count", "exit 0\n", 1},
+      {"exit status 1", "echo done > \"" + out + "\"\nexit 1\n", 1},
+      {"hangs", "sleep 30\n", 1},
   };
   for (const row& r : rows) {
     write_text(out, "stale\n");
     testing_support::write_script(scratch.file("fake"), r.body);
-    EXPECT_EQ(run_pulse_program(scratch.file("fake"), "c.cmd", "", {out}, 2),
-              r.ok)
-        << r.name;
+    EXPECT_EQ(run_pulse_program(scratch.file("fake"), "c.cmd", "", {out}, 2), r.result) << r.name;
+  }
+}
+
+// Escape in the main window or the dialog (its Cancel) ends the program long
+// before its limit; the wait keeps every other event for the driver, in
+// order.
+TEST(PulseRun, EscapeEndsTheProgramAndOtherEventsWaitTheirTurn) {
+  testing_support::scratch_root scratch;
+  const std::string out = scratch.file("out.o8");
+  testing_support::write_script(scratch.file("fake"), "sleep 300\n");
+  for (const Event& cancel : {key_event(27), push_button_event(2)}) {
+    clear_events();
+    post_event(key_event('a'));
+    post_event(push_button_event(1028));
+    post_event(cancel);
+    post_event(key_event('b'));
+    EXPECT_EQ(run_pulse_program(scratch.file("fake"), "c.cmd", "", {out}), kPulseProgramCancelled);
+    std::vector<int> left;
+    while (const std::optional<Event> event = poll_event()) left.push_back(event->value1);
+    EXPECT_EQ(left, (std::vector<int>{'a', 1028, 'b'}));
   }
 }
 
