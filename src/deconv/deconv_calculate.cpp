@@ -61,7 +61,7 @@ bool fit_once() {
   fit_working_model();
   if (s.fit_evals >= kEvaluationLimit) put_field_text(kFitCounts, "Error too many iterations");
   if (s.fit_abort != 0) {
-    put_field_text(kFitCounts, "Aborted by the user");
+    show_fit_aborted();
     s.quillotan_stage = 0;
     return false;
   }
@@ -131,7 +131,10 @@ resume calculate_interactively() {
     refresh_display();
   }
   TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, s.listing, s.answer_file, s.fit_abort, test_settings());
-  if (s.fit_abort != 0) return resume::kRefresh;
+  if (s.fit_abort != 0) {
+    show_fit_aborted();
+    return resume::kRefresh;
+  }
   SORT_PEAKS_BY_POSITION(s.copy.record);
   refresh_display();
   finish();
@@ -181,6 +184,8 @@ bool series_can_be_fitted() {
   message_box(kButtonsOk, kIconExclamation, text, "Calculate");
   return false;
 }
+
+void show_fit_aborted() { put_field_text(kFitCounts, "Aborted by the user"); }
 
 void fit_working_model() {
   deconv_state& s = deconv();

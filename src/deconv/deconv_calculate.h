@@ -29,4 +29,8 @@ resume calculate_working_model();
 // is told when its listing or answer file could not be written.
 void fit_working_model();
 
+// Field 1002 says that the user cancelled the fit, so that the model left
+// on the screen is not taken for a finished one.
+void show_fit_aborted();
+
 }  // namespace tervalix

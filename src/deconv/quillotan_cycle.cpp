@@ -323,6 +323,7 @@ resume automatic_pass() {
     if (s.fit_abort != 0) {
       s.quillotan_stage = 0;
       WRITE_LOG_LINE("Aborted by the user");
+      show_fit_aborted();
       return resume::kRefresh;
     }
     set_cursor_shape(CursorShape::kHourglass);

@@ -16,6 +16,7 @@
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_state.h"
 #include "deconv/quillotan_cycle.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "session/edit_format.h"
 #include "platform/questions.h"
@@ -201,6 +202,20 @@ TEST_F(QuillotanCycle, CancelDuringACalculateEndsTheAnalysisWithoutResidualTests
   const std::vector<std::string> log = session.log_lines();
   EXPECT_TRUE(contains(log, "Quillotan Command Executed"));
   EXPECT_FALSE(contains(log, "Autocorrelation Analysis for Weighted Residuals"));
+}
+
+// A cancel that only the next pass notices (one during the significance
+// test's refits) ends the cycle with the status saying so, not only the log.
+TEST_F(QuillotanCycle, APassThatFindsTheCancelSaysSoInTheDialog) {
+  load("quillotan_72.dat");
+  ASSERT_TRUE(load_dialog(118));
+  put_field_text(deconv_field::kFitCounts, "");
+  deconv().quillotan_stage = 3;
+  deconv().fit_abort = 1;
+  EXPECT_EQ(automatic_pass(), resume::kRefresh);
+  EXPECT_EQ(deconv().quillotan_stage, 0);
+  EXPECT_TRUE(contains(session.log_lines(), "Aborted by the user"));
+  EXPECT_EQ(get_field_text(deconv_field::kFitCounts), "Aborted by the user");
 }
 
 // The half-life and secretion SD are held far below the sampling interval,
