@@ -14,6 +14,7 @@
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
 #include "session/folders.h"
@@ -241,6 +242,7 @@ book_names default_book_names() {
 
 bool write_summary_books(const book_names& names, bool partial_rows) {
   if (!names_usable(names)) return false;
+  const busy_cursor busy;
   std::array<std::string, 3> books;
   const int count = DATA_SET_COUNT();
   for (int n = 1; n <= count; ++n) {

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/random.h"
@@ -185,9 +186,12 @@ void run_monte_carlo(concordance_state& state) {
   const int na = static_cast<int>(state.series_a.events.size());
   const int nb = static_cast<int>(state.series_b.events.size());
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
-  const std::vector<double> p =
-      concordance_distribution(na, nb, event_span_of(state.a.points), event_span_of(state.b.points), window().lower,
-                               window().upper, state.cycles, uniform);
+  std::vector<double> p;
+  {
+    const busy_cursor busy;
+    p = concordance_distribution(na, nb, event_span_of(state.a.points), event_span_of(state.b.points),
+                                 window().lower, window().upper, state.cycles, uniform);
+  }
   const std::vector<std::string> rows = concordance_probability_rows(p);
   set_grid_rows(kResultGrid, static_cast<int>(rows.size()));
   for (std::size_t k = 0; k < rows.size(); ++k) put_grid_cell_text(kResultGrid, 1, static_cast<int>(k) + 1, rows[k]);

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/random.h"
@@ -95,7 +96,11 @@ void write_results(const xapen_state& state, double r, int cycles) {
     v.push_back(state.b.points[i].Y);
     vv.push_back(state.b.points[i].DY);
   }
-  const xapen_results results = cross_apen_monte_carlo(u, uu, v, vv, r, cycles, UNIFORM_RANDOM);
+  xapen_results results;
+  {
+    const busy_cursor busy;
+    results = cross_apen_monte_carlo(u, uu, v, vv, r, cycles, UNIFORM_RANDOM);
+  }
   std::string listing;
   for (const std::string& line : xapen_listing_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {
     listing += line + "\n";

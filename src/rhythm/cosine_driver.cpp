@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "rhythm/cosine_fit.h"
 #include "rhythm/cosine_report.h"
@@ -90,7 +91,10 @@ void reanalyse(cosine_driver& d) {
     d.fit = cosine_fit_state{};
     return;
   }
-  cosine_initial_analysis(d.fit, d.copy.points);
+  {
+    const busy_cursor busy;  // the period scan
+    cosine_initial_analysis(d.fit, d.copy.points);
+  }
   if (d.fit.reference_error != 0) report_reference_failure(d.fit);
   put_grid(d.fit);
   show_graph(d);
@@ -162,7 +166,11 @@ void calculate(cosine_driver& d) {
     arguments.push_back(cosine_argument_line(s.grid_values[k - 1], s.grid_flags[k - 1]));
   }
   record_command(std::string(kCalculateKeyword), arguments);
-  const int error = cosine_user_fit(s);
+  int error = 0;
+  {
+    const busy_cursor busy;
+    error = cosine_user_fit(s);
+  }
   d.copy.has_results = error == 0;
   const cosine_fit_report report = report_cosine_fit(s);
   std::string listing = " Cosine Analysis of " + trim(d.copy.record.HANDLE) + "\n";

@@ -7,6 +7,7 @@
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "rhythm/periodic_report.h"
 #include "rhythm/periodic_scan.h"
@@ -47,7 +48,10 @@ void rescan(periodic_driver& d) {
     WRITE_LOG_LINE("ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped");
     message_box(kButtonsOk, kIconExclamation, text, "ERROR In PERIODIC_ANALYSIS");
   }
-  scan_periodic_series(d.scan);
+  {
+    const busy_cursor busy;
+    scan_periodic_series(d.scan);
+  }
   for (const std::string& line : periodic_candidate_lines(d.scan, d.copy.record.HANDLE)) WRITE_LOG_LINE(line);
   show_graph(d);
 }

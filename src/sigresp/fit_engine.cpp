@@ -9,6 +9,7 @@
 #include "graphics/crosshair.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/text_utils.h"
 #include "sigresp/fit_report.h"
@@ -155,7 +156,10 @@ void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::os
   write_fit_counts(listing, s);
   // Every control but the start/abort button waits while the fit runs.
   lock_controls_except(fit.fields.start_abort);
-  run_method(fit, problem, outcome, listing);
+  {
+    const busy_cursor busy;
+    run_method(fit, problem, outcome, listing);
+  }
   unlock_controls();
 }
 
