@@ -117,10 +117,13 @@ void put_fit_flag_boxes() {
   put_grid_column_check_box(kGrid, 2, flags);
 }
 
+// Every row the grid can have is labelled, so that rows added while a fit
+// runs (a pulse put back by triage or the cycle) show their names at once.
 void show_row_labels() {
   deconv_state& s = deconv();
   s.labels = parameter_row_labels(s.copy.record);
-  for (int k = 1; k <= shown_rows(); ++k) set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
+  const int rows = std::min(std::max(grid_row_limit(kGrid), grid_rows(kGrid)), static_cast<int>(s.labels.size()));
+  for (int k = 1; k <= rows; ++k) set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
 }
 
 deconv_work working_state() {

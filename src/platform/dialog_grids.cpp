@@ -34,6 +34,9 @@ constexpr int kStepRole = Qt::UserRole + 5;
 constexpr const char* kRowLimitProperty = "rowLimit";
 constexpr const char* kColumnKindsProperty = "columnKinds";
 constexpr const char* kColumnFormatsProperty = "columnFormats";
+// The labels given to rows by number: a row keeps its label while the grid
+// is shorter than it and shows it again when the grid grows.
+constexpr const char* kRowLabelsProperty = "rowLabels";
 
 // Spinner cells of grids edit with the range and steps held in the cell.
 class SpinnerCellDelegate : public QStyledItemDelegate {
@@ -62,9 +65,10 @@ bool check_column(const QTableWidget* grid, int column) {
   return grid->property(kColumnKindsProperty).toString().split(';').value(column).trimmed() == "check";
 }
 
-// The user toggles a check-box cell of a grid that is not read-only; the
-// toggle is reported as a change within that one cell.
-void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QModelIndex& index) {
+// The user toggles a check-box cell of a grid that is not read-only. When
+// report is set the toggle is reported as a change within that one cell;
+// otherwise the move into the cell that the same click made reports it.
+void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QModelIndex& index, bool report) {
   QTableWidgetItem* item = grid->item(index.row(), index.column());
   if (item == nullptr || !check_column(grid, index.column()) || !(item->flags() & Qt::ItemIsEnabled) ||
       grid->editTriggers() == QAbstractItemView::NoEditTriggers)
@@ -73,40 +77,53 @@ void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QMode
     ProgrammaticChange quiet;  // reported below as the toggle it is
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   }
-  if (programmatic_change_running() || !field_change_events_enabled()) return;
+  if (!report || programmatic_change_running() || !field_change_events_enabled()) return;
   Event event = field_event(dialog_id, field, field);
   event.x = event.y = pack_grid_cell(index.column() + 1, index.row() + 1);
   post_event(event);
 }
 
-// A check-box cell toggles when it is clicked while it is already the grid's
-// current cell, or on the space bar; a click on another cell only enters it
-// (reported as a move between cells). Qt's own toggling is off for these
-// cells (see cell()).
+// A check-box cell toggles on a single click, or on the space bar. A click
+// on a cell that was not current also enters it, and the move between cells
+// that it reports is the only event; a click on the current cell reports a
+// change within it. Qt's own toggling is off for these cells (see cell()).
 void watch_check_cells(int dialog_id, int field, QTableWidget* grid) {
-  auto* watcher = new EventWatcher([dialog_id, field, grid, pressed = QPersistentModelIndex()](QEvent* event) mutable {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      const QModelIndex at = grid->indexAt(mouse->position().toPoint());
-      if (event->type() == QEvent::MouseButtonPress) {
-        pressed = mouse->button() == Qt::LeftButton && at.isValid() && at == grid->currentIndex() ? at : QModelIndex();
-      } else {
-        if (pressed.isValid() && at == pressed) toggle_check_cell(dialog_id, field, grid, at);
-        pressed = QModelIndex();
-      }
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
-               grid->currentIndex().isValid() && check_column(grid, grid->currentIndex().column())) {
-      toggle_check_cell(dialog_id, field, grid, grid->currentIndex());
-      return true;
-    }
-    return false;
-  });
+  auto* watcher = new EventWatcher(
+      [dialog_id, field, grid, pressed = QPersistentModelIndex(), was_current = false](QEvent* event) mutable {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+          auto* mouse = static_cast<QMouseEvent*>(event);
+          const QModelIndex at = grid->indexAt(mouse->position().toPoint());
+          if (event->type() == QEvent::MouseButtonPress) {
+            // Seen before the grid moves its current cell to the press.
+            pressed = mouse->button() == Qt::LeftButton && at.isValid() ? at : QModelIndex();
+            was_current = at == grid->currentIndex();
+          } else {
+            if (pressed.isValid() && at == pressed) toggle_check_cell(dialog_id, field, grid, at, was_current);
+            pressed = QModelIndex();
+          }
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+                   grid->currentIndex().isValid() && check_column(grid, grid->currentIndex().column())) {
+          toggle_check_cell(dialog_id, field, grid, grid->currentIndex(), true);
+          return true;
+        }
+        return false;
+      });
   watcher->setParent(grid);
   grid->installEventFilter(watcher);
   grid->viewport()->installEventFilter(watcher);
 }
 
 QTableWidget* grid_widget(int grid) { return field_as<QTableWidget>(grid); }
+
+// Rows that setRowCount() added again take back the labels they were given.
+void show_kept_row_labels(QTableWidget* table) {
+  const QStringList labels = table->property(kRowLabelsProperty).toStringList();
+  for (int row = 0; row < std::min(static_cast<int>(labels.size()), table->rowCount()); ++row) {
+    const QTableWidgetItem* shown = table->verticalHeaderItem(row);
+    if (!labels[row].isEmpty() && (shown == nullptr || shown->text() != labels[row]))
+      table->setVerticalHeaderItem(row, new QTableWidgetItem(labels[row]));
+  }
+}
 
 QTableWidgetItem* cell(int grid, int column, int row) {
   QTableWidget* table = grid_widget(grid);
@@ -191,6 +208,7 @@ int set_grid_rows(int grid, int rows) {
   if (limit > 0) rows = std::min(rows, limit);
   ProgrammaticChange quiet;
   table->setRowCount(std::max(rows, 0));
+  show_kept_row_labels(table);
   return table->rowCount();
 }
 
@@ -254,8 +272,13 @@ void set_grid_column_state(int grid, int column, FieldState state) {
 
 void set_grid_row_label(int grid, int row, const std::string& label) {
   QTableWidget* table = grid_widget(grid);
-  if (table == nullptr || row < 1 || row > table->rowCount()) return;
-  table->setVerticalHeaderItem(row - 1, new QTableWidgetItem(to_qt(label)));
+  const int limit = grid_row_limit(grid);
+  if (table == nullptr || row < 1 || row > std::max(limit, table->rowCount())) return;
+  QStringList labels = table->property(kRowLabelsProperty).toStringList();
+  while (labels.size() < row) labels.append(QString());
+  labels[row - 1] = to_qt(label);
+  table->setProperty(kRowLabelsProperty, labels);
+  if (row <= table->rowCount()) table->setVerticalHeaderItem(row - 1, new QTableWidgetItem(labels[row - 1]));
 }
 
 std::string grid_row_label(int grid, int row) {

@@ -142,7 +142,9 @@ void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
 // editable (any other state).
 void set_grid_column_state(int grid, int column, FieldState state);
 
-// Rows and columns are numbered from 1.
+// Rows and columns are numbered from 1. A row may be labelled before the
+// grid has it (up to its row limit); a label stays with its row number while
+// the grid shrinks and shows again when the grid grows.
 void set_grid_row_label(int grid, int row, const std::string& label);
 std::string grid_row_label(int grid, int row);
 

@@ -187,9 +187,11 @@ bool grid_value_event(sr_state& s, const driver_event& event) {
   return event.message.value2 == kGrid && g.entered_column == 1;
 }
 
+// A click toggles a Fit box as it enters the cell, so every entry into the
+// Fit column takes the box, not only a second click within the cell.
 void check_box_event(sr_state& s, const driver_event& event) {
   const grid_move g = grid_cells(event.message);
-  if (g.entered_column != g.left_column || g.entered_row != g.left_row || g.entered_row < 1) return;
+  if (g.entered_column != 2 || g.entered_row < 1) return;
   const int p = s.parameters.grid_param[g.entered_row];
   if (p != 0) s.parameters.fit_flag[p] = get_grid_cell_check_box(kGrid, 2, g.entered_row) ? 1 : 0;
 }

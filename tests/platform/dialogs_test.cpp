@@ -308,6 +308,18 @@ TEST_F(Dialogs, GridCellsAndColumnsRoundTrip) {
 
   set_grid_row_label(kGrid, 2, "CONC (t=0)");
   EXPECT_EQ(grid_row_label(kGrid, 2), "CONC (t=0)");
+  // A label stays with its row while the grid shrinks and grows, and a row
+  // up to the limit (5) may be labelled before the grid has it.
+  set_grid_row_label(kGrid, 4, "POSITION-1");
+  set_grid_row_label(kGrid, 5, "LogHEIGHT-1");
+  set_grid_row_label(kGrid, 6, "beyond the limit");
+  EXPECT_EQ(grid_row_label(kGrid, 5), "");  // not a row yet
+  set_grid_rows(kGrid, 1);
+  set_grid_rows(kGrid, 5);
+  EXPECT_EQ(grid_row_label(kGrid, 2), "CONC (t=0)");
+  EXPECT_EQ(grid_row_label(kGrid, 4), "POSITION-1");
+  EXPECT_EQ(grid_row_label(kGrid, 5), "LogHEIGHT-1");
+  set_grid_rows(kGrid, 4);
   // Cells outside the grid are ignored, never created.
   put_grid_cell_double(kGrid, 1, 9, 1.0);
   put_grid_cell_double(kGrid, 7, 1, 1.0);
@@ -486,7 +498,7 @@ TEST_F(Dialogs, GridCellsTellWhetherTheyHoldANumber) {
   EXPECT_FALSE(grid_cell_holds_number(kGrid, 4, 2));
 }
 
-TEST_F(Dialogs, CheckCellTogglesOnlyOnceItIsTheCurrentCell) {
+TEST_F(Dialogs, CheckCellTogglesOnASingleClick) {
   QTableWidget* grid = widget_of<QTableWidget>(kGrid);
   put_grid_column_check_box(kGrid, 2, {false, false, false});
   set_grid_current_cell(kGrid, 1, 1);
@@ -498,9 +510,9 @@ TEST_F(Dialogs, CheckCellTogglesOnlyOnceItIsTheCurrentCell) {
     bool checked_after;
   };
   const Step steps[] = {
-      {"click", 1, 2, false},  // the first click enters the cell
-      {"click", 2, 2, true},   // a click on the current cell toggles it
-      {"space", 2, 2, false},
+      {"click", 1, 2, true},    // the first click enters the cell and toggles it
+      {"click", 2, 2, false},   // a click on the current cell toggles it
+      {"space", 2, 2, true},
   };
   for (const Step& step : steps) {
     if (std::string(step.action) == "click") QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, check_cell);
@@ -514,7 +526,7 @@ TEST_F(Dialogs, CheckCellTogglesOnlyOnceItIsTheCurrentCell) {
   // A grid that is read-only keeps its boxes.
   set_field_state(kGrid, FieldState::kReadOnly);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, check_cell);
-  EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 1));
+  EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
   EXPECT_TRUE(drain().empty());
 }
 

@@ -159,7 +159,7 @@ TEST(TambrelDialog, ListsMaximaGridCellsAndCheckBoxesChangeTheModel) {
   const int A = kSrInputOffset[1], B = kSrInputOffset[2], C = kSrInputOffset[3];
   std::string options_before, options_after, rows_after;
   bool hidden_before = false;
-  int half_life_row = 0, flag_before = -1;
+  int half_life_row = 0, flag_before = -1, basal_param = 0, basal_flag_before = -1;
   run_driver([&](const Event& message) {
     if (message.value1 == 9001) {
       options_before = get_field_text(tambrel::kOptionsButton);
@@ -204,6 +204,16 @@ TEST(TambrelDialog, ListsMaximaGridCellsAndCheckBoxesChangeTheModel) {
       box.value1 = box.value2 = tambrel::kGrid;
       box.x = box.y = pack_grid_cell(2, half_life_row);
       post_event(box);
+      // A click into the box of the row above toggles it as it enters the
+      // cell: the move from the value cell is the only event.
+      basal_param = s.parameters.grid_param[half_life_row - 1];
+      basal_flag_before = s.parameters.fit_flag[basal_param];
+      put_grid_cell_check_box(tambrel::kGrid, 2, half_life_row - 1, basal_flag_before == 0);
+      Event click = marker(0);
+      click.value1 = click.value2 = tambrel::kGrid;
+      click.x = pack_grid_cell(1, half_life_row);
+      click.y = pack_grid_cell(2, half_life_row - 1);
+      post_event(click);
       post_event(marker(4));
       return 1;
     }
@@ -227,6 +237,8 @@ TEST(TambrelDialog, ListsMaximaGridCellsAndCheckBoxesChangeTheModel) {
   ASSERT_GE(half_life_row, 2);
   EXPECT_EQ(s.parameters.value[kSrHalfLife], 60.0);
   EXPECT_EQ(s.parameters.fit_flag[kSrHalfLife], flag_before == 0 ? 1 : 0);
+  ASSERT_NE(basal_param, 0);
+  EXPECT_EQ(s.parameters.fit_flag[basal_param], basal_flag_before == 0 ? 1 : 0);
 }
 
 // Print records its command and hands the listing to the printer, View to the
