@@ -89,6 +89,8 @@ driver_pass next_pair_event(int row, driver_event& event, working_copy& current,
   if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
     steps.show_dialog();
     SERIES_PAIR().b = CURRENT_DATA_SET();
+    // A set read meanwhile must be in the menus before B can show it.
+    if (DATA_SET_COUNT() != sets_in_menus) steps.fill();
     select_menu_series(kSeriesMenuB, SERIES_PAIR().b);
     steps.reload();
     return pass;
