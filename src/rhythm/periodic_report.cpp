@@ -13,6 +13,8 @@ namespace tervalix {
 
 namespace {
 
+constexpr float kWholeVariance = 1.0f;
+
 // The smallest and largest of the values; 0 and 0 when there are none.
 void span_of(std::initializer_list<std::span<const float>> lists, float& low, float& high) {
   bool first = true;
@@ -36,7 +38,10 @@ void put_scan_panel(std::string& graph, const data_set_record& record, const per
   float pmin = 0.0f, pmax = 0.0f, fmin = 0.0f, fmax = 0.0f;
   span_of({s.period}, pmin, pmax);
   span_of({s.fraction, s.SVR}, fmin, fmax);
-  put_axes(graph, pmin, pmax, fmin, fmax);
+  // The range reaches the whole variance, the most a fraction can be, so
+  // that the round axis ends a step above it: a curve near 1 would
+  // otherwise run along the panel's top edge.
+  put_axes(graph, pmin, pmax, fmin, std::max(fmax, kWholeVariance));
   put_format(graph, "('STRING',/,' 11.25 5.6 0 0',/,'PERIOD',/,'STRING CENTER',/,' 7.6 8.125 90. 0',/,"
                     "'% RESIDUAL VARIANCE',/,'COLOR BLACK')");
   put_name_captions(graph, record, " 8.75 10.5 0. 0");

@@ -3,9 +3,12 @@
 // subtraction, the refusal of zero uncertainties, and the graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
+#include "graphics/axis_scales.h"
 #include "graphics/graph_options.h"
 #include "rhythm/periodic_report.h"
 #include "rhythm/periodic_scan.h"
@@ -122,6 +125,27 @@ TEST(PeriodicGraph, MatchesTheGoldenFileBeforeAndAfterAPick) {
   testing_support::expect_golden_file(golden("periodic_scan.grf"), periodic_graph(record, points, s));
   pick_periodic_cycle(s, 1.5, points);
   testing_support::expect_golden_file(golden("periodic_cycle.grf"), periodic_graph(record, points, s));
+}
+
+// The scan panel's vertical axis ends a fifth of a step or more above the
+// curve, so that fractions near 1 do not run along its top edge.
+TEST(PeriodicGraph, TheScanCurveStaysBelowTheTopOfItsAxis) {
+  reset_graph_options();
+  const auto points = six_sample_cycle(36);
+  const auto s = scanned(points);
+  const float highest = *std::max_element(s.fraction.begin(), s.fraction.end());
+  ASSERT_GT(highest, 0.99f);  // the case that touched the edge
+  std::istringstream graph(periodic_graph(data_set_record{}, points, s));
+  std::string line;
+  while (std::getline(graph, line) && line.rfind("AXIS Y", 0) != 0) {
+  }
+  ASSERT_TRUE(std::getline(graph, line));
+  float lo = 0.0f, hi = 0.0f;
+  ASSERT_TRUE(static_cast<bool>(std::istringstream(line) >> lo >> hi)) << line;
+  float out_lo = 0.0f, out_hi = 0.0f;
+  int n = 0;
+  NICE_AXIS_RANGE(lo, hi, out_lo, out_hi, n);
+  EXPECT_GE(out_hi - highest, 0.2f * (out_hi - out_lo) / static_cast<float>(n)) << line;
 }
 
 }  // namespace
