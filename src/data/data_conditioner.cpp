@@ -41,12 +41,30 @@ void give_default_titles(data_set_record& set) {
     if (set.COLUMN_TITLE[i].find_first_not_of(' ') == std::string::npos) set.COLUMN_TITLE[i] = defaults[i];
 }
 
-// The place (from 1) of the first point whose uncertainty is too small
-// against its value, or 0 when every point passes.
-int first_point_with_too_small_uncertainty(const data_point* p, int n) {
-  for (int k = 0; k < n; ++k)
-    if (std::isnan(p[k].DY) || std::isnan(p[k].Y) || p[k].DY <= 1.0E-5f * std::fabs(p[k].Y)) return k + 1;
-  return 0;
+// The first point that cannot be weighed: its uncertainty is too small
+// against its value, or one of them is not a number. The two lines say which
+// point and what is wrong with it, naming a missing value (NaN or an empty
+// field, read as the missing value) as such; both are empty when every point
+// passes.
+struct point_fault {
+  std::string first_line, second_line;
+};
+
+bool unknown(float value) { return std::isnan(value) || is_missing(value); }
+
+point_fault first_unweighable_point(const data_point* p, int n) {
+  for (int k = 0; k < n; ++k) {
+    if (!std::isnan(p[k].DY) && !std::isnan(p[k].Y) && p[k].DY > 1.0E-5f * std::fabs(p[k].Y)) continue;
+    const std::string point = "Data point " + INTEGER_TO_TEXT(k + 1);
+    if (unknown(p[k].Y))
+      return {point + " has no concentration (NaN or an empty field).",
+              "The first column of the data file must hold a number!"};
+    if (unknown(p[k].DY))
+      return {point + " has no uncertainty (NaN or an empty field).",
+              "The second column of the data file must hold a number!"};
+    return {point + " has too small of an uncertainty.", "The second column of the data file cannot be this small!"};
+  }
+  return {};
 }
 
 void empty_result_slots(data_set_record& set) {
@@ -232,11 +250,10 @@ void DATA_CONDITIONER(int& status, int quiet) {
 
   give_default_titles(set);
 
-  if (const int k = first_point_with_too_small_uncertainty(p, set.NUMBER_OF_POINTS); k != 0) {
-    const std::string first_line = "Data point " + INTEGER_TO_TEXT(k) + " has too small of an uncertainty.";
-    show_box(first_line + "\rThe second column of the data file cannot be this small!", kSeriousError);
+  if (const point_fault fault = first_unweighable_point(p, set.NUMBER_OF_POINTS); !fault.first_line.empty()) {
+    show_box(fault.first_line + "\r" + fault.second_line, kSeriousError);
     WRITE_LOG_LINE(kSeriousError);
-    WRITE_LOG_LINE(first_line);
+    WRITE_LOG_LINE(fault.first_line);
     return;
   }
 

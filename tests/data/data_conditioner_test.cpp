@@ -49,9 +49,14 @@ TEST_F(DataConditionerTest, Rejections) {
        tiny_last + "\rThe second column of the data file cannot be this small!", {"Serious error in data set", tiny_last}},
       {lines_of({"10", "11", "12", "13", "14"}, {"1", "1", "-2", "1", "1"}, {"40", "30", "20", "10", "0"}), tiny_box,
        {"Serious error in data set", tiny}},
-      // A missing Y fails unless its uncertainty is huge.
-      {lines_of({"10", "11", "NaN", "13", "14"}, {"1", "1", "1", "1", "1"}, {"0", "10", "20", "30", "40"}), tiny_box,
-       {"Serious error in data set", tiny}},
+      // A missing value (NaN or an empty field) is named as such; a missing Y
+      // with a huge uncertainty passes (see below).
+      {lines_of({"10", "11", "NaN", "13", "14"}, {"1", "1", "1", "1", "1"}, {"0", "10", "20", "30", "40"}),
+       "Data point 3 has no concentration (NaN or an empty field).\rThe first column of the data file must hold a number!",
+       {"Serious error in data set", "Data point 3 has no concentration (NaN or an empty field)."}},
+      {lines_of({"10", "11", "12", "13", "14"}, {"1", "1", "1", "NaN", "0"}, {"0", "10", "20", "30", "40"}),
+       "Data point 4 has no uncertainty (NaN or an empty field).\rThe second column of the data file must hold a number!",
+       {"Serious error in data set", "Data point 4 has no uncertainty (NaN or an empty field)."}},
       {lines_at_times({"0", "10", "10", "20", "30"}), "Minimal Time Increment is Too Small: 0.00000",
        {"Minimal Time Increment is Too Small: 0.00000"}},
       {lines_at_times({"0", "10", "20", "30", "30.00001"}), "Minimal Time Increment is Too Small: 9.536743E-06",
