@@ -92,9 +92,19 @@ void report_unanswered(const std::string& title, const std::string& text) {
   std::abort();
 }
 
+// Window managers cut a long title to what the box's width leaves, so the
+// body repeats such a title above the text.
+constexpr std::size_t kLongestUncutTitle = 30;
+
+QString box_body(const std::string& text, const std::string& title) {
+  const QString body = to_qt(with_newlines(text));
+  if (title.size() <= kLongestUncutTitle || text.find(title) != std::string::npos) return body;
+  return to_qt(title) + "\n\n" + body;
+}
+
 int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
                           int default_index) {
-  QMessageBox box(icon_of(icon), to_qt(title), to_qt(with_newlines(text)), QMessageBox::NoButton,
+  QMessageBox box(icon_of(icon), to_qt(title), box_body(text, title), QMessageBox::NoButton,
                   QApplication::activeWindow());
   const std::vector<ButtonChoice> choices = buttons_of(buttons);
   for (const ButtonChoice& choice : choices) box.addButton(choice.button);

@@ -244,6 +244,34 @@ TEST_F(Questions, ClosingTheEditorAfterAChangeAsksWhetherToSave) {
   }
 }
 
+// A title longer than 30 characters, which a window manager may cut, is
+// repeated above the text; a shorter one, or one the text holds, is not.
+TEST_F(Questions, ABoxRepeatsALongTitleInItsText) {
+  set_question_mode(QuestionMode::kInteractive);
+  struct Case {
+    std::string title, text, shown;
+  };
+  const Case cases[] = {
+      {"Serious error in data set", "Data point 3\rhas no concentration.", "Data point 3\nhas no concentration."},
+      {"Native Mode Reader: 30 chars!!", "Line 2", "Line 2"},
+      {"Native Mode Reader: Reading Data Y(1) Field", "Line 2 holds no number.",
+       "Native Mode Reader: Reading Data Y(1) Field\n\nLine 2 holds no number."},
+      {"Native Mode Reader: Reading Data Y(1) Field", "Native Mode Reader: Reading Data Y(1) Field failed",
+       "Native Mode Reader: Reading Data Y(1) Field failed"},
+  };
+  for (const Case& c : cases) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    message_box(kButtonsOk, kIconExclamation, c.text, c.title);
+    EXPECT_EQ(from_qt(shown), c.shown) << c.title;
+  }
+}
+
 // The editor opens wide and tall enough for a command file, keeps long lines
 // unwrapped, and Save (Ctrl+S) saves without closing it (closing then asks
 // nothing).
