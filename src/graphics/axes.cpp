@@ -89,11 +89,14 @@ void linear_ticks(const direction& d) {
     draw_tick(d, d.page(a.min + static_cast<float>(i) * step), length, i != 0);
 }
 
+// The label of a Y axis takes the place of its top number, which it leaves
+// out, just below the window's top edge: above the edge it would run into
+// the lowest number of a panel stacked on this one.
 void linear_power_label(const direction& d, int exponent) {
   const page_state& page = graph_page();
   const float s = text_scale();
   const float x = d.is_x ? page.window_x2 - 0.15f * s : page.window_x1 - 0.3f * s;
-  const float y = d.is_x ? page.window_y1 - 0.5f * s : page.window_y2 + 0.01f * s;
+  const float y = d.is_x ? page.window_y1 - 0.5f * s : page.window_y2 - 0.15f * s;
   draw_page_text(x, y, "x10", 'R');
   draw_page_text(x, y + s / 12.0f, integer_text(exponent), 'L');
   if (!d.is_x) d.axis.high_number = 0;

@@ -2,6 +2,7 @@
 // power-of-ten label, for the worked examples of the axis rules.
 #include "graphics/axes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/page.h"
@@ -65,6 +66,29 @@ TEST_F(AxesTest, LinearNumbersAreDividedByAPowerOfTen) {
   for (const axis_case& c : cases) {
     SCOPED_TRACE(c.lines);
     EXPECT_EQ(words_of(axis(c.lines)), c.expected);
+  }
+}
+
+// Tambrel's residual panel stands on its secretion panel: the lower panel's
+// power-of-ten label takes the place of its own top number, below the shared
+// edge, clear of the residual numbers above it.
+TEST_F(AxesTest, AYPowerLabelStaysInsideItsPanelUnderAStackedPanel) {
+  const double shared_edge = 4.85;
+  const display_list list = draw_graph(
+      "ALLOCATE\n17.3 11.0\n"
+      "WINDOW BOX\n10.5 17. 4.85 6.5\nAXIS Y NO_LOW NO_HIGH\n-2.9457 2.9457 0 0\n"
+      "WINDOW BOX\n10.5 17.0 0.85 4.85\nAXIS Y NO_LOW NO_HIGH\n0 8.083E-02 0 0\nclose\n");
+  const std::vector<page_text> texts = texts_of(list);
+  const auto label = std::find_if(texts.begin(), texts.end(), [](const page_text& t) { return t.text == "x10"; });
+  ASSERT_NE(label, texts.end());
+  EXPECT_LT(label->y, shared_edge);
+  // Text is centred on its point; the raised exponent stands s/12 higher.
+  const double character_height = 11.0 / 40.0;
+  const double exponent_y = label->y + 1.0 / 12.0;
+  for (const page_text& t : texts) {
+    if (t.y > shared_edge) {
+      EXPECT_GT(t.y - exponent_y, character_height) << t.text << " at " << t.y;
+    }
   }
 }
 
