@@ -11,25 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
-#include "data/data_store.h"
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_state.h"
-#include "graphics/grf_viewer.h"
-#include "platform/files.h"
 #include "platform/kit.h"
-#include "platform/main_window.h"
 #include "session/floating_point.h"
-#include "session/folders.h"
-#include "session/menu_ids.h"
 #include "session/random.h"
-#include "session/session_setup.h"
 #include "shell/algorithm_table.h"
-#include "shell/command_files.h"
-#include "shell/main_program.h"
+#include "scratch_session.h"
 
 namespace tervalix {
 namespace {
@@ -37,45 +27,20 @@ namespace {
 const std::string kCommand = "DECON_automatic\n0.05\n1\n0.05\n1\n4\n1\n1\n45\n";
 
 // A session in a scratch folder with the series read and Quillotan selected.
-struct quillotan_session {
-  std::filesystem::path root;
-
+struct quillotan_session : scratch_session {
   // folder: where the series lies in the source tree.
   explicit quillotan_session(const std::string& folder, const std::string& series) {
-    std::random_device device;
-    root = std::filesystem::temp_directory_path() / ("tervalix_bench_" + std::to_string(device()));
-    std::filesystem::create_directories(root / "data");
-    std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/" + folder + "/" + series,
-                               root / "data" / series);
-    // The program's modules start fresh, as for the first session of a process.
-    reset_main_program();
-    reset_command_files();
-    start_session_in(root.string() + "/");
-    INIT_DATA_SET_STORE();
-    INIT_GRAPHICS_VIEWER();
-    load_main_menu(kMainMenu);
-    change_folder(WORKING_FOLDER());
+    std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/" + folder + "/" + series, data(series));
     install_deconv_drivers();
-    run_command_file("Algorithm Quillotan\nREAD_NATIVE " + series + "\n");
+    open_commands("Algorithm Quillotan\nREAD_NATIVE " + series + "\n");
     MAIN_LOOP_PASS();
     MAIN_LOOP_PASS();
-  }
-  ~quillotan_session() {
-    std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-    std::filesystem::remove_all(root, ignored);
-  }
-
-  void run_command_file(const std::string& lines) const {
-    const std::string file = (root / "run.bat").string();
-    std::ofstream(file) << lines;
-    OPEN_COMMAND_FILE(file);
   }
 
   // One automatic analysis of the series; the driver leaves at the end of
   // the command file.
   int analyse() const {
-    run_command_file(kCommand + "Algorithm ApEn\n");
+    open_commands(kCommand + "Algorithm ApEn\n");
     seed_random(7);
     set_selected_algorithm(kQuillotanRow);
     DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode);

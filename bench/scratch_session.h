@@ -1,0 +1,60 @@
+// A program session in a scratch folder, for the benchmarks that replay a
+// command file through the main loop or a driver: the program's modules
+// start fresh, as for the first session of a process, in a new folder whose
+// data folder data/ is the working folder. The folder goes with the session.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "data/data_store.h"
+#include "graphics/grf_viewer.h"
+#include "platform/files.h"
+#include "platform/main_window.h"
+#include "session/folders.h"
+#include "session/menu_ids.h"
+#include "session/session_setup.h"
+#include "shell/command_files.h"
+#include "shell/main_program.h"
+
+namespace tervalix {
+
+struct scratch_session {
+  std::filesystem::path root;
+
+  scratch_session() {
+    std::random_device device;
+    root = std::filesystem::temp_directory_path() / ("tervalix_bench_" + std::to_string(device()));
+    std::filesystem::create_directories(root / "data");
+    reset_main_program();
+    reset_command_files();
+    start_session_in(root.string() + "/");
+    INIT_DATA_SET_STORE();
+    INIT_GRAPHICS_VIEWER();
+    load_main_menu(kMainMenu);
+    change_folder(WORKING_FOLDER());
+  }
+  ~scratch_session() {
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::remove_all(root, ignored);
+  }
+  scratch_session(const scratch_session&) = delete;
+  scratch_session& operator=(const scratch_session&) = delete;
+
+  std::filesystem::path data(const std::string& name) const { return root / "data" / name; }
+
+  // The lines as the only open command file: one read to its end would be
+  // closed only when the next line is asked for, and the files open at once
+  // are limited.
+  void open_commands(const std::string& lines) const {
+    reset_command_files();
+    const std::string file = (root / "run.bat").string();
+    std::ofstream(file) << lines;
+    OPEN_COMMAND_FILE(file);
+  }
+};
+
+}  // namespace tervalix
