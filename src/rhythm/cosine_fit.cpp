@@ -15,34 +15,100 @@ namespace {
 constexpr double kTwoPi = 6.283185307;
 constexpr double kLimitProbability = 0.682;
 
-// How a fit takes its partial derivatives.
-enum class derivative_kind { numeric, analytic };
-
-// Calls LSFIT2 on the state's series with the fit vector and fit flags.
-void fit_cosine(cosine_fit_state& s, int mode, derivative_kind kind = derivative_kind::numeric) {
+// Calls LSFIT2 on the state's series with the fit vector and fit flags, with
+// numerical partials.
+void fit_cosine(cosine_fit_state& s, int mode) {
   const lsfit_model model = [&s](std::span<const double> p, int i, int& iflag) {
     return COSINE_MODEL(p, s.x, i, iflag);
   };
-  const lsfit_derivatives derivatives = [&s](std::span<const double> p, std::span<const int>, int i,
-                                             std::span<double> d, int& iflag) { cosine_partials(p, s.x, i, d, iflag); };
-  const int ideriv = kind == derivative_kind::analytic ? 1 : 0;
-  LSFIT2(model, derivatives, ideriv, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
+  LSFIT2(model, {}, 0, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
          s.fit_variance, s.error_code, mode, kLimitProbability, 0);
 }
 
-// The trial fit's starting values at a held period: Amplitude, Phase and
+// The cosine and sine of w X(i), w = 2 pi / Period, for one trial's held
+// period: with the period held, cos(w (X - Phase)) = cos(wX) cos(w Phase) +
+// sin(wX) sin(w Phase), so the trial's linear start, its model and its
+// partials take the trigonometric functions of the samples once, not at
+// every evaluation.
+class held_period {
+ public:
+  void hold(double period, std::span<const double> x) {
+    period_ = period;
+    w_ = kTwoPi / period;
+    cos_wx_.resize(x.size());
+    sin_wx_.resize(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) ::sincos(w_ * x[i], &sin_wx_[i], &cos_wx_[i]);
+    phase_ = std::nan("");
+  }
+  double w() const { return w_; }
+  double cos_wx(std::size_t i) const { return cos_wx_[i]; }
+  double sin_wx(std::size_t i) const { return sin_wx_[i]; }
+
+  // The model at X(I) (I from 1) for the parameters P, whose period is the
+  // held one.
+  double model(std::span<const double> P, std::span<const double> x, int I) const {
+    const auto i = static_cast<std::size_t>(I - 1);
+    return P[1] * cos_of_angle(P[2], i) + P[3] + P[4] * x[i];
+  }
+
+  // The partials of the model at X(I), as cosine_partials gives them.
+  void partials(std::span<const double> P, std::span<const double> x, int I, std::span<double> d) const {
+    const auto i = static_cast<std::size_t>(I - 1);
+    const double t = x[i];
+    const double angle = w_ * (t - P[2]);
+    const double rise = P[1] * sin_of_angle(P[2], i);
+    d[kPeriod - 1] = rise * angle / period_;
+    d[kAmplitude - 1] = cos_of_angle(P[2], i);
+    d[kPhase - 1] = rise * w_;
+    d[kMean - 1] = 1.0;
+    d[kSlope - 1] = t;
+  }
+
+ private:
+  // cos and sin of w (X(i) - phase); those of w phase are kept for the last
+  // phase asked for, since a fit asks for one phase at every point.
+  double cos_of_angle(double phase, std::size_t i) const {
+    take_phase(phase);
+    return cos_wx_[i] * cos_wp_ + sin_wx_[i] * sin_wp_;
+  }
+  double sin_of_angle(double phase, std::size_t i) const {
+    take_phase(phase);
+    return sin_wx_[i] * cos_wp_ - cos_wx_[i] * sin_wp_;
+  }
+  void take_phase(double phase) const {
+    if (phase == phase_) return;
+    phase_ = phase;
+    cos_wp_ = std::cos(w_ * phase);
+    sin_wp_ = std::sin(w_ * phase);
+  }
+
+  double period_ = 0.0;
+  double w_ = 0.0;
+  std::vector<double> cos_wx_, sin_wx_;
+  mutable double phase_ = 0.0, cos_wp_ = 1.0, sin_wp_ = 0.0;
+};
+
+// Fits a trial at its held period (the fit vector's) with analytic partials.
+void fit_held_period(cosine_fit_state& s, const held_period& held) {
+  const lsfit_model model = [&s, &held](std::span<const double> p, int i, int&) { return held.model(p, s.x, i); };
+  const lsfit_derivatives derivatives = [&s, &held](std::span<const double> p, std::span<const int>, int i,
+                                                    std::span<double> d, int&) { held.partials(p, s.x, i, d); };
+  LSFIT2(model, derivatives, 1, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
+         s.fit_variance, s.error_code, kFitOnly, kLimitProbability, 0);
+}
+
+// The trial fit's starting values at its held period: Amplitude, Phase and
 // Mean of the weighted least-squares cosine. With the period held the model
 // a cos(wX) + b sin(wX) + Mean is linear, so its 3 x 3 normal equations give
 // the fit's optimum at once, and the fit that starts there ends at its first
 // check. False (p unchanged) when the normal equations are singular.
-bool linear_cosine_start(const cosine_fit_state& s, cosine_vector& p) {
-  const double w = kTwoPi / p[kPeriod - 1];
+bool linear_cosine_start(const cosine_fit_state& s, const held_period& held, cosine_vector& p) {
   std::array<double, 9> normal{};
   std::array<double, 3> right{}, solution{}, work{};
   std::array<double, 9> factor{};
   for (std::size_t i = 0; i < s.x.size(); ++i) {
     const double weight = 1.0 / (s.dy[i] * s.dy[i]);
-    const std::array<double, 3> row{std::cos(w * s.x[i]), std::sin(w * s.x[i]), 1.0};
+    const std::array<double, 3> row{held.cos_wx(i), held.sin_wx(i), 1.0};
     for (int j = 0; j < 3; ++j) {
       right[j] += weight * row[j] * s.y[i];
       for (int k = j; k < 3; ++k) normal[j + 3 * k] += weight * row[j] * row[k];
@@ -53,7 +119,7 @@ bool linear_cosine_start(const cosine_fit_state& s, cosine_vector& p) {
   if (ok == 0 || !std::isfinite(solution[0]) || !std::isfinite(solution[1]) || !std::isfinite(solution[2])) return false;
   // a cos(wX) + b sin(wX) = A cos(w (X - Phase)) with a = A cos(w Phase), b = A sin(w Phase).
   p[kAmplitude - 1] = std::hypot(solution[0], solution[1]);
-  p[kPhase - 1] = std::atan2(solution[1], solution[0]) / w;
+  p[kPhase - 1] = std::atan2(solution[1], solution[0]) / held.w();
   p[kMean - 1] = solution[2];
   return true;
 }
@@ -147,15 +213,20 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
   s.fit_curve_shown = false;
   if (s.reference_error != 0) return;
   s.fit_flags = {0, 1, 1, 1, 0};
+  held_period held;
   for (std::size_t j = 3; j < n; ++j) {
     s.fit = {s.x[j] - s.x[0], s.grid_values[kAmplitude - 1], s.grid_values[kPhase - 1], s.grid_values[kMean - 1], 0.0};
     // Where the linear solution does not exist the fit starts from the grid
     // values and fails or finds its own way, as it always did; so does a
     // series that does not vary about its mean: the grid's amplitude 0
     // leaves the phase nothing to fit.
-    const bool at_optimum =
-        s.fit[kPeriod - 1] > 0.0 && s.grid_values[kAmplitude - 1] > 0.0 && linear_cosine_start(s, s.fit);
-    fit_cosine(s, kFitOnly, at_optimum ? derivative_kind::analytic : derivative_kind::numeric);
+    const bool at_optimum = s.fit[kPeriod - 1] > 0.0 && s.grid_values[kAmplitude - 1] > 0.0 &&
+                            (held.hold(s.fit[kPeriod - 1], s.x), linear_cosine_start(s, held, s.fit));
+    if (at_optimum) {
+      fit_held_period(s, held);
+    } else {
+      fit_cosine(s, kFitOnly);
+    }
     normalise_cosine(s.fit);
     if (s.error_code != 0) continue;
     const double ratio = 100.0 * s.fit_variance / s.reference_variance;
