@@ -21,6 +21,8 @@ constexpr double kHalfRootPi = 0.88622693;
 constexpr double kRootPi = 1.77245386;
 constexpr int kLastAnswer = kAnswerRows;
 constexpr double kErfcNegligibleAgainstTwo = 6.0;
+// exp(x) rounds to 0 below -1075 ln 2 = -745.13 (half the least subnormal).
+constexpr double kExpUnderflowsToZero = -746.0;
 
 bool index_in_table(long long index) { return index >= 1 && index <= kLastAnswer; }
 
@@ -76,10 +78,27 @@ class burst_terms {
     const double z_hi = (std::min(t, hi) - T_) / w_ - a_;
     if (z_lo_ >= 0.0) return w_ * (std::exp(E) * kHalfRootPi * (lower_ - std::erfc(z_hi)));
     const double upper = z_hi < 0.0 ? scaled_lower_tail(E, z_hi) : std::exp(E) * kHalfRootPi * two_less_erfc(z_hi);
-    return w_ * (upper - lower_ * std::exp(E - z_lo_ * z_lo_));
+    return w_ * (upper - lower_term(E));
   }
 
+  // True when at t, and so at every later time, the burst counts the whole
+  // upper tail: z_hi (which rises with t) is 6 or more and z_lo below 0.
+  bool whole_tail_from(double t) const { return z_lo_ < 0.0 && (t - T_) / w_ - a_ >= kErfcNegligibleAgainstTwo; }
+
+  // at(t, t, E) where whole_tail_from holds: 2 - erfc(z_hi) is 2, and
+  // z_hi need not be formed.
+  double whole_tail_at(double E) const { return w_ * (std::exp(E) * kHalfRootPi * 2.0 - lower_term(E)); }
+
  private:
+  // The secretion before lo, e^E G(z_lo) for z_lo < 0. For a pulse long
+  // after lo its exponent lies below where exp underflows to 0 (the product
+  // is then 0 exactly), and exp need not be taken: most pulses of a series
+  // lie there.
+  double lower_term(double E) const {
+    const double exponent = E - z_lo_ * z_lo_;
+    return exponent < kExpUnderflowsToZero ? 0.0 : lower_ * std::exp(exponent);
+  }
+
   double lo_, SD_, T_, k_, a_, w_, z_lo_;
   double lower_;  // erfc(z_lo), or (sqrt(pi) / 2) erfcx(-z_lo) when z_lo < 0
 };
@@ -258,6 +277,7 @@ void evaluate_model(const std::vector<double>& t, std::span<data_point> points, 
         j = static_cast<int>(std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) -
                              t.begin());
       }
+      bool whole_tail = false;  // with rising times, once it holds it holds for the rest
       for (; j < fail; ++j) {
         if (burst.before(t[j])) continue;
         const double E = burst.exponent(t[j]);
@@ -269,7 +289,8 @@ void evaluate_model(const std::vector<double>& t, std::span<data_point> points, 
           if (ascending) break;
           continue;
         }
-        C[j] += weight * burst.at(t[j], t[j], E);
+        whole_tail = whole_tail || (ascending && burst.whole_tail_from(t[j]));
+        C[j] += weight * (whole_tail ? burst.whole_tail_at(E) : burst.at(t[j], t[j], E));
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "model_fixture.h"
@@ -197,6 +198,15 @@ int point_by_point(std::vector<data_point>& points, const data_set_record& r) {
 TEST(PulseModelCurve, ErfcIsNegligibleAgainstTwoFromSixOn) {
   for (double z = 6.0; z < 30.0; z += 0.001) ASSERT_EQ(2.0 - std::erfc(z), 2.0) << z;
   EXPECT_NE(2.0 - std::erfc(5.5), 2.0);
+}
+
+// The secretion counted before time 0 is left out where its exponent is
+// below -746: exp is exactly 0 there (below -745.13 even without subnormals
+// flushed to zero).
+TEST(PulseModelCurve, ExpIsZeroBelowItsUnderflowBound) {
+  for (double x = -746.0; x > -2000.0; x -= 0.01) ASSERT_EQ(std::exp(x), 0.0) << x;
+  EXPECT_EQ(std::exp(-std::numeric_limits<double>::infinity()), 0.0);
+  EXPECT_GT(std::exp(-708.0), 0.0);
 }
 
 TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
