@@ -3,7 +3,7 @@
 // share of the total, and two temporary files for the refits, which it
 // deletes or renames onto the driver's files before it returns. It asks and
 // tells the user only through the display's hooks. With automatic triage the
-// refits of a start run at once on the machine's cores.
+// refits of a start after its first run at once on the machine's cores.
 #include "deconv/peak_significance.h"
 
 #include <array>
@@ -203,41 +203,57 @@ enum class pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed };
 
 // The refits of one start that automatic triage makes: prepared in the
 // order the test takes them, so that their start simplexes draw the random
-// numbers a refit after refit would, and run at once on copies of the work.
-// Entry j - 1 belongs to the j-th smallest pulse.
+// numbers a refit after refit would, and run on copies of the work when the
+// test comes to them. The smallest pulse, tested first, is the one most
+// often removed, and a removal discards every later refit of the start: so
+// the first refit runs alone, and only when it keeps its pulse do the others
+// run at once. Entry j - 1 belongs to the j-th smallest pulse.
 struct refits_ahead {
   std::vector<deconv_fit> fits;
-  std::vector<random_state> after;  // the generator once refit j was prepared
+  std::vector<deconv_work_copy> copies;  // the work each tested refit starts from
+  std::vector<random_state> after;       // the generator once refit j was prepared
+  std::vector<std::size_t> waiting;      // the refits prepared but not yet run, in order
+  bool any_ran = false;
 };
 
-refits_ahead run_refits_at_once(deconv_work& work, const deconv_display& display, const test_start& start,
-                                std::atomic<bool>& cancelled) {
+refits_ahead prepare_refits(deconv_work& work, const test_start& start) {
   const std::size_t count = start.shares.size();
   refits_ahead ahead;
   ahead.fits.resize(count);
-  std::vector<deconv_work_copy> copies;
-  std::vector<std::size_t> tested;
-  copies.reserve(count);
+  ahead.copies.resize(count);
   for (std::size_t j = 1; j <= count; ++j) {
     start.model.restore(work.record);
     const tested_pulse t = pulse_to_test(start, work.record, static_cast<int>(j));
     if (pulse_is_fitted(work.record, t)) {
-      copies.push_back({work.record, {work.points.begin(), work.points.end()}, work.quick, work.labels,
-                        work.grid_rows, work.rms_weighted, work.model_error_flag});
-      switch_off(copies.back().record, t);
-      ahead.fits[j - 1] = prepare_deconv_fit(copies.back().work());
-      tested.push_back(j - 1);
+      ahead.copies[j - 1] = {work.record, {work.points.begin(), work.points.end()}, work.quick, work.labels,
+                             work.grid_rows, work.rms_weighted, work.model_error_flag};
+      switch_off(ahead.copies[j - 1].record, t);
+      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work());
+      ahead.waiting.push_back(j - 1);
     }
     ahead.after.push_back(save_random_state());
   }
   start.model.restore(work.record);
+  return ahead;
+}
+
+// Runs refit `due` when it has not run yet: alone when it is the first of
+// the start, else with every refit still waiting, at once.
+void run_refit_when_due(refits_ahead& ahead, std::size_t due, const deconv_display& display,
+                        std::atomic<bool>& cancelled) {
+  if (ahead.waiting.empty() || ahead.waiting.front() != due) return;
+  const auto end = ahead.any_ran ? ahead.waiting.end() : ahead.waiting.begin() + 1;
+  const std::vector<std::size_t> batch(ahead.waiting.begin(), end);
+  ahead.waiting.erase(ahead.waiting.begin(), end);
+  ahead.any_ran = true;
   deconv_display quiet;
   quiet.cancel_requested = [&cancelled] { return cancelled.load(); };
   run_tasks_at_once(
-      static_cast<int>(tested.size()),
+      static_cast<int>(batch.size()),
       [&](int i) {
-        deconv_work copy = copies[static_cast<std::size_t>(i)].work();
-        run_deconv_fit(ahead.fits[tested[static_cast<std::size_t>(i)]], copy, quiet);
+        const std::size_t j = batch[static_cast<std::size_t>(i)];
+        deconv_work copy = ahead.copies[j].work();
+        run_deconv_fit(ahead.fits[j], copy, quiet);
       },
       [&] {
         if (display.cancel_requested && display.cancel_requested()) cancelled = true;
@@ -249,7 +265,6 @@ refits_ahead run_refits_at_once(deconv_work& work, const deconv_display& display
       if (fit.refusal.empty()) fit.abort = 1;
     }
   }
-  return ahead;
 }
 
 // The refit of the model of the start without pulse t: made here, or
@@ -281,9 +296,9 @@ pass_end refit_without(deconv_work& work, const deconv_display& display, const r
 
 // The pulses of the start, smallest first: each asked about (manual
 // triage), refitted without, and removed when the data do not need it.
-// Automatic triage makes all the refits of the start at once, then takes
-// them in order; the random generator is left where the refits taken
-// left it.
+// Automatic triage prepares all the refits of the start, runs the first
+// alone and the rest at once, and takes them in order; the random generator
+// is left where the refits taken left it.
 pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
                          const refit_files& refit, const std::string& listing_name,
                          const std::string& answer_file_name, int& abort, const pulse_test_settings& settings,
@@ -291,7 +306,7 @@ pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const
   data_set_record& r = work.record;
   const int count = static_cast<int>(start.shares.size());
   refits_ahead ahead;
-  if (settings.auto_triage) ahead = run_refits_at_once(work, display, start, cancelled);
+  if (settings.auto_triage) ahead = prepare_refits(work, start);
   auto end_at = [&](int j, pass_end end) {
     if (settings.auto_triage) restore_random_state(ahead.after[static_cast<std::size_t>(j - 1)]);
     return end;
@@ -309,6 +324,7 @@ pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const
       if (answer == kAnswerCancel) return pass_end::kStopped;
       if (answer == kAnswerNo) continue;
     }
+    if (settings.auto_triage) run_refit_when_due(ahead, static_cast<std::size_t>(j - 1), display, cancelled);
     deconv_fit* ran = settings.auto_triage ? &ahead.fits[static_cast<std::size_t>(j - 1)] : nullptr;
     const pass_end refitted = refit_without(work, display, refit, t, abort, ran);
     if (refitted != pass_end::kAllKept) return end_at(j, refitted);
