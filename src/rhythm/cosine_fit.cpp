@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307;
 constexpr double kLimitProbability = 0.682;
+constexpr std::size_t kAnchorEvery = 32;
 
 // Calls LSFIT2 on the state's series with the fit vector and fit flags, with
 // numerical partials.
@@ -30,14 +31,29 @@ void fit_cosine(cosine_fit_state& s, int mode) {
 // sin(wX) sin(w Phase), so the trial's linear start, its model and its
 // partials take the trigonometric functions of the samples once, not at
 // every evaluation.
+//
+// Where the samples are equally spaced (spacing above 0), each sample turns
+// the angle by the same step: a rotation by that step takes a sample's cosine
+// and sine from the last one's with four products, and every kAnchorEvery-th
+// sample takes them afresh, so that the rounding the rotations gather stays
+// near 1e-14.
 class held_period {
  public:
-  void hold(double period, std::span<const double> x) {
+  void hold(double period, std::span<const double> x, double spacing) {
     period_ = period;
     w_ = kTwoPi / period;
     cos_wx_.resize(x.size());
     sin_wx_.resize(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) ::sincos(w_ * x[i], &sin_wx_[i], &cos_wx_[i]);
+    double cos_step = 1.0, sin_step = 0.0;
+    if (spacing > 0.0) ::sincos(w_ * spacing, &sin_step, &cos_step);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (spacing > 0.0 && i % kAnchorEvery != 0) {
+        cos_wx_[i] = cos_wx_[i - 1] * cos_step - sin_wx_[i - 1] * sin_step;
+        sin_wx_[i] = sin_wx_[i - 1] * cos_step + cos_wx_[i - 1] * sin_step;
+      } else {
+        ::sincos(w_ * x[i], &sin_wx_[i], &cos_wx_[i]);
+      }
+    }
     phase_ = std::nan("");
   }
   double w() const { return w_; }
@@ -88,6 +104,17 @@ class held_period {
   mutable double phase_ = 0.0, cos_wp_ = 1.0, sin_wp_ = 0.0;
 };
 
+// The spacing of times that lie exactly on the grid X(1) + (i - 1) h, h > 0;
+// 0 for any other times.
+double equal_spacing(std::span<const double> x) {
+  if (x.size() < 2 || !(x[1] > x[0])) return 0.0;
+  const double h = x[1] - x[0];
+  for (std::size_t i = 2; i < x.size(); ++i) {
+    if (x[i] != x[0] + static_cast<double>(i) * h) return 0.0;
+  }
+  return h;
+}
+
 // Fits a trial at its held period (the fit vector's) with analytic partials.
 void fit_held_period(cosine_fit_state& s, const held_period& held) {
   const lsfit_model model = [&s, &held](std::span<const double> p, int i, int&) { return held.model(p, s.x, i); };
@@ -102,12 +129,14 @@ void fit_held_period(cosine_fit_state& s, const held_period& held) {
 // a cos(wX) + b sin(wX) + Mean is linear, so its 3 x 3 normal equations give
 // the fit's optimum at once, and the fit that starts there ends at its first
 // check. False (p unchanged) when the normal equations are singular.
-bool linear_cosine_start(const cosine_fit_state& s, const held_period& held, cosine_vector& p) {
+// weights: 1 / DY^2 of every sample.
+bool linear_cosine_start(const cosine_fit_state& s, std::span<const double> weights, const held_period& held,
+                         cosine_vector& p) {
   std::array<double, 9> normal{};
   std::array<double, 3> right{}, solution{}, work{};
   std::array<double, 9> factor{};
   for (std::size_t i = 0; i < s.x.size(); ++i) {
-    const double weight = 1.0 / (s.dy[i] * s.dy[i]);
+    const double weight = weights[i];
     const std::array<double, 3> row{held.cos_wx(i), held.sin_wx(i), 1.0};
     for (int j = 0; j < 3; ++j) {
       right[j] += weight * row[j] * s.y[i];
@@ -214,6 +243,9 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
   if (s.reference_error != 0) return;
   s.fit_flags = {0, 1, 1, 1, 0};
   held_period held;
+  const double spacing = equal_spacing(s.x);
+  std::vector<double> weights(n);
+  for (std::size_t i = 0; i < n; ++i) weights[i] = 1.0 / (s.dy[i] * s.dy[i]);
   for (std::size_t j = 3; j < n; ++j) {
     s.fit = {s.x[j] - s.x[0], s.grid_values[kAmplitude - 1], s.grid_values[kPhase - 1], s.grid_values[kMean - 1], 0.0};
     // Where the linear solution does not exist the fit starts from the grid
@@ -221,7 +253,7 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
     // series that does not vary about its mean: the grid's amplitude 0
     // leaves the phase nothing to fit.
     const bool at_optimum = s.fit[kPeriod - 1] > 0.0 && s.grid_values[kAmplitude - 1] > 0.0 &&
-                            (held.hold(s.fit[kPeriod - 1], s.x), linear_cosine_start(s, held, s.fit));
+                            (held.hold(s.fit[kPeriod - 1], s.x, spacing), linear_cosine_start(s, weights, held, s.fit));
     if (at_optimum) {
       fit_held_period(s, held);
     } else {

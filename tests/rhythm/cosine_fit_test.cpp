@@ -50,12 +50,12 @@ TEST(CosineScan, EveryTrialMatchesWeightedLinearLeastSquares) {
   EXPECT_EQ(s.grid_flags, (cosine_flags{0, 1, 1, 1, 0}));
 }
 
-// 90 razevir samples at uneven times from 480 minutes, a daily rhythm with
-// bursts, each with its own DY.
-std::vector<data_point> uneven_series() {
+// razevir samples from 480 minutes, every 10 minutes or (uneven) near that,
+// a daily rhythm with bursts, each with its own DY.
+std::vector<data_point> rhythm_series(int count, bool uneven) {
   std::vector<data_point> points;
-  for (int i = 0; i < 90; ++i) {
-    const double t = 480.0 + 10.0 * i + 3.0 * std::sin(1.7 * i);
+  for (int i = 0; i < count; ++i) {
+    const double t = 480.0 + 10.0 * i + (uneven ? 3.0 * std::sin(1.7 * i) : 0.0);
     data_point p;
     p.X = static_cast<float>(t);
     p.Y = static_cast<float>(8.0 + 2.5 * std::cos(6.283185307 * (t - 200.0) / 1440.0) +
@@ -86,14 +86,19 @@ std::vector<cosine_scan_row> scan_from_grid_estimates(cosine_fit_state s) {
   return rows;
 }
 
+// Uneven times take every cosine afresh; equally spaced ones rotate from
+// one sample to the next over runs that 150 samples fill several times.
 TEST(CosineScan, TrialsStartedAtTheLinearSolutionEndWhereTheGridStartEnds) {
-  cosine_fit_state s;
-  cosine_initial_analysis(s, uneven_series());
-  const std::vector<cosine_scan_row> expected = scan_from_grid_estimates(s);
-  ASSERT_EQ(s.scan.size(), expected.size());
-  for (std::size_t r = 0; r < expected.size(); ++r) {
-    EXPECT_EQ(s.scan[r].period, expected[r].period);
-    EXPECT_NEAR(s.scan[r].percent, expected[r].percent, 1e-5 * expected[r].percent) << "period " << expected[r].period;
+  for (const auto& [count, uneven] : {std::pair{90, true}, std::pair{150, false}}) {
+    cosine_fit_state s;
+    cosine_initial_analysis(s, rhythm_series(count, uneven));
+    const std::vector<cosine_scan_row> expected = scan_from_grid_estimates(s);
+    ASSERT_EQ(s.scan.size(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      EXPECT_EQ(s.scan[r].period, expected[r].period);
+      EXPECT_NEAR(s.scan[r].percent, expected[r].percent, 1e-5 * expected[r].percent)
+          << count << " samples, period " << expected[r].period;
+    }
   }
 }
 
