@@ -16,21 +16,30 @@ constexpr double kTwoPi = 6.283185307;
 constexpr double kLimitProbability = 0.682;
 constexpr std::size_t kAnchorEvery = 32;
 
-// Calls LSFIT2 on the state's series with the fit vector and fit flags, with
-// numerical partials.
+// How a fit takes its partial derivatives.
+enum class derivative_kind { numeric, analytic };
+
+// Calls LSFIT2 on the state's series with the fit vector and fit flags.
+void fit_model(cosine_fit_state& s, const lsfit_model& model, const lsfit_derivatives& derivatives,
+               derivative_kind kind, int mode) {
+  const int ideriv = kind == derivative_kind::analytic ? 1 : 0;
+  LSFIT2(model, derivatives, ideriv, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
+         s.fit_variance, s.error_code, mode, kLimitProbability, 0);
+}
+
+// Fits the model at any period, with numerical partials.
 void fit_cosine(cosine_fit_state& s, int mode) {
   const lsfit_model model = [&s](std::span<const double> p, int i, int& iflag) {
     return COSINE_MODEL(p, s.x, i, iflag);
   };
-  LSFIT2(model, {}, 0, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
-         s.fit_variance, s.error_code, mode, kLimitProbability, 0);
+  fit_model(s, model, {}, derivative_kind::numeric, mode);
 }
 
-// The cosine and sine of w X(i), w = 2 pi / Period, for one trial's held
-// period: with the period held, cos(w (X - Phase)) = cos(wX) cos(w Phase) +
-// sin(wX) sin(w Phase), so the trial's linear start, its model and its
-// partials take the trigonometric functions of the samples once, not at
-// every evaluation.
+// The cosine and sine of w X(i), w = 2 pi / Period, for a held period (a
+// scan trial's, or the user's when the fit holds it): with the period held,
+// cos(w (X - Phase)) = cos(wX) cos(w Phase) + sin(wX) sin(w Phase), so the
+// trial's linear start, the model and its partials take the trigonometric
+// functions of the samples once, not at every evaluation.
 //
 // Where the samples are equally spaced (spacing above 0), each sample turns
 // the angle by the same step: a rotation by that step takes a sample's cosine
@@ -115,13 +124,12 @@ double equal_spacing(std::span<const double> x) {
   return h;
 }
 
-// Fits a trial at its held period (the fit vector's) with analytic partials.
-void fit_held_period(cosine_fit_state& s, const held_period& held) {
+// Fits the model at the held period, the fit vector's, which is not fitted.
+void fit_held_period(cosine_fit_state& s, const held_period& held, derivative_kind kind, int mode) {
   const lsfit_model model = [&s, &held](std::span<const double> p, int i, int&) { return held.model(p, s.x, i); };
   const lsfit_derivatives derivatives = [&s, &held](std::span<const double> p, std::span<const int>, int i,
                                                     std::span<double> d, int&) { held.partials(p, s.x, i, d); };
-  LSFIT2(model, derivatives, 1, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
-         s.fit_variance, s.error_code, kFitOnly, kLimitProbability, 0);
+  fit_model(s, model, derivatives, kind, mode);
 }
 
 // The trial fit's starting values at its held period: Amplitude, Phase and
@@ -255,7 +263,7 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
     const bool at_optimum = s.fit[kPeriod - 1] > 0.0 && s.grid_values[kAmplitude - 1] > 0.0 &&
                             (held.hold(s.fit[kPeriod - 1], s.x, spacing), linear_cosine_start(s, weights, held, s.fit));
     if (at_optimum) {
-      fit_held_period(s, held);
+      fit_held_period(s, held, derivative_kind::analytic, kFitOnly);
     } else {
       fit_cosine(s, kFitOnly);
     }
@@ -270,7 +278,15 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
 int cosine_user_fit(cosine_fit_state& s) {
   s.fit = s.grid_values;
   for (int k = 0; k < kCosineParameters; ++k) s.fit_flags[k] = s.grid_flags[k] != 0 ? 1 : 0;
-  fit_cosine(s, kSearchedLimits);
+  // The user's fit keeps its numerical partials: analytic ones take it along
+  // another path to its convergence test, which then stops it elsewhere.
+  if (s.fit_flags[kPeriod - 1] == 0 && s.fit[kPeriod - 1] > 0.0) {
+    held_period held;
+    held.hold(s.fit[kPeriod - 1], s.x, equal_spacing(s.x));
+    fit_held_period(s, held, derivative_kind::numeric, kSearchedLimits);
+  } else {
+    fit_cosine(s, kSearchedLimits);
+  }
   const cosine_vector raw = s.fit;
   normalise_cosine(s.fit);
   normalise_cosine_limits(raw, s.fit, s.lower, s.upper);

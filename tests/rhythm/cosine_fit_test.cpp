@@ -179,6 +179,32 @@ TEST(CosineUserFit, FitsTheBestPeriodWithTheDefaultFlags) {
   EXPECT_LT(cosine_percent(s), 5.0);
 }
 
+// A held period's fit takes the samples' cosines once; it ends where the fit
+// of the model at any period ends, limits and all.
+TEST(CosineUserFit, AHeldPeriodFitsAsTheModelAtAnyPeriod) {
+  for (const auto& [count, uneven] : {std::pair{90, true}, std::pair{150, false}}) {
+    cosine_fit_state s;
+    cosine_initial_analysis(s, rhythm_series(count, uneven));
+    best_scan_period(s, s.grid_values[kPeriod - 1]);
+    cosine_vector p = s.grid_values, lower{}, upper{};
+    double variance = 0.0;
+    int error = 0;
+    const lsfit_model model = [&s](std::span<const double> q, int i, int& iflag) { return COSINE_MODEL(q, s.x, i, iflag); };
+    LSFIT2(model, {}, 0, cosine_labels(), s.grid_flags, p, lower, upper, s.y, s.dy, s.fxs, nullptr, variance, error,
+           kSearchedLimits, 0.682, 0);
+    ASSERT_EQ(error, 0);
+    const cosine_vector raw = p;
+    normalise_cosine(p);
+    normalise_cosine_limits(raw, p, lower, upper);
+    ASSERT_EQ(cosine_user_fit(s), 0) << count;
+    EXPECT_NEAR(s.fit_variance, variance, 1e-5 * variance) << count;
+    for (int k = 0; k < kCosineParameters; ++k) {
+      for (const auto& [ours, theirs] : {std::pair{s.fit[k], p[k]}, std::pair{s.lower[k], lower[k]}, std::pair{s.upper[k], upper[k]}})
+        EXPECT_NEAR(ours, theirs, 1e-5 * std::fabs(theirs)) << count << " samples, parameter " << k + 1;
+    }
+  }
+}
+
 // A fit that lands on a negative amplitude is reported with the amplitude
 // turned and the phase moved half a period: its limits turn and move with it.
 TEST(CosineUserFit, LimitsFollowTheNormalisedValues) {
