@@ -1,10 +1,14 @@
 // Escape while Pulse, Pulse2 or Pulse4 waits for its pulse program: the
 // program is ended, the dialog and the log say the analysis was cancelled,
-// nothing is stored, and the menus work again afterwards.
+// nothing is stored, and the menus work again afterwards. On an Xvfb display
+// with a window manager the real program shows the busy cursor while it waits
+// and takes the arrow back after a cancel and after an error.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pulse_fixture.h"
 #include "pulsedetect/pulse2_driver.h"
@@ -51,6 +55,91 @@ TEST_F(PulseCancel, EscapeWhileTheProgramRunsEndsItAndStoresNothing) {
     EXPECT_EQ(get_field_text(kFirstStatusLine), "Cancelled by the user") << r.name;
     EXPECT_TRUE(menu_enabled(algorithm_item_id(1))) << r.name;
   }
+}
+
+// On a display --------------------------------------------------------------
+
+bool installed(const std::string& program) {
+  ProcessRequest probe;
+  probe.arguments = {"sh", "-c", "command -v " + program + " >/dev/null"};
+  return run_program(probe).exit_code == 0;
+}
+
+// A pulse program that waits as a long run does, and the user at the screen:
+// with the pointer over the analysis's dialog it notes the cursor shown there,
+// starts a child of its own, and presses Escape (a real key press and release
+// through the X server). With data/fail present it fails at once instead.
+std::string waiting_pulse_program(const std::string& data) {
+  return "data='" + data + "'\n"
+         "xdotool getactivewindow mousemove --window %1 30 30\n"
+         "sleep 1  # lets the display settle under the pointer\n"
+                  "'" CURSOR_PROBE "' >> \"$data/during.txt\"\n"
+         "[ -e \"$data/fail\" ] && exit 3\n"
+         "sleep 300 &\n"
+         "echo $! >> \"$data/children.txt\"\n"
+         "setsid xdotool key Escape  # its own session: the cancel must not end it before the key's release\n"
+         "wait\n";
+}
+
+TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileItRuns) {
+  for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xprop"})
+    if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  testing_shell::program_root program;
+  const std::string data = program.data("").string();
+  std::filesystem::copy_file(std::string(TERVALIX_TEST_DIR) + "/data/razevir_pulses.dat", program.data("razevir.dat"));
+  std::filesystem::create_directories(program.root / "system");
+  for (const char* name : {"pulse", "pulse2", "pulse4"})
+    testing_support::write_script((program.root / "system" / name).string(), waiting_pulse_program(data));
+  // The cursor over the dialog between the analyses, read as the pulse
+  // programs read it.
+  write_text(program.data("probe.sh"), "'" CURSOR_PROBE "' >> '" + data + "after.txt'\n");
+  const std::string probe = "DOS /bin/sh " + data + "probe.sh\n";
+  const std::string pulse = "PULSE_CALCULATE\n50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n";
+  write_text(program.data("run.bat"),
+             "SAVE_AS_LOG session.log\nREAD_NATIVE razevir.dat\nAlgorithm Pulse\n" + pulse + probe +
+                 "Algorithm Pulse2\nPULSE2_CALCULATE\n50\n0\n0\n<default>\n0.95\n0\n1\n" + probe +
+                 "Algorithm Pulse4\nPULSE4_CALCULATE\n<default>\n<default>\n2\n8\n2\n0.999\n0.95\n1\n50\n0\n90\n" +
+                 probe + "DOS touch " + data + "fail\nAlgorithm Pulse\n" + pulse + probe +
+                 "EXIT\n");
+
+  ProcessRequest request;
+  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
+                       std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh",
+                       std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()};
+  request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=xcb"};
+  request.time_limit_seconds = 180;
+  const ProcessResult result = run_program(request);
+  const std::vector<std::string> children = read_lines(program.data("children.txt"));
+  std::vector<pid_t> survivors;
+  for (const std::string& child : children) {
+    const pid_t pid = std::stoi(child);
+    if (kill(pid, 0) == 0) survivors.push_back(pid);
+  }
+  for (pid_t pid : survivors) kill(pid, SIGKILL);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out) << "a pulse program was not ended by Escape";
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(children.size(), 3u);
+  EXPECT_TRUE(survivors.empty()) << "a pulse program's child outlived the cancel";
+
+  const std::vector<std::string> log = read_lines(program.data("session.log"));
+  for (const char* name : {"pulse", "pulse2", "pulse4"}) {
+    EXPECT_TRUE(contains(log, (program.root / "system" / name).string() + " WAS STOPPED BY THE USER")) << name;
+    EXPECT_TRUE(contains(log, std::string(name) + " CANCELLED BY THE USER")) << name;
+  }
+  EXPECT_TRUE(contains(log, (program.root / "system" / "pulse").string() + " ENDED WITH EXIT CODE 3"));
+  EXPECT_TRUE(contains(log, "pulse ERROR"));
+  EXPECT_FALSE(contains(log, "Current Results Stored"));
+
+  // One busy cursor in all four waits, one other after each cancel and after
+  // the error.
+  const std::vector<std::string> during = read_lines(program.data("during.txt"));
+  const std::vector<std::string> after = read_lines(program.data("after.txt"));
+  ASSERT_EQ(during.size(), 4u);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(4, during[0]), during);
+  EXPECT_EQ(std::vector<std::string>(4, after[0]), after);
+  EXPECT_NE(during[0], after[0]);
 }
 
 }  // namespace
