@@ -1,10 +1,11 @@
 // The worker threads of run_tasks_at_once: each takes the next task number
-// until none is left; the caller polls until all have ended.
+// until none is left; the caller polls until the last one wakes it.
 #include "session/parallel_tasks.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -18,7 +19,9 @@ void run_tasks_at_once(int count, const std::function<void(int)>& task, const st
   if (count <= 0) return;
   const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, count);
   std::atomic<int> next{0};
-  std::atomic<int> ended{0};
+  int ended = 0;  // under ended_lock
+  std::mutex ended_lock;
+  std::condition_variable all_ended;
   std::exception_ptr failure;  // the first task's exception, thrown again here
   std::mutex failure_lock;
   std::vector<std::thread> workers;
@@ -33,15 +36,18 @@ void run_tasks_at_once(int count, const std::function<void(int)>& task, const st
           const std::lock_guard<std::mutex> hold(failure_lock);
           if (!failure) failure = std::current_exception();
         }
-        ++ended;
+        const std::lock_guard<std::mutex> hold(ended_lock);
+        if (++ended == count) all_ended.notify_one();
       }
     });
   }
-  // while_waiting runs at least once, however soon the tasks end.
-  do {
+  // while_waiting runs at least once, however soon the tasks end, and again
+  // every 5 ms; the wait ends as soon as the last task does.
+  for (;;) {
     if (while_waiting) while_waiting();
-    if (ended.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (ended.load() < count);
+    std::unique_lock<std::mutex> hold(ended_lock);
+    if (all_ended.wait_for(hold, std::chrono::milliseconds(5), [&] { return ended == count; })) break;
+  }
   for (std::thread& worker : workers) worker.join();
   if (failure) std::rethrow_exception(failure);
 }
