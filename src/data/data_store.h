@@ -13,11 +13,6 @@
 
 namespace tervalix {
 
-// Menu ids of the Data_Select items: the first set takes over the item the
-// menu resource holds (kFirstDataSetItem); later sets get ids counted up from
-// the base.
-inline constexpr int kDataSetMenuIdBase = 27777;
-
 // Empties the store (counters 0, menu ids counted from the base again); the
 // arrays keep their size and are allocated on the first call.
 void INIT_DATA_SET_STORE();

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "data/data_set.h"
-#include "data/data_store.h"
 
 namespace tervalix {
+
+// Menu ids of the Data_Select items: the first set takes over the item the
+// menu resource holds (kFirstDataSetItem); later sets get ids counted up from
+// the base.
+inline constexpr int kDataSetMenuIdBase = 27777;
 
 struct data_store_state {
   // Both arrays are numbered from 1 as the sets and points are; element 0 is

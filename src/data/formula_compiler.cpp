@@ -15,7 +15,6 @@
 #include <array>
 #include <new>
 
-#include "data/formula_evaluator.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
 
@@ -39,6 +38,9 @@ struct parser_state {
   std::string parser_message;          // empty: no failure on record
 };
 parser_state state;
+// Counts the formula sets begun (and the resets); never goes back, so that
+// the evaluator can tell a message of an earlier set.
+int formula_sets_begun = 0;
 
 bool is_one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -410,7 +412,7 @@ void COMPILE_FUNCTION(int i, const condensed_formula& f, const std::vector<std::
 void INIT_FUNCTION_PARSER(int n) {
   state.Comp.assign(static_cast<std::size_t>(std::max(n, 0)), compiled_formula{});
   state.parser_message.clear();
-  blank_evaluation_message();
+  ++formula_sets_begun;
 }
 
 void PARSE_FUNCTION(int i, std::string_view text, const std::vector<std::string>& names) {
@@ -445,9 +447,11 @@ compiled_formula* function_parser_formula(int i) {
   return &state.Comp[static_cast<std::size_t>(i - 1)];
 }
 
+int formula_set_number() { return formula_sets_begun; }
+
 void reset_function_parser() {
   state = parser_state{};
-  reset_formula_evaluator();
+  ++formula_sets_begun;
 }
 
 }  // namespace tervalix

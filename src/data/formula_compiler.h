@@ -80,7 +80,13 @@ int VARIABLE_INDEX(std::string_view text, const std::vector<std::string>& names,
 // Formula i of the current set, or nullptr when i lies outside 1..n.
 compiled_formula* function_parser_formula(int i);
 
-// Back to the state before the first initialisation (for tests).
+// The number of the current formula set: it changes with every
+// INIT_FUNCTION_PARSER (and reset), so that the evaluator blanks a message it
+// gave for an earlier set.
+int formula_set_number();
+
+// Back to the state before the first initialisation (for tests); the
+// evaluator's message is blanked, its code kept.
 void reset_function_parser();
 
 }  // namespace tervalix

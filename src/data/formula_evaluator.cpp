@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 6> kErrorTexts = {
 struct evaluator_state {
   int evaluation_error_code = kEvaluationOk;
   std::string evaluation_message;
+  int message_set = 0;  // the formula set the message was given in
 };
 evaluator_state state;
 
@@ -95,13 +96,14 @@ std::string EVALUATION_ERROR_MESSAGE() {
   if (code != kEvaluationOk) {
     const bool known = code >= 1 && code <= static_cast<int>(kErrorTexts.size());
     state.evaluation_message = known ? std::string(kErrorTexts[static_cast<std::size_t>(code - 1)]) : std::string();
+    state.message_set = formula_set_number();
+  } else if (state.message_set != formula_set_number()) {
+    state.evaluation_message.clear();
   }
   return state.evaluation_message;
 }
 
 int evaluation_error_code() { return state.evaluation_error_code; }
-
-void blank_evaluation_message() { state.evaluation_message.clear(); }
 
 void reset_formula_evaluator() { state = evaluator_state{}; }
 

@@ -30,13 +30,13 @@ enum evaluation_error : int {
 double EVALUATE_FUNCTION(int i, std::span<const double> values);
 
 // The text of the last failed evaluation since INIT_FUNCTION_PARSER, with
-// trailing blanks removed; empty when none failed.
+// trailing blanks removed; empty when none failed. A new formula set blanks
+// the message and keeps the code, so that the code still on record gives its
+// text again.
 std::string EVALUATION_ERROR_MESSAGE();
 
 int evaluation_error_code();
 
-// Called by INIT_FUNCTION_PARSER: blanks the message, keeps the code.
-void blank_evaluation_message();
 // Code 0 and a blank message (for tests).
 void reset_formula_evaluator();
 
