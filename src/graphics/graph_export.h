@@ -12,13 +12,9 @@
 #include <functional>
 #include <string>
 
-namespace tervalix {
+#include "graphics/hardcopy_drivers.h"
 
-// Hard-copy drivers by number.
-inline constexpr int kPostScriptDriver = 2;
-inline constexpr int kBitmapDriver = 6;
-inline constexpr int kPrinterDriver = 10;
-inline constexpr int kMetafileDriver = 11;
+namespace tervalix {
 
 // The options dialog and its fields.
 inline constexpr int kHardcopyDialog = 8103;

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "graphics/grf_lines.h"
-#include "graphics/grf_viewer.h"
+#include "graphics/graph_work_files.h"
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/main_window.h"

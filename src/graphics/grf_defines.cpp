@@ -11,7 +11,7 @@
 
 #include "graphics/grf_lines.h"
 #include "graphics/grf_trace.h"
-#include "graphics/grf_viewer.h"
+#include "graphics/graph_work_files.h"
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/questions.h"

@@ -9,6 +9,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/graph_options.h"
+#include "graphics/graph_work_files.h"
 #include "graphics/grf_defines.h"
 #include "graphics/grf_interpreter.h"
 #include "graphics/grf_lines.h"
@@ -19,8 +20,6 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/folders.h"
-#include "session/random.h"
-#include "session/session_files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -32,8 +31,6 @@ struct viewer_state {
   int more_graphs = 0;
   int defines_seen = 0;
   std::string current_grf_name;
-  std::string work_file_1;
-  std::string work_file_2;
   std::string prologue_file;
 };
 
@@ -103,11 +100,7 @@ void SETUP_GRF_VIEW() {
   reset_defines();
   graph_page().window_count = 0;
   close_trace_file();
-  const std::string temp = TEMP_FOLDER();
-  v.work_file_1 = temp + RANDOM_NAME_20() + ".tmp";
-  WRITE_KILL_FILE_LINE(v.work_file_1);
-  v.work_file_2 = temp + RANDOM_NAME_20() + ".tmp";
-  WRITE_KILL_FILE_LINE(v.work_file_2);
+  name_graph_work_files(TEMP_FOLDER());
   v.prologue_file = SYSTEM_FOLDER() + "grf_view.ini";
 }
 
@@ -203,7 +196,7 @@ int DEFINES_SEEN_FLAG() { return viewer().defines_seen; }
 void EDIT_GRF_FILE() {
   viewer_state& v = viewer();
   if (!v.grf_loaded) return;
-  edit_file_in_window(v.work_file_1, "Source Text Editor");
+  edit_file_in_window(graph_work_file_1(), "Source Text Editor");
   graphics_process_defines(v.grf_loaded, v.more_graphs, v.defines_seen);
 }
 
@@ -211,7 +204,7 @@ bool SAVE_GRF(const std::string& file_name) {
   trace("IN SAVE_GRF ", file_name);
   if (!viewer().grf_loaded) return false;
   line_source in;
-  if (!in.open(viewer().work_file_1)) return false;
+  if (!in.open(graph_work_file_1())) return false;
   std::string text, line;
   while (in.next(line)) append_work_file_line(text, line);
   return write_file_atomically(file_name, text);
@@ -230,12 +223,10 @@ void REDRAW_GRAPH() {
 
 void plot_current_graph(Canvas& canvas) {
   line_source graph;
-  graph.open(viewer().work_file_2);
+  graph.open(graph_work_file_2());
   DO_PLOT(canvas, graph);
 }
 
-std::string graph_work_file_1() { return viewer().work_file_1; }
-std::string graph_work_file_2() { return viewer().work_file_2; }
 std::string current_grf_name() { return viewer().current_grf_name; }
 
 }  // namespace tervalix

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/graph_work_files.h"
+
 namespace tervalix {
 
 class Canvas;
@@ -51,8 +53,6 @@ bool read_graph_file(const std::string& path, std::vector<std::string>& lines);
 // file has fewer close lines than graph - 1.
 std::size_t graph_start_line(const std::vector<std::string>& lines, int graph);
 
-std::string graph_work_file_1();
-std::string graph_work_file_2();
 std::string current_grf_name();
 
 }  // namespace tervalix

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
-#include "graphics/graph_export.h"
+#include "graphics/hardcopy_drivers.h"
 #include "graphics/vector_output.h"
 
 namespace tervalix {

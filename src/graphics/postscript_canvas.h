@@ -12,7 +12,7 @@
 #include <string>
 
 #include "graphics/canvas.h"
-#include "graphics/graph_export.h"
+#include "graphics/hardcopy_drivers.h"
 #include "graphics/vector_output.h"
 
 namespace tervalix {

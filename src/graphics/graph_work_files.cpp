@@ -1,0 +1,34 @@
+// The names of the graphics viewer's two work files.
+#include "graphics/graph_work_files.h"
+
+#include "session/random.h"
+#include "session/session_files.h"
+
+namespace tervalix {
+
+namespace {
+
+struct work_file_names {
+  std::string first;
+  std::string second;
+};
+
+work_file_names& names() {
+  static work_file_names state;
+  return state;
+}
+
+}  // namespace
+
+void name_graph_work_files(const std::string& temp_folder) {
+  work_file_names& n = names();
+  n.first = temp_folder + RANDOM_NAME_20() + ".tmp";
+  WRITE_KILL_FILE_LINE(n.first);
+  n.second = temp_folder + RANDOM_NAME_20() + ".tmp";
+  WRITE_KILL_FILE_LINE(n.second);
+}
+
+std::string graph_work_file_1() { return names().first; }
+std::string graph_work_file_2() { return names().second; }
+
+}  // namespace tervalix

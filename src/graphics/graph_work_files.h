@@ -1,0 +1,18 @@
+// The graphics viewer's two work files in the temp folder: file 1 holds the
+// graph as loaded (prologue, graph lines and option lines), file 2 the graph
+// as it is drawn, its #DEFINE names put in. The viewer names them when it is
+// set up; the graph options and the #DEFINE handling read and write them.
+#pragma once
+
+#include <string>
+
+namespace tervalix {
+
+// Names two new work files in temp_folder and lists both in the kill file, so
+// that the session's end deletes them.
+void name_graph_work_files(const std::string& temp_folder);
+
+std::string graph_work_file_1();
+std::string graph_work_file_2();
+
+}  // namespace tervalix
