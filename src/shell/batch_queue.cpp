@@ -388,12 +388,6 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
   return lines;
 }
 
-std::string batch_queue_folder() {
-  std::string folder = trim(environment_variable("BATCH_QUEUE"));
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-
 void reset_batch_queue() { settings = queue_settings{}; }
 
 }  // namespace tervalix

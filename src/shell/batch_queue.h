@@ -32,10 +32,6 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
                                            const parameter_fields& fields, bool add_log_line,
                                            std::string& job_log, bool& template_names_log);
 
-// The queue folder from BATCH_QUEUE: left-adjusted, ending in '/'; "" when
-// the variable is unset or blank.
-std::string batch_queue_folder();
-
 // Forgets the names and modes kept for the session (tests).
 void reset_batch_queue();
 

@@ -10,7 +10,7 @@
 #include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "shell/batch_queue.h"
+#include "session/text_utils.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_system_commands.h"
 
@@ -27,6 +27,12 @@ std::string file_name_of(const std::string& path) {
 }
 
 }  // namespace
+
+std::string batch_queue_folder() {
+  std::string folder = trim(environment_variable("BATCH_QUEUE"));
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 std::vector<std::string> queue_job_file_lines(const std::string& job_command_name,
                                               const std::string& program_base_name) {

@@ -9,6 +9,10 @@
 
 namespace tervalix {
 
+// The queue folder from BATCH_QUEUE: left-adjusted, ending in '/'; "" when
+// the variable is unset or blank.
+std::string batch_queue_folder();
+
 // The queue job file of the job command file job_command_name (a name without
 // folder): it brings the job command file and the program copy to the
 // worker folder $BATCH_DRIVE$BATCH_PATH/$BATCH_CORE and runs the program there

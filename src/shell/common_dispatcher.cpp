@@ -28,8 +28,6 @@ namespace tervalix {
 
 namespace {
 
-bool spreadsheet_is_open = false;
-
 // What the dispatcher does once an entry has handled the event.
 enum class after_handling { kNextEvent, kReturnToCaller };
 
@@ -82,7 +80,7 @@ void refresh_main_window() {
   facts.graph_loaded = shell_graph_loaded();
   facts.next_graph = shell_next_graph_available();
   facts.previous_graph = shell_previous_graph_available();
-  facts.spreadsheet_open = spreadsheet_is_open;
+  facts.spreadsheet_open = spreadsheet_open();
   apply_shell_item_states(facts);
   // Without data the start picture and the notice show until a graph is
   // loaded; with data the main loop looks after the notice.
@@ -156,10 +154,6 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
   }
 }
 
-bool spreadsheet_open() { return spreadsheet_is_open; }
-
-void set_spreadsheet_open(bool open) { spreadsheet_is_open = open; }
-
 void end_session_by_exit() {
   WRITE_COMMAND_FILE_LINE("EXIT");
   shell_reset_viewer();
@@ -167,7 +161,7 @@ void end_session_by_exit() {
 }
 
 void reset_common_dispatcher() {
-  spreadsheet_is_open = false;
+  set_spreadsheet_open(false);
   reset_tips();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/events.h"
+#include "shell/spreadsheet_presence.h"
 
 namespace tervalix {
 
@@ -18,10 +19,6 @@ using common_handler = int (*)(int& event_type, Event& event_message, std::strin
 // set selected, an algorithm chosen, the program reset); leaves it in the
 // three arguments and returns 0. Never returns after the exit command.
 int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& command_text);
-
-// The module state several handlers read.
-bool spreadsheet_open();
-void set_spreadsheet_open(bool open);
 
 // Ends the session as the exit command does: records "EXIT", forgets the
 // graph and terminates the program.

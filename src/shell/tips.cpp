@@ -17,7 +17,7 @@
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
-#include "shell/common_dispatcher.h"
+#include "shell/spreadsheet_presence.h"
 
 namespace tervalix {
 
