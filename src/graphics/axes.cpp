@@ -2,6 +2,8 @@
 // to one of four drawers (linear or logarithmic, X or Y). The twins of a
 // kind share their code through the direction they draw in. Every range is
 // made drawable first and every loop is bounded, so that any range line ends.
+// The WINDOW command sets the plot window the axes are drawn against, and
+// user values reach the page through the axes drawn last.
 #include "graphics/axes.h"
 
 #include <algorithm>
@@ -11,8 +13,9 @@
 #include "graphics/axis_scales.h"
 #include "graphics/grf_commands.h"
 #include "graphics/grf_trace.h"
+#include "graphics/drawing_state.h"
 #include "graphics/page.h"
-#include "graphics/plot_state.h"
+#include "graphics/page_drawing.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
@@ -243,11 +246,40 @@ void widen_degenerate_range(axis_state& a) {
   if (std::fabs(a.max - a.min) < 1.0e-5f) a.max = a.min + 0.01f * std::fabs(a.min) + 0.01f;
 }
 
+float user_to_page(const axis_state& axis, float origin, float value) {
+  if (!axis.log) return (value - axis.min) * axis.scale + origin;
+  if (value > 0.0f) return (axis_log10(value) - axis.min) * axis.scale + origin;
+  return origin - 0.5f;
+}
+
+void record_window(float x1, float x2, float y1, float y2, const std::string& line) {
+  page_state& page = graph_page();
+  if (page.window_count >= kMaxWindows) return;
+  window_entry entry;
+  entry.x1 = x1;
+  entry.x2 = x2;
+  entry.y1 = y1;
+  entry.y2 = y2;
+  entry.x_marker = line_has_word(line, " x_marker") ? 1 : 0;
+  entry.y_marker = line_has_word(line, " y_marker") ? 1 : 0;
+  page.window_table[page.window_count] = entry;
+  ++page.window_count;
+}
+
 }  // namespace
 
 axes_state& graph_axes() {
   static axes_state state;
   return state;
+}
+
+void mark_axes_not_drawn() { graph_axes().no_x_axis = graph_axes().no_y_axis = true; }
+
+float USER_TO_PAGE(char axis, float value) {
+  const page_state& page = graph_page();
+  const axes_state& axes = graph_axes();
+  if (axis == 'X') return user_to_page(axes.x_axis, page.window_x1, value);
+  return user_to_page(axes.y_axis, page.window_y1, value);
 }
 
 bool DRAW_AXIS(const std::string& line, line_source& in) {
@@ -335,6 +367,33 @@ std::string log_axis_exponent(float value) {
 command_result run_axis(const std::string& line, line_source& in) {
   if (graph_drawing().allocate_pending) return command_result::kNotMine;
   return DRAW_AXIS(line, in) ? command_result::kDone : command_result::kFinish;
+}
+
+command_result run_window(const std::string& line, line_source& in) {
+  page_state& page = graph_page();
+  axes_state& axes = graph_axes();
+  std::vector<double> v;
+  if (!read_free_format(in, "rrrr", v)) return command_result::kFinish;
+  float x1 = static_cast<float>(v[0]), x2 = static_cast<float>(v[1]);
+  float y1 = static_cast<float>(v[2]), y2 = static_cast<float>(v[3]);
+  // User bounds are carried into page units through the window in force
+  // before this line, the origin the last AXIS lines were drawn against.
+  if (line_has_word(line, "USER-X ") && !axes.no_x_axis) {
+    x1 = USER_TO_PAGE('X', x1);
+    x2 = USER_TO_PAGE('X', x2);
+  }
+  if (line_has_word(line, "USER-Y ") && !axes.no_y_axis) {
+    y1 = USER_TO_PAGE('Y', y1);
+    y2 = USER_TO_PAGE('Y', y2);
+  }
+  record_window(x1, x2, y1, y2, line);
+  page.window_x1 = std::max(x1, 0.05f * page.page_width);
+  page.window_x2 = std::min(x2, 0.98f * page.page_width);
+  page.window_y1 = std::max(y1, 0.05f * page.page_height);
+  page.window_y2 = std::min(y2, 0.98f * page.page_height);
+  if (line_has_word(line, " BOX ")) draw_page_rectangle(page.window_x1, page.window_y1, page.window_x2, page.window_y2);
+  trace("*WINDOW", page.window_x1, page.window_x2, page.window_y1, page.window_y2);
+  return command_result::kDone;
 }
 
 }  // namespace tervalix

@@ -1,5 +1,6 @@
 // The AXIS command: the data range of the X or Y axis of the current plot
-// window, drawn as axis line, ticks, numbers and power-of-ten label.
+// window, drawn as axis line, ticks, numbers and power-of-ten label; and the
+// mapping of data values to page units through those axes.
 #pragma once
 
 #include <string>
@@ -33,6 +34,14 @@ struct axes_state {
 };
 
 axes_state& graph_axes();
+
+// Neither axis is drawn yet: how every drawing starts.
+void mark_axes_not_drawn();
+
+// A data value of the X axis (axis 'X') or the Y axis (any other letter) in
+// page units, through the last AXIS line of that direction and the current
+// plot window.
+float USER_TO_PAGE(char axis, float value);
 
 // Reads the range line of the AXIS line from the work file, draws the axis,
 // clears no_x_axis or no_y_axis and records the axis in the window table.

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 #include "graphics/grf_commands.h"
 #include "graphics/grf_trace.h"
 #include "graphics/page.h"
-#include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
@@ -90,6 +90,18 @@ void apply_colour() {
 
 void apply_white() { graph_drawing().canvas->set_colour(palette_rgb(0)); }
 
+void apply_line_widths(float size) {
+  const int w1 = screen_line_width(size);
+  const int w2 = hardcopy_line_width(size);
+  trace("*PEN_SIZE ", w1, w2, size);
+  // Paper keeps a width in tenths of its unit and rounds it once.
+  const int paper_width = std::max(1, static_cast<int>(std::lround(w2 / 10.0)));
+  Canvas& canvas = *graph_drawing().canvas;
+  canvas.set_line_width(canvas.device().tenth_unit_widths ? paper_width : w1);
+}
+
+void apply_pen_widths() { apply_line_widths(graph_drawing().pen_size); }
+
 font_family stroke_font_family(const std::string& file_name) {
   const std::string name = file_name.substr(file_name.find_last_of("/\\") + 1);
   for (const char* serif : {"trip", "tscr", "goth", "scri", "rom", "tim", "serif"})
@@ -120,7 +132,6 @@ text_style current_text_style(char justify, float rotation) {
 }
 
 void set_drawing_defaults() {
-  axes_state& axes = graph_axes();
   drawing_state& drawing = graph_drawing();
   drawing.char_set = "H";
   drawing.hardware_font = 3;
@@ -131,7 +142,6 @@ void set_drawing_defaults() {
   drawing.pen_size = 0.03f;
   apply_pen_widths();
   select_colour(8, kBlack);
-  axes.no_x_axis = axes.no_y_axis = true;
   drawing.tick_in = true;
   drawing.tick_out = false;
   drawing.tick_width = 0.02f;

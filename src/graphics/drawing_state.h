@@ -56,14 +56,20 @@ void apply_colour();
 // without changing colour: ERASE and the white parts of plot symbols.
 void apply_white();
 
+// Applies the width of a size in page units to the canvas, with its trace
+// record of both widths: whole device units for the screen, tenths rounded
+// to whole units for paper.
+void apply_line_widths(float size);
+void apply_pen_widths();
+
 // The text style of the drawing's character set, font, slant and CHAR_SIZE.
 text_style current_text_style(char justify, float rotation);
 
 // The face a stroke-font file stands for, chosen by its name.
 font_family stroke_font_family(const std::string& file_name);
 
-// The defaults every drawing starts from: character set, sizes, pen, colour,
-// axis flags and tick style; applies pen widths and colour to the canvas.
+// The defaults every drawing starts from: character set, sizes, pen, colour
+// and tick style; applies pen widths and colour to the canvas.
 void set_drawing_defaults();
 
 }  // namespace tervalix

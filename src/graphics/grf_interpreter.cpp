@@ -83,6 +83,7 @@ void DO_PLOT(Canvas& canvas, line_source& graph) {
   canvas.begin_page();
   if (compute_page_mapping() && graph.file.is_open()) {
     set_drawing_defaults();
+    mark_axes_not_drawn();
     std::string line;
     while (graph.next(line) && interpret_line(line, graph)) {
     }

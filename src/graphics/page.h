@@ -1,10 +1,8 @@
 // The page of a graph and its mapping onto the drawable: page units to kit
-// fractions, user (data) values to page units, and the line and text drawing
-// in page units that every command group uses.
+// fractions, and line widths from sizes in page units.
 #pragma once
 
 #include <array>
-#include <string_view>
 
 namespace tervalix {
 
@@ -61,28 +59,8 @@ float page_to_kit_y(float y);
 // handed to the canvas.
 bool kit_point_finite(float x, float y);
 
-// A data value of the X axis (axis 'X') or the Y axis (any other letter) in
-// page units, through the last AXIS line of that direction and the current
-// plot window.
-float USER_TO_PAGE(char axis, float value);
-
 // Line widths from a size in page units: w1 for the screen, w2 for hard copy.
 int screen_line_width(float size);
 int hardcopy_line_width(float size);
-// Applies the width of a size in page units to the canvas, with its trace
-// record of both widths: whole device units for the screen, tenths rounded
-// to whole units for paper.
-void apply_line_widths(float size);
-void apply_pen_widths();
-
-// A line between two page points; a line with an end that is not finite is
-// not drawn.
-void draw_page_line(float x1, float y1, float x2, float y2);
-// The outline of a rectangle as four lines, each after the pen widths:
-// (x1, y1) to (x2, y1), to (x2, y2), to (x1, y2), back to (x1, y1).
-void draw_page_rectangle(float x1, float y1, float x2, float y2);
-// Draws a text at a page point in the drawing's font and CHAR_SIZE; justify
-// 'L', 'C' or 'R'; rotation in degrees.
-void draw_page_text(float x, float y, std::string_view text, char justify, float rotation = 0.0f);
 
 }  // namespace tervalix

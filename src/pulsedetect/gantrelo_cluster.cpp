@@ -323,26 +323,6 @@ bool GANTRELO_READ_DATA(const std::vector<std::string>& lines, cluster_grid& g, 
   return fill_gaps(g, mark, listing);
 }
 
-void GANTRELO_MEAN_SD(const std::vector<float>& values, float& mean, float& sd) {
-  mean = 0.0f;
-  sd = 0.0f;
-  float sum = 0.0f;
-  int counted = 0;
-  for (float v : values) {
-    if (std::fabs(v + 1.0f) >= 1.0E-8f) {
-      sum += v;
-      ++counted;
-    }
-  }
-  if (counted >= 1) mean = sum / static_cast<float>(counted);
-  if (counted < 2) return;
-  float squares = 0.0f;
-  for (float v : values) {
-    if (std::fabs(v + 1.0f) >= 1.0E-8f) squares += (v - mean) * (v - mean);
-  }
-  sd = std::sqrt(squares / static_cast<float>(counted - 1));
-}
-
 namespace {
 
 cluster_result failed_run(std::string reason) {

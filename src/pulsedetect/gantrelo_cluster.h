@@ -9,19 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "pulsedetect/gantrelo_tables.h"
+
 namespace tervalix {
-
-// More pulses or valleys than this make a failed run: a result that long
-// fits no results table of the program.
-inline constexpr int kMaxClusterPulses = 200;
-
-struct cluster_parameters {
-  int p = 2;                 // "# Points for Peak"
-  int q = 2;                 // "# Points for Nadir"
-  float t_up = 2.0f;         // "T-Score for Increase"
-  float t_down = 2.0f;       // "T-Score for Decrease"
-  float minimum_peak = 0.0f; // "Minimum Peak Size"
-};
 
 // The series on its grid. Grid point j (from 1) stands for the time
 // X(1) + (j - 1) DTmin, so that the first sample is always grid point 1.
@@ -49,35 +39,6 @@ struct cluster_pulse {
   int top = 0;
 };
 
-// One row of the pulse table, in grid points: the top, the run's first point
-// and the first point after it; the width, the largest value, it as a
-// percentage of the nadir before, the mean as a percentage of both nadirs'
-// mean, the area above the lower nadir and the increase over the nadir before.
-struct cluster_pulse_row {
-  int top = 0, start = 0, end = 0;
-  float width = 0, largest = 0, largest_percent = 0, mean_percent = 0, area = 0, increase = 0;
-};
-
-// One row of the valley table, in grid points: the lowest point, the first
-// clear point and the first marked point after it; the width, the nadir and
-// the mean level.
-struct cluster_valley_row {
-  int bottom = 0, start = 0, end = 0;
-  float width = 0, nadir = 0, mean = 0;
-};
-
-// What a run that reached the tables measured: the parameters as the passes
-// used them (t scores by their absolute values), the grid step, and the
-// tables; a table stops at kMaxClusterPulses rows when there were more.
-struct cluster_tables {
-  cluster_parameters parameters;
-  float DT = 0.0f;
-  std::vector<cluster_pulse_row> pulses;
-  std::vector<cluster_valley_row> valleys;
-  bool too_many_pulses = false;
-  bool too_many_valleys = false;
-};
-
 struct cluster_result {
   bool failed = false;
   std::string reason;  // why a failed run failed, in the user's words
@@ -91,9 +52,5 @@ struct cluster_result {
 // lines written up to the failure.
 cluster_result GANTRELO_CLUSTER_ALGORITHM(const std::vector<std::string>& pulse_data_lines,
                                           const cluster_parameters& parameters, std::vector<std::string>& listing);
-
-// Mean and SD of the values that are not -1.0 (the mark of an empty entry);
-// the SD is 0 with fewer than two such values.
-void GANTRELO_MEAN_SD(const std::vector<float>& values, float& mean, float& sd);
 
 }  // namespace tervalix

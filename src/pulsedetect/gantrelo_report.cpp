@@ -2,6 +2,8 @@
 // results block and the method label.
 #include "pulsedetect/gantrelo_report.h"
 
+#include <cmath>
+
 #include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
 #include "model/pulse_model.h"
@@ -11,6 +13,26 @@
 #include "session/text_utils.h"
 
 namespace tervalix {
+
+void GANTRELO_MEAN_SD(const std::vector<float>& values, float& mean, float& sd) {
+  mean = 0.0f;
+  sd = 0.0f;
+  float sum = 0.0f;
+  int counted = 0;
+  for (float v : values) {
+    if (std::fabs(v + 1.0f) >= 1.0E-8f) {
+      sum += v;
+      ++counted;
+    }
+  }
+  if (counted >= 1) mean = sum / static_cast<float>(counted);
+  if (counted < 2) return;
+  float squares = 0.0f;
+  for (float v : values) {
+    if (std::fabs(v + 1.0f) >= 1.0E-8f) squares += (v - mean) * (v - mean);
+  }
+  sd = std::sqrt(squares / static_cast<float>(counted - 1));
+}
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/data_set.h"
-#include "pulsedetect/gantrelo_cluster.h"
+#include "pulsedetect/gantrelo_tables.h"
 
 namespace tervalix {
 
@@ -22,6 +22,10 @@ struct gantrelo_parameters {
   float half_life = 50.0f;
   float outlier_t = 4.0f;
 };
+
+// Mean and SD of the values that are not -1.0 (the mark of an empty entry);
+// the SD is 0 with fewer than two such values.
+void GANTRELO_MEAN_SD(const std::vector<float>& values, float& mean, float& sd);
 
 // The listing of the tables: the parameters, the pulses with their summary,
 // the valleys with theirs; a table with more rows than a result holds ends

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "sigresp/fit_engine.h"
+#include "sigresp/fit_state.h"
 
 namespace tervalix {
 
