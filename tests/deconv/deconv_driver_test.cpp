@@ -35,6 +35,7 @@
 #include "shell/main_program.h"
 #include "shell/shell_fixture.h"
 #include "support/test_files.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
@@ -77,13 +78,7 @@ Event field_change(int left, int entered, int left_cell = 0, int entered_cell = 
   return event;
 }
 
-Event button(int id) {
-  Event event;
-  event.kind = kEventPushButton;
-  event.window = 118;
-  event.value1 = event.value2 = id;
-  return event;
-}
+Event button(int id) { return testing_support::push_button_event(id, 118); }
 
 // A move inside the grid from one cell to another.
 Event cell_move(int column_left, int row_left, int column_entered, int row_entered) {

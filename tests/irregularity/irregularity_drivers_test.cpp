@@ -18,6 +18,7 @@
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
 #include "shell/shell_fixture.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
@@ -35,14 +36,6 @@ Event marker(int value) {
   Event event;
   event.kind = kEventFieldChanged;
   event.value1 = event.value2 = 9000 + value;
-  return event;
-}
-
-Event push_button(int dialog, int id) {
-  Event event;
-  event.kind = kEventPushButton;
-  event.window = dialog;
-  event.value1 = event.value2 = id;
   return event;
 }
 
@@ -126,7 +119,7 @@ TEST_F(IrregularityDriver, ApEnStartsFromDoApEnIniAndSavesItsFourLines) {
     if (r.ini) write_text(system_file("do_apen.ini"), *r.ini);
     run_driver(APEN_ANALYSIS, kApEnRow, [](const Event& message) {
       if (message.value1 == 9001) {
-        post_event(push_button(107, 1011));
+        post_event(testing_support::push_button_event(1011, 107));
         post_event(marker(2));
         return 1;
       }
@@ -165,7 +158,7 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
       case 9003:
         current_after_passed_change = CURRENT_DATA_SET();
         put_choice_selected(kSeriesB, 3);
-        post_event(push_button(133, 1088));
+        post_event(testing_support::push_button_event(1088, 133));
         post_event(marker(4));
         return 1;
       case 9004: return leave(5);

@@ -27,19 +27,14 @@
 #include "shell/main_program.h"
 #include "shell/shell_fixture.h"
 #include "support/graph_pointer.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
 
 using namespace testing_shell;
 
-Event button(int dialog, int id) {
-  Event event;
-  event.kind = kEventPushButton;
-  event.window = dialog;
-  event.value1 = event.value2 = id;
-  return event;
-}
+Event button(int dialog, int id) { return testing_support::push_button_event(id, dialog); }
 
 Event press_at(float t) { return testing_support::pointer_at_time(kEventMouseDown, t); }
 

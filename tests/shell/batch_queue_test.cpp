@@ -18,6 +18,7 @@
 #include "shell/batch_queue_handoff.h"
 #include "shell/command_files.h"
 #include "support/test_files.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
@@ -90,13 +91,7 @@ class BatchQueue : public ::testing::Test {
     return queue_event(keyword_line);
   }
 
-  static void push_button(int id) {
-    Event event;
-    event.kind = kEventPushButton;
-    event.window = 123;
-    event.value1 = event.value2 = id;
-    post_event(event);
-  }
+  static void push_button(int id) { post_event(testing_support::push_button_event(id, 123)); }
 
   // A queue folder in the scratch root, named by BATCH_QUEUE.
   fs::path queue_folder() const {

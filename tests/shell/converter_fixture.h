@@ -28,6 +28,7 @@
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
 #include "shell/main_program.h"
+#include "support/user_events.h"
 
 namespace tervalix::testing_shell {
 
@@ -112,13 +113,7 @@ class ConverterTest : public ::testing::Test {
 
   // Queues presses of a question dialog's buttons (1 OK, 2 Cancel).
   static void press(const std::vector<int>& buttons) {
-    for (int button : buttons) {
-      Event event;
-      event.kind = kEventPushButton;
-      event.window = 102;
-      event.value1 = event.value2 = button;
-      post_event(event);
-    }
+    for (int button : buttons) post_event(testing_support::push_button_event(button, 102));
   }
 
   // Reads the series as a native file: the set the converters must give.

@@ -22,6 +22,7 @@
 #include "shell/help_files.h"
 #include "shell/main_program.h"
 #include "support/local_ftp_server.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
@@ -192,11 +193,7 @@ TEST_F(HelpFiles, TheMenuItemRunsTheDialogUnlessACommandFileRuns) {
   put_help_files({"guide.pdf"});
   ASSERT_TRUE(load_dialog(101));
   enable_field_change_events(false);
-  Event cancel;
-  cancel.kind = kEventPushButton;
-  cancel.window = kHelpFilesDialog;
-  cancel.value1 = cancel.value2 = 2;
-  post_event(cancel);
+  post_event(testing_support::push_button_event(2, kHelpFilesDialog));
   int type = kEventMenuSelect;
   std::string text;
   Event item = menu_event(kHelpFilesItem);
@@ -245,10 +242,8 @@ TEST_F(HelpFiles, TheDispatcherTakesTheHelpMenuItems) {
   INIT_DATA_SET_STORE();
   load_main_menu(kMainMenu);
   USER_REGISTRY_SET("server_url", "help.example.org");
-  Event cancel, key;
-  cancel.kind = kEventPushButton;
-  cancel.window = kHelpFilesDialog;
-  cancel.value1 = cancel.value2 = 2;
+  const Event cancel = testing_support::push_button_event(2, kHelpFilesDialog);
+  Event key;
   key.kind = kEventKey;
   for (const Event& event : {menu_event(kHelpFilesItem), cancel, menu_event(kBeginHereItem), key}) post_event(event);
   int type = 0;

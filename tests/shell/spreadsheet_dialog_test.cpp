@@ -28,6 +28,7 @@
 #include "shell/main_program.h"
 #include "shell/spreadsheet_plot.h"
 #include "support/graph_pointer.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
@@ -45,13 +46,7 @@ constexpr const char* kSixPoints =
     "   10.00   1.00    40.0 2 -1.E35 -1.E35 -1.E35\n"
     "   12.00   1.20    50.0 2 -1.E35 -1.E35 -1.E35\n";
 
-Event button(int id) {
-  Event event;
-  event.kind = kEventPushButton;
-  event.window = 128;
-  event.value1 = event.value2 = id;
-  return event;
-}
+Event button(int id) { return testing_support::push_button_event(id, 128); }
 
 Event menu_item(int id) {
   Event event;

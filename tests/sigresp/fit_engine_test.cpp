@@ -11,6 +11,7 @@
 #include "platform/questions.h"
 #include "session/random.h"
 #include "sigresp_fixture.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
@@ -238,10 +239,7 @@ TEST(FitMethods, StopEndsAtTheBestPoint) {
       C[1] = p[1] + 1.0;
     });
     clear_events();
-    Event stop;
-    stop.kind = kEventPushButton;
-    stop.value1 = stop.value2 = 2;
-    post_event(stop);
+    post_event(testing_support::push_button_event(2));
     fit_outcome outcome;
     if (method == 0) PARTICLE_SWARM_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);
     if (method == 1) NELDER_MEAD_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);

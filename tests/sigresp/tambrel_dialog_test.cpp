@@ -26,6 +26,7 @@
 #include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"
 #include "support/picture_pixels.h"
+#include "support/user_events.h"
 
 namespace tervalix {
 namespace {
@@ -48,13 +49,7 @@ std::function<int(const Event&)> user;
 
 int acting_user(int&, Event& message, std::string&) { return user(message); }
 
-Event push_button(int id) {
-  Event event;
-  event.kind = kEventPushButton;
-  event.window = tambrel::kDialog;
-  event.value1 = event.value2 = id;
-  return event;
-}
+Event push_button(int id) { return testing_support::push_button_event(id, tambrel::kDialog); }
 
 // The reference case's input or response as a data file, its times moved on
 // by shift.
