@@ -64,12 +64,7 @@ void calculate(correlation_state& state, const driver_event& event) {
     put_field_integer(kMaxLagField, lag);
   }
   int lag = get_field_integer(kMaxLagField);
-  SERIES_PAIR().a = menu_series(kSeriesMenuA);
-  state.a.load(SERIES_PAIR().a);
-  SERIES_PAIR().b = menu_series(kSeriesMenuB);
-  state.b.load(SERIES_PAIR().b);
-  if (!series_match(state.a, state.b, kAnalysis)) return;
-  if (!series_without_missing_values(state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(state.a, state.b, kAnalysis)) return;
   const int n = static_cast<int>(state.a.points.size());
   const int asked_lag = lag;
   lag = std::min(n / 2, lag);

@@ -73,6 +73,14 @@ bool series_without_missing_values(const series_copy& a, const series_copy& b, c
          concentrations_present(b.record, b.points, analysis, title);
 }
 
+bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis) {
+  SERIES_PAIR().a = menu_series(kSeriesMenuA);
+  a.load(SERIES_PAIR().a);
+  SERIES_PAIR().b = menu_series(kSeriesMenuB);
+  b.load(SERIES_PAIR().b);
+  return series_match(a, b, analysis) && series_without_missing_values(a, b, analysis);
+}
+
 void take_series_numbers(replayed_arguments& lines, int& a, int& b) {
   const double sets = DATA_SET_COUNT();
   lines.take(a, {"A Series", 1, sets});

@@ -50,6 +50,11 @@ bool series_match(const series_copy& a, const series_copy& b, const std::string&
 // with a box naming it; false after the box.
 bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis);
 
+// A calculate's start in both pair analyses: sets A and B taken from the
+// menus into the pair and loaded into the copies, then the two guards above.
+// False after a guard's box.
+bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis);
+
 // Takes the two argument lines of a replayed calculate command that name
 // series A and B, each the number of a loaded set.
 void take_series_numbers(replayed_arguments& lines, int& a, int& b);

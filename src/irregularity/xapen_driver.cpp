@@ -122,12 +122,7 @@ void calculate(xapen_state& state, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation()) return;
   const int cycles = get_field_integer(kCyclesField);
   const double r = get_field_double(kRField);
-  SERIES_PAIR().a = menu_series(kSeriesMenuA);
-  state.a.load(SERIES_PAIR().a);
-  SERIES_PAIR().b = menu_series(kSeriesMenuB);
-  state.b.load(SERIES_PAIR().b);
-  if (!series_match(state.a, state.b, kAnalysis)) return;
-  if (!series_without_missing_values(state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(state.a, state.b, kAnalysis)) return;
   if (state.a.points.size() < 3) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
                 "Please get more data.");
