@@ -16,6 +16,7 @@
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/folders.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -129,6 +130,11 @@ void show_row_labels() {
 deconv_work working_state() {
   deconv_state& s = deconv();
   return {s.copy.record, s.copy.points, s.quick, s.labels, s.grid_rows, s.rms_weighted, s.model_error};
+}
+
+int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel) {
+  play_sound(SYSTEM_FOLDER() + "query.wav");
+  return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);
 }
 
 deconv_display fit_display() {

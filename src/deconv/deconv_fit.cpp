@@ -1,8 +1,8 @@
 // The deconvolution fit and its objective. The fit checks which parameters
 // it may move, lets the simplex minimise the RMS weighted residual of the
 // quick model, puts the best set the objective kept back into the record,
-// reports it and writes the listing and the answer file. Everything a fit
-// keeps lives in its deconv_fit.
+// and writes the listing and the answer file that the report writer forms.
+// Everything a fit keeps lives in its deconv_fit.
 #include "deconv/deconv_fit.h"
 
 #include <algorithm>
@@ -10,12 +10,11 @@
 #include <cmath>
 #include <vector>
 
-#include "deconv/answer_file.h"
 #include "deconv/deconv_model.h"
+#include "deconv/deconv_report.h"
 #include "model/pulse_model.h"
 #include "model/simplex.h"
 #include "platform/files.h"
-#include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/text_utils.h"
 
@@ -23,19 +22,11 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kLabelLength = 13;
 constexpr int kDisplayEvery = 200;
 constexpr int kNotConvergedCount = 10000;
 constexpr double kNoBestYet = 1.0E100;
 constexpr double kFailedEvaluation = 1.0E50;
 constexpr double kZeroConcentration = 1.0E-5;
-constexpr double kSwitchedOffLogHeight = -14.9;
-
-std::string padded_label(const std::vector<std::string>& labels, int k) {
-  std::string label = k >= 1 && k <= static_cast<int>(labels.size()) ? labels[k - 1] : "";
-  label.resize(kLabelLength, ' ');
-  return label;
-}
 
 // The parameters the fit lists and writes: np, as far as labels exist.
 int parameter_rows(const deconv_work& work) {
@@ -96,9 +87,7 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
 bool write_answer_file(const deconv_work& work, const std::string& name, const std::string& letters) {
   const std::string flags = letters.substr(0, static_cast<std::size_t>(parameter_rows(work)));
   const double variance = work.rms_weighted * work.rms_weighted;
-  std::string text;
-  for (const std::string& line : answer_file_lines(work.record, work.labels, flags, variance)) text += line + '\n';
-  return write_file_atomically(trim_right(name), text);
+  return write_file_atomically(trim_right(name), answer_file_text(work.record, work.labels, flags, variance));
 }
 
 // The refusal of step 10, or "" when the selection and the data can be
@@ -135,30 +124,11 @@ std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::stri
 }
 
 // Step 18: how the fit ended, and the results table after a normal end.
-void write_outcome(std::string& listing, const deconv_work& work, const deconv_fit& run, const std::string& letters,
-                   fit_outcome_kind kind) {
-  if (kind == fit_outcome_kind::kCancelled) {
-    listing += list_values(std::string("The calculation was aborted by the user")) + '\n';
-    return;
-  }
-  if (kind == fit_outcome_kind::kNotConverged) {
-    listing += list_values(std::string("The parameter estimation failed to converge!")) + '\n';
-    return;
-  }
-  listing += format_values("(/,' Results of the Deconvolution Parameter Estimation, Variance = ',1P,G15.5)",
-                           work.rms_weighted * work.rms_weighted) +
-             '\n';
-  auto parameter_line = [&](int k) {
-    listing += format_values("(5X,A13,2X,1P,G15.5,2X,A1)", padded_label(work.labels, k), work.record.ANSWER(k),
-                             std::string(1, letters[static_cast<std::size_t>(k - 1)])) +
-               '\n';
-  };
-  for (int k = 1; k <= run.layout.kPk - 1; ++k) parameter_line(k);
-  for (int p = 1; p <= run.layout.nPk; ++p) {
-    if (work.record.ANSWER(run.layout.log_height_index(p)) < kSwitchedOffLogHeight) continue;
-    parameter_line(run.layout.position_index(p));
-    parameter_line(run.layout.log_height_index(p));
-  }
+std::string outcome_listing(const deconv_work& work, const deconv_fit& run, const std::string& letters,
+                            fit_outcome_kind kind) {
+  if (kind == fit_outcome_kind::kCancelled) return fit_cancelled_listing();
+  if (kind == fit_outcome_kind::kNotConverged) return fit_not_converged_listing();
+  return fit_results_listing(work.record, run.layout, work.labels, letters, work.rms_weighted * work.rms_weighted);
 }
 
 }  // namespace
@@ -208,20 +178,12 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
   deconv_fit_outcome outcome;
   data_set_record& r = work.record;
   outcome.flag_chars.assign(kAnswerRows, 'N');
-  std::string listing = " " + trim(r.FILENAME) + "\n Initial Estimate of Deconvolution Parameters\n";
-  listing += format_values("(1X,A,:,1P,G15.6)", std::string("The Initial Variance = "),
-                           work.rms_weighted * work.rms_weighted) +
-             '\n';
-  for (std::size_t m = 0; m < fit.index.size(); ++m) {
-    const int k = fit.index[m];
-    outcome.flag_chars[static_cast<std::size_t>(k - 1)] = 'Y';
-    listing += format_values("('  Parameter(',I3,') {',A13,'} Initial Value = ',1P,G15.5)", k,
-                             padded_label(work.labels, k), fit.values[m]) +
-               '\n';
-  }
+  for (int k : fit.index) outcome.flag_chars[static_cast<std::size_t>(k - 1)] = 'Y';
+  std::string listing =
+      fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values, work.labels);
   outcome.refusal = fit.refusal;
   if (!fit.refusal.empty()) {
-    listing += format_values("(1X,A,:,1P,G15.6)", fit.refusal_line) + '\n';
+    listing += fit_refusal_listing(fit.refusal_line);
     show(display, kFitProgressField, fit.refusal);
   } else {
     std::copy(fit.best.begin(), fit.best.end(), r.ANSWER_TABLE.begin());
@@ -234,7 +196,7 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
                    : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
                                                            : fit_outcome_kind::kFitted;
-    write_outcome(listing, work, fit, outcome.flag_chars, outcome.kind);
+    listing += outcome_listing(work, fit, outcome.flag_chars, outcome.kind);
   }
   outcome.files_written = write_file_atomically(trim_right(listing_name), listing);
   outcome.files_written = write_answer_file(work, answer_file_name, outcome.flag_chars) && outcome.files_written;

@@ -144,6 +144,10 @@ void read_grid_values();
 // dialog while it runs.
 deconv_work working_state();
 deconv_display fit_display();
+// The display's questions: the question icon after the query sound, Yes/No,
+// or Yes/No/Cancel when cancel is offered, Yes the default. Returns
+// kAnswerYes, kAnswerNo or kAnswerCancel.
+int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel);
 
 // parameter_editing.cpp: check boxes, toggles, grid cells and the number of
 // half-lives. No value when the event is not theirs, or when it goes on to

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "deconv/deconv_model.h"
+#include "deconv/deconv_report.h"
 #include "deconv/f_quantile.h"
 #include "model/pulse_model.h"
 #include "platform/files.h"
@@ -73,10 +74,6 @@ void select(const deconv_display& display, int row) {
 
 void show_progress(const deconv_display& display, const std::string& text) {
   if (display.show_text) display.show_text(kPulseTestProgressField, text);
-}
-
-int ask(const deconv_display& display, const std::string& title, const std::string& text) {
-  return display.ask ? display.ask(title, text, true) : kAnswerYes;
 }
 
 void tell_failure(const deconv_display& display, const std::string& text) {
@@ -163,9 +160,11 @@ enum class decision { kKeep, kRemove, kStop };
 decision decide_removal(const deconv_display& display, const pulse_test_settings& settings, const tested_pulse& t,
                         float P) {
   if (settings.auto_triage) return P > settings.triage_p ? decision::kRemove : decision::kKeep;
-  const int answer = ask(display, kRemovalQuestionTitle,
-                         "Test for Statistical Significance of " + t.words + "." + t.where + " \rand  has a P = " +
-                             three_decimals_text(P) + " of not being significant!\rShould it be removed?");
+  const int answer = ask_user(display, kRemovalQuestionTitle,
+                              "Test for Statistical Significance of " + t.words + "." + t.where +
+                                  " \rand  has a P = " + three_decimals_text(P) +
+                                  " of not being significant!\rShould it be removed?",
+                              true);
   if (answer == kAnswerCancel) return decision::kStop;
   return answer == kAnswerYes ? decision::kRemove : decision::kKeep;
 }
@@ -320,7 +319,8 @@ pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const
     if (!pulse_is_fitted(r, t)) continue;
     select(display, t.row + 1);
     if (!settings.auto_triage) {
-      const int answer = ask(display, kTestQuestionTitle, "Test for Statistical Significance of " + t.words + "?" + t.where);
+      const int answer =
+          ask_user(display, kTestQuestionTitle, "Test for Statistical Significance of " + t.words + "?" + t.where, true);
       if (answer == kAnswerCancel) return pass_end::kStopped;
       if (answer == kAnswerNo) continue;
     }
@@ -334,10 +334,7 @@ pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const
     if (d == decision::kStop) return pass_end::kStopped;
     if (d == decision::kKeep) continue;
     if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, pass_end::kFailed);
-    if (display.log) {
-      display.log("Peak " + INTEGER_TO_TEXT(t.q) + " has a P > " + three_decimals_text(P) +
-                  " and was removed for being not significant!");
-    }
+    log_line(display, pulse_not_significant_log_line(t.q, P));
     remove_tested_pulse(work, display, t.q);
     return end_at(j, pass_end::kRemoved);
   }

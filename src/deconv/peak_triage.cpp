@@ -1,8 +1,8 @@
 // Pulse triage: the range test, the coincidence test and the variance-of-fit
 // test of the deconvolution driver's working model, with the questions they
-// ask and the log and listing lines they leave; and the small services that
-// the pulse significance test shares with it (pulse removal, residual sums,
-// question texts).
+// ask through the display and the log and listing lines they leave; and the
+// small services that the pulse significance test shares with it (pulse
+// removal, residual sums, questions and log lines through the display).
 #include "deconv/peak_triage.h"
 
 #include <algorithm>
@@ -14,8 +14,6 @@
 #include "deconv/f_quantile.h"
 #include "model/pulse_model.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
-#include "session/folders.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -58,18 +56,18 @@ pass_end range_test(deconv_work& work, const deconv_display& display, const std:
   for (int p = 1; p <= pulses.nPk(); ++p) {
     const double position = pulses.position(p);
     if (position >= lo && position <= hi) continue;
-    WRITE_LOG_LINE(REAL_TO_TEXT(lo) + " " + DOUBLE_TO_TEXT(position) + " " + REAL_TO_TEXT(hi));
+    log_line(display, pulse_range_log_line(lo, position, hi));
     select(display, pulses.height_row(p));
     if (!settings.auto_triage) {
-      const int answer = ask_pulse_question(
-          "Peak Out of Range Query",
+      const int answer = ask_user(
+          display, "Peak Out of Range Query",
           "Peak " + number(p) + " is outside the range of the data.\rTime = " + time_text(position) +
               "\rShould it be removed?",
           pass_flag == 0);
       if (answer == kAnswerCancel) return pass_end::kFinish;
       if (answer == kAnswerNo) continue;
     }
-    WRITE_LOG_LINE("Peak " + number(p) + " was removed because it was outside the range of the data.");
+    log_line(display, pulse_outside_range_log_line(p));
     remove_pulse(work, display, p);
     APPEND_LINE_TO_FILE(trim_right(listing_name), pulse_outside_range_line(p));
     result = 1;
@@ -96,14 +94,14 @@ pass_end coincidence_test(deconv_work& work, const deconv_display& display, cons
   if (b == 0 || smallest >= dx + dx) return pass_end::kNextTest;
   const int a = b - 1;
   select(display, pulses.height_row(b));
-  const int answer = ask_pulse_question(
-      "Peak Coincident Query",
+  const int answer = ask_user(
+      display, "Peak Coincident Query",
       "Peaks " + number(a) + " and " + number(b) + " appear to be nearly coincident.\rTime = " +
           time_text(pulses.position(a)) + " and " + time_text(pulses.position(b)) + "\rShould they be combined?",
       pass_flag == 0);
   if (answer == kAnswerCancel) return pass_end::kFinish;
   if (answer == kAnswerNo) return pass_end::kNextTest;
-  WRITE_LOG_LINE("Peaks " + number(a) + " and " + number(b) + " were combined because that were nearly coincident.");
+  log_line(display, pulses_combined_log_line(a, b));
   const double Ha = std::pow(10.0, pulses.log_height(a));
   const double Hb = std::pow(10.0, pulses.log_height(b));
   pulses.position(a) = (Ha * pulses.position(a) + Hb * pulses.position(b)) / (Ha + Hb);
@@ -153,18 +151,15 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
     if (settings.auto_triage) {
       if (P < settings.triage_p) continue;
     } else {
-      const int answer = ask_pulse_question("Initial Variance-of-Fit Triage",
-                                            "Peak " + number(q) + " has a P > " + three_decimals_text(P) +
-                                                " of not being significant!\rTime = " +
-                                                time_text(pulses.position(q)) + "\rShould it be removed?",
-                                            true);
+      const int answer = ask_user(display, "Initial Variance-of-Fit Triage",
+                                  "Peak " + number(q) + " has a P > " + three_decimals_text(P) +
+                                      " of not being significant!\rTime = " + time_text(pulses.position(q)) +
+                                      "\rShould it be removed?",
+                                  true);
       if (answer == kAnswerCancel) return;
       if (answer == kAnswerNo) continue;
     }
-    if (settings.stage == 0) {
-      WRITE_LOG_LINE("Peak " + number(q) + " has a P > " + three_decimals_text(P) +
-                     " and was removed for being not significant!");
-    }
+    if (settings.stage == 0) log_line(display, pulse_not_significant_log_line(q, P));
     remove_pulse(work, display, q);
     result = 1;
     return;
@@ -173,13 +168,12 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
 
 }  // namespace
 
-std::string time_text(double t) { return trim(format_values("(F15.2)", t)); }
+int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel) {
+  return display.ask ? display.ask(title, text, offer_cancel) : kAnswerYes;
+}
 
-std::string three_decimals_text(float p) { return trim(format_values("(F10.3)", p)); }
-
-int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel) {
-  play_sound(SYSTEM_FOLDER() + "query.wav");
-  return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);
+void log_line(const deconv_display& display, const std::string& line) {
+  if (display.log) display.log(line);
 }
 
 double weighted_residual_sum(std::span<const data_point> points, int& n) {

@@ -1,8 +1,8 @@
 // Pulse triage of the deconvolution analyses: pulses outside the data's time
 // range are removed, the closest pair is combined when nearly coincident, and
 // after a fit the pulse whose removal least worsens the fit goes when an F
-// test finds it not significant. Each step asks the user, or acts alone with
-// automatic triage.
+// test finds it not significant. Each step asks the user through the
+// display, or acts alone with automatic triage.
 #pragma once
 
 #include <string>
@@ -22,7 +22,7 @@ struct pulse_test_settings {
 // TRIAGE_PEAKS: one triage call. pass_flag not 0 (before a fit): questions
 // offer Yes and No and the variance-of-fit test is not made; 0 (after a fit):
 // Yes, No and Cancel, and all three tests. Lines go to the listing (appended)
-// and the session log. Returns 1 when a pulse was removed or a pair combined:
+// and, through the display, to the session log. Returns 1 when a pulse was removed or a pair combined:
 // the pulses are then sorted and the model, the fit quality, REAL(2) and FX2
 // recomputed, the grid's values, the graph and the fit being left to the
 // caller. Returns 0 otherwise.
@@ -41,13 +41,10 @@ void remove_pulse(deconv_work& work, const deconv_display& display, int p);
 // each term in single precision, and their count.
 double weighted_residual_sum(std::span<const data_point> points, int& n);
 
-// Texts of numbers in the questions: a time "(F15.2)", and a P value or a
-// percentage "(F10.3)", left-adjusted and trimmed.
-std::string time_text(double t);
-std::string three_decimals_text(float p);
-
-// Asks a question with the question icon after the query sound: Yes/No, or
-// Yes/No/Cancel when cancel is offered. Returns 1 Yes, 2 No, 0 Cancel.
-int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel);
+// A question through the display's ask (Yes, No, and Cancel when offered):
+// kAnswerYes, kAnswerNo or kAnswerCancel; Yes when the display asks nothing.
+int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel);
+// A line into the session log through the display's log, if it has one.
+void log_line(const deconv_display& display, const std::string& line);
 
 }  // namespace tervalix

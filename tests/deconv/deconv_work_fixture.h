@@ -12,6 +12,7 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/deconv_state.h"
 #include "deconv/peak_triage.h"
 #include "deconv/quick_model.h"
 #include "model/pulse_model.h"
