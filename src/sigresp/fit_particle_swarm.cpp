@@ -10,6 +10,10 @@
 namespace tervalix {
 namespace {
 
+// Twelve single-precision uniforms summed in double: not GAUSSIAN_DEVIATE,
+// which sums double uniforms. The draws come from the program's one
+// generator, so that a replay with the same seed gives the same fit; fits
+// that draw from it must therefore run one after the other.
 float normal_deviate() {
   double g = -6.0;
   for (int u = 0; u < 12; ++u) g += uniform_random_float();
