@@ -11,6 +11,7 @@
 
 #include "platform/events.h"
 
+class QLabel;
 class QTableWidget;
 class QWidget;
 
@@ -50,6 +51,10 @@ Event field_event(int dialog_id, int left, int entered);
 void place_in_pixels(QWidget* dialog);
 // Widens a dialog whose caption would be cut in its title bar.
 void widen_for_title(QWidget* dialog);
+// Widens a one-line label whose text the program set is wider than the room
+// its resource gave it, into the free room to its right (never over another
+// field nor past the dialog's edge), so that a result line shows whole.
+void widen_for_text(QLabel* label);
 // A size in dialog units of the dialog, in pixels.
 QSize units_to_pixels(const QWidget* dialog, QSize units);
 

@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
@@ -33,6 +34,9 @@ constexpr const char* kColumnWidthsProperty = "columnWidths";
 // Beside its caption a window manager draws an icon and up to three buttons:
 // room for them, in lines of the caption's font.
 constexpr int kTitleBarRoomInLines = 8;
+
+// A label widened for its text keeps this many dialog units from the edge.
+constexpr int kEdgeUnits = 4;
 
 // Grid rows leave this many pixels around their text.
 constexpr int kGridRowPadding = 4;
@@ -72,6 +76,9 @@ void size_grid(QTableWidget* grid, BaseUnits base) {
   const QStringList widths = grid->property(kColumnWidthsProperty).toString().split(';', Qt::SkipEmptyParts);
   for (int column = 0; column < widths.size() && column < grid->columnCount(); ++column)
     grid->setColumnWidth(column, scaled(widths[column].trimmed().toInt(), base.x, 4));
+  // The last column takes the room the others leave, so that a grid of
+  // result lines shows them as wide as the grid is.
+  grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 // The resource's widgets inside parent: its direct children and, within
@@ -116,6 +123,23 @@ void widen_for_title(QWidget* dialog) {
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     needed = std::min(needed, screen->availableGeometry().width());
   if (dialog->width() < needed) dialog->resize(needed, dialog->height());
+}
+
+void widen_for_text(QLabel* label) {
+  QWidget* parent = label->parentWidget();
+  if (parent == nullptr || label->wordWrap() || label->text().contains('\n')) return;
+  const int margins = label->width() - label->contentsRect().width() + 2 * label->margin();
+  const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + margins;
+  if (needed <= label->width()) return;
+  int right = parent->width() - units_to_pixels(label->window(), QSize(kEdgeUnits, 0)).width();
+  for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QRect place = other->geometry();
+    if (other == label || other->isWindow() || place.left() < label->geometry().right() ||
+        place.bottom() < label->y() || place.top() > label->geometry().bottom())
+      continue;
+    right = std::min(right, place.left());
+  }
+  label->resize(std::max(label->width(), std::min(needed, right - label->x())), label->height());
 }
 
 QSize units_to_pixels(const QWidget* dialog, QSize units) {

@@ -506,8 +506,10 @@ void put_field_text(int field, const std::string& text) {
   if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setText(shown);
   else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) plain->setPlainText(shown);
   else if (auto* rich = qobject_cast<QTextEdit*>(widget)) rich->setPlainText(shown);
-  else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(shown);
-  else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(shown);
+  else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(shown);
+    widen_for_text(label);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(shown);
   else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(shown);
   else if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->isEditable())
     combo->setEditText(shown);

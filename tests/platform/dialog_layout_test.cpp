@@ -228,5 +228,68 @@ TEST(DialogUnits, SizesTheProgramSetsAreDialogUnits) {
   reset_dialogs();
 }
 
+// The widget of a field of the current dialog.
+template <class Widget>
+Widget* field_of(int field) {
+  for (auto* widget : current_dialog_widget()->findChildren<Widget*>())
+    if (widget->property("fieldId").toInt() == field) return widget;
+  return nullptr;
+}
+
+int text_width(const QWidget* widget, const std::string& text) {
+  return QFontMetrics(widget->font()).horizontalAdvance(QString::fromStdString(text));
+}
+
+// A result line the program writes into a label wider than its resource room
+// takes the free room to its right, up to the dialog's edge and never over
+// another field.
+TEST(DialogUnits, AResultLineTakesTheFreeRoomToItsRight) {
+  constexpr int kXApEn = 133, kRandomLine = 1020, kTambrel = 139, kSpreadingLabel = 1135, kHalfWidth = 1147;
+  reset_dialogs();
+  ASSERT_TRUE(load_dialog(kXApEn));
+  show_dialog();
+  QWidget* dialog = current_dialog_widget();
+  auto* line = field_of<QLabel>(kRandomLine);
+  ASSERT_NE(line, nullptr);
+  const int resource_width = line->width();
+  const std::string random = "Random XApEn(2,0.25,1440) = 0.796291 +/ 4.196083E-02";
+  ASSERT_GT(text_width(line, random), line->contentsRect().width());
+  put_field_text(kRandomLine, random);
+  EXPECT_GT(line->width(), resource_width);
+  EXPECT_LE(text_width(line, random), line->contentsRect().width());
+  put_field_text(kRandomLine, std::string(200, 'W'));
+  EXPECT_LT(line->geometry().right(), dialog->width());
+  EXPECT_GT(line->geometry().right(), dialog->width() - 16);
+
+  ASSERT_TRUE(load_dialog(kTambrel));
+  show_dialog();
+  auto* spreading = field_of<QLabel>(kSpreadingLabel);
+  const QWidget* half_width = field_of<QWidget>(kHalfWidth);
+  ASSERT_NE(spreading, nullptr);
+  ASSERT_NE(half_width, nullptr);
+  put_field_text(kSpreadingLabel, spreading->text().toStdString() + " wider");
+  EXPECT_LE(spreading->geometry().right(), half_width->geometry().left());
+  reset_dialogs();
+}
+
+// A grid of result lines shows them as wide as the grid: Concordance's
+// distribution of the coincidence count.
+TEST(DialogUnits, AGridOfResultLinesShowsThemWhole) {
+  constexpr int kConcordance = 132, kResults = 1007;
+  reset_dialogs();
+  ASSERT_TRUE(load_dialog(kConcordance));
+  show_dialog();
+  QApplication::processEvents();
+  auto* grid = field_of<QTableWidget>(kResults);
+  ASSERT_NE(grid, nullptr);
+  set_grid_rows(kResults, 30);
+  const std::string row = "P(#events= 12)=0.0125        P(#events>= 12)=0.9875";
+  put_grid_cell_text(kResults, 1, 1, row);
+  QApplication::processEvents();
+  EXPECT_LE(text_width(grid, row) + 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid),
+            grid->columnWidth(0));
+  reset_dialogs();
+}
+
 }  // namespace
 }  // namespace tervalix
