@@ -85,7 +85,10 @@ bool text_room(QWidget* widget, QString& text, QRect& room) {
 
 // Texts whose room in a resource is narrower than the text itself in the
 // dialog font: the resource keeps the places it was given, and these are
-// checked to be still too narrow, so that the list stays true.
+// checked to be still too narrow, so that the list stays true. Measured in
+// units of a quarter of the average letter, these texts are wider than their
+// room whatever the face: rounding the average letter to whole pixels, as
+// dialog templates do, only narrows the room further.
 struct NarrowRoom {
   int dialog;
   int field;
