@@ -317,7 +317,7 @@ void DRAW_CURVE(line_source& in, const std::string& line, int n, int style) {
     DRAW_CURVE(in, line, n - first, style);
     return;
   }
-  if (n < 2 || style < 1 || style > 5 || !in.file.good()) return;
+  if (n < 2 || style < 1 || style > 5 || !in.good()) return;
   std::vector<float> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
   std::vector<double> v;
   for (std::size_t i = 0; i < x.size(); ++i) {

@@ -81,7 +81,7 @@ void DO_PLOT(Canvas& canvas, line_source& graph) {
   }
   drawing.allocate_pending = true;
   canvas.begin_page();
-  if (compute_page_mapping() && graph.file.is_open()) {
+  if (compute_page_mapping() && graph.is_open()) {
     set_drawing_defaults();
     mark_axes_not_drawn();
     std::string line;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
 
@@ -71,11 +72,26 @@ bool extract_quoted_label(std::string_view line, std::string& label) {
 }
 
 bool line_source::open(const std::string& path) {
-  file.open(path, std::ios::in | std::ios::binary);
-  return file.is_open();
+  opened_ = read_whole_file(path, file_text_);
+  lines_ = {file_text_};
+  return opened_;
 }
 
-bool line_source::next(std::string& line) { return read_text_line(file, line, max_length); }
+void line_source::read_text(std::string_view text) {
+  file_text_.clear();
+  lines_ = {text};
+  opened_ = true;
+}
+
+bool line_source::next(std::string& line) {
+  std::string_view view;
+  if (!lines_.next(view, max_length)) {
+    line.clear();
+    return false;
+  }
+  line.assign(view);
+  return true;
+}
 
 bool read_free_format(line_source& in, std::string_view kinds, std::vector<double>& values) {
   values.clear();

@@ -3,10 +3,12 @@
 // how the numbers of a command are read from the lines that follow it.
 #pragma once
 
-#include <fstream>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -38,13 +40,26 @@ bool line_has_word(std::string_view line, std::string_view word);
 bool extract_quoted_label(std::string_view line, std::string& label);
 
 // Reads a text file line by line, each up to a given length with a trailing
-// carriage return dropped.
+// carriage return dropped: the file is read whole when it is opened, or the
+// lines are those of a text that the caller holds for as long as they are read.
 struct line_source {
-  std::ifstream file;
   std::size_t max_length = kBufferLineLength;
 
+  line_source() = default;
+  line_source(const line_source&) = delete;
+  line_source& operator=(const line_source&) = delete;
+
   bool open(const std::string& path);
+  void read_text(std::string_view text);
+  bool is_open() const { return opened_; }
+  // Open, and no read has met the end of the text yet.
+  bool good() const { return opened_ && !lines_.ended; }
   bool next(std::string& line);
+
+ private:
+  std::string file_text_;
+  text_lines lines_;
+  bool opened_ = false;
 };
 
 // Reads numbers in free format from the following lines: blanks or commas

@@ -5,6 +5,7 @@
 // (a line that begins with "close" in any case).
 #include "graphics/grf_viewer.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "graphics/canvas.h"
@@ -39,7 +40,7 @@ viewer_state& viewer() {
   return state;
 }
 
-bool is_close_line(const std::string& line) { return line_begins_with(line, "close"); }
+bool is_close_line(std::string_view line) { return line_begins_with(line, "close"); }
 
 // The prologue: grf_view.ini up to its first line beginning "CLOSE".
 std::string prologue_text() {
@@ -64,15 +65,15 @@ void report_no_data() {
 // the graph on show stays with its number.
 void load_graph_number(int graph) {
   viewer_state& v = viewer();
-  std::vector<std::string> lines;
-  if (graph < 1 || !read_graph_file(v.current_grf_name, lines)) return;
-  const std::size_t first = graph_start_line(lines, graph);
-  if (first >= lines.size()) {
+  std::string text;
+  if (graph < 1 || !read_graph_file(v.current_grf_name, text)) return;
+  text_lines lines = graph_file_lines(text);
+  if (!go_to_graph(lines, graph)) {
     report_no_data();
     return;
   }
   v.graph_number = graph;
-  LOAD_DATA2(lines, first, v.grf_loaded, v.more_graphs, v.defines_seen);
+  LOAD_DATA2(lines, v.grf_loaded, v.more_graphs, v.defines_seen);
 }
 
 std::string choose_graphics_file() {
@@ -90,6 +91,18 @@ void give_up_graph() {
   v.more_graphs = 0;
 }
 
+void replace_tabs(std::string& text) { std::replace(text.begin(), text.end(), '\t', ' '); }
+
+// Gives up the graph on show and loads graph 1 of the file, whose text is
+// given with its TABs as blanks.
+void enter_first_graph(const std::string& file_name, const std::string& text) {
+  give_up_graph();
+  viewer_state& v = viewer();
+  v.current_grf_name = file_name;
+  v.graph_number = 1;
+  LOAD_DATA2(graph_file_lines(text), v.grf_loaded, v.more_graphs, v.defines_seen);
+}
+
 }  // namespace
 
 void INIT_GRAPHICS_VIEWER() { SETUP_GRF_VIEW(); }
@@ -104,24 +117,24 @@ void SETUP_GRF_VIEW() {
   v.prologue_file = SYSTEM_FOLDER() + "grf_view.ini";
 }
 
-bool read_graph_file(const std::string& path, std::vector<std::string>& lines) {
-  lines.clear();
+bool read_graph_file(const std::string& path, std::string& text) {
+  text.clear();
   if (!file_exists(path)) return false;  // a device or FIFO may never end or never open
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (read_graph_line(in, line)) lines.push_back(line);
+  if (!read_whole_file(path, text)) return false;
+  replace_tabs(text);
   return true;
 }
 
-std::size_t graph_start_line(const std::vector<std::string>& lines, int graph) {
-  std::size_t index = 0;
+text_lines graph_file_lines(std::string_view text) { return {text}; }
+
+bool go_to_graph(text_lines& lines, int graph) {
+  std::string_view line;
   for (int passed = 0; passed < graph - 1; ++passed) {
-    while (index < lines.size() && !is_close_line(lines[index])) ++index;
-    if (index == lines.size()) return index;
-    ++index;
+    do {
+      if (!lines.next(line, kGraphLineLength)) return false;
+    } while (!is_close_line(line));
   }
-  return index;
+  return !lines.rest.empty();
 }
 
 void SHOW_GRF_FILE(std::string& file_name, int& failed) {
@@ -136,43 +149,49 @@ void SHOW_GRF_FILE(std::string& file_name, int& failed) {
   }
   // The new file is read before the graph on show is given up, so that a
   // file that can't be opened leaves the previous graph, name and number.
-  std::vector<std::string> lines;
-  if (!read_graph_file(name, lines)) {
+  std::string text;
+  if (!read_graph_file(name, text)) {
     failed = 1;
     return;
   }
   file_name = name;
-  give_up_graph();
-  viewer_state& v = viewer();
-  v.current_grf_name = name;
-  v.graph_number = 1;
-  LOAD_DATA2(lines, 0, v.grf_loaded, v.more_graphs, v.defines_seen);
+  enter_first_graph(name, text);
 }
 
-void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, int& loaded, int& more,
-                int& defines) {
+void show_written_graph_file(const std::string& file_name, std::string text) {
+  replace_tabs(text);
+  enter_first_graph(file_name, text);
+}
+
+void LOAD_DATA2(text_lines graph, int& loaded, int& more, int& defines) {
   trace("IN LOAD_DATA2");
   std::string text = prologue_text();
-  std::size_t index = first;
+  // Each line gains at most its blank and keeps its line end.
+  const auto line_ends = static_cast<std::size_t>(std::count(graph.rest.begin(), graph.rest.end(), '\n'));
+  text.reserve(text.size() + graph.rest.size() + 2 * (line_ends + 1));
+  bool any = false;
   bool closed = false;
-  std::size_t length = text.size();
-  for (std::size_t i = first; i < file_lines.size(); ++i) length += file_lines[i].size() + 2;
-  text.reserve(length);
-  for (; index < file_lines.size() && !closed; ++index) {
-    append_work_file_line(text, file_lines[index]);
-    closed = is_close_line(file_lines[index]);
+  std::string_view line;
+  while (!closed && graph.next(line, kGraphLineLength)) {
+    append_work_file_line(text, line);
+    closed = is_close_line(line);
+    any = true;
   }
-  if (index == first) {
+  if (!any) {
     write_work_file(graph_work_file_1(), text);
     reset_defines();
     loaded = more = defines = 0;
     report_no_data();
     return;
   }
-  more = closed && index < file_lines.size() ? 1 : 0;
+  more = closed && !graph.rest.empty() ? 1 : 0;
   loaded = 1;
-  write_work_file(graph_work_file_1(), text);
-  graphics_process_defines(loaded, more, defines);
+  // The defines are applied to the text just written; a work file that
+  // could not be written is read back as it stands.
+  if (write_work_file(graph_work_file_1(), text))
+    process_defines_of_text(text, loaded, more, defines);
+  else
+    graphics_process_defines(loaded, more, defines);
   if (loaded) defines = define_count() > 0 ? 1 : 0;
 }
 
@@ -180,9 +199,10 @@ void NEXT_GRAPH_SHOW() { load_graph_number(viewer().graph_number + 1); }
 
 void PREVIOUS_GRAPH_SHOW() {
   const int graph = viewer().graph_number - 1;
-  std::vector<std::string> lines;
-  if (graph < 1 || !read_graph_file(viewer().current_grf_name, lines)) return;
-  if (graph_start_line(lines, graph) >= lines.size()) return;
+  std::string text;
+  if (graph < 1 || !read_graph_file(viewer().current_grf_name, text)) return;
+  text_lines lines = graph_file_lines(text);
+  if (!go_to_graph(lines, graph)) return;
   load_graph_number(graph);
 }
 

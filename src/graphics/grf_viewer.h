@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "session/text_utils.h"
 
 #include "graphics/graph_work_files.h"
 
@@ -20,6 +22,9 @@ void SETUP_GRF_VIEW();
 // name is empty or begins with a blank (the chosen name comes back in it).
 // failed = 1 when nothing was loaded; then the graph shown before stays.
 void SHOW_GRF_FILE(std::string& file_name, int& failed);
+// The same for a file the caller has just written with the given text: the
+// graph is loaded from the text, as it would be read back from the file.
+void show_written_graph_file(const std::string& file_name, std::string text);
 void REDRAW_GRAPH();
 // Draws the current graph (graph work file 2) onto the canvas, one page, for
 // the device the canvas answers for.
@@ -39,19 +44,20 @@ void EDIT_GRF_FILE();
 bool SAVE_GRF(const std::string& file_name);
 void RESET_GRAPHICS_VIEWER();
 
-// Copies the prologue and the graph that begins at line first of the file's
-// lines into work file 1, then runs the #define processing. The flags are the
-// viewer's loaded, more-graphs and defines flags.
-void LOAD_DATA2(const std::vector<std::string>& file_lines, std::size_t first, int& loaded, int& more,
-                int& defines);
+// Copies the prologue and the graph whose lines the reader is at into work
+// file 1, then runs the #define processing. The flags are the viewer's
+// loaded, more-graphs and defines flags.
+void LOAD_DATA2(text_lines graph, int& loaded, int& more, int& defines);
 
-// The lines of a graphics command file as the loader reads them (cut to 80
-// characters, TABs as blanks). False when it can't be opened or is no regular
-// file.
-bool read_graph_file(const std::string& path, std::vector<std::string>& lines);
-// The line index where graph number (from 1) begins; lines.size() when the
-// file has fewer close lines than graph - 1.
-std::size_t graph_start_line(const std::vector<std::string>& lines, int graph);
+// The text of a graphics command file with every TAB a blank, as the loader
+// reads it; its lines are read cut to 80 characters (graph_file_lines). False
+// when it can't be opened or is no regular file.
+bool read_graph_file(const std::string& path, std::string& text);
+text_lines graph_file_lines(std::string_view text);
+// Moves the reader past graph - 1 close lines, to where graph number (from
+// 1) begins; false when the file has fewer close lines than graph - 1 or
+// nothing follows them.
+bool go_to_graph(text_lines& lines, int graph);
 
 std::string current_grf_name();
 

@@ -38,16 +38,14 @@ void append_series_block(graph_lines& lines, series_block block, const std::vect
   const std::size_t count_line = lines.size();
   lines.emplace_back();
   lines.reserve(lines.size() + points.size());
+  // A row is a blank and graph_value's fields, written in one pass.
   for (const data_point& p : points) {
     if (take && !take(p)) continue;
-    std::string& row = lines.emplace_back(" ");
-    row += graph_value(p.X);
-    if (block == series_block::error_bars) {
-      row += graph_value(p.Y - p.DY);
-      row += graph_value(p.Y + p.DY);
-    } else {
-      row += graph_value(p.Y);
-    }
+    const double x = p.X;
+    if (block == series_block::error_bars)
+      lines.push_back(format_values("(1X,1P,3G15.5)", x, double{p.Y - p.DY}, double{p.Y + p.DY}));
+    else
+      lines.push_back(format_values("(1X,1P,2G15.5)", x, double{p.Y}));
   }
   const int rows = static_cast<int>(lines.size() - count_line - 1);
   lines[count_line] = graph_count(rows, block == series_block::points ? " 5" : " 1");
@@ -182,10 +180,10 @@ std::string graph_text(const graph_lines& lines) {
 }
 
 bool show_session_graph(const graph_lines& lines) {
-  std::string name = session_files().graphics_file;
-  if (!write_file_atomically(name, graph_text(lines))) return false;
-  int failed = 0;
-  SHOW_GRF_FILE(name, failed);
+  const std::string& name = session_files().graphics_file;
+  std::string text = graph_text(lines);
+  if (!write_file_atomically(name, text)) return false;
+  show_written_graph_file(name, std::move(text));
   return true;
 }
 

@@ -187,6 +187,29 @@ int create_new_file(const std::string& path) {
 
 }  // namespace
 
+bool read_whole_file(const std::string& path, std::string& text) {
+  text.clear();
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  const std::size_t expected =
+      ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+  // One byte more than the size, so that the read that finds the end needs no
+  // second allocation, and a file that grew meanwhile is read to its end.
+  text.resize(expected + 1);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == text.size()) text.resize(2 * text.size());
+    const ssize_t n = ::read(descriptor, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  ::close(descriptor);
+  return true;
+}
+
 bool write_new_file(const std::string& path, std::string_view text) {
   new_file_writer file(path);
   file.write(text);

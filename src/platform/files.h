@@ -63,6 +63,11 @@ class atomic_file_writer {
 bool write_file_atomically(const std::string& path, const std::string& text,
                            const std::string& temporary_name = "");
 
+// The whole content of a file in one read where its size allows. A read
+// error (a folder opened as a file) ends the text as its end would. False
+// when it can't be opened.
+bool read_whole_file(const std::string& path, std::string& text);
+
 // Writes text to path as a new file: whatever had the name before (a file, or
 // a link, which is removed and never followed) goes first, and the file is
 // created exclusively, so that nothing written can reach any other file.

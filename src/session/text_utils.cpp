@@ -148,6 +148,18 @@ bool contains_keyword(std::string_view line, std::string_view keyword) {
   return false;
 }
 
+namespace {
+
+// A line of at least its first length + 1 characters, cut as read_text_line
+// cuts it: a carriage return at its end dropped, then cut to length.
+std::size_t cut_line_length(std::string_view line, std::size_t length) {
+  std::size_t kept = std::min(line.size(), length + 1);
+  if (kept > 0 && line[kept - 1] == '\r') --kept;
+  return std::min(kept, length);
+}
+
+}  // namespace
+
 bool read_text_line(std::istream& in, std::string& line, std::size_t length) {
   line.clear();
   const std::istream::sentry ready(in, true);
@@ -172,8 +184,19 @@ bool read_text_line(std::istream& in, std::string& line, std::size_t length) {
   if (c == '\n') read_any = true;
   if (c == kEnd) in.setstate(read_any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
   if (!read_any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > length) line.resize(length);
+  line.resize(cut_line_length(line, length));
+  return true;
+}
+
+bool text_lines::next(std::string_view& line, std::size_t length) {
+  if (rest.empty()) {
+    ended = true;
+    return false;
+  }
+  const std::size_t end = rest.find('\n');
+  ended = end == std::string_view::npos;
+  line = rest.substr(0, cut_line_length(rest.substr(0, end), length));
+  rest.remove_prefix(ended ? rest.size() : end + 1);
   return true;
 }
 

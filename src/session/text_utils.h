@@ -79,4 +79,13 @@ bool contains_keyword(std::string_view line, std::string_view keyword);
 // line is skipped without being stored. False at the end of the stream.
 bool read_text_line(std::istream& in, std::string& line, std::size_t length);
 
+// A text held in memory, read line by line as read_text_line reads a stream,
+// each line a view into the text (which must outlive the reader).
+struct text_lines {
+  std::string_view rest;
+  bool ended = false;  // a read has met the end of the text, as a stream's end-of-file
+
+  bool next(std::string_view& line, std::size_t length);
+};
+
 }  // namespace tervalix

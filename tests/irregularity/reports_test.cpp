@@ -107,6 +107,28 @@ TEST(ApenReport, DataGraph) {
   EXPECT_EQ(graph_text(valid).find("Mark Missing Values"), std::string::npos);
 }
 
+// Each data row is a blank and graph_value's field of each of its values,
+// at the edges of G editing's fixed and exponent forms, rounding carries,
+// signed zeros, the missing value and an overflowing bar end.
+TEST(SeriesGraph, RowsAreABlankAndTheGraphValuesOfThePoint) {
+  const std::vector<float> values = {0.0f,      -0.0f,     0.099999994f, 0.1f,  0.099995f, 1.0f,  9.99995f,
+                                     99999.5f,  99999.4f,  1.0e5f,       -1.0f, 123456.7f, -2.5e-7f, 3.4e38f,
+                                     -1.0e35f,  7.77777e-3f, -0.5f,      12.345f};
+  std::vector<data_point> points;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    points.push_back(points_of({{values[i], values[(i + 3) % values.size()], values[(i + 7) % values.size()], 1}})[0]);
+  graph_lines bars, curve;
+  append_series_block(bars, series_block::error_bars, points);
+  append_series_block(curve, series_block::curve, points);
+  ASSERT_EQ(bars.size(), points.size() + 2);
+  ASSERT_EQ(curve.size(), points.size() + 2);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const data_point& p = points[i];
+    EXPECT_EQ(bars[i + 2], " " + graph_value(p.X) + graph_value(p.Y - p.DY) + graph_value(p.Y + p.DY)) << i;
+    EXPECT_EQ(curve[i + 2], " " + graph_value(p.X) + graph_value(p.Y)) << i;
+  }
+}
+
 // Series A from 0 to 30 without inserted points above series B from 10 to 50
 // with its last point inserted: both panels span the times 0 to 50, each its
 // own concentrations; B's inserted point is drawn in its black blocks and
