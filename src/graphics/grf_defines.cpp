@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <vector>
 
 #include "graphics/grf_lines.h"
