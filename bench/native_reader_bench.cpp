@@ -2,7 +2,9 @@
 // through the preprocessor, the reader and the data conditioner; the whole
 // READ_NATIVE command as a user meets it (read, condition, store, and the
 // data graph that the selected analysis, ApEn, draws and shows on loading the
-// new set); and the same set written back as a native mode file and as CSV.
+// new set); the same command for a CSV file imported through the delimited-
+// text converter; and the same set written back as a native mode file and as
+// CSV.
 // native_reader_bench.py times numpy and pandas on the same work.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "data/converter_list.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "data/native_writer.h"
@@ -103,6 +106,50 @@ void BM_ReadNativeCommand(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// range(0): the number of samples. The same as BM_ReadNativeCommand for a
+// CSV file of the same samples (a header line, then time, concentration,
+// uncertainty and replicates) imported through the installed delimited-text
+// converter: its process writes the native scratch file that the command
+// then reads.
+void BM_ImportCsvCommand(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  bench_session session(count, false);
+  const std::filesystem::path system = session.root / "system";
+  const std::filesystem::path installed = std::filesystem::path(TERVALIX_BIN_DIR) / "system";
+  for (const char* name : {"text_import.cvt", "text_import.ini"})
+    std::filesystem::copy_file(installed / name, system / name, std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(system / "tervalix.ini") << "import Text text_import.cvt Read delimited text columns\n";
+  const std::string csv_file = (session.root / "series.csv").string();
+  {
+    std::ofstream csv(csv_file);
+    csv << "time,conc,sd,reps\n";
+    for (int i = 0; i < count; ++i) csv << 10 * i << ',' << 100.25 + i % 37 << ',' << 1.5 + i % 5 << ",2\n";
+  }
+  reset_main_program();
+  reset_command_files();
+  start_session_in(session.root.string() + "/");
+  INIT_GRAPHICS_VIEWER();
+  load_main_menu(kMainMenu);
+  LOAD_CONVERTER_LIST();
+  change_folder(WORKING_FOLDER());
+  install_irregularity_drivers();
+  const std::string commands = (session.root / "run.bat").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    INIT_DATA_SET_STORE();
+    set_selected_algorithm(1);
+    std::ofstream(commands) << "READ_Text\n" << csv_file << "\n0\n1\n1\n2\n3\n4\n<EOF>\nAlgorithm Cosine\n";
+    OPEN_COMMAND_FILE(commands);
+    state.ResumeTiming();
+    MAIN_LOOP_PASS();
+    MAIN_LOOP_PASS();
+    if (DATA_SET_COUNT() != 1 || GRF_LOADED() == 0) state.SkipWithError("the set was not imported and shown");
+  }
+  reset_converter_list();
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ImportCsvCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // range(0): the number of samples, read into the store, then written as a
 // native mode file or (range(1) = 1) as CSV.

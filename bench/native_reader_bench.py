@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Peers of native_reader_bench.cpp on the same work: its file of 100 000
 samples (the same lines, TAB-separated, after two header lines) read with
-numpy.loadtxt or pandas.read_csv, and its points (seven values each, the
-sixth missing) written as CSV with numpy.savetxt(fmt="%.9g").
+numpy.loadtxt or pandas.read_csv; the CSV file of the same samples that
+BM_ImportCsvCommand imports, read with pandas.read_csv; and its points
+(seven values each, the sixth missing) written as CSV with
+numpy.savetxt(fmt="%.9g").
 
 Prints the mean real and CPU seconds of one operation (bench/peer_timing.py).
-Usage: native_reader_bench.py loadtxt|read_csv|savetxt [samples]
+Usage: native_reader_bench.py loadtxt|read_csv|read_csv_import|savetxt [samples]
 """
 import os
 import sys
@@ -21,6 +23,15 @@ def series_lines(count):
     lines = ["!HANDLE = benchmark\n", "!ANSWER(1) = 2.5\n"]
     for i in range(count):
         lines.append(f"{100.25 + i % 37:g}\t{1.5 + i % 5:g}\t{10 * i}\t2\t0.5\t-1.00000004E+35\t7\n")
+    return "".join(lines)
+
+
+def csv_lines(count):
+    # The CSV file BM_ImportCsvCommand imports: a header line, then time,
+    # concentration, uncertainty and replicates.
+    lines = ["time,conc,sd,reps\n"]
+    for i in range(count):
+        lines.append(f"{10 * i},{100.25 + i % 37:g},{1.5 + i % 5:g},2\n")
     return "".join(lines)
 
 
@@ -43,6 +54,12 @@ def main():
         elif peer == "read_csv":
             import pandas
             times = mean_times(lambda: pandas.read_csv(data_file, sep="\t", header=None, skiprows=2))
+        elif peer == "read_csv_import":
+            import pandas
+            csv_file = os.path.join(folder, "series.csv")
+            with open(csv_file, "w") as out:
+                out.write(csv_lines(count))
+            times = mean_times(lambda: pandas.read_csv(csv_file))
         elif peer == "savetxt":
             values = points(count)
             csv_file = os.path.join(folder, "copy.csv")

@@ -153,7 +153,7 @@ namespace {
 // A line of at least its first length + 1 characters, cut as read_text_line
 // cuts it: a carriage return at its end dropped, then cut to length.
 std::size_t cut_line_length(std::string_view line, std::size_t length) {
-  std::size_t kept = std::min(line.size(), length + 1);
+  std::size_t kept = line.size() > length ? length + 1 : line.size();
   if (kept > 0 && line[kept - 1] == '\r') --kept;
   return std::min(kept, length);
 }

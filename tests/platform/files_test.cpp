@@ -176,6 +176,27 @@ TEST(Files, NewFilesAndTemporariesNeverFollowALink) {
   EXPECT_EQ(make_private_folder(scratch.file("missing"), "DOS_"), "");
 }
 
+// Read whole: an empty file, one of several reads' length with no line end
+// at its end, a folder (nothing to read, as a stream finds) and a missing file.
+TEST(Files, AWholeFileIsReadAsItStands) {
+  testing_support::scratch_root scratch;
+  std::string text = "stale";
+  write(scratch.file("empty.grf"), "");
+  EXPECT_TRUE(read_whole_file(scratch.file("empty.grf"), text));
+  EXPECT_EQ(text, "");
+  std::string long_text;
+  for (int i = 0; i < 30000; ++i) long_text += "POINTS\t" + std::to_string(i) + "\r\n";
+  long_text += "CLOSE";
+  write(scratch.file("long.grf"), long_text);
+  EXPECT_TRUE(read_whole_file(scratch.file("long.grf"), text));
+  EXPECT_EQ(text, long_text);
+  EXPECT_TRUE(read_whole_file(scratch.folder(), text));
+  EXPECT_EQ(text, "");
+  text = "stale";
+  EXPECT_FALSE(read_whole_file(scratch.file("missing.grf"), text));
+  EXPECT_EQ(text, "");
+}
+
 TEST(Files, AppendingNeedsAnExistingFile) {
   testing_support::scratch_root scratch;
   EXPECT_FALSE(append_to_existing_file(scratch.file("log.txt"), "one\n"));

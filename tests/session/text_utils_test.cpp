@@ -159,15 +159,26 @@ TEST(TextUtils, ContainsKeywordFindsWholeWordsAnywhere) {
   }
 }
 
-// Every line of the text read with a cut at `length`.
+// Every line of the text read with a cut at `length`, from a stream; the
+// same text held in memory gives the same lines and meets its end at the
+// same line as the stream.
 std::vector<std::string> lines_read(const std::string& text, std::size_t length) {
   std::istringstream in(text);
+  text_lines held{text};
   std::vector<std::string> lines;
   std::string line;
-  while (read_text_line(in, line, length)) lines.push_back(line);
+  std::string_view held_line;
+  while (read_text_line(in, line, length)) {
+    lines.push_back(line);
+    EXPECT_TRUE(held.next(held_line, length));
+    EXPECT_EQ(held_line, line);
+    EXPECT_EQ(held.ended, in.eof()) << line;
+  }
   EXPECT_TRUE(in.eof());
   EXPECT_FALSE(read_text_line(in, line, length));  // the end is reported again
   EXPECT_EQ(line, "");
+  EXPECT_FALSE(held.next(held_line, length));
+  EXPECT_TRUE(held.ended);
   return lines;
 }
 
