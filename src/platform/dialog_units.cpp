@@ -77,8 +77,13 @@ void size_grid(QTableWidget* grid, BaseUnits base) {
   for (int column = 0; column < widths.size() && column < grid->columnCount(); ++column)
     grid->setColumnWidth(column, scaled(widths[column].trimmed().toInt(), base.x, 4));
   // The last column takes the room the others leave, so that a grid of
-  // result lines shows them as wide as the grid is.
-  grid->horizontalHeader()->setStretchLastSection(true);
+  // result lines shows them as wide as the grid is. Stretching never makes it
+  // narrower than it was when stretching began: it begins at its least, so
+  // that a scroll bar taking room for many rows leaves the columns in sight.
+  QHeaderView* header = grid->horizontalHeader();
+  header->setStretchLastSection(false);
+  if (grid->columnCount() > widths.size()) grid->setColumnWidth(grid->columnCount() - 1, header->minimumSectionSize());
+  header->setStretchLastSection(true);
 }
 
 // The resource's widgets inside parent: its direct children and, within

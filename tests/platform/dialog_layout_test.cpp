@@ -294,5 +294,22 @@ TEST(DialogUnits, AGridOfResultLinesShowsThemWhole) {
   reset_dialogs();
 }
 
+// A grid with more rows than it shows scrolls them, and its columns still fit
+// beside the scroll bar: Deconv's model of a dozen pulses.
+TEST(DialogUnits, AGridThatScrollsItsRowsKeepsItsColumnsInSight) {
+  constexpr int kDeconv = 118, kModel = 1007, kRows = 28;
+  reset_dialogs();
+  ASSERT_TRUE(load_dialog(kDeconv));
+  show_dialog();
+  auto* grid = field_of<QTableWidget>(kModel);
+  ASSERT_NE(grid, nullptr);
+  set_grid_rows(kModel, kRows);
+  for (int row = 1; row <= kRows; ++row) set_grid_row_label(kModel, row, "LogHEIGHT-" + std::to_string(row));
+  QApplication::processEvents();
+  EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  reset_dialogs();
+}
+
 }  // namespace
 }  // namespace tervalix
