@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/process_state.h"
 #include "support/scratch_root.h"
 
 namespace tervalix {
@@ -131,15 +132,6 @@ TEST(Process, StartsWithoutWaiting) {
   EXPECT_TRUE(file_exists(scratch.file("done")));
 }
 
-// True when the process has ended (gone, or a zombie nobody reaped yet).
-bool process_ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return true;
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z' || text[close + 2] == 'X';
-}
-
 // A session (a forked copy of this process) that waits for the script and
 // is ended by the signal once the script has written its pid to "started".
 // Returns the script's pid; the session must have died of the signal.
@@ -179,8 +171,7 @@ TEST(Process, AWaitedProgramEndsWithTheSession) {
   programs.push_back(end_session_while_waiting(scratch, "echo $$ > started; exec sleep 30", SIGKILL));
   for (pid_t program : programs) {
     ASSERT_GT(program, 0);
-    for (int i = 0; i < 200 && !process_ended(program); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(process_ended(program)) << program;
+    EXPECT_TRUE(testing_support::ended_within(program, 4000)) << program;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   EXPECT_FALSE(file_exists(scratch.file("late")));

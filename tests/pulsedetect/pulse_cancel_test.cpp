@@ -14,6 +14,7 @@
 #include "pulsedetect/pulse2_driver.h"
 #include "pulsedetect/pulse4_driver.h"
 #include "pulsedetect/pulse_driver.h"
+#include "support/process_state.h"
 #include "support/user_events.h"
 
 namespace tervalix {
@@ -113,7 +114,7 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   std::vector<pid_t> survivors;
   for (const std::string& child : children) {
     const pid_t pid = std::stoi(child);
-    if (kill(pid, 0) == 0) survivors.push_back(pid);
+    if (!testing_support::ended_within(pid, 5000)) survivors.push_back(pid);
   }
   for (pid_t pid : survivors) kill(pid, SIGKILL);
   ASSERT_TRUE(result.started) << result.error;
