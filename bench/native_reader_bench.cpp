@@ -77,32 +77,44 @@ void BM_ReadNativeDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNativeDataFile)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
-// range(0): the number of samples. Each round starts with an empty store and
-// ApEn selected, and replays "READ_NATIVE series.dat" through the main loop:
-// one pass reads the file, the next runs the ApEn driver, which copies the set,
-// writes its data graph into the session graphics file and shows it, and
-// leaves at the command file's next line, which selects another analysis.
-void BM_ReadNativeCommand(benchmark::State& state) {
-  bench_session session(static_cast<int>(state.range(0)), false);
+// The shell as a user's session starts it in the scratch folder, with the
+// irregularity drivers installed and, when asked, the converter list read.
+void start_shell(const bench_session& session, bool with_converters) {
   reset_main_program();
   reset_command_files();
   start_session_in(session.root.string() + "/");
   INIT_GRAPHICS_VIEWER();
   load_main_menu(kMainMenu);
+  if (with_converters) LOAD_CONVERTER_LIST();
   change_folder(WORKING_FOLDER());
   install_irregularity_drivers();
+}
+
+// Each round starts with an empty store and ApEn selected, and replays the
+// lines through the main loop: one pass reads the file, the next runs the
+// ApEn driver, which copies the set, writes its data graph into the session
+// graphics file and shows it, and leaves at the next line, which selects
+// another analysis.
+void replay_each_round(benchmark::State& state, const bench_session& session, const std::string& lines) {
   const std::string commands = (session.root / "run.bat").string();
   for (auto _ : state) {
     state.PauseTiming();
     INIT_DATA_SET_STORE();
     set_selected_algorithm(1);
-    std::ofstream(commands) << "READ_NATIVE " << session.data_file << "\nAlgorithm Cosine\n";
+    std::ofstream(commands) << lines;
     OPEN_COMMAND_FILE(commands);
     state.ResumeTiming();
     MAIN_LOOP_PASS();
     MAIN_LOOP_PASS();
     if (DATA_SET_COUNT() != 1 || GRF_LOADED() == 0) state.SkipWithError("the set was not read and shown");
   }
+}
+
+// range(0): the number of samples: "READ_NATIVE series.dat" replayed.
+void BM_ReadNativeCommand(benchmark::State& state) {
+  bench_session session(static_cast<int>(state.range(0)), false);
+  start_shell(session, false);
+  replay_each_round(state, session, "READ_NATIVE " + session.data_file + "\nAlgorithm Cosine\n");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -126,26 +138,8 @@ void BM_ImportCsvCommand(benchmark::State& state) {
     csv << "time,conc,sd,reps\n";
     for (int i = 0; i < count; ++i) csv << 10 * i << ',' << 100.25 + i % 37 << ',' << 1.5 + i % 5 << ",2\n";
   }
-  reset_main_program();
-  reset_command_files();
-  start_session_in(session.root.string() + "/");
-  INIT_GRAPHICS_VIEWER();
-  load_main_menu(kMainMenu);
-  LOAD_CONVERTER_LIST();
-  change_folder(WORKING_FOLDER());
-  install_irregularity_drivers();
-  const std::string commands = (session.root / "run.bat").string();
-  for (auto _ : state) {
-    state.PauseTiming();
-    INIT_DATA_SET_STORE();
-    set_selected_algorithm(1);
-    std::ofstream(commands) << "READ_Text\n" << csv_file << "\n0\n1\n1\n2\n3\n4\n<EOF>\nAlgorithm Cosine\n";
-    OPEN_COMMAND_FILE(commands);
-    state.ResumeTiming();
-    MAIN_LOOP_PASS();
-    MAIN_LOOP_PASS();
-    if (DATA_SET_COUNT() != 1 || GRF_LOADED() == 0) state.SkipWithError("the set was not imported and shown");
-  }
+  start_shell(session, true);
+  replay_each_round(state, session, "READ_Text\n" + csv_file + "\n0\n1\n1\n2\n3\n4\n<EOF>\nAlgorithm Cosine\n");
   reset_converter_list();
   state.SetItemsProcessed(state.iterations() * count);
 }
