@@ -37,18 +37,23 @@ void append_series_block(graph_lines& lines, series_block block, const std::vect
   lines.push_back(command);
   const std::size_t count_line = lines.size();
   lines.emplace_back();
-  lines.reserve(lines.size() + points.size());
-  // A row is a blank and graph_value's fields, written in one pass.
+  // A row is a blank and graph_value's fields, written in one pass; the rows
+  // are one text, written in place.
+  const std::size_t row_length = block == series_block::error_bars ? 47 : 32;
+  std::string rows;
+  rows.reserve(points.size() * row_length);
+  int count = 0;
   for (const data_point& p : points) {
     if (take && !take(p)) continue;
+    if (count++ > 0) rows += '\n';
     const double x = p.X;
     if (block == series_block::error_bars)
-      lines.push_back(format_values("(1X,1P,3G15.5)", x, double{p.Y - p.DY}, double{p.Y + p.DY}));
+      append_format_values(rows, "(1X,1P,3G15.5)", x, double{p.Y - p.DY}, double{p.Y + p.DY});
     else
-      lines.push_back(format_values("(1X,1P,2G15.5)", x, double{p.Y}));
+      append_format_values(rows, "(1X,1P,2G15.5)", x, double{p.Y});
   }
-  const int rows = static_cast<int>(lines.size() - count_line - 1);
-  lines[count_line] = graph_count(rows, block == series_block::points ? " 5" : " 1");
+  lines[count_line] = graph_count(count, block == series_block::points ? " 5" : " 1");
+  if (count > 0) lines.push_back(std::move(rows));
   if (block == series_block::points) lines.insert(lines.end(), kDefaultSymbolSizeLines.begin(), kDefaultSymbolSizeLines.end());
 }
 

@@ -11,6 +11,7 @@
 
 namespace tervalix {
 
+// The lines of a graph; an element may hold several lines joined by line ends.
 using graph_lines = std::vector<std::string>;
 
 // A value in 15 columns with 5 significant digits (1PG15.5).
@@ -26,7 +27,9 @@ std::string graph_if(const std::string& label, bool checked = true);
 std::string graph_declare(const std::string& label, bool checked_by_default);
 
 // The POINTS (X, Y), ERRORBARS (X, Y - DY, Y + DY) or CURVE (X, Y) block of
-// the points that pass `take` (every point when it is empty).
+// the points that pass `take` (every point when it is empty). Its data rows
+// are one element of the lines, joined by line ends (none when no point
+// passes), so that a long series is not a string for each row.
 enum class series_block { points, error_bars, curve };
 void append_series_block(graph_lines& lines, series_block block, const std::vector<data_point>& points,
                          const std::function<bool(const data_point&)>& take = {});

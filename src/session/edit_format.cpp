@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace tervalix {
@@ -570,26 +571,29 @@ bool has_data_descriptor(const std::vector<Item>& items) {
 
 // ----------------------------------------------------------------- output ---
 
+// The records are written straight onto the end of the caller's text: the
+// finished ones each followed by '\n', then the record being written, which
+// begins at line_start.
 struct Output {
-  explicit Output(const std::vector<FormatValue>& all) : values(all) {}
-  const std::vector<FormatValue>& values;
+  Output(std::string& to, std::span<const FormatValue> all) : values(all), text(to), line_start(to.size()) {}
+  std::span<const FormatValue> values;
   std::size_t next = 0;
   int scale = 0;
-  std::string records;  // finished records, each followed by '\n'
-  std::string line;
+  std::string& text;
+  std::size_t line_start;
   std::size_t column = 0;
 };
 
 void put_text(Output& out, const std::string& text) {
-  if (out.line.size() < out.column) out.line.resize(out.column, ' ');
-  out.line.replace(out.column, text.size(), text);
+  const std::size_t at = out.line_start + out.column;
+  if (out.text.size() < at) out.text.resize(at, ' ');
+  out.text.replace(at, std::min(text.size(), out.text.size() - at), text);
   out.column += text.size();
 }
 
 void end_record(Output& out) {
-  out.records += out.line;
-  out.records += '\n';
-  out.line.clear();
+  out.text += '\n';
+  out.line_start = out.text.size();
   out.column = 0;
 }
 
@@ -719,9 +723,9 @@ const std::vector<Item>& parsed_format(std::string_view format) {
 
 }  // namespace
 
-std::string edit_format(std::string_view format, const std::vector<FormatValue>& values) {
+void append_edit_format(std::string& text, std::string_view format, std::span<const FormatValue> values) {
   const std::vector<Item>& items = parsed_format(format);
-  Output out(values);
+  Output out(text, values);
   Flow flow = run_items(out, items, 0);
   if (flow == Flow::go_on && out.next < values.size() && has_data_descriptor(items)) {
     const std::size_t restart = reversion_point(items);
@@ -732,7 +736,12 @@ std::string edit_format(std::string_view format, const std::vector<FormatValue>&
       if (out.next == before) break;  // the reused part takes no values
     }
   }
-  return out.records + out.line;
+}
+
+std::string edit_format(std::string_view format, const std::vector<FormatValue>& values) {
+  std::string text;
+  append_edit_format(text, format, values);
+  return text;
 }
 
 std::string list_directed_word(const FormatValue& value) {

@@ -5,6 +5,7 @@
 // through it, so that texts match their fixed widths to the character.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,6 +32,16 @@ std::string edit_format(std::string_view format, const std::vector<FormatValue>&
 template <class... Values>
 std::string format_values(std::string_view format, Values&&... values) {
   return edit_format(format, std::vector<FormatValue>{FormatValue(std::forward<Values>(values))...});
+}
+
+// Appends what edit_format writes to the text: a graph or a listing of many
+// rows is written into one text without a string for each row.
+void append_edit_format(std::string& text, std::string_view format, std::span<const FormatValue> values);
+
+template <class... Values>
+void append_format_values(std::string& text, std::string_view format, Values&&... values) {
+  const FormatValue list[] = {FormatValue(std::forward<Values>(values))...};
+  append_edit_format(text, format, list);
 }
 
 // List-directed output of the values as one record (it begins with a blank;

@@ -30,6 +30,15 @@ std::vector<data_point> points_of(const std::vector<std::array<float, 4>>& rows)
   return points;
 }
 
+// The graph's lines one to an element, as its text holds them.
+std::vector<std::string> text_lines_of(const graph_lines& lines) {
+  const std::string text = graph_text(lines);
+  std::vector<std::string> split;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    split.push_back(text.substr(start, end - start));
+  return split;
+}
+
 data_set_record record_named(const std::string& handle, int points) {
   data_set_record record;
   record.FILENAME = "/data/" + handle + ".dat";
@@ -117,11 +126,13 @@ TEST(SeriesGraph, RowsAreABlankAndTheGraphValuesOfThePoint) {
   std::vector<data_point> points;
   for (std::size_t i = 0; i < values.size(); ++i)
     points.push_back(points_of({{values[i], values[(i + 3) % values.size()], values[(i + 7) % values.size()], 1}})[0]);
-  graph_lines bars, curve;
-  append_series_block(bars, series_block::error_bars, points);
-  append_series_block(curve, series_block::curve, points);
+  graph_lines bar_block, curve_block;
+  append_series_block(bar_block, series_block::error_bars, points);
+  append_series_block(curve_block, series_block::curve, points);
+  const std::vector<std::string> bars = text_lines_of(bar_block), curve = text_lines_of(curve_block);
   ASSERT_EQ(bars.size(), points.size() + 2);
   ASSERT_EQ(curve.size(), points.size() + 2);
+  EXPECT_EQ(bars[1], graph_count(static_cast<int>(points.size()), " 1"));
   for (std::size_t i = 0; i < points.size(); ++i) {
     const data_point& p = points[i];
     EXPECT_EQ(bars[i + 2], " " + graph_value(p.X) + graph_value(p.Y - p.DY) + graph_value(p.Y + p.DY)) << i;
@@ -136,8 +147,9 @@ TEST(SeriesGraph, RowsAreABlankAndTheGraphValuesOfThePoint) {
 TEST(SeriesPairGraph, AAboveBOnTheTimeAxisOfBoth) {
   const auto a = points_of({{0, 1, 0.5f, 1}, {10, 3, 0.5f, 1}, {20, 2, 0.25f, 1}, {30, 2.5f, 0, 2}});
   const auto b = points_of({{10, 10, 1, 1}, {30, 20, 2, 1}, {50, 15, 0, 0}});
-  const graph_lines lines = two_series_data_graph(record_named("RZV-A", 4), a, record_named("RZV-B", 3), b);
-  expect_golden("two_series_data.grf", graph_text(lines));
+  const graph_lines graph = two_series_data_graph(record_named("RZV-A", 4), a, record_named("RZV-B", 3), b);
+  expect_golden("two_series_data.grf", graph_text(graph));
+  const std::vector<std::string> lines = text_lines_of(graph);
   auto after = [&](const std::string& start) {
     std::vector<std::string> next;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)

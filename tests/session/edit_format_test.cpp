@@ -92,6 +92,22 @@ TEST(EditFormat, WritesWhatGfortranWrites) {
   EXPECT_GT(compared, 500);
 }
 
+// Appending writes what edit_format returns after whatever the text holds,
+// tabs and records counted from where the appended part begins.
+TEST(EditFormat, AppendsWhatItWritesToAText) {
+  const std::string before = "razevir\n  ng/mL   ";
+  for (const ReferenceCase& c : read_reference_cases()) {
+    if (c.header.rfind("read ", 0) == 0 || c.header == "*") continue;
+    SCOPED_TRACE(describe(c));
+    std::string text = before;
+    append_edit_format(text, c.header, c.values);
+    EXPECT_EQ(text, before + c.expected);
+  }
+  std::string text = "x";
+  append_format_values(text, "(T3,I2,TL3,\"ab\"/F4.1)", 12, 2.5);
+  EXPECT_EQ(text, "x ab2\n 2.5");
+}
+
 bool same_bits(const FormatValue& a, const FormatValue& b) {
   if (a.index() != b.index()) return false;
   if (const auto* f = std::get_if<float>(&a)) return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
