@@ -59,7 +59,9 @@ struct loaded_graph {
 // The bytes a display list holds: its records and what they point to.
 double display_list_bytes(const display_list& list) {
   std::size_t bytes = list.capacity() * sizeof(draw_call);
-  for (const draw_call& call : list) bytes += call.points.capacity() * sizeof(graph_point) + call.text.capacity();
+  for (const draw_call& call : list)
+    bytes += call.points.capacity() * sizeof(graph_point) + call.run_starts.capacity() * sizeof(std::size_t) +
+             call.text.capacity();
   return static_cast<double>(bytes);
 }
 

@@ -1,6 +1,7 @@
 // The recording canvas: the drawing calls become a display list, in the order
-// the interpreter made them. A long curve is one polyline record holding its
-// points, whatever number of width and move calls came between its lines.
+// the interpreter made them. Lines drawn one after another are one polyline
+// record holding their points, in runs where they do not join, whatever
+// number of unchanged width and move calls came between them.
 #include "graphics/canvas.h"
 
 namespace tervalix {
@@ -28,11 +29,13 @@ void RecordingCanvas::set_colour(std::uint32_t rgb) {
 void RecordingCanvas::move_to(double x, double y) { position_ = {x, y}; }
 
 void RecordingCanvas::line_to(double x, double y) {
-  const bool continues = !calls_.empty() && calls_.back().kind == draw_call::kPolyline &&
-                         calls_.back().points.back() == position_;
-  if (!continues) {
+  if (calls_.empty() || calls_.back().kind != draw_call::kPolyline) {
     calls_.push_back(make_draw_call(draw_call::kPolyline));
     calls_.back().points.push_back(position_);
+  } else if (calls_.back().points.back() != position_) {
+    draw_call& polyline = calls_.back();
+    polyline.run_starts.push_back(polyline.points.size());
+    polyline.points.push_back(position_);
   }
   position_ = {x, y};
   calls_.back().points.push_back(position_);

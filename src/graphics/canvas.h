@@ -15,7 +15,8 @@ namespace tervalix {
 // Records every call into a display list: the screen's canvas (the list is
 // then painted by the platform) and the canvas of the tests. Moves are not
 // recorded; a line that starts where the last polyline ends continues it,
-// and a width or colour is recorded only when it changes.
+// one that starts elsewhere begins a new run of that polyline record, and a
+// width or colour is recorded only when it changes.
 class RecordingCanvas : public Canvas {
  public:
   RecordingCanvas(int width, int height, drawing_device device = screen_device())

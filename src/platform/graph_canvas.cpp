@@ -75,7 +75,7 @@ class PainterCanvas : public Canvas {
   }
   // Each line on its own, as line_to draws them, so that a polyline and its
   // lines give the same pixels.
-  void polyline(const std::vector<graph_point>& points) override {
+  void polyline(std::span<const graph_point> points) override {
     if (points.empty()) return;
     painter_.setPen(pen_);
     position_ = to_device(points.front().x, points.front().y);
@@ -150,10 +150,23 @@ shown_graph& shown() {
 
 }  // namespace
 
-void Canvas::polyline(const std::vector<graph_point>& points) {
+void Canvas::polyline(std::span<const graph_point> points) {
   if (points.empty()) return;
   move_to(points.front().x, points.front().y);
   for (std::size_t i = 1; i < points.size(); ++i) line_to(points[i].x, points[i].y);
+}
+
+std::vector<std::span<const graph_point>> polyline_runs(const draw_call& call) {
+  std::vector<std::span<const graph_point>> runs;
+  runs.reserve(call.run_starts.size() + 1);
+  const std::span<const graph_point> points(call.points);
+  std::size_t start = 0;
+  for (const std::size_t next : call.run_starts) {
+    runs.push_back(points.subspan(start, next - start));
+    start = next;
+  }
+  runs.push_back(points.subspan(start));
+  return runs;
 }
 
 void replay_display_list(const display_list& list, Canvas& canvas) {
@@ -163,7 +176,9 @@ void replay_display_list(const display_list& list, Canvas& canvas) {
       case draw_call::kEndPage: canvas.end_page(); break;
       case draw_call::kLineWidth: canvas.set_line_width(call.width); break;
       case draw_call::kColour: canvas.set_colour(call.colour); break;
-      case draw_call::kPolyline: canvas.polyline(call.points); break;
+      case draw_call::kPolyline:
+        for (const std::span<const graph_point> run : polyline_runs(call)) canvas.polyline(run);
+        break;
       case draw_call::kFillRectangle: canvas.fill_rectangle(call.x1, call.y1, call.x2, call.y2); break;
       case draw_call::kFillPolygon: canvas.fill_polygon(call.points); break;
       case draw_call::kFillCircle: canvas.fill_circle(call.x1, call.y1, call.radius); break;

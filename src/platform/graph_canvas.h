@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,14 +47,16 @@ struct graph_point {
 
 // One drawing call. Which fields count depends on the kind. A list records
 // the line width and the colour only where they change, and lines as
-// polylines: a line that starts where the last one ended continues it.
+// polylines: a line that starts where the last one ended continues it, and
+// one that starts elsewhere begins a new run of the same polyline record, so
+// that thousands of separate lines (error bars) are one record.
 struct draw_call {
   enum Kind : int {
     kBeginPage,      // (no fields) a fresh white page
     kEndPage,        // (no fields)
     kLineWidth,      // width: in device units of the drawable
     kColour,         // colour: 0xRRGGBB
-    kPolyline,       // points: lines from each point to the next
+    kPolyline,       // points: lines from each point to the next within a run (see run_starts)
     kFillRectangle,  // x1, y1, x2, y2: corners
     kFillPolygon,    // points
     kFillCircle,     // x1, y1 centre; radius as a fraction of the drawable's width
@@ -65,6 +68,9 @@ struct draw_call {
   int width = 1;
   std::uint32_t colour = 0;
   std::vector<graph_point> points;
+  // kPolyline: the indexes of the points after the first that begin a new
+  // run; no line leads to them. Empty: one run.
+  std::vector<std::size_t> run_starts;
   std::string text;
   text_style style;
 
@@ -107,7 +113,7 @@ class Canvas {
   virtual void move_to(double x, double y) = 0;
   virtual void line_to(double x, double y) = 0;
   // Lines from each point to the next (at least two points).
-  virtual void polyline(const std::vector<graph_point>& points);
+  virtual void polyline(std::span<const graph_point> points);
   virtual void fill_rectangle(double x1, double y1, double x2, double y2) = 0;
   virtual void fill_polygon(const std::vector<graph_point>& points) = 0;
   // radius as a fraction of the drawable's width
@@ -115,7 +121,11 @@ class Canvas {
   virtual void text(double x, double y, const std::string& text, const text_style& style) = 0;
 };
 
-// Hands every call of the list to the canvas, in order.
+// The runs of a polyline record, each a polyline of its own, in order.
+std::vector<std::span<const graph_point>> polyline_runs(const draw_call& call);
+
+// Hands every call of the list to the canvas, in order; a polyline record
+// as one polyline call for each of its runs.
 void replay_display_list(const display_list& list, Canvas& canvas);
 
 // A drawing call of the given kind at the given coordinates.

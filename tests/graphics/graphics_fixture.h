@@ -89,10 +89,12 @@ class GraphicsTest : public ::testing::Test {
     std::vector<page_line> lines;
     for (const draw_call& call : list) {
       if (call.kind != draw_call::kPolyline) continue;
-      for (std::size_t i = 1; i < call.points.size(); ++i) {
-        const graph_point& from = call.points[i - 1];
-        const graph_point& to = call.points[i];
-        lines.push_back({page_x(from.x), page_y(from.y), page_x(to.x), page_y(to.y)});
+      for (const std::span<const graph_point> run : polyline_runs(call)) {
+        for (std::size_t i = 1; i < run.size(); ++i) {
+          const graph_point& from = run[i - 1];
+          const graph_point& to = run[i];
+          lines.push_back({page_x(from.x), page_y(from.y), page_x(to.x), page_y(to.y)});
+        }
       }
     }
     return lines;

@@ -32,13 +32,13 @@ class PlotSymbolsTest : public ::testing::Test {
     return canvas.calls();
   }
 
-  // The calls as letters: l polyline, w width, o circle, p polygon, W white,
-  // C the current colour.
+  // The calls as letters: l each run of a polyline, w width, o circle,
+  // p polygon, W white, C the current colour.
   static std::string shape_of(const display_list& list) {
     std::string text;
     for (const draw_call& call : list) {
       switch (call.kind) {
-        case draw_call::kPolyline: text += 'l'; break;
+        case draw_call::kPolyline: text.append(polyline_runs(call).size(), 'l'); break;
         case draw_call::kLineWidth: text += 'w'; break;
         case draw_call::kFillCircle: text += 'o'; break;
         case draw_call::kFillPolygon: text += 'p'; break;

@@ -1,0 +1,86 @@
+// The recording canvas: lines drawn one after another are one polyline
+// record, in runs where they do not join, and its replay hands any canvas the
+// same polyline calls as a record for each run would.
+#include <gtest/gtest.h>
+
+#include "graphics/canvas.h"
+
+namespace tervalix {
+namespace {
+
+// Writes each call it is handed as a word: "w2", "c255", "p0,0:1,1", "m0,0",
+// "l1,1".
+class LoggingCanvas : public Canvas {
+ public:
+  std::vector<std::string> calls;
+
+  int device_width() const override { return 100; }
+  int device_height() const override { return 100; }
+  void begin_page() override { calls.push_back("begin"); }
+  void end_page() override { calls.push_back("end"); }
+  void set_line_width(int units) override { calls.push_back("w" + std::to_string(units)); }
+  void set_colour(std::uint32_t rgb) override { calls.push_back("c" + std::to_string(rgb)); }
+  void move_to(double x, double y) override { calls.push_back("m" + point(x, y)); }
+  void line_to(double x, double y) override { calls.push_back("l" + point(x, y)); }
+  void polyline(std::span<const graph_point> points) override {
+    std::string word = "p";
+    for (const graph_point& p : points) word += (word.size() > 1 ? ":" : "") + point(p.x, p.y);
+    calls.push_back(word);
+  }
+  void fill_rectangle(double, double, double, double) override { calls.push_back("rect"); }
+  void fill_polygon(const std::vector<graph_point>&) override { calls.push_back("polygon"); }
+  void fill_circle(double, double, double) override { calls.push_back("circle"); }
+  void text(double, double, const std::string& text, const text_style&) override { calls.push_back("t" + text); }
+
+ private:
+  static std::string point(double x, double y) {
+    return std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
+  }
+};
+
+void line(Canvas& canvas, double x1, double y1, double x2, double y2) {
+  canvas.move_to(x1, y1);
+  canvas.line_to(x2, y2);
+}
+
+TEST(RecordingCanvas, SeparateLinesAreRunsOfOneRecordThatReplayAsAPolylineEach) {
+  RecordingCanvas canvas(100, 100);
+  canvas.set_line_width(2);
+  line(canvas, 0, 0, 1, 1);
+  canvas.line_to(2, 0);         // joins: the same run
+  line(canvas, 5, 0, 5, 9);     // a bar elsewhere: a new run
+  canvas.set_line_width(2);     // unchanged: not recorded, the record goes on
+  line(canvas, 6, 0, 6, 9);
+  line(canvas, 6, 9, 7, 9);     // starts where the last run ended
+  canvas.set_colour(255);       // a change ends the record
+  line(canvas, 8, 0, 8, 9);
+  canvas.text(1, 1, "razevir", text_style{});
+  line(canvas, 8, 9, 9, 9);     // after another call: a new record, even where it joins
+
+  const display_list& list = canvas.calls();
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(list[1].kind, draw_call::kPolyline);
+  EXPECT_EQ(list[1].points.size(), 8u);
+  EXPECT_EQ(list[1].run_starts, (std::vector<std::size_t>{3, 5}));
+  EXPECT_TRUE(list[3].run_starts.empty());
+  EXPECT_TRUE(list[5].run_starts.empty());
+
+  LoggingCanvas replayed;
+  replay_display_list(list, replayed);
+  EXPECT_EQ(replayed.calls, (std::vector<std::string>{"w2", "p0,0:1,1:2,0", "p5,0:5,9", "p6,0:6,9:7,9", "c255",
+                                                      "p8,0:8,9", "trazevir", "p8,9:9,9"}));
+}
+
+TEST(RecordingCanvas, ThousandsOfBarsAreOneRecord) {
+  RecordingCanvas canvas(100, 100);
+  for (int i = 0; i < 10000; ++i) line(canvas, i, 0, i, 1);
+  ASSERT_EQ(canvas.calls().size(), 1u);
+  EXPECT_EQ(canvas.calls()[0].points.size(), 20000u);
+  LoggingCanvas replayed;
+  replay_display_list(canvas.calls(), replayed);
+  ASSERT_EQ(replayed.calls.size(), 10000u);
+  EXPECT_EQ(replayed.calls[9999], "p9999,0:9999,1");
+}
+
+}  // namespace
+}  // namespace tervalix
