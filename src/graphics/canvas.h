@@ -37,6 +37,8 @@ class RecordingCanvas : public Canvas {
   void text(double x, double y, const std::string& text, const text_style& style) override;
 
   const display_list& calls() const { return calls_; }
+  // Hands the display list over; the canvas is left empty.
+  display_list take_calls() { return std::move(calls_); }
 
  private:
   int width_;

@@ -153,14 +153,16 @@ void fail_too_many_defines(int& loaded, int& more, int& defines) {
 void graphics_process_defines(int& loaded, int& more, int& defines) {
   std::string work_file_1;
   if (read_whole_file(graph_work_file_1(), work_file_1))
-    process_defines_of_text(work_file_1, loaded, more, defines);
+    process_defines_of_text(std::move(work_file_1), loaded, more, defines);
   else
     trace("IN graphics_process_defines");
 }
 
-void process_defines_of_text(std::string_view work_file_1, int& loaded, int& more, int& defines) {
+void process_defines_of_text(std::string work_file_1_text, int& loaded, int& more, int& defines) {
   trace("IN graphics_process_defines");
   define_table().clear();
+  forget_work_file_2_text();
+  const std::string_view work_file_1 = work_file_1_text;
   new_file_writer out(graph_work_file_2());
   if (!out.is_open()) return;
   // A graph may hold hundreds of thousands of lines, and most come out as
@@ -199,6 +201,7 @@ void process_defines_of_text(std::string_view work_file_1, int& loaded, int& mor
   const std::string_view written = copied > 0 ? std::string_view(text) : work_file_1;
   if (!out.write(written) || !out.close()) return;
   take_page_size(written);
+  keep_work_file_2_text(copied > 0 ? std::move(text) : std::move(work_file_1_text));
 }
 
 int define_count() { return static_cast<int>(define_table().size()); }

@@ -14,7 +14,7 @@ inline constexpr int kMaxDefines = 50;
 // three become 0 when the processing fails ("Too Many #DEFINES").
 void graphics_process_defines(int& loaded, int& more, int& defines);
 // The same for the text of work file 1 as its writer has just written it.
-void process_defines_of_text(std::string_view work_file_1, int& loaded, int& more, int& defines);
+void process_defines_of_text(std::string work_file_1_text, int& loaded, int& more, int& defines);
 
 // Entries of the last processing.
 int define_count();

@@ -189,7 +189,7 @@ void LOAD_DATA2(text_lines graph, int& loaded, int& more, int& defines) {
   // The defines are applied to the text just written; a work file that
   // could not be written is read back as it stands.
   if (write_work_file(graph_work_file_1(), text))
-    process_defines_of_text(text, loaded, more, defines);
+    process_defines_of_text(std::move(text), loaded, more, defines);
   else
     graphics_process_defines(loaded, more, defines);
   if (loaded) defines = define_count() > 0 ? 1 : 0;
@@ -238,12 +238,15 @@ void REDRAW_GRAPH() {
   graph_area_size(width, height);
   RecordingCanvas canvas(width, height);
   plot_current_graph(canvas);
-  show_graph_in_graph_area(canvas.calls(), width, height);
+  show_graph_in_graph_area(canvas.take_calls(), width, height);
 }
 
 void plot_current_graph(Canvas& canvas) {
   line_source graph;
-  graph.open(graph_work_file_2());
+  if (const std::optional<std::string>& kept = kept_work_file_2_text())
+    graph.read_text(*kept);
+  else
+    graph.open(graph_work_file_2());
   DO_PLOT(canvas, graph);
 }
 

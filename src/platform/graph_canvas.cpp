@@ -205,15 +205,15 @@ bool write_display_list_image(const display_list& list, int width, int height, c
   return image.save(QString::fromStdString(path));
 }
 
-void show_graph_in_graph_area(const display_list& list, int width, int height) {
+void show_graph_in_graph_area(display_list list, int width, int height) {
   shown_graph& graph = shown();
   const bool same = graph.list == list && graph.image.width() == width && graph.image.height() == height;
   if (!same) {
-    graph.list = list;
+    graph.list = std::move(list);
     graph.image = QImage();
     if (width > 0 && height > 0) {
       graph.image = QImage(width, height, QImage::Format_RGB32);
-      paint_display_list(list, graph.image);
+      paint_display_list(graph.list, graph.image);
     }
   }
   graph.screen = graph.image;

@@ -151,8 +151,9 @@ bool write_display_list_image(const display_list& list, int width, int height, c
 
 // Shows a drawn graph in the main window's graph area (its size comes from
 // graph_area_size). The image of the last list is kept, so that showing the
-// same graph at the same size again does not paint it again.
-void show_graph_in_graph_area(const display_list& list, int width, int height);
+// same graph at the same size again does not paint it again; the list is
+// taken over, not copied.
+void show_graph_in_graph_area(display_list list, int width, int height);
 // Forgets the kept image (tests, and a graph given up).
 void reset_graph_canvas();
 

@@ -126,6 +126,29 @@ TEST_F(ViewerTest, SaveWritesTheGraphAsLoadedWithItsDefinesAndOptionStates) {
             (std::vector<std::string>{"#define W 5 ", "#.NOT.CHECKED \"Fit\" ", "W ", "close "}));
 }
 
+// A graph is drawn from the text last written to work file 2; when that
+// write fails, nothing of an earlier graph is kept, and the file is read.
+TEST_F(ViewerTest, AGraphIsDrawnFromWorkFile2AsWrittenAndNeverFromAnEarlierGraph) {
+  const std::string graph = "ALLOCATE\n 10 8\nWINDOW BOX\n 2 9 2 7\nclose\n";
+  load_graph(graph);
+  ASSERT_TRUE(kept_work_file_2_text());
+  const display_list kept = draw();
+  forget_work_file_2_text();
+  EXPECT_EQ(draw(), kept);  // read from the file: the same drawing
+  EXPECT_FALSE(kept.empty());
+
+  // A folder in the way of work file 2: the next graph can't be written.
+  std::filesystem::remove(graph_work_file_2());
+  std::filesystem::create_directory(graph_work_file_2());
+  load_graph("razevir\nclose\n");
+  EXPECT_FALSE(kept_work_file_2_text());
+  std::filesystem::remove(graph_work_file_2());
+  load_graph(graph);
+  EXPECT_EQ(draw(), kept);
+  SETUP_GRF_VIEW();
+  EXPECT_FALSE(kept_work_file_2_text());
+}
+
 TEST_F(ViewerTest, WorkFilesAreListedInTheKillFile) {
   const std::vector<std::string> killed = read_lines(session_files().kill_file);
   EXPECT_NE(std::find(killed.begin(), killed.end(), graph_work_file_1()), killed.end());
