@@ -76,7 +76,7 @@ void rewrite_answer_file() {
   const deconv_state& s = deconv();
   const std::string text = answer_file_text(s.copy.record, s.labels, fit_flag_letters(s.copy.record, s.grid_rows),
                                            s.rms_weighted * s.rms_weighted);
-  if (!write_file_atomically(s.answer_file, text)) {
+  if (!write_file_atomically(s.answer_file, text, answer_file_durability())) {
     message_box(kButtonsOk, kIconExclamation, "The answer file could not be written:\r" + s.answer_file, "Calculate");
   }
 }

@@ -56,7 +56,7 @@ void enter(int row, int mode) {
   switches_at_entry = {enable_mouse_up_events(true), enable_field_change_events(true)};
   state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
   state.answer_file = session_files().answer_file;
-  write_file_atomically(state.listing, deconv_listing_heading(mode));
+  write_file_atomically(state.listing, deconv_listing_heading(mode), kListingDurability);
 }
 
 void reload() {

@@ -16,6 +16,7 @@
 #include "model/simplex.h"
 #include "platform/files.h"
 #include "session/number_text.h"
+#include "session/session_files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -84,10 +85,13 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
 }
 
 // The answer file: parameters 1..np with the given letters, then the variance.
+// A refit's answer file may take the place of the session's, so both are
+// written as durably as the session's answer file.
 bool write_answer_file(const deconv_work& work, const std::string& name, const std::string& letters) {
   const std::string flags = letters.substr(0, static_cast<std::size_t>(parameter_rows(work)));
   const double variance = work.rms_weighted * work.rms_weighted;
-  return write_file_atomically(trim_right(name), answer_file_text(work.record, work.labels, flags, variance));
+  return write_file_atomically(trim_right(name), answer_file_text(work.record, work.labels, flags, variance),
+                               answer_file_durability());
 }
 
 // The refusal of step 10, or "" when the selection and the data can be
@@ -198,7 +202,7 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
                                                            : fit_outcome_kind::kFitted;
     listing += outcome_listing(work, fit, outcome.flag_chars, outcome.kind);
   }
-  outcome.files_written = write_file_atomically(trim_right(listing_name), listing);
+  outcome.files_written = write_file_atomically(trim_right(listing_name), listing, kListingDurability);
   outcome.files_written = write_answer_file(work, answer_file_name, outcome.flag_chars) && outcome.files_written;
   work.model_error_flag = 0;
   return outcome;

@@ -9,6 +9,7 @@
 
 #include "model/fit_results_graph_lines.h"
 #include "platform/files.h"
+#include "session/session_files.h"
 
 namespace tervalix {
 
@@ -239,7 +240,7 @@ std::string gold_plot_text(const gold_state& s) {
 }
 
 bool write_gold_plot(const gold_state& s, const std::string& name) {
-  return write_file_atomically(name, gold_plot_text(s));
+  return write_file_atomically(name, gold_plot_text(s), kGraphicsFileDurability);
 }
 
 }  // namespace tervalix

@@ -239,7 +239,7 @@ resume stop_at_parameter_limit() {
   s.grid_rows = pulse_model_parameter_count(model());
   set_grid_rows(kGrid, s.grid_rows);
   s.quillotan_stage = 0;
-  write_file_atomically(s.listing, parameter_limit_listing());
+  write_file_atomically(s.listing, parameter_limit_listing(), kListingDurability);
   return resume::kLoopHead;
 }
 

@@ -158,7 +158,7 @@ void calculate(working_copy& copy, const apen_parameters& parameters, const std:
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
     for (int m = 1; m <= 2; ++m) write_item(apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
   }
-  if (!write_file_atomically(listing_name, listing)) {
+  if (!write_file_atomically(listing_name, listing, kListingDurability)) {
     message_box(kButtonsOk, kIconExclamation, "The ApEn listing could not be written to\r" + listing_name,
                 "Approximate Entropy");
   }

@@ -105,7 +105,7 @@ void load(concordance_state& state) {
 void write_listing(const concordance_state& state, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  if (!write_file_atomically(state.listing_name, text)) {
+  if (!write_file_atomically(state.listing_name, text, kListingDurability)) {
     message_box(kButtonsOk, kIconExclamation, "The concordance listing could not be written to\r" + state.listing_name,
                 kAnalysis);
   }

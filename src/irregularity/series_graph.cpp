@@ -187,7 +187,7 @@ std::string graph_text(const graph_lines& lines) {
 bool show_session_graph(const graph_lines& lines) {
   const std::string& name = session_files().graphics_file;
   std::string text = graph_text(lines);
-  if (!write_file_atomically(name, text)) return false;
+  if (!write_file_atomically(name, text, kGraphicsFileDurability)) return false;
   show_written_graph_file(name, std::move(text));
   return true;
 }

@@ -110,7 +110,7 @@ void write_results(const xapen_state& state, double r, int cycles) {
     if (line.field != 0) put_field_text(line.field, line.text);
     listing += "     " + line.text + "\n";
   }
-  if (!write_file_atomically(state.listing_name, listing)) {
+  if (!write_file_atomically(state.listing_name, listing, kListingDurability)) {
     message_box(kButtonsOk, kIconExclamation, "The X_ApEn listing could not be written to\r" + state.listing_name,
                 "Cross-Approximate-Entropy");
   }

@@ -18,6 +18,7 @@
 #include "model/fit_results_graph_lines.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "session/session_files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -304,7 +305,7 @@ bool WRITE_FIT_RESULTS_PLOT(data_set_record& record, std::span<const data_point>
   widen_flat_range(fit.tmin, fit.tmax);
 
   std::string name = trim_right(grf_name);
-  if (!write_file_atomically(name, graph_text(fit)))
+  if (!write_file_atomically(name, graph_text(fit), kGraphicsFileDurability))
     return graph_failed("The fit results graph could not be written to\r" + name);
   int failed = 0;
   SHOW_GRF_FILE(name, failed);

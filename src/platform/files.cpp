@@ -319,8 +319,9 @@ int create_held_temporary(const std::string& path, std::string& temporary) {
 
 }  // namespace
 
-atomic_file_writer::atomic_file_writer(const std::string& path, const std::string& temporary_name)
-    : path_(path), temporary_(temporary_name) {
+atomic_file_writer::atomic_file_writer(const std::string& path, file_durability durability,
+                                       const std::string& temporary_name)
+    : path_(path), temporary_(temporary_name), durability_(durability) {
   if (temporary_name.empty()) {
     remove_stale_temporaries(path);
     descriptor_ = create_held_temporary(path, temporary_);
@@ -358,15 +359,17 @@ bool atomic_file_writer::commit() {
   if (descriptor_ < 0) return false;
   // Renamed while still held, so that the temporary file is never taken for
   // a stale one before it has its final name.
-  const bool placed = flush() && ::fsync(descriptor_) == 0 && rename_file(temporary_, path_);
+  const bool written = flush() && (durability_ == file_durability::kScratch || ::fsync(descriptor_) == 0);
+  const bool placed = written && rename_file(temporary_, path_);
   if (!placed) std::remove(temporary_.c_str());
   ::close(descriptor_);
   descriptor_ = -1;
   return placed;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& text, const std::string& temporary_name) {
-  atomic_file_writer file(path, temporary_name);
+bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,
+                           const std::string& temporary_name) {
+  atomic_file_writer file(path, durability, temporary_name);
   file.append(text);
   return file.commit();
 }

@@ -30,16 +30,25 @@ bool same_file(const std::string& a, const std::string& b);
 // A file written through a new temporary file in the same folder (the given
 // name, else the path with a random suffix ".tmp" and eight capitals): texts
 // are appended in pieces (gathered in a small buffer, so a large file is never
-// held in memory), and commit() syncs the temporary file to disk and renames
-// it over path, so path holds its old or its new text and never part of
-// either. A writer that fails or is never committed removes its temporary
-// file and leaves path as it was. The temporary file is created exclusively,
-// never through a link, and held under a lock while the writer lives; a
-// random-suffix writer first removes the temporary files of path that no
-// living writer holds (left by a process that was killed while writing).
+// held in memory), and commit() renames the temporary file over path, so path
+// holds its old or its new text and never part of either. A writer that fails
+// or is never committed removes its temporary file and leaves path as it was.
+// The temporary file is created exclusively, never through a link, and held
+// under a lock while the writer lives; a random-suffix writer first removes
+// the temporary files of path that no living writer holds (left by a process
+// that was killed while writing).
+//
+// Whether commit() first waits until the new text is on the disk: a file that
+// holds what the user keeps is synced, so that a crash after the rename cannot
+// leave it empty; a scratch file (rewritten moments later, or deleted when the
+// session ends) is only replaced whole, since a reader still never sees half
+// of it and after a crash nothing needs it.
+enum class file_durability { kSynced, kScratch };
+
 class atomic_file_writer {
  public:
-  explicit atomic_file_writer(const std::string& path, const std::string& temporary_name = "");
+  explicit atomic_file_writer(const std::string& path, file_durability durability = file_durability::kSynced,
+                              const std::string& temporary_name = "");
   ~atomic_file_writer();
   atomic_file_writer(const atomic_file_writer&) = delete;
   atomic_file_writer& operator=(const atomic_file_writer&) = delete;
@@ -53,6 +62,7 @@ class atomic_file_writer {
 
   std::string path_;
   std::string temporary_;
+  file_durability durability_;
   int descriptor_ = -1;
   bool failed_ = false;
   std::string buffer_;
@@ -61,6 +71,7 @@ class atomic_file_writer {
 // The whole text through an atomic_file_writer. Returns false when anything
 // fails.
 bool write_file_atomically(const std::string& path, const std::string& text,
+                           file_durability durability = file_durability::kSynced,
                            const std::string& temporary_name = "");
 
 // The whole content of a file in one read where its size allows. A read
@@ -88,6 +99,7 @@ class new_file_writer {
   bool close();
 
  private:
+  file_durability durability_;
   int descriptor_ = -1;
   bool failed_ = false;
 };

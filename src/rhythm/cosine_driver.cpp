@@ -61,7 +61,7 @@ void put_grid(const cosine_fit_state& s) {
 
 void show_graph(const cosine_driver& d) {
   std::string name = session_files().graphics_file;
-  write_file_atomically(name, cosine_graph(d.copy.record, d.copy.points, d.fit));
+  write_file_atomically(name, cosine_graph(d.copy.record, d.copy.points, d.fit), kGraphicsFileDurability);
   int failed = 0;
   SHOW_GRF_FILE(name, failed);
 }
@@ -175,7 +175,7 @@ void calculate(cosine_driver& d) {
   const cosine_fit_report report = report_cosine_fit(s);
   std::string listing = " Cosine Analysis of " + trim(d.copy.record.HANDLE) + "\n";
   for (const std::string& line : report.lines) listing += " " + line + "\n";
-  write_file_atomically(d.listing, listing);
+  write_file_atomically(d.listing, listing, kListingDurability);
   put_field_text(kResultLine1, report.line1001);
   put_field_text(kResultLine2, report.line1002);
   if (error == 0) {

@@ -122,6 +122,10 @@ std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& exten
   return name;
 }
 
+file_durability answer_file_durability() {
+  return session_files().keep_answer_file == 1 ? file_durability::kSynced : file_durability::kScratch;
+}
+
 void CREATE_SESSION_FILES() {
   session_file_set& files = session_files();
   auto fresh_name = [](const std::string& prefix, const std::string& extension) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace tervalix {
 
 struct session_file_set {
@@ -37,6 +39,18 @@ std::string scratch_file_name(const std::string& prefix, const std::string& exte
 // The same name, registered at once in the kill file, so that the end of the
 // session deletes the file whatever became of the program that made it.
 std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& extension);
+
+// How the atomic rewrites of the session's scratch files wait for the disk.
+// The session graphics file is redrawn with every change of a graph, and an
+// analysis's listing in the temp folder is rewritten by every calculation;
+// both are deleted when the session ends. They are replaced whole, so that no
+// reader meets half a file, but not synced: after a crash no one needs them.
+inline constexpr file_durability kGraphicsFileDurability = file_durability::kScratch;
+inline constexpr file_durability kListingDurability = file_durability::kScratch;
+// The answer file, rewritten by every fit of a pulse analysis, is scratch
+// too until the user keeps it (a save-as): from then on each rewrite reaches
+// the disk before it replaces the kept file.
+file_durability answer_file_durability();
 
 // Reads the lines of a text file as the session files are read: a trailing
 // carriage return dropped, each line cut at 1024 characters. False when the

@@ -77,7 +77,7 @@ void USER_REGISTRY_SET(const std::string& key, const std::string& value) {
   for (const std::string& line : lines)
     if (!line_is_setting_of(as_setting_line(line), wanted)) text += trim_right(line) + "\n";
 
-  if (!write_file_atomically(registry, text, scratch)) registry_write_failed(scratch);
+  if (!write_file_atomically(registry, text, file_durability::kSynced, scratch)) registry_write_failed(scratch);
 }
 
 void set_registry_failure_hook(std::function<void(const std::string&)> hook) { failure_hook() = std::move(hook); }

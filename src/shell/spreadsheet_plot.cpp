@@ -259,7 +259,7 @@ void WRITE_SPREADSHEET_PLOT(const data_set_record& record, const std::vector<dat
   std::string text;
   for (const std::string& line : spreadsheet_plot_lines(record, points)) text += line + "\n";
   std::string name = session_files().graphics_file;
-  if (!write_file_atomically(name, text)) {
+  if (!write_file_atomically(name, text, kGraphicsFileDurability)) {
     WRITE_LOG_LINE("*** The spreadsheet's graph could not be written to " + name);
     return;
   }

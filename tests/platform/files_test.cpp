@@ -64,26 +64,29 @@ TEST(Files, ListingIsSortedWithoutRegardToCase) {
   EXPECT_TRUE(list_files(scratch.file("missing/"), "*").empty());
 }
 
-TEST(Files, AtomicWriteReplacesOrLeavesTheOldFile) {
+// A synced file and a scratch one are replaced alike: whole, or not at all.
+class AtomicWrite : public testing::TestWithParam<file_durability> {};
+
+TEST_P(AtomicWrite, ReplacesOrLeavesTheOldFile) {
   testing_support::scratch_root scratch;
   const std::string path = scratch.file("registry.ini");
-  ASSERT_TRUE(write_file_atomically(path, "Default_Folder=/data/\n"));
+  ASSERT_TRUE(write_file_atomically(path, "Default_Folder=/data/\n", GetParam()));
   EXPECT_EQ(read(path), "Default_Folder=/data/\n");
-  ASSERT_TRUE(write_file_atomically(path, "new\n"));
+  ASSERT_TRUE(write_file_atomically(path, "new\n", GetParam()));
   EXPECT_EQ(read(path), "new\n");
-  EXPECT_FALSE(write_file_atomically(scratch.file("missing/registry.ini"), "x"));
+  EXPECT_FALSE(write_file_atomically(scratch.file("missing/registry.ini"), "x", GetParam()));
   EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"registry.ini"}));  // no temporary left
 }
 
 // Pieces appended one by one, small and large, end in the file in their
 // order, also across the writer's buffer; a writer that is not committed
 // leaves the old file and no temporary file.
-TEST(Files, AtomicWriterKeepsEveryPieceOrNone) {
+TEST_P(AtomicWrite, KeepsEveryPieceOrNone) {
   testing_support::scratch_root scratch;
   const std::string path = scratch.file("series.csv");
   std::string expected;
   {
-    atomic_file_writer file(path);
+    atomic_file_writer file(path, GetParam());
     for (int i = 0; i < 20000; ++i) {
       const std::string piece = std::to_string(i) + ",0.5\n";
       file.append(piece);
@@ -98,15 +101,38 @@ TEST(Files, AtomicWriterKeepsEveryPieceOrNone) {
   }
   EXPECT_EQ(read(path), expected);
   {
-    atomic_file_writer abandoned(path);
+    atomic_file_writer abandoned(path, GetParam());
     abandoned.append(std::string(100000, 'y'));
   }
   EXPECT_EQ(read(path), expected);
   EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"series.csv"}));
-  atomic_file_writer unopened(scratch.file("missing/series.csv"));
+  atomic_file_writer unopened(scratch.file("missing/series.csv"), GetParam());
   unopened.append("x");
   EXPECT_FALSE(unopened.commit());
 }
+
+// A reader that opens the file while it is rewritten again and again meets
+// one of the whole texts, never a part.
+TEST_P(AtomicWrite, ReaderMeetsOnlyWholeTexts) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("graph.grf");
+  const std::string texts[] = {std::string(300000, 'a') + "\nCLOSE\n", std::string(3000, 'b') + "\nCLOSE\n"};
+  ASSERT_TRUE(write_file_atomically(path, texts[0], GetParam()));
+  for (int round = 1; round <= 6; ++round) {
+    atomic_file_writer file(path, GetParam());
+    const std::string& text = texts[round % 2];
+    file.append(std::string_view(text).substr(0, text.size() / 2));
+    EXPECT_EQ(read(path), texts[(round - 1) % 2]);  // the text before, while the new one is half written
+    file.append(std::string_view(text).substr(text.size() / 2));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read(path), text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AtomicWrite, testing::Values(file_durability::kSynced, file_durability::kScratch),
+                         [](const testing::TestParamInfo<file_durability>& info) {
+                           return info.param == file_durability::kSynced ? "Synced" : "Scratch";
+                         });
 
 // Temporary files of the file being written that a killed writer left are
 // removed; a living writer's, other files' and other names are kept.
@@ -147,7 +173,7 @@ TEST(Files, NewFilesAndTemporariesNeverFollowALink) {
   write(scratch.file("victim.txt"), "kept");
   const std::string link = scratch.file("link.tmp");
   std::filesystem::create_symlink(scratch.file("victim.txt"), link);
-  EXPECT_FALSE(write_file_atomically(scratch.file("registry.ini"), "x\n", link));
+  EXPECT_FALSE(write_file_atomically(scratch.file("registry.ini"), "x\n", file_durability::kSynced, link));
   EXPECT_FALSE(file_exists(scratch.file("registry.ini")));
 
   ASSERT_TRUE(write_new_file(link, "new\n"));

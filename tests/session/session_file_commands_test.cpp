@@ -44,6 +44,15 @@ TEST_F(SessionFileCommandsTest, SaveAsMovesTheLogWhichThenOutlivesTheSession) {
   EXPECT_FALSE(fs::exists(started.answer_file));
 }
 
+// The answer file is scratch, rewritten without waiting for the disk, until
+// the user keeps it.
+TEST_F(SessionFileCommandsTest, AnswerFileIsSyncedOnceKept) {
+  EXPECT_EQ(answer_file_durability(), file_durability::kScratch);
+  SAVE_ANSWER_FILE_AS(root.folder() + "data/kept.BST");
+  ASSERT_EQ(session_files().keep_answer_file, 1);
+  EXPECT_EQ(answer_file_durability(), file_durability::kSynced);
+}
+
 TEST_F(SessionFileCommandsTest, SaveAsThatCannotCopyIsRefusedAndLosesNothing) {
   const session_file_set started = session_files();
   const std::string before = read_text(started.command_file);
