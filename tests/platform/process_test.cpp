@@ -41,18 +41,49 @@ TEST(Process, ReturnsExitCodes) {
   }
 }
 
+// The pid a script wrote to the file of the scratch folder (0 if none).
+pid_t written_pid(const testing_support::scratch_root& scratch, const std::string& name) {
+  std::ifstream file(scratch.file(name));
+  pid_t pid = 0;
+  file >> pid;
+  return pid;
+}
+
+// Polls until a script has written its pid to the file (10 s at most).
+void wait_for_pid_file(const testing_support::scratch_root& scratch, const std::string& name) {
+  const auto written = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(scratch.file(name), error);
+    return !error && size >= 2;
+  };
+  for (int i = 0; i < 500 && !written(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// A background job that would mark the folder ("late") 4 s on; the script
+// writes the job's pid to "job" first.
+const std::string kLateJob = "(sleep 4; touch late) & echo $! > job; ";
+
+// The script's background job has ended with the program, so it can never
+// mark the folder, and it has not marked it.
+void expect_late_job_ended(const testing_support::scratch_root& scratch) {
+  const pid_t pid = written_pid(scratch, "job");
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(testing_support::ended_within(pid, 4000)) << pid;
+  EXPECT_FALSE(file_exists(scratch.file("late")));
+}
+
 TEST(Process, ProgramPastItsLimitIsEndedAndReportedAsTimedOut) {
   testing_support::scratch_root scratch;
-  // The program's own child is ended with it (it would write its marker
-  // later), and a program deaf to SIGTERM is killed.
-  for (const char* script : {"(sleep 4; touch late) & sleep 30", "trap '' TERM; (sleep 4; touch late) & sleep 30"}) {
+  // The program's own child is ended with it, and a program deaf to SIGTERM
+  // is killed.
+  for (const std::string& script : {kLateJob + "sleep 30", "trap '' TERM; " + kLateJob + "sleep 30"}) {
+    std::filesystem::remove(scratch.file("job"));
     ProcessResult result = run({"sh", "-c", script}, scratch.folder(), 1);
     EXPECT_TRUE(result.started) << script;
     EXPECT_TRUE(result.timed_out) << script;
     EXPECT_EQ(result.exit_code, -1) << script;
+    expect_late_job_ended(scratch);
   }
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  EXPECT_FALSE(file_exists(scratch.file("late")));
 }
 
 // The caller's cancel is asked between looks at the program; when it says
@@ -61,23 +92,27 @@ TEST(Process, ACancelledWaitEndsTheProgramWithEverythingItStarted) {
   testing_support::scratch_root scratch;
   int asked = 0;
   ProcessRequest request;
-  request.arguments = {"sh", "-c", "(sleep 4; touch late) & sleep 30"};
+  request.arguments = {"sh", "-c", kLateJob + "sleep 30"};
   request.working_folder = scratch.folder();
-  request.cancel_requested = [&asked] { return ++asked == 3; };
+  // Cancelled once the job is running, so that it must be ended too.
+  request.cancel_requested = [&] {
+    if (++asked < 3) return false;
+    wait_for_pid_file(scratch, "job");
+    return true;
+  };
   const ProcessResult result = run_program(request);
   EXPECT_TRUE(result.started);
   EXPECT_TRUE(result.cancelled);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, -1);
   EXPECT_EQ(asked, 3);
+  expect_late_job_ended(scratch);
   // A program that ends by itself is not cancelled, whatever the limit.
   request.arguments = {"sh", "-c", "exit 4"};
   request.cancel_requested = [] { return false; };
   const ProcessResult ended = run_program(request);
   EXPECT_FALSE(ended.cancelled);
   EXPECT_EQ(ended.exit_code, 4);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  EXPECT_FALSE(file_exists(scratch.file("late")));
 }
 
 TEST(Process, ArgumentsNeverReachAShell) {
@@ -142,15 +177,8 @@ pid_t end_session_while_waiting(const testing_support::scratch_root& scratch, co
     run({"sh", "-c", script}, scratch.folder());
     _exit(0);
   }
-  const auto started_written = [&] {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(scratch.file("started"), error);
-    return !error && size >= 2;
-  };
-  for (int i = 0; i < 500 && !started_written(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::ifstream started(scratch.file("started"));
-  pid_t program = 0;
-  started >> program;
+  wait_for_pid_file(scratch, "started");
+  const pid_t program = written_pid(scratch, "started");
   kill(session, signal);
   int status = 0;
   waitpid(session, &status, 0);
@@ -163,17 +191,16 @@ pid_t end_session_while_waiting(const testing_support::scratch_root& scratch, co
 // the program with it.
 TEST(Process, AWaitedProgramEndsWithTheSession) {
   testing_support::scratch_root scratch;
-  std::vector<pid_t> programs;
+  std::vector<pid_t> programs;  // each script, and its background job
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    programs.push_back(end_session_while_waiting(
-        scratch, "(sleep 3; touch late) & echo $$ > started; sleep 30", signal));
+    programs.push_back(end_session_while_waiting(scratch, kLateJob + "echo $$ > started; sleep 30", signal));
+    programs.push_back(written_pid(scratch, "job"));
   }
   programs.push_back(end_session_while_waiting(scratch, "echo $$ > started; exec sleep 30", SIGKILL));
   for (pid_t program : programs) {
     ASSERT_GT(program, 0);
     EXPECT_TRUE(testing_support::ended_within(program, 4000)) << program;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   EXPECT_FALSE(file_exists(scratch.file("late")));
 }
 
