@@ -119,8 +119,10 @@ function(tervalix_test_suite name)
     list(JOIN ARG_LONG_TESTS ":" long)
     gtest_discover_tests(test_${name} ${common} TEST_FILTER "-${long}"
       PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIMEOUT})
+    # Their cost makes ctest start them first even before it has timed any
+    # test, instead of last in a run whose other tests are done.
     gtest_discover_tests(test_${name} ${common} TEST_FILTER "${long}"
-      PROPERTIES ${environment} TIMEOUT ${TERVALIX_LONG_TEST_TIMEOUT})
+      PROPERTIES ${environment} TIMEOUT ${TERVALIX_LONG_TEST_TIMEOUT} COST ${TERVALIX_LONG_TEST_TIMEOUT})
   else()
     gtest_discover_tests(test_${name} ${common} PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIMEOUT})
   endif()

@@ -13,12 +13,26 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# suites_longest_first: the test programs of the current build folder, the
+# one whose tests took longest in the ctest run just done first, so that the
+# longest whole run does not start last.
+suites_longest_first() {
+  local program
+  for program in $(find tests -maxdepth 1 -name 'test_*' -type f -executable); do
+    "$program" --gtest_list_tests | awk -v program="$program" '
+      NR == FNR { if (NF == 3) seconds[$1] = $3; next }
+      /^[^ ]/ { suite = $1; next }
+      { total += seconds[suite $1] }
+      END { printf "%.0f %s\n", total, program }' Testing/Temporary/CTestCostData.txt -
+  done | sort -rn | cut -d' ' -f2
+}
+
 # run_suites_whole <build folder>: every test program once as one process,
 # its tests in a shuffled order, so that a test that leaves state behind for
 # the next one fails here (ctest gives each test a process of its own).
 run_suites_whole() {
   local build=$1
-  (cd "$build" && find tests -maxdepth 1 -name 'test_*' -type f -executable |
+  (cd "$build" && suites_longest_first |
     xargs -P "$(nproc)" -I{} sh -c 'timeout 900 "$1" --gtest_shuffle --gtest_brief=1 > "$1.whole.log" 2>&1 ||
       { cat "$1.whole.log"; echo "$1 failed as one process"; exit 1; }' sh {})
 }
@@ -29,8 +43,15 @@ build_and_test() {
   shift
   cmake -S "$top" -B "$build" -G Ninja -DTERVALIX_TESTS=ON "$@"
   cmake --build "$build"
+  # ctest starts the tests that took longest first; a build folder that has
+  # not run them yet takes the times of the build tested before it.
+  if [ ! -f "$build/Testing/Temporary/CTestCostData.txt" ] && [ -n "${timed_build:-}" ]; then
+    mkdir -p "$build/Testing/Temporary"
+    cp "$timed_build/Testing/Temporary/CTestCostData.txt" "$build/Testing/Temporary/"
+  fi
   (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
   run_suites_whole "$build"
+  timed_build=$build
 }
 
 build_and_test "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTERVALIX_SANITIZE=ON
