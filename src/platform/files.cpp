@@ -317,6 +317,22 @@ int create_held_temporary(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+// Puts a scratch file's temporary file in the place of path. Where path is a
+// regular file the two trade names and the old text is deleted: renamed over
+// a file, the new text would be written out to the disk at once (ext4 does so
+// to protect replaced files), and its next replacement would free disk
+// blocks, which on a device discarded online waits for the device. Traded, a
+// scratch text replaced moments later never leaves memory. Anything else at
+// path (nothing, a link) is renamed over, as a synced file is.
+bool replace_scratch_file(const std::string& temporary, const std::string& path) {
+  struct stat status;
+  const bool regular = ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular || ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+    return rename_file(temporary, path);
+  std::remove(temporary.c_str());  // the old text
+  return true;
+}
+
 }  // namespace
 
 atomic_file_writer::atomic_file_writer(const std::string& path, file_durability durability,
@@ -359,8 +375,9 @@ bool atomic_file_writer::commit() {
   if (descriptor_ < 0) return false;
   // Renamed while still held, so that the temporary file is never taken for
   // a stale one before it has its final name.
-  const bool written = flush() && (durability_ == file_durability::kScratch || ::fsync(descriptor_) == 0);
-  const bool placed = written && rename_file(temporary_, path_);
+  const bool scratch = durability_ == file_durability::kScratch;
+  const bool written = flush() && (scratch || ::fsync(descriptor_) == 0);
+  const bool placed = written && (scratch ? replace_scratch_file(temporary_, path_) : rename_file(temporary_, path_));
   if (!placed) std::remove(temporary_.c_str());
   ::close(descriptor_);
   descriptor_ = -1;

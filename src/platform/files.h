@@ -42,7 +42,8 @@ bool same_file(const std::string& a, const std::string& b);
 // holds what the user keeps is synced, so that a crash after the rename cannot
 // leave it empty; a scratch file (rewritten moments later, or deleted when the
 // session ends) is only replaced whole, since a reader still never sees half
-// of it and after a crash nothing needs it.
+// of it and after a crash nothing needs it. A scratch file that replaces a
+// regular file trades names with it, and the old text is deleted.
 enum class file_durability { kSynced, kScratch };
 
 class atomic_file_writer {

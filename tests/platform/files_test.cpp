@@ -78,6 +78,23 @@ TEST_P(AtomicWrite, ReplacesOrLeavesTheOldFile) {
   EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"registry.ini"}));  // no temporary left
 }
 
+// A link at the name is replaced, never written through; a folder at the
+// name is left as it was.
+TEST_P(AtomicWrite, ReplacesALinkAndLeavesAFolder) {
+  testing_support::scratch_root scratch;
+  write(scratch.file("victim.txt"), "kept");
+  const std::string link = scratch.file("graph.grf");
+  std::filesystem::create_symlink(scratch.file("victim.txt"), link);
+  ASSERT_TRUE(write_file_atomically(link, "new\n", GetParam()));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read(link), "new\n");
+  EXPECT_EQ(read(scratch.file("victim.txt")), "kept");
+  make_folder(scratch.file("listing.lst"));
+  EXPECT_FALSE(write_file_atomically(scratch.file("listing.lst"), "x\n", GetParam()));
+  EXPECT_TRUE(folder_exists(scratch.file("listing.lst")));
+  EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"graph.grf", "victim.txt"}));
+}
+
 // Pieces appended one by one, small and large, end in the file in their
 // order, also across the writer's buffer; a writer that is not committed
 // leaves the old file and no temporary file.
