@@ -3,6 +3,16 @@
 
 set(TERVALIX_APP_LIBRARIES "" CACHE INTERNAL "")
 
+# tervalix_runs(<target> <programs>...)
+# <target> starts <programs> when it runs: they are built before <target> is
+# linked. A target dependency would do the same but hold back every compile of
+# <target> until the programs are linked; this lets them compile side by side.
+function(tervalix_runs target)
+  foreach(program ${ARGN})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()
+
 # Precompiled headers: the standard headers most files include are parsed once
 # for every library of ours, GoogleTest once for every test suite, Qt once for
 # the platform. A build with -DTERVALIX_PCH=OFF shows a file that uses a
@@ -111,7 +121,8 @@ function(tervalix_test_suite name)
     TERVALIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TERVALIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TERVALIX_BIN_DIR="${TERVALIX_BIN_DIR}")
-  add_dependencies(test_${name} tervalix system_folder)
+  add_dependencies(test_${name} system_folder)
+  tervalix_runs(test_${name} tervalix)
   tervalix_precompile(test_${name} tervalix_test_support ${ARG_PRECOMPILE})
   set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
