@@ -3,6 +3,14 @@
 
 set(TERVALIX_APP_LIBRARIES "" CACHE INTERNAL "")
 
+# Unity builds: every target compiles its .cpp files in batches, one compiler
+# run per batch, so that the headers they share are parsed once a batch. This
+# pays on a build from scratch (scripts/test.sh turns it on for a new build
+# folder); it is off by default, so that an edit recompiles its own file only.
+option(TERVALIX_UNITY "Compile each target's sources in batches (unity build)" OFF)
+set(CMAKE_UNITY_BUILD ${TERVALIX_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 # tervalix_runs(<target> <programs>...)
 # <target> starts <programs> when it runs: they are built before <target> is
 # linked. A target dependency would do the same but hold back every compile of
@@ -66,20 +74,22 @@ function(tervalix_precompile target owner)
   endif()
 endfunction()
 
-# tervalix_library(<name> DEPENDS <libraries>... [PRIVATE <targets>...] [PRECOMPILE <headers>...])
+# tervalix_library(<name> DEPENDS <libraries>... [PRIVATE <targets>...] [PRECOMPILE <headers>...]
+#                  [ALONE <files>...])
 # Builds every .cpp of the calling folder into the static library tervalix_<name>.
 # DEPENDS names every library of ours whose headers the folder includes (they
 # are passed on to whoever uses this library); PRIVATE names what only the
 # folder's own .cpp files use (outside libraries such as Qt). The library
 # reuses the precompiled standard headers, or precompiles them with the
-# PRECOMPILE headers too for itself.
+# PRECOMPILE headers too for itself. In a unity build the ALONE files, which
+# define names that other files of the folder define too, compile on their own.
 #
 # A library's include root holds one entry, <name> -> its folder, so that
 # "#include "<name>/x.h"" finds it. Users see the roots of the library and of
 # its DEPENDS only: an include of a folder that is not among them (an upward
 # include, or Qt outside the platform) does not compile.
 function(tervalix_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE;ALONE" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
   file(MAKE_DIRECTORY ${root})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
@@ -89,6 +99,11 @@ function(tervalix_library name)
     target_include_directories(tervalix_${name} PUBLIC ${root})
     target_link_libraries(tervalix_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
     tervalix_precompile(tervalix_${name} tervalix_std_pch ${ARG_PRECOMPILE})
+    # Each dialog driver names its own dialog's fields and keeps its own
+    # state, under the names the other drivers use: drivers compile alone.
+    set(alone ${sources})
+    list(FILTER alone INCLUDE REGEX "_driver\\.cpp$")
+    set_source_files_properties(${alone} ${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   else()
     # A folder whose code is still all in headers.
     add_library(tervalix_${name} INTERFACE)
@@ -104,16 +119,20 @@ set(TERVALIX_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test, in seconds")
 set(TERVALIX_LONG_TEST_TIMEOUT 400 CACHE STRING "Time limit of a test its suite names as long, in seconds")
 
 # tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...]
-#                     [PRECOMPILE <headers>...])
+#                     [PRECOMPILE <headers>...] [ALONE <files>...])
 # Builds every .cpp of the calling tests/ folder into test_<name> with the shared
 # test main, and registers each test case with ctest under the common time
 # limit; the tests named in LONG_TESTS (Suite.Name) get the longer one. The
 # suite reuses the test helpers' precompiled headers, or precompiles them with
-# the PRECOMPILE headers too for itself.
+# the PRECOMPILE headers too for itself. In a unity build the ALONE files
+# compile on their own, as in tervalix_library.
 function(tervalix_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;LONG_TESTS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;LONG_TESTS;PRECOMPILE;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources} ${ARG_SOURCES})
+  if(ARG_ALONE)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE tervalix_test_support tervalix_sanitizer_options
                         ${ARG_LIBS} GTest::gtest GTest::gmock)

@@ -16,7 +16,7 @@ namespace tervalix {
 namespace {
 
 constexpr double kRootTwoPi = 2.5066282749176025;  // sqrt(2 pi) rounded to single precision
-constexpr std::size_t kRowLength = 10000;
+constexpr std::size_t kBookRowLength = 10000;
 
 // A stored real is present when, in single precision, it lies above -1.0E30.
 bool present(double value) { return static_cast<float>(value) > -1.0E30f; }
@@ -36,7 +36,7 @@ struct book_row {
   std::string text;
   explicit book_row(const data_set_record& record) : text(book_handle(trim_right(record.HANDLE))) {}
   void add(const std::string& field) { text += "," + field; }
-  void append_to(std::string& book) const { book += trim_right(text.substr(0, kRowLength)) + "\n"; }
+  void append_to(std::string& book) const { book += trim_right(text.substr(0, kBookRowLength)) + "\n"; }
 };
 
 // The stored events: position and log height of event p = 1..count.

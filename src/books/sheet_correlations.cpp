@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kColumns = 65;
 constexpr std::size_t kLabelLength = 50;
-constexpr std::size_t kRowLength = 4096;
+constexpr std::size_t kSheetLineLength = 4096;
 constexpr float kUnread = -1.0E30f;
 constexpr int kLeastPairs = 5;
 constexpr float kSignificance = 0.05f;
@@ -46,7 +46,7 @@ std::array<std::string, kColumns> read_labels(const std::vector<std::string>& li
 // The fields of one book row after the handle; an empty field, or a value
 // that is not finite, stays unread. False for a row without a comma.
 bool read_row(const std::string& line, std::array<float, kColumns>& row, std::array<bool, kColumns>& used) {
-  std::string text = line.substr(0, std::min(line.size(), kRowLength));
+  std::string text = line.substr(0, std::min(line.size(), kSheetLineLength));
   const std::size_t handle_end = text.find(',');
   if (handle_end == std::string::npos) return false;
   text = left_adjusted(text.substr(handle_end + 1));

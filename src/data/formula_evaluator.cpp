@@ -27,10 +27,10 @@ struct evaluator_state {
   std::string evaluation_message;
   int message_set = 0;  // the formula set the message was given in
 };
-evaluator_state state;
+evaluator_state evaluator;
 
 double fail(int code) {
-  state.evaluation_error_code = code;
+  evaluator.evaluation_error_code = code;
   return 0.0;
 }
 
@@ -87,24 +87,24 @@ double EVALUATE_FUNCTION(int i, std::span<const double> values) {
       default: Stack[t++] = values[static_cast<std::size_t>(code - kFirstVariable)]; break;
     }
   }
-  state.evaluation_error_code = kEvaluationOk;
+  evaluator.evaluation_error_code = kEvaluationOk;
   return Stack[0];
 }
 
 std::string EVALUATION_ERROR_MESSAGE() {
-  const int code = state.evaluation_error_code;
+  const int code = evaluator.evaluation_error_code;
   if (code != kEvaluationOk) {
     const bool known = code >= 1 && code <= static_cast<int>(kErrorTexts.size());
-    state.evaluation_message = known ? std::string(kErrorTexts[static_cast<std::size_t>(code - 1)]) : std::string();
-    state.message_set = formula_set_number();
-  } else if (state.message_set != formula_set_number()) {
-    state.evaluation_message.clear();
+    evaluator.evaluation_message = known ? std::string(kErrorTexts[static_cast<std::size_t>(code - 1)]) : std::string();
+    evaluator.message_set = formula_set_number();
+  } else if (evaluator.message_set != formula_set_number()) {
+    evaluator.evaluation_message.clear();
   }
-  return state.evaluation_message;
+  return evaluator.evaluation_message;
 }
 
-int evaluation_error_code() { return state.evaluation_error_code; }
+int evaluation_error_code() { return evaluator.evaluation_error_code; }
 
-void reset_formula_evaluator() { state = evaluator_state{}; }
+void reset_formula_evaluator() { evaluator = evaluator_state{}; }
 
 }  // namespace tervalix

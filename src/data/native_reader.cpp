@@ -35,7 +35,7 @@ constexpr std::size_t kIndexTextLength = 20;
 const std::string kMissingText = "-1.E35";
 const std::string kTitlePrefix = "Native Mode Read Error Reading ";
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool only_spaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // Every box of the reader: the message, then the line as it was delivered.
 void show_read_error(const std::string& message, const std::string& title, const std::string& delivered_line) {
@@ -64,7 +64,7 @@ template <class Value, class Convert>
 word_status convert_whole_word(std::string_view word, Value& value, Convert convert) {
   if (word.empty()) return word_status::missing;
   std::string text(word);
-  if (!convert(text, value) || !is_blank(text)) return word_status::invalid;
+  if (!convert(text, value) || !only_spaces(text)) return word_status::invalid;
   return word_status::ok;
 }
 
@@ -154,7 +154,7 @@ line_result read_text_keyword(read_state& state, const std::string& line, std::s
                               const std::string& message, const std::string& title, std::size_t length,
                               std::string& target, const std::string& log_name) {
   const std::string value = plain_value(line, keyword);
-  if (is_blank(value)) {
+  if (only_spaces(value)) {
     show_read_error(message, title, state.delivered);
     return line_result::failed;
   }
@@ -216,7 +216,7 @@ indexed_error read_indexed_value(const std::string& line, std::string& value) {
 // A value holding "NaN" leaves the entry as it is (keep becomes true).
 indexed_error read_indexed_real(const std::string& value, double& result, bool& keep) {
   keep = false;
-  if (is_blank(value)) return indexed_error::invalid_value;
+  if (only_spaces(value)) return indexed_error::invalid_value;
   if (value.find("NaN") != std::string::npos) {
     keep = true;
     return indexed_error::none;
@@ -254,7 +254,7 @@ indexed_error store_indexed_value(data_set_record& set, std::string_view keyword
     set.INTEGER(index) = number;
     return indexed_error::none;
   }
-  if (is_blank(value)) return indexed_error::invalid_value;
+  if (only_spaces(value)) return indexed_error::invalid_value;
   set.STRING(index) = trim_right(cut_to(value, 80));
   return indexed_error::none;
 }
@@ -486,7 +486,7 @@ int READ_COLUMN_TITLE(const std::string& keyword, int first_title, const std::st
   if (error == indexed_error::none && (index < 1 || index > 3 || first_title + index - 1 > kColumnTitles))
     error = indexed_error::invalid_index;
   if (error == indexed_error::none) error = read_indexed_value(line, value);
-  if (error == indexed_error::none && is_blank(value)) error = indexed_error::invalid_value;
+  if (error == indexed_error::none && only_spaces(value)) error = indexed_error::invalid_value;
   if (error != indexed_error::none) {
     show_read_error(indexed_error_text(error), keyword, delivered_line);
     return 0;

@@ -29,7 +29,7 @@ std::string g_form(double value, int width) {
   return edit_format((fixed ? "(1PG" : "(1PE") + std::to_string(width) + ".5)", {value});
 }
 
-std::string indexed_keyword(const char* keyword, int index) {
+std::string indexed_keyword_text(const char* keyword, int index) {
   return std::string(keyword) + "(" + format_values("(I3)", index) + ") = ";
 }
 
@@ -71,15 +71,15 @@ void add_record_lines(atomic_file_writer& file, const data_set_record& set) {
 void add_result_lines(atomic_file_writer& file, const data_set_record& set) {
   for (int i = 1; i <= kAnswerRows; ++i)
     if (set.ANSWER(i) >= -9.9E34)
-      add_line(file, collapse_blanks(indexed_keyword("!ANSWERS", i) + g_form(set.ANSWER(i), 15)));
+      add_line(file, collapse_blanks(indexed_keyword_text("!ANSWERS", i) + g_form(set.ANSWER(i), 15)));
   for (int i = 1; i <= kRealResults; ++i)
     if (set.REAL(i) >= -9.9E34f)
-      add_line(file, collapse_blanks(indexed_keyword("!REAL", i) + g_form(set.REAL(i), 15)));
+      add_line(file, collapse_blanks(indexed_keyword_text("!REAL", i) + g_form(set.REAL(i), 15)));
   for (int i = 1; i <= kIntegerRows; ++i)
     if (set.INTEGER(i) > kUnsetInteger)
-      add_line(file, collapse_blanks(indexed_keyword("!INTEGER", i) + format_values("(I15)", set.INTEGER(i))));
+      add_line(file, collapse_blanks(indexed_keyword_text("!INTEGER", i) + format_values("(I15)", set.INTEGER(i))));
   for (int i = 1; i <= kStringResults; ++i)
-    if (starts_with_text(set.STRING(i))) add_line(file, indexed_keyword("!STRING", i) + trim_right(set.STRING(i)));
+    if (starts_with_text(set.STRING(i))) add_line(file, indexed_keyword_text("!STRING", i) + trim_right(set.STRING(i)));
 }
 
 void add_title_lines(atomic_file_writer& file, const data_set_record& set) {

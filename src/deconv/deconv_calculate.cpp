@@ -28,7 +28,6 @@ namespace {
 
 using namespace deconv_field;
 
-constexpr int kCancelButton = 2;
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
@@ -192,7 +191,7 @@ void fit_working_model() {
   // The automatic cycle may have excluded points since the last refresh.
   s.quick = make_quick_arrays(s.copy.points);
   deconv_work work = working_state();
-  lock_controls_except(kCancelButton);
+  lock_controls_except(kCancel);
   const deconv_fit_outcome outcome =
       FIT_DECONVOLUTION(work, fit_display(), s.answer_file, s.listing, s.fit_abort, s.fit_evals);
   unlock_controls();

@@ -25,7 +25,6 @@ namespace {
 
 using namespace deconv_field;
 
-constexpr int kCancelButton = 2;
 // The bars of parameters 1..6, in parameter order.
 constexpr std::array<int, 6> kBars{kBasalBar, kC0Bar, kSdBar, kHalfLife1Bar, kFraction2Bar, kHalfLife2Bar};
 
@@ -36,7 +35,7 @@ int shown_rows() { return std::min(deconv().grid_rows, grid_rows(kGrid)); }
 bool cancel_requested() {
   const std::optional<Event> event = poll_event();
   if (!event) return false;
-  if (event->kind == kEventPushButton && event->value1 == kCancelButton) return true;
+  if (event->kind == kEventPushButton && event->value1 == kCancel) return true;
   if (event->kind == kEventMouseMove) {
     float x = 0.0f, y = 0.0f;
     int window = 0;

@@ -38,10 +38,6 @@ void show(const deconv_display& display, int field, const std::string& text) {
   if (display.show_text) display.show_text(field, text);
 }
 
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
-
 // The objective the simplex minimises: the trial's values into the record,
 // the quick model into FX1 and its RMS weighted residual. It keeps the best
 // set and value in the fit, shows progress every 200 calls and polls for a
@@ -77,9 +73,9 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
   }
   const bool plot = display.plot_as_you_fit && display.plot_as_you_fit();
   if (plot && display_call) {
-    call(display.show_values);
+    call_hook(display.show_values);
     SECRETION_RATE_AT_DATA(work.points, work.record);
-    call(display.show_graph);
+    call_hook(display.show_graph);
   }
   return value;
 }
@@ -137,6 +133,10 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
 
 }  // namespace
 
+void call_hook(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
 std::string evaluate_working_model(deconv_work& work) {
   PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
   const fit_statistics s = weighted_fit_statistics(work.points);
@@ -169,12 +169,12 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
   if (!fit.refusal.empty()) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
-  call(display.show_values);
+  call_hook(display.show_values);
   minimise_from_start(
       fit.start,
       [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop); },
       fit.abort, fit.evaluations);
-  call(display.show_values);
+  call_hook(display.show_values);
 }
 
 deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,

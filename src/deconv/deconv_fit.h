@@ -85,6 +85,9 @@ struct deconv_display {
   std::function<void(const std::string& line)> log;
 };
 
+// Calls a display hook, if it is set.
+void call_hook(const std::function<void()>& hook);
+
 // How a fit ended.
 enum class fit_outcome_kind {
   kFitted,        // minimised; the best set is in the record

@@ -24,6 +24,7 @@ inline constexpr int kFitCounts = 1002;
 inline constexpr int kAutomaticStatus = 1004;
 inline constexpr int kHalfLives = 1006;
 inline constexpr int kGrid = 1007;
+inline constexpr int kCancel = 2;
 inline constexpr int kPrint = 1012;
 inline constexpr int kView = 1013;
 inline constexpr int kCalculate = 1014;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMostPasses = 3000;
 constexpr int kLeastPasses = 100;  // the stop rule is looked at after this pass
-constexpr int kStallsToStop = 5;
+constexpr int kStalledPassesToStop = 5;
 // The improvement factor and the floor of the stop rule, held in single
 // precision.
 constexpr double kImprovement = static_cast<double>(0.9999f);
@@ -131,7 +131,7 @@ int GOLD_ITERATION(double& mean_square, double scale, std::span<const double> y,
     } else {
       ++stalls;
     }
-    if (stalls >= kStallsToStop && pass > kLeastPasses) return 0;
+    if (stalls >= kStalledPassesToStop && pass > kLeastPasses) return 0;
   }
   return 1;
 }

@@ -12,7 +12,7 @@ namespace tervalix {
 namespace {
 
 constexpr int kLeastIterations = 100;  // the stopping test is looked at after this one
-constexpr int kStallsToStop = 5;
+constexpr int kStalledIterationsToStop = 5;
 constexpr int kMostMainIterations = 2000;
 constexpr int kMostErrorIterations = 1000;
 // The improvement factors, held in single precision.
@@ -66,7 +66,7 @@ bool run_ratio_iteration(gold_state& s, ratio_iteration it, const gold_progress&
   for (int iteration = 1; iteration <= it.most_iterations; ++iteration) {
     if (progress) progress(iteration, s.reference);
     judge(s, update_once(s, it), it);
-    if (s.stall_count >= kStallsToStop && iteration > kLeastIterations) return true;
+    if (s.stall_count >= kStalledIterationsToStop && iteration > kLeastIterations) return true;
   }
   return false;
 }

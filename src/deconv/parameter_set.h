@@ -13,6 +13,10 @@
 
 namespace tervalix {
 
+// Rows of the pulse model's parameters: the SD and the first half-life.
+inline constexpr int kSdRow = 3;
+inline constexpr int kHalfLifeRow = 4;
+
 // Method names of the two modes' results.
 inline constexpr const char* kDeconvMethod = "DECONV";
 inline constexpr const char* kQuillotanMethod = "QUILLOTAN";

@@ -68,10 +68,6 @@ void show_grid(const deconv_display& display) {
   if (display.show_values) display.show_values();
 }
 
-void select(const deconv_display& display, int row) {
-  if (display.select_row) display.select_row(row);
-}
-
 void show_progress(const deconv_display& display, const std::string& text) {
   if (display.show_text) display.show_text(kPulseTestProgressField, text);
 }
@@ -198,7 +194,7 @@ void remove_tested_pulse(deconv_work& work, const deconv_display& display, int q
 }
 
 // How one pass over the pulses of a start ended.
-enum class pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed };
+enum class test_pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed };
 
 // The refits of one start that automatic triage makes: prepared in the
 // order the test takes them, so that their start simplexes draw the random
@@ -269,8 +265,8 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const deconv_displ
 // The refit of the model of the start without pulse t: made here, or
 // finished here when it ran ahead. SS1 comes from the points as it leaves
 // them.
-pass_end refit_without(deconv_work& work, const deconv_display& display, const refit_files& refit,
-                       const tested_pulse& t, int& abort, deconv_fit* ahead) {
+test_pass_end refit_without(deconv_work& work, const deconv_display& display, const refit_files& refit,
+                            const tested_pulse& t, int& abort, deconv_fit* ahead) {
   abort = 0;
   switch_off(work.record, t);
   if (display.show_flags) display.show_flags();
@@ -284,13 +280,13 @@ pass_end refit_without(deconv_work& work, const deconv_display& display, const r
     int evaluations = 0;
     refitted = FIT_DECONVOLUTION(work, display, refit.answers, refit.listing, abort, evaluations);
   }
-  if (abort != 0) return pass_end::kRefitCancelled;
+  if (abort != 0) return test_pass_end::kRefitCancelled;
   if (refitted.kind == fit_outcome_kind::kRefused) {
     tell_failure(display, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
                               refitted.refusal + ").\rThe significance test was stopped.");
-    return pass_end::kFailed;
+    return test_pass_end::kFailed;
   }
-  return pass_end::kAllKept;
+  return test_pass_end::kAllKept;
 }
 
 // The pulses of the start, smallest first: each asked about (manual
@@ -298,56 +294,56 @@ pass_end refit_without(deconv_work& work, const deconv_display& display, const r
 // Automatic triage prepares all the refits of the start, runs the first
 // alone and the rest at once, and takes them in order; the random generator
 // is left where the refits taken left it.
-pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
-                         const refit_files& refit, const std::string& listing_name,
-                         const std::string& answer_file_name, int& abort, const pulse_test_settings& settings,
-                         std::atomic<bool>& cancelled) {
+test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
+                              const refit_files& refit, const std::string& listing_name,
+                              const std::string& answer_file_name, int& abort, const pulse_test_settings& settings,
+                              std::atomic<bool>& cancelled) {
   data_set_record& r = work.record;
   const int count = static_cast<int>(start.shares.size());
   refits_ahead ahead;
   if (settings.auto_triage) ahead = prepare_refits(work, start);
-  auto end_at = [&](int j, pass_end end) {
+  auto end_at = [&](int j, test_pass_end end) {
     if (settings.auto_triage) restore_random_state(ahead.after[static_cast<std::size_t>(j - 1)]);
     return end;
   };
   for (int j = 1; j <= count; ++j) {
-    select(display, 1);
+    select_grid_row(display, 1);
     show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
     start.model.restore(r);
     show_grid(display);
     const tested_pulse t = pulse_to_test(start, r, j);
     if (!pulse_is_fitted(r, t)) continue;
-    select(display, t.row + 1);
+    select_grid_row(display, t.row + 1);
     if (!settings.auto_triage) {
       const int answer =
           ask_user(display, kTestQuestionTitle, "Test for Statistical Significance of " + t.words + "?" + t.where, true);
-      if (answer == kAnswerCancel) return pass_end::kStopped;
+      if (answer == kAnswerCancel) return test_pass_end::kStopped;
       if (answer == kAnswerNo) continue;
     }
     if (settings.auto_triage) run_refit_when_due(ahead, static_cast<std::size_t>(j - 1), display, cancelled);
     deconv_fit* ran = settings.auto_triage ? &ahead.fits[static_cast<std::size_t>(j - 1)] : nullptr;
-    const pass_end refitted = refit_without(work, display, refit, t, abort, ran);
-    if (refitted != pass_end::kAllKept) return end_at(j, refitted);
+    const test_pass_end refitted = refit_without(work, display, refit, t, abort, ran);
+    if (refitted != test_pass_end::kAllKept) return end_at(j, refitted);
     const float P = removal_P(start, work);
-    select(display, t.row + 1);
+    select_grid_row(display, t.row + 1);
     const decision d = decide_removal(display, settings, t, P);
-    if (d == decision::kStop) return pass_end::kStopped;
+    if (d == decision::kStop) return test_pass_end::kStopped;
     if (d == decision::kKeep) continue;
-    if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, pass_end::kFailed);
+    if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, test_pass_end::kFailed);
     log_line(display, pulse_not_significant_log_line(t.q, P));
     remove_tested_pulse(work, display, t.q);
-    return end_at(j, pass_end::kRemoved);
+    return end_at(j, test_pass_end::kRemoved);
   }
-  return pass_end::kAllKept;
+  return test_pass_end::kAllKept;
 }
 
-significance_outcome outcome_of(pass_end end) {
+significance_outcome outcome_of(test_pass_end end) {
   switch (end) {
-    case pass_end::kStopped:
+    case test_pass_end::kStopped:
       return significance_outcome::kStopped;
-    case pass_end::kRefitCancelled:
+    case test_pass_end::kRefitCancelled:
       return significance_outcome::kRefitCancelled;
-    case pass_end::kFailed:
+    case test_pass_end::kFailed:
       return significance_outcome::kFailed;
     default:
       return significance_outcome::kCompleted;
@@ -363,13 +359,13 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
   if (work.record.INTEGER(3) <= 0) return significance_outcome::kCompleted;
   const refit_files refit;
   test_start start = start_test(work, display);
-  pass_end end = pass_end::kAllKept;
+  test_pass_end end = test_pass_end::kAllKept;
   // A cancel taken while refits run at once stops every later refit too.
   std::atomic<bool> cancelled{false};
   if (settings.mode == 0) {
     // After a removal the test starts again on the reduced model.
     while ((end = test_each_pulse(work, display, start, refit, listing_name, answer_file_name, abort, settings,
-                                  cancelled)) == pass_end::kRemoved)
+                                  cancelled)) == test_pass_end::kRemoved)
       start = start_test(work, display);
   }
   start.model.restore(work.record);

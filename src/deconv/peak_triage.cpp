@@ -37,18 +37,14 @@ struct pulse_rows {
   double& log_height(int p) { return r.ANSWER(height_row(p)); }
 };
 
-void select(const deconv_display& display, int row) {
-  if (display.select_row) display.select_row(row);
-}
-
 std::string number(int n) { return INTEGER_TO_TEXT(n); }
 
 // What the pass's tests decided.
-enum class pass_end { kFinish, kRestart, kNextTest };
+enum class triage_pass_end { kFinish, kRestart, kNextTest };
 
 // The range test: pulses before X(1) - dx or after X(n) go.
-pass_end range_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
-                    int pass_flag, const pulse_test_settings& settings, int& result) {
+triage_pass_end range_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
+                           int pass_flag, const pulse_test_settings& settings, int& result) {
   pulse_rows pulses{work.record};
   const float dx = work.points[1].X - work.points[0].X;
   const float lo = work.points[0].X - dx;
@@ -57,29 +53,29 @@ pass_end range_test(deconv_work& work, const deconv_display& display, const std:
     const double position = pulses.position(p);
     if (position >= lo && position <= hi) continue;
     log_line(display, pulse_range_log_line(lo, position, hi));
-    select(display, pulses.height_row(p));
+    select_grid_row(display, pulses.height_row(p));
     if (!settings.auto_triage) {
       const int answer = ask_user(
           display, "Peak Out of Range Query",
           "Peak " + number(p) + " is outside the range of the data.\rTime = " + time_text(position) +
               "\rShould it be removed?",
           pass_flag == 0);
-      if (answer == kAnswerCancel) return pass_end::kFinish;
+      if (answer == kAnswerCancel) return triage_pass_end::kFinish;
       if (answer == kAnswerNo) continue;
     }
     log_line(display, pulse_outside_range_log_line(p));
     remove_pulse(work, display, p);
     APPEND_LINE_TO_FILE(trim_right(listing_name), pulse_outside_range_line(p));
     result = 1;
-    return pass_end::kRestart;
+    return triage_pass_end::kRestart;
   }
-  return pass_end::kNextTest;
+  return triage_pass_end::kNextTest;
 }
 
 // The coincidence test: the closest pair, when nearer than two sampling
 // intervals, may be combined into one pulse at their height-weighted centre.
-pass_end coincidence_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
-                          int pass_flag, int& result) {
+triage_pass_end coincidence_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
+                                 int pass_flag, int& result) {
   pulse_rows pulses{work.record};
   const float dx = work.points[1].X - work.points[0].X;
   float smallest = kFirstGap;
@@ -91,16 +87,16 @@ pass_end coincidence_test(deconv_work& work, const deconv_display& display, cons
       b = p;
     }
   }
-  if (b == 0 || smallest >= dx + dx) return pass_end::kNextTest;
+  if (b == 0 || smallest >= dx + dx) return triage_pass_end::kNextTest;
   const int a = b - 1;
-  select(display, pulses.height_row(b));
+  select_grid_row(display, pulses.height_row(b));
   const int answer = ask_user(
       display, "Peak Coincident Query",
       "Peaks " + number(a) + " and " + number(b) + " appear to be nearly coincident.\rTime = " +
           time_text(pulses.position(a)) + " and " + time_text(pulses.position(b)) + "\rShould they be combined?",
       pass_flag == 0);
-  if (answer == kAnswerCancel) return pass_end::kFinish;
-  if (answer == kAnswerNo) return pass_end::kNextTest;
+  if (answer == kAnswerCancel) return triage_pass_end::kFinish;
+  if (answer == kAnswerNo) return triage_pass_end::kNextTest;
   log_line(display, pulses_combined_log_line(a, b));
   const double Ha = std::pow(10.0, pulses.log_height(a));
   const double Hb = std::pow(10.0, pulses.log_height(b));
@@ -109,7 +105,7 @@ pass_end coincidence_test(deconv_work& work, const deconv_display& display, cons
   remove_pulse(work, display, b);
   APPEND_LINE_TO_FILE(trim_right(listing_name), pulses_combined_line(b, a));
   result = 1;
-  return pass_end::kFinish;
+  return triage_pass_end::kFinish;
 }
 
 struct pulse_level {
@@ -146,7 +142,7 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
   for (const pulse_level& row : table) {
     if (row.level > kSignificantLevel) return;
     const int q = row.pulse;
-    select(display, pulses.height_row(q));
+    select_grid_row(display, pulses.height_row(q));
     const float P = 1.0f - row.level;
     if (settings.auto_triage) {
       if (P < settings.triage_p) continue;
@@ -174,6 +170,10 @@ int ask_user(const deconv_display& display, const std::string& title, const std:
 
 void log_line(const deconv_display& display, const std::string& line) {
   if (display.log) display.log(line);
+}
+
+void select_grid_row(const deconv_display& display, int row) {
+  if (display.select_row) display.select_row(row);
 }
 
 double weighted_residual_sum(std::span<const data_point> points, int& n) {
@@ -209,17 +209,17 @@ int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::st
   if (work.record.INTEGER(3) <= 0) return 0;
   int result = 0;
   for (;;) {
-    select(display, 1);
+    select_grid_row(display, 1);
     SORT_PEAKS_BY_POSITION(work.record);
     show_working_model(work, display);
     // The range and coincidence tests take the sampling interval from the
     // first two points.
     if (settings.mode != 0 || work.points.size() < 2) break;
-    const pass_end range = range_test(work, display, listing_name, pass_flag, settings, result);
-    if (range == pass_end::kRestart) continue;
-    if (range == pass_end::kFinish || work.record.INTEGER(3) <= 1) break;
+    const triage_pass_end range = range_test(work, display, listing_name, pass_flag, settings, result);
+    if (range == triage_pass_end::kRestart) continue;
+    if (range == triage_pass_end::kFinish || work.record.INTEGER(3) <= 1) break;
     if (!settings.auto_triage &&
-        coincidence_test(work, display, listing_name, pass_flag, result) == pass_end::kFinish)
+        coincidence_test(work, display, listing_name, pass_flag, result) == triage_pass_end::kFinish)
       break;
     if (pass_flag == 0) variance_of_fit_test(work, display, settings, result);
     break;

@@ -46,5 +46,7 @@ double weighted_residual_sum(std::span<const data_point> points, int& n);
 int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel);
 // A line into the session log through the display's log, if it has one.
 void log_line(const deconv_display& display, const std::string& line);
+// A row of the parameter grid selected through the display's select_row, if it has one.
+void select_grid_row(const deconv_display& display, int row);
 
 }  // namespace tervalix

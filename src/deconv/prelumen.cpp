@@ -29,8 +29,6 @@ constexpr int kTrials = 5;
 constexpr double kBasalFactors[kTrials] = {0.5, 0.0, 0.99, 0.25, 0.75};
 constexpr double kNoCountedPoint = 1.0E200;
 constexpr double kSomeCountedPoint = 1.0E199;
-constexpr int kSdRow = 3;
-constexpr int kHalfLifeRow = 4;
 
 enum class stage_end { kCancelled, kNoEvent, kScored };
 
@@ -97,10 +95,6 @@ double trial_score(std::span<data_point> points, const data_set_record& record) 
     sum += static_cast<double>(term * term);
   }
   return sum;
-}
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
 }
 
 class prelumen_run {
@@ -222,11 +216,11 @@ class prelumen_run {
   bool fit(bool cancel_ends_run) {
     work_.grid_rows = pulse_model_parameter_count(work_.record);
     if (display_.fit.set_rows) display_.fit.set_rows(work_.grid_rows);
-    call(display_.fit.show_flags);
+    call_hook(display_.fit.show_flags);
     FIT_DECONVOLUTION(fit_work_, display_.fit, request_.answer_file, request_.listing, abort_, evaluations_);
     busy(true);
     if (cancel_ends_run && abort_ != 0) return false;
-    call(display_.fit.show_values);
+    call_hook(display_.fit.show_values);
     return true;
   }
 

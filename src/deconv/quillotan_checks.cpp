@@ -22,8 +22,6 @@ namespace {
 using namespace deconv_field;
 
 constexpr int kBasalRow = 1;
-constexpr int kSdRow = 3;
-constexpr int kHalfLifeRow = 4;
 constexpr int kFractionRow = 5;
 
 // A Yes/No/Cancel question with Yes as the default.

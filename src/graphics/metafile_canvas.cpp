@@ -42,7 +42,7 @@ constexpr std::uint16_t kSolidBrush = 0;
 constexpr std::uint16_t kAlignBaseline = 24;
 constexpr std::uint16_t kAlignCentre = 6;
 constexpr std::uint16_t kAlignRight = 2;
-constexpr std::size_t kMaxPathPoints = 4000;
+constexpr std::size_t kMaxMetafilePathPoints = 4000;
 
 std::uint16_t word(int value) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(value)); }
 
@@ -219,7 +219,7 @@ void MetafileCanvas::move_to(double x, double y) {
 
 void MetafileCanvas::line_to(double x, double y) {
   path_.line_to(x, y);
-  if (path_.size() >= kMaxPathPoints) draw_path();
+  if (path_.size() >= kMaxMetafilePathPoints) draw_path();
 }
 
 void MetafileCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {
@@ -233,8 +233,9 @@ void MetafileCanvas::fill_polygon(const std::vector<graph_point>& points) {
   draw_path();
   if (points.size() < 3) return;
   select_fill();
-  std::vector<std::uint16_t> parameters = {static_cast<std::uint16_t>(std::min<std::size_t>(points.size(), kMaxPathPoints))};
-  for (std::size_t i = 0; i < points.size() && i < kMaxPathPoints; ++i) {
+  std::vector<std::uint16_t> parameters = {
+      static_cast<std::uint16_t>(std::min<std::size_t>(points.size(), kMaxMetafilePathPoints))};
+  for (std::size_t i = 0; i < points.size() && i < kMaxMetafilePathPoints; ++i) {
     parameters.push_back(word(device_x(points[i].x)));
     parameters.push_back(word(device_y(points[i].y)));
   }

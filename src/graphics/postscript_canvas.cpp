@@ -12,7 +12,7 @@ namespace tervalix {
 namespace {
 
 // Long paths are stroked in pieces: old printers limit a path's length.
-constexpr std::size_t kMaxPathPoints = 500;
+constexpr std::size_t kMaxPostScriptPathPoints = 500;
 // Sizes (radii, character cells) beyond this many pages are drawn at it: a
 // larger one shows nothing more and exceeds what arc and makefont take.
 constexpr double kLargestSizeInPages = 4.0;
@@ -143,7 +143,7 @@ void PostScriptCanvas::move_to(double x, double y) {
 
 void PostScriptCanvas::line_to(double x, double y) {
   path_.line_to(x, y);
-  if (path_.size() >= kMaxPathPoints) stroke_path();
+  if (path_.size() >= kMaxPostScriptPathPoints) stroke_path();
 }
 
 void PostScriptCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {

@@ -14,7 +14,7 @@ namespace tervalix {
 namespace {
 
 constexpr double kOutlierRatio = 4.0;
-constexpr int kMaxLags = 29;
+constexpr int kMaxPlottedLags = 29;
 constexpr int kFewestPointsForLags = 10;
 constexpr float kSignificance = 1.96f;
 
@@ -84,7 +84,7 @@ std::vector<lag_value> residual_autocorrelation(const std::vector<float>& R) {
   for (float r : R) var += (r - mean) * (r - mean);
   var /= n;
   if (var == 0.0) return {};
-  const int L = std::min(static_cast<int>(0.75f * static_cast<float>(n)), kMaxLags);
+  const int L = std::min(static_cast<int>(0.75f * static_cast<float>(n)), kMaxPlottedLags);
   std::vector<lag_value> lags;
   for (int k = 1; k <= L; ++k) {
     double sum = 0.0;

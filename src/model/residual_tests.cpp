@@ -15,7 +15,7 @@ namespace tervalix {
 namespace {
 
 constexpr const char* kZScoreFormat = "('Z-score for too ',A,' runs = ',A,'  (P=',F6.4,').')";
-constexpr int kMaxLags = 15;
+constexpr int kMaxListedLags = 15;
 constexpr int kSeriesLagRoom = 29;  // what SERIES_AUTOCORRELATION may fill
 
 std::string z_score_line(const char* direction, float z, float P) {
@@ -84,7 +84,7 @@ void FIT_RESIDUAL_AUTOCORRELATION(const std::string& kind, std::span<const float
                                                std::string("cannot be calculated!")));
     return;
   }
-  const int lags = std::min(series_lags, kMaxLags);
+  const int lags = std::min(series_lags, kMaxListedLags);
   int marked = 0;
   for (int k = 1; k <= lags; ++k) {
     const float P = 1.0f - NORMAL_CDF(std::fabs(r[k - 1]) / SE[k - 1]);

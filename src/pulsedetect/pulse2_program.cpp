@@ -14,7 +14,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr std::size_t kListingScanWidth = 30;
 constexpr std::size_t kBasalMarkWidth = 10;
 
 }  // namespace

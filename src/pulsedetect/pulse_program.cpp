@@ -18,7 +18,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr std::size_t kListingScanWidth = 30;
 constexpr int kWindowRow = 8;  // Derivative Window Size, a whole number in the label
 
 float P_of(const pulse_parameters& P, int i) { return P[static_cast<std::size_t>(i - 1)]; }

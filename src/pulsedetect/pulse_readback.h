@@ -18,6 +18,9 @@ inline constexpr int kPulseProgramTimeLimitSeconds = 600;
 // What a pulse program's run returns when the user ended it with Escape.
 inline constexpr int kPulseProgramCancelled = 2;
 
+// How much of each listing line the readers of a listing look at.
+inline constexpr std::size_t kListingScanWidth = 30;
+
 // Runs a pulse program (its full name) on its command file in the folder.
 // Every output it is expected to leave is deleted first, so that no stale
 // file passes for a result. While it runs the windows keep painting under

@@ -21,11 +21,8 @@ constexpr int kTrialLimit = 100;
 constexpr double kConvergence = 1.0e-5;
 constexpr int kSearchLimit = 100;
 
-// Element i, from 1, of a vector.
-template <class T>
-T& at(std::span<T> v, int i) {
-  return v[static_cast<std::size_t>(i - 1)];
-}
+// Element i, from 1, of a work vector, beside the span form of numeric_utils.
+using tervalix::at;
 double& at(std::vector<double>& v, int i) { return v[static_cast<std::size_t>(i - 1)]; }
 
 // The arguments and work arrays of one call.

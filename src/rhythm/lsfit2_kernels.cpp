@@ -9,16 +9,6 @@
 
 namespace tervalix {
 
-namespace {
-
-// Element i, from 1, of a vector.
-template <class T>
-T& at(std::span<T> v, int i) {
-  return v[static_cast<std::size_t>(i - 1)];
-}
-
-}  // namespace
-
 void NUMERIC_PARTIALS(std::span<const double> p, std::span<const int> ifit, int i, std::span<double> partials,
                       const lsfit_model& FUNC, double calc_i, int& iflag) {
   constexpr int kTrialLimit = 100;

@@ -88,6 +88,12 @@ double PAULSON_Z(double F, double n, double m);
 // x (Paulson's deviate is bounded for small m).
 bool approximate_f_quantile(double x, int n, int m, double& F);
 
+// Element i, from 1, of a vector.
+template <class T>
+T& at(std::span<T> v, int i) {
+  return v[static_cast<std::size_t>(i - 1)];
+}
+
 // Element (i, j), from 1, of a matrix stored by columns with leading
 // dimension nm.
 struct column_matrix {

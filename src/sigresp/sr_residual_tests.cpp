@@ -6,24 +6,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/listing.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
 namespace {
 
-void write(std::ostream& listing, const std::string& records) { listing << records << '\n'; }
-
 std::string in_sentence(const char* format, double value) { return trim(format_values(format, value)); }
 
 void z_score_line(std::ostream& listing, const char* direction, double z) {
   if (!std::isfinite(z)) {
-    write(listing, std::string("Z-score For Too ") + direction +
-                       " Runs cannot be calculated: every residual has the same sign.");
+    write_listing_lines(listing, std::string("Z-score For Too ") + direction +
+                                     " Runs cannot be calculated: every residual has the same sign.");
     return;
   }
-  write(listing, format_values("('Z-score For Too ',A,' Runs = ',A,'  (P=',F6.4,')')", std::string(direction),
-                               in_sentence("(1P,G15.4)", z), SR_NORMAL_CDF(z)));
+  write_listing_lines(listing, format_values("('Z-score For Too ',A,' Runs = ',A,'  (P=',F6.4,')')",
+                                             std::string(direction), in_sentence("(1P,G15.4)", z), SR_NORMAL_CDF(z)));
 }
 
 }  // namespace
@@ -46,10 +45,10 @@ void SR_RUNS_TEST(std::span<const double> r, std::ostream* listing) {
   int R = 1;
   for (int i = 0; i + 1 < n; ++i)
     if (positive(r[i]) != positive(r[i + 1])) ++R;
-  write(*listing, "");
-  write(*listing, "The Actual Number of Runs for the Residuals was " + trim(format_values("(I5)", R)));
-  write(*listing, "and the Expected Number of Runs was " + in_sentence("(F8.2)", mu) + " +/- " +
-                      in_sentence("(F8.2)", sigma));
+  write_listing_lines(*listing, "");
+  write_listing_lines(*listing, "The Actual Number of Runs for the Residuals was " + trim(format_values("(I5)", R)));
+  write_listing_lines(*listing, "and the Expected Number of Runs was " + in_sentence("(F8.2)", mu) + " +/- " +
+                                    in_sentence("(F8.2)", sigma));
   if (R >= mu) z_score_line(*listing, "Many", std::fabs(R - mu - 0.5) / sigma);
   if (R <= mu) z_score_line(*listing, "Few", std::fabs(R - mu + 0.5) / sigma);
 }
@@ -57,8 +56,8 @@ void SR_RUNS_TEST(std::span<const double> r, std::ostream* listing) {
 void SR_RESIDUAL_ACF(std::span<const double> r, std::ostream* listing) {
   const int n = static_cast<int>(r.size());
   if (listing == nullptr || n < 10) return;
-  write(*listing, format_values("(/,'Autocorrelation Analysis for Weighted Residuals',/,10X,"
-                                "'LAG    AUTOCORR          +/-             P',13X,'1-P')"));
+  write_listing_lines(*listing, format_values("(/,'Autocorrelation Analysis for Weighted Residuals',/,10X,"
+                                              "'LAG    AUTOCORR          +/-             P',13X,'1-P')"));
   double m = 0.0;
   for (double x : r) m += x;
   m /= n;
@@ -66,7 +65,8 @@ void SR_RESIDUAL_ACF(std::span<const double> r, std::ostream* listing) {
   for (double x : r) c0 += (x - m) * (x - m);
   c0 /= n;
   if (c0 == 0.0 || std::isnan(c0)) {
-    write(*listing, format_values("(10X,'Autocovariance(0)=0, autocorelation ','cannot be calculated!')"));
+    write_listing_lines(*listing,
+                        format_values("(10X,'Autocovariance(0)=0, autocorelation ','cannot be calculated!')"));
     return;
   }
   const int L = std::min(static_cast<int>(0.75f * static_cast<float>(n)), 15);
@@ -78,7 +78,7 @@ void SR_RESIDUAL_ACF(std::span<const double> r, std::ostream* listing) {
     const double a = sum * (1.0 / n) * (1.0 / c0);
     const double v = (n - k) * (1.0 / n) * (1.0 / (n + 2.0));
     if (!(v > 0.0)) {
-      write(*listing, format_values("(8X,I5,1X,4X,F6.4)", k, a));
+      write_listing_lines(*listing, format_values("(8X,I5,1X,4X,F6.4)", k, a));
       continue;
     }
     const double s = std::sqrt(v);
@@ -86,12 +86,12 @@ void SR_RESIDUAL_ACF(std::span<const double> r, std::ostream* listing) {
     const double P = 1.0 - Phi;
     const bool significant = P < threshold;
     if (significant) ++marked;
-    write(*listing, format_values("(8X,I5,A1,4X,F6.4,9X,F6.4,9X,F6.4,9X,F6.4)", k,
-                                  std::string(significant ? "*" : " "), a, s, P, Phi));
+    write_listing_lines(*listing, format_values("(8X,I5,A1,4X,F6.4,9X,F6.4,9X,F6.4,9X,F6.4)", k,
+                                                std::string(significant ? "*" : " "), a, s, P, Phi));
   }
-  write(*listing, format_values("(F4.0,'% of first ',I2,' residual autocorrelations are significantly "
-                                "non-zero (P<0.025).')",
-                                100.0 * marked / L, L));
+  write_listing_lines(*listing, format_values("(F4.0,'% of first ',I2,' residual autocorrelations are significantly "
+                                              "non-zero (P<0.025).')",
+                                              100.0 * marked / L, L));
 }
 
 }  // namespace tervalix

@@ -42,14 +42,14 @@ std::vector<data_point> twenty_points() {
   return points;
 }
 
-struct pulse {
+struct model_pulse {
   double T;
   double L;
 };
 
 // Basal secretion 0.25, concentration at time 0 of 2, SD 5, one half-life of
 // 50 (or the given half-lives and fractions) and the pulses.
-data_set_record pulse_record(const std::vector<pulse>& pulses, const std::vector<double>& half_lives = {50.0}) {
+data_set_record pulse_record(const std::vector<model_pulse>& pulses, const std::vector<double>& half_lives = {50.0}) {
   data_set_record r;
   r.NUMBER_OF_POINTS = 20;
   const int nHL = static_cast<int>(half_lives.size() + 1) / 2;
@@ -93,7 +93,7 @@ class GraphEdit : public ::testing::Test {
   void SetUp() override { use({{60.0, 0.5}, {130.0, 0.3}}); }
   void TearDown() override { deconv() = deconv_state{}; }
 
-  static void use(const std::vector<pulse>& pulses, const std::vector<double>& half_lives = {50.0}) {
+  static void use(const std::vector<model_pulse>& pulses, const std::vector<double>& half_lives = {50.0}) {
     deconv() = deconv_state{};
     deconv().copy.record = pulse_record(pulses, half_lives);
     deconv().copy.points = twenty_points();
@@ -104,12 +104,12 @@ class GraphEdit : public ::testing::Test {
 
 TEST_F(GraphEdit, APressPicksTheNearestPulseWithinThreeSdOfItsMarkInThePanel) {
   struct pick_case {
-    std::vector<pulse> pulses;
+    std::vector<model_pulse> pulses;
     gesture_point press;
     results_panel release;
     std::vector<double> left;
   };
-  const std::vector<pulse> two{{60.0, 0.5}, {130.0, 0.3}};
+  const std::vector<model_pulse> two{{60.0, 0.5}, {130.0, 0.3}};
   const std::vector<pick_case> cases{
       // The secretion panel marks a pulse at T, the concentration panel at T + SD.
       {two, at(kSecretion, 75.0f), kNone, {130.0}},
@@ -217,7 +217,7 @@ TEST_F(GraphEdit, AnAddBeyondTwoHundredParametersIsRefused) {
   for (const results_panel panel : {kSecretion, kConcentration}) {
     for (const int count : {97, 98}) {
       // Switched-off pulses long before the data: the curve does not see them.
-      std::vector<pulse> pulses;
+      std::vector<model_pulse> pulses;
       for (int i = 0; i < count; ++i) pulses.push_back({-1000.0 - i, -40.0});
       use(pulses);
       ASSERT_EQ(pulse_model_parameter_count(model()), 4 + 2 * count);

@@ -235,7 +235,7 @@ TEST(ParameterSet, AnUnsetSlotGivesNoModelNoFlagsAndNoToggles) {
   EXPECT_EQ(r.FIT_ALL_HEIGHTS + r.FIT_ALL_POSITIONS, 0);
 }
 
-std::function<std::string()> lines_of(std::deque<std::string> lines) {
+std::function<std::string()> line_reader(std::deque<std::string> lines) {
   return [lines]() mutable {
     if (lines.empty()) return std::string();
     std::string line = lines.front();
@@ -247,7 +247,7 @@ std::function<std::string()> lines_of(std::deque<std::string> lines) {
 TEST(ParameterSet, ReplayedCalculateArgumentsFillTheModel) {
   calculate_arguments arguments;
   std::string error;
-  ASSERT_TRUE(read_calculate_arguments(lines_of({"4", "1", "4", "0", "5", "0.5 1", "1.25D1 0", "5", "  50  1"}),
+  ASSERT_TRUE(read_calculate_arguments(line_reader({"4", "1", "4", "0", "5", "0.5 1", "1.25D1 0", "5", "  50  1"}),
                                        arguments, error));
   data_set_record r = model(2, 3);
   apply_calculate_arguments(arguments, r);
@@ -273,7 +273,7 @@ TEST(ParameterSet, RecordedCalculateArgumentsReplayTheModelExactly) {
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   calculate_arguments arguments;
   std::string error;
-  ASSERT_TRUE(read_calculate_arguments(lines_of({lines.begin(), lines.end()}), arguments, error)) << error;
+  ASSERT_TRUE(read_calculate_arguments(line_reader({lines.begin(), lines.end()}), arguments, error)) << error;
   data_set_record replayed = model(2, 3);
   apply_calculate_arguments(arguments, replayed);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(replayed.INTEGER(i), recorded.INTEGER(i)) << i;
@@ -297,14 +297,14 @@ TEST(ParameterSet, ReplayedCalculateCountsThatFormNoModelAreRefused) {
                                              {"", "", "", "", ""}}) {       // the command file ended
     calculate_arguments arguments;
     std::string error;
-    EXPECT_FALSE(read_calculate_arguments(lines_of({c.np, c.nHL, c.kHL, c.nPk, c.kPk}), arguments, error)) << c.np;
+    EXPECT_FALSE(read_calculate_arguments(line_reader({c.np, c.nHL, c.kHL, c.nPk, c.kPk}), arguments, error)) << c.np;
     EXPECT_NE(error, "");
   }
   calculate_arguments arguments;
   std::string error;
   std::deque<std::string> limit{"200", "1", "4", "98", "5"};  // at the limit
   limit.insert(limit.end(), 200, "1 0");
-  EXPECT_TRUE(read_calculate_arguments(lines_of(limit), arguments, error)) << error;
+  EXPECT_TRUE(read_calculate_arguments(line_reader(limit), arguments, error)) << error;
   EXPECT_EQ(arguments.values.size(), 200u);
 }
 

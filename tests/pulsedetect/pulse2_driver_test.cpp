@@ -15,12 +15,13 @@ namespace {
 using namespace testing_pulse;
 namespace fs = std::filesystem;
 
-const std::string kStart = run_start("Pulse2");
+const std::string kPulse2RunStart = run_start("Pulse2");
 
 TEST(Pulse2Driver, CalculateFindsThePulsesReportsTheBasalStoresAndReplays) {
   program_root_with first("pulse2");
   const std::vector<std::string> log = first.run_and_store(
-      kStart + "pulse2_CALCULATE\n50\n0\n0\n<default>\n0.95\n0\n1\nSTORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+      kPulse2RunStart +
+      "pulse2_CALCULATE\n50\n0\n0\n<default>\n0.95\n0\n1\nSTORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
   expect_pulses_found(answers);
   // The basal secretion of the series is 0.05 at a half-life of 50: a
@@ -69,7 +70,7 @@ TEST(Pulse2Driver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
   for (const row& r : rows) {
     program_root_with run("pulse2");
     run.stand_in(r.body);
-    run.run(kStart + "pulse2_CALCULATE\n50\n0\n0\n5\n0.8\n0\n1\nSTORE_RESULTS\nEXIT\n");
+    run.run(kPulse2RunStart + "pulse2_CALCULATE\n50\n0\n0\n5\n0.8\n0\n1\nSTORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();
     EXPECT_EQ(contains(log, "pulse2 ERROR"), r.fails) << r.name;
     EXPECT_EQ(contains(log, "Current Results Stored"), !r.fails) << r.name;

@@ -16,13 +16,13 @@ namespace {
 using namespace testing_pulse;
 namespace fs = std::filesystem;
 
-const std::string kStart = run_start("Pulse4");
+const std::string kPulse4RunStart = run_start("Pulse4");
 const std::string kArguments = "<default>\n<default>\n2\n8\n2\n0.999\n0.95\n1\n50\n0\n90\n";
 
 TEST(Pulse4Driver, CalculateFindsThePulsesRecordsTheQuestionValuesAndReplays) {
   program_root_with first("pulse4");
-  const std::vector<std::string> log = first.run_and_store(
-      kStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> log = first.run_and_store(kPulse4RunStart + "pulse4_CALCULATE\n" + kArguments +
+                                                           "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
   expect_pulses_found(answers);
   ASSERT_FALSE(answers.empty());
@@ -72,7 +72,7 @@ TEST(Pulse4Driver, EveryFailureIsReportedNothingIsStoredAndTheHistoryStillReplay
   for (const row& r : rows) {
     program_root_with run("pulse4");
     run.stand_in(r.body);
-    run.run(kStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nEXIT\n");
+    run.run(kPulse4RunStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();
     EXPECT_EQ(contains(log, "pulse4 ERROR"), r.fails) << r.name;
     EXPECT_EQ(contains(log, "Current Results Stored"), !r.fails) << r.name;

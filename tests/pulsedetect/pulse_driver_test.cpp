@@ -17,13 +17,13 @@ namespace {
 using namespace testing_pulse;
 namespace fs = std::filesystem;
 
-const std::string kStart = run_start("Pulse");
+const std::string kPulseRunStart = run_start("Pulse");
 const std::string kDefaultArguments = "50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n";
 
 TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
   program_root_with first("pulse");
-  const std::vector<std::string> log = first.run_and_store(
-      kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> log = first.run_and_store(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments +
+                                                           "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
     return l.rfind("Found ", 0) == 0 && l.find("Valleys") != std::string::npos;
   }));
@@ -51,7 +51,7 @@ TEST(PulseDriver, CalculateFindsThePulsesStoresThemAndReplays) {
 
 TEST(PulseDriver, CalculateWithBasalLowersThePulsesAndRecordsPulseBasal) {
   program_root_with run("pulse");
-  run.run(kStart + "pulse_basal\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  run.run(kPulseRunStart + "pulse_basal\n" + kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   const std::vector<std::string> log = run.log();
   EXPECT_FALSE(contains(log, "pulse ERROR"));
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
@@ -91,7 +91,7 @@ TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
   for (const row& r : rows) {
     program_root_with run("pulse");
     run.stand_in(r.body);
-    run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
+    run.run(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();
     EXPECT_TRUE(contains(log, "pulse ERROR")) << r.name;
     EXPECT_FALSE(contains(log, "Current Results Stored")) << r.name;
@@ -100,7 +100,7 @@ TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
     // The same stand-in that fills every file correctly is taken.
     program_root_with run("pulse");
     run.stand_in(names + o1 + answers + listing + o8);
-    run.run_and_store(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
+    run.run_and_store(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
   }
 }
 
@@ -109,7 +109,7 @@ TEST(PulseDriver, StaleResultsOfAnEarlierRunAreNeverTakenAsNew) {
   program_root_with run("pulse");
   fs::rename(run.root / "system" / "pulse", run.root / "system" / "real_pulse");
   run.stand_in("if [ -f \"$0.ran\" ]; then exit 0; fi\ntouch \"$0.ran\"\nexec \"$(dirname \"$0\")/real_pulse\" \"$1\"\n");
-  run.run(kStart + "pulse_CALCULATE\n" + kDefaultArguments + "pulse_CALCULATE\n" + kDefaultArguments +
+  run.run(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments + "pulse_CALCULATE\n" + kDefaultArguments +
           "STORE_RESULTS\nEXIT\n");
   const std::vector<std::string> log = run.log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "pulse ERROR"), 1);
@@ -148,7 +148,7 @@ TEST(PulseDriver, ParametersComeFromTheDefaultsFileAndTheStoredModel) {
     run.stand_in("exit 1\n");
     std::string arguments;
     for (int i = 0; i < 10; ++i) arguments += "<default>\n";
-    run.run(kStart + "pulse_CALCULATE\n" + arguments + "EXIT\n");
+    run.run(kPulseRunStart + "pulse_CALCULATE\n" + arguments + "EXIT\n");
     const std::vector<std::string> history = read_lines(run.data("history.bat"));
     auto at = std::find(history.begin(), history.end(), "pulse_CALCULATE");
     ASSERT_NE(at, history.end()) << r.name;

@@ -35,7 +35,7 @@ namespace {
 
 using namespace testing_shell;
 
-struct session_ended {};
+struct process_exited {};
 
 constexpr const char* kSixPoints =
     "!HANDLE = six\n"
@@ -83,7 +83,7 @@ class Spreadsheet : public ::testing::Test {
     write_text(session.root / "data" / "six.dat", kSixPoints);
     write_text(session.root / "data" / "seven.dat", std::string(kSixPoints) + "   14.00   1.40    60.0 2 0 0 0\n");
     seed_random(7);
-    set_process_exit_hook([] { throw session_ended{}; });
+    set_process_exit_hook([] { throw process_exited{}; });
   }
   void TearDown() override {
     set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << text; });
@@ -130,7 +130,7 @@ class Spreadsheet : public ::testing::Test {
         results.push_back(DATA_SPREADSHEET(type, message, text, record, points));
         if (results.back() == 1 && command_file_depth() == 0) break;
       }
-    } catch (const session_ended&) {
+    } catch (const process_exited&) {
       ADD_FAILURE() << "the session ended inside the driver loop";
     }
     return results;
