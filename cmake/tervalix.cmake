@@ -27,8 +27,10 @@ endfunction()
 # standard header without including it. They are on in the Debug build only:
 # GCC 12 no longer takes a precompiled standard header for a system header,
 # and its optimiser then warns about libstdc++'s own code (-Wstringop-overflow
-# in string concatenation).
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+# in string concatenation). A unity build parses the headers once a batch
+# already, and loading a precompiled header into each batch costs more than
+# it saves: there they are off too.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TERVALIX_UNITY)
   set(pch_default ON)
 else()
   set(pch_default OFF)

@@ -23,7 +23,12 @@ all_targets="native_reader graphics_interpreter formula edit_format number_reade
 targets=${FUZZ_TARGETS:-$all_targets}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DTERVALIX_FUZZ=ON -DTERVALIX_TESTS=OFF >/dev/null
+# A new build folder compiles each target's files in batches (unity build),
+# the quickest way from scratch; one that exists keeps its own settings.
+options=()
+[ -f "$build/CMakeCache.txt" ] || options=(-DTERVALIX_UNITY=ON)
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DTERVALIX_FUZZ=ON -DTERVALIX_TESTS=OFF "${options[@]}" \
+  >/dev/null
 cmake --build "$build" --target fuzz_targets
 
 # One file per line of a text (formats, formulas) in the folder.

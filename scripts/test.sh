@@ -37,6 +37,14 @@ run_suites_whole() {
       { cat "$1.whole.log"; echo "$1 failed as one process"; exit 1; }' sh {})
 }
 
+# new_build_options <build folder> <options>...: the options, when the folder
+# is new. A build folder made here compiles each target's files in batches
+# (unity build), the quickest way from scratch; one that exists keeps its own
+# settings, so that a developer's one-file edit still recompiles one file.
+new_build_options() {
+  [ -f "$1/CMakeCache.txt" ] || echo -DTERVALIX_UNITY=ON "${@:2}"
+}
+
 # build_and_test <build folder> <cmake options>...
 build_and_test() {
   local build=$1
@@ -54,8 +62,13 @@ build_and_test() {
   timed_build=$build
 }
 
-build_and_test "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTERVALIX_SANITIZE=ON
-build_and_test "$top/build-release" -DCMAKE_BUILD_TYPE=Release -DTERVALIX_SANITIZE=OFF
+# A sanitizer build made here keeps line tables only (-g1): its reports still
+# give file and line, and it compiles and links faster than with full
+# debugging information.
+build_and_test "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTERVALIX_SANITIZE=ON \
+  $(new_build_options "$top/build-test" -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+build_and_test "$top/build-release" -DCMAKE_BUILD_TYPE=Release -DTERVALIX_SANITIZE=OFF \
+  $(new_build_options "$top/build-release")
 
 # The fuzz targets, built with clang, run once over their seeds and their
 # regression inputs (no exploration), so that a mended finding stays mended.
