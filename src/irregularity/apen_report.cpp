@@ -113,21 +113,21 @@ graph_lines apen_data_graph(const data_set_record& record, const std::vector<dat
                     "#ENDIF", graph_if("Position Markers", false), "WINDOW BOX ", " 3.75 11.8 3.25 10.",
                     "#ENDIF", graph_declare("Log Concentration Scale", false)};
   for (bool log_scale : {false, true}) {
-    lines.push_back(graph_if("Log Concentration Scale", log_scale));
-    lines.push_back("AXIS X no_low NO_HIGH");
-    lines.push_back(graph_range(x.low, x.high));
-    lines.push_back(log_scale ? "AXIS Y  LOG NO_DECADE " : "AXIS Y  NO_LOW NO_HIGH");
-    lines.push_back(graph_range(y.low, y.high));
-    lines.insert(lines.end(), {"STRING", " 7.775 2.6 0 0", "TIME", "STRING", " 2.6 6.625 90. 0",
-                               graph_text_line(trim_right(record.FILETYPE)), "#ENDIF"});
+    lines.add(graph_if("Log Concentration Scale", log_scale));
+    lines.add("AXIS X no_low NO_HIGH");
+    lines.add(graph_range(x.low, x.high));
+    lines.add(log_scale ? "AXIS Y  LOG NO_DECADE " : "AXIS Y  NO_LOW NO_HIGH");
+    lines.add(graph_range(y.low, y.high));
+    lines.add_lines({"STRING", " 7.775 2.6 0 0", "TIME", "STRING", " 2.6 6.625 90. 0",
+                     graph_text_line(trim_right(record.FILETYPE)), "#ENDIF"});
   }
-  lines.insert(lines.end(), {graph_declare("Show File Name", false), graph_if("Show File Name"), "STRING RIGHT",
-                             " 11.8 10.5 0. 0", graph_text_line(trim_right(record.FILENAME)), "#ENDIF",
-                             graph_declare("Show File Handle", true), graph_if("Show File Handle"), "STRING LEFT",
-                             " 3.75 10.5 0. 0", graph_text_line(trim_right(record.HANDLE)), "#ENDIF"});
+  lines.add_lines({graph_declare("Show File Name", false), graph_if("Show File Name"), "STRING RIGHT",
+                   " 11.8 10.5 0. 0", graph_text_line(trim_right(record.FILENAME)), "#ENDIF",
+                   graph_declare("Show File Handle", true), graph_if("Show File Handle"), "STRING LEFT",
+                   " 3.75 10.5 0. 0", graph_text_line(trim_right(record.HANDLE)), "#ENDIF"});
   append_data_blocks(lines, points, true);
   append_missing_block(lines, points, "Mark Missing Values", true);
-  lines.push_back("CLOSE");
+  lines.add("CLOSE");
   return lines;
 }
 

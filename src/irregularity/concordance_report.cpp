@@ -21,12 +21,12 @@ double height(const secretion_event& event) { return std::pow(10.0, event.log_he
 void append_events(graph_lines& lines, const std::vector<secretion_event>& events, const char* symbol,
                    const char* level) {
   if (events.empty()) return;
-  lines.insert(lines.end(), {graph_if("Show Secretion Events"), "COLOR RED"});
+  lines.add_lines({graph_if("Show Secretion Events"), "COLOR RED"});
   for (const secretion_event& event : events) {
-    lines.push_back("SYMBOL   USER-X");
-    lines.push_back(std::string(symbol) + g15(event.position) + level);
+    lines.add("SYMBOL   USER-X");
+    lines.add(std::string(symbol) + g15(event.position) + level);
   }
-  lines.insert(lines.end(), {"COLOR BLACK", "#ENDIF"});
+  lines.add_lines({"COLOR BLACK", "#ENDIF"});
 }
 
 }  // namespace
@@ -78,18 +78,18 @@ graph_lines concordance_graph(const concordance_series& a, const concordance_ser
   const value_range yb = concentration_range(pb);
   const int count = static_cast<int>(matches.size());
   graph_lines lines{"ALLOCATE", " 13.3 11.0"};
-  if (!a.events.empty() || !b.events.empty()) lines.push_back(graph_declare("Show Secretion Events", true));
-  lines.push_back(graph_declare("Position Markers", true));
+  if (!a.events.empty() || !b.events.empty()) lines.add(graph_declare("Show Secretion Events", true));
+  lines.add(graph_declare("Position Markers", true));
   append_frame(lines, " 6.5 13. 6. 10.25");
-  lines.push_back(graph_declare("Log Concentration Scale", false));
+  lines.add(graph_declare("Log Concentration Scale", false));
   append_axis_variants(lines, "AXIS X no_numbers", x, ya,
                        {"STRING", " 5.6 6.62 90. 0", graph_text_line(trim_right(a.record->FILETYPE))});
   append_name_and_handle(lines, *a.record, true, " 12.8 10.5 0. 0", " 6.6 10.5 0. 0");
   append_data_blocks(lines, pa, true);
   append_missing_block(lines, pa, "Show Missing Values", true);
   append_events(lines, a.events, " 7 ", " 5.95 ");
-  lines.insert(lines.end(), {graph_if("Position Markers"), "WINDOW x_marker y_marker", " 6.5 13. 5.25  6.",
-                             "AXIS X NO_NUMBERS NO_Lines ", graph_range(x.low, x.high), "#ENDIF"});
+  lines.add_lines({graph_if("Position Markers"), "WINDOW x_marker y_marker", " 6.5 13. 5.25  6.",
+                   "AXIS X NO_NUMBERS NO_Lines ", graph_range(x.low, x.high), "#ENDIF"});
   append_frame(lines, " 6.5 13. 1. 5.25");
   append_axis_variants(lines, "AXIS X NO_LOW NO_HIGH", x, yb, {"STRING", " 9.75 0.4 0 0", "TIME"});
   append_name_and_handle(lines, *b.record, false, " 12.8 5.5 0. 0", " 6.6 5.5  0. 0");
@@ -97,22 +97,22 @@ graph_lines concordance_graph(const concordance_series& a, const concordance_ser
   append_missing_block(lines, pb, "Show Missing Values", false);
   append_events(lines, b.events, " 9 ", " 5.30 ");
   if (count >= 1) {
-    lines.insert(lines.end(), {graph_declare("Show Coincidences", true), graph_if("Show Coincidences"),
-                               "WINDOW x_marker y_marker", " 6.5 13. 6. 10.25", graph_if("Position Markers", false),
-                               "WINDOW ", " 6.5 13. 6. 10.25", "#ENDIF"});
+    lines.add_lines({graph_declare("Show Coincidences", true), graph_if("Show Coincidences"),
+                     "WINDOW x_marker y_marker", " 6.5 13. 6. 10.25", graph_if("Position Markers", false),
+                     "WINDOW ", " 6.5 13. 6. 10.25", "#ENDIF"});
     const std::pair<bool, const char*> variants[] = {{false, "AXIS Y  NO_numbers no_lines"},
                                                      {true, "AXIS Y  LOG NO_DECADE No_numbers No_lines"}};
     for (const auto& [log_scale, y_axis] : variants) {
-      lines.insert(lines.end(), {graph_if("Log Concentration Scale", log_scale), "AXIS X no_numbers",
-                                 graph_range(x.low, x.high), y_axis, graph_range(ya.low, ya.high), "#ENDIF"});
+      lines.add_lines({graph_if("Log Concentration Scale", log_scale), "AXIS X no_numbers",
+                       graph_range(x.low, x.high), y_axis, graph_range(ya.low, ya.high), "#ENDIF"});
     }
-    lines.push_back("COLOR RED");
+    lines.add("COLOR RED");
     for (const auto& [i, j] : matches) {
-      lines.push_back("VECTOR  USER-X");
-      lines.push_back(" " + g15(a.events[i].position) + " 5.95 ");
-      lines.push_back(g15(b.events[j].position) + " 5.30 ");
+      lines.add("VECTOR  USER-X");
+      lines.add(" " + g15(a.events[i].position) + " 5.95 ");
+      lines.add(g15(b.events[j].position) + " 5.30 ");
     }
-    lines.insert(lines.end(), {"COLOR BLACK", "#ENDIF"});
+    lines.add_lines({"COLOR BLACK", "#ENDIF"});
   }
   if (count >= 2) {
     std::vector<float> coin_x, coin_y;
@@ -122,19 +122,19 @@ graph_lines concordance_graph(const concordance_series& a, const concordance_ser
     }
     const auto [x_low, x_high] = std::minmax_element(coin_x.begin(), coin_x.end());
     const auto [y_low, y_high] = std::minmax_element(coin_y.begin(), coin_y.end());
-    lines.insert(lines.end(), {"WINDOW BOX x_marker y_marker", " 1. 5.25 1. 5.25", "AXIS X no_low no_high",
-                               graph_range(0.99f * *x_low, 1.02f * *x_high), "STRING", " 3.125 .3 0. 0", "A",
-                               "AXIS Y no_low no_high ", graph_range(0.99f * *y_low, 1.02f * *y_high), "STRING",
-                               " .1 3.125 0. 0", "B", "POINTS", graph_count(count, " 5")});
-    for (const auto& [i, j] : matches) lines.push_back(" " + g15(height(a.events[i])) + g15(height(b.events[j])));
+    lines.add_lines({"WINDOW BOX x_marker y_marker", " 1. 5.25 1. 5.25", "AXIS X no_low no_high",
+                     graph_range(0.99f * *x_low, 1.02f * *x_high), "STRING", " 3.125 .3 0. 0", "A",
+                     "AXIS Y no_low no_high ", graph_range(0.99f * *y_low, 1.02f * *y_high), "STRING",
+                     " .1 3.125 0. 0", "B", "POINTS", graph_count(count, " 5")});
+    for (const auto& [i, j] : matches) lines.add(" " + g15(height(a.events[i])) + g15(height(b.events[j])));
     if (count >= 3) {
       const double r = pearson_correlation(coin_x, coin_y);
       std::string s = trim(g15(1 / std::sqrt(static_cast<double>(count))));
       while (s.size() >= 2 && s.compare(s.size() - 2, 2, "00") == 0) s.pop_back();
-      lines.insert(lines.end(), {"STRING RIGHT", " 5.25 5.5 0. 0", "r = " + trim(g15(r)) + " +/- " + s});
+      lines.add_lines({"STRING RIGHT", " 5.25 5.5 0. 0", "r = " + trim(g15(r)) + " +/- " + s});
     }
   }
-  lines.push_back("CLOSE");
+  lines.add("CLOSE");
   return lines;
 }
 

@@ -38,8 +38,8 @@ float lag_time(int k, float dt) { return static_cast<float>(k) * dt; }
 
 void append_panel_axes(graph_lines& lines, const char* window, const char* x_axis, const std::string& x_range,
                        const char* label_place, const char* label) {
-  lines.insert(lines.end(), {"COLOR BLACK", "WINDOW BOX x_marker y_marker", window, x_axis, x_range, "STRING",
-                             label_place, label, "AXIS Y no_high no_low", " -1.0 1.0 4 0"});
+  lines.add_lines({"COLOR BLACK", "WINDOW BOX x_marker y_marker", window, x_axis, x_range, "STRING",
+                   label_place, label, "AXIS Y no_high no_low", " -1.0 1.0 4 0"});
 }
 
 }  // namespace
@@ -107,59 +107,59 @@ graph_lines correlation_graph(const correlation_results& r) {
                     " 1.2 9.1 0. 0", graph_text_line(r.handle_a), "COLOR BLUE", "STRING left", " 1.2 8.7 0. 0",
                     graph_text_line(r.handle_b)};
   // Partial autocorrelations.
-  lines.insert(lines.end(), {"COLOR BLACK", "AXIS X  no_high no_low", " 0. " + g15(span) + " 0 0", "STRING",
-                             " 0.3 3.0 90. 0", "PACF", "AXIS Y no_high no_low", " -1.0 1.0 4 0", "STRING",
-                             " 4.5 0.3 0. 0", "LAG (units of time)", "curve", " 2 3", " 0. 0.", g15(span) + " 0."});
+  lines.add_lines({"COLOR BLACK", "AXIS X  no_high no_low", " 0. " + g15(span) + " 0 0", "STRING",
+                   " 0.3 3.0 90. 0", "PACF", "AXIS Y no_high no_low", " -1.0 1.0 4 0", "STRING",
+                   " 4.5 0.3 0. 0", "LAG (units of time)", "curve", " 2 3", " 0. 0.", g15(span) + " 0."});
   for (double limit : {c, -c}) {
-    lines.insert(lines.end(), {"CURVE ", " 2 3", " 0.  " + g15(limit), point_line(span, limit)});
+    lines.add_lines({"CURVE ", " 2 3", " 0.  " + g15(limit), point_line(span, limit)});
   }
   const std::pair<const char*, const std::vector<double>*> partials[] = {{"COLOR GREEN", &r.pac_a},
                                                                          {"COLOR blue", &r.pac_b}};
   for (const auto& [colour, pac] : partials) {
-    lines.insert(lines.end(), {colour, "CURVE ", curve_count(l)});
-    for (int k = 1; k <= l; ++k) lines.push_back(point_line(lag_time(k, r.dt), (*pac)[k - 1]));
+    lines.add_lines({colour, "CURVE ", curve_count(l)});
+    for (int k = 1; k <= l; ++k) lines.add(point_line(lag_time(k, r.dt), (*pac)[k - 1]));
   }
   const std::string zero_line[] = {"curve", " 2 3", g15(-span) + " 0.", g15(span) + " 0."};
   // Autocorrelations, drawn on both sides of lag 0; B's bars shifted by 0.2 dt.
   append_panel_axes(lines, " 9. 15.6 4.8 8.4", "AXIS X  no_numbers", symmetric_range, " 8.1 6.6 90. 0", "ACF");
-  lines.insert(lines.end(), std::begin(zero_line), std::end(zero_line));
+  lines.add_lines(zero_line);
   const std::pair<const char*, const autocorrelation*> autos[] = {{"COLOR GREEN", &r.acf_a}, {"COLOR BLUE", &r.acf_b}};
   for (const auto& [colour, acf] : autos) {
     const bool series_b = acf == &r.acf_b;
-    lines.insert(lines.end(), {colour, "CURVE ", curve_count(2 * l + 1)});
-    for (int k = -l; k <= l; ++k) lines.push_back(point_line(lag_time(k, r.dt), acf->ac[std::abs(k)]));
-    lines.insert(lines.end(), {"ERRORBARS ", curve_count(2 * l)});
+    lines.add_lines({colour, "CURVE ", curve_count(2 * l + 1)});
+    for (int k = -l; k <= l; ++k) lines.add(point_line(lag_time(k, r.dt), acf->ac[std::abs(k)]));
+    lines.add_lines({"ERRORBARS ", curve_count(2 * l)});
     for (int k = -l; k <= l; ++k) {
       if (k == 0) continue;
       const int m = std::abs(k);
       const float x = series_b ? (static_cast<float>(k) + 0.2f) * r.dt : lag_time(k, r.dt);
-      lines.push_back(bar_line(x, acf->ac[m] - 2 * acf->se[m - 1], acf->ac[m] + 2 * acf->se[m - 1]));
+      lines.add(bar_line(x, acf->ac[m] - 2 * acf->se[m - 1], acf->ac[m] + 2 * acf->se[m - 1]));
     }
   }
   // Cross-correlations.
   append_panel_axes(lines, " 9. 15.6 8.4 12.", "AXIS X  no_numbers", symmetric_range, " 8.1 10.2 90. 0", "CCF");
-  lines.insert(lines.end(), std::begin(zero_line), std::end(zero_line));
-  lines.insert(lines.end(), {"CURVE ", curve_count(2 * l + 1)});
-  for (int k = -l; k <= l; ++k) lines.push_back(point_line(lag_time(k, r.dt), r.ccf.cc[k + l]));
-  lines.insert(lines.end(), {"ERRORBARS ", curve_count(2 * l + 1)});
+  lines.add_lines(zero_line);
+  lines.add_lines({"CURVE ", curve_count(2 * l + 1)});
+  for (int k = -l; k <= l; ++k) lines.add(point_line(lag_time(k, r.dt), r.ccf.cc[k + l]));
+  lines.add_lines({"ERRORBARS ", curve_count(2 * l + 1)});
   for (int k = -l; k <= l; ++k) {
     const double cc = r.ccf.cc[k + l];
-    lines.push_back(bar_line(lag_time(k, r.dt), cc - 2 * r.secc[k + l], cc + 2 * r.secc[k + l]));
+    lines.add(bar_line(lag_time(k, r.dt), cc - 2 * r.secc[k + l], cc + 2 * r.secc[k + l]));
   }
   // Kendall's tau.
-  lines.insert(lines.end(), {"COLOR BLACK", "WINDOW BOX x_marker y_marker", " 9.0 15.6 1.2 4.8", "COLOR BLACK",
-                             "AXIS X  no_high no_low", symmetric_range, "STRING", " 8.1 3.0 90. 0", "Kendall's Tau",
-                             "AXIS Y no_high no_low", " -1.0 1.0 4 0", "STRING", " 12.3 0.3 0. 0",
-                             "LAG (units of time)"});
-  lines.insert(lines.end(), std::begin(zero_line), std::end(zero_line));
-  lines.insert(lines.end(), {"curve", count_field(2 * l + 1, 5) + " 1"});
-  for (int k = -l; k <= l; ++k) lines.push_back(point_line(lag_time(k, r.dt), r.tau[k + l].tau));
-  lines.insert(lines.end(), {"ERRORBARS ", curve_count(2 * l + 1)});
+  lines.add_lines({"COLOR BLACK", "WINDOW BOX x_marker y_marker", " 9.0 15.6 1.2 4.8", "COLOR BLACK",
+                   "AXIS X  no_high no_low", symmetric_range, "STRING", " 8.1 3.0 90. 0", "Kendall's Tau",
+                   "AXIS Y no_high no_low", " -1.0 1.0 4 0", "STRING", " 12.3 0.3 0. 0",
+                   "LAG (units of time)"});
+  lines.add_lines(zero_line);
+  lines.add_lines({"curve", count_field(2 * l + 1, 5) + " 1"});
+  for (int k = -l; k <= l; ++k) lines.add(point_line(lag_time(k, r.dt), r.tau[k + l].tau));
+  lines.add_lines({"ERRORBARS ", curve_count(2 * l + 1)});
   for (int k = -l; k <= l; ++k) {
     const kendall_result& tau = r.tau[k + l];
-    lines.push_back(bar_line(lag_time(k, r.dt), tau.tau - 2 * tau.sigma, tau.tau + 2 * tau.sigma));
+    lines.add(bar_line(lag_time(k, r.dt), tau.tau - 2 * tau.sigma, tau.tau + 2 * tau.sigma));
   }
-  lines.push_back("CLOSE");
+  lines.add("CLOSE");
   return lines;
 }
 

@@ -29,32 +29,38 @@ std::string graph_declare(const std::string& label, bool checked_by_default) {
   return CHECK_BOX_LINE(checked_by_default ? "CHECKED" : ".NOT.CHECKED", label);
 }
 
+namespace {
+
+// The length of a data row with its line end: a blank and graph_value's
+// fields.
+std::size_t row_length(series_block block) { return block == series_block::error_bars ? 47 : 32; }
+
+}  // namespace
+
 void append_series_block(graph_lines& lines, series_block block, const std::vector<data_point>& points,
                          const std::function<bool(const data_point&)>& take) {
   const char* command = block == series_block::points ? "POINTS" : block == series_block::error_bars ? "ERRORBARS" : "CURVE";
+  const char* style = block == series_block::points ? " 5" : " 1";
   // Data-point symbols at the size that shows on screen, and the default after them.
-  if (block == series_block::points) lines.insert(lines.end(), kDataSymbolSizeLines.begin(), kDataSymbolSizeLines.end());
-  lines.push_back(command);
-  const std::size_t count_line = lines.size();
-  lines.emplace_back();
-  // A row is a blank and graph_value's fields, written in one pass; the rows
-  // are one text, written in place.
-  const std::size_t row_length = block == series_block::error_bars ? 47 : 32;
-  std::string rows;
-  rows.reserve(points.size() * row_length);
+  if (block == series_block::points) lines.add_lines(kDataSymbolSizeLines);
+  lines.add(command);
+  // The count line is written once the rows are, over a line of its width.
+  const std::size_t count_line = lines.text.size();
+  const std::size_t count_length = graph_count(0, style).size();
+  lines.add(graph_count(0, style));
   int count = 0;
   for (const data_point& p : points) {
     if (take && !take(p)) continue;
-    if (count++ > 0) rows += '\n';
+    ++count;
     const double x = p.X;
     if (block == series_block::error_bars)
-      append_format_values(rows, "(1X,1P,3G15.5)", x, double{p.Y - p.DY}, double{p.Y + p.DY});
+      append_format_values(lines.text, "(1X,1P,3G15.5)", x, double{p.Y - p.DY}, double{p.Y + p.DY});
     else
-      append_format_values(rows, "(1X,1P,2G15.5)", x, double{p.Y});
+      append_format_values(lines.text, "(1X,1P,2G15.5)", x, double{p.Y});
+    lines.text += '\n';
   }
-  lines[count_line] = graph_count(count, block == series_block::points ? " 5" : " 1");
-  if (count > 0) lines.push_back(std::move(rows));
-  if (block == series_block::points) lines.insert(lines.end(), kDefaultSymbolSizeLines.begin(), kDefaultSymbolSizeLines.end());
+  lines.text.replace(count_line, count_length, graph_count(count, style));
+  if (block == series_block::points) lines.add_lines(kDefaultSymbolSizeLines);
 }
 
 int inserted_points(const std::vector<data_point>& points) {
@@ -65,17 +71,12 @@ void append_missing_block(graph_lines& lines, const std::vector<data_point>& poi
                           bool declare) {
   if (inserted_points(points) == 0) return;
   const auto inserted = [](const data_point& p) { return p.REPS <= 0; };
-  if (declare) lines.push_back(graph_declare(label, true));
-  lines.push_back(graph_if(label));
-  lines.push_back("COLOR Green");
-  lines.push_back(graph_if("Show Error Bars"));
+  if (declare) lines.add(graph_declare(label, true));
+  lines.add_lines({graph_if(label), "COLOR Green", graph_if("Show Error Bars")});
   append_series_block(lines, series_block::error_bars, points, inserted);
-  lines.push_back("#ENDIF");
-  lines.push_back(graph_if("Show Data Points"));
+  lines.add_lines({"#ENDIF", graph_if("Show Data Points")});
   append_series_block(lines, series_block::points, points, inserted);
-  lines.push_back("#ENDIF");
-  lines.push_back("COLOR BLACK");
-  lines.push_back("#ENDIF");
+  lines.add_lines({"#ENDIF", "COLOR BLACK", "#ENDIF"});
 }
 
 value_range concentration_range(const std::vector<data_point>& points) {
@@ -105,10 +106,9 @@ value_range time_range(const std::vector<const std::vector<data_point>*>& series
 namespace {
 
 void append_axes(graph_lines& lines, const char* x_axis, value_range x, value_range y, const char* y_words,
-                 const graph_lines& titles) {
-  lines.insert(lines.end(), {x_axis, graph_range(x.low, x.high), std::string("AXIS Y  ") + y_words,
-                             graph_range(y.low, y.high)});
-  lines.insert(lines.end(), titles.begin(), titles.end());
+                 std::initializer_list<std::string_view> titles) {
+  lines.add_lines({x_axis, graph_range(x.low, x.high), std::string("AXIS Y  ") + y_words, graph_range(y.low, y.high)});
+  lines.add_lines(titles);
 }
 
 // Both variants of a panel's axes, linear and logarithmic.
@@ -116,39 +116,45 @@ void append_axes(graph_lines& lines, const char* x_axis, value_range x, value_ra
 }  // namespace
 
 void append_axis_variants(graph_lines& lines, const char* x_axis, value_range x, value_range y,
-                          const graph_lines& titles) {
-  lines.push_back(graph_if("Log Concentration Scale", false));
+                          std::initializer_list<std::string_view> titles) {
+  lines.add(graph_if("Log Concentration Scale", false));
   append_axes(lines, x_axis, x, y, "NO_LOW NO_HIGH", titles);
-  lines.push_back("#ENDIF");
-  lines.push_back(graph_if("Log Concentration Scale"));
+  lines.add_lines({"#ENDIF", graph_if("Log Concentration Scale")});
   append_axes(lines, x_axis, x, y, "LOG NO_DECADE ", titles);
-  lines.push_back("#ENDIF");
+  lines.add("#ENDIF");
 }
 
 void append_frame(graph_lines& lines, const char* place) {
-  lines.insert(lines.end(), {graph_if("Position Markers"), "WINDOW BOX x_marker y_marker", place, "#ENDIF",
-                             graph_if("Position Markers", false), "WINDOW BOX ", place, "#ENDIF"});
+  lines.add_lines({graph_if("Position Markers"), "WINDOW BOX x_marker y_marker", place, "#ENDIF",
+                   graph_if("Position Markers", false), "WINDOW BOX ", place, "#ENDIF"});
 }
 
 void append_name_and_handle(graph_lines& lines, const data_set_record& record, bool declare, const char* name_place,
                             const char* handle_place) {
-  if (declare) lines.push_back(graph_declare("Show File Name", false));
-  lines.insert(lines.end(), {graph_if("Show File Name"), "STRING RIGHT", name_place,
-                             graph_text_line(trim_right(record.FILENAME)), "#ENDIF"});
-  if (declare) lines.push_back(graph_declare("Show File Handle", true));
-  lines.insert(lines.end(), {graph_if("Show File Handle"), "STRING LEFT", handle_place,
-                             graph_text_line(trim_right(record.HANDLE)), "#ENDIF"});
+  if (declare) lines.add(graph_declare("Show File Name", false));
+  lines.add_lines(
+      {graph_if("Show File Name"), "STRING RIGHT", name_place, graph_text_line(trim_right(record.FILENAME)), "#ENDIF"});
+  if (declare) lines.add(graph_declare("Show File Handle", true));
+  lines.add_lines(
+      {graph_if("Show File Handle"), "STRING LEFT", handle_place, graph_text_line(trim_right(record.HANDLE)),
+       "#ENDIF"});
 }
 
 void append_data_blocks(graph_lines& lines, const std::vector<data_point>& points, bool declare) {
   const std::pair<const char*, series_block> blocks[] = {{"Show Data Points", series_block::points},
                                                          {"Show Error Bars", series_block::error_bars},
                                                          {"Show Connecting Curve", series_block::curve}};
+  // Room for the rows of these blocks, those of the inserted points' block
+  // and the lines around them, so that the text grows once.
+  const std::size_t bar_and_point = row_length(series_block::error_bars) + row_length(series_block::points);
+  const auto inserted = static_cast<std::size_t>(inserted_points(points));
+  lines.text.reserve(lines.text.size() + points.size() * (bar_and_point + row_length(series_block::curve)) +
+                     inserted * bar_and_point + 4096);
   for (const auto& [label, block] : blocks) {
-    if (declare) lines.push_back(graph_declare(label, block != series_block::points));
-    lines.push_back(graph_if(label));
+    if (declare) lines.add(graph_declare(label, block != series_block::points));
+    lines.add(graph_if(label));
     append_series_block(lines, block, points);
-    lines.push_back("#ENDIF");
+    lines.add("#ENDIF");
   }
 }
 
@@ -157,7 +163,7 @@ graph_lines two_series_data_graph(const data_set_record& record_a, const std::ve
   const value_range x = time_range({&a, &b});
   graph_lines lines{"ALLOCATE", " 13.3 11.0", graph_declare("Position Markers", true)};
   append_frame(lines, " 6.5 13. 6. 10.25");
-  lines.push_back(graph_declare("Log Concentration Scale", false));
+  lines.add(graph_declare("Log Concentration Scale", false));
   append_axis_variants(lines, "AXIS X no_numbers", x, concentration_range(a), {"STRING", " 5.6 8.125 0. 0", "A"});
   append_name_and_handle(lines, record_a, true, " 12.8 10.5 0. 0", " 6.6 10.5 0. 0");
   append_data_blocks(lines, a, true);
@@ -168,27 +174,14 @@ graph_lines two_series_data_graph(const data_set_record& record_a, const std::ve
   append_name_and_handle(lines, record_b, false, " 12.8 5.5 0. 0", " 6.6 5.5  0. 0");
   append_data_blocks(lines, b, false);
   append_missing_block(lines, b, "Show Missing Values", false);
-  lines.push_back("CLOSE");
+  lines.add("CLOSE");
   return lines;
 }
 
-std::string graph_text(const graph_lines& lines) {
-  std::size_t length = 0;
-  for (const std::string& line : lines) length += line.size() + 1;
-  std::string text;
-  text.reserve(length);
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
-
-bool show_session_graph(const graph_lines& lines) {
+bool show_session_graph(graph_lines lines) {
   const std::string& name = session_files().graphics_file;
-  std::string text = graph_text(lines);
-  if (!write_file_atomically(name, text, kGraphicsFileDurability)) return false;
-  show_written_graph_file(name, std::move(text));
+  if (!write_file_atomically(name, lines.text, kGraphicsFileDurability)) return false;
+  show_written_graph_file(name, std::move(lines.text));
   return true;
 }
 

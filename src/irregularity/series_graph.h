@@ -4,15 +4,35 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_set.h"
 
 namespace tervalix {
 
-// The lines of a graph; an element may hold several lines joined by line ends.
-using graph_lines = std::vector<std::string>;
+// A graph's text as its builders write it: each line is appended with its
+// line end, so that the text of a long series is written once, in place.
+struct graph_lines {
+  std::string text;
+
+  graph_lines() = default;
+  graph_lines(std::initializer_list<std::string_view> lines) { add_lines(lines); }
+
+  void add(std::string_view line) {
+    text.append(line);
+    text += '\n';
+  }
+  void add_lines(std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines) add(line);
+  }
+  template <class Lines>
+  void add_lines(const Lines& lines) {
+    for (std::string_view line : lines) add(line);
+  }
+};
 
 // A value in 15 columns with 5 significant digits (1PG15.5).
 std::string graph_value(double value);
@@ -27,9 +47,8 @@ std::string graph_if(const std::string& label, bool checked = true);
 std::string graph_declare(const std::string& label, bool checked_by_default);
 
 // The POINTS (X, Y), ERRORBARS (X, Y - DY, Y + DY) or CURVE (X, Y) block of
-// the points that pass `take` (every point when it is empty). Its data rows
-// are one element of the lines, joined by line ends (none when no point
-// passes), so that a long series is not a string for each row.
+// the points that pass `take` (every point when it is empty), its count line
+// before its data rows.
 enum class series_block { points, error_bars, curve };
 void append_series_block(graph_lines& lines, series_block block, const std::vector<data_point>& points,
                          const std::function<bool(const data_point&)>& take = {});
@@ -55,7 +74,7 @@ value_range time_range(const std::vector<const std::vector<data_point>*>& series
 // series, each block within its option (declared when asked).
 void append_frame(graph_lines& lines, const char* place);
 void append_axis_variants(graph_lines& lines, const char* x_axis, value_range x, value_range y,
-                          const graph_lines& titles);
+                          std::initializer_list<std::string_view> titles);
 void append_name_and_handle(graph_lines& lines, const data_set_record& record, bool declare, const char* name_place,
                             const char* handle_place);
 void append_data_blocks(graph_lines& lines, const std::vector<data_point>& points, bool declare);
@@ -65,11 +84,8 @@ void append_data_blocks(graph_lines& lines, const std::vector<data_point>& point
 graph_lines two_series_data_graph(const data_set_record& record_a, const std::vector<data_point>& a,
                                   const data_set_record& record_b, const std::vector<data_point>& b);
 
-// The lines as one text, each ended by a line end.
-std::string graph_text(const graph_lines& lines);
-
-// Replaces the session graphics file with the graph and shows it; false when
-// the file could not be written.
-bool show_session_graph(const graph_lines& lines);
+// Replaces the session graphics file with the graph and shows it, the text
+// handed on to the viewer; false when the file could not be written.
+bool show_session_graph(graph_lines lines);
 
 }  // namespace tervalix

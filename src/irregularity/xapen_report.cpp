@@ -102,19 +102,19 @@ graph_lines xapen_hits_graph(const xapen_hits& hits, int n, float dt) {
     const std::vector<int>& column = hits[p.column];
     float largest = 0;
     for (int lag = low; lag <= high; ++lag) largest = std::max(largest, static_cast<float>(column[lag + n]));
-    lines.insert(lines.end(), {"WINDOW BOX x_marker y_marker", p.place, p.x_axis,
-                               format_values("(1X,1P,2G15.5)", static_cast<float>(low) * dt,
-                                             static_cast<float>(high) * dt) + " 0 0",
-                               "AXIS Y  NO_LOW NO_HIGH", format_values("(1X,' 0. ',1P,G15.5,' 0 0')", largest),
-                               "STRING", p.label_place, p.label});
-    if (p.column == 2) lines.insert(lines.end(), {"STRING", " 11.3 0.4 0 0", "TIME BETWEEN MATCHES"});
-    lines.insert(lines.end(), {"CURVE ", count_field(high - low + 1, 4) + "  1"});
+    lines.add_lines({"WINDOW BOX x_marker y_marker", p.place, p.x_axis,
+                     format_values("(1X,1P,2G15.5)", static_cast<float>(low) * dt, static_cast<float>(high) * dt) +
+                         " 0 0",
+                     "AXIS Y  NO_LOW NO_HIGH", format_values("(1X,' 0. ',1P,G15.5,' 0 0')", largest),
+                     "STRING", p.label_place, p.label});
+    if (p.column == 2) lines.add_lines({"STRING", " 11.3 0.4 0 0", "TIME BETWEEN MATCHES"});
+    lines.add_lines({"CURVE ", count_field(high - low + 1, 4) + "  1"});
     float lag = static_cast<float>(low);
     for (int k = low; k <= high; ++k, lag += 1.0f) {
-      lines.push_back(format_values("(1X,1P,2G15.5)", lag * dt, static_cast<float>(column[k + n])));
+      lines.add(format_values("(1X,1P,2G15.5)", lag * dt, static_cast<float>(column[k + n])));
     }
   }
-  lines.push_back("CLOSE");
+  lines.add("CLOSE");
   return lines;
 }
 

@@ -32,7 +32,7 @@ std::vector<data_point> points_of(const std::vector<std::array<float, 4>>& rows)
 
 // The graph's lines one to an element, as its text holds them.
 std::vector<std::string> text_lines_of(const graph_lines& lines) {
-  const std::string text = graph_text(lines);
+  const std::string& text = lines.text;
   std::vector<std::string> split;
   for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     split.push_back(text.substr(start, end - start));
@@ -108,12 +108,13 @@ TEST(ApenReport, StoresOnlyItsOwnSlots) {
 TEST(ApenReport, DataGraph) {
   const auto points = points_of({{0, 1, 0.5f, 1}, {10, 3, 0.5f, 1}, {20, 2, 0.25f, 0}, {30, 2.5f, 0, 2}});
   const graph_lines lines = apen_data_graph(record_named("RZV-A", 4), points);
-  expect_golden("apen_data.grf", graph_text(lines));
+  expect_golden("apen_data.grf", lines.text);
   // Y from 0.5 to 3.5 + 0.05 x 3.0.
-  EXPECT_EQ(lines[16], " " + graph_value(0.5) + graph_value(3.65f) + " 0 0");
+  EXPECT_EQ(text_lines_of(lines)[16], " " + graph_value(0.5) + graph_value(3.65f) + " 0 0");
   const graph_lines valid = apen_data_graph(record_named("RZV-A", 2), {points[0], points[1]});
-  EXPECT_EQ(valid[valid.size() - 2], "#ENDIF");
-  EXPECT_EQ(graph_text(valid).find("Mark Missing Values"), std::string::npos);
+  const std::vector<std::string> valid_lines = text_lines_of(valid);
+  EXPECT_EQ(valid_lines[valid_lines.size() - 2], "#ENDIF");
+  EXPECT_EQ(valid.text.find("Mark Missing Values"), std::string::npos);
 }
 
 // Each data row is a blank and graph_value's field of each of its values,
@@ -148,7 +149,7 @@ TEST(SeriesPairGraph, AAboveBOnTheTimeAxisOfBoth) {
   const auto a = points_of({{0, 1, 0.5f, 1}, {10, 3, 0.5f, 1}, {20, 2, 0.25f, 1}, {30, 2.5f, 0, 2}});
   const auto b = points_of({{10, 10, 1, 1}, {30, 20, 2, 1}, {50, 15, 0, 0}});
   const graph_lines graph = two_series_data_graph(record_named("RZV-A", 4), a, record_named("RZV-B", 3), b);
-  expect_golden("two_series_data.grf", graph_text(graph));
+  expect_golden("two_series_data.grf", graph.text);
   const std::vector<std::string> lines = text_lines_of(graph);
   auto after = [&](const std::string& start) {
     std::vector<std::string> next;
@@ -198,7 +199,7 @@ TEST(CorrelationReport, LogTablesHaveARowPerLag) {
 }
 
 TEST(CorrelationReport, Graph) {
-  expect_golden("correlation.grf", graph_text(correlation_graph(seven_point_correlation())));
+  expect_golden("correlation.grf", correlation_graph(seven_point_correlation()).text);
   EXPECT_EQ(count_field(12345, 4), "12345");
   EXPECT_EQ(count_field(7, 4), "   7");
 }
@@ -242,7 +243,7 @@ TEST(XapenReport, HitsSummaryAndGraph) {
   hits[0][n - 2] = 1;
   hits[2][n + 1] = 5;
   EXPECT_EQ(xapen_hits_log_lines(hits, n).size(), 4u + 4);
-  expect_golden("xapen_hits.grf", graph_text(xapen_hits_graph(hits, n, 10.0f)));
+  expect_golden("xapen_hits.grf", xapen_hits_graph(hits, n, 10.0f).text);
   xapen_hits none;
   for (auto& column : none) column.assign(2 * n + 1, 0);
   EXPECT_EQ(xapen_hits_log_lines(none, n).size(), 4u + 2 * n + 1);
@@ -279,7 +280,7 @@ TEST(ConcordanceReport, GraphsForZeroToThreeCoincidences) {
     coincidence_pairs matches;
     COUNT_COINCIDENCES(event_times(a.events), event_times(b.events), -5, 5, &matches);
     ASSERT_EQ(static_cast<int>(matches.size()), coincidences);
-    expect_golden("concordance_" + std::to_string(coincidences) + ".grf", graph_text(concordance_graph(a, b, matches)));
+    expect_golden("concordance_" + std::to_string(coincidences) + ".grf", concordance_graph(a, b, matches).text);
   }
 }
 
