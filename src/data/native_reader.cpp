@@ -9,7 +9,9 @@
 #include "data/native_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <string_view>
 #include <type_traits>
 
@@ -435,6 +437,17 @@ line_result read_all_lines(read_state& state) {
   return line_result::next;
 }
 
+// The line ends of a file, read in pieces: at least one for each sample the
+// file holds itself (an included file may add more).
+std::size_t count_line_ends(const std::string& file_name) {
+  std::ifstream in(file_name, std::ios::binary);
+  std::array<char, 65536> piece;
+  std::size_t count = 0;
+  while (in.read(piece.data(), piece.size()) || in.gcount() > 0)
+    count += static_cast<std::size_t>(std::count(piece.data(), piece.data() + in.gcount(), '\n'));
+  return count;
+}
+
 // Ends the preprocessing on every path, so that the folder current before the
 // read is current again; preprocessor errors are logged and fail the read.
 line_result close_preprocessor() {
@@ -512,6 +525,9 @@ void READ_NATIVE_DATA_FILE(const std::string& open_name, const std::string& reco
     discard_new_set(previous_current_set);
     return;
   }
+  // The points are counted first, so that a large file does not grow the
+  // store by copying it again and again.
+  reserve_data_points(count_line_ends(file_name) + 1);
   PRE_PROC_INIT(file_name, trim_right(SYSTEM_FOLDER()), trim_right(WORKING_FOLDER()), 0, ';');
   const line_result lines = read_all_lines(state);
   if (close_preprocessor() == line_result::failed || lines == line_result::failed ||
