@@ -4,7 +4,21 @@
 // number of unchanged width and move calls came between them.
 #include "graphics/canvas.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tervalix {
+namespace {
+
+// Room for `more` elements after those the vector holds; it grows at least
+// twofold, so that many small expectations cost no more than growing would.
+template <class Element>
+void make_room(std::vector<Element>& elements, std::size_t more) {
+  const std::size_t needed = elements.size() + more;
+  if (needed > elements.capacity()) elements.reserve(std::max(needed, 2 * elements.capacity()));
+}
+
+}  // namespace
 
 void RecordingCanvas::begin_page() { calls_.push_back(make_draw_call(draw_call::kBeginPage)); }
 
@@ -29,16 +43,21 @@ void RecordingCanvas::set_colour(std::uint32_t rgb) {
 void RecordingCanvas::move_to(double x, double y) { position_ = {x, y}; }
 
 void RecordingCanvas::line_to(double x, double y) {
-  if (calls_.empty() || calls_.back().kind != draw_call::kPolyline) {
-    calls_.push_back(make_draw_call(draw_call::kPolyline));
-    calls_.back().points.push_back(position_);
-  } else if (calls_.back().points.back() != position_) {
-    draw_call& polyline = calls_.back();
+  if (calls_.empty() || calls_.back().kind != draw_call::kPolyline) calls_.push_back(make_draw_call(draw_call::kPolyline));
+  draw_call& polyline = calls_.back();
+  if (const std::size_t expected = std::exchange(expected_lines_, 0); expected > 0) {
+    // Each line a run of its own at most: its start and its end.
+    make_room(polyline.points, 2 * expected);
+    make_room(polyline.run_starts, expected);
+  }
+  if (polyline.points.empty()) {
+    polyline.points.push_back(position_);
+  } else if (polyline.points.back() != position_) {
     polyline.run_starts.push_back(polyline.points.size());
     polyline.points.push_back(position_);
   }
   position_ = {x, y};
-  calls_.back().points.push_back(position_);
+  polyline.points.push_back(position_);
 }
 
 void RecordingCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {

@@ -31,6 +31,8 @@ class RecordingCanvas : public Canvas {
   void set_colour(std::uint32_t rgb) override;
   void move_to(double x, double y) override;
   void line_to(double x, double y) override;
+  // The room is made in the polyline record that the next line goes into.
+  void expect_lines(std::size_t count) override { expected_lines_ = count; }
   void fill_rectangle(double x1, double y1, double x2, double y2) override;
   void fill_polygon(const std::vector<graph_point>& points) override;
   void fill_circle(double x, double y, double radius) override;
@@ -46,6 +48,7 @@ class RecordingCanvas : public Canvas {
   drawing_device device_;
   display_list calls_;
   graph_point position_;
+  std::size_t expected_lines_ = 0;
   // The line width and colour last recorded (none yet: -1).
   int line_width_ = -1;
   std::int64_t colour_ = -1;

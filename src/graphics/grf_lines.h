@@ -54,6 +54,8 @@ struct line_source {
   bool is_open() const { return opened_; }
   // Open, and no read has met the end of the text yet.
   bool good() const { return opened_ && !lines_.ended; }
+  // The characters not read yet.
+  std::size_t remaining_length() const { return lines_.rest.size(); }
   bool next(std::string& line);
 
  private:

@@ -6,6 +6,7 @@
 // fixed number of points and go straight to the curve drawing. Missing
 // values never become points or bars, and a count or data line that can't be
 // read ends the drawing, as an unreadable BOX line does.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,6 +34,16 @@ bool read_count_line(line_source& in, int& n, int& k) {
   n = static_cast<int>(v[0]);
   k = static_cast<int>(v[1]);
   return true;
+}
+
+// Tells the canvas that a block of n rows follows, each drawing one line, so
+// that a recording makes room for them at once. A row takes at least two
+// characters, so a count that the graph's text cannot hold asks for no more
+// room than the text could fill.
+void expect_block_lines(const line_source& in, int n) {
+  Canvas* canvas = graph_drawing().canvas;
+  if (n <= 0 || canvas == nullptr) return;
+  canvas->expect_lines(std::min(static_cast<std::size_t>(n), in.remaining_length() / 2));
 }
 
 bool any_missing(const std::vector<double>& values) {
@@ -151,6 +162,7 @@ command_result run_peaks(const std::string& line, line_source& in, peak_shape sh
 command_result run_curve(const std::string& line, line_source& in) {
   int n = 0, k = 0;
   if (!read_count_line(in, n, k)) return command_result::kFinish;
+  expect_block_lines(in, n);
   DRAW_CURVE(in, line, n, k);
   return command_result::kDone;
 }
@@ -159,6 +171,7 @@ command_result run_errorbars(const std::string&, line_source& in) {
   int n = 0, k = 0;
   if (!read_count_line(in, n, k)) return command_result::kFinish;
   if (k == 0) return command_result::kDone;
+  expect_block_lines(in, n);
   std::vector<double> v;
   for (int i = 0; i < n; ++i) {
     if (!read_free_format(in, "rrr", v)) return command_result::kFinish;

@@ -114,6 +114,9 @@ class Canvas {
   virtual void line_to(double x, double y) = 0;
   // Lines from each point to the next (at least two points).
   virtual void polyline(std::span<const graph_point> points);
+  // About count lines follow: a canvas that keeps what it draws may make
+  // room for them at once. Drawing is the same without it.
+  virtual void expect_lines(std::size_t count) { static_cast<void>(count); }
   virtual void fill_rectangle(double x1, double y1, double x2, double y2) = 0;
   virtual void fill_polygon(const std::vector<graph_point>& points) = 0;
   // radius as a fraction of the drawable's width

@@ -75,6 +75,17 @@ TEST(RecordingCanvas, ThousandsOfBarsAreOneRecord) {
   RecordingCanvas canvas(100, 100);
   for (int i = 0; i < 10000; ++i) line(canvas, i, 0, i, 1);
   ASSERT_EQ(canvas.calls().size(), 1u);
+  // Expected lines, too many or too few, record the same list: the room made
+  // for them holds every point without moving them.
+  for (std::size_t expected : {1u, 10000u, 30000u}) {
+    RecordingCanvas hinted(100, 100);
+    hinted.expect_lines(expected);
+    for (int i = 0; i < 10000; ++i) line(hinted, i, 0, i, 1);
+    EXPECT_EQ(hinted.calls(), canvas.calls()) << expected;
+    if (expected >= 10000) {
+      EXPECT_EQ(hinted.calls()[0].points.capacity(), 2 * expected) << expected;
+    }
+  }
   EXPECT_EQ(canvas.calls()[0].points.size(), 20000u);
   LoggingCanvas replayed;
   replay_display_list(canvas.calls(), replayed);

@@ -72,6 +72,20 @@ TEST_F(SeriesCommandsTest, ErrorBarsAreClippedAndCappedAtEndsClearOfTheWindow) {
   EXPECT_EQ(lines_of(draw_series("ERRORBARS\n1 0\n1 2 3\nVECTOR\n0 0 1 1\n")).size(), 1u);
 }
 
+// A count far beyond the rows the graph holds draws the rows there are, and
+// the recording makes no more room than the rows left in the text could fill.
+TEST_F(SeriesCommandsTest, ACountBeyondTheRowsOfTheGraphMakesRoomForTheRowsItHolds) {
+  const struct {
+    const char* block;
+    std::size_t lines;
+  } cases[] = {{"ERRORBARS\n2000000000 1\n1 2 3\n", 1}, {"CURVE\n2000000000 1\n1 1\n2 2\n", 0}};
+  for (const auto& c : cases) {
+    const display_list list = draw_series(c.block);
+    EXPECT_EQ(lines_of(list).size(), c.lines) << c.block;
+    for (const draw_call& call : list) EXPECT_LT(call.points.capacity(), 100u) << c.block;
+  }
+}
+
 TEST_F(SeriesCommandsTest, EllipsePassesThroughItsFourExtremePoints) {
   const auto lines = lines_of(draw_series("ELLIPSE\n1 1\n5 2 5 1\n"));
   ASSERT_EQ(lines.size(), 300u);
