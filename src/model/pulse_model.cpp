@@ -3,10 +3,10 @@
 // every pulse convolved with the elimination) and the secretion rate.
 //
 // A pulse's contribution through one component is w e^E (G(z_hi) - G(z_lo)).
-// When the pulse SD is large against the half-life, e^E is huge and the two
-// G values are tiny, so the product is formed here through the scaled
-// complementary error function; the formula's own G stays available as
-// GAUSS_INTEGRAL.
+// Long after the start of the secretion counted, G(z_lo) is far below what a
+// double holds while e^E is not, so the product e^E G(z_lo) is formed here
+// through the scaled complementary error function; the formula's own G
+// stays available as GAUSS_INTEGRAL.
 #include "model/pulse_model.h"
 #include "session/ln2_constants.h"
 
@@ -21,8 +21,10 @@ constexpr double kHalfRootPi = 0.88622693;
 constexpr double kRootPi = 1.77245386;
 constexpr int kLastAnswer = kAnswerRows;
 constexpr double kErfcNegligibleAgainstTwo = 6.0;
-// exp(x) rounds to 0 below -1075 ln 2 = -745.13 (half the least subnormal).
+// exp(x) rounds to 0 below -1075 ln 2 = -745.13 (half the least subnormal),
+// and is a normal number from -708.39 on.
 constexpr double kExpUnderflowsToZero = -746.0;
+constexpr double kExpStaysNormal = -700.0;
 
 bool index_in_table(long long index) { return index >= 1 && index <= kLastAnswer; }
 
@@ -39,9 +41,6 @@ double scaled_erfc(double x) {
   }
   return sum / (x * kRootPi);
 }
-
-// e^E G(z) for z < 0, with the two exponents combined before exponentiation.
-double scaled_lower_tail(double E, double z) { return kHalfRootPi * scaled_erfc(-z) * std::exp(E - z * z); }
 
 // 2 - erfc(z) for z >= 0. From z = 6 on erfc(z) (at most 2.2E-17) is below
 // half a unit in the last place of 2, so the difference is 2 exactly and
@@ -62,6 +61,7 @@ class burst_terms {
       lower_ = std::erfc(z_lo_);
     } else {
       lower_ = kHalfRootPi * scaled_erfc(-z_lo_);
+      if (-z_lo_ * z_lo_ > kExpStaysNormal) lower_per_exp_E_ = lower_ * std::exp(-z_lo_ * z_lo_);
     }
   }
 
@@ -73,34 +73,122 @@ class burst_terms {
   // is 0. It falls as t grows.
   double exponent(double t) const { return a_ * a_ - k_ * (t - T_); }
 
-  // The burst at t with its exponent E (between -40 and 40).
-  double at(double t, double hi, double E) const {
+  // The burst at t with its exponent E (between -40 and 40) and e^E. With
+  // hi at t, e^E G(z_hi) is formed from the two factors without underflow:
+  // t lies at most six SDs before the pulse, so z_hi is above
+  // -6 / sqrt(2) - a, and a^2 is below 40.
+  double at(double t, double hi, double E, double exp_E) const {
     const double z_hi = (std::min(t, hi) - T_) / w_ - a_;
-    if (z_lo_ >= 0.0) return w_ * (std::exp(E) * kHalfRootPi * (lower_ - std::erfc(z_hi)));
-    const double upper = z_hi < 0.0 ? scaled_lower_tail(E, z_hi) : std::exp(E) * kHalfRootPi * two_less_erfc(z_hi);
-    return w_ * (upper - lower_term(E));
+    if (z_lo_ >= 0.0) return w_ * (exp_E * kHalfRootPi * (lower_ - std::erfc(z_hi)));
+    const double upper = exp_E * kHalfRootPi * (z_hi < 0.0 ? std::erfc(-z_hi) : two_less_erfc(z_hi));
+    return w_ * (upper - lower_term(E, exp_E));
   }
 
   // True when at t, and so at every later time, the burst counts the whole
   // upper tail: z_hi (which rises with t) is 6 or more and z_lo below 0.
   bool whole_tail_from(double t) const { return z_lo_ < 0.0 && (t - T_) / w_ - a_ >= kErfcNegligibleAgainstTwo; }
 
-  // at(t, t, E) where whole_tail_from holds: 2 - erfc(z_hi) is 2, and
-  // z_hi need not be formed.
-  double whole_tail_at(double E) const { return w_ * (std::exp(E) * kHalfRootPi * 2.0 - lower_term(E)); }
+  // at(t, t, E) where whole_tail_from holds, given e^E: 2 - erfc(z_hi) is
+  // 2, and z_hi need not be formed.
+  double whole_tail_at(double E, double exp_E) const {
+    return w_ * (exp_E * kHalfRootPi * 2.0 - lower_term(E, exp_E));
+  }
+
+  // whole_tail_at where lower_term_vanishes(E): the same value, since
+  // subtracting 0 changes no bit.
+  double upper_tail_at(double exp_E) const { return w_ * (exp_E * kHalfRootPi * 2.0); }
+
+  // The secretion before lo, e^E G(z_lo) for z_lo < 0, is e^E times a
+  // factor of the pulse while e^(-z_lo^2) is a normal number. For a pulse
+  // long after lo the exponent E - z_lo^2 lies below where exp underflows
+  // to 0 (the term is then 0 exactly): most pulses of a series lie there.
+  // Once that holds it holds at every later time.
+  bool lower_term_vanishes(double E) const {
+    return lower_per_exp_E_ == 0.0 && E - z_lo_ * z_lo_ < kExpUnderflowsToZero;
+  }
 
  private:
-  // The secretion before lo, e^E G(z_lo) for z_lo < 0. For a pulse long
-  // after lo its exponent lies below where exp underflows to 0 (the product
-  // is then 0 exactly), and exp need not be taken: most pulses of a series
-  // lie there.
-  double lower_term(double E) const {
-    const double exponent = E - z_lo_ * z_lo_;
-    return exponent < kExpUnderflowsToZero ? 0.0 : lower_ * std::exp(exponent);
+  double lower_term(double E, double exp_E) const {
+    if (lower_per_exp_E_ != 0.0) return lower_per_exp_E_ * exp_E;
+    return lower_term_vanishes(E) ? 0.0 : lower_ * std::exp(E - z_lo_ * z_lo_);
   }
 
   double lo_, SD_, T_, k_, a_, w_, z_lo_;
   double lower_;  // erfc(z_lo), or (sqrt(pi) / 2) erfcx(-z_lo) when z_lo < 0
+  double lower_per_exp_E_ = 0.0;  // lower_ e^(-z_lo^2) where e^(-z_lo^2) is a normal number, else 0
+};
+
+// A burst's e^E at points of rising times, as e^E(t_b) e^(-k (t - t_b)),
+// t_b the start of the point's block: one exponential per point and
+// component (the decay within its block) and one per pulse and block,
+// instead of one per point and pulse. A block ends before the decay's
+// exponent passes kBlockSpan, so that neither factor can overflow or
+// underflow where E lies between -40 and 40, and the product stays within
+// about 1E-14 of e^E; the model's values are single precision.
+class burst_exponentials {
+ public:
+  static constexpr double kBlockSpan = 30.0;
+
+  // The decays of points 0..n-1 with the elimination rate k.
+  burst_exponentials(const std::vector<double>& t, int n, double k)
+      : t_(t), decay_(static_cast<std::size_t>(n)), block_(static_cast<std::size_t>(n)), starts_{0} {
+    for (int j = 0; j < n; ++j) {
+      if (k * (t[j] - t[starts_.back()]) > kBlockSpan) starts_.push_back(j);
+      block_[j] = static_cast<int>(starts_.size()) - 1;
+      decay_[j] = std::exp(-k * (t[j] - t[starts_.back()]));
+    }
+    starts_.push_back(n);
+  }
+
+  // e^E of one burst at its points in turn; e^E(t_b) is kept while the
+  // points stay in one block.
+  class of_burst {
+   public:
+    of_burst(const burst_exponentials& table, const burst_terms& burst) : table_(table), burst_(burst) {}
+
+    double at(int j) { return growth_at(table_.block_[j]) * table_.decay_[j]; }
+
+    // Adds weight times the burst at points j up to end, from where its
+    // whole tail begins (whole_tail_from holds at j) until its exponent
+    // falls below -40.
+    void add_whole_tail(double weight, int j, int end, std::vector<double>& C) {
+      const std::vector<double>& t = table_.t_;
+      for (; j < end; ++j) {
+        const double E = burst_.exponent(t[j]);
+        if (E < -40.0) return;
+        if (burst_.lower_term_vanishes(E)) break;
+        C[j] += weight * burst_.whole_tail_at(E, at(j));
+      }
+      const auto counts = [this](double x) { return burst_.exponent(x) >= -40.0; };
+      end = static_cast<int>(std::partition_point(t.begin() + j, t.begin() + end, counts) - t.begin());
+      while (j < end) {
+        const int block = table_.block_[j];
+        const double growth = growth_at(block);
+        const int block_end = std::min(end, table_.starts_[block + 1]);
+        for (; j < block_end; ++j) C[j] += weight * burst_.upper_tail_at(growth * table_.decay_[j]);
+      }
+    }
+
+   private:
+    double growth_at(int block) {
+      if (block != block_) {
+        block_ = block;
+        growth_ = std::exp(burst_.exponent(table_.t_[table_.starts_[block]]));
+      }
+      return growth_;
+    }
+
+    const burst_exponentials& table_;
+    const burst_terms& burst_;
+    int block_ = -1;
+    double growth_ = 0.0;
+  };
+
+ private:
+  const std::vector<double>& t_;
+  std::vector<double> decay_;
+  std::vector<int> block_;   // each point's block
+  std::vector<int> starts_;  // each block's first point, and n after the last
 };
 
 std::string padded_label(std::string text) {
@@ -203,7 +291,7 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
     return 0.0;
   }
   if (E < -40.0) return 0.0;
-  return burst.at(t, hi, E);
+  return burst.at(t, hi, E, std::exp(E));
 }
 
 namespace {
@@ -267,17 +355,18 @@ void evaluate_model(const std::vector<double>& t, std::span<data_point> points, 
       }
       if (e > -40.0f) C[j] += fraction * P2 * std::exp(e);
     }
+    const burst_exponentials exponentials(t, ascending && layout.nPk > 0 ? fail : 0, kLn2Eight / HL);
     for (int p = 1; p <= layout.nPk; ++p) {
       const double log_height = record.ANSWER(layout.log_height_index(p));
       if (log_height <= -35.0) continue;
       const float weight = fraction * std::pow(10.0f, static_cast<float>(log_height));
       const burst_terms burst(0.0, SD, record.ANSWER(layout.position_index(p)), HL);
+      burst_exponentials::of_burst exp_E(exponentials, burst);
       int j = 0;
       if (ascending) {
         j = static_cast<int>(std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) -
                              t.begin());
       }
-      bool whole_tail = false;  // with rising times, once it holds it holds for the rest
       for (; j < fail; ++j) {
         if (burst.before(t[j])) continue;
         const double E = burst.exponent(t[j]);
@@ -289,8 +378,15 @@ void evaluate_model(const std::vector<double>& t, std::span<data_point> points, 
           if (ascending) break;
           continue;
         }
-        whole_tail = whole_tail || (ascending && burst.whole_tail_from(t[j]));
-        C[j] += weight * (whole_tail ? burst.whole_tail_at(E) : burst.at(t[j], t[j], E));
+        if (!ascending) {
+          C[j] += weight * burst.at(t[j], t[j], E, std::exp(E));
+          continue;
+        }
+        if (burst.whole_tail_from(t[j])) {
+          exp_E.add_whole_tail(weight, j, fail, C);
+          break;
+        }
+        C[j] += weight * burst.at(t[j], t[j], E, exp_E.at(j));
       }
     }
   }

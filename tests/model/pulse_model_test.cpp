@@ -209,6 +209,9 @@ TEST(PulseModelCurve, ExpIsZeroBelowItsUnderflowBound) {
   EXPECT_GT(std::exp(-708.0), 0.0);
 }
 
+// The model takes a burst's e^E from factors shared over its points (within
+// about 1E-14 of e^E); rounded to single precision, its values have the same
+// bits as the point-by-point evaluation on these series.
 TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
   struct model_case {
     const char* what;
@@ -232,6 +235,9 @@ TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
       {"a wide pulse that fails before its position", pulse_record(0.05, 2.0, 30.0, {2.0}, {}, pulses, 288), rising},
       {"a log height above 35", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, {{95.0, 0.0}, {300.0, 35.5}}, 288), rising},
       {"a pulse without SD", pulse_record(0.05, 2.0, 0.0, {45.0}, {}, pulses, 288), rising},
+      // z_lo^2 about 696 and 715: e^(-z_lo^2) a normal number or not.
+      {"pulses either side of where the secretion before time 0 is factored",
+       pulse_record(0.05, 2.0, 4.0, {45.0}, {}, {{149.0, 0.2}, {151.0, 0.2}}, 288), rising},
   };
   for (const model_case& c : cases) {
     std::vector<data_point> points = points_at(c.times), expected = points_at(c.times);
