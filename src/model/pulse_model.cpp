@@ -94,23 +94,25 @@ class burst_terms {
     return w_ * (exp_E * kHalfRootPi * 2.0 - lower_term(E, exp_E));
   }
 
-  // whole_tail_at where lower_term_vanishes(E): the same value, since
-  // subtracting 0 changes no bit.
-  double upper_tail_at(double exp_E) const { return w_ * (exp_E * kHalfRootPi * 2.0); }
+  // whole_tail_at where the lower term needs no exponential of its own:
+  // the same value, since it is then lower_per_exp_E_ e^E (0 where it
+  // vanishes).
+  double whole_tail_at(double exp_E) const { return w_ * (exp_E * kHalfRootPi * 2.0 - lower_per_exp_E_ * exp_E); }
 
   // The secretion before lo, e^E G(z_lo) for z_lo < 0, is e^E times a
   // factor of the pulse while e^(-z_lo^2) is a normal number. For a pulse
   // long after lo the exponent E - z_lo^2 lies below where exp underflows
   // to 0 (the term is then 0 exactly): most pulses of a series lie there.
-  // Once that holds it holds at every later time.
-  bool lower_term_vanishes(double E) const {
-    return lower_per_exp_E_ == 0.0 && E - z_lo_ * z_lo_ < kExpUnderflowsToZero;
+  // Otherwise the term takes an exponential of its own; as E falls with
+  // time, once it needs none it needs none at every later time.
+  bool lower_term_needs_exp(double E) const {
+    return lower_per_exp_E_ == 0.0 && E - z_lo_ * z_lo_ >= kExpUnderflowsToZero;
   }
 
  private:
   double lower_term(double E, double exp_E) const {
-    if (lower_per_exp_E_ != 0.0) return lower_per_exp_E_ * exp_E;
-    return lower_term_vanishes(E) ? 0.0 : lower_ * std::exp(E - z_lo_ * z_lo_);
+    if (!lower_term_needs_exp(E)) return lower_per_exp_E_ * exp_E;
+    return lower_ * std::exp(E - z_lo_ * z_lo_);
   }
 
   double lo_, SD_, T_, k_, a_, w_, z_lo_;
@@ -156,7 +158,7 @@ class burst_exponentials {
       for (; j < end; ++j) {
         const double E = burst_.exponent(t[j]);
         if (E < -40.0) return;
-        if (burst_.lower_term_vanishes(E)) break;
+        if (!burst_.lower_term_needs_exp(E)) break;
         C[j] += weight * burst_.whole_tail_at(E, at(j));
       }
       const auto counts = [this](double x) { return burst_.exponent(x) >= -40.0; };
@@ -165,7 +167,7 @@ class burst_exponentials {
         const int block = table_.block_[j];
         const double growth = growth_at(block);
         const int block_end = std::min(end, table_.starts_[block + 1]);
-        for (; j < block_end; ++j) C[j] += weight * burst_.upper_tail_at(growth * table_.decay_[j]);
+        for (; j < block_end; ++j) C[j] += weight * burst_.whole_tail_at(growth * table_.decay_[j]);
       }
     }
 
