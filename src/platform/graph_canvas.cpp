@@ -159,13 +159,7 @@ void Canvas::polyline(std::span<const graph_point> points) {
 std::vector<std::span<const graph_point>> polyline_runs(const draw_call& call) {
   std::vector<std::span<const graph_point>> runs;
   runs.reserve(call.run_starts.size() + 1);
-  const std::span<const graph_point> points(call.points);
-  std::size_t start = 0;
-  for (const std::size_t next : call.run_starts) {
-    runs.push_back(points.subspan(start, next - start));
-    start = next;
-  }
-  runs.push_back(points.subspan(start));
+  for_each_polyline_run(call, [&runs](std::span<const graph_point> run) { runs.push_back(run); });
   return runs;
 }
 
@@ -177,7 +171,8 @@ void replay_display_list(const display_list& list, Canvas& canvas) {
       case draw_call::kLineWidth: canvas.set_line_width(call.width); break;
       case draw_call::kColour: canvas.set_colour(call.colour); break;
       case draw_call::kPolyline:
-        for (const std::span<const graph_point> run : polyline_runs(call)) canvas.polyline(run);
+        // One run after another, without a list of them, however many bars the record holds.
+        for_each_polyline_run(call, [&canvas](std::span<const graph_point> run) { canvas.polyline(run); });
         break;
       case draw_call::kFillRectangle: canvas.fill_rectangle(call.x1, call.y1, call.x2, call.y2); break;
       case draw_call::kFillPolygon: canvas.fill_polygon(call.points); break;

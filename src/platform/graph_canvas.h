@@ -124,7 +124,18 @@ class Canvas {
   virtual void text(double x, double y, const std::string& text, const text_style& style) = 0;
 };
 
-// The runs of a polyline record, each a polyline of its own, in order.
+// The runs of a polyline record, each a polyline of its own, in order:
+// handed to `visit` one by one, or gathered in a list.
+template <class Visit>
+void for_each_polyline_run(const draw_call& call, Visit visit) {
+  const std::span<const graph_point> points(call.points);
+  std::size_t start = 0;
+  for (const std::size_t next : call.run_starts) {
+    visit(points.subspan(start, next - start));
+    start = next;
+  }
+  visit(points.subspan(start));
+}
 std::vector<std::span<const graph_point>> polyline_runs(const draw_call& call);
 
 // Hands every call of the list to the canvas, in order; a polyline record
