@@ -117,7 +117,10 @@ void BM_ReadNativeCommand(benchmark::State& state) {
   replay_each_round(state, session, "READ_NATIVE " + session.data_file + "\nAlgorithm Cosine\n");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
+// One command in each run of the program: the first command of a session pays
+// for memory the process has never touched, a later one reuses freed memory,
+// and letting the iteration count follow the time would mix the two.
+BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // range(0): the number of samples. The same as BM_ReadNativeCommand for a
 // CSV file of the same samples (a header line, then time, concentration,
@@ -143,7 +146,7 @@ void BM_ImportCsvCommand(benchmark::State& state) {
   reset_converter_list();
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ImportCsvCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsvCommand)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // range(0): the number of samples, read into the store, then written as a
 // native mode file or (range(1) = 1) as CSV.
