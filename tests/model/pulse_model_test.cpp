@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 
 #include "model_fixture.h"
@@ -249,6 +250,40 @@ TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
     for (std::size_t j = 0; j < points.size(); ++j) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(points[j].FX1), std::bit_cast<std::uint32_t>(expected[j].FX1))
           << c.what << ", point " << j;
+    }
+  }
+}
+
+// Over random models (one to three components, half-lives of 2 to 300
+// minutes, SDs of 1 to 25, up to 16 pulses in and around a day sampled every
+// 2 to 20 minutes) every value is within one unit in the last place of the
+// point-by-point evaluation's.
+TEST(PulseModelCurve, WithinOneUnitInTheLastPlaceOfPointByPointOverRandomModels) {
+  std::mt19937 random(20261215);
+  const auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  for (int trial = 0; trial < 300; ++trial) {
+    const double step = uniform(2.0, 20.0);
+    std::vector<float> times;
+    for (int j = 0; j * step <= 1440.0; ++j) times.push_back(static_cast<float>(j * step));
+    std::vector<double> half_lives{uniform(2.0, 300.0)}, fractions;
+    for (int i = 1; i <= trial % 3; ++i) {
+      half_lives.push_back(uniform(2.0, 300.0));
+      fractions.push_back(uniform(0.05, 0.4));
+    }
+    std::vector<pulse> pulses;
+    for (int p = 0; p <= trial % 16; ++p) pulses.push_back({uniform(-100.0, 1500.0), uniform(-1.5, 1.5)});
+    const int n = static_cast<int>(times.size());
+    const data_set_record record =
+        pulse_record(uniform(0.0, 0.1), uniform(0.0, 5.0), uniform(1.0, 25.0), half_lives, fractions, pulses, n);
+    std::vector<data_point> points = points_at(times), expected = points_at(times);
+    const int failing = point_by_point(expected, record);
+    int error = -1;
+    PULSE_MODEL_CURVE(points, record, error);
+    ASSERT_EQ(error, failing < n ? 1 : 0) << "trial " << trial;
+    for (int j = 0; j < failing; ++j) {
+      const auto ulps = std::bit_cast<std::int32_t>(points[j].FX1) - std::bit_cast<std::int32_t>(expected[j].FX1);
+      ASSERT_LE(std::abs(ulps), 1) << "trial " << trial << ", point " << j << ": " << points[j].FX1 << " against "
+                                   << expected[j].FX1;
     }
   }
 }
