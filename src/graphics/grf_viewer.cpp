@@ -60,6 +60,27 @@ void report_no_data() {
   message_box(kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1);
 }
 
+// Writes work file 1 from the gathered graph and runs the #define processing,
+// or reports a graph without lines.
+void finish_loading(graph_loading loading, int& loaded, int& more, int& defines) {
+  if (!loading.any) {
+    write_work_file(graph_work_file_1(), loading.work_file_1);
+    reset_defines();
+    loaded = more = defines = 0;
+    report_no_data();
+    return;
+  }
+  more = loading.more ? 1 : 0;
+  loaded = 1;
+  // The defines are applied to the text just written; a work file that
+  // could not be written is read back as it stands.
+  if (write_work_file(graph_work_file_1(), loading.work_file_1))
+    process_defines_of_text(std::move(loading.work_file_1), loaded, more, defines);
+  else
+    graphics_process_defines(loaded, more, defines);
+  if (loaded) defines = define_count() > 0 ? 1 : 0;
+}
+
 // Loads graph number `graph` of the current file. The number is committed
 // only when the graph was found: a graph that holds no line is reported, and
 // the graph on show stays with its number.
@@ -158,41 +179,53 @@ void SHOW_GRF_FILE(std::string& file_name, int& failed) {
   enter_first_graph(name, text);
 }
 
-void show_written_graph_file(const std::string& file_name, std::string text) {
-  replace_tabs(text);
-  enter_first_graph(file_name, text);
+void graph_loading::expect(std::size_t length, std::size_t lines) {
+  // Each line gains at most its blank.
+  work_file_1.reserve(work_file_1.size() + length + lines + 1);
+}
+
+void graph_loading::take(std::string_view piece) {
+  if (closed) {
+    more = more || !piece.empty();
+    return;
+  }
+  std::string without_tabs;
+  if (piece.find('\t') != std::string_view::npos) {
+    without_tabs = piece;
+    replace_tabs(without_tabs);
+    piece = without_tabs;
+  }
+  text_lines lines{piece};
+  std::string_view line;
+  while (!closed && lines.next(line, kGraphLineLength)) {
+    append_work_file_line(work_file_1, line);
+    closed = is_close_line(line);
+    any = true;
+  }
+  more = closed && !lines.rest.empty();
+}
+
+graph_loading start_graph_loading() {
+  graph_loading loading;
+  loading.work_file_1 = prologue_text();
+  return loading;
+}
+
+void show_loaded_graph(const std::string& file_name, graph_loading loading) {
+  give_up_graph();
+  viewer_state& v = viewer();
+  v.current_grf_name = file_name;
+  v.graph_number = 1;
+  finish_loading(std::move(loading), v.grf_loaded, v.more_graphs, v.defines_seen);
 }
 
 void LOAD_DATA2(text_lines graph, int& loaded, int& more, int& defines) {
   trace("IN LOAD_DATA2");
-  std::string text = prologue_text();
-  // Each line gains at most its blank and keeps its line end.
+  graph_loading loading = start_graph_loading();
   const auto line_ends = static_cast<std::size_t>(std::count(graph.rest.begin(), graph.rest.end(), '\n'));
-  text.reserve(text.size() + graph.rest.size() + 2 * (line_ends + 1));
-  bool any = false;
-  bool closed = false;
-  std::string_view line;
-  while (!closed && graph.next(line, kGraphLineLength)) {
-    append_work_file_line(text, line);
-    closed = is_close_line(line);
-    any = true;
-  }
-  if (!any) {
-    write_work_file(graph_work_file_1(), text);
-    reset_defines();
-    loaded = more = defines = 0;
-    report_no_data();
-    return;
-  }
-  more = closed && !graph.rest.empty() ? 1 : 0;
-  loaded = 1;
-  // The defines are applied to the text just written; a work file that
-  // could not be written is read back as it stands.
-  if (write_work_file(graph_work_file_1(), text))
-    process_defines_of_text(std::move(text), loaded, more, defines);
-  else
-    graphics_process_defines(loaded, more, defines);
-  if (loaded) defines = define_count() > 0 ? 1 : 0;
+  loading.expect(graph.rest.size(), line_ends + 1);
+  loading.take(graph.rest);
+  finish_loading(std::move(loading), loaded, more, defines);
 }
 
 void NEXT_GRAPH_SHOW() { load_graph_number(viewer().graph_number + 1); }

@@ -22,9 +22,26 @@ void SETUP_GRF_VIEW();
 // name is empty or begins with a blank (the chosen name comes back in it).
 // failed = 1 when nothing was loaded; then the graph shown before stays.
 void SHOW_GRF_FILE(std::string& file_name, int& failed);
-// The same for a file the caller has just written with the given text: the
-// graph is loaded from the text, as it would be read back from the file.
-void show_written_graph_file(const std::string& file_name, std::string text);
+
+// Work file 1's text gathered from a graph's text as it is written, in pieces
+// of whole lines, so that a long graph need not be held whole: the prologue,
+// then the lines of the text's first graph up to its close line, each in
+// work-file form. The text's TABs count as blanks.
+struct graph_loading {
+  std::string work_file_1;
+  bool any = false;     // a line was taken
+  bool closed = false;  // the close line was taken
+  bool more = false;    // text follows the close line
+
+  // Room for `length` more characters of graph text in `lines` lines.
+  void expect(std::size_t length, std::size_t lines);
+  void take(std::string_view piece);
+};
+graph_loading start_graph_loading();
+// For a file the caller has just written with the gathered text: gives up the
+// graph on show and loads graph 1 of the file from it, as it would be read
+// back from the file.
+void show_loaded_graph(const std::string& file_name, graph_loading loading);
 void REDRAW_GRAPH();
 // Draws the current graph (graph work file 2) onto the canvas, one page, for
 // the device the canvas answers for.

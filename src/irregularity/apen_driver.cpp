@@ -175,7 +175,7 @@ void calculate(working_copy& copy, const apen_parameters& parameters, const std:
 // do_apen.ini or the built-in defaults, and blank result lines.
 void refresh(working_copy& copy) {
   select_dialog(kDialog);
-  show_session_graph(apen_data_graph(copy.record, copy.points));
+  show_session_graph([&copy](graph_lines& lines) { apen_data_graph(lines, copy.record, copy.points); });
   put_field_text(kHandleField, copy.record.HANDLE);
   show_parameters(saved_or_built_in_parameters(), "(1PG15.5)");
   blank_result_lines();

@@ -100,7 +100,7 @@ void copy_apen_slots(const data_set_record& from, data_set_record& to) {
   for (int i = 5; i <= 23; ++i) to.REAL(i) = from.REAL(i);
 }
 
-graph_lines apen_data_graph(const data_set_record& record, const std::vector<data_point>& points) {
+void apen_data_graph(graph_lines& lines, const data_set_record& record, const std::vector<data_point>& points) {
   value_range x{0, 0};
   value_range y{0, 0};
   if (!points.empty()) {
@@ -108,10 +108,9 @@ graph_lines apen_data_graph(const data_set_record& record, const std::vector<dat
     y = concentration_range(points);
     y.high = y.high + 0.05f * (y.high - y.low);
   }
-  graph_lines lines{"ALLOCATE", " 12.3 11.0", graph_declare("Position Markers", true),
-                    graph_if("Position Markers"), "WINDOW BOX x_marker y_marker", " 3.75 11.8 3.25 10.",
-                    "#ENDIF", graph_if("Position Markers", false), "WINDOW BOX ", " 3.75 11.8 3.25 10.",
-                    "#ENDIF", graph_declare("Log Concentration Scale", false)};
+  lines.add_lines({"ALLOCATE", " 12.3 11.0", graph_declare("Position Markers", true), graph_if("Position Markers"),
+                   "WINDOW BOX x_marker y_marker", " 3.75 11.8 3.25 10.", "#ENDIF", graph_if("Position Markers", false),
+                   "WINDOW BOX ", " 3.75 11.8 3.25 10.", "#ENDIF", graph_declare("Log Concentration Scale", false)});
   for (bool log_scale : {false, true}) {
     lines.add(graph_if("Log Concentration Scale", log_scale));
     lines.add("AXIS X no_low NO_HIGH");
@@ -128,7 +127,6 @@ graph_lines apen_data_graph(const data_set_record& record, const std::vector<dat
   append_data_blocks(lines, points, true);
   append_missing_block(lines, points, "Mark Missing Values", true);
   lines.add("CLOSE");
-  return lines;
 }
 
 }  // namespace tervalix

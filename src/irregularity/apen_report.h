@@ -48,6 +48,6 @@ inline constexpr std::array<int, 12> kApenResultFields{1001, 1002, 1003, 1004, 1
 
 // The ApEn data graph of the first n points: concentration against time with
 // error bars, a connecting curve and the inserted points again in green.
-graph_lines apen_data_graph(const data_set_record& record, const std::vector<data_point>& points);
+void apen_data_graph(graph_lines& lines, const data_set_record& record, const std::vector<data_point>& points);
 
 }  // namespace tervalix

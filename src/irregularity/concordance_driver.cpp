@@ -122,7 +122,8 @@ void count_and_draw(concordance_state& state) {
   COUNT_COINCIDENCES(event_times(state.series_a.events), event_times(state.series_b.events), window().lower,
                      window().upper, &state.matches);
   put_field_text(kCountLabel, concordance_count_label(static_cast<int>(state.matches.size())));
-  show_session_graph(concordance_graph(state.series_a, state.series_b, state.matches));
+  show_session_graph(
+      [&state](graph_lines& lines) { concordance_graph(lines, state.series_a, state.series_b, state.matches); });
 }
 
 void refresh(concordance_state& state) {

@@ -69,15 +69,15 @@ std::vector<std::string> concordance_probability_rows(const std::vector<double>&
   return rows;
 }
 
-graph_lines concordance_graph(const concordance_series& a, const concordance_series& b,
-                              const coincidence_pairs& matches) {
+void concordance_graph(graph_lines& lines, const concordance_series& a, const concordance_series& b,
+                       const coincidence_pairs& matches) {
   const std::vector<data_point>& pa = *a.points;
   const std::vector<data_point>& pb = *b.points;
   const value_range x = time_range({&pa, &pb});
   const value_range ya = concentration_range(pa);
   const value_range yb = concentration_range(pb);
   const int count = static_cast<int>(matches.size());
-  graph_lines lines{"ALLOCATE", " 13.3 11.0"};
+  lines.add_lines({"ALLOCATE", " 13.3 11.0"});
   if (!a.events.empty() || !b.events.empty()) lines.add(graph_declare("Show Secretion Events", true));
   lines.add(graph_declare("Position Markers", true));
   append_frame(lines, " 6.5 13. 6. 10.25");
@@ -135,7 +135,6 @@ graph_lines concordance_graph(const concordance_series& a, const concordance_ser
     }
   }
   lines.add("CLOSE");
-  return lines;
 }
 
 }  // namespace tervalix

@@ -32,7 +32,7 @@ std::vector<std::string> concordance_listing(const concordance_series& a, const 
 // The grid rows of P(k) and the probability of k or more, k = 0 .. m.
 std::vector<std::string> concordance_probability_rows(const std::vector<double>& p);
 
-graph_lines concordance_graph(const concordance_series& a, const concordance_series& b,
-                              const coincidence_pairs& matches);
+void concordance_graph(graph_lines& lines, const concordance_series& a, const concordance_series& b,
+                       const coincidence_pairs& matches);
 
 }  // namespace tervalix

@@ -49,7 +49,9 @@ void reload(correlation_state& state, working_copy& current) {
   SERIES_PAIR().b = menu_series(kSeriesMenuB);
   state.b.load(SERIES_PAIR().b);
   current.load();
-  show_session_graph(two_series_data_graph(state.a.record, state.a.points, state.b.record, state.b.points));
+  show_session_graph([&state](graph_lines& lines) {
+    two_series_data_graph(lines, state.a.record, state.a.points, state.b.record, state.b.points);
+  });
 }
 
 void calculate(correlation_state& state, const driver_event& event) {
@@ -88,7 +90,7 @@ void calculate(correlation_state& state, const driver_event& event) {
   const correlation_results results = correlate_series(state.a.record, state.a.points, state.b.record,
                                                        state.b.points, lag);
   for (const std::string& line : correlation_log_lines(results)) WRITE_LOG_LINE(line);
-  show_session_graph(correlation_graph(results));
+  show_session_graph([&results](graph_lines& lines) { correlation_graph(lines, results); });
 }
 
 }  // namespace

@@ -97,15 +97,15 @@ std::vector<std::string> correlation_log_lines(const correlation_results& r) {
   return lines;
 }
 
-graph_lines correlation_graph(const correlation_results& r) {
+void correlation_graph(graph_lines& lines, const correlation_results& r) {
   const int l = r.maxlag;
   const float span = lag_time(l, r.dt);
   const double c = 2.0 / static_cast<double>(std::sqrt(static_cast<float>(r.n)));
   const std::string symmetric_range = g15(-span) + g15(span) + " 0 0";
-  graph_lines lines{"ALLOCATE", " 15.7 12.1", "COLOR BLACK", "WINDOW BOX x_marker y_marker", " 1.2 7.8 1.2 4.8",
-                    "STRING left", " 1.2 9.5 0. 0", "C.I. 95% Two-Sided", "COLOR GREEN", "STRING left",
-                    " 1.2 9.1 0. 0", graph_text_line(r.handle_a), "COLOR BLUE", "STRING left", " 1.2 8.7 0. 0",
-                    graph_text_line(r.handle_b)};
+  lines.add_lines({"ALLOCATE", " 15.7 12.1", "COLOR BLACK", "WINDOW BOX x_marker y_marker", " 1.2 7.8 1.2 4.8",
+                   "STRING left", " 1.2 9.5 0. 0", "C.I. 95% Two-Sided", "COLOR GREEN", "STRING left",
+                   " 1.2 9.1 0. 0", graph_text_line(r.handle_a), "COLOR BLUE", "STRING left", " 1.2 8.7 0. 0",
+                   graph_text_line(r.handle_b)});
   // Partial autocorrelations.
   lines.add_lines({"COLOR BLACK", "AXIS X  no_high no_low", " 0. " + g15(span) + " 0 0", "STRING",
                    " 0.3 3.0 90. 0", "PACF", "AXIS Y no_high no_low", " -1.0 1.0 4 0", "STRING",
@@ -160,7 +160,6 @@ graph_lines correlation_graph(const correlation_results& r) {
     lines.add(bar_line(lag_time(k, r.dt), tau.tau - 2 * tau.sigma, tau.tau + 2 * tau.sigma));
   }
   lines.add("CLOSE");
-  return lines;
 }
 
 }  // namespace tervalix

@@ -32,7 +32,7 @@ correlation_results correlate_series(const data_set_record& record_a, const std:
 // and B, the cross-correlation and the Kendall report.
 std::vector<std::string> correlation_log_lines(const correlation_results& results);
 
-graph_lines correlation_graph(const correlation_results& results);
+void correlation_graph(graph_lines& lines, const correlation_results& results);
 
 // An integer right-adjusted in at least `width` columns, wider when it needs
 // more: the count fields of graph files never overflow.

@@ -44,22 +44,18 @@ void append_series_block(graph_lines& lines, series_block block, const std::vect
   // Data-point symbols at the size that shows on screen, and the default after them.
   if (block == series_block::points) lines.add_lines(kDataSymbolSizeLines);
   lines.add(command);
-  // The count line is written once the rows are, over a line of its width.
-  const std::size_t count_line = lines.text.size();
-  const std::size_t count_length = graph_count(0, style).size();
-  lines.add(graph_count(0, style));
-  int count = 0;
+  const auto count = take ? std::count_if(points.begin(), points.end(), take) : std::ssize(points);
+  lines.add(graph_count(static_cast<int>(count), style));
   for (const data_point& p : points) {
     if (take && !take(p)) continue;
-    ++count;
     const double x = p.X;
     if (block == series_block::error_bars)
       append_format_values(lines.text, "(1X,1P,3G15.5)", x, double{p.Y - p.DY}, double{p.Y + p.DY});
     else
       append_format_values(lines.text, "(1X,1P,2G15.5)", x, double{p.Y});
     lines.text += '\n';
+    lines.spill_if_full();
   }
-  lines.text.replace(count_line, count_length, graph_count(count, style));
   if (block == series_block::points) lines.add_lines(kDefaultSymbolSizeLines);
 }
 
@@ -148,8 +144,8 @@ void append_data_blocks(graph_lines& lines, const std::vector<data_point>& point
   // and the lines around them, so that the text grows once.
   const std::size_t bar_and_point = row_length(series_block::error_bars) + row_length(series_block::points);
   const auto inserted = static_cast<std::size_t>(inserted_points(points));
-  lines.text.reserve(lines.text.size() + points.size() * (bar_and_point + row_length(series_block::curve)) +
-                     inserted * bar_and_point + 4096);
+  lines.expect_more(points.size() * (bar_and_point + row_length(series_block::curve)) + inserted * bar_and_point + 4096,
+                    3 * points.size() + 2 * inserted + 64);
   for (const auto& [label, block] : blocks) {
     if (declare) lines.add(graph_declare(label, block != series_block::points));
     lines.add(graph_if(label));
@@ -158,10 +154,10 @@ void append_data_blocks(graph_lines& lines, const std::vector<data_point>& point
   }
 }
 
-graph_lines two_series_data_graph(const data_set_record& record_a, const std::vector<data_point>& a,
-                                  const data_set_record& record_b, const std::vector<data_point>& b) {
+void two_series_data_graph(graph_lines& lines, const data_set_record& record_a, const std::vector<data_point>& a,
+                           const data_set_record& record_b, const std::vector<data_point>& b) {
   const value_range x = time_range({&a, &b});
-  graph_lines lines{"ALLOCATE", " 13.3 11.0", graph_declare("Position Markers", true)};
+  lines.add_lines({"ALLOCATE", " 13.3 11.0", graph_declare("Position Markers", true)});
   append_frame(lines, " 6.5 13. 6. 10.25");
   lines.add(graph_declare("Log Concentration Scale", false));
   append_axis_variants(lines, "AXIS X no_numbers", x, concentration_range(a), {"STRING", " 5.6 8.125 0. 0", "A"});
@@ -175,13 +171,22 @@ graph_lines two_series_data_graph(const data_set_record& record_a, const std::ve
   append_data_blocks(lines, b, false);
   append_missing_block(lines, b, "Show Missing Values", false);
   lines.add("CLOSE");
-  return lines;
 }
 
-bool show_session_graph(graph_lines lines) {
+bool show_session_graph(const std::function<void(graph_lines&)>& write_graph) {
   const std::string& name = session_files().graphics_file;
-  if (!write_file_atomically(name, lines.text, kGraphicsFileDurability)) return false;
-  show_written_graph_file(name, std::move(lines.text));
+  atomic_file_writer file(name, kGraphicsFileDurability);
+  graph_loading loading = start_graph_loading();
+  graph_lines lines;
+  lines.spill = [&](std::string_view piece) {
+    file.append(piece);
+    loading.take(piece);
+  };
+  lines.expect = [&](std::size_t length, std::size_t line_count) { loading.expect(length, line_count); };
+  write_graph(lines);
+  lines.spill(lines.text);
+  if (!file.commit()) return false;
+  show_loaded_graph(name, std::move(loading));
   return true;
 }
 

@@ -14,9 +14,15 @@
 namespace tervalix {
 
 // A graph's text as its builders write it: each line is appended with its
-// line end, so that the text of a long series is written once, in place.
+// line end. Kept whole unless `spill` is set: then it is handed on in pieces of
+// whole lines as it grows, the last piece left for its owner, and `expect`
+// hears of the length still to come wherever a builder knows it.
 struct graph_lines {
+  static constexpr std::size_t kPieceLength = 64 * 1024;
+
   std::string text;
+  std::function<void(std::string_view piece)> spill;
+  std::function<void(std::size_t length, std::size_t lines)> expect;
 
   graph_lines() = default;
   graph_lines(std::initializer_list<std::string_view> lines) { add_lines(lines); }
@@ -24,6 +30,7 @@ struct graph_lines {
   void add(std::string_view line) {
     text.append(line);
     text += '\n';
+    spill_if_full();
   }
   void add_lines(std::initializer_list<std::string_view> lines) {
     for (std::string_view line : lines) add(line);
@@ -31,6 +38,20 @@ struct graph_lines {
   template <class Lines>
   void add_lines(const Lines& lines) {
     for (std::string_view line : lines) add(line);
+  }
+  // After lines appended to the text directly.
+  void spill_if_full() {
+    if (spill && text.size() >= kPieceLength) {
+      spill(text);
+      text.clear();
+    }
+  }
+  // Room for `length` more characters in `lines` lines.
+  void expect_more(std::size_t length, std::size_t lines) {
+    if (expect)
+      expect(length, lines);
+    else if (!spill)
+      text.reserve(text.size() + length);
   }
 };
 
@@ -81,11 +102,13 @@ void append_data_blocks(graph_lines& lines, const std::vector<data_point>& point
 
 // The data graph of the correlation and cross-ApEn drivers: series A above
 // series B on a common time axis.
-graph_lines two_series_data_graph(const data_set_record& record_a, const std::vector<data_point>& a,
-                                  const data_set_record& record_b, const std::vector<data_point>& b);
+void two_series_data_graph(graph_lines& lines, const data_set_record& record_a, const std::vector<data_point>& a,
+                           const data_set_record& record_b, const std::vector<data_point>& b);
 
-// Replaces the session graphics file with the graph and shows it, the text
-// handed on to the viewer; false when the file could not be written.
-bool show_session_graph(graph_lines lines);
+// Replaces the session graphics file with the graph that write_graph writes
+// and shows it; the text goes to the file and the viewer in pieces as it is
+// written. False when the file could not be written; then the graph on show
+// stays.
+bool show_session_graph(const std::function<void(graph_lines&)>& write_graph);
 
 }  // namespace tervalix

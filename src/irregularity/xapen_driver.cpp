@@ -64,7 +64,9 @@ void reload(xapen_state& state, working_copy& current) {
   SELECT_DATA_SET(SERIES_PAIR().b);
   state.b.load(SERIES_PAIR().b);
   current.load();
-  show_session_graph(two_series_data_graph(state.a.record, state.a.points, state.b.record, state.b.points));
+  show_session_graph([&state](graph_lines& lines) {
+    two_series_data_graph(lines, state.a.record, state.a.points, state.b.record, state.b.points);
+  });
 }
 
 void refuse_cycles() {
@@ -115,7 +117,8 @@ void write_results(const xapen_state& state, double r, int cycles) {
                 "Cross-Approximate-Entropy");
   }
   for (const std::string& line : xapen_hits_log_lines(results.hits, n)) WRITE_LOG_LINE(line);
-  show_session_graph(xapen_hits_graph(results.hits, n, state.a.points[1].X - state.a.points[0].X));
+  const float dt = state.a.points[1].X - state.a.points[0].X;
+  show_session_graph([&](graph_lines& lines) { xapen_hits_graph(lines, results.hits, n, dt); });
 }
 
 void calculate(xapen_state& state, const driver_event& event) {

@@ -85,7 +85,7 @@ std::vector<std::string> xapen_hits_log_lines(const xapen_hits& hits, int n) {
   return lines;
 }
 
-graph_lines xapen_hits_graph(const xapen_hits& hits, int n, float dt) {
+void xapen_hits_graph(graph_lines& lines, const xapen_hits& hits, int n, float dt) {
   const auto [low, high] = lag_range(hits, n);
   struct panel {
     int column;
@@ -97,7 +97,7 @@ graph_lines xapen_hits_graph(const xapen_hits& hits, int n, float dt) {
   const panel panels[] = {{2, "  7.0 15.6 1.2 4.8", "AXIS X NO_LOW NO_HIGH", " 5.6 3.125 90. 0", "m = 2"},
                           {1, " 7. 15.6 4.8 8.4", "AXIS X no_numbers", " 5.6 6.6 90. 0", "m = 1"},
                           {0, " 7. 15.6 8.4 12.", "AXIS X no_numbers", " 5.6 10.2 90. 0", "m = 0"}};
-  graph_lines lines{"ALLOCATE", " 15.7 12.1"};
+  lines.add_lines({"ALLOCATE", " 15.7 12.1"});
   for (const panel& p : panels) {
     const std::vector<int>& column = hits[p.column];
     float largest = 0;
@@ -115,7 +115,6 @@ graph_lines xapen_hits_graph(const xapen_hits& hits, int n, float dt) {
     }
   }
   lines.add("CLOSE");
-  return lines;
 }
 
 }  // namespace tervalix

@@ -31,6 +31,6 @@ std::vector<xapen_line> xapen_result_lines(double r, int n, const xapen_results&
 std::vector<std::string> xapen_hits_log_lines(const xapen_hits& hits, int n);
 // The three panels of hits against the time between matches, in a page of
 // their own.
-graph_lines xapen_hits_graph(const xapen_hits& hits, int n, float dt);
+void xapen_hits_graph(graph_lines& lines, const xapen_hits& hits, int n, float dt);
 
 }  // namespace tervalix

@@ -57,6 +57,31 @@ TEST_F(ViewerTest, PrologueStopsAtCloseAndLinesAreCutAfterTabsBecomeBlanks) {
             (std::vector<std::string>{"ALLOCATE ", "12 10 ", "A B ", std::string(80, 'x') + " ", "close "}));
 }
 
+// A graph gathered in pieces of whole lines as it is written loads as the
+// same text read from its file: one piece, or a piece for each line.
+TEST_F(ViewerTest, AGraphGatheredInPiecesLoadsAsItsFileDoes) {
+  write_prologue("ALLOCATE\n12 10\nCLOSE\n");
+  const std::string texts[] = {"A\tB  \r\n" + std::string(100, 'x') + "\nclose\nmore\nclose\n", "a\nb\nclose\n",
+                               "no close line\n", "close\n\n"};
+  for (const std::string& text : texts) {
+    load_graph(text);
+    const std::vector<std::string> from_file = work_file_1();
+    const int more = MORE_GRAPHS_FLAG();
+    for (const bool line_by_line : {false, true}) {
+      graph_loading loading = start_graph_loading();
+      for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = line_by_line ? text.find('\n', start) + 1 : text.size();
+        loading.take(std::string_view(text).substr(start, end - start));
+        start = end;
+      }
+      show_loaded_graph(file("graph.grf"), std::move(loading));
+      EXPECT_EQ(work_file_1(), from_file) << text;
+      EXPECT_EQ(MORE_GRAPHS_FLAG(), more) << text;
+      EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 1) << text;
+    }
+  }
+}
+
 TEST_F(ViewerTest, EmptyFileAndNextWithNothingFollowingSayNoDataInFile) {
   queue_box_answer(kAnswerYes);
   write_text(file("empty.grf"), "");

@@ -11,13 +11,18 @@
 
 #include "data/data_store.h"
 #include "data/native_reader.h"
+#include "graphics/graph_work_files.h"
+#include "graphics/grf_viewer.h"
+#include "irregularity/apen_report.h"
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
+#include "session/session_files.h"
 #include "shell/shell_fixture.h"
+#include "support/test_files.h"
 #include "support/user_events.h"
 
 namespace tervalix {
@@ -95,6 +100,37 @@ int leave(int next_marker) {
   set_selected_algorithm(2);
   post_event(marker(next_marker));
   return 1;
+}
+
+// A data graph many pieces long (3000 points, inserted ones among them, and
+// a file name with a TAB) reaches the session graphics file as it is written
+// whole, and the viewer loads it as it loads that file.
+TEST_F(IrregularityDriver, ALongGraphReachesTheSessionFileAndTheViewerWhole) {
+  std::vector<data_point> points(3000);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].X = 10.0f * static_cast<float>(i);
+    points[i].Y = 100.25f + static_cast<float>(i % 37) + (i % 5 == 0 ? 1.0e5f : 0.0f);
+    points[i].DY = 1.5f;
+    points[i].REPS = i % 50 == 0 ? 0 : 2;
+  }
+  data_set_record record;
+  record.FILENAME = "/data/razevir\tseries.dat";
+  record.HANDLE = "RZV";
+  graph_lines whole;
+  apen_data_graph(whole, record, points);
+  ASSERT_GT(whole.text.size(), 4 * graph_lines::kPieceLength);
+
+  ASSERT_TRUE(show_session_graph([&](graph_lines& lines) { apen_data_graph(lines, record, points); }));
+  std::string name = session_files().graphics_file;
+  EXPECT_EQ(testing_support::read_text(name), whole.text);
+  const std::string work_file_1 = testing_support::read_text(graph_work_file_1());
+  const int more = MORE_GRAPHS_FLAG();
+  int failed = 1;
+  SHOW_GRF_FILE(name, failed);
+  ASSERT_EQ(failed, 0);
+  EXPECT_EQ(testing_support::read_text(graph_work_file_1()), work_file_1);
+  EXPECT_EQ(MORE_GRAPHS_FLAG(), more);
+  EXPECT_EQ(GRF_LOADED(), 1);
 }
 
 // The dialog shows do_apen.ini's four values, read in free form, and Save

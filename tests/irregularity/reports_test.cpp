@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "irregularity/apen_report.h"
 #include "irregularity/concordance_report.h"
@@ -28,6 +29,13 @@ std::vector<data_point> points_of(const std::vector<std::array<float, 4>>& rows)
     points.push_back(p);
   }
   return points;
+}
+
+// The text of the graph that write_graph writes.
+std::string graph_of(const std::function<void(graph_lines&)>& write_graph) {
+  graph_lines lines;
+  write_graph(lines);
+  return lines.text;
 }
 
 // The graph's lines one to an element, as its text holds them.
@@ -107,11 +115,13 @@ TEST(ApenReport, StoresOnlyItsOwnSlots) {
 
 TEST(ApenReport, DataGraph) {
   const auto points = points_of({{0, 1, 0.5f, 1}, {10, 3, 0.5f, 1}, {20, 2, 0.25f, 0}, {30, 2.5f, 0, 2}});
-  const graph_lines lines = apen_data_graph(record_named("RZV-A", 4), points);
+  graph_lines lines;
+  apen_data_graph(lines, record_named("RZV-A", 4), points);
   expect_golden("apen_data.grf", lines.text);
   // Y from 0.5 to 3.5 + 0.05 x 3.0.
   EXPECT_EQ(text_lines_of(lines)[16], " " + graph_value(0.5) + graph_value(3.65f) + " 0 0");
-  const graph_lines valid = apen_data_graph(record_named("RZV-A", 2), {points[0], points[1]});
+  graph_lines valid;
+  apen_data_graph(valid, record_named("RZV-A", 2), {points[0], points[1]});
   const std::vector<std::string> valid_lines = text_lines_of(valid);
   EXPECT_EQ(valid_lines[valid_lines.size() - 2], "#ENDIF");
   EXPECT_EQ(valid.text.find("Mark Missing Values"), std::string::npos);
@@ -148,7 +158,8 @@ TEST(SeriesGraph, RowsAreABlankAndTheGraphValuesOfThePoint) {
 TEST(SeriesPairGraph, AAboveBOnTheTimeAxisOfBoth) {
   const auto a = points_of({{0, 1, 0.5f, 1}, {10, 3, 0.5f, 1}, {20, 2, 0.25f, 1}, {30, 2.5f, 0, 2}});
   const auto b = points_of({{10, 10, 1, 1}, {30, 20, 2, 1}, {50, 15, 0, 0}});
-  const graph_lines graph = two_series_data_graph(record_named("RZV-A", 4), a, record_named("RZV-B", 3), b);
+  graph_lines graph;
+  two_series_data_graph(graph, record_named("RZV-A", 4), a, record_named("RZV-B", 3), b);
   expect_golden("two_series_data.grf", graph.text);
   const std::vector<std::string> lines = text_lines_of(graph);
   auto after = [&](const std::string& start) {
@@ -199,7 +210,8 @@ TEST(CorrelationReport, LogTablesHaveARowPerLag) {
 }
 
 TEST(CorrelationReport, Graph) {
-  expect_golden("correlation.grf", correlation_graph(seven_point_correlation()).text);
+  expect_golden("correlation.grf",
+                graph_of([](graph_lines& lines) { correlation_graph(lines, seven_point_correlation()); }));
   EXPECT_EQ(count_field(12345, 4), "12345");
   EXPECT_EQ(count_field(7, 4), "   7");
 }
@@ -243,7 +255,7 @@ TEST(XapenReport, HitsSummaryAndGraph) {
   hits[0][n - 2] = 1;
   hits[2][n + 1] = 5;
   EXPECT_EQ(xapen_hits_log_lines(hits, n).size(), 4u + 4);
-  expect_golden("xapen_hits.grf", xapen_hits_graph(hits, n, 10.0f).text);
+  expect_golden("xapen_hits.grf", graph_of([&](graph_lines& lines) { xapen_hits_graph(lines, hits, n, 10.0f); }));
   xapen_hits none;
   for (auto& column : none) column.assign(2 * n + 1, 0);
   EXPECT_EQ(xapen_hits_log_lines(none, n).size(), 4u + 2 * n + 1);
@@ -280,7 +292,8 @@ TEST(ConcordanceReport, GraphsForZeroToThreeCoincidences) {
     coincidence_pairs matches;
     COUNT_COINCIDENCES(event_times(a.events), event_times(b.events), -5, 5, &matches);
     ASSERT_EQ(static_cast<int>(matches.size()), coincidences);
-    expect_golden("concordance_" + std::to_string(coincidences) + ".grf", concordance_graph(a, b, matches).text);
+    expect_golden("concordance_" + std::to_string(coincidences) + ".grf",
+                  graph_of([&](graph_lines& lines) { concordance_graph(lines, a, b, matches); }));
   }
 }
 
