@@ -259,13 +259,8 @@ void DATA_CONDITIONER(int& status, int quiet) {
 
   empty_result_slots(set);
 
-  // A series whose times rise throughout, as most do, is what the sort would
-  // return; equal times it may reorder, so only those series are sorted.
-  data_point* end = p + set.NUMBER_OF_POINTS;
-  if (std::adjacent_find(p, end, [](const data_point& a, const data_point& b) { return !(a.X < b.X); }) != end) {
-    std::vector<data_point> work(set.NUMBER_OF_POINTS);
-    SORT_DATA_POINTS_BY_TIME(p, set.NUMBER_OF_POINTS, work.data());
-  }
+  std::vector<data_point> work(set.NUMBER_OF_POINTS);
+  SORT_DATA_POINTS_BY_TIME(p, set.NUMBER_OF_POINTS, work.data());
   WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: data set sorted");
 
   const increment_summary increments = summarise_increments(p, set.NUMBER_OF_POINTS);
