@@ -73,10 +73,10 @@ class burst_terms {
   // is 0. It falls as t grows.
   double exponent(double t) const { return a_ * a_ - k_ * (t - T_); }
 
-  // The burst at t with its exponent E (between -40 and 40) and e^E. With
-  // hi at t, e^E G(z_hi) is formed from the two factors without underflow:
-  // t lies at most six SDs before the pulse, so z_hi is above
-  // -6 / sqrt(2) - a, and a^2 is below 40.
+  // The burst at t with its exponent E (between -40 and 40) and e^E. The
+  // product e^E G(z_hi) is formed from its two factors: where G(z_hi)
+  // underflows, e^E (at most e^40) leaves the product below 1E-290, which
+  // even times the largest pulse height rounds to 0 in single precision.
   double at(double t, double hi, double E, double exp_E) const {
     const double z_hi = (std::min(t, hi) - T_) / w_ - a_;
     if (z_lo_ >= 0.0) return w_ * (exp_E * kHalfRootPi * (lower_ - std::erfc(z_hi)));
