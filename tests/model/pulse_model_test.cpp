@@ -260,7 +260,9 @@ TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
 // point-by-point evaluation's.
 TEST(PulseModelCurve, WithinOneUnitInTheLastPlaceOfPointByPointOverRandomModels) {
   std::mt19937 random(20261215);
-  const auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  const auto uniform = [&random](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+  };
   for (int trial = 0; trial < 300; ++trial) {
     const double step = uniform(2.0, 20.0);
     std::vector<float> times;
