@@ -49,9 +49,7 @@ void reload(correlation_state& state, working_copy& current) {
   SERIES_PAIR().b = menu_series(kSeriesMenuB);
   state.b.load(SERIES_PAIR().b);
   current.load();
-  show_session_graph([&state](graph_lines& lines) {
-    two_series_data_graph(lines, state.a.record, state.a.points, state.b.record, state.b.points);
-  });
+  show_pair_data_graph(state.a, state.b);
 }
 
 void calculate(correlation_state& state, const driver_event& event) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/data_store.h"
+#include "irregularity/series_graph.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "session/number_text.h"
@@ -40,6 +41,10 @@ void series_copy::load(int set_number) {
   set = set_number;
   GET_DATA_SET_RECORD(record, set);
   GET_DATA_SET_POINTS(set, points);
+}
+
+void show_pair_data_graph(const series_copy& a, const series_copy& b) {
+  show_session_graph([&](graph_lines& lines) { two_series_data_graph(lines, a.record, a.points, b.record, b.points); });
 }
 
 bool lacks_two_series(const std::string& analysis) {

@@ -38,6 +38,9 @@ struct series_copy {
   void load(int set_number);
 };
 
+// The data graph of both series, A above B, shown as the session graph.
+void show_pair_data_graph(const series_copy& a, const series_copy& b);
+
 // The entry guard: with fewer than two sets loaded, says so for the analysis
 // ("Cross-Correlation" ...) and returns true.
 bool lacks_two_series(const std::string& analysis);

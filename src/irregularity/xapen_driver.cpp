@@ -64,9 +64,7 @@ void reload(xapen_state& state, working_copy& current) {
   SELECT_DATA_SET(SERIES_PAIR().b);
   state.b.load(SERIES_PAIR().b);
   current.load();
-  show_session_graph([&state](graph_lines& lines) {
-    two_series_data_graph(lines, state.a.record, state.a.points, state.b.record, state.b.points);
-  });
+  show_pair_data_graph(state.a, state.b);
 }
 
 void refuse_cycles() {
