@@ -97,8 +97,9 @@ TEST_F(DataStoreTest, RoomIsMadeForAtMostTheBoundOfPoints) {
     EXPECT_GE(store_state().data_points.capacity(), in_use + kMostPointsReserved) << count;
     EXPECT_LE(store_state().data_points.capacity(), in_use + kMostPointsReserved + 1001) << count;
   }
-  read_sets(*this, 2, 3000);
-  EXPECT_EQ(points(3).size(), 3000u);
+  read_sets(*this, 2);
+  EXPECT_EQ(points(3).size(), 5u);
+  store_state().data_points.shrink_to_fit();  // the room made is left to no later test
 }
 
 TEST_F(DataStoreTest, ShortenedSetKeepsItsPlace) {
