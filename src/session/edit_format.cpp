@@ -62,14 +62,23 @@ namespace {
 
 // ---------------------------------------------------------------- fields ---
 
-std::string stars(int width) { return std::string(static_cast<std::size_t>(width > 0 ? width : 1), '*'); }
+// The fields are appended to the text being written, without a string of
+// their own: a graph writes hundreds of thousands of them.
 
-std::string right_justify(const std::string& text, int width) {
-  if (width <= 0) return text;
-  if (static_cast<int>(text.size()) > width) return stars(width);
-  std::string field(static_cast<std::size_t>(width) - text.size(), ' ');
-  field += text;
-  return field;
+void append_stars(std::string& to, int width) { to.append(static_cast<std::size_t>(width > 0 ? width : 1), '*'); }
+
+// Right-justifies what was appended to `to` after `start` in a field of
+// `width` (none where width <= 0); a text wider than the field becomes stars.
+void justify(std::string& to, std::size_t start, int width) {
+  if (width <= 0) return;
+  const std::size_t length = to.size() - start;
+  const auto field = static_cast<std::size_t>(width);
+  if (length > field) {
+    to.resize(start);
+    append_stars(to, width);
+  } else {
+    to.insert(start, field - length, ' ');
+  }
 }
 
 // digits_down_to for a place above the units (F editing with a negative
@@ -125,27 +134,27 @@ decimal_digits digits_down_to(double magnitude, int place) {
 }
 
 // NaN and the infinities in a field of F, E or G editing.
-std::string special_field(double x, int width) {
-  std::string text;
+void special_field(std::string& to, double x, int width) {
+  const std::size_t start = to.size();
   if (std::isnan(x)) {
-    text = "NaN";
+    to += "NaN";
   } else if (x < 0) {
-    text = width >= 9 ? "-Infinity" : "-Inf";
+    to += width >= 9 ? "-Infinity" : "-Inf";
   } else {
-    text = width >= 8 ? "Infinity" : "Inf";
+    to += width >= 8 ? "Infinity" : "Inf";
   }
-  return right_justify(text, width);
+  justify(to, start, width);
 }
 
-std::string integer_field(long long value, int width, int min_digits) {
+void integer_field(std::string& to, long long value, int width, int min_digits) {
   const unsigned long long magnitude =
       value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  std::string digits = (magnitude == 0 && min_digits == 0) ? "" : std::to_string(magnitude);
-  if (min_digits > static_cast<int>(digits.size())) {
-    digits.insert(0, static_cast<std::size_t>(min_digits) - digits.size(), '0');
-  }
-  if (value < 0) digits.insert(0, "-");
-  return right_justify(digits, width);
+  const std::string digits = (magnitude == 0 && min_digits == 0) ? "" : std::to_string(magnitude);
+  const std::size_t start = to.size();
+  if (value < 0) to += '-';
+  if (min_digits > static_cast<int>(digits.size())) to.append(static_cast<std::size_t>(min_digits) - digits.size(), '0');
+  to += digits;
+  justify(to, start, width);
 }
 
 // The digits of |x| in F editing with scale factor k and d decimals, the
@@ -179,15 +188,16 @@ void append_fixed_digits(std::string& text, double magnitude, int decimals, int 
 
 // Fw.d with scale factor k: the value times 10^k with d decimals. Width 0
 // gives the shortest text.
-std::string fixed_field(double x, int width, int decimals, int scale) {
-  if (!std::isfinite(x)) return special_field(x, width);
-  std::string text = std::signbit(x) ? "-" : "";
-  const std::size_t sign = text.size();
-  append_fixed_digits(text, std::fabs(x), decimals, scale);
+void fixed_field(std::string& to, double x, int width, int decimals, int scale) {
+  if (!std::isfinite(x)) return special_field(to, x, width);
+  const std::size_t start = to.size();
+  if (std::signbit(x)) to += '-';
+  const std::size_t digits = to.size();
+  append_fixed_digits(to, std::fabs(x), decimals, scale);
   // The zero before the point is optional: it goes where it does not fit.
-  if (decimals > 0 && text[sign] == '0' && (width == 0 || static_cast<int>(text.size()) > width))
-    text.erase(sign, 1);
-  return right_justify(text, width);
+  if (decimals > 0 && to[digits] == '0' && (width == 0 || static_cast<int>(to.size() - start) > width))
+    to.erase(digits, 1);
+  justify(to, start, width);
 }
 
 // The exponent part of E editing: "E+05", "+105", or with a digit count
@@ -208,26 +218,33 @@ std::string exponent_text(int exponent, int digits, char letter) {
 // Ew.d (or Dw.d), Ew.dEe with scale factor k: k digits before the point when
 // k > 0, else -k zeros after it; d + 1 significant digits when k > 0, d + k
 // otherwise.
-std::string exponent_field(double x, int width, int decimals, int exponent_digits, int scale,
-                           char letter) {
-  if (!std::isfinite(x)) return special_field(x, width);
+void exponent_field(std::string& to, double x, int width, int decimals, int exponent_digits, int scale,
+                    char letter) {
+  if (!std::isfinite(x)) return special_field(to, x, width);
   const int count = scale <= 0 ? decimals + scale : decimals + 1;
-  if (scale <= -decimals || scale >= decimals + 2 || count < 1) return stars(width);
+  if (scale <= -decimals || scale >= decimals + 2 || count < 1) return append_stars(to, width);
   const decimal_digits rounded = significant_digits(x, count);
   const int shown_exponent = x == 0.0 ? 0 : rounded.exponent - scale;
   const std::string exponent = exponent_text(shown_exponent, exponent_digits, letter);
-  if (exponent.empty()) return stars(width);
-  std::string mantissa;
+  if (exponent.empty()) return append_stars(to, width);
+  const std::size_t start = to.size();
+  if (std::signbit(x)) to += '-';
   if (scale <= 0) {
-    mantissa = "." + std::string(static_cast<std::size_t>(-scale), '0') + rounded.digits;
+    // The zero before the point only where the field has room for it.
+    const std::size_t length = (to.size() - start) + 1 + static_cast<std::size_t>(-scale) +
+                               rounded.digits.size() + exponent.size();
+    if (static_cast<int>(length) < width) to += '0';
+    to += '.';
+    to.append(static_cast<std::size_t>(-scale), '0');
+    to += rounded.digits;
   } else {
-    mantissa = rounded.digits.substr(0, static_cast<std::size_t>(scale)) + "." +
-               rounded.digits.substr(static_cast<std::size_t>(scale));
+    const auto before_point = static_cast<std::size_t>(scale);
+    to.append(rounded.digits, 0, before_point);
+    to += '.';
+    to.append(rounded.digits, before_point);
   }
-  const std::string sign = std::signbit(x) ? "-" : "";
-  std::string text = sign + mantissa + exponent;
-  if (scale <= 0 && static_cast<int>(text.size()) < width) text = sign + "0" + mantissa + exponent;
-  return right_justify(text, width);
+  to += exponent;
+  justify(to, start, width);
 }
 
 // The decimals of G editing's F form for |x| = m with d digits, or -1 for
@@ -253,18 +270,21 @@ int general_fixed_decimals(Real m, int d) {
 // G editing: the F form chosen above with the exponent's room left blank,
 // else E form with the scale factor. `e_form_decimals` lets list-directed
 // output ask for fewer decimals in E form than the standard descriptor writes.
-std::string general_field(double x, bool single, int width, int digits, int exponent_digits, int scale,
-                          int e_form_decimals) {
-  if (!std::isfinite(x)) return special_field(x, width);
+void general_field(std::string& to, double x, bool single, int width, int digits, int exponent_digits,
+                   int scale, int e_form_decimals) {
+  if (!std::isfinite(x)) return special_field(to, x, width);
   const int blanks = exponent_digits > 0 ? exponent_digits + 2 : 4;
   const int decimals = single ? general_fixed_decimals(std::fabs(static_cast<float>(x)), digits)
                               : general_fixed_decimals(std::fabs(x), digits);
-  if (decimals < 0) return exponent_field(x, width, e_form_decimals, exponent_digits, scale, 'E');
-  if (width <= blanks) return stars(width);
-  std::string field = fixed_field(x, width - blanks, decimals, 0);
-  if (field.find('*') != std::string::npos) return stars(width);
-  field.append(static_cast<std::size_t>(blanks), ' ');
-  return field;
+  if (decimals < 0) return exponent_field(to, x, width, e_form_decimals, exponent_digits, scale, 'E');
+  if (width <= blanks) return append_stars(to, width);
+  const std::size_t start = to.size();
+  fixed_field(to, x, width - blanks, decimals, 0);
+  if (to.find('*', start) != std::string::npos) {
+    to.resize(start);
+    return append_stars(to, width);
+  }
+  to.append(static_cast<std::size_t>(blanks), ' ');
 }
 
 std::optional<double> real_value(const FormatValue& value) {
@@ -603,37 +623,56 @@ std::string character_field(const std::string& text, int width) {
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
-std::string edit_value(const Item& item, const FormatValue& value, int scale) {
+void append_value(std::string& to, const Item& item, const FormatValue& value, int scale) {
   switch (item.kind) {
     case Kind::integer: {
       const std::optional<long long> number = integer_value(value);
-      return number ? integer_field(*number, item.width, item.decimals) : stars(item.width);
+      if (!number) return append_stars(to, item.width);
+      return integer_field(to, *number, item.width, item.decimals);
     }
     case Kind::logical: {
       const auto* flag = std::get_if<bool>(&value);
-      if (!flag) return stars(item.width);
-      return std::string(static_cast<std::size_t>(item.width > 1 ? item.width - 1 : 0), ' ') + (*flag ? "T" : "F");
+      if (!flag) return append_stars(to, item.width);
+      to.append(static_cast<std::size_t>(item.width > 1 ? item.width - 1 : 0), ' ');
+      to += *flag ? 'T' : 'F';
+      return;
     }
     case Kind::character: {
       const auto* text = std::get_if<std::string>(&value);
-      return text ? character_field(*text, item.width) : stars(item.width);
+      if (!text) return append_stars(to, item.width);
+      to += character_field(*text, item.width);
+      return;
     }
     default:
       break;
   }
   const std::optional<double> number = real_value(value);
-  if (!number) return stars(item.width);
+  if (!number) return append_stars(to, item.width);
   switch (item.kind) {
     case Kind::fixed:
-      return fixed_field(*number, item.width, item.decimals, scale);
+      return fixed_field(to, *number, item.width, item.decimals, scale);
     case Kind::exponent:
-      return exponent_field(*number, item.width, item.decimals, item.exponent_digits, scale, 'E');
+      return exponent_field(to, *number, item.width, item.decimals, item.exponent_digits, scale, 'E');
     case Kind::exponent_d:
-      return exponent_field(*number, item.width, item.decimals, -1, scale, 'D');
+      return exponent_field(to, *number, item.width, item.decimals, -1, scale, 'D');
     default:
-      return general_field(*number, std::holds_alternative<float>(value), item.width, item.decimals,
+      return general_field(to, *number, std::holds_alternative<float>(value), item.width, item.decimals,
                            item.exponent_digits, scale, item.decimals);
   }
+}
+
+// A value's field at the current column: appended where the record ends
+// there (the usual case), else laid over what an earlier tab left.
+void put_value(Output& out, const Item& item, const FormatValue& value) {
+  const std::size_t at = out.line_start + out.column;
+  if (out.text.size() > at) {
+    std::string field;
+    append_value(field, item, value, out.scale);
+    return put_text(out, field);
+  }
+  out.text.resize(at, ' ');
+  append_value(out.text, item, value, out.scale);
+  out.column = out.text.size() - out.line_start;
 }
 
 enum class Flow { go_on, stop };
@@ -671,7 +710,7 @@ Flow run_item(Output& out, const Item& item) {
     default:
       for (int i = 0; i < item.repeat; ++i) {
         if (out.next >= out.values.size()) return Flow::stop;
-        put_text(out, edit_value(item, out.values[out.next++], out.scale));
+        put_value(out, item, out.values[out.next++]);
       }
       return Flow::go_on;
   }
@@ -696,17 +735,20 @@ std::size_t reversion_point(const std::vector<Item>& items) {
 
 // gfortran writes a list-directed real as 1PG with 9 (float) or 17 (double)
 // significant digits in both forms.
-std::string list_real(double x, bool single, int width, int digits, int exponent_digits) {
-  return general_field(x, single, width, digits, exponent_digits, 1, digits - 1);
+void list_real(std::string& to, double x, bool single, int width, int digits, int exponent_digits) {
+  general_field(to, x, single, width, digits, exponent_digits, 1, digits - 1);
 }
 
-std::string list_item(const FormatValue& value) {
-  if (const auto* i = std::get_if<int>(&value)) return integer_field(*i, 11, -1);
-  if (const auto* l = std::get_if<long long>(&value)) return integer_field(*l, 20, -1);
-  if (const auto* b = std::get_if<bool>(&value)) return *b ? "T" : "F";
-  if (const auto* f = std::get_if<float>(&value)) return list_real(*f, true, 16, 9, 2);
-  if (const auto* d = std::get_if<double>(&value)) return list_real(*d, false, 25, 17, 3);
-  return std::get<std::string>(value);
+void append_list_item(std::string& to, const FormatValue& value) {
+  if (const auto* i = std::get_if<int>(&value)) return integer_field(to, *i, 11, -1);
+  if (const auto* l = std::get_if<long long>(&value)) return integer_field(to, *l, 20, -1);
+  if (const auto* b = std::get_if<bool>(&value)) {
+    to += *b ? 'T' : 'F';
+    return;
+  }
+  if (const auto* f = std::get_if<float>(&value)) return list_real(to, *f, true, 16, 9, 2);
+  if (const auto* d = std::get_if<double>(&value)) return list_real(to, *d, false, 25, 17, 3);
+  to += std::get<std::string>(value);
 }
 
 // The items of the format, parsed once for a run of calls with the same
@@ -745,7 +787,8 @@ std::string edit_format(std::string_view format, const std::vector<FormatValue>&
 }
 
 std::string list_directed_word(const FormatValue& value) {
-  std::string field = list_item(value);
+  std::string field;
+  append_list_item(field, value);
   field.erase(field.find_last_not_of(' ') + 1);
   field.erase(0, field.find_first_not_of(' '));
   return field;
@@ -758,7 +801,7 @@ std::string list_directed(const std::vector<FormatValue>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const bool is_text = std::holds_alternative<std::string>(values[i]);
     if (i > 0 && !(previous_was_text && is_text)) text += ' ';
-    text += list_item(values[i]);
+    append_list_item(text, values[i]);
     previous_was_text = is_text;
   }
   return text;
