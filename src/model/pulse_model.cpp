@@ -11,7 +11,9 @@
 #include "session/ln2_constants.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace tervalix {
 namespace {
@@ -193,6 +195,55 @@ class burst_exponentials {
   std::vector<int> starts_;  // each block's first point, and n after the last
 };
 
+// The exponentials of one elimination component that depend only on its
+// rate k and the times: the decay of the concentration at time 0 at each
+// point and, for rising times, the bursts' decays. A fit often holds the
+// half-lives while it moves the pulses, so each thread keeps the last table
+// of each component and takes it again for the same rate and times.
+class component_exponentials {
+ public:
+  static const component_exponentials& of(int component, double k, const std::vector<double>& t, bool ascending) {
+    thread_local std::array<std::optional<component_exponentials>, kMaxEliminationComponents> kept;
+    std::optional<component_exponentials>& table = kept[static_cast<std::size_t>(component)];
+    if (!table || table->k_ != k || table->t_ != t) table.emplace(k, t, ascending);
+    return *table;
+  }
+
+  component_exponentials(double k, const std::vector<double>& t, bool ascending)
+      : k_(k), t_(t), start_decay_(t.size(), kDoesNotCount), first_overflow_(static_cast<int>(t.size())) {
+    for (std::size_t j = 0; j < t_.size(); ++j) {
+      const float e = static_cast<float>(-k * t_[j]);
+      if (e > 40.0f) {
+        first_overflow_ = static_cast<int>(j);
+        break;
+      }
+      if (e > -40.0f) start_decay_[j] = std::exp(e);
+    }
+    bursts_.emplace(t_, ascending ? static_cast<int>(t_.size()) : 0, k);
+  }
+
+  // The bursts' table refers to this table's own times.
+  component_exponentials(const component_exponentials&) = delete;
+  component_exponentials& operator=(const component_exponentials&) = delete;
+
+  // The first point where the exponent of the concentration at time 0
+  // passes 40, or n.
+  int first_overflow() const { return first_overflow_; }
+  // That term counts at point j unless its exponent is -40 or below.
+  bool start_counts(int j) const { return start_decay_[static_cast<std::size_t>(j)] != kDoesNotCount; }
+  float start_decay(int j) const { return start_decay_[static_cast<std::size_t>(j)]; }
+  const burst_exponentials& bursts() const { return *bursts_; }
+
+ private:
+  static constexpr float kDoesNotCount = -1.0f;
+
+  double k_;
+  std::vector<double> t_;
+  std::vector<float> start_decay_;  // e^e, or kDoesNotCount
+  int first_overflow_;
+  std::optional<burst_exponentials> bursts_;  // over t_, which it refers to
+};
+
 std::string padded_label(std::string text) {
   text.resize(13, ' ');
   return text;
@@ -348,16 +399,16 @@ void evaluate_model(const std::vector<double>& t, std::span<data_point> points, 
     const double HL = half_lives[i - 1];
     const float fraction = f[i - 1];
     const double basal = fraction * P1 * HL * kInvLn2Eight;
+    const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, t, ascending);
     for (int j = 0; j < fail; ++j) {
       C[j] += basal;
-      const float e = static_cast<float>(-(kLn2Eight / HL) * t[j]);
-      if (e > 40.0f) {
+      if (j == decays.first_overflow()) {
         fail = j;
         break;
       }
-      if (e > -40.0f) C[j] += fraction * P2 * std::exp(e);
+      if (decays.start_counts(j)) C[j] += fraction * P2 * decays.start_decay(j);
     }
-    const burst_exponentials exponentials(t, ascending && layout.nPk > 0 ? fail : 0, kLn2Eight / HL);
+    const burst_exponentials& exponentials = decays.bursts();
     for (int p = 1; p <= layout.nPk; ++p) {
       const double log_height = record.ANSWER(layout.log_height_index(p));
       if (log_height <= -35.0) continue;

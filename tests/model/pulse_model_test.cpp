@@ -212,15 +212,18 @@ TEST(PulseModelCurve, ExpIsZeroBelowItsUnderflowBound) {
 
 // The model takes a burst's e^E from factors shared over its points (within
 // about 1E-14 of e^E); rounded to single precision, its values have the same
-// bits as the point-by-point evaluation on these series.
+// bits as the point-by-point evaluation on these series. Cases in turn share
+// half-lives, so that tables kept from one evaluation meet the next.
 TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
   struct model_case {
     const char* what;
     data_set_record record;
     std::vector<float> times;
   };
-  std::vector<float> rising, shuffled, with_negative;
+  std::vector<float> rising, later, shuffled, with_negative;
   for (int j = 0; j < 288; ++j) rising.push_back(5.0f * static_cast<float>(j));
+  later = rising;
+  for (float& t : later) t += 2.5f;
   shuffled = rising;
   for (std::size_t j = 0; j < shuffled.size(); ++j) std::swap(shuffled[j], shuffled[(j * 97) % shuffled.size()]);
   with_negative = rising;
@@ -229,6 +232,8 @@ TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
                                   {1000.0, 0.1}, {1435.0, -0.2}, {1600.0, 0.4}};
   const std::vector<model_case> cases{
       {"one component", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, pulses, 288), rising},
+      {"the same half-life at other times", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, pulses, 288), later},
+      {"the same half-life at the first times", pulse_record(0.05, 1.0, 6.0, {45.0}, {}, pulses, 288), rising},
       {"three components", pulse_record(0.05, 2.0, 7.0, {3.0, 45.0, 200.0}, {0.3, 0.2}, pulses, 288), rising},
       {"times out of order", pulse_record(0.05, 2.0, 4.0, {45.0, 120.0}, {0.4}, pulses, 288), shuffled},
       {"a short half-life, so that pulses end within the series", pulse_record(0.05, 2.0, 4.0, {2.0}, {}, pulses, 288), rising},
