@@ -7,7 +7,10 @@
 #include "data/data_conditioner.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,14 +84,58 @@ struct increment_summary {
   float minimum = 0, maximum = 0, median = 0;
 };
 
-increment_summary summarise_increments(const data_point* p, int n) {
+// The time steps p[i + 1].X - p[i].X of the sorted points, i from 0 to n - 2.
+float increment(const data_point* p, int i) { return p[i + 1].X - p[i].X; }
+
+std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// The k-th smallest step (k from 0), taken a byte of its bit pattern at a
+// time from the top: the steps of non-negative floats order as their bit
+// patterns do, so four counting passes over the points find the value that
+// a sort would put at place k, without a copy of the steps.
+float kth_smallest_increment(const data_point* p, int n, int k) {
+  std::uint32_t prefix = 0, known = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    std::array<int, 256> counts{};
+    for (int i = 0; i < n - 1; ++i) {
+      const std::uint32_t bits = bits_of(increment(p, i));
+      if ((bits & known) == prefix) ++counts[(bits >> shift) & 0xFFu];
+    }
+    std::uint32_t digit = 0;
+    while (k >= counts[digit]) k -= counts[digit++];
+    prefix |= digit << shift;
+    known |= 0xFFu << shift;
+  }
+  return std::bit_cast<float>(prefix);
+}
+
+// Minimum, maximum and median of the steps; D(i) of the steps numbered from 1
+// is the sorted d[i - 1].
+increment_summary summarise_sorted_copy(const data_point* p, int n) {
   const int m = n - 1;
   std::vector<float> d(m), work(m);
-  for (int i = 0; i < m; ++i) d[i] = p[i + 1].X - p[i].X;
+  for (int i = 0; i < m; ++i) d[i] = increment(p, i);
   MERGE_SORT_REAL(d.data(), m, work.data());
-  // D(i) of the increments numbered from 1 is d[i - 1].
   const float median = m % 2 == 1 ? d[m / 2] : (d[m / 2 - 1] + d[m / 2]) * 0.5f;
   return {d.front(), d.back(), median};
+}
+
+// The same summary without a copy of the steps where every step is a
+// non-negative number, as in every set of rising times. A step of NaN or -0
+// (the set is then rejected, naming its smallest step) takes the sorted copy,
+// whose order of such steps the message depends on.
+increment_summary summarise_increments(const data_point* p, int n) {
+  const int m = n - 1;
+  float minimum = increment(p, 0), maximum = minimum;
+  for (int i = 0; i < m; ++i) {
+    const float d = increment(p, i);
+    if (std::isnan(d) || std::signbit(d)) return summarise_sorted_copy(p, n);
+    minimum = std::min(minimum, d);
+    maximum = std::max(maximum, d);
+  }
+  const float upper = kth_smallest_increment(p, n, m / 2);
+  const float median = m % 2 == 1 ? upper : (kth_smallest_increment(p, n, m / 2 - 1) + upper) * 0.5f;
+  return {minimum, maximum, median};
 }
 
 // Opens `count` places before point k (numbered from 1 within the set) by
@@ -190,16 +237,16 @@ std::string bad_variance_model_text(const std::string& file_name) {
   return text;
 }
 
+bool is_valid_point(const data_point& point) { return point.REPS != 0 && point.Y > 0; }
+
 // Counts the valid points (REPS not 0, Y above 0). With more than three,
 // warns (unless quiet) when DY / Y is the same for all of them.
 bool check_valid_points(const data_set_record& set, const data_point* p, int quiet) {
   int m = 0;
   double sum = 0;
-  std::vector<float> q;
   for (int k = 0; k < set.NUMBER_OF_POINTS; ++k) {
-    if (p[k].REPS == 0 || !(p[k].Y > 0)) continue;
-    q.push_back(p[k].DY / p[k].Y);
-    sum += q.back();
+    if (!is_valid_point(p[k])) continue;
+    sum += p[k].DY / p[k].Y;
     ++m;
   }
   if (m <= 3) {
@@ -209,7 +256,11 @@ bool check_valid_points(const data_set_record& set, const data_point* p, int qui
   }
   const double mean = sum / m;
   double squares = 0;
-  for (float value : q) squares += (value - mean) * (value - mean);
+  for (int k = 0; k < set.NUMBER_OF_POINTS; ++k) {
+    if (!is_valid_point(p[k])) continue;
+    const float q = p[k].DY / p[k].Y;
+    squares += (q - mean) * (q - mean);
+  }
   const double sd = std::sqrt(squares / m);
   if (sd * 1000 < std::fabs(mean) && quiet == 0)
     show_box(bad_variance_model_text(trim_right(set.FILENAME)), "Bad Variance Model");

@@ -74,6 +74,12 @@ TEST_F(DataConditionerTest, Rejections) {
        {indent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing"}},
       {lines_at_times({"0", "10", "20", "35", "45", "55", "65"}), "Irregular data spacing: ",
        {indent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing"}},
+      // Steps that are no plain non-negative numbers: a zero step of -0, and a
+      // time that is no number, which takes the sort's order of the steps.
+      {lines_at_times({"0", "-0", "10", "20", "30"}), "Minimal Time Increment is Too Small: 0.00000",
+       {"Minimal Time Increment is Too Small: 0.00000"}},
+      {lines_at_times({"0", "10", "NaN", "30", "40"}), "Minimal Time Increment is Too Small: 10.0000",
+       {"Minimal Time Increment is Too Small: 10.0000"}},
       {lines_of({"10", "0", "12", "0", "14"}, {"1", "1", "1", "1", "1"}, {"0", "10", "20", "30", "40"}),
        "Not Enough Valid Data Points!",
        {indent + "DATA_CONDITIONER: Serious error in data set: Not Enough Valid Data Points!"}},
@@ -107,6 +113,37 @@ TEST_F(DataConditionerTest, StepsJustInsideTheLimitsAreAccepted) {
     INIT_DATA_SET_STORE();
     EXPECT_EQ(read_lines("s.dat", lines_at_times(times)), 0) << times.back();
     EXPECT_EQ(points(1).size(), times.size()) << times.back();
+  }
+}
+
+// Many steps of 1000 and 1030 in a shuffled order: the middle steps decide.
+// A median of 1000 makes the longer steps irregular, one of 1030 is too far
+// above the smallest step, and the mean of the two middle steps of an even
+// count (1015) lets every step pass.
+TEST_F(DataConditionerTest, TheMiddleOfManyShuffledStepsIsTheMedian) {
+  const std::string irregular = "Irregular data spacing: ";
+  const std::string too_big = "Median/Minimum time increment is too big: 1000.00";
+  struct Case {
+    int short_steps, long_steps;
+    std::string box_text;  // empty: accepted
+  };
+  const Case cases[] = {{50, 49, irregular}, {49, 50, too_big}, {50, 50, ""},     {51, 49, irregular},
+                        {49, 51, too_big},   {2, 2, ""},        {300, 301, too_big}, {301, 300, irregular}};
+  std::mt19937 generator(11);
+  for (const Case& c : cases) {
+    std::vector<int> steps(c.short_steps, 1000);
+    steps.insert(steps.end(), c.long_steps, 1030);
+    std::shuffle(steps.begin(), steps.end(), generator);
+    std::vector<std::string> times{"0"};
+    int time = 0;
+    for (int step : steps) times.push_back(std::to_string(time += step));
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    expect_boxes(c.box_text.empty() ? 0 : 1);
+    EXPECT_EQ(read_lines("steps.dat", lines_at_times(times)), c.box_text.empty() ? 0 : 1) << c.short_steps;
+    const std::vector<std::string> expected_boxes =
+        c.box_text.empty() ? std::vector<std::string>{} : std::vector<std::string>{"Serious error in data set|" + c.box_text};
+    EXPECT_EQ(boxes(), expected_boxes) << c.short_steps << " " << c.long_steps;
   }
 }
 
