@@ -237,6 +237,14 @@ std::string bad_variance_model_text(const std::string& file_name) {
   return text;
 }
 
+// Whether every time is above the one before: the sort would leave such
+// points as they are (it reorders equal times), so they need no work copy.
+bool times_rise(const data_point* p, int n) {
+  for (int k = 1; k < n; ++k)
+    if (!(p[k - 1].X < p[k].X)) return false;
+  return true;
+}
+
 bool is_valid_point(const data_point& point) { return point.REPS != 0 && point.Y > 0; }
 
 // Counts the valid points (REPS not 0, Y above 0). With more than three,
@@ -310,8 +318,10 @@ void DATA_CONDITIONER(int& status, int quiet) {
 
   empty_result_slots(set);
 
-  std::vector<data_point> work(set.NUMBER_OF_POINTS);
-  SORT_DATA_POINTS_BY_TIME(p, set.NUMBER_OF_POINTS, work.data());
+  if (!times_rise(p, set.NUMBER_OF_POINTS)) {
+    std::vector<data_point> work(set.NUMBER_OF_POINTS);
+    SORT_DATA_POINTS_BY_TIME(p, set.NUMBER_OF_POINTS, work.data());
+  }
   WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: data set sorted");
 
   const increment_summary increments = summarise_increments(p, set.NUMBER_OF_POINTS);
