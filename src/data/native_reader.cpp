@@ -61,21 +61,22 @@ std::string_view take_word(std::string_view& text) {
   return word;
 }
 
-// A word counts as a number only when the number reader takes all of it.
-template <class Value, class Convert>
-word_status convert_whole_word(std::string_view word, Value& value, Convert convert) {
+// A word counts as a number only when the number reader takes all of it:
+// its first word, with nothing but blanks after it.
+template <class Value>
+word_status convert_whole_word(std::string_view word, Value& value, bool (*convert)(std::string_view, Value&)) {
   if (word.empty()) return word_status::missing;
-  std::string text(word);
-  if (!convert(text, value) || !only_spaces(text)) return word_status::invalid;
+  const std::string_view number = take_next_word(word);
+  if (!convert(number, value) || !only_spaces(word)) return word_status::invalid;
   return word_status::ok;
 }
 
 word_status take_number(std::string_view& text, int& value) {
-  return convert_whole_word(take_word(text), value, [](std::string& t, int& v) { return next_integer(t, v); });
+  return convert_whole_word(take_word(text), value, integer_from_word);
 }
 
 word_status take_number(std::string_view& text, float& value) {
-  return convert_whole_word(take_word(text), value, [](std::string& t, float& v) { return next_real(t, v); });
+  return convert_whole_word(take_word(text), value, real_from_word);
 }
 
 // The texts standing in for the kit's conversion errors.
@@ -189,8 +190,7 @@ bool integer_ignoring_blanks(std::string_view text, int& value) {
   const std::string digits = without_blanks(text);
   value = 0;
   if (digits.empty()) return true;
-  return convert_whole_word(digits, value, [](std::string& t, int& v) { return next_integer(t, v); }) ==
-         word_status::ok;
+  return convert_whole_word(digits, value, integer_from_word) == word_status::ok;
 }
 
 // The index between the first "(" and the first ")" of the line.
@@ -223,8 +223,7 @@ indexed_error read_indexed_real(const std::string& value, double& result, bool& 
     keep = true;
     return indexed_error::none;
   }
-  const word_status status =
-      convert_whole_word(without_blanks(value), result, [](std::string& t, double& v) { return next_double(t, v); });
+  const word_status status = convert_whole_word(without_blanks(value), result, double_from_word);
   if (status != word_status::ok || !std::isfinite(result)) return indexed_error::invalid_value;
   return indexed_error::none;
 }

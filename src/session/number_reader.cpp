@@ -5,12 +5,10 @@
 // one that overflows its type, fails; one that underflows reads as zero.
 #include "session/number_reader.h"
 
-#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
+#include <string>
 
 namespace tervalix {
 
@@ -19,19 +17,10 @@ namespace {
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Takes the next word off the front of the text; false when there is none.
-bool take_word(std::string& text, std::string& word) {
-  std::size_t start = 0;
-  while (start < text.size() && is_separator(text[start])) ++start;
-  std::size_t end = start;
-  while (end < text.size() && !is_separator(text[end])) ++end;
-  word = text.substr(start, end - start);
-  text.erase(0, end);
-  return !word.empty();
-}
-
-// Checks the real-number syntax and turns a D exponent into an E one.
-bool normalise_real(std::string& word) {
+// Checks the real-number syntax. `exponent` becomes the place of the
+// exponent letter (E, e, D or d), or npos when the word has none.
+bool is_real_syntax(std::string_view word, std::size_t& exponent) {
+  exponent = std::string_view::npos;
   std::size_t i = 0;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
   bool digits = false;
@@ -43,7 +32,7 @@ bool normalise_real(std::string& word) {
   if (!digits) return false;
   if (i == word.size()) return true;
   if (word[i] != 'E' && word[i] != 'e' && word[i] != 'D' && word[i] != 'd') return false;
-  word[i] = 'E';
+  exponent = i;
   ++i;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
   if (i == word.size()) return false;
@@ -51,19 +40,19 @@ bool normalise_real(std::string& word) {
   return i == word.size();
 }
 
-// Converts a word of checked syntax (E exponents only) straight into the
-// type, so that a float is rounded once, from the decimal. A word beyond the
-// type's range fails; one below its smallest value gives a zero of the word's
-// sign, as a Fortran read does.
+// Converts a word of checked syntax (E or e exponents only) straight into
+// the type, so that a float is rounded once, from the decimal. A word beyond
+// the type's range fails; one below its smallest value gives a zero of the
+// word's sign, as a Fortran read does.
 template <class Real>
-bool convert_checked_word(const std::string& word, Real& value) {
+bool convert_checked_word(std::string_view word, Real& value) {
   const char* first = word.data() + (word[0] == '+' ? 1 : 0);
   const char* last = word.data() + word.size();
   Real converted = 0;
   const auto [end, error] = std::from_chars(first, last, converted);
   if (error == std::errc::result_out_of_range) {
     // from_chars refuses both ends of the range alike; the magnitude tells them apart.
-    if (std::fabs(std::strtod(first, nullptr)) >= 1.0) return false;
+    if (std::fabs(std::strtod(std::string(first, last).c_str(), nullptr)) >= 1.0) return false;
     converted = word[0] == '-' ? -Real(0) : Real(0);
   } else if (error != std::errc{} || end != last) {
     return false;
@@ -73,48 +62,72 @@ bool convert_checked_word(const std::string& word, Real& value) {
 }
 
 template <class Real>
-bool word_to_real(std::string word, Real& value) {
+bool word_to_real(std::string_view word, Real& value) {
   value = 0;
-  return normalise_real(word) && convert_checked_word(word, value);
+  std::size_t exponent = 0;
+  if (!is_real_syntax(word, exponent)) return false;
+  if (exponent == std::string_view::npos || word[exponent] == 'E' || word[exponent] == 'e')
+    return convert_checked_word(word, value);
+  // A D exponent is read as an E one.
+  std::string with_e(word);
+  with_e[exponent] = 'E';
+  return convert_checked_word(std::string_view(with_e), value);
 }
 
-bool word_to_integer(const std::string& word, int& value) {
+bool word_to_integer(std::string_view word, int& value) {
   value = 0;
-  std::size_t i = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
-  if (i == word.size()) return false;
-  for (std::size_t j = i; j < word.size(); ++j) {
+  const std::size_t sign = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
+  if (sign == word.size()) return false;
+  for (std::size_t j = sign; j < word.size(); ++j) {
     if (!is_digit(word[j])) return false;
   }
-  errno = 0;
-  const long long converted = std::strtoll(word.c_str(), nullptr, 10);
-  if (errno == ERANGE || converted < INT_MIN || converted > INT_MAX) return false;
-  value = static_cast<int>(converted);
+  // A word beyond the range of int fails.
+  const char* first = word.data() + (word[0] == '+' ? 1 : 0);
+  int converted = 0;
+  if (std::from_chars(first, word.data() + word.size(), converted).ec != std::errc{}) return false;
+  value = converted;
   return true;
+}
+
+// Converts the next word of the text, then drops the word from the text.
+template <class Value, class Convert>
+bool take_number(std::string& text, Value& value, Convert convert) {
+  std::string_view rest = text;
+  const bool converted = convert(take_next_word(rest), value);
+  text.erase(0, text.size() - rest.size());
+  return converted;
 }
 
 }  // namespace
 
-bool next_word(std::string& text, std::string& word) { return take_word(text, word); }
-
-bool next_integer(std::string& text, int& value) {
-  std::string word;
-  value = 0;
-  return take_word(text, word) && word_to_integer(word, value);
+std::string_view take_next_word(std::string_view& text) {
+  std::size_t start = 0;
+  while (start < text.size() && is_separator(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !is_separator(text[end])) ++end;
+  const std::string_view word = text.substr(start, end - start);
+  text.remove_prefix(end);
+  return word;
 }
 
-bool next_double(std::string& text, double& value) {
-  std::string word;
-  value = 0.0;
-  return take_word(text, word) && word_to_real(std::move(word), value);
+bool next_word(std::string& text, std::string& word) {
+  std::string_view rest = text;
+  word = take_next_word(rest);
+  text.erase(0, text.size() - rest.size());
+  return !word.empty();
 }
 
-bool next_real(std::string& text, float& value) {
-  std::string word;
-  value = 0.0f;
-  return take_word(text, word) && word_to_real(std::move(word), value);
-}
+bool next_integer(std::string& text, int& value) { return take_number(text, value, integer_from_word); }
 
-bool double_from_word(std::string_view word, double& value) { return word_to_real(std::string(word), value); }
+bool next_double(std::string& text, double& value) { return take_number(text, value, double_from_word); }
+
+bool next_real(std::string& text, float& value) { return take_number(text, value, real_from_word); }
+
+bool integer_from_word(std::string_view word, int& value) { return word_to_integer(word, value); }
+
+bool real_from_word(std::string_view word, float& value) { return word_to_real(word, value); }
+
+bool double_from_word(std::string_view word, double& value) { return word_to_real(word, value); }
 
 int read_list_directed(const std::string& line, std::vector<double>& values) {
   values.clear();

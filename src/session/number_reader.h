@@ -16,8 +16,14 @@ bool next_real(std::string& text, float& value);    // D or d exponents allowed
 bool next_double(std::string& text, double& value);
 bool next_word(std::string& text, std::string& word);
 
-// Converts one whole word of the number syntax above to a double, with the
-// same outcomes as next_double.
+// Takes the next word off the front of a view of a text, as the readers
+// above take it; "" when the text holds no word.
+std::string_view take_next_word(std::string_view& text);
+
+// Convert one whole word of the number syntax above, with the same outcomes
+// as next_integer, next_real and next_double.
+bool integer_from_word(std::string_view word, int& value);
+bool real_from_word(std::string_view word, float& value);
 bool double_from_word(std::string_view word, double& value);
 
 // Reads a list-directed line: every number word in order. Returns the number
