@@ -240,6 +240,25 @@ TEST(Files, AWholeFileIsReadAsItStands) {
   EXPECT_EQ(text, "");
 }
 
+// Texts pass to and from files in pieces of 64 KiB: at lengths either side
+// of one piece and of several, every piece arrives once and in its place.
+TEST(Files, LongTextsPassWholeToAndFromFiles) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("graph.grf");
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (const std::size_t length : {kPiece - 1, kPiece, kPiece + 1, 3 * kPiece - 1, 3 * kPiece + 5}) {
+    SCOPED_TRACE(length);
+    std::string text(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + (i + i / kPiece) % 26);
+    std::string back = "stale";
+    ASSERT_TRUE(write_new_file(path, text));
+    ASSERT_TRUE(read_whole_file(path, back));
+    EXPECT_TRUE(back == text);
+    ASSERT_TRUE(write_file_atomically(path, text, file_durability::kScratch));
+    EXPECT_TRUE(read(path) == text);
+  }
+}
+
 TEST(Files, AppendingNeedsAnExistingFile) {
   testing_support::scratch_root scratch;
   EXPECT_FALSE(append_to_existing_file(scratch.file("log.txt"), "one\n"));
