@@ -1,7 +1,9 @@
 // Speed of a graph: a graphics file holding one 100 000-point curve is
 // interpreted onto the recording canvas and the display list is rendered to
 // a 1200 by 1000 PNG; the counter display_list_bytes is the memory the list
-// holds. graph_bench.py times matplotlib's Agg on the same curve.
+// holds. graph_bench.py times matplotlib's Agg on the same curve. Painting
+// alone: a data graph's 100 000 error bars and its curve through them painted
+// into the graph area's image.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -85,6 +87,37 @@ BENCHMARK(InterpretAndRender100000PointCurve)->Unit(benchmark::kMillisecond);
 
 void Interpret100000PointCurve(benchmark::State& state) { draw_loaded_graph(state, false); }
 BENCHMARK(Interpret100000PointCurve)->Unit(benchmark::kMillisecond);
+
+// 100 000 error bars of a razevir series and the curve through their
+// centres, as the data graph of a read series draws them.
+display_list bars_and_curve() {
+  RecordingCanvas canvas(kWidth, kHeight);
+  canvas.begin_page();
+  canvas.set_line_width(1);
+  canvas.set_colour(0);
+  const auto x_at = [](int i) { return 0.1 + 0.8 * i / (kPoints - 1); };
+  const auto y_at = [](int i) { return 0.5 + 0.2 * std::sin(i * 0.001) + 0.01 * (i % 37); };
+  for (int i = 0; i < kPoints; ++i) {
+    canvas.move_to(x_at(i), y_at(i) - 0.02);
+    canvas.line_to(x_at(i), y_at(i) + 0.02);
+  }
+  canvas.move_to(x_at(0), y_at(0));
+  for (int i = 1; i < kPoints; ++i) canvas.line_to(x_at(i), y_at(i));
+  canvas.end_page();
+  return canvas.take_calls();
+}
+
+void Paint100000ErrorBarsAndCurve(benchmark::State& state) {
+  prepare_floating_point();
+  start_kit_for_tests();
+  const display_list list = bars_and_curve();
+  for (auto _ : state) {
+    reset_graph_canvas();
+    show_graph_in_graph_area(list, kWidth, kHeight);
+  }
+  reset_graph_canvas();
+}
+BENCHMARK(Paint100000ErrorBarsAndCurve)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tervalix

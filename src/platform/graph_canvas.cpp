@@ -7,10 +7,12 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/qt_internal.h"
@@ -81,6 +83,32 @@ class PainterCanvas : public Canvas {
     position_ = to_device(points.front().x, points.front().y);
     for (std::size_t i = 1; i < points.size(); ++i) draw_line_to(to_device(points[i].x, points[i].y));
   }
+  // The lines of all runs handed to Qt in batches with the pen set once,
+  // where its raster engine draws each line of a batch exactly as a line
+  // drawn alone; elsewhere run by run.
+  void polyline_record(const draw_call& call) override {
+    if (!batches_draw_as_single_lines()) {
+      Canvas::polyline_record(call);
+      return;
+    }
+    painter_.setPen(pen_);
+    std::array<QLineF, kLineBatch> batch;
+    std::size_t count = 0;
+    for_each_polyline_run(call, [&](std::span<const graph_point> run) {
+      if (run.empty()) return;
+      position_ = to_device(run.front().x, run.front().y);
+      for (const graph_point& point : run.subspan(1)) {
+        const QPointF to = to_device(point.x, point.y);
+        batch[count++] = QLineF(position_, to);
+        position_ = to;
+        if (count == batch.size()) {
+          painter_.drawLines(batch.data(), static_cast<int>(count));
+          count = 0;
+        }
+      }
+    });
+    if (count > 0) painter_.drawLines(batch.data(), static_cast<int>(count));
+  }
   void fill_rectangle(double x1, double y1, double x2, double y2) override {
     painter_.fillRect(QRectF(to_device(x1, y1), to_device(x2, y2)).normalized(), pen_.color());
   }
@@ -96,7 +124,17 @@ class PainterCanvas : public Canvas {
   void text(double x, double y, const std::string& text, const text_style& style) override;
 
  private:
+  static constexpr std::size_t kLineBatch = 1024;
+
   QPointF to_device(double x, double y) const { return QPointF(x * width_, (1.0 - y) * height_); }
+  // On a raster image, neither scaled nor turned, Qt's raster engine strokes
+  // every line of a batch on its own, as it draws a single line, so that
+  // where neighbouring lines overlap they are blended as often as drawn.
+  bool batches_draw_as_single_lines() const {
+    const QPaintEngine* engine = painter_.paintEngine();
+    return engine != nullptr && engine->type() == QPaintEngine::Raster &&
+           painter_.deviceTransform().type() <= QTransform::TxTranslate;
+  }
   void draw_line_to(const QPointF& to) {
     painter_.drawLine(position_, to);
     position_ = to;
@@ -156,6 +194,11 @@ void Canvas::polyline(std::span<const graph_point> points) {
   for (std::size_t i = 1; i < points.size(); ++i) line_to(points[i].x, points[i].y);
 }
 
+void Canvas::polyline_record(const draw_call& call) {
+  // One run after another, without a list of them, however many bars the record holds.
+  for_each_polyline_run(call, [this](std::span<const graph_point> run) { polyline(run); });
+}
+
 std::vector<std::span<const graph_point>> polyline_runs(const draw_call& call) {
   std::vector<std::span<const graph_point>> runs;
   runs.reserve(call.run_starts.size() + 1);
@@ -170,10 +213,7 @@ void replay_display_list(const display_list& list, Canvas& canvas) {
       case draw_call::kEndPage: canvas.end_page(); break;
       case draw_call::kLineWidth: canvas.set_line_width(call.width); break;
       case draw_call::kColour: canvas.set_colour(call.colour); break;
-      case draw_call::kPolyline:
-        // One run after another, without a list of them, however many bars the record holds.
-        for_each_polyline_run(call, [&canvas](std::span<const graph_point> run) { canvas.polyline(run); });
-        break;
+      case draw_call::kPolyline: canvas.polyline_record(call); break;
       case draw_call::kFillRectangle: canvas.fill_rectangle(call.x1, call.y1, call.x2, call.y2); break;
       case draw_call::kFillPolygon: canvas.fill_polygon(call.points); break;
       case draw_call::kFillCircle: canvas.fill_circle(call.x1, call.y1, call.radius); break;

@@ -114,6 +114,8 @@ class Canvas {
   virtual void line_to(double x, double y) = 0;
   // Lines from each point to the next (at least two points).
   virtual void polyline(std::span<const graph_point> points);
+  // A polyline record (see draw_call): each of its runs as polyline draws it.
+  virtual void polyline_record(const draw_call& call);
   // About count lines follow: a canvas that keeps what it draws may make
   // room for them at once. Drawing is the same without it.
   virtual void expect_lines(std::size_t count) { static_cast<void>(count); }
@@ -139,7 +141,7 @@ void for_each_polyline_run(const draw_call& call, Visit visit) {
 std::vector<std::span<const graph_point>> polyline_runs(const draw_call& call);
 
 // Hands every call of the list to the canvas, in order; a polyline record
-// as one polyline call for each of its runs.
+// as one polyline_record call.
 void replay_display_list(const display_list& list, Canvas& canvas);
 
 // A drawing call of the given kind at the given coordinates.
