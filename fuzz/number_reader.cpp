@@ -29,6 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SPLIT_FIRST_WORD(t, word, kind);
     return !word.empty();
   });
+  // Words as views into the input, each read to its own end and no further.
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  for (std::string_view word = take_next_word(rest); !word.empty(); word = take_next_word(rest)) {
+    int integer;
+    float real;
+    double wide;
+    integer_from_word(word, integer);
+    real_from_word(word, real);
+    double_from_word(word, wide);
+  }
   std::vector<double> values;
   read_list_directed(input, values);
   return 0;

@@ -16,17 +16,17 @@ inline constexpr std::size_t kLabelLength = 40;
 // Takes the next number of the given kind off the front of the text. Returns
 // 1 when one was read, 0 when the text holds no further word, -1 when the
 // next word is not a number of that kind.
-int take_number(std::string& text, char kind, double& value) {
-  std::string word;
-  if (!next_word(text, word)) return 0;
+int take_number(std::string_view& text, char kind, double& value) {
+  const std::string_view word = take_next_word(text);
+  if (word.empty()) return 0;
   if (kind == 'i') {
     int integer = 0;
-    if (!next_integer(word, integer)) return -1;
+    if (!integer_from_word(word, integer)) return -1;
     value = integer;
     return 1;
   }
   float real = 0.0f;
-  if (!next_real(word, real)) return -1;
+  if (!real_from_word(word, real)) return -1;
   value = real;
   return 1;
 }
@@ -85,17 +85,20 @@ void line_source::read_text(std::string_view text) {
 
 bool line_source::next(std::string& line) {
   std::string_view view;
-  if (!lines_.next(view, max_length)) {
-    line.clear();
-    return false;
-  }
+  const bool read = next(view);
   line.assign(view);
-  return true;
+  return read;
+}
+
+bool line_source::next(std::string_view& line) {
+  if (lines_.next(line, max_length)) return true;
+  line = {};
+  return false;
 }
 
 bool read_free_format(line_source& in, std::string_view kinds, std::vector<double>& values) {
   values.clear();
-  std::string text;
+  std::string_view text;
   while (values.size() < kinds.size()) {
     if (!in.next(text)) return false;
     double value = 0.0;

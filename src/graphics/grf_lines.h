@@ -57,6 +57,8 @@ struct line_source {
   // The characters not read yet.
   std::size_t remaining_length() const { return lines_.rest.size(); }
   bool next(std::string& line);
+  // The next line as a view into the text, valid while the source is open.
+  bool next(std::string_view& line);
 
  private:
   std::string file_text_;
