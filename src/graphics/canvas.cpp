@@ -1,7 +1,9 @@
 // The recording canvas: the drawing calls become a display list, in the order
 // the interpreter made them. Lines drawn one after another are one polyline
 // record holding their points, in runs where they do not join, whatever
-// number of unchanged width and move calls came between them.
+// number of unchanged width and move calls came between them; lines announced
+// beyond the record's room that begin a run start a record of their own, so
+// that the points already recorded are never moved (the replay is the same).
 #include "graphics/canvas.h"
 
 #include <algorithm>
@@ -42,10 +44,17 @@ void RecordingCanvas::set_colour(std::uint32_t rgb) {
 
 void RecordingCanvas::move_to(double x, double y) { position_ = {x, y}; }
 
+bool RecordingCanvas::opens_record_for(std::size_t expected) const {
+  const draw_call& last = calls_.back();
+  return expected > 0 && last.points.back() != position_ && last.points.size() + 2 * expected > last.points.capacity();
+}
+
 void RecordingCanvas::line_to(double x, double y) {
-  if (calls_.empty() || calls_.back().kind != draw_call::kPolyline) calls_.push_back(make_draw_call(draw_call::kPolyline));
+  const std::size_t expected = std::exchange(expected_lines_, 0);
+  if (calls_.empty() || calls_.back().kind != draw_call::kPolyline || opens_record_for(expected))
+    calls_.push_back(make_draw_call(draw_call::kPolyline));
   draw_call& polyline = calls_.back();
-  if (const std::size_t expected = std::exchange(expected_lines_, 0); expected > 0) {
+  if (expected > 0) {
     // Each line a run of its own at most: its start and its end.
     make_room(polyline.points, 2 * expected);
     make_room(polyline.run_starts, expected);

@@ -15,8 +15,9 @@ namespace tervalix {
 // Records every call into a display list: the screen's canvas (the list is
 // then painted by the platform) and the canvas of the tests. Moves are not
 // recorded; a line that starts where the last polyline ends continues it,
-// one that starts elsewhere begins a new run of that polyline record, and a
-// width or colour is recorded only when it changes.
+// one that starts elsewhere begins a new run of that polyline record (or a
+// record of its own, when more lines were announced than the record has room
+// for), and a width or colour is recorded only when it changes.
 class RecordingCanvas : public Canvas {
  public:
   RecordingCanvas(int width, int height, drawing_device device = screen_device())
@@ -43,6 +44,10 @@ class RecordingCanvas : public Canvas {
   display_list take_calls() { return std::move(calls_); }
 
  private:
+  // The next line begins a run, and the last record lacks room for the
+  // expected lines: it goes into a new record, which replays as the same runs.
+  bool opens_record_for(std::size_t expected) const;
+
   int width_;
   int height_;
   drawing_device device_;

@@ -93,5 +93,37 @@ TEST(RecordingCanvas, ThousandsOfBarsAreOneRecord) {
   EXPECT_EQ(replayed.calls[9999], "p9999,0:9999,1");
 }
 
+// A curve announced after the bars, where their record has no room left for
+// it, goes into a record of its own: the bars' points stay where they are,
+// and the replay is that of one record. A curve that joins the last bar goes
+// on in the bars' record.
+TEST(RecordingCanvas, AnnouncedLinesBeyondTheRecordsRoomStartARecordOfTheirOwn) {
+  for (const bool joins : {false, true}) {
+    RecordingCanvas plain(100, 100), hinted(100, 100);
+    hinted.expect_lines(1000);
+    for (Canvas* canvas : {static_cast<Canvas*>(&plain), static_cast<Canvas*>(&hinted)}) {
+      for (int i = 0; i < 1000; ++i) line(*canvas, i % 50, 0, i % 50, 1);
+    }
+    const graph_point* bars = hinted.calls()[0].points.data();
+    hinted.expect_lines(500);
+    for (Canvas* canvas : {static_cast<Canvas*>(&plain), static_cast<Canvas*>(&hinted)}) {
+      canvas->move_to(joins ? 49 : 0, joins ? 1 : 5);
+      for (int i = 1; i <= 500; ++i) canvas->line_to(i % 50, 5 + i % 7);
+    }
+    SCOPED_TRACE(joins);
+    ASSERT_EQ(plain.calls().size(), 1u);
+    ASSERT_EQ(hinted.calls().size(), joins ? 1u : 2u);
+    if (!joins) {
+      EXPECT_EQ(hinted.calls()[0].points.data(), bars);
+      EXPECT_EQ(hinted.calls()[1].points.size(), 501u);
+    }
+    LoggingCanvas from_plain, from_hinted;
+    replay_display_list(plain.calls(), from_plain);
+    replay_display_list(hinted.calls(), from_hinted);
+    EXPECT_EQ(from_hinted.calls, from_plain.calls);
+    EXPECT_EQ(from_plain.calls.size(), joins ? 1000u : 1001u);
+  }
+}
+
 }  // namespace
 }  // namespace tervalix
