@@ -49,17 +49,10 @@ void show_read_error(const std::string& message, const std::string& title, const
 
 enum class word_status { ok, missing, invalid };
 
-// Cuts the first blank-separated word off the front of text.
-std::string_view take_word(std::string_view& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    text = {};
-    return {};
-  }
-  const std::string_view word = text.substr(first, text.find(' ', first) - first);
-  text.remove_prefix(first + word.size());
-  return word;
-}
+// The separators of the words of a keyword's value, and of a data line.
+bool is_blank(char c) { return c == ' '; }
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+using separator_test = bool (*)(char);
 
 // A word counts as a number only when the number reader takes all of it:
 // its first word, with nothing but blanks after it.
@@ -71,12 +64,12 @@ word_status convert_whole_word(std::string_view word, Value& value, bool (*conve
   return word_status::ok;
 }
 
-word_status take_number(std::string_view& text, int& value) {
-  return convert_whole_word(take_word(text), value, integer_from_word);
+word_status take_number(std::string_view& text, int& value, separator_test is_separator) {
+  return convert_whole_word(take_next_word(text, is_separator), value, integer_from_word);
 }
 
-word_status take_number(std::string_view& text, float& value) {
-  return convert_whole_word(take_word(text), value, real_from_word);
+word_status take_number(std::string_view& text, float& value, separator_test is_separator) {
+  return convert_whole_word(take_next_word(text, is_separator), value, real_from_word);
 }
 
 // The texts standing in for the kit's conversion errors.
@@ -95,6 +88,7 @@ struct read_state {
   int last_point = 0;
   int verbose = 0;
   std::string delivered;  // the line as the preprocessor delivered it
+  std::string normalised;  // the last data line that needed normalising
 
   data_set_record& set() { return store_state().set(set_number); }
 };
@@ -136,7 +130,7 @@ line_result read_number_keyword(read_state& state, const std::string& line, std:
                                 const std::string& title, Number& target) {
   const std::string value = plain_value(line, keyword);
   std::string_view rest = value;
-  const word_status status = take_number(rest, target);
+  const word_status status = take_number(rest, target, is_blank);
   if (status == word_status::ok) return line_result::next;
   show_read_error(number_error_text<Number>(status), title, state.delivered);
   return line_result::failed;
@@ -297,10 +291,19 @@ std::string normalised_data_line(std::string line) {
   return line;
 }
 
+// The text whose words are the fields of a data line: the line itself when
+// blanks and TABs are its only separators and it holds no "NaN" (its words
+// are then those of the normalised line), else the normalised line, kept in
+// `normalised`.
+std::string_view data_fields(const std::string& line, std::string& normalised) {
+  if (std::none_of(line.begin(), line.end(), [](char c) { return c == ',' || c == 'n' || c == 'N'; })) return line;
+  normalised = normalised_data_line(line);
+  return normalised;
+}
+
 line_result read_data_line(read_state& state, const std::string& line) {
-  const std::string normalised = normalised_data_line(line);
-  if (normalised.empty()) return line_result::next;
-  std::string_view fields = normalised;
+  std::string_view fields = data_fields(line, state.normalised);
+  if (std::all_of(fields.begin(), fields.end(), is_blank_or_tab)) return line_result::next;
   data_store_state& store = store_state();
   GROW_DATA_POINTS(++state.last_point);
   data_point& point = store.point(state.last_point);
@@ -308,7 +311,7 @@ line_result read_data_line(read_state& state, const std::string& line) {
   point.SET_NUMBER = static_cast<std::int16_t>(state.set_number);
 
   const auto read_field = [&](const char* name, auto& target) {
-    const word_status status = take_number(fields, target);
+    const word_status status = take_number(fields, target, is_blank_or_tab);
     if (status == word_status::ok) return true;
     show_read_error(number_error_text<std::remove_reference_t<decltype(target)>>(status),
                     std::string("Data ") + name + "(1)", state.delivered);

@@ -14,7 +14,6 @@ namespace tervalix {
 
 namespace {
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Checks the real-number syntax. `exponent` becomes the place of the
@@ -99,16 +98,6 @@ bool take_number(std::string& text, Value& value, Convert convert) {
 }
 
 }  // namespace
-
-std::string_view take_next_word(std::string_view& text) {
-  std::size_t start = 0;
-  while (start < text.size() && is_separator(text[start])) ++start;
-  std::size_t end = start;
-  while (end < text.size() && !is_separator(text[end])) ++end;
-  const std::string_view word = text.substr(start, end - start);
-  text.remove_prefix(end);
-  return word;
-}
 
 bool next_word(std::string& text, std::string& word) {
   std::string_view rest = text;

@@ -16,9 +16,22 @@ bool next_real(std::string& text, float& value);    // D or d exponents allowed
 bool next_double(std::string& text, double& value);
 bool next_word(std::string& text, std::string& word);
 
-// Takes the next word off the front of a view of a text, as the readers
-// above take it; "" when the text holds no word.
-std::string_view take_next_word(std::string_view& text);
+// The separators of the words the readers above take: blank, TAB, comma.
+inline bool is_word_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+// Takes the next word off the front of a view of a text, skipping the
+// separators before it (those of the readers above unless another test is
+// given); "" when the text holds no word.
+template <class IsSeparator = bool (*)(char)>
+std::string_view take_next_word(std::string_view& text, IsSeparator is_separator = is_word_separator) {
+  std::size_t start = 0;
+  while (start < text.size() && is_separator(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !is_separator(text[end])) ++end;
+  const std::string_view word = text.substr(start, end - start);
+  text.remove_prefix(end);
+  return word;
+}
 
 // Convert one whole word of the number syntax above, with the same outcomes
 // as next_integer, next_real and next_double.

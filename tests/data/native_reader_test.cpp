@@ -50,6 +50,11 @@ TEST_F(NativeReaderTest, ReadsAPlainFile) {
   EXPECT_TRUE(log_has("                data index from 1 to 5"));
 }
 
+TEST_F(NativeReaderTest, LinesOfBlanksAndTabsAreSkipped) {
+  ASSERT_EQ(read_lines("gaps.dat", "\t\n" + kFiveLines.substr(0, 31) + " \t \n" + kFiveLines.substr(31) + "\t\t"), 0);
+  EXPECT_EQ(points(1).size(), 5u);
+}
+
 TEST_F(NativeReaderTest, SeparatorsAndMissingValueForms) {
   struct Case {
     std::string first_line;
@@ -65,6 +70,8 @@ TEST_F(NativeReaderTest, SeparatorsAndMissingValueForms) {
       {"10,1,0,1,,NaN,nan", {10, 1, 0, m, m, m}},
       {"10,1,0,1,,,,", {10, 1, 0, m, m, m}},
       {"10,1,0,1, \t,2,3", {10, 1, 0, m, 2, 3}},
+      // Blanks and TABs alone, in runs, before and after the fields.
+      {" \t10 \t 1\t\t0 1\t 0 0 2.5\t ", {10, 1, 0, 0, 0, 2.5f}},
   };
   for (const Case& c : cases) {
     INIT_DATA_SET_STORE();
@@ -91,6 +98,8 @@ TEST_F(NativeReaderTest, ReadErrors) {
       {"10,1,0,1,,,", "Data FX3(1)", "No number was found  "},
       {"10 1 0 1 0 0", "Data FX3(1)", "No number was found  "},
       {"10 1 x 1 0 0 0", "Data X(1)", "The text is no real number  "},
+      {"10\t1\t0\t1.5\t0\t0\t0", "Data REPS(1)", "The text is no integer number  "},
+      {"10\t1\t0\t1\t0\t0\t", "Data FX3(1)", "No number was found  "},
       {"  !NX=1", "Data Y(1)", "The text is no real number  "},
       {"!NX=2", "!NX", "!NX value was too big  "},
       {"!NX=0", "!NX", "!NX value was too small  "},
@@ -99,6 +108,8 @@ TEST_F(NativeReaderTest, ReadErrors) {
       {"!NY", "!NY", "No number was found  "},
       {"!DSTYPE = 1.5", "!DSType", "The text is no integer number  "},
       {"!CROP_Start = x", "!CROP_Start", "The text is no real number  "},
+      // A keyword's value is one word: a TAB does not end it.
+      {"!CROP_Start = 5\t6", "!CROP_Start", "The text is no real number  "},
       {"!crop_end =", "!CROP_End", "No number was found  "},
       {"!FILENAME =", "!FILENAME", "!Invalid File Name  "},
       {"!HANDLE", "!HANDLE", "!Invalid HANDLE  "},
