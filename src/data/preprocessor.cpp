@@ -65,6 +65,7 @@ struct preprocessor_state {
   int skip_depth = 0;
   std::vector<macro_entry> macros;
   std::array<include_entry, kMaxIncludeLevels> levels;
+  std::string raw;  // the line being read, its room kept from line to line
 
   include_entry& current_level() { return levels[include_level - 1]; }
 };
@@ -183,7 +184,7 @@ bool environment_is_set(const std::string& name) {
   return environment_variable(name).find_first_not_of(' ') != std::string::npos;
 }
 
-std::string substitute_macros(std::string line) {
+void substitute_macros(std::string& line) {
   for (const macro_entry& entry : pp().macros) {
     const std::string& name = entry.identifier;
     int replacements = 0;
@@ -194,7 +195,6 @@ std::string substitute_macros(std::string line) {
     }
   }
   line.erase(static_cast<std::size_t>(trimmed_length(line)));
-  return line;
 }
 
 // What became of one raw line: consumed, or a line for the caller.
@@ -257,6 +257,8 @@ void verbose_directive(const std::string& raw) {
 
 outcome classify_line(const std::string& raw) {
   preprocessor_state& state = pp();
+  // Most lines are no directive: they are delivered or skipped at once.
+  if (raw.empty() || raw[0] != '#') return state.skip_depth == 0 && state.copying ? outcome::deliver : outcome::consumed;
   if (state.skip_depth > 0) {
     if (is_directive(raw, "#endif")) --state.skip_depth;
     else if (raw.starts_with("#if")) ++state.skip_depth;
@@ -276,7 +278,6 @@ outcome classify_line(const std::string& raw) {
   for (std::string_view keyword : {"#ifdef", "#ifenvir", "#ifnenvir", "#ifndef"})
     if (is_directive(raw, keyword)) return start_conditional(keyword, raw);
   if (!state.copying) return outcome::consumed;
-  if (raw.empty() || raw[0] != '#') return outcome::deliver;
   if (is_directive(raw, "#undef")) {
     std::string words = directive_words(raw, "#undef");
     return PRE_PROC_UNDEFINE_MACRO(first_word(words, kNameLength)) ? outcome::consumed : outcome::error;
@@ -333,7 +334,7 @@ int c_pre_proc(std::string& line) {
     line = std::string(1, state.comment_char) + "pp not initialized";
     return 1;
   }
-  std::string raw;
+  std::string& raw = state.raw;
   for (;;) {
     // After the main file has ended every call reports the end again.
     if (state.include_level < 1) {
@@ -355,7 +356,9 @@ int c_pre_proc(std::string& line) {
     set_macro_value(2, std::to_string(level.line_number));
     switch (classify_line(raw)) {
       case outcome::deliver:
-        line = substitute_macros(std::move(raw));
+        substitute_macros(raw);
+        // The caller's line and the raw line trade their room: neither is allocated again.
+        line.swap(raw);
         return 0;
       case outcome::error:
         ++state.pp_error_count;
