@@ -3,7 +3,9 @@
 #include "session/text_utils.h"
 
 #include <algorithm>
+#include <array>
 #include <istream>
+#include <limits>
 
 namespace tervalix {
 
@@ -162,27 +164,29 @@ std::size_t cut_line_length(std::string_view line, std::size_t length) {
 
 bool read_text_line(std::istream& in, std::string& line, std::size_t length) {
   line.clear();
-  const std::istream::sentry ready(in, true);
-  if (!ready) return false;
-  // Straight from the stream's buffer: the stream is checked once a line, not
-  // once a character. One character past the cut is kept, to show a carriage
-  // return there. A read error (a folder opened as a file) ends the line like
-  // its end.
-  constexpr int kEnd = std::char_traits<char>::eof();
-  std::streambuf& buffer = *in.rdbuf();
+  // The library's getline copies runs of the stream's buffer into a piece at
+  // a time. One character past the cut is kept, to show a carriage return
+  // there; the rest of a longer line is skipped. A read error (a folder
+  // opened as a file) ends the line like its end.
+  const std::size_t kept = std::min(length, line.max_size() - 1) + 1;
+  std::array<char, 4096> piece;
   bool read_any = false;
-  int c = kEnd;
-  try {
-    for (c = buffer.sbumpc(); c != kEnd && c != '\n'; c = buffer.sbumpc()) {
-      read_any = true;
-      if (line.size() <= length) line += static_cast<char>(c);
+  for (;;) {
+    in.getline(piece.data(), static_cast<std::streamsize>(piece.size()));
+    std::size_t count = static_cast<std::size_t>(in.gcount());
+    read_any = read_any || count > 0;
+    const bool piece_full = in.fail() && !in.eof() && !in.bad();
+    if (in.good()) --count;  // the line end, counted but not stored
+    line.append(piece.data(), std::min(count, kept - line.size()));
+    if (!piece_full) break;
+    in.clear();
+    if (line.size() == kept) {
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      break;
     }
-  } catch (...) {
-    c = kEnd;
-    in.setstate(std::ios::badbit);
   }
-  if (c == '\n') read_any = true;
-  if (c == kEnd) in.setstate(read_any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+  // The end of the file after some characters of a line ends that line.
+  if (read_any && in.fail() && !in.bad()) in.clear(std::ios::eofbit);
   if (!read_any) return false;
   line.resize(cut_line_length(line, length));
   return true;

@@ -206,5 +206,23 @@ TEST(TextUtils, ReadTextLineDropsLineEndsAndCutsLongLines) {
   for (const auto& c : cases) EXPECT_EQ(lines_read(c.text, c.length), c.expected) << c.text;
 }
 
+// Lines far longer than any small cut, around the sizes at which a line is
+// taken from the stream in several pieces (4 KiB).
+TEST(TextUtils, ReadTextLineTakesLongLinesWholeOrCut) {
+  using lines = std::vector<std::string>;
+  for (const std::size_t size : {4094u, 4095u, 4096u, 4097u, 8191u, 8192u, 10000u}) {
+    const std::string text(size, 'x');
+    // Line ends with and without a carriage return; the last line ends with the file or with its line end.
+    for (const std::string end : {"\n", "\r\n", "\r", ""}) {
+      const std::string file = text + (end.ends_with('\n') ? end : end + "\n") + "next\n" + text + end;
+      EXPECT_EQ(lines_read(file, std::string::npos), (lines{text, "next", text})) << size << end;
+      EXPECT_EQ(lines_read(file, 1024), (lines{text.substr(0, 1024), "next", text.substr(0, 1024)})) << size << end;
+      EXPECT_EQ(lines_read(file, 4095), (lines{text.substr(0, 4095), "next", text.substr(0, 4095)})) << size << end;
+      EXPECT_EQ(lines_read(file, size - 1), (lines{text.substr(0, size - 1), "next", text.substr(0, size - 1)}))
+          << size << end;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tervalix
