@@ -7,6 +7,7 @@
 // "pp error: ..." and counted for PRE_PROC_CLOSE.
 #include "data/preprocessor.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -184,7 +185,16 @@ bool environment_is_set(const std::string& name) {
   return environment_variable(name).find_first_not_of(' ') != std::string::npos;
 }
 
+// Whether a character of the line begins a macro's name: most lines hold
+// none, and then no name needs to be searched for.
+bool may_hold_macro(std::string_view line) {
+  std::array<bool, 256> starts{};
+  for (const macro_entry& entry : pp().macros) starts[static_cast<unsigned char>(entry.identifier[0])] = true;
+  return std::any_of(line.begin(), line.end(), [&starts](char c) { return starts[static_cast<unsigned char>(c)]; });
+}
+
 void substitute_macros(std::string& line) {
+  if (!may_hold_macro(line)) return;
   for (const macro_entry& entry : pp().macros) {
     const std::string& name = entry.identifier;
     int replacements = 0;
