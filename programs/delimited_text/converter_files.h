@@ -24,21 +24,34 @@ struct parameters {
   std::vector<std::string> answers;  // the answers, up to "<EOF>"
 };
 
-inline std::string without_line_end(std::string line) {
+inline void drop_line_end(std::string& line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
-  return line;
 }
 
+// Hands each line of the file, without its line end, to take(line, number)
+// (numbered from 1) until take returns false; one line is held at a time.
 // Reads a regular file only: a device or a pipe can hold one endless line,
-// which would be taken into memory whole.
-inline std::vector<std::string> read_lines(const std::string& path, bool& ok) {
+// which would be taken into memory whole. False when it can't be read.
+template <class Take>
+bool for_each_line(const std::string& path, Take take) {
   std::error_code error;
-  std::vector<std::string> lines;
-  ok = std::filesystem::is_regular_file(path, error);
-  if (!ok) return lines;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  for (std::string line; std::getline(in, line);) lines.push_back(without_line_end(line));
+  if (!in) return false;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    drop_line_end(line);
+    if (!take(line, ++number)) break;
+  }
+  return true;
+}
+
+inline std::vector<std::string> read_lines(const std::string& path, bool& ok) {
+  std::vector<std::string> lines;
+  ok = for_each_line(path, [&lines](const std::string& line, int) {
+    lines.push_back(line);
+    return true;
+  });
   return lines;
 }
 
@@ -60,10 +73,19 @@ inline bool write_status(const std::string& path, const std::string& line) {
   return static_cast<bool>(out);
 }
 
-// Writes a whole file; false when it cannot be written.
+// Writes a whole file; false when it cannot be written. A long text goes
+// out through a small buffer, a piece at a time: on some machines the
+// system's first access to each page of a long text costs far more than
+// the copy.
 inline bool write_whole_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<char> piece(std::min(kPiece, text.size()));
+  for (std::size_t at = 0; at < text.size() && out; at += kPiece) {
+    const std::size_t length = std::min(kPiece, text.size() - at);
+    std::copy_n(text.data() + at, length, piece.data());
+    out.write(piece.data(), static_cast<std::streamsize>(length));
+  }
   out.close();
   return static_cast<bool>(out);
 }

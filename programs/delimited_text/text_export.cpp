@@ -36,21 +36,23 @@ int main(int argc, char** argv) {
   const char separator = delimited_text::separator_of(separator_code);
   const bool header = header_line != 0;
   if (output.empty()) return fail(p, "no output file was named");
-  bool ok = false;
-  const std::vector<std::string> lines = delimited_text::read_lines(p.data_file, ok);
-  if (!ok) return fail(p, "cannot open the data file " + p.data_file);
   std::string text;
   if (header)
     text += std::string("Time") + separator + "Concentration" + separator + "Uncertainty" + separator + "Replicates\n";
   int samples = 0;
+  bool short_line = false;
   std::vector<std::string> v;
-  for (const std::string& line : lines) {
+  const bool read = delimited_text::for_each_line(p.data_file, [&](const std::string& line, int) {
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '!' || line[first] == ';') continue;
-    if (!data_values(line, v)) return fail(p, "a data line of " + p.data_file + " holds fewer than four values");
+    if (first == std::string::npos || line[first] == '!' || line[first] == ';') return true;
+    short_line = !data_values(line, v);
+    if (short_line) return false;
     text += v[2] + separator + v[0] + separator + v[1] + separator + v[3] + "\n";
     ++samples;
-  }
+    return true;
+  });
+  if (!read) return fail(p, "cannot open the data file " + p.data_file);
+  if (short_line) return fail(p, "a data line of " + p.data_file + " holds fewer than four values");
   if (!delimited_text::write_whole_file(output, text)) return fail(p, "cannot write " + output);
   delimited_text::write_status(p.status_file, "Wrote " + std::to_string(samples) + " samples.");
   return 0;

@@ -7,6 +7,8 @@
 // output is a native mode data file, one line per sample.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,26 +33,32 @@ char find_separator(const std::string& line) {
   return ',';
 }
 
-std::vector<std::string> split(const std::string& line, char separator) {
-  std::vector<std::string> fields;
-  std::string field;
+// The fields of the line between separators outside quotes, without the
+// quotes and the blanks and TABs around them. The strings of `fields` are
+// used again from line to line.
+void split(const std::string& line, char separator, std::vector<std::string>& fields) {
+  std::size_t count = 0;
+  const auto next_field = [&fields, &count]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    std::string& field = fields[count++];
+    field.clear();
+    return field;
+  };
+  std::string* field = &next_field();
   bool quoted = false;
   for (char c : line) {
     if (c == '"')
       quoted = !quoted;
-    else if (c == separator && !quoted) {
-      fields.push_back(field);
-      field.clear();
-    } else {
-      field += c;
-    }
+    else if (c == separator && !quoted)
+      field = &next_field();
+    else
+      *field += c;
   }
-  fields.push_back(field);
+  fields.resize(count);
   for (std::string& f : fields) {
     f.erase(0, f.find_first_not_of(" \t"));
     f.erase(f.find_last_not_of(" \t") + 1);
   }
-  return fields;
 }
 
 // The field of a column (from 1) when it holds one number, as written.
@@ -70,36 +78,63 @@ std::string describe(int line_number, const std::string& what, int column) {
   return "line " + std::to_string(line_number) + ": column " + std::to_string(column) + " holds no " + what;
 }
 
-// Converts the text lines into native data lines; an empty text on success,
-// else what is wrong.
-std::string convert(const std::vector<std::string>& lines, const column_choice& choice, std::string& native,
-                    int& samples) {
-  char separator = delimited_text::separator_of(choice.separator_code);
-  bool separator_known = choice.separator_code != 0;
-  for (std::size_t i = static_cast<std::size_t>(std::max(choice.header_lines, 0)); i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line.find_first_not_of(" \t,;") == std::string::npos) continue;
-    if (!separator_known) {
-      separator = find_separator(line);
-      separator_known = true;
+// Converts the text lines into native data lines written to `native`, one
+// line at a time.
+class converter {
+ public:
+  converter(const column_choice& choice, std::ostream& native)
+      : choice_(choice), native_(native), separator_(delimited_text::separator_of(choice.separator_code)),
+        separator_known_(choice.separator_code != 0) {}
+
+  // Converts the line numbered line_number (from 1); false at the first
+  // line that can't be converted.
+  bool take(const std::string& line, int line_number) {
+    if (line_number <= choice_.header_lines || line.find_first_not_of(" \t,;") == std::string::npos) return true;
+    if (!separator_known_) {
+      separator_ = find_separator(line);
+      separator_known_ = true;
     }
-    const std::vector<std::string> fields = split(line, separator);
-    const bool decimal_comma = separator == ';';
-    const int line_number = static_cast<int>(i) + 1;
-    std::string time, concentration, uncertainty = choice.default_uncertainty, replicates = "1";
-    if (!number_field(fields, choice.time_column, decimal_comma, time))
-      return describe(line_number, "sample time", choice.time_column);
-    if (!number_field(fields, choice.concentration_column, decimal_comma, concentration))
-      return describe(line_number, "concentration", choice.concentration_column);
-    if (choice.uncertainty_column > 0 && !number_field(fields, choice.uncertainty_column, decimal_comma, uncertainty))
-      return describe(line_number, "uncertainty", choice.uncertainty_column);
-    if (choice.replicates_column > 0 && !number_field(fields, choice.replicates_column, decimal_comma, replicates))
-      return describe(line_number, "replicate count", choice.replicates_column);
-    native += concentration + " " + uncertainty + " " + time + " " + replicates + " -1.E35 -1.E35 -1.E35\n";
-    ++samples;
+    split(line, separator_, fields_);
+    const bool decimal_comma = separator_ == ';';
+    uncertainty_ = choice_.default_uncertainty;
+    replicates_ = "1";
+    if (!number_field(fields_, choice_.time_column, decimal_comma, time_))
+      return refuse(line_number, "sample time", choice_.time_column);
+    if (!number_field(fields_, choice_.concentration_column, decimal_comma, concentration_))
+      return refuse(line_number, "concentration", choice_.concentration_column);
+    if (choice_.uncertainty_column > 0 &&
+        !number_field(fields_, choice_.uncertainty_column, decimal_comma, uncertainty_))
+      return refuse(line_number, "uncertainty", choice_.uncertainty_column);
+    if (choice_.replicates_column > 0 && !number_field(fields_, choice_.replicates_column, decimal_comma, replicates_))
+      return refuse(line_number, "replicate count", choice_.replicates_column);
+    native_ << concentration_ << ' ' << uncertainty_ << ' ' << time_ << ' ' << replicates_
+            << " -1.E35 -1.E35 -1.E35\n";
+    ++samples_;
+    return true;
   }
-  return samples == 0 ? std::string("the file holds no data lines") : std::string();
-}
+
+  // What is wrong with the text once every line was taken, or an empty text.
+  std::string problem() const {
+    if (!problem_.empty()) return problem_;
+    return samples_ == 0 ? std::string("the file holds no data lines") : std::string();
+  }
+  int samples() const { return samples_; }
+
+ private:
+  bool refuse(int line_number, const std::string& what, int column) {
+    problem_ = describe(line_number, what, column);
+    return false;
+  }
+
+  const column_choice& choice_;
+  std::ostream& native_;
+  char separator_;
+  bool separator_known_;
+  std::vector<std::string> fields_;
+  std::string time_, concentration_, uncertainty_, replicates_;
+  std::string problem_;
+  int samples_ = 0;
+};
 
 }  // namespace
 
@@ -124,14 +159,23 @@ int main(int argc, char** argv) {
     choice.default_uncertainty.erase(0, choice.default_uncertainty.find_first_not_of(' '));
   }
   if (input.empty()) return fail(p, "no text file was named");
-  bool ok = false;
-  const std::vector<std::string> lines = delimited_text::read_lines(input, ok);
-  if (!ok) return fail(p, "cannot open " + input);
-  std::string native = "; converted from delimited text columns\n";
-  int samples = 0;
-  const std::string problem = convert(lines, choice, native, samples);
+  // Written as the lines are read; the program reads it only after a
+  // conversion that succeeded, and a failed one leaves none.
+  std::ofstream native(p.data_file, std::ios::binary | std::ios::trunc);
+  native << "; converted from delimited text columns\n";
+  converter conversion(choice, native);
+  const bool read = delimited_text::for_each_line(
+      input, [&conversion](const std::string& line, int number) { return conversion.take(line, number); });
+  const std::string problem = conversion.problem();
+  native.close();
+  const bool written = static_cast<bool>(native);
+  if (!read || !problem.empty() || !written) {
+    std::error_code ignored;
+    std::filesystem::remove(p.data_file, ignored);
+  }
+  if (!read) return fail(p, "cannot open " + input);
   if (!problem.empty()) return fail(p, input + ", " + problem);
-  if (!delimited_text::write_whole_file(p.data_file, native)) return fail(p, "cannot write " + p.data_file);
-  delimited_text::write_status(p.status_file, "Converted " + std::to_string(samples) + " samples.");
+  if (!written) return fail(p, "cannot write " + p.data_file);
+  delimited_text::write_status(p.status_file, "Converted " + std::to_string(conversion.samples()) + " samples.");
   return 0;
 }
