@@ -12,7 +12,7 @@
 namespace tervalix {
 namespace {
 
-constexpr int kWidth = 301, kHeight = 207;
+constexpr int kImageWidth = 301, kImageHeight = 207;
 
 // A polyline record of runs that each start where no line leads.
 draw_call polyline_record(const std::vector<std::vector<graph_point>>& runs) {
@@ -76,14 +76,14 @@ display_list line_by_line(const display_list& list) {
 // Painted as the printer paints a page: moved into the device and clipped to
 // the page's area, or straight into the image.
 QImage painted(const display_list& list, bool clipped) {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   if (clipped) {
     painter.translate(17, 9);
-    painter.setClipRect(QRect(0, 0, kWidth - 60, kHeight - 40));
+    painter.setClipRect(QRect(0, 0, kImageWidth - 60, kImageHeight - 40));
   }
-  paint_display_list(list, painter, kWidth, kHeight);
+  paint_display_list(list, painter, kImageWidth, kImageHeight);
   return image;
 }
 
