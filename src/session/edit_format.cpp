@@ -4,9 +4,10 @@
 // stops at the first data descriptor (or colon) with no value left, and while
 // values remain after the end of the format, a new record begins and the
 // format is taken up again at its last outermost group. Numbers are rounded
-// from their exact binary value, to the nearest with ties to even, by one
-// std::to_chars conversion per value; the texts follow gfortran's. A format
-// that asks too many digits or would write too much is refused.
+// from their exact binary value, to the nearest with ties to even, as
+// std::to_chars rounds them (most through one rounded product, below); the
+// texts follow gfortran's. A format that asks too many digits or would write
+// too much is refused.
 #include "session/edit_format.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 namespace tervalix {
 
@@ -33,6 +35,87 @@ constexpr std::int64_t kMaxPassOutput = std::int64_t{1} << 20;
 // decimals and the scale factor's digits, sign, point and exponent.
 constexpr std::size_t kConversionRoom = 2 * kMaxDigits + 400;
 
+// Most values are rounded rightly by one multiplication or division: m 10^s
+// is taken within half a unit in its last place of the exact product, so
+// where it lies further than that from a half, and below 2^53, the whole
+// number nearest to the exact product is known without the exact decimal
+// expansion that std::to_chars works out. std::to_chars decides the rest:
+// values near a tie, larger powers of ten and longer digit strings.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = 22;
+constexpr int kMostQuickDigits = 15;
+
+// The whole number nearest to m 10^s for m >= 0, where one rounded product
+// tells it.
+bool nearest_whole_of_scaled(double m, int s, std::uint64_t& nearest) {
+  if (s < -kLargestExactPower || s > kLargestExactPower) return false;
+  const double scaled = s >= 0 ? m * kExactPowersOfTen[s] : m / kExactPowersOfTen[-s];
+  if (!(scaled < 0x1p53)) return false;
+  const auto whole = static_cast<std::int64_t>(scaled);
+  const double above_half = (scaled - static_cast<double>(whole)) - 0.5;  // the difference is exact
+  if (std::fabs(above_half) <= scaled * 0x1p-52) return false;
+  nearest = static_cast<std::uint64_t>(whole) + (above_half > 0.0 ? 1 : 0);
+  return true;
+}
+
+std::uint64_t power_of_ten(int n) { return static_cast<std::uint64_t>(kExactPowersOfTen[n]); }
+
+std::string_view decimal_text(std::uint64_t n, char (&buffer)[24]) {
+  return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer)};
+}
+
+// significant_digits of m > 0 where one rounded product tells the digits.
+bool significant_digits_quickly(double m, int count, decimal_digits& result) {
+  if (count > kMostQuickDigits) return false;
+  // The decimal exponent from the binary one, at most one too small; the
+  // digit count of the rounded number tells.
+  int binary_exponent = 0;
+  std::frexp(m, &binary_exponent);
+  int exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::uint64_t n = 0;
+    if (!nearest_whole_of_scaled(m, count - 1 - exponent, n)) return false;
+    if (n > power_of_ten(count)) {
+      ++exponent;
+    } else if (n < power_of_ten(count - 1)) {
+      --exponent;
+    } else {
+      if (n == power_of_ten(count)) {  // rounded up to the next power
+        n = power_of_ten(count - 1);
+        ++exponent;
+      }
+      char buffer[24];
+      result.digits = decimal_text(n, buffer);
+      result.exponent = exponent + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// What std::to_chars(m, fixed, decimals) writes, for m >= 0, where one
+// rounded product tells the digits.
+bool append_fixed_quickly(std::string& text, double m, int decimals) {
+  std::uint64_t n = 0;
+  if (!nearest_whole_of_scaled(m, decimals, n)) return false;
+  char buffer[24];
+  const std::string_view digits = decimal_text(n, buffer);
+  const auto fraction = static_cast<std::size_t>(decimals);
+  if (fraction == 0) {
+    text += digits;
+  } else if (digits.size() <= fraction) {
+    text += "0.";
+    text.append(fraction - digits.size(), '0');
+    text += digits;
+  } else {
+    text += digits.substr(0, digits.size() - fraction);
+    text += '.';
+    text += digits.substr(digits.size() - fraction);
+  }
+  return true;
+}
+
 }  // namespace
 
 decimal_digits significant_digits(double x, int count) {
@@ -43,6 +126,7 @@ decimal_digits significant_digits(double x, int count) {
     result.digits.assign(static_cast<std::size_t>(count), '0');
     return result;
   }
+  if (significant_digits_quickly(magnitude, count, result)) return result;
   // "d.ddde+XX"
   char buffer[kConversionRoom];
   const char* const text = buffer;
@@ -163,10 +247,12 @@ void integer_field(std::string& to, long long value, int width, int min_digits) 
 // and the point moved k places.
 void append_fixed_digits(std::string& text, double magnitude, int decimals, int scale) {
   if (scale == 0) {
-    char buffer[kConversionRoom];
-    const char* end =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals).ptr;
-    text.append(buffer, static_cast<std::size_t>(end - buffer));
+    if (!append_fixed_quickly(text, magnitude, decimals)) {
+      char buffer[kConversionRoom];
+      const char* end =
+          std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals).ptr;
+      text.append(buffer, static_cast<std::size_t>(end - buffer));
+    }
     if (decimals == 0) text += '.';
     return;
   }

@@ -3,10 +3,13 @@
 // output), then the behaviour the reference cannot show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -106,6 +109,50 @@ TEST(EditFormat, AppendsWhatItWritesToAText) {
   std::string text = "x";
   append_format_values(text, "(T3,I2,TL3,\"ab\"/F4.1)", 12, 2.5);
   EXPECT_EQ(text, "x ab2\n 2.5");
+}
+
+// The digits of F and E editing are those std::to_chars takes from the
+// exact binary value, ties to even, also where the scaled value lies next to
+// a half, at every digit count and over the range of exact powers of ten.
+TEST(EditFormat, DigitsAreThoseOfTheExactBinaryValue) {
+  std::mt19937_64 random(20261215);
+  std::vector<double> values{0.0, 5e-324, 1e-300, 0.0005, 1e15, 9007199254740993.0, 1e22, 1.5e300};
+  for (int i = 0; i < 10000; ++i) {
+    const double mantissa = std::uniform_real_distribution<double>(1.0, 10.0)(random);
+    values.push_back(mantissa * std::pow(10.0, static_cast<int>(random() % 48) - 24));
+  }
+  // Exact binary ties (k + 1/2) / 2^j, and near ones (k + 1/2) / 10^j, with
+  // their neighbours.
+  for (int k = 0; k < 300; ++k) {
+    for (int j = 0; j <= 8; ++j) {
+      for (const double tie : {(k + 0.5) / std::pow(2.0, j), (k + 0.5) / std::pow(10.0, j)})
+        values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0e300)});
+    }
+  }
+  char buffer[512];
+  for (const int decimals : {0, 1, 2, 3, 5, 8, 12}) {
+    const std::string format = "(F60." + std::to_string(decimals) + ")";
+    for (const double x : values) {
+      std::string expected(buffer,
+                           std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals).ptr);
+      if (decimals == 0) expected += '.';
+      if (expected.size() > 60) continue;
+      ASSERT_EQ(format_values(format, x), std::string(60 - expected.size(), ' ') + expected) << x << " F" << decimals;
+    }
+  }
+  for (const int count : {1, 2, 5, 7, 9, 15, 16}) {
+    for (const double x : values) {
+      if (x == 0.0) continue;
+      const char* const end =
+          std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, count - 1).ptr;
+      const char* const e = std::find(static_cast<const char*>(buffer), end, 'e');
+      std::string digits(1, buffer[0]);
+      if (count > 1) digits.append(static_cast<const char*>(buffer) + 2, e);
+      const decimal_digits rounded = significant_digits(x, count);
+      ASSERT_EQ(rounded.digits, digits) << x << " to " << count;
+      ASSERT_EQ(rounded.exponent, std::stoi(std::string(e + 1, end)) + 1) << x << " to " << count;
+    }
+  }
 }
 
 bool same_bits(const FormatValue& a, const FormatValue& b) {
