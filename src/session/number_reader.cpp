@@ -73,21 +73,6 @@ bool word_to_real(std::string_view word, Real& value) {
   return convert_checked_word(std::string_view(with_e), value);
 }
 
-bool word_to_integer(std::string_view word, int& value) {
-  value = 0;
-  const std::size_t sign = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
-  if (sign == word.size()) return false;
-  for (std::size_t j = sign; j < word.size(); ++j) {
-    if (!is_digit(word[j])) return false;
-  }
-  // A word beyond the range of int fails.
-  const char* first = word.data() + (word[0] == '+' ? 1 : 0);
-  int converted = 0;
-  if (std::from_chars(first, word.data() + word.size(), converted).ec != std::errc{}) return false;
-  value = converted;
-  return true;
-}
-
 // Converts the next word of the text, then drops the word from the text.
 template <class Value, class Convert>
 bool take_number(std::string& text, Value& value, Convert convert) {
@@ -112,7 +97,20 @@ bool next_double(std::string& text, double& value) { return take_number(text, va
 
 bool next_real(std::string& text, float& value) { return take_number(text, value, real_from_word); }
 
-bool integer_from_word(std::string_view word, int& value) { return word_to_integer(word, value); }
+bool integer_from_word(std::string_view word, int& value) {
+  value = 0;
+  const std::size_t sign = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
+  if (sign == word.size()) return false;
+  for (std::size_t j = sign; j < word.size(); ++j) {
+    if (!is_digit(word[j])) return false;
+  }
+  // A word beyond the range of int fails.
+  const char* first = word.data() + (word[0] == '+' ? 1 : 0);
+  int converted = 0;
+  if (std::from_chars(first, word.data() + word.size(), converted).ec != std::errc{}) return false;
+  value = converted;
+  return true;
+}
 
 bool real_from_word(std::string_view word, float& value) { return word_to_real(word, value); }
 
