@@ -13,12 +13,13 @@ quick_arrays make_quick_arrays(std::span<const data_point> points) {
     quick.dy.push_back(p.DY);
     quick.reps.push_back(p.REPS);
   }
+  quick.times = pulse_model_times(quick.x);
   return quick;
 }
 
 void PULSE_MODEL_QUICK(const quick_arrays& quick, const pulse_model_layout& layout, const data_set_record& record,
                        std::span<data_point> points, int& error) {
-  pulse_model_at_times(quick.x, layout, record, points, error);
+  pulse_model_at_times(quick.times, layout, record, points, error);
 }
 
 double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point> points, int& n) {

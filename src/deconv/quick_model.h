@@ -15,6 +15,7 @@ namespace tervalix {
 struct quick_arrays {
   std::vector<float> x, y, dy;
   std::vector<int> reps;
+  pulse_model_times times;  // x as the model takes it
   int npts() const { return static_cast<int>(x.size()); }
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -202,15 +203,16 @@ class burst_exponentials {
 // of each component and takes it again for the same rate and times.
 class component_exponentials {
  public:
-  static const component_exponentials& of(int component, double k, const std::vector<double>& t, bool ascending) {
+  static const component_exponentials& of(int component, double k, const pulse_model_times& times) {
     thread_local std::array<std::optional<component_exponentials>, kMaxEliminationComponents> kept;
     std::optional<component_exponentials>& table = kept[static_cast<std::size_t>(component)];
-    if (!table || table->k_ != k || table->t_ != t) table.emplace(k, t, ascending);
+    if (!table || table->k_ != k || !table->knows(times)) table.emplace(k, times);
     return *table;
   }
 
-  component_exponentials(double k, const std::vector<double>& t, bool ascending)
-      : k_(k), t_(t), start_decay_(t.size(), kDoesNotCount), first_overflow_(static_cast<int>(t.size())) {
+  component_exponentials(double k, const pulse_model_times& times)
+      : k_(k), t_(times.values()), serial_(times.serial()), start_decay_(t_.size(), kDoesNotCount),
+        first_overflow_(static_cast<int>(t_.size())) {
     for (std::size_t j = 0; j < t_.size(); ++j) {
       const float e = static_cast<float>(-k * t_[j]);
       if (e > 40.0f) {
@@ -219,7 +221,7 @@ class component_exponentials {
       }
       if (e > -40.0f) start_decay_[j] = std::exp(e);
     }
-    bursts_.emplace(t_, ascending ? static_cast<int>(t_.size()) : 0, k);
+    bursts_.emplace(t_, times.ascending() ? static_cast<int>(t_.size()) : 0, k);
   }
 
   // The bursts' table refers to this table's own times.
@@ -237,8 +239,19 @@ class component_exponentials {
  private:
   static constexpr float kDoesNotCount = -1.0f;
 
+  // True when the times are this table's: by their serial number, or else
+  // by their values (a caller that takes its times afresh for each
+  // evaluation), whose serial number then names them here.
+  bool knows(const pulse_model_times& times) {
+    if (times.serial() == serial_) return true;
+    if (times.values() != t_) return false;
+    serial_ = times.serial();
+    return true;
+  }
+
   double k_;
   std::vector<double> t_;
+  std::uint64_t serial_;
   std::vector<float> start_decay_;  // e^e, or kDoesNotCount
   int first_overflow_;
   std::optional<burst_exponentials> bursts_;  // over t_, which it refers to
@@ -349,11 +362,24 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
 
 namespace {
 
-// True when the times rise (or stay) from each to the next, none NaN: a
-// pulse then reaches one run of points.
 bool times_ascending(const std::vector<double>& t) {
   return std::adjacent_find(t.begin(), t.end(), [](double a, double b) { return !(a <= b); }) == t.end();
 }
+
+std::uint64_t next_times_serial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+pulse_model_times::pulse_model_times(std::span<const float> times)
+    : pulse_model_times(std::vector<double>(times.begin(), times.end())) {}
+
+pulse_model_times::pulse_model_times(std::vector<double> times)
+    : t_(std::move(times)), ascending_(times_ascending(t_)), serial_(next_times_serial()) {}
+
+namespace {
 
 // The first point whose evaluation fails whatever its time: a log height
 // above 35, or a pulse on while the SD or a half-life (as the model uses it)
@@ -370,14 +396,16 @@ int first_failing_pulse_point(int n, const pulse_model_layout& layout, const dat
   return n;
 }
 
-// The model's concentration at the times t into FX1 of points 0..n-1. The
-// half-lives are read once, in double precision or rounded to single
-// precision. Each point sums its terms in the same order as a point-by-point
-// evaluation would (per component: basal, concentration at time 0, pulses),
-// so the values do not depend on the loops running over components and
-// pulses first. A failing point and every later one keep their FX1.
-void evaluate_model(const std::vector<double>& t, std::span<data_point> points, const pulse_model_layout& layout,
-                    const data_set_record& record, bool single_precision_half_lives, int& error_flag) {
+// The model's concentration at the first n times into FX1 of points
+// 0..n-1. The half-lives are read once, in double precision or rounded to
+// single precision. Each point sums its terms in the same order as a
+// point-by-point evaluation would (per component: basal, concentration at
+// time 0, pulses), so the values do not depend on the loops running over
+// components and pulses first. A failing point and every later one keep
+// their FX1.
+void evaluate_model(const pulse_model_times& times, int n, std::span<data_point> points,
+                    const pulse_model_layout& layout, const data_set_record& record, bool single_precision_half_lives,
+                    int& error_flag) {
   const auto f = elimination_fractions(layout, record);
   std::array<double, kMaxEliminationComponents> half_lives{};
   for (int i = 1; i <= layout.nHL; ++i) {
@@ -388,18 +416,20 @@ void evaluate_model(const std::vector<double>& t, std::span<data_point> points, 
     }
     half_lives[i - 1] = single_precision_half_lives ? static_cast<float>(HL) : HL;
   }
-  const int n = static_cast<int>(t.size());
-  const bool ascending = times_ascending(t);
+  const std::vector<double>& t = times.values();
+  const bool ascending = times.ascending();
   const double P1 = record.ANSWER(1);
   const double P2 = record.ANSWER(2);
   const double SD = record.ANSWER(3);
   int fail = first_failing_pulse_point(n, layout, record, half_lives);
-  std::vector<double> C(static_cast<std::size_t>(n), 0.0);
+  // The sums, kept on the thread so that an evaluation allocates nothing.
+  thread_local std::vector<double> C;
+  C.assign(static_cast<std::size_t>(n), 0.0);
   for (int i = 1; i <= layout.nHL; ++i) {
     const double HL = half_lives[i - 1];
     const float fraction = f[i - 1];
     const double basal = fraction * P1 * HL * kInvLn2Eight;
-    const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, t, ascending);
+    const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
     for (int j = 0; j < fail; ++j) {
       C[j] += basal;
       if (j == decays.first_overflow()) {
@@ -459,19 +489,24 @@ void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& reco
   }
   std::vector<double> t(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) t[j] = points[j].X;
-  evaluate_model(t, points, layout, record, false, error_flag);
+  evaluate_model(pulse_model_times(std::move(t)), n, points, layout, record, false, error_flag);
 }
 
-void pulse_model_at_times(std::span<const float> times, const pulse_model_layout& layout,
+void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layout& layout,
                           const data_set_record& record, std::span<data_point> points, int& error_flag) {
   error_flag = 0;
   if (!pulse_model_layout_usable(layout)) {
     error_flag = 1;
     return;
   }
-  const std::size_t n = std::min(times.size(), points.size());
-  const std::vector<double> t(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(n));
-  evaluate_model(t, points, layout, record, true, error_flag);
+  if (times.size() > points.size()) {
+    // Only the times of the points held count, also for their order.
+    const std::vector<double>& t = times.values();
+    const pulse_model_times held(std::vector<double>(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(points.size())));
+    evaluate_model(held, static_cast<int>(held.size()), points, layout, record, true, error_flag);
+    return;
+  }
+  evaluate_model(times, static_cast<int>(times.size()), points, layout, record, true, error_flag);
 }
 
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,11 +75,35 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
 // FX1.
 void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& record, int& error_flag);
 
+// The times of model evaluations in double precision, with what the model
+// asks of them taken once: whether they rise, and a serial number that names
+// this set of times, so that tables kept from one evaluation to the next
+// know them again without comparing them. A fit takes its times once for its
+// thousands of evaluations. The times cannot change after they are taken.
+class pulse_model_times {
+ public:
+  pulse_model_times() : pulse_model_times(std::vector<double>{}) {}
+  explicit pulse_model_times(std::span<const float> times);
+  explicit pulse_model_times(std::vector<double> times);
+
+  const std::vector<double>& values() const { return t_; }
+  std::size_t size() const { return t_.size(); }
+  // True when each time is at most the next, none NaN: a pulse then
+  // reaches one run of points.
+  bool ascending() const { return ascending_; }
+  std::uint64_t serial() const { return serial_; }
+
+ private:
+  std::vector<double> t_;
+  bool ascending_;
+  std::uint64_t serial_;
+};
+
 // The same concentration at the given times, for a fit that keeps its own
 // copies: the counts come from layout (refused as read_pulse_model_layout
 // refuses them), the half-lives are rounded to single precision once per call, and the values
 // go into FX1 of the first points.
-void pulse_model_at_times(std::span<const float> times, const pulse_model_layout& layout,
+void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layout& layout,
                           const data_set_record& record, std::span<data_point> points, int& error_flag);
 
 // Model secretion rate at every point's X into FX2. Returns 0, or 1 when the

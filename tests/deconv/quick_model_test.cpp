@@ -1,7 +1,10 @@
 // The fit's quick model against the model curve, and its residual.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "deconv/quick_model.h"
@@ -54,6 +57,42 @@ TEST(QuickModel, EqualsTheModelCurveForOneToThreeHalfLives) {
     ASSERT_EQ(error, 0);
     for (std::size_t i = 0; i < curve.size(); ++i) {
       EXPECT_NEAR(quick_points[i].FX1, curve[i].FX1, 1e-6 * std::fabs(curve[i].FX1)) << nHL << " " << i;
+    }
+  }
+}
+
+// One fit's times serve thousands of evaluations, and the model keeps tables
+// of them on the thread from one evaluation to the next: with the half-life
+// changing and coming back, and evaluations at other times in between, every
+// value keeps the bits of the model curve evaluated alone on a thread of its
+// own (the half-lives are single-precision numbers, so that both take the
+// same). A fit's times beyond its points do not count.
+TEST(QuickModel, TimesTakenOnceGiveTheCurvesBitsAcrossEvaluations) {
+  const std::vector<data_point> fit_points = sampled(72);
+  const quick_arrays quick = make_quick_arrays(fit_points);
+  std::vector<data_point> other_times = sampled(72);
+  for (data_point& p : other_times) p.X += 5.0f;
+  for (const double half_life : {45.0, 45.0, 30.0, 45.0, 30.0}) {
+    data_set_record record = model_with(1);
+    record.ANSWER(4) = half_life;
+    pulse_model_layout layout;
+    ASSERT_TRUE(read_pulse_model_layout(record, layout));
+    for (const std::size_t held : {std::size_t{72}, std::size_t{40}}) {
+      std::vector<data_point> curve(fit_points.begin(), fit_points.begin() + static_cast<std::ptrdiff_t>(held));
+      std::vector<data_point> fitted = curve;
+      data_set_record curve_record = record;
+      curve_record.NUMBER_OF_POINTS = static_cast<int>(held);
+      int curve_error = -1;
+      std::thread([&] { PULSE_MODEL_CURVE(curve, curve_record, curve_error); }).join();
+      ASSERT_EQ(curve_error, 0);
+      int error = -1;
+      PULSE_MODEL_CURVE(other_times, record, error);
+      PULSE_MODEL_QUICK(quick, layout, record, fitted, error);
+      ASSERT_EQ(error, 0);
+      for (std::size_t i = 0; i < held; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fitted[i].FX1), std::bit_cast<std::uint32_t>(curve[i].FX1))
+            << half_life << " " << held << " " << i;
+      }
     }
   }
 }
