@@ -33,7 +33,7 @@ int shown_rows() { return std::min(deconv().grid_rows, grid_rows(kGrid)); }
 // Takes one waiting event: the dialog's Cancel (its close button or Escape)
 // stops the fit, a mouse move moves the crosshair, anything else is dropped.
 bool cancel_requested() {
-  const std::optional<Event> event = poll_event();
+  const std::optional<Event> event = poll_event_during_work();
   if (!event) return false;
   if (event->kind == kEventPushButton && event->value1 == kCancel) return true;
   if (event->kind == kEventMouseMove) {

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -23,6 +24,10 @@ std::map<int, std::unique_ptr<QTimer>>& timers = *new std::map<int, std::unique_
 bool report_mouse_move = false;
 bool report_mouse_up = false;
 bool report_field_change = false;
+// When poll_event_during_work last had the kit process its events; the
+// clock's epoch makes the first call do so.
+std::chrono::steady_clock::time_point last_kit_pass_during_work;
+constexpr std::chrono::milliseconds kKitPassDuringWork{10};
 
 // Packed grid cells: the column above the low 18 bits that hold the row.
 constexpr int kRowBits = 18;
@@ -61,6 +66,13 @@ Event wait_event() {
 std::optional<Event> poll_event() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
   return take_first();
+}
+
+std::optional<Event> poll_event_during_work() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_kit_pass_during_work < kKitPassDuringWork) return take_first();
+  last_kit_pass_during_work = now;
+  return poll_event();
 }
 
 void post_event(const Event& event) { queue.push_back(event); }
@@ -105,6 +117,7 @@ void reset_events() {
   timers.clear();
   queue.clear();
   report_mouse_move = report_mouse_up = report_field_change = false;
+  last_kit_pass_during_work = {};
 }
 
 }  // namespace tervalix

@@ -51,6 +51,11 @@ void unpack_grid_cell(int packed, int& column, int& row);
 Event wait_event();
 // Processes pending kit events once; returns the first queued event, if any.
 std::optional<Event> poll_event();
+// poll_event for a computation that asks at each of its many steps (a fit, at
+// every evaluation): the kit's events are processed at most once in 10 ms, so
+// that a Cancel still comes through at once to the eye while the steps do not
+// each pay for a pass over the kit's event sources.
+std::optional<Event> poll_event_during_work();
 // Appends an event to the queue (tests, and the program's own hand-offs).
 void post_event(const Event& event);
 // Drops every queued event.

@@ -99,7 +99,7 @@ fit_display dialog_fit_display(const fit_field_set& fields) {
   fit_display display;
   display.stop_requested = [start_abort = fields.start_abort] {
     for (;;) {
-      const std::optional<Event> event = poll_event();
+      const std::optional<Event> event = poll_event_during_work();
       if (!event) return false;
       if (event->kind == kEventPushButton && (event->value1 == kCancelButton || event->value1 == start_abort))
         return true;

@@ -1,6 +1,8 @@
 // The event queue: order, polling, timers and grid cell packing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/events.h"
 
 namespace tervalix {
@@ -50,6 +52,24 @@ TEST_F(EventQueue, StoppedTimerStaysSilent) {
   stop_timer(4);
   start_timer(5, 20);
   EXPECT_EQ(wait_event().value1, 5);
+}
+
+// A computation's polls take what is queued at once and hear the kit (a
+// timer here, a Cancel press for a user) within their interval.
+TEST_F(EventQueue, PollDuringWorkTakesQueuedEventsAndHearsTheKit) {
+  Event cancel;
+  cancel.kind = kEventPushButton;
+  cancel.value1 = 2;
+  post_event(cancel);
+  EXPECT_EQ(poll_event_during_work()->value1, 2);
+  EXPECT_FALSE(poll_event_during_work().has_value());
+  start_timer(6, 1);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::optional<Event> heard;
+  while (!heard && std::chrono::steady_clock::now() < give_up) heard = poll_event_during_work();
+  ASSERT_TRUE(heard.has_value());
+  EXPECT_EQ(heard->kind, kEventTimer);
+  EXPECT_EQ(heard->value1, 6);
 }
 
 TEST_F(EventQueue, SwitchesReturnTheirPreviousSetting) {
