@@ -205,13 +205,26 @@ std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
   });
 }
 
+// The forms hold Qt's own widgets only. A loader made with the library's
+// plugin folders loads every designer plugin installed there (one of them
+// brings Qt Quick into the process), so the one loader is made with none.
+QUiLoader& form_loader() {
+  static QUiLoader* const loader = [] {
+    const QStringList library_paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    auto* made = new QUiLoader;
+    QCoreApplication::setLibraryPaths(library_paths);
+    return made;
+  }();
+  return *loader;
+}
+
 std::unique_ptr<QWidget> load_ui(int dialog_id) {
   QByteArray form = read_resource(QString("dialogs/%1.ui").arg(dialog_id));
   if (form.isEmpty()) return nullptr;
   QBuffer buffer(&form);
   buffer.open(QIODevice::ReadOnly);
-  QUiLoader loader;
-  std::unique_ptr<QWidget> widget(loader.load(&buffer));
+  std::unique_ptr<QWidget> widget(form_loader().load(&buffer));
   if (!widget) return nullptr;
   widget->setWindowFlags(Qt::Dialog);
   place_in_pixels(widget.get());
