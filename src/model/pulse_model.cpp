@@ -22,6 +22,7 @@ namespace {
 constexpr double kRoot2 = 1.41421356;
 constexpr double kHalfRootPi = 0.88622693;
 constexpr double kRootPi = 1.77245386;
+constexpr double kTwoHalfRootPi = 2.0 * kHalfRootPi;  // exactly, as doubling is exact
 constexpr int kLastAnswer = kAnswerRows;
 constexpr double kErfcNegligibleAgainstTwo = 6.0;
 // exp(x) rounds to 0 below -1075 ln 2 = -745.13 (half the least subnormal),
@@ -43,6 +44,24 @@ double scaled_erfc(double x) {
     sum += term;
   }
   return sum / (x * kRootPi);
+}
+
+// The whole tails of a burst, C[m] += weight w (e 2 sqrt(pi) / 2 - lower e)
+// with e = growth decay[m], for m < count: the burst's values where the
+// upper term counts its whole tail, in one tight loop. Most pulses lie long
+// after time 0 and have no lower term: (e sqrt(pi) / 2) 2 - 0 e is then
+// (e sqrt(pi) / 2) 2 exactly (e is finite), which is e (2 sqrt(pi) / 2) to
+// the bit, since doubling is exact.
+void add_whole_tail_terms(double weight, double w, double lower, double growth, const double* decay, double* C,
+                          int count) {
+  if (lower == 0.0) {
+    for (int m = 0; m < count; ++m) C[m] += weight * (w * (growth * decay[m] * kTwoHalfRootPi));
+    return;
+  }
+  for (int m = 0; m < count; ++m) {
+    const double e = growth * decay[m];
+    C[m] += weight * (w * (e * kHalfRootPi * 2.0 - lower * e));
+  }
 }
 
 // 2 - erfc(z) for z >= 0. From z = 6 on erfc(z) (at most 2.2E-17) is below
@@ -97,10 +116,13 @@ class burst_terms {
     return w_ * (exp_E * kHalfRootPi * 2.0 - lower_term(E, exp_E));
   }
 
-  // whole_tail_at where the lower term needs no exponential of its own:
-  // the same value, since it is then lower_per_exp_E_ e^E (0 where it
+  // Adds weight times whole_tail_at to C[m] for m < count, with e^E the
+  // growth times decay[m], where the lower term needs no exponential of its
+  // own: the same values, since it is then lower_per_exp_E_ e^E (0 where it
   // vanishes).
-  double whole_tail_at(double exp_E) const { return w_ * (exp_E * kHalfRootPi * 2.0 - lower_per_exp_E_ * exp_E); }
+  void add_whole_tails(double weight, double growth, const double* decay, double* C, int count) const {
+    add_whole_tail_terms(weight, w_, lower_per_exp_E_, growth, decay, C, count);
+  }
 
   // The secretion before lo, e^E G(z_lo) for z_lo < 0, is e^E times a
   // factor of the pulse while e^(-z_lo^2) is a normal number. For a pulse
@@ -170,7 +192,8 @@ class burst_exponentials {
         const int block = table_.block_[j];
         const double growth = growth_at(block);
         const int block_end = std::min(end, table_.starts_[block + 1]);
-        for (; j < block_end; ++j) C[j] += weight * burst_.whole_tail_at(growth * table_.decay_[j]);
+        burst_.add_whole_tails(weight, growth, &table_.decay_[j], &C[j], block_end - j);
+        j = block_end;
       }
     }
 
