@@ -51,7 +51,10 @@ double scaled_erfc(double x) {
 // upper term counts its whole tail, in one tight loop. Most pulses lie long
 // after time 0 and have no lower term: (e sqrt(pi) / 2) 2 - 0 e is then
 // (e sqrt(pi) / 2) 2 exactly (e is finite), which is e (2 sqrt(pi) / 2) to
-// the bit, since doubling is exact.
+// the bit, since doubling is exact. Where the processor has AVX2 the loops
+// take four points at a time; the operations and their roundings are the
+// same (no multiply is fused with an add).
+[[gnu::target_clones("avx2", "default")]]
 void add_whole_tail_terms(double weight, double w, double lower, double growth, const double* decay, double* C,
                           int count) {
   if (lower == 0.0) {
