@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -64,6 +65,24 @@ void add_whole_tail_terms(double weight, double w, double lower, double growth, 
   for (int m = 0; m < count; ++m) {
     const double e = growth * decay[m];
     C[m] += weight * (w * (e * kHalfRootPi * 2.0 - lower * e));
+  }
+}
+
+// The decay of the concentration at time 0 where its exponent is -40 or
+// below: the term does not count there.
+constexpr float kStartDoesNotCount = -1.0f;
+
+// C[j] += basal, then C[j] += start decay[j] where that term counts, for
+// j < count. Where it does not count, the term's bits are masked to +0, and
+// adding +0 leaves C[j] as it is (a sum begun at +0 is never -0): without a
+// branch the loop takes four points at a time with AVX2, with the same
+// operations and roundings.
+[[gnu::target_clones("avx2", "default")]]
+void add_basal_and_start_terms(double basal, double start, const float* decay, double* C, int count) {
+  for (int j = 0; j < count; ++j) {
+    const std::uint64_t counts = decay[j] != kStartDoesNotCount ? ~std::uint64_t{0} : 0;
+    const double term = std::bit_cast<double>(std::bit_cast<std::uint64_t>(start * decay[j]) & counts);
+    C[j] = (C[j] + basal) + term;
   }
 }
 
@@ -237,7 +256,7 @@ class component_exponentials {
   }
 
   component_exponentials(double k, const pulse_model_times& times)
-      : k_(k), t_(times.values()), serial_(times.serial()), start_decay_(t_.size(), kDoesNotCount),
+      : k_(k), t_(times.values()), serial_(times.serial()), start_decay_(t_.size(), kStartDoesNotCount),
         first_overflow_(static_cast<int>(t_.size())) {
     for (std::size_t j = 0; j < t_.size(); ++j) {
       const float e = static_cast<float>(-k * t_[j]);
@@ -257,14 +276,14 @@ class component_exponentials {
   // The first point where the exponent of the concentration at time 0
   // passes 40, or n.
   int first_overflow() const { return first_overflow_; }
-  // That term counts at point j unless its exponent is -40 or below.
-  bool start_counts(int j) const { return start_decay_[static_cast<std::size_t>(j)] != kDoesNotCount; }
-  float start_decay(int j) const { return start_decay_[static_cast<std::size_t>(j)]; }
+  // Adds the basal level and the concentration at time 0 start times its
+  // decay to C at points 0..count-1, before first_overflow.
+  void add_basal_and_start(double basal, double start, double* C, int count) const {
+    add_basal_and_start_terms(basal, start, start_decay_.data(), C, count);
+  }
   const burst_exponentials& bursts() const { return *bursts_; }
 
  private:
-  static constexpr float kDoesNotCount = -1.0f;
-
   // True when the times are this table's: by their serial number, or else
   // by their values (a caller that takes its times afresh for each
   // evaluation), whose serial number then names them here.
@@ -278,7 +297,7 @@ class component_exponentials {
   double k_;
   std::vector<double> t_;
   std::uint64_t serial_;
-  std::vector<float> start_decay_;  // e^e, or kDoesNotCount
+  std::vector<float> start_decay_;  // e^e, or kStartDoesNotCount
   int first_overflow_;
   std::optional<burst_exponentials> bursts_;  // over t_, which it refers to
 };
@@ -456,14 +475,8 @@ void evaluate_model(const pulse_model_times& times, int n, std::span<data_point>
     const float fraction = f[i - 1];
     const double basal = fraction * P1 * HL * kInvLn2Eight;
     const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
-    for (int j = 0; j < fail; ++j) {
-      C[j] += basal;
-      if (j == decays.first_overflow()) {
-        fail = j;
-        break;
-      }
-      if (decays.start_counts(j)) C[j] += fraction * P2 * decays.start_decay(j);
-    }
+    fail = std::min(fail, decays.first_overflow());
+    decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
     const burst_exponentials& exponentials = decays.bursts();
     for (int p = 1; p <= layout.nPk; ++p) {
       const double log_height = record.ANSWER(layout.log_height_index(p));
