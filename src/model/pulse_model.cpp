@@ -30,6 +30,11 @@ constexpr double kErfcNegligibleAgainstTwo = 6.0;
 // and is a normal number from -708.39 on.
 constexpr double kExpUnderflowsToZero = -746.0;
 constexpr double kExpStaysNormal = -700.0;
+// A burst's lower term e^E G(z_lo) for z_lo < 0 has the exponent E - z_lo^2,
+// with E at most 40 where it is evaluated: past z_lo^2 = 800 that exponent
+// lies below -760, so the term is exactly 0 at every point (most pulses of
+// a series lie there), and erfcx(-z_lo) need not be taken.
+constexpr double kLowerTermMayCount = 800.0;
 
 bool index_in_table(long long index) { return index >= 1 && index <= kLastAnswer; }
 
@@ -103,7 +108,7 @@ class burst_terms {
         z_lo_((lo - T) / w_ - a_) {
     if (z_lo_ >= 0.0) {
       lower_ = std::erfc(z_lo_);
-    } else {
+    } else if (z_lo_ * z_lo_ <= kLowerTermMayCount) {
       lower_ = kHalfRootPi * scaled_erfc(-z_lo_);
       if (-z_lo_ * z_lo_ > kExpStaysNormal) lower_per_exp_E_ = lower_ * std::exp(-z_lo_ * z_lo_);
     }
@@ -163,7 +168,9 @@ class burst_terms {
   }
 
   double lo_, SD_, T_, k_, a_, w_, z_lo_;
-  double lower_;  // erfc(z_lo), or (sqrt(pi) / 2) erfcx(-z_lo) when z_lo < 0
+  // erfc(z_lo), or (sqrt(pi) / 2) erfcx(-z_lo) when z_lo < 0; not taken
+  // (0) where the lower term is 0 at every point.
+  double lower_ = 0.0;
   double lower_per_exp_E_ = 0.0;  // lower_ e^(-z_lo^2) where e^(-z_lo^2) is a normal number, else 0
 };
 
