@@ -1,5 +1,4 @@
-// The names of the graphics viewer's two work files, and the text last
-// written to the second.
+// The names of the graphics viewer's two work files.
 #include "graphics/graph_work_files.h"
 
 #include "session/random.h"
@@ -12,7 +11,6 @@ namespace {
 struct work_file_names {
   std::string first;
   std::string second;
-  std::optional<std::string> second_text;
 };
 
 work_file_names& names() {
@@ -28,14 +26,9 @@ void name_graph_work_files(const std::string& temp_folder) {
   WRITE_KILL_FILE_LINE(n.first);
   n.second = temp_folder + RANDOM_NAME_20() + ".tmp";
   WRITE_KILL_FILE_LINE(n.second);
-  n.second_text.reset();
 }
 
 std::string graph_work_file_1() { return names().first; }
 std::string graph_work_file_2() { return names().second; }
-
-void keep_work_file_2_text(std::string text) { names().second_text = std::move(text); }
-void forget_work_file_2_text() { names().second_text.reset(); }
-const std::optional<std::string>& kept_work_file_2_text() { return names().second_text; }
 
 }  // namespace tervalix

@@ -4,7 +4,6 @@
 // set up; the graph options and the #DEFINE handling read and write them.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace tervalix {
@@ -15,11 +14,5 @@ void name_graph_work_files(const std::string& temp_folder);
 
 std::string graph_work_file_1();
 std::string graph_work_file_2();
-
-// The text last written to work file 2, kept so that drawing the graph does
-// not read the file back; none after a failed write or the files' naming.
-void keep_work_file_2_text(std::string text);
-void forget_work_file_2_text();
-const std::optional<std::string>& kept_work_file_2_text();
 
 }  // namespace tervalix

@@ -23,6 +23,8 @@ inline constexpr std::size_t kNameLength = 18;
 inline constexpr std::size_t kValueLength = 49;
 inline constexpr float kDefaultPageWidth = 12.3f;
 inline constexpr float kDefaultPageHeight = 11.0f;
+// Work file 2 is written a piece of about this length at a time.
+inline constexpr std::size_t kWritePieceLength = 64 * 1024;
 
 struct definition {
   char kind = ' ';
@@ -109,23 +111,15 @@ std::string substitute(std::string line) {
   return line;
 }
 
-// Whether a line of work file 1 (source: as it stands there, with its line
-// end) is already written as work file 2 would hold the line.
-bool in_work_file_form(std::string_view line, std::string_view source) {
-  const auto kept = static_cast<std::size_t>(trimmed_length(line));
-  return source.size() == kept + 2 && source.substr(0, kept) == line.substr(0, kept) && source.substr(kept) == " \n";
-}
-
-// Page size and orientation from the first ALLOCATE line of work file 2,
-// whose text is given. A size line without two positive numbers keeps the
-// default page.
-void take_page_size(std::string_view work_file_2) {
+// Page size and orientation from the first ALLOCATE line of work file 2. A
+// size line without two positive numbers keeps the default page.
+void take_page_size() {
   page_state& page = graph_page();
   page.page_width = kDefaultPageWidth;
   page.page_height = kDefaultPageHeight;
   page.landscape = false;
   line_source in;
-  in.read_text(work_file_2);
+  if (!in.open(graph_work_file_2())) return;
   std::string line;
   while (in.next(line)) {
     if (!line_begins_with(line, "ALLOCATE")) continue;
@@ -151,35 +145,19 @@ void fail_too_many_defines(int& loaded, int& more, int& defines) {
 }  // namespace
 
 void graphics_process_defines(int& loaded, int& more, int& defines) {
-  std::string work_file_1;
-  if (read_whole_file(graph_work_file_1(), work_file_1))
-    process_defines_of_text(std::move(work_file_1), loaded, more, defines);
-  else
-    trace("IN graphics_process_defines");
-}
-
-void process_defines_of_text(std::string work_file_1_text, int& loaded, int& more, int& defines) {
   trace("IN graphics_process_defines");
+  line_source in;
+  in.max_length = kWorkLineLength;
+  if (!in.open(graph_work_file_1())) return;
   define_table().clear();
-  forget_work_file_2_text();
-  const std::string_view work_file_1 = work_file_1_text;
   new_file_writer out(graph_work_file_2());
   if (!out.is_open()) return;
-  // A graph may hold hundreds of thousands of lines, and most come out as
-  // they stand: such runs are taken from work file 1 whole, and the text is
-  // written at once.
-  std::string text;        // work file 2 up to where the present run began
-  std::size_t copied = 0;  // the present run's start in work file 1
-  const auto end_run = [&](std::size_t at) { text.append(work_file_1.substr(copied, at - copied)); };
-  text_lines in{work_file_1};
+  // A graph may hold hundreds of thousands of lines: both files pass through
+  // in pieces.
+  std::string text;  // lines of work file 2 not yet written
   std::string_view line;
-  while (in.next(line, kWorkLineLength)) {
-    const auto start = static_cast<std::size_t>(line.data() - work_file_1.data());
-    const std::size_t end = work_file_1.size() - in.rest.size();
-    const std::string_view source = work_file_1.substr(start, end - start);
+  while (in.next(line)) {
     if (line_begins_with(line, "#define")) {
-      end_run(start);
-      copied = end;
       definition entry;
       if (!parse_definition(std::string(line), entry)) continue;
       if (static_cast<int>(define_table().size()) >= kMaxDefines) {
@@ -190,18 +168,18 @@ void process_defines_of_text(std::string work_file_1_text, int& loaded, int& mor
       store_definition(entry);
       continue;
     }
-    std::string substituted;
-    if (!define_table().empty()) line = substituted = substitute(std::string(line));
-    if (in_work_file_form(line, source)) continue;
-    end_run(start);
-    copied = end;
-    append_work_file_line(text, line);
+    append_work_file_line(text, define_table().empty() ? line : substitute(std::string(line)));
+    if (text.size() >= kWritePieceLength) {
+      out.write(text);
+      text.clear();
+    }
   }
-  if (copied > 0) end_run(work_file_1.size());
-  const std::string_view written = copied > 0 ? std::string_view(text) : work_file_1;
-  if (!out.write(written) || !out.close()) return;
-  take_page_size(written);
-  keep_work_file_2_text(copied > 0 ? std::move(text) : std::move(work_file_1_text));
+  if (out.write(text) && out.close()) take_page_size();
+}
+
+void graph_loaded_without_defines() {
+  define_table().clear();
+  take_page_size();
 }
 
 int define_count() { return static_cast<int>(define_table().size()); }

@@ -13,8 +13,9 @@ inline constexpr int kMaxDefines = 50;
 // The three flags are the viewer's loaded, more-graphs and defines flags; all
 // three become 0 when the processing fails ("Too Many #DEFINES").
 void graphics_process_defines(int& loaded, int& more, int& defines);
-// The same for the text of work file 1 as its writer has just written it.
-void process_defines_of_text(std::string work_file_1_text, int& loaded, int& more, int& defines);
+// For a graph whose loader wrote work file 2 as work file 1 stands, since it
+// holds no #define line: the definitions emptied and the page size taken.
+void graph_loaded_without_defines();
 
 // Entries of the last processing.
 int define_count();

@@ -3,8 +3,9 @@
 #include "graphics/grf_lines.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
-#include "platform/files.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
 
@@ -12,6 +13,8 @@ namespace tervalix {
 namespace {
 
 inline constexpr std::size_t kLabelLength = 40;
+// The part of a file that a line_source holds at a time.
+inline constexpr std::size_t kLinePieceLength = 64 * 1024;
 
 // Takes the next number of the given kind off the front of the text. Returns
 // 1 when one was read, 0 when the text holds no further word, -1 when the
@@ -72,15 +75,58 @@ bool extract_quoted_label(std::string_view line, std::string& label) {
 }
 
 bool line_source::open(const std::string& path) {
-  opened_ = read_whole_file(path, file_text_);
-  lines_ = {file_text_};
+  file_.close();
+  file_.clear();
+  file_.open(path, std::ios::binary);
+  opened_ = file_.is_open();
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  unread_ = error ? 0 : static_cast<std::size_t>(size);
+  lines_ = {};
   return opened_;
 }
 
 void line_source::read_text(std::string_view text) {
-  file_text_.clear();
+  file_.close();
+  unread_ = 0;
   lines_ = {text};
   opened_ = true;
+}
+
+// Moves the unread rest to the front of the piece and reads the file after it.
+// The file is closed at its end (or on a read error, which ends the text as
+// its end would).
+void line_source::read_piece() {
+  const std::size_t kept = lines_.rest.size();
+  if (kept > 0 && lines_.rest.data() != piece_.data()) std::memmove(piece_.data(), lines_.rest.data(), kept);
+  piece_.resize(std::max(kLinePieceLength, max_length + 1));
+  const std::size_t room = piece_.size() - kept;
+  file_.read(piece_.data() + kept, static_cast<std::streamsize>(room));
+  const auto read = static_cast<std::size_t>(file_.gcount());
+  if (read < room || file_.peek() == std::ifstream::traits_type::eof()) file_.close();
+  unread_ -= std::min(unread_, read);
+  lines_.rest = std::string_view(piece_).substr(0, kept + read);
+}
+
+// Reads pieces of the file until the rest holds a whole line, more of a line
+// than is kept of it, or the end of the file.
+void line_source::take_whole_line() {
+  while (file_.is_open() && lines_.rest.size() <= max_length && lines_.rest.find('\n') == std::string_view::npos)
+    read_piece();
+}
+
+// The line is kept apart, and the rest of it is passed over; the end of the
+// file right after it ends the text, as it does after a line held whole.
+void line_source::cut_short(std::string_view& line) {
+  cut_line_.assign(line);
+  line = cut_line_;
+  std::size_t end = std::string_view::npos;
+  while ((end = lines_.rest.find('\n')) == std::string_view::npos && file_.is_open()) {
+    lines_.rest = {};
+    read_piece();
+  }
+  lines_.rest.remove_prefix(end == std::string_view::npos ? lines_.rest.size() : end + 1);
+  lines_.ended = end == std::string_view::npos;
 }
 
 bool line_source::next(std::string& line) {
@@ -91,7 +137,13 @@ bool line_source::next(std::string& line) {
 }
 
 bool line_source::next(std::string_view& line) {
-  if (lines_.next(line, max_length)) return true;
+  take_whole_line();
+  // A line longer than the rest holds goes on in the file.
+  const bool goes_on = file_.is_open() && lines_.rest.find('\n') == std::string_view::npos;
+  if (lines_.next(line, max_length)) {
+    if (goes_on) cut_short(line);
+    return true;
+  }
   line = {};
   return false;
 }

@@ -3,6 +3,7 @@
 // how the numbers of a command are read from the lines that follow it.
 #pragma once
 
+#include <fstream>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ bool line_has_word(std::string_view line, std::string_view word);
 bool extract_quoted_label(std::string_view line, std::string& label);
 
 // Reads a text file line by line, each up to a given length with a trailing
-// carriage return dropped: the file is read whole when it is opened, or the
-// lines are those of a text that the caller holds for as long as they are read.
+// carriage return dropped: the file is read in pieces as its lines are taken,
+// so that a long graph is never held whole, or the lines are those of a text
+// that the caller holds for as long as they are read.
 struct line_source {
   std::size_t max_length = kBufferLineLength;
 
@@ -54,15 +56,22 @@ struct line_source {
   bool is_open() const { return opened_; }
   // Open, and no read has met the end of the text yet.
   bool good() const { return opened_ && !lines_.ended; }
-  // The characters not read yet.
-  std::size_t remaining_length() const { return lines_.rest.size(); }
+  // The characters not read yet (of a file, as long as it was when opened).
+  std::size_t remaining_length() const { return lines_.rest.size() + unread_; }
   bool next(std::string& line);
-  // The next line as a view into the text, valid while the source is open.
+  // The next line as a view, valid until the next read.
   bool next(std::string_view& line);
 
  private:
-  std::string file_text_;
+  void take_whole_line();
+  void read_piece();
+  void cut_short(std::string_view& line);
+
+  std::ifstream file_;
+  std::string piece_;
+  std::string cut_line_;  // a line longer than a piece, as it is kept
   text_lines lines_;
+  std::size_t unread_ = 0;
   bool opened_ = false;
 };
 

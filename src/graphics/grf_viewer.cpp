@@ -40,31 +40,20 @@ viewer_state& viewer() {
   return state;
 }
 
+// The gathered lines go to the work files about this many characters at a time.
+inline constexpr std::size_t kWritePieceLength = 64 * 1024;
+
 bool is_close_line(std::string_view line) { return line_begins_with(line, "close"); }
-
-// The prologue: grf_view.ini up to its first line beginning "CLOSE".
-std::string prologue_text() {
-  std::string text;
-  std::ifstream in(viewer().prologue_file, std::ios::binary);
-  std::string line;
-  while (read_graph_line(in, line)) {
-    if (is_close_line(line)) break;
-    append_work_file_line(text, line);
-  }
-  return text;
-}
-
-bool write_work_file(const std::string& path, const std::string& text) { return write_new_file(path, text); }
 
 void report_no_data() {
   message_box(kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1);
 }
 
-// Writes work file 1 from the gathered graph and runs the #define processing,
-// or reports a graph without lines.
-void finish_loading(graph_loading loading, int& loaded, int& more, int& defines) {
+// Puts the gathered work files in place and runs the #define processing
+// where a #define line came, or reports a graph without lines.
+void finish_loading(graph_loading& loading, int& loaded, int& more, int& defines) {
   if (!loading.any) {
-    write_work_file(graph_work_file_1(), loading.work_file_1);
+    loading.work_file_1.commit();
     reset_defines();
     loaded = more = defines = 0;
     report_no_data();
@@ -72,10 +61,9 @@ void finish_loading(graph_loading loading, int& loaded, int& more, int& defines)
   }
   more = loading.more ? 1 : 0;
   loaded = 1;
-  // The defines are applied to the text just written; a work file that
-  // could not be written is read back as it stands.
-  if (write_work_file(graph_work_file_1(), loading.work_file_1))
-    process_defines_of_text(std::move(loading.work_file_1), loaded, more, defines);
+  // A work file that could not be written is read back as it stands.
+  if (loading.work_file_1.commit() && !loading.defines && loading.work_file_2.commit())
+    graph_loaded_without_defines();
   else
     graphics_process_defines(loaded, more, defines);
   if (loaded) defines = define_count() > 0 ? 1 : 0;
@@ -179,9 +167,26 @@ void SHOW_GRF_FILE(std::string& file_name, int& failed) {
   enter_first_graph(name, text);
 }
 
-void graph_loading::expect(std::size_t length, std::size_t lines) {
-  // Each line gains at most its blank.
-  work_file_1.reserve(work_file_1.size() + length + lines + 1);
+graph_loading::graph_loading()
+    : work_file_1(graph_work_file_1(), file_durability::kScratch),
+      work_file_2(graph_work_file_2(), file_durability::kScratch) {
+  // The prologue: grf_view.ini up to its first line beginning "CLOSE".
+  std::ifstream in(viewer().prologue_file, std::ios::binary);
+  std::string line;
+  while (read_graph_line(in, line) && !is_close_line(line)) take_line(line);
+  write_lines();
+}
+
+void graph_loading::take_line(std::string_view line) {
+  append_work_file_line(lines, line);
+  defines = defines || line_begins_with(line, "#define");
+  if (lines.size() >= kWritePieceLength) write_lines();
+}
+
+void graph_loading::write_lines() {
+  work_file_1.append(lines);
+  if (!defines) work_file_2.append(lines);
+  lines.clear();
 }
 
 void graph_loading::take(std::string_view piece) {
@@ -195,37 +200,30 @@ void graph_loading::take(std::string_view piece) {
     replace_tabs(without_tabs);
     piece = without_tabs;
   }
-  text_lines lines{piece};
+  text_lines piece_lines{piece};
   std::string_view line;
-  while (!closed && lines.next(line, kGraphLineLength)) {
-    append_work_file_line(work_file_1, line);
+  while (!closed && piece_lines.next(line, kGraphLineLength)) {
+    take_line(line);
     closed = is_close_line(line);
     any = true;
   }
-  more = closed && !lines.rest.empty();
+  more = closed && !piece_lines.rest.empty();
+  write_lines();
 }
 
-graph_loading start_graph_loading() {
-  graph_loading loading;
-  loading.work_file_1 = prologue_text();
-  return loading;
-}
-
-void show_loaded_graph(const std::string& file_name, graph_loading loading) {
+void show_loaded_graph(const std::string& file_name, graph_loading& loading) {
   give_up_graph();
   viewer_state& v = viewer();
   v.current_grf_name = file_name;
   v.graph_number = 1;
-  finish_loading(std::move(loading), v.grf_loaded, v.more_graphs, v.defines_seen);
+  finish_loading(loading, v.grf_loaded, v.more_graphs, v.defines_seen);
 }
 
 void LOAD_DATA2(text_lines graph, int& loaded, int& more, int& defines) {
   trace("IN LOAD_DATA2");
-  graph_loading loading = start_graph_loading();
-  const auto line_ends = static_cast<std::size_t>(std::count(graph.rest.begin(), graph.rest.end(), '\n'));
-  loading.expect(graph.rest.size(), line_ends + 1);
+  graph_loading loading;
   loading.take(graph.rest);
-  finish_loading(std::move(loading), loaded, more, defines);
+  finish_loading(loading, loaded, more, defines);
 }
 
 void NEXT_GRAPH_SHOW() { load_graph_number(viewer().graph_number + 1); }
@@ -276,10 +274,7 @@ void REDRAW_GRAPH() {
 
 void plot_current_graph(Canvas& canvas) {
   line_source graph;
-  if (const std::optional<std::string>& kept = kept_work_file_2_text())
-    graph.read_text(*kept);
-  else
-    graph.open(graph_work_file_2());
+  graph.open(graph_work_file_2());
   DO_PLOT(canvas, graph);
 }
 

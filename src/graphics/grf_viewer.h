@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "session/text_utils.h"
 
 #include "graphics/graph_work_files.h"
@@ -23,25 +24,34 @@ void SETUP_GRF_VIEW();
 // failed = 1 when nothing was loaded; then the graph shown before stays.
 void SHOW_GRF_FILE(std::string& file_name, int& failed);
 
-// Work file 1's text gathered from a graph's text as it is written, in pieces
-// of whole lines, so that a long graph need not be held whole: the prologue,
-// then the lines of the text's first graph up to its close line, each in
-// work-file form. The text's TABs count as blanks.
+// The work files of a graph gathered from its text as it is written, in
+// pieces of whole lines, so that a long graph is never held whole: the
+// prologue, then the lines of the text's first graph up to its close line,
+// each in work-file form, go to new files that replace the work files when
+// the graph is shown; until then the graph on show keeps its files. Work
+// file 2 is written beside work file 1 as long as no #define line has come
+// (it then holds the same lines); after one it is left to the #define
+// processing. The text's TABs count as blanks.
 struct graph_loading {
-  std::string work_file_1;
+  atomic_file_writer work_file_1;
+  atomic_file_writer work_file_2;
+  std::string lines;    // the work-file lines of the piece being taken
   bool any = false;     // a line was taken
   bool closed = false;  // the close line was taken
   bool more = false;    // text follows the close line
+  bool defines = false; // a #define line was taken
 
-  // Room for `length` more characters of graph text in `lines` lines.
-  void expect(std::size_t length, std::size_t lines);
+  graph_loading();
   void take(std::string_view piece);
+
+ private:
+  void take_line(std::string_view line);
+  void write_lines();
 };
-graph_loading start_graph_loading();
 // For a file the caller has just written with the gathered text: gives up the
 // graph on show and loads graph 1 of the file from it, as it would be read
 // back from the file.
-void show_loaded_graph(const std::string& file_name, graph_loading loading);
+void show_loaded_graph(const std::string& file_name, graph_loading& loading);
 void REDRAW_GRAPH();
 // Draws the current graph (graph work file 2) onto the canvas, one page, for
 // the device the canvas answers for.

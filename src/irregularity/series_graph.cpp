@@ -144,8 +144,7 @@ void append_data_blocks(graph_lines& lines, const std::vector<data_point>& point
   // and the lines around them, so that the text grows once.
   const std::size_t bar_and_point = row_length(series_block::error_bars) + row_length(series_block::points);
   const auto inserted = static_cast<std::size_t>(inserted_points(points));
-  lines.expect_more(points.size() * (bar_and_point + row_length(series_block::curve)) + inserted * bar_and_point + 4096,
-                    3 * points.size() + 2 * inserted + 64);
+  lines.expect_more(points.size() * (bar_and_point + row_length(series_block::curve)) + inserted * bar_and_point + 4096);
   for (const auto& [label, block] : blocks) {
     if (declare) lines.add(graph_declare(label, block != series_block::points));
     lines.add(graph_if(label));
@@ -176,17 +175,16 @@ void two_series_data_graph(graph_lines& lines, const data_set_record& record_a, 
 bool show_session_graph(const std::function<void(graph_lines&)>& write_graph) {
   const std::string& name = session_files().graphics_file;
   atomic_file_writer file(name, kGraphicsFileDurability);
-  graph_loading loading = start_graph_loading();
+  graph_loading loading;
   graph_lines lines;
   lines.spill = [&](std::string_view piece) {
     file.append(piece);
     loading.take(piece);
   };
-  lines.expect = [&](std::size_t length, std::size_t line_count) { loading.expect(length, line_count); };
   write_graph(lines);
   lines.spill(lines.text);
   if (!file.commit()) return false;
-  show_loaded_graph(name, std::move(loading));
+  show_loaded_graph(name, loading);
   return true;
 }
 

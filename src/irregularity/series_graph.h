@@ -15,14 +15,12 @@ namespace tervalix {
 
 // A graph's text as its builders write it: each line is appended with its
 // line end. Kept whole unless `spill` is set: then it is handed on in pieces of
-// whole lines as it grows, the last piece left for its owner, and `expect`
-// hears of the length still to come wherever a builder knows it.
+// whole lines as it grows, the last piece left for its owner.
 struct graph_lines {
   static constexpr std::size_t kPieceLength = 64 * 1024;
 
   std::string text;
   std::function<void(std::string_view piece)> spill;
-  std::function<void(std::size_t length, std::size_t lines)> expect;
 
   graph_lines() = default;
   graph_lines(std::initializer_list<std::string_view> lines) { add_lines(lines); }
@@ -46,12 +44,9 @@ struct graph_lines {
       text.clear();
     }
   }
-  // Room for `length` more characters in `lines` lines.
-  void expect_more(std::size_t length, std::size_t lines) {
-    if (expect)
-      expect(length, lines);
-    else if (!spill)
-      text.reserve(text.size() + length);
+  // Room for `length` more characters, where the text is kept whole.
+  void expect_more(std::size_t length) {
+    if (!spill) text.reserve(text.size() + length);
   }
 };
 

@@ -8,11 +8,6 @@ class DefinesTest : public GraphicsTest {
  protected:
   std::vector<std::string> processed(const std::string& graph) {
     load_graph(graph);
-    // The graph is drawn from the text kept in memory: it is what was written.
-    if (GRF_LOADED())
-      EXPECT_EQ(kept_work_file_2_text().value_or("none"), read_text(graph_work_file_2()));
-    else
-      EXPECT_FALSE(kept_work_file_2_text());
     return read_lines(graph_work_file_2());
   }
 };

@@ -2,6 +2,8 @@
 // Previous, failed loads, and saving the graph as loaded.
 #include <sys/stat.h>
 
+#include "graphics/grf_interpreter.h"
+#include "graphics/grf_lines.h"
 #include "graphics_fixture.h"
 
 namespace tervalix::testing_graphics {
@@ -68,13 +70,13 @@ TEST_F(ViewerTest, AGraphGatheredInPiecesLoadsAsItsFileDoes) {
     const std::vector<std::string> from_file = work_file_1();
     const int more = MORE_GRAPHS_FLAG();
     for (const bool line_by_line : {false, true}) {
-      graph_loading loading = start_graph_loading();
+      graph_loading loading;
       for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = line_by_line ? text.find('\n', start) + 1 : text.size();
         loading.take(std::string_view(text).substr(start, end - start));
         start = end;
       }
-      show_loaded_graph(file("graph.grf"), std::move(loading));
+      show_loaded_graph(file("graph.grf"), loading);
       EXPECT_EQ(work_file_1(), from_file) << text;
       EXPECT_EQ(MORE_GRAPHS_FLAG(), more) << text;
       EXPECT_EQ(CURRENT_GRAPH_NUMBER(), 1) << text;
@@ -151,27 +153,61 @@ TEST_F(ViewerTest, SaveWritesTheGraphAsLoadedWithItsDefinesAndOptionStates) {
             (std::vector<std::string>{"#define W 5 ", "#.NOT.CHECKED \"Fit\" ", "W ", "close "}));
 }
 
-// A graph is drawn from the text last written to work file 2; when that
-// write fails, nothing of an earlier graph is kept, and the file is read.
+// A graph is drawn from work file 2 as last written; when that write fails,
+// the graph on show is not drawn from an earlier graph's text.
 TEST_F(ViewerTest, AGraphIsDrawnFromWorkFile2AsWrittenAndNeverFromAnEarlierGraph) {
   const std::string graph = "ALLOCATE\n 10 8\nWINDOW BOX\n 2 9 2 7\nclose\n";
   load_graph(graph);
-  ASSERT_TRUE(kept_work_file_2_text());
-  const display_list kept = draw();
-  forget_work_file_2_text();
-  EXPECT_EQ(draw(), kept);  // read from the file: the same drawing
-  EXPECT_FALSE(kept.empty());
+  const display_list drawn = draw();
 
   // A folder in the way of work file 2: the next graph can't be written.
   std::filesystem::remove(graph_work_file_2());
   std::filesystem::create_directory(graph_work_file_2());
   load_graph("razevir\nclose\n");
-  EXPECT_FALSE(kept_work_file_2_text());
+  RecordingCanvas blank(1000, 800);
+  line_source nothing;
+  nothing.read_text("");
+  DO_PLOT(blank, nothing);
+  EXPECT_EQ(draw(), blank.calls());
+  EXPECT_NE(drawn, blank.calls());
   std::filesystem::remove(graph_work_file_2());
   load_graph(graph);
-  EXPECT_EQ(draw(), kept);
-  SETUP_GRF_VIEW();
-  EXPECT_FALSE(kept_work_file_2_text());
+  EXPECT_EQ(draw(), drawn);
+}
+
+// A file is read in pieces as its lines are taken: its lines, their cuts and
+// the end are those of the same text held whole, wherever a piece ends.
+TEST_F(ViewerTest, AFileReadInPiecesGivesTheLinesOfItsWholeText) {
+  std::string many_lines;
+  for (int i = 0; many_lines.size() < 300 * 1024; ++i) many_lines += std::string(static_cast<std::size_t>(i % 97), 'r') + "\n";
+  const std::string texts[] = {
+      "",
+      "one line without its end",
+      many_lines,
+      many_lines + std::string(200 * 1024, 'z') + "\nafter the long line\r\n",
+      std::string(70 * 1024, 'y') + "\n" + std::string(1024, 'x') + "\r\n" + std::string(1024, 'w') + "\r",
+      many_lines + std::string(90 * 1024, 'v'),
+  };
+  for (const std::string& text : texts) {
+    write_text(file("lines.txt"), text);
+    for (const std::size_t length : {std::size_t{80}, kWorkLineLength, kBufferLineLength}) {
+      line_source whole, pieces;
+      whole.max_length = pieces.max_length = length;
+      whole.read_text(text);
+      ASSERT_TRUE(pieces.open(file("lines.txt")));
+      EXPECT_EQ(pieces.remaining_length(), text.size());
+      std::string_view expected, line;
+      int count = 0;
+      bool more = true;
+      while (more) {
+        more = whole.next(expected);
+        ASSERT_EQ(pieces.next(line), more) << count << " " << text.size();
+        ASSERT_EQ(line, expected) << count;
+        ASSERT_EQ(pieces.good(), whole.good()) << count;
+        ++count;
+      }
+    }
+  }
 }
 
 TEST_F(ViewerTest, WorkFilesAreListedInTheKillFile) {
