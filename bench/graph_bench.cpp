@@ -3,7 +3,9 @@
 // a 1200 by 1000 PNG; the counter display_list_bytes is the memory the list
 // holds. graph_bench.py times matplotlib's Agg on the same curve. Painting
 // alone: a data graph's 100 000 error bars and its curve through them painted
-// into the graph area's image.
+// into the graph area's image. Interpreting alone: the data graph that reading
+// a 100 000-point series shows (its data points hidden, its error bars and
+// curve drawn).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/grf_viewer.h"
+#include "irregularity/apen_report.h"
 #include "platform/graph_canvas.h"
 #include "platform/kit.h"
 #include "session/floating_point.h"
@@ -40,14 +43,14 @@ struct loaded_graph {
   std::filesystem::path root;
   std::string image;
 
-  loaded_graph() {
+  explicit loaded_graph(const std::string& text = curve_graph()) {
     std::random_device device;
     root = std::filesystem::temp_directory_path() / ("tervalix_bench_" + std::to_string(device()));
     std::filesystem::create_directories(root);
     start_session_in(root.string() + "/");
     INIT_GRAPHICS_VIEWER();
     std::string file = (root / "curve.grf").string();
-    std::ofstream(file) << curve_graph();
+    std::ofstream(file) << text;
     int failed = 0;
     SHOW_GRF_FILE(file, failed);
     image = (root / "curve.png").string();
@@ -67,12 +70,30 @@ double display_list_bytes(const display_list& list) {
   return static_cast<double>(bytes);
 }
 
+// The data graph of a razevir series of 100 000 samples, as the ApEn analysis
+// writes it.
+std::string series_data_graph() {
+  data_set_record record;
+  record.HANDLE = "razevir";
+  std::vector<data_point> points(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    data_point& p = points[static_cast<std::size_t>(i)];
+    p.X = static_cast<float>(10 * i);
+    p.Y = 100.25f + static_cast<float>(i % 37);
+    p.DY = 1.5f + static_cast<float>(i % 5);
+    p.REPS = 2;
+  }
+  graph_lines lines;
+  apen_data_graph(lines, record, points);
+  return lines.text;
+}
+
 // Interprets the loaded graph once per iteration; with render, also paints
 // the display list into an image file.
-void draw_loaded_graph(benchmark::State& state, bool render) {
+void draw_loaded_graph(benchmark::State& state, bool render, const std::string& text = curve_graph()) {
   prepare_floating_point();
   start_kit_for_tests();
-  loaded_graph graph;
+  loaded_graph graph(text);
   for (auto _ : state) {
     RecordingCanvas canvas(kWidth, kHeight);
     plot_current_graph(canvas);
@@ -87,6 +108,9 @@ BENCHMARK(InterpretAndRender100000PointCurve)->Unit(benchmark::kMillisecond);
 
 void Interpret100000PointCurve(benchmark::State& state) { draw_loaded_graph(state, false); }
 BENCHMARK(Interpret100000PointCurve)->Unit(benchmark::kMillisecond);
+
+void Interpret100000PointDataGraph(benchmark::State& state) { draw_loaded_graph(state, false, series_data_graph()); }
+BENCHMARK(Interpret100000PointDataGraph)->Unit(benchmark::kMillisecond);
 
 // 100 000 error bars of a razevir series and the curve through their
 // centres, as the data graph of a read series draws them.

@@ -84,8 +84,14 @@ void DO_PLOT(Canvas& canvas, line_source& graph) {
   if (compute_page_mapping() && graph.is_open()) {
     set_drawing_defaults();
     mark_axes_not_drawn();
+    std::string_view read;
     std::string line;
-    while (graph.next(line) && interpret_line(line, graph)) {
+    while (graph.next(read)) {
+      // Within an inactive block only the block lines count, and each of
+      // them begins with '#': the data rows of a hidden series are passed over.
+      if (!read.starts_with('#') && inside_inactive_block()) continue;
+      line.assign(read);
+      if (!interpret_line(line, graph)) break;
     }
   }
   canvas.end_page();

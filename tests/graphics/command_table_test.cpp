@@ -19,6 +19,16 @@ TEST(CommandTable, NoKeywordCapturesAnotherCommand) {
   }
 }
 
+// Inside an inactive block the interpreter looks only at lines that begin
+// with '#': every block line must.
+TEST(CommandTable, EveryBlockLineBeginsWithAHash) {
+  for (const graph_command& command : graph_command_table()) {
+    if (command.stage != command_stage::kBlockLines) continue;
+    EXPECT_FALSE(command.keywords.empty());
+    for (std::string_view keyword : command.keywords) EXPECT_TRUE(keyword.starts_with('#')) << keyword;
+  }
+}
+
 TEST(GraphTextLine, TextThatBeginsLikeACommandMovesOffColumnOne) {
   const struct {
     std::string text, line;
