@@ -5,9 +5,12 @@
 // one that overflows its type, fails; one that underflows reads as zero.
 #include "session/number_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace tervalix {
@@ -60,9 +63,74 @@ bool convert_checked_word(std::string_view word, Real& value) {
   return true;
 }
 
+// The powers of ten that the type holds exactly: up to 10^10 in single
+// precision (5^10 < 2^24), 10^22 in double (5^22 < 2^53).
+template <class Real>
+constexpr auto kExactPowersOfTen = [] {
+  constexpr int count = std::numeric_limits<Real>::digits == 24 ? 11 : 23;
+  std::array<Real, count> powers{};
+  Real power = 1;
+  for (Real& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// Converts a word of the real syntax with an E or e exponent or none, whose
+// digits form a whole number below 2^(the type's digits) and whose value is
+// that number times a power of ten the type holds exactly: the number and the
+// power are both exact, so one multiplication or division gives the correctly
+// rounded value, the one from_chars gives (Clinger's fast path). Most words of
+// data and graph files are such. False for any other word, which is left to
+// the full conversion.
+template <class Real>
+bool convert_short_decimal(std::string_view word, Real& value) {
+  constexpr std::uint64_t kExactBelow = std::uint64_t{1} << std::numeric_limits<Real>::digits;
+  constexpr int kLargestPower = static_cast<int>(kExactPowersOfTen<Real>.size()) - 1;
+  std::size_t i = 0;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) ++i;
+  std::uint64_t digits = 0;
+  int power = 0;  // of the last digit taken
+  bool any = false;
+  const auto take_digit = [&](char c) {
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    any = true;
+    return digits < kExactBelow;
+  };
+  for (; i < word.size() && is_digit(word[i]); ++i)
+    if (!take_digit(word[i])) return false;
+  if (i < word.size() && word[i] == '.') {
+    for (++i; i < word.size() && is_digit(word[i]); ++i, --power)
+      if (!take_digit(word[i])) return false;
+  }
+  if (!any) return false;
+  if (i < word.size()) {
+    if (word[i] != 'E' && word[i] != 'e') return false;
+    ++i;
+    const bool below_one = i < word.size() && word[i] == '-';
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    if (i == word.size()) return false;
+    int exponent = 0;
+    for (; i < word.size(); ++i) {
+      if (!is_digit(word[i]) || exponent > kLargestPower) return false;
+      exponent = exponent * 10 + (word[i] - '0');
+    }
+    power += below_one ? -exponent : exponent;
+  }
+  if (power < -kLargestPower || power > kLargestPower) return false;
+  Real magnitude = static_cast<Real>(digits);
+  if (power > 0) magnitude *= kExactPowersOfTen<Real>[static_cast<std::size_t>(power)];
+  if (power < 0) magnitude /= kExactPowersOfTen<Real>[static_cast<std::size_t>(-power)];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 template <class Real>
 bool word_to_real(std::string_view word, Real& value) {
   value = 0;
+  if (convert_short_decimal(word, value)) return true;
   std::size_t exponent = 0;
   if (!is_real_syntax(word, exponent)) return false;
   if (exponent == std::string_view::npos || word[exponent] == 'E' || word[exponent] == 'e')

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "session/number_reader.h"
 
@@ -34,6 +37,47 @@ TEST(NumberReader, AWordAsAViewReadsAsTheSameWordTakenOffAText) {
     double wide = 7, wide_from_text = 7;
     EXPECT_EQ(double_from_word(word, wide), next_double(text, wide_from_text)) << word;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(wide), std::bit_cast<std::uint64_t>(wide_from_text)) << word;
+  }
+}
+
+// Short words are converted by one exact multiplication or division: every
+// value is still the correctly rounded one that std::from_chars gives, near
+// the limits of that path (2^24 and 2^53 as digits, 10^10 and 10^22 as
+// powers) and far from them.
+TEST(NumberReader, EveryWordReadsAsFromCharsReadsIt) {
+  std::mt19937 generator(20261215);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(generator); };
+  const auto digits = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + pick(0, 9));
+    return text;
+  };
+  std::vector<std::string> words = {"16777215", "16777216", "16777217", "1677721.5", "9007199254740991",
+                                    "9007199254740993", "1e10", "1e11", "1E22", "1e23", "1e-10", "1e-11",
+                                    "1e-22", "1e-23", "0.5e-10", "-0.0", "+0", "123456789e-3", "3.4028235e38"};
+  for (int n = 0; n < 200000; ++n) {
+    std::string word = std::string(pick(0, 3) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "") +
+                       std::string(static_cast<std::size_t>(pick(0, 3) == 0 ? pick(1, 4) : 0), '0') +
+                       digits(pick(0, 10));
+    if (pick(0, 1) == 1) word += "." + digits(pick(0, 10));
+    if (word.find_first_of("0123456789") == std::string::npos) word += digits(1);
+    if (pick(0, 2) > 0)
+      word += std::string(pick(0, 1) ? "E" : "e") + (pick(0, 2) == 0 ? "-" : pick(0, 1) ? "+" : "") +
+              std::to_string(pick(0, 25));
+    words.push_back(word);
+  }
+  for (const std::string& word : words) {
+    const char* first = word.data() + (word[0] == '+' ? 1 : 0);
+    float single = 0, expected_single = 0;
+    if (std::from_chars(first, word.data() + word.size(), expected_single).ec == std::errc{}) {
+      ASSERT_TRUE(real_from_word(word, single)) << word;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(single), std::bit_cast<std::uint32_t>(expected_single)) << word;
+    }
+    double wide = 0, expected_wide = 0;
+    if (std::from_chars(first, word.data() + word.size(), expected_wide).ec == std::errc{}) {
+      ASSERT_TRUE(double_from_word(word, wide)) << word;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(wide), std::bit_cast<std::uint64_t>(expected_wide)) << word;
+    }
   }
 }
 
