@@ -109,10 +109,15 @@ void line_source::read_piece() {
 }
 
 // Reads pieces of the file until the rest holds a whole line, more of a line
-// than is kept of it, or the end of the file.
-void line_source::take_whole_line() {
-  while (file_.is_open() && lines_.rest.size() <= max_length && lines_.rest.find('\n') == std::string_view::npos)
+// than is kept of it, or the end of the file. The end of its first line in
+// the rest, or npos.
+std::size_t line_source::take_whole_line() {
+  std::size_t end = lines_.rest.find('\n');
+  while (end == std::string_view::npos && file_.is_open() && lines_.rest.size() <= max_length) {
     read_piece();
+    end = lines_.rest.find('\n');
+  }
+  return end;
 }
 
 // The line is kept apart, and the rest of it is passed over; the end of the
@@ -137,9 +142,8 @@ bool line_source::next(std::string& line) {
 }
 
 bool line_source::next(std::string_view& line) {
-  take_whole_line();
   // A line longer than the rest holds goes on in the file.
-  const bool goes_on = file_.is_open() && lines_.rest.find('\n') == std::string_view::npos;
+  const bool goes_on = take_whole_line() == std::string_view::npos && file_.is_open();
   if (lines_.next(line, max_length)) {
     if (goes_on) cut_short(line);
     return true;

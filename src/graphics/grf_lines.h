@@ -63,7 +63,7 @@ struct line_source {
   bool next(std::string_view& line);
 
  private:
-  void take_whole_line();
+  std::size_t take_whole_line();
   void read_piece();
   void cut_short(std::string_view& line);
 
