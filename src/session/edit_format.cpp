@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "session/exact_powers_of_ten.h"
+
 namespace tervalix {
 
 namespace {
@@ -41,16 +43,16 @@ constexpr std::size_t kConversionRoom = 2 * kMaxDigits + 400;
 // number nearest to the exact product is known without the exact decimal
 // expansion that std::to_chars works out. std::to_chars decides the rest:
 // values near a tie, larger powers of ten and longer digit strings.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kLargestExactPower = 22;
+constexpr auto& kPowersOfTen = kExactPowersOfTen<double>;
+constexpr int kLargestExactPower = static_cast<int>(kPowersOfTen.size()) - 1;
 constexpr int kMostQuickDigits = 15;
 
 // The whole number nearest to m 10^s for m >= 0, where one rounded product
 // tells it.
 bool nearest_whole_of_scaled(double m, int s, std::uint64_t& nearest) {
   if (s < -kLargestExactPower || s > kLargestExactPower) return false;
-  const double scaled = s >= 0 ? m * kExactPowersOfTen[s] : m / kExactPowersOfTen[-s];
+  const double power = kPowersOfTen[static_cast<std::size_t>(s >= 0 ? s : -s)];
+  const double scaled = s >= 0 ? m * power : m / power;
   if (!(scaled < 0x1p53)) return false;
   const auto whole = static_cast<std::int64_t>(scaled);
   const double above_half = (scaled - static_cast<double>(whole)) - 0.5;  // the difference is exact
@@ -59,7 +61,7 @@ bool nearest_whole_of_scaled(double m, int s, std::uint64_t& nearest) {
   return true;
 }
 
-std::uint64_t power_of_ten(int n) { return static_cast<std::uint64_t>(kExactPowersOfTen[n]); }
+std::uint64_t power_of_ten(int n) { return static_cast<std::uint64_t>(kPowersOfTen[static_cast<std::size_t>(n)]); }
 
 std::string_view decimal_text(std::uint64_t n, char (&buffer)[24]) {
   return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer)};

@@ -5,13 +5,14 @@
 // one that overflows its type, fails; one that underflows reads as zero.
 #include "session/number_reader.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#include "session/exact_powers_of_ten.h"
 
 namespace tervalix {
 
@@ -62,20 +63,6 @@ bool convert_checked_word(std::string_view word, Real& value) {
   value = converted;
   return true;
 }
-
-// The powers of ten that the type holds exactly: up to 10^10 in single
-// precision (5^10 < 2^24), 10^22 in double (5^22 < 2^53).
-template <class Real>
-constexpr auto kExactPowersOfTen = [] {
-  constexpr int count = std::numeric_limits<Real>::digits == 24 ? 11 : 23;
-  std::array<Real, count> powers{};
-  Real power = 1;
-  for (Real& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
 
 // Converts a word of the real syntax with an E or e exponent or none, whose
 // digits form a whole number below 2^(the type's digits) and whose value is
