@@ -368,7 +368,8 @@ void general_field(std::string& to, double x, bool single, int width, int digits
   if (width <= blanks) return append_stars(to, width);
   const std::size_t start = to.size();
   fixed_field(to, x, width - blanks, decimals, 0);
-  if (to.find('*', start) != std::string::npos) {
+  // A number that does not fit fills its field with stars.
+  if (to.size() > start && to[start] == '*') {
     to.resize(start);
     return append_stars(to, width);
   }
