@@ -23,8 +23,6 @@ inline constexpr std::size_t kNameLength = 18;
 inline constexpr std::size_t kValueLength = 49;
 inline constexpr float kDefaultPageWidth = 12.3f;
 inline constexpr float kDefaultPageHeight = 11.0f;
-// Work file 2 is written a piece of about this length at a time.
-inline constexpr std::size_t kWritePieceLength = 64 * 1024;
 
 struct definition {
   char kind = ' ';
@@ -169,7 +167,7 @@ void graphics_process_defines(int& loaded, int& more, int& defines) {
       continue;
     }
     append_work_file_line(text, define_table().empty() ? line : substitute(std::string(line)));
-    if (text.size() >= kWritePieceLength) {
+    if (text.size() >= kWorkFilePieceLength) {
       out.write(text);
       text.clear();
     }

@@ -13,8 +13,6 @@ namespace tervalix {
 namespace {
 
 inline constexpr std::size_t kLabelLength = 40;
-// The part of a file that a line_source holds at a time.
-inline constexpr std::size_t kLinePieceLength = 64 * 1024;
 
 // Takes the next number of the given kind off the front of the text. Returns
 // 1 when one was read, 0 when the text holds no further word, -1 when the
@@ -99,7 +97,7 @@ void line_source::read_text(std::string_view text) {
 void line_source::read_piece() {
   const std::size_t kept = lines_.rest.size();
   if (kept > 0 && lines_.rest.data() != piece_.data()) std::memmove(piece_.data(), lines_.rest.data(), kept);
-  piece_.resize(std::max(kLinePieceLength, max_length + 1));
+  piece_.resize(std::max(kWorkFilePieceLength, max_length + 1));
   const std::size_t room = piece_.size() - kept;
   file_.read(piece_.data() + kept, static_cast<std::streamsize>(room));
   const auto read = static_cast<std::size_t>(file_.gcount());

@@ -16,6 +16,9 @@ namespace tervalix {
 inline constexpr std::size_t kGraphLineLength = 80;     // a loaded graph line
 inline constexpr std::size_t kWorkLineLength = 512;     // a line after #define substitution
 inline constexpr std::size_t kBufferLineLength = 1024;  // the interpreter's line buffer
+// A long graph passes to and from the work files about this many characters
+// at a time, so that its text is never held whole.
+inline constexpr std::size_t kWorkFilePieceLength = 64 * 1024;
 
 // Reads the next line as the loader keeps it: a trailing carriage return
 // dropped, cut to 80 characters, every TAB a blank. False at the end.

@@ -40,9 +40,6 @@ viewer_state& viewer() {
   return state;
 }
 
-// The gathered lines go to the work files about this many characters at a time.
-inline constexpr std::size_t kWritePieceLength = 64 * 1024;
-
 bool is_close_line(std::string_view line) { return line_begins_with(line, "close"); }
 
 void report_no_data() {
@@ -180,7 +177,7 @@ graph_loading::graph_loading()
 void graph_loading::take_line(std::string_view line) {
   append_work_file_line(lines, line);
   defines = defines || line_begins_with(line, "#define");
-  if (lines.size() >= kWritePieceLength) write_lines();
+  if (lines.size() >= kWorkFilePieceLength) write_lines();
 }
 
 void graph_loading::write_lines() {
