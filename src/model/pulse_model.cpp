@@ -8,6 +8,7 @@
 // through the scaled complementary error function; the formula's own G
 // stays available as GAUSS_INTEGRAL.
 #include "model/pulse_model.h"
+#include "model/vector_math.h"
 #include "session/ln2_constants.h"
 
 #include <algorithm>
@@ -91,11 +92,6 @@ void add_basal_and_start_terms(double basal, double start, const float* decay, d
   }
 }
 
-// 2 - erfc(z) for z >= 0. From z = 6 on erfc(z) (at most 2.2E-17) is below
-// half a unit in the last place of 2, so the difference is 2 exactly and
-// erfc need not be taken: most points after a pulse lie there.
-double two_less_erfc(double z) { return z >= kErfcNegligibleAgainstTwo ? 2.0 : 2.0 - std::erfc(z); }
-
 // A pulse's burst through one component: the concentration at t of a
 // pulse of height 1 centred at T with SD, counting its secretion from lo up
 // to min(t, hi), w e^E (G(z_hi) - G(z_lo)). What does not depend on t is
@@ -127,9 +123,22 @@ class burst_terms {
   // underflows, e^E (at most e^40) leaves the product below 1E-290, which
   // even times the largest pulse height rounds to 0 in single precision.
   double at(double t, double hi, double E, double exp_E) const {
-    const double z_hi = (std::min(t, hi) - T_) / w_ - a_;
-    if (z_lo_ >= 0.0) return w_ * (exp_E * kHalfRootPi * (lower_ - std::erfc(z_hi)));
-    const double upper = exp_E * kHalfRootPi * (z_hi < 0.0 ? std::erfc(-z_hi) : two_less_erfc(z_hi));
+    const double z = z_hi(t, hi);
+    return at_z(z, erfc_value(erfc_argument(z)), E, exp_E);
+  }
+
+  // z_hi at t for the secretion counted up to hi.
+  double z_hi(double t, double hi) const { return (std::min(t, hi) - T_) / w_ - a_; }
+  // The argument whose erfc the burst takes at z_hi: erfc(z_hi) or
+  // erfc(-z_hi), which is the same function of |z_hi| (z_hi >= z_lo >= 0 in
+  // the first case).
+  static double erfc_argument(double z_hi) { return std::fabs(z_hi); }
+  // The burst at z_hi given erfc of erfc_argument(z_hi), its exponent E and
+  // e^E. From z_hi = 6 on, 2 - erfc(z_hi) is 2.
+  double at_z(double z_hi, double erfc_z, double E, double exp_E) const {
+    if (z_lo_ >= 0.0) return w_ * (exp_E * kHalfRootPi * (lower_ - erfc_z));
+    const double two_less = z_hi >= kErfcNegligibleAgainstTwo ? 2.0 : 2.0 - erfc_z;
+    const double upper = exp_E * kHalfRootPi * (z_hi < 0.0 ? erfc_z : two_less);
     return w_ * (upper - lower_term(E, exp_E));
   }
 
@@ -191,8 +200,9 @@ class burst_exponentials {
     for (int j = 0; j < n; ++j) {
       if (k * (t[j] - t[starts_.back()]) > kBlockSpan) starts_.push_back(j);
       block_[j] = static_cast<int>(starts_.size()) - 1;
-      decay_[j] = std::exp(-k * (t[j] - t[starts_.back()]));
+      decay_[j] = -k * (t[j] - t[starts_.back()]);
     }
+    exp_values(decay_, decay_);
     starts_.push_back(n);
   }
 
@@ -448,6 +458,52 @@ int first_failing_pulse_point(int n, const pulse_model_layout& layout, const dat
   return n;
 }
 
+// Adds weight times the burst to C at the points before fail whose times
+// rise: the points before the burst are passed over by a binary search;
+// those where it rises (its whole tail not yet begun) take their erfc values
+// together; its whole tail is added until its exponent falls below -40.
+// Returns the point where the exponent passes 40 (the evaluation fails
+// there), or fail.
+int add_burst_at_ascending_times(const burst_terms& burst, burst_exponentials::of_burst& exp_E, float weight,
+                                 const std::vector<double>& t, int fail, std::vector<double>& C) {
+  const int first = static_cast<int>(
+      std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) - t.begin());
+  thread_local std::vector<double> z;
+  thread_local std::vector<double> erfc_z;
+  z.clear();
+  int end = first;
+  for (; end < fail; ++end) {
+    const double E = burst.exponent(t[end]);
+    if (E > 40.0 || E < -40.0 || burst.whole_tail_from(t[end])) break;
+    z.push_back(burst.z_hi(t[end], t[end]));
+  }
+  erfc_z.resize(z.size());
+  std::transform(z.begin(), z.end(), erfc_z.begin(), burst_terms::erfc_argument);
+  erfc_values(erfc_z, erfc_z);
+  for (int j = first; j < end; ++j) {
+    const std::size_t i = static_cast<std::size_t>(j - first);
+    C[j] += weight * burst.at_z(z[i], erfc_z[i], burst.exponent(t[j]), exp_E.at(j));
+  }
+  if (end == fail) return fail;
+  const double E = burst.exponent(t[end]);
+  if (E > 40.0) return end;
+  if (E >= -40.0) exp_E.add_whole_tail(weight, end, fail, C);
+  return fail;
+}
+
+// The same for times in any order, point by point.
+int add_burst_at_any_times(const burst_terms& burst, float weight, const std::vector<double>& t, int fail,
+                           std::vector<double>& C) {
+  for (int j = 0; j < fail; ++j) {
+    if (burst.before(t[j])) continue;
+    const double E = burst.exponent(t[j]);
+    if (E > 40.0) return j;
+    if (E < -40.0) continue;
+    C[j] += weight * burst.at(t[j], t[j], E, std::exp(E));
+  }
+  return fail;
+}
+
 // The model's concentration at the first n times into FX1 of points
 // 0..n-1. The half-lives are read once, in double precision or rounded to
 // single precision. Each point sums its terms in the same order as a
@@ -491,32 +547,8 @@ void evaluate_model(const pulse_model_times& times, int n, std::span<data_point>
       const float weight = fraction * std::pow(10.0f, static_cast<float>(log_height));
       const burst_terms burst(0.0, SD, record.ANSWER(layout.position_index(p)), HL);
       burst_exponentials::of_burst exp_E(exponentials, burst);
-      int j = 0;
-      if (ascending) {
-        j = static_cast<int>(std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) -
-                             t.begin());
-      }
-      for (; j < fail; ++j) {
-        if (burst.before(t[j])) continue;
-        const double E = burst.exponent(t[j]);
-        if (E > 40.0) {
-          fail = j;
-          break;
-        }
-        if (E < -40.0) {
-          if (ascending) break;
-          continue;
-        }
-        if (!ascending) {
-          C[j] += weight * burst.at(t[j], t[j], E, std::exp(E));
-          continue;
-        }
-        if (burst.whole_tail_from(t[j])) {
-          exp_E.add_whole_tail(weight, j, fail, C);
-          break;
-        }
-        C[j] += weight * burst.at(t[j], t[j], E, exp_E.at(j));
-      }
+      fail = ascending ? add_burst_at_ascending_times(burst, exp_E, weight, t, fail, C)
+                       : add_burst_at_any_times(burst, weight, t, fail, C);
     }
   }
   for (int j = 0; j < fail; ++j) points[j].FX1 = static_cast<float>(C[j]);
