@@ -16,7 +16,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <optional>
+#include <limits>
 
 namespace tervalix {
 namespace {
@@ -194,9 +194,15 @@ class burst_exponentials {
  public:
   static constexpr double kBlockSpan = 30.0;
 
-  // The decays of points 0..n-1 with the elimination rate k.
-  burst_exponentials(const std::vector<double>& t, int n, double k)
-      : t_(t), decay_(static_cast<std::size_t>(n)), block_(static_cast<std::size_t>(n)), starts_{0} {
+  explicit burst_exponentials(const std::vector<double>& t) : t_(t) {}
+
+  // The decays of points 0..n-1 with the elimination rate k, in place of
+  // the last ones.
+  void take(int n, double k) {
+    const std::vector<double>& t = t_;
+    decay_.resize(static_cast<std::size_t>(n));
+    block_.resize(static_cast<std::size_t>(n));
+    starts_.assign(1, 0);
     for (int j = 0; j < n; ++j) {
       if (k * (t[j] - t[starts_.back()]) > kBlockSpan) starts_.push_back(j);
       block_[j] = static_cast<int>(starts_.size()) - 1;
@@ -266,26 +272,13 @@ class burst_exponentials {
 class component_exponentials {
  public:
   static const component_exponentials& of(int component, double k, const pulse_model_times& times) {
-    thread_local std::array<std::optional<component_exponentials>, kMaxEliminationComponents> kept;
-    std::optional<component_exponentials>& table = kept[static_cast<std::size_t>(component)];
-    if (!table || table->k_ != k || !table->knows(times)) table.emplace(k, times);
-    return *table;
+    thread_local std::array<component_exponentials, kMaxEliminationComponents> kept;
+    component_exponentials& table = kept[static_cast<std::size_t>(component)];
+    if (table.k_ != k || !table.knows(times)) table.take(k, times);
+    return table;
   }
 
-  component_exponentials(double k, const pulse_model_times& times)
-      : k_(k), t_(times.values()), serial_(times.serial()), start_decay_(t_.size(), kStartDoesNotCount),
-        first_overflow_(static_cast<int>(t_.size())) {
-    for (std::size_t j = 0; j < t_.size(); ++j) {
-      const float e = static_cast<float>(-k * t_[j]);
-      if (e > 40.0f) {
-        first_overflow_ = static_cast<int>(j);
-        break;
-      }
-      if (e > -40.0f) start_decay_[j] = std::exp(e);
-    }
-    bursts_.emplace(t_, times.ascending() ? static_cast<int>(t_.size()) : 0, k);
-  }
-
+  component_exponentials() : bursts_(t_) {}
   // The bursts' table refers to this table's own times.
   component_exponentials(const component_exponentials&) = delete;
   component_exponentials& operator=(const component_exponentials&) = delete;
@@ -298,7 +291,7 @@ class component_exponentials {
   void add_basal_and_start(double basal, double start, double* C, int count) const {
     add_basal_and_start_terms(basal, start, start_decay_.data(), C, count);
   }
-  const burst_exponentials& bursts() const { return *bursts_; }
+  const burst_exponentials& bursts() const { return bursts_; }
 
  private:
   // True when the times are this table's: by their serial number, or else
@@ -311,12 +304,34 @@ class component_exponentials {
     return true;
   }
 
-  double k_;
+  // The tables of rate k at the times, in place of the last ones: a fit
+  // that moves a half-life takes them again at every evaluation, and
+  // allocates nothing for them once they have their size.
+  void take(double k, const pulse_model_times& times) {
+    k_ = k;
+    if (!knows(times)) {
+      t_ = times.values();
+      serial_ = times.serial();
+    }
+    start_decay_.assign(t_.size(), kStartDoesNotCount);
+    first_overflow_ = static_cast<int>(t_.size());
+    for (std::size_t j = 0; j < t_.size(); ++j) {
+      const float e = static_cast<float>(-k * t_[j]);
+      if (e > 40.0f) {
+        first_overflow_ = static_cast<int>(j);
+        break;
+      }
+      if (e > -40.0f) start_decay_[j] = std::exp(e);
+    }
+    bursts_.take(times.ascending() ? static_cast<int>(t_.size()) : 0, k);
+  }
+
+  double k_ = std::numeric_limits<double>::quiet_NaN();  // none yet
   std::vector<double> t_;
-  std::uint64_t serial_;
+  std::uint64_t serial_ = 0;  // no times' serial number
   std::vector<float> start_decay_;  // e^e, or kStartDoesNotCount
-  int first_overflow_;
-  std::optional<burst_exponentials> bursts_;  // over t_, which it refers to
+  int first_overflow_ = 0;
+  burst_exponentials bursts_;  // over t_, which it refers to
 };
 
 std::string padded_label(std::string text) {
