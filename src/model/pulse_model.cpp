@@ -473,40 +473,67 @@ int first_failing_pulse_point(int n, const pulse_model_layout& layout, const dat
   return n;
 }
 
-// Adds weight times the burst to C at the points before fail whose times
-// rise: the points before the burst are passed over by a binary search;
-// those where it rises (its whole tail not yet begun) take their erfc values
-// together; its whole tail is added until its exponent falls below -40.
-// Returns the point where the exponent passes 40 (the evaluation fails
+// A pulse's burst through one component with its weight and, for rising
+// times, the points where it rises and where its whole tail lies.
+struct weighted_burst {
+  burst_terms burst;
+  float weight;
+  int first = 0;             // the first point where the burst counts
+  int end = 0;               // the first point past those where it rises
+  int tail_end = 0;          // its whole tail lies from end up to here
+  std::size_t z_offset = 0;  // where its rising points' z_hi lie in the shared list
+};
+
+// Finds the points before fail where the burst rises (the points before the
+// burst are passed over by a binary search) and appends their z_hi to z.
+// Returns the point where its exponent passes 40 (the evaluation fails
 // there), or fail.
-int add_burst_at_ascending_times(const burst_terms& burst, burst_exponentials::of_burst& exp_E, float weight,
-                                 const std::vector<double>& t, int fail, std::vector<double>& C) {
-  const int first = static_cast<int>(
+int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail, std::vector<double>& z) {
+  const burst_terms& burst = b.burst;
+  b.first = static_cast<int>(
       std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) - t.begin());
-  thread_local std::vector<double> z;
-  thread_local std::vector<double> erfc_z;
-  z.clear();
-  int end = first;
-  for (; end < fail; ++end) {
-    const double E = burst.exponent(t[end]);
-    if (E > 40.0 || E < -40.0 || burst.whole_tail_from(t[end])) break;
-    z.push_back(burst.z_hi(t[end], t[end]));
+  b.z_offset = z.size();
+  for (b.end = b.first; b.end < fail; ++b.end) {
+    const double E = burst.exponent(t[b.end]);
+    if (E > 40.0 || E < -40.0 || burst.whole_tail_from(t[b.end])) break;
+    z.push_back(burst.z_hi(t[b.end], t[b.end]));
   }
-  erfc_z.resize(z.size());
-  std::transform(z.begin(), z.end(), erfc_z.begin(), burst_terms::erfc_argument);
-  erfc_values(erfc_z, erfc_z);
-  for (int j = first; j < end; ++j) {
-    const std::size_t i = static_cast<std::size_t>(j - first);
-    C[j] += weight * burst.at_z(z[i], erfc_z[i], burst.exponent(t[j]), exp_E.at(j));
-  }
-  if (end == fail) return fail;
-  const double E = burst.exponent(t[end]);
-  if (E > 40.0) return end;
-  if (E >= -40.0) exp_E.add_whole_tail(weight, end, fail, C);
+  b.tail_end = b.end;
+  if (b.end == fail) return fail;
+  const double E = burst.exponent(t[b.end]);
+  if (E > 40.0) return b.end;
+  if (E >= -40.0) b.tail_end = fail;
   return fail;
 }
 
-// The same for times in any order, point by point.
+// Adds the weighted bursts to C at the points before fail, whose times rise:
+// the erfc values of every burst's rising points are taken together, then
+// each burst adds its rising points and its whole tail in turn, so that each
+// point sums the pulses in their order. Returns the point where an exponent
+// passes 40, or fail.
+int add_bursts_at_ascending_times(std::vector<weighted_burst>& bursts, const burst_exponentials& exponentials,
+                                  const std::vector<double>& t, int fail, std::vector<double>& C) {
+  thread_local std::vector<double> z;
+  thread_local std::vector<double> erfc_z;
+  z.clear();
+  for (weighted_burst& b : bursts) fail = find_rising_points(b, t, fail, z);
+  erfc_z.resize(z.size());
+  std::transform(z.begin(), z.end(), erfc_z.begin(), burst_terms::erfc_argument);
+  erfc_values(erfc_z, erfc_z);
+  for (const weighted_burst& b : bursts) {
+    burst_exponentials::of_burst exp_E(exponentials, b.burst);
+    for (int j = b.first; j < b.end; ++j) {
+      const std::size_t i = b.z_offset + static_cast<std::size_t>(j - b.first);
+      C[j] += b.weight * b.burst.at_z(z[i], erfc_z[i], b.burst.exponent(t[j]), exp_E.at(j));
+    }
+    if (b.tail_end > b.end) exp_E.add_whole_tail(b.weight, b.end, b.tail_end, C);
+  }
+  return fail;
+}
+
+// Adds weight times the burst to C at the points before fail, whose times
+// may come in any order, point by point. Returns the point where its
+// exponent passes 40, or fail.
 int add_burst_at_any_times(const burst_terms& burst, float weight, const std::vector<double>& t, int fail,
                            std::vector<double>& C) {
   for (int j = 0; j < fail; ++j) {
@@ -555,15 +582,18 @@ void evaluate_model(const pulse_model_times& times, int n, std::span<data_point>
     const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
     fail = std::min(fail, decays.first_overflow());
     decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
-    const burst_exponentials& exponentials = decays.bursts();
+    thread_local std::vector<weighted_burst> bursts;
+    bursts.clear();
     for (int p = 1; p <= layout.nPk; ++p) {
       const double log_height = record.ANSWER(layout.log_height_index(p));
       if (log_height <= -35.0) continue;
       const float weight = fraction * std::pow(10.0f, static_cast<float>(log_height));
-      const burst_terms burst(0.0, SD, record.ANSWER(layout.position_index(p)), HL);
-      burst_exponentials::of_burst exp_E(exponentials, burst);
-      fail = ascending ? add_burst_at_ascending_times(burst, exp_E, weight, t, fail, C)
-                       : add_burst_at_any_times(burst, weight, t, fail, C);
+      bursts.push_back({burst_terms(0.0, SD, record.ANSWER(layout.position_index(p)), HL), weight});
+    }
+    if (ascending) {
+      fail = add_bursts_at_ascending_times(bursts, decays.bursts(), t, fail, C);
+    } else {
+      for (const weighted_burst& b : bursts) fail = add_burst_at_any_times(b.burst, b.weight, t, fail, C);
     }
   }
   for (int j = 0; j < fail; ++j) points[j].FX1 = static_cast<float>(C[j]);
