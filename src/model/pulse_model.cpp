@@ -203,10 +203,16 @@ class burst_exponentials {
     decay_.resize(static_cast<std::size_t>(n));
     block_.resize(static_cast<std::size_t>(n));
     starts_.assign(1, 0);
+    int block = 0;
+    double block_start = n > 0 ? t[0] : 0.0;
     for (int j = 0; j < n; ++j) {
-      if (k * (t[j] - t[starts_.back()]) > kBlockSpan) starts_.push_back(j);
-      block_[j] = static_cast<int>(starts_.size()) - 1;
-      decay_[j] = -k * (t[j] - t[starts_.back()]);
+      if (k * (t[j] - block_start) > kBlockSpan) {
+        starts_.push_back(j);
+        ++block;
+        block_start = t[j];
+      }
+      block_[j] = block;
+      decay_[j] = -k * (t[j] - block_start);
     }
     exp_values(decay_, decay_);
     starts_.push_back(n);
@@ -489,7 +495,7 @@ struct weighted_burst {
 // Returns the point where its exponent passes 40 (the evaluation fails
 // there), or fail.
 int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail, std::vector<double>& z) {
-  const burst_terms& burst = b.burst;
+  const burst_terms burst = b.burst;  // a copy, which the stores to z cannot touch
   b.first = static_cast<int>(
       std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) - t.begin());
   b.z_offset = z.size();
@@ -521,10 +527,11 @@ int add_bursts_at_ascending_times(std::vector<weighted_burst>& bursts, const bur
   std::transform(z.begin(), z.end(), erfc_z.begin(), burst_terms::erfc_argument);
   erfc_values(erfc_z, erfc_z);
   for (const weighted_burst& b : bursts) {
-    burst_exponentials::of_burst exp_E(exponentials, b.burst);
+    const burst_terms burst = b.burst;  // a copy, which the stores to C cannot touch
+    burst_exponentials::of_burst exp_E(exponentials, burst);
     for (int j = b.first; j < b.end; ++j) {
       const std::size_t i = b.z_offset + static_cast<std::size_t>(j - b.first);
-      C[j] += b.weight * b.burst.at_z(z[i], erfc_z[i], b.burst.exponent(t[j]), exp_E.at(j));
+      C[j] += b.weight * burst.at_z(z[i], erfc_z[i], burst.exponent(t[j]), exp_E.at(j));
     }
     if (b.tail_end > b.end) exp_E.add_whole_tail(b.weight, b.end, b.tail_end, C);
   }
