@@ -142,9 +142,10 @@ class burst_terms {
     return w_ * (upper - lower_term(E, exp_E));
   }
 
-  // True when at t, and so at every later time, the burst counts the whole
-  // upper tail: z_hi (which rises with t) is 6 or more and z_lo below 0.
-  bool whole_tail_from(double t) const { return z_lo_ < 0.0 && (t - T_) / w_ - a_ >= kErfcNegligibleAgainstTwo; }
+  // True when at z_hi = z_hi(t, t), and so at every later time, the burst
+  // counts the whole upper tail: z_hi (which rises with t) is 6 or more and
+  // z_lo below 0.
+  bool whole_tail_from(double z_hi) const { return z_lo_ < 0.0 && z_hi >= kErfcNegligibleAgainstTwo; }
 
   // at(t, t, E) where whole_tail_from holds, given e^E: 2 - erfc(z_hi) is
   // 2, and z_hi need not be formed.
@@ -501,8 +502,10 @@ int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail
   b.z_offset = z.size();
   for (b.end = b.first; b.end < fail; ++b.end) {
     const double E = burst.exponent(t[b.end]);
-    if (E > 40.0 || E < -40.0 || burst.whole_tail_from(t[b.end])) break;
-    z.push_back(burst.z_hi(t[b.end], t[b.end]));
+    if (E > 40.0 || E < -40.0) break;
+    const double z_hi = burst.z_hi(t[b.end], t[b.end]);
+    if (burst.whole_tail_from(z_hi)) break;
+    z.push_back(z_hi);
   }
   b.tail_end = b.end;
   if (b.end == fail) return fail;
