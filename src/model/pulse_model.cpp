@@ -219,13 +219,23 @@ class burst_exponentials {
     starts_.push_back(n);
   }
 
-  // e^E of one burst at its points in turn; e^E(t_b) is kept while the
-  // points stay in one block.
+  // Appends to E the burst's exponents at the starts of the blocks of
+  // points first..stop-1, whose exponentials of_burst takes as its growths.
+  void append_block_exponents(const burst_terms& burst, int first, int stop, std::vector<double>& E) const {
+    if (first >= stop) return;
+    for (int b = block_[first]; b <= block_[stop - 1]; ++b) E.push_back(burst.exponent(t_[starts_[b]]));
+  }
+
+  // e^E of one burst at its points, the product of its growth e^E(t_b) at
+  // the start of the point's block and the point's decay within it. growths
+  // holds the exponentials of append_block_exponents, from the block of the
+  // burst's first point on.
   class of_burst {
    public:
-    of_burst(const burst_exponentials& table, const burst_terms& burst) : table_(table), burst_(burst) {}
+    of_burst(const burst_exponentials& table, const burst_terms& burst, const double* growths, int first_block)
+        : table_(table), burst_(burst), growths_(growths), first_block_(first_block) {}
 
-    double at(int j) { return growth_at(table_.block_[j]) * table_.decay_[j]; }
+    double at(int j) const { return growth_at(table_.block_[j]) * table_.decay_[j]; }
 
     // Adds weight times the burst at points j up to end, from where its
     // whole tail begins (whole_tail_from holds at j) until its exponent
@@ -250,19 +260,15 @@ class burst_exponentials {
     }
 
    private:
-    double growth_at(int block) {
-      if (block != block_) {
-        block_ = block;
-        growth_ = std::exp(burst_.exponent(table_.t_[table_.starts_[block]]));
-      }
-      return growth_;
-    }
+    double growth_at(int block) const { return growths_[block - first_block_]; }
 
     const burst_exponentials& table_;
     const burst_terms& burst_;
-    int block_ = -1;
-    double growth_ = 0.0;
+    const double* growths_;
+    int first_block_;
   };
+
+  int block_of(int j) const { return block_[static_cast<std::size_t>(j)]; }
 
  private:
   const std::vector<double>& t_;
@@ -489,6 +495,8 @@ struct weighted_burst {
   int end = 0;               // the first point past those where it rises
   int tail_end = 0;          // its whole tail lies from end up to here
   std::size_t z_offset = 0;  // where its rising points' z_hi lie in the shared list
+  int first_block = 0;       // the block of its first point
+  std::size_t growth_offset = 0;  // where its blocks' growths lie in the shared list
 };
 
 // Finds the points before fail where the burst rises (the points before the
@@ -515,23 +523,41 @@ int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail
   return fail;
 }
 
+// Appends the burst's exponents at the starts of the blocks where it counts,
+// from its first point until its whole tail's exponent falls below -40.
+void append_growth_exponents(weighted_burst& b, const burst_exponentials& exponentials, const std::vector<double>& t,
+                             std::vector<double>& exponents) {
+  const burst_terms burst = b.burst;  // a copy, which the stores to exponents cannot touch
+  const auto counts = [&](double x) { return burst.exponent(x) >= -40.0; };
+  const int stop = static_cast<int>(std::partition_point(t.begin() + b.end, t.begin() + b.tail_end, counts) - t.begin());
+  b.first_block = b.first < stop ? exponentials.block_of(b.first) : 0;
+  b.growth_offset = exponents.size();
+  exponentials.append_block_exponents(burst, b.first, stop, exponents);
+}
+
 // Adds the weighted bursts to C at the points before fail, whose times rise:
-// the erfc values of every burst's rising points are taken together, then
-// each burst adds its rising points and its whole tail in turn, so that each
-// point sums the pulses in their order. Returns the point where an exponent
-// passes 40, or fail.
+// the erfc values of every burst's rising points are taken together, and the
+// exponentials of every burst's growths, then each burst adds its rising
+// points and its whole tail in turn, so that each point sums the pulses in
+// their order. Returns the point where an exponent passes 40, or fail.
 int add_bursts_at_ascending_times(std::vector<weighted_burst>& bursts, const burst_exponentials& exponentials,
                                   const std::vector<double>& t, int fail, std::vector<double>& C) {
   thread_local std::vector<double> z;
   thread_local std::vector<double> erfc_z;
+  thread_local std::vector<double> growths;
   z.clear();
-  for (weighted_burst& b : bursts) fail = find_rising_points(b, t, fail, z);
+  growths.clear();
+  for (weighted_burst& b : bursts) {
+    fail = find_rising_points(b, t, fail, z);
+    append_growth_exponents(b, exponentials, t, growths);
+  }
   erfc_z.resize(z.size());
   std::transform(z.begin(), z.end(), erfc_z.begin(), burst_terms::erfc_argument);
   erfc_values(erfc_z, erfc_z);
+  exp_values(growths, growths);
   for (const weighted_burst& b : bursts) {
     const burst_terms burst = b.burst;  // a copy, which the stores to C cannot touch
-    burst_exponentials::of_burst exp_E(exponentials, burst);
+    burst_exponentials::of_burst exp_E(exponentials, burst, growths.data() + b.growth_offset, b.first_block);
     for (int j = b.first; j < b.end; ++j) {
       const std::size_t i = b.z_offset + static_cast<std::size_t>(j - b.first);
       C[j] += b.weight * burst.at_z(z[i], erfc_z[i], burst.exponent(t[j]), exp_E.at(j));
