@@ -177,6 +177,14 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
   call_hook(display.show_values);
 }
 
+std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
+  std::copy(fit.best.begin(), fit.best.end(), work.record.ANSWER_TABLE.begin());
+  // With no trial better than the start, the start set stays; its
+  // statistics replace the start's RMS when they are defined.
+  if (fit.best_value != kNoBestYet) work.rms_weighted = fit.best_value;
+  return evaluate_working_model(work);
+}
+
 deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name) {
   deconv_fit_outcome outcome;
@@ -190,11 +198,7 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
     listing += fit_refusal_listing(fit.refusal_line);
     show(display, kFitProgressField, fit.refusal);
   } else {
-    std::copy(fit.best.begin(), fit.best.end(), r.ANSWER_TABLE.begin());
-    // With no trial better than the start, the start set stays; its
-    // statistics replace the start's RMS when they are defined.
-    if (fit.best_value != kNoBestYet) work.rms_weighted = fit.best_value;
-    const std::string quality = evaluate_working_model(work);
+    const std::string quality = take_best_set(fit, work);
     if (!quality.empty()) show(display, kFitQualityField, quality);
     show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled

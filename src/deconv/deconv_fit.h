@@ -83,6 +83,12 @@ struct deconv_display {
   std::function<int(const std::string& title, const std::string& text, bool offer_cancel)> ask;
   std::function<void(const std::string& title, const std::string& text)> tell;
   std::function<void(const std::string& line)> log;
+  // The progress of a significance-test refit run beside others, called on
+  // that refit's own thread with the tested pulse's rank in its start (1 =
+  // the smallest): at each of its cancel polls (ended false), and once when
+  // it has ended and the test knows whether it ends the pass (ended true).
+  // Tests hold refits back with it; it must touch nothing another refit uses.
+  std::function<void(int rank, bool ended)> refit_progress;
 };
 
 // Calls a display hook, if it is set.
@@ -146,6 +152,12 @@ deconv_fit prepare_deconv_fit(const deconv_work& work);
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name);
+
+// The part of finishing that sets the working model: the best set of a fit
+// that was not refused into the record, evaluated by evaluate_working_model,
+// whose fit quality text it returns. A caller that must know ahead what
+// finishing will leave in the points calls it on an equal copy of the work.
+std::string take_best_set(const deconv_fit& fit, deconv_work& work);
 
 // The statistics of the working model, as every display of it starts: the
 // model into FX1, the RMS weighted residual into rms_weighted and its square

@@ -3,7 +3,8 @@
 // share of the total, and two temporary files for the refits, which it
 // deletes or renames onto the driver's files before it returns. It asks and
 // tells the user only through the display's hooks. With automatic triage the
-// refits of a start after its first run at once on the machine's cores.
+// refits of a start after its first run at once on the machine's cores, and
+// those after one known to end the pass stop at once.
 #include "deconv/peak_significance.h"
 
 #include <array>
@@ -153,9 +154,11 @@ float removal_P(const test_start& start, const deconv_work& work) {
 // What the user or the automatic triage decided about a tested pulse.
 enum class decision { kKeep, kRemove, kStop };
 
+bool triage_removes(const pulse_test_settings& settings, float P) { return P > settings.triage_p; }
+
 decision decide_removal(const deconv_display& display, const pulse_test_settings& settings, const tested_pulse& t,
                         float P) {
-  if (settings.auto_triage) return P > settings.triage_p ? decision::kRemove : decision::kKeep;
+  if (settings.auto_triage) return triage_removes(settings, P) ? decision::kRemove : decision::kKeep;
   const int answer = ask_user(display, kRemovalQuestionTitle,
                               "Test for Statistical Significance of " + t.words + "." + t.where +
                                   " \rand  has a P = " + three_decimals_text(P) +
@@ -232,23 +235,58 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start) {
   return ahead;
 }
 
+// Whether a refit that ran on its copy of the work ends the pass when the
+// test takes it: refused, cancelled, or its pulse removed. The P is the one
+// the test will compute: the same best set put into an equal model and equal
+// points by the same functions. Only where the model's evaluation fails, or
+// the record counts fewer points than the work holds, would points keep
+// values of earlier evaluations that the copy does not share: the test
+// alone decides those refits.
+bool refit_ends_pass(const deconv_fit& fit, deconv_work& copy, const test_start& start,
+                     const pulse_test_settings& settings) {
+  if (!fit.refusal.empty() || fit.abort != 0) return true;
+  take_best_set(fit, copy);
+  const bool every_point_evaluated =
+      copy.model_error_flag == 0 &&
+      record_point_count(copy.record, copy.points.size()) == static_cast<int>(copy.points.size());
+  return every_point_evaluated && triage_removes(settings, removal_P(start, copy));
+}
+
+// Sets the atomic to j when j is smaller.
+void lower_to(std::atomic<std::size_t>& value, std::size_t j) {
+  std::size_t now = value.load();
+  while (j < now && !value.compare_exchange_weak(now, j)) {
+  }
+}
+
 // Runs refit `due` when it has not run yet: alone when it is the first of
-// the start, else with every refit still waiting, at once.
-void run_refit_when_due(refits_ahead& ahead, std::size_t due, const deconv_display& display,
+// the start, else with every refit still waiting, at once. As soon as one of
+// those is known to end the pass, every later one still running or waiting
+// stops: the test never takes it.
+void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& start,
+                        const pulse_test_settings& settings, const deconv_display& display,
                         std::atomic<bool>& cancelled) {
   if (ahead.waiting.empty() || ahead.waiting.front() != due) return;
   const auto end = ahead.any_ran ? ahead.waiting.end() : ahead.waiting.begin() + 1;
   const std::vector<std::size_t> batch(ahead.waiting.begin(), end);
   ahead.waiting.erase(ahead.waiting.begin(), end);
   ahead.any_ran = true;
-  deconv_display quiet;
-  quiet.cancel_requested = [&cancelled] { return cancelled.load(); };
+  // The first refit of the batch known to end the pass.
+  std::atomic<std::size_t> pass_ends_at{ahead.fits.size()};
   run_tasks_at_once(
       static_cast<int>(batch.size()),
       [&](int i) {
         const std::size_t j = batch[static_cast<std::size_t>(i)];
-        deconv_work copy = ahead.copies[j].work();
-        run_deconv_fit(ahead.fits[j], copy, quiet);
+        const int rank = static_cast<int>(j) + 1;
+        deconv_display quiet;
+        quiet.cancel_requested = [&, j, rank] {
+          if (display.refit_progress) display.refit_progress(rank, false);
+          return cancelled.load() || pass_ends_at.load() < j;
+        };
+        deconv_work work = ahead.copies[j].work();
+        run_deconv_fit(ahead.fits[j], work, quiet);
+        if (refit_ends_pass(ahead.fits[j], work, start, settings)) lower_to(pass_ends_at, j);
+        if (display.refit_progress) display.refit_progress(rank, true);
       },
       [&] {
         if (display.cancel_requested && display.cancel_requested()) cancelled = true;
@@ -320,7 +358,9 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
       if (answer == kAnswerCancel) return test_pass_end::kStopped;
       if (answer == kAnswerNo) continue;
     }
-    if (settings.auto_triage) run_refit_when_due(ahead, static_cast<std::size_t>(j - 1), display, cancelled);
+    if (settings.auto_triage) {
+      run_refit_when_due(ahead, static_cast<std::size_t>(j - 1), start, settings, display, cancelled);
+    }
     deconv_fit* ran = settings.auto_triage ? &ahead.fits[static_cast<std::size_t>(j - 1)] : nullptr;
     const test_pass_end refitted = refit_without(work, display, refit, t, abort, ran);
     if (refitted != test_pass_end::kAllKept) return end_at(j, refitted);

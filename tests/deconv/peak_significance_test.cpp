@@ -4,7 +4,11 @@
 // replaced) without leaving a temporary file.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "deconv/peak_significance.h"
 #include "deconv_work_fixture.h"
@@ -40,6 +44,47 @@ class PeakSignificance : public ::testing::Test {
   significance_outcome test(working_model& m, const pulse_test_settings& settings) {
     deconv_work work = m.work();
     return TEST_PEAK_NUMBER_SIGNIFICANCE(work, shown.display(), listing, answers, abort, settings);
+  }
+  // How a test run ended: the model, the driver's files, the log and the
+  // random generator's next number.
+  struct triage_run {
+    working_model model;
+    std::string listing, answers;
+    std::vector<std::string> log;
+    double next_random = 0.0;
+  };
+  // Runs the test on m from seed 31. Manual triage answers as automatic
+  // triage decides: question 1 Yes, question 2 Yes when its P exceeds 0.05.
+  triage_run run_triage(working_model m, const pulse_test_settings& settings, deconv_display display) {
+    triage_run result{std::move(m), {}, {}, {}, 0.0};
+    seed_random(31);
+    testing_support::write_text(session.log, "");
+    display.ask = [](const std::string&, const std::string& text, bool) {
+      const std::size_t at = text.find("has a P = ");
+      if (at == std::string::npos) return static_cast<int>(kAnswerYes);
+      return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
+    };
+    deconv_work work = result.model.work();
+    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, listing, answers, abort, settings),
+              significance_outcome::kCompleted);
+    result.listing = testing_support::read_text(listing);
+    result.answers = testing_support::read_text(answers);
+    result.log = session.log_lines();
+    result.next_random = UNIFORM_RANDOM();
+    return result;
+  }
+  // The same model to the bit, the same files and log, and the random
+  // generator at the same place.
+  void expect_same_ends(const triage_run& a, const triage_run& b) const {
+    EXPECT_EQ(a.model.record.ANSWER_TABLE, b.model.record.ANSWER_TABLE);
+    EXPECT_EQ(a.model.record.FIT_FLAG_TABLE, b.model.record.FIT_FLAG_TABLE);
+    EXPECT_EQ(a.model.grid_rows, b.model.grid_rows);
+    EXPECT_EQ(a.model.rms_weighted, b.model.rms_weighted);
+    EXPECT_EQ(a.listing, b.listing);
+    EXPECT_EQ(a.answers, b.answers);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.next_random, b.next_random);
+    EXPECT_FALSE(temporary_files_left());
   }
   bool temporary_files_left() const {
     for (const std::string& name : file_names_in(TEMP_FOLDER()))
@@ -176,45 +221,62 @@ TEST_F(PeakSignificance, RefitsRunAtOnceEndAsRefitsOneAfterTheOther) {
     m.refresh();
     return m;
   };
-  struct run_result {
-    working_model model;
-    std::string listing, answers;
-    std::vector<std::string> log;
-    double next_random = 0.0;
-  };
-  auto run = [&](bool at_once) {
-    run_result result{series(), {}, {}, {}, 0.0};
-    seed_random(31);
-    testing_support::write_text(session.log, "");
-    deconv_display display = shown.display();
-    // Question 1 is answered Yes; question 2 Yes when its P exceeds 0.05.
-    display.ask = [](const std::string&, const std::string& text, bool) {
-      const std::size_t at = text.find("has a P = ");
-      if (at == std::string::npos) return static_cast<int>(kAnswerYes);
-      return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
-    };
-    deconv_work work = result.model.work();
-    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, listing, answers, abort, at_once ? kAutomatic : kManual),
-              significance_outcome::kCompleted);
-    result.listing = testing_support::read_text(listing);
-    result.answers = testing_support::read_text(answers);
-    result.log = session.log_lines();
-    result.next_random = UNIFORM_RANDOM();
-    return result;
-  };
-  const run_result at_once = run(true);
-  const run_result in_turn = run(false);
+  const triage_run at_once = run_triage(series(), kAutomatic, shown.display());
+  const triage_run in_turn = run_triage(series(), kManual, shown.display());
   EXPECT_EQ(at_once.model.record.INTEGER(3), 3);
   EXPECT_EQ(at_once.log.size(), 2u);
-  EXPECT_EQ(at_once.model.record.ANSWER_TABLE, in_turn.model.record.ANSWER_TABLE);
-  EXPECT_EQ(at_once.model.record.FIT_FLAG_TABLE, in_turn.model.record.FIT_FLAG_TABLE);
-  EXPECT_EQ(at_once.model.grid_rows, in_turn.model.grid_rows);
-  EXPECT_EQ(at_once.model.rms_weighted, in_turn.model.rms_weighted);
-  EXPECT_EQ(at_once.listing, in_turn.listing);
-  EXPECT_EQ(at_once.answers, in_turn.answers);
-  EXPECT_EQ(at_once.log, in_turn.log);
-  EXPECT_EQ(at_once.next_random, in_turn.next_random);
-  EXPECT_FALSE(temporary_files_left());
+  expect_same_ends(at_once, in_turn);
+}
+
+// The pulse at 900, after the data and held there, is taller than the real
+// one at 300: the first refit of the start (without the smallest pulse) keeps
+// its pulse, the second removes its own. The refits after it, held back until
+// it has ended, stop at their first poll; the test ends as when every refit
+// runs alone to its end.
+TEST_F(PeakSignificance, RefitsAfterOneThatRemovesItsPulseStopAndAreNeverTaken) {
+  auto series = [] {
+    const std::vector<pulse> real{{60.0, 0.6}, {200.0, 0.5}, {300.0, 0.2}, {400.0, 0.4}};
+    working_model m = one_half_life_model(0.1, 2.0, 4.0, 40.0,
+                                          {{60.0, 0.6}, {200.0, 0.5}, {300.0, 0.2}, {400.0, 0.4}, {900.0, 0.3}},
+                                          61, 10.0f);
+    const working_model truth = one_half_life_model(0.1, 2.0, 4.0, 40.0, real, 61, 10.0f);
+    noisy_data_from(m, truth.record);
+    for (int k = 1; k <= 14; ++k) m.record.FIT_FLAG(k) = k != 2 && k != 13;
+    m.refresh();
+    return m;
+  };
+  // The polls of each refit of the first pass, by rank; a refit ranked
+  // after the second waits at its polls until the second has ended.
+  std::mutex lock;
+  std::condition_variable second_ended;
+  std::array<int, 6> polls{};
+  int passes = 0;  // the first refit runs alone before the others of its pass
+  bool second_done = false;
+  deconv_display display = shown.display();
+  display.refit_progress = [&](int rank, bool ended) {
+    std::unique_lock<std::mutex> hold(lock);
+    if (ended) {
+      if (rank == 1) ++passes;
+      second_done = rank == 2 || (second_done && rank != 1);
+      second_ended.notify_all();
+      return;
+    }
+    if (passes == (rank == 1 ? 0 : 1)) ++polls[static_cast<std::size_t>(rank)];
+    if (rank > 2) {
+      EXPECT_TRUE(second_ended.wait_for(hold, std::chrono::seconds(60), [&] { return second_done; }));
+    }
+  };
+  const triage_run at_once = run_triage(series(), kAutomatic, display);
+  const triage_run in_turn = run_triage(series(), kManual, shown.display());
+  EXPECT_EQ(at_once.log,
+            std::vector<std::string>{"Peak 5 has a P > 0.505 and was removed for being not significant!"});
+  EXPECT_EQ(at_once.model.record.INTEGER(3), 4);
+  EXPECT_GT(polls[1], 50);
+  EXPECT_GT(polls[2], 50);
+  EXPECT_EQ(polls[3], 1);
+  EXPECT_EQ(polls[4], 1);
+  EXPECT_EQ(polls[5], 1);
+  expect_same_ends(at_once, in_turn);
 }
 
 TEST_F(PeakSignificance, AFileThatCannotBeReplacedStopsTheTestBeforeTheRemoval) {
