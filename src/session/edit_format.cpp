@@ -11,14 +11,17 @@
 #include "session/edit_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "session/exact_powers_of_ten.h"
 
@@ -96,28 +99,6 @@ bool significant_digits_quickly(double m, int count, decimal_digits& result) {
   return false;
 }
 
-// What std::to_chars(m, fixed, decimals) writes, for m >= 0, where one
-// rounded product tells the digits.
-bool append_fixed_quickly(std::string& text, double m, int decimals) {
-  std::uint64_t n = 0;
-  if (!nearest_whole_of_scaled(m, decimals, n)) return false;
-  char buffer[24];
-  const std::string_view digits = decimal_text(n, buffer);
-  const auto fraction = static_cast<std::size_t>(decimals);
-  if (fraction == 0) {
-    text += digits;
-  } else if (digits.size() <= fraction) {
-    text += "0.";
-    text.append(fraction - digits.size(), '0');
-    text += digits;
-  } else {
-    text += digits.substr(0, digits.size() - fraction);
-    text += '.';
-    text += digits.substr(digits.size() - fraction);
-  }
-  return true;
-}
-
 }  // namespace
 
 decimal_digits significant_digits(double x, int count) {
@@ -148,23 +129,56 @@ namespace {
 
 // ---------------------------------------------------------------- fields ---
 
-// The fields are appended to the text being written, without a string of
-// their own: a graph writes hundreds of thousands of them.
+// A field is built in a buffer of its own and appended to the text once,
+// justified: a graph writes hundreds of thousands of fields, and one append
+// for each costs less than one for each of its pieces. The buffer holds the
+// longest conversion a format may ask (kConversionRoom) with its exponent.
+class field_text {
+ public:
+  void add(char c) { add(1, c); }
+  void add(std::string_view text) {
+    if (text.empty()) return;
+    make_room(text.size());
+    std::memcpy(chars_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void add(std::size_t count, char c) {
+    make_room(count);
+    std::memset(chars_.data() + size_, c, count);
+    size_ += count;
+  }
+  void erase_at(std::size_t at) {
+    std::memmove(chars_.data() + at, chars_.data() + at + 1, size_ - at - 1);
+    --size_;
+  }
+  char operator[](std::size_t at) const { return chars_[at]; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  // The formats' bounds keep every field within the buffer.
+  void make_room(std::size_t count) const {
+    if (count > chars_.size() - size_) throw std::length_error("edit format: a field longer than its buffer");
+  }
+
+  std::array<char, 2 * kConversionRoom> chars_;
+  std::size_t size_ = 0;
+};
 
 void append_stars(std::string& to, int width) { to.append(static_cast<std::size_t>(width > 0 ? width : 1), '*'); }
 
-// Right-justifies what was appended to `to` after `start` in a field of
-// `width` (none where width <= 0); a text wider than the field becomes stars.
-void justify(std::string& to, std::size_t start, int width) {
-  if (width <= 0) return;
-  const std::size_t length = to.size() - start;
-  const auto field = static_cast<std::size_t>(width);
-  if (length > field) {
-    to.resize(start);
-    append_stars(to, width);
-  } else {
-    to.insert(start, field - length, ' ');
+// Appends the field right-justified in `width` characters (as it stands
+// where width <= 0); a field wider than that becomes stars.
+void append_justified(std::string& to, const field_text& field, int width) {
+  if (width <= 0) {
+    to += field.view();
+    return;
   }
+  const auto room = static_cast<std::size_t>(width);
+  if (field.size() > room) return append_stars(to, width);
+  const std::size_t start = to.size();
+  to.resize(start + room, ' ');
+  std::memcpy(to.data() + start + (room - field.size()), field.view().data(), field.size());
 }
 
 // digits_down_to for a place above the units (F editing with a negative
@@ -221,86 +235,131 @@ decimal_digits digits_down_to(double magnitude, int place) {
 
 // NaN and the infinities in a field of F, E or G editing.
 void special_field(std::string& to, double x, int width) {
-  const std::size_t start = to.size();
+  field_text field;
   if (std::isnan(x)) {
-    to += "NaN";
+    field.add("NaN");
   } else if (x < 0) {
-    to += width >= 9 ? "-Infinity" : "-Inf";
+    field.add(width >= 9 ? "-Infinity" : "-Inf");
   } else {
-    to += width >= 8 ? "Infinity" : "Inf";
+    field.add(width >= 8 ? "Infinity" : "Inf");
   }
-  justify(to, start, width);
+  append_justified(to, field, width);
 }
 
 void integer_field(std::string& to, long long value, int width, int min_digits) {
   const unsigned long long magnitude =
       value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  const std::string digits = (magnitude == 0 && min_digits == 0) ? "" : std::to_string(magnitude);
-  const std::size_t start = to.size();
-  if (value < 0) to += '-';
-  if (min_digits > static_cast<int>(digits.size())) to.append(static_cast<std::size_t>(min_digits) - digits.size(), '0');
-  to += digits;
-  justify(to, start, width);
+  char buffer[24];
+  const std::string_view digits =
+      (magnitude == 0 && min_digits == 0) ? std::string_view() : decimal_text(magnitude, buffer);
+  field_text field;
+  if (value < 0) field.add('-');
+  if (min_digits > static_cast<int>(digits.size())) field.add(static_cast<std::size_t>(min_digits) - digits.size(), '0');
+  field.add(digits);
+  append_justified(to, field, width);
+}
+
+// What std::to_chars(m, fixed, decimals) writes, for m >= 0, where one
+// rounded product tells the digits.
+bool add_fixed_quickly(field_text& field, double m, int decimals) {
+  std::uint64_t n = 0;
+  if (!nearest_whole_of_scaled(m, decimals, n)) return false;
+  char buffer[24];
+  const std::string_view digits = decimal_text(n, buffer);
+  const auto fraction = static_cast<std::size_t>(decimals);
+  if (fraction == 0) {
+    field.add(digits);
+  } else if (digits.size() <= fraction) {
+    field.add("0.");
+    field.add(fraction - digits.size(), '0');
+    field.add(digits);
+  } else {
+    field.add(digits.substr(0, digits.size() - fraction));
+    field.add('.');
+    field.add(digits.substr(digits.size() - fraction));
+  }
+  return true;
 }
 
 // The digits of |x| in F editing with scale factor k and d decimals, the
 // point included: "123.4500", "0.0012", "7.". Without a scale factor they are
 // one fixed-point conversion; with one, |x| is rounded at the 10^-(d+k) place
 // and the point moved k places.
-void append_fixed_digits(std::string& text, double magnitude, int decimals, int scale) {
+void add_fixed_digits(field_text& field, double magnitude, int decimals, int scale) {
   if (scale == 0) {
-    if (!append_fixed_quickly(text, magnitude, decimals)) {
+    if (!add_fixed_quickly(field, magnitude, decimals)) {
       char buffer[kConversionRoom];
       const char* end =
           std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals).ptr;
-      text.append(buffer, static_cast<std::size_t>(end - buffer));
+      field.add(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
-    if (decimals == 0) text += '.';
+    if (decimals == 0) field.add('.');
     return;
   }
   const decimal_digits rounded = digits_down_to(magnitude, -(decimals + scale));
   const int point = rounded.exponent + scale;  // digits before the point
-  if (rounded.digits.empty()) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(decimals), '0');
+  const std::string_view digits = rounded.digits;
+  if (digits.empty()) {
+    field.add("0.");
+    field.add(static_cast<std::size_t>(decimals), '0');
   } else if (point > 0) {
-    text.append(rounded.digits, 0, static_cast<std::size_t>(point));
-    text += '.';
-    text.append(rounded.digits, static_cast<std::size_t>(point));
+    field.add(digits.substr(0, static_cast<std::size_t>(point)));
+    field.add('.');
+    field.add(digits.substr(std::min(digits.size(), static_cast<std::size_t>(point))));
   } else {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-point), '0');
-    text += rounded.digits;
+    field.add("0.");
+    field.add(static_cast<std::size_t>(-point), '0');
+    field.add(digits);
   }
 }
 
-// Fw.d with scale factor k: the value times 10^k with d decimals. Width 0
-// gives the shortest text.
+// The text of Fw.d with scale factor k, not yet justified: the value times
+// 10^k with d decimals. Width 0 gives the shortest text.
+void add_fixed_field(field_text& field, double x, int width, int decimals, int scale) {
+  if (std::signbit(x)) field.add('-');
+  const std::size_t digits = field.size();
+  add_fixed_digits(field, std::fabs(x), decimals, scale);
+  // The zero before the point is optional: it goes where it does not fit.
+  if (decimals > 0 && field[digits] == '0' && (width == 0 || static_cast<int>(field.size()) > width))
+    field.erase_at(digits);
+}
+
 void fixed_field(std::string& to, double x, int width, int decimals, int scale) {
   if (!std::isfinite(x)) return special_field(to, x, width);
-  const std::size_t start = to.size();
-  if (std::signbit(x)) to += '-';
-  const std::size_t digits = to.size();
-  append_fixed_digits(to, std::fabs(x), decimals, scale);
-  // The zero before the point is optional: it goes where it does not fit.
-  if (decimals > 0 && to[digits] == '0' && (width == 0 || static_cast<int>(to.size() - start) > width))
-    to.erase(digits, 1);
-  justify(to, start, width);
+  field_text field;
+  add_fixed_field(field, x, width, decimals, scale);
+  append_justified(to, field, width);
 }
 
-// The exponent part of E editing: "E+05", "+105", or with a digit count
-// "E+005". Empty when it cannot be written.
-std::string exponent_text(int exponent, int digits, char letter) {
+// Adds the exponent part of E editing: "E+05", "+105", or with a digit count
+// "E+005", where exponent_length finds room for it.
+void add_exponent(field_text& field, int exponent, int digits, char letter) {
   const int magnitude = std::abs(exponent);
-  const std::string sign = exponent < 0 ? "-" : "+";
-  std::string number = std::to_string(magnitude);
+  const char sign = exponent < 0 ? '-' : '+';
+  char buffer[24];
+  const std::string_view number = decimal_text(static_cast<std::uint64_t>(magnitude), buffer);
   if (digits > 0) {
-    if (static_cast<int>(number.size()) > digits) return "";
-    return letter + sign + std::string(static_cast<std::size_t>(digits) - number.size(), '0') + number;
+    field.add(letter);
+    field.add(sign);
+    field.add(static_cast<std::size_t>(digits) - number.size(), '0');
+  } else if (magnitude <= 99) {
+    field.add(letter);
+    field.add(sign);
+    if (magnitude < 10) field.add('0');
+  } else {
+    field.add(sign);
   }
-  if (magnitude <= 99) return letter + sign + (magnitude < 10 ? "0" : "") + number;
-  if (magnitude <= 999) return sign + number;
-  return "";
+  field.add(number);
+}
+
+// The length of the exponent part of E editing, or 0 when the field has no
+// room for it.
+std::size_t exponent_length(int exponent, int digits) {
+  const int magnitude = std::abs(exponent);
+  int number = 1;
+  for (int rest = magnitude; rest >= 10; rest /= 10) ++number;
+  if (digits > 0) return number > digits ? 0 : static_cast<std::size_t>(digits) + 2;
+  return magnitude <= 999 ? 4 : 0;
 }
 
 // Ew.d (or Dw.d), Ew.dEe with scale factor k: k digits before the point when
@@ -313,26 +372,65 @@ void exponent_field(std::string& to, double x, int width, int decimals, int expo
   if (scale <= -decimals || scale >= decimals + 2 || count < 1) return append_stars(to, width);
   const decimal_digits rounded = significant_digits(x, count);
   const int shown_exponent = x == 0.0 ? 0 : rounded.exponent - scale;
-  const std::string exponent = exponent_text(shown_exponent, exponent_digits, letter);
-  if (exponent.empty()) return append_stars(to, width);
-  const std::size_t start = to.size();
-  if (std::signbit(x)) to += '-';
+  const std::size_t exponent = exponent_length(shown_exponent, exponent_digits);
+  if (exponent == 0) return append_stars(to, width);
+  field_text field;
+  if (std::signbit(x)) field.add('-');
+  const std::string_view digits = rounded.digits;
   if (scale <= 0) {
     // The zero before the point only where the field has room for it.
-    const std::size_t length = (to.size() - start) + 1 + static_cast<std::size_t>(-scale) +
-                               rounded.digits.size() + exponent.size();
-    if (static_cast<int>(length) < width) to += '0';
-    to += '.';
-    to.append(static_cast<std::size_t>(-scale), '0');
-    to += rounded.digits;
+    const std::size_t length = field.size() + 1 + static_cast<std::size_t>(-scale) + digits.size() + exponent;
+    if (static_cast<int>(length) < width) field.add('0');
+    field.add('.');
+    field.add(static_cast<std::size_t>(-scale), '0');
+    field.add(digits);
   } else {
-    const auto before_point = static_cast<std::size_t>(scale);
-    to.append(rounded.digits, 0, before_point);
-    to += '.';
-    to.append(rounded.digits, before_point);
+    const auto before_point = std::min(digits.size(), static_cast<std::size_t>(scale));
+    field.add(digits.substr(0, before_point));
+    field.add('.');
+    field.add(digits.substr(before_point));
   }
-  to += exponent;
-  justify(to, start, width);
+  add_exponent(field, shown_exponent, exponent_digits, letter);
+  append_justified(to, field, width);
+}
+
+// The limits of G editing's choice of form for d digits in the value's own
+// precision (see general_fixed_decimals): 10^d, the lower bound of F form and
+// the upper bound of each s, made by the same operations in the same order as
+// gfortran makes them for every value.
+template <class Real>
+struct general_limits {
+  Real exp_d = 1;
+  Real lowest = 0;
+  std::vector<Real> bounds;  // 10^s (1 - 0.5 10^-d), s = 0 .. d - 1
+};
+
+template <class Real>
+general_limits<Real> make_general_limits(int d) {
+  general_limits<Real> limits;
+  for (int i = 0; i < d; ++i) limits.exp_d *= 10;
+  const Real r = 0.5;
+  const Real r_sc = 1 - r / limits.exp_d;
+  limits.lowest = static_cast<Real>(0.1 * r_sc);
+  limits.bounds.reserve(static_cast<std::size_t>(d));
+  Real power = 1;
+  for (int s = 0; s < d; ++s, power *= 10) limits.bounds.push_back(power * r_sc);
+  return limits;
+}
+
+// The limits of the digit counts that formats ask (list-directed output
+// asks 9 and 17), made once; others are made when asked.
+constexpr int kTabledGeneralDigits = 17;
+
+template <class Real>
+const general_limits<Real>& tabled_general_limits(int d) {
+  static const auto table = [] {
+    std::array<general_limits<Real>, kTabledGeneralDigits + 1> limits;
+    for (int digits = 1; digits <= kTabledGeneralDigits; ++digits)
+      limits[static_cast<std::size_t>(digits)] = make_general_limits<Real>(digits);
+    return limits;
+  }();
+  return table[static_cast<std::size_t>(d)];
 }
 
 // The decimals of G editing's F form for |x| = m with d digits, or -1 for
@@ -342,17 +440,20 @@ void exponent_field(std::string& to, double x, int width, int decimals, int expo
 // limits are computed in the value's own precision, as gfortran does, so a
 // float and a double of one decimal may fall on different sides.
 template <class Real>
+int fixed_decimals_within(const general_limits<Real>& limits, Real m, int d) {
+  const Real r = 0.5;
+  if (m < limits.lowest || r >= limits.exp_d - m) return -1;
+  int s = 0;
+  while (s < d && m >= limits.bounds[static_cast<std::size_t>(s)]) ++s;
+  return d - s;
+}
+
+template <class Real>
 int general_fixed_decimals(Real m, int d) {
   if (d == 0) return -1;
   if (m == 0) return d - 1;
-  Real exp_d = 1;
-  for (int i = 0; i < d; ++i) exp_d *= 10;
-  const Real r = 0.5;
-  const Real r_sc = 1 - r / exp_d;
-  if (m < static_cast<Real>(0.1 * r_sc) || r >= exp_d - m) return -1;
-  int s = 0;
-  for (Real power = 1; s < d && m >= power * r_sc; power *= 10) ++s;
-  return d - s;
+  if (d <= kTabledGeneralDigits) return fixed_decimals_within(tabled_general_limits<Real>(d), m, d);
+  return fixed_decimals_within(make_general_limits<Real>(d), m, d);
 }
 
 // G editing: the F form chosen above with the exponent's room left blank,
@@ -366,14 +467,12 @@ void general_field(std::string& to, double x, bool single, int width, int digits
                               : general_fixed_decimals(std::fabs(x), digits);
   if (decimals < 0) return exponent_field(to, x, width, e_form_decimals, exponent_digits, scale, 'E');
   if (width <= blanks) return append_stars(to, width);
-  const std::size_t start = to.size();
-  fixed_field(to, x, width - blanks, decimals, 0);
+  field_text field;
+  add_fixed_field(field, x, width - blanks, decimals, 0);
   // A number that does not fit fills its field with stars.
-  if (to.size() > start && to[start] == '*') {
-    to.resize(start);
-    return append_stars(to, width);
-  }
-  to.append(static_cast<std::size_t>(blanks), ' ');
+  if (static_cast<int>(field.size()) > width - blanks) return append_stars(to, width);
+  field.add(static_cast<std::size_t>(blanks), ' ');
+  append_justified(to, field, width);
 }
 
 std::optional<double> real_value(const FormatValue& value) {

@@ -201,6 +201,14 @@ program edit_format_cases
         call sweep_g(d, s)
      end do
   end do
+  ! The longest digit counts whose limits are kept in a table, and the
+  ! shortest beyond them.
+  do d = 16, 19
+     do s = -1, d, 4
+        call sweep_g(d, s)
+     end do
+     call sweep_g(d, d)
+  end do
   ! List-directed output (nine or seventeen digits) around the powers of ten.
   do s = -1, 9
      call sweep_list_r(10.0**s)
