@@ -7,6 +7,7 @@
 // CSV.
 // native_reader_bench.py times numpy and pandas on the same work.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,24 +91,35 @@ void start_shell(const bench_session& session, bool with_converters) {
   install_irregularity_drivers();
 }
 
+long page_faults_so_far() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Each round starts with an empty store and ApEn selected, and replays the
 // lines through the main loop: one pass reads the file, the next runs the
 // ApEn driver, which copies the set, writes its data graph into the session
 // graphics file and shows it, and leaves at the next line, which selects
-// another analysis.
+// another analysis. The counter page_faults is the rounds' mean of the page
+// faults that the process took (memory touched for the first time).
 void replay_each_round(benchmark::State& state, const bench_session& session, const std::string& lines) {
   const std::string commands = (session.root / "run.bat").string();
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     INIT_DATA_SET_STORE();
     set_selected_algorithm(1);
     std::ofstream(commands) << lines;
     OPEN_COMMAND_FILE(commands);
+    const long faults_before = page_faults_so_far();
     state.ResumeTiming();
     MAIN_LOOP_PASS();
     MAIN_LOOP_PASS();
+    faults += page_faults_so_far() - faults_before;
     if (DATA_SET_COUNT() != 1 || GRF_LOADED() == 0) state.SkipWithError("the set was not read and shown");
   }
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 // range(0): the number of samples: "READ_NATIVE series.dat" replayed.
