@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/memory.h"
 #include "platform/qt_internal.h"
 
 namespace tervalix {
@@ -228,6 +229,7 @@ void paint_display_list(const display_list& list, QPainter& painter, int width, 
 }
 
 void paint_display_list(const display_list& list, QImage& image) {
+  advise_huge_pages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
   image.fill(Qt::white);
   QPainter painter(&image);
   paint_display_list(list, painter, image.width(), image.height());
