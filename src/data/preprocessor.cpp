@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -84,6 +85,14 @@ std::string inserted_text(const std::string& value) {
 }
 
 void set_macro_value(int entry, const std::string& value) { pp().macros[entry - 1].token = inserted_text(value); }
+
+// __LINE__ takes the number of every line read: written into its text in
+// place, as set_macro_value would write it, without a string for each line.
+void set_line_macro(int line_number) {
+  char digits[16];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, line_number);
+  pp().macros[1].token.assign(digits, static_cast<std::size_t>(written.ptr - digits));
+}
 
 // The local time as hhmmss.mmm.
 std::string local_time_text() {
@@ -363,7 +372,7 @@ int c_pre_proc(std::string& line) {
       continue;
     }
     ++level.line_number;
-    set_macro_value(2, std::to_string(level.line_number));
+    set_line_macro(level.line_number);
     switch (classify_line(raw)) {
       case outcome::deliver:
         substitute_macros(raw);
