@@ -70,14 +70,16 @@ std::string_view decimal_text(std::uint64_t n, char (&buffer)[24]) {
   return {buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer)};
 }
 
+// floor(e log10(2)) for the binary exponents of a double, in whole numbers
+// (78913 / 2^18 is log10(2) close enough for them).
+constexpr int floor_log10_of_power_of_two(int e) { return (e * 78913) >> 18; }
+
 // significant_digits of m > 0 where one rounded product tells the digits.
 bool significant_digits_quickly(double m, int count, decimal_digits& result) {
   if (count > kMostQuickDigits) return false;
   // The decimal exponent from the binary one, at most one too small; the
   // digit count of the rounded number tells.
-  int binary_exponent = 0;
-  std::frexp(m, &binary_exponent);
-  int exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+  int exponent = floor_log10_of_power_of_two(std::ilogb(m));
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::uint64_t n = 0;
     if (!nearest_whole_of_scaled(m, count - 1 - exponent, n)) return false;
