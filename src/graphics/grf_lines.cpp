@@ -141,8 +141,9 @@ bool line_source::next(std::string& line) {
 
 bool line_source::next(std::string_view& line) {
   // A line longer than the rest holds goes on in the file.
-  const bool goes_on = take_whole_line() == std::string_view::npos && file_.is_open();
-  if (lines_.next(line, max_length)) {
+  const std::size_t end = take_whole_line();
+  const bool goes_on = end == std::string_view::npos && file_.is_open();
+  if (lines_.next(line, max_length, end)) {
     if (goes_on) cut_short(line);
     return true;
   }

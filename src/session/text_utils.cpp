@@ -192,12 +192,13 @@ bool read_text_line(std::istream& in, std::string& line, std::size_t length) {
   return true;
 }
 
-bool text_lines::next(std::string_view& line, std::size_t length) {
+bool text_lines::next(std::string_view& line, std::size_t length) { return next(line, length, rest.find('\n')); }
+
+bool text_lines::next(std::string_view& line, std::size_t length, std::size_t end) {
   if (rest.empty()) {
     ended = true;
     return false;
   }
-  const std::size_t end = rest.find('\n');
   ended = end == std::string_view::npos;
   line = rest.substr(0, cut_line_length(rest.substr(0, end), length));
   rest.remove_prefix(ended ? rest.size() : end + 1);

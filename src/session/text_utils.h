@@ -86,6 +86,9 @@ struct text_lines {
   bool ended = false;  // a read has met the end of the text, as a stream's end-of-file
 
   bool next(std::string_view& line, std::size_t length);
+  // The same, where the caller has found the end of the first line: the
+  // place of the first '\n' in rest, or npos.
+  bool next(std::string_view& line, std::size_t length, std::size_t end);
 };
 
 }  // namespace tervalix
