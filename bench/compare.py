@@ -33,6 +33,8 @@ PAIRS = [
     ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["read_csv"], "pandas.read_csv"),
     ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["loadtxt"], "numpy.loadtxt"),
     ("native_reader", "BM_ReadNativeCommand/100000/iterations:1", "native_reader_bench.py", ["read_csv"], "pandas.read_csv"),
+    ("native_reader", "BM_ReadNativeCommand/100000/iterations:1", "native_reader_bench.py", ["read_csv_graph"],
+     "pandas.read_csv + matplotlib Agg"),
     ("native_reader", "BM_ImportCsvCommand/100000/iterations:1", "native_reader_bench.py", ["read_csv_import"], "pandas.read_csv"),
     ("native_reader", "BM_WriteDataFile/100000/1", "native_reader_bench.py", ["savetxt"], "numpy.savetxt"),
     ("model", "ModelCurve144Points20Pulses", "model_bench.py", ["numpy"], "numpy"),

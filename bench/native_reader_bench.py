@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Peers of native_reader_bench.cpp on the same work: its file of 100 000
 samples (the same lines, TAB-separated, after two header lines) read with
-numpy.loadtxt or pandas.read_csv; the CSV file of the same samples that
+numpy.loadtxt or pandas.read_csv, or read with pandas.read_csv and drawn as
+the command draws it (read_csv_graph); the CSV file of the same samples that
 BM_ImportCsvCommand imports, read with pandas.read_csv; and its points
 (seven values each, the sixth missing) written as CSV with
 numpy.savetxt(fmt="%.9g").
 
 Prints the mean real and CPU seconds of one operation (bench/peer_timing.py).
-Usage: native_reader_bench.py loadtxt|read_csv|read_csv_import|savetxt [samples]
+Usage: native_reader_bench.py loadtxt|read_csv|read_csv_graph|read_csv_import|savetxt [samples]
 """
 import os
 import sys
@@ -42,6 +43,32 @@ def points(count):
     return numpy.column_stack(columns).astype(numpy.float32)
 
 
+def read_and_draw(data_file):
+    # What READ_NATIVE shows: the series' error bars and the curve through
+    # them, on labelled axes, painted into a 640 x 480 image in memory as the
+    # graph area's.
+    from matplotlib.backends.backend_agg import FigureCanvasAgg
+    from matplotlib.figure import Figure
+    import pandas
+    series = pandas.read_csv(data_file, sep="\t", header=None, skiprows=2)
+    concentration, uncertainty, time = series[0], series[1], series[2]
+    figure = Figure(figsize=(6.4, 4.8), dpi=100)
+    canvas = FigureCanvasAgg(figure)
+    axes = figure.add_subplot()
+    # Lines one pixel wide (0.72 points at 100 dpi), as the graph's pen. The
+    # bars as one line broken by NaNs: matplotlib draws it about three times
+    # faster than a collection of 100 000 lines (errorbar, vlines).
+    gaps = numpy.full(len(time), numpy.nan)
+    bar_x = numpy.column_stack([time, time, gaps]).ravel()
+    bar_y = numpy.column_stack([concentration - uncertainty, concentration + uncertainty, gaps]).ravel()
+    axes.plot(bar_x, bar_y, color="black", linewidth=0.72)
+    axes.plot(time, concentration, color="black", linewidth=0.72)
+    axes.set_xlabel("Time")
+    axes.set_ylabel("Concentration")
+    axes.set_title("benchmark")
+    canvas.draw()
+
+
 def main():
     peer = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
@@ -54,6 +81,8 @@ def main():
         elif peer == "read_csv":
             import pandas
             times = mean_times(lambda: pandas.read_csv(data_file, sep="\t", header=None, skiprows=2))
+        elif peer == "read_csv_graph":
+            times = mean_times(lambda: read_and_draw(data_file))
         elif peer == "read_csv_import":
             import pandas
             csv_file = os.path.join(folder, "series.csv")
