@@ -82,6 +82,10 @@ def main():
             import pandas
             times = mean_times(lambda: pandas.read_csv(data_file, sep="\t", header=None, skiprows=2))
         elif peer == "read_csv_graph":
+            # Loaded before the timing (0.7 s), as pandas is for read_csv;
+            # read_and_draw's imports then only look them up.
+            import matplotlib.backends.backend_agg  # noqa: F401
+            import pandas  # noqa: F401
             times = mean_times(lambda: read_and_draw(data_file))
         elif peer == "read_csv_import":
             import pandas
