@@ -15,6 +15,8 @@ import sys
 import tempfile
 
 import numpy
+from matplotlib.backends.backend_agg import FigureCanvasAgg
+from matplotlib.figure import Figure
 
 from peer_timing import mean_times, report
 
@@ -43,14 +45,15 @@ def points(count):
     return numpy.column_stack(columns).astype(numpy.float32)
 
 
-def read_and_draw(data_file):
+def read_series(pandas, data_file):
+    return pandas.read_csv(data_file, sep="\t", header=None, skiprows=2)
+
+
+def read_and_draw(pandas, data_file):
     # What READ_NATIVE shows: the series' error bars and the curve through
     # them, on labelled axes, painted into a 640 x 480 image in memory as the
     # graph area's.
-    from matplotlib.backends.backend_agg import FigureCanvasAgg
-    from matplotlib.figure import Figure
-    import pandas
-    series = pandas.read_csv(data_file, sep="\t", header=None, skiprows=2)
+    series = read_series(pandas, data_file)
     concentration, uncertainty, time = series[0], series[1], series[2]
     figure = Figure(figsize=(6.4, 4.8), dpi=100)
     canvas = FigureCanvasAgg(figure)
@@ -80,13 +83,10 @@ def main():
             times = mean_times(lambda: numpy.loadtxt(data_file, delimiter="\t", skiprows=2))
         elif peer == "read_csv":
             import pandas
-            times = mean_times(lambda: pandas.read_csv(data_file, sep="\t", header=None, skiprows=2))
+            times = mean_times(lambda: read_series(pandas, data_file))
         elif peer == "read_csv_graph":
-            # Loaded before the timing (0.7 s), as pandas is for read_csv;
-            # read_and_draw's imports then only look them up.
-            import matplotlib.backends.backend_agg  # noqa: F401
-            import pandas  # noqa: F401
-            times = mean_times(lambda: read_and_draw(data_file))
+            import pandas
+            times = mean_times(lambda: read_and_draw(pandas, data_file))
         elif peer == "read_csv_import":
             import pandas
             csv_file = os.path.join(folder, "series.csv")
