@@ -108,29 +108,30 @@ int nearest_point(std::span<const data_point> points, double T) {
   return nearest;
 }
 
-// Marks the pulses whose excess a = estimate - B at the nearest sample is not
-// at least its SD times the Z-score. An o1 file that cannot be read whole
+// Marks the pulses whose excess a = estimate - basal at the nearest sample is
+// not at least its SD times the Z-score. An o1 file that cannot be read whole
 // removes nothing.
 void mark_insignificant(std::span<const data_point> points, const data_set_record& record, const std::string& o1_file,
-                        double B, float secretion_z, std::vector<bool>& keep) {
+                        double basal, float secretion_z, std::vector<bool>& keep) {
   std::vector<double> first, second;
   if (!read_o1_values(o1_file, points.size(), first, &second)) return;
   const int kPk = record.INTEGER(4);
   for (std::size_t p = 0; p < keep.size(); ++p) {
     const int j = nearest_point(points, record.ANSWER(kPk + 2 * static_cast<int>(p)));
     if (j < 0) continue;
-    const float a = static_cast<float>(first[static_cast<std::size_t>(j)] - B);
+    const float a = static_cast<float>(first[static_cast<std::size_t>(j)] - basal);
     const float s = static_cast<float>(second[static_cast<std::size_t>(j)]) * secretion_z;
     if (!(a >= s)) keep[p] = false;
   }
 }
 
-// Lowers each pulse's amplitude by B; a pulse left with none is removed.
-void lower_amplitudes(data_set_record& record, double B, std::vector<bool>& keep) {
+// Lowers each pulse's amplitude by the excess; a pulse left with none is
+// removed.
+void lower_amplitudes(data_set_record& record, double excess, std::vector<bool>& keep) {
   const int kPk = record.INTEGER(4);
   for (std::size_t p = 0; p < keep.size(); ++p) {
     double& L = record.ANSWER(kPk + 2 * static_cast<int>(p) + 1);
-    const float h = static_cast<float>(std::pow(10.0, L) - B);
+    const float h = static_cast<float>(std::pow(10.0, L) - excess);
     if (h > 0.0f) {
       L = std::log10(h);
     } else {
@@ -190,19 +191,28 @@ int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& reco
   const std::size_t n = points.size();
   double sum = 0.0;
   for (const data_point& point : points) sum += static_cast<double>(point.FX3) - static_cast<double>(point.FX2);
-  const double B = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  // FX2 holds the model's secretion rate, its basal secretion included: the
+  // mean excess is secretion the model leaves unexplained, which the basal
+  // secretion takes from the pulses. A program whose model has no basal
+  // secretion gives the excess itself as the basal secretion.
+  const double excess = n > 0 ? sum / static_cast<double>(n) : 0.0;
+  const double program_basal = is_missing(record.ANSWER(1)) ? 0.0 : record.ANSWER(1);
+  const double basal = program_basal + excess;
   std::vector<std::string> lines;
   if (!read_file_lines(listing, lines)) {
     WRITE_LOG_LINE("THE PULSE LISTING " + listing + " CANNOT BE OPENED");
     return 1;
   }
-  append_records(lines, format_values("(/,' Basal Secretion Estimated at ',1P,G15.5,/,"
-                                      "' All Peak Amplitudes Decreased by This Amount')",
-                                      B));
+  append_records(lines, format_values("(/,' Basal Secretion Estimated at ',1P,G15.5)", basal));
+  lines.push_back(program_basal == 0.0
+                      ? " All Peak Amplitudes Decreased by This Amount"
+                      : format_values("(' All Peak Amplitudes Decreased by ',1P,G15.5,"
+                                      "', the Excess over the Fitted Basal Secretion')",
+                                      excess));
   std::vector<bool> keep(static_cast<std::size_t>(std::max(record.INTEGER(3), 0)), true);
-  mark_insignificant(points, record, o1_file, B, secretion_z, keep);
-  record.ANSWER(1) = B;
-  lower_amplitudes(record, B, keep);
+  mark_insignificant(points, record, o1_file, basal, secretion_z, keep);
+  record.ANSWER(1) = basal;
+  lower_amplitudes(record, excess, keep);
   peak_count = remove_pulses(record, keep, lines);
   const std::vector<std::string> model = basal_model_lines(record);
   lines.insert(lines.end(), model.begin(), model.end());

@@ -53,9 +53,12 @@ int RUN_PULSE_PROGRAM(const pulse_files& files, int& peak_count, int& nadir_coun
 int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
                        data_set_record& record, const pulse_parameters& P, bool basal_option);
 
-// Lowers the pulse amplitudes by the mean excess of the program's secretion
-// estimate (FX3) over the model's (FX2), removes the pulses no longer above
-// it or not significant at the Secretion Z-Score, reports this in the
+// Takes the mean excess of the program's secretion estimate (FX3) over the
+// model's secretion rate (FX2) from the pulses into the basal secretion: the
+// model's basal secretion plus the excess becomes the estimate, every pulse
+// amplitude is lowered by the excess, and the pulses no longer above it or
+// whose estimate at their nearest sample is not significant above the basal
+// secretion at the Secretion Z-Score are removed; reports this in the
 // listing, rewrites the answer file and the model curves. Returns the error
 // flag: 1 when the listing or the answer file cannot be written or the model
 // overflows, else 0.

@@ -56,7 +56,9 @@ TEST(PulseDriver, CalculateWithBasalLowersThePulsesAndRecordsPulseBasal) {
   EXPECT_FALSE(contains(log, "pulse ERROR"));
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [](const std::string& l) { return l.rfind(" Basal Secretion Estimated at ", 0) == 0; }));
-  EXPECT_TRUE(contains(log, " All Peak Amplitudes Decreased by This Amount"));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.rfind(" All Peak Amplitudes Decreased by ", 0) == 0;
+  }));
   EXPECT_TRUE(contains(log, "   4 Remaining Secretion Events"));
   EXPECT_TRUE(contains(read_lines(run.data("history.bat")), "PULSE_BASAL"));
   const std::vector<std::string> answers = read_lines(run.data("answers.bst"));
@@ -64,6 +66,38 @@ TEST(PulseDriver, CalculateWithBasalLowersThePulsesAndRecordsPulseBasal) {
   EXPECT_NE(answers[0].find("basal secr"), std::string::npos);
   expect_pulses_found(answers);
   EXPECT_NE(read_text(run.data("stored.dat")).find("!FILESUBTYPE = PULSE+ 50.00"), std::string::npos);
+}
+
+// The example series was made with a basal secretion of 0.02 per minute. The
+// program's model has its own basal secretion; the estimate adds to it what
+// the model leaves unexplained, so that the model stays on the data.
+TEST(PulseDriver, TheBasalEstimateKeepsTheModelOnTheData) {
+  program_root_with run("pulse");
+  fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "razevir_pulses.dat", run.data("example.dat"));
+  run.run_and_store("SAVE_AS_LOG session.log\nREAD_NATIVE example.dat\nAlgorithm Pulse\npulse_basal\n" +
+                    kDefaultArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> log = run.log();
+  const auto estimate = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+    return l.rfind(" Basal Secretion Estimated at ", 0) == 0;
+  });
+  ASSERT_NE(estimate, log.end());
+  std::string text = estimate->substr(30);
+  double basal = 0;
+  ASSERT_TRUE(next_double(text, basal));
+  EXPECT_NEAR(basal, 0.02, 0.002);
+  double residual = 0;
+  int count = 0;
+  for (const std::string& line : read_lines(run.data("stored.dat"))) {
+    if (line.empty() || line[0] == '!' || line[0] == ';') continue;
+    std::string fields = line;
+    std::vector<double> values;
+    for (double value = 0; next_double(fields, value);) values.push_back(value);
+    ASSERT_EQ(values.size(), 7u) << line;
+    residual += values[0] - values[4];
+    ++count;
+  }
+  ASSERT_GT(count, 0);
+  EXPECT_NEAR(residual / count, 0.0, 0.05);
 }
 
 // Each stand-in writes what the command file names, but one thing wrong.

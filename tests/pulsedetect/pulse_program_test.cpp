@@ -218,14 +218,16 @@ struct basal_case {
   std::vector<data_point> points = series(60);
   data_set_record record = record_of(60);
 
-  // One half-life; pulses at the given positions with the given log heights.
-  basal_case(const std::vector<std::pair<double, double>>& pulses, double excess) {
+  // One half-life; pulses at the given positions with the given log heights,
+  // the program's basal secretion, and the estimate exceeding the model's
+  // secretion rate by the excess everywhere.
+  basal_case(const std::vector<std::pair<double, double>>& pulses, double excess, double program_basal = 0.0) {
     record.INTEGER(1) = 1;
     record.INTEGER(2) = 4;
     record.INTEGER(4) = 5;
     record.INTEGER(3) = static_cast<int>(pulses.size());
     for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
-    record.ANSWER(1) = 0.1;
+    record.ANSWER(1) = program_basal;
     record.ANSWER(2) = 2;
     record.ANSWER(3) = 5;
     record.ANSWER(4) = 50;
@@ -313,8 +315,22 @@ TEST(BasalSecretion, EdgeCasesOfTheEstimateAndTheTest) {
     EXPECT_TRUE(testing_support::contains(read_lines(c.listing), "   0 Remaining Secretion Events"));
   }
   {
+    // A model with a basal secretion of its own keeps it and adds the
+    // excess; the amplitudes are lowered by the excess alone.
+    basal_case c({{100, 1}}, 0.5, 0.1);
+    int peaks = 0;
+    ASSERT_EQ(c.estimate(1.645f, peaks), 0);
+    EXPECT_EQ(peaks, 1);
+    EXPECT_NEAR(c.record.ANSWER(1), 0.6, 1e-12);
+    EXPECT_NEAR(c.record.ANSWER(6), std::log10(9.5), 1e-6);
+    const std::vector<std::string> listing = read_lines(c.listing);
+    ASSERT_GE(listing.size(), 4u);
+    EXPECT_EQ(listing[2], " Basal Secretion Estimated at     0.60000    ");
+    EXPECT_EQ(listing[3], " All Peak Amplitudes Decreased by     0.50000    , the Excess over the Fitted Basal Secretion");
+  }
+  {
     // A listing that cannot be opened changes nothing and fails.
-    basal_case c({{100, 0}}, 2.0);
+    basal_case c({{100, 0}}, 2.0, 0.1);
     std::filesystem::remove(c.listing);
     int peaks = 0;
     EXPECT_EQ(c.estimate(1.645f, peaks), 1);
