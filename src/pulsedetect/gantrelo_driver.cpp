@@ -179,10 +179,17 @@ bool parameters_usable() {
   return false;
 }
 
+// Halfway between the pulse's first point and its top, in real times.
+float pulse_position(const std::vector<data_point>& points, const cluster_pulse& pulse) {
+  auto X = [&](int i) { return points[static_cast<std::size_t>(i - 1)].X; };
+  return (X(pulse.top) + X(pulse.start)) * 0.5f;
+}
+
 // The pulse model of the cluster result: missing basal secretion, C0 and SD
 // get starting values, one half-life, a position and a log height per pulse
 // (as many as the answer table holds), and FX3 marks the points in pulses.
-void build_model(const cluster_result& result) {
+// The positions of the pulses the table cannot hold come back.
+std::vector<double> build_model(const cluster_result& result) {
   data_set_record& r = state.copy.record;
   std::vector<data_point>& points = state.copy.points;
   const float dt = points[1].X - points[0].X;
@@ -196,13 +203,12 @@ void build_model(const cluster_result& result) {
   r.ANSWER(layout.kHL) = state.par.half_life;
   for (int k = layout.kPk; k <= kAnswerRows; ++k) r.ANSWER(k) = kMissingValue;
   const int found = static_cast<int>(result.pulses.size());
-  layout.nPk = std::min(found, (199 - layout.kPk) / 2 + 1);
+  layout.nPk = std::min(found, model_pulse_room(layout.kPk));
   r.INTEGER(3) = layout.nPk;
   auto point = [&](int i) -> const data_point& { return points[static_cast<std::size_t>(i - 1)]; };
   for (int p = 1; p <= layout.nPk; ++p) {
     const cluster_pulse& pulse = result.pulses[static_cast<std::size_t>(p - 1)];
-    // Halfway between the pulse's first point and its top, in real times.
-    r.ANSWER(layout.position_index(p)) = (point(pulse.top).X + point(pulse.start).X) * 0.5f;
+    r.ANSWER(layout.position_index(p)) = pulse_position(points, pulse);
     const float rise = std::fabs(point(pulse.top).Y - point(pulse.start - 1).Y);
     r.ANSWER(layout.log_height_index(p)) = rise > 0.0f ? std::log10(rise) : kNoPulseLogHeight;
   }
@@ -210,6 +216,11 @@ void build_model(const cluster_result& result) {
   for (const cluster_pulse& pulse : result.pulses) {
     for (int i = pulse.start; i < pulse.end; ++i) points[static_cast<std::size_t>(i - 1)].FX3 = 1.0f;
   }
+  std::vector<double> left_out;
+  for (std::size_t p = static_cast<std::size_t>(layout.nPk); p < result.pulses.size(); ++p) {
+    left_out.push_back(pulse_position(points, result.pulses[p]));
+  }
+  return left_out;
 }
 
 void show_count(int field, int count, const char* what) {
@@ -244,7 +255,8 @@ void run_calculation() {
   copy.has_results = true;
   put_field_text(kPeakStatus, trim(INTEGER_TO_TEXT(static_cast<int>(result.pulses.size()))) + " Peaks");
   put_field_text(kNadirStatus, trim(INTEGER_TO_TEXT(result.nadir_count)) + " Nadirs");
-  build_model(result);
+  const std::vector<double> left_out = build_model(result);
+  report_pulses_left_out("GANTRELO", static_cast<int>(result.pulses.size()), left_out, listing);
   const int first = result.pulses.empty() ? 1 : result.pulses.front().start;
   const int last = result.pulses.empty() ? 1 : result.pulses[static_cast<std::size_t>(copy.record.INTEGER(3)) - 1].end;
   GANTRELO_SCALE_MODEL(copy.points, copy.record, first, last);

@@ -83,6 +83,14 @@ void program_driver::fail_calculate(int error) {
   WRITE_LOG_LINE(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
 }
 
+void program_driver::report_left_out(int held, const std::vector<double>& left_out) {
+  if (left_out.empty()) return;
+  std::vector<std::string> lines;
+  read_file_lines(listing_, lines);
+  report_pulses_left_out(texts_.name, held + static_cast<int>(left_out.size()), left_out, lines);
+  write_lines_file(listing_, lines);
+}
+
 void program_driver::show_results() {
   copy_.has_results = true;
   SECRETION_SUMMARY(listing_, copy_.record, copy_.points);

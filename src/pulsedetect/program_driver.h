@@ -55,6 +55,9 @@ class program_driver {
   // of a successful run.
   bool start_run();
   void fail_calculate(int error);
+  // A run whose model holds the first held pulses of more: says in the
+  // listing and a box which were left out.
+  void report_left_out(int held, const std::vector<double>& left_out);
   void show_results();
 
   const program_driver_texts texts_;

@@ -101,8 +101,9 @@ class pulse2_driver final : public program_driver {
     results_ = true;
     const pulse2_files files{data_file_, listing_, o1_file_, session_files().answer_file, command_file_};
     int pulses = 0;
+    std::vector<double> left_out;
     const int error = write_lines_file(command_file_, pulse2_command_lines(files, par_))
-                          ? RUN_PULSE2_PROGRAM(files, pulses, copy_.points, copy_.record, par_)
+                          ? RUN_PULSE2_PROGRAM(files, pulses, copy_.points, copy_.record, par_, left_out)
                           : 1;
     if (error != 0) {
       fail_calculate(error);
@@ -110,6 +111,7 @@ class pulse2_driver final : public program_driver {
     }
     put_parameters();  // Basal Concentration as the program reported it
     put_field_text(1003, " " + INTEGER_TO_TEXT(pulses) + " Peaks");
+    report_left_out(pulses, left_out);
     show_results();
     return true;
   }

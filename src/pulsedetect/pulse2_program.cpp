@@ -49,11 +49,13 @@ bool read_basal_concentration(const std::string& listing, float& basal_concentra
 }
 
 int READ_PULSE2_RESULTS(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                        data_set_record& record, pulse2_parameters& parameters) {
+                        data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out) {
   set_model_shape(record, has_second_half_life(parameters.P[1]));
   int count = 0;
-  if (!read_answer_values(files.answer_file, record, count)) return 1;
+  std::vector<double> beyond;
+  if (!read_answer_values(files.answer_file, record, count, beyond)) return 1;
   if (!set_pulse_count(record, count, pulse_count)) return 1;
+  left_out = pulses_beyond_table(record, beyond);
   if (!read_basal_concentration(files.listing, parameters.P[5])) {
     WRITE_LOG_LINE("THE PULSE2 LISTING HOLDS NO LINE \"Located\"");
     return 1;
@@ -69,12 +71,12 @@ int READ_PULSE2_RESULTS(const pulse2_files& files, int& pulse_count, std::span<d
 }
 
 int RUN_PULSE2_PROGRAM(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                       data_set_record& record, pulse2_parameters& parameters) {
+                       data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out) {
   if (const int run = run_pulse_program(SYSTEM_FOLDER() + "pulse2", files.command_file, "",
                                        {files.listing, files.o1_file, files.answer_file})) {
     return run;
   }
-  return READ_PULSE2_RESULTS(files, pulse_count, points, record, parameters);
+  return READ_PULSE2_RESULTS(files, pulse_count, points, record, parameters, left_out);
 }
 
 }  // namespace tervalix

@@ -41,13 +41,14 @@ std::string pulse2_method_label(const pulse2_parameters& parameters);
 bool read_basal_concentration(const std::string& listing, float& basal_concentration);
 
 // Runs the program and reads its results into the record, the points and
-// the parameters' Basal Concentration. Returns the error flag (0 or 1), or
+// the parameters' Basal Concentration; the positions of the pulses the model
+// cannot hold go into left_out. Returns the error flag (0 or 1), or
 // kPulseProgramCancelled when the user ended the program.
 int RUN_PULSE2_PROGRAM(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                       data_set_record& record, pulse2_parameters& parameters);
+                       data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out);
 
 // The reading back alone.
 int READ_PULSE2_RESULTS(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                        data_set_record& record, pulse2_parameters& parameters);
+                        data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out);
 
 }  // namespace tervalix

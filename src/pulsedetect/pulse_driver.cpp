@@ -130,13 +130,16 @@ class pulse_driver final : public program_driver {
     record_command(basal_option ? "PULSE_BASAL" : "pulse_CALCULATE", arguments);
     const pulse_files files{data_file_, listing_, o1_file_, session_files().answer_file, o8_file_, command_file_};
     int peaks = 0, nadirs = 0;
-    const int error = write_lines_file(command_file_, pulse_command_lines(files, P_))
-                          ? RUN_PULSE_PROGRAM(files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option)
-                          : 1;
+    std::vector<double> left_out;
+    const int error =
+        write_lines_file(command_file_, pulse_command_lines(files, P_))
+            ? RUN_PULSE_PROGRAM(files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option, left_out)
+            : 1;
     if (error != 0) return fail_calculate(error);
     put_field_text(1003, "With Basal = 0.0");
     put_field_text(1004, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
     put_field_text(1017, " " + INTEGER_TO_TEXT(nadirs) + " Nadirs");
+    const int held = peaks;
     if (basal_option) {
       if (ESTIMATE_BASAL_SECRETION(copy_.points, copy_.record, o1_file_, listing_, files.answer_file, peaks,
                                    P(10)) != 0) {
@@ -145,6 +148,7 @@ class pulse_driver final : public program_driver {
       put_field_text(1020, "With Basal = " + REAL_TO_TEXT(static_cast<float>(copy_.record.ANSWER(1))));
       put_field_text(1015, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
     }
+    report_left_out(held, left_out);
     show_results();
   }
 };

@@ -10,6 +10,7 @@
 #include "graphics/plot_symbols.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
 
@@ -176,6 +177,30 @@ void show_results_controls(bool shown) {
 }
 
 void clear_status_line(int field) { put_field_text(field, std::string(26, ' ')); }
+
+int model_pulse_room(int kPk) { return (kAnswerRows - kPk + 1) / 2; }
+
+std::vector<std::string> pulses_left_out_lines(int found, std::span<const double> left_out) {
+  const int count = static_cast<int>(left_out.size());
+  auto position = [](double x) { return trim(format_values("(1P,G15.5)", x)); };
+  std::vector<std::string> lines{
+      " " + std::to_string(found) + " pulses were found, more than a pulse model holds: it keeps the first " +
+          std::to_string(found - count) + ".",
+      count == 1 ? " The pulse at " + position(left_out.front()) + " is left out of the model."
+                 : " The " + std::to_string(count) + " pulses from " + position(left_out.front()) + " to " +
+                       position(left_out.back()) + " are left out of the model."};
+  std::vector<FormatValue> positions(left_out.begin(), left_out.end());
+  append_records(lines, edit_format("(' Pulses left out at:',:,/,(1X,1P,6G13.5))", positions));
+  return lines;
+}
+
+void report_pulses_left_out(const std::string& analysis, int found, std::span<const double> left_out,
+                            std::vector<std::string>& listing) {
+  if (left_out.empty()) return;
+  const std::vector<std::string> lines = pulses_left_out_lines(found, left_out);
+  listing.insert(listing.end(), lines.begin(), lines.end());
+  message_box(kButtonsOk, kIconExclamation, trim(lines[0]) + "\n" + trim(lines[1]), "PULSES LEFT OUT In " + analysis);
+}
 
 void run_driver_loop(int row, working_copy& copy, const driver_loop_steps& steps) {
   driver_event event;

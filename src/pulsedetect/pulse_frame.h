@@ -52,6 +52,21 @@ void show_results_controls(bool shown);
 inline constexpr int kStatusLines[] = {1003, 1004, 1017, 1020, 1015};
 void clear_status_line(int field);
 
+// The pulses a model whose first pulse stands at kPk holds in the answer
+// table: 98 with one half-life, 97 with two.
+int model_pulse_room(int kPk);
+
+// What an analysis that found more pulses than its model holds says: how
+// many it found and how many the model keeps (the first ones), then the
+// positions of those left out. The first two lines are the box's text.
+std::vector<std::string> pulses_left_out_lines(int found, std::span<const double> left_out);
+
+// Says it: the lines appended to the listing (which the analysis copies into
+// the session log) and a box under the analysis's name, which an unattended
+// run answers with its default and logs.
+void report_pulses_left_out(const std::string& analysis, int found, std::span<const double> left_out,
+                            std::vector<std::string>& listing);
+
 // The steps a pulse-detection driver's loop takes on what each pass finds.
 struct driver_loop_steps {
   std::function<void()> load;             // another set became current

@@ -61,11 +61,14 @@ bool read_nadir_count(const std::string& listing, int& nadirs) {
 }
 
 int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                       data_set_record& record, const pulse_parameters& P, bool basal_option) {
+                       data_set_record& record, const pulse_parameters& P, bool basal_option,
+                       std::vector<double>& left_out) {
   set_model_shape(record, has_second_half_life(P_of(P, 3)));
   int count = 0;
-  if (!read_answer_values(files.answer_file, record, count)) return 1;
+  std::vector<double> beyond;
+  if (!read_answer_values(files.answer_file, record, count, beyond)) return 1;
   if (!set_pulse_count(record, count, peak_count)) return 1;
+  left_out = pulses_beyond_table(record, beyond);
   if (!read_nadir_count(files.listing, nadir_count)) {
     WRITE_LOG_LINE("THE PULSE LISTING HOLDS NO LINE \"Found ... Valleys\"");
     return 1;
@@ -81,12 +84,13 @@ int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_cou
 }
 
 int RUN_PULSE_PROGRAM(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                      data_set_record& record, const pulse_parameters& P, bool basal_option) {
+                      data_set_record& record, const pulse_parameters& P, bool basal_option,
+                      std::vector<double>& left_out) {
   if (const int run = run_pulse_program(SYSTEM_FOLDER() + "pulse", files.command_file, "",
                                        {files.o8_file, files.listing, files.o1_file, files.answer_file})) {
     return run;
   }
-  return READ_PULSE_RESULTS(files, peak_count, nadir_count, points, record, P, basal_option);
+  return READ_PULSE_RESULTS(files, peak_count, nadir_count, points, record, P, basal_option, left_out);
 }
 
 // ---- The basal secretion estimate -------------------------------------------

@@ -43,15 +43,18 @@ bool read_nadir_count(const std::string& listing, int& nadirs);
 
 // Runs the pulse program on the command file and reads its results into the
 // record (model, shape, method label) and the points (FX1 model, FX2 model
-// secretion rate, FX3 the program's secretion estimate). Returns the error
+// secretion rate, FX3 the program's secretion estimate); the positions of
+// the pulses the model cannot hold go into left_out. Returns the error
 // flag: 0, or 1 when the run or any read failed or the model overflowed, or
 // kPulseProgramCancelled when the user ended the program.
 int RUN_PULSE_PROGRAM(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                      data_set_record& record, const pulse_parameters& P, bool basal_option);
+                      data_set_record& record, const pulse_parameters& P, bool basal_option,
+                      std::vector<double>& left_out);
 
 // The reading back alone, for files the program has left.
 int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                       data_set_record& record, const pulse_parameters& P, bool basal_option);
+                       data_set_record& record, const pulse_parameters& P, bool basal_option,
+                       std::vector<double>& left_out);
 
 // Takes the mean excess of the program's secretion estimate (FX3) over the
 // model's secretion rate (FX2) from the pulses into the basal secretion: the

@@ -10,6 +10,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "pulsedetect/pulse_frame.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "session/session_files.h"
@@ -93,8 +94,9 @@ void clear_answers(data_set_record& record) {
   for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
 }
 
-bool read_answer_values(const std::string& path, data_set_record& record, int& count) {
+bool read_answer_values(const std::string& path, data_set_record& record, int& count, std::vector<double>& beyond) {
   count = 0;
+  beyond.clear();
   std::vector<std::string> lines;
   if (!read_file_lines(path, lines)) {
     WRITE_LOG_LINE("THE ANSWER FILE " + path + " CANNOT BE OPENED");
@@ -109,12 +111,22 @@ bool read_answer_values(const std::string& path, data_set_record& record, int& c
       return false;
     }
     if (count == kAnswerRows) {
-      WRITE_LOG_LINE("THE ANSWER FILE HOLDS MORE THAN " + std::to_string(kAnswerRows) + " VALUES");
-      return false;
+      beyond.push_back(value);
+    } else {
+      record.ANSWER(++count) = value;
     }
-    record.ANSWER(++count) = value;
   }
   return true;
+}
+
+std::vector<double> pulses_beyond_table(const data_set_record& record, const std::vector<double>& beyond) {
+  std::vector<double> positions;
+  const int kPk = record.INTEGER(4);
+  const int last = kAnswerRows + static_cast<int>(beyond.size());
+  for (int p = model_pulse_room(kPk) + 1; kPk + 2 * p - 1 <= last; ++p) {
+    positions.push_back(beyond[static_cast<std::size_t>(kPk + 2 * (p - 1) - kAnswerRows - 1)]);
+  }
+  return positions;
 }
 
 int pulses_in_values(int count, int kPk) { return (count - kPk + 1) / 2; }

@@ -41,10 +41,16 @@ void set_model_shape(data_set_record& record, bool two_half_lives);
 void clear_answers(data_set_record& record);
 
 // The first number of every non-blank line of the answer file into ANSWER(1),
-// ANSWER(2), ... (the rest of the table missing); count is the number read.
-// False, with a log line, when the file cannot be opened, a line does not
-// begin with a number or it holds more values than the table.
-bool read_answer_values(const std::string& path, data_set_record& record, int& count);
+// ANSWER(2), ... as far as the table reaches (the rest of the table
+// missing); count is the number stored there, and the values the table
+// cannot hold go into beyond. False, with a log line, when the file cannot be
+// opened or a line does not begin with a number.
+bool read_answer_values(const std::string& path, data_set_record& record, int& count, std::vector<double>& beyond);
+
+// The positions of the pulses whose values lie beyond the table, for the
+// record's kPk: pulse p has its position at value kPk + 2 (p - 1) and its
+// log height after it.
+std::vector<double> pulses_beyond_table(const data_set_record& record, const std::vector<double>& beyond);
 
 // The number of pulses of a model of count values whose first pulse stands
 // at kPk: (count - kPk + 1) / 2, truncated toward zero. A negative number

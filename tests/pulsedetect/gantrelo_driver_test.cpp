@@ -71,6 +71,32 @@ TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
   EXPECT_EQ(read_lines(second.data("answers.bst")), answers);
 }
 
+// 1500 samples every 10 minutes at 10, with 125 pulses of three points at 20:
+// points 5 to 7, 17 to 19, ... every 12 points.
+TEST(GantreloDriver, MorePulsesThanTheModelHoldsKeepTheFirst98AndNameTheRest) {
+  std::string text = "!HANDLE = razevir 125 pulses\n";
+  for (int i = 1; i <= 1500; ++i) {
+    text += ((i - 5) % 12 < 3 && i >= 5 ? "20" : "10") + std::string(" 3 ") + std::to_string(10 * i) +
+            " 2 -1.E35 -1.E35 -1.E35\n";
+  }
+  gantrelo_run run("");
+  write_text(run.data("pulses125.dat"), text);
+  write_text(run.data("many.bat"),
+             "SAVE_AS_LOG session.log\nSAVE_AS_BST answers.bst\nREAD_NATIVE pulses125.dat\nAlgorithm Gantrelo\n"
+             "CLUSTER_CALCULATE\n2\n2\n4\n4\n0\n50\n4\nEXIT\n");
+  run.run_command_file("many.bat");
+  const std::vector<std::string> log = read_lines(run.data("session.log"));
+  EXPECT_TRUE(contains(log, " FOUND   125 PEAKS"));
+  EXPECT_EQ(read_lines(run.data("answers.bst")).size(), 4u + 2 * 98);
+  // Pulse 99 starts at point 1181, its top: position 11810; pulse 125 at 14930.
+  const std::string found = " 125 pulses were found, more than a pulse model holds: it keeps the first 98.";
+  const std::string left = " The 27 pulses from 11810. to 14930. are left out of the model.";
+  EXPECT_TRUE(contains(log, found));
+  EXPECT_TRUE(contains(log, left));
+  EXPECT_TRUE(contains(log, " Pulses left out at:"));
+  EXPECT_TRUE(contains(log, "*** PULSES LEFT OUT In GANTRELO: " + found.substr(1) + " " + left.substr(1)));
+}
+
 TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
   gantrelo_run run(
       "SAVE_AS_LOG session.log\nREAD_NATIVE pulse20.dat\nAlgorithm Gantrelo\n"

@@ -100,6 +100,42 @@ TEST(PulseDriver, TheBasalEstimateKeepsTheModelOnTheData) {
   EXPECT_NEAR(residual / count, 0.0, 0.05);
 }
 
+// A program that found 125 pulses writes them all into the answer file: the
+// model keeps the 98 the answer table holds, and the analysis names the rest.
+TEST(PulseDriver, PulseAndPulse2KeepTheFirst98PulsesAndNameTheRest) {
+  const std::string files =
+      "L=$(sed -n 2p \"$1\"); O1=$(sed -n 3p \"$1\"); A=$(sed -n 4p \"$1\"); O8=$(sed -n 5p \"$1\")\n"
+      "printf ' HEADER\\n' > \"$O1\"; i=0; while [ $i -lt 72 ]; do echo ' 0.1 0.01' >> \"$O1\"; i=$((i+1)); done\n"
+      "printf '0.05\\n3\\n5\\n50\\n' > \"$A\"\n"
+      "p=1; while [ $p -le 125 ]; do echo $((p*10)) >> \"$A\"; echo 0.5 >> \"$A\"; p=$((p+1)); done\n";
+  struct row {
+    const char* program;
+    std::string algorithm, outputs, calculate;
+  };
+  const std::vector<row> rows = {
+      {"pulse", "Pulse", "echo 'Found   125 Valleys' > \"$L\"; echo END > \"$O8\"\n",
+       "pulse_CALCULATE\n" + kDefaultArguments},
+      {"pulse2", "Pulse2", "printf 'BASE-CONC.  3.6\\nLocated 125 Pulses\\n' > \"$L\"\n",
+       "pulse2_CALCULATE\n50\n0\n0\n<default>\n0.95\n0\n1\n"},
+  };
+  const std::string found = " 125 pulses were found, more than a pulse model holds: it keeps the first 98.";
+  const std::string left = " The 27 pulses from 990.00 to 1250.0 are left out of the model.";
+  for (const row& r : rows) {
+    program_root_with run(r.program);
+    run.stand_in(files + r.outputs);
+    const std::vector<std::string> log =
+        run.run_and_store(run_start(r.algorithm) + r.calculate + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+    EXPECT_TRUE(contains(log, found)) << r.program;
+    EXPECT_TRUE(contains(log, left)) << r.program;
+    EXPECT_TRUE(contains(log, "    990.00       1000.0       1010.0       1020.0       1030.0       1040.0"))
+        << r.program;
+    EXPECT_TRUE(contains(log, "*** PULSES LEFT OUT In " + std::string(r.program) + ": " + found.substr(1) + " " +
+                                  left.substr(1)))
+        << r.program;
+    EXPECT_TRUE(contains(read_lines(run.data("stored.dat")), "!INTEGER( 3) = 98")) << r.program;
+  }
+}
+
 // Each stand-in writes what the command file names, but one thing wrong.
 TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
   // Lines 2 to 5 of the command file: listing, o1, answer and o8 files.

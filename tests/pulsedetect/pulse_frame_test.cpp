@@ -1,5 +1,6 @@
 // The pulse-detection drivers' entry data plot: its ranges, its option
-// blocks, the drivers' two styles and the green block of inserted points.
+// blocks, the drivers' two styles and the green block of inserted points;
+// the message of pulses left out of a model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +146,21 @@ TEST(EntryPlot, ShownDataPointsAreSymbolsThatShowInTheWindow) {
   const long differing =
       testing_support::picture_pixel_numbers(scratch.file("numbers.txt"), "differ", {without, with}).at(0);
   EXPECT_GT(differing, 24 * 20);
+}
+
+TEST(PulsesLeftOut, TheMessageCountsThemAndNamesEveryPosition) {
+  const std::vector<double> one{995.5};
+  EXPECT_EQ(pulses_left_out_lines(99, one),
+            (std::vector<std::string>{" 99 pulses were found, more than a pulse model holds: it keeps the first 98.",
+                                      " The pulse at 995.50 is left out of the model.", " Pulses left out at:",
+                                      "    995.50    "}));
+  const std::vector<double> seven{1000, 1010, 1020, 1030, 1040, 1050, 1.2E5};
+  const std::vector<std::string> lines = pulses_left_out_lines(104, seven);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], " The 7 pulses from 1000.0 to 1.20000E+05 are left out of the model.");
+  EXPECT_EQ(lines[4], "   1.20000E+05");
+  EXPECT_EQ(model_pulse_room(5), 98);
+  EXPECT_EQ(model_pulse_room(7), 97);
 }
 
 }  // namespace

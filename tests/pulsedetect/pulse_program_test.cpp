@@ -62,19 +62,34 @@ struct run_files {
 // One-half-life model: basal, C0, SD, HL and two pulses.
 const char* kTwoPulses = "0.1 BASAL\n2.0\n5.0\n50\n\n100 POSITION-1\n0.5\n300\n0.3\n";
 
+// The fixed part of a model's values, then pulses at 10, 20, ... of log
+// height 0.5.
+std::string pulse_values(const std::string& fixed_part, int pulses) {
+  std::string values = fixed_part;
+  for (int p = 1; p <= pulses; ++p) values += std::to_string(10 * p) + "\n0.5\n";
+  return values;
+}
+
 TEST(PulseReadback, ModelShapeAndPulseCountFollowTheFractionAndTheValues) {
   struct row {
     const char* name;
     float fraction;
     std::string answers;
     int nHL, kPk, nPk;
+    std::vector<double> left_out;  // positions of the pulses beyond the table
   };
   const std::vector<row> rows = {
-      {"one half-life, two pulses", 0.0f, kTwoPulses, 1, 5, 2},
-      {"an extra value leaves the count", 0.0f, std::string(kTwoPulses) + "7\n", 1, 5, 2},
-      {"fraction 0.001 gives two half-lives", 0.001f, "0.1\n2\n5\n50\n0.3\n20\n100\n0.5\n", 2, 7, 1},
-      {"fraction 0.0009 gives one", 0.0009f, "0.1\n2\n5\n50\n0.3\n20\n100\n0.5\n", 1, 5, 2},
-      {"kPk - 1 values: no pulse", 0.0f, "0.1\n2\n5\n50\n", 1, 5, 0},
+      {"one half-life, two pulses", 0.0f, kTwoPulses, 1, 5, 2, {}},
+      {"an extra value leaves the count", 0.0f, std::string(kTwoPulses) + "7\n", 1, 5, 2, {}},
+      {"fraction 0.001 gives two half-lives", 0.001f, "0.1\n2\n5\n50\n0.3\n20\n100\n0.5\n", 2, 7, 1, {}},
+      {"fraction 0.0009 gives one", 0.0009f, "0.1\n2\n5\n50\n0.3\n20\n100\n0.5\n", 1, 5, 2, {}},
+      {"kPk - 1 values: no pulse", 0.0f, "0.1\n2\n5\n50\n", 1, 5, 0, {}},
+      {"98 pulses fill the table", 0.0f, pulse_values("0.1\n2\n5\n50\n", 98), 1, 5, 98, {}},
+      {"the 99th and 100th are left out", 0.0f, pulse_values("0.1\n2\n5\n50\n", 100), 1, 5, 98, {990, 1000}},
+      {"with two half-lives the table holds 97", 0.001f, pulse_values("0.1\n2\n5\n50\n0.3\n90\n", 98), 2, 7,
+       97, {980}},
+      {"a last position without its height is no pulse", 0.0f, pulse_values("0.1\n2\n5\n50\n", 99) + "1000\n", 1,
+       5, 98, {990}},
   };
   for (const row& r : rows) {
     run_files run(r.answers, "Found     4 Valleys\n", o1_text(6));
@@ -83,7 +98,9 @@ TEST(PulseReadback, ModelShapeAndPulseCountFollowTheFractionAndTheValues) {
     pulse_parameters P = kDefaults;
     P[2] = r.fraction;
     int peaks = -1, nadirs = -1;
-    EXPECT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, P, false), 0) << r.name;
+    std::vector<double> left_out{-1};
+    EXPECT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, P, false, left_out), 0) << r.name;
+    EXPECT_EQ(left_out, r.left_out) << r.name;
     EXPECT_EQ(record.INTEGER(1), r.nHL) << r.name;
     EXPECT_EQ(record.INTEGER(2), 4) << r.name;
     EXPECT_EQ(record.INTEGER(4), r.kPk) << r.name;
@@ -98,7 +115,8 @@ TEST(PulseReadback, CurvesComeFromTheModelAndTheO1File) {
   std::vector<data_point> points = series(40);
   data_set_record record = record_of(40);
   int peaks = 0, nadirs = 0;
-  ASSERT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, kDefaults, true), 0);
+  std::vector<double> left_out;
+  ASSERT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, kDefaults, true, left_out), 0);
   EXPECT_EQ(record.ANSWER(5), 100.0);
   EXPECT_EQ(record.ANSWER(9), kMissingValue);
   // FX2: basal plus each pulse's Gaussian of SD 5; at 100 the first pulse
@@ -116,11 +134,8 @@ TEST(PulseReadback, FaultyFilesFailTheRun) {
     const char* name;
     std::string answers, listing, o1;
   };
-  std::string too_many;
-  for (int i = 0; i < 201; ++i) too_many += "1\n";
   const std::vector<row> rows = {
       {"a line without a number", "0.1\n2\nSD 5\n50\n", "Found 1 Valleys\n", o1_text(6)},
-      {"more values than the table holds", too_many, "Found 1 Valleys\n", o1_text(6)},
       {"less than a model", "0.1\n2\n", "Found 1 Valleys\n", o1_text(6)},
       {"no half-life: the model cannot be evaluated", "0.1\n2\n5\n", "Found 1 Valleys\n", o1_text(6)},
       {"Found without Valleys", kTwoPulses, "Found 3 peaks\n", o1_text(6)},
@@ -134,7 +149,8 @@ TEST(PulseReadback, FaultyFilesFailTheRun) {
     std::vector<data_point> points = series(6);
     data_set_record record = record_of(6);
     int peaks = 0, nadirs = 0;
-    EXPECT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, kDefaults, false), 1) << r.name;
+    std::vector<double> left_out;
+    EXPECT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, kDefaults, false, left_out), 1) << r.name;
   }
 }
 
