@@ -1,14 +1,16 @@
 // Fuzz target of the analyses' reading back of what the pulse programs leave:
 // the input is the answer file, then, after each line "%%%%", the listing,
 // the o1 file and questions.out. Every run reads them as the Pulse analysis
-// does (one and two half-lives, then the basal secretion estimate over what
-// was read), as the Pulse2 analysis does, and as the Pulse4 analysis does,
-// each into a fresh record over a day of samples.
+// does (one and two half-lives, the message of the pulses beyond the answer
+// table, then the basal secretion estimate over what was read), as the Pulse2
+// analysis does, and as the Pulse4 analysis does, each into a fresh record
+// over a day of samples.
 #include <vector>
 
 #include "data/data_set.h"
 #include "pulsedetect/pulse2_program.h"
 #include "pulsedetect/pulse4_program.h"
+#include "pulsedetect/pulse_frame.h"
 #include "pulsedetect/pulse_program.h"
 #include "quiet_session.h"
 
@@ -45,8 +47,11 @@ void read_pulse(const std::vector<std::string>& texts, const std::string& folder
   std::vector<data_point> points = day_of_samples();
   data_set_record record;
   int peaks = 0, nadirs = 0;
-  if (READ_PULSE_RESULTS(files, peaks, nadirs, points, record, P, true) == 0)
+  std::vector<double> left_out;
+  if (READ_PULSE_RESULTS(files, peaks, nadirs, points, record, P, true, left_out) == 0) {
+    if (!left_out.empty()) pulses_left_out_lines(peaks + static_cast<int>(left_out.size()), left_out);
     ESTIMATE_BASAL_SECRETION(points, record, files.o1_file, files.listing, files.answer_file, peaks, 1.645f);
+  }
 }
 
 void read_pulse2(const std::vector<std::string>& texts, const std::string& folder, float fraction2) {
@@ -57,7 +62,8 @@ void read_pulse2(const std::vector<std::string>& texts, const std::string& folde
   std::vector<data_point> points = day_of_samples();
   data_set_record record;
   int pulses = 0;
-  READ_PULSE2_RESULTS(files, pulses, points, record, parameters);
+  std::vector<double> left_out;
+  READ_PULSE2_RESULTS(files, pulses, points, record, parameters, left_out);
 }
 
 void read_pulse4(const std::vector<std::string>& texts, const std::string& folder) {
