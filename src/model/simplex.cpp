@@ -228,7 +228,7 @@ void minimise_from_start(simplex_vertices& s, const simplex_objective& objective
     s.value(s.n + 1) = before;
     if (!evaluate_vertices(s, 1, s.n, objective, stop)) return;
     SIMPLEX_MINIMISE(s, kSimplexTolerance, objective, stop, count);
-    if (stop != 0 || relative_spread(before, s.value(1)) < kSimplexTolerance) return;
+    if (stop != 0 || !(s.value(1) < before) || relative_spread(before, s.value(1)) < kSimplexTolerance) return;
   }
 }
 
