@@ -43,10 +43,19 @@ float random_step(float u, float scale) {
   return scale * r;
 }
 
+// A restart moves a log height below this in size as one of this size: the
+// relative rule leaves a log height of 0 where it is, and in a restart from
+// there the parameter could never move.
+constexpr double kLeastRestartLogHeight = 0.1;
+
 // The start perturbation of value v of parameter q with its label: every
 // rule that applies, in order, each drawing its own random numbers.
-double perturbed_start_value(double v, int q, const std::string& label, float dt, uniform_source& u) {
+double perturbed_start_value(double v, int q, const std::string& label, float dt, uniform_source& u,
+                             bool restart) {
   auto relative = [&u](double value) { return value * (1.0f + 0.2f * random_step(u.next(), 1.0f)); };
+  if (restart && label.starts_with("Log") && std::fabs(v) < kLeastRestartLogHeight) {
+    return v + kLeastRestartLogHeight * (0.2f * random_step(u.next(), 1.0f));
+  }
   if (q <= 3) v = relative(v);
   if (label.starts_with("HALF")) v = relative(v);
   if (label.starts_with("FRA")) {
@@ -66,7 +75,7 @@ void place_start_vertices(simplex_vertices& s, std::span<const double> x, bool r
     for (int j = 1; j <= s.n; ++j) s.at(i, j) = x[j - 1];
     if (i <= s.n) {
       const std::size_t j = static_cast<std::size_t>(i - 1);
-      s.at(i, i) = perturbed_start_value(s.at(i, i), s.rules.numbers[j], s.rules.labels[j], s.rules.dt, u);
+      s.at(i, i) = perturbed_start_value(s.at(i, i), s.rules.numbers[j], s.rules.labels[j], s.rules.dt, u, restart);
     }
   }
 }

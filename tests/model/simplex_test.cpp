@@ -258,6 +258,23 @@ TEST(SimplexSetup, RestartsReachTheMinimumOfAValley) {
   EXPECT_GE(searches_stopping_short, 2);
 }
 
+// A log height of 0 stays where it is in the start simplex (the relative
+// rule); the restarts move it, from a step of a log height of 0.1.
+TEST(SimplexSetup, RestartsMoveALogHeightOfZero) {
+  const auto labels = labels_by_number({{5, "POSITION-1"}, {6, "LogHEIGHT-1"}});
+  auto bowl = [](std::span<const double> x) { return 1.0 + (x[0] - 100.0) * (x[0] - 100.0) + (x[1] - 0.5) * (x[1] - 0.5); };
+  for (int seed : {1, 2, 3}) {
+    seed_random(seed);
+    recording_objective objective(bowl);
+    int stop = 0, count = -1;
+    SIMPLEX_SETUP(2, std::vector<double>{98.0, 0.0}, std::vector<int>{5, 6}, labels, objective.callable(), stop, count,
+                  1.0f);
+    EXPECT_EQ(objective.points[1][1], 0.0);  // the start simplex's vertex of the log height
+    EXPECT_NEAR(objective.points.back()[0], 100.0, 1e-3) << "seed " << seed;
+    EXPECT_NEAR(objective.points.back()[1], 0.5, 1e-3) << "seed " << seed;
+  }
+}
+
 // Restarts draw from the minimisation's own stream: the program's generator
 // is left where the start simplex left it, and the same seed gives the same
 // minimisation.
