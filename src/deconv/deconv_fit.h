@@ -98,7 +98,7 @@ void call_hook(const std::function<void()>& hook);
 enum class fit_outcome_kind {
   kFitted,        // minimised; the best set is in the record
   kCancelled,     // the user cancelled; the best set so far is in the record
-  kNotConverged,  // 10000 evaluations or more; the best set is in the record
+  kNotConverged,  // the last search took 10000 evaluations or more; the best set is in the record
   kRefused,       // the selection or the data cannot be fitted; nothing changed
 };
 
@@ -132,14 +132,14 @@ struct deconv_fit {
 
 // FIT_DECONVOLUTION: fits the working model, rewriting the listing and the
 // answer file (trailing blanks of both names ignored) from their first line.
-// abort is set by a cancel; evaluations receives the minimiser's evaluation
-// count (a refused fit leaves both as they were). A fit is refused when no
-// parameter is fitted, when SEC.SD. is fitted without pulses, when a
-// half-life or fraction is fitted with the concentration at time 0 within
-// 1.0E-5 of 0, when no point has REPS > 0 or the weighted concentrations
-// of those points are all equal, and when more parameters are fitted than
-// there are such points. The listing's refusal line is followed by its
-// reason where the outcome has one.
+// abort is set by a cancel; evaluations receives the evaluation count of
+// the minimiser's last search (a refused fit leaves both as they were). A
+// fit is refused when no parameter is fitted, when SEC.SD. is fitted
+// without pulses, when a half-life or fraction is fitted with the
+// concentration at time 0 within 1.0E-5 of 0, when no point has REPS > 0 or
+// the weighted concentrations of those points are all equal, and when more
+// parameters are fitted than there are such points. The listing's refusal
+// line is followed by its reason where the outcome has one.
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
                                      int& abort, int& evaluations);
