@@ -3,12 +3,22 @@
 // pulses: 12, 20 and 36 parameters), from the start values each file gives,
 // as the Calculate command runs it but without a dialog. Its peer,
 // deconv_fit_bench.py N, fits the same weighted residuals from
-// the same start with scipy.optimize.least_squares. Counters: the minimiser's
-// evaluations, the RMS weighted residual reached and whether the fit
-// converged within the 10000 evaluations after which the listing says it
-// failed to.
+// the same start with scipy.optimize.least_squares. Counters: the objective's
+// calls, the evaluation count of the minimiser's last search, the RMS
+// weighted residual reached and whether the fit converged (the count below
+// the 10000 from which the listing says it failed to).
+//
+// FitGridSeries/<name>: the same fit, once, of every series file of the
+// folder named by the environment variable TERVALIX_FIT_GRID (written by
+// deconv_fit_bench.py grid, which compares the results with least_squares).
+// Each writes <name>.ours beside its series: the weighted chi2, the
+// objective's calls, the evaluation count, whether the fit converged, then
+// the fitted parameters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,18 +36,21 @@ namespace {
 
 constexpr int kNotConverged = 10000;
 
-// A series of bench/data as the driver holds it after a refresh, with the
-// start values in the record and every parameter fitted.
+// A series file as the driver holds it after a refresh, with the start
+// values in the record and every parameter fitted. The file may give its
+// number of elimination components ("components 2") before the start line.
 struct fit_series : deconv_work_copy {
-  explicit fit_series(int samples) {
-    std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/bench/data/deconv_fit_" + std::to_string(samples) + ".dat");
+  explicit fit_series(const std::string& path) {
+    std::ifstream in(path);
     std::string line, word;
-    std::getline(in, line);  // the truth
-    std::getline(in, line);
-    std::istringstream start(line);
-    start >> word;
     std::vector<double> p;
-    for (double v = 0.0; start >> v;) p.push_back(v);
+    int components = 1;
+    while (p.empty() && std::getline(in, line)) {
+      std::istringstream words(line);
+      words >> word;
+      if (word == "components") words >> components;
+      for (double v = 0.0; word == "start" && words >> v;) p.push_back(v);
+    }
     for (data_point point; std::getline(in, line);) {
       std::istringstream values(line);
       if (values >> point.X >> point.Y >> point.DY) {
@@ -45,12 +58,13 @@ struct fit_series : deconv_work_copy {
         points.push_back(point);
       }
     }
+    const int kPk = 2 * components + 3;
     record.FILENAME = "razevir.dat";
     record.NUMBER_OF_POINTS = static_cast<int>(points.size());
-    record.INTEGER(1) = 1;
+    record.INTEGER(1) = components;
     record.INTEGER(2) = 4;
-    record.INTEGER(3) = static_cast<int>(p.size() - 4) / 2;
-    record.INTEGER(4) = 5;
+    record.INTEGER(3) = (static_cast<int>(p.size()) - kPk + 1) / 2;
+    record.INTEGER(4) = kPk;
     for (std::size_t k = 0; k < p.size(); ++k) {
       record.ANSWER(static_cast<int>(k) + 1) = p[k];
       record.FIT_FLAG(static_cast<int>(k) + 1) = 1;
@@ -66,29 +80,84 @@ struct fit_series : deconv_work_copy {
   }
 };
 
-void FitEveryParameter(benchmark::State& state) {
-  prepare_floating_point();
-  const fit_series start(static_cast<int>(state.range(0)));
+// What one fit reached.
+struct fit_result {
+  int evaluations = 0;
+  int calls = 0;  // from the progress field's "calls -- evaluations"
+  bool converged = false;
+};
+
+// One fit of a copy of the start, as the first Calculate runs it.
+fit_result fit_copy(const fit_series& start, fit_series& series) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   const std::string answers = (folder / "tervalix_bench_fit.bst").string();
   const std::string listing = (folder / "tervalix_bench_fit.lst").string();
-  int evaluations = 0;
-  double rms = 0.0;
-  for (auto _ : state) {
-    fit_series series = start;
-    deconv_work work = series.work();
-    seed_random(7);
-    int abort = 0;
-    FIT_DECONVOLUTION(work, deconv_display{}, answers, listing, abort, evaluations);
-    rms = series.rms_weighted;
-  }
+  fit_result result;
+  deconv_display display;
+  display.show_text = [&](int field, const std::string& text) {
+    if (field == kFitProgressField) result.calls = std::atoi(text.c_str());
+  };
+  series = start;
+  deconv_work work = series.work();
+  seed_random(7);
+  int abort = 0;
+  const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, display, answers, listing, abort, result.evaluations);
+  result.converged = outcome.kind == fit_outcome_kind::kFitted;
   std::filesystem::remove(answers);
   std::filesystem::remove(listing);
-  state.counters["evaluations"] = evaluations;
-  state.counters["rms"] = rms;
-  state.counters["converged"] = evaluations < kNotConverged ? 1 : 0;
+  return result;
+}
+
+void FitEveryParameter(benchmark::State& state) {
+  prepare_floating_point();
+  const fit_series start(std::string(TERVALIX_SOURCE_DIR) + "/bench/data/deconv_fit_" +
+                         std::to_string(state.range(0)) + ".dat");
+  fit_series series = start;
+  fit_result result;
+  for (auto _ : state) result = fit_copy(start, series);
+  state.counters["calls"] = result.calls;
+  state.counters["evaluations"] = result.evaluations;
+  state.counters["rms"] = series.rms_weighted;
+  state.counters["converged"] = result.converged ? 1 : 0;
 }
 BENCHMARK(FitEveryParameter)->Arg(72)->Arg(144)->Arg(288)->Unit(benchmark::kMillisecond);
+
+void FitGridSeries(benchmark::State& state, const std::string& path) {
+  prepare_floating_point();
+  const fit_series start(path);
+  fit_series series = start;
+  fit_result result;
+  for (auto _ : state) result = fit_copy(start, series);
+  const double chi2 = series.rms_weighted * series.rms_weighted * static_cast<double>(series.points.size());
+  std::ofstream out(std::filesystem::path(path).replace_extension(".ours"));
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", chi2);
+  out << text << ' ' << result.calls << ' ' << result.evaluations << ' ' << (result.converged ? 1 : 0) << '\n';
+  for (int k = 1; k <= series.grid_rows; ++k) {
+    std::snprintf(text, sizeof text, "%.10g", series.record.ANSWER(k));
+    out << text << (k < series.grid_rows ? ' ' : '\n');
+  }
+  state.counters["chi2"] = chi2;
+  state.counters["calls"] = result.calls;
+  state.counters["evaluations"] = result.evaluations;
+}
+
+// The grid's series, one benchmark each, in the order of their names.
+const bool kGridRegistered = [] {
+  const char* folder = std::getenv("TERVALIX_FIT_GRID");
+  if (folder == nullptr) return false;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".fit") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    benchmark::RegisterBenchmark(("FitGridSeries/" + file.stem().string()).c_str(), FitGridSeries, file.string())
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace tervalix

@@ -6,9 +6,12 @@
 // cycle is recorded as decon_CALCULATE with the model its fit starts from.
 #include "deconv/deconv_calculate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "deconv/deconv_fit.h"
+#include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
 #include "deconv/parameter_set.h"
 #include "deconv/peak_significance.h"
@@ -50,14 +53,15 @@ void write_heading() {
   s.results_listed = 1;
 }
 
-// One fit of the working model; false when the user cancelled it.
-bool fit_once() {
+// One fit of the working model; false when the user cancelled it. ended
+// receives how it ended.
+bool fit_once(fit_outcome_kind& ended) {
   deconv_state& s = deconv();
   data_set_record& record = s.copy.record;
   if (record.ANSWER(1) <= 0.0 && record.FIT_FLAG(1) == 1) record.ANSWER(1) = kStartingBasalSecretion;
   s.fit_abort = 0;
   s.fit_evals = 0;
-  fit_working_model();
+  ended = fit_working_model().kind;
   if (s.fit_evals >= kEvaluationLimit) put_field_text(kFitCounts, "Error too many iterations");
   if (s.fit_abort != 0) {
     show_fit_aborted();
@@ -80,13 +84,59 @@ void rewrite_answer_file() {
   }
 }
 
-void finish() {
+// The pulses Deconv fits outside the data's time range (the range of the
+// Quillotan triage's range test, X(1) - dx to X(n)), whose fit the data do
+// not determine. Deconv has no range test that removes them: the listing and
+// a box say so.
+void tell_pulses_outside_data() {
+  const deconv_state& s = deconv();
+  const data_set_record& r = s.copy.record;
+  const std::vector<data_point>& points = s.copy.points;
+  if (s.mode != 1 || points.empty()) return;
+  const float dx = points.size() >= 2 ? points[1].X - points[0].X : 0.0f;
+  const float lo = points.front().X - dx;
+  const float hi = points.back().X;
+  std::string lines, numbers;
+  for (int p = 1; p <= r.INTEGER(3); ++p) {
+    const int k = r.INTEGER(4) + 2 * (p - 1);
+    if (r.FIT_FLAG(k) != 1 && r.FIT_FLAG(k + 1) != 1) continue;
+    if (r.ANSWER(k) >= lo && r.ANSWER(k) <= hi) continue;
+    lines += (lines.empty() ? "" : "\n") + pulse_outside_data_line(p, r.ANSWER(k), lo, hi);
+    numbers += (numbers.empty() ? "" : ", ") + INTEGER_TO_TEXT(p);
+  }
+  if (lines.empty()) return;
+  APPEND_LINE_TO_FILE(s.listing, lines);
+  const bool one = numbers.find(',') == std::string::npos;
+  message_box(kButtonsOk, kIconExclamation,
+              (one ? "Peak " + numbers + " was" : "Peaks " + numbers + " were") +
+                  " fitted outside the time range of the data (" + time_text(lo) + " to " + time_text(hi) +
+                  "):\rthe data do not determine " + (one ? "it" : "them") + ". Remove " + (one ? "it" : "them") +
+                  " or clear " + (one ? "its" : "their") + " fit flags.",
+              "Calculate");
+}
+
+// The end of a Calculate whose last fit ended as given. A refused fit
+// leaves no results to store, the model being the one the Calculate started
+// from, but in the automatic cycle, whose earlier steps fitted it.
+void finish(fit_outcome_kind ended) {
   deconv_state& s = deconv();
-  s.copy.has_results = true;
+  s.copy.has_results = ended != fit_outcome_kind::kRefused || s.quillotan_stage != 0;
   rewrite_answer_file();
+  tell_pulses_outside_data();
   SECRETION_SUMMARY(s.listing, s.copy.record, s.copy.points);
+  note_fit_convergence(ended != fit_outcome_kind::kNotConverged);
   if (s.quillotan_stage == 0) APPEND_FILE_TO_LOG(s.listing);
   s.bars.first_refresh = true;
+}
+
+// The model's counts and parameters, by which Store knows the model of a
+// Calculate while it is unchanged.
+std::vector<double> model_key(const data_set_record& r) {
+  std::vector<double> key;
+  for (int i = 1; i <= 4; ++i) key.push_back(r.INTEGER(i));
+  const int np = std::clamp(pulse_model_parameter_count(r), 0, kAnswerRows);
+  for (int k = 1; k <= np; ++k) key.push_back(r.ANSWER(k));
+  return key;
 }
 
 // The model the fit starts from, recorded so that a replay fits it again
@@ -122,8 +172,9 @@ resume calculate_interactively() {
   }
   record_calculate();
   write_heading();
+  fit_outcome_kind ended = fit_outcome_kind::kFitted;
   for (;;) {
-    if (!fit_once()) return resume::kRefresh;
+    if (!fit_once(ended)) return resume::kRefresh;
     refresh_display();
     if (triage(0) != 1) break;
     SORT_PEAKS_BY_POSITION(s.copy.record);
@@ -136,7 +187,7 @@ resume calculate_interactively() {
   }
   SORT_PEAKS_BY_POSITION(s.copy.record);
   refresh_display();
-  finish();
+  finish(ended);
   return resume::kRefresh;
 }
 
@@ -156,8 +207,9 @@ resume calculate_replayed() {
   show_row_labels();
   record_calculate();
   write_heading();
-  if (!fit_once()) return resume::kRefresh;
-  finish();
+  fit_outcome_kind ended = fit_outcome_kind::kFitted;
+  if (!fit_once(ended)) return resume::kRefresh;
+  finish(ended);
   return resume::kRefresh;
 }
 
@@ -186,7 +238,7 @@ bool series_can_be_fitted() {
 
 void show_fit_aborted() { put_field_text(kFitCounts, "Aborted by the user"); }
 
-void fit_working_model() {
+deconv_fit_outcome fit_working_model() {
   deconv_state& s = deconv();
   // The automatic cycle may have excluded points since the last refresh.
   s.quick = make_quick_arrays(s.copy.points);
@@ -199,6 +251,25 @@ void fit_working_model() {
     message_box(kButtonsOk, kIconExclamation, "The listing or the answer file of the fit could not be written.",
                 "Calculate");
   }
+  // A refusal with a reason says it in a box too, outside the automatic
+  // cycle (whose rules go on from a refused fit).
+  if (outcome.kind == fit_outcome_kind::kRefused && !outcome.refusal_reason.empty() && s.quillotan_stage == 0) {
+    message_box(kButtonsOk, kIconExclamation, outcome.refusal + ":\r" + outcome.refusal_reason, "Calculate");
+  }
+  return outcome;
+}
+
+void note_fit_convergence(bool converged) {
+  deconv_state& s = deconv();
+  s.unconverged_model.clear();
+  if (converged) return;
+  APPEND_LINE_TO_FILE(s.listing, fit_not_converged_summary_line());
+  s.unconverged_model = model_key(s.copy.record);
+}
+
+bool model_from_unconverged_fit() {
+  const deconv_state& s = deconv();
+  return !s.unconverged_model.empty() && s.unconverged_model == model_key(s.copy.record);
 }
 
 bool calculate_requested(const driver_event& event) {

@@ -1,6 +1,7 @@
 // The Calculate command of the deconvolution driver.
 #pragma once
 
+#include "deconv/deconv_fit.h"
 #include "deconv/deconv_state.h"
 
 namespace tervalix {
@@ -26,8 +27,18 @@ resume calculate_working_model();
 
 // One FIT_DECONVOLUTION of the working model on quick arrays taken afresh
 // from the points, every control but Cancel locked while it runs; the user
-// is told when its listing or answer file could not be written.
-void fit_working_model();
+// is told when its listing or answer file could not be written, and, outside
+// the automatic cycle, why the fit was refused where the refusal has a
+// reason.
+deconv_fit_outcome fit_working_model();
+
+// At the end of a Calculate: when its last fit did not converge, the
+// listing says so after the summary, and the model is noted as such for
+// Store while it stays as it is; otherwise nothing is noted.
+void note_fit_convergence(bool converged);
+// Whether the working model is the one a Calculate left after a fit that
+// did not converge, unchanged since.
+bool model_from_unconverged_fit();
 
 // Field 1002 says that the user cancelled the fit, so that the model left
 // on the screen is not taken for a finished one.

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "deconv/answer_file.h"
+#include "deconv/deconv_calculate.h"
+#include "deconv/deconv_report.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
 #include "deconv/prelumen.h"
@@ -179,12 +181,22 @@ std::optional<resume> transfer_command(const driver_event& event) {
   return std::nullopt;
 }
 
-resume store_command() {
+// A model from a fit that did not converge is stored all the same, and the
+// log (and, from the button, a box) says so.
+resume store_command(const driver_event& event) {
   deconv_state& s = deconv();
   if (!results_to_store(s.copy)) return resume::kRedisplay;
+  const bool unconverged = model_from_unconverged_fit();
   keep_model_for_store(s.copy.record, method_name());
   s.grid_rows = pulse_model_parameter_count(s.copy.record);
-  store_results(s.copy);
+  if (!store_results(s.copy) || !unconverged) return resume::kRedisplay;
+  WRITE_LOG_LINE(stored_unconverged_log_line());
+  if (pressed(event, kStore)) {
+    message_box(kButtonsOk, kIconExclamation,
+                "The results were stored, but the parameter estimation failed to converge:\r"
+                "they are the best parameters found, not an optimum.",
+                "Store Results");
+  }
   return resume::kRedisplay;
 }
 

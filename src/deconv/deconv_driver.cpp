@@ -105,7 +105,7 @@ resume dispatch(const driver_event& event) {
   if (button_or_keyword(event, kClear, "DECON_CLEAR")) return clear_command();
   if (button_or_keyword(event, kPrelumen, "DECON_Prelumen")) return prelumen_command(event);
   if (const std::optional<resume> next = transfer_command(event)) return *next;
-  if (button_or_keyword(event, kStore, "STORE_RESULTS")) return store_command();
+  if (button_or_keyword(event, kStore, "STORE_RESULTS")) return store_command(event);
   if (button_or_keyword(event, kRecall, "RECALL_RESULTS")) return recall_command();
   if (button_or_keyword(event, kPrint, "decon_PRINT")) return print_command();
   if (pressed(event, kView)) return view_command();

@@ -90,21 +90,37 @@ bool write_answer_file(const deconv_work& work, const std::string& name, const s
                                answer_file_durability());
 }
 
+// The label of parameter k without its trailing blanks.
+std::string label_of(const deconv_work& work, int k) {
+  if (k < 1 || k > static_cast<int>(work.labels.size())) return "parameter " + INTEGER_TO_TEXT(k);
+  return trim(work.labels[static_cast<std::size_t>(k - 1)]);
+}
+
 // The refusal of step 10, or "" when the selection and the data can be
-// fitted. listing_line receives the listing's refusal line.
-std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::string& listing_line) {
+// fitted. listing_line receives the listing's refusal line, and reason why
+// the fit cannot be made, naming the parameter or the counts ("" when the
+// refusal says all).
+std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::string& listing_line,
+                       std::string& reason) {
   const data_set_record& r = work.record;
   auto fitted = [&](int k) { return r.FIT_FLAG(k) == 1; };
   if (run.index.empty()) {
     listing_line = "No Variable Parameters Specified, Fit Aborted";
     return "No Parameters Fit";
   }
-  bool elimination_fitted = false;
+  int elimination_fitted = 0;  // the first half-life or fraction fitted
   for (int k = std::max(run.layout.kHL, 1); k <= std::min(run.layout.kPk - 1, kAnswerRows); ++k) {
-    elimination_fitted = elimination_fitted || fitted(k);
+    if (elimination_fitted == 0 && fitted(k)) elimination_fitted = k;
   }
-  if ((fitted(3) && run.layout.nPk == 0) ||
-      (r.ANSWER(2) > -kZeroConcentration && r.ANSWER(2) < kZeroConcentration && elimination_fitted)) {
+  if (fitted(3) && run.layout.nPk == 0) {
+    reason = label_of(work, 3) + " is fitted, but the model has no pulse: the SD of the pulses can be fitted only "
+                                 "with a pulse.";
+  } else if (r.ANSWER(2) > -kZeroConcentration && r.ANSWER(2) < kZeroConcentration && elimination_fitted != 0) {
+    const std::string label = label_of(work, elimination_fitted);
+    reason = label + " is fitted while " + label_of(work, 2) + " is 0 (within 1.0E-5 of 0): give " +
+             label_of(work, 2) + " a start value other than 0, or do not fit " + label + ".";
+  }
+  if (!reason.empty()) {
     listing_line = "Invalid Parameter Selection, Fit Aborted";
     return "Invalid Parameter Selection";
   }
@@ -119,6 +135,14 @@ std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::stri
   if (!(ST > 0.0) || !std::isfinite(ST)) {
     listing_line = "Constant Data, Fit Aborted";
     return "Constant Data";
+  }
+  // More parameters than points leave some of them undetermined.
+  const int count = static_cast<int>(run.index.size());
+  if (count > n) {
+    reason = INTEGER_TO_TEXT(count) + " parameters are fitted to " + INTEGER_TO_TEXT(n) +
+             " points in use: a fit needs at least as many points in use as fitted parameters.";
+    listing_line = "More Fitted Parameters than Points in Use, Fit Aborted";
+    return "Too Many Parameters";
   }
   return "";
 }
@@ -157,7 +181,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work) {
     fit.index.push_back(k);
     fit.values.push_back(r.ANSWER(k));
   }
-  fit.refusal = refusal_of(work, fit, fit.refusal_line);
+  fit.refusal = refusal_of(work, fit, fit.refusal_line, fit.refusal_reason);
   if (!fit.refusal.empty()) return fit;
   const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
   fit.start = simplex_start_vertices(static_cast<int>(fit.index.size()), fit.values, fit.index, work.labels, dt);
@@ -194,8 +218,9 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
   std::string listing =
       fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values, work.labels);
   outcome.refusal = fit.refusal;
+  outcome.refusal_reason = fit.refusal_reason;
   if (!fit.refusal.empty()) {
-    listing += fit_refusal_listing(fit.refusal_line);
+    listing += fit_refusal_listing(fit.refusal_line, fit.refusal_reason);
     show(display, kFitProgressField, fit.refusal);
   } else {
     const std::string quality = take_best_set(fit, work);

@@ -98,13 +98,14 @@ void call_hook(const std::function<void()>& hook);
 enum class fit_outcome_kind {
   kFitted,        // minimised; the best set is in the record
   kCancelled,     // the user cancelled; the best set so far is in the record
-  kNotConverged,  // 10000 evaluations or more; the best set is in the record
+  kNotConverged,  // the last search took 10000 evaluations or more; the best set is in the record
   kRefused,       // the selection or the data cannot be fitted; nothing changed
 };
 
 struct deconv_fit_outcome {
   fit_outcome_kind kind = fit_outcome_kind::kRefused;
   std::string refusal;         // for kRefused: the text shown in the progress field
+  std::string refusal_reason;  // why, naming the parameter or the counts ("" when the refusal says all)
   bool files_written = true;   // false when the listing or the answer file could not be written
   // "Y" for each parameter 1..200 the fit varied, "N" for the others.
   std::string flag_chars;
@@ -119,6 +120,7 @@ struct deconv_fit {
   std::vector<double> values; // start values of the fitted parameters
   std::string refusal;        // why the fit is refused, or ""
   std::string refusal_line;   // the listing's line for it
+  std::string refusal_reason; // the reason in full, or "" when the refusal says all
   simplex_vertices start{0};  // the start simplex
   std::array<double, kAnswerRows> best{};
   double best_value = 0.0;    // the lowest objective value, 1.0E100 while none
@@ -130,12 +132,14 @@ struct deconv_fit {
 
 // FIT_DECONVOLUTION: fits the working model, rewriting the listing and the
 // answer file (trailing blanks of both names ignored) from their first line.
-// abort is set by a cancel; evaluations receives the minimiser's evaluation
-// count (a refused fit leaves both as they were). A fit is refused when no
-// parameter is fitted, when SEC.SD. is fitted without pulses, when a
-// half-life or fraction is fitted with the concentration at time 0 within
-// 1.0E-5 of 0, and when no point has REPS > 0 or the weighted concentrations
-// of those points are all equal.
+// abort is set by a cancel; evaluations receives the evaluation count of
+// the minimiser's last search (a refused fit leaves both as they were). A
+// fit is refused when no parameter is fitted, when SEC.SD. is fitted
+// without pulses, when a half-life or fraction is fitted with the
+// concentration at time 0 within 1.0E-5 of 0, when no point has REPS > 0 or
+// the weighted concentrations of those points are all equal, and when more
+// parameters are fitted than there are such points. The listing's refusal
+// line is followed by its reason where the outcome has one.
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
                                      int& abort, int& evaluations);

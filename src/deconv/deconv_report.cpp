@@ -37,14 +37,29 @@ std::string fit_start_listing(const std::string& set_name, double initial_varian
   return listing;
 }
 
-std::string fit_refusal_listing(const std::string& refusal_line) {
-  return format_values("(1X,A,:,1P,G15.6)", refusal_line) + '\n';
+std::string fit_refusal_listing(const std::string& refusal_line, const std::string& reason) {
+  std::string listing = format_values("(1X,A,:,1P,G15.6)", refusal_line) + '\n';
+  if (!reason.empty()) listing += " " + reason + '\n';
+  return listing;
 }
 
 std::string fit_cancelled_listing() { return list_values(std::string("The calculation was aborted by the user")) + '\n'; }
 
 std::string fit_not_converged_listing() {
   return list_values(std::string("The parameter estimation failed to converge!")) + '\n';
+}
+
+std::string fit_not_converged_summary_line() {
+  return " The parameter estimation failed to converge: these results are the best parameters found, not an optimum.";
+}
+
+std::string stored_unconverged_log_line() {
+  return "The stored results are from a parameter estimation that failed to converge!";
+}
+
+std::string pulse_outside_data_line(int p, double position, float lo, float hi) {
+  return " Peak " + INTEGER_TO_TEXT(p) + " at " + time_text(position) + " lies outside the time range of the data (" +
+         time_text(lo) + " to " + time_text(hi) + "): the data do not determine its fit.";
 }
 
 std::string fit_results_listing(const data_set_record& record, const pulse_model_layout& layout,

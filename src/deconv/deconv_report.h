@@ -22,13 +22,22 @@ std::string deconv_listing_heading(int mode);
 std::string fit_start_listing(const std::string& set_name, double initial_variance, const std::vector<int>& fitted,
                               const std::vector<double>& initial_values, const std::vector<std::string>& labels);
 
-// The listing's line of a refused fit.
-std::string fit_refusal_listing(const std::string& refusal_line);
+// The listing's line of a refused fit, and the line of its reason when there
+// is one.
+std::string fit_refusal_listing(const std::string& refusal_line, const std::string& reason);
 
 // The listing's end of a fit the user cancelled, and of one that did not
 // converge.
 std::string fit_cancelled_listing();
 std::string fit_not_converged_listing();
+
+// The line after the secretion summary of a Calculate whose last fit did
+// not converge, and the log line after Store's of such a model.
+std::string fit_not_converged_summary_line();
+std::string stored_unconverged_log_line();
+
+// A fitted pulse outside the data's time range lo to hi.
+std::string pulse_outside_data_line(int p, double position, float lo, float hi);
 
 // The results of a fit that ended normally: the variance, then each
 // parameter before the pulses and each pulse not switched off (log height

@@ -114,6 +114,9 @@ struct deconv_state {
   quick_arrays quick;
   int fit_abort = 0;
   int fit_evals = 0;
+  // The counts and parameters of the model a Calculate left after a fit that
+  // did not converge; empty when its last fit converged.
+  std::vector<double> unconverged_model;
   gesture_point press;         // the last mouse press on the results graph
   gesture_point release;       // the last release that was not dropped
 };
@@ -166,7 +169,7 @@ resume prelumen_command(const driver_event& event);
 prelumen_status run_prelumen(int mode, bool quiet);
 // Results transfers: nullopt when the event is none of them.
 std::optional<resume> transfer_command(const driver_event& event);
-resume store_command();
+resume store_command(const driver_event& event);
 resume recall_command();
 resume print_command();
 resume view_command();

@@ -15,6 +15,7 @@
 
 #include "session/menu_ids.h"
 #include "data/data_store.h"
+#include "deconv/deconv_calculate.h"
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_state.h"
 #include "graphics/graph_options.h"
@@ -485,6 +486,100 @@ TEST_F(DeconvDriver, NoPointInUseStopsTheCalculateWithAMessage) {
   EXPECT_EQ(asked_questions()[1], "No point of this data set is in use: there is nothing to fit.");
   EXPECT_EQ(read_lines(session_files().answer_file), answers_before);
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
+}
+
+// A Calculate whose fit is refused tells why in a box and its listing, and
+// leaves no results to store: a half-life fitted with CONC (t=0) at 0, and
+// 18 parameters fitted to the 4 points in use.
+TEST_F(DeconvDriver, ARefusedFitSaysWhyAndLeavesNothingToStore) {
+  struct refusal {
+    const char* name;
+    int points_in_use;  // the first points from the third on; 0: all
+    std::string lines;
+    std::string box;
+  };
+  std::string eighteen = "decon_CALCULATE\n18\n1\n4\n7\n5\n10.0 1\n2.0 1\n5 1\n50 1\n";
+  for (int p = 0; p < 7; ++p) eighteen += std::to_string(20 + 20 * p) + " 1\n0.5 1\n";
+  const std::vector<refusal> cases = {
+      {"C0 at 0", 0, "decon_CALCULATE\n4\n1\n4\n0\n5\n10.0 1\n0 0\n5 0\n50 1\n",
+       "Invalid Parameter Selection:\rHALF-LIFE(1) is fitted while CONC (t=0) is 0 (within 1.0E-5 of 0): give CONC "
+       "(t=0) a start value other than 0, or do not fit HALF-LIFE(1)."},
+      {"18 parameters, 4 points", 4, eighteen,
+       "Too Many Parameters:\r18 parameters are fitted to 4 points in use: a fit needs at least as many points in use "
+       "as fitted parameters."},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.points_in_use > 0) {
+      std::vector<data_point> points;
+      GET_DATA_SET_POINTS(1, points);
+      for (std::size_t i = 0; i < points.size(); ++i) points[i].REPS = i >= 2 && i < 2 + 4 ? 2 : 0;
+      ASSERT_TRUE(PUT_DATA_SET_POINTS(1, points));
+    }
+    reset_questions();
+    queue_box_answer(kAnswerYes);
+    replay(c.lines);
+    ASSERT_EQ(asked_questions().size(), 2u);
+    EXPECT_EQ(asked_questions()[0], "Calculate");
+    EXPECT_EQ(asked_questions()[1], c.box);
+    EXPECT_FALSE(deconv().copy.has_results);
+    const std::string reason = c.box.substr(c.box.find('\r') + 1);
+    EXPECT_TRUE(contains(session.log_lines(), " " + reason));  // the listing, copied
+  }
+}
+
+// Deconv has no range test: a pulse it fits outside the data's time range
+// is fitted, and the listing (copied into the log) and a box say so.
+TEST_F(DeconvDriver, APulseFittedOutsideTheDataIsToldInTheListingAndABox) {
+  queue_box_answer(kAnswerYes);
+  replay("decon_CALCULATE\n8\n1\n4\n2\n5\n10.0 1\n0 0\n5 0\n50 0\n65 0\n1.0 1\n500 0\n0.5 1\n");
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[1],
+            "Peak 2 was fitted outside the time range of the data (0.00 to 200.00):\rthe data do not determine it. "
+            "Remove it or clear its fit flags.");
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_TRUE(contains(log, " Peak 2 at 500.00 lies outside the time range of the data (0.00 to 200.00): the data "
+                            "do not determine its fit."));
+  EXPECT_TRUE(deconv().copy.has_results);
+}
+
+// A model left by a Calculate whose last fit did not converge carries that
+// after the summary in the listing, and in the log after Store's line and,
+// from the button, in a box; once the model is edited, no more.
+TEST_F(DeconvDriver, AStoredModelOfAFitThatDidNotConvergeSaysSo) {
+  const std::string unconverged = "The stored results are from a parameter estimation that failed to converge!";
+  const std::string note =
+      " The parameter estimation failed to converge: these results are the best parameters found, not an optimum.";
+  replay("decon_CALCULATE\n4\n1\n4\n0\n5\n10.0 1\n0 0\n5 0\n50 0\nSTORE_RESULTS\n");
+  EXPECT_FALSE(contains(session.log_lines(), note));  // the listing, copied
+  EXPECT_FALSE(contains(session.log_lines(), unconverged));
+
+  // The fitted model taken up again from its slot, then noted as the
+  // Calculate notes a fit that did not converge (into a listing of its own).
+  const std::string listing = session.file("LIST_razevir.lst").string();
+  step([&] {
+    deconv().listing = listing;
+    write_text(listing, " Summary of Secretion Results:\n");
+    note_fit_convergence(false);
+    EXPECT_EQ(read_lines(listing), (std::vector<std::string>{" Summary of Secretion Results:", note}));
+  });
+  post_event(button(1016));
+  step([] {  // edited: no longer the fit's model
+    deconv().copy.record.ANSWER(1) *= 1.5;
+    put_parameter_values();
+  });
+  post_event(button(1016));
+  queue_box_answer(kAnswerYes);
+  run("BST_decon\n");
+  const std::vector<std::string> log = session.log_lines();
+  const auto stored = std::find(log.begin(), log.end(), "Results From Decon Used");
+  ASSERT_NE(stored, log.end());
+  EXPECT_EQ(std::vector<std::string>(stored + 1, std::min(stored + 4, log.end())),
+            (std::vector<std::string>{"Current Results Stored", unconverged, "Current Results Stored"}));
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[1],
+            "The results were stored, but the parameter estimation failed to converge:\rthey are the best "
+            "parameters found, not an optimum.");
 }
 
 TEST_F(DeconvDriver, AQuillotanCalculateTriagesAutomaticallyAndDropsAPulseOutsideTheSeries) {

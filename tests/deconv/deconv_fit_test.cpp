@@ -160,32 +160,56 @@ struct refusal_case {
   std::function<void(working_model&)> change;
   const char* progress;
   const char* listing_line;
+  const char* reason;  // the listing's line after the refusal, "" for none
 };
+
+// Points 1..in_use in use, the others not.
+void use_first_points(working_model& m, int in_use) {
+  for (std::size_t i = 0; i < m.points.size(); ++i) m.points[i].REPS = static_cast<int>(i) < in_use ? 1 : 0;
+}
+
+// Every parameter of the one-pulse model fitted: six.
+void fit_all_six(working_model& m) {
+  for (int k = 1; k <= 6; ++k) m.record.FIT_FLAG(k) = 1;
+}
 
 TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
   const std::vector<refusal_case> cases = {
       {"no fitted parameter", [](working_model& m) { m.record.FIT_FLAG(4) = 0; }, "No Parameters Fit",
-       " No Variable Parameters Specified, Fit Aborted"},
+       " No Variable Parameters Specified, Fit Aborted", ""},
       {"SD without pulses",
        [](working_model& m) {
          m.record.INTEGER(3) = 0;
          m.record.FIT_FLAG(3) = 1;
        },
-       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted"},
+       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted",
+       " SEC.SD. is fitted, but the model has no pulse: the SD of the pulses can be fitted only with a pulse."},
       {"half-life with C0 just below 1E-5", [](working_model& m) { m.record.ANSWER(2) = 0.99e-5; },
-       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted"},
+       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted",
+       " HALF-LIFE(1) is fitted while CONC (t=0) is 0 (within 1.0E-5 of 0): give CONC (t=0) a start value other "
+       "than 0, or do not fit HALF-LIFE(1)."},
       {"half-life with C0 just above -1E-5", [](working_model& m) { m.record.ANSWER(2) = -0.99e-5; },
-       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted"},
+       "Invalid Parameter Selection", " Invalid Parameter Selection, Fit Aborted",
+       " HALF-LIFE(1) is fitted while CONC (t=0) is 0 (within 1.0E-5 of 0): give CONC (t=0) a start value other "
+       "than 0, or do not fit HALF-LIFE(1)."},
       {"no point in use",
        [](working_model& m) {
          for (data_point& p : m.points) p.REPS = 0;
        },
-       "No Data Points in Use", " No Data Points in Use, Fit Aborted"},
+       "No Data Points in Use", " No Data Points in Use, Fit Aborted", ""},
       {"constant series",
        [](working_model& m) {
          for (data_point& p : m.points) p.Y = 2.5f;
        },
-       "Constant Data", " Constant Data, Fit Aborted"},
+       "Constant Data", " Constant Data, Fit Aborted", ""},
+      {"six parameters, five points in use",
+       [](working_model& m) {
+         fit_all_six(m);
+         use_first_points(m, 5);
+       },
+       "Too Many Parameters", " More Fitted Parameters than Points in Use, Fit Aborted",
+       " 6 parameters are fitted to 5 points in use: a fit needs at least as many points in use as fitted "
+       "parameters."},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +231,13 @@ TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
     EXPECT_EQ(shown.texts_of(kFitProgressField), std::vector<std::string>{c.progress});
     EXPECT_TRUE(shown.texts_of(kFitQualityField).empty());
     EXPECT_EQ(shown.polls, 0);
-    const std::vector<std::string> lines = read_lines(listing);
+    EXPECT_EQ(" " + outcome.refusal_reason, c.reason[0] == '\0' ? std::string(" ") : std::string(c.reason));
+    std::vector<std::string> lines = read_lines(listing);
+    if (c.reason[0] != '\0') {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), c.reason);
+      lines.pop_back();
+    }
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.listing_line);
     const std::vector<std::string> bst = read_lines(answers);
@@ -217,12 +247,20 @@ TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
   }
 }
 
+// The selections next to those refused: a concentration at time 0 just
+// outside the limit, only the basal secretion fitted at 0, and as many
+// fitted parameters as points in use.
 TEST_F(DeconvFit, AcceptsAConcentrationAtTimeZeroOutsideTheLimitOrOnlyBasalFitted) {
-  const std::vector<std::pair<double, int>> cases = {{1.01e-5, 4}, {-1.01e-5, 4}, {0.0, 1}};
+  const std::vector<std::pair<double, int>> cases = {{1.01e-5, 4}, {-1.01e-5, 4}, {0.0, 1}, {2.0, 0}};
   for (const auto& [C0, k] : cases) {
     working_model m = one_half_life_model(0.1, C0, 5.0, 40.0, {{50.0, 0.5}}, 20, 10.0f);
     data_from_model(m);
-    m.record.FIT_FLAG(k) = 1;
+    if (k > 0) {
+      m.record.FIT_FLAG(k) = 1;
+    } else {
+      fit_all_six(m);
+      use_first_points(m, 6);
+    }
     m.refresh();
     recording_display shown;
     int abort = 0, evaluations = 0;
@@ -290,25 +328,38 @@ TEST_F(DeconvFit, AFitWhoseEveryTrialFailsKeepsTheStartValues) {
   EXPECT_TRUE(std::isfinite(m.record.REAL(2)));
 }
 
-TEST_F(DeconvFit, TenThousandEvaluationsOrMoreAreReportedAsNotConverged) {
-  // Twelve pulses with all their positions and heights: more than the
-  // minimiser settles in 10000 evaluations.
+// Twelve pulses with all their positions and heights: more than one search
+// of the minimiser settles; its restarts end at the optimum. A fit whose
+// last search took 10000 evaluations or more says that it did not converge.
+TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConverged) {
   std::vector<deconv_testing::pulse> pulses;
   for (int p = 0; p < 12; ++p) pulses.push_back({25.0 + 50.0 * p, 0.3 + 0.05 * (p % 3)});
   working_model m = one_half_life_model(0.1, 2.0, 4.0, 40.0, pulses, 61, 10.0f);
   data_from_model(m);
+  const working_model exact = m;
   for (int k = 5; k <= 28; ++k) {
     m.record.ANSWER(k) += k % 2 == 1 ? 3.0 : -0.1;
     m.record.FIT_FLAG(k) = 1;
   }
   m.refresh();
-  const double start_rms = m.rms_weighted;
+  const working_model start = m;
   recording_display shown;
   int abort = 0, evaluations = 0;
-  EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kNotConverged);
-  EXPECT_GE(evaluations, 10000);
-  EXPECT_LT(m.rms_weighted, start_rms);
-  EXPECT_EQ(read_lines(listing).back(), " The parameter estimation failed to converge!");
+  EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted);
+  EXPECT_LT(evaluations, 10000);
+  EXPECT_LT(m.rms_weighted, 1e-3);  // the data are the model's own
+  for (int k = 5; k <= 28; ++k) EXPECT_NEAR(m.record.ANSWER(k), exact.record.ANSWER(k), 0.02) << k;
+
+  for (int count : {9999, 10000}) {
+    m = start;
+    deconv_work work = m.work();
+    deconv_fit run = prepare_deconv_fit(work);
+    run_deconv_fit(run, work, shown.display());
+    run.evaluations = count;
+    const deconv_fit_outcome outcome = finish_deconv_fit(run, work, shown.display(), answers, listing);
+    EXPECT_EQ(outcome.kind, count < 10000 ? fit_outcome_kind::kFitted : fit_outcome_kind::kNotConverged);
+    EXPECT_EQ(read_lines(listing).back() == " The parameter estimation failed to converge!", count >= 10000);
+  }
 }
 
 TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {
