@@ -1,13 +1,14 @@
-// The real program, run unattended, on what the analyses must refuse rather
-// than answer wrongly: a series with a missing concentration, and Store
-// Results when nothing was calculated or the calculation was refused.
+// The program's main loop, run unattended in the test process, on what the
+// analyses must refuse rather than answer wrongly: a series with a missing
+// concentration, and Store Results when nothing was calculated or the
+// calculation was refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <regex>
 
-#include "shell_fixture.h"
+#include "analyses_in_process.h"
 
 namespace tervalix {
 namespace {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 // A scratch root holding the example series razevir_pulses (145 points every
 // 10 minutes) as clean.dat, and as missing.dat with its sample at 700
 // minutes (point 71) missing: "NaN" as the value, an uncertainty above 1E30.
-struct guarded_root : testing_shell::program_root {
+struct guarded_root : testing_shell::analyses_in_process {
   guarded_root() {
     const std::string clean = read_text(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "razevir_pulses.dat");
     write_text(data("clean.dat"), clean);
