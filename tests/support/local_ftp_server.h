@@ -53,8 +53,14 @@ struct local_ftp_server {
     ::close(s);
     return ntohs(address.sin_port);
   }
-  bool accepts_connections() const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+  // True once the server takes a connection; false when it ended first (the
+  // 100 s bound a hang only: a busy machine starts Python slowly).
+  bool accepts_connections() {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+      if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return false;
+      }
       int s = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in address{};
       address.sin_family = AF_INET;
