@@ -47,6 +47,7 @@ TEST(CosineScan, EveryTrialMatchesWeightedLinearLeastSquares) {
   EXPECT_EQ(best, 24.0);
   // Starting estimates: period the series' span, amplitude the RMS deviation.
   EXPECT_EQ(s.grid_values[kPeriod - 1], 48.0);
+  EXPECT_NEAR(s.grid_values[kAmplitude - 1], reference("cos_rms").at(0), 1e-6);
   EXPECT_EQ(s.grid_flags, (cosine_flags{0, 1, 1, 1, 0}));
 }
 
