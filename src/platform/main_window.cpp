@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "platform/events.h"
+#include "platform/kit.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
 
@@ -325,7 +326,7 @@ bool load_toolbar(int toolbar_id) {
 }
 
 void show_window(QWidget& window) {
-  const bool unseen = question_mode() == QuestionMode::kUnattended;
+  const bool unseen = question_mode() == QuestionMode::kUnattended && !kit_is_interactive();
   window.setAttribute(Qt::WA_DontShowOnScreen, unseen);
   window.setUpdatesEnabled(!unseen);
   window.show();
