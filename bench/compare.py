@@ -29,8 +29,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # without a peer has None for its script.
 PAIRS = [
     ("graph", "InterpretAndRender100000PointCurve", "graph_bench.py", ["agg"], "matplotlib Agg"),
-    ("irregularity", "BM_ApenWithSurrogates", "irregularity_bench.py", ["apen"], "numpy O(N^2)"),
-    ("irregularity", "BM_CrossApenWithSurrogates", "irregularity_bench.py", ["xapen"], "numpy O(N^2)"),
+] + [("irregularity", f"{benchmark}/{samples}/{surrogates}", "irregularity_bench.py", [kind, str(samples)],
+       "numpy O(N^2)")
+      for benchmark, kind in (("BM_ApenWithSurrogates", "apen"), ("BM_CrossApenWithSurrogates", "xapen"))
+      for samples, surrogates in ((288, 1000), (1000, 1000), (3000, 100), (10000, 10))] + [
     ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["read_csv"], "pandas.read_csv"),
     ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["loadtxt"], "numpy.loadtxt"),
     ("native_reader", "BM_ReadNativeCommand/100000/iterations:1", "native_reader_bench.py", ["read_csv"], "pandas.read_csv"),
@@ -38,6 +40,8 @@ PAIRS = [
      "pandas.read_csv + matplotlib Agg"),
     ("native_reader", "BM_ImportCsvCommand/100000/iterations:1/process_time", "native_reader_bench.py",
      ["read_csv_import"], "pandas.read_csv"),
+    ("native_reader", "BM_ImportCsvCommand/100000/iterations:1/process_time", "native_reader_bench.py",
+     ["read_csv_import_graph"], "pandas.read_csv + matplotlib Agg"),
     ("native_reader", "BM_WriteDataFile/100000/1", "native_reader_bench.py", ["savetxt"], "numpy.savetxt"),
     ("model", "ModelCurve144Points20Pulses", "model_bench.py", ["numpy"], "numpy"),
     ("cosine", "CosineScanAndFit/288", "cosine_bench.py", ["numpy", "288"], "numpy lstsq scan"),
