@@ -27,6 +27,7 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
+#include "session/session_start.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/main_program.h"
@@ -152,16 +153,18 @@ BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Iterations(1)->Unit(benchmark::kMi
 // range(0): the number of samples. The same as BM_ReadNativeCommand for a
 // CSV file of the same samples (a header line, then time, concentration,
 // uncertainty and replicates) imported through the installed delimited-text
-// converter: its process writes the native scratch file that the command
-// then reads.
+// converter, with the workbook converter installed: its process writes the
+// native scratch file that the command then reads.
 void BM_ImportCsvCommand(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   bench_session session(count, false);
   const std::filesystem::path system = session.root / "system";
   const std::filesystem::path installed = std::filesystem::path(TERVALIX_BIN_DIR) / "system";
-  for (const char* name : {"text_import.cvt", "text_import.ini"})
+  for (const char* name : {"text_import.cvt", "text_import.ini", "xls_csv.py"})
     std::filesystem::copy_file(installed / name, system / name, std::filesystem::copy_options::overwrite_existing);
   std::ofstream(system / "tervalix.ini") << "import Text text_import.cvt Read delimited text columns\n";
+  // The workbook converter is installed, as a session's start finds it.
+  DETECT_EXCEL();
   const std::string csv_file = (session.root / "series.csv").string();
   {
     std::ofstream csv(csv_file);
