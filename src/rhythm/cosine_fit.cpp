@@ -203,35 +203,55 @@ class trial_classes {
   const double* class_weighted_y_ = nullptr;
 };
 
+// One class's row (a, b, 1) of a 3 x 3 least-squares problem, its weight
+// and its right-hand side.
+struct class_row {
+  double a, b, weight, right;
+};
+
+// Sums the normal equations of the rows row_of(k) of every class and solves
+// them (Cholesky, by the pivot rule); false when that fails. The sums are
+// each in a variable of their own: kept in an array, they would pass through
+// memory at every step.
+template <class RowOf>
+bool solve_class_normal_equations(std::size_t count, RowOf row_of, negative_pivot rule,
+                                  std::array<double, 3>& solution) {
+  double aa = 0.0, ab = 0.0, a1 = 0.0, bb = 0.0, b1 = 0.0, w1 = 0.0, ra = 0.0, rb = 0.0, r1 = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const class_row row = row_of(k);
+    ra += row.right * row.a;
+    rb += row.right * row.b;
+    r1 += row.right;
+    aa += row.weight * row.a * row.a;
+    ab += row.weight * row.a * row.b;
+    a1 += row.weight * row.a;
+    bb += row.weight * row.b * row.b;
+    b1 += row.weight * row.b;
+    w1 += row.weight;
+  }
+  const std::array<double, 9> normal{aa, 0.0, 0.0, ab, bb, 0.0, a1, b1, w1};  // the upper triangle, by columns
+  const std::array<double, 3> right{ra, rb, r1};
+  std::array<double, 3> work{};
+  std::array<double, 9> factor{};
+  int ok = 1;
+  CHOLESKY_FACTOR(normal, solution, right, 3, ok, factor, work, rule);
+  return ok != 0;
+}
+
 // The trial fit's starting values at its held period: Amplitude, Phase and
 // Mean of the weighted least-squares cosine. With the period held the model
 // a cos(wX) + b sin(wX) + Mean is linear, so its 3 x 3 normal equations give
 // the fit's optimum at once, and the fit that starts there ends at its first
 // check. False (p unchanged) when the normal equations are singular.
 bool linear_cosine_start(const trial_classes& classes, const held_period& held, cosine_vector& p) {
-  // The sums of the rows (cos, sin, 1) of the classes, each in a variable of
-  // its own: kept in an array, they would pass through memory at every step.
-  double cc = 0.0, cs = 0.0, c1 = 0.0, ss = 0.0, s1 = 0.0, w1 = 0.0, yc = 0.0, ys = 0.0, y1 = 0.0;
-  for (std::size_t k = 0; k < classes.count(); ++k) {
-    const double weight = classes.weight(k), weighted_y = classes.weighted_y(k);
-    const double c = held.cos_wx(k), s = held.sin_wx(k);
-    yc += weighted_y * c;
-    ys += weighted_y * s;
-    y1 += weighted_y;
-    cc += weight * c * c;
-    cs += weight * c * s;
-    c1 += weight * c;
-    ss += weight * s * s;
-    s1 += weight * s;
-    w1 += weight;
+  std::array<double, 3> solution{};
+  const auto row_of = [&](std::size_t k) {
+    return class_row{held.cos_wx(k), held.sin_wx(k), classes.weight(k), classes.weighted_y(k)};
+  };
+  if (!solve_class_normal_equations(classes.count(), row_of, negative_pivot::fail, solution) ||
+      !std::isfinite(solution[0]) || !std::isfinite(solution[1]) || !std::isfinite(solution[2])) {
+    return false;
   }
-  const std::array<double, 9> normal{cc, 0.0, 0.0, cs, ss, 0.0, c1, s1, w1};  // the upper triangle, by columns
-  const std::array<double, 3> right{yc, ys, y1};
-  std::array<double, 3> solution{}, work{};
-  std::array<double, 9> factor{};
-  int ok = 1;
-  CHOLESKY_FACTOR(normal, solution, right, 3, ok, factor, work, negative_pivot::fail);
-  if (ok == 0 || !std::isfinite(solution[0]) || !std::isfinite(solution[1]) || !std::isfinite(solution[2])) return false;
   // a cos(wX) + b sin(wX) = A cos(w (X - Phase)) with a = A cos(w Phase), b = A sin(w Phase).
   p[kAmplitude - 1] = std::hypot(solution[0], solution[1]);
   p[kPhase - 1] = std::atan2(solution[1], solution[0]) / held.w();
@@ -261,33 +281,17 @@ std::optional<double> quick_trial_variance(const trial_classes& classes, const h
   const std::array<double, 3> start{p[kAmplitude - 1], p[kPhase - 1], p[kMean - 1]};
   class_model(classes, held, start, model);
   const double ssr_start = classes.weighted_ssr(y, model);
-  // The partials by Amplitude (a), Phase (p) and Mean (1), as the held
-  // period gives them, and their sums, each in a variable of its own.
+  // The partials by Amplitude and Phase as the held period gives them (by
+  // Mean, 1), and the weighted residuals of the classes.
   const double w = held.w();
   const double cos_wp = std::cos(w * start[1]), sin_wp = std::sin(w * start[1]);
-  double aa = 0.0, ap = 0.0, a1 = 0.0, pp = 0.0, p1 = 0.0, w1 = 0.0, ra = 0.0, rp = 0.0, r1 = 0.0;
-  for (std::size_t k = 0; k < classes.count(); ++k) {
+  const auto row_of = [&](std::size_t k) {
     const double c = held.cos_wx(k), s = held.sin_wx(k), weight = classes.weight(k);
-    const double by_amplitude = c * cos_wp + s * sin_wp;
-    const double by_phase = start[0] * (s * cos_wp - c * sin_wp) * w;
-    const double residual = classes.weighted_y(k) - model[k] * weight;
-    ra += by_amplitude * residual;
-    rp += by_phase * residual;
-    r1 += residual;
-    aa += by_amplitude * by_amplitude * weight;
-    ap += by_amplitude * by_phase * weight;
-    a1 += by_amplitude * weight;
-    pp += by_phase * by_phase * weight;
-    p1 += by_phase * weight;
-    w1 += weight;
-  }
-  const std::array<double, 9> normal{aa, 0.0, 0.0, ap, pp, 0.0, a1, p1, w1};  // the upper triangle, by columns
-  const std::array<double, 3> right{ra, rp, r1};
-  std::array<double, 3> step{}, work{};
-  std::array<double, 9> factor{};
-  int ok = 1;
-  CHOLESKY_FACTOR(normal, step, right, 3, ok, factor, work);
-  if (ok == 0) return std::nullopt;
+    return class_row{c * cos_wp + s * sin_wp, start[0] * (s * cos_wp - c * sin_wp) * w, weight,
+                     classes.weighted_y(k) - model[k] * weight};
+  };
+  std::array<double, 3> step{};
+  if (!solve_class_normal_equations(classes.count(), row_of, negative_pivot::take_magnitude, step)) return std::nullopt;
   std::array<double, 3> end{};
   bool converged = true;
   for (int j = 0; j < 3; ++j) {
