@@ -118,6 +118,7 @@ def main():
         surrogate = y + rng.normal(0, 0.05, n).astype(y.dtype)
         apen_numpy(surrogate, y.dtype.type(0.2), z if cross else None)
 
+    one_call()  # the buffers' pages are touched before the timing
     real, cpu = mean_times(one_call, repeat=SAMPLE_CALLS[n])
     report(real * calls, cpu * calls)
 
