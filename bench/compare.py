@@ -8,8 +8,9 @@ display_list_bytes) are printed too, from its last round.
 
 Our CPU time is what Google Benchmark reports: the benchmark thread's, unless
 the benchmark asks for MeasureProcessCPUTime(), which a benchmark whose work
-runs on several threads must do. A peer's CPU time is its whole process's
-(bench/peer_timing.py).
+runs on several threads must do; a benchmark whose work starts processes
+reports their CPU time in the counter children_cpu_seconds, which is added
+to it. A peer's CPU time is its whole process's (bench/peer_timing.py).
 
 Usage: bench/compare.py BENCH_FOLDER [--rounds N] [PATTERN ...]
 BENCH_FOLDER holds the bench_<name> programs of a Release build made with
@@ -28,14 +29,21 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # without a peer has None for its script.
 PAIRS = [
     ("graph", "InterpretAndRender100000PointCurve", "graph_bench.py", ["agg"], "matplotlib Agg"),
-    ("irregularity", "BM_ApenWithSurrogates", "irregularity_bench.py", ["apen"], "numpy O(N^2)"),
-    ("irregularity", "BM_CrossApenWithSurrogates", "irregularity_bench.py", ["xapen"], "numpy O(N^2)"),
+    ("startup", "UnattendedStartAndExit/iterations:10/process_time", "startup_bench.py", ["python"],
+     "python3 -c pass"),
+] + [("irregularity", f"{benchmark}/{samples}/{surrogates}", "irregularity_bench.py", [kind, str(samples)],
+       "numpy O(N^2)")
+      for benchmark, kind in (("BM_ApenWithSurrogates", "apen"), ("BM_CrossApenWithSurrogates", "xapen"))
+      for samples, surrogates in ((288, 1000), (1000, 1000), (3000, 100), (10000, 10))] + [
     ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["read_csv"], "pandas.read_csv"),
     ("native_reader", "BM_ReadNativeDataFile/100000/0", "native_reader_bench.py", ["loadtxt"], "numpy.loadtxt"),
     ("native_reader", "BM_ReadNativeCommand/100000/iterations:1", "native_reader_bench.py", ["read_csv"], "pandas.read_csv"),
     ("native_reader", "BM_ReadNativeCommand/100000/iterations:1", "native_reader_bench.py", ["read_csv_graph"],
      "pandas.read_csv + matplotlib Agg"),
-    ("native_reader", "BM_ImportCsvCommand/100000/iterations:1", "native_reader_bench.py", ["read_csv_import"], "pandas.read_csv"),
+    ("native_reader", "BM_ImportCsvCommand/100000/iterations:1/process_time", "native_reader_bench.py",
+     ["read_csv_import"], "pandas.read_csv"),
+    ("native_reader", "BM_ImportCsvCommand/100000/iterations:1/process_time", "native_reader_bench.py",
+     ["read_csv_import_graph"], "pandas.read_csv + matplotlib Agg"),
     ("native_reader", "BM_WriteDataFile/100000/1", "native_reader_bench.py", ["savetxt"], "numpy.savetxt"),
     ("model", "ModelCurve144Points20Pulses", "model_bench.py", ["numpy"], "numpy"),
     ("cosine", "CosineScanAndFit/288", "cosine_bench.py", ["numpy", "288"], "numpy lstsq scan"),
@@ -70,7 +78,7 @@ def our_round(folder, program, benchmark):
     run = [run for run in json.loads(output)["benchmarks"] if run.get("run_type") == "iteration"][0]
     unit = SECONDS_OF_UNIT[run["time_unit"]]
     counters = {key: value for key, value in run.items() if key not in GOOGLE_BENCHMARK_FIELDS}
-    return run["real_time"] * unit, run["cpu_time"] * unit, counters
+    return run["real_time"] * unit, run["cpu_time"] * unit + counters.get("children_cpu_seconds", 0.0), counters
 
 
 def peer_round(script, arguments):
@@ -102,7 +110,7 @@ def compare(folder, pair, rounds):
         line += (f"; {peer} real {peer_real:.4g} s, CPU {peer_cpu:.4g} s;"
                  f" ratio real {real / peer_real:.2f}, CPU {cpu / peer_cpu:.2f}")
     line += f" (median of {rounds}, load {min(loads):.0f} to {max(loads):.0f})"
-    line += "".join(f", {key} {value:.0f}" for key, value in counters.items())
+    line += "".join(f", {key} {value:.6g}" for key, value in counters.items())
     print(line, flush=True)
 
 

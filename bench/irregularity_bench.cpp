@@ -1,6 +1,9 @@
-// Speed of the approximate entropy calculations on a day of 5-minute samples
-// (N = 288): ApEn with 1000 noise-added and 1000 shuffled surrogates, and
-// cross-ApEn with 1000 noise and 1000 random surrogate pairs.
+// Speed of the approximate entropy calculations on series of 5-minute
+// samples, a day (N = 288) up to a month (N = 10 000): ApEn with noise-added
+// and shuffled surrogates, and cross-ApEn with noise and random surrogate
+// pairs, 1000 of each up to N = 1000 and fewer beyond, where one calculation
+// would take minutes (the peer times a kernel call and multiplies it by the
+// same count of calls, so the ratio does not depend on it).
 // bench/irregularity_bench.py times the same work in numpy (bench/compare.py).
 #include <benchmark/benchmark.h>
 
@@ -13,14 +16,12 @@
 namespace tervalix {
 namespace {
 
-constexpr int kPoints = 288;
-constexpr int kCycles = 1000;
-
-// A pulsatile razevir series: a slow rhythm with bursts, its uncertainty 5%.
-apen_series day_series(double phase) {
+// A pulsatile razevir series of `count` samples: a slow rhythm with bursts,
+// its uncertainty 5%.
+apen_series pulsatile_series(int count, double phase) {
   apen_series series;
   seed_random(288);
-  for (int i = 0; i < kPoints; ++i) {
+  for (int i = 0; i < count; ++i) {
     const double t = i + phase;
     const double y = 5 + 2 * std::sin(2 * M_PI * t / 72) + 3 * std::exp(-std::fmod(t, 37.0) / 6) +
                      0.5 * (UNIFORM_RANDOM() - 0.5);
@@ -31,24 +32,36 @@ apen_series day_series(double phase) {
   return series;
 }
 
+// The samples and the surrogates of each kind (bench/irregularity_bench.py
+// keeps the same table).
+void sizes(benchmark::internal::Benchmark* benchmark) {
+  for (const auto& [count, cycles] : {std::pair{288, 1000}, std::pair{1000, 1000}, std::pair{3000, 100},
+                                      std::pair{10000, 10}}) {
+    benchmark->Args({count, cycles});
+  }
+}
+
+// range(0): the samples; range(1): the surrogates of each kind.
 void BM_ApenWithSurrogates(benchmark::State& state) {
-  apen_series series = day_series(0);
+  apen_series series = pulsatile_series(static_cast<int>(state.range(0)), 0);
   apen_z_scores(series);
   seed_random(1);
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
-  for (auto _ : state) benchmark::DoNotOptimize(apen_monte_carlo(series, 0.2f, kCycles, uniform));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(apen_monte_carlo(series, 0.2f, static_cast<int>(state.range(1)), uniform));
 }
-BENCHMARK(BM_ApenWithSurrogates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApenWithSurrogates)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 void BM_CrossApenWithSurrogates(benchmark::State& state) {
-  const apen_series a = day_series(0);
-  const apen_series b = day_series(5);
+  const apen_series a = pulsatile_series(static_cast<int>(state.range(0)), 0);
+  const apen_series b = pulsatile_series(static_cast<int>(state.range(0)), 5);
   const std::vector<double> u(a.Y.begin(), a.Y.end()), uu(a.DY.begin(), a.DY.end());
   const std::vector<double> v(b.Y.begin(), b.Y.end()), vv(b.DY.begin(), b.DY.end());
   seed_random(1);
-  for (auto _ : state) benchmark::DoNotOptimize(cross_apen_monte_carlo(u, uu, v, vv, 0.2, kCycles, UNIFORM_RANDOM));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(cross_apen_monte_carlo(u, uu, v, vv, 0.2, static_cast<int>(state.range(1)), UNIFORM_RANDOM));
 }
-BENCHMARK(BM_CrossApenWithSurrogates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossApenWithSurrogates)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tervalix

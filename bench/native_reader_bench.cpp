@@ -27,6 +27,7 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
+#include "session/session_start.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/main_program.h"
@@ -97,15 +98,27 @@ long page_faults_so_far() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
+// The CPU seconds (user and system) of every child process that has ended
+// and been waited for.
+double children_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Each round starts with an empty store and ApEn selected, and replays the
 // lines through the main loop: one pass reads the file, the next runs the
 // ApEn driver, which copies the set, writes its data graph into the session
 // graphics file and shows it, and leaves at the next line, which selects
 // another analysis. The counter page_faults is the rounds' mean of the page
-// faults that the process took (memory touched for the first time).
+// faults that the process took (memory touched for the first time), and
+// children_cpu_seconds the rounds' mean of the CPU time of the processes the
+// command started (bench/compare.py adds it to the command's CPU time).
 void replay_each_round(benchmark::State& state, const bench_session& session, const std::string& lines) {
   const std::string commands = (session.root / "run.bat").string();
   long faults = 0;
+  double children_cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     INIT_DATA_SET_STORE();
@@ -113,13 +126,16 @@ void replay_each_round(benchmark::State& state, const bench_session& session, co
     std::ofstream(commands) << lines;
     OPEN_COMMAND_FILE(commands);
     const long faults_before = page_faults_so_far();
+    const double children_cpu_before = children_cpu_seconds();
     state.ResumeTiming();
     MAIN_LOOP_PASS();
     MAIN_LOOP_PASS();
     faults += page_faults_so_far() - faults_before;
+    children_cpu += children_cpu_seconds() - children_cpu_before;
     if (DATA_SET_COUNT() != 1 || GRF_LOADED() == 0) state.SkipWithError("the set was not read and shown");
   }
   state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  state.counters["children_cpu_seconds"] = benchmark::Counter(children_cpu, benchmark::Counter::kAvgIterations);
 }
 
 // range(0): the number of samples: "READ_NATIVE series.dat" replayed.
@@ -137,16 +153,18 @@ BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Iterations(1)->Unit(benchmark::kMi
 // range(0): the number of samples. The same as BM_ReadNativeCommand for a
 // CSV file of the same samples (a header line, then time, concentration,
 // uncertainty and replicates) imported through the installed delimited-text
-// converter: its process writes the native scratch file that the command
-// then reads.
+// converter, with the workbook converter installed: its process writes the
+// native scratch file that the command then reads.
 void BM_ImportCsvCommand(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   bench_session session(count, false);
   const std::filesystem::path system = session.root / "system";
   const std::filesystem::path installed = std::filesystem::path(TERVALIX_BIN_DIR) / "system";
-  for (const char* name : {"text_import.cvt", "text_import.ini"})
+  for (const char* name : {"text_import.cvt", "text_import.ini", "xls_csv.py"})
     std::filesystem::copy_file(installed / name, system / name, std::filesystem::copy_options::overwrite_existing);
   std::ofstream(system / "tervalix.ini") << "import Text text_import.cvt Read delimited text columns\n";
+  // The workbook converter is installed, as a session's start finds it.
+  DETECT_EXCEL();
   const std::string csv_file = (session.root / "series.csv").string();
   {
     std::ofstream csv(csv_file);
@@ -158,7 +176,7 @@ void BM_ImportCsvCommand(benchmark::State& state) {
   reset_converter_list();
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ImportCsvCommand)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsvCommand)->Arg(100000)->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // range(0): the number of samples, read into the store, then written as a
 // native mode file or (range(1) = 1) as CSV.

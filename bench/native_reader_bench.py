@@ -3,12 +3,14 @@
 samples (the same lines, TAB-separated, after two header lines) read with
 numpy.loadtxt or pandas.read_csv, or read with pandas.read_csv and drawn as
 the command draws it (read_csv_graph); the CSV file of the same samples that
-BM_ImportCsvCommand imports, read with pandas.read_csv; and its points
+BM_ImportCsvCommand imports, read with pandas.read_csv (read_csv_import), or
+read so and drawn as the command draws it (read_csv_import_graph); and its points
 (seven values each, the sixth missing) written as CSV with
 numpy.savetxt(fmt="%.9g").
 
 Prints the mean real and CPU seconds of one operation (bench/peer_timing.py).
-Usage: native_reader_bench.py loadtxt|read_csv|read_csv_graph|read_csv_import|savetxt [samples]
+Usage: native_reader_bench.py loadtxt|read_csv|read_csv_graph|read_csv_import|read_csv_import_graph|savetxt
+       [samples]
 """
 import os
 import sys
@@ -49,12 +51,20 @@ def read_series(pandas, data_file):
     return pandas.read_csv(data_file, sep="\t", header=None, skiprows=2)
 
 
-def read_and_draw(pandas, data_file):
-    # What READ_NATIVE shows: the series' error bars and the curve through
-    # them, on labelled axes, painted into a 640 x 480 image in memory as the
-    # graph area's.
-    series = read_series(pandas, data_file)
-    concentration, uncertainty, time = series[0], series[1], series[2]
+def read_csv_series(pandas, csv_file):
+    series = pandas.read_csv(csv_file)
+    return series["conc"], series["sd"], series["time"]
+
+
+def read_and_draw(pandas, data_file, csv=False):
+    # What READ_NATIVE (or the CSV import) shows: the series' error bars and
+    # the curve through them, on labelled axes, painted into a 640 x 480 image
+    # in memory as the graph area's.
+    if csv:
+        concentration, uncertainty, time = read_csv_series(pandas, data_file)
+    else:
+        series = read_series(pandas, data_file)
+        concentration, uncertainty, time = series[0], series[1], series[2]
     figure = Figure(figsize=(6.4, 4.8), dpi=100)
     canvas = FigureCanvasAgg(figure)
     axes = figure.add_subplot()
@@ -87,12 +97,15 @@ def main():
         elif peer == "read_csv_graph":
             import pandas
             times = mean_times(lambda: read_and_draw(pandas, data_file))
-        elif peer == "read_csv_import":
+        elif peer in ("read_csv_import", "read_csv_import_graph"):
             import pandas
             csv_file = os.path.join(folder, "series.csv")
             with open(csv_file, "w") as out:
                 out.write(csv_lines(count))
-            times = mean_times(lambda: pandas.read_csv(csv_file))
+            if peer == "read_csv_import":
+                times = mean_times(lambda: pandas.read_csv(csv_file))
+            else:
+                times = mean_times(lambda: read_and_draw(pandas, csv_file, csv=True))
         elif peer == "savetxt":
             values = points(count)
             csv_file = os.path.join(folder, "copy.csv")

@@ -394,7 +394,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
   if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(x, y);
-  widget->show();
+  show_window(*widget);
   widget->raise();
   widget->activateWindow();
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -25,7 +26,9 @@
 #include <memory>
 
 #include "platform/events.h"
+#include "platform/kit.h"
 #include "platform/qt_internal.h"
+#include "platform/questions.h"
 
 namespace tervalix {
 
@@ -43,11 +46,7 @@ class GraphArea : public QWidget {
   QImage image;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (!image.isNull()) painter.drawImage(0, 0, image);
-  }
+  void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override { report(kEventMouseDown, event); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (mouse_up_events_enabled()) report(kEventMouseUp, event);
@@ -109,9 +108,12 @@ struct WindowState {
   std::map<int, QAction*> menu_items;
   std::map<int, QAction*> toolbar_buttons;
   std::map<int, QMenu*> popups;  // the popups given an id by the resource
-  // The picture file last shown in the graph area, as placed there.
+  // The picture file last shown in the graph area, as placed there. It is
+  // read and placed when the area is first painted or its image asked for
+  // (pending until then), so that a window nobody sees never reads it.
   QString picture_path;
   PicturePlacement picture_placement = PicturePlacement::kCentred;
+  bool picture_pending = false;
   QImage picture_area;
 };
 
@@ -133,6 +135,34 @@ WindowState& window_state() {
     state->window->resize(900, 650);
   }
   return *state;
+}
+
+// Reads the pending picture file and places it on white in an image of the
+// graph area's size, which the area then shows. While the area has no size
+// the picture stays pending.
+void place_pending_picture(WindowState& s) {
+  const int width = s.graph->width(), height = s.graph->height();
+  if (!s.picture_pending || width <= 0 || height <= 0) return;
+  s.picture_pending = false;
+  QImage picture(s.picture_path);
+  if (picture.isNull()) return;
+  QImage area(width, height, QImage::Format_RGB32);
+  area.fill(Qt::white);
+  if (s.picture_placement == PicturePlacement::kFitted) {
+    picture = picture.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  QPainter painter(&area);
+  painter.drawImage((width - picture.width()) / 2, (height - picture.height()) / 2, picture);
+  painter.end();
+  s.graph->image = area;
+  s.picture_area = area;
+}
+
+void GraphArea::paintEvent(QPaintEvent*) {
+  if (state != nullptr && state->graph == this) place_pending_picture(*state);
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  if (!image.isNull()) painter.drawImage(0, 0, image);
 }
 
 void post_menu_event(int id) {
@@ -230,11 +260,15 @@ QAction* find_action(int id) {
 QMainWindow* main_window_widget() { return window_state().window.get(); }
 
 void set_graph_image(const QImage& image) {
+  window_state().picture_pending = false;
   window_state().graph->image = image;
   window_state().graph->update();
 }
 
-QImage graph_image() { return window_state().graph->image; }
+QImage graph_image() {
+  place_pending_picture(window_state());
+  return window_state().graph->image;
+}
 
 bool load_main_menu(int menu_id) {
   const QString path = QString("menus/%1.menu").arg(menu_id);
@@ -291,11 +325,18 @@ bool load_toolbar(int toolbar_id) {
   return true;
 }
 
+void show_window(QWidget& window) {
+  const bool unseen = question_mode() == QuestionMode::kUnattended && !kit_is_interactive();
+  window.setAttribute(Qt::WA_DontShowOnScreen, unseen);
+  window.setUpdatesEnabled(!unseen);
+  window.show();
+}
+
 void show_main_window(MainWindowStyle style) {
   QMainWindow& window = *window_state().window;
   const bool interactive = style == MainWindowStyle::kInteractive;
   window.setAttribute(Qt::WA_ShowWithoutActivating, !interactive);
-  window.show();
+  show_window(window);
   if (interactive) window.raise();
 }
 
@@ -417,30 +458,21 @@ void graph_area_size(int& width, int& height) {
 void clear_graph_area() { set_graph_image(QImage()); }
 
 // The shell shows its start picture on every pass: a picture still showing
-// as it was placed is not read and placed again.
+// (or waiting to be shown) as it was placed is not placed again. Whether the
+// file can be read is told from its header.
 bool show_picture_file(const std::string& path, PicturePlacement placement) {
   WindowState& s = window_state();
-  int width = 0, height = 0;
-  graph_area_size(width, height);
-  if (s.picture_path == to_qt(path) && s.picture_placement == placement &&
-      s.picture_area.size() == QSize(width, height) && s.graph->image.cacheKey() == s.picture_area.cacheKey()) {
+  const QString file = to_qt(path);
+  if (s.picture_path == file && s.picture_placement == placement &&
+      (s.picture_pending ||
+       (s.picture_area.size() == s.graph->size() && s.graph->image.cacheKey() == s.picture_area.cacheKey()))) {
     return true;
   }
-  QImage picture(to_qt(path));
-  if (picture.isNull()) return false;
-  if (width <= 0 || height <= 0) return true;  // nothing of the area shows
-  QImage area(width, height, QImage::Format_RGB32);
-  area.fill(Qt::white);
-  if (placement == PicturePlacement::kFitted) {
-    picture = picture.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  QPainter painter(&area);
-  painter.drawImage((width - picture.width()) / 2, (height - picture.height()) / 2, picture);
-  painter.end();
-  set_graph_image(area);
-  s.picture_path = to_qt(path);
+  if (!QImageReader(file).canRead()) return false;
+  set_graph_image(QImage());
+  s.picture_path = file;
   s.picture_placement = placement;
-  s.picture_area = area;
+  s.picture_pending = true;
   return true;
 }
 

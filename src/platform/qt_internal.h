@@ -46,6 +46,11 @@ bool field_change_events_enabled();
 std::size_t queued_event_count();
 void drop_events_after(std::size_t count);
 
+// Shows a window of the program. In an unattended session with no display
+// (nobody to see or answer it) it is shown and laid out as on a screen, but
+// not put on one nor painted for it; a grab still draws it.
+void show_window(QWidget& window);
+
 // The main window (created on first use) and its graph area.
 QMainWindow* main_window_widget();
 // Shows image in the graph area (the graphics viewer's drawing).

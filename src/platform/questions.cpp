@@ -8,23 +8,21 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSaveFile>
-#include <QSoundEffect>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 
 #include "platform/qt_internal.h"
+#include "platform/sound/query_sound.h"
 
 namespace tervalix {
 
@@ -341,24 +339,30 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
   if (answer == kAnswerYes) save_editor_text(editor, path, title);
 }
 
-// The session's one sound effect, owned by the application. It loads and
-// plays in the background, so a question never waits for its sound.
-QSoundEffect& sound_effect() {
-  static QSoundEffect* effect = new QSoundEffect(QCoreApplication::instance());
-  return *effect;
+namespace {
+
+using play_sound_entry = bool (*)(const char*);
+
+// The sound module's entry, opened at the first sound of the session: the
+// module beside the program file, else one the library search path finds.
+// Null (and the bell serves) when neither opens.
+play_sound_entry sound_module_entry() {
+  static const play_sound_entry entry = [] {
+    const std::string name = "libtervalix_sound.so";
+    const std::string beside = from_qt(QCoreApplication::applicationDirPath()) + "/" + name;
+    void* module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return module == nullptr ? nullptr : reinterpret_cast<play_sound_entry>(dlsym(module, TERVALIX_PLAY_SOUND_ENTRY));
+  }();
+  return entry;
 }
+
+}  // namespace
 
 void play_sound(const std::string& path) {
   if (mode != QuestionMode::kInteractive) return;
-  const QString file = to_qt(path);
-  if (!QFile::exists(file) || QMediaDevices::audioOutputs().isEmpty()) {
-    ring_bell();
-    return;
-  }
-  QSoundEffect& effect = sound_effect();
-  const QUrl source = QUrl::fromLocalFile(file);
-  if (effect.source() != source) effect.setSource(source);
-  effect.play();
+  const play_sound_entry play = QFile::exists(to_qt(path)) ? sound_module_entry() : nullptr;
+  if (play == nullptr || !play(path.c_str())) ring_bell();
 }
 
 void ring_bell() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "rhythm/lsfit2.h"
 #include "rhythm/lsfit2_kernels.h"
@@ -53,14 +54,18 @@ class held_period {
     w_ = kTwoPi / period;
     cos_wx_.resize(x.size());
     sin_wx_.resize(x.size());
-    double cos_step = 1.0, sin_step = 0.0;
-    if (spacing > 0.0) ::sincos(w_ * spacing, &sin_step, &cos_step);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      if (spacing > 0.0 && i % kAnchorEvery != 0) {
-        cos_wx_[i] = cos_wx_[i - 1] * cos_step - sin_wx_[i - 1] * sin_step;
-        sin_wx_[i] = sin_wx_[i - 1] * cos_step + cos_wx_[i - 1] * sin_step;
-      } else {
-        ::sincos(w_ * x[i], &sin_wx_[i], &cos_wx_[i]);
+    const std::size_t every = spacing > 0.0 ? kAnchorEvery : 1;
+    for (std::size_t i = 0; i < x.size(); i += every) ::sincos(w_ * x[i], &sin_wx_[i], &cos_wx_[i]);
+    if (spacing > 0.0) {
+      double cos_step = 1.0, sin_step = 0.0;
+      ::sincos(w_ * spacing, &sin_step, &cos_step);
+      // The runs from one anchor to the next are taken side by side, a step
+      // of each at a time, so that no rotation waits for the one before it.
+      for (std::size_t step = 1; step < every; ++step) {
+        for (std::size_t i = step; i < x.size(); i += every) {
+          cos_wx_[i] = cos_wx_[i - 1] * cos_step - sin_wx_[i - 1] * sin_step;
+          sin_wx_[i] = sin_wx_[i - 1] * cos_step + cos_wx_[i - 1] * sin_step;
+        }
       }
     }
     phase_ = std::nan("");
@@ -132,33 +137,174 @@ void fit_held_period(cosine_fit_state& s, const held_period& held, derivative_ki
   fit_model(s, model, derivatives, kind, mode);
 }
 
+// A scan trial's samples gathered by their place in the trial period, for
+// the sums over the samples that its linear start and its fit take. Where
+// the samples are equally spaced, a trial period of m samples gives sample i
+// the cosine and sine of sample i mod m, so each of those sums is one over
+// the m classes of the samples' summed weights and weighted values; where
+// they are not, every sample is a class of its own (m = N).
+class trial_classes {
+ public:
+  // weights: 1 / DY^2 of every sample; weighted_y: weights times Y.
+  trial_classes(std::span<const double> weights, std::span<const double> weighted_y)
+      : weights_(weights), weighted_y_(weighted_y) {}
+
+  // Gathers the samples into m classes, 0 < m <= N.
+  void gather(std::size_t m) {
+    count_ = m;
+    class_weight_ = weights_.data();
+    class_weighted_y_ = weighted_y_.data();
+    if (m == weights_.size()) return;
+    weight_.assign(weights_.begin(), weights_.begin() + static_cast<std::ptrdiff_t>(m));
+    weighted_y_sum_.assign(weighted_y_.begin(), weighted_y_.begin() + static_cast<std::ptrdiff_t>(m));
+    for (std::size_t start = m; start < weights_.size(); start += m) {
+      const std::size_t length = std::min(m, weights_.size() - start);
+      for (std::size_t k = 0; k < length; ++k) {
+        weight_[k] += weights_[start + k];
+        weighted_y_sum_[k] += weighted_y_[start + k];
+      }
+    }
+    class_weight_ = weight_.data();
+    class_weighted_y_ = weighted_y_sum_.data();
+  }
+  std::size_t count() const { return count_; }
+  double weight(std::size_t k) const { return class_weight_[k]; }
+  double weighted_y(std::size_t k) const { return class_weighted_y_[k]; }
+
+  // The sum over the samples of weight (Y - model of the sample's class)^2,
+  // the model given for each class.
+  double weighted_ssr(std::span<const double> y, std::span<const double> model) const {
+    // Four sums side by side, so that the additions do not wait on each other.
+    std::array<double, 4> sums{};
+    for (std::size_t start = 0; start < y.size(); start += count_) {
+      const std::size_t length = std::min(count_, y.size() - start);
+      const double* yy = y.data() + start;
+      const double* w = weights_.data() + start;
+      std::size_t k = 0;
+      for (; k + 4 <= length; k += 4) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+          const double r = yy[k + lane] - model[k + lane];
+          sums[lane] += w[k + lane] * r * r;
+        }
+      }
+      for (; k < length; ++k) {
+        const double r = yy[k] - model[k];
+        sums[0] += w[k] * r * r;
+      }
+    }
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  }
+
+ private:
+  std::span<const double> weights_, weighted_y_;
+  std::size_t count_ = 0;
+  std::vector<double> weight_, weighted_y_sum_;
+  const double* class_weight_ = nullptr;
+  const double* class_weighted_y_ = nullptr;
+};
+
+// One class's row (a, b, 1) of a 3 x 3 least-squares problem, its weight
+// and its right-hand side.
+struct class_row {
+  double a, b, weight, right;
+};
+
+// Sums the normal equations of the rows row_of(k) of every class and solves
+// them (Cholesky, by the pivot rule); false when that fails. The sums are
+// each in a variable of their own: kept in an array, they would pass through
+// memory at every step.
+template <class RowOf>
+bool solve_class_normal_equations(std::size_t count, RowOf row_of, negative_pivot rule,
+                                  std::array<double, 3>& solution) {
+  double aa = 0.0, ab = 0.0, a1 = 0.0, bb = 0.0, b1 = 0.0, w1 = 0.0, ra = 0.0, rb = 0.0, r1 = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const class_row row = row_of(k);
+    ra += row.right * row.a;
+    rb += row.right * row.b;
+    r1 += row.right;
+    aa += row.weight * row.a * row.a;
+    ab += row.weight * row.a * row.b;
+    a1 += row.weight * row.a;
+    bb += row.weight * row.b * row.b;
+    b1 += row.weight * row.b;
+    w1 += row.weight;
+  }
+  const std::array<double, 9> normal{aa, 0.0, 0.0, ab, bb, 0.0, a1, b1, w1};  // the upper triangle, by columns
+  const std::array<double, 3> right{ra, rb, r1};
+  std::array<double, 3> work{};
+  std::array<double, 9> factor{};
+  int ok = 1;
+  CHOLESKY_FACTOR(normal, solution, right, 3, ok, factor, work, rule);
+  return ok != 0;
+}
+
 // The trial fit's starting values at its held period: Amplitude, Phase and
 // Mean of the weighted least-squares cosine. With the period held the model
 // a cos(wX) + b sin(wX) + Mean is linear, so its 3 x 3 normal equations give
 // the fit's optimum at once, and the fit that starts there ends at its first
 // check. False (p unchanged) when the normal equations are singular.
-// weights: 1 / DY^2 of every sample.
-bool linear_cosine_start(const cosine_fit_state& s, std::span<const double> weights, const held_period& held,
-                         cosine_vector& p) {
-  std::array<double, 9> normal{};
-  std::array<double, 3> right{}, solution{}, work{};
-  std::array<double, 9> factor{};
-  for (std::size_t i = 0; i < s.x.size(); ++i) {
-    const double weight = weights[i];
-    const std::array<double, 3> row{held.cos_wx(i), held.sin_wx(i), 1.0};
-    for (int j = 0; j < 3; ++j) {
-      right[j] += weight * row[j] * s.y[i];
-      for (int k = j; k < 3; ++k) normal[j + 3 * k] += weight * row[j] * row[k];
-    }
+bool linear_cosine_start(const trial_classes& classes, const held_period& held, cosine_vector& p) {
+  std::array<double, 3> solution{};
+  const auto row_of = [&](std::size_t k) {
+    return class_row{held.cos_wx(k), held.sin_wx(k), classes.weight(k), classes.weighted_y(k)};
+  };
+  if (!solve_class_normal_equations(classes.count(), row_of, negative_pivot::fail, solution) ||
+      !std::isfinite(solution[0]) || !std::isfinite(solution[1]) || !std::isfinite(solution[2])) {
+    return false;
   }
-  int ok = 1;
-  CHOLESKY_FACTOR(normal, solution, right, 3, ok, factor, work, negative_pivot::fail);
-  if (ok == 0 || !std::isfinite(solution[0]) || !std::isfinite(solution[1]) || !std::isfinite(solution[2])) return false;
   // a cos(wX) + b sin(wX) = A cos(w (X - Phase)) with a = A cos(w Phase), b = A sin(w Phase).
   p[kAmplitude - 1] = std::hypot(solution[0], solution[1]);
   p[kPhase - 1] = std::atan2(solution[1], solution[0]) / held.w();
   p[kMean - 1] = solution[2];
   return true;
+}
+
+// The model of every class for Amplitude, Phase and Mean at the held period.
+void class_model(const trial_classes& classes, const held_period& held, const std::array<double, 3>& p,
+                 std::vector<double>& model) {
+  const double cos_wp = std::cos(held.w() * p[1]), sin_wp = std::sin(held.w() * p[1]);
+  model.resize(classes.count());
+  for (std::size_t k = 0; k < classes.count(); ++k)
+    model[k] = p[0] * (held.cos_wx(k) * cos_wp + held.sin_wx(k) * sin_wp) + p[2];
+}
+
+// A scan trial fitted from its linear start p as LSFIT2 fits it: the sum of
+// squares there, one Gauss-Newton step (the normal equations of Amplitude,
+// Phase and Mean summed over the classes), the sum of squares after it and
+// LSFIT2's convergence test; the fit's variance is the smaller sum over
+// N - 3. Nothing where the step is not plain (singular normal equations, a
+// value that is not finite, or no convergence at that first test): LSFIT2
+// then fits the trial itself.
+std::optional<double> quick_trial_variance(const trial_classes& classes, const held_period& held,
+                                           std::span<const double> y, const cosine_vector& p,
+                                           std::vector<double>& model) {
+  const std::array<double, 3> start{p[kAmplitude - 1], p[kPhase - 1], p[kMean - 1]};
+  class_model(classes, held, start, model);
+  const double ssr_start = classes.weighted_ssr(y, model);
+  // The partials by Amplitude and Phase as the held period gives them (by
+  // Mean, 1), and the weighted residuals of the classes.
+  const double w = held.w();
+  const double cos_wp = std::cos(w * start[1]), sin_wp = std::sin(w * start[1]);
+  const auto row_of = [&](std::size_t k) {
+    const double c = held.cos_wx(k), s = held.sin_wx(k), weight = classes.weight(k);
+    return class_row{c * cos_wp + s * sin_wp, start[0] * (s * cos_wp - c * sin_wp) * w, weight,
+                     classes.weighted_y(k) - model[k] * weight};
+  };
+  std::array<double, 3> step{};
+  if (!solve_class_normal_equations(classes.count(), row_of, negative_pivot::take_magnitude, step)) return std::nullopt;
+  std::array<double, 3> end{};
+  bool converged = true;
+  for (int j = 0; j < 3; ++j) {
+    end[j] = start[j] + step[j];
+    if (start[j] != 0.0 && std::fabs(end[j] / start[j] - 1.0) > kLsfitConvergence) converged = false;
+  }
+  class_model(classes, held, end, model);
+  const double ssr_end = classes.weighted_ssr(y, model);
+  if (!std::isfinite(ssr_start) || !std::isfinite(ssr_end) || std::fabs(ssr_end / ssr_start - 1.0) > kLsfitConvergence ||
+      !converged) {
+    return std::nullopt;
+  }
+  return std::min(ssr_start, ssr_end) / static_cast<double>(y.size() - 3);
 }
 
 }  // namespace
@@ -252,26 +398,50 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
   s.fit_flags = {0, 1, 1, 1, 0};
   held_period held;
   const double spacing = equal_spacing(s.x);
-  std::vector<double> weights(n);
-  for (std::size_t i = 0; i < n; ++i) weights[i] = 1.0 / (s.dy[i] * s.dy[i]);
+  std::vector<double> weights(n), weighted_y(n);
+  bool weights_plain = true;  // every DY above 0, as LSFIT2 asks
+  for (std::size_t i = 0; i < n; ++i) {
+    weights[i] = 1.0 / (s.dy[i] * s.dy[i]);
+    weighted_y[i] = weights[i] * s.y[i];
+    weights_plain = weights_plain && s.dy[i] > 0.0 && std::isfinite(weights[i]) && std::isfinite(weighted_y[i]);
+  }
+  trial_classes classes(weights, weighted_y);
+  std::vector<double> model;
+  const auto add_row = [&s](double period, double variance) {
+    const double ratio = 100.0 * variance / s.reference_variance;
+    const double percent = std::isnan(ratio) ? 100.0 : std::min(ratio, 100.0);
+    s.scan.push_back({static_cast<float>(period), static_cast<float>(percent)});
+  };
   for (std::size_t j = 3; j < n; ++j) {
     s.fit = {s.x[j] - s.x[0], s.grid_values[kAmplitude - 1], s.grid_values[kPhase - 1], s.grid_values[kMean - 1], 0.0};
     // Where the linear solution does not exist the fit starts from the grid
     // values and fails or finds its own way, as it always did; so does a
     // series that does not vary about its mean: the grid's amplitude 0
     // leaves the phase nothing to fit.
-    const bool at_optimum = s.fit[kPeriod - 1] > 0.0 && s.grid_values[kAmplitude - 1] > 0.0 &&
-                            (held.hold(s.fit[kPeriod - 1], s.x, spacing), linear_cosine_start(s, weights, held, s.fit));
+    const bool linear = s.fit[kPeriod - 1] > 0.0 && s.grid_values[kAmplitude - 1] > 0.0;
+    // A trial that ends at its first test is fitted on its classes; the last
+    // one through LSFIT2, which leaves the fit state as the scan always did.
+    if (linear && weights_plain && j + 1 < n) {
+      const std::size_t m = spacing > 0.0 ? j : n;
+      held.hold(s.fit[kPeriod - 1], std::span<const double>(s.x).first(m), spacing);
+      classes.gather(m);
+      cosine_vector p = s.fit;
+      if (linear_cosine_start(classes, held, p)) {
+        if (const std::optional<double> variance = quick_trial_variance(classes, held, s.y, p, model)) {
+          add_row(s.fit[kPeriod - 1], *variance);
+          continue;
+        }
+      }
+    }
+    const bool at_optimum = linear && (held.hold(s.fit[kPeriod - 1], s.x, spacing), classes.gather(n),
+                                       linear_cosine_start(classes, held, s.fit));
     if (at_optimum) {
       fit_held_period(s, held, derivative_kind::analytic, kFitOnly);
     } else {
       fit_cosine(s, kFitOnly);
     }
     normalise_cosine(s.fit);
-    if (s.error_code != 0) continue;
-    const double ratio = 100.0 * s.fit_variance / s.reference_variance;
-    const double percent = std::isnan(ratio) ? 100.0 : std::min(ratio, 100.0);
-    s.scan.push_back({static_cast<float>(s.fit[kPeriod - 1]), static_cast<float>(percent)});
+    if (s.error_code == 0) add_row(s.fit[kPeriod - 1], s.fit_variance);
   }
 }
 

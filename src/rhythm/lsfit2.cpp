@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kIterationLimit = 100;
 constexpr int kTrialLimit = 100;
-constexpr double kConvergence = 1.0e-5;
 constexpr int kSearchLimit = 100;
 
 // Element i, from 1, of a work vector, beside the span form of numeric_utils.
@@ -315,10 +314,10 @@ int iterate(fit_call& c, int onestep, double& ssr_new) {
       if (onestep != 0) return 0;
       // A ratio that is not a number (0 / 0 when the model meets every
       // point) does not exceed the limit: the fit has converged.
-      bool converged = !(std::fabs(ssr_new / ssr_prev - 1.0) > kConvergence);
+      bool converged = !(std::fabs(ssr_new / ssr_prev - 1.0) > kLsfitConvergence);
       for (int j = 1; j <= nfit && converged; ++j) {
         const double start = at(c.tmpans, c.fitted(j));
-        if (start != 0.0 && std::fabs(at(c.P, c.fitted(j)) / start - 1.0) > kConvergence) converged = false;
+        if (start != 0.0 && std::fabs(at(c.P, c.fitted(j)) / start - 1.0) > kLsfitConvergence) converged = false;
       }
       if (converged) return 0;
       if (ssr_new < ssr_prev) {

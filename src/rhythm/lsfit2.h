@@ -23,6 +23,10 @@ inline constexpr int kStandardErrorLimits = 1;
 inline constexpr int kEigenvalueLimits = 2;
 inline constexpr int kSearchedLimits = 3;  // every mode above 2
 
+// The relative change of the sum of squares and of every fitted parameter
+// within which an iteration has converged.
+inline constexpr double kLsfitConvergence = 1.0e-5;
+
 // The confidence analysis could not invert the normal-equation matrix: a
 // pivot was not positive, so no standard error exists.
 inline constexpr int kCovarianceFailure = -8;

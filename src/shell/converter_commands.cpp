@@ -87,9 +87,10 @@ std::string first_file_answer(const conversion& c) {
 
 // The answer the converter gets for a chosen file: a workbook is converted
 // to text first (when the workbook converter can run). False when that fails.
+// Whether it can run is asked for workbooks only: the check starts a process.
 bool converter_file_answer(const std::string& chosen, std::string& answer) {
   answer = chosen;
-  if (EXCEL_PRESENT() != 1 || !is_workbook_name(chosen)) return true;
+  if (!is_workbook_name(chosen) || EXCEL_PRESENT() != 1) return true;
   answer = CONVERT_WORKBOOK(chosen);
   change_folder(WORKING_FOLDER());
   return !answer.empty();

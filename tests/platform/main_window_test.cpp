@@ -16,6 +16,7 @@
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
+#include "platform/questions.h"
 
 namespace tervalix {
 namespace {
@@ -235,6 +236,37 @@ TEST_F(MainWindow, GraphAreaShowsAPictureFile) {
   EXPECT_FALSE(show_picture_file(path.toStdString() + ".missing", PicturePlacement::kCentred));
   EXPECT_NEAR(red_pixels(), fitted.width() * fitted.height(), fitted.width() + fitted.height());
   QFile::remove(path);
+}
+
+// An unattended session's window is shown and laid out as any other, so
+// that its graph area has the same size, but not put on a screen nor painted
+// for one.
+TEST_F(MainWindow, UnattendedWindowIsLaidOutButNotPutOnAScreen) {
+  show_main_window(MainWindowStyle::kCommandFile);
+  QApplication::processEvents();
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  EXPECT_FALSE(main_window_widget()->testAttribute(Qt::WA_DontShowOnScreen));
+  reset_main_window();
+  ASSERT_TRUE(load_main_menu(9001));
+  ASSERT_TRUE(load_toolbar(9001));
+  set_question_mode(QuestionMode::kUnattended);
+  show_main_window(MainWindowStyle::kCommandFile);
+  set_question_mode(QuestionMode::kScripted);
+  QApplication::processEvents();
+  EXPECT_TRUE(main_window_widget()->isVisible());
+  EXPECT_TRUE(main_window_widget()->testAttribute(Qt::WA_DontShowOnScreen));
+  EXPECT_FALSE(main_window_widget()->updatesEnabled());
+  int unattended_width = 0, unattended_height = 0;
+  graph_area_size(unattended_width, unattended_height);
+  EXPECT_EQ(unattended_width, width);
+  EXPECT_EQ(unattended_height, height);
+  // A picture of the window is still drawn when asked for.
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  set_graph_image(image);
+  const QImage shown = main_window_widget()->centralWidget()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(width / 2, height / 2), QColor(Qt::red));
 }
 
 // A session run from a command file opens its window without taking the

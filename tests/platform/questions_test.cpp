@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
 
@@ -317,8 +318,13 @@ TEST_F(Questions, TheEditorShowsACommandFileAndSavesWhileOpen) {
 
 // query.wav of the system folder is a sound Qt Multimedia reads, short enough
 // to go before a question; playing it never waits for its end and neither
-// fails nor blocks where no audio device exists.
+// fails nor blocks where no audio device exists. It plays through the sound
+// module beside the program, which offers its entry.
 TEST_F(Questions, TheQuerySoundIsReadablePlaysInTheBackgroundAndNeedsNoDevice) {
+  void* module = dlopen(TERVALIX_BIN_DIR "/libtervalix_sound.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  EXPECT_NE(dlsym(module, "tervalix_play_sound_file"), nullptr);
+
   const QString wav = QString(TERVALIX_BIN_DIR) + "/system/query.wav";
   QSoundEffect effect;
   effect.setSource(QUrl::fromLocalFile(wav));

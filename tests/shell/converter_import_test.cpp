@@ -31,6 +31,9 @@ TEST_F(ConverterTest, CommandFormReadsTheSetNamedAfterTheForeignFile) {
   read_native_series();
   write_text(data_file("series.csv"), kSeriesText);
   const std::size_t temp_files = files_in_temp();
+  // The workbook check starts a process: a text file never asks it.
+  int workbook_checks = 0;
+  set_excel_check([&workbook_checks] { return ++workbook_checks > 0; });
   EXPECT_EQ(offer_command(READ_DATA_FILE, "read_text and the rest is ignored",
                           "series.csv\n  0\n1\n1\n2\n3\n4\n<EOF>\nNEXT LINE\n"),
             1);
@@ -44,6 +47,7 @@ TEST_F(ConverterTest, CommandFormReadsTheSetNamedAfterTheForeignFile) {
   EXPECT_TRUE(logged("  text_import.cvt: Converted 5 samples."));
   EXPECT_EQ(NEXT_COMMAND_LINE(), "NEXT LINE");
   EXPECT_EQ(files_in_temp(), temp_files);  // the scratch files are gone
+  EXPECT_EQ(workbook_checks, 0);
 }
 
 TEST_F(ConverterTest, ParameterFileOfAnImport) {
