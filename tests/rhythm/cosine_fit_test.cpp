@@ -269,10 +269,12 @@ TEST(CosineNormalise, PositiveAmplitudeAndPhaseWithinThePeriod) {
   };
   for (const auto& c : {normalise_case{{24, 5, -1, 0, 0}, {24, 5, 23, 0, 0}},
                         normalise_case{{24, -5, 1, 0, 0}, {24, 5, 13, 0, 0}},
-                        normalise_case{{24, 5, 50, 0, 0}, {24, 5, 2, 0, 0}}}) {
+                        normalise_case{{24, 5, 50, 0, 0}, {24, 5, 2, 0, 0}},
+                        normalise_case{{24, 0, 7, 0, 0}, {24, 0, 7, 0, 0}}}) {
     cosine_vector p = c.in;
     normalise_cosine(p);
     for (int k = 0; k < kCosineParameters; ++k) EXPECT_DOUBLE_EQ(p[k], c.out[k]);
+    EXPECT_FALSE(std::signbit(p[kAmplitude - 1]));
   }
 }
 

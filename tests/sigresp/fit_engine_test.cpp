@@ -7,9 +7,11 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
 #include "session/random.h"
+#include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"
 #include "support/user_events.h"
 
@@ -286,6 +288,60 @@ TEST(MarquardtFit, ACorrelationEqualToTheLimitIsNotRefused) {
     EXPECT_EQ(asked(), refused ? "Fit to only one of these.|Very High Cross-Correlation Between\rp and p|" : "") << limit;
     reset_questions();
   }
+}
+
+// Each residual weighs by its inverse squared uncertainty: a straight line
+// through four points of unequal uncertainty ends at the weighted
+// least-squares line of the normal equations.
+TEST(MarquardtFit, WeighsEachResidualByItsUncertainty) {
+  const double x[] = {1, 2, 3, 4}, y[] = {1.0, 2.5, 2.0, 5.0}, sd[] = {0.2, 1.0, 3.0, 0.5};
+  toy_problem toy(4, {0.0, 0.0}, [&x](const double* p, double* C) {
+    for (int i = 0; i < 4; ++i) C[i] = p[0] + p[1] * x[i];
+  });
+  double S = 0, Sx = 0, Sy = 0, Sxx = 0, Sxy = 0;
+  for (int i = 0; i < 4; ++i) {
+    toy.Y[i] = y[i];
+    toy.SD[i] = sd[i];
+    const double w = 1.0 / (sd[i] * sd[i]);
+    S += w;
+    Sx += w * x[i];
+    Sy += w * y[i];
+    Sxx += w * x[i] * x[i];
+    Sxy += w * x[i] * y[i];
+  }
+  const double slope = (S * Sxy - Sx * Sy) / (S * Sxx - Sx * Sx), intercept = (Sy - slope * Sx) / S;
+  fit_outcome outcome;
+  MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_NEAR(toy.params[0], intercept, 1e-6);
+  EXPECT_NEAR(toy.params[1], slope, 1e-6);
+}
+
+// A fit from the dialog may fit as many parameters as there are values in
+// use, not one more: a line through two points is fitted, three parameters
+// on two points are refused with a box.
+TEST(RunFit, RefusesMoreFittedParametersThanValues) {
+  ASSERT_TRUE(load_dialog(tambrel::kDialog));
+  PUT_FIT_OPTIONS(tambrel::kFitFields);
+  put_field_double(tambrel::kCcLimit, 1.0);  // the derivatives at two points are always correlated
+  for (const int parameters : {2, 3}) {
+    toy_problem toy(2, std::vector<double>(static_cast<std::size_t>(parameters), 0.0), [](const double* p, double* C) {
+      C[0] = p[0] + p[1];
+      C[1] = p[0] + 2.0 * p[1];
+    });
+    toy.Y = {1.0, 3.0};
+    toy.fit.fields = tambrel::kFitFields;
+    reset_questions();
+    if (parameters == 3) queue_box_answer(kAnswerYes);
+    fit_outcome outcome;
+    RUN_FIT(toy.fit, toy.problem, outcome, nullptr);
+    EXPECT_EQ(outcome.error, parameters == 3 ? 1 : 0) << parameters;
+    EXPECT_EQ(asked(), parameters == 3 ? "Too many fittable parameters!|You are fitting to too many parameters!|" : "")
+        << parameters;
+    if (parameters == 2) EXPECT_NEAR(toy.params[1], 2.0, 1e-6);
+    reset_questions();
+  }
+  unload_dialog();
 }
 
 // With every change within the limit, a fit ends after the convergence
