@@ -251,7 +251,9 @@ TEST_F(DataConditionerTest, ANearlyConstantCoefficientOfVariationWarnsBelowAThou
     const std::string text = lines_of({"10", "20", "30", "40", "50"}, dy, {"0", "10", "20", "30", "40"});
     EXPECT_EQ(read_lines("cv.dat", text, 0), 0);
     EXPECT_EQ(boxes().size(), warns ? 1u : 0u) << dy[0];
-    if (!boxes().empty()) EXPECT_EQ(boxes()[0].rfind("Bad Variance Model|", 0), 0u);
+    if (!boxes().empty()) {
+      EXPECT_EQ(boxes()[0].rfind("Bad Variance Model|", 0), 0u);
+    }
   }
 }
 

@@ -54,6 +54,24 @@ TEST(DeconvModel, SortingMovesHeightsAndFlagsWithTheirPositions) {
   EXPECT_EQ(record.FIT_FLAG(10), 10);
 }
 
+// A model that fills the answer table to its last row (98 pulses after one
+// half-life: 200 parameters) is sorted too.
+TEST(DeconvModel, AModelFillingTheWholeTableIsSorted) {
+  data_set_record record;
+  set_default_pulse_model(record, points_of({1, 2}, {0, 0}));
+  record.INTEGER(3) = 98;
+  ASSERT_EQ(pulse_model_parameter_count(record), kAnswerRows);
+  for (int p = 0; p < 98; ++p) {
+    record.ANSWER(5 + 2 * p) = 1000.0 - 10.0 * p;
+    record.ANSWER(6 + 2 * p) = 0.01 * p;
+  }
+  SORT_PEAKS_BY_POSITION(record);
+  EXPECT_EQ(record.ANSWER(5), 30.0);
+  EXPECT_DOUBLE_EQ(record.ANSWER(6), 0.01 * 97);
+  EXPECT_EQ(record.ANSWER(199), 1000.0);
+  EXPECT_EQ(record.ANSWER(200), 0.0);
+}
+
 TEST(DeconvModel, FitStatisticsAreRefusedWithoutPointsOrVariation) {
   const fit_statistics s = weighted_fit_statistics(points_of({1, 2, 3, 4}, {1, 2, 3, 5}));
   ASSERT_TRUE(s.usable);

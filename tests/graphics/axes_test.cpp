@@ -180,6 +180,10 @@ TEST_F(AxesTest, DegenerateReversedAndOversizedRangesEnd) {
   }
   axis("AXIS X\n10 0 5 0\n");
   EXPECT_LT(graph_axes().x_axis.scale, 0.0f);
+  // A reversed logarithmic range shows the decade from its first value.
+  axis("AXIS X LOG\n100 1\n");
+  EXPECT_FLOAT_EQ(graph_axes().x_axis.min, 2.0f);
+  EXPECT_FLOAT_EQ(graph_axes().x_axis.max, 3.0f);
 }
 
 TEST_F(AxesTest, AnUnreadableRangeLineEndsTheDrawing) {

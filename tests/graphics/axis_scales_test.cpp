@@ -36,6 +36,14 @@ TEST(NiceAxisRange, WidensToRoundValuesWithFiveToNineIntervals) {
       {1.1f, 6, 1, 7, 6},
       {2.1f, 7, 1, 8, 7},
       {-6, -1.1f, -7, 0, 7},
+      // The lower end at least 0.2 steps below lo: 11.19 steps down to 10
+      // (then ten intervals of 1 become five of 2), 11.21 stays at 11.
+      {11.19f, 19, 10, 20, 5},
+      {11.21f, 19, 11, 20, 9},
+      // A range mostly below 0 is rounded as its mirror image.
+      {-19, 1, -20, 4, 6},
+      {-1, 19, -4, 20, 6},
+      {-7, 1, -8, 2, 5},
   };
   for (const nice_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi);

@@ -224,6 +224,11 @@ TEST(PulseDetectorPieces, ASamplesDYThatCannotWeightTakesTheMedian) {
   samples[3].dy = -1.0E35;
   samples[4].dy = 4;
   EXPECT_EQ(detector::usable_dy(samples), (std::vector<double>{2, 3, 3, 3, 4}));
+  // A DY below 1E30 weighs, 1E30 stands for a missing one.
+  std::vector<sample> huge = regular(3, 10, [](double) { return 1.0; });
+  huge[0].dy = huge[2].dy = 1.0E29;
+  huge[1].dy = 1.0E30;
+  EXPECT_EQ(detector::usable_dy(huge), (std::vector<double>(3, 1.0E29)));
 }
 
 TEST(PulseDetectorPieces, APulseMustBeSignificantOverEveryPlaceAFalseOneCouldStand) {

@@ -338,7 +338,9 @@ TEST(RunFit, RefusesMoreFittedParametersThanValues) {
     EXPECT_EQ(outcome.error, parameters == 3 ? 1 : 0) << parameters;
     EXPECT_EQ(asked(), parameters == 3 ? "Too many fittable parameters!|You are fitting to too many parameters!|" : "")
         << parameters;
-    if (parameters == 2) EXPECT_NEAR(toy.params[1], 2.0, 1e-6);
+    if (parameters == 2) {
+      EXPECT_NEAR(toy.params[1], 2.0, 1e-6);
+    }
     reset_questions();
   }
   unload_dialog();
