@@ -22,7 +22,8 @@ struct random_state {
 };
 random_state save_random_state();
 void restore_random_state(const random_state& saved);
-// 20 random capital letters A to Y for scratch file names.
+// 20 random capital letters A to Y for scratch file names. It draws 20
+// numbers from the generator, but the names cannot be foretold from its seed.
 std::string RANDOM_NAME_20();
 
 }  // namespace tervalix
