@@ -116,7 +116,6 @@ std::string current_folder() {
   return folder;
 }
 
-
 bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 bool delete_file(const std::string& path) {
@@ -211,6 +210,19 @@ int create_exclusively(const std::string& path, int flags, mode_t mode) {
   return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+// Hands what is left to read of the descriptor to take, a piece of at most
+// kWriteBufferSize at a time; false when a read fails.
+template <class Take>
+bool read_in_pieces(int descriptor, Take take) {
+  char* const piece = transfer_buffer();
+  for (;;) {
+    const ssize_t n = ::read(descriptor, piece, kWriteBufferSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    take(std::string_view(piece, static_cast<std::size_t>(n)));
+  }
+}
+
 int create_new_file(const std::string& path) {
   // unlink removes a link itself; the exclusive create refuses whatever
   // appeared under the name in between.
@@ -242,13 +254,7 @@ bool read_whole_file(const std::string& path, std::string& text) {
       ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
   // A file that grew meanwhile is read to its end.
   text.reserve(expected);
-  char* const piece = transfer_buffer();
-  for (;;) {
-    const ssize_t n = ::read(descriptor, piece, kWriteBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(piece, static_cast<std::size_t>(n));
-  }
+  read_in_pieces(descriptor, [&text](std::string_view piece) { text += piece; });
   ::close(descriptor);
   return true;
 }
@@ -477,18 +483,11 @@ bool copy_file(const std::string& from, const std::string& to) {
     errno = EINVAL;
     return false;
   }
+  // Pieces no longer than the writer's buffer pass through it as they are.
   atomic_file_writer target(to);
-  char* const piece = transfer_buffer();
-  bool read_failed = false;
-  for (;;) {
-    const ssize_t n = ::read(source, piece, kWriteBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    read_failed = n < 0;
-    if (n <= 0) break;
-    target.append({piece, static_cast<std::size_t>(n)});
-  }
+  const bool read = read_in_pieces(source, [&target](std::string_view piece) { target.append(piece); });
   ::close(source);
-  return !read_failed && target.commit();
+  return read && target.commit();
 }
 
 bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,

@@ -15,6 +15,8 @@ bool make_folder(const std::string& path);        // with missing parents
 bool remove_empty_folder(const std::string& path); // false when it holds anything
 bool change_folder(const std::string& path);
 std::string current_folder();                      // ends in '/'
+// Copies a regular file through an atomic_file_writer: the target is
+// replaced whole, a link at its name included, and never written through.
 bool copy_file(const std::string& from, const std::string& to);
 bool rename_file(const std::string& from, const std::string& to);  // atomic replace
 bool delete_file(const std::string& path);
