@@ -46,8 +46,8 @@ constexpr int kMaxReplacementsPerMacro = 4 * static_cast<int>(kLineLength);
 // work (characters searched or copied, macros looked at) is bounded in
 // proportion to what has been read, so that no file costs more than its size
 // allows. A line that would exceed it is an error line.
-constexpr long long kSubstitutionWorkAtStart = 1LL << 24;
-constexpr long long kSubstitutionWorkPerByte = 1024;
+constexpr long long kSubstitutionWorkAtStart = 1LL << 22;
+constexpr long long kSubstitutionWorkPerByte = 512;
 
 struct macro_entry {
   std::string identifier;  // the name, at most 50 characters, no trailing blanks
@@ -241,15 +241,24 @@ bool substitute_macros(std::string& line) {
     if (!spend_work(1)) return false;
     const std::string& name = entry.identifier;
     if (!held[static_cast<unsigned char>(name[0])]) continue;
+    if (!spend_work(line.size())) return false;
     int replacements = 0;
     for (auto at = line.find(name); at != std::string::npos && replacements < kMaxReplacementsPerMacro;
-         at = line.find(name), ++replacements) {
-      if (!spend_work(2 * line.size() + entry.token.size())) return false;
-      line = cut_to(line.substr(0, at) + entry.token + trim_right(std::string_view(line).substr(at + name.size())),
-                 kLineLength);
+         ++replacements) {
+      if (!spend_work(line.size() + entry.token.size())) return false;
+      // In place: the line keeps its room. Trailing blanks end the line
+      // whatever is replaced, and are removed at once.
+      line.replace(at, name.size(), entry.token);
+      line.erase(static_cast<std::size_t>(trimmed_length(line)));
+      if (line.size() > kLineLength) line.resize(kLineLength);
+      // The line before the replaced name is as it was and held no
+      // occurrence: the next begins at most a name's length before.
+      at = line.find(name, at >= name.size() - 1 ? at - (name.size() - 1) : 0);
     }
-    if (!spend_work(2 * line.size())) return false;  // the last search, and what the line now holds
-    if (replacements > 0) held = characters_of(line);
+    if (replacements > 0) {
+      if (!spend_work(line.size())) return false;
+      held = characters_of(line);
+    }
   }
   line.erase(static_cast<std::size_t>(trimmed_length(line)));
   return true;
