@@ -25,7 +25,7 @@ constexpr int kSmoothPoints = 300;
 constexpr float kNominalDash[] = {0.375f, 0.1875f, 0.09375f};  // styles 2, 3, 4
 // The most dashes or dots a curve is cut into: a curve that runs far outside
 // the window gets longer dashes rather than an endless walk.
-constexpr double kMaxPatternCount = 1.0e5;
+constexpr double kMaxPatternCount = 2.5e4;
 
 struct segment {
   double x1, y1, x2, y2;  // start and end, page units

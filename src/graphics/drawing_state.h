@@ -18,7 +18,7 @@ inline constexpr int kMaxIfDepth = 40;
 // display list, so a graph of many long dotted curves would otherwise cost
 // memory and time with the dots and not with its size. Past it, broken
 // curves are drawn solid.
-inline constexpr double kPatternStopsPerDrawing = 250000.0;
+inline constexpr double kPatternStopsPerDrawing = 50000.0;
 
 // The state a drawing draws with, set again at the start of every drawing,
 // and the canvas of the drawing in progress.
