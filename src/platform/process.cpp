@@ -58,6 +58,15 @@ std::vector<std::string> visible_arguments(const std::vector<std::string>& argum
 // The signal a watcher gets when its session dies.
 constexpr int kSessionDied = SIGHUP;
 
+// What a watcher waits for: its program's end, or its session's.
+sigset_t watched_signals() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  sigaddset(&watched, SIGCHLD);
+  sigaddset(&watched, kSessionDied);
+  return watched;
+}
+
 // Ends the process as the status says its program ended.
 [[noreturn]] void end_as(int status) {
   if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
@@ -79,10 +88,7 @@ constexpr int kSessionDied = SIGHUP;
 // did. Only async-signal-safe calls.
 [[noreturn]] void watch(pid_t program) {
   close_range(3, ~0U, 0);  // the session's files and locks stay the session's
-  sigset_t watched;
-  sigemptyset(&watched);
-  sigaddset(&watched, SIGCHLD);
-  sigaddset(&watched, kSessionDied);
+  const sigset_t watched = watched_signals();
   for (;;) {
     siginfo_t info;
     if (sigwaitinfo(&watched, &info) < 0) continue;
@@ -104,19 +110,14 @@ constexpr int kSessionDied = SIGHUP;
   setpgid(0, 0);
   if (parent != 0) {
     // Both signals wait for the watcher, from before the program can end.
-    sigset_t watched, before;
-    sigemptyset(&watched);
-    sigaddset(&watched, SIGCHLD);
-    sigaddset(&watched, kSessionDied);
+    const sigset_t watched = watched_signals();
+    sigset_t before;
     sigprocmask(SIG_BLOCK, &watched, &before);
     ::signal(SIGCHLD, SIG_DFL);
     if (prctl(PR_SET_PDEATHSIG, kSessionDied) != 0 || getppid() != parent) _exit(127);
     const pid_t program = fork();
     if (program < 0) _exit(127);
-    if (program > 0) {
-      close(error_pipe);
-      watch(program);
-    }
+    if (program > 0) watch(program);  // which closes its copy of the error pipe
     sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   if (!folder.empty() && chdir(folder.c_str()) != 0) {
