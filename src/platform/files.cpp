@@ -116,11 +116,6 @@ std::string current_folder() {
   return folder;
 }
 
-bool copy_file(const std::string& from, const std::string& to) {
-  std::error_code error;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
-}
-
 bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 bool delete_file(const std::string& path) {
@@ -204,11 +199,48 @@ bool write_all(int descriptor, std::string_view text) {
   return true;
 }
 
+// Scratch files and the session's own files are for their user alone,
+// whatever the umask; files the user keeps take the umask.
+constexpr mode_t kPrivateMode = 0600;
+constexpr mode_t kSharedMode = 0666;
+
+// Creates path as a new file of the mode, never through a link: O_EXCL with
+// O_NOFOLLOW refuses whatever has the name.
+int create_exclusively(const std::string& path, int flags, mode_t mode) {
+  return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// Hands what is left to read of the descriptor to take, a piece of at most
+// kWriteBufferSize at a time; false when a read fails.
+template <class Take>
+bool read_in_pieces(int descriptor, Take take) {
+  char* const piece = transfer_buffer();
+  for (;;) {
+    const ssize_t n = ::read(descriptor, piece, kWriteBufferSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    take(std::string_view(piece, static_cast<std::size_t>(n)));
+  }
+}
+
 int create_new_file(const std::string& path) {
-  // unlink removes a link itself; O_EXCL with O_NOFOLLOW refuses whatever
+  // unlink removes a link itself; the exclusive create refuses whatever
   // appeared under the name in between.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return create_exclusively(path, O_WRONLY, kPrivateMode);
+}
+
+// Opens an existing file for appending, never through a link, and only a
+// regular file that has no other name (a hard link planted in a shared
+// folder would lead the text into another file); -1 otherwise.
+int open_for_appending(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) return descriptor;
+  ::close(descriptor);
+  errno = EPERM;
+  return -1;
 }
 
 }  // namespace
@@ -222,13 +254,7 @@ bool read_whole_file(const std::string& path, std::string& text) {
       ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
   // A file that grew meanwhile is read to its end.
   text.reserve(expected);
-  char* const piece = transfer_buffer();
-  for (;;) {
-    const ssize_t n = ::read(descriptor, piece, kWriteBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(piece, static_cast<std::size_t>(n));
-  }
+  read_in_pieces(descriptor, [&text](std::string_view piece) { text += piece; });
   ::close(descriptor);
   return true;
 }
@@ -268,15 +294,56 @@ std::string make_private_folder(const std::string& parent, const std::string& pr
   return folder + '/';
 }
 
+bool make_private_folder_named(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const fs::path parent = fs::path(folder).parent_path();
+  if (!parent.empty()) make_folder(parent.string());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // An existing folder is made private too, but never through a link.
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  const bool made = ::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid() &&
+                    ((status.st_mode & 07777) == 0700 || ::fchmod(descriptor, 0700) == 0);
+  ::close(descriptor);
+  return made;
+}
+
 bool append_to_existing_file(const std::string& path, const std::string& text) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int descriptor = open_for_appending(path);
   if (descriptor < 0) return false;
   const bool written = write_all(descriptor, text);
   return ::close(descriptor) == 0 && written;
 }
 
+appending_file::~appending_file() { close(); }
+
+void appending_file::close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  path_.clear();
+}
+
+bool appending_file::holds(const std::string& path) const {
+  if (descriptor_ < 0 || path != path_) return false;
+  struct stat named {}, held {};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(descriptor_, &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
+}
+
+bool appending_file::append(const std::string& path, std::string_view text) {
+  if (!holds(path)) {
+    close();
+    descriptor_ = open_for_appending(path);
+    if (descriptor_ < 0) return false;
+    path_ = path;
+  }
+  return write_all(descriptor_, text);
+}
+
 int create_locked_file(const std::string& path, const std::string& text) {
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int descriptor = create_exclusively(path, O_RDWR, kPrivateMode);
   if (descriptor < 0) return -1;
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     ::close(descriptor);
@@ -305,8 +372,8 @@ bool delete_file_unless_held(const std::string& path) {
 
 namespace {
 
-int open_temporary_file(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+int open_temporary_file(const std::string& path, file_durability durability) {
+  return create_exclusively(path, O_WRONLY, durability == file_durability::kScratch ? kPrivateMode : kSharedMode);
 }
 
 // Removes the temporary files of path that no living writer holds.
@@ -323,11 +390,11 @@ void remove_stale_temporaries(const std::string& path) {
 // Creates a temporary file of path under a random name and holds it; -1 when
 // none can be made. A file removed as stale between its creation and the
 // lock has no link left, and another name is drawn.
-int create_held_temporary(const std::string& path, std::string& temporary) {
+int create_held_temporary(const std::string& path, file_durability durability, std::string& temporary) {
   constexpr int kTries = 10;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     temporary = temporary_name_beside(path);
-    const int descriptor = open_temporary_file(temporary);
+    const int descriptor = open_temporary_file(temporary, durability);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -363,9 +430,9 @@ atomic_file_writer::atomic_file_writer(const std::string& path, file_durability 
     : path_(path), temporary_(temporary_name), durability_(durability) {
   if (temporary_name.empty()) {
     remove_stale_temporaries(path);
-    descriptor_ = create_held_temporary(path, temporary_);
+    descriptor_ = create_held_temporary(path, durability, temporary_);
   } else {
-    descriptor_ = open_temporary_file(temporary_);
+    descriptor_ = open_temporary_file(temporary_, durability);
   }
   failed_ = descriptor_ < 0;
   buffer_.reserve(kWriteBufferSize);
@@ -405,6 +472,22 @@ bool atomic_file_writer::commit() {
   ::close(descriptor_);
   descriptor_ = -1;
   return placed;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return false;
+  struct stat status {};
+  if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(source);
+    errno = EINVAL;
+    return false;
+  }
+  // Pieces no longer than the writer's buffer pass through it as they are.
+  atomic_file_writer target(to);
+  const bool read = read_in_pieces(source, [&target](std::string_view piece) { target.append(piece); });
+  ::close(source);
+  return read && target.commit();
 }
 
 bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,

@@ -8,10 +8,11 @@
 #include "sigresp/sr_data.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
+#include "session/session_files.h"
 #include "platform/questions.h"
 #include "sigresp/sr_model.h"
 #include "sigresp/sr_plot.h"
@@ -84,9 +85,8 @@ void fill_parameter_grid(const SR_PARAMETERS& table, int n_in_use) {
 }
 
 void append_ssr_failure(const std::string& listing_file) {
-  std::ofstream listing(listing_file, std::ios::out | std::ios::app);
   const std::string stars = " " + std::string(27, '*');
-  listing << "  \n" << stars << "\n Could not calculate the SSR\n" << stars << "\n  \n";
+  append_to_existing_file(listing_file, "  \n" + stars + "\n Could not calculate the SSR\n" + stars + "\n  \n");
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include "sigresp/tambrel.h"
 
 #include <cmath>
-#include <fstream>
+#include <sstream>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
@@ -85,8 +86,7 @@ void set_first_entry_choices(sr_state& s) {
 
 void start_listing(sr_state& s) {
   s.listing_file = NEW_SCRATCH_FILE("LIST_", ".lst");
-  std::ofstream listing(s.listing_file, std::ios::out | std::ios::trunc);
-  listing << list_values(std::string("Dose_Response Modeller")) << '\n';
+  write_file_atomically(s.listing_file, list_values(std::string("Dose_Response Modeller")) + "\n", kListingDurability);
 }
 
 void enter(sr_state& s) {
@@ -262,7 +262,7 @@ bool field_change(sr_state& s, const driver_event& event) {
 void append_unknown_event(const sr_state& s, const driver_event& event) {
   ring_bell();
   const Event& m = event.message;
-  std::ofstream listing(s.listing_file, std::ios::out | std::ios::app);
+  std::ostringstream listing;
   listing << list_values(std::string("Unknwon Message")) << '\n';
   listing << list_values(std::string("ITYPE="), event.type) << '\n';
   listing << list_directed({std::string("message="), m.window, m.value1, m.value2, m.value3, m.value4, m.x, m.y,
@@ -277,6 +277,7 @@ void append_unknown_event(const sr_state& s, const driver_event& event) {
     unpack_grid_cell(m.y, column, row);
     listing << list_values(std::string("  to IDF_GRID1 col="), column, std::string("  row="), row) << '\n';
   }
+  append_to_existing_file(s.listing_file, listing.str());
 }
 
 // The driver's own commands and controls; false when none took the event.

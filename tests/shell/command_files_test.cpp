@@ -143,6 +143,31 @@ TEST_F(CommandFileStack, ASessionOpensABoundedNumberOfCommandFiles) {
   EXPECT_TRUE(OPEN_COMMAND_FILE(name));
 }
 
+// Files calling each other run each called file whole again: a session reads
+// a bounded number of lines from command files, then closes them all with
+// one log line.
+TEST_F(CommandFileStack, ASessionReadsABoundedNumberOfCommandFileLines) {
+  const std::string lines = session.file("lines.bat").string(), more = session.file("more.bat").string();
+  std::string text;
+  for (long line = 1; line < kMostCommandFileLines; ++line) text += "A\n";
+  write_text(lines, text + "! the last line allowed\n");
+  write_text(more, "B\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(lines));
+  ASSERT_TRUE(OPEN_COMMAND_FILE(more));  // read first: it counts too
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "B");
+  for (long line = 2; line < kMostCommandFileLines; ++line) ASSERT_EQ(NEXT_COMMAND_LINE(), "A") << line;
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "A");
+  EXPECT_EQ(command_file_depth(), 1);  // its comment line is still to come
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
+  EXPECT_EQ(command_file_depth(), 0);
+  EXPECT_EQ(session.log_lines().back(), "Command files closed: the session has read " +
+                                            std::to_string(kMostCommandFileLines) +
+                                            " lines from command files; " + lines + " was open");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(more));
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
+  EXPECT_EQ(command_file_depth(), 0);
+}
+
 TEST_F(CommandFileStack, AtCommandTakesTheNameWithOrWithoutABlank) {
   write_text(session.file("my runs.bat"), "Y\n");
   write_text(session.file("n.bat"), "Z\n");
