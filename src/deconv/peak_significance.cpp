@@ -148,7 +148,7 @@ float removal_P(const test_start& start, const deconv_work& work) {
   int n = 0;
   const double SS1 = weighted_residual_sum(work.points, n);
   const int nu2 = start.n - work.grid_rows;
-  return 1.0f - F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS1, start.SS0));
+  return 1.0f - pulse_removal_level(nu2, SS1, start.SS0);
 }
 
 // What the user or the automatic triage decided about a tested pulse.

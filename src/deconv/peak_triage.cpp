@@ -129,7 +129,7 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
     PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
     int n = 0;
     const double SSp = weighted_residual_sum(work.points, n);
-    table.push_back({F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SSp, SS)), p});
+    table.push_back({pulse_removal_level(nu2, SSp, SS), p});
   }
   for (std::size_t i = 0; i + 1 < table.size(); ++i) {
     for (std::size_t j = i + 1; j < table.size(); ++j) {
@@ -174,6 +174,20 @@ void log_line(const deconv_display& display, const std::string& line) {
 
 void select_grid_row(const deconv_display& display, int row) {
   if (display.select_row) display.select_row(row);
+}
+
+// The F of the two sums measures the pulse against the fit's residual
+// variance SS_with / nu2. While the automatic search has not yet placed
+// every pulse, that variance holds the pulses still missing and lies far
+// above the 1 of residuals weighted by their uncertainties: each pulse
+// found is then judged against the others, and at a few points a pulse
+// (the first of a series most of all) is never significant. The increase of
+// the sum over 2, which is F for a residual variance of 1, is taken when it
+// is larger: for a fit that holds, both are about the same.
+float pulse_removal_level(int nu2, double SS_without, double SS_with) {
+  float F = pulse_removal_F(nu2, SS_without, SS_with);
+  if (nu2 >= 1) F = std::max(F, static_cast<float>(0.5 * (SS_without - SS_with)));
+  return F_PROBABILITY(2, nu2, F);
 }
 
 double weighted_residual_sum(std::span<const data_point> points, int& n) {
