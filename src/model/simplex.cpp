@@ -1,10 +1,12 @@
 // Downhill simplex minimiser: a randomised start simplex whose perturbation
 // follows each parameter's kind, then reflection, expansion, contraction and
 // shrink until the best and worst vertices agree in value and position on
-// three successive passes.
+// three successive passes, and the search again from its best vertex until
+// that no longer lowers the value.
 #include "model/simplex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "session/random.h"
@@ -17,23 +19,65 @@ float uniform_single() {
   return std::min(static_cast<float>(UNIFORM_RANDOM()), std::nextafter(1.0f, 0.0f));
 }
 
-bool label_begins(std::span<const std::string> labels, int q, const char* prefix) {
-  return q >= 1 && q <= static_cast<int>(labels.size()) && labels[q - 1].starts_with(prefix);
+// The uniform numbers of a start simplex: from the program's generator for
+// the first, each folded into the seed of the restarts' stream; from that
+// stream for a restart.
+class uniform_source {
+ public:
+  uniform_source(simplex_start_rules& rules, bool restart) : rules_(rules), restart_(restart) {}
+  float next() {
+    if (restart_) return uniform_float_from(rules_.restart_stream);
+    const float u = uniform_single();
+    rules_.restart_stream = (rules_.restart_stream ^ std::bit_cast<std::uint32_t>(u)) * 0x100000001B3ULL;
+    return u;
+  }
+
+ private:
+  simplex_start_rules& rules_;
+  bool restart_;
+};
+
+float random_step(float u, float scale) {
+  float r = 1.5f * u;
+  if (r < 0.5f) r -= 0.75f;
+  return scale * r;
 }
 
-// The start perturbation of value v of parameter q: every rule that applies,
-// in order, each drawing its own random numbers.
-double perturbed_start_value(double v, int q, std::span<const std::string> labels, float dt) {
-  auto relative = [](double value) { return value * (1.0f + 0.2f * SIMPLEX_RANDOM_STEP(1.0f)); };
+// The start perturbation of value v of parameter q with its label: every
+// rule that applies, in order, each drawing its own random numbers.
+double perturbed_start_value(double v, int q, const std::string& label, float dt, uniform_source& u) {
+  auto relative = [&u](double value) { return value * (1.0f + 0.2f * random_step(u.next(), 1.0f)); };
   if (q <= 3) v = relative(v);
-  if (label_begins(labels, q, "HALF")) v = relative(v);
-  if (label_begins(labels, q, "FRA")) {
-    const float d = 0.2f * (1.0f + uniform_single());
+  if (label.starts_with("HALF")) v = relative(v);
+  if (label.starts_with("FRA")) {
+    const float d = 0.2f * (1.0f + u.next());
     v = v < 0.5 ? v + d : v - d;
   }
-  if (label_begins(labels, q, "POS")) v += SIMPLEX_RANDOM_STEP(std::max(1.0f, 0.5f * dt));
-  if (label_begins(labels, q, "Log")) v = relative(v);
+  if (label.starts_with("POS")) v += random_step(u.next(), std::max(1.0f, 0.5f * dt));
+  if (label.starts_with("Log")) v = relative(v);
   return v;
+}
+
+// Vertices 1..n of a start simplex around the point x (vertex n + 1):
+// vertex i is x with parameter i moved by its rules.
+void place_start_vertices(simplex_vertices& s, std::span<const double> x, bool restart) {
+  uniform_source u(s.rules, restart);
+  for (int i = 1; i <= s.n + 1; ++i) {
+    for (int j = 1; j <= s.n; ++j) s.at(i, j) = x[j - 1];
+    if (i <= s.n) {
+      const std::size_t j = static_cast<std::size_t>(i - 1);
+      s.at(i, i) = perturbed_start_value(s.at(i, i), s.rules.numbers[j], s.rules.labels[j], s.rules.dt, u);
+    }
+  }
+}
+
+// Evaluates vertices first..last; false when the objective asked to stop.
+bool evaluate_vertices(simplex_vertices& s, int first, int last, const simplex_objective& objective, int& stop) {
+  for (int i = first; i <= last; ++i) {
+    s.value(i) = objective(s.row(i), stop);
+    if (stop != 0) return false;
+  }
+  return true;
 }
 
 double relative_spread(double a, double b) {
@@ -81,11 +125,7 @@ void simplex_column_sums(simplex_vertices& s, std::vector<double>& psum) {
   }
 }
 
-float SIMPLEX_RANDOM_STEP(float scale) {
-  float r = 1.5f * uniform_single();
-  if (r < 0.5f) r -= 0.75f;
-  return scale * r;
-}
+float SIMPLEX_RANDOM_STEP(float scale) { return random_step(uniform_single(), scale); }
 
 double SIMPLEX_TRY(simplex_vertices& s, std::vector<double>& psum, std::vector<double>& ptry,
                    const simplex_objective& objective, int& stop, int hi, double fac) {
@@ -164,21 +204,32 @@ simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::
       k.size() < static_cast<std::size_t>(n))
     return simplex_vertices(0);
   simplex_vertices s(n);
-  for (int i = 1; i <= n + 1; ++i) {
-    for (int j = 1; j <= n; ++j) s.at(i, j) = x0[j - 1];
-    if (i <= n) s.at(i, i) = perturbed_start_value(s.at(i, i), k[i - 1], labels, dt);
+  s.rules.dt = dt;
+  for (int j = 0; j < n; ++j) {
+    const int q = k[static_cast<std::size_t>(j)];
+    s.rules.numbers.push_back(q);
+    s.rules.labels.push_back(q >= 1 && q <= static_cast<int>(labels.size()) ? labels[q - 1] : std::string());
   }
+  place_start_vertices(s, x0, false);
   return s;
 }
 
 void minimise_from_start(simplex_vertices& s, const simplex_objective& objective, int& stop, int& count) {
   count = 0;
-  if (s.n < 1) return;
-  for (int i = 1; i <= s.n + 1; ++i) {
-    s.value(i) = objective(s.row(i), stop);
-    if (stop != 0) return;
-  }
+  if (s.n < 1 || !evaluate_vertices(s, 1, s.n + 1, objective, stop)) return;
   SIMPLEX_MINIMISE(s, kSimplexTolerance, objective, stop, count);
+  std::vector<double> best(static_cast<std::size_t>(s.n));
+  for (int restart = 1; restart <= kSimplexRestartLimit && stop == 0; ++restart) {
+    // Row 1 holds the best vertex, just evaluated: it is the restart's
+    // vertex n + 1 with its value.
+    const double before = s.value(1);
+    std::copy(s.row(1).begin(), s.row(1).end(), best.begin());
+    place_start_vertices(s, best, true);
+    s.value(s.n + 1) = before;
+    if (!evaluate_vertices(s, 1, s.n, objective, stop)) return;
+    SIMPLEX_MINIMISE(s, kSimplexTolerance, objective, stop, count);
+    if (stop != 0 || relative_spread(before, s.value(1)) < kSimplexTolerance) return;
+  }
 }
 
 void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,

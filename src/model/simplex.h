@@ -3,6 +3,7 @@
 // through what the objective itself keeps.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -13,10 +14,26 @@ namespace tervalix {
 inline constexpr int kMaxSimplexParameters = 200;
 inline constexpr int kSimplexCountLimit = 15000;
 inline constexpr double kSimplexTolerance = 2.0E-5;
+// Restarts of one minimisation at most: an objective whose values keep
+// falling (noise, or a value that goes to 0) still ends.
+inline constexpr int kSimplexRestartLimit = 50;
 
 // f(x, stop): returns the value at x and sets stop to 0; sets stop non-zero
 // to ask the minimiser to stop (the value is then not used).
 using simplex_objective = std::function<double(std::span<const double> x, int& stop)>;
+
+// How a start simplex moves each parameter away from the point it is built
+// around: the rule of each parameter's kind (its number and label) and the
+// data's time step; and the stream from which restarts draw their random
+// numbers, seeded by those the start simplex drew from the program's
+// generator, so that a minimisation draws from that generator only while its
+// start simplex is built.
+struct simplex_start_rules {
+  std::vector<int> numbers;
+  std::vector<std::string> labels;  // the label of each fitted parameter
+  float dt = 0.0f;
+  std::uint64_t restart_stream = 0;
+};
 
 // n + 1 vertices of n values and the objective's value at each, indexed from
 // 1 as the minimiser's steps are written.
@@ -24,6 +41,7 @@ struct simplex_vertices {
   int n = 0;
   std::vector<double> P;  // row after row
   std::vector<double> Y;
+  simplex_start_rules rules;  // empty for a simplex given vertex by vertex
 
   explicit simplex_vertices(int parameters)
       : n(parameters), P(static_cast<std::size_t>(parameters + 1) * parameters, 0.0), Y(parameters + 1, 0.0) {}
@@ -51,10 +69,16 @@ float SIMPLEX_RANDOM_STEP(float scale);
 // Builds a randomised start simplex around x0(1..n), perturbing fitted value
 // j by the rule of its parameter number k(j) and label labels[k(j) - 1]
 // (dt, the data's time step, scales the position steps), evaluates it and
-// minimises with the tolerance 2.0E-5. count receives the minimiser's
-// evaluation count; stop is left as the objective last set it. A stop asked
-// for while the start vertices are evaluated ends the fit there, before
-// minimising (count 0). An n outside 1..200, or fewer start values or
+// minimises with the tolerance 2.0E-5. A search can stop on a small spread
+// of its vertices while it is still far from the minimum (in a long flat
+// valley), or on its count limit: so the search is restarted from its best
+// vertex, with a simplex moved from it by the same rules (random numbers
+// from the start's own stream), until a restart lowers the best value by a
+// relative amount below the tolerance, 50 restarts at most. Each search
+// counts its own evaluations to its own limit; count receives the last
+// search's count; the objective's last call is at the best vertex of all. stop is left as the objective last set it. A stop asked
+// for while start vertices are evaluated ends the fit there (count 0 before
+// the first search). An n outside 1..200, or fewer start values or
 // parameter numbers than n, does nothing (count 0).
 void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
                    std::span<const std::string> labels, const simplex_objective& objective, int& stop,
@@ -62,8 +86,9 @@ void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
 
 // SIMPLEX_SETUP in its two halves, for callers that draw the start simplexes
 // of several fits in one order and minimise them at once: the start vertices
-// (every random number the fit draws; no vertex when the arguments are
-// refused as above), then their evaluation and the minimisation.
+// (every random number the fit draws, restarts included; no vertex when the
+// arguments are refused as above), then their evaluation and the
+// minimisation with its restarts.
 simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::span<const int> k,
                                         std::span<const std::string> labels, float dt);
 void minimise_from_start(simplex_vertices& simplex, const simplex_objective& objective, int& stop, int& count);

@@ -61,6 +61,8 @@ double UNIFORM_RANDOM() { return static_cast<double>(next_bits() >> 11) * 0x1.0p
 
 float uniform_random_float() { return static_cast<float>(next_bits() >> 40) * 0x1.0p-24f; }
 
+float uniform_float_from(std::uint64_t& stream) { return static_cast<float>(splitmix64(stream) >> 40) * 0x1.0p-24f; }
+
 random_state save_random_state() {
   random_state saved;
   std::copy(std::begin(state), std::end(state), saved.words);

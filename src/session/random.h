@@ -22,6 +22,10 @@ struct random_state {
 };
 random_state save_random_state();
 void restore_random_state(const random_state& saved);
+// A uniform float in [0, 1) from a stream the caller owns (its state, seeded
+// by the caller), for work that must draw without touching the program's
+// generator, such as work that runs beside other work on several threads.
+float uniform_float_from(std::uint64_t& stream);
 // 20 random capital letters A to Y for scratch file names.
 std::string RANDOM_NAME_20();
 

@@ -290,25 +290,38 @@ TEST_F(DeconvFit, AFitWhoseEveryTrialFailsKeepsTheStartValues) {
   EXPECT_TRUE(std::isfinite(m.record.REAL(2)));
 }
 
-TEST_F(DeconvFit, TenThousandEvaluationsOrMoreAreReportedAsNotConverged) {
-  // Twelve pulses with all their positions and heights: more than the
-  // minimiser settles in 10000 evaluations.
+// Twelve pulses with all their positions and heights: more than one search
+// of the minimiser settles; its restarts end at the optimum. A fit whose
+// last search took 10000 evaluations or more says that it did not converge.
+TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConverged) {
   std::vector<deconv_testing::pulse> pulses;
   for (int p = 0; p < 12; ++p) pulses.push_back({25.0 + 50.0 * p, 0.3 + 0.05 * (p % 3)});
   working_model m = one_half_life_model(0.1, 2.0, 4.0, 40.0, pulses, 61, 10.0f);
   data_from_model(m);
+  const working_model exact = m;
   for (int k = 5; k <= 28; ++k) {
     m.record.ANSWER(k) += k % 2 == 1 ? 3.0 : -0.1;
     m.record.FIT_FLAG(k) = 1;
   }
   m.refresh();
-  const double start_rms = m.rms_weighted;
+  const working_model start = m;
   recording_display shown;
   int abort = 0, evaluations = 0;
-  EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kNotConverged);
-  EXPECT_GE(evaluations, 10000);
-  EXPECT_LT(m.rms_weighted, start_rms);
-  EXPECT_EQ(read_lines(listing).back(), " The parameter estimation failed to converge!");
+  EXPECT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted);
+  EXPECT_LT(evaluations, 10000);
+  EXPECT_LT(m.rms_weighted, 1e-3);  // the data are the model's own
+  for (int k = 5; k <= 28; ++k) EXPECT_NEAR(m.record.ANSWER(k), exact.record.ANSWER(k), 0.02) << k;
+
+  for (int count : {9999, 10000}) {
+    m = start;
+    deconv_work work = m.work();
+    deconv_fit run = prepare_deconv_fit(work);
+    run_deconv_fit(run, work, shown.display());
+    run.evaluations = count;
+    const deconv_fit_outcome outcome = finish_deconv_fit(run, work, shown.display(), answers, listing);
+    EXPECT_EQ(outcome.kind, count < 10000 ? fit_outcome_kind::kFitted : fit_outcome_kind::kNotConverged);
+    EXPECT_EQ(read_lines(listing).back() == " The parameter estimation failed to converge!", count >= 10000);
+  }
 }
 
 TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {

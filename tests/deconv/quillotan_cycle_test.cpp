@@ -218,8 +218,9 @@ TEST_F(QuillotanCycle, APassThatFindsTheCancelSaysSoInTheDialog) {
   EXPECT_EQ(get_field_text(deconv_field::kFitCounts), "Aborted by the user");
 }
 
-// The half-life and secretion SD are held far below the sampling interval,
-// so no pulse reaches a sample: the three high points stay above the curve.
+// The half-life (0.1) and secretion SD are held far below the sampling
+// interval, so that a pulse reaches no sample more than minutes after it:
+// the three high points stay above the curve.
 TEST_F(QuillotanCycle, HighTrailingPointsAreLeftOutOfARepeatAndGetTheirReplicatesBack) {
   std::vector<std::string> lines = read_lines(std::string(TERVALIX_TEST_DIR) + "/reference/quillotan_flat.dat");
   for (std::size_t i = lines.size() - 3; i < lines.size(); ++i) {
@@ -229,7 +230,7 @@ TEST_F(QuillotanCycle, HighTrailingPointsAreLeftOutOfARepeatAndGetTheirReplicate
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   load_text("trailing.dat", text);
-  replay("DECON_automatic\n0.05\n1\n0.05\n0\n0.5\n1\n0\n1\nSTORE_RESULTS\n");
+  replay("DECON_automatic\n0.05\n1\n0.05\n0\n0.5\n1\n0\n0.1\nSTORE_RESULTS\n");
   const std::vector<std::string> log = session.log_lines();
   EXPECT_EQ(count_of(log, " First/Last points are outliers !"), 1);
   EXPECT_EQ(count_of(log, " So, the analysis was repeated without them!"), 1);

@@ -193,15 +193,91 @@ TEST(SimplexSetup, ReachesScipyMinimaWithCountRules) {
       const std::vector<double>& best = objective.points.back();  // the final call is at the best vertex
       for (int j = 0; j < n; ++j) EXPECT_NEAR(best[j], expected[j], 1e-4) << c.name << " seed " << seed << " j " << j;
       EXPECT_EQ(objective.values.back(), *std::min_element(objective.values.begin(), objective.values.end()));
-      // Without a stop, the count is every call but the n+1 start vertices
-      // and the final one. (Rosenbrock's minimum of 0 keeps the relative value
-      // spread large, so that run may end on the count limit instead.)
-      EXPECT_EQ(count, objective.calls() - (n + 1) - 1) << c.name;
       if (c.name == std::string("quadratic")) {
         EXPECT_LT(count, kSimplexCountLimit);
       }
+
+      // One search alone: without a stop, its count is every call but the
+      // final one. (Rosenbrock's minimum of 0 keeps the relative value spread
+      // large, so that run may end on the count limit instead.)
+      seed_random(seed);
+      simplex_vertices s = simplex_start_vertices(n, c.x0, c.numbers, c.labels, 2.0f);
+      recording_objective search(c.f);
+      const simplex_objective f = search.callable();
+      for (int i = 1; i <= n + 1; ++i) s.value(i) = f(s.row(i), stop);
+      SIMPLEX_MINIMISE(s, kSimplexTolerance, search.callable(), stop, count);
+      EXPECT_EQ(count, search.calls() - (n + 1) - 1) << c.name;
+      EXPECT_EQ(search.points.back(), std::vector<double>(s.row(1).begin(), s.row(1).end()));
     }
   }
+}
+
+// A long valley: the sum of the parameters is held tightly, their spread
+// loosely. A search's spread falls below the tolerance far from the
+// minimum; the restarts from the best vertex reach it, each counting its
+// own evaluations.
+TEST(SimplexSetup, RestartsReachTheMinimumOfAValley) {
+  constexpr int n = 8;
+  auto valley = [](std::span<const double> x) {
+    double sum = 0.0, value = 1.0;
+    for (int j = 0; j < n; ++j) {
+      sum += x[j] - (j + 1);
+      value += 0.01 * (x[j] - (j + 1)) * (x[j] - (j + 1));
+    }
+    return value + 100.0 * sum * sum;
+  };
+  std::vector<double> x0(n);
+  std::vector<int> numbers(n);
+  for (int j = 0; j < n; ++j) {
+    x0[j] = 2.0 * (j + 1);
+    numbers[j] = j + 4;
+  }
+  const auto labels = labels_by_number({{4, "HALF-LIFE(1)"}, {5, "HALF-LIFE(2)"}, {6, "HALF-LIFE(3)"},
+                                        {7, "HALF-LIFE(4)"}, {8, "HALF-LIFE(5)"}, {9, "HALF-LIFE(6)"},
+                                        {10, "HALF-LIFE(7)"}, {11, "HALF-LIFE(8)"}});
+  int searches_stopping_short = 0;
+  for (int seed : {1, 2, 3}) {
+    seed_random(seed);
+    simplex_vertices one = simplex_start_vertices(n, x0, numbers, labels, 1.0f);
+    recording_objective search(valley);
+    int stop = 0, count = -1;
+    for (int i = 1; i <= n + 1; ++i) one.value(i) = search.callable()(one.row(i), stop);
+    SIMPLEX_MINIMISE(one, kSimplexTolerance, search.callable(), stop, count);
+    if (one.value(1) > 1.01) ++searches_stopping_short;
+
+    seed_random(seed);
+    recording_objective objective(valley);
+    SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, 1.0f);
+    EXPECT_EQ(stop, 0);
+    EXPECT_LT(count, kSimplexCountLimit);
+    EXPECT_LT(count, objective.calls() - (n + 1) - 1);  // the last search's count only
+    EXPECT_NEAR(objective.values.back(), 1.0, 1e-4) << "seed " << seed;
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(objective.points.back()[j], j + 1.0, 0.05) << "seed " << seed;
+    EXPECT_EQ(objective.values.back(), *std::min_element(objective.values.begin(), objective.values.end()));
+  }
+  EXPECT_GE(searches_stopping_short, 2);
+}
+
+// Restarts draw from the minimisation's own stream: the program's generator
+// is left where the start simplex left it, and the same seed gives the same
+// minimisation.
+TEST(SimplexSetup, RestartsDrawNothingFromTheProgramGenerator) {
+  auto bowl = [](std::span<const double> x) { return 1.0 + (x[0] - 3.0) * (x[0] - 3.0) + (x[1] - 1.0) * (x[1] - 1.0); };
+  const std::vector<double> x0 = {1.0, 2.0};
+  const std::vector<int> numbers = {1, 2};
+  seed_random(21);
+  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f);
+  const random_state after_start = save_random_state();
+  recording_objective first(bowl);
+  int stop = 0, count = -1;
+  minimise_from_start(s, first.callable(), stop, count);
+  const random_state after_minimise = save_random_state();
+  EXPECT_TRUE(std::equal(std::begin(after_start.words), std::end(after_start.words), after_minimise.words));
+
+  seed_random(21);
+  recording_objective again(bowl);
+  SIMPLEX_SETUP(2, x0, numbers, labels_by_number({}), again.callable(), stop, count, 1.0f);
+  EXPECT_EQ(first.points, again.points);
 }
 
 TEST(SimplexSetup, ParametersZeroAtBothVerticesDoNotBlockConvergence) {
@@ -223,17 +299,32 @@ TEST(SimplexSetup, OneParameterAndCountLimit) {
                 count, 1.0f);
   EXPECT_NEAR(parabola.points.back()[0], 3.0, 1e-4);
 
-  // A noisy objective never converges: the run ends on the count limit with
-  // one last call at the best vertex.
+  // A noisy objective never converges: a search ends on the count limit with
+  // one last call at the best vertex; the minimisation ends after its last
+  // restart, though every restart lowers the value it starts from.
   std::mt19937 noise(17);
   recording_objective noisy([&noise](std::span<const double>) { return std::uniform_real_distribution<>(1.0, 2.0)(noise); });
   const int n = 3;
-  SIMPLEX_SETUP(n, std::vector<double>{1.0, 2.0, 3.0}, std::vector<int>{1, 2, 3}, labels_by_number({}),
-                noisy.callable(), stop, count, 1.0f);
+  const std::vector<double> x0 = {1.0, 2.0, 3.0};
+  const std::vector<int> numbers = {1, 2, 3};
+  simplex_vertices s = simplex_start_vertices(n, x0, numbers, labels_by_number({}), 1.0f);
+  const simplex_objective f = noisy.callable();
+  for (int i = 1; i <= n + 1; ++i) s.value(i) = f(s.row(i), stop);
+  SIMPLEX_MINIMISE(s, kSimplexTolerance, f, stop, count);
   EXPECT_GE(count, kSimplexCountLimit);
   EXPECT_LE(count, kSimplexCountLimit + n + 1);
   const auto lowest = std::min_element(noisy.values.begin(), noisy.values.end() - 1);
   EXPECT_EQ(noisy.points.back(), noisy.points[lowest - noisy.values.begin()]);
+
+  long calls = 0;
+  const simplex_objective counted_noise = [&](std::span<const double>, int& stop_flag) {
+    stop_flag = 0;
+    ++calls;
+    return std::uniform_real_distribution<>(1.0, 2.0)(noise);
+  };
+  SIMPLEX_SETUP(n, x0, numbers, labels_by_number({}), counted_noise, stop, count, 1.0f);
+  EXPECT_GE(count, kSimplexCountLimit);
+  EXPECT_LE(calls, (kSimplexRestartLimit + 1) * (kSimplexCountLimit + 2 * n + 3));
 }
 
 TEST(SimplexSetup, ParameterCountOutsideRangeDoesNothing) {
