@@ -327,17 +327,6 @@ test_pass_end refit_without(deconv_work& work, const deconv_display& display, co
   return test_pass_end::kAllKept;
 }
 
-// While the automatic cycle searches with the secretion SD and the
-// elimination held (stage 1), the test after each added pulse ends at the
-// first pulse it keeps, the smallest that is fitted: a pulse added where the
-// data need none is the smallest of them, and the larger pulses, kept
-// before, are all tested again once the SD and the elimination are free.
-// Testing every pulse after every addition made the search's refits grow
-// with the square of the pulses found.
-bool search_with_shape_held(const pulse_test_settings& settings) {
-  return settings.auto_triage && settings.stage == 1;
-}
-
 // The pulses of the start, smallest first: each asked about (manual
 // triage), refitted without, and removed when the data do not need it.
 // Automatic triage prepares all the refits of the start, runs the first
@@ -379,10 +368,7 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     select_grid_row(display, t.row + 1);
     const decision d = decide_removal(display, settings, t, P);
     if (d == decision::kStop) return test_pass_end::kStopped;
-    if (d == decision::kKeep) {
-      if (search_with_shape_held(settings)) return test_pass_end::kAllKept;
-      continue;
-    }
+    if (d == decision::kKeep) continue;
     if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, test_pass_end::kFailed);
     log_line(display, pulse_not_significant_log_line(t.q, P));
     remove_tested_pulse(work, display, t.q);

@@ -24,8 +24,7 @@ enum class significance_outcome {
 // test again on the reduced model. On return the record holds the model of
 // the last start (the caller's model when nothing was removed), the row
 // count and nPk agree with it, and no temporary file is left. In Deconv mode
-// the model is only evaluated and shown. With automatic triage in stage 1 of
-// the automatic cycle a pass ends at the first pulse kept. The questions, the failures and the
+// the model is only evaluated and shown. The questions, the failures and the
 // removal's log line go through the display's ask, tell and log.
 significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,
                                                    const std::string& listing_name,

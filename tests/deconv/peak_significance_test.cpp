@@ -146,23 +146,6 @@ TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMiss
   EXPECT_TRUE(session.log_lines().empty());
 }
 
-// In the automatic cycle's search with the SD and the elimination held, the
-// test after an added pulse ends at the first pulse it keeps: the spurious
-// pulse goes, the smaller real one is kept and the larger is not refitted.
-TEST_F(PeakSignificance, TheSearchWithTheShapeHeldEndsTheTestAtTheFirstPulseKept) {
-  for (const int stage : {1, 3}) {
-    working_model m = three_pulses();
-    shown.texts.clear();
-    pulse_test_settings settings = kAutomatic;
-    settings.stage = stage;
-    EXPECT_EQ(test(m, settings), significance_outcome::kCompleted);
-    ASSERT_EQ(m.record.INTEGER(3), 2) << stage;
-    const std::vector<std::string> progress = shown.texts_of(kPulseTestProgressField);
-    EXPECT_TRUE(contains(progress, "1/2")) << stage;
-    EXPECT_EQ(contains(progress, "2/2"), stage != 1) << stage;
-  }
-}
-
 TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheSumsIncreaseOverTwo) {
   // A fit that holds (SS_with about nu2): the F test of the two sums.
   EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 40.0, 25.0)));
