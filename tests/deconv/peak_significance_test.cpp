@@ -148,14 +148,34 @@ TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMiss
 
 TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheSumsIncreaseOverTwo) {
   // A fit that holds (SS_with about nu2): the F test of the two sums.
-  EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 40.0, 25.0)));
+  EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 40.0, 25.0)));
   // A fit with a residual variance of 10: the increase of 10 over 2.
-  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0), F_PROBABILITY(2, 30, 5.0f));
-  EXPECT_GT(pulse_removal_level(30, 310.0, 300.0), 0.95f);
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.0), F_PROBABILITY(2, 30, 5.0f));
+  EXPECT_GT(pulse_removal_level(30, 310.0, 300.0, 0.0), 0.95f);
   EXPECT_LT(F_PROBABILITY(2, 30, pulse_removal_F(30, 310.0, 300.0)), 0.95f);
+  // Residuals that follow each other: the increase counts (1 - rho)/(1 + rho)
+  // of itself; a negative correlation counts as none.
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.6), F_PROBABILITY(2, 30, 1.25f));
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, -0.5), F_PROBABILITY(2, 30, 5.0f));
   // A refit better than the fit, and no degree of freedom left: the F test's rules.
-  EXPECT_EQ(pulse_removal_level(30, 290.0, 300.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 290.0, 300.0)));
-  EXPECT_EQ(pulse_removal_level(0, 400.0, 300.0), F_PROBABILITY(2, 0, pulse_removal_F(0, 400.0, 300.0)));
+  EXPECT_EQ(pulse_removal_level(30, 290.0, 300.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 290.0, 300.0)));
+  EXPECT_EQ(pulse_removal_level(0, 400.0, 300.0, 0.0), F_PROBABILITY(2, 0, pulse_removal_F(0, 400.0, 300.0)));
+}
+
+TEST(PulseRemovalLevel, TheLagOneCorrelationOfTheWeightedResidualsInUse) {
+  std::vector<data_point> points(5);
+  const float residuals[] = {1.0f, 1.0f, 7.0f, -1.0f, -1.0f};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].Y = 10.0f + 2.0f * residuals[i];
+    points[i].FX1 = 10.0f;
+    points[i].DY = 2.0f;
+    points[i].REPS = 1;
+  }
+  points[2].REPS = 0;  // left out: its neighbours become neighbours
+  // (1·1 + 1·(-1) + (-1)(-1)) / 4
+  EXPECT_DOUBLE_EQ(residual_lag_one_correlation(points), 0.25);
+  for (data_point& p : points) p.REPS = 0;
+  EXPECT_EQ(residual_lag_one_correlation(points), 0.0);
 }
 
 TEST_F(PeakSignificance, AsksBeforeAndAfterTheRefitWithTheSharesOfSecretion) {
