@@ -25,10 +25,10 @@
 
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_state.h"
-#include "session/session_files.h"
 #include "platform/kit.h"
 #include "session/floating_point.h"
 #include "session/random.h"
+#include "session/session_files.h"
 #include "shell/algorithm_table.h"
 #include "scratch_session.h"
 
