@@ -136,6 +136,7 @@ struct normal_system {
   double yy = 0;  // y'Wy
   std::size_t m = 0;
   std::vector<const std::vector<double>*> columns;
+  std::vector<std::size_t> starts;  // of the columns
   matrix N;
   std::vector<double> r;
 
@@ -147,26 +148,41 @@ struct normal_system {
       yy += weight[i] * y[i] * y[i];
     }
   }
-  double dot(const std::vector<double>& a, const std::vector<double>& b) const {
+  // The weighted sum of a b from sample `from` on.
+  double dot(const std::vector<double>& a, const std::vector<double>& b, std::size_t from = 0) const {
     double sum = 0;
-    for (std::size_t i = 0; i < weight.size(); ++i) sum += weight[i] * a[i] * b[i];
+    for (std::size_t i = from; i < weight.size(); ++i) sum += weight[i] * a[i] * b[i];
     return sum;
+  }
+  // The first sample at which a column is not 0 (a pulse's column is 0
+  // before its rise), so that the sums of two columns start at the later.
+  static std::size_t start_of(const std::vector<double>& column) {
+    std::size_t i = 0;
+    while (i < column.size() && column[i] == 0.0) ++i;
+    return i;
   }
   void build(const std::vector<const std::vector<double>*>& cols) {
     columns = cols;
     const std::size_t k = cols.size();
+    starts.resize(k);
+    for (std::size_t a = 0; a < k; ++a) starts[a] = start_of(*cols[a]);
     N.assign(k, std::vector<double>(k, 0.0));
     r.assign(k, 0.0);
     for (std::size_t a = 0; a < k; ++a) {
-      r[a] = dot(*cols[a], y);
-      for (std::size_t b = 0; b <= a; ++b) N[a][b] = N[b][a] = dot(*cols[a], *cols[b]);
+      r[a] = dot(*cols[a], y, starts[a]);
+      for (std::size_t b = 0; b <= a; ++b) {
+        N[a][b] = N[b][a] = dot(*cols[a], *cols[b], std::max(starts[a], starts[b]));
+      }
     }
   }
   // Puts another column in place a.
   void replace(std::size_t a, const std::vector<double>* column) {
     columns[a] = column;
-    r[a] = dot(*column, y);
-    for (std::size_t b = 0; b < columns.size(); ++b) N[a][b] = N[b][a] = dot(*column, *columns[b]);
+    starts[a] = start_of(*column);
+    r[a] = dot(*column, y, starts[a]);
+    for (std::size_t b = 0; b < columns.size(); ++b) {
+      N[a][b] = N[b][a] = dot(*column, *columns[b], std::max(starts[a], starts[b]));
+    }
   }
   // With inverse, the inverse normal matrix too.
   least_squares solution(bool with_inverse, matrix* inverse = nullptr) const {
@@ -1032,7 +1048,8 @@ detection detect_with(const std::vector<sample>& samples, double filter_sd, int 
   }
   double basal = presumed->basal_concentration;
   std::vector<double> positions;
-  for (int round = 0; round < kPresumedRounds; ++round) {
+  const int rounds = presumed->settled ? 1 : kPresumedRounds;
+  for (int round = 0; round < rounds; ++round) {
     std::vector<double> next = presumed_times(samples, d.s, d.found.pulses, candidate_z, *presumed, basal);
     if (round > 0 && next == positions) break;
     positions = std::move(next);
@@ -1055,7 +1072,8 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   // stretch at those pulses, and again at the half-life found until it
   // settles; a half-life that ends at the edge of the search keeps the one
   // given. Later rounds try the secretion SDs next to the one found, and the
-  // presumed peaks start from the basal concentration found.
+  // presumed peaks start from the basal concentration found (the last
+  // round, over the whole series, takes them at it once).
   const std::vector<sample> head = head_of(samples);
   fit_settings fitted = settings;
   presumed_peaks settled = presumed ? *presumed : presumed_peaks{};
@@ -1079,6 +1097,7 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   }
   if (search.at_edge) fitted.elim.half_life1 = settings.elim.half_life1;
   fitted.sd_grid = settings.sd_grid;
+  settled.settled = search.half_life > 0;
   detection d = detect_with(samples, filter_sd, window, slope_z, candidate_z, fitted, presuming);
   d.half_life = search;
   presumed_log.insert(presumed_log.end(), d.presumed.begin(), d.presumed.end());

@@ -207,6 +207,7 @@ struct presumed_peaks {
   double basal_concentration = 0;
   double runs_z = 0;
   int least = 0, most = 0;
+  bool settled = false;  // the basal concentration is a fitted one: one round
 };
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                         double candidate_z, const fit_settings& settings, const presumed_peaks* presumed = nullptr);

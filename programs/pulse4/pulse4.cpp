@@ -32,8 +32,8 @@
 // both shared out over the samples. Beyond the Max # Presumed Peaks the
 // weakest pulses are removed.
 //
-// Output, in the working folder: pulse4.out (the listing), Pulse4_L.lst (the
-// steps taken: each round of presumed peaks, each pulse removed) and
+// Output, in the working folder: pulse4.out (the listing, with each round of
+// presumed peaks), Pulse4_L.lst (the pulses removed beyond the maximum) and
 // questions.out (the four question values used, one a line); and the answer
 // file (one model parameter a line, value first, FRACTION(2) naming a
 // two-component model, then the variance of the fit).
@@ -119,10 +119,6 @@ int main(int argc, char** argv) {
   model_fit fit = d.fit;
   if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   std::vector<std::string> steps{" PULSE4 STEPS"};
-  for (const presumed_round& round : d.presumed) {
-    steps.push_back(format_values("(' Presumed peaks ',I5,' above the basal concentration ',1P,G15.5)",
-                                  static_cast<int>(round.count), round.basal_concentration));
-  }
   // The pulses beyond the Max # Presumed Peaks go one at a time, weakest
   // first; none is added back.
   settings.elim = d.elim;
@@ -148,6 +144,10 @@ int main(int argc, char** argv) {
                   format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
                   format_values("(' Elimination components      ',I5)", c.components),
                   half_life_line(d, true), ""});
+  for (const presumed_round& round : d.presumed) {
+    listing.push_back(format_values("(' Presumed peaks ',I5,' above the basal concentration ',1P,G15.5)",
+                                    static_cast<int>(round.count), round.basal_concentration));
+  }
   listing.push_back(format_values("(' Located ',I5,' Pulses')", record.INTEGER(3)));
   add_fitted_pulses(listing, fit, record.INTEGER(3));
   const std::vector<std::string> questions{format_values("(1X,I10)", c.components),

@@ -347,7 +347,7 @@ TEST(PulsePrograms, PulsesAt2Point5MinuteSamplingAreNeitherSplitNorMerged) {
 }
 
 TEST(PulsePrograms, Pulse4PresumesPeaksAboveItsInitialBasalConcentrationWithinItsCounts) {
-  // Pulse4_L.lst gives each round of presumed peaks. Above an Initial Basal
+  // The listing gives each round of presumed peaks. Above an Initial Basal
   // Concentration of 1000 none stand, so the first round holds the Min #
   // Presumed Peaks; above 0.75 times the smallest Y many do, and no more than
   // the Max # Presumed Peaks.
@@ -364,7 +364,7 @@ TEST(PulsePrograms, Pulse4PresumesPeaksAboveItsInitialBasalConcentrationWithinIt
     lines[5] = std::to_string(most);
     r.run("pulse4", lines);
     EXPECT_EQ(r.exit_code, 0);
-    std::string line = listing_line(r.scratch.file("Pulse4_L.lst"), " Presumed peaks").substr(15);
+    std::string line = listing_line(r.scratch.file("pulse4.out"), " Presumed peaks").substr(15);
     int count = -1;
     next_integer(line, count);
     return count;
