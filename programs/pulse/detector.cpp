@@ -432,7 +432,9 @@ class sd_fit {
       std::vector<double> positions = best.positions;
       positions.insert(std::upper_bound(positions.begin(), positions.end(), at), at);
       model_fit trial = non_negative(positions);
-      if (trial.ok) trial = pruned(refined(trial, [&](double p) { return std::fabs(p - at) <= reach; }, 1), settings_.keep_z);
+      if (trial.ok) {
+        trial = pruned(refined(trial, [&](double p) { return std::fabs(p - at) <= reach; }, 1), settings_.keep_z);
+      }
       bool kept = false;
       for (std::size_t p = 0; trial.ok && p < trial.positions.size(); ++p) {
         kept = kept || (std::fabs(trial.positions[p] - at) <= reach && trial.height_z[p] >= settings_.add_z);
@@ -479,9 +481,10 @@ class sd_fit {
   // The sample time at which a pulse of positive height would take most of
   // the weighted residual of the fit at these positions, passing over the
   // times tried and those within one sampling interval of a pulse; false when
-  // none reaches kAdditionShare of the threshold. The times are ranked by a matched filter (the
-  // column on its own), and the best few judged by the Z-score the pulse
-  // would have in the fit, its column taken beside the others.
+  // none reaches kAdditionShare of the threshold. The times are ranked by a
+  // matched filter (the column on its own), and the best few judged by the
+  // Z-score the pulse would have in the fit, its column taken beside the
+  // others.
   bool strongest_addition(const std::vector<double>& positions, const std::vector<double>& tried, double& at) {
     normal_system system(target_, dy_, in_use_);
     const std::vector<const std::vector<double>*> cols = columns_of(positions);
@@ -978,7 +981,8 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
   // stand in for the basal secretion and a slow drift.
   const double widest = settings.widen_half_life ? std::log(kWidestSearch) : 0.0;
   const double floor = std::min(lo, std::max(lo - widest, std::log(0.5 * median_interval(samples))));
-  const double ceiling = std::max(hi, std::min(hi + widest, std::log(kLongestHalfLifeShare * (samples.back().x - samples.front().x))));
+  const double span = samples.back().x - samples.front().x;
+  const double ceiling = std::max(hi, std::min(hi + widest, std::log(kLongestHalfLifeShare * span)));
   auto at = [&](double log_half_life) {
     return criterion_at(samples, pulses.positions, settings, pulses.sd, log_half_life);
   };

@@ -181,10 +181,6 @@ struct half_life_search {
   bool at_edge = false;
 };
 
-// Steps 1 to 4: the candidates of the estimates, fitted. With a half-life
-// range, the half-life whose fit at the pulses found has the smallest
-// criterion replaces Half-Life-1 and the steps run again, until it settles;
-// a search that ends at an edge keeps the half-life given.
 // One round of presumed peaks: the basal concentration they stand above and
 // how many there were.
 struct presumed_round {
@@ -200,6 +196,7 @@ struct detection {
   half_life_search half_life;
   std::vector<presumed_round> presumed;  // every round, in order
 };
+
 // Presumed peaks in place of every candidate: those standing above a basal
 // concentration (first the one given, then the one fitted) by runs_z SDs of
 // the smoothed series, from least to most of them.
@@ -209,6 +206,11 @@ struct presumed_peaks {
   int least = 0, most = 0;
   bool settled = false;  // the basal concentration is a fitted one: one round
 };
+
+// Steps 1 to 4: the candidates of the estimates, fitted. With a half-life
+// range, the half-life whose fit at the pulses found has the smallest
+// criterion replaces Half-Life-1 and the steps run again, until it settles;
+// a search that ends at an edge keeps the half-life given.
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                         double candidate_z, const fit_settings& settings, const presumed_peaks* presumed = nullptr);
 
