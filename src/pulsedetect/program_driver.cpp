@@ -71,7 +71,7 @@ void clear_status_lines() {
 bool program_driver::start_run() {
   clear_status_lines();
   copy_.has_results = false;
-  return concentrations_present(copy_.record, copy_.points, texts_.name);
+  return analysable_series(copy_.record, copy_.points, texts_.name);
 }
 
 void program_driver::fail_calculate(int error) {

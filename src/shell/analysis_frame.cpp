@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -225,6 +226,8 @@ int first_missing_concentration(std::span<const data_point> points) {
   return missing == points.end() ? 0 : static_cast<int>(missing - points.begin()) + 1;
 }
 
+namespace {
+
 bool concentrations_present(const data_set_record& record, std::span<const data_point> points,
                             const std::string& analysis, const std::string& title) {
   const int k = first_missing_concentration(points);
@@ -234,6 +237,38 @@ bool concentrations_present(const data_set_record& record, std::span<const data_
                   " is missing.",
               title);
   return false;
+}
+
+}  // namespace
+
+namespace {
+
+bool refuse_fault(const data_set_record& record, const series_fault& fault, const std::string& analysis,
+                  const std::string& title, const std::string& remedy = "") {
+  if (fault.reason.empty()) return true;
+  message_box(kButtonsOk, kIconExclamation,
+              analysis + " cannot use the data set " + trim(record.HANDLE) + ":\r" + fault.reason + "." + remedy, title);
+  return false;
+}
+
+}  // namespace
+
+bool series_as_read(const data_set_record& record, std::span<const data_point> points, const std::string& analysis,
+                    const std::string& title) {
+  return refuse_fault(record, first_series_fault(record, points), analysis, title);
+}
+
+bool within_single_precision(const data_set_record& record, std::span<const data_point> points,
+                             const std::string& analysis, const std::string& title) {
+  const series_fault fault =
+      first_value_outside(record, points, kSmallestSingleMagnitude, kLargestSingleMagnitude);
+  return refuse_fault(record, fault, analysis, title,
+                      "\rIt computes in single precision: express the data in another unit.");
+}
+
+bool analysable_series(const data_set_record& record, std::span<const data_point> points,
+                       const std::string& analysis, const std::string& title) {
+  return concentrations_present(record, points, analysis, title) && series_as_read(record, points, analysis, title);
 }
 
 bool results_to_store(const working_copy& copy) {

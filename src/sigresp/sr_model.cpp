@@ -422,7 +422,7 @@ void pick_response_points(sr_state& state) {
     if (!(REPS > 0.0 && X >= t0)) continue;
     if (X > window_end) break;
     // A missing value or an uncertainty that cannot weigh it is not in use.
-    if (Y == static_cast<double>(kMissingValue) || !(DY > 0.0)) continue;
+    if (is_missing_concentration(Y) || !(DY > 0.0)) continue;
     state.f_pointer[state.n_used++] = i;
     state.fit_use[i - 1] = REPS;
     if (state.n_used == 1) state.first_used = i;
