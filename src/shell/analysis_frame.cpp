@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "data/data_conditioner.h"
@@ -91,10 +92,7 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
 
 void install_summary_books_handler(common_handler handler) { summary_books_handler = handler; }
 
-std::string next_argument_line() {
-  const std::string line = trim(NEXT_COMMAND_LINE());
-  return line.substr(0, std::min(line.size(), kArgumentLength));
-}
+std::string next_argument_line() { return trim(NEXT_COMMAND_LINE()); }
 
 bool keeps_current_value(std::string_view argument_line) { return index_no_case(argument_line, kKeepValue) != 0; }
 
@@ -119,6 +117,12 @@ bool read_number(std::string& text, int& value) { return next_integer(text, valu
 // A limit as a short text: six significant digits without trailing zeros
 // (10, 0.45, 2.5E-02, 1E+06).
 std::string bound_text(double bound) {
+  // An exponent of three digits has no room for its E in a G field.
+  if (bound != 0.0 && (std::fabs(bound) >= 1.0E100 || std::fabs(bound) < 1.0E-99)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6G", bound);
+    return text;
+  }
   const std::string text = trim(format_values("(1PG13.6)", bound));
   const std::size_t exponent = std::min(text.find('E'), text.size());
   std::string mantissa = text.substr(0, exponent);
@@ -138,6 +142,13 @@ replayed_arguments::replayed_arguments(std::string keyword, bool accepts_default
 void replayed_arguments::next_line() {
   line_ = source_();
   ++line_number_;
+  // The field holds 80 characters. Values beyond them would be lost (a fit
+  // flag, a digit), so such a line is refused; a note after "!" may run on
+  // (recorded lines carry one), and the field reads the line as before.
+  const std::string values = trim_right(std::string_view(line_).substr(0, line_.find('!')));
+  if (values.size() > kArgumentLength)
+    reject("the line is longer than its field of " + std::to_string(kArgumentLength) + " characters");
+  if (line_.size() > kArgumentLength) line_.resize(kArgumentLength);
 }
 
 template <typename Number>

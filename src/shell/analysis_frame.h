@@ -71,7 +71,8 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy);
 void install_summary_books_handler(common_handler handler);
 
 // Argument lines of a replayed command. The next line of the command file,
-// trimmed and cut at 80 characters ("" when none is left).
+// trimmed ("" when none is left); replayed_arguments refuses one longer than
+// the 80 characters of an argument field.
 std::string next_argument_line();
 // True when the argument line asks to keep the current value.
 bool keeps_current_value(std::string_view argument_line);

@@ -316,6 +316,16 @@ bool constrained_from_model_value(int constraint_type, double v, double max_dela
   }
 }
 
+parameter_value_range parameter_cell_range(int constraint_type, double max_delay, double max_spread) {
+  switch (constraint_type) {
+    case 1: return {0.0, 1.0E300};
+    case 2: return {0.0, 1.0};
+    case 3: return {0.0, max_delay};
+    case 4: return {0.0, max_spread};
+    default: return {};
+  }
+}
+
 int sr_grid_points(double t_start, double t_end, double max_delay, double max_spread, double h) {
   const double count = ((t_end - (max_delay + t_start)) - 2.0 * max_spread) / h + 1.0;
   if (!std::isfinite(count)) return -1;
