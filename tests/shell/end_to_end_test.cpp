@@ -187,5 +187,20 @@ TEST(EndToEnd, LinesNoCommandRecognisesAreLoggedWithTheirPlace) {
   EXPECT_EQ(skipped, expected);
 }
 
+// A session killed while it wrote left half a file under the writer's
+// temporary name: the next start removes it and says so; the finished file
+// beside it stays.
+TEST(EndToEnd, TheNextStartRemovesTheTemporariesOfAKilledSession) {
+  program_root program;
+  write_text(program.data("out.dat.tmpKILLEDAT"), "half a file");
+  write_text(program.data("run.bat"), "SAVE_AS_LOG start.log\nEXIT\n");
+  EXPECT_EQ(program.run({"-@", program.data("run.bat").string()}), 0);
+  EXPECT_FALSE(fs::exists(program.data("out.dat.tmpKILLEDAT")));
+  EXPECT_TRUE(fs::exists(program.data("subject01.dat")));
+  EXPECT_TRUE(contains(read_lines(program.data("start.log")),
+                       "Removed 1 temporary file(s) left in " + program.data("").string() +
+                           " by a session that ended while writing"));
+}
+
 }  // namespace
 }  // namespace tervalix
