@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "data/data_conditioner.h"
@@ -32,6 +33,17 @@ constexpr std::size_t kArgumentLength = 80;
 constexpr std::string_view kKeepValue = "<default>";
 
 common_handler summary_books_handler = nullptr;
+
+// Store and Recall Results take no argument: a line that holds more after
+// the keyword ("STORE_RESULTS junk") is no such command, and no driver takes
+// it (it is logged as a line that is skipped).
+bool bare_keyword_with_more(const std::string& command_text) {
+  for (const char* keyword : {"STORE_RESULTS", "RECALL_RESULTS"}) {
+    if (starts_with_keyword(command_text, keyword) && !trim(std::string_view(command_text).substr(std::strlen(keyword))).empty())
+      return true;
+  }
+  return false;
+}
 
 // A blank text gives 0; otherwise its first word is read as the number, and
 // a word that is not one leaves the value as it was.
@@ -87,6 +99,7 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
   if (DATA_SET_COUNT() == 0 || SELECTED_ALGORITHM() != row) return driver_pass::kLeave;
   if (event.type == kEventMouseDown) return driver_pass::kMouseDown;
   if (copy.stale()) return driver_pass::kDataSetChanged;
+  if (event.from_command_file() && bare_keyword_with_more(event.command_text)) event.command_text.clear();
   return driver_pass::kOwnEvent;
 }
 

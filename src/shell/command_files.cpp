@@ -95,6 +95,10 @@ bool recognises_command(std::string_view command_text, std::string_view keyword)
   return true;
 }
 
+std::string last_command_line_place() {
+  return "line " + std::to_string(last_line_read.line) + " of command file " + last_line_read.file;
+}
+
 void log_unclaimed_command_line() {
   if (!unclaimed_line) return;
   const auto& [place, text] = *unclaimed_line;

@@ -280,6 +280,23 @@ TEST(AnalysisGuards, SamplesChangedInTheSpreadsheetKeepNoStoredResults) {
   EXPECT_EQ(edited.find("!ANSWERS"), std::string::npos);
 }
 
+// Smaller refusals: Store Results with more on its line is no command (it
+// stored the results before), and Concordance's Monte-Carlo cycles end at
+// its spinner's 1E+06.
+TEST(AnalysisGuards, StoreWithMoreOnItsLineAndTooManyCyclesAreRefused) {
+  guarded_root program;
+  write_text(program.data("s.bat"),
+             "SAVE_AS_LOG session.log\nREAD_NATIVE clean.dat\nAlgorithm Gantrelo\n"
+             "CLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS junk\nREAD_NATIVE clean.dat\n"
+             "Algorithm Concordance\nConcord_CALCULATE\n1\n2\n0\n30\n1000001\nEXIT\n");
+  program.run_command_file("s.bat");
+  const std::vector<std::string> log = read_lines(program.data("session.log"));
+  EXPECT_TRUE(has_text(log, "is no command and is skipped: STORE_RESULTS junk"));
+  EXPECT_FALSE(has_text(log, "Current Results Stored"));
+  EXPECT_TRUE(has_text(
+      log, "Concord_CALCULATE refused: argument line 5, #MC Cycles \"1000001\" is not a number from 1 to 1E+06."));
+}
+
 // The analyses that store results: Store Results after a refused command,
 // or with nothing calculated since the set was loaded, is refused with a
 // message, the log never says the results were stored, and the set writes

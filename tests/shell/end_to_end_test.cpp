@@ -89,7 +89,8 @@ TEST(EndToEnd, AlgorithmOptionsAndCommands) {
   EXPECT_EQ(program.session_lines("algorithm_session.bat"), commands);
   const auto log = program.session_lines("algorithm_session.log");
   const std::vector<std::string> algorithm_lines = {"Algorithm = Pulse", "Algorithm = Deconv", "Algorithm = Cosine",
-                                                    "BATCH Algorithm COMMAND IGNORED!", "  Algorithm cosine"};
+                                                    "BATCH Algorithm COMMAND IGNORED!", "  Algorithm cosine",
+                                                    "  at line 5 of command file <ROOT>/data/s.bat"};
   auto from = log.begin();
   for (const std::string& line : algorithm_lines) {
     from = std::find(from, log.end(), line);
