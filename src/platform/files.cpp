@@ -476,8 +476,9 @@ int remove_dead_temporaries(const std::string& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
     const fs::path& path = it->path();
-    if (is_temporary_name(path.filename().string()) && it->is_regular_file(error) && delete_file_unless_held(path.string()))
-      ++removed;
+    std::error_code entry_error;
+    if (!is_temporary_name(path.filename().string()) || !it->is_regular_file(entry_error)) continue;
+    if (delete_file_unless_held(path.string())) ++removed;
   }
   return removed;
 }

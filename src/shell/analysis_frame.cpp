@@ -39,8 +39,9 @@ common_handler summary_books_handler = nullptr;
 // it (it is logged as a line that is skipped).
 bool bare_keyword_with_more(const std::string& command_text) {
   for (const char* keyword : {"STORE_RESULTS", "RECALL_RESULTS"}) {
-    if (starts_with_keyword(command_text, keyword) && !trim(std::string_view(command_text).substr(std::strlen(keyword))).empty())
-      return true;
+    const std::string_view after =
+        std::string_view(command_text).substr(std::min(command_text.size(), std::strlen(keyword)));
+    if (starts_with_keyword(command_text, keyword) && !trim(after).empty()) return true;
   }
   return false;
 }
@@ -263,15 +264,12 @@ bool concentrations_present(const data_set_record& record, std::span<const data_
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 bool refuse_fault(const data_set_record& record, const series_fault& fault, const std::string& analysis,
                   const std::string& title, const std::string& remedy = "") {
   if (fault.reason.empty()) return true;
   message_box(kButtonsOk, kIconExclamation,
-              analysis + " cannot use the data set " + trim(record.HANDLE) + ":\r" + fault.reason + "." + remedy, title);
+              analysis + " cannot use the data set " + trim(record.HANDLE) + ":\r" + fault.reason + "." + remedy,
+              title);
   return false;
 }
 

@@ -149,7 +149,8 @@ void prepare_value_cell(const sr_state& s, int row) {
   const double v = s.parameters.value[p];
   const double step = std::fabs(v) >= 1.0E-4 ? v : 1.0;
   set_grid_spinner_step(kGrid, 1, row, 0.01 * step, 0.05 * step);
-  const parameter_value_range range = parameter_cell_range(s.parameters.constraint_type[p], s.max_delay(), s.max_spread());
+  const parameter_value_range range =
+      parameter_cell_range(s.parameters.constraint_type[p], s.max_delay(), s.max_spread());
   set_grid_cell_range(kGrid, 1, row, range.lowest, range.highest);
 }
 
