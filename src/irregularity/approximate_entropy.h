@@ -45,8 +45,11 @@ struct apen_series {
 // points are. The series is one point shorter afterwards (empty stays empty).
 void apen_first_difference(apen_series& series);
 
+// The SD (divisor n - 1) of the valid values.
+double apen_valid_sd(const apen_series& series);
 // Z-scores in place over the valid points (mean and SD with divisor n - 1);
-// every point is scaled, the uncertainties are not.
+// every point is scaled, and its uncertainty with it, so that the noise
+// added to the Z-scores is the data's noise in the same units.
 void apen_z_scores(apen_series& series);
 
 // The noise-added surrogate: value(i) = g DY(i) + Y(i) with g the sum of

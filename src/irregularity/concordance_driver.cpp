@@ -155,8 +155,12 @@ void field_changed(concordance_state& state) {
   }
 }
 
+// The cycles the spinner offers: the dialog's 100000 with room above it.
+constexpr int kMostCycles = 1000000;
+
 void refuse_cycles() {
-  refuse_series(kAnalysis + " requires at least 1 Monte-Carlo cycle", "and a number of cycles that can be read.");
+  refuse_series(kAnalysis + " requires from 1 to " + std::to_string(kMostCycles) + " Monte-Carlo cycles",
+                "and a number of cycles that can be read.");
 }
 
 // Reads the five argument lines of a replayed Concord_CALCULATE into the
@@ -168,7 +172,7 @@ bool replay_calculation(concordance_state& state) {
   take_series_numbers(lines, a, b);
   lines.take(lower, {"Coincidence X Range, lower bound", -kLongestTime, kLongestTime});
   lines.take(upper, {"Coincidence X Range, upper bound", -kLongestTime, kLongestTime});
-  lines.take(cycles, {"#MC Cycles", 1, std::numeric_limits<int>::max()});
+  lines.take(cycles, {"#MC Cycles", 1, kMostCycles});
   if (!lines.accept()) return false;
   select_menu_series(kSeriesMenuA, a);
   select_menu_series(kSeriesMenuB, b);
@@ -207,7 +211,7 @@ void run_monte_carlo(concordance_state& state) {
 void calculate(concordance_state& state, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation(state)) return;
   state.cycles = get_field_integer(kCyclesField);
-  if (state.cycles < 1) {
+  if (state.cycles < 1 || state.cycles > kMostCycles) {
     refuse_cycles();
     return;
   }

@@ -87,11 +87,14 @@ kendall_result KENDALL_TAU(const float* x, const float* y, int n) {
     for (int k = j + 1; k < n; ++k) {
       const float a1 = x[j] - x[k];
       const float a2 = y[j] - y[k];
-      const float p = a1 * a2;
-      if (p != 0.0f) {
+      // Only the product's sign counts: in double precision it is exact,
+      // where single precision would overflow or vanish for data in a unit
+      // far from 1.
+      const double p = static_cast<double>(a1) * a2;
+      if (p != 0.0) {
         ++cx;
         ++cy;
-        s += p > 0.0f ? 1 : -1;
+        s += p > 0.0 ? 1 : -1;
       } else {
         if (a1 != 0.0f) ++cx;
         if (a2 != 0.0f) ++cy;

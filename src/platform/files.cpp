@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,12 +82,60 @@ std::string temporary_name_beside(const std::string& path) {
   return path + kTemporaryMark + suffix;
 }
 
+// True when name ends in the suffix temporary_name_beside gives, after a
+// file name of at least one character.
+bool is_temporary_name(const std::string& name) {
+  const std::size_t mark = std::strlen(kTemporaryMark);
+  if (name.size() <= mark + kTemporarySuffixLength) return false;
+  const std::size_t suffix = name.size() - kTemporarySuffixLength;
+  return name.compare(suffix - mark, mark, kTemporaryMark) == 0 &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(suffix), name.end(),
+                     [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 // True when name is file_name followed by the suffix temporary_name_beside gives.
 bool is_temporary_name_of(const std::string& name, const std::string& file_name) {
-  const std::string stem = file_name + kTemporaryMark;
-  if (name.size() != stem.size() + kTemporarySuffixLength || name.compare(0, stem.size(), stem) != 0) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
-                     [](char c) { return c >= 'A' && c <= 'Z'; });
+  return name.size() == file_name.size() + std::strlen(kTemporaryMark) + kTemporarySuffixLength &&
+         name.compare(0, file_name.size(), file_name) == 0 && is_temporary_name(name);
+}
+
+// The absolute names of the temporary files that the living writers of this
+// process hold, kept where a signal handler can read them: fixed rooms, each
+// marked in use only once its name is whole.
+constexpr std::size_t kHeldNameRooms = 16;
+struct held_name_room {
+  volatile sig_atomic_t in_use = 0;
+  char path[4096] = {};
+};
+held_name_room held_names[kHeldNameRooms];
+
+// Keeps the name of a temporary file; -1 when it has no room (the next
+// start then removes the file if a signal leaves it).
+int keep_held_name(const std::string& temporary) {
+  std::error_code error;
+  const std::string path = fs::absolute(temporary, error).string();
+  if (error || path.size() >= sizeof held_names[0].path) return -1;
+  for (std::size_t i = 0; i < kHeldNameRooms; ++i) {
+    held_name_room& room = held_names[i];
+    if (room.in_use) continue;
+    std::memcpy(room.path, path.c_str(), path.size() + 1);
+    room.in_use = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forget_held_name(int& room) {
+  if (room >= 0) held_names[room].in_use = 0;
+  room = -1;
+}
+
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+void remove_temporaries_and_reraise(int signal_number) {
+  remove_held_temporaries_at_signal();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -435,6 +484,7 @@ atomic_file_writer::atomic_file_writer(const std::string& path, file_durability 
     descriptor_ = open_temporary_file(temporary_, durability);
   }
   failed_ = descriptor_ < 0;
+  if (!failed_) held_name_ = keep_held_name(temporary_);
   buffer_.reserve(kWriteBufferSize);
 }
 
@@ -442,6 +492,7 @@ atomic_file_writer::~atomic_file_writer() {
   if (descriptor_ < 0) return;
   // Removed while still held, so no one takes it for a stale one meanwhile.
   std::remove(temporary_.c_str());
+  forget_held_name(held_name_);
   ::close(descriptor_);
 }
 
@@ -469,6 +520,7 @@ bool atomic_file_writer::commit() {
   const bool written = flush() && (scratch || ::fsync(descriptor_) == 0);
   const bool placed = written && (scratch ? replace_scratch_file(temporary_, path_) : rename_file(temporary_, path_));
   if (!placed) std::remove(temporary_.c_str());
+  forget_held_name(held_name_);
   ::close(descriptor_);
   descriptor_ = -1;
   return placed;
@@ -488,6 +540,30 @@ bool copy_file(const std::string& from, const std::string& to) {
   const bool read = read_in_pieces(source, [&target](std::string_view piece) { target.append(piece); });
   ::close(source);
   return read && target.commit();
+}
+
+void remove_held_temporaries_at_signal() {
+  for (held_name_room& room : held_names)
+    if (room.in_use) ::unlink(room.path);
+}
+
+void remove_temporaries_on_terminating_signals() {
+  struct sigaction action {};
+  action.sa_handler = remove_temporaries_and_reraise;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : kTerminatingSignals) sigaction(signal_number, &action, nullptr);
+}
+
+int remove_dead_temporaries(const std::string& folder) {
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    std::error_code entry_error;
+    if (!is_temporary_name(path.filename().string()) || !it->is_regular_file(entry_error)) continue;
+    if (delete_file_unless_held(path.string())) ++removed;
+  }
+  return removed;
 }
 
 bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,

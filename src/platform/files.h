@@ -67,9 +67,23 @@ class atomic_file_writer {
   std::string temporary_;
   file_durability durability_;
   int descriptor_ = -1;
+  int held_name_ = -1;  // its place among the names a terminating signal removes
   bool failed_ = false;
   std::string buffer_;
 };
+
+// The temporary files of the writers alive in this process are removed when
+// a signal ends the session (SIGTERM, SIGINT, SIGHUP, SIGQUIT); the signal
+// then ends it as it would have. Called once at the start of a session.
+void remove_temporaries_on_terminating_signals();
+// Removes the temporary files of the writers alive in this process. Safe
+// within a signal handler (it only unlinks), for a handler that ends the
+// session itself.
+void remove_held_temporaries_at_signal();
+// Removes the writers' temporary files in folder ("<name>.tmp" and eight
+// capitals) that no living writer of any process holds: those of a session
+// that was killed while it wrote. Returns the number removed.
+int remove_dead_temporaries(const std::string& folder);
 
 // The whole text through an atomic_file_writer. Returns false when anything
 // fails.

@@ -22,6 +22,7 @@
 
 extern char** environ;
 
+#include "platform/files.h"
 #include "platform/kit.h"
 
 namespace tervalix {
@@ -177,11 +178,12 @@ volatile sig_atomic_t waited_group = 0;
 
 constexpr int kSessionEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-// Ends the waited program's group, then lets the signal end the session as
-// it would have.
+// Ends the waited program's group and removes the temporary files of the
+// writers alive, then lets the signal end the session as it would have.
 void end_waited_group_and_reraise(int signal_number) {
   const pid_t group = waited_group;
   if (group > 0) kill(-group, SIGKILL);
+  remove_held_temporaries_at_signal();
   ::signal(signal_number, SIG_DFL);
   raise(signal_number);
 }

@@ -59,7 +59,7 @@ void rescan(periodic_driver& d) {
 // A series with a missing concentration is not scanned: no trial, no cycle.
 void rebuild(periodic_driver& d) {
   put_field_text(kHandleField, d.copy.record.HANDLE);
-  if (!concentrations_present(d.copy.record, d.copy.points, "Periodic")) {
+  if (!analysable_series(d.copy.record, d.copy.points, "Periodic")) {
     d.scan = periodic_state{};
     return;
   }

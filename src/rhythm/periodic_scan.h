@@ -30,7 +30,8 @@ struct periodic_state {
 void rebuild_periodic_series(periodic_state& state, std::span<const data_point> points);
 
 // True when every uncertainty of the working series is above 0, so that
-// every weight 1 / a_sd^2 is finite.
+// every weight 1 / a_sd^2 is finite (in the series' own unit: the scan
+// computes on the series divided by a power of two near its largest value).
 bool periodic_weights_valid(const periodic_state& state);
 
 // Scans every trial: fraction and singular-value ratio; clears the shown

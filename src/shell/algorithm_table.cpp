@@ -108,6 +108,7 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
     if (row == 0) {
       WRITE_LOG_LINE("BATCH " + kMenuName + " COMMAND IGNORED!");
       WRITE_LOG_LINE("  " + trim_right(command_text));
+      WRITE_LOG_LINE("  at " + last_command_line_place());
       return 0;
     }
   } else {

@@ -1,7 +1,7 @@
 // The command-file stack. Each level holds one open file; NEXT_COMMAND_LINE
 // reads the innermost one and falls back to the file that pushed it at its
-// end. Lines keep at most 1024 characters; a trailing carriage return and
-// leading blanks are dropped.
+// end. Lines keep at most 1024 characters after their leading blanks; a
+// trailing carriage return and the leading blanks are dropped.
 #include "shell/command_files.h"
 
 #include <fstream>
@@ -63,10 +63,14 @@ bool unfinished_file_is_open(const std::string& path) {
   return false;
 }
 
+// Leading blanks do not count against a line's length: a line is read this
+// far, left-adjusted, and only then cut to kCommandLineLength.
+constexpr std::size_t kLongestLineRead = 64 * kCommandLineLength;
+
 // Reads the innermost file's next line; false at its end or on a read error.
 bool read_innermost_line(std::string& line) {
   open_command_file& level = command_file_stack.back();
-  if (!read_text_line(*level.stream, line, kCommandLineLength)) return false;
+  if (!read_text_line(*level.stream, line, kLongestLineRead)) return false;
   ++command_file_lines_read;
   level.finished = level.stream->peek() == std::char_traits<char>::eof();
   last_line_read = {level.name, ++level.lines_read};
@@ -85,7 +89,9 @@ std::string NEXT_COMMAND_LINE() {
       drop_innermost_file();
       continue;
     }
-    line = trim_right(left_adjusted(line));
+    line = left_adjusted(line);
+    if (line.size() > kCommandLineLength) line.resize(kCommandLineLength);
+    line = trim_right(line);
     if (!line.empty() && line[0] == '!') continue;
     return line;
   }
@@ -100,6 +106,10 @@ bool recognises_command(std::string_view command_text, std::string_view keyword)
   if (!starts_with_keyword(command_text, keyword)) return false;
   claim_command_line();
   return true;
+}
+
+std::string last_command_line_place() {
+  return "line " + std::to_string(last_line_read.line) + " of command file " + last_line_read.file;
 }
 
 void log_unclaimed_command_line() {

@@ -39,6 +39,8 @@ void claim_command_line();
 bool recognises_command(std::string_view command_text, std::string_view keyword);
 // Logs the command line handed out last when no handler recognised it.
 void log_unclaimed_command_line();
+// Where the line read last stands: "line 5 of command file /folder/run.bat".
+std::string last_command_line_place();
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".

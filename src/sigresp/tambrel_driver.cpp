@@ -18,6 +18,7 @@
 #include "shell/main_program.h"
 #include "sigresp/fit_engine.h"
 #include "sigresp/sr_data.h"
+#include "sigresp/sr_model.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/tambrel_fields.h"
 
@@ -148,15 +149,9 @@ void prepare_value_cell(const sr_state& s, int row) {
   const double v = s.parameters.value[p];
   const double step = std::fabs(v) >= 1.0E-4 ? v : 1.0;
   set_grid_spinner_step(kGrid, 1, row, 0.01 * step, 0.05 * step);
-  double low = -1.0E300, high = 1.0E300;
-  switch (s.parameters.constraint_type[p]) {
-    case 1: low = 0.0; break;
-    case 2: low = 0.0; high = 1.0; break;
-    case 3: low = 0.0; high = s.max_delay(); break;
-    case 4: low = 0.0; high = s.max_spread(); break;
-    default: break;
-  }
-  set_grid_cell_range(kGrid, 1, row, low, high);
+  const parameter_value_range range =
+      parameter_cell_range(s.parameters.constraint_type[p], s.max_delay(), s.max_spread());
+  set_grid_cell_range(kGrid, 1, row, range.lowest, range.highest);
 }
 
 struct grid_move {

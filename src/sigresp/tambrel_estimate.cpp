@@ -164,7 +164,9 @@ std::optional<estimate_arguments> replayed_estimate(const sr_state& s, std::stri
   const int n_parameters = in.take_field(a.n_parameters, {"parameter count", 1, kSrSlots});
   for (int k = 1; k <= n_parameters; ++k) {
     in.next_line();
-    in.take_field(a.value[k], {"parameter value", -kHuge, kHuge});
+    const parameter_value_range range =
+        parameter_cell_range(s.parameters.constraint_type[k], a.max_delay, a.max_spread);
+    in.take_field(a.value[k], {"parameter value", range.lowest, range.highest});
     in.take_field(a.fit_flag[k], {"fit flag", 0, 1});
   }
   refusal = in.refusal();

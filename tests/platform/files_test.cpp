@@ -2,10 +2,15 @@
 // case-blind sorted listings, sizes and dates, and the machine's names.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -183,6 +188,50 @@ TEST(Files, AtomicWriterRemovesOnlyTheStaleTemporariesOfItsFile) {
   ASSERT_TRUE(living.commit());
   EXPECT_EQ(read(path), "living\n");
   EXPECT_EQ(read(scratch.file("victim.txt")), "kept");
+}
+
+// The next start removes the temporaries that writers of dead sessions left
+// in a folder, whatever file they were for; a living writer's (of any
+// process: the lock is what tells) and names of other patterns are kept.
+TEST(Files, TemporariesOfDeadWritersAreRemovedFromAFolder) {
+  testing_support::scratch_root scratch;
+  for (const char* stale : {"a.dat.tmpABCDEFGH", "b.grf.tmpQWERTYUI"}) write(scratch.file(stale), "stale");
+  const std::vector<std::string> kept = {"a.dat.tmpABCDEFG", "a.dat.tmpabcdefgh", ".tmpABCDEFGH", "notes.txt"};
+  for (const std::string& name : kept) write(scratch.file(name), "kept");
+  write(scratch.file("held.dat.tmpHELDHELD"), "held");
+  const int held = ::open(scratch.file("held.dat.tmpHELDHELD").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  atomic_file_writer living(scratch.file("living.dat"));
+  living.append("living\n");
+
+  EXPECT_EQ(remove_dead_temporaries(scratch.folder()), 2);
+  for (const std::string& name : kept) EXPECT_TRUE(file_exists(scratch.file(name))) << name;
+  EXPECT_TRUE(file_exists(scratch.file("held.dat.tmpHELDHELD")));
+  EXPECT_FALSE(file_exists(scratch.file("a.dat.tmpABCDEFGH")));
+  EXPECT_TRUE(living.commit());
+  EXPECT_EQ(read(scratch.file("living.dat")), "living\n");
+  ::close(held);
+}
+
+// A terminating signal removes the temporary file of a writer still
+// writing, and then ends the process as it would have.
+TEST(Files, ATerminatingSignalRemovesTheTemporariesBeingWritten) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("out.dat");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    remove_temporaries_on_terminating_signals();
+    atomic_file_writer half(path);
+    half.append(std::string(100000, 'x'));
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(list_files(scratch.folder(), "*"), std::vector<std::string>{});
 }
 
 // A link planted under a temporary or scratch name is never written through.

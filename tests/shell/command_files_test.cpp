@@ -62,10 +62,15 @@ TEST_F(CommandFileStack, ReadsInnermostFirstSkippingCommentsAndCarriageReturns) 
   EXPECT_TRUE(contains(session.command_lines(), "!cmd file = " + session.file("inner.bat").string()));
 }
 
-TEST_F(CommandFileStack, LongLinesAreCutAt1024Characters) {
-  write_text(session.file("long.bat"), std::string(1500, 'x') + "\n");
+// Leading blanks do not count against the 1024 characters: a number after
+// 1022 blanks is read whole.
+TEST_F(CommandFileStack, LongLinesAreCutAt1024CharactersAfterTheirLeadingBlanks) {
+  write_text(session.file("long.bat"), std::string(1500, 'x') + "\n" + std::string(1022, ' ') + "600\n" +
+                                           std::string(3000, ' ') + std::string(1025, 'y') + "\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("long.bat").string()));
   EXPECT_EQ(NEXT_COMMAND_LINE().size(), 1024u);
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "600");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), std::string(1024, 'y'));
 }
 
 // A device or FIFO as command file ("@/dev/zero") is refused before it is
