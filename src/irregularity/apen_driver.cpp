@@ -127,8 +127,8 @@ void write_item(const apen_item& item, std::string& listing) {
 
 // The ApEn calculation on the copy's points (the set's stored points); its
 // parameters and results go into the copy's record and into the set's own
-// slots.
-void calculate(working_copy& copy, const apen_parameters& parameters, const std::string& listing_name) {
+// slots, and the command is recorded. False when the user stopped it.
+bool calculate(working_copy& copy, const apen_parameters& parameters, const std::string& listing_name) {
   std::string listing;
   const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
                                                   parameters.sd_fraction, parameters.r, parameters.mc);
@@ -146,14 +146,18 @@ void calculate(working_copy& copy, const apen_parameters& parameters, const std:
   const int n = static_cast<int>(series.Y.size());
 
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
-  const auto progress = [](int phase, int cycle) {
-    show_progress_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle));
-  };
   std::array<apen_results_of_length, 2> results;
-  {
-    const busy_cursor busy;
+  const bool computed = computed_unless_stopped("ApEn", [&](const between_steps& look) {
+    const auto progress = [&look](int phase, int cycle) {
+      look();
+      show_progress_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle));
+    };
     results = apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
-  }
+  });
+  if (!computed) return false;
+  record_command("APEN_CALCULATE", {INTEGER_TO_TEXT(parameters.first_difference),
+                                    INTEGER_TO_TEXT(parameters.sd_fraction), REAL_TO_TEXT(parameters.r),
+                                    INTEGER_TO_TEXT(parameters.mc)});
   for (apen_item_kind kind : {apen_item_kind::apen, apen_item_kind::noise_added, apen_item_kind::shuffled,
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
     for (int m = 1; m <= 2; ++m) write_item(apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
@@ -169,6 +173,7 @@ void calculate(working_copy& copy, const apen_parameters& parameters, const std:
     copy_apen_slots(copy.record, stored);
     PUT_DATA_SET_PARAMETERS(copy.set, stored);
   }
+  return true;
 }
 
 // The driver's dialog filled from its copy: graph, handle, parameters from
@@ -226,13 +231,9 @@ void APEN_ANALYSIS(int row) {
       }
       GET_DATA_SET_POINTS(copy.set, copy.points);
       if (!concentrations_present(copy.record, copy.points, "ApEn")) continue;
-      record_command("APEN_CALCULATE", {INTEGER_TO_TEXT(parameters.first_difference),
-                                        INTEGER_TO_TEXT(parameters.sd_fraction), REAL_TO_TEXT(parameters.r),
-                                        INTEGER_TO_TEXT(parameters.mc)});
       store_apen_parameters(copy.record, parameters.first_difference, parameters.sd_fraction, parameters.r,
                             parameters.mc);
-      calculate(copy, parameters, listing_name);
-      results_shown = true;
+      if (calculate(copy, parameters, listing_name)) results_shown = true;
     }
   }
   hide_dialog();

@@ -689,10 +689,11 @@ int get_track_bar(int field) {
 }
 
 void lock_controls_except(int keep_field) {
-  LoadedDialog* dialog = current();
-  if (controls_locked || dialog == nullptr) return;
+  if (controls_locked) return;
   controls_locked = true;
   set_main_menu_enabled(false);
+  LoadedDialog* dialog = current();
+  if (dialog == nullptr) return;
   for (auto& [id, widget] : dialog->fields) {
     if (id == keep_field || !widget->isEnabled()) continue;
     widget->setEnabled(false);

@@ -119,8 +119,8 @@ void put_track_bar(int field, int value);
 int get_track_bar(int field);
 
 // While a long computation polls for Cancel: every field of the current
-// dialog but keep_field (its Cancel or Abort button), and the main window's
-// menus and toolbar, are disabled. unlock_controls() restores what was
+// dialog (if any) but keep_field (its Cancel or Abort button), and the main
+// window's menus and toolbar, are disabled. unlock_controls() restores what was
 // enabled before.
 void lock_controls_except(int keep_field);
 void unlock_controls();

@@ -76,7 +76,7 @@ bool periodic_weights_valid(const periodic_state& s) {
   return std::all_of(s.a_sd.begin(), s.a_sd.end(), [](float sd) { return sd > 0.0f && std::isfinite(1.0f / (sd * sd)); });
 }
 
-void scan_periodic_series(periodic_state& s) {
+void scan_periodic_series(periodic_state& s, const std::function<void()>& between_trials) {
   s.shown_m = 0;
   s.period.clear();
   s.fraction.clear();
@@ -96,6 +96,7 @@ void scan_periodic_series(periodic_state& s) {
   }
   const auto V0 = static_cast<float>(v / sum_w);
   for (int k = 1; k <= s.trial_count; ++k) {
+    if (between_trials) between_trials();
     const int m = s.trial_m(k);
     s.period.push_back(static_cast<float>(m) * s.dt);
     s.fraction.push_back(residual_fraction(s, m, sum_w, V0));

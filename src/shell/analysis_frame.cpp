@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "data/data_store.h"
+#include "platform/busy_wait.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
@@ -271,6 +273,19 @@ void print_listing(const std::string& keyword, const std::string& caption1, cons
 void view_listing(const std::string& keyword, const std::string& listing) {
   if (!keyword.empty()) WRITE_COMMAND_FILE_LINE(keyword);
   EDIT_TEXT_FILE(listing, 0);
+}
+
+bool computed_unless_stopped(const std::string& analysis,
+                             const std::function<void(const between_steps& look)>& computation) {
+  try {
+    busy_wait wait;
+    computation([&wait] { wait.stop_if_cancelled(); });
+  } catch (const work_cancelled&) {
+    WRITE_LOG_LINE(analysis + " CANCELLED BY THE USER");
+    set_status_text(1, analysis + " cancelled by the user");
+    return false;
+  }
+  return true;
 }
 
 std::string defaults_file_name(const std::string& name) { return SYSTEM_FOLDER() + "do_" + name + ".ini"; }

@@ -211,6 +211,16 @@ void print_listing(const std::string& keyword, const std::string& caption1, cons
                    const std::string& listing);
 void view_listing(const std::string& keyword, const std::string& listing);
 
+// A long computation the user may stop: it runs with the windows painted
+// under the busy cursor, every control greyed, and calls look between its
+// steps; Escape (in the dialog or the main window) stops it there. False
+// when the user stopped it: the log and the status bar say so, and the
+// computation must have stored nothing (the caller records and stores only
+// after a true answer).
+using between_steps = std::function<void()>;
+bool computed_unless_stopped(const std::string& analysis,
+                             const std::function<void(const between_steps& look)>& computation);
+
 // The defaults file of an analysis: do_<name>.ini in the system folder.
 std::string defaults_file_name(const std::string& name);
 // The largest magnitude of a value in a defaults file: every setting of the
