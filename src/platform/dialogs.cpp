@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -193,13 +194,21 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
-// Closing a dialog with its close button or Escape does not hide it: the
-// program hears a press of the Cancel button (id 2) and decides.
+// Closing a dialog with its close button (or the window manager's Alt+F4)
+// or Escape: the program hears a press of the Cancel button (id 2) and
+// decides. A modeless dialog closed by its close button goes from the screen
+// as a user expects; a dialog that runs its own event loop ends there when
+// its loop takes the Cancel.
 std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
   return std::make_unique<EventWatcher>([dialog_id](QEvent* event) {
     const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (event->type() != QEvent::Close && !escape) return false;
     event->ignore();
+    QWidget* widget = dialogs[dialog_id].widget.get();
+    if (!escape && widget != nullptr && !widget->isModal()) {
+      ProgrammaticChange quiet;
+      widget->hide();
+    }
     report_push_button(dialog_id, kCancelButton);
     return true;
   });
@@ -235,6 +244,13 @@ void destroy(LoadedDialog& dialog) {
   ProgrammaticChange quiet;
   dialog.widget->hide();
   dialog.widget.reset();
+}
+
+// The screen position of the main window's client area: below its menu bar.
+QPoint owner_client_origin() {
+  QMainWindow* owner = main_window_widget();
+  if (!owner->isVisible()) return {0, 0};
+  return owner->mapToGlobal(QPoint(0, owner->menuBar()->isVisible() ? owner->menuBar()->height() : 0));
 }
 
 // ---- Kept values ----
@@ -393,7 +409,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   if (dialog == nullptr) return;
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
-  if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(x, y);
+  if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(owner_client_origin() + QPoint(x, y));
   widget->show();
   widget->raise();
   widget->activateWindow();
