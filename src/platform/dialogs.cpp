@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QUiLoader>
+#include <QWindow>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -253,6 +254,16 @@ QPoint owner_client_origin() {
   return owner->mapToGlobal(QPoint(0, owner->menuBar()->isVisible() ? owner->menuBar()->height() : 0));
 }
 
+// A dialog belongs to the main window: the window manager keeps it above
+// the main window when that is clicked (and takes it along when the main
+// window is minimised). The main window does not own the widget.
+void keep_above_owner(QWidget* dialog) {
+  QWidget* owner = main_window_widget();
+  dialog->winId();  // makes the window that the manager sees
+  owner->winId();
+  dialog->windowHandle()->setTransientParent(owner->windowHandle());
+}
+
 // ---- Kept values ----
 
 void keep_value(QObject* widget, double value, const QString& text) {
@@ -410,6 +421,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
   if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(owner_client_origin() + QPoint(x, y));
+  keep_above_owner(widget);
   widget->show();
   widget->raise();
   widget->activateWindow();

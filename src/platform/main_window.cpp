@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 #include <map>
 #include <memory>
 
@@ -225,6 +227,17 @@ QAction* find_action(int id) {
   return nullptr;
 }
 
+// The window manager places a new window on the screen before it shows it:
+// the dialogs placed from the window's position wait for that (for a
+// moment at most; the events it brings stay queued).
+void wait_until_placed(QWidget& window) {
+  constexpr int kLongestWaitMs = 2000;
+  QElapsedTimer waited;
+  waited.start();
+  while (!window.windowHandle()->isExposed() && waited.elapsed() < kLongestWaitMs)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 }  // namespace
 
 QMainWindow* main_window_widget() { return window_state().window.get(); }
@@ -297,6 +310,7 @@ void show_main_window(MainWindowStyle style) {
   window.setAttribute(Qt::WA_ShowWithoutActivating, !interactive);
   window.show();
   if (interactive) window.raise();
+  wait_until_placed(window);
 }
 
 void set_main_window_title(const std::string& title) { window_state().window->setWindowTitle(to_qt(title)); }
