@@ -27,6 +27,12 @@
 namespace tervalix {
 
 namespace {
+// The status bar's part for the notices of the analyses (the first two show
+// the crosshair's readout).
+constexpr int kNoticePart = 3;
+}  // namespace
+
+namespace {
 
 constexpr std::size_t kArgumentLength = 80;
 constexpr std::string_view kKeepValue = "<default>";
@@ -256,6 +262,7 @@ bool store_results(const working_copy& copy) {
   }
   WRITE_LOG_LINE("Current Results Stored");
   WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
+  set_status_text(kNoticePart, "Current results stored in " + trim(copy.record.HANDLE));
   return true;
 }
 
@@ -282,7 +289,7 @@ bool computed_unless_stopped(const std::string& analysis,
     computation([&wait] { wait.stop_if_cancelled(); });
   } catch (const work_cancelled&) {
     WRITE_LOG_LINE(analysis + " CANCELLED BY THE USER");
-    set_status_text(1, analysis + " cancelled by the user");
+    set_status_text(kNoticePart, analysis + " cancelled by the user");
     return false;
   }
   return true;

@@ -196,8 +196,8 @@ bool slot_holds_model(const data_set_record& record, int slot);
 // log line say so, and the answer is false.
 bool results_to_store(const working_copy& copy);
 // Store Results: with results to store, logs "Current Results Stored",
-// records STORE_RESULTS and writes the copy's record and points back over
-// the set it came from. False, after a box, when there are no results or the
+// records STORE_RESULTS, writes the copy's record and points back over the
+// set it came from and says so in the status bar. False, after a box, when there are no results or the
 // store refuses them (the set is gone or its points moved).
 bool store_results(const working_copy& copy);
 // Recall Results: logs "Current Results Recalled" and, when asked, records

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 #include <cstdio>
@@ -280,6 +281,22 @@ TEST_F(Dialogs, GridRowsAreCappedByTheResource) {
   const GridColumnKind kinds[] = {GridColumnKind::kDouble,  GridColumnKind::kCheckBox, GridColumnKind::kSpinner,
                                   GridColumnKind::kInteger, GridColumnKind::kText,     GridColumnKind::kReal};
   for (int column = 1; column <= 6; ++column) EXPECT_EQ(grid_column_kind(kGrid, column), kinds[column - 1]);
+}
+
+// A new column layout shows every header and a whole number in every
+// column: none is left at the width a stretched last column had.
+TEST_F(Dialogs, NewGridColumnsShowTheirHeadersAndWholeNumbers) {
+  set_grid_column_layout(kGrid, {GridColumnKind::kInteger, GridColumnKind::kReal, GridColumnKind::kReal,
+                                 GridColumnKind::kReal, GridColumnKind::kInteger},
+                         {"N", "TIME", "CONCENTRATION", "SEM", "REPS"});
+  set_grid_rows(kGrid, 1);
+  put_grid_cell_text(kGrid, 3, 1, "-1.23456E+05");
+  auto* table = widget_of<QTableWidget>(kGrid);
+  const QFontMetrics header(table->horizontalHeader()->font());
+  const QFontMetrics cells(table->font());
+  EXPECT_GE(table->columnWidth(2), header.horizontalAdvance("CONCENTRATION"));
+  for (int column = 0; column < 5; ++column)
+    EXPECT_GE(table->columnWidth(column), cells.horizontalAdvance("-1.23456E+05")) << column;
 }
 
 TEST_F(Dialogs, GridCellsAndColumnsRoundTrip) {
