@@ -205,7 +205,8 @@ std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
     const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (event->type() != QEvent::Close && !escape) return false;
     event->ignore();
-    QWidget* widget = dialogs[dialog_id].widget.get();
+    auto dialog = dialogs.find(dialog_id);
+    QWidget* widget = dialog != dialogs.end() ? dialog->second.widget.get() : nullptr;
     if (!escape && widget != nullptr && !widget->isModal()) {
       ProgrammaticChange quiet;
       widget->hide();

@@ -27,12 +27,10 @@
 namespace tervalix {
 
 namespace {
+
 // The status bar's part for the notices of the analyses (the first two show
 // the crosshair's readout).
 constexpr int kNoticePart = 3;
-}  // namespace
-
-namespace {
 
 constexpr std::size_t kArgumentLength = 80;
 constexpr std::string_view kKeepValue = "<default>";

@@ -197,8 +197,9 @@ bool slot_holds_model(const data_set_record& record, int slot);
 bool results_to_store(const working_copy& copy);
 // Store Results: with results to store, logs "Current Results Stored",
 // records STORE_RESULTS, writes the copy's record and points back over the
-// set it came from and says so in the status bar. False, after a box, when there are no results or the
-// store refuses them (the set is gone or its points moved).
+// set it came from and says so in the status bar. False, after a box, when
+// there are no results or the store refuses them (the set is gone or its
+// points moved).
 bool store_results(const working_copy& copy);
 // Recall Results: logs "Current Results Recalled" and, when asked, records
 // RECALL_RESULTS; the driver then loads its copy again.
