@@ -360,7 +360,8 @@ sample_moments xapen_moments(const std::vector<double>& values) {
 
 xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::vector<double>& uu,
                                      const std::vector<double>& v, const std::vector<double>& vv, double r,
-                                     int cycles, const uniform_source& uniform) {
+                                     int cycles, const uniform_source& uniform,
+                                     const std::function<void()>& between_cycles) {
   const int n = static_cast<int>(u.size());
   xapen_results results;
   xapen_workspace work;
@@ -375,6 +376,7 @@ xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::ve
   std::array<std::vector<double>, 2> random{std::vector<double>(cycles), std::vector<double>(cycles)};
   std::vector<char> drawn_a(n), drawn_b(n);
   for (int k = 0; k < cycles; ++k) {
+    if (between_cycles) between_cycles();
     for (int i = 0; i < n; ++i) {
       u2[i] = u[i] + uu[i] * xapen_gaussian(uniform);
       v2[i] = v[i] + vv[i] * xapen_gaussian(uniform);

@@ -116,6 +116,8 @@ void xapen_z_scores(std::vector<double>& x);
 
 // The cross-approximate entropy calculation of two series (values and
 // uncertainties): data, then `cycles` pairs of noise and random surrogates.
+// between_cycles, when given, is called before each pair (a long run lets the
+// windows paint there; it may throw to stop the run).
 struct xapen_results {
   std::array<double, 2> data{};
   std::array<double, 2> noise_mean{};
@@ -129,6 +131,7 @@ struct xapen_results {
 };
 xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::vector<double>& uu,
                                      const std::vector<double>& v, const std::vector<double>& vv, double r,
-                                     int cycles, const uniform_source& uniform);
+                                     int cycles, const uniform_source& uniform,
+                                     const std::function<void()>& between_cycles = {});
 
 }  // namespace tervalix

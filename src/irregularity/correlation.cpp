@@ -108,10 +108,12 @@ kendall_result KENDALL_TAU(const float* x, const float* y, int n) {
   return result;
 }
 
-std::vector<kendall_result> kendall_by_lag(const std::vector<float>& a, const std::vector<float>& b, int maxlag) {
+std::vector<kendall_result> kendall_by_lag(const std::vector<float>& a, const std::vector<float>& b, int maxlag,
+                                           const std::function<void()>& between_lags) {
   const int n = static_cast<int>(a.size());
   std::vector<kendall_result> results;
   for (int k = -maxlag; k <= maxlag; ++k) {
+    if (between_lags) between_lags();
     const int m = std::abs(k);
     const float* x = k <= 0 ? a.data() + m : a.data();
     const float* y = k <= 0 ? b.data() : b.data() + k;

@@ -103,7 +103,7 @@ bool weights_valid(const periodic_state& s) {
 }
 
 // The scan of a series in its own unit.
-void scan_series(periodic_state& s) {
+void scan_series(periodic_state& s, const std::function<void()>& between_trials) {
   s.shown_m = 0;
   s.period.clear();
   s.fraction.clear();
@@ -123,6 +123,7 @@ void scan_series(periodic_state& s) {
   }
   const auto V0 = static_cast<float>(v / sum_w);
   for (int k = 1; k <= s.trial_count; ++k) {
+    if (between_trials) between_trials();
     const int m = s.trial_m(k);
     s.period.push_back(static_cast<float>(m) * s.dt);
     s.fraction.push_back(residual_fraction(s, m, sum_w, V0));
@@ -134,9 +135,9 @@ void scan_series(periodic_state& s) {
 
 bool periodic_weights_valid(const periodic_state& s) { return weights_valid(in_own_unit(s).series); }
 
-void scan_periodic_series(periodic_state& s) {
+void scan_periodic_series(periodic_state& s, const std::function<void()>& between_trials) {
   own_unit_series scaled = in_own_unit(s);
-  scan_series(scaled.series);
+  scan_series(scaled.series, between_trials);
   s.shown_m = 0;
   s.period = std::move(scaled.series.period);
   s.fraction = std::move(scaled.series.fraction);

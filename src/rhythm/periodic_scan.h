@@ -5,6 +5,7 @@
 // subtraction from the working series.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@ void rebuild_periodic_series(periodic_state& state, std::span<const data_point> 
 bool periodic_weights_valid(const periodic_state& state);
 
 // Scans every trial: fraction and singular-value ratio; clears the shown
-// cycle length. With invalid weights there is no trial.
-void scan_periodic_series(periodic_state& state);
+// cycle length. With invalid weights there is no trial. between_trials, when
+// given, is called before each trial (a long scan lets the windows paint
+// there; it may throw to stop the scan).
+void scan_periodic_series(periodic_state& state, const std::function<void()>& between_trials = {});
 
 // "HANDLE:  Period = ...  --- ...% of variance" for every interior trial at a
 // local minimum of the fraction that is at most 0.95.

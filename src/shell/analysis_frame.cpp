@@ -12,7 +12,9 @@
 
 #include "data/data_conditioner.h"
 #include "data/data_store.h"
+#include "platform/busy_wait.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
@@ -28,6 +30,10 @@
 namespace tervalix {
 
 namespace {
+
+// The status bar's part for the notices of the analyses (the first two show
+// the crosshair's readout).
+constexpr int kNoticePart = 3;
 
 constexpr std::size_t kArgumentLength = 80;
 constexpr std::string_view kKeepValue = "<default>";
@@ -311,6 +317,7 @@ bool store_results(const working_copy& copy) {
   }
   WRITE_LOG_LINE("Current Results Stored");
   WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
+  set_status_text(kNoticePart, "Current results stored in " + trim(copy.record.HANDLE));
   return true;
 }
 
@@ -328,6 +335,19 @@ void print_listing(const std::string& keyword, const std::string& caption1, cons
 void view_listing(const std::string& keyword, const std::string& listing) {
   if (!keyword.empty()) WRITE_COMMAND_FILE_LINE(keyword);
   EDIT_TEXT_FILE(listing, 0);
+}
+
+bool computed_unless_stopped(const std::string& analysis,
+                             const std::function<void(const between_steps& look)>& computation) {
+  try {
+    busy_wait wait;
+    computation([&wait] { wait.stop_if_cancelled(); });
+  } catch (const work_cancelled&) {
+    WRITE_LOG_LINE(analysis + " CANCELLED BY THE USER");
+    set_status_text(kNoticePart, analysis + " cancelled by the user");
+    return false;
+  }
+  return true;
 }
 
 std::string defaults_file_name(const std::string& name) { return SYSTEM_FOLDER() + "do_" + name + ".ini"; }

@@ -211,9 +211,10 @@ bool slot_holds_model(const data_set_record& record, int slot);
 // log line say so, and the answer is false.
 bool results_to_store(const working_copy& copy);
 // Store Results: with results to store, logs "Current Results Stored",
-// records STORE_RESULTS and writes the copy's record and points back over
-// the set it came from. False, after a box, when there are no results or the
-// store refuses them (the set is gone or its points moved).
+// records STORE_RESULTS, writes the copy's record and points back over the
+// set it came from and says so in the status bar. False, after a box, when
+// there are no results or the store refuses them (the set is gone or its
+// points moved).
 bool store_results(const working_copy& copy);
 // Recall Results: logs "Current Results Recalled" and, when asked, records
 // RECALL_RESULTS; the driver then loads its copy again.
@@ -225,6 +226,16 @@ void note_results_recalled(bool record_it);
 void print_listing(const std::string& keyword, const std::string& caption1, const std::string& caption2,
                    const std::string& listing);
 void view_listing(const std::string& keyword, const std::string& listing);
+
+// A long computation the user may stop: it runs with the windows painted
+// under the busy cursor, every control greyed, and calls look between its
+// steps; Escape (in the dialog or the main window) stops it there. False
+// when the user stopped it: the log and the status bar say so, and the
+// computation must have stored nothing (the caller records and stores only
+// after a true answer).
+using between_steps = std::function<void()>;
+bool computed_unless_stopped(const std::string& analysis,
+                             const std::function<void(const between_steps& look)>& computation);
 
 // The defaults file of an analysis: do_<name>.ini in the system folder.
 std::string defaults_file_name(const std::string& name);

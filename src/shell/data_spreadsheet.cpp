@@ -307,9 +307,18 @@ void run_crop(bool from_command) {
   record_line(limits);
   crop_start = next_argument_real(limits);
   crop_end = next_argument_real(limits);
+  const int rows_before = row_count();
   if (!reported(sheet_crop(sheet.record, sheet.points, crop_start, crop_end))) return;
   fill_grid();
   show_sheet_dialog();
+  // Limits that take in every point crop nothing: the user is told where
+  // they are set.
+  if (!from_command && row_count() == rows_before) {
+    message_box(kButtonsOk, kIconInformation,
+                "The crop limits take in every point, so nothing was cropped.\rDrag a limit in the sheet's graph "
+                "(press near it, release where it goes), then press Crop.",
+                "Crop");
+  }
 }
 
 // A drag in plot window 1 of the sheet's graph moves the nearer crop limit

@@ -253,8 +253,10 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   copy.points[2].FX1 = 2.5f;
 
   // Nothing calculated since the load: the store is refused with a box.
+  set_status_text(3, "");
   queue_box_answer(kAnswerYes);
   EXPECT_FALSE(store_results(copy));
+  EXPECT_EQ(status_text(3), "");
   ASSERT_GE(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions().end()[-2], "Store Results");
   EXPECT_FALSE(contains(session.log_lines(), "Current Results Stored"));
@@ -273,6 +275,7 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_EQ(points[2].FX1, 2.5f);
   EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
   EXPECT_TRUE(contains(session.command_lines(), "STORE_RESULTS"));
+  EXPECT_EQ(status_text(3), "Current results stored in razevir A");  // the sign in the window
 
   note_results_recalled(false);
   EXPECT_TRUE(contains(session.log_lines(), "Current Results Recalled"));
