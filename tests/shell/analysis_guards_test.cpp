@@ -234,9 +234,11 @@ void expect_same_results(const std::vector<std::string>& first, const std::vecto
 // in single precision) refuses the series naming the range it computes in.
 TEST(AnalysisGuards, EveryAnalysisAnswersAlikeInAnyUnitOrRefusesNamingItsRange) {
   for (const analysis_run& analysis : kAnalyses) {
-    const std::vector<std::string> first = analysis_log(analysis, example_series());
     const std::string name = analysis.name;
     const bool single_precision = name == "Gantrelo" || name == "Deconv" || name == "Quillotan";
+    // The analyses that refuse the scaled series need no run of the first.
+    const std::vector<std::string> first =
+        single_precision ? std::vector<std::string>{} : analysis_log(analysis, example_series());
     for (const double factor : {1.0E30, 1.0E-30}) {
       const std::string what = name + " x " + (factor > 1 ? "1E30" : "1E-30");
       const std::vector<std::string> scaled = analysis_log(analysis, changed_series(factor));
