@@ -116,9 +116,13 @@ function(tervalix_library name)
 endfunction()
 
 # Every test has a time limit of its own, so that a test that runs for ever
-# fails alone and soon; the few tests that need longer are named by the suite.
-set(TERVALIX_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test, in seconds")
-set(TERVALIX_LONG_TEST_TIMEOUT 400 CACHE STRING "Time limit of a test its suite names as long, in seconds")
+# fails alone; the few tests that need longer are named by the suite. A limit
+# bounds a hang and is no speed check: it is several times a test's work on a
+# machine busy with other builds, where the sanitizer build's slowest tests
+# (the pulse programs on their seeded series) take 30 s and the whole
+# demonstration takes minutes.
+set(TERVALIX_TEST_TIME_LIMIT 300 CACHE STRING "Time limit of one test, in seconds")
+set(TERVALIX_LONG_TEST_TIME_LIMIT 900 CACHE STRING "Time limit of a test its suite names as long, in seconds")
 
 # tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...]
 #                     [PRECOMPILE <headers>...] [ALONE <files>...])
@@ -150,12 +154,12 @@ function(tervalix_test_suite name)
   if(ARG_LONG_TESTS)
     list(JOIN ARG_LONG_TESTS ":" long)
     gtest_discover_tests(test_${name} ${common} TEST_FILTER "-${long}"
-      PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIMEOUT})
+      PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIME_LIMIT})
     # Their cost makes ctest start them first even before it has timed any
     # test, instead of last in a run whose other tests are done.
     gtest_discover_tests(test_${name} ${common} TEST_FILTER "${long}"
-      PROPERTIES ${environment} TIMEOUT ${TERVALIX_LONG_TEST_TIMEOUT} COST ${TERVALIX_LONG_TEST_TIMEOUT})
+      PROPERTIES ${environment} TIMEOUT ${TERVALIX_LONG_TEST_TIME_LIMIT} COST ${TERVALIX_LONG_TEST_TIME_LIMIT})
   else()
-    gtest_discover_tests(test_${name} ${common} PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIMEOUT})
+    gtest_discover_tests(test_${name} ${common} PROPERTIES ${environment} TIMEOUT ${TERVALIX_TEST_TIME_LIMIT})
   endif()
 endfunction()

@@ -29,11 +29,13 @@ suites_longest_first() {
 
 # run_suites_whole <build folder>: every test program once as one process,
 # its tests in a shuffled order, so that a test that leaves state behind for
-# the next one fails here (ctest gives each test a process of its own).
+# the next one fails here (ctest gives each test a process of its own). The
+# time limit bounds a hang: the longest program takes about 5 minutes in the
+# sanitizer build on a machine busy with other builds.
 run_suites_whole() {
   local build=$1
   (cd "$build" && suites_longest_first |
-    xargs -P "$(nproc)" -I{} sh -c 'timeout 900 "$1" --gtest_shuffle --gtest_brief=1 > "$1.whole.log" 2>&1 ||
+    xargs -P "$(nproc)" -I{} sh -c 'timeout 1800 "$1" --gtest_shuffle --gtest_brief=1 > "$1.whole.log" 2>&1 ||
       { cat "$1.whole.log"; echo "$1 failed as one process"; exit 1; }' sh {})
 }
 

@@ -238,6 +238,23 @@ TEST_F(DataConditionerTest, ConstantCoefficientOfVariationWarns) {
   EXPECT_EQ(DATA_SET_COUNT(), 2);
 }
 
+// The warning comes when the SD of DY / Y lies below a thousandth of its
+// mean: 0.0009 of it warns, 0.0011 does not.
+TEST_F(DataConditionerTest, ANearlyConstantCoefficientOfVariationWarnsBelowAThousandth) {
+  const std::pair<std::vector<std::string>, bool> rows[] = {
+      {{"1.0010062", "1.9979875", "3.0030187", "3.9959751", "5.0000000"}, true},
+      {{"1.0012298", "1.9975403", "3.0036895", "3.9950807", "5.0000000"}, false},
+  };
+  for (const auto& [dy, warns] : rows) {
+    reset_questions();
+    if (warns) expect_boxes(1);
+    const std::string text = lines_of({"10", "20", "30", "40", "50"}, dy, {"0", "10", "20", "30", "40"});
+    EXPECT_EQ(read_lines("cv.dat", text, 0), 0);
+    EXPECT_EQ(boxes().size(), warns ? 1u : 0u) << dy[0];
+    if (!boxes().empty()) EXPECT_EQ(boxes()[0].rfind("Bad Variance Model|", 0), 0u);
+  }
+}
+
 TEST(SortDataPointsByTime, MatchesAnOrdinarySortOnDistinctTimes) {
   std::mt19937 generator(7);
   for (int n = 1; n <= 40; ++n) {

@@ -718,24 +718,31 @@ class QuillotanStart : public DeconvDriver {
     run("", kQuillotanMode);
     EXPECT_EQ(steps.size(), 1u);
   }
+
+  // Each value of the cases in the model put(value) makes: the question
+  // titled title is asked exactly where the case says, and No keeps the
+  // value in its answer row.
+  static void expect_questioned_beyond(int row, const std::string& title,
+                                       const std::vector<std::pair<double, bool>>& cases,
+                                       const std::function<void(double)>& put) {
+    for (const auto& [value, unusual] : cases) {
+      put(value);
+      reset_questions();
+      if (unusual) queue_box_answer(kAnswerNo);
+      EXPECT_EQ(check_before_automatic_analysis(), std::nullopt) << value;
+      EXPECT_EQ(question_titles(), unusual ? std::vector<std::string>{title} : std::vector<std::string>{}) << value;
+      EXPECT_EQ(deconv().copy.record.ANSWER(row), value);
+    }
+  }
 };
 
 // With one half-life and a pulse no Prelumen question is asked; SEC.SD. is
 // questioned only beyond 3 times the estimate or a third of it.
 TEST_F(QuillotanStart, SecretionSdIsQuestionedOnlyBeyondThreeTimesTheEstimate) {
   with_estimates([](double e, double h) {
-    const std::pair<double, bool> cases[] = {
-        {3.0 * e, false}, {3.0 * e * 1.0001, true}, {e / 3.0, false}, {e / 3.0 * 0.9999, true}};
-    for (const auto& [sd, unusual] : cases) {
-      one_pulse_model(sd, h, {1, 3, 4});
-      reset_questions();
-      if (unusual) queue_box_answer(kAnswerNo);
-      EXPECT_EQ(check_before_automatic_analysis(), std::nullopt) << sd / e;
-      EXPECT_EQ(question_titles(), unusual ? std::vector<std::string>{"Unusual SEC.SD. Value!"}
-                                           : std::vector<std::string>{})
-          << sd / e;
-      EXPECT_EQ(deconv().copy.record.ANSWER(3), sd);
-    }
+    expect_questioned_beyond(3, "Unusual SEC.SD. Value!", {{3.0 * e, false}, {3.0 * e * 1.0001, true},
+                                                           {e / 3.0, false}, {e / 3.0 * 0.9999, true}},
+                             [h](double sd) { one_pulse_model(sd, h, {1, 3, 4}); });
     one_pulse_model(4.0 * e, h, {1, 4});
     reset_questions();
     queue_box_answer(kAnswerYes);
@@ -745,6 +752,16 @@ TEST_F(QuillotanStart, SecretionSdIsQuestionedOnlyBeyondThreeTimesTheEstimate) {
     EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 3));
     EXPECT_EQ(deconv().auto_fit_sd, 1);
     EXPECT_EQ(deconv().auto_nhl, 1);
+  });
+}
+
+// The half-life is questioned only beyond 2.5 times the estimate or 0.4 of
+// it; No keeps it.
+TEST_F(QuillotanStart, TheHalfLifeIsQuestionedOnlyBeyondTwoAndAHalfTimesTheEstimate) {
+  with_estimates([](double e, double h) {
+    expect_questioned_beyond(4, "Unusual Half-Life Value!", {{2.5 * h, false}, {2.5 * h * 1.0001, true},
+                                                             {0.4 * h, false}, {0.4 * h * 0.9999, true}},
+                             [e](double half_life) { one_pulse_model(e, half_life, {1, 3, 4}); });
   });
 }
 

@@ -110,6 +110,24 @@ TEST_F(AxesTest, LogarithmicAxisOverDecades) {
   EXPECT_NEAR(minor.back(), 800, 1e-2);
 }
 
+// An axis of three whole decades or less marks every value 2 to 9 of a
+// decade, one of more every other value: 1 to 99 takes the decades 1 to 100,
+// 1 to 100 reaches into a fourth.
+TEST_F(AxesTest, ALogarithmicAxisOfThreeDecadesMarksEveryValue) {
+  const struct {
+    const char* range;
+    std::vector<double> first_minor;
+    std::size_t count;
+  } rows[] = {{"1 99", {2, 3, 4}, 16}, {"1 100", {2, 4, 6}, 8}};
+  for (const auto& r : rows) {
+    const display_list list = axis(std::string("AXIS X LOG\n") + r.range + "\n");
+    std::vector<double> minor;
+    for (double at : tick_positions(list, 0.6 * 0.125)) minor.push_back(std::pow(10.0, data_x(at)));
+    ASSERT_EQ(minor.size(), r.count) << r.range;
+    for (std::size_t k = 0; k < r.first_minor.size(); ++k) EXPECT_NEAR(minor[k], r.first_minor[k], 1e-4) << r.range;
+  }
+}
+
 TEST_F(AxesTest, LogarithmicNumbersPlainAndAsPowers) {
   struct axis_case {
     std::string lines;

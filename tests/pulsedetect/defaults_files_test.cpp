@@ -1,7 +1,7 @@
 // The defaults files of Gantrelo (do_cluster.ini), Pulse2 (do_pulse2.ini) and
-// Pulse4 (do_pulse4a.ini) in the real program: a Calculate whose every
-// argument line is "<default>" starts from the file's values when it holds
-// all of them and from the built-in ones when it is missing or short.
+// Pulse4 (do_pulse4a.ini), the analyses run in the test process: a Calculate
+// whose every argument line is "<default>" starts from the file's values when
+// it holds all of them and from the built-in ones when it is missing or short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +27,7 @@ struct defaults_row {
 std::vector<std::string> recorded_defaults(const std::string& program, const std::string& algorithm,
                                            const std::string& command, int count, const std::string& ini_name,
                                            const defaults_row& r) {
-  program_root_with run(program);
+  root_in_process_with run(program);
   if (!r.ini.empty()) write_text(run.root / "system" / ini_name, r.ini);
   write_text(run.data("razevir.dat"), r.header + read_text(run.data("razevir.dat")));
   run.stand_in("exit 1\n");
@@ -106,7 +106,7 @@ TEST(DefaultsFiles, Pulse4StartsFromDoPulse4aIniSavedForTheSameSeries) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    program_root_with run("pulse4");
+    root_in_process_with run("pulse4");
     if (!r.ini.empty()) write_text(run.root / "system" / "do_pulse4a.ini", r.ini);
     run.stand_in("cp \"$1\" '" + run.data("pulse4.cmd").string() + "'\nexit 1\n");
     std::string arguments;

@@ -1,7 +1,8 @@
 // The Pulse2 analysis in the real program with its pulse program: a command
 // file runs pulse2_CALCULATE on a razevir series with four known pulses and
 // stores the results, the history replays to the same stored data, and every
-// failure of the program is reported with nothing stored.
+// failure of the program is reported with nothing stored (the analysis run
+// in the test process).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +69,7 @@ TEST(Pulse2Driver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
       {"exit status 1", names + o1 + answers + listing + "exit 1\n", true},
   };
   for (const row& r : rows) {
-    program_root_with run("pulse2");
+    root_in_process_with run("pulse2");
     run.stand_in(r.body);
     run.run(kPulse2RunStart + "pulse2_CALCULATE\n50\n0\n0\n5\n0.8\n0\n1\nSTORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();

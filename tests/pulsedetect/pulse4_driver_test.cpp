@@ -2,7 +2,8 @@
 // file runs pulse4_CALCULATE on a razevir series with four known pulses; the
 // question values the program used follow the recorded command, so that the
 // history replays to the same stored data; every failure of the program is
-// reported with nothing stored and the history still replayable.
+// reported with nothing stored and the history still replayable (the
+// analysis run in the test process).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ TEST(Pulse4Driver, EveryFailureIsReportedNothingIsStoredAndTheHistoryStillReplay
       {"exit status 1", answers + listing + questions + "exit 1\n", true},
   };
   for (const row& r : rows) {
-    program_root_with run("pulse4");
+    root_in_process_with run("pulse4");
     run.stand_in(r.body);
     run.run(kPulse4RunStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();

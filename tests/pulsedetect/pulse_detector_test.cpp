@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "detector.h"
+#include "model/pulse_model.h"
+#include "support/scratch_root.h"
 #include "session/number_reader.h"
 #include "support/test_files.h"
 
@@ -294,6 +297,79 @@ TEST(PulseDetector, NegativeParametersAndInsignificantPulsesAreDropped) {
   fit = detector::fit_pulse_model(bump, {150}, settings_for(50, {5}));
   ASSERT_TRUE(fit.ok);
   EXPECT_TRUE(fit.positions.empty());
+}
+
+// The model's own concentrations at the samples' times (DY 1).
+std::vector<sample> model_series(const detector::model_fit& shape, int n, double step) {
+  std::vector<data_point> points(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)].X = static_cast<float>(i * step);
+  data_set_record record = detector::model_record(shape, detector::elimination{});
+  record.NUMBER_OF_POINTS = n;
+  int error = 0;
+  PULSE_MODEL_CURVE(points, record, error);
+  EXPECT_EQ(error, 0);
+  std::vector<sample> samples;
+  for (const data_point& p : points) samples.push_back({p.FX1, 1.0, p.X, 2});
+  return samples;
+}
+
+// A pulse moves to its best time in steps down to a sixteenth of the
+// sampling interval: the model's own series with its pulse 0.625 after a
+// sample (10 minutes apart) is fitted there exactly from the sample's time.
+TEST(PulseDetector, APulseIsRefinedToASixteenthOfTheInterval) {
+  detector::model_fit shape;
+  shape.basal = 0.05;
+  shape.c0 = 2;
+  shape.sd = 5;
+  shape.positions = {150.625};
+  shape.heights = {3};
+  const detector::model_fit fit = detector::fit_pulse_model(model_series(shape, 40, 10), {150}, settings_for(50, {5}));
+  ASSERT_TRUE(fit.ok);
+  ASSERT_EQ(fit.positions.size(), 1u);
+  EXPECT_DOUBLE_EQ(fit.positions[0], 150.625);
+  EXPECT_NEAR(fit.heights[0], 3, 1e-6);
+}
+
+// The weighted residual variance is the residual sum of squares over the
+// samples less the parameters fitted: the model's C(0) decay alone (basal
+// held at 0) plus residuals that decay cannot take, 30 samples, 1 parameter.
+TEST(PulseDetector, TheResidualVarianceCountsTheFittedParameters) {
+  detector::model_fit decay;
+  decay.c0 = 1;
+  decay.sd = 5;
+  std::vector<sample> samples = model_series(decay, 30, 10);
+  std::vector<double> column, residual;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    column.push_back(samples[i].y);
+    residual.push_back(i % 3 == 0 ? 0.2 : -0.1);
+  }
+  const double along = std::inner_product(residual.begin(), residual.end(), column.begin(), 0.0) /
+                       std::inner_product(column.begin(), column.end(), column.begin(), 0.0);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    residual[i] -= along * column[i];
+    samples[i].y = 2 * column[i] + residual[i];
+  }
+  detector::fit_settings settings = settings_for(50, {5});
+  settings.fixed_basal_concentration = 0;
+  const detector::model_fit fit = detector::fit_pulse_model(samples, {}, settings);
+  ASSERT_TRUE(fit.ok);
+  EXPECT_NEAR(fit.c0, 2, 1e-9);
+  const double rss = std::inner_product(residual.begin(), residual.end(), residual.begin(), 0.0);
+  EXPECT_NEAR(fit.variance, rss / 29, 1e-9 * rss);
+}
+
+// A pulse data file needs four samples: three are refused.
+TEST(PulseDetector, APulseDataFileNeedsFourSamples) {
+  testing_support::scratch_root scratch;
+  for (const int count : {3, 4}) {
+    std::string text = " @$ \n";
+    for (int i = 0; i < count; ++i) text += "5 0.1 " + std::to_string(10 * i) + " 2\n";
+    testing_support::write_text(scratch.file("p.fix"), text);
+    std::vector<sample> samples;
+    std::string error;
+    EXPECT_EQ(detector::read_pulse_data(scratch.file("p.fix"), samples, error), count == 4) << count;
+    EXPECT_EQ(error, count == 4 ? "" : "the pulse data file holds fewer than four samples") << count;
+  }
 }
 
 TEST(PulseDetector, AFixedBasalConcentrationIsHeld) {

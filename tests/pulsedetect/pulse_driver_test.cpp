@@ -2,7 +2,8 @@
 // file reads a razevir series with four known pulses, runs pulse_CALCULATE
 // and PULSE_BASAL, stores the results, and the recorded history replays to
 // the same stored data. Stand-in programs show that every failure of the
-// pulse program is reported and nothing is stored.
+// pulse program is reported and nothing is stored; these tables run the
+// analysis in the test process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,7 +122,7 @@ TEST(PulseDriver, PulseAndPulse2KeepTheFirst98PulsesAndNameTheRest) {
   const std::string found = " 125 pulses were found, more than a pulse model holds: it keeps the first 98.";
   const std::string left = " The 27 pulses from 990.00 to 1250.0 are left out of the model.";
   for (const row& r : rows) {
-    program_root_with run(r.program);
+    root_in_process_with run(r.program);
     run.stand_in(files + r.outputs);
     const std::vector<std::string> log =
         run.run_and_store(run_start(r.algorithm) + r.calculate + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
@@ -159,7 +160,7 @@ TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
       {"an answer line without a number", names + o1 + "printf 'basal\\n' > \"$A\"\n" + listing + o8},
   };
   for (const row& r : rows) {
-    program_root_with run("pulse");
+    root_in_process_with run("pulse");
     run.stand_in(r.body);
     run.run(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
     const std::vector<std::string> log = run.log();
@@ -168,7 +169,7 @@ TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
   }
   {
     // The same stand-in that fills every file correctly is taken.
-    program_root_with run("pulse");
+    root_in_process_with run("pulse");
     run.stand_in(names + o1 + answers + listing + o8);
     run.run_and_store(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments + "STORE_RESULTS\nEXIT\n");
   }
@@ -212,7 +213,7 @@ TEST(PulseDriver, ParametersComeFromTheDefaultsFileAndTheStoredModel) {
         "1.64500"}},
   };
   for (const row& r : rows) {
-    program_root_with run("pulse");
+    root_in_process_with run("pulse");
     if (!r.ini.empty()) write_text(run.root / "system" / "do_pulse.ini", r.ini);
     write_text(run.data("razevir.dat"), r.header + read_text(run.data("razevir.dat")));
     run.stand_in("exit 1\n");

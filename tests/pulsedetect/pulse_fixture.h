@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "pulsedetect/gantrelo_driver.h"
+#include "pulsedetect/pulse2_driver.h"
+#include "pulsedetect/pulse4_driver.h"
+#include "pulsedetect/pulse_driver.h"
 #include "session/number_reader.h"
 #include "shell/shell_fixture.h"
 #include "support/test_files.h"
@@ -26,18 +30,25 @@ using testing_shell::write_text;
 inline constexpr double kPulsePositions[] = {104, 263, 436, 598};
 inline constexpr double kSamplingInterval = 10;
 
-struct program_root_with : testing_shell::program_root {
+// A scratch root holding the series and the analysis's pulse program, on
+// the real program (testing_shell::program_root) or on the main loop in the
+// test process (testing_shell::program_in_process, with the pulse analyses
+// installed).
+template <class session_root>
+struct pulse_root : session_root {
   std::string program;
 
-  explicit program_root_with(const std::string& name) : program(name) {
+  explicit pulse_root(const std::string& name) : program(name) {
     namespace fs = std::filesystem;
     fs::copy_file(fs::path(TERVALIX_TEST_DIR) / "data" / "razevir_pulses.dat", data("razevir.dat"));
-    fs::create_directories(root / "system");
-    fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / program, root / "system" / program);
+    fs::create_directories(this->root / "system");
+    fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / program, this->root / "system" / program,
+                  fs::copy_options::overwrite_existing);
   }
+  std::filesystem::path data(const std::string& name) const { return session_root::data(name); }
   void run(const std::string& commands) {
     write_text(data("run.bat"), commands);
-    run_command_file("run.bat");
+    this->run_command_file("run.bat");
   }
   std::vector<std::string> log() const { return read_lines(data("session.log")); }
   // Runs the commands, checks that the analysis stored its results without
@@ -51,10 +62,25 @@ struct program_root_with : testing_shell::program_root {
   }
   // Replaces the pulse program by a shell script.
   void stand_in(const std::string& body) const {
-    std::filesystem::remove(root / "system" / program);
-    testing_support::write_script((root / "system" / program).string(), body);
+    std::filesystem::remove(this->root / "system" / program);
+    testing_support::write_script((this->root / "system" / program).string(), body);
   }
 };
+
+// The real program: for what only its process shows (its exit, the files of
+// a whole session, a replay by another start).
+using program_root_with = pulse_root<testing_shell::program_root>;
+
+// The Gantrelo, Pulse, Pulse2 and Pulse4 analyses in the test process.
+struct pulse_analyses_in_process : testing_shell::program_in_process {
+  pulse_analyses_in_process() {
+    install_gantrelo_driver();
+    install_pulse_driver();
+    install_pulse2_driver();
+    install_pulse4_driver();
+  }
+};
+using root_in_process_with = pulse_root<pulse_analyses_in_process>;
 
 // The commands that begin a run: the history, log and answers files named,
 // the series read and the analysis chosen.

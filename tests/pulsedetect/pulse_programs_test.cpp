@@ -375,6 +375,22 @@ TEST(PulsePrograms, Pulse4PresumesPeaksAboveItsInitialBasalConcentrationWithinIt
   EXPECT_EQ(first_round("", 0, 2), 2);
 }
 
+// Pulse4 keeps no more pulses than its Presumed Peaks maximum (line 6 of
+// its command file), dropping the least significant: the series with seven
+// pulses gives two at a maximum of 2 and three at 3.
+TEST(PulsePrograms, Pulse4KeepsAtMostItsMaximumOfPeaks) {
+  const std::string data = series_path("n144_1.fix");
+  for (const int most : {2, 3}) {
+    program_run r;
+    std::vector<std::string> lines = default_command("pulse4", data, r);
+    lines[4] = "1";
+    lines[5] = std::to_string(most);
+    r.run("pulse4", lines);
+    ASSERT_EQ(r.exit_code, 0) << most;
+    EXPECT_EQ(answer_values(read_lines(r.answers), "POSITION").size(), static_cast<std::size_t>(most));
+  }
+}
+
 TEST(PulsePrograms, CommandFileLimits) {
   std::string error;
   EXPECT_TRUE(detector::valid_probability(0.9999, "the Probability Cut-Off", error));

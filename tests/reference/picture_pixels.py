@@ -20,13 +20,22 @@ def rgb(path):
     return Image.open(path).convert("RGB")
 
 
+def largest_channel(picture):
+    """A one-band picture of each pixel's largest channel."""
+    red, green, blue = picture.split()
+    return ImageChops.lighter(ImageChops.lighter(red, green), blue)
+
+
+def pixels_not_black(picture):
+    return picture.width * picture.height - largest_channel(picture).histogram()[0]
+
+
 def numbers_of(command, paths):
     if command == "count":
         for path in paths:
-            yield sum(1 for pixel in rgb(path).getdata() if pixel != (255, 255, 255))
+            yield pixels_not_black(ImageChops.invert(rgb(path)))
     elif command == "differ":
-        difference = ImageChops.difference(rgb(paths[0]), rgb(paths[1]))
-        yield sum(1 for pixel in difference.getdata() if pixel != (0, 0, 0))
+        yield pixels_not_black(ImageChops.difference(rgb(paths[0]), rgb(paths[1])))
     elif command == "at":
         picture = rgb(paths[0])
         numbers = [int(value) for value in paths[1:]]
@@ -38,7 +47,7 @@ def numbers_of(command, paths):
     elif command == "dark":
         box = tuple(int(value) for value in paths[1:5])
         region = rgb(paths[0]).crop(box)
-        yield sum(1 for pixel in region.getdata() if max(pixel) < 128)
+        yield sum(largest_channel(region).histogram()[:128])
 
 
 def main(args):

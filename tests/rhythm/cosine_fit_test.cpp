@@ -47,6 +47,7 @@ TEST(CosineScan, EveryTrialMatchesWeightedLinearLeastSquares) {
   EXPECT_EQ(best, 24.0);
   // Starting estimates: period the series' span, amplitude the RMS deviation.
   EXPECT_EQ(s.grid_values[kPeriod - 1], 48.0);
+  EXPECT_NEAR(s.grid_values[kAmplitude - 1], reference("cos_rms").at(0), 1e-6);
   EXPECT_EQ(s.grid_flags, (cosine_flags{0, 1, 1, 1, 0}));
 }
 
@@ -268,10 +269,12 @@ TEST(CosineNormalise, PositiveAmplitudeAndPhaseWithinThePeriod) {
   };
   for (const auto& c : {normalise_case{{24, 5, -1, 0, 0}, {24, 5, 23, 0, 0}},
                         normalise_case{{24, -5, 1, 0, 0}, {24, 5, 13, 0, 0}},
-                        normalise_case{{24, 5, 50, 0, 0}, {24, 5, 2, 0, 0}}}) {
+                        normalise_case{{24, 5, 50, 0, 0}, {24, 5, 2, 0, 0}},
+                        normalise_case{{24, 0, 7, 0, 0}, {24, 0, 7, 0, 0}}}) {
     cosine_vector p = c.in;
     normalise_cosine(p);
     for (int k = 0; k < kCosineParameters; ++k) EXPECT_DOUBLE_EQ(p[k], c.out[k]);
+    EXPECT_FALSE(std::signbit(p[kAmplitude - 1]));
   }
 }
 

@@ -100,6 +100,20 @@ TEST(PeriodicPick, AverageCycleLeavesInsertedPointsOut) {
   EXPECT_FLOAT_EQ(s.av_y[0], 1.0f);
 }
 
+// A phase's SD is the standard error of its weighted mean: over three
+// cycles whose first values are 1, 2 and an inserted point, the two counted
+// (equal DY) give 0.5 there.
+TEST(PeriodicPick, TwoValuesOfAPhaseGiveTheStandardErrorOfTheirMean) {
+  auto points = six_sample_cycle(18);
+  points[6].Y = 2.0f;
+  points[12].REPS = 0;
+  auto s = scanned(points);
+  ASSERT_TRUE(pick_periodic_cycle(s, 3.0, points));
+  ASSERT_EQ(s.shown_m, 6);
+  EXPECT_FLOAT_EQ(s.av_y[0], 1.5f);
+  EXPECT_FLOAT_EQ(s.av_sd[0], 0.5f);
+}
+
 TEST(PeriodicSubtract, RemovesTheCycleAndLogsItsPeriod) {
   const auto points = six_sample_cycle(36);
   auto s = scanned(points);

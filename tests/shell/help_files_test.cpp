@@ -255,7 +255,7 @@ TEST_F(HelpFiles, TheDispatcherTakesTheHelpMenuItems) {
 }
 
 bool wait_for_file(const std::string& path) {
-  for (int attempt = 0; attempt < 600 && !fs::exists(path); ++attempt)
+  for (int attempt = 0; attempt < 2000 && !fs::exists(path); ++attempt)  // 100 s: a bound on a hang
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return fs::exists(path);
 }

@@ -1,16 +1,15 @@
-// Every analysis command that takes argument lines, replayed by the real
-// program with one line spoiled in six ways: each spoilt command is refused
-// with a log line naming the argument line, nothing is calculated or
-// recorded, and every argument line is still consumed (none is taken for a
-// command).
+// Every analysis command that takes argument lines, replayed through the
+// program's main loop (in the test process) with one line spoiled in six
+// ways: each spoilt command is refused with a log line naming the argument
+// line, nothing is calculated or recorded, and every argument line is still
+// consumed (none is taken for a command).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/process.h"
 #include "session/text_utils.h"
-#include "shell_fixture.h"
+#include "analyses_in_process.h"
 
 namespace tervalix {
 namespace {
@@ -62,7 +61,7 @@ bool same_text(const std::string& a, const std::string& b) {
 
 TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
   for (const analysis_command& command : kCommands) {
-    testing_shell::program_root program;
+    testing_shell::analyses_in_process program;
     for (const char* name : {"subject01.dat", "subject02.dat"}) {
       fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, program.data(name));
     }
@@ -77,9 +76,7 @@ TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
       }
     }
     write_text(program.data("run.bat"), lines + "EXIT\n");
-    const ProcessResult result = program.run_program_file({"-@", program.data("run.bat").string()});
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out) << command.keyword;
+    program.run_command_file("run.bat");
 
     const std::string refusal =
         std::string(command.keyword) + " refused: argument line " + std::to_string(command.spoilt) + ", ";

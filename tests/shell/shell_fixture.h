@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,16 +77,14 @@ struct scratch_session {
 // Thrown by a driver test's program exit: the session would end here.
 struct session_ended {};
 
-// A scratch session with the program's modules fresh, as the analysis
+// The program's modules fresh in the session begun last, as the analysis
 // drivers run in it: the main menu loaded, the working folder current, the
 // random generator seeded with 7 and the program's exit thrown as
-// session_ended. TearDown restores the modules and the folder.
-class driver_test : public ::testing::Test {
- protected:
-  scratch_session session;
-  std::string start_folder = current_folder();
-
-  void SetUp() override {
+// session_ended. Going away it restores the modules, scripted questions and
+// the folder.
+class fresh_program_modules {
+ public:
+  fresh_program_modules() {
     reset_main_program();
     reset_questions();
     reset_graph_options();
@@ -96,16 +95,33 @@ class driver_test : public ::testing::Test {
     seed_random(7);
     set_process_exit_hook([] { throw session_ended{}; });
   }
-  void TearDown() override {
+  ~fresh_program_modules() {
     set_process_exit_hook(nullptr);
+    set_question_mode(QuestionMode::kScripted);
+    set_question_logger(nullptr);
     reset_termination();
     reset_command_files();
     clear_events();
     RESET_GRAPHICS_VIEWER();
     reset_main_program();
     reset_dialogs();
-    change_folder(start_folder);
+    change_folder(start_folder_);
   }
+  fresh_program_modules(const fresh_program_modules&) = delete;
+  fresh_program_modules& operator=(const fresh_program_modules&) = delete;
+
+ private:
+  std::string start_folder_ = current_folder();
+};
+
+// A scratch session with the program's modules fresh, as the analysis
+// drivers run in it (see fresh_program_modules); TearDown restores them.
+class driver_test : public ::testing::Test {
+ protected:
+  scratch_session session;
+
+  void SetUp() override { modules_.emplace(); }
+  void TearDown() override { modules_.reset(); }
 
   // Selects the algorithm and reads the data file (in the data folder)
   // through the main loop.
@@ -134,6 +150,33 @@ class driver_test : public ::testing::Test {
 
  private:
   std::filesystem::path file(const std::string& name) const { return session.file(name); }
+  std::optional<fresh_program_modules> modules_;
+};
+
+// A scratch root whose command files run in the test process, through the
+// program's main loop as the program runs them unattended (a box takes its
+// default answer and goes to the session log) until EXIT ends the session.
+// The analyses the test installed run in it, until it goes away and every
+// row has its placeholder again. A table test takes one a row where starting
+// the program for each row would repeat only its start.
+struct program_in_process {
+  scratch_session session;
+  fresh_program_modules modules;
+  const std::filesystem::path& root = session.root;
+  program_in_process() = default;
+  ~program_in_process() {
+    for (int row = 1; row <= kAlgorithmCount; ++row) install_analysis_driver(row, nullptr);
+  }
+  program_in_process(const program_in_process&) = delete;
+  program_in_process& operator=(const program_in_process&) = delete;
+  std::filesystem::path data(const std::string& name) const { return root / "data" / name; }
+
+  void run_command_file(const std::string& command_file) const {
+    set_question_mode(QuestionMode::kUnattended);
+    set_question_logger(WRITE_LOG_LINE);
+    ASSERT_TRUE(OPEN_COMMAND_FILE(data(command_file).string())) << command_file;
+    EXPECT_THROW(for (;;) MAIN_LOOP_PASS(), session_ended) << command_file;
+  }
 };
 
 // A scratch root folder with a data folder, for runs of the real program,

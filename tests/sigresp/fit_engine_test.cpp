@@ -7,9 +7,11 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
 #include "session/random.h"
+#include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"
 #include "support/user_events.h"
 
@@ -286,6 +288,135 @@ TEST(MarquardtFit, ACorrelationEqualToTheLimitIsNotRefused) {
     EXPECT_EQ(asked(), refused ? "Fit to only one of these.|Very High Cross-Correlation Between\rp and p|" : "") << limit;
     reset_questions();
   }
+}
+
+// Each residual weighs by its inverse squared uncertainty: a straight line
+// through four points of unequal uncertainty ends at the weighted
+// least-squares line of the normal equations.
+TEST(MarquardtFit, WeighsEachResidualByItsUncertainty) {
+  const double x[] = {1, 2, 3, 4}, y[] = {1.0, 2.5, 2.0, 5.0}, sd[] = {0.2, 1.0, 3.0, 0.5};
+  toy_problem toy(4, {0.0, 0.0}, [&x](const double* p, double* C) {
+    for (int i = 0; i < 4; ++i) C[i] = p[0] + p[1] * x[i];
+  });
+  double S = 0, Sx = 0, Sy = 0, Sxx = 0, Sxy = 0;
+  for (int i = 0; i < 4; ++i) {
+    toy.Y[i] = y[i];
+    toy.SD[i] = sd[i];
+    const double w = 1.0 / (sd[i] * sd[i]);
+    S += w;
+    Sx += w * x[i];
+    Sy += w * y[i];
+    Sxx += w * x[i] * x[i];
+    Sxy += w * x[i] * y[i];
+  }
+  const double slope = (S * Sxy - Sx * Sy) / (S * Sxx - Sx * Sx), intercept = (Sy - slope * Sx) / S;
+  fit_outcome outcome;
+  MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_NEAR(toy.params[0], intercept, 1e-6);
+  EXPECT_NEAR(toy.params[1], slope, 1e-6);
+}
+
+// A fit from the dialog may fit as many parameters as there are values in
+// use, not one more: a line through two points is fitted, three parameters
+// on two points are refused with a box.
+TEST(RunFit, RefusesMoreFittedParametersThanValues) {
+  ASSERT_TRUE(load_dialog(tambrel::kDialog));
+  PUT_FIT_OPTIONS(tambrel::kFitFields);
+  put_field_double(tambrel::kCcLimit, 1.0);  // the derivatives at two points are always correlated
+  for (const int parameters : {2, 3}) {
+    toy_problem toy(2, std::vector<double>(static_cast<std::size_t>(parameters), 0.0), [](const double* p, double* C) {
+      C[0] = p[0] + p[1];
+      C[1] = p[0] + 2.0 * p[1];
+    });
+    toy.Y = {1.0, 3.0};
+    toy.fit.fields = tambrel::kFitFields;
+    reset_questions();
+    if (parameters == 3) queue_box_answer(kAnswerYes);
+    fit_outcome outcome;
+    RUN_FIT(toy.fit, toy.problem, outcome, nullptr);
+    EXPECT_EQ(outcome.error, parameters == 3 ? 1 : 0) << parameters;
+    EXPECT_EQ(asked(), parameters == 3 ? "Too many fittable parameters!|You are fitting to too many parameters!|" : "")
+        << parameters;
+    if (parameters == 2) EXPECT_NEAR(toy.params[1], 2.0, 1e-6);
+    reset_questions();
+  }
+  unload_dialog();
+}
+
+// With every change within the limit, a fit ends after the convergence
+// cycles: Levenberg-Marquardt after that many iterations (one status line
+// each), a simplex converged at its start after one pass fewer (its first
+// ranking is the first cycle).
+TEST(FitMethods, ConvergenceCyclesCountTheConvergedSteps) {
+  for (int cycles : {1, 2, 3}) {
+    for (const bool simplex : {false, true}) {
+      toy_problem toy(2, {-1.2, 1.0}, [](const double* p, double* C) {
+        C[0] = 10.0 * (p[1] - p[0] * p[0]);
+        C[1] = 1.0 - p[0];
+      });
+      toy.fit.settings.conv_limit = 1.0E300;
+      toy.fit.settings.conv_cycles = cycles;
+      toy.fit.settings.cc_limit = 1.0;  // the valley's derivatives are nearly collinear
+      int shown = 0;
+      toy.fit.display.show_status = [&shown](const std::string&) { ++shown; };
+      fit_outcome outcome;
+      if (simplex) {
+        NELDER_MEAD_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);
+      } else {
+        MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
+      }
+      EXPECT_EQ(outcome.error, 0);
+      EXPECT_EQ(shown, simplex ? cycles - 1 : cycles) << (simplex ? "simplex, " : "") << cycles << " cycles";
+    }
+  }
+}
+
+// Derivative columns x and s ((x - 3)^2 - 2) over x = 1..5 are uncorrelated,
+// their squared sums 55 and 14 s^2. The smallest diagonal of the information
+// matrix may lie 1/range^4 below the largest (the range at the dialog's least,
+// 1000): 10^-11.9 of it is fitted, 10^-12.1 is refused and the fit stays at
+// its start.
+TEST(MarquardtFit, TheDerivativeRangeIsRefusedOnlyBeyondItsLimit) {
+  for (const auto& [log_ratio, refused] : {std::pair{-11.9, false}, std::pair{-12.1, true}}) {
+    const double s = std::sqrt(std::pow(10.0, log_ratio) * 55.0 / 14.0);
+    toy_problem toy(5, {1.0, 1.0}, [s](const double* p, double* C) {
+      for (int i = 0; i < 5; ++i) {
+        const double x = i + 1.0;
+        C[i] = p[0] * x + p[1] * s * ((x - 3.0) * (x - 3.0) - 2.0);
+      }
+    });
+    toy.fit.settings.derivative_range = 1000.0;
+    reset_questions();
+    if (refused) queue_box_answer(kAnswerYes);
+    fit_outcome outcome;
+    MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
+    EXPECT_EQ(outcome.error, refused ? 1 : 0) << log_ratio;
+    EXPECT_EQ(asked(), refused ? "Do Not Fit To p|Very High Range of Derivatives\rp >>> p|" : "") << log_ratio;
+    if (refused) {
+      EXPECT_EQ(toy.params, (std::vector<double>{1.0, 1.0}));
+    } else {
+      EXPECT_NEAR(toy.params[0], 0.0, 1e-9);
+    }
+    reset_questions();
+  }
+}
+
+// The covariance of exp(p x) fitted exactly to exp(x) at x = 1..5 is
+// 1 / sum (x e^x)^2. A step that moves the objective much (as any step does
+// from a perfect fit) is shrunk tenfold, and the five-point derivatives are
+// then exact to 1E-8; unshrunk they would be off by 1E-4.
+TEST(MarquardtFit, CovarianceAtAPerfectFitUsesTheShrunkenStep) {
+  toy_problem toy(5, {1.0}, [](const double* p, double* C) {
+    for (int i = 0; i < 5; ++i) C[i] = std::exp(p[0] * (i + 1.0)) - std::exp(i + 1.0);
+  });
+  double information = 0.0;
+  for (int i = 1; i <= 5; ++i) information += std::pow(i * std::exp(i), 2);
+  toy.fit.PprimeP.assign(1, 0.0);
+  fit_outcome outcome;
+  MARQUARDT_FIT(toy.fit, toy.problem, outcome, 1);
+  ASSERT_EQ(outcome.error, 0);
+  EXPECT_NEAR(toy.fit.PprimeP[0] * information, 1.0, 1e-6);
 }
 
 TEST(FitObjectives, UseWeightsAndCriteria) {

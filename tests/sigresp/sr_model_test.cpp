@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/data_set.h"
+#include "platform/questions.h"
 #include "sigresp_fixture.h"
 
 namespace tervalix {
@@ -282,6 +283,33 @@ TEST(ModelGrid, SizeAndRefusals) {
   EXPECT_EQ(sr_grid_points(0.0, kSrMaxGridPoints - 1.0, 0.0, 0.0, 1.0), kSrMaxGridPoints);
   EXPECT_EQ(sr_grid_points(0.0, 1.0, 0.0, 0.0, 1.0), 2);
   EXPECT_LT(sr_grid_points(0.0, 0.5, 0.0, 0.0, 1.0), 2);
+}
+
+// A new model needs a grid of two points at least: a range of one step
+// (0.2) gives two, a little less gives one and is refused with a box.
+TEST(ModelGrid, ANewModelNeedsTwoGridPoints) {
+  for (const auto& [range, refused] : {std::pair{0.2, false}, std::pair{0.19, true}}) {
+    std::vector<double> X, A;
+    for (int i = 0; i <= 10; ++i) {
+      X.push_back(i);
+      A.push_back(1.0 + i);
+    }
+    sr_state& s = synthetic_state(X, A, A, 1.0);
+    s.parameters.value[kSrMaxDelay] = s.parameters.value[kSrMaxSpread] = 0.0;
+    s.t_end = s.t_start + range;
+    reset_questions();
+    if (refused) queue_box_answer(kAnswerYes);
+    int status = 0;
+    CREATE_NEW_MODEL(status);
+    EXPECT_EQ(status, refused ? 1 : 0) << range;
+    EXPECT_EQ(asked_questions().empty(), !refused) << range;
+    if (!refused) {
+      EXPECT_EQ(s.n_grid, 2);
+    } else if (!asked_questions().empty()) {
+      EXPECT_EQ(asked_questions()[0], "More data needed.");
+    }
+    reset_questions();
+  }
 }
 
 TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {

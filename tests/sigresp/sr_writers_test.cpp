@@ -3,6 +3,7 @@
 // refusals and information criteria, and the graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -91,6 +92,29 @@ TEST(ResidualTests, LimitsOfBothTests) {
   const auto constant = residual_tests(std::vector<double>(12, 1.0));
   EXPECT_EQ(constant.back(), "          Autocovariance(0)=0, autocorelation cannot be calculated!");
   EXPECT_EQ(constant[3], "Z-score For Too Many Runs cannot be calculated: every residual has the same sign.");
+}
+
+// The runs' Z-scores move the count half a run towards the expected one, as
+// statsmodels' runstest_1samp(cutoff=0, correction=True) does: six positive
+// residuals then five negative (2 runs) and eleven alternating (11 runs),
+// 6.45 expected of each.
+TEST(ResidualTests, RunsZScoresAreCorrectedHalfARunTowardsTheExpectedCount) {
+  std::vector<double> few(11, 1.0);
+  std::fill(few.begin() + 6, few.end(), -1.0);
+  const struct {
+    std::vector<double> residuals;
+    std::string line_start;
+    double z;
+  } rows[] = {
+      {few, "Z-score For Too Few Runs = ", 2.536971519311148},
+      {alternating(11), "Z-score For Too Many Runs = ", 2.5952927036631293},
+  };
+  for (const auto& r : rows) {
+    const auto lines = residual_tests(r.residuals);
+    ASSERT_GE(lines.size(), 4u);
+    ASSERT_EQ(lines[3].rfind(r.line_start, 0), 0u) << lines[3];
+    EXPECT_NEAR(std::stod(lines[3].substr(r.line_start.size())), r.z, 5e-4) << lines[3];
+  }
 }
 
 TEST(ResidualTests, RunsOfManyResidualsDoNotOverflow) {

@@ -318,6 +318,26 @@ TEST(TambrelDialog, AnEstimateReplacesALinkAtTheListingsName) {
   reset_questions();
 }
 
+// A series whose times do not increase cannot carry the model: a response
+// with two samples at one time (as the data spreadsheet can leave it) is
+// refused with a box, and the driver tells that it got no data.
+TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
+  scratch_session session;
+  read_input_and_response(session);
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(2, points);
+  points[6].X = points[5].X;
+  ASSERT_TRUE(PUT_DATA_SET_POINTS(2, points));
+  queue_box_answer(kAnswerYes);
+  queue_box_answer(kAnswerYes);
+  run_driver([](const Event& message) { return message.value1 == 9001 ? leave() : 0; });
+  EXPECT_EQ(asked_questions(),
+            (std::vector<std::string>{"Unusable data.",
+                                      "The data set razevir_response needs at least two points\rwith increasing times.",
+                                      "Get Data Error ", "The GET_NEW_DATA returned an error."}));
+  reset_questions();
+}
+
 // Under Xvfb the dialog opens on the main window with the two sets and its
 // picture is saved; the change of Max Delay rebuilds the grid there too.
 TEST(TambrelDialog, UnderXvfbTheDialogShowsTheTwoSetsAndIsGrabbed) {

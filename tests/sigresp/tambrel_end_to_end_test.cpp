@@ -1,13 +1,16 @@
 // The real program fits the synthetic razevir response through a command
 // file: DOSE-RESPONSE-OPTIMIZE with its argument lines recovers the model's
 // parameters, the recorded session replays to the same listing with the same
-// seed, and a replayed value out of its range is refused without a box.
+// seed, and a replayed value out of its range is refused without a box. The
+// refusals that need no process of their own run in the test process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "session/edit_format.h"
 #include "shell/shell_fixture.h"
+#include "sigresp/tambrel.h"
 #include "sigresp_fixture.h"
 
 namespace tervalix {
@@ -17,8 +20,11 @@ using testing_shell::read_lines;
 using testing_shell::write_text;
 namespace fs = std::filesystem;
 
-struct tambrel_root : testing_shell::program_root {
-  tambrel_root() {
+// The input and response series in a scratch root, on the real program
+// (testing_shell::program_root) or on the main loop in the test process.
+template <class session_root>
+struct tambrel_root_on : session_root {
+  tambrel_root_on() {
     const auto ref = sigresp_testing::reference();
     const auto X = sigresp_testing::column(ref.at("input"), 0), A = sigresp_testing::column(ref.at("input"), 1);
     const auto F = sigresp_testing::column(ref.at("clean"), 0);
@@ -31,22 +37,30 @@ struct tambrel_root : testing_shell::program_root {
     std::string text = "!HANDLE = " + handle + "\n";
     for (std::size_t i = 0; i < X.size(); ++i)
       text += format_values("(F14.8,F8.3,F8.1,' 1 -1.E35 -1.E35 -1.E35')", Y[i], DY, X[i]) + "\n";
-    write_text(data(name), text);
+    write_text(this->data(name), text);
   }
 
   std::vector<std::string> run_commands(const std::string& file) const {
-    run_command_file(file);
-    return read_lines(data("tambrel_session.log"));
+    this->run_command_file(file);
+    return read_lines(this->data("tambrel_session.log"));
   }
 };
 
+using tambrel_root = tambrel_root_on<testing_shell::program_root>;
+
+struct tambrel_in_process : testing_shell::program_in_process {
+  tambrel_in_process() { install_tambrel_driver(); }
+};
+using tambrel_root_in_process = tambrel_root_on<tambrel_in_process>;
+
 // The fit of slope, C(0), basal and half-life from (1, 10, 1, 30).
 std::string estimate_command(int transform_a, const std::string& step_line = "0.2 2000 5E-6",
+                             const std::string& input_set = "1", const std::string& response_set = "2",
                              double half_life = 30.0) {
   std::string lines = "DOSE-RESPONSE-OPTIMIZE\n";
-  lines += "1 1 " + std::to_string(transform_a) + "\n";
+  lines += "1 " + input_set + " " + std::to_string(transform_a) + "\n";
   for (int i = 0; i < 4; ++i) lines += "0 <default> 1\n";
-  lines += "2 2 1\n0 0 1\n" + step_line + "\n1.0 1E7 2 3 2 2\n47\n";
+  lines += response_set + " 2 1\n0 0 1\n" + step_line + "\n1.0 1E7 2 3 2 2\n47\n";
   SR_PARAMETERS table;
   set_sr_parameter_defaults(table);
   table.value[kSrInputOffset[1] + kSrSlope] = 1.0;
@@ -111,7 +125,7 @@ TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
 // is refused at its own line (10 lines come before the values).
 TEST(TambrelEndToEnd, ANegativeHalfLifeIsRefusedAtItsLine) {
   tambrel_root root;
-  write_text(root.data("run.bat"), kSessionStart + estimate_command(1, "0.2 2000 5E-6", -5.0) + "EXIT\n");
+  write_text(root.data("run.bat"), kSessionStart + estimate_command(1, "0.2 2000 5E-6", "1", "2", -5.0) + "EXIT\n");
   const auto log = root.run_commands("run.bat");
   const std::string refusal = "DOSE-RESPONSE-OPTIMIZE refused: argument line " + std::to_string(10 + kSrHalfLife) +
                               ", parameter value \"-5.0000000000000000\" is not a number from 0 to 1E+300.";
@@ -136,6 +150,29 @@ TEST(TambrelEndToEnd, TheStepSizeIsRefusedBelowItsSmallestValue) {
   const std::string at_limit = refusal("0.025 4 5E-6");
   EXPECT_EQ(at_limit.find("step size"), std::string::npos) << at_limit;
   EXPECT_NE(at_limit.find("maximum iterations"), std::string::npos) << at_limit;
+}
+
+// A replayed data set must be one of those read (here 1 and 2): 0 and 3 are
+// refused at the field, 1 and 2 pass it to the refusal of 4 iterations.
+TEST(TambrelEndToEnd, ReplayedDataSetsOutsideThoseReadAreRefused) {
+  const struct {
+    std::string input_set, response_set, refused_field;
+  } rows[] = {
+      {"0", "2", "input A data set"},   {"3", "2", "input A data set"},
+      {"1", "0", "response data set"},  {"1", "3", "response data set"},
+      {"2", "1", "maximum iterations"}, {"1", "2", "maximum iterations"},
+  };
+  for (const auto& r : rows) {
+    tambrel_root_in_process root;
+    write_text(root.data("run.bat"),
+               kSessionStart + estimate_command(1, "0.2 4 5E-6", r.input_set, r.response_set) + "EXIT\n");
+    const auto log = root.run_commands("run.bat");
+    const auto refusal = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: ", 0) == 0;
+    });
+    ASSERT_NE(refusal, log.end()) << r.input_set << " " << r.response_set;
+    EXPECT_NE(refusal->find(r.refused_field), std::string::npos) << *refusal;
+  }
 }
 
 // With one data set the driver only says so; the main loop hands the next

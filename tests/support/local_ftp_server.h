@@ -26,7 +26,10 @@ struct local_ftp_server {
     pid = ::fork();
     if (pid == 0) {
       std::string port_text = std::to_string(port);
-      ::execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port_text.c_str(), "-d",
+      // Its full name as argv[0] too: Python finds its modules from argv[0],
+      // and "python3" on a PATH with another Python first (pyenv) would take
+      // that one's, without pyftpdlib.
+      ::execl(kPython, kPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port_text.c_str(), "-d",
               root.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -39,8 +42,12 @@ struct local_ftp_server {
   local_ftp_server(const local_ftp_server&) = delete;
   local_ftp_server& operator=(const local_ftp_server&) = delete;
 
+  static constexpr const char* kPython = "/usr/bin/python3";
+
   // True when Debian's python has pyftpdlib.
-  static bool available() { return std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") == 0; }
+  static bool available() {
+    return std::system((std::string(kPython) + " -c 'import pyftpdlib' 2>/dev/null").c_str()) == 0;
+  }
 
   static int free_port() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -53,8 +60,14 @@ struct local_ftp_server {
     ::close(s);
     return ntohs(address.sin_port);
   }
-  bool accepts_connections() const {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+  // True once the server takes a connection; false when it ended first (the
+  // 100 s bound a hang only: a busy machine starts Python slowly).
+  bool accepts_connections() {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+      if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return false;
+      }
       int s = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in address{};
       address.sin_family = AF_INET;

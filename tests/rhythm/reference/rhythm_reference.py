@@ -85,3 +85,6 @@ for j in range(3, len(x)):
     ssr = np.sum(((y - basis @ coef) * w) ** 2)
     rows.append((period, min(100.0 * ssr / (len(x) - 3) / ref_var, 100.0)))
 put("cos_scan", np.array(rows))
+# The scan's starting amplitude: the RMS deviation about the (equally
+# weighted) mean.
+put("cos_rms", np.std(y))
