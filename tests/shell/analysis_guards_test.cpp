@@ -1,7 +1,6 @@
-// The program's main loop, run unattended in the test process, on what the
-// analyses must refuse rather than answer wrongly: a series with a missing
-// concentration, and Store Results when nothing was calculated or the
-// calculation was refused.
+// The real program, run unattended, on what the analyses must refuse rather
+// than answer wrongly: a series with a missing concentration, and Store
+// Results when nothing was calculated or the calculation was refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
