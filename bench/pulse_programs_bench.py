@@ -1,15 +1,20 @@
 #!/usr/bin/python3
-# The pulse programs (pulse, pulse2, pulse4) on the seeded series of
-# tests/reference/pulse_benchmark_series.py, each at the parameters its
-# dialog gives by default: per program and design the sensitivity (true
-# pulses with a found pulse within 15 minutes, one found pulse for one true
-# pulse), the false pulses as a share of the true ones (their count on flat
-# series), the half-life error where one half-life made the series and the
-# program fits it, and the CPU time of a run.
-#
-#   pulse_programs_bench.py <folder of the programs> [first seed] [last seed] [design ...]
-#
-# The design "long" (20 000 samples) is timed only; give it by name.
+"""The pulse programs (pulse, pulse2, pulse4) on the seeded grid of
+bench/pulse_grid.py, each at the parameters its dialog gives by default
+(Half-Life-1 50), beside scipy.signal.find_peaks.
+
+    pulse_programs_bench.py <folder of the programs> [seed set] [--long]
+
+The seed set is "tuning" (the default) or "check". For every program it
+prints pulse_grid's summary by sampling and kind (pulses of SNR >= 4 found,
+all found, false, false per pulse-free series, the half-life error on
+one-half-life series, the basal concentration error on series without
+drift), then the misses, the false pulses as a share of those found, the
+half-lives the listing marks as lying at the edge of the search, and the
+CPU time of a run. With --long it also times each program on one series of
+20 000 samples (tests/reference/pulse_benchmark_series.py's design "long").
+"""
+import math
 import os
 import resource
 import subprocess
@@ -17,29 +22,22 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-GENERATOR = os.path.join(HERE, '..', 'tests', 'reference', 'pulse_benchmark_series.py')
-DESIGNS = ['n72', 'n144', 'n288', 'two_hl', 'flat', 'flat288']
-MATCH = 15.0
+sys.path.insert(0, HERE)
+import pulse_grid  # noqa: E402
+
+LONG_GENERATOR = os.path.join(HERE, '..', 'tests', 'reference', 'pulse_benchmark_series.py')
+PROGRAMS = ('pulse', 'pulse2', 'pulse4')
+EDGE_MARK = "Half-Life-1 not estimated"  # the listing's words for a half-life not estimated
 
 
-def read_series(path):
+def read_samples(path):
     rows = [line.split() for line in open(path).read().splitlines()[1:] if line.strip()]
     return [float(r[0]) for r in rows], [float(r[2]) for r in rows]
 
 
-def read_truth(path):
-    half_lives, pulses = [], []
-    for line in open(path):
-        words = line.split()
-        if words[0] == 'half-lives':
-            half_lives = [float(w) for w in words[1:]]
-        elif words[0] == 'pulse':
-            pulses.append(float(words[1]))
-    return half_lives, pulses
-
-
 def command_lines(program, series, work):
-    y, x = read_series(series)
+    """The command file the program's driver writes at its dialog's defaults."""
+    y, x = read_samples(series)
     sd = 0.5 * (x[1] - x[0])
     files = {k: os.path.join(work, k) for k in ('listing', 'o1', 'answers', 'o8')}
     if program == 'pulse':
@@ -51,83 +49,107 @@ def command_lines(program, series, work):
         n = len(y)
         lines = [series, files['listing'], 0.75 * min(y), sd, max(1, n // 20), max(2, n // 2), 2.0, 0.95, 0.95,
                  files['o1'], files['answers']]
-    return [str(v) for v in lines], files['answers']
+    return [str(v) for v in lines], files
 
 
 def answer_model(path):
-    positions, half_life = [], None
+    """Pulse positions, Half-Life-1 and the basal concentration of an answer
+    file (every line a value and its label)."""
+    values = {}
+    positions = []
     for line in open(path):
         words = line.split()
         if len(words) < 2:
             continue
         if words[1].startswith('POSITION'):
             positions.append(float(words[0]))
-        elif words[1] == 'HALF-LIFE(1)':
-            half_life = float(words[0])
-    return positions, half_life
+        else:
+            values[words[1]] = float(words[0])
+    half_life = values.get('HALF-LIFE(1)')
+    fraction = values.get('FRACTION(2)', 0.0)
+    half_life2 = values.get('HALF-LIFE(2)', 0.0)
+    basal = None
+    if half_life is not None and 'BASAL' in values:
+        basal = values['BASAL'] * ((1 - fraction) * half_life + fraction * half_life2) / math.log(2)
+    return positions, half_life, basal
 
 
-def matched(truth, found):
-    pairs = sorted((abs(t - f), i, j) for i, t in enumerate(truth) for j, f in enumerate(found) if abs(t - f) <= MATCH)
-    used_t, used_f = set(), set()
-    for _, i, j in pairs:
-        if i not in used_t and j not in used_f:
-            used_t.add(i)
-            used_f.add(j)
-    return len(used_t)
-
-
-def run(program_folder, program, series, truth_path):
+def run(program_folder, program, series):
+    """One run: (result dict or None, CPU seconds, half-life at the edge)."""
     with tempfile.TemporaryDirectory() as work:
-        lines, answers = command_lines(program, series, work)
+        lines, files = command_lines(program, series, work)
         command = os.path.join(work, 'run.cmd')
         with open(command, 'w') as f:
             f.write('\n'.join(lines) + '\n')
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        status = subprocess.run([os.path.join(program_folder, program), command], cwd=work,
+        status = subprocess.run([os.path.join(os.path.abspath(program_folder), program), command], cwd=work,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
         if status.returncode != 0:
-            return None, cpu
-        return answer_model(answers), cpu
+            return None, cpu, False
+        listing = os.path.join(work, 'pulse4.out') if program == 'pulse4' else files['listing']
+        edge = EDGE_MARK in open(listing).read()
+        found, half_life, basal = answer_model(files['answers'])
+        return {'found': found, 'half_life': half_life, 'basal': basal}, cpu, edge
+
+
+def extra_line(name, results, cpus=None, edges=0, failed=0):
+    true = found = false = 0
+    for r in results:
+        matched, f = pulse_grid.score(r['truth'], r['found'])
+        true += len(r['truth']['pulses'])
+        found += len(matched)
+        false += f
+    reported = found + false
+    text = '%s: %d of %d missed, %d false (%.1f %% of the %d found)' % (
+        name, true - found, true, false, 100.0 * false / reported if reported else 0.0, reported)
+    if cpus is not None:
+        text += ', %d half-lives not estimated, %d runs failed, CPU mean %.2f s, max %.2f s' % (
+            edges, failed, sum(cpus) / len(cpus), max(cpus))
+    return text
+
+
+def grid(program_folder, seed_set):
+    data = tempfile.mkdtemp(prefix='pulse_grid_')
+    names = pulse_grid.series_names(seed_set)
+    paths = [pulse_grid.write_series(data, c, s) for c, s in names]
+    truths = [pulse_grid.make_series(c, s)[3] for c, s in names]
+    print('Seed set "%s", %d series.\n' % (seed_set, len(names)))
+    baseline = [{'truth': t, 'found': pulse_grid.find_peaks_baseline(p + '.dat')} for p, t in zip(paths, truths)]
+    for program in PROGRAMS:
+        results, cpus, edges, failed = [], [], 0, 0
+        for path, truth in zip(paths, truths):
+            result, cpu, edge = run(program_folder, program, path + '.fix')
+            cpus.append(cpu)
+            edges += edge
+            if result is None:
+                failed += 1
+                result = {'found': [], 'half_life': None, 'basal': None}
+            result['truth'] = truth
+            results.append(result)
+        print('### %s\n\n%s\n\n%s\n' % (program, pulse_grid.summarise(results),
+                                        extra_line(program, results, cpus, edges, failed)))
+        sys.stdout.flush()
+    print('### find_peaks (prominence 3 DY)\n\n%s\n\n%s\n' % (pulse_grid.summarise(baseline),
+                                                             extra_line('find_peaks', baseline)))
+
+
+def long_series(program_folder):
+    data = tempfile.mkdtemp(prefix='pulse_long_')
+    subprocess.run(['/usr/bin/python3', LONG_GENERATOR, data, '1', '1', 'long'], check=True)
+    for program in PROGRAMS:
+        _, cpu, _ = run(program_folder, program, os.path.join(data, 'long_1.fix'))
+        print('%s, 20 000 samples: CPU %.2f s' % (program, cpu))
 
 
 def main():
-    program_folder = sys.argv[1]
-    first = int(sys.argv[2]) if len(sys.argv) > 2 else 1
-    last = int(sys.argv[3]) if len(sys.argv) > 3 else 4
-    designs = sys.argv[4:] or DESIGNS
-    data = tempfile.mkdtemp(prefix='pulse_bench_')
-    subprocess.run(['/usr/bin/python3', GENERATOR, data, str(first), str(last)] + designs, check=True)
-    print('| program | design | series | true | found | sensitivity | false | false / true | HL error | CPU mean | CPU max |')
-    print('| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |')
-    for program in ('pulse', 'pulse2', 'pulse4'):
-        for design in designs:
-            true = hits = false = failed = 0
-            cpus, hl_errors = [], []
-            for seed in range(first, last + 1):
-                name = os.path.join(data, '%s_%d' % (design, seed))
-                half_lives, pulses = read_truth(name + '.truth')
-                model, cpu = run(program_folder, program, name + '.fix', name + '.truth')
-                cpus.append(cpu)
-                true += len(pulses)
-                if model is None:
-                    failed += 1
-                    continue
-                found, half_life = model
-                h = matched(pulses, found)
-                hits += h
-                false += len(found) - h
-                if len(half_lives) == 1 and pulses and half_life is not None:
-                    hl_errors.append(abs(half_life / half_lives[0] - 1.0))
-            sensitivity = '%.3f' % (hits / true) if true else '-'
-            rate = '%.3f' % (false / true) if true else '-'
-            hl = '%.1f %%' % (100 * max(hl_errors)) if hl_errors else '-'
-            print('| %s | %s | %d%s | %d | %d | %s | %d | %s | %s | %.2f s | %.2f s |' % (
-                program, design, last - first + 1, ' (%d failed)' % failed if failed else '', true, hits,
-                sensitivity, false, rate, hl, sum(cpus) / len(cpus), max(cpus)))
-            sys.stdout.flush()
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    seed_set = next((a for a in sys.argv[2:] if a in pulse_grid.SEED_SETS), 'tuning')
+    grid(sys.argv[1], seed_set)
+    if '--long' in sys.argv[2:]:
+        long_series(sys.argv[1])
 
 
 if __name__ == '__main__':

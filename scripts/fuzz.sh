@@ -67,13 +67,23 @@ check_inputs() {
   return 0
 }
 
+# The limits of a check. The readers of graph and data files must handle any
+# file within 256 MB and 10 s (the sanitizers' own share included: an empty
+# graph takes 77 MB); the others keep wider ones.
+check_limits() {
+  case $1 in
+    graphics_interpreter | native_reader) echo "-timeout=10 -rss_limit_mb=256" ;;
+    *) echo "-timeout=30 -rss_limit_mb=4096" ;;
+  esac
+}
+
 if [ "${1:-}" = "--check" ]; then
   export QT_QPA_PLATFORM=offscreen
   for target in $targets; do
     make_seeds "$target"
     echo "fuzz check: $target"
     mapfile -t inputs < <(check_inputs "$target")
-    "$build/fuzz/fuzz_$target" -timeout=30 -rss_limit_mb=4096 "${inputs[@]}" >"$build/check_$target.log" 2>&1 ||
+    "$build/fuzz/fuzz_$target" $(check_limits "$target") "${inputs[@]}" >"$build/check_$target.log" 2>&1 ||
       { tail -n 40 "$build/check_$target.log"; echo "fuzz check failed: $target"; exit 1; }
   done
   exit 0

@@ -121,16 +121,19 @@ std::string lock_file(const runner& run, int number) {
 constexpr int kRefusedLock = -2;
 
 // Opens a lock file without following a link, so that a link planted in the
-// queue folder never makes the runner write into the file it points to.
-// Returns the descriptor, -1 when the file cannot be opened, or kRefusedLock
-// (with a report) when it is a link or anything but a regular file.
+// queue folder never makes the runner write into the file it points to: a
+// symbolic link is not followed, and a file with another name besides (a
+// hard link to another file) is refused. Returns the descriptor, -1 when the
+// file cannot be opened, or kRefusedLock (with a report) when it is a link
+// or anything but a regular file.
 int open_lock_file(const std::string& path, int flags) {
   const int descriptor = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
   struct stat status;
-  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) return descriptor;
+  if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1)
+    return descriptor;
   if (descriptor >= 0) close(descriptor);
   if (descriptor < 0 && errno != ELOOP && errno != EISDIR) return -1;
-  report("batch_queue: refused the lock file " + path + ": it is not a regular file");
+  report("batch_queue: refused the lock file " + path + ": it is not a regular file of one name");
   return kRefusedLock;
 }
 

@@ -5,7 +5,11 @@
 // delimited-text import and export converters.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -66,28 +70,38 @@ inline bool read_parameters(const std::string& path, parameters& result) {
   return true;
 }
 
-// Writes the status file's one line; false when it cannot be written.
-inline bool write_status(const std::string& path, const std::string& line) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << line << '\n';
-  return static_cast<bool>(out);
-}
+// Who may read a file a converter writes: the system's scratch files (the
+// status file, the data file it reads back) are their user's alone; a file
+// kept for the user takes the umask.
+enum class file_reader { kUserAlone, kUmask };
 
-// Writes a whole file; false when it cannot be written. A long text goes
-// out through a small buffer, a piece at a time: on some machines the
-// system's first access to each page of a long text costs far more than
-// the copy.
-inline bool write_whole_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+// Writes a whole file as a new one, in place of whatever had the name (a
+// file, or a link, which is removed and never followed), so that nothing
+// written reaches another file; false when it cannot be written. A long text
+// goes out through a small buffer, a piece at a time: on some machines the
+// system's first access to each page of a long text costs far more than the
+// copy.
+inline bool write_whole_file(const std::string& path, const std::string& text, file_reader readers) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         readers == file_reader::kUserAlone ? 0600 : 0666);
+  if (out < 0) return false;
   constexpr std::size_t kPiece = 64 * 1024;
   std::vector<char> piece(std::min(kPiece, text.size()));
-  for (std::size_t at = 0; at < text.size() && out; at += kPiece) {
+  bool written = true;
+  for (std::size_t at = 0; at < text.size() && written;) {
     const std::size_t length = std::min(kPiece, text.size() - at);
     std::copy_n(text.data() + at, length, piece.data());
-    out.write(piece.data(), static_cast<std::streamsize>(length));
+    const ssize_t n = ::write(out, piece.data(), length);
+    written = n > 0 || (n < 0 && errno == EINTR);
+    if (n > 0) at += static_cast<std::size_t>(n);
   }
-  out.close();
-  return static_cast<bool>(out);
+  return ::close(out) == 0 && written;
+}
+
+// Writes the status file's one line; false when it cannot be written.
+inline bool write_status(const std::string& path, const std::string& line) {
+  return write_whole_file(path, line + "\n", file_reader::kUserAlone);
 }
 
 // Reports a failed conversion in the status file; the converter's exit code.

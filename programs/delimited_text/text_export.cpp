@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   });
   if (!read) return fail(p, "cannot open the data file " + p.data_file);
   if (short_line) return fail(p, "a data line of " + p.data_file + " holds fewer than four values");
-  if (!delimited_text::write_whole_file(output, text)) return fail(p, "cannot write " + output);
+  if (!delimited_text::write_whole_file(output, text, delimited_text::file_reader::kUmask))
+    return fail(p, "cannot write " + output);
   delimited_text::write_status(p.status_file, "Wrote " + std::to_string(samples) + " samples.");
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,16 +158,17 @@ int main(int argc, char** argv) {
     choice.default_uncertainty.erase(0, choice.default_uncertainty.find_first_not_of(' '));
   }
   if (input.empty()) return fail(p, "no text file was named");
-  // Written as the lines are read; the program reads it only after a
-  // conversion that succeeded, and a failed one leaves none.
-  std::ofstream native(p.data_file, std::ios::binary | std::ios::trunc);
+  // Written whole as a new file once the lines are converted; the program
+  // reads it only after a conversion that succeeded, and a failed one leaves
+  // none.
+  std::ostringstream native;
   native << "; converted from delimited text columns\n";
   converter conversion(choice, native);
   const bool read = delimited_text::for_each_line(
       input, [&conversion](const std::string& line, int number) { return conversion.take(line, number); });
   const std::string problem = conversion.problem();
-  native.close();
-  const bool written = static_cast<bool>(native);
+  const bool written = read && problem.empty() &&
+                       delimited_text::write_whole_file(p.data_file, native.str(), delimited_text::file_reader::kUserAlone);
   if (!read || !problem.empty() || !written) {
     std::error_code ignored;
     std::filesystem::remove(p.data_file, ignored);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -28,6 +29,37 @@ constexpr double kSmoothingReach = 8.94427190999915878564;  // sqrt(80)
 constexpr std::size_t kLongestSingleFit = 600;
 constexpr std::size_t kSegmentCore = 400;
 constexpr std::size_t kSegmentMargin = 100;
+// The Z-score (before it is shared out over the samples) that the pulses of
+// the fits that choose a drift's degree must reach at least: P 0.95.
+constexpr double kDriftChoiceZ = 1.6448536269514722;
+// The most degrees of a baseline's drift fitted over one stretch.
+constexpr int kMostDriftDegree = 5;
+// A pulse's column is taken as ended, for the choice of an added pulse, once
+// it has fallen below this share of its peak.
+constexpr double kColumnTail = 1.0E-4;
+// Pulses the residual calls for that the fit does not keep, one after the
+// other, before the additions end.
+constexpr std::size_t kAdditionTries = 5;
+// The times the matched filter ranks best whose Z-score in the fit is
+// worked out for an addition.
+constexpr std::size_t kAdditionsJudged = 8;
+// A time is tried for an addition when the pulse's Z-score there, its
+// neighbours held, reaches this share of the threshold: moved, they may give
+// way to it.
+constexpr double kAdditionShare = 0.5;
+// Pulses closer than this many secretion SDs are tested as a pair against
+// one pulse.
+constexpr double kPairReach = 3.0;
+// A pulse added may move its neighbours this many sampling intervals away.
+constexpr double kMoveReach = 3.0;
+// Half-Life-1 may be sought this many times beyond either end of its range.
+constexpr double kWidestSearch = 16.0;
+// Half-Life-1 is not sought beyond this share of the span when widened.
+constexpr double kLongestHalfLifeShare = 0.25;
+// The rounds of presumed peaks sought at a basal concentration, at most.
+constexpr int kPresumedRounds = 3;
+// The rounds of pulses found and half-life fitted at them, at most.
+constexpr int kHalfLifeRounds = 4;
 
 using matrix = std::vector<std::vector<double>>;
 
@@ -39,16 +71,24 @@ double median(std::vector<double> values) {
 
 bool usable(double dy) { return dy > 0 && std::isfinite(dy) && dy < 1.0E30; }
 
+// The weighted variance by which a pulse's height is judged: the fit's, but
+// never below what the samples' DY give (1), so that a fit closer to the
+// data than their uncertainty claims no more precision than they have.
+double scatter(double variance) { return std::max(variance, 1.0); }
+
 double z_score(const estimate& est, std::size_t i, double centre = 0) {
   return est.sd[i] > 0 ? (est.value[i] - centre) / est.sd[i] : 0.0;
 }
 
 // Solves N b = r by Gaussian elimination with partial pivoting; with
-// inverse_diagonal, the inverse's diagonal too. False when N is singular.
-bool solve(matrix N, std::vector<double> r, std::vector<double>& b, std::vector<double>* inverse_diagonal) {
+// inverse_diagonal, the inverse's diagonal too, and with inverse the whole
+// inverse. False when N is singular.
+bool solve(matrix N, std::vector<double> r, std::vector<double>& b, std::vector<double>* inverse_diagonal,
+           matrix* inverse_out = nullptr) {
   const std::size_t p = N.size();
+  const bool invert = inverse_diagonal || inverse_out;
   matrix inverse;
-  if (inverse_diagonal) {
+  if (invert) {
     inverse.assign(p, std::vector<double>(p, 0.0));
     for (std::size_t i = 0; i < p; ++i) inverse[i][i] = 1.0;
   }
@@ -62,13 +102,13 @@ bool solve(matrix N, std::vector<double> r, std::vector<double>& b, std::vector<
     if (!(std::fabs(N[pivot][c]) > 1.0E-13 * scale)) return false;
     std::swap(N[c], N[pivot]);
     std::swap(r[c], r[pivot]);
-    if (inverse_diagonal) std::swap(inverse[c], inverse[pivot]);
+    if (invert) std::swap(inverse[c], inverse[pivot]);
     for (std::size_t i = 0; i < p; ++i) {
       if (i == c) continue;
       const double f = N[i][c] / N[c][c];
       if (f == 0.0) continue;
       for (std::size_t j = c; j < p; ++j) N[i][j] -= f * N[c][j];
-      if (inverse_diagonal) {
+      if (invert) {
         for (std::size_t j = 0; j < p; ++j) inverse[i][j] -= f * inverse[c][j];
       }
       r[i] -= f * r[c];
@@ -76,10 +116,16 @@ bool solve(matrix N, std::vector<double> r, std::vector<double>& b, std::vector<
   }
   b.assign(p, 0.0);
   for (std::size_t i = 0; i < p; ++i) b[i] = r[i] / N[i][i];
+  if (invert) {
+    for (std::size_t i = 0; i < p; ++i) {
+      for (double& v : inverse[i]) v /= N[i][i];
+    }
+  }
   if (inverse_diagonal) {
     inverse_diagonal->assign(p, 0.0);
-    for (std::size_t i = 0; i < p; ++i) (*inverse_diagonal)[i] = inverse[i][i] / N[i][i];
+    for (std::size_t i = 0; i < p; ++i) (*inverse_diagonal)[i] = inverse[i][i];
   }
+  if (inverse_out) *inverse_out = std::move(inverse);
   return true;
 }
 
@@ -90,6 +136,7 @@ struct normal_system {
   double yy = 0;  // y'Wy
   std::size_t m = 0;
   std::vector<const std::vector<double>*> columns;
+  std::vector<std::size_t> starts;  // of the columns
   matrix N;
   std::vector<double> r;
 
@@ -101,32 +148,48 @@ struct normal_system {
       yy += weight[i] * y[i] * y[i];
     }
   }
-  double dot(const std::vector<double>& a, const std::vector<double>& b) const {
+  // The weighted sum of a b from sample `from` on.
+  double dot(const std::vector<double>& a, const std::vector<double>& b, std::size_t from = 0) const {
     double sum = 0;
-    for (std::size_t i = 0; i < weight.size(); ++i) sum += weight[i] * a[i] * b[i];
+    for (std::size_t i = from; i < weight.size(); ++i) sum += weight[i] * a[i] * b[i];
     return sum;
+  }
+  // The first sample at which a column is not 0 (a pulse's column is 0
+  // before its rise), so that the sums of two columns start at the later.
+  static std::size_t start_of(const std::vector<double>& column) {
+    std::size_t i = 0;
+    while (i < column.size() && column[i] == 0.0) ++i;
+    return i;
   }
   void build(const std::vector<const std::vector<double>*>& cols) {
     columns = cols;
     const std::size_t k = cols.size();
+    starts.resize(k);
+    for (std::size_t a = 0; a < k; ++a) starts[a] = start_of(*cols[a]);
     N.assign(k, std::vector<double>(k, 0.0));
     r.assign(k, 0.0);
     for (std::size_t a = 0; a < k; ++a) {
-      r[a] = dot(*cols[a], y);
-      for (std::size_t b = 0; b <= a; ++b) N[a][b] = N[b][a] = dot(*cols[a], *cols[b]);
+      r[a] = dot(*cols[a], y, starts[a]);
+      for (std::size_t b = 0; b <= a; ++b) {
+        N[a][b] = N[b][a] = dot(*cols[a], *cols[b], std::max(starts[a], starts[b]));
+      }
     }
   }
   // Puts another column in place a.
   void replace(std::size_t a, const std::vector<double>* column) {
     columns[a] = column;
-    r[a] = dot(*column, y);
-    for (std::size_t b = 0; b < columns.size(); ++b) N[a][b] = N[b][a] = dot(*column, *columns[b]);
+    starts[a] = start_of(*column);
+    r[a] = dot(*column, y, starts[a]);
+    for (std::size_t b = 0; b < columns.size(); ++b) {
+      N[a][b] = N[b][a] = dot(*column, *columns[b], std::max(starts[a], starts[b]));
+    }
   }
-  least_squares solution(bool with_inverse) const {
+  // With inverse, the inverse normal matrix too.
+  least_squares solution(bool with_inverse, matrix* inverse = nullptr) const {
     least_squares fit;
     fit.m = m;
     if (m <= columns.size()) return fit;
-    if (!solve(N, r, fit.b, with_inverse ? &fit.inverse_diagonal : nullptr)) return fit;
+    if (!solve(N, r, fit.b, with_inverse ? &fit.inverse_diagonal : nullptr, inverse)) return fit;
     double explained = 0;
     for (std::size_t a = 0; a < fit.b.size(); ++a) explained += fit.b[a] * r[a];
     fit.rss = std::max(yy - explained, 0.0);
@@ -161,8 +224,38 @@ data_set_record column_record(const elimination& elim, double sd, double basal, 
   return model_record(shape, elim);
 }
 
+// Legendre polynomials P1 .. Pd of the time mapped onto [-1, 1] over the
+// stretch: a slow change of the baseline, free of the constant term.
+std::vector<std::vector<double>> drift_columns(const std::vector<sample>& samples, int degree) {
+  std::vector<std::vector<double>> columns(static_cast<std::size_t>(degree), std::vector<double>(samples.size()));
+  const double t0 = samples.front().x, t1 = samples.back().x;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double u = t1 > t0 ? 2.0 * (samples[i].x - t0) / (t1 - t0) - 1.0 : 0.0;
+    double before = 1.0, now = u;
+    for (int d = 1; d <= degree; ++d) {
+      columns[static_cast<std::size_t>(d - 1)][i] = now;
+      const double next = ((2.0 * d + 1.0) * u * now - d * before) / (d + 1.0);
+      before = now;
+      now = next;
+    }
+  }
+  return columns;
+}
+
+// One degree of drift for every drift_scale of the stretch's span, from 1 to
+// 6; none with a fixed basal concentration or no scale.
+int drift_degree(const std::vector<sample>& samples, const fit_settings& settings) {
+  if (!(settings.drift_scale > 0) || settings.fixed_basal_concentration >= 0) return 0;
+  const double span = samples.back().x - samples.front().x;
+  return std::clamp(static_cast<int>(std::ceil(span / settings.drift_scale)), 1, kMostDriftDegree);
+}
+
 // The fit of one secretion SD: the model's columns (a pulse's column kept
-// for every time tried) and the weighted normal equations over them.
+// for every time tried) and the weighted normal equations over them. While
+// pulses are sought a slow drift of the baseline is fitted beside the basal
+// secretion, so that neither a drift nor the pulses' decay stands in for the
+// other; the model returned is then fitted again without it, as the system's
+// model has one basal secretion.
 class sd_fit {
  public:
   sd_fit(const std::vector<sample>& samples, const std::vector<double>& dy, double sd, const fit_settings& settings)
@@ -170,29 +263,61 @@ class sd_fit {
     for (std::size_t i = 0; i < samples.size(); ++i) in_use_[i] = samples[i].reps > 0;
     basal_column_ = model_column(samples, column_record(settings.elim, sd, 1, 0, {}), ok_);
     c0_column_ = model_column(samples, column_record(settings.elim, sd, 0, 1, {}), ok_);
+    drift_ = drift_columns(samples, drift_degree(samples, settings));
     target_.resize(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
       target_[i] = samples[i].y - std::max(settings.fixed_basal_concentration, 0.0);
     }
   }
 
-  // The fit at these positions, with non-negative parameters, pulses moved
-  // and insignificant pulses dropped. Pulses far below the threshold go
-  // before any is moved, the rest after.
+  // The fit at these positions, with non-negative parameters, pulses moved,
+  // pulses the residual calls for added and insignificant pulses dropped.
+  // Pulses far below the threshold go before any is moved, the rest after.
+  // The drift's degree is the one whose first fit (its pulses held to the
+  // threshold drift_z at least, so that pulses the user would take at a
+  // looser threshold do not stand in for a drift) has the lowest criterion:
+  // a drift is fitted only where the series shows one. Its criterion
+  // is that of the fit with the drift.
   model_fit fit(const std::vector<double>& positions) {
     if (!ok_) return {};
-    use_basal_ = settings_.fixed_basal_concentration < 0;
-    use_c0_ = true;
-    model_fit best = pruned(non_negative(positions), 0.5 * settings_.keep_z);
-    for (int round = 0; round < 2 && best.ok && settings_.refine; ++round) {
-      const std::size_t before = best.positions.size();
-      best = pruned(refined(best), settings_.keep_z);
-      if (best.positions.size() == before) break;
+    model_fit best;
+    std::size_t degree = 0;
+    for (std::size_t d = 0; d <= drift_.size(); ++d) {
+      start_columns(d);
+      const model_fit first = pruned(non_negative(positions), std::max(settings_.keep_z, settings_.drift_z));
+      if (first.ok && (!best.ok || first.criterion < best.criterion)) {
+        best = first;
+        degree = d;
+      }
     }
-    return settings_.refine ? best : pruned(best, settings_.keep_z);
+    start_columns(degree);
+    best = pruned(non_negative(positions), 0.5 * settings_.keep_z);
+    if (settings_.refine) {
+      best = moved(best);
+      const std::size_t before = best.positions.size();
+      if (settings_.add) best = with_additions(best);
+      if (best.positions.size() != before) best = moved(best);
+      best = without_needless_pairs(best);
+    } else {
+      best = pruned(best, settings_.keep_z);
+    }
+    if (!best.ok || drift_used_ == 0) return best;
+    const double criterion = best.criterion;
+    start_columns(0);
+    best = non_negative(best.positions);
+    best.criterion = criterion;
+    return best;
   }
 
  private:
+  // The columns a fit starts from: basal secretion (unless held), C0 and
+  // the drift's first degree terms.
+  void start_columns(std::size_t degree) {
+    use_basal_ = settings_.fixed_basal_concentration < 0;
+    use_c0_ = true;
+    drift_used_ = degree;
+  }
+
   const std::vector<double>& pulse_column(double position) {
     auto at = columns_.find(position);
     if (at == columns_.end()) {
@@ -206,26 +331,34 @@ class sd_fit {
     std::vector<const std::vector<double>*> cols;
     if (use_basal_) cols.push_back(&basal_column_);
     if (use_c0_) cols.push_back(&c0_column_);
+    for (std::size_t d = 0; d < drift_used_; ++d) cols.push_back(&drift_[d]);
     for (double p : positions) cols.push_back(&pulse_column(p));
     return cols;
   }
 
-  std::size_t first_pulse() const { return (use_basal_ ? 1 : 0) + (use_c0_ ? 1 : 0); }
+  std::size_t first_pulse() const {
+    return (use_basal_ ? 1 : 0) + (use_c0_ ? 1 : 0) + drift_used_;
+  }
 
   model_fit result(const std::vector<double>& positions, const least_squares& ls) const {
     model_fit fit;
     if (!ls.ok) return fit;
     const std::size_t k = ls.b.size();
     fit.variance = ls.rss / static_cast<double>(ls.m - k);
+    fit.rss = ls.rss;
+    const double m = static_cast<double>(ls.m);
+    fit.criterion = m * std::log(std::max(ls.rss, 1.0E-300) / m) + static_cast<double>(k) * std::log(m);
     std::size_t a = 0;
     fit.basal = use_basal_ ? ls.b[a++]
                            : std::max(settings_.fixed_basal_concentration, 0.0) / basal_concentration(1.0, settings_.elim);
     fit.c0 = use_c0_ ? ls.b[a++] : 0.0;
+    a = first_pulse();
     fit.sd = sd_;
     for (double p : positions) {
       fit.positions.push_back(p);
       fit.heights.push_back(ls.b[a]);
-      const double se = ls.inverse_diagonal.empty() ? 0.0 : std::sqrt(std::max(ls.inverse_diagonal[a] * fit.variance, 0.0));
+      const double se =
+          ls.inverse_diagonal.empty() ? 0.0 : std::sqrt(std::max(ls.inverse_diagonal[a] * scatter(fit.variance), 0.0));
       fit.height_z.push_back(se > 0 ? ls.b[a] / se : 0.0);
       ++a;
     }
@@ -273,11 +406,161 @@ class sd_fit {
     }
   }
 
-  // Moves each pulse in turn to a better time within one sampling interval:
-  // steps of half, a quarter, an eighth and a sixteenth of it either way,
-  // twice over; a move is kept when it lowers the residual sum of squares
+  // Moves the pulses and drops those no longer significant, twice at most.
+  model_fit moved(model_fit best) {
+    for (int round = 0; round < 2 && best.ok; ++round) {
+      const std::size_t before = best.positions.size();
+      best = pruned(refined(best), settings_.keep_z);
+      if (best.positions.size() == before) break;
+    }
+    return best;
+  }
+
+  // Adds, one at a time, the pulse at the sample time that the residual of
+  // the fit calls for most, with its neighbours moved and the pulses no
+  // longer significant dropped: a pulse the candidates missed, such as the
+  // second of a close pair. An addition stands when the fit keeps it and
+  // its criterion falls, the pulse near it reaching the addition's Z-score.
+  model_fit with_additions(model_fit best) {
+    const std::size_t most = samples_.size() / 2;
+    const double reach = kMoveReach * median_interval(samples_);
+    std::vector<double> tried;
+    std::size_t failures = 0;
+    while (best.ok && best.positions.size() < most && failures < kAdditionTries) {
+      double at = 0;
+      if (!strongest_addition(best.positions, tried, at)) break;
+      std::vector<double> positions = best.positions;
+      positions.insert(std::upper_bound(positions.begin(), positions.end(), at), at);
+      model_fit trial = non_negative(positions);
+      if (trial.ok) {
+        trial = pruned(refined(trial, [&](double p) { return std::fabs(p - at) <= reach; }, 1), settings_.keep_z);
+      }
+      bool kept = false;
+      for (std::size_t p = 0; trial.ok && p < trial.positions.size(); ++p) {
+        kept = kept || (std::fabs(trial.positions[p] - at) <= reach && trial.height_z[p] >= settings_.add_z);
+      }
+      if (kept && trial.criterion < best.criterion) {
+        best = trial;
+        failures = 0;
+      } else {
+        tried.push_back(at);
+        ++failures;
+      }
+    }
+    return best;
+  }
+
+  // Two pulses closer than kPairReach secretion SDs stay two only while the
+  // pair lowers the weighted residual sum of squares against one pulse
+  // between them (moved to its best time) by the threshold's square times
+  // the variance at least: the test that a pulse is significant, for the
+  // second of the pair.
+  model_fit without_needless_pairs(model_fit best) {
+    const double scale = scatter(best.variance);
+    for (std::size_t p = 0; best.ok && p + 1 < best.positions.size();) {
+      const double a = best.positions[p], b = best.positions[p + 1];
+      if (b - a >= kPairReach * sd_) {
+        ++p;
+        continue;
+      }
+      const double at = (a * best.heights[p] + b * best.heights[p + 1]) / (best.heights[p] + best.heights[p + 1]);
+      std::vector<double> positions = best.positions;
+      positions.erase(positions.begin() + static_cast<long>(p), positions.begin() + static_cast<long>(p) + 2);
+      positions.insert(positions.begin() + static_cast<long>(p), at);
+      model_fit one = non_negative(positions);
+      if (one.ok) one = refined(one, [&](double q) { return std::fabs(q - at) < 0.5 * (b - a) + 1.0E-9; }, 1);
+      if (one.ok && one.rss - best.rss < settings_.keep_z * settings_.keep_z * scale) {
+        best = one;
+      } else {
+        ++p;
+      }
+    }
+    return best;
+  }
+
+  // The sample time at which a pulse of positive height would take most of
+  // the weighted residual of the fit at these positions, passing over the
+  // times tried and those within one sampling interval of a pulse; false when
+  // none reaches kAdditionShare of the threshold. The times are ranked by a
+  // matched filter (the column on its own), and the best few judged by the
+  // Z-score the pulse would have in the fit, its column taken beside the
+  // others.
+  bool strongest_addition(const std::vector<double>& positions, const std::vector<double>& tried, double& at) {
+    normal_system system(target_, dy_, in_use_);
+    const std::vector<const std::vector<double>*> cols = columns_of(positions);
+    system.build(cols);
+    matrix inverse;
+    const least_squares ls = system.solution(false, &inverse);
+    if (!ls.ok || ls.m <= ls.b.size()) return false;
+    const double variance = scatter(ls.rss / static_cast<double>(ls.m - ls.b.size()));
+    std::vector<double> residual = target_;
+    for (std::size_t a = 0; a < cols.size(); ++a) {
+      for (std::size_t i = 0; i < residual.size(); ++i) residual[i] -= ls.b[a] * (*cols[a])[i];
+    }
+    const std::size_t n = samples_.size();
+    const double interval = median_interval(samples_);
+    auto near = [&](const std::vector<double>& times, double t) {
+      return std::any_of(times.begin(), times.end(), [&](double p) { return std::fabs(p - t) < interval; });
+    };
+    // Matched filter: (num, den, first, end) of the column's support.
+    struct candidate {
+      double z, num, den, t;
+      std::size_t first, end;
+    };
+    std::vector<candidate> ranked;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double t = samples_[j].x;
+      if (!in_use_[j] || near(positions, t) || near(tried, t)) continue;
+      const std::vector<double>& column = pulse_column(t);
+      double num = 0, den = 0, peak = 0;
+      std::size_t first = n, i = 0;
+      for (; i < n; ++i) {
+        const double c = column[i];
+        if (c == 0 && first == n) continue;
+        first = std::min(first, i);
+        peak = std::max(peak, c);
+        if (samples_[i].x > t && c < kColumnTail * peak) break;
+        num += system.weight[i] * residual[i] * c;
+        den += system.weight[i] * c * c;
+      }
+      if (num > 0 && den > 0) ranked.push_back({num / std::sqrt(den * variance), num, den, t, first, i});
+    }
+    const std::size_t judged = std::min(ranked.size(), kAdditionsJudged);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(judged), ranked.end(),
+                      [](const candidate& a, const candidate& b) { return a.z > b.z; });
+    double best_z = kAdditionShare * settings_.add_z;
+    bool found = false;
+    const std::size_t k = cols.size();
+    std::vector<double> v(k);
+    for (std::size_t q = 0; q < judged; ++q) {
+      const candidate& c = ranked[q];
+      const std::vector<double>& column = pulse_column(c.t);
+      for (std::size_t a = 0; a < k; ++a) {
+        double sum = 0;
+        for (std::size_t i = c.first; i < c.end; ++i) sum += system.weight[i] * (*cols[a])[i] * column[i];
+        v[a] = sum;
+      }
+      double explained = 0;
+      for (std::size_t a = 0; a < k; ++a) {
+        for (std::size_t b = 0; b < k; ++b) explained += v[a] * inverse[a][b] * v[b];
+      }
+      const double apart = c.den - explained;
+      if (!(apart > 1.0E-9 * c.den)) continue;
+      const double z = c.num / std::sqrt(apart * variance);
+      if (z > best_z) {
+        best_z = z;
+        at = c.t;
+        found = true;
+      }
+    }
+    return found && ok_;
+  }
+
+  // Moves each pulse (each movable one) in turn to a better time within one
+  // sampling interval: steps of half, a quarter, an eighth and a sixteenth of
+  // it either way, as many passes over as asked; a move is kept when it lowers the residual sum of squares
   // and leaves every height positive.
-  model_fit refined(const model_fit& start) {
+  model_fit refined(const model_fit& start, const std::function<bool(double)>& movable = {}, int passes = 2) {
     const double interval = median_interval(samples_);
     std::vector<double> positions = start.positions;
     normal_system system(target_, dy_, in_use_);
@@ -285,8 +568,9 @@ class sd_fit {
     least_squares best = system.solution(false);
     if (!best.ok) return start;
     const std::size_t first = first_pulse();
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
       for (std::size_t p = 0; p < positions.size(); ++p) {
+        if (movable && !movable(positions[p])) continue;
         for (double step = 0.5 * interval; step > 0.05 * interval; step *= 0.5) {
           const double centre = positions[p];
           for (double trial : {centre - step, centre + step}) {
@@ -304,7 +588,24 @@ class sd_fit {
       }
     }
     if (!ok_) return {};
-    return non_negative(positions);
+    return non_negative(merged(positions));
+  }
+
+  // Pulses moved closer together than half a sampling interval or half the
+  // secretion SD make one pulse, at their mean time: the fit cannot tell
+  // them apart.
+  std::vector<double> merged(std::vector<double> positions) const {
+    const double closest = 0.5 * std::max(median_interval(samples_), sd_);
+    std::sort(positions.begin(), positions.end());
+    std::vector<double> kept;
+    for (double p : positions) {
+      if (!kept.empty() && p - kept.back() < closest) {
+        kept.back() = 0.5 * (kept.back() + p);
+      } else {
+        kept.push_back(p);
+      }
+    }
+    return kept;
   }
 
   const std::vector<sample>& samples_;
@@ -313,21 +614,26 @@ class sd_fit {
   const fit_settings& settings_;
   std::vector<bool> in_use_;
   std::vector<double> basal_column_, c0_column_, target_;
+  std::vector<std::vector<double>> drift_;
   std::map<double, std::vector<double>> columns_;
+  std::size_t drift_used_ = 0;  // the drift's terms in the fit
   bool use_basal_ = true, use_c0_ = true, ok_ = true;
 };
 
-// The best fit over the SD grid of one stretch of samples.
+// The best fit over the SD grid of one stretch of samples, by its criterion.
 model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<double>& positions,
                       const fit_settings& settings) {
   const std::vector<double> dy = usable_dy(samples);
+  fit_settings stretch_settings = settings;
+  const std::size_t places = samples.size() * settings.sd_grid.size();
+  stretch_settings.keep_z = candidate_keep_z(settings.keep_z, places);
+  stretch_settings.add_z = candidate_keep_z(settings.add_z > 0 ? settings.add_z : settings.keep_z, places);
+  stretch_settings.drift_z = candidate_keep_z(kDriftChoiceZ, samples.size());
   model_fit best;
   for (double sd : settings.sd_grid) {
-    fit_settings stretch_settings = settings;
-    stretch_settings.keep_z = candidate_keep_z(settings.keep_z, samples.size());
     sd_fit stretch(samples, dy, sd, stretch_settings);
     const model_fit fit = stretch.fit(positions);
-    if (fit.ok && (!best.ok || fit.variance < best.variance)) best = fit;
+    if (fit.ok && (!best.ok || fit.criterion < best.criterion)) best = fit;
   }
   return best;
 }
@@ -588,19 +894,55 @@ double candidate_keep_z(double keep_z, std::size_t count) {
 
 namespace {
 
-std::vector<double> candidate_times(const std::vector<sample>& samples, const series_estimates& s,
-                                    const std::vector<int>& rises, double candidate_z) {
-  std::vector<int> candidates = rises;
-  const std::vector<int> maxima = secretion_maxima(s, candidate_z);
-  candidates.insert(candidates.end(), maxima.begin(), maxima.end());
+// Adds the sample times of the indexes to positions, each at least one
+// sampling interval from those already there, until positions holds most.
+void add_apart(const std::vector<sample>& samples, const std::vector<int>& indexes, std::size_t most,
+               std::vector<double>& positions) {
   const double interval = median_interval(samples);
-  std::vector<double> positions;
-  for (int i : candidates) {
+  for (int i : indexes) {
+    if (positions.size() >= most) return;
     const double x = samples[static_cast<std::size_t>(i)].x;
     if (std::none_of(positions.begin(), positions.end(), [&](double p) { return std::fabs(p - x) < interval; })) {
       positions.push_back(x);
     }
   }
+}
+
+std::vector<double> candidate_times(const std::vector<sample>& samples, const series_estimates& s,
+                                    const std::vector<int>& rises, double candidate_z) {
+  std::vector<int> candidates = rises;
+  const std::vector<int> maxima = secretion_maxima(s, candidate_z);
+  candidates.insert(candidates.end(), maxima.begin(), maxima.end());
+  std::vector<double> positions;
+  add_apart(samples, candidates, samples.size(), positions);
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+// The presumed peaks at a basal concentration: the candidates whose smoothed
+// concentration stands above it by more than runs_z of its SDs, the
+// strongest (by the secretion estimate's Z-score) first, at most `most` of
+// them; then, while fewer than `least`, the strongest other maxima of the
+// secretion estimate.
+std::vector<double> presumed_times(const std::vector<sample>& samples, const series_estimates& s,
+                                   const std::vector<int>& rises, double candidate_z, const presumed_peaks& presumed,
+                                   double basal) {
+  const double centre = median(s.secretion.value);
+  auto strength = [&](int i) { return z_score(s.secretion, static_cast<std::size_t>(i), centre); };
+  std::vector<int> standing;
+  std::vector<int> candidates = rises;
+  const std::vector<int> maxima = secretion_maxima(s, candidate_z);
+  candidates.insert(candidates.end(), maxima.begin(), maxima.end());
+  for (int i : candidates) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (s.smoothed.value[at] - basal > presumed.runs_z * s.smoothed.sd[at]) standing.push_back(i);
+  }
+  std::stable_sort(standing.begin(), standing.end(), [&](int a, int b) { return strength(a) > strength(b); });
+  std::vector<double> positions;
+  const std::size_t most = static_cast<std::size_t>(std::max(presumed.most, 0));
+  add_apart(samples, standing, most, positions);
+  const std::size_t least = std::min(static_cast<std::size_t>(std::max(presumed.least, 0)), most);
+  if (positions.size() < least) add_apart(samples, secretion_maxima(s), least, positions);
   std::sort(positions.begin(), positions.end());
   return positions;
 }
@@ -610,63 +952,161 @@ std::vector<sample> head_of(const std::vector<sample>& samples) {
   return {samples.begin(), samples.begin() + static_cast<long>(std::min(samples.size(), kLongestSingleFit))};
 }
 
-// Golden-section search of Half-Life-1 on a log scale, the pulses held where
-// they are.
-double fitted_half_life(const std::vector<sample>& samples, const std::vector<double>& positions,
-                        fit_settings settings) {
-  settings.refine = false;
+// The fit's criterion at Half-Life-1 = e^log_half_life and the secretion
+// SD given, the pulses moved but none added or dropped, and no drift (which
+// would take up part of a decay).
+double criterion_at(const std::vector<sample>& samples, const std::vector<double>& positions,
+                    fit_settings settings, double sd, double log_half_life) {
+  settings.add = false;
   settings.keep_z = -1.0E30;
-  auto variance = [&](double log_half_life) {
-    settings.elim.half_life1 = std::exp(log_half_life);
-    const model_fit fit = fit_stretch(samples, positions, settings);
-    return fit.ok ? fit.variance : 1.0E300;
+  settings.sd_grid = {sd};
+  settings.drift_scale = 0;
+  settings.elim.half_life1 = std::exp(log_half_life);
+  const model_fit fit = fit_stretch(samples, positions, settings);
+  return fit.ok ? fit.criterion : 1.0E300;
+}
+
+// Half-Life-1 of the best fit at the pulses given: a scan over the search
+// range on a log scale, moved outward while its best point is an end of it
+// and the range may widen (up to kWidestSearch times the range's ends), then
+// a golden-section search between the scan's neighbours of that point. A best
+// point still at an end is no estimate: it is returned with at_edge set.
+half_life_search fitted_half_life(const std::vector<sample>& samples, const model_fit& pulses,
+                                  const fit_settings& settings) {
+  constexpr int kScan = 9;
+  double lo = std::log(settings.half_life_low), hi = std::log(settings.half_life_high);
+  const double step = (hi - lo) / (kScan - 1);
+  // Wider, but not below half a sampling interval nor beyond a quarter of the
+  // span: a concentration at time 0 that decays more slowly than that would
+  // stand in for the basal secretion and a slow drift.
+  const double widest = settings.widen_half_life ? std::log(kWidestSearch) : 0.0;
+  const double floor = std::min(lo, std::max(lo - widest, std::log(0.5 * median_interval(samples))));
+  const double span = samples.back().x - samples.front().x;
+  const double ceiling = std::max(hi, std::min(hi + widest, std::log(kLongestHalfLifeShare * span)));
+  auto at = [&](double log_half_life) {
+    return criterion_at(samples, pulses.positions, settings, pulses.sd, log_half_life);
   };
+  std::map<double, double> seen;  // log half-life: criterion
+  // The scan's best point; the lowest half-life of equal ones.
+  auto scan = [&]() {
+    double best = lo, best_value = 1.0E300;
+    for (int i = 0; i < kScan; ++i) {
+      const double x = lo + i * step;
+      auto known = seen.find(x);
+      if (known == seen.end()) known = seen.emplace(x, at(x)).first;
+      if (known->second < best_value) {
+        best_value = known->second;
+        best = x;
+      }
+    }
+    return best;
+  };
+  double best = scan();
+  for (;;) {
+    if (best <= lo + 0.5 * step && lo > floor + 1.0E-9) {
+      lo = std::max(floor, lo - (kScan - 3) * step);
+      hi = lo + (kScan - 1) * step;
+    } else if (best >= hi - 0.5 * step && hi < ceiling - 1.0E-9) {
+      hi = std::min(ceiling, hi + (kScan - 3) * step);
+      lo = hi - (kScan - 1) * step;
+    } else {
+      break;
+    }
+    best = scan();
+  }
+  if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) return {std::exp(best), true};
   const double golden = 0.61803398874989484820;
-  double a = std::log(settings.half_life_low), b = std::log(settings.half_life_high);
+  double a = best - step, b = best + step;
   double c = b - golden * (b - a), d = a + golden * (b - a);
-  double fc = variance(c), fd = variance(d);
-  for (int i = 0; i < 16; ++i) {
+  double fc = at(c), fd = at(d);
+  for (int i = 0; i < 12; ++i) {
     if (fc < fd) {
       b = d;
       d = c;
       fd = fc;
       c = b - golden * (b - a);
-      fc = variance(c);
+      fc = at(c);
     } else {
       a = c;
       c = d;
       fc = fd;
       d = a + golden * (b - a);
-      fd = variance(d);
+      fd = at(d);
     }
   }
-  return std::exp(0.5 * (a + b));
+  return {std::exp(0.5 * (a + b)), false};
 }
 
+// Steps 1 to 4 at the settings' half-life. With presumed peaks, these are
+// sought at the basal concentration given, then at the one fitted, until
+// they no longer change.
 detection detect_with(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
-                      double candidate_z, const fit_settings& settings) {
+                      double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
   detection d;
   d.elim = settings.elim;
   d.s = estimate_series(samples, filter_sd, window, settings.elim);
   d.found = find_events(d.s, slope_z, 0);
-  d.fit = fit_pulse_model(samples, candidate_times(samples, d.s, d.found.pulses, candidate_z), settings);
+  if (!presumed) {
+    d.fit = fit_pulse_model(samples, candidate_times(samples, d.s, d.found.pulses, candidate_z), settings);
+    return d;
+  }
+  double basal = presumed->basal_concentration;
+  std::vector<double> positions;
+  const int rounds = presumed->settled ? 1 : kPresumedRounds;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<double> next = presumed_times(samples, d.s, d.found.pulses, candidate_z, *presumed, basal);
+    if (round > 0 && next == positions) break;
+    positions = std::move(next);
+    d.presumed.push_back({basal, positions.size()});
+    d.fit = fit_pulse_model(samples, positions, settings);
+    if (!d.fit.ok) break;
+    basal = basal_concentration(d.fit.basal, settings.elim);
+  }
   return d;
 }
 
 }  // namespace
 
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
-                        double candidate_z, const fit_settings& settings) {
+                        double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
   if (!(settings.half_life_low > 0 && settings.half_life_low < settings.half_life_high)) {
-    return detect_with(samples, filter_sd, window, slope_z, candidate_z, settings);
+    return detect_with(samples, filter_sd, window, slope_z, candidate_z, settings, presumed);
   }
-  // The half-life from the pulses of the series' first stretch.
+  // Pulses at the half-life given, the half-life of the series' first
+  // stretch at those pulses, and again at the half-life found until it
+  // settles; a half-life that ends at the edge of the search keeps the one
+  // given. Later rounds try the secretion SDs next to the one found, and the
+  // presumed peaks start from the basal concentration found (the last
+  // round, over the whole series, takes them at it once).
   const std::vector<sample> head = head_of(samples);
-  const detection first = detect_with(head, filter_sd, window, slope_z, candidate_z, settings);
-  if (!first.fit.ok) return first;
   fit_settings fitted = settings;
-  fitted.elim.half_life1 = fitted_half_life(head, first.fit.positions, settings);
-  return detect_with(samples, filter_sd, window, slope_z, candidate_z, fitted);
+  presumed_peaks settled = presumed ? *presumed : presumed_peaks{};
+  const presumed_peaks* presuming = presumed ? &settled : nullptr;
+  half_life_search search;
+  std::vector<presumed_round> presumed_log;
+  for (int round = 0; round < kHalfLifeRounds; ++round) {
+    const detection d = detect_with(head, filter_sd, window, slope_z, candidate_z, fitted, presuming);
+    presumed_log.insert(presumed_log.end(), d.presumed.begin(), d.presumed.end());
+    if (!d.fit.ok) return d;
+    if (d.fit.positions.empty()) {
+      search = {0.0, true};
+      break;
+    }
+    settled.basal_concentration = basal_concentration(d.fit.basal, fitted.elim);
+    search = fitted_half_life(head, d.fit, settings);
+    const double before = fitted.elim.half_life1;
+    fitted.elim.half_life1 = search.half_life;
+    fitted.sd_grid = {d.fit.sd / 1.5, d.fit.sd, d.fit.sd * 1.5};
+    if (std::fabs(std::log(search.half_life / before)) < 0.01) break;
+  }
+  if (search.at_edge) fitted.elim.half_life1 = settings.elim.half_life1;
+  fitted.sd_grid = settings.sd_grid;
+  settled.settled = search.half_life > 0;
+  detection d = detect_with(samples, filter_sd, window, slope_z, candidate_z, fitted, presuming);
+  d.half_life = search;
+  presumed_log.insert(presumed_log.end(), d.presumed.begin(), d.presumed.end());
+  d.presumed = std::move(presumed_log);
+  return d;
 }
 
 data_set_record model_record(const model_fit& fit, const elimination& elim) {
@@ -714,7 +1154,11 @@ double normal_quantile(double p) {
   return 0.5 * (lo + hi);
 }
 
-std::vector<double> sd_grid_from(double sd) { return {sd, 1.5 * sd, 2 * sd, 3 * sd, 4 * sd}; }
+std::vector<double> sd_grid_from(double sd) {
+  std::vector<double> grid;
+  for (double factor = 1; grid.size() < 6; factor *= 1.5) grid.push_back(sd * factor);
+  return grid;
+}
 
 double median_interval(const std::vector<sample>& samples) {
   std::vector<double> steps;

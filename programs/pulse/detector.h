@@ -1,6 +1,7 @@
 // The method our pulse programs share, in plain steps:
 //  1. the series is smoothed with a Gaussian kernel of the filter SD (the
-//     low-pass side of a band-pass filter; no slow trend is removed);
+//     low-pass side of a band-pass filter; its high-pass side is the drift
+//     of step 4);
 //  2. its slope at every sample is the least-squares slope of the smoothed
 //     series over a window of samples, and the secretion estimate is that
 //     slope plus the elimination rate constant times the smoothed value;
@@ -12,12 +13,20 @@
 //     estimate that stands out from its median;
 //  4. the system's pulse model is fitted for the given half-lives by weighted
 //     linear least squares in the basal secretion, the concentration at time
-//     0 and the pulse heights, none of them negative; each pulse moves to the
-//     best time within one sampling interval, and the pulse whose height is
-//     least significant is dropped while its Z-score lies below the
-//     threshold; the secretion SD of a small grid with the smallest weighted
-//     residual variance wins. A long series is fitted in overlapping
-//     segments, so that the cost stays near-linear in the samples.
+//     0 and the pulse heights, none of them negative, with a slow drift of
+//     the baseline beside the basal secretion while pulses are sought (of the
+//     degree, up to 5, that the series calls for; the model returned is
+//     fitted again without it); each pulse moves to the best time within one
+//     sampling interval, pulses the residual calls for are added one at a
+//     time (the second of a close pair, say), pulses closer than the fit can
+//     tell apart merge, and the pulse whose height is least significant is
+//     dropped while its Z-score lies below the threshold; the secretion SD of
+//     a grid with the lowest Bayesian information criterion wins. A long
+//     series is fitted in overlapping segments, so that the cost stays
+//     near-linear in the samples;
+//  5. with a half-life range, Half-Life-1 is the best fit's at the pulses
+//     found, which are sought again at it until it settles; a best fit at
+//     the edge of the (widened) search is no estimate.
 // Everything is deterministic: the same files give the same results.
 #pragma once
 
@@ -117,6 +126,11 @@ struct model_fit {
   double basal = 0, c0 = 0, sd = 0;
   std::vector<double> positions, heights, height_z;  // height_z: height over its SE
   double variance = 0;                               // weighted residual variance
+  double rss = 0;                                    // weighted residual sum of squares
+  // The Bayesian information criterion of the fit by which pulses were
+  // sought (with the baseline's drift), from the weighted residual sum of
+  // squares; the lower, the better.
+  double criterion = 0;
 };
 
 struct fit_settings {
@@ -125,14 +139,29 @@ struct fit_settings {
   // The Z-score of the test that the pulses kept are all real: a pulse is
   // dropped while its height's Z-score lies below the normal quantile of
   // that test's level shared out over the samples of the stretch fitted
-  // (every sample a place where a false pulse could stand).
+  // times the secretion SDs tried (every sample, at every SD, a place where
+  // a false pulse could stand).
   double keep_z = 0;
+  // The same for a pulse that the residual calls for to be added (0 or less:
+  // keep_z).
+  double add_z = 0;
+  // Set for each stretch: the least threshold of the pulses of the fits
+  // that choose the degree of a baseline's drift.
+  double drift_z = 0;
   // A basal concentration held instead of a fitted basal secretion, when not
   // negative.
   double fixed_basal_concentration = -1;
   bool refine = true;         // move the pulses within one sampling interval
-  // Half-Life-1 is searched between these (on a log scale) when low < high.
+  bool add = true;            // add the pulses the residual calls for
+  // Half-Life-1 is searched between these (on a log scale) when low < high;
+  // with widen_half_life the search may go beyond them while its best lies
+  // at an end.
   double half_life_low = 0, half_life_high = 0;
+  bool widen_half_life = true;
+  // While pulses are sought a fitted basal secretion is joined by a slow
+  // drift of the baseline, one polynomial degree for every drift_scale of the
+  // span (0: none).
+  double drift_scale = 0;
 };
 
 // Step 4 for the candidate positions.
@@ -144,17 +173,46 @@ model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<
 // the normal quantile of P(Z <= keep_z)^(1/count).
 double candidate_keep_z(double keep_z, std::size_t count);
 
-// Steps 1 to 4: the candidates of the estimates, fitted; with a half-life
-// range, the half-life whose fit at the pulses found has the smallest
-// weighted residual variance replaces Half-Life-1 and the steps run again.
+// Half-Life-1 as searched; at_edge when the best fit lies at an end of the
+// search, or no pulse was found to search it by (half_life 0): then it is no
+// estimate.
+struct half_life_search {
+  double half_life = 0;
+  bool at_edge = false;
+};
+
+// One round of presumed peaks: the basal concentration they stand above and
+// how many there were.
+struct presumed_round {
+  double basal_concentration = 0;
+  std::size_t count = 0;
+};
+
 struct detection {
   series_estimates s;
   events found;
   model_fit fit;
   elimination elim;  // as fitted
+  half_life_search half_life;
+  std::vector<presumed_round> presumed;  // every round, in order
 };
+
+// Presumed peaks in place of every candidate: those standing above a basal
+// concentration (first the one given, then the one fitted) by runs_z SDs of
+// the smoothed series, from least to most of them.
+struct presumed_peaks {
+  double basal_concentration = 0;
+  double runs_z = 0;
+  int least = 0, most = 0;
+  bool settled = false;  // the basal concentration is a fitted one: one round
+};
+
+// Steps 1 to 4: the candidates of the estimates, fitted. With a half-life
+// range, the half-life whose fit at the pulses found has the smallest
+// criterion replaces Half-Life-1 and the steps run again, until it settles;
+// a search that ends at an edge keeps the half-life given.
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
-                        double candidate_z, const fit_settings& settings);
+                        double candidate_z, const fit_settings& settings, const presumed_peaks* presumed = nullptr);
 
 // The model's record: nHL, kHL, nPk, kPk and ANSWER in the system's order.
 data_set_record model_record(const model_fit& fit, const elimination& elim);
@@ -164,7 +222,7 @@ double basal_concentration(double basal, const elimination& elim);
 // The upper normal quantile: z with P(Z <= z) = p.
 double normal_quantile(double p);
 
-// SD candidates: the given SD times 1, 1.5, 2, 3 and 4.
+// SD candidates: the given SD times 1.5^0 to 1.5^5 (1 to about 7.6).
 std::vector<double> sd_grid_from(double sd);
 
 // The median distance of successive samples.

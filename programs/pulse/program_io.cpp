@@ -74,6 +74,19 @@ std::vector<std::string> listing_header(const std::string& title, const std::str
   return {title, " Pulse data file: " + data_file, ""};
 }
 
+std::string half_life_line(const detection& d, bool searched) {
+  if (!searched) return format_values("(' Half-Life-1           ',1P,G15.5)", d.elim.half_life1);
+  if (!d.half_life.at_edge) return format_values("(' Half-Life-1 fitted    ',1P,G15.5)", d.elim.half_life1);
+  if (d.half_life.half_life <= 0) {
+    return format_values("(' Half-Life-1 not estimated (no pulse found); the model keeps the given ',1P,G12.5)",
+                         d.elim.half_life1);
+  }
+  return format_values(
+      "(' Half-Life-1 not estimated: the best fit lies at the edge of the search, at ',1P,G12.5,"
+      "'; the model keeps the given ',G12.5)",
+      d.half_life.half_life, d.elim.half_life1);
+}
+
 void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, int count) {
   for (std::size_t p = 0; p < static_cast<std::size_t>(count); ++p) {
     listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)",

@@ -11,6 +11,10 @@
 
 namespace tervalix::detector {
 
+// A baseline's drift is sought on the scale of this many half-lives given
+// (see fit_settings::drift_scale): slower than the pulses' decay.
+inline constexpr double kDriftScale = 4.0;
+
 // The lines of the command file, a trailing carriage return dropped; false,
 // with the reason, when it cannot be read or holds fewer than count lines.
 bool read_command_lines(const std::string& path, std::size_t count, std::vector<std::string>& lines,
@@ -40,6 +44,11 @@ std::vector<double> times_at(const std::vector<sample>& samples, const std::vect
 
 // The listing's first lines: its title, the pulse data file and a blank line.
 std::vector<std::string> listing_header(const std::string& title, const std::string& data_file);
+// The listing's line on Half-Life-1: as given when it was not searched, as
+// fitted, or, when the search found no estimate, why and that the model keeps
+// the one given.
+std::string half_life_line(const detection& d, bool searched);
+
 // The listing's last lines: each of the first count pulses of the fit with
 // its height and Z-score, then the weighted residual variance.
 void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, int count);

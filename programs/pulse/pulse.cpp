@@ -17,11 +17,17 @@
 // estimate that exceed its median by as much; a fall below minus the
 // Derivative Z-Score is a valley. The pulse model (two half-lives when
 // Fraction Half-Life-2 is 0.001 or more) is fitted by weighted linear least
-// squares, for secretion SDs of 1 to 4 times the filter SD, with Half-Life-1
-// searched within two s.e. of the one given (from a quarter to four times it
-// when its s.e. is 0); a pulse stays while its height's Z-score reaches the
-// quantile of the Secretion Z-Score's level shared out over the samples, so
-// that the Secretion Z-Score bounds the chance of any false pulse at all.
+// squares, for secretion SDs of 1 to about 7.6 times the filter SD (the
+// band-pass filter's high-pass side: a slow drift of the baseline fitted
+// beside the basal secretion while pulses are sought), with Half-Life-1
+// searched within two s.e. of the one given (from a quarter to four times it,
+// and wider while the best fit lies at an end, when its s.e. is 0); a
+// half-life whose best fit stays at the edge of the search is no estimate:
+// the listing says so and the model keeps the one given. Pulses the residual
+// calls for are added, and a pulse stays while its height's Z-score reaches
+// the quantile of the Secretion Z-Score's level shared out over the samples
+// and secretion SDs tried, so that the Secretion Z-Score bounds the chance
+// of any false pulse at all.
 //
 // Output: the answer file (one model parameter a line, value first, in the
 // model's order), the listing (with the line "Found <n> Valleys"), the o1
@@ -76,13 +82,15 @@ int main(int argc, char** argv) {
   settings.keep_z = c.P[10];
   settings.half_life_low = c.P[2] > 0 ? std::max(c.P[1] - 2 * c.P[2], 0.1 * c.P[1]) : c.P[1] / 4;
   settings.half_life_high = c.P[2] > 0 ? c.P[1] + 2 * c.P[2] : c.P[1] * 4;
+  settings.widen_half_life = !(c.P[2] > 0);
+  settings.drift_scale = kDriftScale * c.P[1];
   const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", "the pulse model cannot be fitted to the data");
   const data_set_record record = model_record(fit, d.elim);
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
-  listing.insert(listing.end(), {format_values("(' Half-Life-1           ',1P,G15.5)", d.elim.half_life1),
+  listing.insert(listing.end(), {half_life_line(d, true),
                                  format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
                                  format_values("(' Half-Life-2           ',1P,G15.5)", c.P[5]),
                                  format_values("(' Bandpass Filter S.D.  ',1P,G15.5)", filter_sd),

@@ -12,13 +12,18 @@
 // Z-scores and, with the elimination rate, the secretion estimate. The
 // Probability Cut-Off is the probability that no pulse reported is false:
 // its normal quantile (0.8 gives 0.8416) is the slope and secretion Z-score of
-// the candidates, and a pulse stays while its height's Z-score reaches the
-// quantile of 1 - (1 - cut-off) / (number of samples). The pulse model (two
-// half-lives when Fraction Half-Life-2 is 0.001 or more) is fitted by
-// weighted linear least squares, for secretion SDs of 1 to 4 times the filter
-// SD, with Half-Life-1 searched from a quarter to four times the one given.
-// With a variable baseline the basal secretion is fitted and the listing
-// reports its steady concentration; with a fixed one the basal concentration
+// the candidates, and a pulse stays (or is added where the residual calls
+// for one) while its height's Z-score reaches the quantile of
+// cut-off^(1 / places), the places being the samples times the secretion SDs
+// tried. The pulse model (two half-lives when Fraction Half-Life-2 is 0.001
+// or more) is fitted by weighted linear least squares, for secretion SDs of 1
+// to about 7.6 times the filter SD, with Half-Life-1 searched from a quarter
+// to four times the one given, wider while the best fit lies at an end; a
+// half-life still at the edge is no estimate, and the model keeps the one
+// given.
+// With a variable baseline the basal secretion is fitted (with a slow drift
+// beside it while pulses are sought, where the series shows one) and the
+// listing reports its steady concentration; with a fixed one the basal concentration
 // is held at the Basal Concentration given, and the basal secretion is the
 // one that keeps it at the half-lives fitted.
 //
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
   settings.fixed_basal_concentration = variable ? -1.0 : c.P[6];
   settings.half_life_low = c.P[1] / 4;
   settings.half_life_high = c.P[1] * 4;
+  settings.drift_scale = kDriftScale * c.P[1];
   const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", "the pulse model cannot be fitted to the data");
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
   listing.insert(listing.end(),
-                 {format_values("(' Half-Life-1           ',1P,G15.5)", d.elim.half_life1),
+                 {half_life_line(d, true),
                   format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
                   format_values("(' Half-Life-2           ',1P,G15.5)", c.P[3]),
                   format_values("(' Filter S.D.           ',1P,G15.5)", filter_sd),

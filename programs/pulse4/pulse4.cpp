@@ -11,22 +11,32 @@
 // 2, 50, 0 and 90.
 //
 // Method (see programs/pulse/detector.h): the series is smoothed with a
-// Gaussian kernel of the Min Secretion Event SD; the presumed peaks are the
+// Gaussian kernel of the Min Secretion Event SD. The presumed peaks are the
 // tops of the rises whose slope Z-score exceeds the Runs Z and the maxima of
 // the secretion estimate whose Z-score reaches the normal quantile of P for
-// Peak Addition. The pulse model is fitted by weighted linear least squares,
-// for secretion SDs of 1 to 4 times the minimum, Half-Life-1 searched from a
-// quarter to four times the one given; a pulse stays while its height's
-// Z-score reaches the quantile of P for Peak Removal shared out over the
-// samples. Beyond the Max # Presumed Peaks the weakest pulses are removed.
-// The Initial Basal Concentration and the Min # Presumed Peaks are only
-// listed: the linear fit needs no start, and the presumed peaks are never
-// fewer than the pulses kept.
+// Peak Addition, those of them whose smoothed concentration stands above the
+// basal concentration by more than Runs Z of its SDs: at first above the
+// Initial Basal Concentration, then above the basal concentration of the
+// fit, until the presumed peaks no longer change. The strongest stand first:
+// beyond the Max # Presumed Peaks the weaker are left out, and while there
+// are fewer than the Min # Presumed Peaks the strongest further maxima of
+// the secretion estimate are presumed too. The pulse model is fitted by
+// weighted linear least squares for secretion SDs from the minimum to about
+// 7.6 times it (a slow drift of the baseline fitted beside the basal
+// secretion while pulses are sought), and Half-Life-1 is searched from a
+// quarter to four times the one given, wider while the best fit lies at an
+// end; a half-life still at the edge is not taken as an estimate, and the
+// model keeps the one given. A pulse the residual calls for is added while
+// its height's Z-score reaches the quantile of P for Peak Addition, and a
+// pulse stays while its Z-score reaches the quantile of P for Peak Removal,
+// both shared out over the samples. Beyond the Max # Presumed Peaks the
+// weakest pulses are removed.
 //
-// Output, in the working folder: pulse4.out (the listing), Pulse4_L.lst (the
-// steps taken) and questions.out (the four question values used, one a
-// line); and the answer file (one model parameter a line, value first,
-// FRACTION(2) naming a two-component model, then the variance of the fit).
+// Output, in the working folder: pulse4.out (the listing, with each round of
+// presumed peaks), Pulse4_L.lst (the pulses removed beyond the maximum) and
+// questions.out (the four question values used, one a line); and the answer
+// file (one model parameter a line, value first, FRACTION(2) naming a
+// two-component model, then the variance of the fit).
 // Exit status 0 on success; otherwise 1 with the reason on standard error.
 #include <algorithm>
 #include <cmath>
@@ -100,14 +110,19 @@ int main(int argc, char** argv) {
   settings.elim = elim;
   settings.sd_grid = sd_grid_from(c.real[2]);
   settings.keep_z = normal_quantile(c.real[5]);
+  settings.add_z = normal_quantile(c.real[4]);
   settings.half_life_low = c.half_life1 / 4;
   settings.half_life_high = c.half_life1 * 4;
-  const detection d = detect_pulses(samples, c.real[2], 3, c.real[3], normal_quantile(c.real[4]), settings);
+  settings.drift_scale = kDriftScale * c.half_life1;
+  const presumed_peaks presumed{c.real[1], c.real[3], c.min_peaks, c.max_peaks};
+  const detection d = detect_pulses(samples, c.real[2], 3, c.real[3], normal_quantile(c.real[4]), settings, &presumed);
   model_fit fit = d.fit;
   if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   std::vector<std::string> steps{" PULSE4 STEPS"};
-  steps.push_back(format_values("(' Presumed peaks ',I5)", static_cast<int>(d.found.pulses.size())));
+  // The pulses beyond the Max # Presumed Peaks go one at a time, weakest
+  // first; none is added back.
   settings.elim = d.elim;
+  settings.add = false;
   while (static_cast<int>(fit.positions.size()) > c.max_peaks) {
     std::vector<double> kept = fit.positions;
     const std::size_t p =
@@ -128,7 +143,11 @@ int main(int argc, char** argv) {
                   format_values("(' P for Peak Addition         ',1P,G15.5)", c.real[4]),
                   format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
                   format_values("(' Elimination components      ',I5)", c.components),
-                  format_values("(' Half-Life-1 fitted          ',1P,G15.5)", d.elim.half_life1), ""});
+                  half_life_line(d, true), ""});
+  for (const presumed_round& round : d.presumed) {
+    listing.push_back(format_values("(' Presumed peaks ',I5,' above the basal concentration ',1P,G15.5)",
+                                    static_cast<int>(round.count), round.basal_concentration));
+  }
   listing.push_back(format_values("(' Located ',I5,' Pulses')", record.INTEGER(3)));
   add_fitted_pulses(listing, fit, record.INTEGER(3));
   const std::vector<std::string> questions{format_values("(1X,I10)", c.components),

@@ -17,6 +17,7 @@
 #include "data/data_store.h"
 #include "data/data_store_state.h"
 #include "platform/questions.h"
+#include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/numeric_utils.h"
 #include "session/session_files.h"
@@ -26,6 +27,8 @@ namespace tervalix {
 namespace {
 
 const char* const kSeriousError = "Serious error in data set";
+// A set needs more valid points than this.
+constexpr int kFewestValidPoints = 3;
 const std::string kNoteIndent(10, ' ');
 
 void show_box(const std::string& text, const std::string& title) {
@@ -55,9 +58,13 @@ struct point_fault {
 
 bool unknown(float value) { return std::isnan(value) || is_missing(value); }
 
+bool weighable(const data_point& point) {
+  return !std::isnan(point.DY) && !std::isnan(point.Y) && point.DY > 1.0E-5f * std::fabs(point.Y);
+}
+
 point_fault first_unweighable_point(const data_point* p, int n) {
   for (int k = 0; k < n; ++k) {
-    if (!std::isnan(p[k].DY) && !std::isnan(p[k].Y) && p[k].DY > 1.0E-5f * std::fabs(p[k].Y)) continue;
+    if (weighable(p[k])) continue;
     const std::string point = "Data point " + INTEGER_TO_TEXT(k + 1);
     if (unknown(p[k].Y))
       return {point + " has no concentration (NaN or an empty field).",
@@ -160,15 +167,18 @@ data_point interpolated_point(const data_point& before, int set_number) {
   return point;
 }
 
+// The ratio of a time step to the sampling interval, as the gaps are found.
+float interval_ratio(float step, float median) { return step * (1.0f / median); }
+bool one_interval(float ratio) { return ratio > 0.98f && ratio < 1.02f; }
+
 // Fills every gap of two or three median steps with one or two points.
 // Returns false (after showing the rejection) at a step of any other size.
 bool fill_gaps(data_set_record& set, int set_number, float median) {
-  const float s = 1.0f / median;
   data_point* p = &store_state().data_points[set.FIRST_POINT];
   auto P = [&p](int k) -> data_point& { return p[k - 1]; };  // p(k) numbered from 1
   for (int k = 2; k <= set.NUMBER_OF_POINTS; ++k) {
-    const float r = (P(k).X - P(k - 1).X) * s;
-    if (r > 0.98f && r < 1.02f) continue;
+    const float r = interval_ratio(P(k).X - P(k - 1).X, median);
+    if (one_interval(r)) continue;
     if (r > 1.96f && r < 2.04f) {
       WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: added a point after time = " + REAL_TO_TEXT(P(k - 1).X));
       p = open_gap(set, k, 1);
@@ -247,17 +257,19 @@ bool times_rise(const data_point* p, int n) {
 
 bool is_valid_point(const data_point& point) { return point.REPS != 0 && point.Y > 0; }
 
+int count_valid_points(const data_point* p, int n) {
+  return static_cast<int>(std::count_if(p, p + n, is_valid_point));
+}
+
 // Counts the valid points (REPS not 0, Y above 0). With more than three,
 // warns (unless quiet) when DY / Y is the same for all of them.
 bool check_valid_points(const data_set_record& set, const data_point* p, int quiet) {
-  int m = 0;
+  const int m = count_valid_points(p, set.NUMBER_OF_POINTS);
   double sum = 0;
   for (int k = 0; k < set.NUMBER_OF_POINTS; ++k) {
-    if (!is_valid_point(p[k])) continue;
-    sum += p[k].DY / p[k].Y;
-    ++m;
+    if (is_valid_point(p[k])) sum += p[k].DY / p[k].Y;
   }
-  if (m <= 3) {
+  if (m <= kFewestValidPoints) {
     show_box("Not Enough Valid Data Points!", kSeriousError);
     WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Not Enough Valid Data Points!");
     return false;
@@ -275,7 +287,88 @@ bool check_valid_points(const data_set_record& set, const data_point* p, int qui
   return true;
 }
 
+// A value of point k as a formula names it: "SEM(9) = 0". The columns are
+// those of the point's first three fields: 0 Y, 1 DY, 2 X.
+std::string point_value_text(const data_set_record& set, int column, int k, float value) {
+  static const char* const defaults[] = {"CONC", "SEM", "TIME"};
+  std::string title = trim(set.COLUMN_TITLE[static_cast<std::size_t>(column)]);
+  if (title.empty()) title = defaults[column];
+  return title + "(" + INTEGER_TO_TEXT(k) + ") = " + REAL_TO_TEXT(value);
+}
+
+series_fault first_unweighable(const data_set_record& set, const data_point* p, int n) {
+  for (int k = 1; k <= n; ++k) {
+    const data_point& point = p[k - 1];
+    if (weighable(point)) continue;
+    return {k, point_value_text(set, 1, k, point.DY) + " is too small an uncertainty for " +
+                   point_value_text(set, 0, k, point.Y) + ": it must be above 1E-05 times the concentration"};
+  }
+  return {};
+}
+
+series_fault first_time_out_of_order(const data_set_record& set, const data_point* p, int n) {
+  for (int k = 1; k <= n; ++k) {
+    if (!std::isfinite(p[k - 1].X)) return {k, point_value_text(set, 2, k, p[k - 1].X) + " is not a time"};
+    if (k > 1 && !(p[k - 2].X < p[k - 1].X))
+      return {k, point_value_text(set, 2, k, p[k - 1].X) + " does not come after " +
+                     point_value_text(set, 2, k - 1, p[k - 2].X) + ": the times must rise"};
+  }
+  return {};
+}
+
+// On rising times: the first step that is far smaller than the largest one
+// or is not the sampling interval (the median step).
+series_fault first_uneven_step(const data_set_record& set, const data_point* p, int n) {
+  const increment_summary steps = summarise_increments(p, n);
+  for (int k = 2; k <= n; ++k) {
+    const float step = increment(p, k - 2);
+    if (step >= 1.0E-5f * steps.maximum && one_interval(interval_ratio(step, steps.median))) continue;
+    return {k, "the time step from " + point_value_text(set, 2, k - 1, p[k - 2].X) + " to " +
+                   point_value_text(set, 2, k, p[k - 1].X) + " is not the sampling interval " +
+                   REAL_TO_TEXT(steps.median) + ": the times must be evenly spaced"};
+  }
+  return {};
+}
+
 }  // namespace
+
+series_fault first_series_fault(const data_set_record& set, std::span<const data_point> points) {
+  const data_point* p = points.data();
+  const int n = static_cast<int>(points.size());
+  if (series_fault fault = first_unweighable(set, p, n); !fault.reason.empty()) return fault;
+  if (series_fault fault = first_time_out_of_order(set, p, n); !fault.reason.empty()) return fault;
+  if (const int valid = count_valid_points(p, n); valid <= kFewestValidPoints)
+    return {0, "it holds " + INTEGER_TO_TEXT(valid) +
+                   " valid points (REPS not 0 and a concentration above 0), and at least " +
+                   INTEGER_TO_TEXT(kFewestValidPoints + 1) + " are needed"};
+  return first_uneven_step(set, p, n);
+}
+
+series_fault first_value_outside(const data_set_record& set, std::span<const data_point> points, double smallest,
+                                 double largest) {
+  const auto outside = [&](double value) {
+    const double magnitude = std::fabs(value);
+    return magnitude != 0.0 && !(magnitude >= smallest && magnitude <= largest);
+  };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const data_point& point = points[i];
+    const int k = static_cast<int>(i) + 1;
+    const int column = !is_missing_concentration(point.Y) && outside(point.Y) ? 0 : outside(point.DY) ? 1 : -1;
+    if (column < 0) continue;
+    return {k, point_value_text(set, column, k, column == 0 ? point.Y : point.DY) + " lies outside the magnitudes " +
+                   trim(edit_format("(1PE8.1)", {smallest})) + " to " +
+                   trim(edit_format("(1PE8.1)", {largest}))};
+  }
+  return {};
+}
+
+void forget_results(data_set_record& set) {
+  for (int i = 1; i <= kAnswerRows; ++i) set.ANSWER(i) = kMissingValue;
+  for (int i = 1; i <= kIntegerRows; ++i) set.INTEGER(i) = kUnsetInteger;
+  set.FIT_FLAG_TABLE.fill(0);
+  empty_result_slots(set);
+  give_default_counts(set);
+}
 
 void SORT_DATA_POINTS_BY_TIME(data_point* points, int n, data_point* work) {
   if (n <= 1) return;

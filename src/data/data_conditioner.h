@@ -4,6 +4,9 @@
 // number of valid points.
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "data/data_set.h"
 
 namespace tervalix {
@@ -17,5 +20,31 @@ void DATA_CONDITIONER(int& status, int quiet);
 // Sorts points[0..n-1] by X ascending (a merge sort of whole records through
 // work[0..n-1]); on equal times the later point comes first.
 void SORT_DATA_POINTS_BY_TIME(data_point* points, int n, data_point* work);
+
+// What the conditioner refuses in a set it reads, looked for in a set as it
+// stands, however its points got there (read, edited in the data
+// spreadsheet, stored by an analysis): a point whose uncertainty cannot weigh
+// it, a time that is not a number or does not come after the one before,
+// too few valid points, or a time step that is not the sampling interval
+// (the conditioner fills a gap of two or three intervals when it reads a
+// set; a set that reaches an analysis with one was never filled). A missing
+// concentration with an uncertainty above 1E30 passes, as the reader takes
+// it. The reason names the point by its column titles ("SEM(9) = 0 ...").
+struct series_fault {
+  int point = 0;       // the place (from 1) of the point named, 0 for the whole set
+  std::string reason;  // empty when the set passes
+};
+series_fault first_series_fault(const data_set_record& set, std::span<const data_point> points);
+
+// The first concentration or uncertainty whose magnitude lies outside
+// smallest .. largest (a value of 0 and a missing concentration pass), for
+// an analysis whose sums hold only there.
+series_fault first_value_outside(const data_set_record& set, std::span<const data_point> points, double smallest,
+                                 double largest);
+
+// Empties every model and result slot of the set, the current model
+// included, as a set read without them has them: for points that changed
+// under them.
+void forget_results(data_set_record& set);
 
 }  // namespace tervalix

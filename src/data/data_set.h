@@ -15,6 +15,10 @@ inline constexpr float kMissingValue = -1.0E35f;
 inline constexpr int kUnsetInteger = -32760;
 
 inline bool is_missing(double value) { return value <= static_cast<double>(kMissingValue); }
+// A concentration that no computation may use: the missing value (anything
+// below -1.0E30, as the reader accepts it with a huge uncertainty) or not a
+// number.
+inline bool is_missing_concentration(double value) { return !(value >= -1.0E30); }
 
 inline constexpr int kAnswerRows = 200;
 inline constexpr int kResultColumns = 7;  // column 1 the answer table, 2..7 result slots

@@ -72,6 +72,26 @@ word_status take_number(std::string_view& text, float& value, separator_test is_
   return convert_whole_word(take_next_word(text, is_separator), value, real_from_word);
 }
 
+// A real of a data line: a number, or an infinity as the writer writes one
+// ("Infinity", "-Infinity"; "Inf" too), so that every value the writer
+// writes reads back (the conditioner then judges the point).
+bool data_real_from_word(std::string_view word, float& value) {
+  std::string_view magnitude = word;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) magnitude.remove_prefix(1);
+  if (equal_no_case(magnitude, "Infinity") || equal_no_case(magnitude, "Inf")) {
+    value = negative ? -HUGE_VALF : HUGE_VALF;
+    return true;
+  }
+  return real_from_word(word, value);
+}
+
+word_status take_data_value(std::string_view& text, float& value) {
+  return convert_whole_word(take_next_word(text, is_blank_or_tab), value, data_real_from_word);
+}
+
+word_status take_data_value(std::string_view& text, int& value) { return take_number(text, value, is_blank_or_tab); }
+
 // The texts standing in for the kit's conversion errors.
 template <class Number>
 std::string number_error_text(word_status status) {
@@ -311,7 +331,7 @@ line_result read_data_line(read_state& state, const std::string& line) {
   point.SET_NUMBER = static_cast<std::int16_t>(state.set_number);
 
   const auto read_field = [&](const char* name, auto& target) {
-    const word_status status = take_number(fields, target, is_blank_or_tab);
+    const word_status status = take_data_value(fields, target);
     if (status == word_status::ok) return true;
     show_read_error(number_error_text<std::remove_reference_t<decltype(target)>>(status),
                     std::string("Data ") + name + "(1)", state.delivered);

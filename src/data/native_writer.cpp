@@ -68,12 +68,16 @@ void add_record_lines(atomic_file_writer& file, const data_set_record& set) {
   add_line(file, "!NY=" + format_values("(I1)", set.NY));
 }
 
+// A result the reader takes back: neither missing nor infinite (the reader
+// refuses an infinite result, and a result that is not a number is none).
+bool written_result(double value) { return std::isfinite(value) && value >= -9.9E34; }
+
 void add_result_lines(atomic_file_writer& file, const data_set_record& set) {
   for (int i = 1; i <= kAnswerRows; ++i)
-    if (set.ANSWER(i) >= -9.9E34)
+    if (written_result(set.ANSWER(i)))
       add_line(file, collapse_blanks(indexed_keyword_text("!ANSWERS", i) + g_form(set.ANSWER(i), 15)));
   for (int i = 1; i <= kRealResults; ++i)
-    if (set.REAL(i) >= -9.9E34f)
+    if (written_result(set.REAL(i)))
       add_line(file, collapse_blanks(indexed_keyword_text("!REAL", i) + g_form(set.REAL(i), 15)));
   for (int i = 1; i <= kIntegerRows; ++i)
     if (set.INTEGER(i) > kUnsetInteger)

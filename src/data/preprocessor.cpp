@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,13 @@ constexpr int kFixedMacros = 3;
 // predefined values (file and folder names) come from outside, so the
 // replacements of one macro in one line are also bounded.
 constexpr int kMaxReplacementsPerMacro = 4 * static_cast<int>(kLineLength);
+// Substitution costs macros times lines, and chained or doubling definitions
+// make each line cost up to thousands of rewrites of 1024 characters: the
+// work (characters searched or copied, macros looked at) is bounded in
+// proportion to what has been read, so that no file costs more than its size
+// allows. A line that would exceed it is an error line.
+constexpr long long kSubstitutionWorkAtStart = 1LL << 22;
+constexpr long long kSubstitutionWorkPerByte = 512;
 
 struct macro_entry {
   std::string identifier;  // the name, at most 50 characters, no trailing blanks
@@ -66,8 +74,11 @@ struct preprocessor_state {
   int if_depth = 0;
   int skip_depth = 0;
   std::vector<macro_entry> macros;
+  std::unordered_map<std::string, int> macro_entries;  // name -> entry (1-based)
+  long long substitution_work_left = 0;
   std::array<include_entry, kMaxIncludeLevels> levels;
   std::string raw;  // the line being read, its room kept from line to line
+  std::string unsubstituted;  // the line as read, for an error line; its room kept too
 
   include_entry& current_level() { return levels[include_level - 1]; }
 };
@@ -112,9 +123,21 @@ std::string last_characters(const std::string& text, std::size_t count) {
   return text.size() > count ? text.substr(text.size() - count) : text;
 }
 
+// Adds a macro as the new last entry.
+void add_macro(std::string identifier, std::string token) {
+  preprocessor_state& state = pp();
+  state.macro_entries[identifier] = static_cast<int>(state.macros.size()) + 1;
+  state.macros.push_back({std::move(identifier), std::move(token)});
+}
+
+void clear_macros() {
+  pp().macros.clear();
+  pp().macro_entries.clear();
+}
+
 void enter_predefined_macros(const std::string& file_name) {
   preprocessor_state& state = pp();
-  state.macros.clear();
+  clear_macros();
   const std::pair<const char*, std::string> predefined[] = {
       {"__FILE__", last_characters(file_name, kLineLength)},
       {"__LINE__", "0"},
@@ -126,7 +149,7 @@ void enter_predefined_macros(const std::string& file_name) {
       {"__TIME__", local_time_text()},
       {"__FILE_CHAR__", "/"},
   };
-  for (const auto& [name, value] : predefined) state.macros.push_back({name, inserted_text(value)});
+  for (const auto& [name, value] : predefined) add_macro(name, inserted_text(value));
 }
 
 // Names of included files, read from a data file, may use '\' as the folder
@@ -194,26 +217,51 @@ bool environment_is_set(const std::string& name) {
   return environment_variable(name).find_first_not_of(' ') != std::string::npos;
 }
 
-// Whether a character of the line begins a macro's name: most lines hold
-// none, and then no name needs to be searched for.
-bool may_hold_macro(std::string_view line) {
-  std::array<bool, 256> starts{};
-  for (const macro_entry& entry : pp().macros) starts[static_cast<unsigned char>(entry.identifier[0])] = true;
-  return std::any_of(line.begin(), line.end(), [&starts](char c) { return starts[static_cast<unsigned char>(c)]; });
+// Which characters the line holds: a macro whose name begins with none of
+// them cannot occur in it.
+std::array<bool, 256> characters_of(std::string_view line) {
+  std::array<bool, 256> held{};
+  for (char c : line) held[static_cast<unsigned char>(c)] = true;
+  return held;
 }
 
-void substitute_macros(std::string& line) {
-  if (!may_hold_macro(line)) return;
+// Spends work from the file's bound; false when there is not that much left.
+bool spend_work(std::size_t amount) {
+  long long& left = pp().substitution_work_left;
+  left -= static_cast<long long>(amount);
+  return left >= 0;
+}
+
+// Substitutes the macros in the line; false when that would take more work
+// than is left, and the line is then no longer whole.
+bool substitute_macros(std::string& line) {
+  std::array<bool, 256> held = characters_of(line);
+  if (!spend_work(line.size())) return false;
   for (const macro_entry& entry : pp().macros) {
+    if (!spend_work(1)) return false;
     const std::string& name = entry.identifier;
+    if (!held[static_cast<unsigned char>(name[0])]) continue;
+    if (!spend_work(line.size())) return false;
     int replacements = 0;
     for (auto at = line.find(name); at != std::string::npos && replacements < kMaxReplacementsPerMacro;
-         at = line.find(name), ++replacements) {
-      line = cut_to(line.substr(0, at) + entry.token + trim_right(std::string_view(line).substr(at + name.size())),
-                 kLineLength);
+         ++replacements) {
+      if (!spend_work(line.size() + entry.token.size())) return false;
+      // In place: the line keeps its room. Trailing blanks end the line
+      // whatever is replaced, and are removed at once.
+      line.replace(at, name.size(), entry.token);
+      line.erase(static_cast<std::size_t>(trimmed_length(line)));
+      if (line.size() > kLineLength) line.resize(kLineLength);
+      // The line before the replaced name is as it was and held no
+      // occurrence: the next begins at most a name's length before.
+      at = line.find(name, at >= name.size() - 1 ? at - (name.size() - 1) : 0);
+    }
+    if (replacements > 0) {
+      if (!spend_work(line.size())) return false;
+      held = characters_of(line);
     }
   }
   line.erase(static_cast<std::size_t>(trimmed_length(line)));
+  return true;
 }
 
 // What became of one raw line: consumed, or a line for the caller.
@@ -340,6 +388,7 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   state.if_depth = 0;
   state.include_level = 1;
   state.included_files = 0;
+  state.substitution_work_left = kSubstitutionWorkAtStart;
   const std::string name = trim_right(file_name);
   enter_predefined_macros(name);
   include_entry& main_file = state.levels[0];
@@ -373,9 +422,17 @@ int c_pre_proc(std::string& line) {
     }
     ++level.line_number;
     set_line_macro(level.line_number);
+    state.substitution_work_left += kSubstitutionWorkPerByte * static_cast<long long>(raw.size() + 1);
     switch (classify_line(raw)) {
       case outcome::deliver:
-        substitute_macros(raw);
+        state.unsubstituted.assign(raw);
+        if (!substitute_macros(raw)) {
+          ++state.pp_error_count;
+          line = cut_to(std::string(1, state.comment_char) +
+                            "pp error: more macro substitution than the file's size allows: " + state.unsubstituted,
+                        kLineLength);
+          return 0;
+        }
         // The caller's line and the raw line trade their room: neither is allocated again.
         line.swap(raw);
         return 0;
@@ -398,7 +455,7 @@ int PRE_PROC_CLOSE() {
   const int errors = state.pp_error_count;
   if (!state.pp_initialised) return errors;
   state.pp_initialised = false;
-  state.macros.clear();
+  clear_macros();
   close_files();
   state.include_level = 0;
   change_folder(state.saved_folder);
@@ -406,11 +463,9 @@ int PRE_PROC_CLOSE() {
 }
 
 int PRE_PROC_FIND_MACRO(const std::string& name) {
-  const std::string wanted = trim_right(name);
-  const std::vector<macro_entry>& macros = pp().macros;
-  for (std::size_t i = 0; i < macros.size(); ++i)
-    if (macros[i].identifier == wanted) return static_cast<int>(i) + 1;
-  return 0;
+  const std::unordered_map<std::string, int>& entries = pp().macro_entries;
+  const auto found = entries.find(trim_right(name));
+  return found == entries.end() ? 0 : found->second;
 }
 
 int PRE_PROC_DEFINE_MACRO(const std::string& name, const std::string& value) {
@@ -418,15 +473,20 @@ int PRE_PROC_DEFINE_MACRO(const std::string& name, const std::string& value) {
   if (identifier.empty() || PRE_PROC_FIND_MACRO(identifier) != 0) return 0;
   std::string token = inserted_text(value);
   if (token.find(identifier) != std::string::npos) return 0;
-  pp().macros.push_back({identifier, std::move(token)});
+  add_macro(identifier, std::move(token));
   return 1;
 }
 
 int PRE_PROC_UNDEFINE_MACRO(const std::string& name) {
   const int entry = PRE_PROC_FIND_MACRO(name);
   if (entry <= kFixedMacros) return 0;
-  std::vector<macro_entry>& macros = pp().macros;
-  if (entry < static_cast<int>(macros.size())) macros[entry - 1] = std::move(macros.back());
+  preprocessor_state& state = pp();
+  std::vector<macro_entry>& macros = state.macros;
+  state.macro_entries.erase(macros[entry - 1].identifier);
+  if (entry < static_cast<int>(macros.size())) {
+    macros[entry - 1] = std::move(macros.back());
+    state.macro_entries[macros[entry - 1].identifier] = entry;
+  }
   macros.pop_back();
   return 1;
 }

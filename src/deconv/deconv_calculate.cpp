@@ -223,7 +223,9 @@ resume calculate(bool interactively) {
 
 bool series_can_be_fitted() {
   deconv_state& s = deconv();
-  const bool present = concentrations_present(s.copy.record, s.copy.points, s.mode == 0 ? "Quillotan" : "Deconv");
+  const std::string analysis = s.mode == 0 ? "Quillotan" : "Deconv";
+  const bool present = analysable_series(s.copy.record, s.copy.points, analysis) &&
+                       within_single_precision(s.copy.record, s.copy.points, analysis);
   int n = 0;
   const double ST = weighted_total_sum_of_squares(s.copy.points, n);
   if (present && n > 0 && std::isfinite(ST) && ST > 0.0) return true;

@@ -147,7 +147,7 @@ prelumen_status run_prelumen(int mode, bool quiet) {
 resume prelumen_command(const driver_event& event) {
   deconv_state& s = deconv();
   s.copy.has_results = false;
-  if (!concentrations_present(s.copy.record, s.copy.points, "Prelumen")) return resume::kRefresh;
+  if (!analysable_series(s.copy.record, s.copy.points, "Prelumen")) return resume::kRefresh;
   s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
   s.fit_abort = 0;
   const bool button = pressed(event, kPrelumen);

@@ -144,7 +144,7 @@ gold_progress progress_on(int label) {
 void compute(gold_driver& d) {
   const busy_cursor busy;
   gold_state& s = d.gold;
-  d.computed = concentrations_present(d.copy.record, d.copy.points, "Gold's method");
+  d.computed = analysable_series(d.copy.record, d.copy.points, "Gold's method");
   d.copy.has_results = d.computed;
   if (!d.computed) return;
   select_dialog(kDialog);

@@ -84,6 +84,7 @@ struct test_start {
   std::vector<pulse_share> shares;
   float total = 0.0f;
   double SS0 = 0.0;
+  double rho = 0.0;
   int n = 0;
 };
 
@@ -108,6 +109,7 @@ test_start start_test(deconv_work& work, const deconv_display& display) {
     }
   }
   s.SS0 = weighted_residual_sum(work.points, s.n);
+  s.rho = residual_lag_one_correlation(work.points);
   return s;
 }
 
@@ -148,7 +150,7 @@ float removal_P(const test_start& start, const deconv_work& work) {
   int n = 0;
   const double SS1 = weighted_residual_sum(work.points, n);
   const int nu2 = start.n - work.grid_rows;
-  return 1.0f - F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS1, start.SS0));
+  return 1.0f - pulse_removal_level(nu2, SS1, start.SS0, start.rho);
 }
 
 // What the user or the automatic triage decided about a tested pulse.

@@ -120,6 +120,7 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
   pulse_rows pulses{work.record};
   int m = 0;
   const double SS = weighted_residual_sum(work.points, m);
+  const double rho = residual_lag_one_correlation(work.points);
   const int nu2 = m - work.grid_rows;
   const auto saved = work.record.ANSWER_TABLE;
   std::vector<pulse_level> table;
@@ -129,7 +130,7 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
     PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
     int n = 0;
     const double SSp = weighted_residual_sum(work.points, n);
-    table.push_back({F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SSp, SS)), p});
+    table.push_back({pulse_removal_level(nu2, SSp, SS, rho), p});
   }
   for (std::size_t i = 0; i + 1 < table.size(); ++i) {
     for (std::size_t j = i + 1; j < table.size(); ++j) {
@@ -174,6 +175,39 @@ void log_line(const deconv_display& display, const std::string& line) {
 
 void select_grid_row(const deconv_display& display, int row) {
   if (display.select_row) display.select_row(row);
+}
+
+// The F of the two sums measures the pulse against the fit's residual
+// variance SS_with / nu2. While the automatic search has not yet placed
+// every pulse, that variance holds the pulses still missing and lies far
+// above the 1 of residuals weighted by their uncertainties: each pulse
+// found is then judged against the others, and at a few points a pulse
+// (the first of a series most of all) is never significant. The increase of
+// the sum over 2, which is F for residuals of variance 1, is taken when it
+// is larger, times (1 - rho) / (1 + rho) for residuals that follow each
+// other from point to point: those of a slowly drifting basal secretion,
+// whose sum a pulse lowers a great deal though no pulse is there. For a
+// fit that holds, rho is near 0 and both statistics are about the same.
+float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho) {
+  float F = pulse_removal_F(nu2, SS_without, SS_with);
+  rho = std::clamp(rho, 0.0, 0.999);  // a correlation of 1 would leave nothing to count
+  if (nu2 >= 1) F = std::max(F, static_cast<float>(0.5 * (SS_without - SS_with) * (1.0 - rho) / (1.0 + rho)));
+  return F_PROBABILITY(2, nu2, F);
+}
+
+double residual_lag_one_correlation(std::span<const data_point> points) {
+  double products = 0.0, squares = 0.0;
+  float previous = 0.0f;
+  bool have_previous = false;
+  for (const data_point& p : points) {
+    if (p.REPS <= 0) continue;
+    const float r = (p.Y - p.FX1) / p.DY;
+    if (have_previous) products += static_cast<double>(previous) * r;
+    squares += static_cast<double>(r) * r;
+    previous = r;
+    have_previous = true;
+  }
+  return squares > 0.0 ? products / squares : 0.0;
 }
 
 double weighted_residual_sum(std::span<const data_point> points, int& n) {

@@ -41,6 +41,19 @@ void remove_pulse(deconv_work& work, const deconv_display& display, int p);
 // each term in single precision, and their count.
 double weighted_residual_sum(std::span<const data_point> points, int& n);
 
+// The probability level (F_PROBABILITY with 2 and nu2 degrees of freedom) at
+// which the data need a pulse: SS_without and SS_with are the weighted
+// residual sums without and with it, rho the lag-one correlation of the
+// residuals with it. The residuals are weighted by the data's own
+// uncertainties, so that the increase of the sum is judged against those
+// uncertainties as well as against the residuals of the fit.
+float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho);
+
+// The lag-one correlation of the weighted residuals (Y - FX1)/DY of the
+// points with REPS > 0, taken in their order: the sum of the products of
+// neighbours over the sum of squares (0 without residuals).
+double residual_lag_one_correlation(std::span<const data_point> points);
+
 // A question through the display's ask (Yes, No, and Cancel when offered):
 // kAnswerYes, kAnswerNo or kAnswerCancel; Yes when the display asks nothing.
 int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel);

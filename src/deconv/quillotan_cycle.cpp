@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_model.h"
@@ -37,6 +38,9 @@ constexpr double kHeightSearchStep = 0.25;
 constexpr double kLowestSearchedLogHeight = -3.0;
 constexpr float kLowestStartingBasal = 0.01f;
 constexpr int kFirstHalfLifeRow = 4;
+// The shortest half-life held, as a share of the data's time span; the
+// narrowest SD is the same share of that.
+constexpr double kShortestHalfLifeShare = 1.0E-3;
 
 data_set_record& model() { return deconv().copy.record; }
 std::vector<data_point>& points() { return deconv().copy.points; }
@@ -327,6 +331,10 @@ resume automatic_pass() {
       return resume::kRefresh;
     }
     set_cursor_shape(CursorShape::kHourglass);
+    if (s.quillotan_stage >= 2 && hold_within_physical_limits(model(), points())) {
+      put_fit_flag_boxes();
+      return calculate_step();
+    }
     if (const std::optional<resume> next = apply_stage_rules()) return *next;
     if (s.quillotan_stage == 2) s.quillotan_stage = 3;
     s.last_pulse_count = model().INTEGER(3);
@@ -367,6 +375,36 @@ bool exclude_outlying_end_points(std::span<data_point> points, const std::vector
     excluded = true;
   }
   return excluded;
+}
+
+bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points) {
+  bool held = false;
+  // The parameter goes to the nearest limit and is held there.
+  const auto limit = [&](int k, double lowest, double highest) {
+    const double value = std::isnan(r.ANSWER(k)) ? lowest : std::clamp(r.ANSWER(k), lowest, highest);
+    if (value == r.ANSWER(k)) return;
+    r.ANSWER(k) = value;
+    r.FIT_FLAG(k) = 0;
+    held = true;
+  };
+  const double span = points.size() < 2 ? 0.0 : static_cast<double>(points.back().X - points.front().X);
+  const double shortest = std::max(span, 1.0) * kShortestHalfLifeShare;
+  limit(1, 0.0, std::numeric_limits<double>::max());
+  const int nHL = std::clamp(r.INTEGER(1), 1, kMaxEliminationComponents);
+  const int kHL = r.INTEGER(2);
+  double first_fraction = 1.0, mean_half_life = 0.0;
+  for (int j = 2; j <= nHL; ++j) {
+    limit(kHL + 2 * j - 3, 0.0, 1.0);
+    first_fraction -= r.ANSWER(kHL + 2 * j - 3);
+  }
+  if (first_fraction < 0.0) limit(kHL + 1, 0.0, r.ANSWER(kHL + 1) + first_fraction);
+  first_fraction = std::max(first_fraction, 0.0);
+  for (int j = 1; j <= nHL; ++j) {
+    limit(kHL + 2 * j - 2, shortest, std::max(span, shortest));
+    mean_half_life += (j == 1 ? first_fraction : r.ANSWER(kHL + 2 * j - 3)) * r.ANSWER(kHL + 2 * j - 2);
+  }
+  limit(3, shortest * kShortestHalfLifeShare, std::max(mean_half_life, shortest * kShortestHalfLifeShare));
+  return held;
 }
 
 std::string automatic_status_code() {

@@ -37,6 +37,16 @@ bool quillotan_parameters_reach_points(int nPk, int valid_points);
 // an outlier below it, get REPS 0. True when any point was excluded.
 bool exclude_outlying_end_points(std::span<data_point> points, const std::vector<bool>& outlier);
 
+// Holds the model's basal secretion, fractions, half-lives and secretion SD
+// within their physical limits, each one beyond them set to the nearest
+// limit with its fit flag cleared: a basal secretion of at least 0,
+// fractions from 0 to 1 that leave the first component a share of at least
+// 0, half-lives no longer than the data's time span (first point to last)
+// and no shorter than a thousandth of it, and an SD no longer than the mean
+// half-life and no shorter than a thousandth of the shortest half-life.
+// True when any was held. The fit bounds none of them.
+bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points);
+
 // The status code of field 1004: the two repeat flags, 0 and the stage
 // ("0001" in stage 1 of a first run).
 std::string automatic_status_code();

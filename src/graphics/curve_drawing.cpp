@@ -25,7 +25,7 @@ constexpr int kSmoothPoints = 300;
 constexpr float kNominalDash[] = {0.375f, 0.1875f, 0.09375f};  // styles 2, 3, 4
 // The most dashes or dots a curve is cut into: a curve that runs far outside
 // the window gets longer dashes rather than an endless walk.
-constexpr double kMaxPatternCount = 1.0e6;
+constexpr double kMaxPatternCount = 2.5e4;
 
 struct segment {
   double x1, y1, x2, y2;  // start and end, page units
@@ -218,6 +218,17 @@ void draw_solid(const std::vector<segment>& segments) {
     if (s.visible) draw_piece(s.x1, s.y1, s.x2, s.y2);
 }
 
+// Takes the m stops of a broken curve from what the drawing has left of its
+// budget; false, taking nothing, when they are more than that: the curve is
+// then drawn solid, so that no graph file holds the drawing to more dashes or
+// dots than the budget, however many long broken curves it has.
+bool take_pattern_stops(double m) {
+  double& left = graph_drawing().pattern_stops_left;
+  if (m > left) return false;
+  left -= m;
+  return true;
+}
+
 // Styles 2 to 4: an odd number of equal dashes and gaps, so that the curve
 // starts and ends with a dash.
 void draw_dashed(const std::vector<segment>& segments, float nominal, double w) {
@@ -225,6 +236,10 @@ void draw_dashed(const std::vector<segment>& segments, float nominal, double w) 
   if (!(length > 0.0) || !std::isfinite(length)) return;
   double m = std::min(std::trunc(length / nominal), kMaxPatternCount);
   if (std::fmod(m, 2.0) == 0.0) m += 1.0;
+  if (!take_pattern_stops(m)) {
+    draw_solid(segments);
+    return;
+  }
   const double d = length / m;
   pattern_walk{d, d}.walk(segments, w);
 }
@@ -238,6 +253,10 @@ void draw_dotted(const std::vector<segment>& segments, double w) {
   double m = pen > 0.0 ? std::min(std::trunc(length / (4.0 * pen)), kMaxPatternCount) : 1.0;
   m = std::max(m, 1.0);
   if (std::fmod(m, 2.0) == 1.0) m += 1.0;
+  if (!take_pattern_stops(m)) {
+    draw_solid(segments);
+    return;
+  }
   const double d = length / m;
   pattern_walk walk{d, d / 2.0};
   walk.dots = true;

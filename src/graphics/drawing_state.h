@@ -13,6 +13,13 @@ namespace tervalix {
 
 inline constexpr int kMaxIfDepth = 40;
 
+// The dashes and dots (with the stops between them) that one drawing may
+// cut its broken curves into, all curves together: each is a call of the
+// display list, so a graph of many long dotted curves would otherwise cost
+// memory and time with the dots and not with its size. Past it, broken
+// curves are drawn solid.
+inline constexpr double kPatternStopsPerDrawing = 50000.0;
+
 // The state a drawing draws with, set again at the start of every drawing,
 // and the canvas of the drawing in progress.
 struct drawing_state {
@@ -37,6 +44,9 @@ struct drawing_state {
   // Conditional blocks.
   int if_depth = 0;
   std::array<bool, kMaxIfDepth> if_stack{};
+
+  // What is left of kPatternStopsPerDrawing in the drawing in progress.
+  double pattern_stops_left = kPatternStopsPerDrawing;
 
   Canvas* canvas = nullptr;
 };

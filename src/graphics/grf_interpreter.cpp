@@ -80,6 +80,7 @@ void DO_PLOT(Canvas& canvas, line_source& graph) {
     page.pointer_scale_y = static_cast<float>(std::max(1, page.drawable_height));
   }
   drawing.allocate_pending = true;
+  drawing.pattern_stops_left = kPatternStopsPerDrawing;
   canvas.begin_page();
   if (compute_page_mapping() && graph.is_open()) {
     set_drawing_defaults();

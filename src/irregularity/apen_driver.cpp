@@ -125,16 +125,9 @@ void write_item(const apen_item& item, std::string& listing) {
   listing += " " + item.line + "\n";
 }
 
-// The ApEn calculation on the copy's points (the set's stored points); its
-// parameters and results go into the copy's record and into the set's own
-// slots.
-void calculate(working_copy& copy, const apen_parameters& parameters, const std::string& listing_name) {
-  std::string listing;
-  const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
-                                                  parameters.sd_fraction, parameters.r, parameters.mc);
-  for (const std::string& line : heading.log) WRITE_LOG_LINE(line);
-  for (const std::string& line : heading.listing) listing += line + "\n";
-
+// The series the calculation works on: the copy's points, first-differenced
+// when asked (Z-scores come with the calculation).
+apen_series prepared_series(const working_copy& copy, const apen_parameters& parameters) {
   apen_series series;
   for (const data_point& p : copy.points) {
     series.Y.push_back(p.Y);
@@ -142,18 +135,49 @@ void calculate(working_copy& copy, const apen_parameters& parameters, const std:
     series.REPS.push_back(p.REPS);
   }
   if (parameters.first_difference == 1) apen_first_difference(series);
+  return series;
+}
+
+// ApEn measures the values against their spread: valid values that are all
+// equal (SD 0) leave no Z-scores, no ratio to the shuffled series and no P.
+bool series_varies(const working_copy& copy, const apen_series& series) {
+  const double sd = apen_valid_sd(series);
+  if (std::isfinite(sd) && sd > 0.0) return true;
+  message_box(kButtonsOk, kIconExclamation,
+              "ApEn cannot use the data set " + trim(copy.record.HANDLE) +
+                  ":\rits valid values are all equal (their SD is 0), and ApEn measures them against their spread.",
+              "Please select a new data set.");
+  return false;
+}
+
+// The ApEn calculation on the prepared series of the copy's points (the
+// set's stored points); its parameters and results go into the copy's
+// record and into the set's own slots, and the command is recorded. False
+// when the user stopped it.
+bool calculate(working_copy& copy, const apen_parameters& parameters, apen_series series,
+               const std::string& listing_name) {
+  std::string listing;
+  const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
+                                                  parameters.sd_fraction, parameters.r, parameters.mc);
+  for (const std::string& line : heading.log) WRITE_LOG_LINE(line);
+  for (const std::string& line : heading.listing) listing += line + "\n";
+
   if (parameters.sd_fraction == 1) apen_z_scores(series);
   const int n = static_cast<int>(series.Y.size());
 
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
-  const auto progress = [](int phase, int cycle) {
-    show_progress_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle));
-  };
   std::array<apen_results_of_length, 2> results;
-  {
-    const busy_cursor busy;
+  const bool computed = computed_unless_stopped("ApEn", [&](const between_steps& look) {
+    const auto progress = [&look](int phase, int cycle) {
+      look();
+      show_progress_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle));
+    };
     results = apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
-  }
+  });
+  if (!computed) return false;
+  record_command("APEN_CALCULATE", {INTEGER_TO_TEXT(parameters.first_difference),
+                                    INTEGER_TO_TEXT(parameters.sd_fraction), REAL_TO_TEXT(parameters.r),
+                                    INTEGER_TO_TEXT(parameters.mc)});
   for (apen_item_kind kind : {apen_item_kind::apen, apen_item_kind::noise_added, apen_item_kind::shuffled,
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
     for (int m = 1; m <= 2; ++m) write_item(apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
@@ -169,6 +193,7 @@ void calculate(working_copy& copy, const apen_parameters& parameters, const std:
     copy_apen_slots(copy.record, stored);
     PUT_DATA_SET_PARAMETERS(copy.set, stored);
   }
+  return true;
 }
 
 // The driver's dialog filled from its copy: graph, handle, parameters from
@@ -225,14 +250,12 @@ void APEN_ANALYSIS(int row) {
         continue;
       }
       GET_DATA_SET_POINTS(copy.set, copy.points);
-      if (!concentrations_present(copy.record, copy.points, "ApEn")) continue;
-      record_command("APEN_CALCULATE", {INTEGER_TO_TEXT(parameters.first_difference),
-                                        INTEGER_TO_TEXT(parameters.sd_fraction), REAL_TO_TEXT(parameters.r),
-                                        INTEGER_TO_TEXT(parameters.mc)});
+      if (!analysable_series(copy.record, copy.points, "ApEn")) continue;
+      const apen_series series = prepared_series(copy, parameters);
+      if (!series_varies(copy, series)) continue;
       store_apen_parameters(copy.record, parameters.first_difference, parameters.sd_fraction, parameters.r,
                             parameters.mc);
-      calculate(copy, parameters, listing_name);
-      results_shown = true;
+      if (calculate(copy, parameters, series, listing_name)) results_shown = true;
     }
   }
   hide_dialog();

@@ -169,7 +169,10 @@ void apen_first_difference(apen_series& series) {
   if (n == 0) return;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     series.Y[i] = series.Y[i + 1] - series.Y[i];
-    series.DY[i] = std::sqrt(series.DY[i] * series.DY[i] + series.DY[i + 1] * series.DY[i + 1]);
+    // In double precision: the squares of uncertainties far from 1 would
+    // overflow or vanish in single precision.
+    const double a = series.DY[i], b = series.DY[i + 1];
+    series.DY[i] = static_cast<float>(std::sqrt(a * a + b * b));
     // Only whether the product is 0 matters; it is kept within the integer range.
     const long long product = static_cast<long long>(series.REPS[i]) * series.REPS[i + 1];
     series.REPS[i] = static_cast<int>(std::clamp<long long>(product, INT_MIN, INT_MAX));
@@ -179,10 +182,13 @@ void apen_first_difference(apen_series& series) {
   series.REPS.pop_back();
 }
 
+double apen_valid_sd(const apen_series& series) { return deviations_of(series.Y, series.REPS).sd(); }
+
 void apen_z_scores(apen_series& series) {
   const deviations d = deviations_of(series.Y, series.REPS);
   const double factor = 1.0 / d.sd();
   for (float& value : series.Y) value = static_cast<float>((value - d.mean) * factor);
+  for (float& value : series.DY) value = static_cast<float>(value * factor);
 }
 
 void apen_noise_surrogate(const apen_series& series, const uniform_source& uniform, std::vector<float>& value,
@@ -354,7 +360,8 @@ sample_moments xapen_moments(const std::vector<double>& values) {
 
 xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::vector<double>& uu,
                                      const std::vector<double>& v, const std::vector<double>& vv, double r,
-                                     int cycles, const uniform_source& uniform) {
+                                     int cycles, const uniform_source& uniform,
+                                     const std::function<void()>& between_cycles) {
   const int n = static_cast<int>(u.size());
   xapen_results results;
   xapen_workspace work;
@@ -369,6 +376,7 @@ xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::ve
   std::array<std::vector<double>, 2> random{std::vector<double>(cycles), std::vector<double>(cycles)};
   std::vector<char> drawn_a(n), drawn_b(n);
   for (int k = 0; k < cycles; ++k) {
+    if (between_cycles) between_cycles();
     for (int i = 0; i < n; ++i) {
       u2[i] = u[i] + uu[i] * xapen_gaussian(uniform);
       v2[i] = v[i] + vv[i] * xapen_gaussian(uniform);

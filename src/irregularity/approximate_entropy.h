@@ -45,8 +45,11 @@ struct apen_series {
 // points are. The series is one point shorter afterwards (empty stays empty).
 void apen_first_difference(apen_series& series);
 
+// The SD (divisor n - 1) of the valid values.
+double apen_valid_sd(const apen_series& series);
 // Z-scores in place over the valid points (mean and SD with divisor n - 1);
-// every point is scaled, the uncertainties are not.
+// every point is scaled, and its uncertainty with it, so that the noise
+// added to the Z-scores is the data's noise in the same units.
 void apen_z_scores(apen_series& series);
 
 // The noise-added surrogate: value(i) = g DY(i) + Y(i) with g the sum of
@@ -113,6 +116,8 @@ void xapen_z_scores(std::vector<double>& x);
 
 // The cross-approximate entropy calculation of two series (values and
 // uncertainties): data, then `cycles` pairs of noise and random surrogates.
+// between_cycles, when given, is called before each pair (a long run lets the
+// windows paint there; it may throw to stop the run).
 struct xapen_results {
   std::array<double, 2> data{};
   std::array<double, 2> noise_mean{};
@@ -126,6 +131,7 @@ struct xapen_results {
 };
 xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::vector<double>& uu,
                                      const std::vector<double>& v, const std::vector<double>& vv, double r,
-                                     int cycles, const uniform_source& uniform);
+                                     int cycles, const uniform_source& uniform,
+                                     const std::function<void()>& between_cycles = {});
 
 }  // namespace tervalix

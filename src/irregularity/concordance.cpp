@@ -52,11 +52,13 @@ event_span event_span_of(const std::vector<data_point>& points) {
 }
 
 std::vector<double> concordance_distribution(int na, int nb, event_span span_a, event_span span_b, float lower,
-                                             float upper, int cycles, const uniform_source& uniform) {
+                                             float upper, int cycles, const uniform_source& uniform,
+                                             const std::function<void()>& between_cycles) {
   std::vector<double> distribution(std::min(na, nb) + 1, 0.0);
   std::vector<float> ta(na), tb(nb);
   double total = 0;
   for (int cycle = 0; cycle < cycles; ++cycle) {
+    if (between_cycles && cycle % kCyclesBetweenLooks == 0) between_cycles();
     for (float& t : ta) t = (span_a.end - span_a.start) * static_cast<float>(uniform()) + span_a.start;
     for (float& t : tb) t = (span_b.end - span_b.start) * static_cast<float>(uniform()) + span_b.start;
     distribution[COUNT_COINCIDENCES(ta, tb, lower, upper)] += 1;

@@ -43,8 +43,12 @@ event_span event_span_of(const std::vector<data_point>& points);
 // The Monte-Carlo distribution of the coincidence count of na and nb events
 // placed uniformly over their spans: P(k) for k = 0 .. min(na, nb), from
 // `cycles` cycles (at least 1), each drawing a's times before b's.
+// between_cycles, when given, is called once every kCyclesBetweenLooks cycles
+// (a long run lets the windows paint there; it may throw to stop the run).
+inline constexpr int kCyclesBetweenLooks = 256;
 std::vector<double> concordance_distribution(int na, int nb, event_span span_a, event_span span_b, float lower,
-                                             float upper, int cycles, const uniform_source& uniform);
+                                             float upper, int cycles, const uniform_source& uniform,
+                                             const std::function<void()>& between_cycles = {});
 
 // The Pearson correlation of the heights of coincident pulses (double precision).
 double pearson_correlation(const std::vector<float>& x, const std::vector<float>& y);

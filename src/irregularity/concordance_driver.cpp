@@ -155,8 +155,12 @@ void field_changed(concordance_state& state) {
   }
 }
 
+// The cycles the spinner offers: the dialog's 100000 with room above it.
+constexpr int kMostCycles = 1000000;
+
 void refuse_cycles() {
-  refuse_series(kAnalysis + " requires at least 1 Monte-Carlo cycle", "and a number of cycles that can be read.");
+  refuse_series(kAnalysis + " requires from 1 to " + std::to_string(kMostCycles) + " Monte-Carlo cycles",
+                "and a number of cycles that can be read.");
 }
 
 // Reads the five argument lines of a replayed Concord_CALCULATE into the
@@ -168,7 +172,7 @@ bool replay_calculation(concordance_state& state) {
   take_series_numbers(lines, a, b);
   lines.take(lower, {"Coincidence X Range, lower bound", -kLongestTime, kLongestTime});
   lines.take(upper, {"Coincidence X Range, upper bound", -kLongestTime, kLongestTime});
-  lines.take(cycles, {"#MC Cycles", 1, std::numeric_limits<int>::max()});
+  lines.take(cycles, {"#MC Cycles", 1, kMostCycles});
   if (!lines.accept()) return false;
   select_menu_series(kSeriesMenuA, a);
   select_menu_series(kSeriesMenuB, b);
@@ -183,16 +187,19 @@ bool replay_calculation(concordance_state& state) {
   return true;
 }
 
-void run_monte_carlo(concordance_state& state) {
+// The Monte-Carlo distribution of the coincidence count; false when the
+// user stopped the run.
+bool monte_carlo_distribution(const concordance_state& state, std::vector<double>& p) {
   const int na = static_cast<int>(state.series_a.events.size());
   const int nb = static_cast<int>(state.series_b.events.size());
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
-  std::vector<double> p;
-  {
-    const busy_cursor busy;
+  return computed_unless_stopped(kAnalysis, [&](const between_steps& look) {
     p = concordance_distribution(na, nb, event_span_of(state.a.points), event_span_of(state.b.points),
-                                 window().lower, window().upper, state.cycles, uniform);
-  }
+                                 window().lower, window().upper, state.cycles, uniform, look);
+  });
+}
+
+void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
   const std::vector<std::string> rows = concordance_probability_rows(p);
   set_grid_rows(kResultGrid, static_cast<int>(rows.size()));
   for (std::size_t k = 0; k < rows.size(); ++k) put_grid_cell_text(kResultGrid, 1, static_cast<int>(k) + 1, rows[k]);
@@ -207,7 +214,7 @@ void run_monte_carlo(concordance_state& state) {
 void calculate(concordance_state& state, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation(state)) return;
   state.cycles = get_field_integer(kCyclesField);
-  if (state.cycles < 1) {
+  if (state.cycles < 1 || state.cycles > kMostCycles) {
     refuse_cycles();
     return;
   }
@@ -227,12 +234,14 @@ void calculate(concordance_state& state, const driver_event& event) {
       return;
     }
   }
+  blank_results(state);
+  std::vector<double> p;
+  if (!monte_carlo_distribution(state, p)) return;
   record_command("Concord_CALCULATE",
                  {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
                   format_values("(G15.5)", window().lower), format_values("(G15.5)", window().upper),
                   format_values("(I10)", state.cycles)});
-  blank_results(state);
-  run_monte_carlo(state);
+  write_monte_carlo(state, p);
 }
 
 void enable_reporting(bool on) {

@@ -87,11 +87,14 @@ kendall_result KENDALL_TAU(const float* x, const float* y, int n) {
     for (int k = j + 1; k < n; ++k) {
       const float a1 = x[j] - x[k];
       const float a2 = y[j] - y[k];
-      const float p = a1 * a2;
-      if (p != 0.0f) {
+      // Only the product's sign counts: in double precision it is exact,
+      // where single precision would overflow or vanish for data in a unit
+      // far from 1.
+      const double p = static_cast<double>(a1) * a2;
+      if (p != 0.0) {
         ++cx;
         ++cy;
-        s += p > 0.0f ? 1 : -1;
+        s += p > 0.0 ? 1 : -1;
       } else {
         if (a1 != 0.0f) ++cx;
         if (a2 != 0.0f) ++cy;
@@ -105,10 +108,12 @@ kendall_result KENDALL_TAU(const float* x, const float* y, int n) {
   return result;
 }
 
-std::vector<kendall_result> kendall_by_lag(const std::vector<float>& a, const std::vector<float>& b, int maxlag) {
+std::vector<kendall_result> kendall_by_lag(const std::vector<float>& a, const std::vector<float>& b, int maxlag,
+                                           const std::function<void()>& between_lags) {
   const int n = static_cast<int>(a.size());
   std::vector<kendall_result> results;
   for (int k = -maxlag; k <= maxlag; ++k) {
+    if (between_lags) between_lags();
     const int m = std::abs(k);
     const float* x = k <= 0 ? a.data() + m : a.data();
     const float* y = k <= 0 ? b.data() : b.data() + k;

@@ -3,6 +3,7 @@
 // the comments say (vectors are 0-based).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace tervalix {
@@ -50,7 +51,10 @@ struct kendall_result {
 kendall_result KENDALL_TAU(const float* x, const float* y, int n);
 
 // Kendall's tau of a(t) with b(t + k) at every lag k = -maxlag .. maxlag
-// (index k + maxlag), over the n - |k| pairs of the lag.
-std::vector<kendall_result> kendall_by_lag(const std::vector<float>& a, const std::vector<float>& b, int maxlag);
+// (index k + maxlag), over the n - |k| pairs of the lag. between_lags, when
+// given, is called before each lag (a long run lets the windows paint there;
+// it may throw to stop the run).
+std::vector<kendall_result> kendall_by_lag(const std::vector<float>& a, const std::vector<float>& b, int maxlag,
+                                           const std::function<void()>& between_lags = {});
 
 }  // namespace tervalix

@@ -78,6 +78,12 @@ void calculate(correlation_state& state, const driver_event& event) {
     WRITE_LOG_LINE("Maximum lag " + std::to_string(asked_lag) + " lowered to " + std::to_string(lag) +
                    ", half of the " + std::to_string(n) + " data points.");
   }
+  correlation_results results;
+  if (!computed_unless_stopped(kAnalysis, [&](const between_steps& look) {
+        results = correlate_series(state.a.record, state.a.points, state.b.record, state.b.points, lag, look);
+      })) {
+    return;
+  }
   record_command("CORR_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
                                     format_values("(I10)", lag)});
   for (const std::string& line : {std::string(), std::string("Correlation Analysis"),
@@ -85,8 +91,6 @@ void calculate(correlation_state& state, const driver_event& event) {
                                   "B-series=" + trim_right(state.b.record.FILENAME)}) {
     WRITE_LOG_LINE(line);
   }
-  const correlation_results results = correlate_series(state.a.record, state.a.points, state.b.record,
-                                                       state.b.points, lag);
   for (const std::string& line : correlation_log_lines(results)) WRITE_LOG_LINE(line);
   show_session_graph([&results](graph_lines& lines) { correlation_graph(lines, results); });
 }

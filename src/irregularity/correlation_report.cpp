@@ -52,7 +52,8 @@ std::string count_field(int value, int width) {
 }
 
 correlation_results correlate_series(const data_set_record& record_a, const std::vector<data_point>& a,
-                                     const data_set_record& record_b, const std::vector<data_point>& b, int maxlag) {
+                                     const data_set_record& record_b, const std::vector<data_point>& b, int maxlag,
+                                     const std::function<void()>& between_lags) {
   correlation_results results;
   results.n = static_cast<int>(a.size());
   results.maxlag = maxlag;
@@ -73,7 +74,7 @@ correlation_results correlate_series(const data_set_record& record_a, const std:
   results.pac_b = DPACF(results.acf_b.ac, maxlag);
   results.ccf = DCCF(x_a, x_b, maxlag);
   results.secc = cross_correlation_errors(results.n, maxlag);
-  results.tau = kendall_by_lag(data1, data2, maxlag);
+  results.tau = kendall_by_lag(data1, data2, maxlag, between_lags);
   return results;
 }
 

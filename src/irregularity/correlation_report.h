@@ -24,9 +24,10 @@ struct correlation_results {
 };
 
 // Correlates the Y values of a and b (equally long, at least 2 points) up to
-// maxlag (1 .. n - 1).
+// maxlag (1 .. n - 1). between_lags is handed to kendall_by_lag.
 correlation_results correlate_series(const data_set_record& record_a, const std::vector<data_point>& a,
-                                     const data_set_record& record_b, const std::vector<data_point>& b, int maxlag);
+                                     const data_set_record& record_b, const std::vector<data_point>& b, int maxlag,
+                                     const std::function<void()>& between_lags = {});
 
 // The log lines after the driver's heading: the time step, the reports of A
 // and B, the cross-correlation and the Kendall report.

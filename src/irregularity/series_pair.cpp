@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "session/number_text.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -72,18 +73,35 @@ bool series_match(const series_copy& a, const series_copy& b, const std::string&
   return true;
 }
 
-bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis) {
+bool pair_analysable(const series_copy& a, const series_copy& b, const std::string& analysis) {
   const std::string title = "Please select new data sets.";
-  return concentrations_present(a.record, a.points, analysis, title) &&
-         concentrations_present(b.record, b.points, analysis, title);
+  return analysable_series(a.record, a.points, analysis, title) &&
+         analysable_series(b.record, b.points, analysis, title);
 }
+
+namespace {
+
+// Both analyses of a pair measure each series against its spread (Z-scores,
+// correlations): a series whose concentrations are all equal has none.
+bool series_varies(const series_copy& series, const std::string& analysis) {
+  const auto [lowest, highest] = std::minmax_element(
+      series.points.begin(), series.points.end(), [](const data_point& p, const data_point& q) { return p.Y < q.Y; });
+  if (series.points.empty() || lowest->Y != highest->Y) return true;
+  refuse_series(analysis + " cannot use the data set " + trim(series.record.HANDLE) + ":",
+                "its concentrations are all " + REAL_TO_TEXT(lowest->Y) +
+                    " (their SD is 0), and the analysis measures them against their spread.");
+  return false;
+}
+
+}  // namespace
 
 bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis) {
   SERIES_PAIR().a = menu_series(kSeriesMenuA);
   a.load(SERIES_PAIR().a);
   SERIES_PAIR().b = menu_series(kSeriesMenuB);
   b.load(SERIES_PAIR().b);
-  return series_match(a, b, analysis) && series_without_missing_values(a, b, analysis);
+  return pair_analysable(a, b, analysis) && series_varies(a, analysis) && series_varies(b, analysis) &&
+         series_match(a, b, analysis);
 }
 
 void take_series_numbers(replayed_arguments& lines, int& a, int& b) {

@@ -49,12 +49,14 @@ bool lacks_two_series(const std::string& analysis);
 // numbers of points, and times that agree within 0.05. False after the box.
 bool series_match(const series_copy& a, const series_copy& b, const std::string& analysis);
 
-// The first point of either series whose concentration is missing, refused
-// with a box naming it; false after the box.
-bool series_without_missing_values(const series_copy& a, const series_copy& b, const std::string& analysis);
+// The shared data check on either series (a missing concentration, or what
+// the reader refuses), refused with a box naming the point; false after the box.
+bool pair_analysable(const series_copy& a, const series_copy& b, const std::string& analysis);
 
 // A calculate's start in both pair analyses: sets A and B taken from the
-// menus into the pair and loaded into the copies, then the two guards above.
+// menus into the pair and loaded into the copies, then the two guards above
+// (the data check first, so that a refusal names a fault of the data), and
+// each series' concentrations must vary.
 // False after a guard's box.
 bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis);
 

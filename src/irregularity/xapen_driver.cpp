@@ -37,10 +37,25 @@ constexpr double kLargestR = 0.99;
 constexpr int kFewestCycles = 3;
 constexpr int kMostCycles = 10000;
 
+// The dialog's inputs: the series pair and the texts of R and MC Cycles.
+struct xapen_inputs {
+  int a = 0, b = 0;
+  std::string r, cycles;
+  bool operator==(const xapen_inputs&) const = default;
+};
+
+xapen_inputs dialog_inputs() {
+  return {menu_series(kSeriesMenuA), menu_series(kSeriesMenuB), get_field_text(kRField), get_field_text(kCyclesField)};
+}
+
 struct xapen_state {
   series_copy a, b;
   int sets_in_menus = 0;
   std::string listing_name;
+  // The inputs as the last reload or calculation took them: a field event
+  // that leaves them so (the focus moved on, nothing edited) reloads nothing
+  // and keeps the results with their Print Results button.
+  xapen_inputs taken;
 };
 
 void show_xapen_dialog() {
@@ -65,6 +80,7 @@ void reload(xapen_state& state, working_copy& current) {
   state.b.load(SERIES_PAIR().b);
   current.load();
   show_pair_data_graph(state.a, state.b);
+  state.taken = dialog_inputs();
 }
 
 void refuse_cycles() {
@@ -87,7 +103,9 @@ bool replay_calculation() {
   return true;
 }
 
-void write_results(const xapen_state& state, double r, int cycles) {
+// The calculation and its listing, log lines, result lines and graph; false
+// when the user stopped it.
+bool write_results(const xapen_state& state, double r, int cycles) {
   const int n = static_cast<int>(state.a.points.size());
   std::vector<double> u, uu, v, vv;
   for (int i = 0; i < n; ++i) {
@@ -97,9 +115,10 @@ void write_results(const xapen_state& state, double r, int cycles) {
     vv.push_back(state.b.points[i].DY);
   }
   xapen_results results;
-  {
-    const busy_cursor busy;
-    results = cross_apen_monte_carlo(u, uu, v, vv, r, cycles, UNIFORM_RANDOM);
+  if (!computed_unless_stopped(kAnalysis, [&](const between_steps& look) {
+        results = cross_apen_monte_carlo(u, uu, v, vv, r, cycles, UNIFORM_RANDOM, look);
+      })) {
+    return false;
   }
   std::string listing;
   for (const std::string& line : xapen_listing_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {
@@ -117,6 +136,7 @@ void write_results(const xapen_state& state, double r, int cycles) {
   for (const std::string& line : xapen_hits_log_lines(results.hits, n)) WRITE_LOG_LINE(line);
   const float dt = state.a.points[1].X - state.a.points[0].X;
   show_session_graph([&](graph_lines& lines) { xapen_hits_graph(lines, results.hits, n, dt); });
+  return true;
 }
 
 void calculate(xapen_state& state, const driver_event& event) {
@@ -133,13 +153,14 @@ void calculate(xapen_state& state, const driver_event& event) {
     refuse_cycles();
     return;
   }
-  record_command("XAPEN_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
-                                     format_values("(1PG15.5)", r), format_values("(I10)", cycles)});
   for (const std::string& line : xapen_log_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {
     WRITE_LOG_LINE(line);
   }
+  if (!write_results(state, r, cycles)) return;
+  record_command("XAPEN_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
+                                     format_values("(1PG15.5)", r), format_values("(I10)", cycles)});
   set_field_state(kPrintButton, FieldState::kEnabled);
-  write_results(state, r, cycles);
+  state.taken = dialog_inputs();
 }
 
 }  // namespace
@@ -158,7 +179,8 @@ void X_APEN_ANALYSIS(int row) {
   const pair_driver_steps steps{show_xapen_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
   run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
-      if (event.message.value2 != kPrintButton && event.message.value2 != kCalculateButton) reload(state, current);
+      const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kCalculateButton;
+      if (!onto_a_button && dialog_inputs() != state.taken) reload(state, current);
     } else if (event.is(kPrintButton, "XApEn_PRINT")) {
       print_listing("XApEn_PRINT", " ", " ", state.listing_name);
     } else if (event.is_control(kCalculateButton) || event.mentions_command("XAPEN_CALCULATE")) {

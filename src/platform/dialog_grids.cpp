@@ -4,8 +4,11 @@
 // left and the cell entered. Numbers put into a cell keep their full value
 // behind the text shown, as number fields do.
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
@@ -123,6 +126,34 @@ void show_kept_row_labels(QTableWidget* table) {
     if (!labels[row].isEmpty() && (shown == nullptr || shown->text() != labels[row]))
       table->setVerticalHeaderItem(row, new QTableWidgetItem(labels[row]));
   }
+}
+
+// Every column of a new layout shows its header and a whole number of its
+// kind; the dialog widens (as far as the screen allows) to show them all.
+void fit_columns_to_headers_and_numbers(QTableWidget* table, const std::vector<GridColumnKind>& kinds) {
+  const QFontMetrics header_metrics(table->horizontalHeader()->font());
+  const QFontMetrics cell_metrics(table->font());
+  constexpr int kPadding = 12;  // the cell's and the header's margins
+  QHeaderView* header = table->horizontalHeader();
+  header->setStretchLastSection(false);
+  int total = 0;
+  for (int column = 0; column < table->columnCount(); ++column) {
+    const bool integer = kinds[static_cast<std::size_t>(column)] == GridColumnKind::kInteger;
+    const QTableWidgetItem* label = table->horizontalHeaderItem(column);
+    const int width = std::max({header->defaultSectionSize(),
+                                header_metrics.horizontalAdvance(label ? label->text() : QString()) + kPadding,
+                                cell_metrics.horizontalAdvance(integer ? "-88888888" : "-8.88888E+88") + kPadding});
+    table->setColumnWidth(column, width);
+    total += width;
+  }
+  header->setStretchLastSection(true);
+  QWidget* dialog = table->window();
+  const int beside_columns = dialog->width() - table->width() + 2 * table->frameWidth();
+  const int scroll_bar = table->verticalScrollBar()->sizeHint().width();
+  const QScreen* screen = dialog->screen();
+  const int widest = screen != nullptr ? screen->availableGeometry().width() : dialog->width();
+  const int needed = std::min(total + beside_columns + scroll_bar, widest);
+  if (needed > dialog->width()) dialog->resize(needed, dialog->height());
 }
 
 QTableWidgetItem* cell(int grid, int column, int row) {
@@ -256,6 +287,7 @@ void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
   table->setProperty(kColumnKindsProperty, words.join(';'));
   table->setProperty(kColumnFormatsProperty, QVariant());
   table->setHorizontalHeaderLabels(headers);
+  fit_columns_to_headers_and_numbers(table, kinds);
 }
 
 void set_grid_column_state(int grid, int column, FieldState state) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QUiLoader>
+#include <QWindow>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -193,13 +195,22 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
-// Closing a dialog with its close button or Escape does not hide it: the
-// program hears a press of the Cancel button (id 2) and decides.
+// Closing a dialog with its close button (or the window manager's Alt+F4)
+// or Escape: the program hears a press of the Cancel button (id 2) and
+// decides. A modeless dialog closed by its close button goes from the screen
+// as a user expects; a dialog that runs its own event loop ends there when
+// its loop takes the Cancel.
 std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
   return std::make_unique<EventWatcher>([dialog_id](QEvent* event) {
     const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (event->type() != QEvent::Close && !escape) return false;
     event->ignore();
+    auto dialog = dialogs.find(dialog_id);
+    QWidget* widget = dialog != dialogs.end() ? dialog->second.widget.get() : nullptr;
+    if (!escape && widget != nullptr && !widget->isModal()) {
+      ProgrammaticChange quiet;
+      widget->hide();
+    }
     report_push_button(dialog_id, kCancelButton);
     return true;
   });
@@ -235,6 +246,23 @@ void destroy(LoadedDialog& dialog) {
   ProgrammaticChange quiet;
   dialog.widget->hide();
   dialog.widget.reset();
+}
+
+// The screen position of the main window's client area: below its menu bar.
+QPoint owner_client_origin() {
+  QMainWindow* owner = main_window_widget();
+  if (!owner->isVisible()) return {0, 0};
+  return owner->mapToGlobal(QPoint(0, owner->menuBar()->isVisible() ? owner->menuBar()->height() : 0));
+}
+
+// A dialog belongs to the main window: the window manager keeps it above
+// the main window when that is clicked (and takes it along when the main
+// window is minimised). The main window does not own the widget.
+void keep_above_owner(QWidget* dialog) {
+  QWidget* owner = main_window_widget();
+  dialog->winId();  // makes the window that the manager sees
+  owner->winId();
+  dialog->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 // ---- Kept values ----
@@ -393,7 +421,8 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   if (dialog == nullptr) return;
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
-  if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(x, y);
+  if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(owner_client_origin() + QPoint(x, y));
+  keep_above_owner(widget);
   show_window(*widget);
   widget->raise();
   widget->activateWindow();
@@ -689,10 +718,11 @@ int get_track_bar(int field) {
 }
 
 void lock_controls_except(int keep_field) {
-  LoadedDialog* dialog = current();
-  if (controls_locked || dialog == nullptr) return;
+  if (controls_locked) return;
   controls_locked = true;
   set_main_menu_enabled(false);
+  LoadedDialog* dialog = current();
+  if (dialog == nullptr) return;
   for (auto& [id, widget] : dialog->fields) {
     if (id == keep_field || !widget->isEnabled()) continue;
     widget->setEnabled(false);

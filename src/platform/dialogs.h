@@ -33,9 +33,10 @@ enum class DialogShowKind {
 };
 // The position that lets the kit place a dialog.
 constexpr int kDefaultDialogPosition = std::numeric_limits<int>::min();
-// Shows the current dialog with its top-left corner at the screen position
-// x, y ((0, 0) is the screen's top-left corner), or where the kit places it
-// when no position is given.
+// Shows the current dialog with its top-left corner at x, y pixels from the
+// top-left corner of the main window's client area (below its menu bar), as
+// a dialog resource's position is relative to its owner; or where the kit
+// places it when no position is given.
 void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = kDefaultDialogPosition,
                  int y = kDefaultDialogPosition);
 // The next event while a dialog runs its own event loop. With nobody to
@@ -119,8 +120,8 @@ void put_track_bar(int field, int value);
 int get_track_bar(int field);
 
 // While a long computation polls for Cancel: every field of the current
-// dialog but keep_field (its Cancel or Abort button), and the main window's
-// menus and toolbar, are disabled. unlock_controls() restores what was
+// dialog (if any) but keep_field (its Cancel or Abort button), and the main
+// window's menus and toolbar, are disabled. unlock_controls() restores what was
 // enabled before.
 void lock_controls_except(int keep_field);
 void unlock_controls();

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,12 +82,60 @@ std::string temporary_name_beside(const std::string& path) {
   return path + kTemporaryMark + suffix;
 }
 
+// True when name ends in the suffix temporary_name_beside gives, after a
+// file name of at least one character.
+bool is_temporary_name(const std::string& name) {
+  const std::size_t mark = std::strlen(kTemporaryMark);
+  if (name.size() <= mark + kTemporarySuffixLength) return false;
+  const std::size_t suffix = name.size() - kTemporarySuffixLength;
+  return name.compare(suffix - mark, mark, kTemporaryMark) == 0 &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(suffix), name.end(),
+                     [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 // True when name is file_name followed by the suffix temporary_name_beside gives.
 bool is_temporary_name_of(const std::string& name, const std::string& file_name) {
-  const std::string stem = file_name + kTemporaryMark;
-  if (name.size() != stem.size() + kTemporarySuffixLength || name.compare(0, stem.size(), stem) != 0) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
-                     [](char c) { return c >= 'A' && c <= 'Z'; });
+  return name.size() == file_name.size() + std::strlen(kTemporaryMark) + kTemporarySuffixLength &&
+         name.compare(0, file_name.size(), file_name) == 0 && is_temporary_name(name);
+}
+
+// The absolute names of the temporary files that the living writers of this
+// process hold, kept where a signal handler can read them: fixed rooms, each
+// marked in use only once its name is whole.
+constexpr std::size_t kHeldNameRooms = 16;
+struct held_name_room {
+  volatile sig_atomic_t in_use = 0;
+  char path[4096] = {};
+};
+held_name_room held_names[kHeldNameRooms];
+
+// Keeps the name of a temporary file; -1 when it has no room (the next
+// start then removes the file if a signal leaves it).
+int keep_held_name(const std::string& temporary) {
+  std::error_code error;
+  const std::string path = fs::absolute(temporary, error).string();
+  if (error || path.size() >= sizeof held_names[0].path) return -1;
+  for (std::size_t i = 0; i < kHeldNameRooms; ++i) {
+    held_name_room& room = held_names[i];
+    if (room.in_use) continue;
+    std::memcpy(room.path, path.c_str(), path.size() + 1);
+    room.in_use = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forget_held_name(int& room) {
+  if (room >= 0) held_names[room].in_use = 0;
+  room = -1;
+}
+
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+void remove_temporaries_and_reraise(int signal_number) {
+  remove_held_temporaries_at_signal();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -114,11 +163,6 @@ std::string current_folder() {
   std::string folder = fs::current_path(error).string();
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
-}
-
-bool copy_file(const std::string& from, const std::string& to) {
-  std::error_code error;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
 }
 
 bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
@@ -204,11 +248,48 @@ bool write_all(int descriptor, std::string_view text) {
   return true;
 }
 
+// Scratch files and the session's own files are for their user alone,
+// whatever the umask; files the user keeps take the umask.
+constexpr mode_t kPrivateMode = 0600;
+constexpr mode_t kSharedMode = 0666;
+
+// Creates path as a new file of the mode, never through a link: O_EXCL with
+// O_NOFOLLOW refuses whatever has the name.
+int create_exclusively(const std::string& path, int flags, mode_t mode) {
+  return ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// Hands what is left to read of the descriptor to take, a piece of at most
+// kWriteBufferSize at a time; false when a read fails.
+template <class Take>
+bool read_in_pieces(int descriptor, Take take) {
+  char* const piece = transfer_buffer();
+  for (;;) {
+    const ssize_t n = ::read(descriptor, piece, kWriteBufferSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    take(std::string_view(piece, static_cast<std::size_t>(n)));
+  }
+}
+
 int create_new_file(const std::string& path) {
-  // unlink removes a link itself; O_EXCL with O_NOFOLLOW refuses whatever
+  // unlink removes a link itself; the exclusive create refuses whatever
   // appeared under the name in between.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return create_exclusively(path, O_WRONLY, kPrivateMode);
+}
+
+// Opens an existing file for appending, never through a link, and only a
+// regular file that has no other name (a hard link planted in a shared
+// folder would lead the text into another file); -1 otherwise.
+int open_for_appending(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) return descriptor;
+  ::close(descriptor);
+  errno = EPERM;
+  return -1;
 }
 
 }  // namespace
@@ -222,13 +303,7 @@ bool read_whole_file(const std::string& path, std::string& text) {
       ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
   // A file that grew meanwhile is read to its end.
   text.reserve(expected);
-  char* const piece = transfer_buffer();
-  for (;;) {
-    const ssize_t n = ::read(descriptor, piece, kWriteBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(piece, static_cast<std::size_t>(n));
-  }
+  read_in_pieces(descriptor, [&text](std::string_view piece) { text += piece; });
   ::close(descriptor);
   return true;
 }
@@ -268,15 +343,56 @@ std::string make_private_folder(const std::string& parent, const std::string& pr
   return folder + '/';
 }
 
+bool make_private_folder_named(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const fs::path parent = fs::path(folder).parent_path();
+  if (!parent.empty()) make_folder(parent.string());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // An existing folder is made private too, but never through a link.
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  const bool made = ::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid() &&
+                    ((status.st_mode & 07777) == 0700 || ::fchmod(descriptor, 0700) == 0);
+  ::close(descriptor);
+  return made;
+}
+
 bool append_to_existing_file(const std::string& path, const std::string& text) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int descriptor = open_for_appending(path);
   if (descriptor < 0) return false;
   const bool written = write_all(descriptor, text);
   return ::close(descriptor) == 0 && written;
 }
 
+appending_file::~appending_file() { close(); }
+
+void appending_file::close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  path_.clear();
+}
+
+bool appending_file::holds(const std::string& path) const {
+  if (descriptor_ < 0 || path != path_) return false;
+  struct stat named {}, held {};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(descriptor_, &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
+}
+
+bool appending_file::append(const std::string& path, std::string_view text) {
+  if (!holds(path)) {
+    close();
+    descriptor_ = open_for_appending(path);
+    if (descriptor_ < 0) return false;
+    path_ = path;
+  }
+  return write_all(descriptor_, text);
+}
+
 int create_locked_file(const std::string& path, const std::string& text) {
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int descriptor = create_exclusively(path, O_RDWR, kPrivateMode);
   if (descriptor < 0) return -1;
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     ::close(descriptor);
@@ -305,8 +421,8 @@ bool delete_file_unless_held(const std::string& path) {
 
 namespace {
 
-int open_temporary_file(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+int open_temporary_file(const std::string& path, file_durability durability) {
+  return create_exclusively(path, O_WRONLY, durability == file_durability::kScratch ? kPrivateMode : kSharedMode);
 }
 
 // Removes the temporary files of path that no living writer holds.
@@ -323,11 +439,11 @@ void remove_stale_temporaries(const std::string& path) {
 // Creates a temporary file of path under a random name and holds it; -1 when
 // none can be made. A file removed as stale between its creation and the
 // lock has no link left, and another name is drawn.
-int create_held_temporary(const std::string& path, std::string& temporary) {
+int create_held_temporary(const std::string& path, file_durability durability, std::string& temporary) {
   constexpr int kTries = 10;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     temporary = temporary_name_beside(path);
-    const int descriptor = open_temporary_file(temporary);
+    const int descriptor = open_temporary_file(temporary, durability);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -363,11 +479,12 @@ atomic_file_writer::atomic_file_writer(const std::string& path, file_durability 
     : path_(path), temporary_(temporary_name), durability_(durability) {
   if (temporary_name.empty()) {
     remove_stale_temporaries(path);
-    descriptor_ = create_held_temporary(path, temporary_);
+    descriptor_ = create_held_temporary(path, durability, temporary_);
   } else {
-    descriptor_ = open_temporary_file(temporary_);
+    descriptor_ = open_temporary_file(temporary_, durability);
   }
   failed_ = descriptor_ < 0;
+  if (!failed_) held_name_ = keep_held_name(temporary_);
   buffer_.reserve(kWriteBufferSize);
 }
 
@@ -375,6 +492,7 @@ atomic_file_writer::~atomic_file_writer() {
   if (descriptor_ < 0) return;
   // Removed while still held, so no one takes it for a stale one meanwhile.
   std::remove(temporary_.c_str());
+  forget_held_name(held_name_);
   ::close(descriptor_);
 }
 
@@ -402,9 +520,50 @@ bool atomic_file_writer::commit() {
   const bool written = flush() && (scratch || ::fsync(descriptor_) == 0);
   const bool placed = written && (scratch ? replace_scratch_file(temporary_, path_) : rename_file(temporary_, path_));
   if (!placed) std::remove(temporary_.c_str());
+  forget_held_name(held_name_);
   ::close(descriptor_);
   descriptor_ = -1;
   return placed;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return false;
+  struct stat status {};
+  if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(source);
+    errno = EINVAL;
+    return false;
+  }
+  // Pieces no longer than the writer's buffer pass through it as they are.
+  atomic_file_writer target(to);
+  const bool read = read_in_pieces(source, [&target](std::string_view piece) { target.append(piece); });
+  ::close(source);
+  return read && target.commit();
+}
+
+void remove_held_temporaries_at_signal() {
+  for (held_name_room& room : held_names)
+    if (room.in_use) ::unlink(room.path);
+}
+
+void remove_temporaries_on_terminating_signals() {
+  struct sigaction action {};
+  action.sa_handler = remove_temporaries_and_reraise;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : kTerminatingSignals) sigaction(signal_number, &action, nullptr);
+}
+
+int remove_dead_temporaries(const std::string& folder) {
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    std::error_code entry_error;
+    if (!is_temporary_name(path.filename().string()) || !it->is_regular_file(entry_error)) continue;
+    if (delete_file_unless_held(path.string())) ++removed;
+  }
+  return removed;
 }
 
 bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,

@@ -15,6 +15,8 @@ bool make_folder(const std::string& path);        // with missing parents
 bool remove_empty_folder(const std::string& path); // false when it holds anything
 bool change_folder(const std::string& path);
 std::string current_folder();                      // ends in '/'
+// Copies a regular file through an atomic_file_writer: the target is
+// replaced whole, a link at its name included, and never written through.
 bool copy_file(const std::string& from, const std::string& to);
 bool rename_file(const std::string& from, const std::string& to);  // atomic replace
 bool delete_file(const std::string& path);
@@ -65,9 +67,23 @@ class atomic_file_writer {
   std::string temporary_;
   file_durability durability_;
   int descriptor_ = -1;
+  int held_name_ = -1;  // its place among the names a terminating signal removes
   bool failed_ = false;
   std::string buffer_;
 };
+
+// The temporary files of the writers alive in this process are removed when
+// a signal ends the session (SIGTERM, SIGINT, SIGHUP, SIGQUIT); the signal
+// then ends it as it would have. Called once at the start of a session.
+void remove_temporaries_on_terminating_signals();
+// Removes the temporary files of the writers alive in this process. Safe
+// within a signal handler (it only unlinks), for a handler that ends the
+// session itself.
+void remove_held_temporaries_at_signal();
+// Removes the writers' temporary files in folder ("<name>.tmp" and eight
+// capitals) that no living writer of any process holds: those of a session
+// that was killed while it wrote. Returns the number removed.
+int remove_dead_temporaries(const std::string& folder);
 
 // The whole text through an atomic_file_writer. Returns false when anything
 // fails.
@@ -82,8 +98,9 @@ bool read_whole_file(const std::string& path, std::string& text);
 
 // Writes text to path as a new file: whatever had the name before (a file, or
 // a link, which is removed and never followed) goes first, and the file is
-// created exclusively, so that nothing written can reach any other file.
-// False when it cannot be created or written.
+// created exclusively, so that nothing written can reach any other file. It
+// is a scratch or session file, for its user alone (mode 0600 whatever the
+// umask). False when it cannot be created or written.
 bool write_new_file(const std::string& path, std::string_view text);
 
 // The same for a file written in pieces; closed when it goes out of scope.
@@ -100,7 +117,6 @@ class new_file_writer {
   bool close();
 
  private:
-  file_durability durability_;
   int descriptor_ = -1;
   bool failed_ = false;
 };
@@ -110,14 +126,44 @@ class new_file_writer {
 // "" when it cannot be made.
 std::string make_private_folder(const std::string& parent, const std::string& prefix);
 
+// Makes the folder (with missing parents) when it is missing, and makes it
+// this user's alone (mode 0700, whatever the umask) when it is there: a
+// folder of another owner, or a link, is refused (false).
+bool make_private_folder_named(const std::string& path);
+
 // Appends text to an existing file in one write; a missing file is left
-// alone (false).
+// alone (false), and so is a link, anything but a regular file, and a file
+// with another name besides (a hard link).
 bool append_to_existing_file(const std::string& path, const std::string& text);
+
+// A file appended to all along (a session's log): opened once, as
+// append_to_existing_file opens it, and held. Each append checks that the
+// name still leads to the held file; where it leads elsewhere (the file was
+// replaced, or moved and its name given to another) the name is opened again
+// the same way, so a link put in its place is never followed.
+class appending_file {
+ public:
+  appending_file() = default;
+  ~appending_file();
+  appending_file(const appending_file&) = delete;
+  appending_file& operator=(const appending_file&) = delete;
+
+  // False when nothing could be written to the file of that name.
+  bool append(const std::string& path, std::string_view text);
+  void close();
+
+ private:
+  bool holds(const std::string& path) const;
+
+  std::string path_;
+  int descriptor_ = -1;
+};
 
 // A file held under an exclusive lock for as long as the process keeps it
 // open, so that other processes can tell a held file from one left behind by
-// a process that has ended. Creates (or empties) path with text under the
-// lock; -1 when it cannot be created or another process holds it.
+// a process that has ended. Creates path anew with text under the lock, for
+// its user alone, never through a link; -1 when anything has that name
+// already or it cannot be created.
 int create_locked_file(const std::string& path, const std::string& text);
 // Deletes a held file and then lets go of it, so that no other process can
 // take it for one left behind in between.

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 #include <map>
 #include <memory>
 
@@ -255,6 +257,18 @@ QAction* find_action(int id) {
   return nullptr;
 }
 
+// The window manager places a new window on the screen before it shows it:
+// the dialogs placed from the window's position wait for that (for a
+// moment at most; the events it brings stay queued).
+void wait_until_placed(QWidget& window) {
+  if (window.testAttribute(Qt::WA_DontShowOnScreen)) return;  // nothing places a window never shown
+  constexpr int kLongestWaitMs = 2000;
+  QElapsedTimer waited;
+  waited.start();
+  while (!window.windowHandle()->isExposed() && waited.elapsed() < kLongestWaitMs)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 }  // namespace
 
 QMainWindow* main_window_widget() { return window_state().window.get(); }
@@ -338,6 +352,7 @@ void show_main_window(MainWindowStyle style) {
   window.setAttribute(Qt::WA_ShowWithoutActivating, !interactive);
   show_window(window);
   if (interactive) window.raise();
+  wait_until_placed(window);
 }
 
 void set_main_window_title(const std::string& title) { window_state().window->setWindowTitle(to_qt(title)); }

@@ -2,8 +2,8 @@
 // fork and exec (never a shell), in their own process group so that a
 // program past its time limit, or one the caller cancels while waiting, is
 // ended with everything it started. A program the session waits for ends
-// with the session: killed when the session is killed, and its group ended
-// when a signal ends the session.
+// with the session, with everything it started: its group is ended when a
+// signal ends the session, and by a watcher when the session is killed.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 
 extern char** environ;
 
+#include "platform/files.h"
 #include "platform/kit.h"
 
 namespace tervalix {
@@ -55,13 +56,71 @@ std::vector<std::string> visible_arguments(const std::vector<std::string>& argum
   return wrapped;
 }
 
+// The signal a watcher gets when its session dies.
+constexpr int kSessionDied = SIGHUP;
+
+// What a watcher waits for: its program's end, or its session's.
+sigset_t watched_signals() {
+  sigset_t watched;
+  sigemptyset(&watched);
+  sigaddset(&watched, SIGCHLD);
+  sigaddset(&watched, kSessionDied);
+  return watched;
+}
+
+// Ends the process as the status says its program ended.
+[[noreturn]] void end_as(int status) {
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  const int signal_number = WTERMSIG(status);
+  ::signal(signal_number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);  // a signal whose default is to be ignored
+}
+
+// The watcher of a program the session waits for: the program runs in a
+// child of the watcher, in the watcher's process group. When the session
+// dies, even by SIGKILL, the watcher gets kSessionDied and ends the whole
+// group, so that nothing the program started outlives the session (a
+// parent-death signal reaches only the session's own child, and a shell's
+// children would live on). When the program ends, the watcher ends as it
+// did. Only async-signal-safe calls.
+[[noreturn]] void watch(pid_t program) {
+  close_range(3, ~0U, 0);  // the session's files and locks stay the session's
+  const sigset_t watched = watched_signals();
+  for (;;) {
+    siginfo_t info;
+    if (sigwaitinfo(&watched, &info) < 0) continue;
+    if (info.si_signo == kSessionDied) {
+      kill(0, SIGKILL);
+      _exit(128 + SIGKILL);
+    }
+    int status = 0;
+    if (waitpid(program, &status, WNOHANG) == program) end_as(status);
+  }
+}
+
 // Runs in the child after fork: only async-signal-safe calls until exec.
-// A child the session waits for dies with the session (parent is the
-// session's pid; a session already gone ends the child at once).
+// A child the session waits for watches the program and dies with the
+// session (parent is the session's pid; a session already gone ends the
+// child at once).
 [[noreturn]] void exec_child(const std::vector<char*>& argv, const std::string& folder,
                              const std::vector<char*>& environment, int error_pipe, pid_t parent) {
   setpgid(0, 0);
-  if (parent != 0 && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) _exit(127);
+  if (parent != 0) {
+    // Both signals wait for the watcher, from before the program can end.
+    const sigset_t watched = watched_signals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &watched, &before);
+    ::signal(SIGCHLD, SIG_DFL);
+    if (prctl(PR_SET_PDEATHSIG, kSessionDied) != 0 || getppid() != parent) _exit(127);
+    const pid_t program = fork();
+    if (program < 0) _exit(127);
+    if (program > 0) watch(program);  // which closes its copy of the error pipe
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
   if (!folder.empty() && chdir(folder.c_str()) != 0) {
     int error = errno;
     (void)!write(error_pipe, &error, sizeof error);
@@ -119,11 +178,12 @@ volatile sig_atomic_t waited_group = 0;
 
 constexpr int kSessionEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-// Ends the waited program's group, then lets the signal end the session as
-// it would have.
+// Ends the waited program's group and removes the temporary files of the
+// writers alive, then lets the signal end the session as it would have.
 void end_waited_group_and_reraise(int signal_number) {
   const pid_t group = waited_group;
   if (group > 0) kill(-group, SIGKILL);
+  remove_held_temporaries_at_signal();
   ::signal(signal_number, SIG_DFL);
   raise(signal_number);
 }

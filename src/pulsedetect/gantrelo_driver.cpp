@@ -299,7 +299,9 @@ void calculate(const driver_event& event) {
     return;
   }
   put_parameters();
-  if (!concentrations_present(state.copy.record, state.copy.points, "Gantrelo")) return;
+  if (!analysable_series(state.copy.record, state.copy.points, "Gantrelo") ||
+      !within_single_precision(state.copy.record, state.copy.points, "Gantrelo"))
+    return;
   state.results = true;
   record_calculate();
   run_calculation();

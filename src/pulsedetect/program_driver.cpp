@@ -71,7 +71,7 @@ void clear_status_lines() {
 bool program_driver::start_run() {
   clear_status_lines();
   copy_.has_results = false;
-  return concentrations_present(copy_.record, copy_.points, texts_.name);
+  return analysable_series(copy_.record, copy_.points, texts_.name);
 }
 
 void program_driver::fail_calculate(int error) {
@@ -139,7 +139,11 @@ void program_driver::act_on(const driver_event& event) {
     return print_listing(texts_.name + "_PRINT", copy_.record.FILESUBTYPE, copy_.record.FILENAME, listing_);
   }
   if (event.is_control(kViewButton)) return view_listing(texts_.name + "_VIEW", listing_);
-  calculate_event(event);
+  // Results belong to the Calculate that made them: one refused before its
+  // run (a replayed line out of range) leaves none to store.
+  const bool had_results = copy_.has_results;
+  copy_.has_results = false;
+  if (!calculate_event(event)) copy_.has_results = had_results;
   refresh();
 }
 

@@ -53,12 +53,18 @@ void add_series(std::vector<std::string>& lines, const char* format, std::span<c
   append_records(lines, edit_format(format, values));
 }
 
+// A missing concentration is neither drawn nor counted in the Y range: it
+// would stand at -1.0E35 and stretch the axis to it.
+bool present(const data_point& p) { return !is_missing_concentration(p.Y); }
+
 bool pair_of(const data_point& p, std::vector<FormatValue>& values) {
+  if (!present(p)) return false;
   values.insert(values.end(), {p.X, p.Y});
   return true;
 }
 
 bool triple_of(const data_point& p, std::vector<FormatValue>& values) {
+  if (!present(p)) return false;
   values.insert(values.end(), {p.X, p.Y - p.DY, p.Y + p.DY});
   return true;
 }
@@ -94,13 +100,15 @@ void add_missing_values(std::vector<std::string>& lines, std::span<const data_po
 plot_range entry_plot_range(std::span<const data_point> points) {
   plot_range r;
   if (points.empty()) return r;
-  r.ymin = r.ymax = points[0].Y;
   r.xmin = r.xmax = points[0].X;
+  const auto first_present = std::find_if(points.begin(), points.end(), present);
+  if (first_present != points.end()) r.ymin = r.ymax = first_present->Y;
   for (const data_point& p : points) {
-    r.ymin = std::min(r.ymin, p.Y - p.DY);
-    r.ymax = std::max(r.ymax, p.Y + p.DY);
     r.xmin = std::min(r.xmin, p.X);
     r.xmax = std::max(r.xmax, p.X);
+    if (!present(p)) continue;
+    r.ymin = std::min(r.ymin, p.Y - p.DY);
+    r.ymax = std::max(r.ymax, p.Y + p.DY);
   }
   r.ymax = r.ymax + 0.05f * (r.ymax - r.ymin);
   return r;

@@ -6,6 +6,7 @@
 
 #include "data/converter_runner.h"
 #include "model/pulse_model.h"
+#include "platform/busy_wait.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -22,44 +23,7 @@ namespace {
 
 constexpr std::size_t kLabelLength = 80;
 
-constexpr int kCancelButton = 2;  // what the dialog's Escape and close button report
-constexpr int kEscapeKey = 27;    // the key in the main window
-
 bool blank(const std::string& line) { return trim(line).empty(); }
-
-bool asks_to_cancel(const Event& event) {
-  return (event.kind == kEventPushButton && event.value1 == kCancelButton) ||
-         (event.kind == kEventKey && event.value1 == kEscapeKey);
-}
-
-// While a pulse program runs the windows keep painting under the busy
-// cursor, every control but Cancel is greyed, and Escape ends the wait.
-// Every other event waits its turn: it is queued again afterwards.
-class cancellable_wait {
- public:
-  cancellable_wait() { lock_controls_except(kCancelButton); }
-  ~cancellable_wait() {
-    unlock_controls();
-    while (const std::optional<Event> event = poll_event()) held_.push_back(*event);
-    for (const Event& event : held_) post_event(event);
-  }
-  cancellable_wait(const cancellable_wait&) = delete;
-  cancellable_wait& operator=(const cancellable_wait&) = delete;
-
-  bool cancel_requested() {
-    while (const std::optional<Event> event = poll_event()) {
-      if (asks_to_cancel(*event)) return cancelled_ = true;
-      held_.push_back(*event);
-    }
-    return false;
-  }
-  bool cancelled() const { return cancelled_; }
-
- private:
-  const busy_cursor busy_;
-  std::vector<Event> held_;
-  bool cancelled_ = false;
-};
 
 }  // namespace
 
@@ -67,7 +31,7 @@ int run_pulse_program(const std::string& program, const std::string& command_fil
                       const std::vector<std::string>& outputs, int time_limit_seconds) {
   for (const std::string& output : outputs) delete_file(output);
   {
-    cancellable_wait wait;
+    busy_wait wait;
     if (!RUN_OUTSIDE_PROGRAM({program, command_file}, folder, time_limit_seconds,
                              [&wait] { return wait.cancel_requested(); })) {
       return wait.cancelled() ? kPulseProgramCancelled : 1;

@@ -79,7 +79,7 @@ void report_reference_failure(const cosine_fit_state& s) {
 }
 
 // Every fit of the copy needs each of its concentrations.
-bool series_usable(const cosine_driver& d) { return concentrations_present(d.copy.record, d.copy.points, "Cosine"); }
+bool series_usable(const cosine_driver& d) { return analysable_series(d.copy.record, d.copy.points, "Cosine"); }
 
 // The initial analysis of the working copy and its graph; a series with a
 // missing concentration has neither.
@@ -220,6 +220,7 @@ void act(cosine_driver& d) {
   if (e.is_control(kResetButton)) {
     load(d);
   } else if (e.is_command(kCalculateKeyword)) {
+    d.copy.has_results = false;  // results belong to the command that made them: a refused one leaves none
     if (replay_calculate(d)) calculate(d);
   } else if (e.is_control(kCalculateButton)) {
     calculate(d);

@@ -48,9 +48,11 @@ void rescan(periodic_driver& d) {
     WRITE_LOG_LINE("ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped");
     message_box(kButtonsOk, kIconExclamation, text, "ERROR In PERIODIC_ANALYSIS");
   }
-  {
-    const busy_cursor busy;
-    scan_periodic_series(d.scan);
+  // A scan the user stopped leaves no trial.
+  if (!computed_unless_stopped("Periodic", [&d](const between_steps& look) { scan_periodic_series(d.scan, look); })) {
+    d.scan.period.clear();
+    d.scan.fraction.clear();
+    d.scan.SVR.clear();
   }
   for (const std::string& line : periodic_candidate_lines(d.scan, d.copy.record.HANDLE)) WRITE_LOG_LINE(line);
   show_graph(d);
@@ -59,7 +61,7 @@ void rescan(periodic_driver& d) {
 // A series with a missing concentration is not scanned: no trial, no cycle.
 void rebuild(periodic_driver& d) {
   put_field_text(kHandleField, d.copy.record.HANDLE);
-  if (!concentrations_present(d.copy.record, d.copy.points, "Periodic")) {
+  if (!analysable_series(d.copy.record, d.copy.points, "Periodic")) {
     d.scan = periodic_state{};
     return;
   }

@@ -16,6 +16,30 @@ namespace {
 
 float weight(const periodic_state& s, std::size_t i) { return 1.0f / (s.a_sd[i] * s.a_sd[i]); }
 
+// The fractions, ratios, weighted means and spreads do not depend on the
+// data's unit. They are computed on a copy of the series divided by the
+// power of two at or above its largest magnitude (exact: every ratio stays
+// as it was), so that single-precision squares and weights neither overflow
+// nor vanish however large or small the data's unit is. The unit is the
+// divisor.
+struct own_unit_series {
+  periodic_state series;
+  float unit = 1.0f;
+};
+
+own_unit_series in_own_unit(const periodic_state& s) {
+  own_unit_series scaled{s, 1.0f};
+  float largest = 0.0f;
+  for (std::size_t i = 0; i < s.a.size(); ++i) largest = std::max({largest, std::fabs(s.a[i]), std::fabs(s.a_sd[i])});
+  if (!(largest > 0.0f) || !std::isfinite(largest)) return scaled;
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  scaled.unit = std::ldexp(1.0f, exponent);
+  for (float& value : scaled.series.a) value /= scaled.unit;
+  for (float& value : scaled.series.a_sd) value /= scaled.unit;
+  return scaled;
+}
+
 // The weighted mean of a over the points j, j + m, ... (j from 1) that pass.
 template <class Pass>
 double phase_mean(const periodic_state& s, int m, int j, Pass pass) {
@@ -72,16 +96,19 @@ void rebuild_periodic_series(periodic_state& s, std::span<const data_point> poin
   s.trial_count = std::max(mmax - 2, 0);
 }
 
-bool periodic_weights_valid(const periodic_state& s) {
+namespace {
+
+bool weights_valid(const periodic_state& s) {
   return std::all_of(s.a_sd.begin(), s.a_sd.end(), [](float sd) { return sd > 0.0f && std::isfinite(1.0f / (sd * sd)); });
 }
 
-void scan_periodic_series(periodic_state& s) {
+// The scan of a series in its own unit.
+void scan_series(periodic_state& s, const std::function<void()>& between_trials) {
   s.shown_m = 0;
   s.period.clear();
   s.fraction.clear();
   s.SVR.clear();
-  if (!periodic_weights_valid(s)) return;
+  if (!weights_valid(s)) return;
   double sum_w = 0.0;
   double sum_wa = 0.0;
   for (std::size_t i = 0; i < s.a.size(); ++i) {
@@ -96,11 +123,25 @@ void scan_periodic_series(periodic_state& s) {
   }
   const auto V0 = static_cast<float>(v / sum_w);
   for (int k = 1; k <= s.trial_count; ++k) {
+    if (between_trials) between_trials();
     const int m = s.trial_m(k);
     s.period.push_back(static_cast<float>(m) * s.dt);
     s.fraction.push_back(residual_fraction(s, m, sum_w, V0));
     s.SVR.push_back(singular_value_ratio(s, m));
   }
+}
+
+}  // namespace
+
+bool periodic_weights_valid(const periodic_state& s) { return weights_valid(in_own_unit(s).series); }
+
+void scan_periodic_series(periodic_state& s, const std::function<void()>& between_trials) {
+  own_unit_series scaled = in_own_unit(s);
+  scan_series(scaled.series, between_trials);
+  s.shown_m = 0;
+  s.period = std::move(scaled.series.period);
+  s.fraction = std::move(scaled.series.fraction);
+  s.SVR = std::move(scaled.series.SVR);
 }
 
 std::vector<std::string> periodic_candidate_lines(const periodic_state& s, const std::string& handle) {
@@ -116,8 +157,10 @@ std::vector<std::string> periodic_candidate_lines(const periodic_state& s, const
   return lines;
 }
 
-bool pick_periodic_cycle(periodic_state& s, double x, std::span<const data_point> points) {
-  if (s.period.empty()) return false;
+namespace {
+
+// The average cycle of a series in its own unit.
+void pick_cycle(periodic_state& s, double x, std::span<const data_point> points) {
   std::size_t best = 0;
   for (std::size_t k = 1; k < s.period.size(); ++k) {
     if (std::fabs(x - s.period[k]) < std::fabs(x - s.period[best])) best = k;
@@ -144,6 +187,20 @@ bool pick_periodic_cycle(periodic_state& s, double x, std::span<const data_point
     }
     s.av_sd[q] = count <= 1 ? 0.0f : static_cast<float>(std::sqrt(spread / (count - 1) / sum_w));
   }
+}
+
+}  // namespace
+
+bool pick_periodic_cycle(periodic_state& s, double x, std::span<const data_point> points) {
+  if (s.period.empty()) return false;
+  own_unit_series scaled = in_own_unit(s);
+  pick_cycle(scaled.series, x, points);
+  s.shown_m = scaled.series.shown_m;
+  s.av_x = std::move(scaled.series.av_x);
+  s.av_y = std::move(scaled.series.av_y);
+  s.av_sd = std::move(scaled.series.av_sd);
+  for (float& value : s.av_y) value *= scaled.unit;
+  for (float& value : s.av_sd) value *= scaled.unit;
   return true;
 }
 
@@ -151,7 +208,8 @@ std::string subtract_periodic_cycle(periodic_state& s) {
   const auto m = static_cast<std::size_t>(s.shown_m);
   for (std::size_t i = 0; i < s.a.size(); ++i) {
     s.a[i] -= s.av_y[i % m];
-    s.a_sd[i] = std::sqrt(s.a_sd[i] * s.a_sd[i] + s.av_sd[i % m] * s.av_sd[i % m]);
+    const double a = s.a_sd[i], b = s.av_sd[i % m];
+    s.a_sd[i] = static_cast<float>(std::sqrt(a * a + b * b));
   }
   return trim_right(list_values(std::string(" Period of "), static_cast<float>(s.shown_m) * s.dt, std::string(" subtracted")));
 }

@@ -5,6 +5,7 @@
 // subtraction from the working series.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,12 +31,15 @@ struct periodic_state {
 void rebuild_periodic_series(periodic_state& state, std::span<const data_point> points);
 
 // True when every uncertainty of the working series is above 0, so that
-// every weight 1 / a_sd^2 is finite.
+// every weight 1 / a_sd^2 is finite (in the series' own unit: the scan
+// computes on the series divided by a power of two near its largest value).
 bool periodic_weights_valid(const periodic_state& state);
 
 // Scans every trial: fraction and singular-value ratio; clears the shown
-// cycle length. With invalid weights there is no trial.
-void scan_periodic_series(periodic_state& state);
+// cycle length. With invalid weights there is no trial. between_trials, when
+// given, is called before each trial (a long scan lets the windows paint
+// there; it may throw to stop the scan).
+void scan_periodic_series(periodic_state& state, const std::function<void()>& between_trials = {});
 
 // "HANDLE:  Period = ...  --- ...% of variance" for every interior trial at a
 // local minimum of the fraction that is at most 0.95.

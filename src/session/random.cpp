@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <random>
 #include <cstdlib>
 
 namespace tervalix {
@@ -73,12 +74,28 @@ void restore_random_state(const random_state& saved) {
   std::copy(std::begin(saved.words), std::end(saved.words), state);
 }
 
+namespace {
+
+// A generator of this process alone, seeded from the operating system's
+// entropy: no seed given to the program reaches it.
+std::mt19937& secret_generator() {
+  static std::mt19937 generator(std::random_device{}());
+  return generator;
+}
+
+}  // namespace
+
 std::string RANDOM_NAME_20() {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::uniform_int_distribution<int> shift(0, 24);
   std::string name(20, 'A');
   for (char& letter : name) {
     const int k = std::clamp(static_cast<int>(25.0 * UNIFORM_RANDOM() + 1.0), 1, 26);
-    letter = kLetters[k - 1];
+    // Each letter is the generator's, shifted by a secret amount among the
+    // 25: the generator draws as it always did, so a fixed seed still gives
+    // the same numbers everywhere else, but no one can foretell a name and
+    // put a file or a link there before it is made.
+    letter = kLetters[(k - 1 + shift(secret_generator())) % 25];
   }
   return name;
 }

@@ -26,7 +26,8 @@ void restore_random_state(const random_state& saved);
 // by the caller), for work that must draw without touching the program's
 // generator, such as work that runs beside other work on several threads.
 float uniform_float_from(std::uint64_t& stream);
-// 20 random capital letters A to Y for scratch file names.
+// 20 random capital letters A to Y for scratch file names. It draws 20
+// numbers from the generator, but the names cannot be foretold from its seed.
 std::string RANDOM_NAME_20();
 
 }  // namespace tervalix

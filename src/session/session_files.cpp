@@ -2,8 +2,10 @@
 // file, a graphics file and a kill list in the temp folder, each named with 20
 // random letters, and a busy marker held under an flock for as long as the
 // session lives, so that other instances can tell a live session from a dead
-// one. Appends open and close the file for every line, so an outside viewer
-// always sees everything written so far.
+// one. All are for their user alone. The files appended to all session long
+// are opened once and held, so that a link put in place of one is never
+// followed; each line goes to the file at once, so an outside viewer always
+// sees everything written so far.
 #include "session/session_files.h"
 
 #include <cstdio>
@@ -32,9 +34,31 @@ busy_marker_state& busy_marker() {
   return state;
 }
 
-// Creates (or replaces) a file holding exactly text.
-void create_file_with(const std::string& path, const std::string& text) { write_new_file(path, text); }
+// The files appended to all session long, each opened once and held.
+struct held_session_files {
+  appending_file command_file;
+  appending_file log_file;
+  appending_file kill_file;
+};
 
+held_session_files& held_files() {
+  static held_session_files files;
+  return files;
+}
+
+// Appends text to the file: a session file through its held handle, any
+// other file opened for this text alone.
+void append_text(const std::string& path, const std::string& text) {
+  const session_file_set& files = session_files();
+  held_session_files& held = held_files();
+  if (path == trim_right(files.log_file)) held.log_file.append(path, text);
+  else if (path == trim_right(files.command_file)) held.command_file.append(path, text);
+  else if (path == trim_right(files.kill_file)) held.kill_file.append(path, text);
+  else append_to_existing_file(path, text);
+}
+
+// Creates (or replaces) a file holding exactly text, for this user alone.
+void create_file_with(const std::string& path, const std::string& text) { write_new_file(path, text); }
 
 // "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"; where COMPUTERNAME is not
 // set, as on Linux, the host name stands for it.
@@ -64,7 +88,7 @@ session_file_set& session_files() {
 
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
   const std::string file = trim_right(path);
-  if (!file.empty()) append_to_existing_file(file, trim_right(line) + "\n");
+  if (!file.empty()) append_text(file, trim_right(line) + "\n");
 }
 
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
@@ -85,7 +109,7 @@ void APPEND_FILE_TO_LOG(const std::string& path) {
   if (!read_file_lines(trim_right(path), lines)) return;
   std::string text;
   for (const std::string& line : lines) text += trim_right(line) + "\n";
-  if (!text.empty()) append_to_existing_file(session_files().log_file, text);
+  if (!text.empty()) append_text(trim_right(session_files().log_file), text);
 }
 
 std::string session_header_line(const std::string& opening) {
@@ -94,11 +118,17 @@ std::string session_header_line(const std::string& opening) {
 
 bool open_busy_marker() {
   close_busy_marker();
-  std::string path = TEMP_FOLDER() + RANDOM_NAME_20() + ".bsy";
-  const int handle = create_locked_file(path, " In Use\n");
-  if (handle < 0) return false;
-  busy_marker() = {path, handle};
-  return true;
+  // The marker is a new file: a name that is taken (by a file or a link
+  // someone put there) is passed over for another.
+  constexpr int kNamesTried = 10;
+  for (int attempt = 0; attempt < kNamesTried; ++attempt) {
+    const std::string path = TEMP_FOLDER() + RANDOM_NAME_20() + ".bsy";
+    const int handle = create_locked_file(path, " In Use\n");
+    if (handle < 0) continue;
+    busy_marker() = {path, handle};
+    return true;
+  }
+  return false;
 }
 
 std::string busy_marker_path() { return busy_marker().path; }
@@ -160,6 +190,10 @@ void reset_session_files() {
   busy_marker_state& marker = busy_marker();
   if (marker.handle >= 0) release_locked_file(marker.handle);
   marker = {};
+  held_session_files& held = held_files();
+  held.command_file.close();
+  held.log_file.close();
+  held.kill_file.close();
   session_files() = session_file_set{};
 }
 

@@ -1,7 +1,8 @@
 // The session file set: command history, log, answer file, graphics file and
 // kill list in the temp folder, the busy marker beside them, and the operations
-// that append to them. Each append opens the file, writes one line and closes
-// it again.
+// that append to them. The command file, the log and the kill list are each
+// opened once, never through a link, and held; every line is written to the
+// file at once, so an outside viewer sees it.
 #pragma once
 
 #include <string>

@@ -22,7 +22,10 @@ void make_folder_when_missing(const std::string& folder) {
 
 void create_session_folders() {
   make_folder_when_missing(data_folder());
-  make_folder_when_missing(TEMP_FOLDER());
+  // The session's files and every scratch file lie in temp/: no one but
+  // their user may read them, put a file or a link among them, or edit a
+  // running session's history, which is replayed.
+  make_private_folder_named(TEMP_FOLDER());
   open_busy_marker();
   make_folder_when_missing(HELP_FOLDER());
   make_folder_when_missing(SYSTEM_FOLDER());

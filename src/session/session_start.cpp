@@ -60,6 +60,18 @@ void enter_default_folder() {
   set_working_folder(current_folder());
 }
 
+// A session killed while it wrote a file leaves the writer's temporary file
+// beside it: the next start removes those that no living session holds, in
+// the folders a session writes to unless told otherwise.
+void remove_temporaries_of_dead_sessions() {
+  for (const std::string& folder : {data_folder(), TEMP_FOLDER(), WORKING_FOLDER()}) {
+    const int removed = remove_dead_temporaries(folder);
+    if (removed > 0)
+      WRITE_LOG_LINE("Removed " + std::to_string(removed) + " temporary file(s) left in " + folder +
+                     " by a session that ended while writing");
+  }
+}
+
 }  // namespace
 
 void START_UP_SESSION(int argc, char** argv) {
@@ -77,6 +89,8 @@ void START_UP_SESSION(int argc, char** argv) {
   CREATE_SESSION_FILES();
   set_question_logger(WRITE_LOG_LINE);
   enter_default_folder();
+  remove_temporaries_on_terminating_signals();
+  remove_temporaries_of_dead_sessions();
   TEST_INTERNET_CONNECTION();
   if (INTERNET_CONNECTED() == 1 && SAVED_COMMAND_LINE().find("-@") == std::string::npos) START_UPDATE_TEST();
   DETECT_EXCEL();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/busy_wait.h"
 #include "platform/files.h"
 #include "platform/printing.h"
 #include "platform/process.h"
@@ -39,6 +40,14 @@ std::string file_or_users_choice(const std::string& file, const std::string& tit
                                         .must_exist = false});
 }
 
+// Waits for a program the user works in (an editor, a terminal): the
+// program's windows keep painting meanwhile, but take no command.
+ProcessResult run_holding_the_program(ProcessRequest request) {
+  busy_wait wait(BusyWaitKind::kUntilDone);
+  request.cancel_requested = [&wait] { return wait.cancel_requested(); };
+  return run_program(request);
+}
+
 // Runs the program that the registry setting names, with the file as its last
 // argument, visibly, waiting without a time limit. False when the setting is
 // blank.
@@ -49,7 +58,7 @@ bool ran_configured_program(const std::string& setting, const std::string& file)
   request.arguments = split_command_words(trim_right(command));
   request.arguments.push_back(file);
   request.visible = true;
-  run_program(request);
+  run_holding_the_program(request);
   return true;
 }
 
@@ -110,7 +119,7 @@ void OPEN_COMMAND_PROMPT() {
   bool started = false;
   for (const std::vector<std::string>& terminal : terminals) {
     request.arguments = terminal;
-    if ((started = run_program(request).started)) break;
+    if ((started = run_holding_the_program(request).started)) break;
   }
   change_folder(WORKING_FOLDER());
   if (!started)

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "session/session_files.h"
 #include "session/folders.h"
@@ -108,12 +109,15 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
     if (row == 0) {
       WRITE_LOG_LINE("BATCH " + kMenuName + " COMMAND IGNORED!");
       WRITE_LOG_LINE("  " + trim_right(command_text));
+      WRITE_LOG_LINE("  at " + last_command_line_place());
       return 0;
     }
   } else {
     row = row_of_menu_item(event_message.value1);
     if (row == 0) return 0;
   }
+  // The analysis chosen again shows its dialog again where the user closed it.
+  if (row == selected_algorithm && current_dialog() != 0 && !dialog_visible()) show_dialog();
   selected_algorithm = row;
   mark_and_record_selection();
   return 1;

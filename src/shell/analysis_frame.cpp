@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "data/data_conditioner.h"
 #include "data/data_store.h"
+#include "platform/busy_wait.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
@@ -26,10 +31,26 @@ namespace tervalix {
 
 namespace {
 
+// The status bar's part for the notices of the analyses (the first two show
+// the crosshair's readout).
+constexpr int kNoticePart = 3;
+
 constexpr std::size_t kArgumentLength = 80;
 constexpr std::string_view kKeepValue = "<default>";
 
 common_handler summary_books_handler = nullptr;
+
+// Store and Recall Results take no argument: a line that holds more after
+// the keyword ("STORE_RESULTS junk") is no such command, and no driver takes
+// it (it is logged as a line that is skipped).
+bool bare_keyword_with_more(const std::string& command_text) {
+  for (const char* keyword : {"STORE_RESULTS", "RECALL_RESULTS"}) {
+    const std::string_view after =
+        std::string_view(command_text).substr(std::min(command_text.size(), std::strlen(keyword)));
+    if (starts_with_keyword(command_text, keyword) && !trim(after).empty()) return true;
+  }
+  return false;
+}
 
 // A blank text gives 0; otherwise its first word is read as the number, and
 // a word that is not one leaves the value as it was.
@@ -85,15 +106,13 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
   if (DATA_SET_COUNT() == 0 || SELECTED_ALGORITHM() != row) return driver_pass::kLeave;
   if (event.type == kEventMouseDown) return driver_pass::kMouseDown;
   if (copy.stale()) return driver_pass::kDataSetChanged;
+  if (event.from_command_file() && bare_keyword_with_more(event.command_text)) event.command_text.clear();
   return driver_pass::kOwnEvent;
 }
 
 void install_summary_books_handler(common_handler handler) { summary_books_handler = handler; }
 
-std::string next_argument_line() {
-  const std::string line = trim(NEXT_COMMAND_LINE());
-  return line.substr(0, std::min(line.size(), kArgumentLength));
-}
+std::string next_argument_line() { return trim(NEXT_COMMAND_LINE()); }
 
 bool keeps_current_value(std::string_view argument_line) { return index_no_case(argument_line, kKeepValue) != 0; }
 
@@ -118,6 +137,12 @@ bool read_number(std::string& text, int& value) { return next_integer(text, valu
 // A limit as a short text: six significant digits without trailing zeros
 // (10, 0.45, 2.5E-02, 1E+06).
 std::string bound_text(double bound) {
+  // An exponent of three digits has no room for its E in a G field.
+  if (bound != 0.0 && (std::fabs(bound) >= 1.0E100 || std::fabs(bound) < 1.0E-99)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6G", bound);
+    return text;
+  }
   const std::string text = trim(format_values("(1PG13.6)", bound));
   const std::size_t exponent = std::min(text.find('E'), text.size());
   std::string mantissa = text.substr(0, exponent);
@@ -137,6 +162,13 @@ replayed_arguments::replayed_arguments(std::string keyword, bool accepts_default
 void replayed_arguments::next_line() {
   line_ = source_();
   ++line_number_;
+  // The field holds 80 characters. Values beyond them would be lost (a fit
+  // flag, a digit), so such a line is refused; a note after "!" may run on
+  // (recorded lines carry one), and the field reads the line as before.
+  const std::string values = trim_right(std::string_view(line_).substr(0, line_.find('!')));
+  if (values.size() > kArgumentLength)
+    reject("the line is longer than its field of " + std::to_string(kArgumentLength) + " characters");
+  if (line_.size() > kArgumentLength) line_.resize(kArgumentLength);
 }
 
 template <typename Number>
@@ -225,6 +257,8 @@ int first_missing_concentration(std::span<const data_point> points) {
   return missing == points.end() ? 0 : static_cast<int>(missing - points.begin()) + 1;
 }
 
+namespace {
+
 bool concentrations_present(const data_set_record& record, std::span<const data_point> points,
                             const std::string& analysis, const std::string& title) {
   const int k = first_missing_concentration(points);
@@ -234,6 +268,35 @@ bool concentrations_present(const data_set_record& record, std::span<const data_
                   " is missing.",
               title);
   return false;
+}
+
+bool refuse_fault(const data_set_record& record, const series_fault& fault, const std::string& analysis,
+                  const std::string& title, const std::string& remedy = "") {
+  if (fault.reason.empty()) return true;
+  message_box(kButtonsOk, kIconExclamation,
+              analysis + " cannot use the data set " + trim(record.HANDLE) + ":\r" + fault.reason + "." + remedy,
+              title);
+  return false;
+}
+
+}  // namespace
+
+bool series_as_read(const data_set_record& record, std::span<const data_point> points, const std::string& analysis,
+                    const std::string& title) {
+  return refuse_fault(record, first_series_fault(record, points), analysis, title);
+}
+
+bool within_single_precision(const data_set_record& record, std::span<const data_point> points,
+                             const std::string& analysis, const std::string& title) {
+  const series_fault fault =
+      first_value_outside(record, points, kSmallestSingleMagnitude, kLargestSingleMagnitude);
+  return refuse_fault(record, fault, analysis, title,
+                      "\rIt computes in single precision: express the data in another unit.");
+}
+
+bool analysable_series(const data_set_record& record, std::span<const data_point> points,
+                       const std::string& analysis, const std::string& title) {
+  return concentrations_present(record, points, analysis, title) && series_as_read(record, points, analysis, title);
 }
 
 bool results_to_store(const working_copy& copy) {
@@ -254,6 +317,7 @@ bool store_results(const working_copy& copy) {
   }
   WRITE_LOG_LINE("Current Results Stored");
   WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
+  set_status_text(kNoticePart, "Current results stored in " + trim(copy.record.HANDLE));
   return true;
 }
 
@@ -271,6 +335,19 @@ void print_listing(const std::string& keyword, const std::string& caption1, cons
 void view_listing(const std::string& keyword, const std::string& listing) {
   if (!keyword.empty()) WRITE_COMMAND_FILE_LINE(keyword);
   EDIT_TEXT_FILE(listing, 0);
+}
+
+bool computed_unless_stopped(const std::string& analysis,
+                             const std::function<void(const between_steps& look)>& computation) {
+  try {
+    busy_wait wait;
+    computation([&wait] { wait.stop_if_cancelled(); });
+  } catch (const work_cancelled&) {
+    WRITE_LOG_LINE(analysis + " CANCELLED BY THE USER");
+    set_status_text(kNoticePart, analysis + " cancelled by the user");
+    return false;
+  }
+  return true;
 }
 
 std::string defaults_file_name(const std::string& name) { return SYSTEM_FOLDER() + "do_" + name + ".ini"; }

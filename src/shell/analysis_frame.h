@@ -71,7 +71,8 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy);
 void install_summary_books_handler(common_handler handler);
 
 // Argument lines of a replayed command. The next line of the command file,
-// trimmed and cut at 80 characters ("" when none is left).
+// trimmed ("" when none is left); replayed_arguments refuses one longer than
+// the 80 characters of an argument field.
 std::string next_argument_line();
 // True when the argument line asks to keep the current value.
 bool keeps_current_value(std::string_view argument_line);
@@ -172,19 +173,33 @@ inline constexpr int kPulse2Slot = 4;
 inline constexpr int kPulse4Slot = 5;
 inline constexpr int kDeconvSlot = 6;
 
-// A concentration that no computation may use: the missing value (anything
-// below -1.0E30, as the reader accepts it with a huge uncertainty) or not a
-// number.
-inline bool is_missing_concentration(double value) { return !(value >= -1.0E30); }
-
 // The place (from 1) of the first point whose concentration is missing, 0
 // when every one is present.
 int first_missing_concentration(std::span<const data_point> points);
-// No analysis computes with a missing concentration: when the series holds
-// one, a box (with the title) names the first such point for the analysis
-// ("ApEn cannot use missing values:") and the answer is false.
-bool concentrations_present(const data_set_record& record, std::span<const data_point> points,
-                            const std::string& analysis, const std::string& title = "Please select a new data set.");
+
+// The one check of the data every analysis makes before it records or
+// computes anything, however the data reached it. No analysis computes with
+// a missing concentration ("ApEn cannot use missing values: point 71 of
+// HANDLE is missing."), nor with what the reader refuses in a data file
+// ("Pulse cannot use the data set HANDLE: SEM(9) = 0 is too small ..."). A
+// box (with the title) names the first such point and the answer is false.
+bool analysable_series(const data_set_record& record, std::span<const data_point> points,
+                       const std::string& analysis, const std::string& title = "Please select a new data set.");
+// The same check for an analysis that leaves missing concentrations out
+// itself: only what the reader refuses.
+bool series_as_read(const data_set_record& record, std::span<const data_point> points, const std::string& analysis,
+                    const std::string& title = "Please select a new data set.");
+
+// The magnitudes of concentrations and uncertainties whose squares and sums
+// of squares single precision holds with room to spare.
+inline constexpr double kSmallestSingleMagnitude = 1.0E-15;
+inline constexpr double kLargestSingleMagnitude = 1.0E15;
+// An analysis that computes in single precision refuses data outside those
+// magnitudes rather than answer with overflowed or vanished sums: a box
+// names the first such point and the range (a change of units brings the
+// data in), and the answer is false.
+bool within_single_precision(const data_set_record& record, std::span<const data_point> points,
+                             const std::string& analysis, const std::string& title = "Please select a new data set.");
 
 // Copies ANSWER(1..200) and INTEGER(1..9) of the current model into a slot.
 void copy_model_to_slot(data_set_record& record, int slot);
@@ -196,9 +211,10 @@ bool slot_holds_model(const data_set_record& record, int slot);
 // log line say so, and the answer is false.
 bool results_to_store(const working_copy& copy);
 // Store Results: with results to store, logs "Current Results Stored",
-// records STORE_RESULTS and writes the copy's record and points back over
-// the set it came from. False, after a box, when there are no results or the
-// store refuses them (the set is gone or its points moved).
+// records STORE_RESULTS, writes the copy's record and points back over the
+// set it came from and says so in the status bar. False, after a box, when
+// there are no results or the store refuses them (the set is gone or its
+// points moved).
 bool store_results(const working_copy& copy);
 // Recall Results: logs "Current Results Recalled" and, when asked, records
 // RECALL_RESULTS; the driver then loads its copy again.
@@ -210,6 +226,16 @@ void note_results_recalled(bool record_it);
 void print_listing(const std::string& keyword, const std::string& caption1, const std::string& caption2,
                    const std::string& listing);
 void view_listing(const std::string& keyword, const std::string& listing);
+
+// A long computation the user may stop: it runs with the windows painted
+// under the busy cursor, every control greyed, and calls look between its
+// steps; Escape (in the dialog or the main window) stops it there. False
+// when the user stopped it: the log and the status bar say so, and the
+// computation must have stored nothing (the caller records and stores only
+// after a true answer).
+using between_steps = std::function<void()>;
+bool computed_unless_stopped(const std::string& analysis,
+                             const std::function<void(const between_steps& look)>& computation);
 
 // The defaults file of an analysis: do_<name>.ini in the system folder.
 std::string defaults_file_name(const std::string& name);

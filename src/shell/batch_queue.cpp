@@ -330,6 +330,21 @@ void run_queue(bool test) {
   set_status_text(3, "");
 }
 
+// A template line with the job's fields filled in. A line the command
+// interpreter reads (a DOS line, as written or as filled) gets each value as
+// the text of one word, so that no file name becomes a command; where that
+// cannot be done the line is left out of the job, as a comment, and logged.
+std::string fill_template_line(const std::string& template_line, const parameter_fields& fields) {
+  std::string line = template_line;
+  EXPAND_FILE_NAME_FIELDS(line, fields, '/');
+  if (!starts_with_keyword(template_line, "DOS") && !starts_with_keyword(line, "DOS")) return line;
+  line = template_line;
+  if (expand_file_name_fields_for_shell(line, fields, '/')) return line;
+  WRITE_LOG_LINE("Queue: a field holds characters that the command interpreter would read as commands where its "
+                 "placeholder stands; the line is left out: " + template_line);
+  return "! left out: " + template_line;
+}
+
 }  // namespace
 
 int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& command_text) {
@@ -374,8 +389,7 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
   template_names_log = false;
   for (const std::string& template_line : template_lines) {
     if (!template_line.empty() && template_line[0] == '!') continue;
-    std::string line = left_adjusted(template_line);
-    EXPAND_FILE_NAME_FIELDS(line, fields, '/');
+    std::string line = fill_template_line(left_adjusted(template_line), fields);
     if (starts_with_keyword(line, "EXIT")) break;
     if (starts_with_keyword(line, "SAVE_AS_LOG")) {
       job_log = text_after_keyword(line, "SAVE_AS_LOG");

@@ -1,7 +1,7 @@
 // The command-file stack. Each level holds one open file; NEXT_COMMAND_LINE
 // reads the innermost one and falls back to the file that pushed it at its
-// end. Lines keep at most 1024 characters; a trailing carriage return and
-// leading blanks are dropped.
+// end. Lines keep at most 1024 characters after their leading blanks; a
+// trailing carriage return and the leading blanks are dropped.
 #include "shell/command_files.h"
 
 #include <fstream>
@@ -36,11 +36,22 @@ struct line_place {
 
 std::vector<open_command_file> command_file_stack;
 int command_files_opened = 0;  // in this session
+long command_file_lines_read = 0;  // in this session
 line_place last_line_read;
 // The command line handed out last that no handler has recognised yet.
 std::optional<std::pair<line_place, std::string>> unclaimed_line;
 
 void drop_innermost_file() { command_file_stack.pop_back(); }
+
+// True, after closing every command file with a log line, once the session
+// has read its bound of command-file lines.
+bool line_bound_reached() {
+  if (command_file_lines_read < kMostCommandFileLines) return false;
+  WRITE_LOG_LINE("Command files closed: the session has read " + std::to_string(kMostCommandFileLines) +
+                 " lines from command files; " + command_file_stack.back().name + " was open");
+  command_file_stack.clear();
+  return true;
+}
 
 // True when path names a file open on the stack that still has lines to
 // read: a file whose last line has been read (its last line may open it
@@ -52,10 +63,15 @@ bool unfinished_file_is_open(const std::string& path) {
   return false;
 }
 
+// Leading blanks do not count against a line's length: a line is read this
+// far, left-adjusted, and only then cut to kCommandLineLength.
+constexpr std::size_t kLongestLineRead = 64 * kCommandLineLength;
+
 // Reads the innermost file's next line; false at its end or on a read error.
 bool read_innermost_line(std::string& line) {
   open_command_file& level = command_file_stack.back();
-  if (!read_text_line(*level.stream, line, kCommandLineLength)) return false;
+  if (!read_text_line(*level.stream, line, kLongestLineRead)) return false;
+  ++command_file_lines_read;
   level.finished = level.stream->peek() == std::char_traits<char>::eof();
   last_line_read = {level.name, ++level.lines_read};
   return true;
@@ -67,12 +83,15 @@ int command_file_depth() { return static_cast<int>(command_file_stack.size()); }
 
 std::string NEXT_COMMAND_LINE() {
   while (!command_file_stack.empty()) {
+    if (line_bound_reached()) break;
     std::string line;
     if (!read_innermost_line(line)) {
       drop_innermost_file();
       continue;
     }
-    line = trim_right(left_adjusted(line));
+    line = left_adjusted(line);
+    if (line.size() > kCommandLineLength) line.resize(kCommandLineLength);
+    line = trim_right(line);
     if (!line.empty() && line[0] == '!') continue;
     return line;
   }
@@ -87,6 +106,10 @@ bool recognises_command(std::string_view command_text, std::string_view keyword)
   if (!starts_with_keyword(command_text, keyword)) return false;
   claim_command_line();
   return true;
+}
+
+std::string last_command_line_place() {
+  return "line " + std::to_string(last_line_read.line) + " of command file " + last_line_read.file;
 }
 
 void log_unclaimed_command_line() {
@@ -187,6 +210,7 @@ int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::stri
 void reset_command_files() {
   command_file_stack.clear();
   command_files_opened = 0;
+  command_file_lines_read = 0;
   last_line_read = {};
   unclaimed_line.reset();
 }

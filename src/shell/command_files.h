@@ -11,15 +11,21 @@
 namespace tervalix {
 
 inline constexpr int kMaxCommandFiles = 10;
-// Command files a session opens in all, nested or one after the other.
-inline constexpr int kMostCommandFileOpens = 10000;
+// Command files a session opens in all, nested or one after the other, and
+// the lines it reads from them in all: files that call each other (each
+// call of a file runs it whole again) would otherwise make a session run
+// and log without end, out of a few small files.
+inline constexpr int kMostCommandFileOpens = 1000;
+inline constexpr long kMostCommandFileLines = 100000;
 inline constexpr std::size_t kCommandLineLength = 1024;
 
 int command_file_depth();
 
 // The next line of the innermost command file that is not a comment,
 // left-adjusted and without trailing blanks; files that end are closed and
-// dropped. "" when no command file is open (or the line is blank).
+// dropped. "" when no command file is open (or the line is blank). Once the
+// session has read kMostCommandFileLines lines from command files, every
+// open command file is closed with one log line, and "" is returned.
 std::string NEXT_COMMAND_LINE();
 
 // A command line the dispatcher hands out waits for a handler that
@@ -33,6 +39,8 @@ void claim_command_line();
 bool recognises_command(std::string_view command_text, std::string_view keyword);
 // Logs the command line handed out last when no handler recognised it.
 void log_unclaimed_command_line();
+// Where the line read last stands: "line 5 of command file /folder/run.bat".
+std::string last_command_line_place();
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".

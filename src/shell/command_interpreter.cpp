@@ -3,6 +3,10 @@
 // into a command line), program instances run from their own argument vector.
 #include "shell/command_interpreter.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
 namespace tervalix {
 
 namespace {
@@ -35,10 +39,79 @@ ProcessResult run_program_instance(const std::string& program, const std::string
   return run_and_wait(request, working_folder, false);
 }
 
-std::string shell_quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+namespace {
+
+// The text as it is written inside single quotes: each single quote closes
+// them, stands escaped and opens them again.
+std::string within_single_quotes(const std::string& text) {
+  std::string written;
+  for (char c : text) written += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return written;
+}
+
+// Characters the shell takes as they are wherever they stand.
+bool literal_everywhere(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("._/-+,:=@%^", c) != nullptr);
+}
+
+enum class shell_quoting { kNone, kSingle, kDouble, kNested };
+
+struct shell_place {
+  shell_quoting quoting = shell_quoting::kNone;
+  bool escaped = false;  // a backslash stands just before
+};
+
+// The quoting in force at position at of a line the shell reads.
+shell_place shell_place_at(const std::string& line, std::size_t at) {
+  shell_place place;
+  for (std::size_t i = 0; i < at && i < line.size(); ++i) {
+    const char c = line[i];
+    if (place.escaped) {
+      place.escaped = false;
+    } else if (place.quoting == shell_quoting::kSingle) {
+      if (c == '\'') place.quoting = shell_quoting::kNone;
+    } else if (c == '\\') {
+      place.escaped = true;
+    } else if (c == '`' || (c == '$' && i + 1 < line.size() && (line[i + 1] == '(' || line[i + 1] == '{'))) {
+      place.quoting = shell_quoting::kNested;
+      return place;
+    } else if (c == '\'' && place.quoting == shell_quoting::kNone) {
+      place.quoting = shell_quoting::kSingle;
+    } else if (c == '"') {
+      place.quoting = place.quoting == shell_quoting::kDouble ? shell_quoting::kNone : shell_quoting::kDouble;
+    }
+  }
+  return place;
+}
+
+std::string quoted_for(shell_quoting quoting, const std::string& text) {
+  std::string written;
+  switch (quoting) {
+    case shell_quoting::kSingle:
+      return within_single_quotes(text);
+    case shell_quoting::kDouble:
+      for (char c : text) {
+        if (std::strchr("$`\"\\", c) != nullptr && c != '\0') written += '\\';
+        written += c;
+      }
+      return written;
+    default:
+      return text.empty() ? text : shell_quoted(text);
+  }
+}
+
+}  // namespace
+
+std::string shell_quoted(const std::string& text) { return "'" + within_single_quotes(text) + "'"; }
+
+std::optional<std::string> shell_text_at(const std::string& line, std::size_t at, const std::string& value) {
+  if (std::all_of(value.begin(), value.end(), literal_everywhere)) return value;
+  const shell_place place = shell_place_at(line, at);
+  if (place.quoting == shell_quoting::kNested) return std::nullopt;
+  // A backslash just before makes the first character plain in every
+  // quoting but single quotes (where it is plain already).
+  if (place.escaped) return value.substr(0, 1) + quoted_for(place.quoting, value.substr(1));
+  return quoted_for(place.quoting, value);
 }
 
 }  // namespace tervalix

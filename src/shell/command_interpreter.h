@@ -3,6 +3,7 @@
 // it started, without a time limit.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/process.h"
@@ -23,5 +24,14 @@ ProcessResult run_program_instance(const std::string& program, const std::string
 // The text as one word of a command-interpreter line: in single quotes, any
 // single quote inside it written so that it survives.
 std::string shell_quoted(const std::string& text);
+
+// How value is written into line at position at so that the command
+// interpreter reads it as it stands, as the text of one word, whatever it
+// holds: the line's own quoting there (none, single or double quotes, a
+// backslash just before) decides how. Values of plain letters, digits and
+// ._/-+,:=@%^ go in as they are. Nothing where the place lies inside $( ),
+// ${ } or backquotes, whose quoting is not followed here, and the value needs
+// quoting.
+std::optional<std::string> shell_text_at(const std::string& line, std::size_t at, const std::string& value);
 
 }  // namespace tervalix

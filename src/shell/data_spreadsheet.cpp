@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "data/sheet_operations.h"
 #include "graphics/crosshair.h"
@@ -306,9 +307,18 @@ void run_crop(bool from_command) {
   record_line(limits);
   crop_start = next_argument_real(limits);
   crop_end = next_argument_real(limits);
+  const int rows_before = row_count();
   if (!reported(sheet_crop(sheet.record, sheet.points, crop_start, crop_end))) return;
   fill_grid();
   show_sheet_dialog();
+  // Limits that take in every point crop nothing: the user is told where
+  // they are set.
+  if (!from_command && row_count() == rows_before) {
+    message_box(kButtonsOk, kIconInformation,
+                "The crop limits take in every point, so nothing was cropped.\rDrag a limit in the sheet's graph "
+                "(press near it, release where it goes), then press Crop.",
+                "Crop");
+  }
 }
 
 // A drag in plot window 1 of the sheet's graph moves the nearer crop limit
@@ -364,10 +374,25 @@ void show_current_set(data_set_record& record, std::vector<data_point>& points) 
   build_sheet();
 }
 
+// Whether the points' samples (time, concentration, uncertainty, count)
+// differ from those the stored results were computed from.
+bool samples_changed(const std::vector<data_point>& before, int count_before) {
+  if (row_count() != count_before || before.size() < static_cast<std::size_t>(row_count())) return true;
+  for (int i = 1; i <= row_count(); ++i) {
+    const data_point& a = before[static_cast<std::size_t>(i - 1)];
+    const data_point& b = sheet_row(i);
+    if (!(a.X == b.X && a.Y == b.Y && a.DY == b.DY && a.REPS == b.REPS)) return true;
+  }
+  return false;
+}
+
 // Accept Changes: the working copy into the driver's copy and the store (the
-// record first, so the points go over the range it now holds).
+// record first, so the points go over the range it now holds). Models and
+// results computed from samples that changed are emptied, as a read set has
+// them, so that no analysis takes them for results of the new samples.
 void write_back(data_set_record& record, std::vector<data_point>& points) {
   record_line("SPREADSHEET_UPDATE");
+  if (samples_changed(points, record.NUMBER_OF_POINTS)) forget_results(sheet.record);
   record = sheet.record;
   points = sheet.points;
   const int n = CURRENT_DATA_SET();

@@ -4,9 +4,11 @@
 // in "%<digit>", so the plain "%" form is tried last for each field.
 #include "shell/file_name_fields.h"
 
+#include <optional>
 #include <string_view>
 
 #include "session/text_utils.h"
+#include "shell/command_interpreter.h"
 
 namespace tervalix {
 
@@ -73,16 +75,42 @@ std::size_t find_no_case(const std::string& text, const std::string& pattern, st
   return at == 0 ? std::string::npos : from + static_cast<std::size_t>(at) - 1;
 }
 
+// How a value is written at a place of the line; nothing when it cannot be.
+using value_writer = std::optional<std::string> (*)(const std::string& line, std::size_t at, const std::string& value);
+
+std::optional<std::string> as_it_stands(const std::string&, std::size_t, const std::string& value) { return value; }
+
 // Replaces every occurrence of placeholder, found without regard to case, by
-// value. The search goes on after the inserted text, so a value holding the
-// placeholder itself is not expanded again.
-void replace_placeholder(std::string& line, const std::string& placeholder, const std::string& value) {
+// value as write puts it there. The search goes on after the inserted text,
+// so a value holding the placeholder itself is not expanded again. False when
+// write refuses a place.
+bool replace_placeholder(std::string& line, const std::string& placeholder, const std::string& value,
+                         value_writer write) {
   for (std::size_t at = find_no_case(line, placeholder, 0); at != std::string::npos;
        at = find_no_case(line, placeholder, at)) {
-    line = trim_right(line.substr(0, at) + value + line.substr(at + placeholder.size()));
+    const std::optional<std::string> text = write(line, at, value);
+    if (!text) return false;
+    line = trim_right(line.substr(0, at) + *text + line.substr(at + placeholder.size()));
     if (line.size() > kLineLength) line.resize(kLineLength);
-    at += value.size();
+    at += text->size();
   }
+  return true;
+}
+
+bool expand_fields(std::string& line, const parameter_fields& fields, char separator, value_writer write) {
+  line = trim_right(line);
+  if (line.size() > kLineLength) line.resize(kLineLength);
+  for (int number = 1; number <= kParameterFieldCount; ++number) {
+    if (line.find('%') == std::string::npos) return true;
+    const std::string field = trim_right(fields[number - 1]);
+    if (field.empty() || field[0] == ' ') return true;
+    for (const placeholder_form& form : kForms) {
+      const std::string placeholder = form.form + std::to_string(number);
+      if (line.find(placeholder) == std::string::npos) continue;
+      if (!replace_placeholder(line, placeholder, trim_right(form.value(field, separator)), write)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,18 +139,14 @@ parameter_fields parse_parameter_fields(const std::string& line) {
 }
 
 void EXPAND_FILE_NAME_FIELDS(std::string& line, const parameter_fields& fields, char separator) {
-  line = trim_right(line);
-  if (line.size() > kLineLength) line.resize(kLineLength);
-  for (int number = 1; number <= kParameterFieldCount; ++number) {
-    if (line.find('%') == std::string::npos) return;
-    const std::string field = trim_right(fields[number - 1]);
-    if (field.empty() || field[0] == ' ') return;
-    for (const placeholder_form& form : kForms) {
-      const std::string placeholder = form.form + std::to_string(number);
-      if (line.find(placeholder) == std::string::npos) continue;
-      replace_placeholder(line, placeholder, trim_right(form.value(field, separator)));
-    }
-  }
+  expand_fields(line, fields, separator, as_it_stands);
+}
+
+bool expand_file_name_fields_for_shell(std::string& line, const parameter_fields& fields, char separator) {
+  std::string expanded = line;
+  if (!expand_fields(expanded, fields, separator, shell_text_at)) return false;
+  line = expanded;
+  return true;
 }
 
 }  // namespace tervalix

@@ -14,19 +14,26 @@ namespace {
 // The start picture's own size: smaller areas get it scaled down.
 constexpr int kStartPictureWidth = 796;
 constexpr int kStartPictureHeight = 652;
+// The notice is on show (or was, until the user closed it): it is shown
+// again only after it was hidden for data.
+bool notice_shown = false;
 }  // namespace
 
 void set_introduction_visible(bool visible, bool load) {
   const int previous = current_dialog();
   bool selected = dialog_loaded(kIntroductionDialog) && select_dialog(kIntroductionDialog);
-  if (!selected && visible && load) selected = load_dialog(kIntroductionDialog);
+  if (!selected && visible && load) {
+    selected = load_dialog(kIntroductionDialog);
+    notice_shown = false;
+  }
   if (selected && visible != dialog_visible()) {
-    if (visible) {
-      show_dialog(DialogShowKind::kModeless, 0, 0);
-    } else {
+    if (!visible) {
       hide_dialog();
+    } else if (!notice_shown) {  // else the user closed it
+      show_dialog(DialogShowKind::kModeless, 0, 0);
     }
   }
+  if (selected) notice_shown = visible;
   if (previous != 0 && previous != kIntroductionDialog) select_dialog(previous);
 }
 

@@ -8,11 +8,13 @@
 #include "sigresp/sr_data.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
+#include "session/session_files.h"
 #include "platform/questions.h"
+#include "shell/analysis_frame.h"
 #include "sigresp/sr_model.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/tambrel_fields.h"
@@ -45,7 +47,12 @@ bool series_carries_model(const sr_series_copy& copy) {
   return true;
 }
 
-bool refuse_series(const sr_series_copy& copy) {
+// Every series passes the shared data check; an input may hold no missing
+// concentration, while the response's missing ones are left out of the fit.
+bool refuse_series(const sr_series_copy& copy, bool is_response) {
+  const bool usable = is_response ? series_as_read(copy.record, copy.points, "Tambrel")
+                                  : analysable_series(copy.record, copy.points, "Tambrel");
+  if (!usable) return true;
   if (series_carries_model(copy)) return false;
   information_box("The data set " + trim_right(copy.record.HANDLE) +
                       " needs at least two points\rwith increasing times.",
@@ -84,9 +91,8 @@ void fill_parameter_grid(const SR_PARAMETERS& table, int n_in_use) {
 }
 
 void append_ssr_failure(const std::string& listing_file) {
-  std::ofstream listing(listing_file, std::ios::out | std::ios::app);
   const std::string stars = " " + std::string(27, '*');
-  listing << "  \n" << stars << "\n Could not calculate the SSR\n" << stars << "\n  \n";
+  append_to_existing_file(listing_file, "  \n" + stars + "\n Could not calculate the SSR\n" + stars + "\n  \n");
 }
 
 }  // namespace
@@ -111,7 +117,7 @@ void GET_NEW_DATA(int& status) {
   put_choices(kResponseSet, s.OPTIONS, s.response_set);
   sr_series_copy& response = s.series[sr_state::kResponse];
   copy_set(s.response_set, response);
-  if (refuse_series(response)) {
+  if (refuse_series(response, true)) {
     status = 1;
     return;
   }
@@ -125,7 +131,7 @@ void GET_NEW_DATA(int& status) {
     ++s.n_inputs;
     sr_series_copy& input = s.series[i];
     copy_set(s.input_set[i], input);
-    if (refuse_series(input)) {
+    if (refuse_series(input, false)) {
       status = 1;
       return;
     }

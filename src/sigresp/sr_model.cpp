@@ -316,6 +316,16 @@ bool constrained_from_model_value(int constraint_type, double v, double max_dela
   }
 }
 
+parameter_value_range parameter_cell_range(int constraint_type, double max_delay, double max_spread) {
+  switch (constraint_type) {
+    case 1: return {0.0, 1.0E300};
+    case 2: return {0.0, 1.0};
+    case 3: return {0.0, max_delay};
+    case 4: return {0.0, max_spread};
+    default: return {};
+  }
+}
+
 int sr_grid_points(double t_start, double t_end, double max_delay, double max_spread, double h) {
   const double count = ((t_end - (max_delay + t_start)) - 2.0 * max_spread) / h + 1.0;
   if (!std::isfinite(count)) return -1;
@@ -422,7 +432,7 @@ void pick_response_points(sr_state& state) {
     if (!(REPS > 0.0 && X >= t0)) continue;
     if (X > window_end) break;
     // A missing value or an uncertainty that cannot weigh it is not in use.
-    if (Y == static_cast<double>(kMissingValue) || !(DY > 0.0)) continue;
+    if (is_missing_concentration(Y) || !(DY > 0.0)) continue;
     state.f_pointer[state.n_used++] = i;
     state.fit_use[i - 1] = REPS;
     if (state.n_used == 1) state.first_used = i;

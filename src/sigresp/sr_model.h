@@ -47,6 +47,14 @@ void map_constrained_values(SR_PARAMETERS& table, int NPAR, const double* C);
 // fit to start (bounds included), and its constrained value.
 bool constrained_from_model_value(int constraint_type, double v, double max_delay, double max_spread, double& c);
 
+// The values a parameter's grid cell accepts under its constraint type: at
+// least 0 for types 1 to 4, at most 1, the maximum delay or the maximum
+// spread for types 2, 3 and 4 (a replayed value is held to the same range).
+struct parameter_value_range {
+  double lowest = -1.0E300, highest = 1.0E300;
+};
+parameter_value_range parameter_cell_range(int constraint_type, double max_delay, double max_spread);
+
 // Largest model grid the analysis lays out.
 inline constexpr int kSrMaxGridPoints = 500000;
 

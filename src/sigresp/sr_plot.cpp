@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -217,10 +217,7 @@ void WRITE_SR_PLOT() {
   sr_state& state = signal_response_state();
   fill_sr_residuals(state);
   std::string name = trim_right(session_files().graphics_file);
-  {
-    std::ofstream file(name, std::ios::out | std::ios::trunc);
-    file << sr_plot_text(state);
-  }
+  write_file_atomically(name, sr_plot_text(state), kGraphicsFileDurability);
   int failed = 0;
   SHOW_GRF_FILE(name, failed);
 }

@@ -7,16 +7,18 @@
 #include "sigresp/tambrel.h"
 
 #include <cmath>
-#include <fstream>
+#include <sstream>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "shell/main_program.h"
 #include "sigresp/fit_engine.h"
 #include "sigresp/sr_data.h"
+#include "sigresp/sr_model.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/tambrel_fields.h"
 
@@ -85,8 +87,7 @@ void set_first_entry_choices(sr_state& s) {
 
 void start_listing(sr_state& s) {
   s.listing_file = NEW_SCRATCH_FILE("LIST_", ".lst");
-  std::ofstream listing(s.listing_file, std::ios::out | std::ios::trunc);
-  listing << list_values(std::string("Dose_Response Modeller")) << '\n';
+  write_file_atomically(s.listing_file, list_values(std::string("Dose_Response Modeller")) + "\n", kListingDurability);
 }
 
 void enter(sr_state& s) {
@@ -148,15 +149,9 @@ void prepare_value_cell(const sr_state& s, int row) {
   const double v = s.parameters.value[p];
   const double step = std::fabs(v) >= 1.0E-4 ? v : 1.0;
   set_grid_spinner_step(kGrid, 1, row, 0.01 * step, 0.05 * step);
-  double low = -1.0E300, high = 1.0E300;
-  switch (s.parameters.constraint_type[p]) {
-    case 1: low = 0.0; break;
-    case 2: low = 0.0; high = 1.0; break;
-    case 3: low = 0.0; high = s.max_delay(); break;
-    case 4: low = 0.0; high = s.max_spread(); break;
-    default: break;
-  }
-  set_grid_cell_range(kGrid, 1, row, low, high);
+  const parameter_value_range range =
+      parameter_cell_range(s.parameters.constraint_type[p], s.max_delay(), s.max_spread());
+  set_grid_cell_range(kGrid, 1, row, range.lowest, range.highest);
 }
 
 struct grid_move {
@@ -262,7 +257,7 @@ bool field_change(sr_state& s, const driver_event& event) {
 void append_unknown_event(const sr_state& s, const driver_event& event) {
   ring_bell();
   const Event& m = event.message;
-  std::ofstream listing(s.listing_file, std::ios::out | std::ios::app);
+  std::ostringstream listing;
   listing << list_values(std::string("Unknwon Message")) << '\n';
   listing << list_values(std::string("ITYPE="), event.type) << '\n';
   listing << list_directed({std::string("message="), m.window, m.value1, m.value2, m.value3, m.value4, m.x, m.y,
@@ -277,6 +272,7 @@ void append_unknown_event(const sr_state& s, const driver_event& event) {
     unpack_grid_cell(m.y, column, row);
     listing << list_values(std::string("  to IDF_GRID1 col="), column, std::string("  row="), row) << '\n';
   }
+  append_to_existing_file(s.listing_file, listing.str());
 }
 
 // The driver's own commands and controls; false when none took the event.

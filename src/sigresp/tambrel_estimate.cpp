@@ -7,11 +7,12 @@
 // tests, the copy into the session log, and the model rebuilt with the
 // estimates.
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <optional>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
@@ -163,7 +164,9 @@ std::optional<estimate_arguments> replayed_estimate(const sr_state& s, std::stri
   const int n_parameters = in.take_field(a.n_parameters, {"parameter count", 1, kSrSlots});
   for (int k = 1; k <= n_parameters; ++k) {
     in.next_line();
-    in.take_field(a.value[k], {"parameter value", -kHuge, kHuge});
+    const parameter_value_range range =
+        parameter_cell_range(s.parameters.constraint_type[k], a.max_delay, a.max_spread);
+    in.take_field(a.value[k], {"parameter value", range.lowest, range.highest});
     in.take_field(a.fit_flag[k], {"fit flag", 0, 1});
   }
   refusal = in.refusal();
@@ -274,8 +277,7 @@ void rebuild_with_estimates() {
 // session log say why.
 // The refusal of a replay goes into the listing too; the log has it.
 void refuse_replay(const sr_state& s, const std::string& refusal) {
-  std::ofstream listing(s.listing_file, std::ios::out | std::ios::app);
-  listing << " " << refusal << '\n';
+  append_to_existing_file(s.listing_file, " " + refusal + "\n");
 }
 
 }  // namespace
@@ -307,9 +309,14 @@ void tambrel_estimate(const driver_event& event) {
     return;
   }
   show_engine_options(s);
-  std::ofstream listing(s.listing_file, std::ios::out | std::ios::trunc);
+  // The listing is written whole when the fit is done (or cannot start), as
+  // a new file that replaces whatever had its name.
+  std::ostringstream listing;
   write_tambrel_header(listing, s, listing_options(), grid_lines(s), batch);
-  if (!convert_starting_values(s.parameters)) return;
+  if (!convert_starting_values(s.parameters)) {
+    write_file_atomically(s.listing_file, listing.str(), kListingDurability);
+    return;
+  }
   put_field_text(kEstimate, "Abort");
   fit_problem problem = tambrel_fit_problem(s, batch ? 1 : 0);
   fit_state fit;
@@ -320,7 +327,7 @@ void tambrel_estimate(const driver_event& event) {
   show_fit_outcome(fit.settings, outcome);
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
-  listing.close();
+  write_file_atomically(s.listing_file, listing.str(), kListingDurability);
   APPEND_FILE_TO_LOG(s.listing_file);
   rebuild_with_estimates();
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,10 @@ struct converter_run {
 };
 
 // Runs a converter with the answers; the working folder holds input.txt.
+// before_run may change the folder's files first.
 converter_run run_converter(const std::string& program, const std::string& data_file_text,
-                            const std::vector<std::string>& answers, bool import) {
+                            const std::vector<std::string>& answers, bool import,
+                            const std::function<void(const std::string&)>& before_run = {}) {
   testing_support::scratch_root scratch;
   const std::string folder = scratch.folder();
   std::string parameters = folder + "\n" + folder + "\n" + folder + "status.tmp\n" + folder + "log\n" + folder +
@@ -35,6 +39,7 @@ converter_run run_converter(const std::string& program, const std::string& data_
   write_text(folder + "parameters.tmp", parameters);
   write_text(folder + "status.tmp", "Unknown Error\n");
   if (!data_file_text.empty()) write_text(folder + "data.tmp", data_file_text);
+  if (before_run) before_run(folder);
   ProcessRequest request;
   request.arguments = {std::string(TERVALIX_BIN_DIR) + "/system/" + program, "parameters.tmp"};
   request.working_folder = folder;
@@ -158,6 +163,33 @@ TEST(DelimitedTextExport, WritesTheFourColumns) {
   const converter_run broken = run_converter("text_export.cvt", "1 2 3\n", {"out.txt"}, false);
   ASSERT_EQ(broken.status.size(), 1u);
   EXPECT_NE(broken.status[0].find("ERROR: a data line of"), std::string::npos);
+}
+
+// The files a converter writes replace links planted at their names: the
+// files the links lead to are left as they were.
+TEST(DelimitedTextConverters, WrittenFilesReplaceLinksAtTheirNames) {
+  testing_support::scratch_root victims;
+  const std::string victim = victims.file("victim.txt");
+  write_text(victim, "kept\n");
+  auto plant = [&victim](const std::vector<std::string>& names) {
+    return [&victim, names](const std::string& folder) {
+      for (const std::string& name : names) {
+        std::filesystem::remove(folder + name);
+        std::filesystem::create_symlink(victim, folder + name);
+      }
+    };
+  };
+  testing_support::scratch_root input;
+  write_text(input.file("in.txt"), "time,value,sd\n1,2,0.5\n");
+  const converter_run imported =
+      run_converter("text_import.cvt", "", {input.file("in.txt")}, true, plant({"status.tmp", "data.tmp"}));
+  EXPECT_EQ(imported.status, std::vector<std::string>{"Converted 1 samples."});
+  EXPECT_EQ(imported.data.rfind("; converted from delimited text columns\n", 0), 0u);
+  const converter_run exported =
+      run_converter("text_export.cvt", "2.0\t0.2\t0.0\t2\t-1.0E+35\t-1.0E+35\t-1.0E+35\n", {"out.txt"}, false,
+                    plant({"status.tmp", "out.txt"}));
+  EXPECT_EQ(exported.status, std::vector<std::string>{"Wrote 1 samples."});
+  EXPECT_EQ(read_text(victim), "kept\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // read back, the CSV's empty fields, and failed writes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +141,30 @@ TEST_F(NativeWriterTest, WrittenSetReadsBackTheSame) {
   EXPECT_EQ(copy.STRING_TABLE, original.STRING_TABLE);
   EXPECT_EQ(copy.COLUMN_TITLE, original.COLUMN_TITLE);
   testing_support::expect_same_points(points(2), original_points);
+}
+
+// What the writer writes the reader reads: infinite point values come back
+// as they were, and an infinite result, which the reader refuses, is not
+// written (as a missing one is not).
+TEST_F(NativeWriterTest, InfiniteValuesReadBack) {
+  ASSERT_EQ(read_lines("w.dat", series_lines(5)), 0);
+  data_set_record set = record(1);
+  set.ANSWER(3) = HUGE_VAL;
+  set.REAL(4) = -HUGE_VALF;
+  ASSERT_TRUE(PUT_DATA_SET_RECORD(1, set));
+  std::vector<data_point> p = points(1);
+  p[1].FX1 = -HUGE_VALF;
+  p[2].FX2 = HUGE_VALF;
+  ASSERT_TRUE(PUT_DATA_SET_POINTS(1, p));
+  ASSERT_TRUE(WRITE_NATIVE_DATA_FILE(root() + "inf.dat"));
+  const std::string written = read_file(root() + "inf.dat");
+  EXPECT_NE(written.find("-Infinity"), std::string::npos);
+  EXPECT_EQ(written.find("!ANSWERS( 3)"), std::string::npos);
+  ASSERT_EQ(read_lines("unused.dat", written), 0);
+  const std::vector<data_point> copy = points(2);
+  EXPECT_EQ(copy[1].FX1, -HUGE_VALF);
+  EXPECT_EQ(copy[2].FX2, HUGE_VALF);
+  EXPECT_TRUE(is_missing(record(2).ANSWER(3)));
 }
 
 TEST_F(NativeWriterTest, ABlankHandleStillReadsBack) {

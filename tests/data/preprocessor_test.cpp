@@ -245,6 +245,41 @@ TEST_F(PreprocessorTest, ManyMacrosKeepTheirOrderAndValues) {
   EXPECT_EQ(run(text), expected);
 }
 
+// Substitution work is bounded by what the file holds: 5000 definitions that
+// each double the line (162 KB) would rewrite every data line a million times,
+// and each such line is an error line instead; a file that uses its many
+// macros on every line stays well inside the bound.
+TEST_F(PreprocessorTest, MacroSubstitutionIsBoundedByTheFileSize) {
+  auto name = [](int i) {
+    std::string digits = std::to_string(i);
+    return "M" + std::string(4 - digits.size(), '0') + digits;
+  };
+  std::string text;
+  for (int i = 1; i < 5000; ++i) text += "#define " + name(i) + " " + name(i + 1) + name(i + 1) + "\n";
+  text += "#define M5000 x\n";
+  for (int line = 0; line < 50; ++line) text += "M0001\n";
+  const Lines lines = run(text);
+  EXPECT_EQ(lines, Lines(50, ";pp error: more macro substitution than the file's size allows: M0001"));
+  EXPECT_EQ(errors, 50);
+
+  std::string many;
+  Lines expected;
+  for (int i = 1; i <= 300; ++i) many += "#define K" + std::to_string(100 + i) + " " + std::to_string(i) + ".5\n";
+  for (int line = 0; line < 300; ++line) {
+    many += "";
+    std::string want;
+    for (int k = 0; k < 5; ++k) {
+      const int i = 1 + (line * 7 + k * 61) % 300;
+      many += (k ? " K" : "K") + std::to_string(100 + i);
+      want += (k ? " " : "") + std::to_string(i) + ".5";
+    }
+    many += "\n";
+    expected.push_back(want);
+  }
+  EXPECT_EQ(run(many), expected);
+  EXPECT_EQ(errors, 0);
+}
+
 TEST_F(PreprocessorTest, StatesOutsideAnOpenFile) {
   std::string line;
   PRE_PROC_CLOSE();

@@ -483,7 +483,9 @@ TEST_F(DeconvDriver, NoPointInUseStopsTheCalculateWithAMessage) {
   queue_box_answer(kAnswerYes);
   replay("decon_CALCULATE\n4\n1\n4\n0\n5\n10.0 1\n0 0\n5 0\n50 0\n");
   ASSERT_EQ(asked_questions().size(), 2u);
-  EXPECT_EQ(asked_questions()[1], "No point of this data set is in use: there is nothing to fit.");
+  EXPECT_EQ(asked_questions()[0], "Please select a new data set.");
+  EXPECT_NE(asked_questions()[1].find("Deconv cannot use the data set"), std::string::npos);
+  EXPECT_NE(asked_questions()[1].find("it holds 0 valid points"), std::string::npos);
   EXPECT_EQ(read_lines(session_files().answer_file), answers_before);
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "deconv/f_quantile.h"
 #include "deconv/peak_significance.h"
 #include "deconv_work_fixture.h"
 #include "platform/files.h"
@@ -122,6 +123,59 @@ TEST_F(PeakSignificance, AutomaticTriageRemovesTheSpuriousPulseAndKeepsTheRealOn
   // Both tests after the removal counted 1/2 and 2/2.
   const std::vector<std::string> progress = shown.texts_of(kPulseTestProgressField);
   EXPECT_TRUE(contains(progress, "2/2"));
+}
+
+// The automatic search has fitted one pulse while two larger ones stand in
+// the data: the residual variance of its fit is about 60, and the F test of
+// the sums alone gives the pulse a P of about 0.36, though taking it away
+// adds about 150 to a weighted residual sum of about 1700.
+TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMissing) {
+  working_model m = one_half_life_model(0.1, 2.0, 4.0, 40.0, {{60.0, 0.3}}, 31, 10.0f);
+  const working_model truth =
+      one_half_life_model(0.1, 2.0, 4.0, 40.0, {{60.0, 0.3}, {130.0, 0.6}, {200.0, 0.5}}, 31, 10.0f);
+  noisy_data_from(m, truth.record);
+  for (int k : {1, 2, 6}) m.record.FIT_FLAG(k) = 1;  // its position is held
+  m.refresh();
+  deconv_work work = m.work();
+  int evaluations = 0;
+  FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
+  m.refresh();
+  EXPECT_EQ(test(m, kAutomatic), significance_outcome::kCompleted);
+  ASSERT_EQ(m.record.INTEGER(3), 1);
+  EXPECT_EQ(m.positions()[0], 60.0);
+  EXPECT_TRUE(session.log_lines().empty());
+}
+
+TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheSumsIncreaseOverTwo) {
+  // A fit that holds (SS_with about nu2): the F test of the two sums.
+  EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 40.0, 25.0)));
+  // A fit with a residual variance of 10: the increase of 10 over 2.
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.0), F_PROBABILITY(2, 30, 5.0f));
+  EXPECT_GT(pulse_removal_level(30, 310.0, 300.0, 0.0), 0.95f);
+  EXPECT_LT(F_PROBABILITY(2, 30, pulse_removal_F(30, 310.0, 300.0)), 0.95f);
+  // Residuals that follow each other: the increase counts (1 - rho)/(1 + rho)
+  // of itself; a negative correlation counts as none.
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.6), F_PROBABILITY(2, 30, 1.25f));
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, -0.5), F_PROBABILITY(2, 30, 5.0f));
+  // A refit better than the fit, and no degree of freedom left: the F test's rules.
+  EXPECT_EQ(pulse_removal_level(30, 290.0, 300.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 290.0, 300.0)));
+  EXPECT_EQ(pulse_removal_level(0, 400.0, 300.0, 0.0), F_PROBABILITY(2, 0, pulse_removal_F(0, 400.0, 300.0)));
+}
+
+TEST(PulseRemovalLevel, TheLagOneCorrelationOfTheWeightedResidualsInUse) {
+  std::vector<data_point> points(5);
+  const float residuals[] = {1.0f, 1.0f, 7.0f, -1.0f, -1.0f};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].Y = 10.0f + 2.0f * residuals[i];
+    points[i].FX1 = 10.0f;
+    points[i].DY = 2.0f;
+    points[i].REPS = 1;
+  }
+  points[2].REPS = 0;  // left out: its neighbours become neighbours
+  // (1·1 + 1·(-1) + (-1)(-1)) / 4
+  EXPECT_DOUBLE_EQ(residual_lag_one_correlation(points), 0.25);
+  for (data_point& p : points) p.REPS = 0;
+  EXPECT_EQ(residual_lag_one_correlation(points), 0.0);
 }
 
 TEST_F(PeakSignificance, AsksBeforeAndAfterTheRefitWithTheSharesOfSecretion) {

@@ -248,6 +248,64 @@ TEST(QuillotanStages, ParametersReachThePointsBeyondHalfTheirCount) {
   EXPECT_TRUE(quillotan_parameters_reach_points(3, 13));
 }
 
+// A pulse-free series of 12 hours every 20 minutes on a drifting basal
+// secretion: freed, the half-life ran to about 21 500 minutes and the basal
+// secretion below 0, the drift taken for concentration that never decays.
+TEST_F(QuillotanCycle, TheSdAndTheEliminationOnceFreedStayWithinTheirPhysicalLimits) {
+  load("quillotan_drift_37.dat");
+  replay("DECON_automatic\n0.05\n1\n0.02\n1\n5\n1\n1\n50\n");
+  const data_set_record& r = final_model();
+  EXPECT_GE(r.ANSWER(1), 0.0);
+  EXPECT_LE(r.ANSWER(4), 720.0);
+  EXPECT_LE(r.ANSWER(3), r.ANSWER(4));
+}
+
+// Each limit on both sides: a series of 10 points over 90 minutes, one or
+// two half-lives; the fit flags of P(1..6) are set before.
+TEST(QuillotanPhysicalLimits, BasalSdAndEliminationAreHeldAtTheirLimits) {
+  std::vector<data_point> points(10);
+  for (std::size_t i = 0; i < points.size(); ++i) points[i].X = 10.0f * static_cast<float>(i);
+  struct limit_case {
+    const char* name;
+    std::vector<double> P;     // P(1..) up to the last elimination parameter
+    std::vector<double> held;  // the values after, those held with flag 0
+    std::vector<int> flags;
+  };
+  const std::vector<limit_case> cases{
+      {"within", {0.1, 1.0, 5.0, 40.0}, {0.1, 1.0, 5.0, 40.0}, {1, 1, 1, 1}},
+      {"basal 0", {0.0, -1.0, 5.0, 40.0}, {0.0, -1.0, 5.0, 40.0}, {1, 1, 1, 1}},
+      {"negative basal", {-1e-6, 1.0, 5.0, 40.0}, {0.0, 1.0, 5.0, 40.0}, {0, 1, 1, 1}},
+      {"SD at the half-life", {0.1, 1.0, 40.0, 40.0}, {0.1, 1.0, 40.0, 40.0}, {1, 1, 1, 1}},
+      {"SD beyond the half-life", {0.1, 1.0, 40.5, 40.0}, {0.1, 1.0, 40.0, 40.0}, {1, 1, 0, 1}},
+      {"half-life the span", {0.1, 1.0, 5.0, 90.0}, {0.1, 1.0, 5.0, 90.0}, {1, 1, 1, 1}},
+      {"half-life beyond the span", {0.1, 1.0, 5.0, 20000.0}, {0.1, 1.0, 5.0, 90.0}, {1, 1, 1, 0}},
+      {"two half-lives", {0.1, 1.0, 5.0, 20.0, 0.5, 80.0}, {0.1, 1.0, 5.0, 20.0, 0.5, 80.0}, {1, 1, 1, 1, 1, 1}},
+      {"SD beyond the mean of two", {0.1, 1.0, 51.0, 20.0, 0.5, 80.0}, {0.1, 1.0, 50.0, 20.0, 0.5, 80.0},
+       {1, 1, 0, 1, 1, 1}},
+      {"fraction 1", {0.1, 1.0, 5.0, 20.0, 1.0, 80.0}, {0.1, 1.0, 5.0, 20.0, 1.0, 80.0}, {1, 1, 1, 1, 1, 1}},
+      {"fraction above 1", {0.1, 1.0, 5.0, 20.0, 1.25, 80.0}, {0.1, 1.0, 5.0, 20.0, 1.0, 80.0}, {1, 1, 1, 1, 0, 1}},
+      {"negative fraction", {0.1, 1.0, 5.0, 20.0, -0.25, 80.0}, {0.1, 1.0, 5.0, 20.0, 0.0, 80.0},
+       {1, 1, 1, 1, 0, 1}},
+  };
+  for (const limit_case& c : cases) {
+    data_set_record r;
+    r.INTEGER(1) = c.P.size() == 4 ? 1 : 2;
+    r.INTEGER(2) = 4;
+    r.INTEGER(3) = 0;
+    r.INTEGER(4) = 2 * r.INTEGER(1) + 3;
+    for (std::size_t k = 0; k < c.P.size(); ++k) {
+      r.ANSWER(static_cast<int>(k) + 1) = c.P[k];
+      r.FIT_FLAG(static_cast<int>(k) + 1) = 1;
+    }
+    const bool any_held = std::find(c.flags.begin(), c.flags.end(), 0) != c.flags.end();
+    EXPECT_EQ(hold_within_physical_limits(r, points), any_held) << c.name;
+    for (std::size_t k = 0; k < c.P.size(); ++k) {
+      EXPECT_DOUBLE_EQ(r.ANSWER(static_cast<int>(k) + 1), c.held[k]) << c.name << " P(" << k + 1 << ")";
+      EXPECT_EQ(r.FIT_FLAG(static_cast<int>(k) + 1), c.flags[k]) << c.name << " P(" << k + 1 << ")";
+    }
+  }
+}
+
 TEST(QuillotanEndPoints, TrailingOutliersAboveTheCurveAndAFirstOutlierBelowItAreExcluded) {
   struct end_case {
     const char* name;

@@ -1,10 +1,12 @@
 // Curve drawing: pieces of long series, entry checks, clipping (compared with
 // a plain walk of the samples), dashes, dots and smoothing, and that any input
 // ends quickly with only finite coordinates on the canvas.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "graphics/curve_drawing.h"
+#include "graphics/drawing_state.h"
 #include "graphics/page.h"
 #include "graphics_fixture.h"
 
@@ -257,6 +259,22 @@ TEST_F(CurveDrawingTest, DashesOfASteepSegmentAreDrawnOnlyNearTheDrawable) {
     const display_list list = draw_points({4.0f, 4.0f + 1.0e-4f, 8.0f}, {4.0f, 4.0f, 2.2e16f}, style);
     EXPECT_LT(list.size(), 2000u) << style;
   }
+}
+
+// Each broken curve takes its dashes or dots from one budget of the whole
+// drawing: four dotted diagonals of a tall page would make some 22 700 dots
+// each; the first two get them, the others, past the budget, are drawn solid.
+TEST_F(CurveDrawingTest, BrokenCurvesShareOneBudgetOfTheDrawingAndArePastItDrawnSolid) {
+  std::string graph = "ALLOCATE\n14.3 2750\nWINDOW\n1 13 1 2725\nAXIS X NO_LINES\n0 8 8 0\nAXIS Y NO_LINES\n0 8 8 0\n";
+  for (int curve = 0; curve < 4; ++curve) graph += "CURVE\n2 5\n0 0\n8 8\n";
+  const display_list list = draw_graph(graph + "close\n", 1000, 800);
+  const auto circles = std::count_if(list.begin(), list.end(),
+                                     [](const draw_call& call) { return call.kind == draw_call::kFillCircle; });
+  EXPECT_GT(circles, 37500);
+  EXPECT_LE(circles, static_cast<long>(kPatternStopsPerDrawing));
+  EXPECT_EQ(lines_of(list).size(), 2u);
+  // The next drawing has the whole budget again.
+  EXPECT_EQ(draw(1000, 800), list);
 }
 
 }  // namespace

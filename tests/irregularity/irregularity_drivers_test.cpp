@@ -222,5 +222,41 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
   EXPECT_EQ(menus_in_correlation, (std::vector<int>{2, 3}));
 }
 
+// After a calculation the user moves through R and MC Cycles without
+// changing them: the results keep their Print Results button. A changed R
+// then reloads the series and hides it.
+TEST_F(IrregularityDriver, CrossApEnKeepsItsResultsThroughFieldEventsThatChangeNothing) {
+  constexpr int kRField = 1095, kCyclesField = 1006, kPrintButton = 1012, kCalculateButton = 1088;
+  read_example("subject01.dat", "razevir_a.dat");
+  read_example("subject02.dat", "razevir_b.dat");
+  std::vector<FieldState> print_states;
+  run_driver(X_APEN_ANALYSIS, kXApEnRow, [&](const Event& message) {
+    switch (message.value1) {
+      case 9001:
+        put_field_integer(kCyclesField, 3);
+        post_event(testing_support::push_button_event(kCalculateButton, 133));
+        post_event(marker(2));
+        return 1;
+      case 9002:
+        print_states.push_back(field_state(kPrintButton));
+        post_event(field_changed(133, kCalculateButton, kRField));  // a click into R
+        post_event(field_changed(133, kRField, kCyclesField));      // Tab
+        post_event(marker(3));
+        return 1;
+      case 9003:
+        print_states.push_back(field_state(kPrintButton));
+        put_field_text(kRField, "0.3");
+        post_event(field_changed(133, kRField, kCyclesField));
+        post_event(marker(4));
+        return 1;
+      case 9004:
+        print_states.push_back(field_state(kPrintButton));
+        return leave(5);
+      default: return 0;
+    }
+  });
+  EXPECT_EQ(print_states, (std::vector<FieldState>{FieldState::kEnabled, FieldState::kEnabled, FieldState::kHidden}));
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 #include <cstdio>
@@ -282,6 +283,22 @@ TEST_F(Dialogs, GridRowsAreCappedByTheResource) {
   for (int column = 1; column <= 6; ++column) EXPECT_EQ(grid_column_kind(kGrid, column), kinds[column - 1]);
 }
 
+// A new column layout shows every header and a whole number in every
+// column: none is left at the width a stretched last column had.
+TEST_F(Dialogs, NewGridColumnsShowTheirHeadersAndWholeNumbers) {
+  set_grid_column_layout(kGrid, {GridColumnKind::kInteger, GridColumnKind::kReal, GridColumnKind::kReal,
+                                 GridColumnKind::kReal, GridColumnKind::kInteger},
+                         {"N", "TIME", "CONCENTRATION", "SEM", "REPS"});
+  set_grid_rows(kGrid, 1);
+  put_grid_cell_text(kGrid, 3, 1, "-1.23456E+05");
+  auto* table = widget_of<QTableWidget>(kGrid);
+  const QFontMetrics header(table->horizontalHeader()->font());
+  const QFontMetrics cells(table->font());
+  EXPECT_GE(table->columnWidth(2), header.horizontalAdvance("CONCENTRATION"));
+  for (int column = 0; column < 5; ++column)
+    EXPECT_GE(table->columnWidth(column), cells.horizontalAdvance("-1.23456E+05")) << column;
+}
+
 TEST_F(Dialogs, GridCellsAndColumnsRoundTrip) {
   set_grid_rows(kGrid, 4);
   const std::vector<double> values = {1.0 / 3.0, -2.5e-7, 1e12, 0.1};
@@ -530,14 +547,24 @@ TEST_F(Dialogs, CheckCellTogglesOnASingleClick) {
   EXPECT_TRUE(drain().empty());
 }
 
-TEST_F(Dialogs, ShownAtTheGivenPositionOrWhereItWas) {
+// A position is taken from the top-left corner of the main window's client
+// area, below its menu bar, so that a dialog at (0, 0) leaves the menus in
+// sight; without the main window on show, from the screen's corner.
+TEST_F(Dialogs, ShownAtTheGivenPositionBelowTheMenuBarOrWhereItWas) {
+  QMainWindow* owner = main_window_widget();
+  owner->menuBar()->addMenu("File");
+  owner->move(120, 80);
+  owner->show();
+  QCoreApplication::processEvents();
+  const QPoint client = owner->mapToGlobal(QPoint(0, owner->menuBar()->height()));
+  ASSERT_GT(client.y(), owner->mapToGlobal(QPoint(0, 0)).y());
   struct Case {
     int x, y;
     QPoint shown_at;
   };
   const Case cases[] = {
-      {0, 0, QPoint(0, 0)},  // the screen's top-left corner
-      {100, 100, QPoint(100, 100)},
+      {0, 0, client},
+      {100, 100, client + QPoint(100, 100)},
       {kDefaultDialogPosition, kDefaultDialogPosition, QPoint(300, 200)},  // the kit's place: left as it was
   };
   QWidget* dialog = current_dialog_widget();
@@ -547,6 +574,10 @@ TEST_F(Dialogs, ShownAtTheGivenPositionOrWhereItWas) {
     show_dialog(DialogShowKind::kModeless, c.x, c.y);
     EXPECT_EQ(dialog->pos(), c.shown_at) << c.x << " " << c.y;
   }
+  owner->hide();
+  hide_dialog();
+  show_dialog(DialogShowKind::kModeless, 10, 20);
+  EXPECT_EQ(dialog->pos(), QPoint(10, 20));
 }
 
 TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
@@ -563,16 +594,32 @@ TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
   EXPECT_TRUE(main_window_widget()->menuBar()->isEnabled());
 }
 
+// The close button (or Alt+F4) and Escape press Cancel. A modeless dialog
+// closed so goes from the screen; Escape, and a dialog that runs its own
+// event loop, leave the ending to the program.
 TEST_F(Dialogs, ClosingADialogPressesCancel) {
-  show_dialog();
+  const struct {
+    const char* name;
+    DialogShowKind kind;
+    bool escape;
+    bool still_shown;
+  } cases[] = {
+      {"modeless, closed", DialogShowKind::kModeless, false, false},
+      {"modeless, Escape", DialogShowKind::kModeless, true, true},
+      {"own loop, closed", DialogShowKind::kOwnEventLoop, false, true},
+      {"own loop, Escape", DialogShowKind::kOwnEventLoop, true, true},
+  };
   QWidget* dialog = current_dialog_widget();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt == 0) dialog->close();
-    else QTest::keyClick(dialog, Qt::Key_Escape);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_dialog(c.kind);
+    if (c.escape) QTest::keyClick(dialog, Qt::Key_Escape);
+    else dialog->close();
     Event press = single_event();
     EXPECT_EQ(press.kind, kEventPushButton);
     EXPECT_EQ(press.value1, 2);
-    EXPECT_TRUE(dialog_visible());  // the program decides
+    EXPECT_EQ(dialog_visible(), c.still_shown);
+    hide_dialog();
   }
 }
 

@@ -3,6 +3,7 @@
 // items. Skipped when xvfb-run is not installed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -85,6 +86,39 @@ TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
   const std::vector<std::string> expected = top_level_texts(std::string(TERVALIX_SOURCE_DIR) + "/resources/menus/9001.menu");
   EXPECT_EQ(expected, (std::vector<std::string>{"&File", "&Options", "&Go"}));
   EXPECT_EQ(titles, expected);
+}
+
+bool installed(const std::string& program) {
+  ProcessRequest probe;
+  probe.arguments = {"sh", "-c", "command -v " + program + " >/dev/null"};
+  return run_program(probe).exit_code == 0;
+}
+
+// After a Cross-ApEn calculation the user clicks into R=, presses Tab with
+// nothing changed and clicks Print Results (real pointer and key events on
+// an Xvfb display under Openbox): the focus change is reported, reloads
+// nothing, and Print Results is still there to be clicked.
+TEST(Display, CrossApEnKeepsPrintResultsThroughAFieldEventThatChangesNothing) {
+  for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xprop"})
+    if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  testing_support::scratch_root scratch;
+  std::filesystem::create_directories(scratch.path / "data");
+  for (const char* name : {"subject01.dat", "subject02.dat"})
+    std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name, scratch.path / "data" / name);
+  ProcessRequest request;
+  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
+                       std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh",
+                       TERVALIX_XAPEN_WALK, scratch.path.string()};
+  request.environment = {"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"};
+  request.time_limit_seconds = 180;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.exit_code, 0);
+  std::ifstream walk(scratch.file("walk.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(walk, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"field 1095 -> 1006", "printed"}));
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 // case-blind sorted listings, sizes and dates, and the machine's names.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -184,6 +190,50 @@ TEST(Files, AtomicWriterRemovesOnlyTheStaleTemporariesOfItsFile) {
   EXPECT_EQ(read(scratch.file("victim.txt")), "kept");
 }
 
+// The next start removes the temporaries that writers of dead sessions left
+// in a folder, whatever file they were for; a living writer's (of any
+// process: the lock is what tells) and names of other patterns are kept.
+TEST(Files, TemporariesOfDeadWritersAreRemovedFromAFolder) {
+  testing_support::scratch_root scratch;
+  for (const char* stale : {"a.dat.tmpABCDEFGH", "b.grf.tmpQWERTYUI"}) write(scratch.file(stale), "stale");
+  const std::vector<std::string> kept = {"a.dat.tmpABCDEFG", "a.dat.tmpabcdefgh", ".tmpABCDEFGH", "notes.txt"};
+  for (const std::string& name : kept) write(scratch.file(name), "kept");
+  write(scratch.file("held.dat.tmpHELDHELD"), "held");
+  const int held = ::open(scratch.file("held.dat.tmpHELDHELD").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  atomic_file_writer living(scratch.file("living.dat"));
+  living.append("living\n");
+
+  EXPECT_EQ(remove_dead_temporaries(scratch.folder()), 2);
+  for (const std::string& name : kept) EXPECT_TRUE(file_exists(scratch.file(name))) << name;
+  EXPECT_TRUE(file_exists(scratch.file("held.dat.tmpHELDHELD")));
+  EXPECT_FALSE(file_exists(scratch.file("a.dat.tmpABCDEFGH")));
+  EXPECT_TRUE(living.commit());
+  EXPECT_EQ(read(scratch.file("living.dat")), "living\n");
+  ::close(held);
+}
+
+// A terminating signal removes the temporary file of a writer still
+// writing, and then ends the process as it would have.
+TEST(Files, ATerminatingSignalRemovesTheTemporariesBeingWritten) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("out.dat");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    remove_temporaries_on_terminating_signals();
+    atomic_file_writer half(path);
+    half.append(std::string(100000, 'x'));
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(list_files(scratch.folder(), "*"), std::vector<std::string>{});
+}
+
 // A link planted under a temporary or scratch name is never written through.
 TEST(Files, NewFilesAndTemporariesNeverFollowALink) {
   testing_support::scratch_root scratch;
@@ -268,6 +318,91 @@ TEST(Files, AppendingNeedsAnExistingFile) {
   EXPECT_EQ(read(scratch.file("log.txt")), "one\ntwo\n");
 }
 
+// A link, symbolic or hard, planted at the name of a file appended to never
+// leads the text into the file it names.
+TEST(Files, AppendingRefusesLinks) {
+  testing_support::scratch_root scratch;
+  write(scratch.file("victim.txt"), "kept\n");
+  std::filesystem::create_symlink(scratch.file("victim.txt"), scratch.file("symbolic.log"));
+  std::filesystem::create_hard_link(scratch.file("victim.txt"), scratch.file("hard.log"));
+  for (const char* name : {"symbolic.log", "hard.log"}) {
+    EXPECT_FALSE(append_to_existing_file(scratch.file(name), "line\n")) << name;
+    appending_file held;
+    EXPECT_FALSE(held.append(scratch.file(name), "line\n")) << name;
+  }
+  EXPECT_EQ(read(scratch.file("victim.txt")), "kept\n");
+}
+
+// A file appended to all along is opened once: a link put in its place
+// later leads nowhere (the text goes on into the file it holds), while a
+// file that was replaced by a new regular one (an editor's save) is opened
+// again.
+TEST(Files, AHeldAppendingFileKeepsToItsFile) {
+  testing_support::scratch_root scratch;
+  const std::string log = scratch.file("log.txt");
+  write(scratch.file("victim.txt"), "kept\n");
+  write(log, "one\n");
+  appending_file held;
+  EXPECT_TRUE(held.append(log, "two\n"));
+  std::filesystem::rename(log, scratch.file("moved.txt"));
+  std::filesystem::create_symlink(scratch.file("victim.txt"), log);
+  EXPECT_FALSE(held.append(log, "three\n"));
+  EXPECT_EQ(read(scratch.file("victim.txt")), "kept\n");
+  EXPECT_EQ(read(scratch.file("moved.txt")), "one\ntwo\n");
+
+  std::filesystem::remove(log);
+  write(log, "edited\n");
+  EXPECT_TRUE(held.append(log, "four\n"));
+  EXPECT_EQ(read(log), "edited\nfour\n");
+}
+
+// Under any umask, the files the program makes for itself (scratch and
+// session files, the busy marker) are for their user alone, and so is a
+// private folder, made or found; a file kept for the user takes the umask.
+TEST(Files, ScratchFilesAndPrivateFoldersAreTheUsersAloneWhateverTheUmask) {
+  testing_support::scratch_root scratch;
+  const mode_t old_umask = ::umask(0);
+  auto mode_of = [](const std::string& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+  };
+  EXPECT_TRUE(write_new_file(scratch.file("new.txt"), "x"));
+  EXPECT_TRUE(write_file_atomically(scratch.file("scratch.txt"), "x", file_durability::kScratch));
+  EXPECT_TRUE(write_file_atomically(scratch.file("kept.txt"), "x", file_durability::kSynced));
+  EXPECT_TRUE(copy_file(scratch.file("new.txt"), scratch.file("copy.txt")));
+  const int marker = create_locked_file(scratch.file("a.bsy"), " In Use\n");
+  EXPECT_GE(marker, 0);
+  EXPECT_TRUE(make_private_folder_named(scratch.file("made/temp/")));
+  std::filesystem::create_directory(scratch.file("found"));
+  EXPECT_EQ(mode_of(scratch.file("found")), 0777u);
+  EXPECT_TRUE(make_private_folder_named(scratch.file("found/")));
+  std::filesystem::create_directory_symlink(scratch.file("found"), scratch.file("linked"));
+  EXPECT_FALSE(make_private_folder_named(scratch.file("linked/")));
+  ::umask(old_umask);
+  release_locked_file(marker);
+
+  for (const char* name : {"new.txt", "scratch.txt", "a.bsy"}) EXPECT_EQ(mode_of(scratch.file(name)), 0600u) << name;
+  for (const char* name : {"kept.txt", "copy.txt"}) EXPECT_EQ(mode_of(scratch.file(name)), 0666u) << name;
+  for (const char* name : {"made/temp", "found"}) EXPECT_EQ(mode_of(scratch.file(name)), 0700u) << name;
+}
+
+// A copy replaces a link planted at its target, as an atomic write does,
+// and never writes through it.
+TEST(Files, ACopyReplacesALinkAtItsTarget) {
+  testing_support::scratch_root scratch;
+  write(scratch.file("victim.txt"), "kept\n");
+  write(scratch.file("source.txt"), "copied\n");
+  std::filesystem::create_symlink(scratch.file("victim.txt"), scratch.file("target.txt"));
+  ASSERT_TRUE(copy_file(scratch.file("source.txt"), scratch.file("target.txt")));
+  EXPECT_FALSE(std::filesystem::is_symlink(scratch.file("target.txt")));
+  EXPECT_EQ(read(scratch.file("target.txt")), "copied\n");
+  EXPECT_EQ(read(scratch.file("victim.txt")), "kept\n");
+  EXPECT_FALSE(copy_file(scratch.file("missing.txt"), scratch.file("other.txt")));
+  EXPECT_FALSE(copy_file(scratch.folder(), scratch.file("other.txt")));
+  EXPECT_FALSE(file_exists(scratch.file("other.txt")));
+}
+
 // A second open of the file stands for another process: locks of separate
 // opens exclude each other even within one process.
 TEST(Files, AHeldFileIsNotDeletedUntilItsHolderLetsGo) {
@@ -284,6 +419,12 @@ TEST(Files, AHeldFileIsNotDeletedUntilItsHolderLetsGo) {
   EXPECT_FALSE(file_exists(path));
   EXPECT_TRUE(delete_file_unless_held(path));  // already gone
   EXPECT_LT(create_locked_file(scratch.file("missing/b.bsy"), ""), 0);
+  // A marker is a new file: a file or a link already of that name is refused
+  // and left as it was.
+  write(scratch.file("victim.txt"), "kept\n");
+  std::filesystem::create_symlink(scratch.file("victim.txt"), scratch.file("link.bsy"));
+  for (const char* taken : {"victim.txt", "link.bsy"}) EXPECT_LT(create_locked_file(scratch.file(taken), " In Use\n"), 0);
+  EXPECT_EQ(read(scratch.file("victim.txt")), "kept\n");
 
   const int held = create_locked_file(path, "");
   ASSERT_GE(held, 0);

@@ -188,7 +188,7 @@ pid_t end_session_while_waiting(const testing_support::scratch_root& scratch, co
 
 // A program the session waits for ends with the session: a signal that ends
 // the session ends the program's whole group, and a killed session takes
-// the program with it.
+// the program with it, and everything the program started.
 TEST(Process, AWaitedProgramEndsWithTheSession) {
   testing_support::scratch_root scratch;
   std::vector<pid_t> programs;  // each script, and its background job
@@ -197,6 +197,9 @@ TEST(Process, AWaitedProgramEndsWithTheSession) {
     programs.push_back(written_pid(scratch, "job"));
   }
   programs.push_back(end_session_while_waiting(scratch, "echo $$ > started; exec sleep 30", SIGKILL));
+  // Killed, the session can do nothing: what the program started ends too.
+  programs.push_back(end_session_while_waiting(scratch, kLateJob + "echo $$ > started; sleep 30", SIGKILL));
+  programs.push_back(written_pid(scratch, "job"));
   for (pid_t program : programs) {
     ASSERT_GT(program, 0);
     EXPECT_TRUE(testing_support::ended_within(program, 4000)) << program;

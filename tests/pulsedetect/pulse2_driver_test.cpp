@@ -76,6 +76,15 @@ TEST(Pulse2Driver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
     EXPECT_EQ(contains(log, "pulse2 ERROR"), r.fails) << r.name;
     EXPECT_EQ(contains(log, "Current Results Stored"), !r.fails) << r.name;
   }
+  // Results belong to the Calculate that made them: one refused after a
+  // run that succeeded leaves nothing to store.
+  program_root_with run("pulse2");
+  run.stand_in(rows[0].body);
+  run.run(kPulse2RunStart + "pulse2_CALCULATE\n50\n0\n0\n5\n0.8\n0\n1\npulse2_CALCULATE\n50\n0\n0\nabc\n0.8\n0\n1\n"
+                            "STORE_RESULTS\nEXIT\n");
+  const std::vector<std::string> log = run.log();
+  EXPECT_FALSE(contains(log, "pulse2 ERROR"));
+  EXPECT_FALSE(contains(log, "Current Results Stored"));
 }
 
 }  // namespace

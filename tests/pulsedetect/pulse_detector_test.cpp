@@ -305,7 +305,7 @@ TEST(PulseDetector, NegativeParametersAndInsignificantPulsesAreDropped) {
 }
 
 // The model's own concentrations at the samples' times (DY 1).
-std::vector<sample> model_series(const detector::model_fit& shape, int n, double step) {
+std::vector<sample> sampled_model(const detector::model_fit& shape, int n, double step) {
   std::vector<data_point> points(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)].X = static_cast<float>(i * step);
   data_set_record record = detector::model_record(shape, detector::elimination{});
@@ -328,7 +328,7 @@ TEST(PulseDetector, APulseIsRefinedToASixteenthOfTheInterval) {
   shape.sd = 5;
   shape.positions = {150.625};
   shape.heights = {3};
-  const detector::model_fit fit = detector::fit_pulse_model(model_series(shape, 40, 10), {150}, settings_for(50, {5}));
+  const detector::model_fit fit = detector::fit_pulse_model(sampled_model(shape, 40, 10), {150}, settings_for(50, {5}));
   ASSERT_TRUE(fit.ok);
   ASSERT_EQ(fit.positions.size(), 1u);
   EXPECT_DOUBLE_EQ(fit.positions[0], 150.625);
@@ -342,7 +342,7 @@ TEST(PulseDetector, TheResidualVarianceCountsTheFittedParameters) {
   detector::model_fit decay;
   decay.c0 = 1;
   decay.sd = 5;
-  std::vector<sample> samples = model_series(decay, 30, 10);
+  std::vector<sample> samples = sampled_model(decay, 30, 10);
   std::vector<double> column, residual;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     column.push_back(samples[i].y);

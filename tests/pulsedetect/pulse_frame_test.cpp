@@ -57,6 +57,17 @@ TEST(EntryPlot, RangesOptionsAndTheInsertedPointsBlock) {
   EXPECT_EQ(r.ymin, 3.0f);
   EXPECT_FLOAT_EQ(r.ymax, 10.35f);
   EXPECT_EQ(entry_plot_range({}).ymax, 0.0f);
+  // A missing concentration (below -1.0E30) is left out of the Y range and
+  // of every drawn block.
+  std::vector<data_point> with_missing = points;
+  with_missing[1].Y = -2.0E35f;
+  const plot_range m = entry_plot_range(with_missing);
+  EXPECT_EQ(m.ymin, 3.0f);
+  EXPECT_FLOAT_EQ(m.ymax, 6.5f + 0.05f * 3.5f);
+  const std::vector<std::string> drawn =
+      entry_plot_lines(razevir_record(), with_missing, {"Position Crosshairs", "Show Missing Values", true});
+  EXPECT_EQ(after(drawn, "CURVE"), (std::vector<std::string>{"          3 1"}));
+  for (const std::string& line : drawn) EXPECT_EQ(line.find("E+35"), std::string::npos) << line;
 
   const entry_plot_style pulse_style{"Position Crosshairs", "Show Missing Values", true};
   const std::vector<std::string> lines = entry_plot_lines(razevir_record(), points, pulse_style);

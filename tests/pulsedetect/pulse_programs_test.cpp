@@ -1,15 +1,20 @@
 // The pulse programs themselves (pulse, pulse2, pulse4), run on seeded
 // razevir series of tests/reference/pulse_benchmark_series.py with their truth
-// beside them (a few seeds; bench/pulse_programs_bench.py runs many): at the
-// parameters their dialogs give by default they find every pulse within 15
-// minutes, add none, give back the half-life within 20 % and never a negative
-// basal secretion. Then what their own parameters promise, and the checks of
-// their command files.
+// beside them (a few seeds; bench/pulse_programs_bench.py runs a grid of
+// many): at the parameters their dialogs give by default they find every
+// pulse within 15 minutes, add none, give back the half-life within 20 % and
+// never a negative basal secretion. Then series of the pulse model made here
+// (a drift without pulses, pulses at 2.5-minute sampling), what their own
+// parameters promise, and the checks of their command files.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "detector.h"
+#include "model/pulse_model.h"
 
 #include "platform/process.h"
 #include "program_io.h"
@@ -208,22 +213,166 @@ TEST(PulsePrograms, ALowerCutOffOrZScoreKeepsMorePulses) {
   EXPECT_GE(pulses("pulse", "0.5"), pulses("pulse", "4"));
 }
 
-TEST(PulsePrograms, PulseSearchesHalfLife1WithinTwoOfItsSE) {
-  // The series was made with a half-life of 43.3: with s.e. 1 about 50 the
-  // search stays within 48 to 52; with s.e. 0 it ranges from 12.5 to 200.
+// The first line of the listing that begins with the text.
+std::string listing_line(const std::string& path, const std::string& begins) {
+  for (const std::string& line : read_lines(path)) {
+    if (line.rfind(begins, 0) == 0) return line;
+  }
+  return {};
+}
+
+TEST(PulsePrograms, AHalfLifeAtTheEdgeOfItsSearchIsNoEstimate) {
+  // The series was made with a half-life of 43.3. With s.e. 1 about 50 the
+  // search stays within 48 to 52, and its best fit lies at 48, its edge: the
+  // listing says so and the model keeps the 50 given. With s.e. 0 it ranges
+  // from 12.5 to 200 (wider when needed) and finds 43.3 within 20 %. With
+  // no pulse there is nothing to estimate it by.
   const std::string data = series_path("n144_1.fix");
-  auto half_life = [&](const std::string& se) {
+  auto run = [&](const std::string& file, const std::string& se, double& half_life) {
     program_run r;
-    std::vector<std::string> lines = default_command("pulse", data, r);
+    std::vector<std::string> lines = default_command("pulse", file, r);
     lines[6] = se;
     r.run("pulse", lines);
     EXPECT_EQ(r.exit_code, 0);
-    return answer_values(read_lines(r.answers), "HALF-LIFE(1)").at(0);
+    half_life = answer_values(read_lines(r.answers), "HALF-LIFE(1)").at(0);
+    return listing_line(r.listing, " Half-Life-1");
   };
-  const double bounded = half_life("1");
-  EXPECT_GE(bounded, 48.0);
-  EXPECT_LE(bounded, 48.5);
-  EXPECT_NEAR(half_life("0"), 43.3, 0.2 * 43.3);
+  double half_life = 0;
+  std::string line = run(data, "1", half_life);
+  EXPECT_EQ(half_life, 50.0);
+  EXPECT_EQ(line.rfind(" Half-Life-1 not estimated: the best fit lies at the edge of the search, at   48.0", 0), 0u)
+      << line;
+  line = run(data, "0", half_life);
+  EXPECT_NEAR(half_life, 43.3, 0.2 * 43.3);
+  EXPECT_EQ(line.rfind(" Half-Life-1 fitted ", 0), 0u) << line;
+  line = run(series_path("flat_1.fix"), "0", half_life);
+  EXPECT_EQ(half_life, 50.0);
+  EXPECT_EQ(line.rfind(" Half-Life-1 not estimated (no pulse found)", 0), 0u) << line;
+}
+
+// A seeded razevir series of the pulse model (one half-life) written as a
+// pulse data file: samples every step minutes from 0 to span, noise CV 5 %
+// (DY its SD); with drift, the concentration drifts by that share over the
+// series with a slow wave on it, and no pulse is added.
+struct model_series {
+  double step = 10, span = 1440, half_life = 60, sd = 5, level = 3, drift = 0;
+  std::vector<double> positions, heights;
+  unsigned seed = 1;
+
+  std::string write(const testing_support::scratch_root& scratch) const {
+    detector::model_fit truth;
+    truth.basal = level * 0.69314718 / half_life;
+    truth.sd = sd;
+    truth.positions = positions;
+    truth.heights = heights;
+    detector::elimination elim;
+    elim.half_life1 = half_life;
+    data_set_record record = detector::model_record(truth, elim);
+    std::vector<data_point> points;
+    for (double t = 0; t <= span + 1e-9; t += step) {
+      data_point p;
+      p.X = static_cast<float>(t);
+      points.push_back(p);
+    }
+    record.NUMBER_OF_POINTS = static_cast<int>(points.size());
+    int error = 0;
+    PULSE_MODEL_CURVE(points, record, error);
+    std::mt19937 random(seed);
+    auto normal = [&]() {  // Box-Muller, the same on every platform
+      const double u = (random() + 1.0) / 4294967297.0, v = random() / 4294967296.0;
+      return std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * v);
+    };
+    std::string text = " @$ \n";
+    for (const data_point& p : points) {
+      const double u = p.X / span;
+      const double c = p.FX1 * (1 + drift * u + 0.5 * drift * std::sin(6.283185307179586 * u));
+      const double dy = 0.05 * c;
+      text += format_values("(1P,4G15.5)", c + dy * normal(), dy, static_cast<double>(p.X), 1.0) + "\n";
+    }
+    const std::string path = scratch.file("series.fix");
+    write_text(path, text);
+    return path;
+  }
+};
+
+TEST(PulsePrograms, ADriftingSeriesWithoutPulsesGivesNoneAndItsBasalConcentration) {
+  // 24 h every 10 minutes, the concentration 2 drifting by 40 % with a wave:
+  // at their defaults the programs find at most one pulse, and Pulse2 lists a
+  // basal concentration within the series' range.
+  testing_support::scratch_root scratch;
+  model_series spec;
+  spec.level = 2;
+  spec.drift = 0.4;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    spec.seed = seed;
+    const std::string data = spec.write(scratch);
+    for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
+      program_run r;
+      r.run(program, default_command(program, data, r));
+      ASSERT_EQ(r.exit_code, 0) << program;
+      EXPECT_LE(answer_values(read_lines(r.answers), "POSITION").size(), 1u) << program << " seed " << seed;
+      if (program != "pulse2") continue;
+      std::string line = listing_line(r.listing, "BASE-CONC.").substr(10);
+      double basal = 0;
+      ASSERT_TRUE(next_double(line, basal));
+      EXPECT_GT(basal, 2.0) << "seed " << seed;
+      EXPECT_LT(basal, 2.0 * 1.6) << "seed " << seed;
+    }
+  }
+}
+
+TEST(PulsePrograms, PulsesAt2Point5MinuteSamplingAreNeitherSplitNorMerged) {
+  // 6 h every 2.5 minutes, secretion SD 6, half-life 60: three single pulses
+  // and a pair 25 minutes apart. Pulse and Pulse4 find five pulses, each
+  // within 15 minutes of its own true one.
+  testing_support::scratch_root scratch;
+  model_series spec;
+  spec.step = 2.5;
+  spec.span = 360;
+  spec.sd = 6;
+  spec.positions = {57.4, 130.4, 194.7, 265, 290};
+  spec.heights = {0.25, 0.2, 0.3, 0.25, 0.25};
+  for (unsigned seed : {1u, 2u, 3u}) {
+    spec.seed = seed;
+    const std::string data = spec.write(scratch);
+    for (const std::string program : {"pulse", "pulse4"}) {
+      program_run r;
+      r.run(program, default_command(program, data, r));
+      ASSERT_EQ(r.exit_code, 0) << program;
+      const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
+      EXPECT_EQ(found.size(), 5u) << program << " seed " << seed << " " << ::testing::PrintToString(found);
+      EXPECT_EQ(matched(spec.positions, found), 5) << program << " seed " << seed;
+    }
+  }
+}
+
+TEST(PulsePrograms, Pulse4PresumesPeaksAboveItsInitialBasalConcentrationWithinItsCounts) {
+  // The listing gives each round of presumed peaks. Above an Initial Basal
+  // Concentration of 1000 none stand, so the first round holds the Min #
+  // Presumed Peaks; above 0.75 times the smallest Y many do, and no more than
+  // the Max # Presumed Peaks.
+  testing_support::scratch_root scratch;
+  model_series spec;
+  spec.positions = {200, 500, 800, 1100};
+  spec.heights = {0.3, 0.3, 0.3, 0.3};
+  const std::string data = spec.write(scratch);
+  auto first_round = [&](const std::string& basal, int least, int most) {
+    program_run r;
+    std::vector<std::string> lines = default_command("pulse4", data, r);
+    if (!basal.empty()) lines[2] = basal;
+    lines[4] = std::to_string(least);
+    lines[5] = std::to_string(most);
+    r.run("pulse4", lines);
+    EXPECT_EQ(r.exit_code, 0);
+    std::string line = listing_line(r.scratch.file("pulse4.out"), " Presumed peaks").substr(15);
+    int count = -1;
+    next_integer(line, count);
+    return count;
+  };
+  EXPECT_EQ(first_round("1000", 3, 72), 3);
+  EXPECT_EQ(first_round("1000", 0, 72), 0);
+  EXPECT_GE(first_round("", 0, 72), 4);
+  EXPECT_EQ(first_round("", 0, 2), 2);
 }
 
 // Pulse4 keeps no more pulses than its Presumed Peaks maximum (line 6 of

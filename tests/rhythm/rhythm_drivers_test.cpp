@@ -131,15 +131,13 @@ TEST_F(RhythmDriver, CosineSubtractsOnlyAFittedCosine) {
 TEST_F(RhythmDriver, CosineRefusesAZeroUncertaintyAndStoresNothing) {
   start("Cosine", "razevir_hourly.dat");
   zero_uncertainty(3);
-  queue_box_answer(kAnswerYes);
+  queue_box_answer(kAnswerYes);  // at the entry
+  queue_box_answer(kAnswerYes);  // at the calculation
   run(COSINE_ANALYSIS, kCosineRow, std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows);
-  ASSERT_FALSE(asked_questions().empty());
-  EXPECT_EQ(asked_questions()[0], "ERROR In COSINE_ANALYSIS");
-  const auto log = session.log_lines();
-  EXPECT_TRUE(contains(log, "ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = 4. "
-                            "Every DY must be above 0."));
-  EXPECT_TRUE(contains(log, " LSFIT2 return error code = 4"));
-  EXPECT_TRUE(contains(log, " Every DY must be above 0."));
+  ASSERT_GE(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "Please select a new data set.");
+  EXPECT_NE(asked_questions()[1].find("Cosine cannot use the data set"), std::string::npos);
+  EXPECT_NE(asked_questions()[1].find("(3) = 0.00000 is too small an uncertainty"), std::string::npos);
   EXPECT_TRUE(is_missing(stored_record().REAL(24)));
 }
 
@@ -200,9 +198,10 @@ TEST_F(RhythmDriver, PeriodicRefusesAZeroUncertainty) {
   zero_uncertainty(8);
   queue_box_answer(kAnswerYes);
   run(PERIODIC_ANALYSIS, kPeriodicRow, "");
-  ASSERT_FALSE(asked_questions().empty());
-  EXPECT_EQ(asked_questions()[0], "ERROR In PERIODIC_ANALYSIS");
-  EXPECT_TRUE(contains(session.log_lines(), "ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped"));
+  ASSERT_GE(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "Please select a new data set.");
+  EXPECT_NE(asked_questions()[1].find("Periodic cannot use the data set"), std::string::npos);
+  EXPECT_NE(asked_questions()[1].find("(8) = 0.00000 is too small an uncertainty"), std::string::npos);
 }
 
 }  // namespace

@@ -60,6 +60,21 @@ TEST(Random, NamesAreTwentyLettersFromAToY) {
   EXPECT_EQ(*seen.rbegin(), 'Y');
 }
 
+// Scratch names cannot be foretold from the seed: the same seed gives other
+// names in every run (here, every call), while the generator's numbers are
+// those the seed makes.
+TEST(Random, NamesAreNotTheSeedsToForetell) {
+  std::string names[2];
+  double next[2];
+  for (int run = 0; run < 2; ++run) {
+    seed_random(5);
+    names[run] = RANDOM_NAME_20();
+    next[run] = UNIFORM_RANDOM();
+  }
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_EQ(next[0], next[1]);
+}
+
 TEST(Random, DrawsAfterARestoredStateRepeat) {
   seed_random(12);
   UNIFORM_RANDOM();

@@ -53,6 +53,28 @@ TEST_F(SessionFileCommandsTest, AnswerFileIsSyncedOnceKept) {
   EXPECT_EQ(answer_file_durability(), file_durability::kSynced);
 }
 
+// A save-as onto a name where a link was planted replaces the link with the
+// saved file, as every file the program writes does: the file the link led
+// to is left as it was, and later lines go to the saved file.
+TEST_F(SessionFileCommandsTest, SaveAsReplacesALinkAtItsTarget) {
+  const std::string victim = root.folder() + "victim.txt";
+  write_text(victim, "kept\n");
+  const std::string saved[] = {root.folder() + "data/saved.log", root.folder() + "data/saved.bat",
+                               root.folder() + "data/saved.BST"};
+  for (const std::string& name : saved) fs::create_symlink(victim, name);
+  SAVE_LOG_FILE_AS(saved[0]);
+  SAVE_COMMAND_FILE_AS(saved[1]);
+  SAVE_ANSWER_FILE_AS(saved[2]);
+  WRITE_LOG_LINE("after the save");
+  WRITE_COMMAND_FILE_LINE("after the save");
+
+  EXPECT_EQ(read_text(victim), "kept\n");
+  for (const std::string& name : saved) EXPECT_FALSE(fs::is_symlink(name)) << name;
+  EXPECT_EQ(session_files().log_file, saved[0]);
+  EXPECT_EQ(read_lines(saved[0]).back(), "after the save");
+  EXPECT_EQ(read_lines(saved[1]).back(), "after the save");
+}
+
 TEST_F(SessionFileCommandsTest, SaveAsThatCannotCopyIsRefusedAndLosesNothing) {
   const session_file_set started = session_files();
   const std::string before = read_text(started.command_file);

@@ -101,6 +101,45 @@ TEST_F(SessionFilesTest, TwoSessionsInTheSameSecondGetDifferentNames) {
   EXPECT_FALSE(std::filesystem::exists(first_marker));
 }
 
+// Whatever the umask, temp/ and the session's files are their user's alone:
+// no one else can edit a running session's history, which is replayed.
+TEST_F(SessionFilesTest, TempFolderAndSessionFilesAreTheUsersAloneWhateverTheUmask) {
+  const mode_t old_umask = ::umask(0);
+  std::filesystem::create_directories(root.path / "temp");
+  std::filesystem::permissions(root.path / "temp", std::filesystem::perms::all);
+  start_session_in(root.folder());
+  ::umask(old_umask);
+  auto mode_of = [](const std::string& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode_of(root.folder() + "temp"), 0700u);
+  const session_file_set& files = session_files();
+  for (const std::string& name :
+       {files.command_file, files.log_file, files.answer_file, files.kill_file, busy_marker_path()})
+    EXPECT_EQ(mode_of(name), 0600u) << name;
+}
+
+// The history, the log and the kill file are opened once: a link put in
+// place of one during the session is never followed.
+TEST_F(SessionFilesTest, ALinkPutInPlaceOfASessionFileIsNotFollowed) {
+  start_session_in(root.folder());
+  const session_file_set& files = session_files();
+  WRITE_COMMAND_FILE_LINE("before");
+  const std::string victim = root.folder() + "victim.txt";
+  write_text(victim, "kept\n");
+  for (const std::string& name : {files.command_file, files.log_file, files.kill_file}) {
+    std::filesystem::rename(name, name + ".moved");
+    std::filesystem::create_symlink(victim, name);
+  }
+  WRITE_COMMAND_FILE_LINE("DOS touch marker");
+  WRITE_LOG_LINE("line");
+  WRITE_KILL_FILE_LINE("/tmp/x");
+  EXPECT_EQ(read_text(victim), "kept\n");
+  EXPECT_EQ(read_lines(files.command_file + ".moved").back(), "before");
+}
+
 TEST_F(SessionFilesTest, AppendsTrimTrailingBlanksAndKeepEmptyLines) {
   start_session_in(root.folder());
   const session_file_set& files = session_files();

@@ -89,15 +89,43 @@ TEST(AnalysisFrame, FieldsOfAnArgumentLineKeepTheValueOnDefaultGiveZeroWhenGoneA
   reset_command_files();
 }
 
-TEST(AnalysisFrame, ArgumentLinesAreCutAtEightyCharactersAndReadAsTheirType) {
+TEST(AnalysisFrame, ArgumentLinesAreTrimmedAndReadAsTheirType) {
   scratch_session session;
   replay_lines(session, "ARGUMENTS\n" + std::string(79, ' ') + "x 5\n" + std::string(78, 'a') + "<default>\n12\n");
   ASSERT_EQ(NEXT_COMMAND_LINE(), "ARGUMENTS");
-  EXPECT_EQ(next_argument_line(), "x 5");  // trimmed before the cut
-  EXPECT_EQ(next_argument_line(), std::string(78, 'a') + "<d");
+  EXPECT_EQ(next_argument_line(), "x 5");
+  EXPECT_EQ(next_argument_line(), std::string(78, 'a') + "<default>");
   double value = 0;
   EXPECT_TRUE(replay_argument(value));
   EXPECT_EQ(value, 12.0);
+}
+
+// The field holds 80 characters of values: a line of 80 is read, one of 81
+// is refused, and a note after "!" may run past the field.
+TEST(AnalysisFrame, AnArgumentLineLongerThanItsFieldIsRefused) {
+  const std::string eighty = "5" + std::string(78, ' ') + "1";
+  const std::pair<std::string, bool> rows[] = {
+      {eighty, true},
+      {eighty + "0", false},
+      {"5" + std::string(79, ' ') + "1", false},
+      {"5 1" + std::string(70, ' ') + "! a note that runs well past the eightieth character", true},
+  };
+  for (const auto& [line, accepted] : rows) {
+    scratch_session session;
+    replay_lines(session, line + "\n");
+    replayed_arguments lines("decon_CALCULATE", false);
+    double value = 0.0;
+    int flag = 0;
+    lines.next_line();
+    lines.take_field(value, {"value", 0.0, 10.0});
+    lines.take_field(flag, {"fit flag", 0, 1});
+    EXPECT_EQ(lines.accept(), accepted) << line;
+    const std::string refusal =
+        accepted ? "" : "decon_CALCULATE refused: argument line 1, the line is longer than its field of 80 characters.";
+    EXPECT_EQ(lines.refusal(), refusal) << line;
+    EXPECT_EQ(value, accepted ? 5.0 : 0.0) << line;
+    reset_command_files();
+  }
 }
 
 TEST(AnalysisFrame, DefaultsFilesAreReadInFreeFormOrNotAtAll) {
@@ -225,8 +253,10 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   copy.points[2].FX1 = 2.5f;
 
   // Nothing calculated since the load: the store is refused with a box.
+  set_status_text(3, "");
   queue_box_answer(kAnswerYes);
   EXPECT_FALSE(store_results(copy));
+  EXPECT_EQ(status_text(3), "");
   ASSERT_GE(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions().end()[-2], "Store Results");
   EXPECT_FALSE(contains(session.log_lines(), "Current Results Stored"));
@@ -245,6 +275,7 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_EQ(points[2].FX1, 2.5f);
   EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
   EXPECT_TRUE(contains(session.command_lines(), "STORE_RESULTS"));
+  EXPECT_EQ(status_text(3), "Current results stored in razevir A");  // the sign in the window
 
   note_results_recalled(false);
   EXPECT_TRUE(contains(session.log_lines(), "Current Results Recalled"));
@@ -339,8 +370,8 @@ TEST(AnalysisFrame, ARefusedLineRefusesTheWholeCommandAndIsLoggedByNumber) {
   EXPECT_EQ(NEXT_COMMAND_LINE(), "NEXT_COMMAND");
   EXPECT_EQ(std::vector<double>({first, second, third, static_cast<double>(fourth), fifth}),
             std::vector<double>({1, 2, 3, 4, 5}));
-  const std::string refusal = "pulse2_CALCULATE refused: argument line 2, Filter S.D. \"" + std::string(80, '9') +
-                              "\" is not a number above 0 up to 10.";
+  const std::string refusal =
+      "pulse2_CALCULATE refused: argument line 2, the line is longer than its field of 80 characters.";
   EXPECT_EQ(lines.refusal(), refusal);
   EXPECT_TRUE(contains(session.log_lines(), refusal));
   reset_command_files();

@@ -1,14 +1,15 @@
-// The program's main loop, run unattended in the test process, on what the
-// analyses must refuse rather than answer wrongly: a series with a missing
-// concentration, and Store Results when nothing was calculated or the
-// calculation was refused.
+// The real program, run unattended, on what the analyses must refuse rather
+// than answer wrongly: a series with a missing concentration, and Store
+// Results when nothing was calculated or the calculation was refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
-#include "analyses_in_process.h"
+#include "shell_fixture.h"
 
 namespace tervalix {
 namespace {
@@ -16,18 +17,52 @@ namespace {
 using namespace testing_shell;
 namespace fs = std::filesystem;
 
-// A scratch root holding the example series razevir_pulses (145 points every
-// 10 minutes) as clean.dat, and as missing.dat with its sample at 700
-// minutes (point 71) missing: "NaN" as the value, an uncertainty above 1E30.
-struct guarded_root : testing_shell::analyses_in_process {
+// The example series razevir_pulses: 145 points every 10 minutes, each line
+// "Y DY X REPS FX1 FX2 FX3".
+std::string example_series() {
+  return read_text(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "razevir_pulses.dat");
+}
+
+// The series with every data line's Y and DY multiplied by factor (or set
+// to value and uncertainty when factor is 0); the other lines as they are.
+std::string changed_series(double factor, double value = 0.0, double uncertainty = 0.0) {
+  std::istringstream lines(example_series());
+  std::string text, line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    double y = 0, dy = 0;
+    std::string rest;
+    if (line.empty() || line[0] == ';' || line[0] == '!' || !(words >> y >> dy)) {
+      text += line + "\n";
+      continue;
+    }
+    std::getline(words, rest);
+    std::ostringstream changed;
+    changed.precision(9);
+    if (factor != 0.0) changed << y * factor << ' ' << dy * factor << rest;
+    else changed << value << ' ' << uncertainty << rest;
+    text += changed.str() + "\n";
+  }
+  return text;
+}
+
+// A scratch root holding razevir_pulses as clean.dat; as missing.dat with
+// its sample at 700 minutes (point 71) missing: "NaN" as the value, an
+// uncertainty above 1E30; with Y and DY scaled by 1E30 and 1E-30 as
+// scaled_up.dat and scaled_down.dat; and as flat.dat, every concentration 2
+// with uncertainty 0.1.
+struct guarded_root : testing_shell::program_root {
   guarded_root() {
-    const std::string clean = read_text(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "razevir_pulses.dat");
+    const std::string clean = example_series();
     write_text(data("clean.dat"), clean);
     std::string missing = clean;
     const std::size_t line = missing.find("    700.0 ");
     const std::size_t start = missing.rfind('\n', line) + 1;
     missing.replace(start, missing.find('\n', line) - start, "NaN 2E30 700 1 0 0 0");
     write_text(data("missing.dat"), missing);
+    write_text(data("scaled_up.dat"), changed_series(1.0E30));
+    write_text(data("scaled_down.dat"), changed_series(1.0E-30));
+    write_text(data("flat.dat"), changed_series(0.0, 2.0, 0.1));
   }
 
   // Runs the lines between reading the series (and writing the current set
@@ -36,7 +71,7 @@ struct guarded_root : testing_shell::analyses_in_process {
   std::vector<std::string> run_session(const std::string& reads, const std::string& lines) const {
     write_text(data("s.bat"), "SAVE_AS_LOG session.log\n" + reads + "WRITE_NATIVE before.dat\n" + lines +
                                   "STORE_RESULTS\nWRITE_NATIVE after.dat\nEXIT\n");
-    run_command_file("s.bat");
+    run_command_file("s.bat", {"TERVALIX_SEED=5"});
     const std::vector<std::string> log = read_lines(data("session.log"));
     const auto first = std::find_if(log.begin(), log.end(),
                                     [](const std::string& line) { return line.rfind("Algorithm = ", 0) == 0; });
@@ -101,6 +136,167 @@ TEST(AnalysisGuards, EveryAnalysisRefusesASeriesWithAMissingConcentration) {
     EXPECT_FALSE(has_text(log, "Current Results Stored")) << analysis.name;
     program.expect_set_unchanged(analysis.name);
   }
+}
+
+bool is_pair_analysis(const analysis_run& analysis) { return analysis.reads == kCleanThenMissing; }
+
+// The series read (twice for an analysis of a pair), the second one then
+// edited in the data spreadsheet by the formula and the edit accepted.
+std::string edited_reads(const analysis_run& analysis, const std::string& formula) {
+  const std::string read = "READ_NATIVE clean.dat\n";
+  return (is_pair_analysis(analysis) ? read : "") + read + "SPREADSHEET\nSPREADSHEET_FUNCTION\n" + formula +
+         "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\n";
+}
+
+// Data edited in the spreadsheet into what the reader refuses (an
+// uncertainty of 0 or below, a time repeated) is refused by every analysis
+// as the reader would refuse it, naming the point, and nothing is stored.
+TEST(AnalysisGuards, EveryAnalysisRefusesDataEditedIntoWhatTheReaderRefuses) {
+  const std::pair<const char*, const char*> edits[] = {
+      {"SEM(9) = 0", "SEM(9) = 0.00000 is too small an uncertainty for CONC(9) = 1.61000"},
+      {"SEM(9) = -0.1", "SEM(9) = -0.100000 is too small an uncertainty for CONC(9) = 1.61000"},
+      {"TIME(10) = 80", "TIME(10) = 80.0000 does not come after TIME(9) = 80.0000"},
+  };
+  for (const analysis_run& analysis : kAnalyses) {
+    for (const auto& [formula, reason] : edits) {
+      const std::string what = std::string(analysis.name) + ", " + formula;
+      guarded_root program;
+      const std::vector<std::string> log = program.run_session(edited_reads(analysis, formula), analysis.commands);
+      EXPECT_TRUE(has_text(log, std::string(analysis.name) + " cannot use the data set razevir_pulses: " + reason))
+          << what;
+      EXPECT_FALSE(has_text(log, "Current Results Stored")) << what;
+      program.expect_set_unchanged(what);
+    }
+  }
+}
+
+// The log of the analysis on the series as clean.dat (read twice for an
+// analysis of a pair), without the lines that name the scratch folder.
+std::vector<std::string> analysis_log(const analysis_run& analysis, const std::string& series) {
+  guarded_root program;
+  write_text(program.data("clean.dat"), series);
+  const std::string read = "READ_NATIVE clean.dat\n";
+  std::vector<std::string> log =
+      program.run_session((is_pair_analysis(analysis) ? read : "") + read, analysis.commands);
+  std::erase_if(log, [&](const std::string& line) { return line.find(program.root.string()) != std::string::npos; });
+  return log;
+}
+
+// A series whose concentrations are all equal leaves the analyses that
+// measure the values against their spread nothing to compute: they refuse
+// it with the reason, and no analysis answers NaN.
+TEST(AnalysisGuards, NoAnalysisAnswersWithoutAMeaningOnASeriesWhoseConcentrationsAreAllEqual) {
+  const std::string flat = changed_series(0.0, 2.0, 0.1);
+  for (const analysis_run& analysis : kAnalyses) {
+    const std::vector<std::string> log = analysis_log(analysis, flat);
+    EXPECT_FALSE(has_text(log, "NaN")) << analysis.name;
+    const std::string name = analysis.name;
+    if (name == "ApEn" || name == "Cross-ApEn" || name == "Cross-Correlation") {
+      EXPECT_TRUE(has_text(log, name + " cannot use the data set razevir_pulses:")) << name;
+      EXPECT_TRUE(has_text(log, "(their SD is 0)")) << name;
+    }
+  }
+}
+
+// The numbers of a line, and the line with each number replaced by "#" and
+// each run of blanks by one.
+std::pair<std::string, std::vector<double>> split_numbers(const std::string& line) {
+  static const std::regex number(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
+  std::vector<double> values;
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it)
+    values.push_back(std::stod(it->str()));
+  static const std::regex blanks(" +");
+  return {std::regex_replace(std::regex_replace(line, number, "#"), blanks, " "), values};
+}
+
+bool close(double a, double b) { return std::fabs(a - b) <= 2.0E-3 * std::max(std::fabs(a), std::fabs(b)); }
+
+// The scaled run's log says what the first one says, each number either the
+// same or scaled by the factor or its square (a covariance), to the digits
+// written.
+void expect_same_results(const std::vector<std::string>& first, const std::vector<std::string>& scaled,
+                         double factor, const std::string& what) {
+  ASSERT_EQ(first.size(), scaled.size()) << what;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const auto [text, values] = split_numbers(first[i]);
+    const auto [scaled_text, scaled_values] = split_numbers(scaled[i]);
+    ASSERT_EQ(text, scaled_text) << what << ": " << scaled[i];
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const double v = scaled_values[k], c = values[k];
+      EXPECT_TRUE(close(v, c) || close(v, c * factor) || close(v, c * factor * factor))
+          << what << ": " << first[i] << " | " << scaled[i];
+    }
+  }
+}
+
+// Y and DY in a unit 1E30 or 1E-30 times as large: an analysis gives the
+// same results, scaled where they are concentrations, or (where it computes
+// in single precision) refuses the series naming the range it computes in.
+TEST(AnalysisGuards, EveryAnalysisAnswersAlikeInAnyUnitOrRefusesNamingItsRange) {
+  for (const analysis_run& analysis : kAnalyses) {
+    const std::string name = analysis.name;
+    const bool single_precision = name == "Gantrelo" || name == "Deconv" || name == "Quillotan";
+    // The analyses that refuse the scaled series need no run of the first.
+    const std::vector<std::string> first =
+        single_precision ? std::vector<std::string>{} : analysis_log(analysis, example_series());
+    for (const double factor : {1.0E30, 1.0E-30}) {
+      const std::string what = name + " x " + (factor > 1 ? "1E30" : "1E-30");
+      const std::vector<std::string> scaled = analysis_log(analysis, changed_series(factor));
+      if (single_precision) {
+        EXPECT_TRUE(has_text(scaled, name + " cannot use the data set razevir_pulses: CONC(1) = ")) << what;
+        EXPECT_TRUE(has_text(scaled, "lies outside the magnitudes 1.0E-15 to 1.0E+15")) << what;
+        EXPECT_FALSE(has_text(scaled, "Current Results Stored")) << what;
+      } else {
+        expect_same_results(first, scaled, factor, what);
+      }
+    }
+  }
+}
+
+// Results belong to the command that made them: a replayed Cosine fit
+// refused after a fit that succeeded leaves nothing to store.
+TEST(AnalysisGuards, ARefusedCommandLeavesTheEarlierResultsUnstored) {
+  const std::string rows = "<default> <default>\n<default> <default>\n<default> <default>\n<default> <default>\n";
+  guarded_root program;
+  const std::vector<std::string> log = program.run_session(
+      "READ_NATIVE clean.dat\n",
+      "Algorithm Cosine\nCOSINE_CALCULATE\n700 T\n" + rows + "COSINE_CALCULATE\nabc T\n" + rows);
+  EXPECT_TRUE(has_text(log, "COSINE_CALCULATE refused"));
+  EXPECT_TRUE(has_text(log, "Store Results: There are no results to store"));
+  EXPECT_FALSE(has_text(log, "Current Results Stored"));
+}
+
+// Models and pulses stored with a series are results of its samples: once
+// the spreadsheet changes the samples, the set keeps none of them (an
+// analysis of the stored pulses, such as Concordance, would otherwise use
+// pulses of other data), as a set read without results has none.
+TEST(AnalysisGuards, SamplesChangedInTheSpreadsheetKeepNoStoredResults) {
+  guarded_root program;
+  program.run_session("READ_NATIVE clean.dat\n",
+                      "Algorithm Gantrelo\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS\n"
+                      "WRITE_NATIVE stored.dat\nSPREADSHEET\nSPREADSHEET_FUNCTION\nCONC(5) = 2\n"
+                      "SPREADSHEET_UPDATE\nSPREADSHEET_FINISH\nWRITE_NATIVE edited.dat\n");
+  const std::string stored = read_text(program.data("stored.dat"));
+  const std::string edited = read_text(program.data("edited.dat"));
+  EXPECT_NE(stored.find("!ANSWERS"), std::string::npos);
+  EXPECT_EQ(edited.find("!ANSWERS"), std::string::npos);
+}
+
+// Smaller refusals: Store Results with more on its line is no command (it
+// stored the results before), and Concordance's Monte-Carlo cycles end at
+// its spinner's 1E+06.
+TEST(AnalysisGuards, StoreWithMoreOnItsLineAndTooManyCyclesAreRefused) {
+  guarded_root program;
+  write_text(program.data("s.bat"),
+             "SAVE_AS_LOG session.log\nREAD_NATIVE clean.dat\nAlgorithm Gantrelo\n"
+             "CLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS junk\nREAD_NATIVE clean.dat\n"
+             "Algorithm Concordance\nConcord_CALCULATE\n1\n2\n0\n30\n1000001\nEXIT\n");
+  program.run_command_file("s.bat");
+  const std::vector<std::string> log = read_lines(program.data("session.log"));
+  EXPECT_TRUE(has_text(log, "is no command and is skipped: STORE_RESULTS junk"));
+  EXPECT_FALSE(has_text(log, "Current Results Stored"));
+  EXPECT_TRUE(has_text(
+      log, "Concord_CALCULATE refused: argument line 5, #MC Cycles \"1000001\" is not a number from 1 to 1E+06."));
 }
 
 // The analyses that store results: Store Results after a refused command,

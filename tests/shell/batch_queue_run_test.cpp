@@ -122,6 +122,10 @@ bool xvfb_run_installed() {
   return run_program(probe).exit_code == 0;
 }
 
+// In a DOS line's script, the process id of the program that runs the line:
+// the script's parent watches it for the program, and is the program's child.
+const std::string kProgramOfDosLine = "$(cut -d' ' -f4 /proc/$PPID/stat)";
+
 // On a display, as a user runs it: each job still runs unattended, so a job
 // whose problem shows a message box does not wait for an answer; a job that
 // met a problem or died is logged as failed, and the run goes on.
@@ -133,7 +137,7 @@ TEST(BatchQueueRun, FailedLocalJobsAreReportedAndTheRunGoesOn) {
   write_text(program.data("bad.dat"), "    2.00   0.20     0.0 2 -1.E35 -1.E35 -1.E35\n    razevir\n");
   write_text(program.data("warned.bat"), "READ_NATIVE " + data + "bad.dat\n");
   write_text(program.data("killed.bat"), "DOS exec /bin/sh " + data + "killed.sh\n");
-  write_text(program.data("killed.sh"), "kill -KILL $PPID\n");
+  write_text(program.data("killed.sh"), "kill -KILL " + kProgramOfDosLine + "\n");
   write_text(program.data("good.bat"), "READ_NATIVE " + data + "a.dat\nWRITE_CSV " + data + "good.csv\n");
   write_text(program.data("jobs.tpl"), "@" + data + "%1.bat\n");
   write_text(program.data("jobs.par"), "warned\nkilled\ngood\n");
@@ -236,7 +240,7 @@ std::vector<pid_t> wait_for_process_ids(const fs::path& file) {
 }
 
 // Every job runs a script of the data folder named by its parameter in place
-// of its DOS command's shell, so that $PPID is the job's program.
+// of its DOS command's shell, so that kProgramOfDosLine is the job's program.
 std::string job_scripts_template(const queue_root& program) {
   return "DOS exec /bin/sh " + program.data("").string() + "%1.sh\n";
 }
@@ -254,22 +258,29 @@ TEST(BatchQueueRun, TwoRunnersShareTheQueueAndRunEachJobOnce) {
   EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
 }
 
-// A lock file planted as a link to another file is refused: the runner takes
-// the next worker folder and the file the link points to is left as it was.
+// A lock file planted as a link to another file, symbolic or hard, is
+// refused: the runner takes the next worker folder and the file the link
+// points to is left as it was.
 TEST(BatchQueueRun, ALockFileThatIsALinkIsRefusedAndItsTargetKept) {
-  queue_root program;
-  const std::string data = program.data("").string();
-  const queued_jobs jobs(program, "DOS echo once >> " + data + "%1.count\n", "j1\n");
-  const fs::path victim = program.root / "victim.txt";
-  write_text(victim, "kept\n");
-  fs::create_symlink(victim, jobs.queue / "core1.lock");
-  EXPECT_EQ(exit_status_of(start_runner(jobs, program.root / "runner.out")), 0);
+  for (const bool hard : {false, true}) {
+    queue_root program;
+    const std::string data = program.data("").string();
+    const queued_jobs jobs(program, "DOS echo once >> " + data + "%1.count\n", "j1\n");
+    const fs::path victim = program.root / "victim.txt";
+    write_text(victim, "kept\n");
+    if (hard)
+      fs::create_hard_link(victim, jobs.queue / "core1.lock");
+    else
+      fs::create_symlink(victim, jobs.queue / "core1.lock");
+    EXPECT_EQ(exit_status_of(start_runner(jobs, program.root / "runner.out")), 0);
 
-  EXPECT_EQ(read_text(victim), "kept\n");
-  EXPECT_EQ(read_text(program.data("j1.count")), "once\n");
-  const std::string output = read_text(program.root / "runner.out");
-  EXPECT_NE(output.find("refused the lock file " + (jobs.queue / "core1.lock").string()), std::string::npos) << output;
-  EXPECT_NE(output.find("core2: BQ_"), std::string::npos) << output;
+    EXPECT_EQ(read_text(victim), "kept\n") << hard;
+    EXPECT_EQ(read_text(program.data("j1.count")), "once\n") << hard;
+    const std::string output = read_text(program.root / "runner.out");
+    EXPECT_NE(output.find("refused the lock file " + (jobs.queue / "core1.lock").string()), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("core2: BQ_"), std::string::npos) << output;
+  }
 }
 
 // A job whose program dies is reported by name with its status, and its
@@ -277,7 +288,7 @@ TEST(BatchQueueRun, ALockFileThatIsALinkIsRefusedAndItsTargetKept) {
 TEST(BatchQueueRun, AJobWhoseProgramIsKilledIsReportedAndKept) {
   queue_root program;
   const std::string data = program.data("").string();
-  write_text(program.data("slow.sh"), "echo $PPID $$ > " + data + "slow.pid\nexec sleep 60\n");
+  write_text(program.data("slow.sh"), "echo " + kProgramOfDosLine + " $$ > " + data + "slow.pid\nexec sleep 60\n");
   write_text(program.data("quick.sh"), "echo once >> " + data + "quick.count\n");
   const queued_jobs jobs(program, job_scripts_template(program), "slow\nquick\n");
   const pid_t runner = start_runner(jobs, program.root / "runner.out");

@@ -61,6 +61,25 @@ TEST(BatchJobLines, ATemplateNamingItsOwnLogKeepsIt) {
   EXPECT_EQ(job_log, "/d/s1.log");
 }
 
+// A job's DOS line gets each file name as one word of the shell, so a data
+// file named like shell code stays a name; other lines get the name as it is.
+// A DOS line the filling itself makes is quoted too, and one whose name
+// cannot be quoted where it stands is left out of the job.
+TEST(BatchJobLines, FileNamesInDosLinesAreOneWordOfTheShell) {
+  const std::vector<std::string> lines_of_template = {"DOS echo processing %1 >> names.txt", "READ_NATIVE %1",
+                                                      "%2", "DOS echo $(basename %1)"};
+  std::string job_log = "/r/temp/LOG.log";
+  bool template_names_log = false;
+  const auto lines = job_command_lines(lines_of_template, parse_parameter_fields("b;id>PWNED;.dat \"DOS id\""),
+                                       false, job_log, template_names_log);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "DOS echo processing 'b;id>PWNED;.dat' >> names.txt");
+  EXPECT_EQ(lines[1], "READ_NATIVE b;id>PWNED;.dat");
+  EXPECT_EQ(lines[2], "'DOS id'");
+  // Inside $( ) the name cannot be quoted here: the line is left out.
+  EXPECT_EQ(lines[3], "! left out: DOS echo $(basename %1)");
+}
+
 class BatchQueue : public ::testing::Test {
  protected:
   void SetUp() override {

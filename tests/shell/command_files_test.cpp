@@ -62,10 +62,15 @@ TEST_F(CommandFileStack, ReadsInnermostFirstSkippingCommentsAndCarriageReturns) 
   EXPECT_TRUE(contains(session.command_lines(), "!cmd file = " + session.file("inner.bat").string()));
 }
 
-TEST_F(CommandFileStack, LongLinesAreCutAt1024Characters) {
-  write_text(session.file("long.bat"), std::string(1500, 'x') + "\n");
+// Leading blanks do not count against the 1024 characters: a number after
+// 1022 blanks is read whole.
+TEST_F(CommandFileStack, LongLinesAreCutAt1024CharactersAfterTheirLeadingBlanks) {
+  write_text(session.file("long.bat"), std::string(1500, 'x') + "\n" + std::string(1022, ' ') + "600\n" +
+                                           std::string(3000, ' ') + std::string(1025, 'y') + "\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("long.bat").string()));
   EXPECT_EQ(NEXT_COMMAND_LINE().size(), 1024u);
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "600");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), std::string(1024, 'y'));
 }
 
 // A device or FIFO as command file ("@/dev/zero") is refused before it is
@@ -141,6 +146,31 @@ TEST_F(CommandFileStack, ASessionOpensABoundedNumberOfCommandFiles) {
                                             std::to_string(kMostCommandFileOpens) + " command files");
   reset_command_files();
   EXPECT_TRUE(OPEN_COMMAND_FILE(name));
+}
+
+// Files calling each other run each called file whole again: a session reads
+// a bounded number of lines from command files, then closes them all with
+// one log line.
+TEST_F(CommandFileStack, ASessionReadsABoundedNumberOfCommandFileLines) {
+  const std::string lines = session.file("lines.bat").string(), more = session.file("more.bat").string();
+  std::string text;
+  for (long line = 1; line < kMostCommandFileLines; ++line) text += "A\n";
+  write_text(lines, text + "! the last line allowed\n");
+  write_text(more, "B\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(lines));
+  ASSERT_TRUE(OPEN_COMMAND_FILE(more));  // read first: it counts too
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "B");
+  for (long line = 2; line < kMostCommandFileLines; ++line) ASSERT_EQ(NEXT_COMMAND_LINE(), "A") << line;
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "A");
+  EXPECT_EQ(command_file_depth(), 1);  // its comment line is still to come
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
+  EXPECT_EQ(command_file_depth(), 0);
+  EXPECT_EQ(session.log_lines().back(), "Command files closed: the session has read " +
+                                            std::to_string(kMostCommandFileLines) +
+                                            " lines from command files; " + lines + " was open");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(more));
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
+  EXPECT_EQ(command_file_depth(), 0);
 }
 
 TEST_F(CommandFileStack, AtCommandTakesTheNameWithOrWithoutABlank) {

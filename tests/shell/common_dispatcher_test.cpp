@@ -295,6 +295,20 @@ TEST_F(Dispatcher, AlgorithmItemsSelectAndRecord) {
   EXPECT_TRUE(contains(commands, "Algorithm Deconv"));
 }
 
+// An analysis whose dialog the user closed shows it again when chosen again;
+// another analysis chosen leaves the dialog to its own driver.
+TEST_F(Dispatcher, TheAnalysisChosenAgainShowsTheDialogTheUserClosed) {
+  BUILD_ALGORITHM_MENU();
+  ASSERT_TRUE(load_dialog(107));  // ApEn's, row 1 being selected
+  hide_dialog();                  // as the close button leaves it
+  post_event(menu_event(26007));
+  returned_event();
+  EXPECT_FALSE(dialog_visible());
+  post_event(menu_event(26007));
+  returned_event();
+  EXPECT_TRUE(dialog_visible());
+}
+
 TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
   const std::string kept = WORKING_FOLDER() + "kept.log";
   queue_file_answer(kept);

@@ -89,7 +89,8 @@ TEST(EndToEnd, AlgorithmOptionsAndCommands) {
   EXPECT_EQ(program.session_lines("algorithm_session.bat"), commands);
   const auto log = program.session_lines("algorithm_session.log");
   const std::vector<std::string> algorithm_lines = {"Algorithm = Pulse", "Algorithm = Deconv", "Algorithm = Cosine",
-                                                    "BATCH Algorithm COMMAND IGNORED!", "  Algorithm cosine"};
+                                                    "BATCH Algorithm COMMAND IGNORED!", "  Algorithm cosine",
+                                                    "  at line 5 of command file <ROOT>/data/s.bat"};
   auto from = log.begin();
   for (const std::string& line : algorithm_lines) {
     from = std::find(from, log.end(), line);
@@ -185,6 +186,21 @@ TEST(EndToEnd, LinesNoCommandRecognisesAreLoggedWithTheirPlace) {
       "Line 12 of command file " + file + " is no command and is skipped: 0",
       "Line 13 of command file " + file + " is no command and is skipped: SHOW_NOTHING at all"};
   EXPECT_EQ(skipped, expected);
+}
+
+// A session killed while it wrote left half a file under the writer's
+// temporary name: the next start removes it and says so; the finished file
+// beside it stays.
+TEST(EndToEnd, TheNextStartRemovesTheTemporariesOfAKilledSession) {
+  program_root program;
+  write_text(program.data("out.dat.tmpKILLEDAT"), "half a file");
+  write_text(program.data("run.bat"), "SAVE_AS_LOG start.log\nEXIT\n");
+  EXPECT_EQ(program.run({"-@", program.data("run.bat").string()}), 0);
+  EXPECT_FALSE(fs::exists(program.data("out.dat.tmpKILLEDAT")));
+  EXPECT_TRUE(fs::exists(program.data("subject01.dat")));
+  EXPECT_TRUE(contains(read_lines(program.data("start.log")),
+                       "Removed 1 temporary file(s) left in " + program.data("").string() +
+                           " by a session that ended while writing"));
 }
 
 }  // namespace

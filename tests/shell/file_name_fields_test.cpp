@@ -2,7 +2,13 @@
 // parser that feeds it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/process.h"
 #include "shell/file_name_fields.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {
@@ -90,6 +96,45 @@ TEST(ParameterFields, SplitsBlanksAndDoubleQuotes) {
       {"", parameter_fields{}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_parameter_fields(c.line), c.fields) << c.line;
+}
+
+// Filled into a line the command interpreter reads, a value is the text of
+// one word wherever its placeholder stands (bare, in double or single quotes,
+// after a backslash), whatever it holds: the shell prints it as it stands and
+// runs nothing of it.
+TEST(FileNameFields, ValuesFilledForTheShellAreOneWordWhateverTheyHold) {
+  testing_support::scratch_root scratch;
+  const char* values[] = {"b;id>PWNED;.dat", "$(touch PWNED)", "`touch PWNED`", "a'b\"c\\d$e", "x y  z", "-n",
+                          "*", "~", "#c", "'", "\\", "s12.dat"};
+  struct {
+    const char* line;
+    const char* before;
+    const char* after;
+  } places[] = {{"printf '[%s]' %1", "", ""},          {"printf '[%s]' \"<%1>\"", "<", ">"},
+                {"printf '[%s]' '<%1>'", "<", ">"},    {"printf '[%s]' \\%1", "", ""},
+                {"printf '[%s]' %~nx1%1", "", ""}};
+  for (const char* value : values) {
+    for (const auto& place : places) {
+      std::string line = place.line;
+      ASSERT_TRUE(expand_file_name_fields_for_shell(line, {value}, '/')) << line << " " << value;
+      ProcessRequest request;
+      request.arguments = {"/bin/sh", "-c", line + " > out.txt"};
+      request.working_folder = scratch.folder();
+      ASSERT_EQ(run_program(request).exit_code, 0) << line;
+      const std::string word = std::string(place.before) + value + place.after;
+      const bool twice = std::string(place.line).find("%~nx1") != std::string::npos;
+      EXPECT_EQ(testing_support::read_text(scratch.file("out.txt")), "[" + (twice ? word + word : word) + "]")
+          << place.line << " with " << value << ": " << line;
+      EXPECT_FALSE(file_exists(scratch.file("PWNED"))) << line;
+    }
+  }
+  // Inside $( ) the quoting is not followed: a value that needs quoting is
+  // refused and the line kept; a plain one goes in.
+  std::string nested = "echo $(basename %1)";
+  EXPECT_FALSE(expand_file_name_fields_for_shell(nested, {"a;b"}, '/'));
+  EXPECT_EQ(nested, "echo $(basename %1)");
+  EXPECT_TRUE(expand_file_name_fields_for_shell(nested, {"/d/s12.dat"}, '/'));
+  EXPECT_EQ(nested, "echo $(basename /d/s12.dat)");
 }
 
 }  // namespace

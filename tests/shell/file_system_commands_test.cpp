@@ -84,6 +84,20 @@ TEST_F(FileSystemCommands, SessionFileCopiesRecordTheirDestination) {
   EXPECT_TRUE(contains(session.command_lines(), "COPY_CMD \"kept history.bat\""));
 }
 
+// COPY replaces a link planted at its target with the copy, as every file the
+// program writes does, and never writes through it.
+TEST_F(FileSystemCommands, CopyReplacesALinkAtItsTarget) {
+  write_text(session.file("victim.txt"), "kept\n");
+  write_text(session.file("a.dat"), "points\n");
+  fs::create_symlink(session.file("victim.txt"), session.file("copy.dat"));
+  fs::create_symlink(session.file("victim.txt"), session.file("log copy.log"));
+  EXPECT_EQ(command("COPY a.dat copy.dat"), 1);
+  EXPECT_EQ(command("COPY_LOG 'log copy.log'"), 1);
+  EXPECT_EQ(read_text(session.file("victim.txt")), "kept\n");
+  EXPECT_EQ(read_text(session.file("copy.dat")), "points\n");
+  EXPECT_FALSE(fs::is_symlink(session.file("log copy.log")));
+}
+
 TEST_F(FileSystemCommands, ACopyThatCannotSucceedFailsAtOnce) {
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(command("COPY missing.dat there.dat"), 1);

@@ -21,6 +21,7 @@
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
+#include "shell/introduction_dialog.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -96,6 +97,30 @@ TEST(MainWindow, AlgorithmMenuRenamesTheModePopup) {
             (std::vector<std::string>{"File", "Algorithm", "Results", "Tools", "Data_Select", "Graphics", "Help"}));
   reset_main_program();
   reset_main_window();
+}
+
+// The start notice closed by the user (its close button hides it) stays
+// closed on the passes that follow while no data are read; once data came
+// and went (a reset) it shows again.
+TEST(MainWindow, TheStartNoticeClosedByTheUserStaysClosedUntilDataCameAndWent) {
+  scratch_session session;
+  reset_dialogs();
+  std::vector<bool> shown;
+  const auto look = [&] {
+    select_dialog(kIntroductionDialog);
+    shown.push_back(dialog_visible());
+  };
+  set_introduction_visible(true, true);
+  look();
+  hide_dialog();  // as the close button leaves it
+  set_introduction_visible(true, false);
+  look();
+  set_introduction_visible(false, false);  // data were read
+  look();
+  set_introduction_visible(true, false);  // and are gone again
+  look();
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, false, true}));
+  reset_dialogs();
 }
 
 TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {

@@ -25,9 +25,12 @@ struct analysis_command {
   std::size_t spoilt;                  // the line (from 1) whose field refuses each bad value
 };
 
-// Each spoilt field refuses words, NaN, infinity, negative values, 1e308
-// and a line of 100 KB.
-const std::vector<std::string> kBadValues = {"abc", "NaN", "inf", "-5", "1e308", std::string(100000, '7')};
+// Each spoilt field refuses words, NaN, infinity, negative values, 1e308,
+// a line of 100 KB, and its valid line with a word past the field's 80
+// characters (a fit flag there would be lost).
+std::vector<std::string> bad_values(const std::string& valid_line) {
+  return {"abc", "NaN", "inf", "-5", "1e308", std::string(100000, '7'), valid_line + std::string(80, ' ') + "1"};
+}
 
 const std::vector<analysis_command> kCommands = {
     {"ApEn", "APEN_CALCULATE", {"0", "1", "0.2", "100"}, 3},
@@ -65,7 +68,8 @@ TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
     std::string lines = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nREAD_NATIVE subject02.dat\n"
                         "READ_NATIVE subject01.dat\nAlgorithm " +
                         std::string(command.algorithm) + "\n";
-    for (const std::string& bad : kBadValues) {
+    const std::vector<std::string> bad_lines = bad_values(command.arguments[command.spoilt - 1]);
+    for (const std::string& bad : bad_lines) {
       lines += std::string(command.keyword) + "\n";
       for (std::size_t k = 1; k <= command.arguments.size(); ++k) {
         lines += (k == command.spoilt ? bad : command.arguments[k - 1]) + "\n";
@@ -80,7 +84,7 @@ TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
     const auto refusals = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
       return same_text(line.substr(0, std::min(line.size(), refusal.size())), refusal);
     });
-    EXPECT_EQ(refusals, static_cast<long>(kBadValues.size())) << command.keyword;
+    EXPECT_EQ(refusals, static_cast<long>(bad_lines.size())) << command.keyword;
     for (const std::string& line : log) {
       EXPECT_EQ(line.find("is no command"), std::string::npos) << command.keyword << ": " << line;
     }

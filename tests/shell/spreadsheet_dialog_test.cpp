@@ -209,6 +209,21 @@ TEST_F(Spreadsheet, OperationsReadTheirArgumentLineRecordItAndAcceptStoresTheRes
   }
 }
 
+// Crop pressed with limits that take in every point (none dragged in the
+// graph yet) says so; a replayed crop asks nothing.
+TEST_F(Spreadsheet, CropThatKeepsEveryPointSaysWhereTheLimitsAreSet) {
+  drive("READ_NATIVE six.dat");
+  queue_box_answer(kAnswerYes);
+  for (const Event& event : {menu_item(kSpreadsheetItem), button(1080), button(1073)}) post_event(event);
+  drive_events();
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "Crop");
+  EXPECT_EQ(asked_questions()[1].rfind("The crop limits take in every point, so nothing was cropped.", 0), 0u);
+  reset_questions();
+  drive("SPREADSHEET\nSPREADSHEET_CROP\n0 50\nSPREADSHEET_FINISH");
+  EXPECT_TRUE(asked_questions().empty());
+}
+
 TEST_F(Spreadsheet, RefusedArgumentsShowABoxAndChangeNothing) {
   queue_box_answer(kAnswerYes);
   queue_box_answer(kAnswerYes);

@@ -338,6 +338,15 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
   EXPECT_EQ(rows, (std::vector<int>{2, 3, 7, 8}));
   EXPECT_EQ(s.fit_use[4], 0.0);
   EXPECT_EQ(s.first_used, 2);
+  // Every form of a missing concentration is left out, not only -1.0E35.
+  for (const double missing : {-2.0E35, -HUGE_VAL, std::nan("")}) {
+    s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = missing;
+    CREATE_NEW_MODEL(status);
+    std::vector<int> kept(s.f_pointer.begin(), s.f_pointer.begin() + s.n_used);
+    EXPECT_EQ(kept, (std::vector<int>{2, 3, 8})) << missing;
+    EXPECT_TRUE(std::isfinite(s.ssr0)) << missing;
+  }
+  s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = A[6];
   // With no point in use there is no range of rows to fit.
   for (int i = 1; i <= s.n_f; ++i) s.raw_data(i, sr_state::reps_column(sr_state::kResponse)) = 0.0;
   CREATE_NEW_MODEL(status);

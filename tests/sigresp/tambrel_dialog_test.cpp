@@ -293,6 +293,31 @@ TEST(TambrelDialog, AnEstimateWithoutUsableResponseDataIsRefused) {
   reset_questions();
 }
 
+// The listing is written as a new file in place of whatever has its name: a
+// link put there leads nowhere.
+TEST(TambrelDialog, AnEstimateReplacesALinkAtTheListingsName) {
+  scratch_session session;
+  read_input_and_response(session);
+  const std::string victim = session.file("victim.txt").string();
+  write_text(victim, "kept\n");
+  queue_box_answer(kAnswerYes);  // no parameter is checked: nothing to fit, but the listing is written
+  sr_state& s = signal_response_state();
+  run_driver([&](const Event& message) {
+    if (message.value1 == 9001) {
+      fs::remove(s.listing_file);
+      fs::create_symlink(victim, s.listing_file);
+      post_event(push_button(tambrel::kEstimate));
+      post_event(marker(2));
+      return 1;
+    }
+    return message.value1 == 9002 ? leave() : 0;
+  });
+  EXPECT_EQ(read_lines(victim), std::vector<std::string>{"kept"});
+  EXPECT_FALSE(fs::is_symlink(s.listing_file));
+  EXPECT_FALSE(read_lines(s.listing_file).empty());
+  reset_questions();
+}
+
 // A series whose times do not increase cannot carry the model: a response
 // with two samples at one time (as the data spreadsheet can leave it) is
 // refused with a box, and the driver tells that it got no data.

@@ -55,7 +55,8 @@ using tambrel_root_in_process = tambrel_root_on<tambrel_in_process>;
 
 // The fit of slope, C(0), basal and half-life from (1, 10, 1, 30).
 std::string estimate_command(int transform_a, const std::string& step_line = "0.2 2000 5E-6",
-                             const std::string& input_set = "1", const std::string& response_set = "2") {
+                             const std::string& input_set = "1", const std::string& response_set = "2",
+                             double half_life = 30.0) {
   std::string lines = "DOSE-RESPONSE-OPTIMIZE\n";
   lines += "1 " + input_set + " " + std::to_string(transform_a) + "\n";
   for (int i = 0; i < 4; ++i) lines += "0 <default> 1\n";
@@ -65,7 +66,7 @@ std::string estimate_command(int transform_a, const std::string& step_line = "0.
   table.value[kSrInputOffset[1] + kSrSlope] = 1.0;
   table.value[kSrC0] = 10.0;
   table.value[kSrBasal] = 1.0;
-  table.value[kSrHalfLife] = 30.0;
+  table.value[kSrHalfLife] = half_life;
   for (int k : {kSrInputOffset[1] + kSrSlope, kSrC0, kSrBasal, kSrHalfLife}) table.fit_flag[k] = 1;
   for (int k = 1; k <= kSrUsedSlots; ++k)
     lines += format_values("(1P,G24.17,I3)", table.value[k], table.fit_flag[k]) + "\n";
@@ -118,6 +119,18 @@ TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
   EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
   const auto commands = read_lines(root.data("tambrel_session.bat"));
   EXPECT_EQ(std::find(commands.begin(), commands.end(), "DOSE-RESPONSE-OPTIMIZE"), commands.end());
+}
+
+// A parameter value is held to its grid cell's range: a negative half-life
+// is refused at its own line (10 lines come before the values).
+TEST(TambrelEndToEnd, ANegativeHalfLifeIsRefusedAtItsLine) {
+  tambrel_root root;
+  write_text(root.data("run.bat"), kSessionStart + estimate_command(1, "0.2 2000 5E-6", "1", "2", -5.0) + "EXIT\n");
+  const auto log = root.run_commands("run.bat");
+  const std::string refusal = "DOSE-RESPONSE-OPTIMIZE refused: argument line " + std::to_string(10 + kSrHalfLife) +
+                              ", parameter value \"-5.0000000000000000\" is not a number from 0 to 1E+300.";
+  EXPECT_NE(std::find(log.begin(), log.end(), refusal), log.end()) << refusal;
+  EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
 }
 
 // The smallest step size is 0.025: 0.0249 is refused at the step size, while

@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""The automatic Quillotan analysis over the series of pulse_grid.py: pulses
+found and false, half-life error and CPU time by condition.
+
+    quillotan_grid.py <bench_quillotan> <folder> <seed set> [condition ...]
+                      [--jobs N] [--cpus LIST] [--timeout S]
+
+It writes the seed set's series into <folder> (every condition, or those
+named), then runs bench_quillotan's Grid/<name> for each series, one process
+a series and at most N at once (default 4), each held to one processor of
+LIST (default 4,5,6,7) so that the analyses' refits, which run on several
+threads, take no more of the machine. Each analysis leaves its model in
+<name>.found (bench/quillotan_bench.cpp); the script prints one markdown
+table by condition (pulses of SNR >= 4 found, false pulses, half-life error
+on one-half-life series, the median and largest CPU seconds of a series)
+and pulse_grid.summarise's table by sampling and by kind.
+
+The seed sets are pulse_grid.py's: tune on "tuning" only.
+"""
+import concurrent.futures
+import json
+import os
+import queue
+import subprocess
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pulse_grid  # noqa: E402
+
+STRONG = 4.0
+
+
+def option(args, name, default):
+    if name in args:
+        i = args.index(name)
+        value = args[i + 1]
+        del args[i:i + 2]
+        return value
+    return default
+
+
+def analyse(bench, folder, name, free_cpus, timeout):
+    """Runs one series on a processor taken from free_cpus; returns (found
+    model or None, CPU seconds)."""
+    cpu = free_cpus.get()
+    try:
+        return analyse_on(bench, folder, name, cpu, timeout)
+    finally:
+        free_cpus.put(cpu)
+
+
+def analyse_on(bench, folder, name, cpu, timeout):
+    found = os.path.join(folder, name + '.found')
+    if os.path.exists(found):
+        os.remove(found)
+    command = ['taskset', '-c', str(cpu), bench, '--benchmark_filter=^Grid/%s/' % name,
+               '--benchmark_format=json']
+    env = dict(os.environ, QUILLOTAN_GRID=folder, QT_QPA_PLATFORM='offscreen')
+    try:
+        run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
+        report = json.loads(run.stdout)['benchmarks'][0]
+        seconds = report['cpu_time'] / 1000.0
+    except (subprocess.TimeoutExpired, ValueError, KeyError, IndexError):
+        return None, float('nan')
+    with open(found) as f:
+        return json.load(f), seconds
+
+
+def condition_table(results):
+    lines = ['| condition | series | SNR >= %g found | false | HL error median | CPU s median, max |' % STRONG,
+             '|---|---|---|---|---|---|']
+    for condition in pulse_grid.CONDITIONS:
+        rows = [r for r in results if r['truth']['condition'] == condition]
+        if not rows:
+            continue
+        strong = found = false = 0
+        hl_err = []
+        for r in rows:
+            matched, n_false = pulse_grid.score(r['truth'], r['found'])
+            idx = [i for i, p in enumerate(r['truth']['pulses']) if p['snr'] >= STRONG]
+            strong += len(idx)
+            found += sum(1 for i in idx if i in matched)
+            false += n_false
+            if r.get('half_life') is not None and len(r['truth']['half_lives']) == 1 and r['truth']['pulses']:
+                hl_err.append(abs(r['half_life'] / r['truth']['half_lives'][0] - 1.0))
+        cpu = [r['cpu'] for r in rows]
+        lines.append('| %s | %d | %s | %d | %s | %.2f, %.2f |' % (
+            condition, len(rows), '%d/%d' % (found, strong) if strong else '-', false,
+            '%.1f %%' % (100 * np.median(hl_err)) if hl_err else '-', np.median(cpu), max(cpu)))
+    return '\n'.join(lines)
+
+
+def main():
+    args = sys.argv[1:]
+    jobs = int(option(args, '--jobs', '4'))
+    cpus = [int(c) for c in option(args, '--cpus', '4,5,6,7').split(',')]
+    timeout = float(option(args, '--timeout', '600'))
+    if len(args) < 3 or args[2] not in pulse_grid.SEED_SETS:
+        sys.exit(__doc__)
+    bench, folder, seed_set = os.path.abspath(args[0]), os.path.abspath(args[1]), args[2]
+    os.makedirs(folder, exist_ok=True)
+    series = pulse_grid.series_names(seed_set, args[3:] or None)
+    for stale in os.listdir(folder):
+        if stale.endswith('.dat'):
+            os.remove(os.path.join(folder, stale))
+    for condition, seed in series:
+        pulse_grid.write_series(folder, condition, seed)
+    results = []
+    free_cpus = queue.Queue()
+    for cpu in cpus:
+        free_cpus.put(cpu)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(jobs, len(cpus))) as pool:
+        runs = {pool.submit(analyse, bench, folder, '%s_%d' % s, free_cpus, timeout): '%s_%d' % s
+                for s in series}
+        for run in concurrent.futures.as_completed(runs):
+            name = runs[run]
+            model, seconds = run.result()
+            with open(os.path.join(folder, name + '.json')) as f:
+                truth = json.load(f)
+            if model is None:
+                print('%s: no result' % name, file=sys.stderr)
+                model = {'found': [], 'half_life': None, 'basal': None}
+            results.append(dict(model, truth=truth, cpu=seconds))
+            print('%s: %d found, %.2f s' % (name, len(model['found']), seconds), file=sys.stderr)
+    results.sort(key=lambda r: (r['truth']['condition'], r['truth']['seed']))
+    print(condition_table(results))
+    print()
+    print(pulse_grid.summarise(results, STRONG))
+
+
+if __name__ == '__main__':
+    main()

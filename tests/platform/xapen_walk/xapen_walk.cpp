@@ -1,0 +1,125 @@
+// Cross-ApEn on a real display as a user meets it after a calculation: the
+// user clicks into R=, presses Tab without changing anything, then clicks
+// Print Results (real pointer and key events through the X server, sent by
+// xdotool). Usage: platform_xapen_walk <root>, <root> being a scratch root
+// folder whose data folder holds subject01.dat and subject02.dat. Writes
+// <root>/walk.txt: the field changes the dialog reported, then "printed" when
+// the click reached Print Results or "no print" when it found no button.
+#include <QWidget>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "data/data_store.h"
+#include "irregularity/irregularity_drivers.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/kit.h"
+#include "platform/main_window.h"
+#include "platform/process.h"
+#include "platform/qt_internal.h"
+#include "platform/questions.h"
+#include "session/floating_point.h"
+#include "session/folders.h"
+#include "session/menu_ids.h"
+#include "session/session_setup.h"
+#include "shell/algorithm_table.h"
+#include "shell/analysis_frame.h"
+#include "shell/command_files.h"
+#include "shell/common_dispatcher.h"
+#include "shell/main_program.h"
+#include "support/display_settle.h"
+
+namespace {
+
+using namespace tervalix;
+
+constexpr int kXApEnDialog = 133, kXApEnRow = 14, kRField = 1095, kPrintButton = 1012;
+constexpr int kGiveUpTimer = 99;
+constexpr int kGiveUpMilliseconds = 30000;
+
+std::ofstream walk;
+
+// The screen position of a field's centre in the current dialog.
+QPoint centre_of(int field) {
+  for (QWidget* widget : current_dialog_widget()->findChildren<QWidget*>())
+    if (widget->property("fieldId").toInt() == field) return widget->mapToGlobal(widget->rect().center());
+  return {};
+}
+
+// The driver leaves at this event: another algorithm is selected and the
+// event is not handed on to it.
+int leave_the_analysis(const char* outcome) {
+  walk << outcome << std::endl;
+  set_selected_algorithm(1);
+  return 0;
+}
+
+// Sees every event of the driver's passes first, as the summary books do.
+int user(int& type, Event& message, std::string& text) {
+  if (text == "USER_STARTS") {
+    const QPoint r = centre_of(kRField), print = centre_of(kPrintButton);
+    ProcessRequest xdotool;
+    xdotool.arguments = {"xdotool", "mousemove", "--sync", std::to_string(r.x()), std::to_string(r.y()), "click", "1",
+                         "sleep", "0.5", "key", "Tab", "sleep", "0.5", "mousemove", "--sync",
+                         std::to_string(print.x()), std::to_string(print.y()), "click", "1"};
+    xdotool.wait = false;
+    run_program(xdotool);
+    start_timer(kGiveUpTimer, kGiveUpMilliseconds);
+    return 1;
+  }
+  if (type == kEventFieldChanged && message.window == kXApEnDialog) {
+    walk << "field " << message.value1 << " -> " << message.value2 << std::endl;
+    return 0;  // the driver's own
+  }
+  if (type == kEventPushButton && message.window == kXApEnDialog && message.value1 == kPrintButton)
+    return leave_the_analysis("printed");
+  if (type == kEventTimer && message.value1 == kGiveUpTimer) return leave_the_analysis("no print");
+  return 0;
+}
+
+// Dispatcher passes until the command file's given line comes back unhandled.
+void run_until(const std::string& line) {
+  int type = 0;
+  Event message;
+  std::string text;
+  do HANDLE_COMMON_EVENT(type, message, text);
+  while (text != line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: platform_xapen_walk <root>\n");
+    return 1;
+  }
+  prepare_floating_point();
+  start_kit(argc, argv);
+  if (!kit_is_interactive()) {
+    std::fprintf(stderr, "platform_xapen_walk: no display\n");
+    return 1;
+  }
+  set_question_mode(QuestionMode::kUnattended);
+  const std::string root = std::string(argv[1]) + "/";
+  start_session_in(root);
+  reset_main_program();
+  INIT_DATA_SET_STORE();
+  load_main_menu(kMainMenu);
+  load_toolbar(kMainToolbar);
+  show_main_window();
+  BUILD_ALGORITHM_MENU();
+  walk.open(root + "walk.txt");
+
+  std::ofstream(root + "walk.bat") << "READ_NATIVE " << WORKING_FOLDER() << "subject01.dat\n"
+                                   << "READ_NATIVE " << WORKING_FOLDER() << "subject02.dat\nSETS_READ\n"
+                                   << "XAPEN_CALCULATE\n1\n2\n0.2\n3\nUSER_STARTS\n";
+  if (!OPEN_COMMAND_FILE(root + "walk.bat")) return 1;
+  run_until("SETS_READ");
+  install_summary_books_handler(user);
+  set_selected_algorithm(kXApEnRow);
+  X_APEN_ANALYSIS(kXApEnRow);
+  install_summary_books_handler(nullptr);
+  reset_main_window();
+  return walk ? 0 : 1;
+}

@@ -1,0 +1,120 @@
+// On an Xvfb display with a window manager, the program's windows keep
+// painting while it waits for the Command Shell's terminal and while a long
+// Monte-Carlo concordance runs; Escape ends the latter with nothing recorded.
+// The screen is covered with one colour and uncovered meanwhile: a window
+// that does not paint keeps the colour (the ghost a user sees when moving a
+// dialog over a frozen window). Skipped without Xvfb, Openbox and xdotool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "shell/shell_fixture.h"
+#include "support/test_files.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::contains;
+using testing_shell::read_lines;
+using testing_shell::write_text;
+
+bool installed(const std::string& program) {
+  ProcessRequest probe;
+  probe.arguments = {"sh", "-c", "command -v " + program + " >/dev/null"};
+  return run_program(probe).exit_code == 0;
+}
+
+bool display_tools_installed() {
+  for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xprop"})
+    if (!installed(tool)) return false;
+  return true;
+}
+
+// Runs a program under Xvfb and Openbox at the walk's screen size.
+ProcessResult run_on_display(const std::vector<std::string>& program, const std::vector<std::string>& environment) {
+  ProcessRequest request;
+  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
+                       std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh"};
+  request.arguments.insert(request.arguments.end(), program.begin(), program.end());
+  request.environment = environment;
+  request.environment.push_back("QT_QPA_PLATFORM=xcb");
+  request.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  request.time_limit_seconds = 180;
+  return run_program(request);
+}
+
+TEST(WindowsPaint, WhileTheCommandShellsTerminalIsOpen) {
+  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_shell::program_root program;
+  const std::string probe = program.data("probe.txt").string();
+  // The terminal: while it is open the screen is covered and uncovered.
+  write_text(program.data("terminal.sh"), "'" COVER_PROBE "' > '" + probe + "'\n");
+  const ProcessResult result = run_on_display(
+      {SHELL_COMMAND_SHELL_WAIT, program.root.string(), "/bin/sh " + program.data("terminal.sh").string()}, {});
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_lines(probe), std::vector<std::string>{"painted"});
+}
+
+// A series with a stored pulse model whose events lie at the given times.
+std::string series_with_events(const std::string& handle, const std::vector<int>& events) {
+  std::string text = "!INTEGER(3) = " + std::to_string(events.size()) + "\n!INTEGER(4) = 3\n";
+  for (std::size_t p = 0; p < events.size(); ++p) {
+    text += "!ANSWER(" + std::to_string(3 + 2 * p) + ") = " + std::to_string(events[p]) + "\n";
+    text += "!ANSWER(" + std::to_string(4 + 2 * p) + ") = 0.5\n";
+  }
+  text += "!HANDLE = " + handle + "\n!FILETYPE = razevir\n";
+  for (int t = 0; t <= 60; t += 10)
+    text += std::to_string(1 + t % 7) + " 0.2 " + std::to_string(t) + " 1 -1.E35 -1.E35 -1.E35\n";
+  return text;
+}
+
+// The Monte-Carlo run would take days. The user, pointing at its dialog,
+// waits for the busy cursor, covers and uncovers the screen, then presses
+// Escape (a real key press through the X server).
+TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
+  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_shell::program_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
+  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {6, 26}));
+  // Run by DOS before the calculation: notes the cursor over the dialog and
+  // leaves the user watching for the busy one.
+  write_text(program.data("user.sh"),
+             "data='" + data + "'\n"
+             "xdotool getactivewindow mousemove --window %1 30 30\n"
+             "sleep 1  # lets the display settle under the pointer\n"
+             "before=$('" CURSOR_PROBE "')\n"
+             "setsid /bin/sh \"$data/watch.sh\" \"$before\" >/dev/null 2>&1 &\n");
+  write_text(program.data("watch.sh"),
+             "data='" + data + "'\n"
+             "tries=0\n"
+             "while [ \"$('" CURSOR_PROBE "')\" = \"$1\" ] && [ $tries -lt 600 ]; do\n"
+             "  tries=$((tries + 1)); sleep 0.1\n"
+             "done\n"
+             "'" COVER_PROBE "' > \"$data/probe.txt\"\n"
+             "xdotool key Escape\n");
+  write_text(program.data("run.bat"),
+             "SAVE_AS_CMD session.bat\nSAVE_AS_LOG session.log\n"
+             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
+             "DOS /bin/sh " + data + "user.sh\n"
+             "Concord_CALCULATE\n1\n2\n-5\n5\n2000000000\nEXIT\n");
+  const ProcessResult result =
+      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+                     {"KZW_ARG0=" + (program.root / "tervalix").string()});
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out) << "Escape did not end the concordance";
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_lines(program.data("probe.txt")), std::vector<std::string>{"painted"});
+  const std::vector<std::string> log = read_lines(program.data("session.log"));
+  EXPECT_TRUE(contains(log, "Monte-Carlo Concordance CANCELLED BY THE USER"));
+  EXPECT_FALSE(contains(log, " MC-Concordance Calculation"));
+  EXPECT_FALSE(contains(read_lines(program.data("session.bat")), "Concord_CALCULATE"));
+}
+
+}  // namespace
+}  // namespace tervalix
