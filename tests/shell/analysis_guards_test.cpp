@@ -1,6 +1,7 @@
-// The real program, run unattended, on what the analyses must refuse rather
-// than answer wrongly: a series with a missing concentration, and Store
-// Results when nothing was calculated or the calculation was refused.
+// The program's main loop, run unattended in the test process, on what the
+// analyses must refuse rather than answer wrongly: a series with a missing
+// concentration, and Store Results when nothing was calculated or the
+// calculation was refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "shell_fixture.h"
+#include "analyses_in_process.h"
+#include "session/random.h"
 
 namespace tervalix {
 namespace {
@@ -51,7 +53,7 @@ std::string changed_series(double factor, double value = 0.0, double uncertainty
 // uncertainty above 1E30; with Y and DY scaled by 1E30 and 1E-30 as
 // scaled_up.dat and scaled_down.dat; and as flat.dat, every concentration 2
 // with uncertainty 0.1.
-struct guarded_root : testing_shell::program_root {
+struct guarded_root : testing_shell::analyses_in_process {
   guarded_root() {
     const std::string clean = example_series();
     write_text(data("clean.dat"), clean);
@@ -71,7 +73,8 @@ struct guarded_root : testing_shell::program_root {
   std::vector<std::string> run_session(const std::string& reads, const std::string& lines) const {
     write_text(data("s.bat"), "SAVE_AS_LOG session.log\n" + reads + "WRITE_NATIVE before.dat\n" + lines +
                                   "STORE_RESULTS\nWRITE_NATIVE after.dat\nEXIT\n");
-    run_command_file("s.bat", {"TERVALIX_SEED=5"});
+    seed_random(5);
+    run_command_file("s.bat");
     const std::vector<std::string> log = read_lines(data("session.log"));
     const auto first = std::find_if(log.begin(), log.end(),
                                     [](const std::string& line) { return line.rfind("Algorithm = ", 0) == 0; });
