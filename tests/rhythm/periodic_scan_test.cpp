@@ -53,6 +53,17 @@ TEST(PeriodicScan, AnExactCycleLeavesNothingAtItsLengthAndItsMultiples) {
   EXPECT_EQ(lines[2], "razevir:  Period =    6.0  --- 100.0% of variance");
 }
 
+// A candidate is a trial whose fraction no neighbour undercuts: both trials
+// of a flat minimum are listed.
+TEST(PeriodicScan, BothTrialsOfAFlatMinimumAreCandidates) {
+  periodic_state s;
+  s.period = {1.5f, 2.0f, 2.5f, 3.0f};
+  s.fraction = {0.9f, 0.5f, 0.5f, 0.9f};
+  EXPECT_EQ(periodic_candidate_lines(s, "razevir"),
+            (std::vector<std::string>{"razevir:  Period =    2.0  ---  50.0% of variance",
+                                      "razevir:  Period =    2.5  ---  50.0% of variance"}));
+}
+
 TEST(PeriodicScan, TrialCountsOfShortSeries) {
   EXPECT_EQ(scanned(six_sample_cycle(7)).period.size(), 0u);
   EXPECT_EQ(scanned(six_sample_cycle(8)).period.size(), 1u);
