@@ -375,15 +375,19 @@ TEST(PulsePrograms, Pulse4PresumesPeaksAboveItsInitialBasalConcentrationWithinIt
   EXPECT_EQ(first_round("", 0, 2), 2);
 }
 
-// Pulse4 keeps no more pulses than its Presumed Peaks maximum (line 6 of
-// its command file), dropping the least significant: the series with seven
-// pulses gives two at a maximum of 2 and three at 3.
+// Pulse4 keeps no more pulses than its Max # Presumed Peaks (line 6 of its
+// command file), dropping the least significant: the model series with four
+// clear pulses gives two at a maximum of 2 and three at 3.
 TEST(PulsePrograms, Pulse4KeepsAtMostItsMaximumOfPeaks) {
-  const std::string data = series_path("n144_1.fix");
+  testing_support::scratch_root scratch;
+  model_series spec;
+  spec.positions = {200, 500, 800, 1100};
+  spec.heights = {0.3, 0.3, 0.3, 0.3};
+  const std::string data = spec.write(scratch);
   for (const int most : {2, 3}) {
     program_run r;
     std::vector<std::string> lines = default_command("pulse4", data, r);
-    lines[4] = "1";
+    lines[4] = "0";
     lines[5] = std::to_string(most);
     r.run("pulse4", lines);
     ASSERT_EQ(r.exit_code, 0) << most;

@@ -332,8 +332,9 @@ TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
   queue_box_answer(kAnswerYes);
   run_driver([](const Event& message) { return message.value1 == 9001 ? leave() : 0; });
   EXPECT_EQ(asked_questions(),
-            (std::vector<std::string>{"Unusable data.",
-                                      "The data set razevir_response needs at least two points\rwith increasing times.",
+            (std::vector<std::string>{"Please select a new data set.",
+                                      "Tambrel cannot use the data set razevir_response:\rTIME(7) = 50.0000 does not "
+                                      "come after TIME(6) = 50.0000: the times must rise.",
                                       "Get Data Error ", "The GET_NEW_DATA returned an error."}));
   reset_questions();
 }
