@@ -320,7 +320,8 @@ TEST(TambrelDialog, AnEstimateReplacesALinkAtTheListingsName) {
 
 // A series whose times do not increase cannot carry the model: a response
 // with two samples at one time (as the data spreadsheet can leave it) is
-// refused with a box, and the driver tells that it got no data.
+// refused with a box naming the point, and the driver tells that it got no
+// data.
 TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
   scratch_session session;
   read_input_and_response(session);
@@ -332,8 +333,9 @@ TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
   queue_box_answer(kAnswerYes);
   run_driver([](const Event& message) { return message.value1 == 9001 ? leave() : 0; });
   EXPECT_EQ(asked_questions(),
-            (std::vector<std::string>{"Unusable data.",
-                                      "The data set razevir_response needs at least two points\rwith increasing times.",
+            (std::vector<std::string>{"Please select a new data set.",
+                                      "Tambrel cannot use the data set razevir_response:\rTIME(7) = 50.0000 does not "
+                                      "come after TIME(6) = 50.0000: the times must rise.",
                                       "Get Data Error ", "The GET_NEW_DATA returned an error."}));
   reset_questions();
 }
