@@ -19,13 +19,19 @@ bool asks_to_stop(const Event& event) {
 }  // namespace
 
 busy_wait::busy_wait(BusyWaitKind kind) : kind_(kind) {
+  // What was queued before the wait is the program's own work to come (a
+  // command file's next steps): only what arrives during the wait is dropped.
+  if (kind == BusyWaitKind::kUntilDone) {
+    while (const std::optional<Event> event = poll_event()) held_.push_back(*event);
+  }
   lock_controls_except(kind == BusyWaitKind::kCancellable ? kStopButton : 0);
 }
 
 busy_wait::~busy_wait() {
   unlock_controls();
-  if (kind_ == BusyWaitKind::kUntilDone) return;
-  while (const std::optional<Event> event = poll_event()) held_.push_back(*event);
+  if (kind_ == BusyWaitKind::kCancellable) {
+    while (const std::optional<Event> event = poll_event()) held_.push_back(*event);
+  }
   for (const Event& event : held_) post_event(event);
 }
 

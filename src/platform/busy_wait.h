@@ -19,8 +19,9 @@ enum class BusyWaitKind {
   // Escape (in a dialog or the main window) or the dialog's Cancel ends the
   // wait; every other event is queued again afterwards.
   kCancellable,
-  // Nothing ends the wait but the work itself; events are taken only to be
-  // dropped (a program the user works in, such as a terminal).
+  // Nothing ends the wait but the work itself; the events that arrive during
+  // it are taken only to be dropped (a program the user works in, such as a
+  // terminal), those queued before it are kept.
   kUntilDone,
 };
 

@@ -68,20 +68,27 @@ std::string series_with_events(const std::string& handle, const std::vector<int>
     text += "!ANSWER(" + std::to_string(4 + 2 * p) + ") = 0.5\n";
   }
   text += "!HANDLE = " + handle + "\n!FILETYPE = razevir\n";
-  for (int t = 0; t <= 60; t += 10)
+  for (int t = 0; t <= events.back() + 10; t += 10)
     text += std::to_string(1 + t % 7) + " 0.2 " + std::to_string(t) + " 1 -1.E35 -1.E35 -1.E35\n";
   return text;
 }
 
-// The Monte-Carlo run would take days. The user, pointing at its dialog,
+// Event times from first on, every step minutes, count of them.
+std::vector<int> evenly(int first, int step, int count) {
+  std::vector<int> times;
+  for (int k = 0; k < count; ++k) times.push_back(first + k * step);
+  return times;
+}
+
+// The Monte-Carlo run of the most cycles on 90 events a series takes long. The user, pointing at its dialog,
 // waits for the busy cursor, covers and uncovers the screen, then presses
 // Escape (a real key press through the X server).
 TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
   if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
   const std::string data = program.data("").string();
-  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
-  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {6, 26}));
+  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", evenly(5, 20, 90)));
+  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", evenly(6, 20, 90)));
   // Run by DOS before the calculation: notes the cursor over the dialog and
   // leaves the user watching for the busy one.
   write_text(program.data("user.sh"),
@@ -102,7 +109,7 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
              "SAVE_AS_CMD session.bat\nSAVE_AS_LOG session.log\n"
              "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
              "DOS /bin/sh " + data + "user.sh\n"
-             "Concord_CALCULATE\n1\n2\n-5\n5\n2000000000\nEXIT\n");
+             "Concord_CALCULATE\n1\n2\n-5\n5\n1000000\nEXIT\n");
   const ProcessResult result =
       run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
                      {"KZW_ARG0=" + (program.root / "tervalix").string()});

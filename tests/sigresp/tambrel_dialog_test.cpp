@@ -320,7 +320,8 @@ TEST(TambrelDialog, AnEstimateReplacesALinkAtTheListingsName) {
 
 // A series whose times do not increase cannot carry the model: a response
 // with two samples at one time (as the data spreadsheet can leave it) is
-// refused with a box, and the driver tells that it got no data.
+// refused with a box naming the point, and the driver tells that it got no
+// data.
 TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
   scratch_session session;
   read_input_and_response(session);
