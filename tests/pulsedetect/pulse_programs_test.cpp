@@ -300,12 +300,12 @@ TEST(PulsePrograms, ADriftingSeriesWithoutPulsesGivesNoneAndItsBasalConcentratio
   // at their defaults the programs find at most one pulse, and Pulse2 lists a
   // basal concentration within the series' range.
   testing_support::scratch_root scratch;
-  model_series spec;
-  spec.level = 2;
-  spec.drift = 0.4;
+  model_series design;
+  design.level = 2;
+  design.drift = 0.4;
   for (unsigned seed : {1u, 2u, 3u}) {
-    spec.seed = seed;
-    const std::string data = spec.write(scratch);
+    design.seed = seed;
+    const std::string data = design.write(scratch);
     for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
       program_run r;
       r.run(program, default_command(program, data, r));
@@ -326,22 +326,22 @@ TEST(PulsePrograms, PulsesAt2Point5MinuteSamplingAreNeitherSplitNorMerged) {
   // and a pair 25 minutes apart. Pulse and Pulse4 find five pulses, each
   // within 15 minutes of its own true one.
   testing_support::scratch_root scratch;
-  model_series spec;
-  spec.step = 2.5;
-  spec.span = 360;
-  spec.sd = 6;
-  spec.positions = {57.4, 130.4, 194.7, 265, 290};
-  spec.heights = {0.25, 0.2, 0.3, 0.25, 0.25};
+  model_series design;
+  design.step = 2.5;
+  design.span = 360;
+  design.sd = 6;
+  design.positions = {57.4, 130.4, 194.7, 265, 290};
+  design.heights = {0.25, 0.2, 0.3, 0.25, 0.25};
   for (unsigned seed : {1u, 2u, 3u}) {
-    spec.seed = seed;
-    const std::string data = spec.write(scratch);
+    design.seed = seed;
+    const std::string data = design.write(scratch);
     for (const std::string program : {"pulse", "pulse4"}) {
       program_run r;
       r.run(program, default_command(program, data, r));
       ASSERT_EQ(r.exit_code, 0) << program;
       const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
       EXPECT_EQ(found.size(), 5u) << program << " seed " << seed << " " << ::testing::PrintToString(found);
-      EXPECT_EQ(matched(spec.positions, found), 5) << program << " seed " << seed;
+      EXPECT_EQ(matched(design.positions, found), 5) << program << " seed " << seed;
     }
   }
 }
@@ -352,10 +352,10 @@ TEST(PulsePrograms, Pulse4PresumesPeaksAboveItsInitialBasalConcentrationWithinIt
   // Presumed Peaks; above 0.75 times the smallest Y many do, and no more than
   // the Max # Presumed Peaks.
   testing_support::scratch_root scratch;
-  model_series spec;
-  spec.positions = {200, 500, 800, 1100};
-  spec.heights = {0.3, 0.3, 0.3, 0.3};
-  const std::string data = spec.write(scratch);
+  model_series design;
+  design.positions = {200, 500, 800, 1100};
+  design.heights = {0.3, 0.3, 0.3, 0.3};
+  const std::string data = design.write(scratch);
   auto first_round = [&](const std::string& basal, int least, int most) {
     program_run r;
     std::vector<std::string> lines = default_command("pulse4", data, r);
@@ -380,10 +380,10 @@ TEST(PulsePrograms, Pulse4PresumesPeaksAboveItsInitialBasalConcentrationWithinIt
 // clear pulses gives two at a maximum of 2 and three at 3.
 TEST(PulsePrograms, Pulse4KeepsAtMostItsMaximumOfPeaks) {
   testing_support::scratch_root scratch;
-  model_series spec;
-  spec.positions = {200, 500, 800, 1100};
-  spec.heights = {0.3, 0.3, 0.3, 0.3};
-  const std::string data = spec.write(scratch);
+  model_series design;
+  design.positions = {200, 500, 800, 1100};
+  design.heights = {0.3, 0.3, 0.3, 0.3};
+  const std::string data = design.write(scratch);
   for (const int most : {2, 3}) {
     program_run r;
     std::vector<std::string> lines = default_command("pulse4", data, r);

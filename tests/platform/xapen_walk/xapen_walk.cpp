@@ -28,7 +28,7 @@
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
-#include "support/display_settle.h"
+#include "support/display_session.h"
 
 namespace {
 
@@ -78,15 +78,6 @@ int user(int& type, Event& message, std::string& text) {
   return 0;
 }
 
-// Dispatcher passes until the command file's given line comes back unhandled.
-void run_until(const std::string& line) {
-  int type = 0;
-  Event message;
-  std::string text;
-  do HANDLE_COMMON_EVENT(type, message, text);
-  while (text != line);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,28 +85,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: platform_xapen_walk <root>\n");
     return 1;
   }
-  prepare_floating_point();
-  start_kit(argc, argv);
-  if (!kit_is_interactive()) {
-    std::fprintf(stderr, "platform_xapen_walk: no display\n");
-    return 1;
-  }
-  set_question_mode(QuestionMode::kUnattended);
   const std::string root = std::string(argv[1]) + "/";
-  start_session_in(root);
-  reset_main_program();
-  INIT_DATA_SET_STORE();
-  load_main_menu(kMainMenu);
-  load_toolbar(kMainToolbar);
-  show_main_window();
-  BUILD_ALGORITHM_MENU();
+  if (!testing_support::start_display_session(argc, argv, "platform_xapen_walk", root)) return 1;
   walk.open(root + "walk.txt");
 
   std::ofstream(root + "walk.bat") << "READ_NATIVE " << WORKING_FOLDER() << "subject01.dat\n"
                                    << "READ_NATIVE " << WORKING_FOLDER() << "subject02.dat\nSETS_READ\n"
                                    << "XAPEN_CALCULATE\n1\n2\n0.2\n3\nUSER_STARTS\n";
   if (!OPEN_COMMAND_FILE(root + "walk.bat")) return 1;
-  run_until("SETS_READ");
+  testing_support::run_until("SETS_READ");
   install_summary_books_handler(user);
   set_selected_algorithm(kXApEnRow);
   X_APEN_ANALYSIS(kXApEnRow);

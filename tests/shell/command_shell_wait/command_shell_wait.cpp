@@ -18,7 +18,7 @@
 #include "shell/algorithm_table.h"
 #include "shell/common_commands.h"
 #include "shell/main_program.h"
-#include "support/display_settle.h"
+#include "support/display_session.h"
 
 int main(int argc, char** argv) {
   using namespace tervalix;
@@ -26,21 +26,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: shell_command_shell_wait <root> <terminal program>\n");
     return 1;
   }
-  prepare_floating_point();
-  start_kit(argc, argv);
-  if (!kit_is_interactive()) {
-    std::fprintf(stderr, "shell_command_shell_wait: no display\n");
+  if (!testing_support::start_display_session(argc, argv, "shell_command_shell_wait", std::string(argv[1]) + "/"))
     return 1;
-  }
-  set_question_mode(QuestionMode::kUnattended);
-  start_session_in(std::string(argv[1]) + "/");
-  reset_main_program();
-  INIT_DATA_SET_STORE();
-  load_main_menu(kMainMenu);
-  load_toolbar(kMainToolbar);
-  show_main_window();
-  BUILD_ALGORITHM_MENU();
-  testing_support::settle_display();
 
   USER_REGISTRY_SET("Terminal", argv[2]);
   // The menu choice as the dispatcher hands it to its handler.

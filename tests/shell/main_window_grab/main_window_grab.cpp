@@ -27,7 +27,7 @@
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
-#include "support/display_settle.h"
+#include "support/display_session.h"
 
 namespace {
 
@@ -38,38 +38,19 @@ int fail(const char* step) {
   return 1;
 }
 
-// Dispatcher passes until the command file's given line comes back unhandled.
-void run_until(const std::string& line) {
-  int type = 0;
-  Event message;
-  std::string text;
-  do HANDLE_COMMON_EVENT(type, message, text);
-  while (text != line);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return fail("usage: shell_main_window_grab <root> <id>...");
-  prepare_floating_point();
-  start_kit(argc, argv);
-  if (!kit_is_interactive()) return fail("no display");
-  set_question_mode(QuestionMode::kUnattended);
   const std::string root = std::string(argv[1]) + "/";
-  start_session_in(root);
-  reset_main_program();
-  INIT_DATA_SET_STORE();
-  if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
-  show_main_window();
-  BUILD_ALGORITHM_MENU();
-  testing_support::settle_display();
+  if (!testing_support::start_display_session(argc, argv, "shell_main_window_grab", root)) return 1;
 
   std::ofstream(root + "two.bat") << "READ_NATIVE " << WORKING_FOLDER() << "subject01.dat\nONE_READ\n"
                                   << "READ_NATIVE " << WORKING_FOLDER() << "subject02.dat\nTWO_READ\n";
   if (!OPEN_COMMAND_FILE(root + "two.bat")) return fail("command file not opened");
-  run_until("ONE_READ");
+  testing_support::run_until("ONE_READ");
   if (!save_menu_popup_picture(kDataSelectPopup, root + "data_select_one.png")) return fail("popup picture");
-  run_until("TWO_READ");  // the pass before it refreshed the window with two sets
+  testing_support::run_until("TWO_READ");  // the pass before it refreshed the window with two sets
   testing_support::settle_display();
   if (!save_main_window_picture(root + "window.png")) return fail("window picture");
   if (!save_menu_popup_picture(kDataSelectPopup, root + "data_select_two.png")) return fail("popup picture");
