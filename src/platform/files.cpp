@@ -425,15 +425,28 @@ int open_temporary_file(const std::string& path, file_durability durability) {
   return create_exclusively(path, O_WRONLY, durability == file_durability::kScratch ? kPrivateMode : kSharedMode);
 }
 
+// Removes the temporary files of folder whose names the test takes and that
+// no living writer holds; returns how many. An entry it cannot examine is
+// passed over.
+template <typename NameTest>
+int remove_unheld_temporaries(const fs::path& folder, NameTest taken) {
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& entry = it->path();
+    std::error_code entry_error;
+    if (!taken(entry.filename().string()) || !it->is_regular_file(entry_error)) continue;
+    if (delete_file_unless_held(entry.string())) ++removed;
+  }
+  return removed;
+}
+
 // Removes the temporary files of path that no living writer holds.
 void remove_stale_temporaries(const std::string& path) {
   const fs::path file(path);
   const std::string name = file.filename().string();
-  std::error_code error;
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (is_temporary_name_of(it->path().filename().string(), name)) delete_file_unless_held(it->path().string());
-  }
+  remove_unheld_temporaries(file.has_parent_path() ? file.parent_path() : fs::path("."),
+                            [&name](const std::string& entry) { return is_temporary_name_of(entry, name); });
 }
 
 // Creates a temporary file of path under a random name and holds it; -1 when
@@ -555,15 +568,8 @@ void remove_temporaries_on_terminating_signals() {
 }
 
 int remove_dead_temporaries(const std::string& folder) {
-  int removed = 0;
-  std::error_code error;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
-    const fs::path& path = it->path();
-    std::error_code entry_error;
-    if (!is_temporary_name(path.filename().string()) || !it->is_regular_file(entry_error)) continue;
-    if (delete_file_unless_held(path.string())) ++removed;
-  }
-  return removed;
+  return remove_unheld_temporaries(folder.empty() ? fs::path(".") : fs::path(folder),
+                                   [](const std::string& entry) { return is_temporary_name(entry); });
 }
 
 bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,
