@@ -5,7 +5,9 @@
 // real time is its wall time, and its CPU time is the counter
 // children_cpu_seconds (which compare.py adds to this process's own, a few
 // microseconds of waiting). startup_bench.py times `python3 -c pass` the
-// same way.
+// same way. The floor benchmarks start startup_floor (its steps are in its
+// source) the same way: what the program's Qt libraries cost any program
+// that links them, below which the program's start cannot go.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -26,13 +29,10 @@ double children_cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void UnattendedStartAndExit(benchmark::State& state) {
-  std::random_device device;
-  const std::filesystem::path commands =
-      std::filesystem::temp_directory_path() / ("tervalix_start_" + std::to_string(device()) + ".bat");
-  std::ofstream(commands) << "EXIT\n";
+// Starts the program of the arguments once an iteration and waits for it.
+void time_started_program(benchmark::State& state, const std::vector<std::string>& arguments) {
   ProcessRequest request;
-  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", commands.string()};
+  request.arguments = arguments;
   double children_cpu = 0.0;
   for (auto _ : state) {
     const double before = children_cpu_seconds();
@@ -41,9 +41,28 @@ void UnattendedStartAndExit(benchmark::State& state) {
     if (!result.started || result.exit_code != 0) state.SkipWithError("the program did not start and end");
   }
   state.counters["children_cpu_seconds"] = benchmark::Counter(children_cpu, benchmark::Counter::kAvgIterations);
+}
+
+void UnattendedStartAndExit(benchmark::State& state) {
+  std::random_device device;
+  const std::filesystem::path commands =
+      std::filesystem::temp_directory_path() / ("tervalix_start_" + std::to_string(device()) + ".bat");
+  std::ofstream(commands) << "EXIT\n";
+  time_started_program(state, {std::string(TERVALIX_BIN_DIR) + "/tervalix", commands.string()});
   std::filesystem::remove(commands);
 }
 BENCHMARK(UnattendedStartAndExit)->Iterations(10)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void FloorQtLibrariesLoaded(benchmark::State& state) { time_started_program(state, {TERVALIX_STARTUP_FLOOR, "load"}); }
+BENCHMARK(FloorQtLibrariesLoaded)->Iterations(10)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void FloorQtApplicationStarted(benchmark::State& state) {
+  time_started_program(state, {TERVALIX_STARTUP_FLOOR, "application"});
+}
+BENCHMARK(FloorQtApplicationStarted)->Iterations(10)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void FloorQtMainWindowShown(benchmark::State& state) { time_started_program(state, {TERVALIX_STARTUP_FLOOR, "window"}); }
+BENCHMARK(FloorQtMainWindowShown)->Iterations(10)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tervalix

@@ -1,0 +1,52 @@
+// The floor of a start of the program: a program of our own that links the
+// same Qt libraries as tervalix (and so has the dynamic loader map and
+// relocate the same libraries behind them) but does only what any Qt Widgets
+// program does, step by step:
+//   load         ends at once: the dynamic loader's work alone;
+//   application  also starts a QApplication (its platform plugin, logging
+//                rules, locale, event dispatcher);
+//   window       also builds a main window with a menu bar, a tool bar and a
+//                status bar and shows it laid out but neither put on a screen
+//                nor painted, as an unattended session's start does (the
+//                style's icons, the image plugins, the font database).
+// bench/startup_bench.cpp starts it as it starts the program.
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUiLoader>
+#include <cstring>
+
+// Never called: references the two libraries of the program that the steps
+// below do not use, so that the program needs them as tervalix does.
+void use_every_library() {
+  QUiLoader loader;
+  QPrinter printer;
+}
+
+namespace {
+
+void build_main_window() {
+  QMainWindow window;
+  window.menuBar()->addMenu("&File")->addAction("E&xit");
+  window.addToolBar("Tools")->addAction("Open");
+  window.statusBar()->showMessage("Ready");
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.setUpdatesEnabled(false);
+  window.show();
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* step = argc > 1 ? argv[1] : "";
+  if (std::strcmp(step, "load") == 0) return 0;
+  if (std::strcmp(step, "application") != 0 && std::strcmp(step, "window") != 0) return 2;
+  QApplication application(argc, argv);
+  if (std::strcmp(step, "window") == 0) build_main_window();
+  return 0;
+}
