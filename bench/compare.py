@@ -10,7 +10,11 @@ Our CPU time is what Google Benchmark reports: the benchmark thread's, unless
 the benchmark asks for MeasureProcessCPUTime(), which a benchmark whose work
 runs on several threads must do; a benchmark whose work starts processes
 reports their CPU time in the counter children_cpu_seconds, which is added
-to it. A peer's CPU time is its whole process's (bench/peer_timing.py).
+to it. A benchmark whose whole work is the process it starts (a start of a
+program) reports that process's CPU time in the counter started_cpu_seconds,
+which is then its CPU time alone: its own is the starting (a fork of the
+benchmark's large process), which the peer's starting does not count either.
+A peer's CPU time is its whole process's (bench/peer_timing.py).
 
 Usage: bench/compare.py BENCH_FOLDER [--rounds N] [PATTERN ...]
 BENCH_FOLDER holds the bench_<name> programs of a Release build made with
@@ -79,6 +83,8 @@ def our_round(folder, program, benchmark):
     run = [run for run in json.loads(output)["benchmarks"] if run.get("run_type") == "iteration"][0]
     unit = SECONDS_OF_UNIT[run["time_unit"]]
     counters = {key: value for key, value in run.items() if key not in GOOGLE_BENCHMARK_FIELDS}
+    if "started_cpu_seconds" in counters:
+        return run["real_time"] * unit, counters["started_cpu_seconds"], counters
     return run["real_time"] * unit, run["cpu_time"] * unit + counters.get("children_cpu_seconds", 0.0), counters
 
 

@@ -3,10 +3,11 @@
 // (as a batch run starts it, with the offscreen platform that bench/compare.py
 // sets), once an iteration, waited for. What counts is the started process:
 // real time is its wall time, and its CPU time is the counter
-// children_cpu_seconds (which compare.py adds to this process's own, a few
-// microseconds of waiting). startup_bench.py times `python3 -c pass` the
-// same way. The floor benchmarks start startup_floor (its steps are in its
-// source) the same way: what the program's Qt libraries cost any program
+// started_cpu_seconds, which compare.py takes alone. This process's own CPU
+// time, forking itself to start it (5 to 15 ms at a load of 20 to 30), is
+// left out, as startup_bench.py leaves out its own in timing `python3 -c pass`
+// the same way. The floor benchmarks start startup_floor (its steps are in
+// its source) the same way: what the program's Qt libraries cost any program
 // that links them, below which the program's start cannot go.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -33,14 +34,14 @@ double children_cpu_seconds() {
 void time_started_program(benchmark::State& state, const std::vector<std::string>& arguments) {
   ProcessRequest request;
   request.arguments = arguments;
-  double children_cpu = 0.0;
+  double started_cpu = 0.0;
   for (auto _ : state) {
     const double before = children_cpu_seconds();
     const ProcessResult result = run_program(request);
-    children_cpu += children_cpu_seconds() - before;
+    started_cpu += children_cpu_seconds() - before;
     if (!result.started || result.exit_code != 0) state.SkipWithError("the program did not start and end");
   }
-  state.counters["children_cpu_seconds"] = benchmark::Counter(children_cpu, benchmark::Counter::kAvgIterations);
+  state.counters["started_cpu_seconds"] = benchmark::Counter(started_cpu, benchmark::Counter::kAvgIterations);
 }
 
 void UnattendedStartAndExit(benchmark::State& state) {
