@@ -9,6 +9,8 @@
 //                status bar and shows it laid out but neither put on a screen
 //                nor painted, as an unattended session's start does (the
 //                style's icons, the image plugins, the font database).
+// Like the program it ends without tearing Qt down (a QApplication destroyed
+// would first read the font configuration only to free it).
 // bench/startup_bench.cpp starts it as it starts the program.
 #include <QAction>
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUiLoader>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Never called: references the two libraries of the program that the steps
@@ -30,13 +34,13 @@ void use_every_library() {
 namespace {
 
 void build_main_window() {
-  QMainWindow window;
-  window.menuBar()->addMenu("&File")->addAction("E&xit");
-  window.addToolBar("Tools")->addAction("Open");
-  window.statusBar()->showMessage("Ready");
-  window.setAttribute(Qt::WA_DontShowOnScreen);
-  window.setUpdatesEnabled(false);
-  window.show();
+  auto* window = new QMainWindow;
+  window->menuBar()->addMenu("&File")->addAction("E&xit");
+  window->addToolBar("Tools")->addAction("Open");
+  window->statusBar()->showMessage("Ready");
+  window->setAttribute(Qt::WA_DontShowOnScreen);
+  window->setUpdatesEnabled(false);
+  window->show();
   QApplication::processEvents();
 }
 
@@ -46,7 +50,8 @@ int main(int argc, char** argv) {
   const char* step = argc > 1 ? argv[1] : "";
   if (std::strcmp(step, "load") == 0) return 0;
   if (std::strcmp(step, "application") != 0 && std::strcmp(step, "window") != 0) return 2;
-  QApplication application(argc, argv);
+  new QApplication(argc, argv);
   if (std::strcmp(step, "window") == 0) build_main_window();
-  return 0;
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
