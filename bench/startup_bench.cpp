@@ -4,7 +4,7 @@
 // sets), once an iteration, waited for. What counts is the started process:
 // real time is its wall time, and its CPU time is the counter
 // started_cpu_seconds, which compare.py takes alone. This process's own CPU
-// time, forking itself to start it (5 to 15 ms at a load of 20 to 30), is
+// time, forking itself to start it (5 to 15 ms at a load of 20 to 40), is
 // left out, as startup_bench.py leaves out its own in timing `python3 -c pass`
 // the same way. The floor benchmarks start startup_floor (its steps are in
 // its source) the same way: what the program's Qt libraries cost any program
