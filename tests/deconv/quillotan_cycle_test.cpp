@@ -219,14 +219,15 @@ TEST_F(QuillotanCycle, APassThatFindsTheCancelSaysSoInTheDialog) {
 }
 
 // The half-life (0.1) and secretion SD are held far below the sampling
-// interval, so that a pulse reaches no sample more than minutes after it:
-// the three high points stay above the curve.
-TEST_F(QuillotanCycle, HighTrailingPointsAreLeftOutOfARepeatAndGetTheirReplicatesBack) {
+// interval, so that a pulse reaches no sample more than minutes after it: a
+// pulse for the high last point alone is not significant, and the point
+// stays above the curve. (Three high points let the fit place a pulse
+// within two minutes before the last and keep it.)
+TEST_F(QuillotanCycle, AHighLastPointIsLeftOutOfARepeatAndGetsItsReplicatesBack) {
   std::vector<std::string> lines = read_lines(std::string(TERVALIX_TEST_DIR) + "/reference/quillotan_flat.dat");
-  for (std::size_t i = lines.size() - 3; i < lines.size(); ++i) {
-    const std::size_t blank = lines[i].find(' ');
-    lines[i] = std::to_string(std::stod(lines[i].substr(0, blank)) + 3.0) + lines[i].substr(blank);
-  }
+  std::string& last = lines.back();
+  const std::size_t blank = last.find(' ');
+  last = std::to_string(std::stod(last.substr(0, blank)) + 3.0) + last.substr(blank);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   load_text("trailing.dat", text);

@@ -287,7 +287,7 @@ TEST(SimplexSetup, RestartsDrawNothingFromTheProgramGenerator) {
   const random_state after_start = save_random_state();
   recording_objective first(bowl);
   int stop = 0, count = -1;
-  minimise_from_start(s, first.callable(), stop, count);
+  minimise_from_start(s, first.callable(), stop, count, {});
   const random_state after_minimise = save_random_state();
   EXPECT_TRUE(std::equal(std::begin(after_start.words), std::end(after_start.words), after_minimise.words));
 
