@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMostSteps = 100;
 constexpr int kMostTries = 20;
-constexpr double kRelativeDecrease = 1.0E-8;
+constexpr double kRelativeDecrease = 1.0E-6;
 constexpr double kDifferenceStep = 1.0E-3;
 
 double sum_of_squares(const std::vector<double>& r) {

@@ -20,7 +20,7 @@ using residual_function = std::function<bool(std::span<const double> x, std::vec
 // steps are Gauss-Newton steps; a quarter of the step after a poor one, twice
 // the radius after a good one that reached it) with a central-difference
 // Jacobian (steps 1.0E-3 times the larger of |x(j)| and 1), until a step
-// lowers the sum by a relative amount below 1.0E-8, 20 tries find no lower
+// lowers the sum by a relative amount below 1.0E-6, 20 tries find no lower
 // sum, or 100 steps. x receives the lowest set met; returns its sum of
 // squares (HUGE_VAL when x itself cannot be evaluated).
 double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop);
