@@ -82,7 +82,7 @@ bool trust_region_step(const std::vector<double>& A, const std::vector<double>& 
   // Damping of |g| / radius gives a step shorter than the radius.
   double low = 0.0;
   double high = norm(g) / radius;
-  damping = std::max(1.0E-12 * high, 1.0E-3 * high);
+  damping = 1.0E-3 * high;
   for (int iteration = 0; iteration < 30; ++iteration) {
     if (!damped_step(A, g, damping, delta, work_matrix, u, w)) {
       low = damping;
@@ -97,10 +97,9 @@ bool trust_region_step(const std::vector<double>& A, const std::vector<double>& 
       high = damping;
     }
     // q = (A + damping I)^-1 delta; d|delta|/d damping = -delta'q / |delta|.
-    std::vector<double> d = delta;
-    if (!damped_step(A, d, damping, q, work_matrix, u, w)) return true;
+    if (!damped_step(A, delta, damping, q, work_matrix, u, w)) return true;
     double dq = 0.0;
-    for (std::size_t j = 0; j < d.size(); ++j) dq += d[j] * q[j];
+    for (std::size_t j = 0; j < delta.size(); ++j) dq += delta[j] * q[j];
     double next = damping + (length / radius - 1.0) * length * length / std::max(dq, 1.0E-300);
     if (!(next > low && next < high)) next = 0.5 * (low + high);
     damping = next;
