@@ -8,6 +8,13 @@
 // weighted residual reached and whether the fit converged (the count below
 // the 10000 from which the listing says it failed to).
 //
+// FitEveryParameterPolling/N: the same fit with the Calculate command's poll
+// for a Cancel at every objective call (the kit started, no event waiting):
+// its time beside FitEveryParameter/N is what the poll costs.
+//
+// PollForCancel: one such poll alone, to set beside the fit's time per
+// objective call.
+//
 // FitGridSeries/<name>: the same fit, once, of every series file of the
 // folder named by the environment variable TERVALIX_FIT_GRID (written by
 // deconv_fit_bench.py grid, which compares the results with least_squares).
@@ -21,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +36,8 @@
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
 #include "model/pulse_model.h"
+#include "platform/events.h"
+#include "platform/kit.h"
 #include "session/floating_point.h"
 #include "session/random.h"
 
@@ -87,8 +97,9 @@ struct fit_result {
   bool converged = false;
 };
 
-// One fit of a copy of the start, as the first Calculate runs it.
-fit_result fit_copy(const fit_series& start, fit_series& series) {
+// One fit of a copy of the start, as the first Calculate runs it; with
+// polling, the objective polls for a Cancel as the driver's does.
+fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = false) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   const std::string answers = (folder / "tervalix_bench_fit.bst").string();
   const std::string listing = (folder / "tervalix_bench_fit.lst").string();
@@ -97,6 +108,12 @@ fit_result fit_copy(const fit_series& start, fit_series& series) {
   display.show_text = [&](int field, const std::string& text) {
     if (field == kFitProgressField) result.calls = std::atoi(text.c_str());
   };
+  if (polling) {
+    display.cancel_requested = [] {
+      const std::optional<Event> event = poll_event_during_work();
+      return event && event->kind == kEventPushButton && event->value1 == 2;
+    };
+  }
   series = start;
   deconv_work work = series.work();
   seed_random(7);
@@ -121,6 +138,24 @@ void FitEveryParameter(benchmark::State& state) {
   state.counters["converged"] = result.converged ? 1 : 0;
 }
 BENCHMARK(FitEveryParameter)->Arg(72)->Arg(144)->Arg(288)->Unit(benchmark::kMillisecond);
+
+void FitEveryParameterPolling(benchmark::State& state) {
+  prepare_floating_point();
+  start_kit_for_tests();
+  const fit_series start(std::string(TERVALIX_SOURCE_DIR) + "/bench/data/deconv_fit_" +
+                         std::to_string(state.range(0)) + ".dat");
+  fit_series series = start;
+  fit_result result;
+  for (auto _ : state) result = fit_copy(start, series, true);
+  state.counters["calls"] = result.calls;
+}
+BENCHMARK(FitEveryParameterPolling)->Arg(72)->Arg(144)->Arg(288)->Unit(benchmark::kMillisecond);
+
+void PollForCancel(benchmark::State& state) {
+  start_kit_for_tests();
+  for (auto _ : state) benchmark::DoNotOptimize(poll_event_during_work());
+}
+BENCHMARK(PollForCancel);
 
 void FitGridSeries(benchmark::State& state, const std::string& path) {
   prepare_floating_point();

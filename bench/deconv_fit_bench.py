@@ -21,7 +21,8 @@ seconds of one fit as bench/peer_timing.py reports them.
 
 `grid BUILD_BENCH_FOLDER [seed set]` compares the first Calculate with
 least_squares on every series of bench/pulse_grid.py that has pulses (seed
-set "tuning" unless named): each series is written as a fit series into a
+set "tuning" unless named; further tuning seeds below 100 may be given as a
+list, "4,5,6,7,8,9"): each series is written as a fit series into a
 temporary folder with its start values, bench_deconv_fit fits each once
 (FitGridSeries) and least_squares fits the same model (one or two
 elimination components) from the same start. The start: the true pulses,
@@ -159,6 +160,12 @@ def write_grid(folder, seed_set):
     """The grid's series with pulses as fit series; returns their names with
     the truth, times, samples and start of each."""
     import pulse_grid
+    if seed_set not in pulse_grid.SEED_SETS:
+        # Tuning seeds given by number ("4,5,6"); the held-out seeds from 100 on are refused.
+        seeds = tuple(int(s) for s in seed_set.split(","))
+        if not all(1 <= s < 100 for s in seeds):
+            sys.exit("seeds from 100 on are held out")
+        pulse_grid.SEED_SETS[seed_set] = seeds
     series = {}
     for condition, seed in pulse_grid.series_names(seed_set):
         times, y, dy, truth = pulse_grid.make_series(condition, seed)

@@ -12,6 +12,7 @@
 
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
+#include "model/least_squares_polish.h"
 #include "model/pulse_model.h"
 #include "model/simplex.h"
 #include "platform/files.h"
@@ -155,6 +156,26 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
   return fit_results_listing(work.record, run.layout, work.labels, letters, work.rms_weighted * work.rms_weighted);
 }
 
+// A search's best vertex polished by least-squares steps on the residuals
+// of the same objective, which keeps the best set and polls for a cancel;
+// returns the objective's value at the polished set.
+double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
+                     int& stop) {
+  std::size_t n = 0;
+  const double SS = least_squares_polish(
+      x,
+      [&](std::span<const double> trial, std::vector<double>& r, int& trial_stop) {
+        DECONV_FIT_OBJECTIVE(fit, work, display, trial, trial_stop);
+        if (trial_stop != 0 || work.model_error_flag != 0) return false;
+        quick_weighted_residuals(work.quick, work.points, r);
+        n = r.size();
+        return n > 0;
+      },
+      stop);
+  // The objective's RMS weighted residual of the same residuals.
+  return std::isfinite(SS) ? std::sqrt(std::fabs(SS / static_cast<double>(n))) : kFailedEvaluation;
+}
+
 }  // namespace
 
 void call_hook(const std::function<void()>& hook) {
@@ -197,7 +218,8 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
   minimise_from_start(
       fit.start,
       [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop); },
-      fit.abort, fit.evaluations);
+      fit.abort, fit.evaluations,
+      [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, display, x, stop); });
   call_hook(display.show_values);
 }
 

@@ -1,6 +1,7 @@
 // The deconvolution fit's quick arrays, quick model and residual.
 #include "deconv/quick_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tervalix {
@@ -22,18 +23,34 @@ void PULSE_MODEL_QUICK(const quick_arrays& quick, const pulse_model_layout& layo
   pulse_model_at_times(quick.times, layout, record, points, error);
 }
 
-double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point> points, int& n) {
-  double SS = 0.0;
-  n = 0;
+namespace {
+
+// f(r) for the single-precision residual of every point with REPS > 0.
+template <typename F>
+void for_each_weighted_residual(const quick_arrays& quick, std::span<const data_point> points, F f) {
   const int count = std::min(quick.npts(), static_cast<int>(points.size()));
   for (int i = 0; i < count; ++i) {
     if (quick.reps[static_cast<std::size_t>(i)] <= 0) continue;
-    const float r = (quick.y[static_cast<std::size_t>(i)] - points[static_cast<std::size_t>(i)].FX1) /
-                    quick.dy[static_cast<std::size_t>(i)];
+    f((quick.y[static_cast<std::size_t>(i)] - points[static_cast<std::size_t>(i)].FX1) /
+      quick.dy[static_cast<std::size_t>(i)]);
+  }
+}
+
+}  // namespace
+
+double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point> points, int& n) {
+  double SS = 0.0;
+  n = 0;
+  for_each_weighted_residual(quick, points, [&](float r) {
     SS += static_cast<double>(r) * r;
     ++n;
-  }
+  });
   return n > 0 ? std::sqrt(std::fabs(SS / n)) : 0.0;
+}
+
+void quick_weighted_residuals(const quick_arrays& quick, std::span<const data_point> points, std::vector<double>& r) {
+  r.clear();
+  for_each_weighted_residual(quick, points, [&](float v) { r.push_back(v); });
 }
 
 }  // namespace tervalix

@@ -2,7 +2,8 @@
 // follows each parameter's kind, then reflection, expansion, contraction and
 // shrink until the best and worst vertices agree in value and position on
 // three successive passes, and the search again from its best vertex until
-// that no longer lowers the value.
+// that no longer lowers the value; a caller's polish may take the best
+// vertex of each search, and the start, to the bottom of its minimum.
 #include "model/simplex.h"
 
 #include <algorithm>
@@ -101,6 +102,18 @@ double vertex_spread(simplex_vertices& s, const simplex_ranking& r, double ftol)
   if (e >= ftol) return e;
   for (int j = 1; j <= s.n; ++j) e = std::max(e, relative_spread(s.at(r.hi, j), s.at(r.lo, j)));
   return e;
+}
+
+// Row 1, the best vertex after a search, moved by the polish when it finds
+// a lower value.
+void polish_front(simplex_vertices& s, const simplex_polish& polish, int& stop) {
+  if (!polish || stop != 0) return;
+  std::vector<double> x(s.row(1).begin(), s.row(1).end());
+  const double value = polish(x, stop);
+  if (value < s.value(1)) {
+    std::copy(x.begin(), x.end(), s.row(1).begin());
+    s.value(1) = value;
+  }
 }
 
 }  // namespace
@@ -223,21 +236,34 @@ simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::
   return s;
 }
 
-void minimise_from_start(simplex_vertices& s, const simplex_objective& objective, int& stop, int& count) {
+void minimise_from_start(simplex_vertices& s, const simplex_objective& objective, int& stop, int& count,
+                         const simplex_polish& polish) {
   count = 0;
-  if (s.n < 1 || !evaluate_vertices(s, 1, s.n + 1, objective, stop)) return;
+  if (s.n < 1) return;
+  // The start polished on its own: its minimum may be one the searches,
+  // whose first steps move the pulses by up to 1.5 sampling intervals,
+  // leave for a worse one.
+  std::vector<double> start(s.row(s.n + 1).begin(), s.row(s.n + 1).end());
+  const double polished_start = polish ? polish(start, stop) : HUGE_VAL;
+  if (stop != 0 || !evaluate_vertices(s, 1, s.n + 1, objective, stop)) return;
   SIMPLEX_MINIMISE(s, kSimplexTolerance, objective, stop, count);
+  polish_front(s, polish, stop);
   std::vector<double> best(static_cast<std::size_t>(s.n));
   for (int restart = 1; restart <= kSimplexRestartLimit && stop == 0; ++restart) {
-    // Row 1 holds the best vertex, just evaluated: it is the restart's
-    // vertex n + 1 with its value.
+    // Row 1 holds the best vertex: it is the restart's vertex n + 1 with
+    // its value.
     const double before = s.value(1);
     std::copy(s.row(1).begin(), s.row(1).end(), best.begin());
     place_start_vertices(s, best, true);
     s.value(s.n + 1) = before;
     if (!evaluate_vertices(s, 1, s.n, objective, stop)) return;
     SIMPLEX_MINIMISE(s, kSimplexTolerance, objective, stop, count);
-    if (stop != 0 || !(s.value(1) < before) || relative_spread(before, s.value(1)) < kSimplexTolerance) return;
+    polish_front(s, polish, stop);
+    if (stop != 0 || !(s.value(1) < before) || relative_spread(before, s.value(1)) < kSimplexTolerance) break;
+  }
+  if (stop == 0 && polished_start < s.value(1)) {
+    std::copy(start.begin(), start.end(), s.row(1).begin());
+    s.value(1) = polished_start;
   }
 }
 
@@ -245,7 +271,7 @@ void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
                    std::span<const std::string> labels, const simplex_objective& objective, int& stop,
                    int& count, float dt) {
   simplex_vertices s = simplex_start_vertices(n, x0, k, labels, dt);
-  minimise_from_start(s, objective, stop, count);
+  minimise_from_start(s, objective, stop, count, {});
 }
 
 }  // namespace tervalix

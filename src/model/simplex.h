@@ -22,6 +22,11 @@ inline constexpr int kSimplexRestartLimit = 50;
 // to ask the minimiser to stop (the value is then not used).
 using simplex_objective = std::function<double(std::span<const double> x, int& stop)>;
 
+// polish(x, stop): moves x, a search's best vertex, towards the bottom of
+// its minimum by other steps than the simplex's and returns the objective's
+// value at the x it leaves (x unchanged when it finds nothing lower).
+using simplex_polish = std::function<double(std::span<double> x, int& stop)>;
+
 // How a start simplex moves each parameter away from the point it is built
 // around: the rule of each parameter's kind (its number and label) and the
 // data's time step; and the stream from which restarts draw their random
@@ -76,7 +81,8 @@ float SIMPLEX_RANDOM_STEP(float scale);
 // from the start's own stream), until a restart lowers the best value by a
 // relative amount below the tolerance, 50 restarts at most. Each search
 // counts its own evaluations to its own limit; count receives the last
-// search's count; the objective's last call is at the best vertex of all. stop is left as the objective last set it. A stop asked
+// search's count; the objective's last call is at the best vertex of all.
+// stop is left as the objective last set it. A stop asked
 // for while start vertices are evaluated ends the fit there (count 0 before
 // the first search). An n outside 1..200, or fewer start values or
 // parameter numbers than n, does nothing (count 0).
@@ -88,10 +94,16 @@ void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
 // of several fits in one order and minimise them at once: the start vertices
 // (every random number the fit draws, restarts included; no vertex when the
 // arguments are refused as above), then their evaluation and the
-// minimisation with its restarts.
+// minimisation with its restarts. A polish given (SIMPLEX_SETUP gives none)
+// first polishes the start on its own, then the best vertex after every
+// search, each restart starting from the polished vertex; row 1 ends with
+// the lowest of the searches' and the polished start's, and the objective's
+// last call need not be at it. A stop asked for while the start is polished
+// ends the fit there (count 0).
 simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::span<const int> k,
                                         std::span<const std::string> labels, float dt);
-void minimise_from_start(simplex_vertices& simplex, const simplex_objective& objective, int& stop, int& count);
+void minimise_from_start(simplex_vertices& simplex, const simplex_objective& objective, int& stop, int& count,
+                         const simplex_polish& polish);
 
 // Moves the simplex downhill until three successive passes converge, the
 // count reaches 15000 or the objective asks to stop. On a normal finish row 1

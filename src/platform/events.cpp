@@ -7,7 +7,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -24,10 +25,19 @@ std::map<int, std::unique_ptr<QTimer>>& timers = *new std::map<int, std::unique_
 bool report_mouse_move = false;
 bool report_mouse_up = false;
 bool report_field_change = false;
-// When poll_event_during_work last had the kit process its events; the
-// clock's epoch makes the first call do so.
-std::chrono::steady_clock::time_point last_kit_pass_during_work;
-constexpr std::chrono::milliseconds kKitPassDuringWork{10};
+// When poll_event_during_work last had the kit process its events, on the
+// coarse monotonic clock (read in a few nanoseconds where the precise one
+// takes tens, which a fit polling at every evaluation of a small model
+// feels; its tick of a few milliseconds is fine for a pass every 10 ms); 0
+// makes the first call do so.
+std::int64_t last_kit_pass_during_work = 0;
+constexpr std::int64_t kKitPassDuringWorkNs = 10'000'000;
+
+std::int64_t coarse_clock_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Packed grid cells: the column above the low 18 bits that hold the row.
 constexpr int kRowBits = 18;
@@ -69,8 +79,8 @@ std::optional<Event> poll_event() {
 }
 
 std::optional<Event> poll_event_during_work() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_kit_pass_during_work < kKitPassDuringWork) return take_first();
+  const std::int64_t now = coarse_clock_ns();
+  if (last_kit_pass_during_work != 0 && now - last_kit_pass_during_work < kKitPassDuringWorkNs) return take_first();
   last_kit_pass_during_work = now;
   return poll_event();
 }

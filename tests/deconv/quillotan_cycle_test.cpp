@@ -219,18 +219,19 @@ TEST_F(QuillotanCycle, APassThatFindsTheCancelSaysSoInTheDialog) {
 }
 
 // The half-life (0.1) and secretion SD are held far below the sampling
-// interval, so that a pulse reaches no sample more than minutes after it:
-// the three high points stay above the curve.
-TEST_F(QuillotanCycle, HighTrailingPointsAreLeftOutOfARepeatAndGetTheirReplicatesBack) {
+// interval, so that a pulse reaches no sample more than minutes after it,
+// and a pulse must have a P below 0.001: the high last point stays above the
+// curve. (With P 0.05, or three high points, the fit places a pulse within
+// two minutes before the last point and keeps it.)
+TEST_F(QuillotanCycle, AHighLastPointIsLeftOutOfARepeatAndGetsItsReplicatesBack) {
   std::vector<std::string> lines = read_lines(std::string(TERVALIX_TEST_DIR) + "/reference/quillotan_flat.dat");
-  for (std::size_t i = lines.size() - 3; i < lines.size(); ++i) {
-    const std::size_t blank = lines[i].find(' ');
-    lines[i] = std::to_string(std::stod(lines[i].substr(0, blank)) + 3.0) + lines[i].substr(blank);
-  }
+  std::string& last = lines.back();
+  const std::size_t blank = last.find(' ');
+  last = std::to_string(std::stod(last.substr(0, blank)) + 3.0) + last.substr(blank);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   load_text("trailing.dat", text);
-  replay("DECON_automatic\n0.05\n1\n0.05\n0\n0.5\n1\n0\n0.1\nSTORE_RESULTS\n");
+  replay("DECON_automatic\n0.001\n1\n0.05\n0\n0.5\n1\n0\n0.1\nSTORE_RESULTS\n");
   const std::vector<std::string> log = session.log_lines();
   EXPECT_EQ(count_of(log, " First/Last points are outliers !"), 1);
   EXPECT_EQ(count_of(log, " So, the analysis was repeated without them!"), 1);

@@ -287,7 +287,7 @@ TEST(SimplexSetup, RestartsDrawNothingFromTheProgramGenerator) {
   const random_state after_start = save_random_state();
   recording_objective first(bowl);
   int stop = 0, count = -1;
-  minimise_from_start(s, first.callable(), stop, count);
+  minimise_from_start(s, first.callable(), stop, count, {});
   const random_state after_minimise = save_random_state();
   EXPECT_TRUE(std::equal(std::begin(after_start.words), std::end(after_start.words), after_minimise.words));
 
@@ -353,6 +353,45 @@ TEST(SimplexSetup, ParameterCountOutsideRangeDoesNothing) {
   SIMPLEX_SETUP(201, std::vector<double>(201, 1.0), std::vector<int>(201, 1), labels_by_number({}),
                 objective.callable(), stop, count, 1.0f);
   EXPECT_EQ(objective.calls(), 0);
+}
+
+// A polish sees the start first, then the best vertex of every search; the
+// minimisation ends at the lowest point either met, and a stop asked for
+// while the start is polished ends it before any search.
+TEST(SimplexSetup, APolishTakesTheStartAndEachSearchsBestVertex) {
+  auto bowl = [](std::span<const double> x) { return 1.0 + (x[0] - 3.0) * (x[0] - 3.0) + (x[1] - 1.0) * (x[1] - 1.0); };
+  const std::vector<double> x0 = {1.0, 2.0};
+  const std::vector<int> numbers = {1, 2};
+  std::vector<std::vector<double>> polished;
+  const simplex_polish to_the_bottom = [&](std::span<double> x, int&) {
+    polished.emplace_back(x.begin(), x.end());
+    x[0] = 3.0;
+    x[1] = 1.0;
+    return 1.0;
+  };
+  seed_random(5);
+  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f);
+  recording_objective objective(bowl);
+  int stop = 0, count = -1;
+  minimise_from_start(s, objective.callable(), stop, count, to_the_bottom);
+  ASSERT_GE(polished.size(), 2u);
+  EXPECT_EQ(polished[0], x0);
+  EXPECT_EQ(s.value(1), 1.0);
+  EXPECT_EQ(s.at(1, 1), 3.0);
+  EXPECT_EQ(s.at(1, 2), 1.0);
+  EXPECT_GT(count, 0);
+
+  seed_random(5);
+  simplex_vertices again = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f);
+  recording_objective unused(bowl);
+  stop = 0;
+  minimise_from_start(again, unused.callable(), stop, count, [](std::span<double>, int& asked) {
+    asked = 1;
+    return HUGE_VAL;
+  });
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(unused.points.empty());
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// Trust-region Gauss-Newton steps (Levenberg-Marquardt with the damping
+// found from the radius) on the normal equations of the residuals.
+#include "model/least_squares_polish.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "session/numeric_utils.h"
+
+namespace tervalix {
+namespace {
+
+constexpr int kMostSteps = 100;
+constexpr int kMostTries = 20;
+constexpr double kRelativeDecrease = 1.0E-6;
+constexpr double kDifferenceStep = 1.0E-3;
+
+double sum_of_squares(const std::vector<double>& r) {
+  double s = 0.0;
+  for (double v : r) s += v * v;
+  return s;
+}
+
+// The central-difference Jacobian, column after column (J(i, j) at
+// j * m + i); false when a column cannot be evaluated or a stop was asked.
+// The residuals come from a single-precision model: a step of a thousandth
+// keeps its rounding out of the differences.
+bool central_jacobian(std::span<double> x, const std::vector<double>& r, const residual_function& residuals,
+                      std::vector<double>& J, int& stop) {
+  const std::size_t m = r.size();
+  const std::size_t n = x.size();
+  J.assign(m * n, 0.0);
+  std::vector<double> above, below;
+  for (std::size_t j = 0; j < n; ++j) {
+    const double saved = x[j];
+    const double h = kDifferenceStep * std::max(std::fabs(saved), 1.0);
+    x[j] = saved + h;
+    const double step = x[j] - saved;
+    bool ok = residuals(x, above, stop) && stop == 0;
+    if (ok) {
+      x[j] = saved - step;
+      ok = residuals(x, below, stop) && stop == 0;
+    }
+    x[j] = saved;
+    if (!ok || above.size() != m || below.size() != m) return false;
+    for (std::size_t i = 0; i < m; ++i) J[j * m + i] = (above[i] - below[i]) / (2.0 * step);
+  }
+  return true;
+}
+
+// The step of the normal equations (A + damping I) delta = g; false when
+// the matrix cannot be factored.
+bool damped_step(const std::vector<double>& A, const std::vector<double>& g, double damping, std::vector<double>& delta,
+                 std::vector<double>& work_matrix, std::vector<double>& u, std::vector<double>& w) {
+  const int n = static_cast<int>(g.size());
+  work_matrix = A;
+  for (int j = 0; j < n; ++j) work_matrix[static_cast<std::size_t>(j) * (n + 1)] += damping;
+  int ok = 1;
+  CHOLESKY_FACTOR(work_matrix, delta, g, n, ok, u, w, negative_pivot::fail);
+  if (ok != 1) return false;
+  for (double d : delta) {
+    if (!std::isfinite(d)) return false;
+  }
+  return true;
+}
+
+double norm(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double e : v) s += e * e;
+  return std::sqrt(s);
+}
+
+// The step within the trust radius: the Gauss-Newton step when it is no
+// longer, else the damped step whose length is the radius (Newton's method
+// on 1/|delta| - 1/radius, the damping found to a tenth of the radius).
+// damping receives the damping taken (0 for the Gauss-Newton step).
+bool trust_region_step(const std::vector<double>& A, const std::vector<double>& g, double radius,
+                       std::vector<double>& delta, double& damping, std::vector<double>& work_matrix,
+                       std::vector<double>& u, std::vector<double>& w, std::vector<double>& q) {
+  damping = 0.0;
+  if (damped_step(A, g, 0.0, delta, work_matrix, u, w) && norm(delta) <= radius) return true;
+  // Damping of |g| / radius gives a step shorter than the radius.
+  double low = 0.0;
+  double high = norm(g) / radius;
+  damping = 1.0E-3 * high;
+  for (int iteration = 0; iteration < 30; ++iteration) {
+    if (!damped_step(A, g, damping, delta, work_matrix, u, w)) {
+      low = damping;
+      damping = std::sqrt(std::max(low, 1.0E-300) * high);
+      continue;
+    }
+    const double length = norm(delta);
+    if (std::fabs(length - radius) <= 0.1 * radius) return true;
+    if (length > radius) {
+      low = damping;
+    } else {
+      high = damping;
+    }
+    // q = (A + damping I)^-1 delta; d|delta|/d damping = -delta'q / |delta|.
+    if (!damped_step(A, delta, damping, q, work_matrix, u, w)) return true;
+    double dq = 0.0;
+    for (std::size_t j = 0; j < delta.size(); ++j) dq += delta[j] * q[j];
+    double next = damping + (length / radius - 1.0) * length * length / std::max(dq, 1.0E-300);
+    if (!(next > low && next < high)) next = 0.5 * (low + high);
+    damping = next;
+  }
+  return damped_step(A, g, damping, delta, work_matrix, u, w);
+}
+
+}  // namespace
+
+double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop) {
+  const int n = static_cast<int>(x.size());
+  std::vector<double> r;
+  if (n == 0 || !residuals(x, r, stop) || stop != 0) return HUGE_VAL;
+  const std::size_t m = r.size();
+  double S = sum_of_squares(r);
+  // The first radius: the start's own length, so that the first steps are
+  // Gauss-Newton steps.
+  double radius = 0.0;
+  for (double v : x) radius += v * v;
+  radius = radius > 0.0 ? std::sqrt(radius) : 1.0;
+  std::vector<double> J, A(static_cast<std::size_t>(n) * n), g(n), delta(n), u(A.size()), w(n), q(n), work_matrix;
+  std::vector<double> trial(n), rt;
+  for (int step = 0; step < kMostSteps; ++step) {
+    if (!central_jacobian(x, r, residuals, J, stop)) return S;
+    // The normal equations J'J delta = -J'r (only the upper triangle is read).
+    for (int j = 0; j < n; ++j) {
+      const double* cj = J.data() + static_cast<std::size_t>(j) * m;
+      double gj = 0.0;
+      for (std::size_t i = 0; i < m; ++i) gj += cj[i] * r[i];
+      g[j] = -gj;
+      for (int k = 0; k <= j; ++k) {
+        const double* ck = J.data() + static_cast<std::size_t>(k) * m;
+        double a = 0.0;
+        for (std::size_t i = 0; i < m; ++i) a += ck[i] * cj[i];
+        A[static_cast<std::size_t>(k) + static_cast<std::size_t>(j) * n] = a;
+      }
+    }
+    bool lowered = false;
+    double gain = 0.0;
+    double step_length = 0.0;
+    for (int tries = 0; tries < kMostTries && !lowered; ++tries) {
+      double damping = 0.0;
+      if (!trust_region_step(A, g, radius, delta, damping, work_matrix, u, w, q)) return S;
+      step_length = norm(delta);
+      for (int j = 0; j < n; ++j) trial[j] = x[j] + delta[j];
+      const bool evaluated = residuals(trial, rt, stop);
+      if (stop != 0) return S;
+      const double St = evaluated && rt.size() == m ? sum_of_squares(rt) : HUGE_VAL;
+      // The gain against the one the linear model predicts.
+      double predicted = 0.0;
+      for (int j = 0; j < n; ++j) predicted += delta[j] * (damping * delta[j] + g[j]);
+      const double ratio = predicted > 0.0 && St < HUGE_VAL ? (S - St) / predicted : -1.0;
+      if (ratio < 0.25) {
+        radius = 0.25 * step_length;
+      } else if (ratio > 0.75 && step_length >= 0.9 * radius) {
+        radius *= 2.0;
+      }
+      if (St < S) {
+        gain = (S - St) / S;
+        std::copy(trial.begin(), trial.end(), x.begin());
+        r.swap(rt);
+        S = St;
+        lowered = true;
+      }
+      if (!(radius > 0.0)) break;
+    }
+    if (!lowered || gain < kRelativeDecrease) break;
+  }
+  return S;
+}
+
+}  // namespace tervalix
