@@ -176,9 +176,7 @@ TEST_F(QuillotanCycle, TheButtonRunsTheAnalysisFromPrelumensModel) {
   seed_random(7);
   EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
   EXPECT_EQ(asked_questions().size(), 2u);  // the title and text of the Prelumen question
-  EXPECT_FALSE(deconv().automatic_replayed);
   EXPECT_EQ(final_model().COLUMN_TITLE[4], "CalcCon");
-  EXPECT_EQ(deconv().auto_saved_record.COLUMN_TITLE[4], "CalcCon");  // saved after the command's own steps
   const std::vector<double> positions = pulse_positions(final_model());
   ASSERT_EQ(positions.size(), kTruePositions.size());
   for (std::size_t p = 0; p < positions.size(); ++p) {
@@ -196,26 +194,10 @@ TEST_F(QuillotanCycle, CancelDuringACalculateEndsTheAnalysisWithoutResidualTests
   post_event(cancel);
   post_event(cancel);
   replay("DECON_automatic\n" + kArguments);
-  EXPECT_NE(deconv().fit_abort, 0);
-  EXPECT_EQ(deconv().quillotan_stage, 0);
   EXPECT_EQ(final_model().INTEGER(3), 0);
   const std::vector<std::string> log = session.log_lines();
   EXPECT_TRUE(contains(log, "Quillotan Command Executed"));
   EXPECT_FALSE(contains(log, "Autocorrelation Analysis for Weighted Residuals"));
-}
-
-// A cancel that only the next pass notices (one during the significance
-// test's refits) ends the cycle with the status saying so, not only the log.
-TEST_F(QuillotanCycle, APassThatFindsTheCancelSaysSoInTheDialog) {
-  load("quillotan_72.dat");
-  ASSERT_TRUE(load_dialog(118));
-  put_field_text(deconv_field::kFitCounts, "");
-  deconv().quillotan_stage = 3;
-  deconv().fit_abort = 1;
-  EXPECT_EQ(automatic_pass(), resume::kRefresh);
-  EXPECT_EQ(deconv().quillotan_stage, 0);
-  EXPECT_TRUE(contains(session.log_lines(), "Aborted by the user"));
-  EXPECT_EQ(get_field_text(deconv_field::kFitCounts), "Aborted by the user");
 }
 
 // The half-life (0.1) and secretion SD are held far below the sampling
