@@ -375,10 +375,6 @@ class automatic_analysis {
     return calculate_step();
   }
 
-  // A model that fills the answer table takes no more pulses: the search
-  // ends as when no candidate is left.
-  bool room_for_a_pulse() { return pulse_model_parameter_count(model()) + 2 <= kAnswerRows; }
-
   // One pass: the stage rules, then a pulse added at the best candidate point
   // and a Calculate, or the end of the cycle with its residual tests and end
   // checks. False when the analysis ends.
@@ -408,7 +404,9 @@ class automatic_analysis {
       COMPUTE_PPI_LAG(points(), model(), series_.model_error_flag);
       const float V0 = model_variance();
       const int c = candidate_point();
-      if (c >= 0 && room_for_a_pulse()) return add_pulse(c, V0);
+      // A model that fills the answer table takes no more pulses: the search
+      // ends as when no candidate is left.
+      if (c >= 0 && quillotan_room_for_a_pulse(model())) return add_pulse(c, V0);
       last_pulse_count_ = model().INTEGER(3);
     }
   }
@@ -437,6 +435,8 @@ std::string quillotan_status_code(int repeated, int ends_excluded, int stage) {
 }
 
 bool quillotan_parameters_reach_points(int nPk, int valid_points) { return 2 * (nPk + 4) > valid_points; }
+
+bool quillotan_room_for_a_pulse(const data_set_record& r) { return pulse_model_parameter_count(r) + 2 <= kAnswerRows; }
 
 bool exclude_outlying_end_points(std::span<data_point> points, const std::vector<bool>& outlier) {
   if (points.empty() || outlier.size() != points.size()) return false;

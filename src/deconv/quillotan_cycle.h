@@ -68,6 +68,9 @@ std::string quillotan_status_code(int repeated, int ends_excluded, int stage);
 // and stage 3 of a cycle.
 bool quillotan_parameters_reach_points(int nPk, int valid_points);
 
+// Whether the answer table holds the two rows of one more pulse.
+bool quillotan_room_for_a_pulse(const data_set_record& r);
+
 // The end points that an outlier test (one flag per point) finds above the
 // fitted curve FX1 as a run from the last point, and a first point that is
 // an outlier below it, get REPS 0. True when any point was excluded.
