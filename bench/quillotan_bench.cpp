@@ -133,7 +133,7 @@ std::string found_model(const data_set_record& r) {
     basal += fraction * r.ANSWER(1) * r.ANSWER(kHL + 2 * j - 2) / std::log(2.0);
   }
   out << "], \"half_life\": " << r.ANSWER(kHL) << ", \"basal\": " << basal << ", \"basal_secretion\": "
-      << r.ANSWER(1) << ", \"sd\": " << r.ANSWER(3) << ", \"variance\": " << r.REAL(2) << "}\n";
+      << r.ANSWER(1) << ", \"c0\": " << r.ANSWER(2) << ", \"sd\": " << r.ANSWER(3) << ", \"variance\": " << r.REAL(2) << "}\n";
   return out.str();
 }
 
