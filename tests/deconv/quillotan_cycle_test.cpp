@@ -2,7 +2,9 @@
 // driver's own loop: the pulses it finds in the seeded synthetic series of
 // tests/reference/quillotan_series.py, the command block it records and the
 // replay of that block, the repeat of a series without events, the repeat
-// without outlying end points, and the argument lines it refuses.
+// without outlying end points, and the argument lines it refuses; and the
+// analysis run without a dialog on a working model of its own, seen through
+// its display hooks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
