@@ -1,9 +1,9 @@
-// Speed of the automatic Quillotan analysis: the DECON_automatic command on
-// the seeded synthetic razevir series of tests/reference/quillotan_series.py
-// (72 samples with four pulses, 144 with eight) and of bench/quillotan_series.py
-// (144 samples every 10 minutes and 288 every 5, seeds 1 to 3), replayed from
-// a command file through the driver's own loop in a scratch session, as a
-// batch of series runs it. No tool a user would pick instead does this
+// Speed of the automatic Quillotan analysis: run_quillotan on the seeded
+// synthetic razevir series of tests/reference/quillotan_series.py (72
+// samples with four pulses, 144 with eight) and of bench/quillotan_series.py
+// (144 samples every 10 minutes and 288 every 5, seeds 1 to 3), read into a
+// scratch session and analysed without the dialog, with the settings of a
+// DECON_automatic command, as a batch of series runs it. No tool a user would pick instead does this
 // analysis, so the figure stands alone (goal: under 2 s a series at 144
 // samples, 5 s at 288); the counter pulses is the number the analysis found.
 // The CPU time is the whole process's: the significance test's refits run
@@ -23,51 +23,75 @@
 #include <sstream>
 #include <string>
 
-#include "deconv/deconv_driver.h"
-#include "deconv/deconv_state.h"
+#include "deconv/deconv_fit.h"
+#include "deconv/deconv_model.h"
+#include "deconv/parameter_set.h"
+#include "deconv/quick_model.h"
+#include "deconv/quillotan_cycle.h"
 #include "platform/kit.h"
 #include "session/floating_point.h"
 #include "session/random.h"
 #include "session/session_files.h"
-#include "shell/algorithm_table.h"
+#include "shell/analysis_frame.h"
 #include "scratch_session.h"
 
 namespace tervalix {
 namespace {
 
-const std::string kCommand = "DECON_automatic\n0.05\n1\n0.05\n1\n4\n1\n1\n45\n";
-// The grid's settings: P 0.05, basal secretion 0.02, SD 5 and half-life 50,
-// all fitted.
-const std::string kGridCommand = "DECON_automatic\n0.05\n1\n0.02\n1\n5\n1\n1\n50\n";
+// The starting model of an analysis: basal secretion, secretion SD and
+// half-life, each fitted.
+struct starting_model {
+  double basal, sd, half_life;
+};
+constexpr starting_model kStart{0.05, 4.0, 45.0};
+// The grid's settings: P 0.05, basal secretion 0.02, SD 5 and half-life 50.
+constexpr starting_model kGridStart{0.02, 5.0, 50.0};
 
-// A session in a scratch folder with the series read and Quillotan selected.
+// A session in a scratch folder with the series read; each analysis runs on
+// a working model of its own, the session log taking its log lines.
 struct quillotan_session : scratch_session {
   explicit quillotan_session(const std::filesystem::path& source) {
     const std::string series = source.filename().string();
     std::filesystem::copy_file(source, data(series));
-    install_deconv_drivers();
-    open_commands("Algorithm Quillotan\nREAD_NATIVE " + series + "\n");
+    open_commands("READ_NATIVE " + series + "\n");
     MAIN_LOOP_PASS();
-    MAIN_LOOP_PASS();
+    loaded.load();
+    hooks.log = [](const std::string& line) { WRITE_LOG_LINE(line); };
   }
 
-  // One automatic analysis of the series; the driver leaves at the end of
-  // the command file.
-  int analyse(const std::string& command = kCommand) const {
-    open_commands(command + "Algorithm ApEn\n");
+  // One automatic analysis of the series from the given model; model
+  // receives the model it ends with.
+  int analyse(const starting_model& start, deconv_work_copy& model) const {
+    model = deconv_work_copy{};
+    model.record = loaded.record;
+    model.points = loaded.points;
+    set_default_pulse_model(model.record, model.points);
+    model.record.ANSWER(1) = start.basal;
+    model.record.ANSWER(3) = start.sd;
+    model.record.ANSWER(4) = start.half_life;
+    model.quick = make_quick_arrays(model.points);
+    model.grid_rows = pulse_model_parameter_count(model.record);
+    model.labels = parameter_row_labels(model.record);
+    deconv_work work = model.work();
+    evaluate_working_model(work);
+    const quillotan_settings settings{0.05f, 1, 1, 1, true, (root / "analysis.lst").string(),
+                                      (root / "analysis.bst").string()};
     seed_random(7);
-    set_selected_algorithm(kQuillotanRow);
-    DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode);
-    return deconv().copy.record.INTEGER(3);
+    run_quillotan(work, settings, hooks);
+    return model.record.INTEGER(3);
   }
+
+  working_copy loaded;
+  deconv_display hooks;
 };
 
 void analyse_series(benchmark::State& state, const std::string& folder, const std::string& series) {
   prepare_floating_point();
   start_kit_for_tests();
   const quillotan_session session(std::filesystem::path(TERVALIX_SOURCE_DIR) / folder / series);
+  deconv_work_copy model;
   int pulses = 0;
-  for (auto _ : state) pulses = session.analyse();
+  for (auto _ : state) pulses = session.analyse(kStart, model);
   state.counters["pulses"] = pulses;
 }
 
@@ -90,8 +114,7 @@ BENCHMARK_CAPTURE(AutomaticAnalysis, n288_2, "quillotan_n288_2.dat")->MeasurePro
 BENCHMARK_CAPTURE(AutomaticAnalysis, n288_3, "quillotan_n288_3.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The model the analysis ended with, as one line of JSON.
-std::string found_model() {
-  const data_set_record& r = deconv().copy.record;
+std::string found_model(const data_set_record& r) {
   const int nHL = r.INTEGER(1), kHL = r.INTEGER(2), kPk = r.INTEGER(4);
   std::ostringstream out;
   out.precision(10);
@@ -110,7 +133,7 @@ std::string found_model() {
     basal += fraction * r.ANSWER(1) * r.ANSWER(kHL + 2 * j - 2) / std::log(2.0);
   }
   out << "], \"half_life\": " << r.ANSWER(kHL) << ", \"basal\": " << basal << ", \"basal_secretion\": "
-      << r.ANSWER(1) << ", \"sd\": " << r.ANSWER(3) << ", \"variance\": " << r.REAL(2) << "}\n";
+      << r.ANSWER(1) << ", \"c0\": " << r.ANSWER(2) << ", \"sd\": " << r.ANSWER(3) << ", \"variance\": " << r.REAL(2) << "}\n";
   return out.str();
 }
 
@@ -118,11 +141,12 @@ void GridSeries(benchmark::State& state, const std::filesystem::path& series) {
   prepare_floating_point();
   start_kit_for_tests();
   const quillotan_session session(series);
+  deconv_work_copy model;
   int pulses = 0;
-  for (auto _ : state) pulses = session.analyse(kGridCommand);
+  for (auto _ : state) pulses = session.analyse(kGridStart, model);
   state.counters["pulses"] = pulses;
   std::filesystem::path found = series;
-  std::ofstream(found.replace_extension(".found")) << found_model();
+  std::ofstream(found.replace_extension(".found")) << found_model(model.record);
   std::error_code ignored;
   std::filesystem::copy_file(session_files().log_file, found.replace_extension(".log"),
                              std::filesystem::copy_options::overwrite_existing, ignored);

@@ -1,8 +1,8 @@
 // The DECON_automatic command: the argument lines of a replayed command read
 // into a copy of the model and checked before anything changes, the log line
 // "Quillotan Command Executed", the recorded block "DECON_Automatic" with the
-// settings the analysis runs with, the model kept for a repeat, and the
-// start of the automatic cycle.
+// settings the analysis runs with, and the automatic analysis run in the
+// dialog, which takes its results and says why it stopped early.
 #include "deconv/automatic_command.h"
 
 #include <limits>
@@ -11,6 +11,8 @@
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/quillotan_cycle.h"
+#include "platform/dialogs.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
@@ -109,6 +111,63 @@ bool take_arguments() {
   return true;
 }
 
+using namespace deconv_field;
+
+// The dialog as the analysis shows it: Plot As You Fit off, the automatic
+// triage on with its P, every row labelled.
+void show_analysis_settings() {
+  deconv_state& s = deconv();
+  s.plot_as_you_fit = 0;
+  put_check_box(kPlotAsYouFit, false);
+  s.auto_triage = 1;
+  put_check_box(kAutoTriage, true);
+  set_field_state(kTriageP, FieldState::kEnabled);
+  set_field_state(kTriagePCaption, FieldState::kEnabled);
+  put_field_real(kTriageP, s.triage_p, "(F10.3)");
+  show_row_labels();
+}
+
+// What the analysis leaves the dialog: the status code's flags, the listing
+// and results to store, and a box where it stopped early.
+void take_result(const quillotan_result& result, bool replayed) {
+  deconv_state& s = deconv();
+  s.auto_repeated = result.repeated;
+  s.auto_ends_excluded = result.ends_excluded;
+  s.copy.has_results = result.results;
+  if (result.calculated) {
+    s.results_listed = 1;
+    s.unconverged_model = result.unconverged_model;
+    s.bars.first_refresh = true;
+  }
+  if (result.end == quillotan_end::kModelError) s.results_listed = 0;
+  if (result.end == quillotan_end::kVeryBadInitialValues) {
+    message_box(kButtonsOk, kIconInformation, "You should start with the Prelumen Option!", "Very Bad Initial Values");
+  }
+  if (result.end == quillotan_end::kParameterLimit && !replayed) {
+    message_box(kButtonsOk, kIconExclamation,
+                "The number of parameters exceeds the number of\rvalid data points. The analysis was aborted!",
+                "Warning!");
+  }
+}
+
+// The analysis on the working copy, every control but Cancel locked while
+// it runs. The P it triages with is the one the field shows.
+resume run_in_dialog(bool replayed) {
+  deconv_state& s = deconv();
+  show_analysis_settings();
+  s.triage_p = get_field_real(kTriageP);
+  const quillotan_settings settings{s.triage_p,  s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life,
+                                    replayed,    s.listing,        s.answer_file};
+  const deconv_display display = fit_display();
+  deconv_work work = working_state();
+  lock_controls_except(kCancel);
+  const quillotan_result result = run_quillotan(work, settings, display);
+  unlock_controls();
+  set_cursor_shape(CursorShape::kArrow);
+  take_result(result, replayed);
+  return resume::kRefresh;
+}
+
 }  // namespace
 
 resume automatic_command(const driver_event& event) {
@@ -118,18 +177,15 @@ resume automatic_command(const driver_event& event) {
     return resume::kRefresh;
   }
   s.copy.has_results = false;
-  s.automatic_replayed = event.is_command(kAutomaticKeyword);
-  if (s.automatic_replayed && !take_arguments()) return resume::kRefresh;
+  const bool replayed = event.is_command(kAutomaticKeyword);
+  if (replayed && !take_arguments()) return resume::kRefresh;
   if (!series_can_be_fitted()) return resume::kRefresh;
   data_set_record& r = s.copy.record;
   WRITE_LOG_LINE("Quillotan Command Executed");
   r.COLUMN_TITLE[kFx1Title] = "CalcCon";
   r.COLUMN_TITLE[kFx2Title] = "CalcSec";
   record_command("DECON_Automatic", recorded_arguments());
-  s.auto_saved_record = r;
-  s.auto_repeated = 0;
-  s.auto_ends_excluded = 0;
-  return start_automatic_run();
+  return run_in_dialog(replayed);
 }
 
 }  // namespace tervalix

@@ -15,8 +15,8 @@ inline constexpr const char* kAutomaticKeyword = "DECON_automatic";
 // and the half-lives and fractions; "<default>" keeps a value. A line that
 // holds no number, or a value out of its range, refuses the command with a
 // log line. The button comes here after the checks that set the choices.
-// Then the command is logged and recorded, the model saved for a repeat and
-// the automatic cycle started. Refused in the Deconv analysis.
+// Then the command is logged and recorded and the automatic analysis
+// (run_quillotan) runs on the working copy. Refused in the Deconv analysis.
 resume automatic_command(const driver_event& event);
 
 }  // namespace tervalix

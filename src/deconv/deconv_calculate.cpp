@@ -4,6 +4,8 @@
 // file rewritten, the secretion summary appended to the listing and the
 // listing copied into the session log. Each Calculate outside the automatic
 // cycle is recorded as decon_CALCULATE with the model its fit starts from.
+// The fits and tests themselves show and ask only through the display, so
+// that the automatic analysis runs them without the dialog.
 #include "deconv/deconv_calculate.h"
 
 #include <algorithm>
@@ -34,53 +36,32 @@ using namespace deconv_field;
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
-void clear_fit_status() {
-  for (int field : {kFitStatus, kFitCounts}) put_field_text(field, std::string(26, ' '));
+void show_text(const deconv_display& display, int field, const std::string& text) {
+  if (display.show_text) display.show_text(field, text);
 }
 
-// The log lines before the first fit of a Calculate.
-void write_heading() {
-  deconv_state& s = deconv();
-  if (s.quillotan_stage == 0) WRITE_LOG_LINE(" ");
-  if (s.auto_triage != 1) {
-    WRITE_LOG_LINE("Quillotan Analysis with Manual Triage");
-  } else {
-    s.triage_p = get_field_real(kTriageP);
-    if (s.quillotan_stage == 0) {
-      WRITE_LOG_LINE("Quillotan Analysis with Automatic Triage P = " + trim(REAL_TO_TEXT(s.triage_p)));
-    }
-  }
-  s.results_listed = 1;
+void tell(const deconv_display& display, const std::string& title, const std::string& text) {
+  if (display.tell) display.tell(title, text);
 }
 
-// One fit of the working model; false when the user cancelled it. ended
-// receives how it ended.
-bool fit_once(fit_outcome_kind& ended) {
-  deconv_state& s = deconv();
-  data_set_record& record = s.copy.record;
-  if (record.ANSWER(1) <= 0.0 && record.FIT_FLAG(1) == 1) record.ANSWER(1) = kStartingBasalSecretion;
-  s.fit_abort = 0;
-  s.fit_evals = 0;
-  ended = fit_working_model().kind;
-  if (s.fit_evals >= kEvaluationLimit) put_field_text(kFitCounts, "Error too many iterations");
-  if (s.fit_abort != 0) {
-    show_fit_aborted();
-    s.quillotan_stage = 0;
-    return false;
-  }
-  SORT_PEAKS_BY_POSITION(record);
-  return true;
+// The display of a changed model: the model and its statistics, then the grid.
+void show_model_and_grid(calculation& c) {
+  show_text(c.display, kFitQualityField, fit_quality_text(c.work));
+  call_hook(c.display.show_graph);
+  if (c.display.set_rows) c.display.set_rows(c.work.grid_rows);
+  call_hook(c.display.show_flags);
+  call_hook(c.display.show_values);
 }
 
 // The answer file of the finished Calculate: every parameter with the
 // letter of its own fit flag (the flags moved with their pulses in the sort)
 // and the label of its row, then the variance of the model.
-void rewrite_answer_file() {
-  const deconv_state& s = deconv();
-  const std::string text = answer_file_text(s.copy.record, s.labels, fit_flag_letters(s.copy.record, s.grid_rows),
-                                           s.rms_weighted * s.rms_weighted);
-  if (!write_file_atomically(s.answer_file, text, answer_file_durability())) {
-    message_box(kButtonsOk, kIconExclamation, "The answer file could not be written:\r" + s.answer_file, "Calculate");
+void rewrite_answer_file(const calculation& c) {
+  const std::string text = answer_file_text(c.work.record, c.work.labels,
+                                           fit_flag_letters(c.work.record, c.work.grid_rows),
+                                           c.work.rms_weighted * c.work.rms_weighted);
+  if (!write_file_atomically(c.answer_file, text, answer_file_durability())) {
+    tell(c.display, "Calculate", "The answer file could not be written:\r" + c.answer_file);
   }
 }
 
@@ -88,11 +69,10 @@ void rewrite_answer_file() {
 // Quillotan triage's range test, X(1) - dx to X(n)), whose fit the data do
 // not determine. Deconv has no range test that removes them: the listing and
 // a box say so.
-void tell_pulses_outside_data() {
-  const deconv_state& s = deconv();
-  const data_set_record& r = s.copy.record;
-  const std::vector<data_point>& points = s.copy.points;
-  if (s.mode != 1 || points.empty()) return;
+void tell_pulses_outside_data(const calculation& c) {
+  const data_set_record& r = c.work.record;
+  const std::span<data_point> points = c.work.points;
+  if (c.tests.mode != 1 || points.empty()) return;
   const float dx = points.size() >= 2 ? points[1].X - points[0].X : 0.0f;
   const float lo = points.front().X - dx;
   const float hi = points.back().X;
@@ -105,33 +85,116 @@ void tell_pulses_outside_data() {
     numbers += (numbers.empty() ? "" : ", ") + INTEGER_TO_TEXT(p);
   }
   if (lines.empty()) return;
-  APPEND_LINE_TO_FILE(s.listing, lines);
+  APPEND_LINE_TO_FILE(c.listing, lines);
   const bool one = numbers.find(',') == std::string::npos;
-  message_box(kButtonsOk, kIconExclamation,
-              (one ? "Peak " + numbers + " was" : "Peaks " + numbers + " were") +
-                  " fitted outside the time range of the data (" + time_text(lo) + " to " + time_text(hi) +
-                  "):\rthe data do not determine " + (one ? "it" : "them") + ". Remove " + (one ? "it" : "them") +
-                  " or clear " + (one ? "its" : "their") + " fit flags.",
-              "Calculate");
+  tell(c.display, "Calculate",
+       (one ? "Peak " + numbers + " was" : "Peaks " + numbers + " were") +
+           " fitted outside the time range of the data (" + time_text(lo) + " to " + time_text(hi) +
+           "):\rthe data do not determine " + (one ? "it" : "them") + ". Remove " + (one ? "it" : "them") +
+           " or clear " + (one ? "its" : "their") + " fit flags.");
 }
 
-// The end of a Calculate whose last fit ended as given. A refused fit
-// leaves no results to store, the model being the one the Calculate started
-// from, but in the automatic cycle, whose earlier steps fitted it.
-void finish(fit_outcome_kind ended) {
-  deconv_state& s = deconv();
-  s.copy.has_results = ended != fit_outcome_kind::kRefused || s.quillotan_stage != 0;
-  rewrite_answer_file();
-  tell_pulses_outside_data();
-  SECRETION_SUMMARY(s.listing, s.copy.record, s.copy.points);
-  note_fit_convergence(ended != fit_outcome_kind::kNotConverged);
-  if (s.quillotan_stage == 0) APPEND_FILE_TO_LOG(s.listing);
-  s.bars.first_refresh = true;
+int triage(calculation& c, int pass_flag) {
+  return TRIAGE_PEAKS(c.work, c.display, c.listing, pass_flag, c.tests);
 }
 
-// The model's counts and parameters, by which Store knows the model of a
-// Calculate while it is unchanged.
-std::vector<double> model_key(const data_set_record& r) {
+}  // namespace
+
+std::string unfittable_points_text(std::span<const data_point> points) {
+  int n = 0;
+  const double ST = weighted_total_sum_of_squares(points, n);
+  if (n > 0 && std::isfinite(ST) && ST > 0.0) return "";
+  return n == 0 ? "No point of this data set is in use: there is nothing to fit."
+                : "Every point in use has the same concentration: there is nothing to fit.";
+}
+
+std::string fit_quality_text(deconv_work& work) {
+  const std::string quality = evaluate_working_model(work);
+  return quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality;
+}
+
+void log_file_lines(const deconv_display& display, const std::string& path) {
+  std::vector<std::string> lines;
+  if (!display.log || !read_file_lines(trim_right(path), lines)) return;
+  for (const std::string& line : lines) display.log(line);
+}
+
+void triage_before_fit(calculation& c) {
+  while (triage(c, 1) == 1) {
+    SORT_PEAKS_BY_POSITION(c.work.record);
+    show_model_and_grid(c);
+  }
+}
+
+void log_calculate_heading(const calculation& c) {
+  const auto log = [&](const std::string& line) { log_line(c.display, line); };
+  if (c.tests.stage == 0) log(" ");
+  if (!c.tests.auto_triage) {
+    log("Quillotan Analysis with Manual Triage");
+  } else if (c.tests.stage == 0) {
+    log("Quillotan Analysis with Automatic Triage P = " + trim(REAL_TO_TEXT(c.tests.triage_p)));
+  }
+}
+
+deconv_fit_outcome fit_model(calculation& c) {
+  // The automatic cycle may have excluded points since the last refresh.
+  c.work.quick = make_quick_arrays(c.work.points);
+  const deconv_fit_outcome outcome =
+      FIT_DECONVOLUTION(c.work, c.display, c.answer_file, c.listing, c.abort, c.evaluations);
+  if (!outcome.files_written) {
+    tell(c.display, "Calculate", "The listing or the answer file of the fit could not be written.");
+  }
+  // A refusal with a reason says it in a box too, outside the automatic
+  // cycle (whose rules go on from a refused fit).
+  if (outcome.kind == fit_outcome_kind::kRefused && !outcome.refusal_reason.empty() && c.tests.stage == 0) {
+    tell(c.display, "Calculate", outcome.refusal + ":\r" + outcome.refusal_reason);
+  }
+  return outcome;
+}
+
+bool fit_once(calculation& c, fit_outcome_kind& ended) {
+  data_set_record& record = c.work.record;
+  if (record.ANSWER(1) <= 0.0 && record.FIT_FLAG(1) == 1) record.ANSWER(1) = kStartingBasalSecretion;
+  c.abort = 0;
+  c.evaluations = 0;
+  ended = fit_model(c).kind;
+  if (c.evaluations >= kEvaluationLimit) show_text(c.display, kFitProgressField, "Error too many iterations");
+  if (c.abort != 0) {
+    show_fit_aborted(c.display);
+    return false;
+  }
+  SORT_PEAKS_BY_POSITION(record);
+  return true;
+}
+
+calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended) {
+  for (;;) {
+    if (!fit_once(c, ended)) return calculation_end::kFitCancelled;
+    show_model_and_grid(c);
+    if (triage(c, 0) != 1) break;
+    SORT_PEAKS_BY_POSITION(c.work.record);
+    show_model_and_grid(c);
+  }
+  TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.listing, c.answer_file, c.abort, c.tests);
+  if (c.abort != 0) {
+    show_fit_aborted(c.display);
+    return calculation_end::kTestCancelled;
+  }
+  SORT_PEAKS_BY_POSITION(c.work.record);
+  show_model_and_grid(c);
+  finish_calculation(c, ended);
+  return calculation_end::kFinished;
+}
+
+void finish_calculation(calculation& c, fit_outcome_kind ended) {
+  rewrite_answer_file(c);
+  tell_pulses_outside_data(c);
+  SECRETION_SUMMARY(c.listing, c.work.record, c.work.points);
+  if (ended == fit_outcome_kind::kNotConverged) APPEND_LINE_TO_FILE(c.listing, fit_not_converged_summary_line());
+  if (c.tests.stage == 0) log_file_lines(c.display, c.listing);
+}
+
+std::vector<double> calculated_model_key(const data_set_record& r) {
   std::vector<double> key;
   for (int i = 1; i <= 4; ++i) key.push_back(r.INTEGER(i));
   const int np = std::clamp(pulse_model_parameter_count(r), 0, kAnswerRows);
@@ -139,55 +202,63 @@ std::vector<double> model_key(const data_set_record& r) {
   return key;
 }
 
+void show_fit_aborted(const deconv_display& display) {
+  show_text(display, kFitProgressField, "Aborted by the user");
+}
+
+namespace {
+
+void clear_fit_status() {
+  for (int field : {kFitStatus, kFitCounts}) put_field_text(field, std::string(26, ' '));
+}
+
+// The driver's Calculate on its working model, with the dialog as display.
+struct dialog_calculation {
+  deconv_display display = fit_display();
+  calculation c{working_state(), display, deconv().listing, deconv().answer_file,
+                {deconv().mode, deconv().auto_triage == 1, deconv().triage_p, 0},
+                deconv().fit_abort, deconv().fit_evals};
+};
+
+// The log lines before the first fit of a Calculate, with the P the field
+// shows.
+void write_heading(calculation& c) {
+  deconv_state& s = deconv();
+  if (s.auto_triage == 1) c.tests.triage_p = s.triage_p = get_field_real(kTriageP);
+  log_calculate_heading(c);
+  s.results_listed = 1;
+}
+
 // The model the fit starts from, recorded so that a replay fits it again
-// (the automatic cycle is recorded once, by its own command).
+// (the automatic analysis is recorded once, by its own command).
 void record_calculate() {
   const deconv_state& s = deconv();
-  if (s.quillotan_stage == 0) record_command("decon_CALCULATE", calculate_argument_lines(s.copy.record, s.grid_rows));
+  record_command("decon_CALCULATE", calculate_argument_lines(s.copy.record, s.grid_rows));
 }
 
-pulse_test_settings test_settings() {
-  const deconv_state& s = deconv();
-  return {s.mode, s.auto_triage == 1, s.triage_p, s.quillotan_stage};
-}
-
-// The display of a changed model: the model and its statistics, then the grid.
-void refresh_display() {
-  UPDATE_FIT_DISPLAY();
-  REFRESH_PARAMETER_GRID();
-}
-
-// Triage before the fit and after each fit (a change leads to a new fit),
-// then the pulse significance test. In Deconv mode the triage and the test
-// only sort the pulses and show the model.
-resume calculate_interactively() {
+// A Calculate that ended its fits: a refused fit leaves no results to
+// store, the model being the one the Calculate started from.
+void take_results(fit_outcome_kind ended) {
   deconv_state& s = deconv();
+  s.copy.has_results = ended != fit_outcome_kind::kRefused;
+  note_fit_convergence(ended != fit_outcome_kind::kNotConverged);
+  s.bars.first_refresh = true;
+}
+
+// Triage before the fit and after each fit, then the pulse significance
+// test. In Deconv mode the triage and the test only sort the pulses and
+// show the model.
+resume calculate_interactively() {
   if (!series_can_be_fitted()) return resume::kRefresh;
-  deconv_work work = working_state();
-  const deconv_display display = fit_display();
-  auto triage = [&](int pass_flag) { return TRIAGE_PEAKS(work, display, s.listing, pass_flag, test_settings()); };
-  while (triage(1) == 1) {
-    SORT_PEAKS_BY_POSITION(s.copy.record);
-    refresh_display();
-  }
+  dialog_calculation d;
+  triage_before_fit(d.c);
   record_calculate();
-  write_heading();
+  write_heading(d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
-  for (;;) {
-    if (!fit_once(ended)) return resume::kRefresh;
-    refresh_display();
-    if (triage(0) != 1) break;
-    SORT_PEAKS_BY_POSITION(s.copy.record);
-    refresh_display();
-  }
-  TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, s.listing, s.answer_file, s.fit_abort, test_settings());
-  if (s.fit_abort != 0) {
-    show_fit_aborted();
-    return resume::kRefresh;
-  }
-  SORT_PEAKS_BY_POSITION(s.copy.record);
-  refresh_display();
-  finish(ended);
+  lock_controls_except(kCancel);
+  const calculation_end end = fit_and_test(d.c, ended);
+  unlock_controls();
+  if (end == calculation_end::kFinished) take_results(ended);
   return resume::kRefresh;
 }
 
@@ -206,10 +277,15 @@ resume calculate_replayed() {
   s.grid_rows = arguments.np;
   show_row_labels();
   record_calculate();
-  write_heading();
+  dialog_calculation d;
+  write_heading(d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
-  if (!fit_once(ended)) return resume::kRefresh;
-  finish(ended);
+  lock_controls_except(kCancel);
+  const bool fitted = fit_once(d.c, ended);
+  unlock_controls();
+  if (!fitted) return resume::kRefresh;
+  finish_calculation(d.c, ended);
+  take_results(ended);
   return resume::kRefresh;
 }
 
@@ -226,52 +302,23 @@ bool series_can_be_fitted() {
   const std::string analysis = s.mode == 0 ? "Quillotan" : "Deconv";
   const bool present = analysable_series(s.copy.record, s.copy.points, analysis) &&
                        within_single_precision(s.copy.record, s.copy.points, analysis);
-  int n = 0;
-  const double ST = weighted_total_sum_of_squares(s.copy.points, n);
-  if (present && n > 0 && std::isfinite(ST) && ST > 0.0) return true;
-  s.quillotan_stage = 0;
   if (!present) return false;
-  const std::string text = n == 0 ? "No point of this data set is in use: there is nothing to fit."
-                                  : "Every point in use has the same concentration: there is nothing to fit.";
+  const std::string text = unfittable_points_text(s.copy.points);
+  if (text.empty()) return true;
   WRITE_LOG_LINE(text);
   message_box(kButtonsOk, kIconExclamation, text, "Calculate");
   return false;
 }
 
-void show_fit_aborted() { put_field_text(kFitCounts, "Aborted by the user"); }
-
-deconv_fit_outcome fit_working_model() {
-  deconv_state& s = deconv();
-  // The automatic cycle may have excluded points since the last refresh.
-  s.quick = make_quick_arrays(s.copy.points);
-  deconv_work work = working_state();
-  lock_controls_except(kCancel);
-  const deconv_fit_outcome outcome =
-      FIT_DECONVOLUTION(work, fit_display(), s.answer_file, s.listing, s.fit_abort, s.fit_evals);
-  unlock_controls();
-  if (!outcome.files_written) {
-    message_box(kButtonsOk, kIconExclamation, "The listing or the answer file of the fit could not be written.",
-                "Calculate");
-  }
-  // A refusal with a reason says it in a box too, outside the automatic
-  // cycle (whose rules go on from a refused fit).
-  if (outcome.kind == fit_outcome_kind::kRefused && !outcome.refusal_reason.empty() && s.quillotan_stage == 0) {
-    message_box(kButtonsOk, kIconExclamation, outcome.refusal + ":\r" + outcome.refusal_reason, "Calculate");
-  }
-  return outcome;
-}
-
 void note_fit_convergence(bool converged) {
   deconv_state& s = deconv();
   s.unconverged_model.clear();
-  if (converged) return;
-  APPEND_LINE_TO_FILE(s.listing, fit_not_converged_summary_line());
-  s.unconverged_model = model_key(s.copy.record);
+  if (!converged) s.unconverged_model = calculated_model_key(s.copy.record);
 }
 
 bool model_from_unconverged_fit() {
   const deconv_state& s = deconv();
-  return !s.unconverged_model.empty() && s.unconverged_model == model_key(s.copy.record);
+  return !s.unconverged_model.empty() && s.unconverged_model == calculated_model_key(s.copy.record);
 }
 
 bool calculate_requested(const driver_event& event) {
@@ -282,7 +329,5 @@ bool calculate_requested(const driver_event& event) {
 }
 
 resume calculate_command(const driver_event& event) { return calculate(event.message.value2 == kCalculate); }
-
-resume calculate_working_model() { return calculate(true); }
 
 }  // namespace tervalix

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data/data_store.h"
+#include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
 #include "deconv/peak_triage.h"
@@ -66,18 +67,11 @@ void refresh_model() {
   // A model whose counts do not fit the answer table is shown as no model.
   if (record.INTEGER(1) <= 0 || !pulse_model_counts_usable(record)) set_default_pulse_model(record, s.copy.points);
   s.grid_rows = pulse_model_parameter_count(record);
-  count_valid_points();
   REFRESH_PARAMETER_GRID();
   put_field_integer(kHalfLives, record.INTEGER(1));
   position_track_bars();
   show_row_labels();
   UPDATE_FIT_DISPLAY();
-}
-
-void count_valid_points() {
-  deconv_state& s = deconv();
-  s.valid_points = static_cast<int>(
-      std::count_if(s.copy.points.begin(), s.copy.points.end(), [](const data_point& p) { return p.REPS > 0; }));
 }
 
 void UPDATE_FIT_DISPLAY() {
@@ -87,8 +81,7 @@ void UPDATE_FIT_DISPLAY() {
 
 void evaluate_model() {
   deconv_work work = working_state();
-  const std::string quality = evaluate_working_model(work);
-  put_field_text(kFitStatus, quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality);
+  put_field_text(kFitStatus, fit_quality_text(work));
 }
 
 void show_results_graph() {

@@ -114,7 +114,7 @@ resume dispatch(const driver_event& event) {
     if (const std::optional<resume> stop = check_before_automatic_analysis()) return *stop;
     return automatic_command(event);
   }
-  put_field_text(kAutomaticStatus, automatic_status_code());
+  put_field_text(kAutomaticStatus, quillotan_status_code(state.auto_repeated, state.auto_ends_excluded, 0));
   if (calculate_requested(event)) return calculate_command(event);
   if (event.type == kEventMouseUp) return release_on_graph(event);
   return resume::kRefresh;
@@ -161,15 +161,6 @@ void DECONV_ANALYSIS(int row, int mode) {
     if (at == resume::kReload) reload();
     if (at == resume::kReload || at == resume::kRefresh) refresh_model();
     if (at != resume::kRedisplay) {
-      // While the automatic cycle runs, no event is read: the loop head runs its next pass.
-      if (state.quillotan_stage != 0) {
-        at = automatic_pass();
-        continue;
-      }
-      if (leave_automatic_cycle()) {
-        at = resume::kRefresh;
-        continue;
-      }
       loop_head();
     }
     redisplay();

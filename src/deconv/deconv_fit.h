@@ -25,8 +25,8 @@ namespace tervalix {
 struct deconv_work {
   data_set_record& record;              // the working model: ANSWER, FIT_FLAG, INTEGER(1..4), REAL(2)
   std::span<data_point> points;         // the working points: FX1 and FX2 receive the model
-  const quick_arrays& quick;            // the points as taken at the driver's last refresh
-  const std::vector<std::string>& labels;  // the 13-character parameter labels, parameter k at k - 1
+  quick_arrays& quick;                  // the points as taken at the driver's last refresh
+  std::vector<std::string>& labels;     // the 13-character parameter labels, parameter k at k - 1
   int& grid_rows;                       // np, the parameter grid's row count
   double& rms_weighted;                 // RMS weighted residual of the model shown
   int& model_error_flag;                // error flag of the last model evaluation

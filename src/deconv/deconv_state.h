@@ -11,6 +11,7 @@
 #include "deconv/deconv_model.h"
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
+#include "deconv/quillotan_cycle.h"
 #include "model/fit_results_plot.h"
 #include "shell/analysis_frame.h"
 
@@ -21,7 +22,7 @@ namespace deconv_field {
 inline constexpr int kDialog = 118;
 inline constexpr int kFitStatus = 1001;
 inline constexpr int kFitCounts = 1002;
-inline constexpr int kAutomaticStatus = 1004;
+inline constexpr int kAutomaticStatus = kAutomaticStatusField;
 inline constexpr int kHalfLives = 1006;
 inline constexpr int kGrid = 1007;
 inline constexpr int kCancel = 2;
@@ -94,20 +95,11 @@ struct deconv_state {
   double half_life_estimate = 0.0;
   int model_error = 0;
   int results_listed = 0;      // the listing holds a fit's results
-  // The automatic cycle: its stage (0 when none runs), the pulse count noted
-  // before the last pulse was added, the two repeat flags, the model it
-  // started from and the replicate counts saved before end points are
-  // excluded.
-  int quillotan_stage = 0;
-  int last_pulse_count = 0;
+  // The repeat flags the last automatic analysis left, which the status
+  // code shows.
   int auto_repeated = 0;
   int auto_ends_excluded = 0;
-  bool automatic_replayed = false;  // started by a command-file line, not the button
-  bool cycle_running = false;       // a cycle started and has not been left yet
-  data_set_record auto_saved_record;
-  std::vector<int> auto_saved_reps;
   int grid_rows = 0;           // np at the last refresh
-  int valid_points = 0;        // points with REPS > 0
   std::vector<std::string> labels;  // rows 1..200
   track_bars bars;
   double rms_weighted = 0.0;
@@ -129,8 +121,6 @@ std::string method_name();
 // deconv_display.cpp: the model steps of the refresh, and the display of a
 // changed model.
 void refresh_model();
-// VALID_POINTS: the points with REPS > 0.
-void count_valid_points();
 void UPDATE_FIT_DISPLAY();
 // Its steps up to the secretion rate: the curve, the goodness of fit in the
 // status field, the variance of fit and the secretion rate at the points.

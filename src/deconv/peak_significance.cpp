@@ -109,7 +109,7 @@ test_start start_test(deconv_work& work, const deconv_display& display) {
     }
   }
   s.SS0 = weighted_residual_sum(work.points, s.n);
-  s.rho = residual_lag_one_correlation(work.points);
+  s.rho = residual_serial_correlation(work.points);
   return s;
 }
 

@@ -120,7 +120,7 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
   pulse_rows pulses{work.record};
   int m = 0;
   const double SS = weighted_residual_sum(work.points, m);
-  const double rho = residual_lag_one_correlation(work.points);
+  const double rho = residual_serial_correlation(work.points);
   const int nu2 = m - work.grid_rows;
   const auto saved = work.record.ANSWER_TABLE;
   std::vector<pulse_level> table;
@@ -188,6 +188,8 @@ void select_grid_row(const deconv_display& display, int row) {
 // other from point to point: those of a slowly drifting basal secretion,
 // whose sum a pulse lowers a great deal though no pulse is there. For a
 // fit that holds, rho is near 0 and both statistics are about the same.
+// (1 - rho) / (1 + rho) is the share of independent residuals among them
+// when rho is their lag-one correlation and each lag k has rho^k.
 float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho) {
   float F = pulse_removal_F(nu2, SS_without, SS_with);
   rho = std::clamp(rho, 0.0, 0.999);  // a correlation of 1 would leave nothing to count
@@ -195,19 +197,22 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
   return F_PROBABILITY(2, nu2, F);
 }
 
-double residual_lag_one_correlation(std::span<const data_point> points) {
-  double products = 0.0, squares = 0.0;
-  float previous = 0.0f;
-  bool have_previous = false;
+double residual_serial_correlation(std::span<const data_point> points) {
+  std::vector<float> r;
   for (const data_point& p : points) {
-    if (p.REPS <= 0) continue;
-    const float r = (p.Y - p.FX1) / p.DY;
-    if (have_previous) products += static_cast<double>(previous) * r;
-    squares += static_cast<double>(r) * r;
-    previous = r;
-    have_previous = true;
+    if (p.REPS > 0) r.push_back((p.Y - p.FX1) / p.DY);
   }
-  return squares > 0.0 ? products / squares : 0.0;
+  double squares = 0.0;
+  for (float x : r) squares += static_cast<double>(x) * x;
+  if (!(squares > 0.0)) return 0.0;
+  double sum = 0.0;
+  for (std::size_t lag = 1; lag < r.size(); ++lag) {
+    double products = 0.0;
+    for (std::size_t i = lag; i < r.size(); ++i) products += static_cast<double>(r[i - lag]) * r[i];
+    if (!(products > 0.0)) break;
+    sum += products / squares;
+  }
+  return sum / (1.0 + sum);
 }
 
 double weighted_residual_sum(std::span<const data_point> points, int& n) {

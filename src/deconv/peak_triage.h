@@ -43,16 +43,21 @@ double weighted_residual_sum(std::span<const data_point> points, int& n);
 
 // The probability level (F_PROBABILITY with 2 and nu2 degrees of freedom) at
 // which the data need a pulse: SS_without and SS_with are the weighted
-// residual sums without and with it, rho the lag-one correlation of the
-// residuals with it. The residuals are weighted by the data's own
-// uncertainties, so that the increase of the sum is judged against those
+// residual sums without and with it, rho the serial correlation of the
+// residuals with it (residual_serial_correlation). The residuals are
+// weighted by the data's own uncertainties, so that the increase of the sum is judged against those
 // uncertainties as well as against the residuals of the fit.
 float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho);
 
-// The lag-one correlation of the weighted residuals (Y - FX1)/DY of the
-// points with REPS > 0, taken in their order: the sum of the products of
-// neighbours over the sum of squares (0 without residuals).
-double residual_lag_one_correlation(std::span<const data_point> points);
+// How the weighted residuals (Y - FX1)/DY of the points with REPS > 0,
+// taken in their order, follow each other, as the lag-one correlation rho
+// whose geometric fall over the lags (rho^k at lag k) has the same sum: with
+// S the sum of the autocorrelations from lag 1 on while they stay above 0
+// (each the sum of the products k points apart over the sum of squares),
+// rho = S / (1 + S), so that (1 - rho) / (1 + rho) = 1 / (1 + 2 S) is the
+// share of independent residuals among them. 0 without residuals, or when
+// neighbours do not correlate above 0.
+double residual_serial_correlation(std::span<const data_point> points);
 
 // A question through the display's ask (Yes, No, and Cancel when offered):
 // kAnswerYes, kAnswerNo or kAnswerCancel; Yes when the display asks nothing.

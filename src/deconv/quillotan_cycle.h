@@ -1,36 +1,75 @@
 // The automatic Quillotan analysis: a cycle of Calculate steps that adds one
 // pulse at a time where the weighted residuals look like a secretion event,
 // first with the secretion SD and the elimination held fixed, then with them
-// free. It has no loop of its own: the driver's loop head runs its next pass
-// while the stage is not 0.
+// free, repeated once when no event was found and once without outlying end
+// points. It sees the GUI only through the display hooks of the fit, so the
+// dialog, the command, the tests and the benchmark run it alike.
 #pragma once
 
 #include <span>
 #include <string>
 #include <vector>
 
-#include "deconv/deconv_state.h"
+#include "deconv/deconv_fit.h"
 
 namespace tervalix {
 
-// The start of a run: the model prepared from the analysis settings (basal
-// fitted alone when asked), stage 1, and the first Calculate.
-resume start_automatic_run();
+// The field the display shows the status code in.
+inline constexpr int kAutomaticStatusField = 1004;
 
-// One pass, run by the loop head while the stage is not 0: the stage rules,
-// then a pulse added at the best candidate point and a Calculate, or the end
-// of the cycle with its residual tests and end checks.
-resume automatic_pass();
+// How an automatic analysis is run.
+struct quillotan_settings {
+  float triage_p = 0.05f;    // the P of the automatic triage
+  int fit_basal = 0;         // fit the basal secretion (1) or hold it
+  int fit_sd = 0;            // release the secretion SD in stages 2 and 3
+  int fit_half_life = 0;     // release the elimination in stages 2 and 3
+  bool replayed = false;     // run from a command-file line: the first point may take the first pulse
+  std::string listing;       // the listing the fits rewrite
+  std::string answer_file;   // the answer file the fits rewrite
+};
 
-// Run by the loop head when the stage is 0: the first time after a cycle
-// ended (however it ended), the points excluded as outlying end points get
-// their replicate counts back. True when they did: the driver then refreshes.
-bool leave_automatic_cycle();
+// How an automatic analysis ended.
+enum class quillotan_end {
+  kDone,                  // its rules ended it
+  kCancelled,             // the user cancelled a fit
+  kModelError,            // the model could not be evaluated at the start of a run
+  kNotFittable,           // no point in use, or all at one concentration (told and logged)
+  kVeryBadInitialValues,  // the first pulse would be at the first point: start with Prelumen
+  kParameterLimit,        // a pulse more would fit as many parameters as there are points
+  kNoPpi,                 // the first point's PPI value was negative
+};
+
+struct quillotan_result {
+  quillotan_end end = quillotan_end::kDone;
+  // The repeat flags as the analysis left them: repeated for want of events,
+  // repeated without outlying end points (both 0 after an end by its rules).
+  int repeated = 0;
+  int ends_excluded = 0;
+  bool calculated = false;  // a Calculate step reached its fits
+  bool results = false;     // the last Calculate step finished
+  // The model key (calculated_model_key) of the last Calculate step when
+  // its last fit did not converge; empty when it converged.
+  std::vector<double> unconverged_model;
+};
+
+// The automatic analysis of the working model in series (the model it
+// starts from, normally Prelumen's, and the points; excluded end points get
+// their replicate counts back however it ends). The caller has checked that
+// the series can be fitted. The random generator's state decides the fits.
+quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings,
+                               const deconv_display& hooks);
+
+// The status code: the two repeat flags, 0 and the stage ("0001" in stage 1
+// of a first run).
+std::string quillotan_status_code(int repeated, int ends_excluded, int stage);
 
 // Whether the model of nPk pulses has too many parameters for the valid
 // points: twice its 4 + nPk parameters beyond their count. It ends stage 1
 // and stage 3 of a cycle.
 bool quillotan_parameters_reach_points(int nPk, int valid_points);
+
+// Whether the answer table holds the two rows of one more pulse.
+bool quillotan_room_for_a_pulse(const data_set_record& r);
 
 // The end points that an outlier test (one flag per point) finds above the
 // fitted curve FX1 as a run from the last point, and a first point that is
@@ -46,9 +85,5 @@ bool exclude_outlying_end_points(std::span<data_point> points, const std::vector
 // half-life and no shorter than a thousandth of the shortest half-life.
 // True when any was held. The fit bounds none of them.
 bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points);
-
-// The status code of field 1004: the two repeat flags, 0 and the stage
-// ("0001" in stage 1 of a first run).
-std::string automatic_status_code();
 
 }  // namespace tervalix

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/fit_results_graph_lines.h"
+#include "model/fit_results_plot.h"
 
 namespace tervalix {
 namespace {
@@ -26,12 +27,12 @@ struct weighted_residuals {
   float rmin = 0.0f, rmax = 0.0f;
 };
 
-weighted_residuals compute_residuals(const fit_graph_input& fit) {
+weighted_residuals compute_residuals(std::span<const data_point> points) {
   weighted_residuals w;
-  w.R.assign(fit.points.size(), 0.0f);
-  w.weighted.assign(fit.points.size(), false);
-  for (std::size_t i = 0; i < fit.points.size(); ++i) {
-    const data_point& p = fit.points[i];
+  w.R.assign(points.size(), 0.0f);
+  w.weighted.assign(points.size(), false);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const data_point& p = points[i];
     if (!has_usable_uncertainty(p)) continue;
     const float r = (p.Y - p.FX1) / p.DY;
     if (!std::isfinite(r)) continue;
@@ -166,8 +167,10 @@ void put_autocorrelation_inset(std::string& graph, const std::vector<lag_value>&
 
 }  // namespace
 
+std::vector<bool> fit_outliers(std::span<const data_point> points) { return find_outliers(compute_residuals(points)); }
+
 void put_residual_section(std::string& graph, const fit_graph_input& fit) {
-  const weighted_residuals w = compute_residuals(fit);
+  const weighted_residuals w = compute_residuals(fit.points);
   std::vector<bool> flags = find_outliers(w);
   const int count = static_cast<int>(std::count(flags.begin(), flags.end(), true));
   fit.record.INTEGER(5) = count;

@@ -556,14 +556,22 @@ TEST_F(DeconvDriver, AStoredModelOfAFitThatDidNotConvergeSaysSo) {
   EXPECT_FALSE(contains(session.log_lines(), note));  // the listing, copied
   EXPECT_FALSE(contains(session.log_lines(), unconverged));
 
-  // The fitted model taken up again from its slot, then noted as the
-  // Calculate notes a fit that did not converge (into a listing of its own).
+  // The fitted model taken up again from its slot, then finished and noted
+  // as the Calculate does after a fit that did not converge (into a listing
+  // of its own).
   const std::string listing = session.file("LIST_razevir.lst").string();
   step([&] {
-    deconv().listing = listing;
-    write_text(listing, " Summary of Secretion Results:\n");
+    deconv_state& s = deconv();
+    s.listing = listing;
+    write_text(listing, "");
+    const deconv_display no_display;
+    calculation c{working_state(), no_display, s.listing, s.answer_file, {s.mode, false, s.triage_p, 0},
+                  s.fit_abort, s.fit_evals};
+    finish_calculation(c, fit_outcome_kind::kNotConverged);
     note_fit_convergence(false);
-    EXPECT_EQ(read_lines(listing), (std::vector<std::string>{" Summary of Secretion Results:", note}));
+    const std::vector<std::string> lines = read_lines(listing);
+    EXPECT_TRUE(contains(lines, "Summary of Secretion Results:"));
+    EXPECT_EQ(lines.back(), note);
   });
   post_event(button(1016));
   step([] {  // edited: no longer the fit's model

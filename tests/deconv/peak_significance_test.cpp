@@ -162,20 +162,33 @@ TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheSumsIncreaseOverTwo) {
   EXPECT_EQ(pulse_removal_level(0, 400.0, 300.0, 0.0), F_PROBABILITY(2, 0, pulse_removal_F(0, 400.0, 300.0)));
 }
 
-TEST(PulseRemovalLevel, TheLagOneCorrelationOfTheWeightedResidualsInUse) {
-  std::vector<data_point> points(5);
-  const float residuals[] = {1.0f, 1.0f, 7.0f, -1.0f, -1.0f};
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    points[i].Y = 10.0f + 2.0f * residuals[i];
-    points[i].FX1 = 10.0f;
-    points[i].DY = 2.0f;
-    points[i].REPS = 1;
+// The autocorrelations of the weighted residuals in use count from lag 1
+// while they stay above 0, summed to S; rho = S / (1 + S).
+TEST(PulseRemovalLevel, TheSerialCorrelationOfTheWeightedResidualsInUse) {
+  struct correlation_case {
+    const char* name;
+    std::vector<float> residuals;
+    int left_out;  // the point with REPS 0, or -1
+    double rho;
+  };
+  const std::vector<correlation_case> cases{
+      // lag 1: (1·1 + 1·(-1) + (-1)(-1)) / 4; lag 2 below 0 ends the sum
+      {"a point left out", {1, 1, 7, -1, -1}, 2, 0.2},
+      // lags 1 and 2: 5/8 and 2/8; lag 3 below 0 ends the sum
+      {"two lags", {1, 1, 1, 1, -1, -1, -1, -1}, -1, (7.0 / 8.0) / (15.0 / 8.0)},
+      {"lag 1 below 0", {1, -1, 1, -1}, -1, 0.0},
+      {"no residual", {0, 0, 0}, -1, 0.0},
+  };
+  for (const correlation_case& c : cases) {
+    std::vector<data_point> points(c.residuals.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      points[i].Y = 10.0f + 2.0f * c.residuals[i];
+      points[i].FX1 = 10.0f;
+      points[i].DY = 2.0f;
+      points[i].REPS = static_cast<int>(i) == c.left_out ? 0 : 1;
+    }
+    EXPECT_NEAR(residual_serial_correlation(points), c.rho, 1e-12) << c.name;
   }
-  points[2].REPS = 0;  // left out: its neighbours become neighbours
-  // (1·1 + 1·(-1) + (-1)(-1)) / 4
-  EXPECT_DOUBLE_EQ(residual_lag_one_correlation(points), 0.25);
-  for (data_point& p : points) p.REPS = 0;
-  EXPECT_EQ(residual_lag_one_correlation(points), 0.0);
 }
 
 TEST_F(PeakSignificance, AsksBeforeAndAfterTheRefitWithTheSharesOfSecretion) {

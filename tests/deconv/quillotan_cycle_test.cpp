@@ -2,7 +2,9 @@
 // driver's own loop: the pulses it finds in the seeded synthetic series of
 // tests/reference/quillotan_series.py, the command block it records and the
 // replay of that block, the repeat of a series without events, the repeat
-// without outlying end points, and the argument lines it refuses.
+// without outlying end points, and the argument lines it refuses; and the
+// analysis run without a dialog on a working model of its own, seen through
+// its display hooks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
+#include "deconv/deconv_model.h"
 #include "deconv/deconv_state.h"
 #include "deconv/quillotan_cycle.h"
 #include "platform/dialogs.h"
@@ -25,6 +28,7 @@
 #include "session/text_utils.h"
 #include "shell/command_files.h"
 #include "shell/shell_fixture.h"
+#include "deconv_work_fixture.h"
 
 namespace tervalix {
 namespace {
@@ -176,9 +180,7 @@ TEST_F(QuillotanCycle, TheButtonRunsTheAnalysisFromPrelumensModel) {
   seed_random(7);
   EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
   EXPECT_EQ(asked_questions().size(), 2u);  // the title and text of the Prelumen question
-  EXPECT_FALSE(deconv().automatic_replayed);
   EXPECT_EQ(final_model().COLUMN_TITLE[4], "CalcCon");
-  EXPECT_EQ(deconv().auto_saved_record.COLUMN_TITLE[4], "CalcCon");  // saved after the command's own steps
   const std::vector<double> positions = pulse_positions(final_model());
   ASSERT_EQ(positions.size(), kTruePositions.size());
   for (std::size_t p = 0; p < positions.size(); ++p) {
@@ -196,26 +198,10 @@ TEST_F(QuillotanCycle, CancelDuringACalculateEndsTheAnalysisWithoutResidualTests
   post_event(cancel);
   post_event(cancel);
   replay("DECON_automatic\n" + kArguments);
-  EXPECT_NE(deconv().fit_abort, 0);
-  EXPECT_EQ(deconv().quillotan_stage, 0);
   EXPECT_EQ(final_model().INTEGER(3), 0);
   const std::vector<std::string> log = session.log_lines();
   EXPECT_TRUE(contains(log, "Quillotan Command Executed"));
   EXPECT_FALSE(contains(log, "Autocorrelation Analysis for Weighted Residuals"));
-}
-
-// A cancel that only the next pass notices (one during the significance
-// test's refits) ends the cycle with the status saying so, not only the log.
-TEST_F(QuillotanCycle, APassThatFindsTheCancelSaysSoInTheDialog) {
-  load("quillotan_72.dat");
-  ASSERT_TRUE(load_dialog(118));
-  put_field_text(deconv_field::kFitCounts, "");
-  deconv().quillotan_stage = 3;
-  deconv().fit_abort = 1;
-  EXPECT_EQ(automatic_pass(), resume::kRefresh);
-  EXPECT_EQ(deconv().quillotan_stage, 0);
-  EXPECT_TRUE(contains(session.log_lines(), "Aborted by the user"));
-  EXPECT_EQ(get_field_text(deconv_field::kFitCounts), "Aborted by the user");
 }
 
 // The half-life (0.1) and secretion SD are held far below the sampling
@@ -405,6 +391,98 @@ TEST_F(QuillotanCycle, TheDeconvAnalysisRefusesTheAutomaticCommand) {
   EXPECT_TRUE(contains(session.log_lines(),
                        "DECON_automatic: the automatic analysis runs in the Quillotan analysis only."));
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Command Executed"));
+}
+
+// The analysis without a dialog: a working model of its own, the settings
+// and hooks that record what it shows and logs.
+struct unattended_analysis : deconv_testing::session_root {
+  deconv_testing::recording_display shown;
+  std::vector<std::string> logged;
+  std::vector<std::string> told;
+  deconv_display hooks = shown.display();
+  quillotan_settings settings{0.05f, 1, 1, 1, true, root.file("run.lst"), root.file("run.bst")};
+
+  unattended_analysis() {
+    hooks.ask = nullptr;
+    hooks.log = [this](const std::string& line) { logged.push_back(line); };
+    hooks.tell = [this](const std::string& title, const std::string&) { told.push_back(title); };
+  }
+
+  quillotan_result run(deconv_testing::working_model& m) {
+    m.refresh();
+    deconv_work work = m.work();
+    seed_random(7);
+    return run_quillotan(work, settings, hooks);
+  }
+};
+
+constexpr double kBasal = 0.02;
+constexpr double kBaseline = kBasal * 45.0 / 0.6931471805599453;
+const std::vector<deconv_testing::pulse> kTruePulses{{95.0, -0.3}, {255.0, -0.3}, {400.0, -0.3}, {560.0, -0.3}};
+
+// 72 samples every 10 minutes of the four pulses on their basal secretion,
+// the working model starting from basal 0.02, SD 5, half-life 50 and no pulse.
+deconv_testing::working_model four_pulse_series() {
+  using namespace deconv_testing;
+  working_model m = one_half_life_model(kBasal, kBaseline, 5.0, 50.0, {}, 72, 10.0f);
+  working_model truth = one_half_life_model(kBasal, kBaseline, 4.0, 45.0, kTruePulses, 72, 10.0f);
+  noisy_data_from(m, truth.record);
+  return m;
+}
+
+TEST(QuillotanWithoutDialog, FindsThePulsesAndShowsAndLogsThroughItsHooks) {
+  unattended_analysis a;
+  deconv_testing::working_model m = four_pulse_series();
+  const quillotan_result result = a.run(m);
+  EXPECT_EQ(result.end, quillotan_end::kDone);
+  EXPECT_TRUE(result.results);
+  const std::vector<double> found = pulse_positions(m.record);
+  ASSERT_EQ(found.size(), kTruePulses.size());
+  for (std::size_t p = 0; p < found.size(); ++p) EXPECT_NEAR(found[p], kTruePulses[p].position, 10.0) << p;
+  EXPECT_NEAR(m.record.ANSWER(4), 45.0, 0.15 * 45.0);
+  const std::vector<std::string> status = a.shown.texts_of(kAutomaticStatusField);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.front(), "0001");
+  EXPECT_EQ(status.back(), "0003");
+  EXPECT_TRUE(contains(a.logged, "Autocorrelation Analysis for Weighted Residuals"));  // the listing, at the end
+  EXPECT_TRUE(a.told.empty());
+  EXPECT_TRUE(std::all_of(m.points.begin(), m.points.end(), [](const data_point& p) { return p.REPS == 1; }));
+}
+
+// A first concentration at or below 0 gives the basal secretion no start of
+// its own: the fit of the basal secretion alone starts from 0.01 and moves
+// it, so that the search for pulses starts from a fitted basal secretion.
+// The analysis is cancelled at its first Calculate.
+TEST(QuillotanWithoutDialog, TheSearchStartsFromAFittedBasalSecretionWhenTheFirstConcentrationIsNotAbove0) {
+  for (const float first : {0.0f, -0.2f}) {
+    unattended_analysis a;
+    deconv_testing::working_model m = four_pulse_series();
+    m.points[0].Y = first;
+    m.record.ANSWER(1) = 0.0;
+    double basal_at_search = -1.0;
+    a.hooks.show_text = [&](int field, const std::string&) {
+      if (field == kAutomaticStatusField && basal_at_search < 0.0) basal_at_search = m.record.ANSWER(1);
+    };
+    a.hooks.cancel_requested = [&] { return basal_at_search >= 0.0; };
+    EXPECT_EQ(a.run(m).end, quillotan_end::kCancelled) << first;
+    EXPECT_GT(basal_at_search, 0.5 * kBasal) << first;
+    EXPECT_LT(basal_at_search, 3.0 * kBasal) << first;
+  }
+}
+
+// A model takes another pulse while the answer table holds its two rows.
+TEST(QuillotanStages, APulseIsAddedWhileTheAnswerTableHoldsItsTwoRows) {
+  for (const int half_lives : {1, 2}) {
+    data_set_record r;
+    r.INTEGER(1) = half_lives;
+    r.INTEGER(2) = 4;
+    r.INTEGER(4) = 2 * half_lives + 3;
+    r.INTEGER(3) = (kAnswerRows - 2 - r.INTEGER(4) + 1) / 2;  // two rows left
+    EXPECT_EQ(pulse_model_parameter_count(r), kAnswerRows - 2) << half_lives;
+    EXPECT_TRUE(quillotan_room_for_a_pulse(r)) << half_lives;
+    r.INTEGER(3) += 1;
+    EXPECT_FALSE(quillotan_room_for_a_pulse(r)) << half_lives;
+  }
 }
 
 }  // namespace
