@@ -253,7 +253,7 @@ bool slot_holds_model(const data_set_record& record, int slot) { return record.I
 
 int first_missing_concentration(std::span<const data_point> points) {
   const auto missing = std::find_if(points.begin(), points.end(),
-                                    [](const data_point& p) { return is_missing_concentration(p.Y); });
+                                    [](const data_point& p) { return is_missing(p.Y); });
   return missing == points.end() ? 0 : static_cast<int>(missing - points.begin()) + 1;
 }
 
