@@ -159,7 +159,7 @@ TEST_F(BooksTest, ASignificanceThatIsNoNumberIsToldInABoxAndTheLogGoesOn) {
   const std::vector<std::string> logged = new_log_lines();
   ASSERT_EQ(logged.size(), 6u);
   EXPECT_EQ(logged[1], "Basal Secretion vs. Half-Life-1");
-  EXPECT_EQ(logged[2], "      Pearsons r=NaN  with p=NaN");
+  EXPECT_EQ(logged[2], "      Pearsons r=-NaN  with p=-NaN");  // inf / inf sets the sign bit
 }
 
 }  // namespace
