@@ -308,8 +308,9 @@ bool results_to_store(const working_copy& copy) {
   return false;
 }
 
-bool store_results(const working_copy& copy) {
-  if (!results_to_store(copy)) return false;
+bool store_results(const working_copy& copy) { return results_to_store(copy) && store_copy(copy); }
+
+bool store_copy(const working_copy& copy) {
   if (!PUT_DATA_SET_RECORD(copy.set, copy.record) || !PUT_DATA_SET_POINTS(copy.set, copy.points)) {
     message_box(kButtonsOk, kIconExclamation, "The results could not be stored: the data set has changed.",
                 "Store Results");

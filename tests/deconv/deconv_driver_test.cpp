@@ -256,6 +256,29 @@ TEST_F(DeconvDriver, ClearStoreAndRecallReachTheDataSetLogAndHistory) {
   EXPECT_FALSE(contains(history, "RECALL_RESULTS"));
 }
 
+// Store Results keeps a model edited by hand as it stands, with nothing
+// calculated; the default model of a set without one, untouched, is empty
+// and refused.
+TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesTheEmptyDefault) {
+  queue_box_answer(kAnswerYes);
+  post_event(button(1016));
+  step([] {
+    EXPECT_EQ(asked_questions().size(), 2u);
+    put_grid_cell_double(kGrid, 1, 4, 60.0);  // typed into HALF-LIFE(1)
+  });
+  post_event(cell_move(1, 4, 1, 3));
+  post_event(button(1016));
+  run("");
+  EXPECT_EQ(asked_questions()[0], "Store Results");
+  EXPECT_EQ(asked_questions().size(), 2u);
+  const data_set_record record = stored_record();
+  EXPECT_EQ(record.FILESUBTYPE, "DECONV");
+  EXPECT_EQ(record.ANSWER(4), 60.0);
+  EXPECT_EQ(record.ANSWER(4, kDeconvSlot), 60.0);
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);
+}
+
 TEST_F(DeconvDriver, RecallDiscardsEditsAndATrackBarMovesItsParameter) {
   step([] { put_track_bar(1036, 25); });
   post_event(field_change(1036, 1036));
