@@ -6,7 +6,6 @@
 
 #include "deconv/answer_file.h"
 #include "deconv/deconv_calculate.h"
-#include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
@@ -182,25 +181,14 @@ std::optional<resume> transfer_command(const driver_event& event) {
   return std::nullopt;
 }
 
-// True when the model holds what the refresh gives a set without one: the
-// default model, with no pulse.
-bool holds_default_model(const working_copy& copy) {
-  data_set_record empty = copy.record;
-  set_default_pulse_model(empty, copy.points);
-  for (int i = 1; i <= 4; ++i) {
-    if (copy.record.INTEGER(i) != empty.INTEGER(i) || copy.record.ANSWER(i) != empty.ANSWER(i)) return false;
-  }
-  return true;
-}
-
 // Store Results keeps the current model however it came about: calculated,
-// edited by hand or taken in. Only the default model with nothing calculated
-// or taken in since the load (or after a refused calculation) is refused, as
-// empty. A model from a fit that did not converge is stored all the same,
-// and the log (and, from the button, a box) says so.
+// taken in, or edited by hand. Only an empty model, one without a pulse with
+// nothing calculated or taken in since the load (or since a refused
+// calculation), is refused. A model from a fit that did not converge is
+// stored all the same, and the log (and, from the button, a box) says so.
 resume store_command(const driver_event& event) {
   deconv_state& s = deconv();
-  if (holds_default_model(s.copy) && !results_to_store(s.copy)) return resume::kRedisplay;
+  if (s.copy.record.INTEGER(3) <= 0 && !results_to_store(s.copy)) return resume::kRedisplay;
   const bool unconverged = model_from_unconverged_fit();
   keep_model_for_store(s.copy.record, method_name());
   s.grid_rows = pulse_model_parameter_count(s.copy.record);
