@@ -155,7 +155,8 @@ TEST_F(BooksTest, ASignificanceThatIsNoNumberIsToldInABoxAndTheLogGoesOn) {
   }
   queue_box_answer(kAnswerYes);
   SHEET_CORRELATIONS(kLabels, rows, 6);
-  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Tervalix", "bad argument x in betai\nPress Enter to Continue."}));
+  EXPECT_EQ(asked_questions(),
+            (std::vector<std::string>{"Tervalix", "bad argument x in betai\nPress Enter to Continue."}));
   const std::vector<std::string> logged = new_log_lines();
   ASSERT_EQ(logged.size(), 6u);
   EXPECT_EQ(logged[1], "Basal Secretion vs. Half-Life-1");
