@@ -18,8 +18,7 @@ namespace {
 constexpr double kRootTwoPi = 2.5066282749176025;  // sqrt(2 pi) rounded to single precision
 constexpr std::size_t kBookRowLength = 10000;
 
-// A stored real is present when, in single precision, it lies above -1.0E30.
-bool present(double value) { return static_cast<float>(value) > -1.0E30f; }
+bool present(double value) { return !is_missing(value); }
 
 // The text of a real field; empty for a value that is not finite.
 std::string real_text(float value) { return std::isfinite(value) ? REAL_TO_TEXT(value) : std::string(); }
@@ -61,7 +60,7 @@ void add_model_fields(book_row& row, const data_set_record& record) {
   row.add(positive_log_text(record.ANSWER(3)));
   row.add(positive_log_text(record.ANSWER(4)));
   const float fraction = static_cast<float>(record.ANSWER(5));
-  row.add(one_half_life || !(fraction > -1.0E30f) ? "" : real_text(fraction));
+  row.add(one_half_life || !present(fraction) ? "" : real_text(fraction));
   row.add(one_half_life ? "" : positive_log_text(record.ANSWER(6)));
 }
 
@@ -145,7 +144,8 @@ void WRITE_MOST_RESULTS_ROW(const data_set_record& record, std::span<const data_
 
   row.add(real_or_empty(record.ANSWER(1)));                                        // B
   row.add(real_or_empty(record.ANSWER(2)));                                        // C
-  row.add(real_or_empty(static_cast<double>(2.354f) * record.ANSWER(3)));          // D
+  row.add(present(record.ANSWER(3)) ? real_text(static_cast<float>(static_cast<double>(2.354f) * record.ANSWER(3)))
+                                    : "");                                         // D
   row.add(real_or_empty(record.ANSWER(4)));                                        // E
   row.add(one_half_life ? "" : real_or_empty(record.ANSWER(5)));                   // F
   row.add(one_half_life ? "" : real_or_empty(record.ANSWER(6)));                   // G
@@ -154,7 +154,7 @@ void WRITE_MOST_RESULTS_ROW(const data_set_record& record, std::span<const data_
 
   float pulsatile = 0.0f;  // J, summed in double and kept in single precision
   for (int p = 1; p <= m; ++p) pulsatile = static_cast<float>(static_cast<double>(pulsatile) + events.area(p));
-  const bool basal_present = record.ANSWER(1) > static_cast<double>(-1.0E30f);
+  const bool basal_present = present(record.ANSWER(1));
   const float total = basal_present ? static_cast<float>(static_cast<double>(static_cast<float>(n) * dt) *
                                                              record.ANSWER(1) + pulsatile)
                                     : 0.0f;

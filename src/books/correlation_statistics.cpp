@@ -1,7 +1,6 @@
 // Correlation statistics of paired series for the sheet correlations:
 // Pearson's r, Spearman's D and Rs, Kendall's tau, each with its
-// significance, in single precision. Only the pending-range stack of the
-// quicksort lives at module level, and it is empty between calls.
+// significance, in single precision. No state.
 #include "books/correlation_statistics.h"
 
 #include <algorithm>
@@ -19,14 +18,16 @@ constexpr float kTiny = 1.0E-20f;
 constexpr float kOneOverRootTwo = 0.70710671f;
 constexpr int NSTACK = 50;
 
-// The pending ranges of sort2: left bound below, right bound above.
-std::array<int, NSTACK> range_stack{};
-
 // Two-sided significance of a normal deviate.
 float normal_significance(float z) { return COMPLEMENTARY_ERF(std::fabs(z) * kOneOverRootTwo); }
 
-// I_w(df/2, 1/2) at w = df / (t^2 + df): the two-sided significance of t.
-float t_significance(float t, float df) { return betai(0.5f * df, 0.5f, df / (t * t + df)); }
+// I_w(df/2, 1/2) at w = df / (t^2 + df): the two-sided significance of t,
+// counting a bad argument into the notices.
+float t_significance(float t, float df, statistics_notices& notices) {
+  const betai_result significance = betai(0.5f * df, 0.5f, df / (t * t + df));
+  if (significance.bad_argument) ++notices.bad_betai_argument;
+  return significance.value;
+}
 
 // The 1-based view of the two arrays sort2 works on: positions move together.
 struct paired_arrays {
@@ -83,7 +84,7 @@ pearson_result PEARSON_R(const float* x, const float* y, int n) {
   result.z = 0.5f * std::log(((1.0f + r) + kTiny) / ((1.0f - r) + kTiny));
   const float df = static_cast<float>(n - 2);
   const float t = r * std::sqrt(df / (((1.0f + r) + kTiny) * ((1.0f - r) + kTiny)));
-  result.prob = t_significance(t, df);
+  result.prob = t_significance(t, df, result.notices);
   return result;
 }
 
@@ -100,15 +101,18 @@ float COMPLEMENTARY_ERF(float x) {
   return x < 0.0f ? 2.0f - r : r;
 }
 
-void sort2(int n, float* a, float* b) {
+statistics_notices sort2(int n, float* a, float* b) {
   paired_arrays s{a, b};
+  statistics_notices notices;
+  // The pending ranges: left bound below, right bound above.
+  std::array<int, NSTACK> range_stack{};
   int stack_count = 0;
   int l = 1;
   int r = n;
   for (;;) {
     if (r - l < 7) {
       insertion_sort(s, l, r);
-      if (stack_count == 0) return;
+      if (stack_count == 0) return notices;
       r = range_stack[stack_count - 1];
       l = range_stack[stack_count - 2];
       stack_count -= 2;
@@ -145,7 +149,7 @@ void sort2(int n, float* a, float* b) {
     if (stack_count + 2 > NSTACK) {
       // Unreachable below 2^25 values; the waiting range is sorted at once
       // rather than left unsorted.
-      show_statistics_notice("NSTACK too small in sort2");
+      ++notices.sort_stack_full;
       insertion_sort(s, wait_l, wait_r);
       continue;
     }
@@ -180,11 +184,11 @@ float RANK_WITH_TIES(int n, float* w) {
 spearman_result SPEARMAN_RANK(const float* x, const float* y, int n, float* wx, float* wy) {
   std::copy(x, x + n, wx);
   std::copy(y, y + n, wy);
-  sort2(n, wx, wy);
-  const float Tx = RANK_WITH_TIES(n, wx);
-  sort2(n, wy, wx);
-  const float Ty = RANK_WITH_TIES(n, wy);
   spearman_result result;
+  result.notices.add(sort2(n, wx, wy));
+  const float Tx = RANK_WITH_TIES(n, wx);
+  result.notices.add(sort2(n, wy, wx));
+  const float Ty = RANK_WITH_TIES(n, wy);
   for (int j = 0; j < n; ++j) {
     const float d = wx[j] - wy[j];
     result.D += d * d;
@@ -201,7 +205,7 @@ spearman_result SPEARMAN_RANK(const float* x, const float* y, int n, float* wx, 
   if (G > 0.0f) {
     const float df = N - 2.0f;
     const float t = std::sqrt(df / G) * result.Rs;
-    result.p_Rs = t_significance(t, df);
+    result.p_Rs = t_significance(t, df, result.notices);
   }
   return result;
 }

@@ -8,6 +8,18 @@
 
 namespace tervalix {
 
+// The impossible states a statistic met on its way, counted so that its
+// caller can tell the user of each; the statistic goes on regardless.
+struct statistics_notices {
+  int bad_betai_argument = 0;  // an argument x of betai outside 0 to 1, or not a number
+  int sort_stack_full = 0;     // a range of sort2 sorted at once for want of stack room
+
+  void add(const statistics_notices& other) {
+    bad_betai_argument += other.bad_betai_argument;
+    sort_stack_full += other.sort_stack_full;
+  }
+};
+
 // Pearson's r of x[0..n-1] and y[0..n-1], its two-sided significance prob
 // (Student's t with n - 2 degrees of freedom) and Fisher's z. r is clamped to
 // [-1, 1], so that series on an exact line give r = +-1 and a tiny prob.
@@ -15,6 +27,7 @@ struct pearson_result {
   float r = 0;
   float prob = 0;
   float z = 0;
+  statistics_notices notices;
 };
 pearson_result PEARSON_R(const float* x, const float* y, int n);
 
@@ -29,6 +42,7 @@ struct spearman_result {
   float p_D = 0;
   float Rs = 0;
   float p_Rs = 0;
+  statistics_notices notices;
 };
 spearman_result SPEARMAN_RANK(const float* x, const float* y, int n, float* wx, float* wy);
 
@@ -50,7 +64,8 @@ kendall_pairs_result KENDALL_TAU_PAIRS(const float* x, const float* y, int n);
 float COMPLEMENTARY_ERF(float x);
 
 // Sorts a[0..n-1] ascending by quicksort (median of three, insertion below 8
-// values) and moves every b value with its a value. Not stable.
-void sort2(int n, float* a, float* b);
+// values) and moves every b value with its a value. Not stable. Returns the
+// notices met (a full stack of pending ranges: unreachable below 2^25 values).
+[[nodiscard]] statistics_notices sort2(int n, float* a, float* b);
 
 }  // namespace tervalix

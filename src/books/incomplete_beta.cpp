@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "platform/questions.h"
-
 namespace tervalix {
 namespace {
 
@@ -19,10 +17,6 @@ constexpr float kFloor = 1.0E-30f;
 float floored(float v) { return std::fabs(v) >= kFloor ? v : kFloor; }
 
 }  // namespace
-
-void show_statistics_notice(const std::string& notice) {
-  message_box(kButtonsOk, kIconInformation, notice + "\nPress Enter to Continue.", "Tervalix");
-}
 
 float LOG_GAMMA(float v) {
   static constexpr double kCoefficients[6] = {76.18009172947146,     -86.50532032941677,
@@ -66,17 +60,18 @@ float BETA_CONTINUED_FRACTION(float a, float b, float x) {
   return f;
 }
 
-float betai(float a, float b, float x) {
-  const bool outside = !(x >= 0.0f && x <= 1.0f);
-  if (outside) show_statistics_notice("bad argument x in betai");
+betai_result betai(float a, float b, float x) {
+  betai_result result;
+  result.bad_argument = !(x >= 0.0f && x <= 1.0f);
   float bt = 0.0f;
   if (x != 0.0f && x != 1.0f && !std::isnan(x)) {
     const float L = (((LOG_GAMMA(a + b) - LOG_GAMMA(a)) - LOG_GAMMA(b)) + a * std::log(x)) + b * std::log(1.0f - x);
     bt = std::exp(L);
   }
   const float T = (a + 1.0f) / ((a + b) + 2.0f);
-  if (x >= T) return 1.0f - (BETA_CONTINUED_FRACTION(b, a, 1.0f - x) * bt) / b;
-  return (BETA_CONTINUED_FRACTION(a, b, x) * bt) / a;
+  result.value = x >= T ? 1.0f - (BETA_CONTINUED_FRACTION(b, a, 1.0f - x) * bt) / b
+                        : (BETA_CONTINUED_FRACTION(a, b, x) * bt) / a;
+  return result;
 }
 
 }  // namespace tervalix

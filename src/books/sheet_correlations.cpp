@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "books/correlation_statistics.h"
+#include "platform/questions.h"
 #include "session/number_reader.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -108,6 +109,18 @@ bool constant(const std::vector<float>& values) {
   return true;
 }
 
+// One information box, owned by no window, for each impossible state a
+// statistic met; the correlations go on after OK.
+void show_statistics_notices(const statistics_notices& notices) {
+  const auto show = [](int count, const std::string& notice) {
+    for (int i = 0; i < count; ++i) {
+      message_box(kButtonsOk, kIconInformation, notice + "\nPress Enter to Continue.", "Tervalix");
+    }
+  };
+  show(notices.sort_stack_full, "NSTACK too small in sort2");
+  show(notices.bad_betai_argument, "bad argument x in betai");
+}
+
 std::string value_and_p(const std::string& caption, float value, float p) {
   return caption + REAL_TO_TEXT(value) + "  with p=" + REAL_TO_TEXT(p);
 }
@@ -119,8 +132,10 @@ void correlate_pair(const std::string& first, const std::string& second, const s
   std::vector<float> wksp1(n);
   std::vector<float> wksp2(n);
   const spearman_result spearman = SPEARMAN_RANK(xx.data(), yy.data(), n, wksp1.data(), wksp2.data());
+  show_statistics_notices(spearman.notices);
   const kendall_pairs_result kendall = KENDALL_TAU_PAIRS(xx.data(), yy.data(), n);
   const pearson_result pearson = PEARSON_R(xx.data(), yy.data(), n);
+  show_statistics_notices(pearson.notices);
   // A p that is not a number is never significant.
   const bool significant = spearman.p_D <= kSignificance || spearman.p_Rs <= kSignificance ||
                            kendall.p <= kSignificance || pearson.prob <= kSignificance;

@@ -45,8 +45,6 @@ constexpr std::array<book_file_row, 4> kFileRows = {{{1001, 1017, 1053, "RAZEVIR
 constexpr const char* kAutomaticEndings[4] = {"_1.csv", "_2.csv", "_3.csv", "_4.csv"};
 
 bool include_partial_rows = false;
-// What the last run wrote, and which books it left out for want of rows.
-std::string last_run_report;
 
 // A name read from a command file may use '\' as its folder separator.
 std::string as_path(std::string name) {
@@ -199,8 +197,7 @@ void run_books_dialog() {
       include_partial_rows = get_check_box(kPartialRowsBox);
       const book_names names = dialog_names();
       record_run(names, include_partial_rows);
-      if (write_summary_books(names, include_partial_rows))
-        message_box(kButtonsOk, kIconInformation, last_run_report, "Write Summary Books");
+      write_summary_books(names, include_partial_rows);
       break;
     }
     for (int row = 0; row < 4; ++row) {
@@ -256,28 +253,17 @@ bool write_summary_books(const book_names& names, bool partial_rows) {
   }
   const std::vector<std::string> labels = column_label_lines(names[0], names[1], names[2]);
   const std::array<std::string, 4> texts = {books[0], books[1], books[2], joined_lines(labels)};
-  std::string written, without_rows;
+  // Every file is written, a book without rows as an empty file.
   for (int file = 0; file < 4; ++file) {
-    const std::string path = absolute_name(names[file]);
-    if (texts[file].empty()) {
-      // An older book of that name would pass for this run's.
-      delete_file(path);
-      WRITE_LOG_LINE(" No rows, not written: " + names[file]);
-      without_rows += "\n" + names[file];
-      continue;
-    }
-    if (!write_file_atomically(path, texts[file])) {
+    if (!write_file_atomically(absolute_name(names[file]), texts[file])) {
       report_problem("The file could not be written:\n" + names[file]);
       change_folder(WORKING_FOLDER());
       return false;
     }
-    written += "\n" + names[file];
   }
   SHEET_CORRELATIONS(labels, split_lines(books[0]), count);
   run_simulate(names);
   change_folder(WORKING_FOLDER());
-  last_run_report = "Spreadsheets Created:" + written;
-  if (!without_rows.empty()) last_run_report += "\n\nNo rows, not written:" + without_rows;
   return true;
 }
 

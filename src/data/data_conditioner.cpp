@@ -353,7 +353,7 @@ series_fault first_value_outside(const data_set_record& set, std::span<const dat
   for (std::size_t i = 0; i < points.size(); ++i) {
     const data_point& point = points[i];
     const int k = static_cast<int>(i) + 1;
-    const int column = !is_missing_concentration(point.Y) && outside(point.Y) ? 0 : outside(point.DY) ? 1 : -1;
+    const int column = !is_missing(point.Y) && outside(point.Y) ? 0 : outside(point.DY) ? 1 : -1;
     if (column < 0) continue;
     return {k, point_value_text(set, column, k, column == 0 ? point.Y : point.DY) + " lies outside the magnitudes " +
                    trim(edit_format("(1PE8.1)", {smallest})) + " to " +

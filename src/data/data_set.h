@@ -14,11 +14,13 @@ namespace tervalix {
 inline constexpr float kMissingValue = -1.0E35f;
 inline constexpr int kUnsetInteger = -32760;
 
-inline bool is_missing(double value) { return value <= static_cast<double>(kMissingValue); }
-// A concentration that no computation may use: the missing value (anything
-// below -1.0E30, as the reader accepts it with a huge uncertainty) or not a
-// number.
-inline bool is_missing_concentration(double value) { return !(value >= -1.0E30); }
+// True for a real holding the missing value: -1.0E35 as single precision
+// holds it, also widened to a double or given as the double nearest to it.
+// Every other value, a larger negative one or not a number included, is a
+// value. (The range test keeps the conversion to single precision defined.)
+inline bool is_missing(double value) {
+  return value >= -1.0E36 && value <= -1.0E34 && static_cast<float>(value) == kMissingValue;
+}
 
 inline constexpr int kAnswerRows = 200;
 inline constexpr int kResultColumns = 7;  // column 1 the answer table, 2..7 result slots

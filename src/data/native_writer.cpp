@@ -41,7 +41,7 @@ std::string point_line(const data_point& point, char separator, bool missing_as_
   for (std::size_t i = 0; i < std::size(values); ++i) {
     if (i > 0) line += separator;
     const auto* real = std::get_if<float>(&values[i]);
-    if (i > 0 && missing_as_empty && real && *real == kMissingValue) continue;
+    if (i > 0 && missing_as_empty && real && is_missing(*real)) continue;
     line += list_directed_word(values[i]);
   }
   return line;

@@ -181,15 +181,18 @@ std::optional<resume> transfer_command(const driver_event& event) {
   return std::nullopt;
 }
 
-// A model from a fit that did not converge is stored all the same, and the
-// log (and, from the button, a box) says so.
+// Store Results keeps the current model however it came about: calculated,
+// taken in, or edited by hand. Only an empty model, one without a pulse with
+// nothing calculated or taken in since the load (or since a refused
+// calculation), is refused. A model from a fit that did not converge is
+// stored all the same, and the log (and, from the button, a box) says so.
 resume store_command(const driver_event& event) {
   deconv_state& s = deconv();
-  if (!results_to_store(s.copy)) return resume::kRedisplay;
+  if (s.copy.record.INTEGER(3) <= 0 && !results_to_store(s.copy)) return resume::kRedisplay;
   const bool unconverged = model_from_unconverged_fit();
   keep_model_for_store(s.copy.record, method_name());
   s.grid_rows = pulse_model_parameter_count(s.copy.record);
-  if (!store_results(s.copy) || !unconverged) return resume::kRedisplay;
+  if (!store_copy(s.copy) || !unconverged) return resume::kRedisplay;
   WRITE_LOG_LINE(stored_unconverged_log_line());
   if (pressed(event, kStore)) {
     message_box(kButtonsOk, kIconExclamation,

@@ -97,8 +97,9 @@ std::string label_of(const deconv_work& work, int k) {
   return trim(work.labels[static_cast<std::size_t>(k - 1)]);
 }
 
-// The refusal of step 10, or "" when the selection and the data can be
-// fitted. listing_line receives the listing's refusal line, and reason why
+// Why the fit is not made (no parameter fitted, an invalid selection, no
+// point in use, constant data, more fitted parameters than points), or ""
+// when the selection and the data can be fitted. listing_line receives the listing's refusal line, and reason why
 // the fit cannot be made, naming the parameter or the counts ("" when the
 // refusal says all).
 std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::string& listing_line,
@@ -148,7 +149,8 @@ std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::stri
   return "";
 }
 
-// Step 18: how the fit ended, and the results table after a normal end.
+// The listing's account of how the fit ended, and the results table after a
+// normal end.
 std::string outcome_listing(const deconv_work& work, const deconv_fit& run, const std::string& letters,
                             fit_outcome_kind kind) {
   if (kind == fit_outcome_kind::kCancelled) return fit_cancelled_listing();

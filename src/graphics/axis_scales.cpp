@@ -39,8 +39,10 @@ float nice_upper_end(float hi, float s) {
   return out_hi;
 }
 
-// Steps 2 to 6 for a range with lo < hi that needs no mirroring. Returns
-// false when the step search did not settle.
+// The round range of lo < hi when it needs no mirroring: starting from the
+// power of ten below a third of the span, the step s is halved while the
+// rounded ends hold fewer than 5 steps and doubled while they hold 10 or more;
+// n is the number of steps. Returns false when the step search did not settle.
 bool nice_range_search(float lo, float hi, float& out_lo, float& out_hi, int& n) {
   float s = power_of_ten(static_cast<int>(truncated(axis_log10((hi - lo) / 3.0f))));
   for (int pass = 0; pass < kMaxStepPasses; ++pass) {

@@ -278,9 +278,10 @@ bool smooth_points(std::vector<float>& x, std::vector<float>& y, bool reverse) {
   const float h = (a[n - 1] - a[0]) * (1.0f / 299.0f);
   std::vector<float> t(kSmoothPoints), value(kSmoothPoints);
   float j = 0.0f;
+  int interval = 0;
   for (int i = 0; i < kSmoothPoints; ++i, j += 1.0f) {
     t[i] = j * h + a[0];
-    value[i] = SPLINE_VALUE(n, t[i], a.data(), o.data(), b.data(), c.data(), d.data());
+    value[i] = SPLINE_VALUE(n, t[i], a.data(), o.data(), b.data(), c.data(), d.data(), interval);
   }
   a = std::move(t);
   o = std::move(value);

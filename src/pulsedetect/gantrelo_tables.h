@@ -6,9 +6,9 @@
 
 namespace tervalix {
 
-// More pulses or valleys than this make a failed run: a result that long
-// fits no results table of the program.
-inline constexpr int kMaxClusterPulses = 200;
+// The room of a run's result for pulses and for valleys; a series with more
+// (only one of some thousands of points) makes a failed run.
+inline constexpr int kMaxClusterPulses = 1000;
 
 struct cluster_parameters {
   int p = 2;                 // "# Points for Peak"

@@ -45,7 +45,7 @@ class pulse4_driver final : public program_driver {
     float smallest = 1.0E30f;
     // A missing concentration is no level to start from.
     for (const data_point& p : copy_.points) {
-      if (!is_missing_concentration(p.Y)) smallest = std::min(smallest, p.Y);
+      if (!is_missing(p.Y)) smallest = std::min(smallest, p.Y);
     }
     pulse4_parameters p;
     p.real = {0.75f * smallest, half_first_interval(copy_), 2.0f, 0.95f, 0.95f};

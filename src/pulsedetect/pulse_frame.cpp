@@ -55,7 +55,7 @@ void add_series(std::vector<std::string>& lines, const char* format, std::span<c
 
 // A missing concentration is neither drawn nor counted in the Y range: it
 // would stand at -1.0E35 and stretch the axis to it.
-bool present(const data_point& p) { return !is_missing_concentration(p.Y); }
+bool present(const data_point& p) { return !is_missing(p.Y); }
 
 bool pair_of(const data_point& p, std::vector<FormatValue>& values) {
   if (!present(p)) return false;

@@ -50,7 +50,7 @@ std::string exponent_suffix(int exponent) {
 
 std::string number_to_text(double x) {
   if (x == 0.0) return "0.00000";
-  if (std::isnan(x)) return "NaN";  // whatever its sign bit, as the formatter writes it
+  if (std::isnan(x)) return std::signbit(x) ? "-NaN" : "NaN";
   if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
   const decimal_digits sixteen = significant_digits(x, 16);
   int exponent = sixteen.exponent;

@@ -13,9 +13,6 @@ namespace tervalix {
 
 namespace {
 
-// The interval SPLINE_VALUE used last (0-based), shared by every caller.
-int remembered_interval = 0;
-
 void flat_spline(int n, float* b, float* c, float* d) {
   std::fill(b, b + n, 0.0f);
   std::fill(c, c + n, 0.0f);
@@ -130,9 +127,9 @@ void SPLINE_COEFFICIENTS(int n, const float* x, const float* y, float* b, float*
 }
 
 float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* b, const float* c,
-                   const float* d) {
-  int i = remembered_interval;
-  if (i >= n - 1) i = 0;
+                   const float* d, int& interval) {
+  int i = interval;
+  if (i < 0 || i >= n - 1) i = 0;
   if (u < x[i] || u > x[i + 1]) {
     // Bisection over x[0..n-1]; at and above x[n-1] the last point's interval.
     i = 0;
@@ -143,12 +140,10 @@ float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* 
       if (u >= x[k]) i = k;
     } while (j > i + 1);
   }
-  remembered_interval = i;
+  interval = i;
   const float t = u - x[i];
   return y[i] + t * (b[i] + t * (c[i] + t * d[i]));
 }
-
-void reset_numeric_utils() { remembered_interval = 0; }
 
 float GAUSSIAN_DEVIATE() {
   double sum = -6.0;

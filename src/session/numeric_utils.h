@@ -55,14 +55,13 @@ void SPLINE_PREPARE_DATA(float* x, float* y, int& n);
 // interval to divide by: the spline is then flat at each y[i] (b, c, d zero).
 void SPLINE_COEFFICIENTS(int n, const float* x, const float* y, float* b, float* c, float* d);
 
-// The spline's value at u. Remembers the interval used last (shared by every
-// caller) as the first guess for the next call; outside [x[0], x[n-1]] the end
-// intervals' polynomials are extended.
+// The spline's value at u. interval (from 0) is the caller's first guess,
+// kept when u lies in it and else found by bisection; it holds the interval
+// used on return, so that a caller walking u upwards starts each search where
+// the last one ended. Outside [x[0], x[n-1]] the end intervals' polynomials
+// are extended.
 float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* b, const float* c,
-                   const float* d);
-
-// Forgets the interval SPLINE_VALUE remembers.
-void reset_numeric_utils();
+                   const float* d, int& interval);
 
 // An approximately standard normal number: the sum of 12 uniform numbers
 // minus 6, added in double precision.

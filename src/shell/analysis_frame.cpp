@@ -253,7 +253,7 @@ bool slot_holds_model(const data_set_record& record, int slot) { return record.I
 
 int first_missing_concentration(std::span<const data_point> points) {
   const auto missing = std::find_if(points.begin(), points.end(),
-                                    [](const data_point& p) { return is_missing_concentration(p.Y); });
+                                    [](const data_point& p) { return is_missing(p.Y); });
   return missing == points.end() ? 0 : static_cast<int>(missing - points.begin()) + 1;
 }
 
@@ -308,8 +308,9 @@ bool results_to_store(const working_copy& copy) {
   return false;
 }
 
-bool store_results(const working_copy& copy) {
-  if (!results_to_store(copy)) return false;
+bool store_results(const working_copy& copy) { return results_to_store(copy) && store_copy(copy); }
+
+bool store_copy(const working_copy& copy) {
   if (!PUT_DATA_SET_RECORD(copy.set, copy.record) || !PUT_DATA_SET_POINTS(copy.set, copy.points)) {
     message_box(kButtonsOk, kIconExclamation, "The results could not be stored: the data set has changed.",
                 "Store Results");

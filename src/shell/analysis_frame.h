@@ -216,6 +216,8 @@ bool results_to_store(const working_copy& copy);
 // there are no results or the store refuses them (the set is gone or its
 // points moved).
 bool store_results(const working_copy& copy);
+// The same for a driver that has decided itself that its copy holds results.
+bool store_copy(const working_copy& copy);
 // Recall Results: logs "Current Results Recalled" and, when asked, records
 // RECALL_RESULTS; the driver then loads its copy again.
 void note_results_recalled(bool record_it);

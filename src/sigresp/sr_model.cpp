@@ -431,8 +431,9 @@ void pick_response_points(sr_state& state) {
     const double X = raw(i, sr_state::x_column(F)), REPS = raw(i, sr_state::reps_column(F));
     if (!(REPS > 0.0 && X >= t0)) continue;
     if (X > window_end) break;
-    // A missing value or an uncertainty that cannot weigh it is not in use.
-    if (is_missing_concentration(Y) || !(DY > 0.0)) continue;
+    // A missing value, a value that is no finite number, or an uncertainty
+    // that cannot weigh it is not in use.
+    if (is_missing(Y) || !std::isfinite(Y) || !(DY > 0.0)) continue;
     state.f_pointer[state.n_used++] = i;
     state.fit_use[i - 1] = REPS;
     if (state.n_used == 1) state.first_used = i;

@@ -34,8 +34,9 @@ std::string evaluate_signal_response(sr_state& state, int N, const double* X, do
 // 10^c with its exponent clamped, so that no constrained value overflows.
 double power_of_ten(double c);
 
-// The model value of constrained value c under a constraint type (item 8);
-// an unknown type gives the value `unchanged`.
+// The model value of constrained value c under a constraint type: 0 c
+// itself, 1 10^c, 2 the fraction 1 / (1 + 10^-c), 3 and 4 that fraction of
+// Max_Delay and of Max_Spread; an unknown type gives the value `unchanged`.
 double model_value_from_constrained(int constraint_type, double c, double max_delay, double max_spread,
                                     double unchanged);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "books_fixture.h"
 
@@ -107,6 +108,29 @@ TEST(BookRows, ProductionColumnsNeedBasalSecretionAndEvents) {
   EXPECT_EQ(field(e, "K"), "0.");
   EXPECT_EQ(field(e, "L"), "0.");
   EXPECT_EQ(field(e, "B"), "");
+}
+
+TEST(BookRows, OnlyTheMissingValueLeavesAResultFieldEmpty) {
+  const float above = std::nextafter(kMissingValue, 0.0f);
+  const float below = std::nextafter(kMissingValue, -std::numeric_limits<float>::infinity());
+  const struct {
+    float value;
+    std::string B, D, K;
+  } cases[] = {
+      {kMissingValue, "", "", "0."},
+      {above, "-9.999999E+34", "-2.354000E+35", "-5.999999E+36"},
+      {below, "-1.000000E+35", "-2.354000E+35", "-6.000001E+36"},
+  };
+  for (const auto& c : cases) {
+    data_set_record record = empty_record("R1");
+    record.INTEGER(3) = 0;
+    record.ANSWER(1) = c.value;
+    record.ANSWER(3) = c.value;
+    const std::vector<std::string> f = most_results_fields(record);
+    EXPECT_EQ(field(f, "B"), c.B) << c.value;
+    EXPECT_EQ(field(f, "D"), c.D) << c.value;
+    EXPECT_EQ(field(f, "K"), c.K) << c.value;
+  }
 }
 
 TEST(BookRows, SecondHalfLifeColumnsFollowTheModel) {

@@ -22,17 +22,6 @@ class SheetStatistics : public testing::Test {
  protected:
   void SetUp() override { reset_questions(); }
   void TearDown() override { reset_questions(); }
-
-  // Runs the call expecting exactly `count` notices with the text.
-  template <typename Call>
-  void expect_notices(int count, const std::string& text, Call call) {
-    for (int i = 0; i < count; ++i) queue_box_answer(kAnswerYes);
-    call();
-    const std::vector<std::string>& asked = asked_questions();
-    ASSERT_EQ(static_cast<int>(asked.size()), 2 * count);
-    for (int i = 0; i < count; ++i) EXPECT_EQ(asked[2 * i + 1], text + "\nPress Enter to Continue.");
-    reset_questions();
-  }
 };
 
 // The reference file written by tests/reference/sheet_statistics.py.
@@ -69,7 +58,7 @@ reference_values read_reference() {
 
 TEST_F(SheetStatistics, IncompleteBetaAgreesWithScipy) {
   for (const std::vector<double>& c : read_reference().betai) {
-    EXPECT_NEAR(betai(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])), c[3], 1e-5)
+    EXPECT_NEAR(betai(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])).value, c[3], 1e-5)
         << "a " << c[0] << " b " << c[1] << " x " << c[2];
   }
 }
@@ -110,20 +99,24 @@ TEST_F(SheetStatistics, IncompleteBetaWorkedValues) {
       {182.138f, 0.5f, 0.616974f, 0.0f, 0.0f},      // below the normal range: flushed to zero
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(betai(c.a, c.b, c.x), c.expected, c.tolerance) << c.a << " " << c.b << " " << c.x;
+    const betai_result result = betai(c.a, c.b, c.x);
+    EXPECT_NEAR(result.value, c.expected, c.tolerance) << c.a << " " << c.b << " " << c.x;
+    EXPECT_FALSE(result.bad_argument);
   }
-  EXPECT_TRUE(asked_questions().empty());
 }
 
-TEST_F(SheetStatistics, IncompleteBetaNoticesAnArgumentOutsideZeroToOneOncePerCall) {
-  expect_notices(1, "bad argument x in betai", [] { EXPECT_TRUE(std::isnan(betai(2.0f, 0.5f, kNaN))); });
-  expect_notices(1, "bad argument x in betai", [] { betai(2.0f, 0.5f, -0.1f); });
-  expect_notices(1, "bad argument x in betai", [] { betai(2.0f, 0.5f, 1.1f); });
-  // Just inside either end: no notice.
-  expect_notices(0, "", [] {
-    betai(2.0f, 0.5f, std::nextafter(0.0f, 1.0f));
-    betai(2.0f, 0.5f, std::nextafter(1.0f, 0.0f));
-  });
+TEST_F(SheetStatistics, IncompleteBetaFlagsAnArgumentOutsideZeroToOneAndAsksNothing) {
+  EXPECT_TRUE(std::isnan(betai(2.0f, 0.5f, kNaN).value));
+  // The nearest normal numbers to 0 (denormals are flushed to zero).
+  constexpr float kLeast = std::numeric_limits<float>::min();
+  for (float x : {kNaN, -0.1f, -kLeast, std::nextafter(1.0f, 2.0f), 1.1f}) {
+    EXPECT_TRUE(betai(2.0f, 0.5f, x).bad_argument) << x;
+  }
+  // At and just inside either end: no flag.
+  for (float x : {0.0f, kLeast, std::nextafter(1.0f, 0.0f), 1.0f}) {
+    EXPECT_FALSE(betai(2.0f, 0.5f, x).bad_argument) << x;
+  }
+  EXPECT_TRUE(asked_questions().empty());
 }
 
 TEST_F(SheetStatistics, PearsonWorkedValues) {
@@ -184,18 +177,23 @@ TEST_F(SheetStatistics, PearsonOfTwoOrFewerPairsHasNoSignificance) {
   const float x[] = {1, 2};
   const float up[] = {3, 5};
   const float level[] = {4, 4};
-  expect_notices(1, "bad argument x in betai", [&] {
-    const pearson_result p = PEARSON_R(x, up, 2);
-    EXPECT_EQ(p.r, 1.0f);
-    EXPECT_NEAR(p.z, 23.372425f, 1e-4f);
+  // No degrees of freedom: the argument of betai is not a number, which the
+  // result counts once; nothing is asked.
+  const pearson_result rising = PEARSON_R(x, up, 2);
+  EXPECT_EQ(rising.r, 1.0f);
+  EXPECT_NEAR(rising.z, 23.372425f, 1e-4f);
+  const pearson_result flat = PEARSON_R(x, level, 2);
+  EXPECT_EQ(flat.r, 0.0f);
+  for (const pearson_result& p : {rising, flat, PEARSON_R(x, up, 1)}) {
     EXPECT_TRUE(std::isnan(p.prob));
-  });
-  expect_notices(1, "bad argument x in betai", [&] {
-    const pearson_result p = PEARSON_R(x, level, 2);
-    EXPECT_EQ(p.r, 0.0f);
-    EXPECT_TRUE(std::isnan(p.prob));
-  });
-  expect_notices(1, "bad argument x in betai", [&] { EXPECT_TRUE(std::isnan(PEARSON_R(x, up, 1).prob)); });
+    EXPECT_EQ(p.notices.bad_betai_argument, 1);
+    EXPECT_EQ(p.notices.sort_stack_full, 0);
+  }
+  // Three pairs have one degree of freedom: no notice.
+  const float three[] = {1, 2, 3};
+  const float other[] = {2, 1, 4};
+  EXPECT_EQ(PEARSON_R(three, other, 3).notices.bad_betai_argument, 0);
+  EXPECT_TRUE(asked_questions().empty());
 }
 
 TEST_F(SheetStatistics, RankingGivesTiedValuesTheirMeanRank) {
@@ -282,13 +280,13 @@ TEST_F(SheetStatistics, QuicksortCarriesPartnersAndSplitsEqualValuesNearTheMiddl
   std::vector<float> a(16, 4.0f);
   std::vector<float> b(16);
   for (int i = 0; i < 16; ++i) b[i] = static_cast<float>(i);
-  sort2(16, a.data(), b.data());
+  EXPECT_EQ(sort2(16, a.data(), b.data()).sort_stack_full, 0);
   EXPECT_EQ(b, (std::vector<float>{0, 9, 14, 13, 12, 11, 10, 7, 8, 1, 6, 5, 4, 3, 2, 15}));
 
   // Seven values or fewer: insertion alone, which keeps equal values in order.
   std::vector<float> few = {3, 1, 3, 2, 1, 3, 0};
   std::vector<float> few_partners = {0, 1, 2, 3, 4, 5, 6};
-  sort2(7, few.data(), few_partners.data());
+  EXPECT_EQ(sort2(7, few.data(), few_partners.data()).sort_stack_full, 0);
   EXPECT_EQ(few, (std::vector<float>{0, 1, 1, 2, 3, 3, 3}));
   EXPECT_EQ(few_partners, (std::vector<float>{6, 1, 4, 3, 0, 2, 5}));
 
@@ -300,13 +298,13 @@ TEST_F(SheetStatistics, QuicksortCarriesPartnersAndSplitsEqualValuesNearTheMiddl
       values[i] = static_cast<float>((i * 7919) % 613) - 300.0f;
       partners[i] = 2.0f * values[i] + 1.0f;
     }
-    sort2(n, values.data(), partners.data());
+    EXPECT_EQ(sort2(n, values.data(), partners.data()).sort_stack_full, 0) << n;
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << n;
     for (int i = 0; i < n; ++i) EXPECT_EQ(partners[i], 2.0f * values[i] + 1.0f) << n;
   }
   float one = 5.0f;
   float one_partner = 6.0f;
-  sort2(1, &one, &one_partner);
+  EXPECT_EQ(sort2(1, &one, &one_partner).sort_stack_full, 0);
   EXPECT_EQ(one_partner, 6.0f);
 }
 

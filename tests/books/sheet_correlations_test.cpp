@@ -144,5 +144,24 @@ TEST_F(BooksTest, ValuesThatAreNotFiniteReadAsMissing) {
   for (const std::string& line : logged) EXPECT_EQ(line.find("Inf"), std::string::npos) << line;
 }
 
+TEST_F(BooksTest, ASignificanceThatIsNoNumberIsToldInABoxAndTheLogGoesOn) {
+  // Squares beyond single precision: Pearson's r is not a number, so its
+  // significance has a bad argument, which one box tells; the ranks still
+  // give the pair its significant rank tests.
+  std::vector<std::string> rows;
+  for (int r = 0; r < 6; ++r) {
+    const std::string v = std::to_string(r + 1) + ".00000E+20";
+    rows.push_back(book_row("S", {{"B", v}, {"E", v}}));
+  }
+  queue_box_answer(kAnswerYes);
+  SHEET_CORRELATIONS(kLabels, rows, 6);
+  EXPECT_EQ(asked_questions(),
+            (std::vector<std::string>{"Tervalix", "bad argument x in betai\nPress Enter to Continue."}));
+  const std::vector<std::string> logged = new_log_lines();
+  ASSERT_EQ(logged.size(), 6u);
+  EXPECT_EQ(logged[1], "Basal Secretion vs. Half-Life-1");
+  EXPECT_EQ(logged[2], "      Pearsons r=-NaN  with p=-NaN");  // inf / inf sets the sign bit
+}
+
 }  // namespace
 }  // namespace tervalix

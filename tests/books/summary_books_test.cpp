@@ -76,12 +76,9 @@ class SummaryBooks : public BooksTest {
 
 TEST_F(SummaryBooks, OkWritesTheFourFilesWithTheDefaultNames) {
   add_data_set(worked_record(), series({1, 2, 1, 2, 1, 2}));
-  queue_box_answer(kAnswerYes);  // the report of what was written
   press(1);
   EXPECT_EQ(choose_menu_item(), 1);
-  ASSERT_EQ(asked_questions().size(), 2u);
-  EXPECT_EQ(asked_questions()[1],
-            "Spreadsheets Created:\n" + book(1) + "\n" + book(2) + "\n" + book(3) + "\n" + book(4));
+  EXPECT_TRUE(asked_questions().empty());
   EXPECT_EQ(read_lines(book(1)).size(), 2u);  // one row per set
   EXPECT_EQ(read_lines(book(2)).size(), 4u);  // two events after the first, per set
   EXPECT_EQ(read_lines(book(3)).size(), 2u);
@@ -99,25 +96,21 @@ TEST_F(SummaryBooks, OkWritesTheFourFilesWithTheDefaultNames) {
 }
 
 // Sets without a pulse model have no secretion events: their two event
-// books are not written, an older file of such a name is removed, and the
-// report says so.
-TEST_F(SummaryBooks, BooksWithoutRowsAreNotWrittenAndTheReportSaysSo) {
+// books are written empty, over an older file of that name, and nothing but
+// the correlations' line is logged.
+TEST_F(SummaryBooks, BooksWithoutRowsAreWrittenEmpty) {
   INIT_DATA_SET_STORE();
   add_data_set(books_testing::empty_record("no events"), series({2, 3, 5, 4, 3, 2}));
   write_text(book(3), "razevir intervals of an earlier run\n");
   queue_box_answer(kAnswerYes);  // the overwrite question for book 3
-  queue_box_answer(kAnswerYes);  // the report
   press(1);
   choose_menu_item();
-  EXPECT_TRUE(fs::exists(book(1)));
-  EXPECT_FALSE(fs::exists(book(2)));
-  EXPECT_FALSE(fs::exists(book(3)));
+  EXPECT_EQ(read_lines(book(1)).size(), 1u);
+  EXPECT_EQ(read_text(book(2)), "");
+  EXPECT_EQ(read_text(book(3)), "");
   EXPECT_TRUE(fs::exists(book(4)));
-  ASSERT_EQ(asked_questions().size(), 4u);
-  EXPECT_EQ(asked_questions()[3], "Spreadsheets Created:\n" + book(1) + "\n" + book(4) +
-                                      "\n\nNo rows, not written:\n" + book(2) + "\n" + book(3));
-  const std::vector<std::string> logged = new_log_lines();
-  EXPECT_NE(std::find(logged.begin(), logged.end(), " No rows, not written: " + book(2)), logged.end());
+  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Overwrite the Existing File?", book(3)}));
+  EXPECT_EQ(new_log_lines(), std::vector<std::string>{" Spreadsheets Created."});
 }
 
 TEST_F(SummaryBooks, CancelAndOtherEventsWriteNothing) {
@@ -153,7 +146,6 @@ TEST_F(SummaryBooks, SelectingAMostResultsNameEndingInOneNamesTheOthers) {
                         {study + "visit_10.csv", ""}};
   for (const Case& c : cases) {
     queue_file_answer(c.picked);
-    queue_box_answer(kAnswerYes);  // the report
     press(kMostResultsSelect);
     press(1);
     choose_menu_item();
@@ -172,7 +164,6 @@ TEST_F(SummaryBooks, AFileSelectedBeforeTheMostResultsBookKeepsItsName) {
   queue_file_answer(areas);
   press(kSecretionAreasSelect);
   queue_file_answer(root() + "visit_1.csv");
-  queue_box_answer(kAnswerYes);  // the report
   press(kMostResultsSelect);
   press(1);
   choose_menu_item();
@@ -195,11 +186,11 @@ TEST_F(SummaryBooks, ExistingFilesAreReplacedOnlyAfterYes) {
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Overwrite the Existing File?", book(1),
                                                          "Overwrite the Existing File?", book(2)}));
   reset_questions();
-  // Yes four times, in the order of the table, then the report.
-  for (int i = 0; i < 5; ++i) queue_box_answer(kAnswerYes);
+  // Yes four times, in the order of the table.
+  for (int i = 0; i < 4; ++i) queue_box_answer(kAnswerYes);
   press(1);
   choose_menu_item();
-  EXPECT_EQ(asked_questions().size(), 10u);
+  EXPECT_EQ(asked_questions().size(), 8u);
   EXPECT_EQ(asked_questions()[7], book(4));
   for (int n = 1; n <= 4; ++n) EXPECT_NE(read_text(book(n)), "razevir study notes\n");
 }
@@ -209,7 +200,6 @@ TEST_F(SummaryBooks, NoToAnOverwriteLetsTheUserPickAnotherName) {
   const std::string fresh = root() + "new_1.csv";
   queue_box_answer(kAnswerNo);
   queue_file_answer(fresh);
-  queue_box_answer(kAnswerYes);  // the report
   press(1);
   choose_menu_item();
   EXPECT_EQ(read_text(book(1)), "razevir study notes\n");

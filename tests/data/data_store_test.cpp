@@ -2,6 +2,7 @@
 // points in and out, and the requests it refuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -173,6 +174,28 @@ TEST_F(DataStoreTest, RefusesRequestsOutsideTheSets) {
   const std::vector<data_point> short_array(4);
   EXPECT_FALSE(PUT_DATA_SET_POINTS(1, short_array));
   EXPECT_EQ(points(1)[0].Y, 10.0f);
+}
+
+TEST(MissingValue, IsMinusOneE35InSinglePrecisionAndNothingNear) {
+  const double widened = static_cast<double>(kMissingValue);
+  const struct {
+    double value;
+    bool missing;
+  } cases[] = {
+      {kMissingValue, true},
+      {widened, true},
+      {-1.0E35, true},  // the double nearest -1.0E35 rounds to it in single precision
+      {std::nextafter(kMissingValue, 0.0f), false},
+      {std::nextafter(kMissingValue, -std::numeric_limits<float>::infinity()), false},
+      {-1.0E30, false},
+      {-9.0E34, false},
+      {-2.0E35, false},
+      {-1.0E300, false},
+      {-std::numeric_limits<double>::infinity(), false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {0.0, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_missing(c.value), c.missing) << c.value;
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ void make_set_with_results(DataTest& test) {
   p[2].Y = kMissingValue;
   p[3].Y = 1.25E-7f;
   p[3].X = 30;
+  // The nearest values to the missing value are values, written as numbers.
+  p[4].FX2 = std::nextafter(kMissingValue, 0.0f);
+  p[4].FX3 = std::nextafter(kMissingValue, -std::numeric_limits<float>::infinity());
   ASSERT_TRUE(PUT_DATA_SET_POINTS(1, p));
 }
 
@@ -99,7 +102,7 @@ TEST_F(NativeWriterTest, WritesTheNativeLines) {
       "11.0000000\t2.00000000\t10.0000000\t1\t0.00000000\t-1.00000004E+35\t-1.00000004E+35",
       "-1.00000004E+35\t3.00000000\t20.0000000\t1\t0.00000000\t0.00000000\t0.00000000",
       "1.25000000E-07\t1.00000000\t30.0000000\t1\t0.00000000\t0.00000000\t0.00000000",
-      "14.0000000\t2.00000000\t40.0000000\t1\t0.00000000\t0.00000000\t0.00000000",
+      "14.0000000\t2.00000000\t40.0000000\t1\t0.00000000\t-9.99999942E+34\t-1.00000014E+35",
   };
   EXPECT_EQ(split_lines(read_file(path)), expected);
 }
@@ -113,7 +116,7 @@ TEST_F(NativeWriterTest, WritesTheCsvLines) {
       "11.0000000,2.00000000,10.0000000,1,0.00000000,,",
       "-1.00000004E+35,3.00000000,20.0000000,1,0.00000000,0.00000000,0.00000000",
       "1.25000000E-07,1.00000000,30.0000000,1,0.00000000,0.00000000,0.00000000",
-      "14.0000000,2.00000000,40.0000000,1,0.00000000,0.00000000,0.00000000",
+      "14.0000000,2.00000000,40.0000000,1,0.00000000,-9.99999942E+34,-1.00000014E+35",
   };
   EXPECT_EQ(split_lines(read_file(path)), expected);
 }

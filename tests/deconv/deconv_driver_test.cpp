@@ -256,6 +256,38 @@ TEST_F(DeconvDriver, ClearStoreAndRecallReachTheDataSetLogAndHistory) {
   EXPECT_FALSE(contains(history, "RECALL_RESULTS"));
 }
 
+// Store Results keeps a model edited by hand as it stands, with nothing
+// calculated: here a stored model with one pulse whose half-life is typed
+// anew. Without a pulse the same edit leaves an empty model, refused.
+TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesAnEmptyOne) {
+  for (const int pulses : {1, 0}) {
+    SCOPED_TRACE(pulses);
+    data_set_record record = stored_record();
+    record.INTEGER(1) = 1;
+    record.INTEGER(2) = 4;
+    record.INTEGER(3) = pulses;
+    record.INTEGER(4) = 5;
+    record.ANSWER(1) = 0.1;
+    record.ANSWER(2) = 2.0;
+    record.ANSWER(3) = 5.0;
+    record.ANSWER(4) = 45.0;
+    record.ANSWER(5) = 300.0;
+    record.ANSWER(6) = 0.5;
+    ASSERT_TRUE(PUT_DATA_SET_RECORD(1, record));
+    reset_questions();
+    if (pulses == 0) queue_box_answer(kAnswerYes);
+    step([] { put_grid_cell_double(kGrid, 1, 4, 60.0); });  // typed into HALF-LIFE(1)
+    post_event(cell_move(1, 4, 1, 3));
+    post_event(button(1016));
+    run("");
+    EXPECT_EQ(stored_record().ANSWER(4), pulses == 1 ? 60.0 : 45.0);
+    EXPECT_EQ(asked_questions().size(), pulses == 1 ? 0u : 2u);
+    if (pulses == 1) EXPECT_EQ(stored_record().ANSWER(4, kDeconvSlot), 60.0);
+  }
+  const auto log = session.log_lines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);
+}
+
 TEST_F(DeconvDriver, RecallDiscardsEditsAndATrackBarMovesItsParameter) {
   step([] { put_track_bar(1036, 25); });
   post_event(field_change(1036, 1036));

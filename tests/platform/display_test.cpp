@@ -83,7 +83,7 @@ TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
   std::ifstream titles_file(scratch.file("titles.txt"));
   std::vector<std::string> titles;
   for (std::string line; std::getline(titles_file, line);) titles.push_back(line);
-  const std::vector<std::string> expected = top_level_texts(std::string(TERVALIX_SOURCE_DIR) + "/resources/menus/9001.menu");
+  const std::vector<std::string> expected = top_level_texts(std::string(TERVALIX_TEST_DIR) + "/resources/menus/9001.menu");
   EXPECT_EQ(expected, (std::vector<std::string>{"&File", "&Options", "&Go"}));
   EXPECT_EQ(titles, expected);
 }

@@ -175,8 +175,8 @@ TEST(GantreloCluster, BadInputTooFewPointsAndTooManyPeaksFailTheRunWithTheReason
        "The series has fewer points than # Points for Peak and # Points for Nadir together."},
       {"p below 1", pulse_data(at_times({10, 20, 30})), {0, 2, 2, 2, 0}, "  Total Area =     220.000    ",
        "# Points for Peak and # Points for Nadir must be at least 1."},
-      {"201 peaks", pulse_data(pulse_train(201)), {1, 1, 2, 2, 0}, " MORE THAN   200 PEAKS",
-       "The series has more than 200 peaks, more than a result can hold."},
+      {"1001 peaks", pulse_data(pulse_train(1001)), {1, 1, 2, 2, 0}, " MORE THAN  1000 PEAKS",
+       "The series has more than 1000 peaks, more than a result can hold."},
   };
   for (const row& r : rows) {
     std::vector<std::string> listing;
@@ -188,9 +188,9 @@ TEST(GantreloCluster, BadInputTooFewPointsAndTooManyPeaksFailTheRunWithTheReason
   }
   // The limit itself is a result.
   std::vector<std::string> listing;
-  const cluster_result at_limit = GANTRELO_CLUSTER_ALGORITHM(pulse_data(pulse_train(200)), {1, 1, 2, 2, 0}, listing);
+  const cluster_result at_limit = GANTRELO_CLUSTER_ALGORITHM(pulse_data(pulse_train(1000)), {1, 1, 2, 2, 0}, listing);
   EXPECT_FALSE(at_limit.failed) << at_limit.reason;
-  EXPECT_EQ(at_limit.pulses.size(), 200u);
+  EXPECT_EQ(at_limit.pulses.size(), 1000u);
   EXPECT_EQ(at_limit.reason, "");
 }
 
@@ -305,7 +305,7 @@ TEST(GantreloReport, AnOverfullValleyTableEndsTheListing) {
                                         "       POSITION      WIDTH    NADIR    MEAN",
                                         "    12 (   10-   14)     40.0    9.000   10.000",
                                         "    17 (   16-   19)     30.0    8.000    9.500",
-                                        " MORE THAN   200 VALLEYS"};
+                                        " MORE THAN  1000 VALLEYS"};
   ASSERT_GE(lines.size(), end.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(end.size()), lines.end()), end);
   tables.too_many_valleys = false;

@@ -57,10 +57,10 @@ TEST(EntryPlot, RangesOptionsAndTheInsertedPointsBlock) {
   EXPECT_EQ(r.ymin, 3.0f);
   EXPECT_FLOAT_EQ(r.ymax, 10.35f);
   EXPECT_EQ(entry_plot_range({}).ymax, 0.0f);
-  // A missing concentration (below -1.0E30) is left out of the Y range and
-  // of every drawn block.
+  // A missing concentration is left out of the Y range and of every drawn
+  // block.
   std::vector<data_point> with_missing = points;
-  with_missing[1].Y = -2.0E35f;
+  with_missing[1].Y = kMissingValue;
   const plot_range m = entry_plot_range(with_missing);
   EXPECT_EQ(m.ymin, 3.0f);
   EXPECT_FLOAT_EQ(m.ymax, 6.5f + 0.05f * 3.5f);

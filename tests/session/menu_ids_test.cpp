@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "platform/main_window.h"
 #include "session/menu_ids.h"
 #include "support/test_files.h"
 
@@ -65,6 +66,13 @@ TEST(MenuIds, EveryEntryOfTheMenuAndToolbarHasOneNameOfItsKind) {
     }
   }
   for (const auto& [id, kind] : resource_kinds) EXPECT_TRUE(named.contains(id)) << kind << " " << id << " has no name";
+}
+
+// The platform's test menu and toolbar (ids 9001 and up) are built into its
+// test programs only, not into the program and the other suites.
+TEST(MenuIds, ThePlatformsTestMenuAndToolbarAreNotBuiltIn) {
+  EXPECT_FALSE(load_main_menu(9001));
+  EXPECT_FALSE(load_toolbar(9001));
 }
 
 }  // namespace

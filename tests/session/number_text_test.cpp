@@ -55,14 +55,13 @@ TEST(NumberText, NamesTheSpecialValues) {
   EXPECT_EQ(REAL_TO_TEXT(inf), "Inf");
   EXPECT_EQ(REAL_TO_TEXT(-inf), "-Inf");
   EXPECT_EQ(REAL_TO_TEXT(nan), "NaN");
-  // A NaN's sign means nothing: 0/0 sets it, and every text names it alike,
-  // as the formatter's fields do.
-  const volatile float zero = 0.0f;
-  for (const float x : {std::copysign(nan, -1.0f), zero / zero}) {
-    EXPECT_EQ(REAL_TO_TEXT(x), "NaN");
-    EXPECT_EQ(DOUBLE_TO_TEXT(x), "NaN");
-    EXPECT_EQ(trim(format_values("(1PE15.6)", x)), "NaN");
-  }
+  EXPECT_EQ(DOUBLE_TO_TEXT(static_cast<double>(nan)), "NaN");
+  // A NaN with its sign bit set is "-NaN" in these texts; the formatter's
+  // fields name every NaN alike.
+  const float negative = std::copysign(nan, -1.0f);
+  EXPECT_EQ(REAL_TO_TEXT(negative), "-NaN");
+  EXPECT_EQ(DOUBLE_TO_TEXT(static_cast<double>(negative)), "-NaN");
+  EXPECT_EQ(trim(format_values("(1PE15.6)", negative)), "NaN");
   EXPECT_EQ(DOUBLE_TO_TEXT(-std::numeric_limits<double>::infinity()), "-Inf");
 }
 

@@ -61,9 +61,11 @@ struct Spline {
     c = d = b;
     SPLINE_COEFFICIENTS(static_cast<int>(x.size()), x.data(), y.data(), b.data(), c.data(), d.data());
   }
-  float at(float u) const {
-    return SPLINE_VALUE(static_cast<int>(x.size()), u, x.data(), y.data(), b.data(), c.data(), d.data());
+  // The value at u, starting the search from the interval of the last call.
+  float at(float u) {
+    return SPLINE_VALUE(static_cast<int>(x.size()), u, x.data(), y.data(), b.data(), c.data(), d.data(), interval);
   }
+  int interval = 0;
 };
 
 float cubic(float u) { return 1.0f + 2.0f * u - 0.5f * u * u + 0.1f * u * u * u; }
@@ -71,7 +73,6 @@ float parabola(float u) { return 3.0f - u + 0.25f * u * u; }
 float line(float u) { return -1.0f + 0.5f * u; }
 
 TEST(NumericUtils, SplineReproducesCubicsParabolasAndLines) {
-  reset_numeric_utils();
   const struct {
     std::vector<float> x;
     float (*f)(float);
@@ -82,7 +83,7 @@ TEST(NumericUtils, SplineReproducesCubicsParabolasAndLines) {
       {{1.0f, 3.0f}, line},
   };
   for (const auto& c : cases) {
-    const Spline spline(c.x, c.f);
+    Spline spline(c.x, c.f);
     // Across the knots, in increasing order as the viewer calls it, and a
     // little beyond both ends, where the end polynomials continue.
     for (float u = c.x.front() - 1.0f; u <= c.x.back() + 1.0f; u += 0.125f) {
@@ -104,7 +105,8 @@ TEST(NumericUtils, SplineCoefficientsIgnoreTooFewPointsAndSurviveEqualAbscissae)
   EXPECT_EQ(b[0], 7.0f);
   SPLINE_COEFFICIENTS(3, x, y, b, c, d);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(b[i] == 0.0f && c[i] == 0.0f && d[i] == 0.0f);
-  EXPECT_TRUE(std::isfinite(SPLINE_VALUE(3, 2.5f, x, y, b, c, d)));
+  int interval = 0;
+  EXPECT_TRUE(std::isfinite(SPLINE_VALUE(3, 2.5f, x, y, b, c, d, interval)));
 }
 
 // A word of hexadecimal digits as the float with that bit pattern.
@@ -117,7 +119,8 @@ TEST(NumericUtils, SplineAgreesBitForBitWithTheFortranRoutines) {
   // tests/reference/spline_fmm.f90 ran SPLINE and SEVAL in single precision.
   std::ifstream file(TERVALIX_SOURCE_DIR "/tests/reference/spline_fmm.txt");
   ASSERT_TRUE(file);
-  reset_numeric_utils();
+  // SEVAL keeps its interval from call to call, over all the sets.
+  int interval = 0;
   std::string word;
   int sets = 0;
   while (file >> word) {
@@ -142,7 +145,7 @@ TEST(NumericUtils, SplineAgreesBitForBitWithTheFortranRoutines) {
     for (int k = 0; k <= 20; ++k) {
       file >> p >> q;
       const float u = float_of_bits(p);
-      EXPECT_EQ(SPLINE_VALUE(n, u, x.data(), y.data(), b.data(), c.data(), d.data()), float_of_bits(q))
+      EXPECT_EQ(SPLINE_VALUE(n, u, x.data(), y.data(), b.data(), c.data(), d.data(), interval), float_of_bits(q))
           << "n " << n << " u " << u;
     }
     ++sets;

@@ -338,13 +338,25 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
   EXPECT_EQ(rows, (std::vector<int>{2, 3, 7, 8}));
   EXPECT_EQ(s.fit_use[4], 0.0);
   EXPECT_EQ(s.first_used, 2);
-  // Every form of a missing concentration is left out, not only -1.0E35.
-  for (const double missing : {-2.0E35, -HUGE_VAL, std::nan("")}) {
-    s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = missing;
+  // The missing value, as stored or as the nearest double, and values that
+  // are no finite number are left out; the values next to the missing one
+  // are values.
+  const double widened = static_cast<double>(kMissingValue);
+  const struct {
+    double y;
+    bool kept;
+  } cases[] = {{widened, false},
+               {-1.0E35, false},
+               {-HUGE_VAL, false},
+               {std::nan(""), false},
+               {std::nextafter(kMissingValue, 0.0f), true},
+               {std::nextafter(kMissingValue, -HUGE_VALF), true}};
+  for (const auto& c : cases) {
+    s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = c.y;
     CREATE_NEW_MODEL(status);
     std::vector<int> kept(s.f_pointer.begin(), s.f_pointer.begin() + s.n_used);
-    EXPECT_EQ(kept, (std::vector<int>{2, 3, 8})) << missing;
-    EXPECT_TRUE(std::isfinite(s.ssr0)) << missing;
+    EXPECT_EQ(kept, c.kept ? (std::vector<int>{2, 3, 7, 8}) : (std::vector<int>{2, 3, 8})) << c.y;
+    EXPECT_TRUE(std::isfinite(s.ssr0)) << c.y;
   }
   s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = A[6];
   // With no point in use there is no range of rows to fit.
