@@ -1166,15 +1166,23 @@ double median_interval(const std::vector<sample>& samples) {
   return median(steps);
 }
 
-std::vector<std::string> answer_lines(const data_set_record& record, double variance) {
+std::vector<std::string> answer_lines(const model_fit& fit, const elimination& elim, double variance) {
+  const data_set_record record = model_record(fit, elim);
   pulse_model_layout layout;
   read_pulse_model_layout(record, layout);
   const std::vector<std::string> labels = pulse_model_labels(layout);
   std::vector<std::string> lines;
-  for (int k = 1; k <= layout.last_parameter(); ++k) {
-    lines.push_back(format_values("(1X,1P,G15.7,4X,A)", record.ANSWER(k), labels[static_cast<std::size_t>(k - 1)]));
+  auto add = [&lines](double value, const std::string& label) {
+    lines.push_back(format_values("(1X,1P,G15.7,4X,A)", value, label));
+  };
+  for (int k = 1; k <= layout.last_parameter(); ++k) add(record.ANSWER(k), labels[static_cast<std::size_t>(k - 1)]);
+  // The pulses the table has no room for follow in the same order, so that
+  // the reader can name what its model leaves out.
+  for (std::size_t p = static_cast<std::size_t>(layout.nPk); p < fit.positions.size(); ++p) {
+    add(fit.positions[p], "POSITION-" + std::to_string(p + 1));
+    add(std::log10(fit.heights[p]), "LogHEIGHT-" + std::to_string(p + 1));
   }
-  if (variance >= 0) lines.push_back(format_values("(1X,1P,G15.7,4X,A)", variance, std::string("variance of the fit")));
+  if (variance >= 0) add(variance, "variance of the fit");
   return lines;
 }
 
