@@ -96,8 +96,8 @@ TEST(Pulse4Driver, KeepsTheFirst98PulsesAndNamesTheRest) {
       "echo 'Located 125' > pulse4.out\nprintf ' 1\\n 50\\n 0\\n 90\\n' > questions.out\n";
   root_in_process_with run("pulse4");
   run.stand_in(body);
-  const std::vector<std::string> log =
-      run.run_and_store(kPulse4RunStart + "pulse4_CALCULATE\n" + kArguments + "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> log = run.run_and_store(kPulse4RunStart + "pulse4_CALCULATE\n" + kArguments +
+                                                         "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
   EXPECT_FALSE(contains(log, "pulse4 ERROR"));
   EXPECT_TRUE(contains(log, " 125 pulses were found, more than a pulse model holds: it keeps the first 98."));
   EXPECT_TRUE(contains(log, " The 27 pulses from 990.00 to 1250.0 are left out of the model."));
