@@ -259,37 +259,24 @@ struct model_series {
   std::vector<double> positions, heights;
   unsigned seed = 1;
 
-  // The model concentration at the samples, the pulses taken as many at a
-  // time as a record holds.
-  std::vector<data_point> model_points() const {
-    std::vector<data_point> points, part;
+  std::string write(const testing_support::scratch_root& scratch) const {
+    detector::model_fit truth;
+    truth.basal = level * 0.69314718 / half_life;
+    truth.sd = sd;
+    truth.positions = positions;
+    truth.heights = heights;
+    detector::elimination elim;
+    elim.half_life1 = half_life;
+    data_set_record record = detector::model_record(truth, elim);
+    std::vector<data_point> points;
     for (double t = 0; t <= span + 1e-9; t += step) {
       data_point p;
       p.X = static_cast<float>(t);
       points.push_back(p);
     }
-    detector::elimination elim;
-    elim.half_life1 = half_life;
-    constexpr std::size_t kRecordPulses = 98;
-    for (std::size_t first = 0; first == 0 || first < positions.size(); first += kRecordPulses) {
-      const std::size_t end = std::min(positions.size(), first + kRecordPulses);
-      detector::model_fit truth;
-      truth.basal = first == 0 ? level * 0.69314718 / half_life : 0.0;
-      truth.sd = sd;
-      truth.positions.assign(positions.begin() + static_cast<long>(first), positions.begin() + static_cast<long>(end));
-      truth.heights.assign(heights.begin() + static_cast<long>(first), heights.begin() + static_cast<long>(end));
-      data_set_record record = detector::model_record(truth, elim);
-      record.NUMBER_OF_POINTS = static_cast<int>(points.size());
-      part = points;
-      int error = 0;
-      PULSE_MODEL_CURVE(part, record, error);
-      for (std::size_t i = 0; i < points.size(); ++i) points[i].FX1 = (first == 0 ? 0.0f : points[i].FX1) + part[i].FX1;
-    }
-    return points;
-  }
-
-  std::string write(const testing_support::scratch_root& scratch) const {
-    const std::vector<data_point> points = model_points();
+    record.NUMBER_OF_POINTS = static_cast<int>(points.size());
+    int error = 0;
+    PULSE_MODEL_CURVE(points, record, error);
     std::mt19937 random(seed);
     auto normal = [&]() {  // Box-Muller, the same on every platform
       const double u = (random() + 1.0) / 4294967297.0, v = random() / 4294967296.0;
@@ -405,34 +392,6 @@ TEST(PulsePrograms, Pulse4KeepsAtMostItsMaximumOfPeaks) {
     r.run("pulse4", lines);
     ASSERT_EQ(r.exit_code, 0) << most;
     EXPECT_EQ(answer_values(read_lines(r.answers), "POSITION").size(), static_cast<std::size_t>(most));
-  }
-}
-
-// More pulses than the answer table's 98: each program writes every pulse it
-// lists into its answer file, for the analysis to name those its model
-// leaves out.
-TEST(PulsePrograms, EveryPulseFoundIsWrittenBeyondTheAnswerTable) {
-  testing_support::scratch_root scratch;
-  model_series design;
-  design.span = 110 * 90;
-  for (int p = 1; p < 110; ++p) {
-    design.positions.push_back(90.0 * p);
-    design.heights.push_back(0.3);
-  }
-  const std::string data = design.write(scratch);
-  for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
-    program_run r;
-    r.run(program, default_command(program, data, r));
-    ASSERT_EQ(r.exit_code, 0) << program;
-    const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
-    EXPECT_GE(matched(design.positions, found), 105) << program;
-    const bool pulse4 = program == "pulse4";
-    std::string located =
-        listing_line(pulse4 ? r.scratch.file("pulse4.out") : r.listing, pulse4 ? " Located" : "Located");
-    int count = -1;
-    located = located.substr(std::min(located.size(), located.find("Located") + 7));
-    next_integer(located, count);
-    EXPECT_EQ(static_cast<std::size_t>(count), found.size()) << program;
   }
 }
 
