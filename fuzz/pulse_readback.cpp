@@ -3,8 +3,8 @@
 // the o1 file and questions.out. Every run reads them as the Pulse analysis
 // does (one and two half-lives, the message of the pulses beyond the answer
 // table, then the basal secretion estimate over what was read), as the Pulse2
-// analysis does, and as the Pulse4 analysis does, each into a fresh record
-// over a day of samples.
+// analysis does, and as the Pulse4 analysis does (with its message of the
+// pulses beyond the table), each into a fresh record over a day of samples.
 #include <vector>
 
 #include "data/data_set.h"
@@ -75,7 +75,12 @@ void read_pulse4(const std::vector<std::string>& texts, const std::string& folde
   data_set_record record;
   int pulses = 0, question_int = 0;
   std::array<float, 3> question_real{};
-  READ_PULSE4_RESULTS(files, folder, pulses, points, record, parameters, question_int, question_real);
+  std::vector<double> left_out;
+  if (READ_PULSE4_RESULTS(files, folder, pulses, points, record, parameters, question_int, question_real, left_out) ==
+          0 &&
+      !left_out.empty()) {
+    pulses_left_out_lines(pulses + static_cast<int>(left_out.size()), left_out);
+  }
 }
 
 }  // namespace

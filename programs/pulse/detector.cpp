@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <unordered_map>
 
 #include "model/pulse_model.h"
 #include "session/edit_format.h"
@@ -80,54 +81,87 @@ double z_score(const estimate& est, std::size_t i, double centre = 0) {
   return est.sd[i] > 0 ? (est.value[i] - centre) / est.sd[i] : 0.0;
 }
 
-// Solves N b = r by Gaussian elimination with partial pivoting; with
-// inverse_diagonal, the inverse's diagonal too, and with inverse the whole
-// inverse. False when N is singular.
-bool solve(matrix N, std::vector<double> r, std::vector<double>& b, std::vector<double>* inverse_diagonal,
+// Solves N b = r for a normal matrix N (symmetric, positive definite unless
+// singular) by its Cholesky factor L (N = L L'); with inverse_diagonal, the
+// inverse's diagonal too, and with inverse the whole inverse, from L's
+// inverse. False when N is singular: a pivot no larger than 1E-13 of N's
+// largest diagonal value.
+bool solve(matrix N, const std::vector<double>& r, std::vector<double>& b, std::vector<double>* inverse_diagonal,
            matrix* inverse_out = nullptr) {
   const std::size_t p = N.size();
-  const bool invert = inverse_diagonal || inverse_out;
-  matrix inverse;
-  if (invert) {
-    inverse.assign(p, std::vector<double>(p, 0.0));
-    for (std::size_t i = 0; i < p; ++i) inverse[i][i] = 1.0;
-  }
   double scale = 0;
   for (std::size_t i = 0; i < p; ++i) scale = std::max(scale, std::fabs(N[i][i]));
-  for (std::size_t c = 0; c < p; ++c) {
-    std::size_t pivot = c;
-    for (std::size_t i = c + 1; i < p; ++i) {
-      if (std::fabs(N[i][c]) > std::fabs(N[pivot][c])) pivot = i;
-    }
-    if (!(std::fabs(N[pivot][c]) > 1.0E-13 * scale)) return false;
-    std::swap(N[c], N[pivot]);
-    std::swap(r[c], r[pivot]);
-    if (invert) std::swap(inverse[c], inverse[pivot]);
-    for (std::size_t i = 0; i < p; ++i) {
-      if (i == c) continue;
-      const double f = N[i][c] / N[c][c];
-      if (f == 0.0) continue;
-      for (std::size_t j = c; j < p; ++j) N[i][j] -= f * N[c][j];
-      if (invert) {
-        for (std::size_t j = 0; j < p; ++j) inverse[i][j] -= f * inverse[c][j];
-      }
-      r[i] -= f * r[c];
+  // N's lower triangle becomes L.
+  for (std::size_t j = 0; j < p; ++j) {
+    const std::vector<double>& Nj = N[j];
+    double d = Nj[j];
+    for (std::size_t k = 0; k < j; ++k) d -= Nj[k] * Nj[k];
+    if (!(d > 1.0E-13 * scale)) return false;
+    const double root = std::sqrt(d);
+    N[j][j] = root;
+    for (std::size_t i = j + 1; i < p; ++i) {
+      std::vector<double>& Ni = N[i];
+      double v = Ni[j];
+      for (std::size_t k = 0; k < j; ++k) v -= Ni[k] * Nj[k];
+      Ni[j] = v / root;
     }
   }
   b.assign(p, 0.0);
-  for (std::size_t i = 0; i < p; ++i) b[i] = r[i] / N[i][i];
-  if (invert) {
-    for (std::size_t i = 0; i < p; ++i) {
-      for (double& v : inverse[i]) v /= N[i][i];
+  for (std::size_t i = 0; i < p; ++i) {
+    double v = r[i];
+    for (std::size_t k = 0; k < i; ++k) v -= N[i][k] * b[k];
+    b[i] = v / N[i][i];
+  }
+  for (std::size_t i = p; i-- > 0;) {
+    double v = b[i];
+    for (std::size_t k = i + 1; k < p; ++k) v -= N[k][i] * b[k];
+    b[i] = v / N[i][i];
+  }
+  if (!inverse_diagonal && !inverse_out) return true;
+  // M = L's inverse, lower triangular, by columns; N's inverse is M' M.
+  matrix M(p, std::vector<double>(p, 0.0));
+  for (std::size_t j = 0; j < p; ++j) {
+    M[j][j] = 1.0 / N[j][j];
+    for (std::size_t i = j + 1; i < p; ++i) {
+      double v = 0;
+      for (std::size_t k = j; k < i; ++k) v -= N[i][k] * M[k][j];
+      M[i][j] = v / N[i][i];
     }
   }
   if (inverse_diagonal) {
     inverse_diagonal->assign(p, 0.0);
-    for (std::size_t i = 0; i < p; ++i) (*inverse_diagonal)[i] = inverse[i][i];
+    for (std::size_t k = 0; k < p; ++k) {
+      for (std::size_t i = 0; i <= k; ++i) (*inverse_diagonal)[i] += M[k][i] * M[k][i];
+    }
   }
-  if (inverse_out) *inverse_out = std::move(inverse);
+  if (inverse_out) {
+    matrix inverse(p, std::vector<double>(p, 0.0));
+    for (std::size_t k = 0; k < p; ++k) {
+      for (std::size_t i = 0; i <= k; ++i) {
+        for (std::size_t j = 0; j <= i; ++j) inverse[i][j] += M[k][i] * M[k][j];
+      }
+    }
+    for (std::size_t i = 0; i < p; ++i) {
+      for (std::size_t j = 0; j < i; ++j) inverse[j][i] = inverse[i][j];
+    }
+    *inverse_out = std::move(inverse);
+  }
   return true;
 }
+
+// The weighted sums of column pairs (and of each column with the target) of
+// one set of weights and target, by the columns' addresses: a fit that tries
+// many sets of the same columns forms each sum once.
+struct column_sums {
+  using key = std::pair<const void*, const void*>;
+  struct key_hash {
+    std::size_t operator()(const key& k) const {
+      const std::hash<const void*> h;
+      return h(k.first) * 0x9E3779B97F4A7C15ULL ^ h(k.second);
+    }
+  };
+  std::unordered_map<key, double, key_hash> pairs;
+};
 
 // The weighted normal equations of a set of columns: N = X'WX, r = X'Wy,
 // with W the samples' weights (0 for a sample not in use).
@@ -140,8 +174,11 @@ struct normal_system {
   matrix N;
   std::vector<double> r;
 
-  normal_system(const std::vector<double>& target, const std::vector<double>& dy, const std::vector<bool>& in_use)
-      : y(target) {
+  column_sums* sums = nullptr;  // kept between systems of the same weights and target
+
+  normal_system(const std::vector<double>& target, const std::vector<double>& dy, const std::vector<bool>& in_use,
+                column_sums* known = nullptr)
+      : y(target), sums(known) {
     for (std::size_t i = 0; i < y.size(); ++i) {
       weight.push_back(in_use[i] ? 1.0 / (dy[i] * dy[i]) : 0.0);
       if (in_use[i]) ++m;
@@ -161,6 +198,21 @@ struct normal_system {
     while (i < column.size() && column[i] == 0.0) ++i;
     return i;
   }
+  // The weighted sum of columns a and b (b null: the target), from the later
+  // of their starts.
+  double sum(std::size_t a, const std::vector<double>* b) {
+    const std::vector<double>* ca = columns[a];
+    auto compute = [&] {
+      return b ? dot(*ca, *b, std::max(starts[a], start_of(*b))) : dot(*ca, y, starts[a]);
+    };
+    if (!sums) return compute();
+    const void* x = ca;
+    const void* z = b;
+    const std::pair<const void*, const void*> key = std::less<const void*>()(x, z) ? std::pair(x, z) : std::pair(z, x);
+    auto at = sums->pairs.find(key);
+    if (at == sums->pairs.end()) at = sums->pairs.emplace(key, compute()).first;
+    return at->second;
+  }
   void build(const std::vector<const std::vector<double>*>& cols) {
     columns = cols;
     const std::size_t k = cols.size();
@@ -169,20 +221,16 @@ struct normal_system {
     N.assign(k, std::vector<double>(k, 0.0));
     r.assign(k, 0.0);
     for (std::size_t a = 0; a < k; ++a) {
-      r[a] = dot(*cols[a], y, starts[a]);
-      for (std::size_t b = 0; b <= a; ++b) {
-        N[a][b] = N[b][a] = dot(*cols[a], *cols[b], std::max(starts[a], starts[b]));
-      }
+      r[a] = sum(a, nullptr);
+      for (std::size_t b = 0; b <= a; ++b) N[a][b] = N[b][a] = sum(a, cols[b]);
     }
   }
   // Puts another column in place a.
   void replace(std::size_t a, const std::vector<double>* column) {
     columns[a] = column;
     starts[a] = start_of(*column);
-    r[a] = dot(*column, y, starts[a]);
-    for (std::size_t b = 0; b < columns.size(); ++b) {
-      N[a][b] = N[b][a] = dot(*column, *columns[b], std::max(starts[a], starts[b]));
-    }
+    r[a] = sum(a, nullptr);
+    for (std::size_t b = 0; b < columns.size(); ++b) N[a][b] = N[b][a] = sum(a, columns[b]);
   }
   // With inverse, the inverse normal matrix too.
   least_squares solution(bool with_inverse, matrix* inverse = nullptr) const {
@@ -387,7 +435,7 @@ class sd_fit {
   // height while any height is not positive, fitting again each time.
   model_fit non_negative(std::vector<double> positions) {
     for (;;) {
-      normal_system system(target_, dy_, in_use_);
+      normal_system system(target_, dy_, in_use_, &sums_);
       system.build(columns_of(positions));
       if (!ok_) return {};
       const model_fit fit = result(positions, system.solution(true));
@@ -486,7 +534,7 @@ class sd_fit {
   // Z-score the pulse would have in the fit, its column taken beside the
   // others.
   bool strongest_addition(const std::vector<double>& positions, const std::vector<double>& tried, double& at) {
-    normal_system system(target_, dy_, in_use_);
+    normal_system system(target_, dy_, in_use_, &sums_);
     const std::vector<const std::vector<double>*> cols = columns_of(positions);
     system.build(cols);
     matrix inverse;
@@ -563,7 +611,7 @@ class sd_fit {
   model_fit refined(const model_fit& start, const std::function<bool(double)>& movable = {}, int passes = 2) {
     const double interval = median_interval(samples_);
     std::vector<double> positions = start.positions;
-    normal_system system(target_, dy_, in_use_);
+    normal_system system(target_, dy_, in_use_, &sums_);
     system.build(columns_of(positions));
     least_squares best = system.solution(false);
     if (!best.ok) return start;
@@ -616,6 +664,7 @@ class sd_fit {
   std::vector<double> basal_column_, c0_column_, target_;
   std::vector<std::vector<double>> drift_;
   std::map<double, std::vector<double>> columns_;
+  column_sums sums_;
   std::size_t drift_used_ = 0;  // the drift's terms in the fit
   bool use_basal_ = true, use_c0_ = true, ok_ = true;
 };
@@ -1166,15 +1215,23 @@ double median_interval(const std::vector<sample>& samples) {
   return median(steps);
 }
 
-std::vector<std::string> answer_lines(const data_set_record& record, double variance) {
+std::vector<std::string> answer_lines(const model_fit& fit, const elimination& elim, double variance) {
+  const data_set_record record = model_record(fit, elim);
   pulse_model_layout layout;
   read_pulse_model_layout(record, layout);
   const std::vector<std::string> labels = pulse_model_labels(layout);
   std::vector<std::string> lines;
-  for (int k = 1; k <= layout.last_parameter(); ++k) {
-    lines.push_back(format_values("(1X,1P,G15.7,4X,A)", record.ANSWER(k), labels[static_cast<std::size_t>(k - 1)]));
+  auto add = [&lines](double value, const std::string& label) {
+    lines.push_back(format_values("(1X,1P,G15.7,4X,A)", value, label));
+  };
+  for (int k = 1; k <= layout.last_parameter(); ++k) add(record.ANSWER(k), labels[static_cast<std::size_t>(k - 1)]);
+  // The pulses the table has no room for follow in the same order, so that
+  // the reader can name what its model leaves out.
+  for (std::size_t p = static_cast<std::size_t>(layout.nPk); p < fit.positions.size(); ++p) {
+    add(fit.positions[p], "POSITION-" + std::to_string(p + 1));
+    add(std::log10(fit.heights[p]), "LogHEIGHT-" + std::to_string(p + 1));
   }
-  if (variance >= 0) lines.push_back(format_values("(1X,1P,G15.7,4X,A)", variance, std::string("variance of the fit")));
+  if (variance >= 0) add(variance, "variance of the fit");
   return lines;
 }
 

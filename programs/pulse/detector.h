@@ -228,9 +228,10 @@ std::vector<double> sd_grid_from(double sd);
 // The median distance of successive samples.
 double median_interval(const std::vector<sample>& samples);
 
-// The answer file of a model: one parameter a line, the value first, then
-// its label; with a variance (not negative) one more line holding it.
-std::vector<std::string> answer_lines(const data_set_record& record, double variance = -1);
+// The answer file of a fitted model: one parameter a line, the value first,
+// then its label, every pulse written even where the record's table has no
+// room for it; with a variance (not negative) one more line holding it.
+std::vector<std::string> answer_lines(const model_fit& fit, const elimination& elim, double variance = -1);
 
 // Writes lines to a file; false when it cannot.
 bool write_lines(const std::string& path, const std::vector<std::string>& lines);

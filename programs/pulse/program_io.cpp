@@ -87,8 +87,8 @@ std::string half_life_line(const detection& d, bool searched) {
       d.half_life.half_life, d.elim.half_life1);
 }
 
-void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, int count) {
-  for (std::size_t p = 0; p < static_cast<std::size_t>(count); ++p) {
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit) {
+  for (std::size_t p = 0; p < fit.positions.size(); ++p) {
     listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)",
                                     static_cast<int>(p) + 1, fit.positions[p], fit.heights[p], fit.height_z[p]));
   }

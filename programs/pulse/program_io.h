@@ -49,8 +49,8 @@ std::vector<std::string> listing_header(const std::string& title, const std::str
 // the one given.
 std::string half_life_line(const detection& d, bool searched);
 
-// The listing's last lines: each of the first count pulses of the fit with
-// its height and Z-score, then the weighted residual variance.
-void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, int count);
+// The listing's last lines: each pulse of the fit with its height and
+// Z-score, then the weighted residual variance.
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit);
 
 }  // namespace tervalix::detector

@@ -30,9 +30,10 @@
 // of any false pulse at all.
 //
 // Output: the answer file (one model parameter a line, value first, in the
-// model's order), the listing (with the line "Found <n> Valleys"), the o1
-// file (a header line, then the secretion estimate and its SD at every
-// sample) and, last, the o8 file that marks a finished run. Exit status 0 on
+// model's order, every pulse found even beyond the 98 a model holds), the
+// listing (with the line "Found <n> Valleys"), the o1 file (a header line,
+// then the secretion estimate and its SD at every sample) and, last, the o8
+// file that marks a finished run. Exit status 0 on
 // success; otherwise 1 with the reason on standard error.
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,6 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", "the pulse model cannot be fitted to the data");
-  const data_set_record record = model_record(fit, d.elim);
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
   listing.insert(listing.end(), {half_life_line(d, true),
@@ -98,13 +98,13 @@ int main(int argc, char** argv) {
                                  format_values("(' Derivative Z-Score    ',1P,G15.5)", c.P[9]),
                                  format_values("(' Secretion Z-Score     ',1P,G15.5)", c.P[10]), ""});
   listing.push_back(format_values("('Found ',I5,' Valleys')", d.found.valleys));
-  listing.push_back(format_values("('Located ',I5,' Pulses')", record.INTEGER(3)));
-  add_fitted_pulses(listing, fit, record.INTEGER(3));
+  listing.push_back(format_values("('Located ',I5,' Pulses')", static_cast<int>(fit.positions.size())));
+  add_fitted_pulses(listing, fit);
   std::vector<std::string> o1{" SECRETION ESTIMATE AND SD"};
   for (std::size_t i = 0; i < samples.size(); ++i) {
     o1.push_back(format_values("(1X,1P,2G15.5)", d.s.secretion.value[i], d.s.secretion.sd[i]));
   }
-  if (!write_lines(c.answer_file, answer_lines(record)) || !write_lines(c.listing, listing) ||
+  if (!write_lines(c.answer_file, answer_lines(fit, d.elim)) || !write_lines(c.listing, listing) ||
       !write_lines(c.o1_file, o1) || !write_lines(c.o8_file, {" END OF PULSE RUN"})) {
     return fail("pulse", "the results cannot be written");
   }

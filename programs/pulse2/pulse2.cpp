@@ -28,9 +28,10 @@
 // one that keeps it at the half-lives fitted.
 //
 // Output: the answer file (one model parameter a line, value first, in the
-// model's order), the listing (the line "BASE-CONC." with the basal
-// concentration, then "Located <n> Pulses") and the o1 file (a header line,
-// then the secretion estimate at every sample). Exit status 0 on success;
+// model's order, every pulse found even beyond the 98 a model holds), the
+// listing (the line "BASE-CONC." with the basal concentration, then "Located
+// <n> Pulses") and the o1 file (a header line, then the secretion estimate at
+// every sample). Exit status 0 on success;
 // otherwise 1 with the reason on standard error.
 #include <cmath>
 #include <string>
@@ -96,7 +97,6 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", "the pulse model cannot be fitted to the data");
-  const data_set_record record = model_record(fit, d.elim);
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
   listing.insert(listing.end(),
@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
                   format_values("(' Probability Cut-Off   ',1P,G15.5,'  (Z ',0P,F7.4,')')", c.P[5], z),
                   std::string(" Baseline              ") + (variable ? "VARIABLE" : "FIXED"), ""});
   listing.push_back(format_values("('BASE-CONC.',1P,G15.5)", basal_concentration(fit.basal, d.elim)));
-  listing.push_back(format_values("('Located ',I5,' Pulses')", record.INTEGER(3)));
-  add_fitted_pulses(listing, fit, record.INTEGER(3));
+  listing.push_back(format_values("('Located ',I5,' Pulses')", static_cast<int>(fit.positions.size())));
+  add_fitted_pulses(listing, fit);
   std::vector<std::string> o1{" SECRETION ESTIMATE"};
   for (double value : d.s.secretion.value) o1.push_back(format_values("(1X,1P,G15.5)", value));
-  if (!write_lines(c.answer_file, answer_lines(record)) || !write_lines(c.listing, listing) ||
+  if (!write_lines(c.answer_file, answer_lines(fit, d.elim)) || !write_lines(c.listing, listing) ||
       !write_lines(c.o1_file, o1)) {
     return fail("pulse2", "the results cannot be written");
   }

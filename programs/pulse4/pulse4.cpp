@@ -36,7 +36,8 @@
 // presumed peaks), Pulse4_L.lst (the pulses removed beyond the maximum) and
 // questions.out (the four question values used, one a line); and the answer
 // file (one model parameter a line, value first, FRACTION(2) naming a
-// two-component model, then the variance of the fit).
+// two-component model, every pulse kept even beyond the 98 a model holds,
+// then the variance of the fit).
 // Exit status 0 on success; otherwise 1 with the reason on standard error.
 #include <algorithm>
 #include <cmath>
@@ -132,7 +133,6 @@ int main(int argc, char** argv) {
     fit = fit_pulse_model(samples, kept, settings);
     if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
   }
-  const data_set_record record = model_record(fit, d.elim);
 
   std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);
   listing.insert(listing.end(),
@@ -148,13 +148,13 @@ int main(int argc, char** argv) {
     listing.push_back(format_values("(' Presumed peaks ',I5,' above the basal concentration ',1P,G15.5)",
                                     static_cast<int>(round.count), round.basal_concentration));
   }
-  listing.push_back(format_values("(' Located ',I5,' Pulses')", record.INTEGER(3)));
-  add_fitted_pulses(listing, fit, record.INTEGER(3));
+  listing.push_back(format_values("(' Located ',I5,' Pulses')", static_cast<int>(fit.positions.size())));
+  add_fitted_pulses(listing, fit);
   const std::vector<std::string> questions{format_values("(1X,I10)", c.components),
                                            format_values("(1P,G15.5)", c.half_life1),
                                            format_values("(1P,G15.5)", c.fraction2),
                                            format_values("(1P,G15.5)", c.half_life2)};
-  if (!write_lines(c.answer_file, answer_lines(record, fit.variance)) || !write_lines("pulse4.out", listing) ||
+  if (!write_lines(c.answer_file, answer_lines(fit, d.elim, fit.variance)) || !write_lines("pulse4.out", listing) ||
       !write_lines("Pulse4_L.lst", steps) || !write_lines("questions.out", questions)) {
     return fail("pulse4", "the results cannot be written");
   }

@@ -147,14 +147,16 @@ class pulse4_driver final : public program_driver {
     results_ = true;
     const pulse4_files files{data_file_, listing_, o1_file_, session_files().answer_file, command_file_};
     int pulses = 0;
+    std::vector<double> left_out;
     const int error = write_lines_file(command_file_, pulse4_command_lines(files, par_, event.from_command_file()))
-                          ? RUN_PULSE4_PROGRAM(files, pulses, copy_.points, copy_.record, par_)
+                          ? RUN_PULSE4_PROGRAM(files, pulses, copy_.points, copy_.record, par_, left_out)
                           : 1;
     if (error != 0) {
       fail_calculate(error);
       return true;
     }
     show_half_lives(pulses);
+    report_left_out(pulses, left_out);
     show_results();
     return true;
   }

@@ -57,9 +57,11 @@ std::string pulse4_method_label(const pulse4_parameters& parameters) {
   return label;
 }
 
-bool read_pulse4_answers(const std::string& path, data_set_record& record, int& count, bool& two_half_lives) {
+bool read_pulse4_answers(const std::string& path, data_set_record& record, int& count, bool& two_half_lives,
+                         std::vector<double>& beyond) {
   count = 0;
   two_half_lives = false;
+  beyond.clear();
   std::vector<std::string> lines;
   if (!read_file_lines(path, lines)) {
     WRITE_LOG_LINE("THE ANSWER FILE " + path + " CANNOT BE OPENED");
@@ -72,12 +74,15 @@ bool read_pulse4_answers(const std::string& path, data_set_record& record, int& 
     if (index_no_case(line, "FRACT") != 0) two_half_lives = true;
     const bool variance = index_no_case(line, "variance") != 0;
     double value = 0;
-    if (count == kAnswerRows || !next_double(line, value)) {
-      WRITE_LOG_LINE(count == kAnswerRows ? "THE ANSWER FILE HOLDS MORE THAN 200 LINES"
-                                          : "THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
+    if (!next_double(line, value)) {
+      WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
       return false;
     }
-    record.ANSWER(++count) = value;
+    if (count == kAnswerRows) {
+      beyond.push_back(value);
+    } else {
+      record.ANSWER(++count) = value;
+    }
     if (variance) record.REAL(2) = static_cast<float>(value);
   }
   return true;
@@ -103,12 +108,14 @@ bool read_question_values(const std::string& path, int& question_int, std::array
 
 int READ_PULSE4_RESULTS(const pulse4_files& files, const std::string& folder, int& pulse_count,
                         std::span<data_point> points, data_set_record& record, const pulse4_parameters& parameters,
-                        int& question_int, std::array<float, 3>& question_real) {
+                        int& question_int, std::array<float, 3>& question_real, std::vector<double>& left_out) {
   int count = 0;
   bool two_half_lives = false;
-  if (!read_pulse4_answers(files.answer_file, record, count, two_half_lives)) return 1;
+  std::vector<double> beyond;
+  if (!read_pulse4_answers(files.answer_file, record, count, two_half_lives, beyond)) return 1;
   set_model_shape(record, two_half_lives);
   if (!set_pulse_count(record, count, pulse_count)) return 1;
+  left_out = pulses_beyond_table(record, beyond);
   record.FILESUBTYPE = pulse4_method_label(parameters);
   int used_int = 0;
   std::array<float, 3> used_real{};
@@ -131,7 +138,7 @@ int READ_PULSE4_RESULTS(const pulse4_files& files, const std::string& folder, in
 }
 
 int RUN_PULSE4_PROGRAM(const pulse4_files& files, int& pulse_count, std::span<data_point> points,
-                       data_set_record& record, const pulse4_parameters& parameters) {
+                       data_set_record& record, const pulse4_parameters& parameters, std::vector<double>& left_out) {
   const std::string folder = TEMP_FOLDER() + "pulse4_" + RANDOM_NAME_20() + "/";
   // The question values follow the recorded command: those the program used,
   // or the driver's when it left none, so that the history always replays.
@@ -141,7 +148,8 @@ int RUN_PULSE4_PROGRAM(const pulse4_files& files, int& pulse_count, std::span<da
   int error = make_folder(folder) ? run_pulse_program(SYSTEM_FOLDER() + "pulse4", files.command_file, folder, outputs)
                                   : 1;
   if (error == 0) {
-    error = READ_PULSE4_RESULTS(files, folder, pulse_count, points, record, parameters, question_int, question_real);
+    error = READ_PULSE4_RESULTS(files, folder, pulse_count, points, record, parameters, question_int, question_real,
+                                left_out);
   }
   record_question_values(question_int, question_real);
   delete_matching_files(folder, "*");

@@ -86,5 +86,24 @@ TEST(Pulse4Driver, EveryFailureIsReportedNothingIsStoredAndTheHistoryStillReplay
   }
 }
 
+// A program that found 125 pulses writes them all, then its variance: the
+// model keeps the 98 the answer table holds, and the analysis names the rest.
+TEST(Pulse4Driver, KeepsTheFirst98PulsesAndNamesTheRest) {
+  const std::string body =
+      "A=$(sed -n 11p \"$1\"); printf '0.05\\n3\\n5\\n50\\n' > \"$A\"\n"
+      "p=1; while [ $p -le 125 ]; do echo $((p*10)) >> \"$A\"; echo 0.5 >> \"$A\"; p=$((p+1)); done\n"
+      "echo '1.2 variance of the fit' >> \"$A\"\n"
+      "echo 'Located 125' > pulse4.out\nprintf ' 1\\n 50\\n 0\\n 90\\n' > questions.out\n";
+  root_in_process_with run("pulse4");
+  run.stand_in(body);
+  const std::vector<std::string> log = run.run_and_store(kPulse4RunStart + "pulse4_CALCULATE\n" + kArguments +
+                                                         "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  EXPECT_FALSE(contains(log, "pulse4 ERROR"));
+  EXPECT_TRUE(contains(log, " 125 pulses were found, more than a pulse model holds: it keeps the first 98."));
+  EXPECT_TRUE(contains(log, " The 27 pulses from 990.00 to 1250.0 are left out of the model."));
+  const std::vector<std::string> stored = read_lines(run.data("stored.dat"));
+  EXPECT_TRUE(contains(stored, "!INTEGER( 3) = 98"));
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pulsedetect/pulse4_program.h"
+#include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
@@ -58,11 +59,34 @@ TEST(Pulse4Program, AnswerFileShapeVarianceAndFaults) {
     data_set_record record;
     int count = 0;
     bool two = false;
-    EXPECT_EQ(read_pulse4_answers(scratch.file("a.bst"), record, count, two), r.ok) << r.name;
+    std::vector<double> beyond;
+    EXPECT_EQ(read_pulse4_answers(scratch.file("a.bst"), record, count, two, beyond), r.ok) << r.name;
+    EXPECT_TRUE(beyond.empty()) << r.name;
     EXPECT_EQ(count, r.count) << r.name;
     EXPECT_EQ(two, r.two) << r.name;
     EXPECT_FLOAT_EQ(record.REAL(2), r.variance) << r.name;
     EXPECT_EQ(record.ANSWER(r.count + 1), kMissingValue) << r.name;
+  }
+}
+
+// 100 pulses of a one-half-life model and the variance: the table holds the
+// first 98, the values beyond it name the other two, the variance is read.
+TEST(Pulse4Program, AnswerFileLongerThanTheTableKeepsTheRestApart) {
+  std::string text = "0.1 BASAL\n2\n5\n50\n";
+  for (int p = 1; p <= 100; ++p) text += std::to_string(10 * p) + "\n0.5\n";
+  testing_support::scratch_root scratch;
+  for (const bool variance : {true, false}) {
+    write_text(scratch.file("a.bst"), text + (variance ? "1.5 variance of the fit\n" : ""));
+    data_set_record record;
+    int count = 0;
+    bool two = true;
+    std::vector<double> beyond;
+    ASSERT_TRUE(read_pulse4_answers(scratch.file("a.bst"), record, count, two, beyond));
+    EXPECT_EQ(count, kAnswerRows);
+    EXPECT_EQ(beyond.size(), variance ? 5u : 4u);
+    EXPECT_FLOAT_EQ(record.REAL(2), variance ? 1.5f : -1.0E35f);
+    set_model_shape(record, two);
+    EXPECT_EQ(pulses_beyond_table(record, beyond), (std::vector<double>{990, 1000}));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "detector.h"
 #include "model/pulse_model.h"
+#include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
 #include "session/number_reader.h"
 #include "support/test_files.h"
@@ -147,6 +148,47 @@ TEST(PulseDetectorPieces, TheModelRecordHoldsPositionsAndLogHeights) {
   EXPECT_EQ(both.ANSWER(6), 100.0);
   EXPECT_EQ(both.ANSWER(7), 100.0);
   EXPECT_DOUBLE_EQ(both.ANSWER(8), 2.0);
+}
+
+// A model of 100 pulses: the answer file holds them all, those beyond the
+// table after it in the same order, and the analyses' reader keeps the first
+// 98 (97 with two half-lives) and names the rest.
+TEST(PulseDetectorPieces, TheAnswerFileHoldsEveryPulseBeyondTheTable) {
+  detector::model_fit fit;
+  fit.ok = true;
+  fit.basal = 0.2;
+  fit.sd = 5.0;
+  for (int p = 1; p <= 100; ++p) {
+    fit.positions.push_back(10.0 * p);
+    fit.heights.push_back(10.0);
+  }
+  detector::elimination one;
+  one.half_life1 = 50;
+  struct row {
+    detector::elimination elim;
+    double variance;
+    std::size_t lines;
+    std::vector<double> left_out;
+  };
+  const std::vector<row> rows = {{one, -1, 204, {990, 1000}},
+                                 {one, 1.5, 205, {990, 1000}},
+                                 {two_components(), -1, 206, {980, 990, 1000}}};
+  testing_support::scratch_root scratch;
+  for (const row& r : rows) {
+    const std::vector<std::string> lines = detector::answer_lines(fit, r.elim, r.variance);
+    ASSERT_EQ(lines.size(), r.lines);
+    const std::size_t last_pulse = r.lines - (r.variance >= 0 ? 2 : 1);
+    EXPECT_NE(lines[last_pulse].find("LogHEIGHT-100"), std::string::npos) << lines[last_pulse];
+    ASSERT_TRUE(detector::write_lines(scratch.file("a.bst"), lines));
+    data_set_record record;
+    int count = 0;
+    std::vector<double> beyond;
+    ASSERT_TRUE(read_answer_values(scratch.file("a.bst"), record, count, beyond));
+    set_model_shape(record, r.elim.two_components);
+    EXPECT_EQ(count, kAnswerRows);
+    EXPECT_EQ(pulses_beyond_table(record, beyond), r.left_out);
+    EXPECT_EQ(record.ANSWER(kAnswerRows - 1), 10.0 * static_cast<double>(100 - r.left_out.size()));
+  }
 }
 
 // Secretion maxima: a rise to a plateau counts once, at its first sample;
