@@ -1,7 +1,8 @@
 // Every dialog of the resources, shown offscreen with the fonts the build
 // machine installs: each label, button, check box and group box shows its
 // whole text, no two visible fields overlap, and each grid shows the rows its
-// resource declares without scroll bars of its own.
+// resource declares without scroll bars of its own. (The analyses' graphs are
+// measured alike in tests/shell/graph_layout_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
