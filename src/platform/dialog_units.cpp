@@ -50,7 +50,7 @@ constexpr int kEdgeUnits = 4;
 // A text wider than its room is drawn in a face condensed in steps of this
 // many percent, down to the narrowest.
 constexpr int kStretchStep = 4;
-constexpr int kNarrowestStretch = 64;
+constexpr int kNarrowestStretch = 56;
 
 // Grid rows leave this many pixels around their text.
 constexpr int kGridRowPadding = 4;

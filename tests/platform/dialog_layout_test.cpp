@@ -264,10 +264,10 @@ TEST(DialogUnits, AResultLineTakesTheFreeRoomToItsRight) {
 }
 
 // A field whose text is wider than its room shows it in a condensed face:
-// Tambrel's sums of squares as the program writes them and its series
-// drop-downs with the example series' names.
+// Tambrel's sums of squares as the program writes them, its series
+// drop-downs with the example series' names and its fitting method.
 TEST(DialogUnits, AFieldNarrowerThanItsTextShowsItCondensed) {
-  constexpr int kTambrel = 139, kSsr = 1150, kRelativeSsr = 1151;
+  constexpr int kTambrel = 139, kSsr = 1150, kRelativeSsr = 1151, kMethod = 1159;
   reset_dialogs();
   ASSERT_TRUE(load_dialog(kTambrel));
   show_dialog();
@@ -280,7 +280,9 @@ TEST(DialogUnits, AFieldNarrowerThanItsTextShowsItCondensed) {
     put_choices(combo->property("fieldId").toInt(), {"razevir_response", "razevir_pulses"}, 1);
   }
   ASSERT_FALSE(series.empty());
+  put_choices(kMethod, {"Particle Swarm", "Nelder-Mead", "Levenberg-Marquardt"}, 3);
   std::vector<QWidget*> fields(series.begin(), series.end());
+  fields.push_back(field_of<QComboBox>(kMethod));
   fields.push_back(field_of<QLineEdit>(kSsr));
   fields.push_back(field_of<QLineEdit>(kRelativeSsr));
   for (QWidget* field : fields) {
