@@ -49,6 +49,13 @@ class Tips : public ::testing::Test {
     return text;
   }
 
+  static Event key_a() {
+    Event key;
+    key.kind = kEventKey;
+    key.value1 = 'A';
+    return key;
+  }
+
   static Event timer_event(int id) {
     Event event;
     event.kind = kEventTimer;
@@ -146,9 +153,7 @@ TEST_F(Tips, TheTimersShowAndCloseTheTipAndKeepTheCurrentDialog) {
 TEST_F(Tips, TheNextEventClosesTheTipBeforeTheCallerSeesIt) {
   write_tips("1\n%%\na tip\n%%\n");
   write_text(session.file("run.bat"), "FOREIGN_COMMAND\n");
-  Event key;
-  key.kind = kEventKey;
-  key.value1 = 'A';
+  const Event key = key_a();
   int type = 0;
   Event message;
   std::string text;
@@ -183,9 +188,7 @@ TEST_F(Tips, FiveMinutesAfterTheLastEventTheDispatcherShowsATip) {
   write_tips("1\n%%\na tip\n%%\n");
   testing_shell::fresh_program_modules modules;
   use_test_timer_clock();
-  Event key;
-  key.kind = kEventKey;
-  key.value1 = 'A';
+  const Event key = key_a();
   int type = 0;
   Event message;
   std::string text;
