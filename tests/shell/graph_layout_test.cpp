@@ -1,5 +1,5 @@
 // Every graph the analyses draw for the example series, at the arguments the
-// demonstration gives them, measured as the painter draws it on screen and on
+// demonstration gives them (and Gold's method at its dialog's defaults), measured as the painter draws it on screen and on
 // an exported page: no two texts overlap and no text crosses a frame (a
 // window's border or an axis line). Texts are measured by the letters they
 // cover in the fonts the build machine installs.
@@ -37,6 +37,12 @@ void run_demonstration(const testing_shell::program_root& demo) {
     if (line.rfind("cd ", 0) != 0) commands += line + "\n";
   write_text(demo.data("demo.bat"), commands);
   demo.run_command_file("demo.bat", {"TERVALIX_SEED=1"}, std::string(TERVALIX_BIN_DIR) + "/tervalix", 600);
+  // Gold's method at its dialog's defaults: the Gaussian and exponential
+  // kernel, whose name stands beside its panel's numbers.
+  write_text(demo.data("defaults.bat"),
+             "READ_NATIVE razevir_response.dat\nAlgorithm Gold_Method\nGOLD_PARAMETERS\n<default>\n<default>\n"
+             "<default>\n<default>\nSAVE_GRF_ASCII gold_defaults.grf\nEXIT\n");
+  demo.run_command_file("defaults.bat");
 }
 
 // A straight line across a good part of the drawable along one of its
@@ -163,7 +169,7 @@ TEST(GraphLayout, NoTextOfAnAnalysisGraphOverlapsAnotherOrCrossesAFrame) {
   scratch_session session;
   for (const char* graph : {"gantrelo.grf", "apen.grf", "xapen.grf", "concordance.grf", "correlation.grf",
                             "tambrel.grf", "gold.grf", "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf",
-                            "quillotan.grf", "cosine.grf", "periodic.grf"})
+                            "quillotan.grf", "cosine.grf", "periodic.grf", "gold_defaults.grf"})
     expect_texts_apart(demo.data(graph));
 }
 
