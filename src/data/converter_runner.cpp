@@ -8,8 +8,10 @@
 #include "data/converter_runner.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/converter_list.h"
+#include "platform/busy_wait.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "session/folders.h"
@@ -133,7 +135,15 @@ bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::s
   request.working_folder = folder;
   request.time_limit_seconds = time_limit_seconds;
   request.cancel_requested = cancel_requested;
+  // A caller without a look of its own (a converter) still keeps the
+  // windows painted, and Escape stops the program.
+  std::optional<busy_wait> wait;
+  if (!request.cancel_requested) {
+    wait.emplace();
+    request.cancel_requested = [&wait] { return wait->cancel_requested(); };
+  }
   const ProcessResult result = run_program(request);
+  wait.reset();
   const std::string program = arguments.empty() ? std::string() : arguments.front();
   if (!result.started) {
     WRITE_LOG_LINE("COULD NOT START " + program + ": " + result.error);

@@ -92,27 +92,72 @@ void linear_ticks(const direction& d) {
     draw_tick(d, d.page(a.min + static_cast<float>(i) * step), length, i != 0);
 }
 
+// The room between a text and its neighbour, in parts of a capital's height.
+constexpr float kTextGap = 0.5f;
+
+// Where the power-of-ten label stands: "x10" ends at x, its exponent begins
+// there, raised; y is the middle of "x10".
+struct power_label {
+  float x = 0.0f, y = 0.0f;
+  page_extent base, exponent;
+  float top() const { return y + graph_drawing().axis_text_scale / 12.0f + 0.5f * exponent.cap_height; }
+  float bottom() const { return y - 0.5f * base.cap_height; }
+};
+
+// The numbers of a linear axis with the room they need: below an X axis a
+// number's width, beside a Y axis the height of its capitals, and a gap.
+struct axis_numbers {
+  std::vector<int> drawn;  // the intervals' ends that carry a number
+  std::vector<std::string> texts;
+  float room = 0.0f;
+  float cap_height = 0.0f;
+};
+
 // The label of a Y axis takes the place of its top number, which it leaves
 // out, just below the window's top edge: above the edge it would run into
-// the lowest number of a panel stacked on this one.
-void linear_power_label(const direction& d, int exponent) {
+// the lowest number of a panel stacked on this one. It ends, exponent and
+// all, where the numbers end, clear of the axis line; the label of an X
+// axis stands below the numbers, however low they are.
+power_label linear_power_label(const direction& d, int exponent) {
   const page_state& page = graph_page();
+  const drawing_state& drawing = graph_drawing();
   const float s = text_scale();
-  const float x = d.is_x ? page.window_x2 - 0.15f * s : page.window_x1 - 0.3f * s;
-  const float y = d.is_x ? page.window_y1 - 0.5f * s : page.window_y2 - 0.15f * s;
-  draw_page_text(x, y, "x10", 'R');
-  draw_page_text(x, y + s / 12.0f, integer_text(exponent), 'L');
-  if (!d.is_x) d.axis.high_number = 0;
+  const std::string power = integer_text(exponent);
+  power_label label;
+  label.base = page_text_extent("x10");
+  label.exponent = page_text_extent(power);
+  const float out = drawing.tick_out ? drawing.tick_length : 0.0f;
+  if (d.is_x) {
+    label.x = page.window_x2 - 0.15f * s;
+    const float below_numbers = page.window_y1 - 0.2f * s - out - (1.0f + 0.5f * kTextGap) * label.base.cap_height -
+                                s / 12.0f;
+    label.y = std::min(page.window_y1 - 0.5f * s, below_numbers);
+  } else {
+    label.x = std::min(page.window_x1 - 0.3f * s, page.window_x1 - 0.15f - out - label.exponent.width);
+    label.y = page.window_y2 - 0.15f * s;
+    d.axis.high_number = 0;
+  }
+  draw_page_text(label.x, label.y, "x10", 'R');
+  draw_page_text(label.x, label.y + s / 12.0f, power, 'L');
+  return label;
 }
 
 bool number_drawn(const axis_state& a, int i) {
   return !(i == 0 && !a.low_number) && !(i == a.intervals && !a.high_number);
 }
 
-void linear_numbers(const direction& d, bool chosen_range, float factor) {
+// Every k-th number, k the fewest that leaves each number its room: numbers
+// of a narrow window or a long range would otherwise run together.
+int number_stride(const direction& d, const axis_numbers& numbers) {
   const axis_state& a = d.axis;
-  const page_state& page = graph_page();
-  const drawing_state& drawing = graph_drawing();
+  const float spacing = std::abs((a.max - a.min) / static_cast<float>(a.intervals) * a.scale);
+  if (!(spacing > 0.0f)) return 1;
+  const float needed = std::ceil(numbers.room / spacing);
+  return needed > 1.0f ? static_cast<int>(std::min(needed, static_cast<float>(a.intervals))) : 1;
+}
+
+axis_numbers linear_number_texts(const direction& d, bool chosen_range, float factor) {
+  const axis_state& a = d.axis;
   const float step = (a.max - a.min) / static_cast<float>(a.intervals);
   int decimals = 0;
   if (chosen_range) {
@@ -122,15 +167,48 @@ void linear_numbers(const direction& d, bool chosen_range, float factor) {
       if (number_drawn(a, i))
         decimals = std::max(decimals, axis_number_decimals((a.min + static_cast<float>(i) * step) / factor));
   }
-  const float out = drawing.tick_out ? drawing.tick_length : 0.0f;
+  axis_numbers numbers;
   for (int i = 0; i <= a.intervals; ++i) {
     if (!number_drawn(a, i)) continue;
+    numbers.drawn.push_back(i);
+    numbers.texts.push_back(linear_axis_number((a.min + static_cast<float>(i) * step) / factor, decimals));
+    const page_extent extent = page_text_extent(numbers.texts.back());
+    numbers.cap_height = std::max(numbers.cap_height, extent.cap_height);
+    if (d.is_x) numbers.room = std::max(numbers.room, extent.width);
+  }
+  if (!d.is_x) numbers.room = numbers.cap_height;
+  numbers.room += kTextGap * numbers.cap_height;
+  return numbers;
+}
+
+void linear_numbers(const direction& d, bool chosen_range, float factor, const power_label* label) {
+  const axis_state& a = d.axis;
+  const page_state& page = graph_page();
+  const drawing_state& drawing = graph_drawing();
+  const float step = (a.max - a.min) / static_cast<float>(a.intervals);
+  const axis_numbers numbers = linear_number_texts(d, chosen_range, factor);
+  const int stride = number_stride(d, numbers);
+  // A thinned axis keeps the number 0 where it has one.
+  const float zero_at = -a.min / step;
+  const int anchor = std::abs(zero_at - std::round(zero_at)) < 1.0E-3f && zero_at >= 0.0f &&
+                             zero_at <= static_cast<float>(a.intervals)
+                         ? static_cast<int>(std::lround(zero_at))
+                         : 0;
+  const float out = drawing.tick_out ? drawing.tick_length : 0.0f;
+  const float gap = kTextGap * numbers.cap_height;
+  for (std::size_t n = 0; n < numbers.drawn.size(); ++n) {
+    const int i = numbers.drawn[n];
+    if ((i - anchor) % stride != 0) continue;
     const float v = a.min + static_cast<float>(i) * step;
-    const std::string text = linear_axis_number(v / factor, decimals);
-    if (d.is_x)
-      draw_page_text(d.page(v), page.window_y1 - 0.2f * text_scale() - out, text, 'C');
-    else
-      draw_page_text(page.window_x1 - 0.15f - out, d.page(v), text, 'R');
+    const float at = d.page(v);
+    if (d.is_x) {
+      draw_page_text(at, page.window_y1 - 0.2f * text_scale() - out, numbers.texts[n], 'C');
+      continue;
+    }
+    // A number beside the Y axis's label would be written over by it.
+    const float half = 0.5f * numbers.cap_height;
+    if (label != nullptr && at + half + gap > label->bottom() && at - half - gap < label->top()) continue;
+    draw_page_text(page.window_x1 - 0.15f - out, at, numbers.texts[n], 'R');
   }
 }
 
@@ -146,8 +224,9 @@ void draw_linear_axis(const direction& d) {
   float factor = 1.0f;
   int exponent = 0;
   AXIS_POWER_OF_TEN(a.min, a.max, factor, exponent);
-  if (exponent != 0) linear_power_label(d, exponent);
-  if (a.intervals > 0) linear_numbers(d, chosen_range, factor);
+  power_label label;
+  if (exponent != 0) label = linear_power_label(d, exponent);
+  if (a.intervals > 0) linear_numbers(d, chosen_range, factor, exponent != 0 ? &label : nullptr);
 }
 
 // ---- logarithmic axes ----

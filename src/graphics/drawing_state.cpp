@@ -124,8 +124,14 @@ text_style current_text_style(char justify, float rotation) {
   const int variant = (drawing.hardware_font - 1) % 4;  // plain, italic, bold, bold italic
   style.bold = drawing.char_set == "H" && variant >= 2;
   style.italic = drawing.char_slant != 0.0f || (drawing.char_set == "H" && variant % 2 == 1);
-  style.width = drawing.char_width * kBaseCharacterHeight;
-  style.height = drawing.char_height * kBaseCharacterHeight;
+  // A drawable taller than the page shows the page in part of its height:
+  // the text keeps its size on the page, as the lines do.
+  const page_state& page = graph_page();
+  const double page_part = page.drawable_height > 0 && page.pixel_inch > 0.0f
+                               ? std::min(1.0, static_cast<double>(page.pixel_inch * page.page_height) / page.drawable_height)
+                               : 1.0;
+  style.width = drawing.char_width * kBaseCharacterHeight * page_part;
+  style.height = drawing.char_height * kBaseCharacterHeight * page_part;
   style.justify = justify;
   style.rotation = rotation;
   return style;

@@ -53,7 +53,8 @@ struct drawing_state {
 
 drawing_state& graph_drawing();
 
-// A character cell of CHAR_SIZE 1.0 is this fraction of the drawable's height.
+// A character cell of CHAR_SIZE 1.0 is this fraction of the height the page
+// takes on the drawable.
 inline constexpr double kBaseCharacterHeight = 1.0 / 40.0;
 
 // The colours of the palette entries 0..255 and of 24-bit colour values

@@ -35,6 +35,13 @@ void draw_page_text(float x, float y, std::string_view text, char justify, float
                       current_text_style(justify, rotation));
 }
 
+page_extent page_text_extent(std::string_view text) {
+  const page_state& page = graph_page();
+  if (!(page.pixel_inch > 0.0f)) return {};
+  const text_extent extent = measure_text(std::string(text), current_text_style('L', 0.0f), page.drawable_height);
+  return {static_cast<float>(extent.advance) / page.pixel_inch, static_cast<float>(extent.cap_height) / page.pixel_inch};
+}
+
 command_result run_allocate(const std::string& line, line_source&) {
   page_state& page = graph_page();
   drawing_state& drawing = graph_drawing();

@@ -15,5 +15,12 @@ void draw_page_rectangle(float x1, float y1, float x2, float y2);
 // Draws a text at a page point in the drawing's font and CHAR_SIZE; justify
 // 'L', 'C' or 'R'; rotation in degrees.
 void draw_page_text(float x, float y, std::string_view text, char justify, float rotation = 0.0f);
+// The width of a text in the drawing's font and size and the height of its
+// capitals, in page units, as the canvas will draw it.
+struct page_extent {
+  float width = 0.0f;
+  float cap_height = 0.0f;
+};
+page_extent page_text_extent(std::string_view text);
 
 }  // namespace tervalix

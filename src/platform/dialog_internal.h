@@ -55,6 +55,12 @@ void widen_for_title(QWidget* dialog);
 // its resource gave it, into the free room to its right (never over another
 // field nor past the dialog's edge), so that a result line shows whole.
 void widen_for_text(QLabel* label);
+// A field whose text (a combo box: its widest item) is wider than its room
+// shows it in a condensed face, as little condensed as will do; a field whose
+// text fits shows it in the dialog's font.
+void fit_text(QWidget* field);
+// Widens the labels into free room and fits every field's text.
+void fit_texts(QWidget* dialog);
 // A size in dialog units of the dialog, in pixels.
 QSize units_to_pixels(const QWidget* dialog, QSize units);
 

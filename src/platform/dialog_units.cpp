@@ -13,6 +13,15 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
@@ -37,6 +46,11 @@ constexpr int kTitleBarRoomInLines = 8;
 
 // A label widened for its text keeps this many dialog units from the edge.
 constexpr int kEdgeUnits = 4;
+
+// A text wider than its room is drawn in a face condensed in steps of this
+// many percent, down to the narrowest.
+constexpr int kStretchStep = 4;
+constexpr int kNarrowestStretch = 56;
 
 // Grid rows leave this many pixels around their text.
 constexpr int kGridRowPadding = 4;
@@ -116,6 +130,13 @@ void place_in_pixels(QWidget* dialog) {
   dialog->resize(rect_in_pixels(QRect(QPoint(0, 0), dialog->size()), base).size());
   place_children(dialog, base);
   widen_for_title(dialog);
+  // Fields whose text the program or the user changes fit it anew.
+  for (QLineEdit* line : dialog->findChildren<QLineEdit*>())
+    QObject::connect(line, &QLineEdit::textChanged, line, [line] { fit_text(line); });
+  for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+    QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo, [combo] { fit_text(combo); });
+    QObject::connect(combo->model(), &QAbstractItemModel::dataChanged, combo, [combo] { fit_text(combo); });
+  }
 }
 
 void widen_for_title(QWidget* dialog) {
@@ -145,6 +166,83 @@ void widen_for_text(QLabel* label) {
     right = std::min(right, place.left());
   }
   label->resize(std::max(label->width(), std::min(needed, right - label->x())), label->height());
+}
+
+namespace {
+
+// QLineEdit keeps this many pixels between its frame and its text.
+constexpr int kLineEditTextMargin = 2;
+
+// The widest text a field shows and the width the style gives it; false for
+// fields that show no text of their own.
+bool text_and_room(QWidget* widget, QString& text, int& room) {
+  QStyle* style = widget->style();
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (label->wordWrap() || label->text().contains('\n')) return false;
+    text = label->text();
+    room = label->contentsRect().width() - 2 * label->margin();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = text = button->text();
+    const bool push = qobject_cast<QPushButton*>(widget) != nullptr;
+    const bool check = qobject_cast<QCheckBox*>(widget) != nullptr;
+    room = style->subElementRect(push    ? QStyle::SE_PushButtonContents
+                                 : check ? QStyle::SE_CheckBoxContents
+                                         : QStyle::SE_RadioButtonContents,
+                                 &option, button)
+               .width();
+    if (!push) room -= style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, button) / 2;
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = text = group->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    room = group->width() - style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group).left();
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+    text = line->text();
+    room = style->subElementRect(QStyle::SE_LineEditContents, &option, line).width() - 2 * kLineEditTextMargin;
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    for (int item = 0; item < combo->count(); ++item)
+      if (combo->itemText(item).size() > text.size()) text = combo->itemText(item);
+    room = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width() -
+           2 * kLineEditTextMargin;
+  } else {
+    return false;
+  }
+  return !text.isEmpty();
+}
+
+int text_width(const QFont& font, const QString& text) {
+  return QFontMetrics(font).size(Qt::TextShowMnemonic, text).width();
+}
+
+}  // namespace
+
+void fit_text(QWidget* widget) {
+  QString text;
+  int room = 0;
+  QWidget* window = widget->window();
+  if (window == widget || !text_and_room(widget, text, room)) return;
+  QFont font = window->font();
+  for (int stretch = 100 - kStretchStep; text_width(font, text) > room && stretch >= kNarrowestStretch;
+       stretch -= kStretchStep)
+    font.setStretch(stretch);
+  widget->setFont(font);
+}
+
+void fit_texts(QWidget* dialog) {
+  for (QWidget* child : dialog->findChildren<QWidget*>()) {
+    if (child->isWindow()) continue;
+    if (auto* label = qobject_cast<QLabel*>(child)) widen_for_text(label);
+    fit_text(child);
+  }
 }
 
 QSize units_to_pixels(const QWidget* dialog, QSize units) {

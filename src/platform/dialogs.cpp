@@ -422,6 +422,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
   if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(owner_client_origin() + QPoint(x, y));
+  fit_texts(widget);
   keep_above_owner(widget);
   show_window(*widget);
   widget->raise();
@@ -555,6 +556,7 @@ void put_field_text(int field, const std::string& text) {
   else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(shown);
   else if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->isEditable())
     combo->setEditText(shown);
+  fit_text(widget);
 }
 
 void show_progress_text(int field, const std::string& text) {

@@ -95,22 +95,62 @@ void drop_events_after(std::size_t count) {
   if (queue.size() > count) queue.resize(count);
 }
 
+namespace {
+
+void post_timer_event(int id) {
+  Event event;
+  event.kind = kEventTimer;
+  event.value1 = id;
+  post_event(event);
+}
+
+// The tests' clock: its time and when each running timer comes due.
+struct test_timer_clock {
+  bool used = false;
+  long long now = 0;
+  std::map<int, long long> due;
+};
+test_timer_clock& test_clock() {
+  static test_timer_clock clock;
+  return clock;
+}
+
+}  // namespace
+
+void use_test_timer_clock() {
+  timers.clear();
+  test_clock() = test_timer_clock{.used = true};
+}
+
+void advance_test_timer_clock(int milliseconds) {
+  test_timer_clock& clock = test_clock();
+  clock.now += milliseconds;
+  for (;;) {
+    const auto first = std::min_element(clock.due.begin(), clock.due.end(),
+                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (first == clock.due.end() || first->second > clock.now) return;
+    const int id = first->first;
+    clock.due.erase(first);
+    post_timer_event(id);
+  }
+}
+
 void start_timer(int id, int milliseconds) {
+  if (test_clock().used) {
+    test_clock().due[id] = test_clock().now + milliseconds;
+    return;
+  }
   std::unique_ptr<QTimer>& timer = timers[id];
   if (!timer) {
     timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
-    QObject::connect(timer.get(), &QTimer::timeout, [id] {
-      Event event;
-      event.kind = kEventTimer;
-      event.value1 = id;
-      post_event(event);
-    });
+    QObject::connect(timer.get(), &QTimer::timeout, [id] { post_timer_event(id); });
   }
   timer->start(milliseconds);
 }
 
 void stop_timer(int id) {
+  test_clock().due.erase(id);
   auto found = timers.find(id);
   if (found != timers.end()) found->second->stop();
 }
@@ -125,6 +165,7 @@ bool field_change_events_enabled() { return report_field_change; }
 
 void reset_events() {
   timers.clear();
+  test_clock() = test_timer_clock{};
   queue.clear();
   report_mouse_move = report_mouse_up = report_field_change = false;
   last_kit_pass_during_work = {};

@@ -64,6 +64,11 @@ void clear_events();
 // One-shot timers by id: starting a running timer restarts it.
 void start_timer(int id, int milliseconds);
 void stop_timer(int id);
+// Tests run the timers on a clock of their own, which stands still until
+// they move it: each timer whose time has come by then posts its event, in
+// the order they come due.
+void use_test_timer_clock();
+void advance_test_timer_clock(int milliseconds);
 
 // Switches for the kinds that are reported only on request. Each returns the
 // previous setting.

@@ -26,20 +26,23 @@ QColor to_qcolor(std::uint32_t rgb) {
                 static_cast<int>(rgb & 0xFF));
 }
 
+// The three faces, or the faces with their letters' widths (the PostScript
+// standard fonts' free twins) that fontconfig does not name after them, so
+// that a text takes on screen the room it takes on a PostScript page.
 QFont to_qfont(const text_style& style, int height) {
   QFont font;
   switch (style.family) {
     case font_family::kCourier:
-      font.setFamilies({"Courier", "DejaVu Sans Mono", "Liberation Mono"});
+      font.setFamilies({"Courier", "Nimbus Mono PS", "Liberation Mono", "DejaVu Sans Mono"});
       font.setStyleHint(QFont::Monospace);
       font.setFixedPitch(true);
       break;
     case font_family::kTimes:
-      font.setFamilies({"Times", "DejaVu Serif", "Liberation Serif"});
+      font.setFamilies({"Times", "Nimbus Roman", "Liberation Serif", "DejaVu Serif"});
       font.setStyleHint(QFont::Serif);
       break;
     case font_family::kHelvetica:
-      font.setFamilies({"Helvetica", "DejaVu Sans", "Liberation Sans"});
+      font.setFamilies({"Helvetica", "Nimbus Sans", "Liberation Sans", "DejaVu Sans"});
       font.setStyleHint(QFont::SansSerif);
       break;
   }
@@ -52,6 +55,24 @@ QFont to_qfont(const text_style& style, int height) {
   }
   return font;
 }
+
+// A text as the painter draws it: its font, and where its baseline starts
+// relative to the reference point before the text is turned.
+struct placed_text {
+  QFont font;
+  QString shown;
+  QPointF baseline_start;
+
+  placed_text(const std::string& text, const text_style& style, int drawable_height)
+      : font(to_qfont(style, drawable_height)), shown(QString::fromStdString(text)) {
+    const QFontMetricsF metrics(font);
+    const double advance = metrics.horizontalAdvance(shown);
+    double dx = 0.0;
+    if (style.justify == 'C') dx = -0.5 * advance;
+    if (style.justify == 'R') dx = -advance;
+    baseline_start = QPointF(dx, 0.5 * metrics.capHeight());
+  }
+};
 
 // The Qt painter as a Canvas: a drawable of width x height device units on
 // the painter, the pen's width and colour, and the current position.
@@ -157,19 +178,13 @@ class PainterCanvas : public Canvas {
 };
 
 void PainterCanvas::text(double x, double y, const std::string& text, const text_style& style) {
-  const QFont font = to_qfont(style, height_);
-  const QFontMetricsF metrics(font);
-  const QString shown = QString::fromStdString(text);
-  const double advance = metrics.horizontalAdvance(shown);
-  double dx = 0.0;
-  if (style.justify == 'C') dx = -0.5 * advance;
-  if (style.justify == 'R') dx = -advance;
+  const placed_text placed(text, style, height_);
   painter_.save();
-  painter_.setFont(font);
+  painter_.setFont(placed.font);
   painter_.setPen(QPen(pen_.color()));
   painter_.translate(to_device(x, y));
   painter_.rotate(-style.rotation);
-  painter_.drawText(QPointF(dx, 0.5 * metrics.capHeight()), shown);
+  painter_.drawText(placed.baseline_start, placed.shown);
   painter_.restore();
 }
 
@@ -233,6 +248,21 @@ void paint_display_list(const display_list& list, QImage& image) {
   image.fill(Qt::white);
   QPainter painter(&image);
   paint_display_list(list, painter, image.width(), image.height());
+}
+
+text_extent measure_text(const std::string& text, const text_style& style, int drawable_height) {
+  const QFontMetricsF metrics(to_qfont(style, drawable_height));
+  return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.capHeight()};
+}
+
+device_box text_ink_box(const draw_call& call, int width, int height) {
+  const placed_text placed(call.text, call.style, height);
+  QTransform turn;
+  turn.translate(call.x1 * width, (1.0 - call.y1) * height);
+  turn.rotate(-call.style.rotation);
+  const QRectF ink = QFontMetricsF(placed.font).tightBoundingRect(placed.shown).translated(placed.baseline_start);
+  const QRectF box = turn.mapRect(ink);
+  return {box.left(), box.top(), box.right(), box.bottom()};
 }
 
 bool write_display_list_image(const display_list& list, int width, int height, const std::string& path) {

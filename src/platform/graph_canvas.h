@@ -161,6 +161,22 @@ void paint_display_list(const display_list& list, QPainter& painter, int width, 
 // Paints the list into the image (its size is the drawable).
 void paint_display_list(const display_list& list, QImage& image);
 
+// The advance of a text and the height of its capitals, in device units, as
+// the painter draws it on a drawable drawable_height device units high.
+struct text_extent {
+  double advance = 0.0;
+  double cap_height = 0.0;
+};
+text_extent measure_text(const std::string& text, const text_style& style, int drawable_height);
+
+// A rectangle on the drawable in device units, y downwards.
+struct device_box {
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+};
+// The box the letters of a text call cover when the painter draws it on a
+// drawable of width x height device units (a turned text: the box round it).
+device_box text_ink_box(const draw_call& call, int width, int height);
+
 // Renders the list into a width x height image and writes it as a PNG (or any
 // format Qt knows from the file's extension). Returns false on failure.
 bool write_display_list_image(const display_list& list, int width, int height, const std::string& path);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/busy_wait.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -215,8 +216,11 @@ bool ftp_download(const std::string& server, const std::string& remote_name, con
   request.arguments = {ftp_program(), "get", server, remote_name, target, transcript};
   if (!folder.empty()) request.arguments.push_back(folder);
   request.time_limit_seconds = time_limit_seconds;
+  // The windows keep painting during the download; Escape stops it.
+  busy_wait wait;
+  request.cancel_requested = [&wait] { return wait.cancel_requested(); };
   ProcessResult result = run_program(request);
-  return result.started && !result.timed_out && result.exit_code == 0 && file_exists(target);
+  return result.started && !result.timed_out && !result.cancelled && result.exit_code == 0 && file_exists(target);
 }
 
 }  // namespace tervalix

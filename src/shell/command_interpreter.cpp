@@ -21,9 +21,11 @@ ProcessResult run_and_wait(ProcessRequest request, const std::string& working_fo
 
 }  // namespace
 
-ProcessResult run_command_script(const std::string& script, const std::string& working_folder, bool visible) {
+ProcessResult run_command_script(const std::string& script, const std::string& working_folder, bool visible,
+                                 std::function<bool()> between_looks) {
   ProcessRequest request;
   request.arguments = {"/bin/sh", script};
+  request.cancel_requested = std::move(between_looks);
   return run_and_wait(request, working_folder, visible);
 }
 

@@ -3,6 +3,7 @@
 // it started, without a time limit.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,11 @@
 namespace tervalix {
 
 // Runs a script file of the command interpreter from working_folder ("" keeps
-// the current folder) and waits for its end.
-ProcessResult run_command_script(const std::string& script, const std::string& working_folder, bool visible);
+// the current folder) and waits for its end; between_looks, when given, runs
+// at every look at the script (true ends it), so that a program with windows
+// keeps them painted.
+ProcessResult run_command_script(const std::string& script, const std::string& working_folder, bool visible,
+                                 std::function<bool()> between_looks = {});
 
 // Runs a further instance of this program on a command file ("-@ <file>")
 // from working_folder and waits for its end. The instance is told where its

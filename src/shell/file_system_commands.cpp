@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/busy_wait.h"
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
@@ -243,7 +244,12 @@ void run_dos_line(const std::string& command_text) {
     return;
   }
   record_and_log(trim_right(command_text));
-  run_command_script(script, "", true);
+  {
+    // The user works in the script's terminal: the windows keep painting
+    // and take no command until it ends.
+    busy_wait wait(BusyWaitKind::kUntilDone);
+    run_command_script(script, "", true, [&wait] { return wait.cancel_requested(); });
+  }
   delete_file(script);
   remove_empty_folder(folder);
 }

@@ -92,6 +92,38 @@ TEST_F(AxesTest, AYPowerLabelStaysInsideItsPanelUnderAStackedPanel) {
   }
 }
 
+// Numbers of a window too narrow for all of them: every k-th is drawn, the
+// fewest left out that keep them apart, 0 among them; a Y axis's power of
+// ten ends before the axis line and the numbers beside it are left out.
+TEST_F(AxesTest, NumbersTooCloseForTheirWidthAreThinnedAndThePowerOfTenKeptClear) {
+  const display_list list = draw_graph(
+      "ALLOCATE\n12.3 11\nWINDOW BOX\n3 5 2 3\nAXIS X\n-10 40 10 0\nAXIS Y\n0 0.02 10 0\nclose\n");
+  std::vector<draw_call> x_numbers, y_numbers;
+  std::vector<device_box> label;
+  for (const draw_call& call : list) {
+    if (call.kind != draw_call::kText) continue;
+    if (call.style.justify == 'C') x_numbers.push_back(call);
+    else if (call.text == "x10" || call.style.justify == 'L') label.push_back(text_ink_box(call, 1000, 800));
+    else y_numbers.push_back(call);
+  }
+  words shown;
+  for (const draw_call& number : x_numbers) shown.push_back(number.text);
+  EXPECT_LT(shown.size(), 11u);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "0"), shown.end());
+  for (std::size_t i = 1; i < x_numbers.size(); ++i)
+    EXPECT_LT(text_ink_box(x_numbers[i - 1], 1000, 800).right, text_ink_box(x_numbers[i], 1000, 800).left)
+        << x_numbers[i - 1].text << " and " << x_numbers[i].text;
+  ASSERT_EQ(label.size(), 2u);
+  const double axis_line = page_to_kit_x(3.0f) * 1000;
+  EXPECT_LT(label[1].right, axis_line);
+  ASSERT_FALSE(y_numbers.empty());
+  for (const draw_call& number : y_numbers) {
+    const device_box box = text_ink_box(number, 1000, 800);
+    EXPECT_LT(box.right, axis_line);
+    EXPECT_GT(box.top, std::max(label[0].bottom, label[1].bottom)) << number.text;
+  }
+}
+
 TEST_F(AxesTest, LogarithmicAxisOverDecades) {
   const display_list list = axis("AXIS X LOG\n1 1000\n");
   EXPECT_EQ(words_of(list), (words{"1", "10", "100", "1000"}));

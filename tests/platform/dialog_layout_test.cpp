@@ -1,7 +1,8 @@
 // Every dialog of the resources, shown offscreen with the fonts the build
 // machine installs: each label, button, check box and group box shows its
 // whole text, no two visible fields overlap, and each grid shows the rows its
-// resource declares without scroll bars of its own.
+// resource declares without scroll bars of its own. (The analyses' graphs are
+// measured alike in tests/shell/graph_layout_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,11 +10,15 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QWidget>
 #include <filesystem>
@@ -77,35 +82,22 @@ bool text_room(QWidget* widget, QString& text, QRect& room) {
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
     room = QRect(label.topLeft(), QPoint(group->rect().right() - label.left(), label.bottom()));
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    text = line->text();
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+    // QLineEdit keeps two pixels between its frame and its text.
+    room = style->subElementRect(QStyle::SE_LineEditContents, &option, line).adjusted(2, 0, -2, 0);
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    text = combo->currentText();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    room = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).adjusted(2, 0, -2, 0);
   } else {
     return false;
   }
   return !text.isEmpty();
-}
-
-// Texts whose room in a resource is narrower than the text itself in the
-// dialog font: the resource keeps the places it was given, and these are
-// checked to be still too narrow, so that the list stays true. Measured in
-// units of a quarter of the average letter, these texts are wider than their
-// room whatever the face: rounding the average letter to whole pixels, as
-// dialog templates do, only narrows the room further.
-struct NarrowRoom {
-  int dialog;
-  int field;
-};
-constexpr NarrowRoom kNarrowRooms[] = {
-    // The input labels "A-" to "E-" have 6 units before their on/off lists.
-    {139, 1112}, {139, 1115}, {139, 1124}, {139, 1126}, {139, 1176},
-    // "Spreading          Max. Half-Width =" has 100 units before its spinner.
-    {139, 1135},
-    // "Estimate Values" has 50 units beside the next button.
-    {139, 1152},
-};
-bool narrow_room(int dialog, const QWidget* widget) {
-  const int field = widget->property("fieldId").toInt();
-  for (const NarrowRoom& narrow : kNarrowRooms)
-    if (narrow.dialog == dialog && narrow.field == field) return true;
-  return false;
 }
 
 // Fields that share a place and are never shown together: the program hides
@@ -154,10 +146,6 @@ TEST_P(DialogLayout, EveryTextShowsWhole) {
       needed = QFontMetrics(field.widget->font()).size(Qt::TextShowMnemonic, text);
     }
     const std::string what = name_of(field.widget).toStdString() + " \"" + text.toStdString() + "\"";
-    if (narrow_room(GetParam(), field.widget)) {
-      EXPECT_GT(needed.width(), room.width()) << what << " fits now: take it off the list";
-      continue;
-    }
     EXPECT_LE(needed.width(), room.width()) << what;
     EXPECT_LE(needed.height(), room.height()) << what;
   }
@@ -272,6 +260,40 @@ TEST(DialogUnits, AResultLineTakesTheFreeRoomToItsRight) {
   ASSERT_NE(half_width, nullptr);
   put_field_text(kSpreadingLabel, spreading->text().toStdString() + " wider");
   EXPECT_LE(spreading->geometry().right(), half_width->geometry().left());
+  reset_dialogs();
+}
+
+// A field whose text is wider than its room shows it in a condensed face:
+// Tambrel's sums of squares as the program writes them, its series
+// drop-downs with the example series' names and its fitting method.
+TEST(DialogUnits, AFieldNarrowerThanItsTextShowsItCondensed) {
+  constexpr int kTambrel = 139, kSsr = 1150, kRelativeSsr = 1151, kMethod = 1159;
+  reset_dialogs();
+  ASSERT_TRUE(load_dialog(kTambrel));
+  show_dialog();
+  put_field_text(kSsr, "9.9858E+08");
+  put_field_text(kRelativeSsr, "1.3437E+07");
+  std::vector<QComboBox*> series;
+  for (auto* combo : current_dialog_widget()->findChildren<QComboBox*>()) {
+    if (combo->count() != 0) continue;
+    series.push_back(combo);
+    put_choices(combo->property("fieldId").toInt(), {"razevir_response", "razevir_pulses"}, 1);
+  }
+  ASSERT_FALSE(series.empty());
+  put_choices(kMethod, {"Particle Swarm", "Nelder-Mead", "Levenberg-Marquardt"}, 3);
+  std::vector<QWidget*> fields(series.begin(), series.end());
+  fields.push_back(field_of<QComboBox>(kMethod));
+  fields.push_back(field_of<QLineEdit>(kSsr));
+  fields.push_back(field_of<QLineEdit>(kRelativeSsr));
+  for (QWidget* field : fields) {
+    ASSERT_NE(field, nullptr);
+    QString text;
+    QRect room;
+    ASSERT_TRUE(text_room(field, text, room));
+    EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(text), room.width()) << name_of(field).toStdString();
+  }
+  put_field_text(kSsr, "1.0");
+  EXPECT_EQ(field_of<QLineEdit>(kSsr)->font(), current_dialog_widget()->font());
   reset_dialogs();
 }
 

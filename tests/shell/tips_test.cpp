@@ -20,6 +20,7 @@ namespace tervalix {
 namespace {
 
 using testing_shell::scratch_session;
+using testing_shell::session_ended;
 using testing_shell::write_text;
 
 class Tips : public ::testing::Test {
@@ -46,6 +47,13 @@ class Tips : public ::testing::Test {
     std::string text = get_field_text(kTipField);
     if (remembered != 0) select_dialog(remembered);
     return text;
+  }
+
+  static Event key_a() {
+    Event key;
+    key.kind = kEventKey;
+    key.value1 = 'A';
+    return key;
   }
 
   static Event timer_event(int id) {
@@ -145,9 +153,7 @@ TEST_F(Tips, TheTimersShowAndCloseTheTipAndKeepTheCurrentDialog) {
 TEST_F(Tips, TheNextEventClosesTheTipBeforeTheCallerSeesIt) {
   write_tips("1\n%%\na tip\n%%\n");
   write_text(session.file("run.bat"), "FOREIGN_COMMAND\n");
-  Event key;
-  key.kind = kEventKey;
-  key.value1 = 'A';
+  const Event key = key_a();
   int type = 0;
   Event message;
   std::string text;
@@ -172,6 +178,38 @@ TEST_F(Tips, TheNextEventClosesTheTipBeforeTheCallerSeesIt) {
   HANDLE_COMMON_EVENT(type, message, text);
   EXPECT_EQ(type, kEventKey);
   EXPECT_EQ(message.value1, 'A');
+  EXPECT_FALSE(tip_open());
+}
+
+// On the kit's timers, run on a clock the test moves: five minutes after the
+// last event the dispatcher shows a tip, and each event starts the five
+// minutes again.
+TEST_F(Tips, FiveMinutesAfterTheLastEventTheDispatcherShowsATip) {
+  write_tips("1\n%%\na tip\n%%\n");
+  testing_shell::fresh_program_modules modules;
+  use_test_timer_clock();
+  const Event key = key_a();
+  int type = 0;
+  Event message;
+  std::string text;
+  auto hand_over_key = [&] {
+    post_event(key);
+    HANDLE_COMMON_EVENT(type, message, text);
+    ASSERT_EQ(type, kEventKey);
+  };
+  hand_over_key();
+  advance_test_timer_clock(200000);
+  hand_over_key();
+  advance_test_timer_clock(kIdleMilliseconds - 1);
+  EXPECT_FALSE(poll_event().has_value());
+  advance_test_timer_clock(1);
+  // Nobody answers once the timer's event is taken: the session ends with
+  // the tip on show.
+  EXPECT_THROW(HANDLE_COMMON_EVENT(type, message, text), session_ended);
+  EXPECT_EQ(shown_tip(), "a tip");
+  // Half a minute later the tip timer closes it.
+  advance_test_timer_clock(kTipMilliseconds);
+  EXPECT_THROW(HANDLE_COMMON_EVENT(type, message, text), session_ended);
   EXPECT_FALSE(tip_open());
 }
 

@@ -89,18 +89,22 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
   const std::string data = program.data("").string();
   write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", evenly(5, 20, 90)));
   write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", evenly(6, 20, 90)));
-  // Run by DOS before the calculation: notes the cursor over the dialog and
-  // leaves the user watching for the busy one.
+  // Run by DOS before the calculation: notes the busy cursor the DOS wait
+  // shows over the dialog, covers and uncovers the screen, and leaves the user watching for the end of the
+  // DOS line's shell, then for the calculation's busy cursor.
   write_text(program.data("user.sh"),
              "data='" + data + "'\n"
              "xdotool getactivewindow mousemove --window %1 30 30\n"
              "sleep 1  # lets the display settle under the pointer\n"
-             "before=$('" CURSOR_PROBE "')\n"
-             "setsid /bin/sh \"$data/watch.sh\" \"$before\" >/dev/null 2>&1 &\n");
+             "busy=$('" CURSOR_PROBE "')\n"
+             "'" COVER_PROBE "' > \"$data/dos_probe.txt\"\n"
+             "setsid /bin/sh \"$data/watch.sh\" \"$busy\" $PPID >/dev/null 2>&1 &\n");
   write_text(program.data("watch.sh"),
              "data='" + data + "'\n"
+             "while kill -0 \"$2\" 2>/dev/null; do sleep 0.1; done\n"
+             "sleep 1  # lets the program see the DOS line's end\n"
              "tries=0\n"
-             "while [ \"$('" CURSOR_PROBE "')\" = \"$1\" ] && [ $tries -lt 600 ]; do\n"
+             "while [ \"$('" CURSOR_PROBE "')\" != \"$1\" ] && [ $tries -lt 600 ]; do\n"
              "  tries=$((tries + 1)); sleep 0.1\n"
              "done\n"
              "'" COVER_PROBE "' > \"$data/probe.txt\"\n"
@@ -116,6 +120,7 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_FALSE(result.timed_out) << "Escape did not end the concordance";
   EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_lines(program.data("dos_probe.txt")), std::vector<std::string>{"painted"}) << "during DOS";
   EXPECT_EQ(read_lines(program.data("probe.txt")), std::vector<std::string>{"painted"});
   const std::vector<std::string> log = read_lines(program.data("session.log"));
   EXPECT_TRUE(contains(log, "Monte-Carlo Concordance CANCELLED BY THE USER"));

@@ -1,0 +1,178 @@
+// Every graph the analyses draw for the example series, at the arguments the
+// demonstration gives them (and Gold's method at its dialog's defaults), measured as the painter draws it on screen and on
+// an exported page: no two texts overlap and no text crosses a frame (a
+// window's border or an axis line). Texts are measured by the letters they
+// cover in the fonts the build machine installs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "graphics/canvas.h"
+#include "graphics/grf_viewer.h"
+#include "shell/shell_fixture.h"
+
+namespace tervalix {
+namespace graph_layout {
+namespace {
+
+using testing_shell::read_lines;
+using testing_shell::scratch_session;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(TERVALIX_SOURCE_DIR) / "examples";
+
+// Runs the demonstration in the root: one graphics file per analysis.
+void run_demonstration(const testing_shell::program_root& demo) {
+  fs::create_directories(demo.root / "system");
+  for (const char* program : {"pulse", "pulse2", "pulse4"})
+    fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / program, demo.root / "system" / program);
+  for (const auto& entry : fs::directory_iterator(kExamples))
+    if (entry.path().extension() == ".dat") fs::copy_file(entry.path(), demo.data(entry.path().filename().string()));
+  std::string commands;
+  for (const std::string& line : read_lines(kExamples / "demo.bat"))
+    if (line.rfind("cd ", 0) != 0) commands += line + "\n";
+  write_text(demo.data("demo.bat"), commands);
+  demo.run_command_file("demo.bat", {"TERVALIX_SEED=1"}, std::string(TERVALIX_BIN_DIR) + "/tervalix", 600);
+  // Gold's method at its dialog's defaults: the Gaussian and exponential
+  // kernel, whose name stands beside its panel's numbers.
+  write_text(demo.data("defaults.bat"),
+             "READ_NATIVE razevir_response.dat\nAlgorithm Gold_Method\nGOLD_PARAMETERS\n<default>\n<default>\n"
+             "<default>\n<default>\nSAVE_GRF_ASCII gold_defaults.grf\nEXIT\n");
+  demo.run_command_file("defaults.bat");
+}
+
+// A straight line across a good part of the drawable along one of its
+// directions: a window's border or an axis line (ticks are short).
+struct frame_line {
+  double x1, y1, x2, y2;
+};
+
+std::vector<frame_line> frame_lines(const display_list& list, int width, int height) {
+  std::vector<frame_line> frames;
+  const double shortest = 0.08 * std::min(width, height);
+  for (const draw_call& call : list) {
+    if (call.kind != draw_call::kPolyline) continue;
+    for (const auto run : polyline_runs(call)) {
+      for (std::size_t i = 1; i < run.size(); ++i) {
+        const double x1 = run[i - 1].x * width, y1 = (1.0 - run[i - 1].y) * height;
+        const double x2 = run[i].x * width, y2 = (1.0 - run[i].y) * height;
+        const bool along = std::abs(x1 - x2) < 0.5 || std::abs(y1 - y2) < 0.5;
+        if (along && std::hypot(x2 - x1, y2 - y1) >= shortest) frames.push_back({x1, y1, x2, y2});
+      }
+    }
+  }
+  return frames;
+}
+
+struct shown_text {
+  std::string text;
+  device_box box;
+};
+
+// A power of ten is one text: its exponent begins where "10" or "x10" ends.
+bool raises_exponent(const draw_call& base, const draw_call& exponent) {
+  return (base.text == "10" || base.text == "x10") && base.style.justify == 'R' && exponent.style.justify == 'L' &&
+         base.x1 == exponent.x1;
+}
+
+std::vector<shown_text> shown_texts(const display_list& list, int width, int height) {
+  std::vector<shown_text> texts;
+  const draw_call* last = nullptr;
+  for (const draw_call& call : list) {
+    if (call.kind != draw_call::kText || call.text.find_first_not_of(' ') == std::string::npos) continue;
+    const device_box box = text_ink_box(call, width, height);
+    if (last != nullptr && raises_exponent(*last, call)) {
+      device_box& base = texts.back().box;
+      base = {std::min(base.left, box.left), std::min(base.top, box.top), std::max(base.right, box.right),
+              std::max(base.bottom, box.bottom)};
+      texts.back().text += "^" + call.text;
+    } else {
+      texts.push_back({call.text, box});
+    }
+    last = &call;
+  }
+  return texts;
+}
+
+// Boxes that share more than a hair: antialiased edges may touch.
+constexpr double kHair = 0.5;
+
+bool overlap(const device_box& a, const device_box& b) {
+  return a.left + kHair < b.right && b.left + kHair < a.right && a.top + kHair < b.bottom && b.top + kHair < a.bottom;
+}
+
+bool crosses(const device_box& box, const frame_line& line) {
+  const device_box along{std::min(line.x1, line.x2), std::min(line.y1, line.y2), std::max(line.x1, line.x2),
+                         std::max(line.y1, line.y2)};
+  return overlap(box, along);
+}
+
+std::string describe(const shown_text& text) {
+  std::ostringstream out;
+  out << '"' << text.text << "\" at " << text.box.left << ',' << text.box.top << ".." << text.box.right << ','
+      << text.box.bottom;
+  return out.str();
+}
+
+struct drawable_size {
+  const char* what;
+  int width, height;
+  int mode;  // 0 the screen, else the hard-copy driver the page is drawn for
+};
+
+// The graph area of the main window at 1400 x 1000 and at a small window, and
+// the exported image of a page of 13.3 by 11 units.
+constexpr drawable_size kSizes[] = {
+    {"screen 1400 x 1000", 1398, 884, 0},
+    {"screen 900 x 700", 898, 584, 0},
+    {"exported image", 2340, 1935, 6},
+};
+
+// Every graph of the file in turn, at every size.
+void expect_texts_apart(const fs::path& graph) {
+  reset_graph_options();
+  INIT_GRAPHICS_VIEWER();
+  std::string name = graph.string();
+  int failed = 0;
+  SHOW_GRF_FILE(name, failed);
+  ASSERT_EQ(failed, 0) << name;
+  for (int page = 1;; ++page) {
+    for (const drawable_size& size : kSizes) {
+      RecordingCanvas canvas(size.width, size.height, size.mode == 0 ? screen_device() : paper_device(size.mode));
+      plot_current_graph(canvas);
+      const std::vector<shown_text> texts = shown_texts(canvas.calls(), size.width, size.height);
+      const std::vector<frame_line> frames = frame_lines(canvas.calls(), size.width, size.height);
+      const std::string where =
+          graph.filename().string() + " graph " + std::to_string(page) + ", " + size.what + ": ";
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+          EXPECT_FALSE(overlap(texts[i].box, texts[j].box)) << where << describe(texts[i]) << " on " << describe(texts[j]);
+        for (const frame_line& line : frames)
+          EXPECT_FALSE(crosses(texts[i].box, line))
+              << where << describe(texts[i]) << " across the line " << line.x1 << ',' << line.y1 << ".." << line.x2
+              << ',' << line.y2;
+      }
+    }
+    if (!NEXT_GRAPH_AVAILABLE()) break;
+    NEXT_GRAPH_SHOW();
+  }
+  RESET_GRAPHICS_VIEWER();
+}
+
+TEST(GraphLayout, NoTextOfAnAnalysisGraphOverlapsAnotherOrCrossesAFrame) {
+  testing_shell::program_root demo;
+  run_demonstration(demo);
+  scratch_session session;
+  for (const char* graph : {"gantrelo.grf", "apen.grf", "xapen.grf", "concordance.grf", "correlation.grf",
+                            "tambrel.grf", "gold.grf", "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf",
+                            "quillotan.grf", "cosine.grf", "periodic.grf", "gold_defaults.grf"})
+    expect_texts_apart(demo.data(graph));
+}
+
+}  // namespace
+}  // namespace graph_layout
+}  // namespace tervalix
