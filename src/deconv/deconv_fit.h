@@ -52,6 +52,8 @@ struct deconv_work_copy {
 inline constexpr int kFitQualityField = 1001;
 inline constexpr int kFitProgressField = 1002;
 inline constexpr int kPulseTestProgressField = 1003;
+// The automatic analysis's status code.
+inline constexpr int kAutomaticStatusField = 1004;
 
 // What the fit, the triage and the significance test show or ask while they
 // run. Every member may be left empty: the routine then goes without it.

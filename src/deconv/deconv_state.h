@@ -11,7 +11,6 @@
 #include "deconv/deconv_model.h"
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
-#include "deconv/quillotan_cycle.h"
 #include "model/fit_results_plot.h"
 #include "shell/analysis_frame.h"
 

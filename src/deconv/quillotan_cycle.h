@@ -14,9 +14,6 @@
 
 namespace tervalix {
 
-// The field the display shows the status code in.
-inline constexpr int kAutomaticStatusField = 1004;
-
 // How an automatic analysis is run.
 struct quillotan_settings {
   float triage_p = 0.05f;    // the P of the automatic triage

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pulse_fixture.h"
@@ -92,8 +94,19 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   for (const char* name : {"pulse", "pulse2", "pulse4"})
     testing_support::write_script((program.root / "system" / name).string(), waiting_pulse_program(data));
   // The cursor over the dialog between the analyses, read as the pulse
-  // programs read it.
-  write_text(program.data("probe.sh"), "'" CURSOR_PROBE "' >> '" + data + "after.txt'\n");
+  // programs read it. The DOS line's own wait shows the busy cursor, so a
+  // watcher of its own waits for the DOS line's shell to end and notes the
+  // first other cursor it sees before the next analysis starts (passing
+  // over the window manager's "wait" while a dialog window is mapped).
+  write_text(program.data("probe.sh"), "busy=$('" CURSOR_PROBE "')\n"
+                                       "setsid /bin/sh '" + data + "watch.sh' \"$busy\" $PPID >/dev/null 2>&1 &\n");
+  write_text(program.data("watch.sh"),
+             "while kill -0 \"$2\" 2>/dev/null; do sleep 0.01; done\n"
+             "cursor=\"$1\" tries=0\n"
+             "while { [ \"$cursor\" = \"$1\" ] || [ \"${cursor%% *}\" = wait ]; } && [ $tries -lt 500 ]; do\n"
+             "  cursor=$('" CURSOR_PROBE "'); tries=$((tries + 1))\n"
+             "done\n"
+             "echo \"$cursor\" >> '" + data + "after.txt'\n");
   const std::string probe = "DOS /bin/sh " + data + "probe.sh\n";
   const std::string pulse = "PULSE_CALCULATE\n50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n";
   write_text(program.data("run.bat"),
@@ -101,7 +114,7 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
                  "Algorithm Pulse2\nPULSE2_CALCULATE\n50\n0\n0\n<default>\n0.95\n0\n1\n" + probe +
                  "Algorithm Pulse4\nPULSE4_CALCULATE\n<default>\n<default>\n2\n8\n2\n0.999\n0.95\n1\n50\n0\n90\n" +
                  probe + "DOS touch " + data + "fail\nAlgorithm Pulse\n" + pulse + probe +
-                 "EXIT\n");
+                 "Algorithm Pulse2\nEXIT\n");
 
   ProcessRequest request;
   request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
@@ -135,7 +148,10 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   // One busy cursor in all four waits, one other after each cancel and after
   // the error.
   const std::vector<std::string> during = read_lines(program.data("during.txt"));
-  const std::vector<std::string> after = read_lines(program.data("after.txt"));
+  // The watchers run on for a moment after the program's end.
+  std::vector<std::string> after;
+  for (int tries = 0; tries < 100 && (after = read_lines(program.data("after.txt"))).size() < 4; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(during.size(), 4u);
   ASSERT_EQ(after.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(4, during[0]), during);
