@@ -20,6 +20,7 @@
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 
@@ -28,13 +29,9 @@ namespace tervalix {
 namespace {
 
 constexpr int kDialog = 107;
-constexpr int kHandleField = 1019;
 constexpr int kFirstDifferenceBox = 1021;
 constexpr int kSdFractionBox = 1022;
 constexpr int kParameterGrid = 1007;
-constexpr int kSaveDefaultsButton = 1011;
-constexpr int kPrintButton = 1012;
-constexpr int kCalculateButton = 1014;
 
 // The dialog's ranges; a replayed value outside them is refused.
 constexpr float kSmallestR = 0.001f;

@@ -21,6 +21,7 @@
 #include "session/edit_format.h"
 #include "session/random.h"
 #include "session/session_files.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -34,9 +35,6 @@ constexpr int kCountLabel = 1020;
 constexpr int kLowerField = 1005;
 constexpr int kUpperField = 1087;
 constexpr int kCyclesField = 1006;
-constexpr int kViewButton = 1013;
-constexpr int kPrintButton = 1012;
-constexpr int kCalculateButton = 1088;
 constexpr int kResultGrid = 1007;
 constexpr float kUnset = -1.0E30f;
 const char* const kWindowFormat = "(1pG15.3)";
@@ -290,7 +288,7 @@ void CONCORDANCE_ANALYSIS(int row) {
     } else if (event.type == kEventFieldChanged) {
       field_changed(state);
       current.load();
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("Concord_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command("Concord_CALCULATE")) {
       calculate(state, event);
     }
   }

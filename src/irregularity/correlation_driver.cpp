@@ -13,6 +13,7 @@
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -22,7 +23,6 @@ namespace {
 constexpr int kDialog = 135;
 constexpr int kMaxLagField = 1006;
 constexpr int kLargestLag = 1000000;  // the Max Lag spinner's largest value
-constexpr int kCalculateButton = 1088;
 const std::string kAnalysis = "Cross-Correlation";
 
 struct correlation_state {
@@ -110,7 +110,7 @@ void CORRELATION_ANALYSIS(int row) {
   run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       reload(state, current);
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("CORR_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command("CORR_CALCULATE")) {
       calculate(state, event);
     }
   });

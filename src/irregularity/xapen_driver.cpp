@@ -18,6 +18,7 @@
 #include "session/edit_format.h"
 #include "session/random.h"
 #include "session/session_files.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -27,8 +28,6 @@ namespace {
 constexpr int kDialog = 133;
 constexpr int kRField = 1095;
 constexpr int kCyclesField = 1006;
-constexpr int kCalculateButton = 1088;
-constexpr int kPrintButton = 1012;
 constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
 const std::string kAnalysis = "Cross-ApEn";
 // The ranges of the R and MC Cycles fields.
@@ -179,11 +178,11 @@ void X_APEN_ANALYSIS(int row) {
   const pair_driver_steps steps{show_xapen_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
   run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
-      const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kCalculateButton;
+      const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
       if (!onto_a_button && dialog_inputs() != state.taken) reload(state, current);
     } else if (event.is(kPrintButton, "XApEn_PRINT")) {
       print_listing("XApEn_PRINT", " ", " ", state.listing_name);
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("XAPEN_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command("XAPEN_CALCULATE")) {
       calculate(state, event);
     }
   });

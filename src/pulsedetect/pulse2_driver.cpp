@@ -12,6 +12,7 @@
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kParameterGrid = 1009;
 constexpr int kVariableBaselineBox = 1021;
-constexpr int kCalculateButton = 1014;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr std::size_t kFilterRow = 3;  // index of Filter S.D.
 

@@ -14,6 +14,7 @@
 #include "session/number_reader.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -23,7 +24,6 @@ namespace {
 constexpr int kLevelGrid = 1007;    // Initial Basal Concentration, Min Secretion Event SD
 constexpr int kCountGrid = 1009;    // Min and Max # Presumed Peaks
 constexpr int kTestGrid = 1010;     // Runs Z, P for Peak Addition, P for Peak Removal
-constexpr int kCalculateButton = 1014;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr float kSavedSdTolerance = 0.01f;
 constexpr int kMostPresumedPeaks = 100000;

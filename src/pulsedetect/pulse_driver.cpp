@@ -14,6 +14,7 @@
 #include "session/number_text.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -21,7 +22,6 @@ namespace tervalix {
 namespace {
 
 constexpr int kParameterGrid = 1009;
-constexpr int kCalculateButton = 1014;        // "Calculate, Basal=0"
 constexpr int kCalculateBasalButton = 1028;   // "Calculate"
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr pulse_parameters kBuiltInDefaults{50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.645f, 1.645f};

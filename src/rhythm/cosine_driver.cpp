@@ -20,6 +20,7 @@
 #include "session/number_reader.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -27,16 +28,11 @@ namespace tervalix {
 namespace {
 
 constexpr int kCosineDialog = 126;
-constexpr int kHandleField = 1019;
 constexpr int kParameterGrid = 1007;
 constexpr int kResultLine1 = 1001;
 constexpr int kResultLine2 = 1002;
-constexpr int kCalculateButton = 1014;
 constexpr int kSubtractButton = 1063;
 constexpr int kResetButton = 1064;
-constexpr int kViewButton = 1013;
-constexpr int kPrintButton = 1012;
-constexpr int kStoreButton = 1065;
 constexpr int kValueColumn = 1;
 constexpr int kFitColumn = 2;
 constexpr const char* kValueFormat = "(1PG15.5)";

@@ -38,7 +38,7 @@ const std::vector<analysis_command> kCommands = {
     {"Concordance", "Concord_CALCULATE", {"1", "2", "-5", "5", "200"}, 5},
     {"Correlation", "CORR_CALCULATE", {"1", "2", "3"}, 3},
     {"Cosine", "COSINE_CALCULATE", {"<default> T", "<default> T", "<default> T", "<default> T", "0 F"}, 1},
-    {"Gantrelo", "CLUSTER_CALCULATE", {"2", "2", "2", "2", "0", "50", "4"}, 3},
+    {"Gantrelo", "CLUSTER_CALCULATE", {"2", "2", "2", "2", "0", "50", "4"}, 1},
     {"Pulse", "pulse_CALCULATE", {"50", "0", "0", "0", "0", "0", "5", "3", "1.645", "1.645"}, 1},
     {"Pulse", "pulse_basal", {"50", "0", "0", "0", "0", "0", "5", "3", "1.645", "1.645"}, 7},
     {"Pulse2", "pulse2_CALCULATE", {"50", "0", "0", "5", "0.8", "0", "1"}, 4},

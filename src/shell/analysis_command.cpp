@@ -1,0 +1,244 @@
+// The operations that an analysis command's declaration gives: every path by
+// which an argument reaches or leaves the command goes through its range and
+// its formats here.
+#include "shell/analysis_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "data/data_store.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/edit_format.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+std::vector<command_declaration> declared_commands;
+
+double value_of(const argument_value& value) {
+  return std::visit([](auto* v) { return static_cast<double>(*v); }, value);
+}
+
+// Sets the variable from a value its range holds (a whole number for an int).
+void assign(const argument_value& value, double x) {
+  std::visit([x](auto* v) { *v = static_cast<std::remove_pointer_t<decltype(v)>>(x); }, value);
+}
+
+bool holds(const argument_declaration& argument, double x) {
+  if (argument.kind == argument_kind::kInteger && x != std::trunc(x)) return false;
+  if (argument.kind == argument_kind::kReal && std::isfinite(x) && std::fabs(x) > 3.4028234663852886E38) return false;
+  return effective_range(argument).holds(x);
+}
+
+// A limit as a short text: six significant digits without trailing zeros
+// (10, 0.45, 2.5E-02, 1E+06).
+std::string bound_text(double bound) {
+  // An exponent of three digits has no room for its E in a G field.
+  if (bound != 0.0 && (std::fabs(bound) >= 1.0E100 || std::fabs(bound) < 1.0E-99)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6G", bound);
+    return text;
+  }
+  const std::string text = trim(format_values("(1PG13.6)", bound));
+  const std::size_t exponent = std::min(text.find('E'), text.size());
+  std::string mantissa = text.substr(0, exponent);
+  if (mantissa.find('.') != std::string::npos) {
+    mantissa.erase(mantissa.find_last_not_of('0') + 1);
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  return mantissa + text.substr(exponent);
+}
+
+std::string formatted(std::string_view format, argument_kind kind, double value) {
+  if (kind == argument_kind::kInteger) return format_values(format, static_cast<int>(value));
+  return format_values(format, value);
+}
+
+}  // namespace
+
+field_range effective_range(const argument_declaration& argument) {
+  field_range range = argument.range;
+  if (argument.loaded_set) {
+    range.lowest = 1;
+    range.highest = DATA_SET_COUNT();
+  }
+  return range;
+}
+
+std::string out_of_range_text(const field_range& range, const std::string& word) {
+  return std::string(range.label) + " \"" + word + "\" is not a number " + (range.above_lowest ? "above " : "from ") +
+         bound_text(range.lowest) + (range.above_lowest ? " up to " : " to ") + bound_text(range.highest);
+}
+
+std::string recorded_text(const argument_declaration& argument, double value) {
+  if (!argument.recorded_format.empty()) return formatted(argument.recorded_format, argument.kind, value);
+  switch (argument.kind) {
+    case argument_kind::kInteger:
+      return INTEGER_TO_TEXT(static_cast<int>(value));
+    case argument_kind::kReal:
+      return REAL_TO_TEXT(static_cast<float>(value));
+    case argument_kind::kDouble:
+      break;
+  }
+  return DOUBLE_TO_TEXT(value);
+}
+
+void set_dialog_ranges(const command_declaration& command) {
+  for (const argument_declaration& argument : command.arguments) {
+    const field_range range = effective_range(argument);
+    if (argument.place.kind == dialog_place_kind::kField) {
+      set_field_range(argument.place.id, range.lowest, range.highest);
+    } else if (argument.place.kind == dialog_place_kind::kGridCell) {
+      set_grid_cell_range(argument.place.id, 1, argument.place.row, range.lowest, range.highest);
+    }
+  }
+}
+
+void show_arguments(const std::vector<bound_argument>& arguments) {
+  for (const bound_argument& a : arguments) {
+    const dialog_place& place = a.declared->place;
+    const std::string format(a.declared->shown_format);
+    const double x = value_of(a.value);
+    switch (place.kind) {
+      case dialog_place_kind::kNone:
+        break;
+      case dialog_place_kind::kCheckBox:
+        put_check_box(place.id, x == 1.0);
+        break;
+      case dialog_place_kind::kField:
+        if (auto* i = std::get_if<int*>(&a.value)) put_field_integer(place.id, **i);
+        else if (auto* f = std::get_if<float*>(&a.value)) put_field_real(place.id, **f, format);
+        else put_field_double(place.id, x, format);
+        break;
+      case dialog_place_kind::kGridCell:
+        if (auto* i = std::get_if<int*>(&a.value)) put_grid_cell_integer(place.id, 1, place.row, **i);
+        else if (auto* f = std::get_if<float*>(&a.value)) put_grid_cell_real(place.id, 1, place.row, **f, format);
+        else put_grid_cell_double(place.id, 1, place.row, x, format);
+        break;
+    }
+  }
+}
+
+void take_arguments(const std::vector<bound_argument>& arguments) {
+  for (const bound_argument& a : arguments) {
+    const dialog_place& place = a.declared->place;
+    switch (place.kind) {
+      case dialog_place_kind::kNone:
+        break;
+      case dialog_place_kind::kCheckBox:
+        assign(a.value, get_check_box(place.id) ? 1.0 : 0.0);
+        break;
+      case dialog_place_kind::kField:
+        if (auto* i = std::get_if<int*>(&a.value)) **i = get_field_integer(place.id);
+        else if (auto* f = std::get_if<float*>(&a.value)) **f = get_field_real(place.id);
+        else *std::get<double*>(a.value) = get_field_double(place.id);
+        break;
+      case dialog_place_kind::kGridCell:
+        if (auto* i = std::get_if<int*>(&a.value)) **i = get_grid_cell_integer(place.id, 1, place.row);
+        else if (auto* f = std::get_if<float*>(&a.value)) **f = get_grid_cell_real(place.id, 1, place.row);
+        else *std::get<double*>(a.value) = get_grid_cell_double(place.id, 1, place.row);
+        break;
+    }
+  }
+}
+
+bool arguments_accepted(const command_heading& heading, const std::vector<bound_argument>& arguments) {
+  for (const bound_argument& a : arguments) {
+    const double x = value_of(a.value);
+    if (holds(*a.declared, x)) continue;
+    const std::string word = a.declared->kind == argument_kind::kInteger ? INTEGER_TO_TEXT(static_cast<int>(x))
+                                                                          : DOUBLE_TO_TEXT(x);
+    const std::string text = out_of_range_text(effective_range(*a.declared), trim(word));
+    WRITE_LOG_LINE(std::string(heading.keyword) + " refused: " + text + ".");
+    message_box(kButtonsOk, kIconExclamation, text + ".\rNothing was calculated.", "Please select new parameters.");
+    return false;
+  }
+  return true;
+}
+
+bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments) {
+  replayed_arguments lines(std::string(heading.keyword), heading.accepts_default);
+  for (const bound_argument& a : arguments) {
+    const field_range range = effective_range(*a.declared);
+    std::visit([&](auto* v) { lines.take(*v, range); }, a.value);
+  }
+  return lines.accept();
+}
+
+std::vector<std::string> argument_lines(const std::vector<bound_argument>& arguments) {
+  std::vector<std::string> lines;
+  for (const bound_argument& a : arguments) {
+    if (a.declared->recorded) lines.push_back(recorded_text(*a.declared, value_of(a.value)));
+  }
+  return lines;
+}
+
+void record_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments) {
+  record_command(std::string(heading.keyword), argument_lines(arguments));
+}
+
+bool read_command_defaults(const command_heading& heading, const std::vector<bound_argument>& arguments,
+                           std::string* header) {
+  int count = 0;
+  for (const bound_argument& a : arguments) count = std::max(count, a.declared->defaults_place);
+  std::vector<double> values;
+  const std::string name(heading.defaults_name);
+  if (count == 0 || !read_defaults_numbers(name, count, values, header)) return false;
+  for (const bound_argument& a : arguments) {
+    const int place = a.declared->defaults_place;
+    if (place == 0) continue;
+    const double x = values[static_cast<std::size_t>(place - 1)];
+    if (!holds(*a.declared, x)) {
+      WRITE_LOG_LINE(defaults_file_name(name) + " is not used: " +
+                     out_of_range_text(effective_range(*a.declared), trim(DOUBLE_TO_TEXT(x))) + ".");
+      return false;
+    }
+  }
+  for (const bound_argument& a : arguments) {
+    if (a.declared->defaults_place != 0) assign(a.value, values[static_cast<std::size_t>(a.declared->defaults_place - 1)]);
+  }
+  return true;
+}
+
+bool write_command_defaults(const command_heading& heading, const std::vector<bound_argument>& arguments,
+                            const std::string& header) {
+  std::vector<const bound_argument*> saved;
+  for (const bound_argument& a : arguments) {
+    if (a.declared->defaults_place != 0) saved.push_back(&a);
+  }
+  std::sort(saved.begin(), saved.end(), [](const bound_argument* x, const bound_argument* y) {
+    return x->declared->defaults_place < y->declared->defaults_place;
+  });
+  std::vector<std::string> lines;
+  if (!header.empty()) lines.push_back(header);
+  std::string one_line;
+  for (const bound_argument* a : saved) {
+    const argument_declaration& d = *a->declared;
+    const double x = value_of(a->value);
+    const std::string text = d.defaults_format.empty() ? recorded_text(d, x) : formatted(d.defaults_format, d.kind, x);
+    if (heading.defaults_on_one_line) {
+      one_line += " " + text;
+    } else {
+      lines.push_back(text);
+    }
+  }
+  if (heading.defaults_on_one_line) lines.push_back(one_line);
+  return write_defaults_file(std::string(heading.defaults_name), lines);
+}
+
+void declare_analysis_command(const command_declaration& command) {
+  const auto same = std::find_if(declared_commands.begin(), declared_commands.end(), [&](const command_declaration& c) {
+    return c.heading.keyword == command.heading.keyword;
+  });
+  if (same == declared_commands.end()) declared_commands.push_back(command);
+}
+
+const std::vector<command_declaration>& declared_analysis_commands() { return declared_commands; }
+
+}  // namespace tervalix
