@@ -60,10 +60,6 @@ bool pair_analysable(const series_copy& a, const series_copy& b, const std::stri
 // False after a guard's box.
 bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis);
 
-// Takes the two argument lines of a replayed calculate command that name
-// series A and B, each the number of a loaded set.
-void take_series_numbers(replayed_arguments& lines, int& a, int& b);
-
 // A refusal box of the two-series analyses (exclamation icon).
 void refuse_series(const std::string& first_part, const std::string& second_part);
 

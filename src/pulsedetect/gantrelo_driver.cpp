@@ -317,7 +317,7 @@ void GANTRELO_ANALYSIS(int row) {
 
 void install_gantrelo_driver() {
   install_analysis_driver(kGantreloRow, GANTRELO_ANALYSIS);
-  declare_analysis_command(cluster_command().declaration());
+  declare_analysis_command(kGantreloRow, cluster_command().declaration());
 }
 
 }  // namespace tervalix

@@ -111,6 +111,7 @@ void program_driver::load() {
   hide_dialog();
   load_dialog(texts_.dialog);
   select_dialog(texts_.dialog);
+  set_dialog_ranges(declaration());
   copy_.load();
   prepare();
   refresh();

@@ -95,7 +95,7 @@ void set_dialog_ranges(const command_declaration& command) {
     if (argument.place.kind == dialog_place_kind::kField) {
       set_field_range(argument.place.id, range.lowest, range.highest);
     } else if (argument.place.kind == dialog_place_kind::kGridCell) {
-      set_grid_cell_range(argument.place.id, 1, argument.place.row, range.lowest, range.highest);
+      set_grid_cell_range(argument.place.id, argument.place.column, argument.place.row, range.lowest, range.highest);
     }
   }
 }
@@ -117,9 +117,9 @@ void show_arguments(const std::vector<bound_argument>& arguments) {
         else put_field_double(place.id, x, format);
         break;
       case dialog_place_kind::kGridCell:
-        if (auto* i = std::get_if<int*>(&a.value)) put_grid_cell_integer(place.id, 1, place.row, **i);
-        else if (auto* f = std::get_if<float*>(&a.value)) put_grid_cell_real(place.id, 1, place.row, **f, format);
-        else put_grid_cell_double(place.id, 1, place.row, x, format);
+        if (auto* i = std::get_if<int*>(&a.value)) put_grid_cell_integer(place.id, place.column, place.row, **i);
+        else if (auto* f = std::get_if<float*>(&a.value)) put_grid_cell_real(place.id, place.column, place.row, **f, format);
+        else put_grid_cell_double(place.id, place.column, place.row, x, format);
         break;
     }
   }
@@ -140,9 +140,9 @@ void take_arguments(const std::vector<bound_argument>& arguments) {
         else *std::get<double*>(a.value) = get_field_double(place.id);
         break;
       case dialog_place_kind::kGridCell:
-        if (auto* i = std::get_if<int*>(&a.value)) **i = get_grid_cell_integer(place.id, 1, place.row);
-        else if (auto* f = std::get_if<float*>(&a.value)) **f = get_grid_cell_real(place.id, 1, place.row);
-        else *std::get<double*>(a.value) = get_grid_cell_double(place.id, 1, place.row);
+        if (auto* i = std::get_if<int*>(&a.value)) **i = get_grid_cell_integer(place.id, place.column, place.row);
+        else if (auto* f = std::get_if<float*>(&a.value)) **f = get_grid_cell_real(place.id, place.column, place.row);
+        else *std::get<double*>(a.value) = get_grid_cell_double(place.id, place.column, place.row);
         break;
     }
   }
@@ -232,7 +232,8 @@ bool write_command_defaults(const command_heading& heading, const std::vector<bo
   return write_defaults_file(std::string(heading.defaults_name), lines);
 }
 
-void declare_analysis_command(const command_declaration& command) {
+void declare_analysis_command(int algorithm_row, command_declaration command) {
+  command.algorithm_row = algorithm_row;
   const auto same = std::find_if(declared_commands.begin(), declared_commands.end(), [&](const command_declaration& c) {
     return c.heading.keyword == command.heading.keyword;
   });

@@ -23,11 +23,14 @@ enum class dialog_place_kind { kNone, kField, kGridCell, kCheckBox };
 struct dialog_place {
   dialog_place_kind kind = dialog_place_kind::kNone;
   int id = 0;
-  int row = 0;  // the row of a grid cell, in the grid's first column
+  int row = 0;  // a grid cell's row and column
+  int column = 0;
 };
-constexpr dialog_place number_field(int id) { return {dialog_place_kind::kField, id, 0}; }
-constexpr dialog_place grid_cell(int grid, int row) { return {dialog_place_kind::kGridCell, grid, row}; }
-constexpr dialog_place check_box(int id) { return {dialog_place_kind::kCheckBox, id, 0}; }
+constexpr dialog_place number_field(int id) { return {dialog_place_kind::kField, id, 0, 0}; }
+constexpr dialog_place grid_cell(int grid, int row, int column = 1) {
+  return {dialog_place_kind::kGridCell, grid, row, column};
+}
+constexpr dialog_place check_box(int id) { return {dialog_place_kind::kCheckBox, id, 0, 0}; }
 
 enum class argument_kind { kInteger, kReal, kDouble };
 
@@ -53,6 +56,7 @@ struct command_heading {
 
 // What the tests and the history see of a command: its heading and arguments.
 struct command_declaration {
+  int algorithm_row = 0;
   command_heading heading;
   std::vector<argument_declaration> arguments;
 };
@@ -135,13 +139,21 @@ auto argument(field_range range) {
                              [](P& p) -> argument_value { return &(p.*Member)[I]; }};
 }
 
+// An argument held in element I of the array P.
+template <typename P, std::size_t I>
+auto element_argument(field_range range) {
+  using T = std::remove_cvref_t<decltype(std::declval<P&>()[I])>;
+  return command_argument<P>{command_detail::declared(range, command_detail::kind_of<T>()),
+                             [](P& p) -> argument_value { return &p[I]; }};
+}
+
 template <typename P>
 struct command_table {
   command_heading heading;
   std::vector<command_argument<P>> arguments;
 
   command_declaration declaration() const {
-    command_declaration d{heading, {}};
+    command_declaration d{0, heading, {}};
     for (const command_argument<P>& a : arguments) d.arguments.push_back(a.declared);
     return d;
   }
@@ -185,8 +197,9 @@ std::string out_of_range_text(const field_range& range, const std::string& word)
 // The text of a value as its argument line records it.
 std::string recorded_text(const argument_declaration& argument, double value);
 
-// Every analysis command declares itself when its driver is installed.
-void declare_analysis_command(const command_declaration& command);
+// Every analysis command declares itself when its driver is installed on its
+// algorithm row.
+void declare_analysis_command(int algorithm_row, command_declaration command);
 const std::vector<command_declaration>& declared_analysis_commands();
 
 // Short forms of a table's operations on parameters p.
