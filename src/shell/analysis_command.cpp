@@ -32,7 +32,6 @@ void assign(const argument_value& value, double x) {
 
 bool holds(const argument_declaration& argument, double x) {
   if (argument.kind == argument_kind::kInteger && x != std::trunc(x)) return false;
-  if (argument.kind == argument_kind::kReal && std::isfinite(x) && std::fabs(x) > 3.4028234663852886E38) return false;
   return effective_range(argument).holds(x);
 }
 
@@ -64,6 +63,11 @@ std::string formatted(std::string_view format, argument_kind kind, double value)
 
 field_range effective_range(const argument_declaration& argument) {
   field_range range = argument.range;
+  // A single-precision value at a limit is the limit as a float.
+  if (argument.kind == argument_kind::kReal) {
+    range.lowest = static_cast<float>(range.lowest);
+    range.highest = static_cast<float>(range.highest);
+  }
   if (argument.loaded_set) {
     range.lowest = 1;
     range.highest = DATA_SET_COUNT();

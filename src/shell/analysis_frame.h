@@ -101,8 +101,10 @@ struct field_range {
 // Limits that fields of several analyses share: a time in the data's time
 // unit (a half-life, a secretion SD), a concentration (above 1.0E30 a value
 // stands for a missing one) and a Z or T score (the most the listings show).
+// Each is a float exactly, so that a single-precision value at a limit is
+// the limit.
 inline constexpr double kLongestTime = 1.0E6;
-inline constexpr double kLargestConcentration = 1.0E30;
+inline constexpr double kLargestConcentration = 1.0E30f;
 inline constexpr double kLargestScore = 1.0E5;
 
 // The argument lines of one replayed analysis command, each checked against
