@@ -126,6 +126,7 @@ void PERIODIC_ANALYSIS(int row) {
 void install_rhythm_drivers() {
   install_analysis_driver(kCosineRow, COSINE_ANALYSIS);
   install_analysis_driver(kPeriodicRow, PERIODIC_ANALYSIS);
+  declare_analysis_command(kCosineRow, cosine_command_declaration());
 }
 
 }  // namespace tervalix

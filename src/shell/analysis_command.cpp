@@ -81,8 +81,10 @@ std::string out_of_range_text(const field_range& range, const std::string& word)
 }
 
 std::string recorded_text(const argument_declaration& argument, double value) {
+  if (argument.kind == argument_kind::kLogical) return value != 0.0 ? "T" : "F";
   if (!argument.recorded_format.empty()) return formatted(argument.recorded_format, argument.kind, value);
   switch (argument.kind) {
+    case argument_kind::kLogical:
     case argument_kind::kInteger:
       return INTEGER_TO_TEXT(static_cast<int>(value));
     case argument_kind::kReal:
@@ -115,6 +117,9 @@ void show_arguments(const std::vector<bound_argument>& arguments) {
       case dialog_place_kind::kCheckBox:
         put_check_box(place.id, x == 1.0);
         break;
+      case dialog_place_kind::kGridCheckBox:
+        put_grid_cell_check_box(place.id, place.column, place.row, x != 0.0);
+        break;
       case dialog_place_kind::kField:
         if (auto* i = std::get_if<int*>(&a.value)) put_field_integer(place.id, **i);
         else if (auto* f = std::get_if<float*>(&a.value)) put_field_real(place.id, **f, format);
@@ -137,6 +142,9 @@ void take_arguments(const std::vector<bound_argument>& arguments) {
         break;
       case dialog_place_kind::kCheckBox:
         assign(a.value, get_check_box(place.id) ? 1.0 : 0.0);
+        break;
+      case dialog_place_kind::kGridCheckBox:
+        assign(a.value, get_grid_cell_check_box(place.id, place.column, place.row) ? 1.0 : 0.0);
         break;
       case dialog_place_kind::kField:
         if (auto* i = std::get_if<int*>(&a.value)) **i = get_field_integer(place.id);
@@ -168,19 +176,66 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
 
 bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments) {
   replayed_arguments lines(std::string(heading.keyword), heading.accepts_default);
-  for (const bound_argument& a : arguments) {
-    const field_range range = effective_range(*a.declared);
-    std::visit([&](auto* v) { lines.take(*v, range); }, a.value);
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const argument_declaration& declared = *arguments[k].declared;
+    const field_range range = effective_range(declared);
+    const bool shares_line = declared.same_line || (k + 1 < arguments.size() && arguments[k + 1].declared->same_line);
+    if (!shares_line) {
+      std::visit([&](auto* v) { lines.take(*v, range); }, arguments[k].value);
+      continue;
+    }
+    if (!declared.same_line) lines.next_line();
+    if (declared.kind == argument_kind::kLogical) {
+      lines.take_logical(*std::get<int*>(arguments[k].value));
+    } else {
+      std::visit([&](auto* v) { lines.take_field(*v, range); }, arguments[k].value);
+    }
   }
   return lines.accept();
 }
 
-std::vector<std::string> argument_lines(const std::vector<bound_argument>& arguments) {
+namespace {
+
+// The texts of the arguments, those of one line joined.
+std::vector<std::string> joined_lines(const std::vector<const argument_declaration*>& declared,
+                                      const std::vector<std::string>& texts) {
   std::vector<std::string> lines;
-  for (const bound_argument& a : arguments) {
-    if (a.declared->recorded) lines.push_back(recorded_text(*a.declared, value_of(a.value)));
+  bool several = false;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (declared[k]->same_line && !lines.empty()) {
+      lines.back() += " " + texts[k];
+      several = true;
+      continue;
+    }
+    if (several) lines.back() = trim(lines.back());
+    several = false;
+    lines.push_back(texts[k]);
   }
+  if (several) lines.back() = trim(lines.back());
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> argument_lines(const std::vector<bound_argument>& arguments) {
+  std::vector<const argument_declaration*> declared;
+  std::vector<std::string> texts;
+  for (const bound_argument& a : arguments) {
+    if (!a.declared->recorded) continue;
+    declared.push_back(a.declared);
+    texts.push_back(recorded_text(*a.declared, value_of(a.value)));
+  }
+  return joined_lines(declared, texts);
+}
+
+std::vector<std::string> argument_lines(const command_declaration& command, const std::vector<double>& values) {
+  std::vector<const argument_declaration*> declared;
+  std::vector<std::string> texts;
+  for (std::size_t k = 0; k < command.arguments.size(); ++k) {
+    declared.push_back(&command.arguments[k]);
+    texts.push_back(recorded_text(command.arguments[k], values[k]));
+  }
+  return joined_lines(declared, texts);
 }
 
 void record_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments) {

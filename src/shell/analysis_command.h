@@ -19,7 +19,7 @@ namespace tervalix {
 
 // Where an argument stands in its dialog. Arguments with no place there (a
 // series chosen in a menu) are shown and read by their driver.
-enum class dialog_place_kind { kNone, kField, kGridCell, kCheckBox };
+enum class dialog_place_kind { kNone, kField, kGridCell, kCheckBox, kGridCheckBox };
 struct dialog_place {
   dialog_place_kind kind = dialog_place_kind::kNone;
   int id = 0;
@@ -31,8 +31,13 @@ constexpr dialog_place grid_cell(int grid, int row, int column = 1) {
   return {dialog_place_kind::kGridCell, grid, row, column};
 }
 constexpr dialog_place check_box(int id) { return {dialog_place_kind::kCheckBox, id, 0, 0}; }
+constexpr dialog_place grid_check_box(int grid, int row, int column) {
+  return {dialog_place_kind::kGridCheckBox, grid, row, column};
+}
 
-enum class argument_kind { kInteger, kReal, kDouble };
+// A logical is an int 0 or 1, written T or F; on its line a word that is
+// neither keeps it.
+enum class argument_kind { kInteger, kReal, kDouble, kLogical };
 
 // One argument, in the order of the command's argument lines.
 struct argument_declaration {
@@ -45,6 +50,7 @@ struct argument_declaration {
   std::string_view defaults_format;  // its line's edit descriptor there; empty: as recorded
   bool recorded = true;              // false: a later writer records its line (a program's answers)
   bool loaded_set = false;           // the number of a loaded data set: the range is 1 to their count
+  bool same_line = false;            // on the line of the argument before it ("<default>" keeps each field)
 };
 
 struct command_heading {
@@ -90,6 +96,14 @@ struct command_argument {
   }
   command_argument recorded_elsewhere() const { return with([](argument_declaration& d) { d.recorded = false; }); }
   command_argument loaded_set() const { return with([](argument_declaration& d) { d.loaded_set = true; }); }
+  command_argument on_same_line() const { return with([](argument_declaration& d) { d.same_line = true; }); }
+  command_argument logical() const {
+    return with([](argument_declaration& d) {
+      d.kind = argument_kind::kLogical;
+      d.range.lowest = 0;
+      d.range.highest = 1;
+    });
+  }
 
  private:
   template <typename Change>
@@ -177,8 +191,10 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
 // The argument lines of a replayed command: every value, or (after the log
 // line naming the refused line) none, changes.
 bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments);
-// The argument lines a replay reads back, in order, and their recording.
+// The argument lines a replay reads back, in order, and their recording. A
+// line of several fields is trimmed.
 std::vector<std::string> argument_lines(const std::vector<bound_argument>& arguments);
+std::vector<std::string> argument_lines(const command_declaration& command, const std::vector<double>& values);
 void record_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments);
 // do_<name>.ini: true when it was read whole and every value lies in its
 // range (then all change); a value out of range leaves every one as it was

@@ -5,6 +5,7 @@
 #include "shell/analysis_frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -206,8 +207,23 @@ double replayed_arguments::take_field(double& value, const field_range& range) {
   return takes_default_field() ? value : take_checked(value, range);
 }
 
+float replayed_arguments::take_field(float& value, const field_range& range) {
+  return takes_default_field() ? value : take_checked(value, range);
+}
+
 int replayed_arguments::take_field(int& value, const field_range& range) {
   return takes_default_field() ? value : take_checked(value, range);
+}
+
+void replayed_arguments::take_logical(int& value) {
+  const std::string word = trim(line_);
+  line_.clear();
+  if (word.empty() || keeps_current_value(word)) return;
+  const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+  if (first != 'T' && first != 'F') return;
+  int* field = &value;
+  const int read = first == 'T' ? 1 : 0;
+  assignments_.push_back([field, read] { *field = read; });
 }
 
 bool replayed_arguments::accept() {

@@ -132,7 +132,11 @@ class replayed_arguments {
   // value, no field left gives 0).
   void next_line();
   double take_field(double& value, const field_range& range);
+  float take_field(float& value, const field_range& range);
   int take_field(int& value, const field_range& range);
+  // The rest of the line as a logical: a word that begins with T or F sets
+  // it to 1 or 0; any other word, or none, keeps it.
+  void take_logical(int& value);
   // What is left of the line after the fields taken.
   const std::string& rest_of_line() const { return line_; }
 

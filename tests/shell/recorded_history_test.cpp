@@ -111,15 +111,15 @@ TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
       SCOPED_TRACE(keyword + (end == range_end::kLowest ? " at the lower ends" : " at the upper ends"));
       std::string lines = start + keyword + "\n";
       int series = 0;
-      for (const argument_declaration& argument : command.arguments) {
-        lines += recorded_text(argument, end_value(argument, end, series)) + "\n";
-      }
+      std::vector<double> values;
+      for (const argument_declaration& argument : command.arguments) values.push_back(end_value(argument, end, series));
+      for (const std::string& line : argument_lines(command, values)) lines += line + "\n";
       expect_history_replays(keyword, run_session(lines));
 
       if (command.heading.defaults_name.empty() || !command.heading.accepts_default) continue;
       SCOPED_TRACE("from the defaults file");
       std::string kept = start + keyword + "\n";
-      for (std::size_t k = 0; k < command.arguments.size(); ++k) kept += "<default>\n";
+      for (const argument_declaration& argument : command.arguments) kept += argument.same_line ? "" : "<default>\n";
       expect_history_replays(keyword, run_session(kept, &command, end));
     }
   }

@@ -36,7 +36,6 @@ std::vector<std::string> bad_values(const std::string& valid_line) {
 }
 
 const std::vector<analysis_command> kUndeclaredCommands = {
-    {"Cosine", "COSINE_CALCULATE", {"<default> T", "<default> T", "<default> T", "<default> T", "0 F"}, 1},
     {"Gold_Method", "GOLD_PARAMETERS", {"3", "<default>", "<default>", "0"}, 4},
     {"Deconv", "decon_CALCULATE", {"4", "1", "4", "0", "5", "0 0", "10 0", "5 1", "50 0"}, 8},
     {"Quillotan", "DECON_automatic", {"0.05", "1", "0.05", "1", "4", "1", "1", "45"}, 5},
@@ -53,13 +52,17 @@ const std::vector<analysis_command> kUndeclaredCommands = {
 analysis_command declared_command(const command_declaration& declared) {
   analysis_command command{ALGORITHM_ROW(declared.algorithm_row).key, declared.heading.keyword.data(), {}, 0};
   int series = 0;
+  std::size_t line = 0;
+  std::vector<double> values;
   for (const argument_declaration& argument : declared.arguments) {
-    const double value = argument.loaded_set         ? ++series
-                         : argument.range.above_lowest ? argument.range.highest
-                                                       : argument.range.lowest;
-    command.arguments.push_back(trim(recorded_text(argument, value)));
-    if (command.spoilt == 0 && effective_range(argument).lowest > -5.0) command.spoilt = command.arguments.size();
+    values.push_back(argument.loaded_set           ? ++series
+                     : argument.range.above_lowest ? argument.range.highest
+                                                   : argument.range.lowest);
+    if (!argument.same_line) ++line;
+    const bool refuses = argument.kind != argument_kind::kLogical && effective_range(argument).lowest > -5.0;
+    if (command.spoilt == 0 && refuses) command.spoilt = line;
   }
+  for (const std::string& text : argument_lines(declared, values)) command.arguments.push_back(trim(text));
   return command;
 }
 
@@ -80,7 +83,7 @@ bool same_text(const std::string& a, const std::string& b) {
 
 TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
   const std::vector<analysis_command> commands = every_command();
-  EXPECT_GE(commands.size(), kUndeclaredCommands.size() + 9);
+  EXPECT_GE(commands.size(), kUndeclaredCommands.size() + 10);
   for (const analysis_command& command : commands) {
     ASSERT_NE(command.spoilt, 0u) << command.keyword;
     testing_shell::analyses_in_process program;
