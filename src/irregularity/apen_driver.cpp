@@ -49,7 +49,9 @@ const command_table<apen_parameters>& apen_command() {
   using P = apen_parameters;
   static const command_table<P> table{
       {"APEN_CALCULATE", false, kDefaultsName},
-      {argument<&P::first_difference>({"First Difference Detrend", 0, 1}).in(check_box(kFirstDifferenceBox)).saved(1, "(I5)"),
+      {argument<&P::first_difference>({"First Difference Detrend", 0, 1})
+           .in(check_box(kFirstDifferenceBox))
+           .saved(1, "(I5)"),
        argument<&P::sd_fraction>({"Use R as a Fraction of the Data's SD", 0, 1})
            .in(check_box(kSdFractionBox))
            .saved(2, "(I5)"),
@@ -76,8 +78,8 @@ void blank_result_lines() {
 
 void save_parameters_as_default(apen_parameters& parameters) {
   if (!write_command_defaults(apen_command(), parameters)) {
-    message_box(kButtonsOk, kIconExclamation, "The defaults could not be written to\r" + defaults_file_name(kDefaultsName),
-                "Approximate Entropy");
+    message_box(kButtonsOk, kIconExclamation,
+                "The defaults could not be written to\r" + defaults_file_name(kDefaultsName), "Approximate Entropy");
   }
 }
 
@@ -215,7 +217,7 @@ void APEN_ANALYSIS(int row) {
       save_parameters_as_default(parameters);
     } else if (event.is(kPrintButton, "ApEn_PRINT")) {
       print_listing("ApEn_PRINT", "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("APEN_CALCULATE")) {
+    } else if (event.is_control(kCalculateButton) || event.mentions_command(apen_command().heading.keyword)) {
       if (event.from_command_file() ? !replay_parameters(parameters)
                                     : !arguments_accepted(apen_command(), parameters)) {
         continue;

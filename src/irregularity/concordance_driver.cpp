@@ -166,11 +166,12 @@ const command_table<concordance_arguments>& concordance_command() {
   using P = concordance_arguments;
   static const command_table<P> table{
       {"Concord_CALCULATE", false, ""},
-      {argument<&P::a>({"A Series"}).loaded_set().recorded_as("(I10)"),
-       argument<&P::b>({"B Series"}).loaded_set().recorded_as("(I10)"),
-       argument<&P::lower>({"Coincidence X Range, lower bound", -kLongestTime, kLongestTime}).recorded_as("(G15.5)"),
-       argument<&P::upper>({"Coincidence X Range, upper bound", -kLongestTime, kLongestTime}).recorded_as("(G15.5)"),
-       argument<&P::cycles>({"#MC Cycles", 1, 1000000}).in(number_field(kCyclesField)).recorded_as("(I10)")}};
+      series_pair_arguments<P>(
+          {argument<&P::lower>({"Coincidence X Range, lower bound", -kLongestTime, kLongestTime})
+               .recorded_as("(G15.5)"),
+           argument<&P::upper>({"Coincidence X Range, upper bound", -kLongestTime, kLongestTime})
+               .recorded_as("(G15.5)"),
+           argument<&P::cycles>({"#MC Cycles", 1, 1000000}).in(number_field(kCyclesField)).recorded_as("(I10)")})};
   return table;
 }
 
@@ -298,7 +299,7 @@ void CONCORDANCE_ANALYSIS(int row) {
     } else if (event.type == kEventFieldChanged) {
       field_changed(state);
       current.load();
-    } else if (event.is_control(kPairCalculateButton) || event.mentions_command("Concord_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(concordance_command().heading.keyword)) {
       calculate(state, event);
     }
   }

@@ -36,9 +36,8 @@ const command_table<correlation_arguments>& correlation_command() {
   using P = correlation_arguments;
   static const command_table<P> table{
       {"CORR_CALCULATE", false, ""},
-      {argument<&P::a>({"A Series"}).loaded_set().recorded_as("(I10)"),
-       argument<&P::b>({"B Series"}).loaded_set().recorded_as("(I10)"),
-       argument<&P::lag>({"Max Lag", 1, 1000000}).in(number_field(kMaxLagField)).recorded_as("(I10)")}};
+      series_pair_arguments<P>(
+          {argument<&P::lag>({"Max Lag", 1, 1000000}).in(number_field(kMaxLagField)).recorded_as("(I10)")})};
   return table;
 }
 
@@ -130,7 +129,7 @@ void CORRELATION_ANALYSIS(int row) {
   run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       reload(state, current);
-    } else if (event.is_control(kPairCalculateButton) || event.mentions_command("CORR_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(correlation_command().heading.keyword)) {
       calculate(state, event);
     }
   });

@@ -44,10 +44,9 @@ const command_table<xapen_arguments>& xapen_command() {
   using P = xapen_arguments;
   static const command_table<P> table{
       {"XAPEN_CALCULATE", false, ""},
-      {argument<&P::a>({"A Series"}).loaded_set().recorded_as("(I10)"),
-       argument<&P::b>({"B Series"}).loaded_set().recorded_as("(I10)"),
-       argument<&P::r>({"R", 0.01, 0.99}).in(number_field(kRField)).shown("(1pg15.3)").recorded_as("(1PG15.5)"),
-       argument<&P::cycles>({"MC Cycles", 3, 10000}).in(number_field(kCyclesField)).recorded_as("(I10)")}};
+      series_pair_arguments<P>(
+          {argument<&P::r>({"R", 0.01, 0.99}).in(number_field(kRField)).shown("(1pg15.3)").recorded_as("(1PG15.5)"),
+           argument<&P::cycles>({"MC Cycles", 3, 10000}).in(number_field(kCyclesField)).recorded_as("(I10)")})};
   return table;
 }
 
@@ -196,7 +195,7 @@ void X_APEN_ANALYSIS(int row) {
       if (!onto_a_button && dialog_inputs() != state.taken) reload(state, current);
     } else if (event.is(kPrintButton, "XApEn_PRINT")) {
       print_listing("XApEn_PRINT", " ", " ", state.listing_name);
-    } else if (event.is_control(kPairCalculateButton) || event.mentions_command("XAPEN_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {
       calculate(state, event);
     }
   });

@@ -46,7 +46,6 @@ constexpr int kProbableStatus = 1017;
 constexpr int kQuestionableStatus = 1020;
 constexpr int kLastStatus = 1015;
 constexpr const char* kRealFormat = "(1PG15.5)";
-constexpr const char* kSavedRealFormat = "(1P,G15.5)";
 constexpr const char* kDefaultsName = "cluster";
 // A pulse whose rise is zero contributes nothing to the model at this log
 // height (the model passes over heights at or below it).
@@ -67,6 +66,9 @@ gantrelo_state state;
 // their absolute values.
 const command_table<gantrelo_parameters>& cluster_command() {
   using P = gantrelo_parameters;
+  const auto real = [](auto argument, int grid, int row, int place) {
+    return argument.in(grid_cell(grid, row)).shown(kRealFormat).saved(place, "(1P,G15.5)");
+  };
   static const command_table<P> table{
       {"CLUSTER_CALCULATE", true, kDefaultsName},
       {argument<&P::points_for_peak>({"# Points for Peak", 1, kMostClusterPoints})
@@ -75,26 +77,11 @@ const command_table<gantrelo_parameters>& cluster_command() {
        argument<&P::points_for_nadir>({"# Points for Nadir", 1, kMostClusterPoints})
            .in(grid_cell(kClusterGrid, 2))
            .saved(2, "(I5)"),
-       argument<&P::t_up>({"T-Score for Increase", -kLargestScore, kLargestScore})
-           .in(grid_cell(kThresholdGrid, 1))
-           .shown(kRealFormat)
-           .saved(3, kSavedRealFormat),
-       argument<&P::t_down>({"T-Score for Decrease", -kLargestScore, kLargestScore})
-           .in(grid_cell(kThresholdGrid, 2))
-           .shown(kRealFormat)
-           .saved(4, kSavedRealFormat),
-       argument<&P::minimum_peak>({"Minimum Peak Size", 0.0, kLargestConcentration})
-           .in(grid_cell(kThresholdGrid, 3))
-           .shown(kRealFormat)
-           .saved(5, kSavedRealFormat),
-       argument<&P::half_life>({"Half-Life", 0.0, kLongestTime, true})
-           .in(grid_cell(kOutlierGrid, 1))
-           .shown(kRealFormat)
-           .saved(6, kSavedRealFormat),
-       argument<&P::outlier_t>({"Outlier T-Score", 0.0, kLargestScore})
-           .in(grid_cell(kOutlierGrid, 2))
-           .shown(kRealFormat)
-           .saved(7, kSavedRealFormat)}};
+       real(argument<&P::t_up>({"T-Score for Increase", -kLargestScore, kLargestScore}), kThresholdGrid, 1, 3),
+       real(argument<&P::t_down>({"T-Score for Decrease", -kLargestScore, kLargestScore}), kThresholdGrid, 2, 4),
+       real(argument<&P::minimum_peak>({"Minimum Peak Size", 0.0, kLargestConcentration}), kThresholdGrid, 3, 5),
+       real(argument<&P::half_life>({"Half-Life", 0.0, kLongestTime, true}), kOutlierGrid, 1, 6),
+       real(argument<&P::outlier_t>({"Outlier T-Score", 0.0, kLargestScore}), kOutlierGrid, 2, 7)}};
   return table;
 }
 
@@ -295,7 +282,7 @@ void act_on(const driver_event& event) {
     return print_listing("CLUSTER_PRINT", state.copy.record.FILESUBTYPE, state.copy.record.FILENAME, state.listing);
   }
   if (event.is_control(kViewButton)) return view_listing("CLUSTER_VIEW", state.listing);
-  if (event.is(kCalculateButton, "CLUSTER_CALCULATE")) calculate(event);
+  if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(event);
   refresh();
 }
 

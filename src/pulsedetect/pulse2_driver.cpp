@@ -91,7 +91,7 @@ class pulse2_driver final : public program_driver {
   }
 
   bool calculate_event(const driver_event& event) override {
-    if (!event.is(kCalculateButton, "pulse2_CALCULATE")) return false;
+    if (!event.is(kCalculateButton, pulse2_command().heading.keyword)) return false;
     if (event.from_command_file()) {
       if (!replay_arguments(pulse2_command(), par_)) return true;
     } else {

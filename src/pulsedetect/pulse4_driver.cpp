@@ -125,7 +125,7 @@ class pulse4_driver final : public program_driver {
   }
 
   bool calculate_event(const driver_event& event) override {
-    if (!event.is(kCalculateButton, "pulse4_CALCULATE")) return false;
+    if (!event.is(kCalculateButton, pulse4_command().heading.keyword)) return false;
     if (event.from_command_file()) {
       if (!replay_arguments(pulse4_command(), par_)) return true;
     } else {

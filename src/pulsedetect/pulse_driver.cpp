@@ -22,7 +22,7 @@ namespace tervalix {
 namespace {
 
 constexpr int kParameterGrid = 1009;
-constexpr int kCalculateBasalButton = 1028;   // "Calculate"
+constexpr int kCalculateBasalButton = 1028;  // "Calculate" (kCalculateButton is "Calculate, Basal=0" here)
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr pulse_parameters kBuiltInDefaults{50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.645f, 1.645f};
 constexpr std::size_t kFilterRow = 7;
@@ -119,11 +119,11 @@ class pulse_driver final : public program_driver {
   }
 
   bool calculate_event(const driver_event& event) override {
-    if (event.is(kCalculateBasalButton, "pulse_basal")) {
+    if (event.is(kCalculateBasalButton, basal_command().heading.keyword)) {
       calculate(event, true);
       return true;
     }
-    if (event.is(kCalculateButton, "pulse_CALCULATE")) {
+    if (event.is(kCalculateButton, calculate_command().heading.keyword)) {
       calculate(event, false);
       return true;
     }

@@ -34,6 +34,7 @@ constexpr int kResultLine1 = 1001;
 constexpr int kResultLine2 = 1002;
 constexpr int kSubtractButton = 1063;
 constexpr int kResetButton = 1064;
+constexpr int kStoreDataButton = 1065;  // "Store Data"
 constexpr int kValueColumn = 1;
 constexpr int kFitColumn = 2;
 constexpr const char* kValueFormat = "(1PG15.5)";
@@ -52,6 +53,10 @@ struct cosine_driver {
 // The five argument lines of COSINE_CALCULATE, one a row of the grid: its
 // value (or "<default>" to keep it; the Period row then holds the scan's best
 // period) and its Fit flag.
+// The fit computes in double precision: a value's bound is where its text in
+// the history would lose the E of its exponent.
+constexpr double kLargestCosineValue = 1.0E99;
+
 const command_table<cosine_fit_state>& cosine_command() {
   using P = cosine_fit_state;
   const auto value = [](auto argument, int row) {
@@ -64,13 +69,13 @@ const command_table<cosine_fit_state>& cosine_command() {
       {kCalculateKeyword, true, ""},
       {value(argument<&P::grid_values, 0>({"Period", 0.0, kLongestTime, true}), 1),
        fit(argument<&P::grid_flags, 0>({"Fit Period"}), 1),
-       value(argument<&P::grid_values, 1>({"Amplitude", -kLargestConcentration, kLargestConcentration}), 2),
+       value(argument<&P::grid_values, 1>({"Amplitude", -kLargestCosineValue, kLargestCosineValue}), 2),
        fit(argument<&P::grid_flags, 1>({"Fit Amplitude"}), 2),
        value(argument<&P::grid_values, 2>({"Phase", -kLongestTime, kLongestTime}), 3),
        fit(argument<&P::grid_flags, 2>({"Fit Phase"}), 3),
-       value(argument<&P::grid_values, 3>({"Mean", -kLargestConcentration, kLargestConcentration}), 4),
+       value(argument<&P::grid_values, 3>({"Mean", -kLargestCosineValue, kLargestCosineValue}), 4),
        fit(argument<&P::grid_flags, 3>({"Fit Mean"}), 4),
-       value(argument<&P::grid_values, 4>({"Slope", -kLargestConcentration, kLargestConcentration}), 5),
+       value(argument<&P::grid_values, 4>({"Slope", -kLargestCosineValue, kLargestCosineValue}), 5),
        fit(argument<&P::grid_flags, 4>({"Fit Slope"}), 5)}};
   return table;
 }
@@ -219,14 +224,14 @@ void act(cosine_driver& d) {
     if (results) view_listing("", d.listing);
   } else if (e.is(kSubtractButton, kSubtractKeyword)) {
     if (subtract_allowed(d.fit)) subtract(d);
-  } else if (e.is(kStoreButton, kStoreKeyword)) {
+  } else if (e.is(kStoreDataButton, kStoreKeyword)) {
     // Recorded, so that a replayed session stores the same copy.
     store_results(d.copy);
   }
 }
 
 void enable_result_buttons(const cosine_fit_state& s) {
-  for (int id : {kViewButton, kPrintButton, kStoreButton}) {
+  for (int id : {kViewButton, kPrintButton, kStoreDataButton}) {
     set_field_state(id, s.results_available ? FieldState::kEnabled : FieldState::kDisabled);
   }
   set_field_state(kSubtractButton, subtract_allowed(s) ? FieldState::kEnabled : FieldState::kDisabled);

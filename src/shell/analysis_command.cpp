@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
@@ -32,6 +33,8 @@ void assign(const argument_value& value, double x) {
 
 bool holds(const argument_declaration& argument, double x) {
   if (argument.kind == argument_kind::kInteger && x != std::trunc(x)) return false;
+  // A single-precision value is judged as the float it becomes.
+  if (argument.kind == argument_kind::kReal) x = static_cast<float>(x);
   return effective_range(argument).holds(x);
 }
 
@@ -125,11 +128,13 @@ void show_arguments(const std::vector<bound_argument>& arguments) {
         else if (auto* f = std::get_if<float*>(&a.value)) put_field_real(place.id, **f, format);
         else put_field_double(place.id, x, format);
         break;
-      case dialog_place_kind::kGridCell:
-        if (auto* i = std::get_if<int*>(&a.value)) put_grid_cell_integer(place.id, place.column, place.row, **i);
-        else if (auto* f = std::get_if<float*>(&a.value)) put_grid_cell_real(place.id, place.column, place.row, **f, format);
-        else put_grid_cell_double(place.id, place.column, place.row, x, format);
+      case dialog_place_kind::kGridCell: {
+        const auto [grid, row, column] = std::tuple{place.id, place.row, place.column};
+        if (auto* i = std::get_if<int*>(&a.value)) put_grid_cell_integer(grid, column, row, **i);
+        else if (auto* f = std::get_if<float*>(&a.value)) put_grid_cell_real(grid, column, row, **f, format);
+        else put_grid_cell_double(grid, column, row, x, format);
         break;
+      }
     }
   }
 }
@@ -151,11 +156,13 @@ void take_arguments(const std::vector<bound_argument>& arguments) {
         else if (auto* f = std::get_if<float*>(&a.value)) **f = get_field_real(place.id);
         else *std::get<double*>(a.value) = get_field_double(place.id);
         break;
-      case dialog_place_kind::kGridCell:
-        if (auto* i = std::get_if<int*>(&a.value)) **i = get_grid_cell_integer(place.id, place.column, place.row);
-        else if (auto* f = std::get_if<float*>(&a.value)) **f = get_grid_cell_real(place.id, place.column, place.row);
-        else *std::get<double*>(a.value) = get_grid_cell_double(place.id, place.column, place.row);
+      case dialog_place_kind::kGridCell: {
+        const auto [grid, row, column] = std::tuple{place.id, place.row, place.column};
+        if (auto* i = std::get_if<int*>(&a.value)) **i = get_grid_cell_integer(grid, column, row);
+        else if (auto* f = std::get_if<float*>(&a.value)) **f = get_grid_cell_real(grid, column, row);
+        else *std::get<double*>(a.value) = get_grid_cell_double(grid, column, row);
         break;
+      }
     }
   }
 }
@@ -260,7 +267,8 @@ bool read_command_defaults(const command_heading& heading, const std::vector<bou
     }
   }
   for (const bound_argument& a : arguments) {
-    if (a.declared->defaults_place != 0) assign(a.value, values[static_cast<std::size_t>(a.declared->defaults_place - 1)]);
+    const int place = a.declared->defaults_place;
+    if (place != 0) assign(a.value, values[static_cast<std::size_t>(place - 1)]);
   }
   return true;
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -60,7 +62,8 @@ struct command_heading {
   bool defaults_on_one_line = false;  // the values on one line after a header line
 };
 
-// What the tests and the history see of a command: its heading and arguments.
+// A command as declared, apart from the variables of its values: the
+// dialog's ranges and the tests take it (with the algorithm row it runs in).
 struct command_declaration {
   int algorithm_row = 0;
   command_heading heading;
