@@ -25,6 +25,7 @@
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 
@@ -42,7 +43,6 @@ constexpr int kHalfLifeField = 1087;
 constexpr int kMainProgress = 1004;
 constexpr int kErrorProgress = 1017;
 constexpr int kEventCount = 1020;
-constexpr int kStoreButton = 1016;
 constexpr int kWatchedFields[] = {kShapeList, kSdField, kHalfLifeField, kBasalField};
 constexpr const char* kFieldFormat = "(1pG15.5)";
 constexpr std::string_view kStoreKeyword = "STORE_RESULTS";

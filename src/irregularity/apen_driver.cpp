@@ -20,6 +20,8 @@
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 
@@ -28,19 +30,11 @@ namespace tervalix {
 namespace {
 
 constexpr int kDialog = 107;
-constexpr int kHandleField = 1019;
 constexpr int kFirstDifferenceBox = 1021;
 constexpr int kSdFractionBox = 1022;
 constexpr int kParameterGrid = 1007;
-constexpr int kSaveDefaultsButton = 1011;
-constexpr int kPrintButton = 1012;
-constexpr int kCalculateButton = 1014;
 
-// The dialog's ranges; a replayed value outside them is refused.
-constexpr float kSmallestR = 0.001f;
-constexpr float kLargestR = 1000.0f;
-constexpr int kFewestCycles = 100;
-constexpr int kMostCycles = 10000;
+constexpr const char* kDefaultsName = "apen";
 
 struct apen_parameters {
   int first_difference = 0;
@@ -49,31 +43,32 @@ struct apen_parameters {
   int mc = 1000;
 };
 
-apen_parameters saved_or_built_in_parameters() {
-  apen_parameters parameters;
-  std::vector<double> values;
-  if (read_defaults_file("apen", 4, values)) {
-    parameters.first_difference = static_cast<int>(values[0]);
-    parameters.sd_fraction = static_cast<int>(values[1]);
-    parameters.r = static_cast<float>(values[2]);
-    parameters.mc = static_cast<int>(values[3]);
-  }
-  return parameters;
+// The four arguments of APEN_CALCULATE, as the dialog, do_apen.ini and the
+// history hold them.
+const command_table<apen_parameters>& apen_command() {
+  using P = apen_parameters;
+  static const command_table<P> table{
+      {"APEN_CALCULATE", false, kDefaultsName},
+      {argument<&P::first_difference>({"First Difference Detrend", 0, 1})
+           .in(check_box(kFirstDifferenceBox))
+           .saved(1, "(I5)"),
+       argument<&P::sd_fraction>({"Use R as a Fraction of the Data's SD", 0, 1})
+           .in(check_box(kSdFractionBox))
+           .saved(2, "(I5)"),
+       argument<&P::r>({"R", 0.001, 1000.0}).in(grid_cell(kParameterGrid, 1)).shown("(1PG15.5)").saved(3, "(1P,G15.5)"),
+       argument<&P::mc>({"MC Cycles", 100, 10000}).in(grid_cell(kParameterGrid, 1, 2)).saved(4, "(I5)")}};
+  return table;
 }
 
-void show_parameters(const apen_parameters& parameters, const char* r_format) {
-  put_check_box(kFirstDifferenceBox, parameters.first_difference == 1);
-  put_check_box(kSdFractionBox, parameters.sd_fraction == 1);
-  put_grid_cell_real(kParameterGrid, 1, 1, parameters.r, r_format);
-  put_grid_cell_integer(kParameterGrid, 2, 1, parameters.mc);
+apen_parameters saved_or_built_in_parameters() {
+  apen_parameters parameters;
+  read_command_defaults(apen_command(), parameters);
+  return parameters;
 }
 
 apen_parameters dialog_parameters() {
   apen_parameters parameters;
-  parameters.first_difference = get_check_box(kFirstDifferenceBox) ? 1 : 0;
-  parameters.sd_fraction = get_check_box(kSdFractionBox) ? 1 : 0;
-  parameters.r = get_grid_cell_real(kParameterGrid, 1, 1);
-  parameters.mc = get_grid_cell_integer(kParameterGrid, 2, 1);
+  take_arguments(apen_command(), parameters);
   return parameters;
 }
 
@@ -81,41 +76,19 @@ void blank_result_lines() {
   for (int field : kApenResultFields) put_field_text(field, std::string(26, ' '));
 }
 
-void save_parameters_as_default(const apen_parameters& parameters) {
-  const bool written = write_defaults_file(
-      "apen", {format_values("(I5)", parameters.first_difference), format_values("(I5)", parameters.sd_fraction),
-               format_values("(1P,G15.5)", parameters.r), format_values("(I5)", parameters.mc)});
-  if (!written) {
-    message_box(kButtonsOk, kIconExclamation, "The defaults could not be written to\r" + defaults_file_name("apen"),
-                "Approximate Entropy");
+void save_parameters_as_default(apen_parameters& parameters) {
+  if (!write_command_defaults(apen_command(), parameters)) {
+    message_box(kButtonsOk, kIconExclamation,
+                "The defaults could not be written to\r" + defaults_file_name(kDefaultsName), "Approximate Entropy");
   }
 }
 
 // Reads the four argument lines of a replayed APEN_CALCULATE and shows the
 // values; false, with nothing changed, when a line is refused.
 bool replay_parameters(apen_parameters& parameters) {
-  replayed_arguments lines("APEN_CALCULATE", false);
-  lines.take(parameters.first_difference, {"First Difference Detrend", 0, 1});
-  lines.take(parameters.sd_fraction, {"Use R as a Fraction of the Data's SD", 0, 1});
-  lines.take(parameters.r, {"R", kSmallestR, kLargestR});
-  lines.take(parameters.mc, {"MC Cycles", kFewestCycles, kMostCycles});
-  if (!lines.accept()) return false;
-  put_check_box(kFirstDifferenceBox, parameters.first_difference == 1);
-  put_check_box(kSdFractionBox, parameters.sd_fraction == 1);
-  put_grid_cell_real(kParameterGrid, 1, 1, parameters.r, "(f5.2)");
-  put_grid_cell_integer(kParameterGrid, 2, 1, parameters.mc);
+  if (!replay_arguments(apen_command(), parameters)) return false;
+  show_arguments(apen_command(), parameters);
   return true;
-}
-
-bool parameters_in_range(const apen_parameters& parameters) {
-  return parameters.r >= kSmallestR && parameters.r <= kLargestR && parameters.mc >= kFewestCycles &&
-         parameters.mc <= kMostCycles;
-}
-
-void refuse_parameters() {
-  message_box(kButtonsOk, kIconExclamation,
-              "R must lie between 0.001 and 1000 and MC Cycles between 100 and 10000.\rNothing was calculated.",
-              "Please select new parameters.");
 }
 
 // Writes an item to its dialog field, the log and the listing.
@@ -154,7 +127,7 @@ bool series_varies(const working_copy& copy, const apen_series& series) {
 // set's stored points); its parameters and results go into the copy's
 // record and into the set's own slots, and the command is recorded. False
 // when the user stopped it.
-bool calculate(working_copy& copy, const apen_parameters& parameters, apen_series series,
+bool calculate(working_copy& copy, apen_parameters& parameters, apen_series series,
                const std::string& listing_name) {
   std::string listing;
   const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
@@ -175,9 +148,7 @@ bool calculate(working_copy& copy, const apen_parameters& parameters, apen_serie
     results = apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
   });
   if (!computed) return false;
-  record_command("APEN_CALCULATE", {INTEGER_TO_TEXT(parameters.first_difference),
-                                    INTEGER_TO_TEXT(parameters.sd_fraction), REAL_TO_TEXT(parameters.r),
-                                    INTEGER_TO_TEXT(parameters.mc)});
+  record_arguments(apen_command(), parameters);
   for (apen_item_kind kind : {apen_item_kind::apen, apen_item_kind::noise_added, apen_item_kind::shuffled,
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
     for (int m = 1; m <= 2; ++m) write_item(apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
@@ -202,7 +173,8 @@ void refresh(working_copy& copy) {
   select_dialog(kDialog);
   show_session_graph([&copy](graph_lines& lines) { apen_data_graph(lines, copy.record, copy.points); });
   put_field_text(kHandleField, copy.record.HANDLE);
-  show_parameters(saved_or_built_in_parameters(), "(1PG15.5)");
+  apen_parameters parameters = saved_or_built_in_parameters();
+  show_arguments(apen_command(), parameters);
   blank_result_lines();
 }
 
@@ -210,13 +182,14 @@ void load(working_copy& copy) {
   hide_dialog();
   load_dialog(kDialog);
   select_dialog(kDialog);
-  set_grid_cell_range(kParameterGrid, 1, 1, kSmallestR, kLargestR);
-  set_grid_cell_range(kParameterGrid, 2, 1, kFewestCycles, kMostCycles);
+  set_dialog_ranges(apen_command().declaration());
   copy.load();
   refresh(copy);
 }
 
 }  // namespace
+
+command_declaration apen_command_declaration() { return apen_command().declaration(); }
 
 void APEN_ANALYSIS(int row) {
   const std::string listing_name = NEW_SCRATCH_FILE("", ".lst");
@@ -244,9 +217,9 @@ void APEN_ANALYSIS(int row) {
       save_parameters_as_default(parameters);
     } else if (event.is(kPrintButton, "ApEn_PRINT")) {
       print_listing("ApEn_PRINT", "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("APEN_CALCULATE")) {
-      if ((event.from_command_file() && !replay_parameters(parameters)) || !parameters_in_range(parameters)) {
-        refuse_parameters();
+    } else if (event.is_control(kCalculateButton) || event.mentions_command(apen_command().heading.keyword)) {
+      if (event.from_command_file() ? !replay_parameters(parameters)
+                                    : !arguments_accepted(apen_command(), parameters)) {
         continue;
       }
       GET_DATA_SET_POINTS(copy.set, copy.points);

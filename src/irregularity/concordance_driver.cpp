@@ -21,6 +21,8 @@
 #include "session/edit_format.h"
 #include "session/random.h"
 #include "session/session_files.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -34,9 +36,6 @@ constexpr int kCountLabel = 1020;
 constexpr int kLowerField = 1005;
 constexpr int kUpperField = 1087;
 constexpr int kCyclesField = 1006;
-constexpr int kViewButton = 1013;
-constexpr int kPrintButton = 1012;
-constexpr int kCalculateButton = 1088;
 constexpr int kResultGrid = 1007;
 constexpr float kUnset = -1.0E30f;
 const char* const kWindowFormat = "(1pG15.3)";
@@ -155,36 +154,48 @@ void field_changed(concordance_state& state) {
   }
 }
 
-// The cycles the spinner offers: the dialog's 100000 with room above it.
-constexpr int kMostCycles = 1000000;
+// The arguments of Concord_CALCULATE: the series pair (chosen in the menus),
+// the coincidence window (its fields kept by the driver) and the cycles.
+struct concordance_arguments {
+  int a = 1, b = 2;
+  float lower = 0, upper = 0;
+  int cycles = 1;
+};
 
-void refuse_cycles() {
-  refuse_series(kAnalysis + " requires from 1 to " + std::to_string(kMostCycles) + " Monte-Carlo cycles",
-                "and a number of cycles that can be read.");
+const command_table<concordance_arguments>& concordance_command() {
+  using P = concordance_arguments;
+  static const command_table<P> table{
+      {"Concord_CALCULATE", false, ""},
+      series_pair_arguments<P>(
+          {argument<&P::lower>({"Coincidence X Range, lower bound", -kLongestTime, kLongestTime})
+               .recorded_as("(G15.5)"),
+           argument<&P::upper>({"Coincidence X Range, upper bound", -kLongestTime, kLongestTime})
+               .recorded_as("(G15.5)"),
+           argument<&P::cycles>({"#MC Cycles", 1, 1000000}).in(number_field(kCyclesField)).recorded_as("(I10)")})};
+  return table;
 }
 
 // Reads the five argument lines of a replayed Concord_CALCULATE into the
-// dialog and the series; false after a box when a value is refused.
+// dialog and the series; false when a value is refused.
 bool replay_calculation(concordance_state& state) {
-  int a = 0, b = 0, cycles = 0;
-  float lower = 0, upper = 0;
-  replayed_arguments lines("Concord_CALCULATE", false);
-  take_series_numbers(lines, a, b);
-  lines.take(lower, {"Coincidence X Range, lower bound", -kLongestTime, kLongestTime});
-  lines.take(upper, {"Coincidence X Range, upper bound", -kLongestTime, kLongestTime});
-  lines.take(cycles, {"#MC Cycles", 1, kMostCycles});
-  if (!lines.accept()) return false;
-  select_menu_series(kSeriesMenuA, a);
-  select_menu_series(kSeriesMenuB, b);
+  concordance_arguments arguments;
+  if (!replay_arguments(concordance_command(), arguments)) return false;
+  select_menu_series(kSeriesMenuA, arguments.a);
+  select_menu_series(kSeriesMenuB, arguments.b);
   reload_series(state, true);
   reload_series(state, false);
-  put_field_real(kLowerField, lower, kWindowFormat);
-  put_field_real(kUpperField, upper, kWindowFormat);
-  window().lower = lower;
-  window().upper = upper;
-  put_field_integer(kCyclesField, cycles);
+  put_field_real(kLowerField, arguments.lower, kWindowFormat);
+  put_field_real(kUpperField, arguments.upper, kWindowFormat);
+  window().lower = arguments.lower;
+  window().upper = arguments.upper;
+  show_arguments(concordance_command(), arguments);
   count_and_draw(state);
   return true;
+}
+
+// The arguments as the calculation takes them.
+concordance_arguments current_arguments(const concordance_state& state) {
+  return {SERIES_PAIR().a, SERIES_PAIR().b, window().lower, window().upper, state.cycles};
 }
 
 // The Monte-Carlo distribution of the coincidence count; false when the
@@ -214,15 +225,13 @@ void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
 void calculate(concordance_state& state, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation(state)) return;
   state.cycles = get_field_integer(kCyclesField);
-  if (state.cycles < 1 || state.cycles > kMostCycles) {
-    refuse_cycles();
-    return;
-  }
   if (state.a.points.size() < 2 || state.b.points.size() < 2) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 2 data points in each series.",
                 "Please get more data.");
     return;
   }
+  concordance_arguments arguments = current_arguments(state);
+  if (!arguments_accepted(concordance_command(), arguments)) return;
   // Without pulses in a series there is nothing to count: a chance of 1 for
   // no coincidence would read as a result.
   for (const concordance_series* series : {&state.series_a, &state.series_b}) {
@@ -237,10 +246,7 @@ void calculate(concordance_state& state, const driver_event& event) {
   blank_results(state);
   std::vector<double> p;
   if (!monte_carlo_distribution(state, p)) return;
-  record_command("Concord_CALCULATE",
-                 {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
-                  format_values("(G15.5)", window().lower), format_values("(G15.5)", window().upper),
-                  format_values("(I10)", state.cycles)});
+  record_arguments(concordance_command(), arguments);
   write_monte_carlo(state, p);
 }
 
@@ -251,6 +257,8 @@ void enable_reporting(bool on) {
 
 }  // namespace
 
+command_declaration concordance_command_declaration() { return concordance_command().declaration(); }
+
 void CONCORDANCE_ANALYSIS(int row) {
   if (lacks_two_series(kAnalysis)) return;
   const int sets_at_entry = DATA_SET_COUNT();
@@ -260,6 +268,7 @@ void CONCORDANCE_ANALYSIS(int row) {
   SERIES_PAIR().b = CURRENT_DATA_SET();
   hide_dialog();
   load_dialog(kDialog);
+  set_dialog_ranges(concordance_command().declaration());
   select_dialog(kDialog);
   enable_reporting(true);
   fill_series_menus();
@@ -290,7 +299,7 @@ void CONCORDANCE_ANALYSIS(int row) {
     } else if (event.type == kEventFieldChanged) {
       field_changed(state);
       current.load();
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("Concord_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(concordance_command().heading.keyword)) {
       calculate(state, event);
     }
   }

@@ -13,6 +13,8 @@
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -21,9 +23,23 @@ namespace {
 
 constexpr int kDialog = 135;
 constexpr int kMaxLagField = 1006;
-constexpr int kLargestLag = 1000000;  // the Max Lag spinner's largest value
-constexpr int kCalculateButton = 1088;
 const std::string kAnalysis = "Cross-Correlation";
+
+// The arguments of CORR_CALCULATE: the series pair (chosen in the menus) and
+// the largest lag.
+struct correlation_arguments {
+  int a = 1, b = 2;
+  int lag = 1;
+};
+
+const command_table<correlation_arguments>& correlation_command() {
+  using P = correlation_arguments;
+  static const command_table<P> table{
+      {"CORR_CALCULATE", false, ""},
+      series_pair_arguments<P>(
+          {argument<&P::lag>({"Max Lag", 1, 1000000}).in(number_field(kMaxLagField)).recorded_as("(I10)")})};
+  return table;
+}
 
 struct correlation_state {
   series_copy a, b;
@@ -53,17 +69,17 @@ void reload(correlation_state& state, working_copy& current) {
 }
 
 void calculate(correlation_state& state, const driver_event& event) {
+  correlation_arguments arguments;
   if (event.from_command_file()) {
-    int a = 0, b = 0, lag = 0;
-    replayed_arguments lines("CORR_CALCULATE", false);
-    take_series_numbers(lines, a, b);
-    lines.take(lag, {"Max Lag", 1, kLargestLag});
-    if (!lines.accept()) return;
-    select_menu_series(kSeriesMenuA, a);
-    select_menu_series(kSeriesMenuB, b);
-    put_field_integer(kMaxLagField, lag);
+    if (!replay_arguments(correlation_command(), arguments)) return;
+    select_menu_series(kSeriesMenuA, arguments.a);
+    select_menu_series(kSeriesMenuB, arguments.b);
+    show_arguments(correlation_command(), arguments);
   }
-  int lag = get_field_integer(kMaxLagField);
+  arguments = {menu_series(kSeriesMenuA), menu_series(kSeriesMenuB)};
+  take_arguments(correlation_command(), arguments);
+  if (!arguments_accepted(correlation_command(), arguments)) return;
+  int lag = arguments.lag;
   if (!load_menu_pair(state.a, state.b, kAnalysis)) return;
   const int n = static_cast<int>(state.a.points.size());
   const int asked_lag = lag;
@@ -84,8 +100,8 @@ void calculate(correlation_state& state, const driver_event& event) {
       })) {
     return;
   }
-  record_command("CORR_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
-                                    format_values("(I10)", lag)});
+  arguments = {SERIES_PAIR().a, SERIES_PAIR().b, lag};
+  record_arguments(correlation_command(), arguments);
   for (const std::string& line : {std::string(), std::string("Correlation Analysis"),
                                   "A-series=" + trim_right(state.a.record.FILENAME),
                                   "B-series=" + trim_right(state.b.record.FILENAME)}) {
@@ -97,10 +113,13 @@ void calculate(correlation_state& state, const driver_event& event) {
 
 }  // namespace
 
+command_declaration correlation_command_declaration() { return correlation_command().declaration(); }
+
 void CORRELATION_ANALYSIS(int row) {
   if (lacks_two_series(kAnalysis)) return;
   hide_dialog();
   load_dialog(kDialog);
+  set_dialog_ranges(correlation_command().declaration());
   show_correlation_dialog();
   correlation_state state;
   working_copy current;
@@ -110,7 +129,7 @@ void CORRELATION_ANALYSIS(int row) {
   run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       reload(state, current);
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("CORR_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(correlation_command().heading.keyword)) {
       calculate(state, event);
     }
   });

@@ -2,6 +2,8 @@
 // installation in the main loop's table.
 #pragma once
 
+#include "shell/analysis_command.h"
+
 namespace tervalix {
 
 // Approximate entropy, algorithm row 1.
@@ -12,6 +14,12 @@ void CONCORDANCE_ANALYSIS(int row);
 void CORRELATION_ANALYSIS(int row);
 // Cross-approximate entropy, row 14.
 void X_APEN_ANALYSIS(int row);
+
+// The declarations of their calculate commands.
+command_declaration apen_command_declaration();
+command_declaration concordance_command_declaration();
+command_declaration correlation_command_declaration();
+command_declaration xapen_command_declaration();
 
 // Installs every driver of this folder over its row's placeholder.
 void install_irregularity_drivers();

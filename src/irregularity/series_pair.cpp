@@ -104,12 +104,6 @@ bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis)
          series_match(a, b, analysis);
 }
 
-void take_series_numbers(replayed_arguments& lines, int& a, int& b) {
-  const double sets = DATA_SET_COUNT();
-  lines.take(a, {"A Series", 1, sets});
-  lines.take(b, {"B Series", 1, sets});
-}
-
 namespace {
 
 // One pass of the loop: the next event, and the reloads it calls for.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -60,9 +61,15 @@ bool pair_analysable(const series_copy& a, const series_copy& b, const std::stri
 // False after a guard's box.
 bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis);
 
-// Takes the two argument lines of a replayed calculate command that name
-// series A and B, each the number of a loaded set.
-void take_series_numbers(replayed_arguments& lines, int& a, int& b);
+// The arguments of a two-series calculate command: the numbers of series A
+// and B (chosen in the menus, members a and b of P), then its own.
+template <typename P>
+std::vector<command_argument<P>> series_pair_arguments(const std::vector<command_argument<P>>& own) {
+  std::vector<command_argument<P>> arguments{argument<&P::a>({"A Series"}).loaded_set().recorded_as("(I10)"),
+                                             argument<&P::b>({"B Series"}).loaded_set().recorded_as("(I10)")};
+  arguments.insert(arguments.end(), own.begin(), own.end());
+  return arguments;
+}
 
 // A refusal box of the two-series analyses (exclamation icon).
 void refuse_series(const std::string& first_part, const std::string& second_part);

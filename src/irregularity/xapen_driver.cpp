@@ -18,6 +18,8 @@
 #include "session/edit_format.h"
 #include "session/random.h"
 #include "session/session_files.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -27,15 +29,33 @@ namespace {
 constexpr int kDialog = 133;
 constexpr int kRField = 1095;
 constexpr int kCyclesField = 1006;
-constexpr int kCalculateButton = 1088;
-constexpr int kPrintButton = 1012;
 constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
 const std::string kAnalysis = "Cross-ApEn";
-// The ranges of the R and MC Cycles fields.
-constexpr double kSmallestR = 0.01;
-constexpr double kLargestR = 0.99;
-constexpr int kFewestCycles = 3;
-constexpr int kMostCycles = 10000;
+
+// The arguments of XAPEN_CALCULATE: the series pair (chosen in the menus),
+// R and the MC Cycles.
+struct xapen_arguments {
+  int a = 1, b = 2;
+  double r = 0.2;
+  int cycles = 1000;
+};
+
+const command_table<xapen_arguments>& xapen_command() {
+  using P = xapen_arguments;
+  static const command_table<P> table{
+      {"XAPEN_CALCULATE", false, ""},
+      series_pair_arguments<P>(
+          {argument<&P::r>({"R", 0.01, 0.99}).in(number_field(kRField)).shown("(1pg15.3)").recorded_as("(1PG15.5)"),
+           argument<&P::cycles>({"MC Cycles", 3, 10000}).in(number_field(kCyclesField)).recorded_as("(I10)")})};
+  return table;
+}
+
+// The arguments as the dialog holds them.
+xapen_arguments dialog_arguments() {
+  xapen_arguments arguments{menu_series(kSeriesMenuA), menu_series(kSeriesMenuB)};
+  take_arguments(xapen_command(), arguments);
+  return arguments;
+}
 
 // The dialog's inputs: the series pair and the texts of R and MC Cycles.
 struct xapen_inputs {
@@ -83,23 +103,13 @@ void reload(xapen_state& state, working_copy& current) {
   state.taken = dialog_inputs();
 }
 
-void refuse_cycles() {
-  refuse_series(kAnalysis + " requires at least 2 Monte-Carlo cycles", "so that its surrogates have an SD.");
-}
-
 // Reads the four argument lines of a replayed XAPEN_CALCULATE into the dialog.
 bool replay_calculation() {
-  int a = 0, b = 0, cycles = 0;
-  double r = 0;
-  replayed_arguments lines("XAPEN_CALCULATE", false);
-  take_series_numbers(lines, a, b);
-  lines.take(r, {"R", kSmallestR, kLargestR});
-  lines.take(cycles, {"MC Cycles", kFewestCycles, kMostCycles});
-  if (!lines.accept()) return false;
-  select_menu_series(kSeriesMenuA, a);
-  select_menu_series(kSeriesMenuB, b);
-  put_field_double(kRField, r, "(1pg15.3)");
-  put_field_integer(kCyclesField, cycles);
+  xapen_arguments arguments;
+  if (!replay_arguments(xapen_command(), arguments)) return false;
+  select_menu_series(kSeriesMenuA, arguments.a);
+  select_menu_series(kSeriesMenuB, arguments.b);
+  show_arguments(xapen_command(), arguments);
   return true;
 }
 
@@ -141,29 +151,30 @@ bool write_results(const xapen_state& state, double r, int cycles) {
 
 void calculate(xapen_state& state, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation()) return;
-  const int cycles = get_field_integer(kCyclesField);
-  const double r = get_field_double(kRField);
+  xapen_arguments arguments = dialog_arguments();
+  if (!arguments_accepted(xapen_command(), arguments)) return;
+  const int cycles = arguments.cycles;
+  const double r = arguments.r;
   if (!load_menu_pair(state.a, state.b, kAnalysis)) return;
   if (state.a.points.size() < 3) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
                 "Please get more data.");
     return;
   }
-  if (cycles < 2) {
-    refuse_cycles();
-    return;
-  }
   for (const std::string& line : xapen_log_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {
     WRITE_LOG_LINE(line);
   }
   if (!write_results(state, r, cycles)) return;
-  record_command("XAPEN_CALCULATE", {format_values("(I10)", SERIES_PAIR().a), format_values("(I10)", SERIES_PAIR().b),
-                                     format_values("(1PG15.5)", r), format_values("(I10)", cycles)});
+  arguments.a = SERIES_PAIR().a;
+  arguments.b = SERIES_PAIR().b;
+  record_arguments(xapen_command(), arguments);
   set_field_state(kPrintButton, FieldState::kEnabled);
   state.taken = dialog_inputs();
 }
 
 }  // namespace
+
+command_declaration xapen_command_declaration() { return xapen_command().declaration(); }
 
 void X_APEN_ANALYSIS(int row) {
   if (lacks_two_series(kAnalysis)) return;
@@ -172,6 +183,7 @@ void X_APEN_ANALYSIS(int row) {
   SERIES_PAIR().b = CURRENT_DATA_SET();
   hide_dialog();
   load_dialog(kDialog);
+  set_dialog_ranges(xapen_command().declaration());
   show_xapen_dialog();
   working_copy current;
   fill(state);
@@ -179,11 +191,11 @@ void X_APEN_ANALYSIS(int row) {
   const pair_driver_steps steps{show_xapen_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
   run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
-      const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kCalculateButton;
+      const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
       if (!onto_a_button && dialog_inputs() != state.taken) reload(state, current);
     } else if (event.is(kPrintButton, "XApEn_PRINT")) {
       print_listing("XApEn_PRINT", " ", " ", state.listing_name);
-    } else if (event.is_control(kCalculateButton) || event.mentions_command("XAPEN_CALCULATE")) {
+    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {
       calculate(state, event);
     }
   });

@@ -17,7 +17,9 @@ class QWidget;
 
 namespace tervalix::dialog_detail {
 
-// A field of the current dialog; nullptr when there is none.
+// A field of the current dialog; nullptr when there is none (field_widget
+// asserts that a current dialog has it).
+QWidget* find_field(int field);
 QWidget* field_widget(int field);
 template <class Widget>
 Widget* field_as(int field) {

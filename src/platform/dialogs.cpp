@@ -8,6 +8,8 @@
 // reading gives that value back as long as the text is unchanged.
 #include "platform/dialogs.h"
 
+#include <cassert>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
@@ -320,11 +322,19 @@ void put_number(int field, double value, const std::string& format, Precision pr
 
 namespace dialog_detail {
 
-QWidget* field_widget(int field) {
+QWidget* find_field(int field) {
   LoadedDialog* dialog = current();
   if (dialog == nullptr) return nullptr;
   auto found = dialog->fields.find(field);
   return found != dialog->fields.end() ? found->second : nullptr;
+}
+
+QWidget* field_widget(int field) {
+  QWidget* widget = find_field(field);
+  // An id the current dialog does not have is a slip of the caller's: the
+  // test build stops on it (the program users run passes over it).
+  assert(widget != nullptr || current() == nullptr);
+  return widget;
 }
 
 namespace {
@@ -501,7 +511,7 @@ std::string display_text(const std::string& format, double value) {
 
 // ---- Fields ----
 
-bool field_exists(int field) { return field_widget(field) != nullptr; }
+bool field_exists(int field) { return find_field(field) != nullptr; }
 
 void set_field_state(int field, FieldState state) {
   QWidget* widget = field_widget(field);

@@ -25,6 +25,8 @@
 #include "session/number_text.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 
@@ -34,13 +36,6 @@ namespace {
 
 constexpr int kGantreloRow = 3;
 constexpr int kDialog = 103;
-constexpr int kHandleField = 1019;
-constexpr int kSaveDefaultsButton = 1011;
-constexpr int kPrintButton = 1012;
-constexpr int kViewButton = 1013;
-constexpr int kCalculateButton = 1014;
-constexpr int kStoreButton = 1016;
-constexpr int kRecallButton = 1018;
 constexpr int kClusterGrid = 1007;   // the two integers
 constexpr int kThresholdGrid = 1009; // the two T-scores and the minimum peak size
 constexpr int kOutlierGrid = 1010;   // half-life and outlier T-score
@@ -66,44 +61,42 @@ struct gantrelo_state {
 
 gantrelo_state state;
 
-void put_parameters() {
-  const gantrelo_parameters& p = state.par;
-  put_grid_cell_integer(kClusterGrid, 1, 1, p.points_for_peak);
-  put_grid_cell_integer(kClusterGrid, 1, 2, p.points_for_nadir);
-  put_grid_cell_real(kThresholdGrid, 1, 1, p.t_up, kRealFormat);
-  put_grid_cell_real(kThresholdGrid, 1, 2, p.t_down, kRealFormat);
-  put_grid_cell_real(kThresholdGrid, 1, 3, p.minimum_peak, kRealFormat);
-  put_grid_cell_real(kOutlierGrid, 1, 1, p.half_life, kRealFormat);
-  put_grid_cell_real(kOutlierGrid, 1, 2, p.outlier_t, kRealFormat);
+// The seven arguments of CLUSTER_CALCULATE, as the dialog, do_cluster.ini and
+// the history hold them. Negative T-scores for increase and decrease act as
+// their absolute values.
+const command_table<gantrelo_parameters>& cluster_command() {
+  using P = gantrelo_parameters;
+  const auto real = [](auto argument, int grid, int row, int place) {
+    return argument.in(grid_cell(grid, row)).shown(kRealFormat).saved(place, "(1P,G15.5)");
+  };
+  static const command_table<P> table{
+      {"CLUSTER_CALCULATE", true, kDefaultsName},
+      {argument<&P::points_for_peak>({"# Points for Peak", 1, kMostClusterPoints})
+           .in(grid_cell(kClusterGrid, 1))
+           .saved(1, "(I5)"),
+       argument<&P::points_for_nadir>({"# Points for Nadir", 1, kMostClusterPoints})
+           .in(grid_cell(kClusterGrid, 2))
+           .saved(2, "(I5)"),
+       real(argument<&P::t_up>({"T-Score for Increase", -kLargestScore, kLargestScore}), kThresholdGrid, 1, 3),
+       real(argument<&P::t_down>({"T-Score for Decrease", -kLargestScore, kLargestScore}), kThresholdGrid, 2, 4),
+       real(argument<&P::minimum_peak>({"Minimum Peak Size", 0.0, kLargestConcentration}), kThresholdGrid, 3, 5),
+       real(argument<&P::half_life>({"Half-Life", 0.0, kLongestTime, true}), kOutlierGrid, 1, 6),
+       real(argument<&P::outlier_t>({"Outlier T-Score", 0.0, kLargestScore}), kOutlierGrid, 2, 7)}};
+  return table;
 }
 
-void get_parameters() {
-  gantrelo_parameters& p = state.par;
-  p.points_for_peak = get_grid_cell_integer(kClusterGrid, 1, 1);
-  p.points_for_nadir = get_grid_cell_integer(kClusterGrid, 1, 2);
-  p.t_up = get_grid_cell_real(kThresholdGrid, 1, 1);
-  p.t_down = get_grid_cell_real(kThresholdGrid, 1, 2);
-  p.minimum_peak = get_grid_cell_real(kThresholdGrid, 1, 3);
-  p.half_life = get_grid_cell_real(kOutlierGrid, 1, 1);
-  p.outlier_t = get_grid_cell_real(kOutlierGrid, 1, 2);
-}
+void put_parameters() { show_arguments(cluster_command(), state.par); }
+
+void get_parameters() { take_arguments(cluster_command(), state.par); }
 
 // Built-in defaults, then do_cluster.ini when it can be read whole.
 void set_default_parameters() {
   state.par = gantrelo_parameters{};
-  std::vector<double> v;
-  if (!read_defaults_file(kDefaultsName, 7, v)) return;
-  state.par = {static_cast<int>(v[0]),  static_cast<int>(v[1]),  static_cast<float>(v[2]), static_cast<float>(v[3]),
-               static_cast<float>(v[4]), static_cast<float>(v[5]), static_cast<float>(v[6])};
+  read_command_defaults(cluster_command(), state.par);
 }
 
 void save_default_parameters() {
-  const gantrelo_parameters& p = state.par;
-  std::vector<std::string> lines{format_values("(I5)", p.points_for_peak), format_values("(I5)", p.points_for_nadir)};
-  for (float value : {p.t_up, p.t_down, p.minimum_peak, p.half_life, p.outlier_t}) {
-    lines.push_back(format_values("(1P,G15.5)", value));
-  }
-  if (!write_defaults_file(kDefaultsName, lines)) {
+  if (!write_command_defaults(cluster_command(), state.par)) {
     message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(kDefaultsName),
                 "ERROR In GANTRELO");
   }
@@ -140,43 +133,10 @@ void load() {
   hide_dialog();
   load_dialog(kDialog);
   select_dialog(kDialog);
+  set_dialog_ranges(cluster_command().declaration());
   state.copy.load();
   prepare();
   refresh();
-}
-
-// The seven argument lines of a replayed CLUSTER_CALCULATE; false, with
-// nothing changed, when one is refused.
-bool replay_parameters() {
-  gantrelo_parameters& p = state.par;
-  replayed_arguments lines("CLUSTER_CALCULATE");
-  lines.take(p.points_for_peak, {"# Points for Peak", 1, kMostClusterPoints});
-  lines.take(p.points_for_nadir, {"# Points for Nadir", 1, kMostClusterPoints});
-  lines.take(p.t_up, {"T-Score for Increase", 0.0, kLargestScore});
-  lines.take(p.t_down, {"T-Score for Decrease", 0.0, kLargestScore});
-  lines.take(p.minimum_peak, {"Minimum Peak Size", 0.0, kLargestConcentration});
-  lines.take(p.half_life, {"Half-Life", 0.0, kLongestTime, true});
-  lines.take(p.outlier_t, {"Outlier T-Score", 0.0, kLargestScore});
-  return lines.accept();
-}
-
-void record_calculate() {
-  const gantrelo_parameters& p = state.par;
-  record_command("CLUSTER_CALCULATE",
-                 {INTEGER_TO_TEXT(p.points_for_peak), INTEGER_TO_TEXT(p.points_for_nadir), REAL_TO_TEXT(p.t_up),
-                  REAL_TO_TEXT(p.t_down), REAL_TO_TEXT(p.minimum_peak), REAL_TO_TEXT(p.half_life),
-                  REAL_TO_TEXT(p.outlier_t)});
-}
-
-// Runs need a point on each side, and elimination a positive half-life.
-bool parameters_usable() {
-  const gantrelo_parameters& p = state.par;
-  if (p.points_for_peak >= 1 && p.points_for_nadir >= 1 && p.half_life > 0.0f) return true;
-  const std::string text =
-      "# Points for Peak and # Points for Nadir must be at least 1 and the Half-Life must be positive.";
-  WRITE_LOG_LINE("GANTRELO: " + text);
-  message_box(kButtonsOk, kIconExclamation, text, "ERROR In GANTRELO");
-  return false;
 }
 
 // Halfway between the pulse's first point and its top, in real times.
@@ -285,25 +245,20 @@ void run_calculation() {
 }
 
 void calculate(const driver_event& event) {
-  const gantrelo_parameters before = state.par;
   state.copy.has_results = false;
   if (event.from_command_file()) {
-    if (!replay_parameters()) return;
+    if (!replay_arguments(cluster_command(), state.par)) return;
   } else {
     get_parameters();
   }
   for (int field : {kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
-  if (!parameters_usable()) {
-    if (event.from_command_file()) state.par = before;  // a refused replay changes nothing
-    put_parameters();
-    return;
-  }
   put_parameters();
+  if (!arguments_accepted(cluster_command(), state.par)) return;
   if (!analysable_series(state.copy.record, state.copy.points, "Gantrelo") ||
       !within_single_precision(state.copy.record, state.copy.points, "Gantrelo"))
     return;
   state.results = true;
-  record_calculate();
+  record_arguments(cluster_command(), state.par);
   run_calculation();
 }
 
@@ -327,7 +282,7 @@ void act_on(const driver_event& event) {
     return print_listing("CLUSTER_PRINT", state.copy.record.FILESUBTYPE, state.copy.record.FILENAME, state.listing);
   }
   if (event.is_control(kViewButton)) return view_listing("CLUSTER_VIEW", state.listing);
-  if (event.is(kCalculateButton, "CLUSTER_CALCULATE")) calculate(event);
+  if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(event);
   refresh();
 }
 
@@ -347,6 +302,9 @@ void GANTRELO_ANALYSIS(int row) {
   run_driver_loop(row, state.copy, {load, prepare, refresh, get_parameters, act_on, leave});
 }
 
-void install_gantrelo_driver() { install_analysis_driver(kGantreloRow, GANTRELO_ANALYSIS); }
+void install_gantrelo_driver() {
+  install_analysis_driver(kGantreloRow, GANTRELO_ANALYSIS);
+  declare_analysis_command(kGantreloRow, cluster_command().declaration());
+}
 
 }  // namespace tervalix

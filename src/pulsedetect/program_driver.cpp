@@ -14,17 +14,12 @@
 #include "pulsedetect/pulse_readback.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 
 namespace tervalix {
 
 namespace {
 
-constexpr int kHandleField = 1019;
-constexpr int kSaveDefaultsButton = 1011;
-constexpr int kPrintButton = 1012;
-constexpr int kViewButton = 1013;
-constexpr int kStoreButton = 1016;
-constexpr int kRecallButton = 1018;
 constexpr int kFirstStatusLine = 1003;
 
 void show_session_graph() {
@@ -116,6 +111,7 @@ void program_driver::load() {
   hide_dialog();
   load_dialog(texts_.dialog);
   select_dialog(texts_.dialog);
+  set_dialog_ranges(declaration());
   copy_.load();
   prepare();
   refresh();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pulsedetect/pulse_frame.h"
+#include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -32,6 +33,8 @@ class program_driver {
  protected:
   // The driver's scratch names, built and registered at entry in its order.
   virtual void name_scratch_files() = 0;
+  // The declaration of the Calculate's arguments: the dialog's ranges.
+  virtual const command_declaration& declaration() const = 0;
   // Parameters from the built-in defaults, the defaults file and the data.
   virtual void set_parameters() = 0;
   virtual void put_parameters() = 0;

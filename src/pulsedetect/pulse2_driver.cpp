@@ -12,6 +12,8 @@
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -20,15 +22,29 @@ namespace {
 
 constexpr int kParameterGrid = 1009;
 constexpr int kVariableBaselineBox = 1021;
-constexpr int kCalculateButton = 1014;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr std::size_t kFilterRow = 3;  // index of Filter S.D.
 
-const field_range kParameterRanges[] = {
-    {"Half-Life-1", 0.0, kLongestTime, true},        {"Fraction Half-Life-2", 0.0, 1.0},
-    {"Half-Life-2", 0.0, kLongestTime},              {"Filter S.D.", 0.0, kLongestTime, true},
-    {"Probability Cut-Off", 0.0, 1.0},               {"Basal Concentration", 0.0, kLargestConcentration}};
-const field_range kVariableBaselineRange{"Baseline is Variable", 0, 1};
+// The seven arguments of pulse2_CALCULATE, as the dialog, do_pulse2.ini and
+// the history hold them.
+const command_table<pulse2_parameters>& pulse2_command() {
+  using P = pulse2_parameters;
+  const auto real = [](auto argument, int row) {
+    return argument.in(grid_cell(kParameterGrid, row)).shown(kRealFormat).saved(row, "(1P,G15.5)");
+  };
+  static const command_table<P> table{
+      {"pulse2_CALCULATE", true, "pulse2"},
+      {real(argument<&P::P, 0>({"Half-Life-1", 0.0, kLongestTime, true}), 1),
+       real(argument<&P::P, 1>({"Fraction Half-Life-2", 0.0, 1.0}), 2),
+       real(argument<&P::P, 2>({"Half-Life-2", 0.0, kLongestTime}), 3),
+       real(argument<&P::P, 3>({"Filter S.D.", 0.0, kLongestTime, true}), 4),
+       real(argument<&P::P, 4>({"Probability Cut-Off", 0.0, 1.0}), 5),
+       real(argument<&P::P, 5>({"Basal Concentration", 0.0, kLargestConcentration}), 6),
+       argument<&P::variable_baseline>({"Baseline is Variable", 0, 1})
+           .in(check_box(kVariableBaselineBox))
+           .saved(7, "(1X,I10)")}};
+  return table;
+}
 
 class pulse2_driver final : public program_driver {
  public:
@@ -47,11 +63,7 @@ class pulse2_driver final : public program_driver {
   void set_parameters() override {
     par_ = pulse2_parameters{{50.0f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f}, 1};
     if (file_exists(defaults_file_name(texts_.defaults_name))) {
-      std::vector<double> values;
-      if (read_defaults_file(texts_.defaults_name, 7, values)) {
-        for (std::size_t i = 0; i < par_.P.size(); ++i) par_.P[i] = static_cast<float>(values[i]);
-        par_.variable_baseline = static_cast<int>(values[6]);
-      }
+      read_command_defaults(pulse2_command(), par_);
       const stored_elimination e = stored_half_lives(copy_.record);
       if (e.nHL != 0) {
         par_.P[0] = e.half_life1;
@@ -62,42 +74,32 @@ class pulse2_driver final : public program_driver {
     par_.P[kFilterRow] = half_first_interval(copy_);
   }
 
-  void put_parameters() override {
-    for (int i = 1; i <= 6; ++i) put_grid_cell_real(kParameterGrid, 1, i, par_.P[static_cast<std::size_t>(i - 1)], kRealFormat);
-    put_check_box(kVariableBaselineBox, par_.variable_baseline == 1);
+  const command_declaration& declaration() const override {
+    static const command_declaration declared = pulse2_command().declaration();
+    return declared;
   }
 
-  void get_parameters() override {
-    for (int i = 1; i <= 6; ++i) par_.P[static_cast<std::size_t>(i - 1)] = get_grid_cell_real(kParameterGrid, 1, i);
-    par_.variable_baseline = get_check_box(kVariableBaselineBox) ? 1 : 0;
-  }
+  void put_parameters() override { show_arguments(pulse2_command(), par_); }
+
+  void get_parameters() override { take_arguments(pulse2_command(), par_); }
 
   void save_parameters() override {
-    std::vector<std::string> lines;
-    for (float value : par_.P) lines.push_back(format_values("(1P,G15.5)", value));
-    lines.push_back(format_values("(1X,I10)", par_.variable_baseline));
-    if (!write_defaults_file(texts_.defaults_name, lines)) {
+    if (!write_command_defaults(pulse2_command(), par_)) {
       message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
                   "ERROR In pulse2");
     }
   }
 
   bool calculate_event(const driver_event& event) override {
-    if (!event.is(kCalculateButton, "pulse2_CALCULATE")) return false;
+    if (!event.is(kCalculateButton, pulse2_command().heading.keyword)) return false;
     if (event.from_command_file()) {
-      replayed_arguments lines("pulse2_CALCULATE");
-      for (std::size_t i = 0; i < par_.P.size(); ++i) lines.take(par_.P[i], kParameterRanges[i]);
-      lines.take(par_.variable_baseline, kVariableBaselineRange);
-      if (!lines.accept()) return true;
+      if (!replay_arguments(pulse2_command(), par_)) return true;
     } else {
       get_parameters();
     }
     put_parameters();
-    if (!start_run()) return true;
-    std::vector<std::string> arguments;
-    for (float value : par_.P) arguments.push_back(REAL_TO_TEXT(value));
-    arguments.push_back(INTEGER_TO_TEXT(par_.variable_baseline));
-    record_command("pulse2_CALCULATE", arguments);
+    if (!arguments_accepted(pulse2_command(), par_) || !start_run()) return true;
+    record_arguments(pulse2_command(), par_);
     results_ = true;
     const pulse2_files files{data_file_, listing_, o1_file_, session_files().answer_file, command_file_};
     int pulses = 0;
@@ -124,6 +126,9 @@ void PULSE2_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse2_driver() { install_analysis_driver(kPulse2Row, PULSE2_ANALYSIS); }
+void install_pulse2_driver() {
+  install_analysis_driver(kPulse2Row, PULSE2_ANALYSIS);
+  declare_analysis_command(kPulse2Row, pulse2_command().declaration());
+}
 
 }  // namespace tervalix

@@ -14,6 +14,8 @@
 #include "session/number_reader.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -23,10 +25,37 @@ namespace {
 constexpr int kLevelGrid = 1007;    // Initial Basal Concentration, Min Secretion Event SD
 constexpr int kCountGrid = 1009;    // Min and Max # Presumed Peaks
 constexpr int kTestGrid = 1010;     // Runs Z, P for Peak Addition, P for Peak Removal
-constexpr int kCalculateButton = 1014;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr float kSavedSdTolerance = 0.01f;
 constexpr int kMostPresumedPeaks = 100000;
+
+// The eleven arguments of pulse4_CALCULATE, as the dialog, do_pulse4a.ini and
+// the history hold them. The four answers of the program's questions have no
+// field: the program records their lines after the seven recorded here.
+const command_table<pulse4_parameters>& pulse4_command() {
+  using P = pulse4_parameters;
+  static const command_table<P> table{
+      {"pulse4_CALCULATE", true, "pulse4a", true},
+      {argument<&P::real, 0>({"Initial Basal Concentration", 0.0, kLargestConcentration})
+           .in(grid_cell(kLevelGrid, 1))
+           .shown(kRealFormat),
+       argument<&P::real, 1>({"Min Secretion Event SD", 0.0, kLongestTime, true})
+           .in(grid_cell(kLevelGrid, 2))
+           .shown(kRealFormat),
+       argument<&P::integer, 0>({"Min # Presumed Peaks", 1, kMostPresumedPeaks}).in(grid_cell(kCountGrid, 1)).saved(1),
+       argument<&P::integer, 1>({"Max # Presumed Peaks", 1, kMostPresumedPeaks}).in(grid_cell(kCountGrid, 2)).saved(2),
+       argument<&P::real, 2>({"Runs Z for Presumed Peaks", 0.0, kLargestScore})
+           .in(grid_cell(kTestGrid, 1))
+           .shown(kRealFormat)
+           .saved(3),
+       argument<&P::real, 3>({"P for Peak Addition", 0.0, 1.0}).in(grid_cell(kTestGrid, 2)).shown(kRealFormat).saved(4),
+       argument<&P::real, 4>({"P for Peak Removal", 0.0, 1.0}).in(grid_cell(kTestGrid, 3)).shown(kRealFormat).saved(5),
+       argument<&P::question_int>({"elimination components", 1, 2}).saved(6).recorded_elsewhere(),
+       argument<&P::question_real, 0>({"Half-Life-1", 0.0, kLongestTime, true}).saved(7).recorded_elsewhere(),
+       argument<&P::question_real, 1>({"Fraction Half-Life-2", 0.0, 1.0}).saved(8).recorded_elsewhere(),
+       argument<&P::question_real, 2>({"Half-Life-2", 0.0, kLongestTime}).saved(9).recorded_elsewhere()}};
+  return table;
+}
 
 class pulse4_driver final : public program_driver {
  public:
@@ -59,19 +88,12 @@ class pulse4_driver final : public program_driver {
   void set_parameters() override {
     par_ = built_in_defaults();
     std::string first;
-    std::vector<double> v;
     int saved_n = 0;
     float saved_sd = 0;
-    if (!read_defaults_file(texts_.defaults_name, 9, v, &first) || !next_integer(first, saved_n) ||
+    pulse4_parameters read = par_;
+    if (!read_command_defaults(pulse4_command(), read, &first) || !next_integer(first, saved_n) ||
         !next_real(first, saved_sd))
       return;
-    pulse4_parameters read = par_;
-    read.integer = {static_cast<int>(v[0]), static_cast<int>(v[1])};
-    read.real[2] = static_cast<float>(v[2]);
-    read.real[3] = static_cast<float>(v[3]);
-    read.real[4] = static_cast<float>(v[4]);
-    read.question_int = static_cast<int>(v[5]);
-    read.question_real = {static_cast<float>(v[6]), static_cast<float>(v[7]), static_cast<float>(v[8])};
     const bool fits = saved_n == static_cast<int>(copy_.points.size()) &&
                       std::fabs(saved_sd - half_first_interval(copy_)) <= kSavedSdTolerance;
     if (fits) {
@@ -82,68 +104,36 @@ class pulse4_driver final : public program_driver {
     }
   }
 
-  void put_parameters() override {
-    put_grid_cell_real(kLevelGrid, 1, 1, par_.real[0], kRealFormat);
-    put_grid_cell_real(kLevelGrid, 1, 2, par_.real[1], kRealFormat);
-    put_grid_cell_integer(kCountGrid, 1, 1, par_.integer[0]);
-    put_grid_cell_integer(kCountGrid, 1, 2, par_.integer[1]);
-    for (int i = 0; i < 3; ++i) put_grid_cell_real(kTestGrid, 1, i + 1, par_.real[static_cast<std::size_t>(2 + i)], kRealFormat);
+  const command_declaration& declaration() const override {
+    static const command_declaration declared = pulse4_command().declaration();
+    return declared;
   }
 
-  void get_parameters() override {
-    par_.real[0] = get_grid_cell_real(kLevelGrid, 1, 1);
-    par_.real[1] = get_grid_cell_real(kLevelGrid, 1, 2);
-    par_.integer[0] = get_grid_cell_integer(kCountGrid, 1, 1);
-    par_.integer[1] = get_grid_cell_integer(kCountGrid, 1, 2);
-    for (int i = 0; i < 3; ++i) par_.real[static_cast<std::size_t>(2 + i)] = get_grid_cell_real(kTestGrid, 1, i + 1);
-  }
+  void put_parameters() override { show_arguments(pulse4_command(), par_); }
 
+  void get_parameters() override { take_arguments(pulse4_command(), par_); }
+
+  // The file's first line tells the point count and first interval it was
+  // saved for.
   void save_parameters() override {
-    const pulse4_parameters& p = par_;
-    const std::vector<std::string> lines{
-        " " + INTEGER_TO_TEXT(static_cast<int>(copy_.points.size())) + " " + REAL_TO_TEXT(p.real[1]),
-        " " + INTEGER_TO_TEXT(p.integer[0]) + " " + INTEGER_TO_TEXT(p.integer[1]) + " " + REAL_TO_TEXT(p.real[2]) +
-            " " + REAL_TO_TEXT(p.real[3]) + " " + REAL_TO_TEXT(p.real[4]) + " " + INTEGER_TO_TEXT(p.question_int) +
-            " " + REAL_TO_TEXT(p.question_real[0]) + " " + REAL_TO_TEXT(p.question_real[1]) + " " +
-            REAL_TO_TEXT(p.question_real[2])};
-    if (!write_defaults_file(texts_.defaults_name, lines)) {
+    const std::string header =
+        " " + INTEGER_TO_TEXT(static_cast<int>(copy_.points.size())) + " " + REAL_TO_TEXT(par_.real[1]);
+    if (!write_command_defaults(pulse4_command(), par_, header)) {
       message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
                   "ERROR In pulse4");
     }
   }
 
-  // The eleven argument lines of a replayed pulse4_CALCULATE; false, with
-  // nothing changed, when one is refused.
-  bool replay_parameters() {
-    pulse4_parameters& p = par_;
-    replayed_arguments lines("pulse4_CALCULATE");
-    lines.take(p.real[0], {"Initial Basal Concentration", 0.0, kLargestConcentration});
-    lines.take(p.real[1], {"Min Secretion Event SD", 0.0, kLongestTime, true});
-    lines.take(p.integer[0], {"Min # Presumed Peaks", 1, kMostPresumedPeaks});
-    lines.take(p.integer[1], {"Max # Presumed Peaks", 1, kMostPresumedPeaks});
-    lines.take(p.real[2], {"Runs Z for Presumed Peaks", 0.0, kLargestScore});
-    lines.take(p.real[3], {"P for Peak Addition", 0.0, 1.0});
-    lines.take(p.real[4], {"P for Peak Removal", 0.0, 1.0});
-    lines.take(p.question_int, {"elimination components", 1, 2});
-    lines.take(p.question_real[0], {"Half-Life-1", 0.0, kLongestTime, true});
-    lines.take(p.question_real[1], {"Fraction Half-Life-2", 0.0, 1.0});
-    lines.take(p.question_real[2], {"Half-Life-2", 0.0, kLongestTime});
-    return lines.accept();
-  }
-
   bool calculate_event(const driver_event& event) override {
-    if (!event.is(kCalculateButton, "pulse4_CALCULATE")) return false;
+    if (!event.is(kCalculateButton, pulse4_command().heading.keyword)) return false;
     if (event.from_command_file()) {
-      if (!replay_parameters()) return true;
+      if (!replay_arguments(pulse4_command(), par_)) return true;
     } else {
       get_parameters();
     }
     put_parameters();
-    if (!start_run()) return true;
-    const pulse4_parameters& p = par_;
-    record_command("pulse4_CALCULATE", {REAL_TO_TEXT(p.real[0]), REAL_TO_TEXT(p.real[1]), INTEGER_TO_TEXT(p.integer[0]),
-                                        INTEGER_TO_TEXT(p.integer[1]), REAL_TO_TEXT(p.real[2]), REAL_TO_TEXT(p.real[3]),
-                                        REAL_TO_TEXT(p.real[4])});
+    if (!arguments_accepted(pulse4_command(), par_) || !start_run()) return true;
+    record_arguments(pulse4_command(), par_);
     results_ = true;
     const pulse4_files files{data_file_, listing_, o1_file_, session_files().answer_file, command_file_};
     int pulses = 0;
@@ -183,6 +173,9 @@ void PULSE4_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse4_driver() { install_analysis_driver(kPulse4Row, PULSE4_ANALYSIS); }
+void install_pulse4_driver() {
+  install_analysis_driver(kPulse4Row, PULSE4_ANALYSIS);
+  declare_analysis_command(kPulse4Row, pulse4_command().declaration());
+}
 
 }  // namespace tervalix

@@ -14,6 +14,7 @@
 #include "session/number_text.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -21,22 +22,41 @@ namespace tervalix {
 namespace {
 
 constexpr int kParameterGrid = 1009;
-constexpr int kCalculateButton = 1014;        // "Calculate, Basal=0"
-constexpr int kCalculateBasalButton = 1028;   // "Calculate"
+constexpr int kCalculateBasalButton = 1028;  // "Calculate" (kCalculateButton is "Calculate, Basal=0" here)
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr pulse_parameters kBuiltInDefaults{50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.645f, 1.645f};
 constexpr std::size_t kFilterRow = 7;
 
-const field_range kParameterRanges[] = {{"Half-Life-1", 0.0, kLongestTime, true},
-                                        {"s.e. Half-Life-1", 0.0, kLongestTime},
-                                        {"Fraction Half-Life-2", 0.0, 1.0},
-                                        {"s,e, Frac, Half-Life-2", 0.0, 1.0},
-                                        {"Half-Life-2", 0.0, kLongestTime},
-                                        {"s.e. Half-Life-2", 0.0, kLongestTime},
-                                        {"Bandpass Filter S.D.", 0.0, kLongestTime, true},
-                                        {"Derivative Window Size", 1.0, 1000.0},
-                                        {"Derivative Z-Score", 0.0, kLargestScore},
-                                        {"Secretion Z-Score", 0.0, kLargestScore}};
+// The ten arguments of pulse_CALCULATE and pulse_basal, as the dialog,
+// do_pulse.ini and the history hold them.
+command_table<pulse_parameters> pulse_command(std::string_view keyword) {
+  using P = pulse_parameters;
+  const auto real = [](auto argument, int row) {
+    return argument.in(grid_cell(kParameterGrid, row)).shown(kRealFormat).saved(row, "(1P,G15.5)");
+  };
+  return {{keyword, true, "pulse"},
+          {real(element_argument<P, 0>({"Half-Life-1", 0.0, kLongestTime, true}), 1),
+           real(element_argument<P, 1>({"s.e. Half-Life-1", 0.0, kLongestTime}), 2),
+           real(element_argument<P, 2>({"Fraction Half-Life-2", 0.0, 1.0}), 3),
+           real(element_argument<P, 3>({"s,e, Frac, Half-Life-2", 0.0, 1.0}), 4),
+           real(element_argument<P, 4>({"Half-Life-2", 0.0, kLongestTime}), 5),
+           real(element_argument<P, 5>({"s.e. Half-Life-2", 0.0, kLongestTime}), 6),
+           real(element_argument<P, 6>({"Bandpass Filter S.D.", 0.0, kLongestTime, true}), 7),
+           real(element_argument<P, 7>({"Derivative Window Size", 1.0, 1000.0}), 8),
+           real(element_argument<P, 8>({"Derivative Z-Score", 0.0, kLargestScore}), 9),
+           real(element_argument<P, 9>({"Secretion Z-Score", 0.0, kLargestScore}), 10)}};
+}
+
+const command_table<pulse_parameters>& calculate_command() {
+  static const command_table<pulse_parameters> table = pulse_command("pulse_CALCULATE");
+  return table;
+}
+
+// Recorded in capitals, and read in any case.
+const command_table<pulse_parameters>& basal_command() {
+  static const command_table<pulse_parameters> table = pulse_command("PULSE_BASAL");
+  return table;
+}
 
 class pulse_driver final : public program_driver {
  public:
@@ -65,10 +85,7 @@ class pulse_driver final : public program_driver {
   void set_parameters() override {
     P_ = kBuiltInDefaults;
     if (file_exists(defaults_file_name(texts_.defaults_name))) {
-      std::vector<double> values;
-      if (read_defaults_file(texts_.defaults_name, 10, values)) {
-        for (std::size_t i = 0; i < P_.size(); ++i) P_[i] = static_cast<float>(values[i]);
-      }
+      read_command_defaults(calculate_command(), P_);
       take_stored_half_lives();
     }
     P(kFilterRow) = half_first_interval(copy_);
@@ -85,29 +102,28 @@ class pulse_driver final : public program_driver {
     if (e.nHL == 1) P(4) = P(6) = 0.0f;
   }
 
-  void put_parameters() override {
-    for (int i = 1; i <= 10; ++i) put_grid_cell_real(kParameterGrid, 1, i, P(i), kRealFormat);
+  const command_declaration& declaration() const override {
+    static const command_declaration declared = calculate_command().declaration();
+    return declared;
   }
 
-  void get_parameters() override {
-    for (int i = 1; i <= 10; ++i) P(i) = get_grid_cell_real(kParameterGrid, 1, i);
-  }
+  void put_parameters() override { show_arguments(calculate_command(), P_); }
+
+  void get_parameters() override { take_arguments(calculate_command(), P_); }
 
   void save_parameters() override {
-    std::vector<std::string> lines;
-    for (float value : P_) lines.push_back(format_values("(1P,G15.5)", value));
-    if (!write_defaults_file(texts_.defaults_name, lines)) {
+    if (!write_command_defaults(calculate_command(), P_)) {
       message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
                   "ERROR In pulse");
     }
   }
 
   bool calculate_event(const driver_event& event) override {
-    if (event.is(kCalculateBasalButton, "pulse_basal")) {
+    if (event.is(kCalculateBasalButton, basal_command().heading.keyword)) {
       calculate(event, true);
       return true;
     }
-    if (event.is(kCalculateButton, "pulse_CALCULATE")) {
+    if (event.is(kCalculateButton, calculate_command().heading.keyword)) {
       calculate(event, false);
       return true;
     }
@@ -115,19 +131,16 @@ class pulse_driver final : public program_driver {
   }
 
   void calculate(const driver_event& event, bool basal_option) {
+    const command_table<pulse_parameters>& command = basal_option ? basal_command() : calculate_command();
     if (event.from_command_file()) {
-      replayed_arguments lines(basal_option ? "pulse_basal" : "pulse_CALCULATE");
-      for (std::size_t i = 0; i < P_.size(); ++i) lines.take(P_[i], kParameterRanges[i]);
-      if (!lines.accept()) return;
+      if (!replay_arguments(command, P_)) return;
     } else {
       get_parameters();
     }
     put_parameters();
-    if (!start_run()) return;
+    if (!arguments_accepted(command, P_) || !start_run()) return;
     results_ = true;
-    std::vector<std::string> arguments;
-    for (float value : P_) arguments.push_back(REAL_TO_TEXT(value));
-    record_command(basal_option ? "PULSE_BASAL" : "pulse_CALCULATE", arguments);
+    record_arguments(command, P_);
     const pulse_files files{data_file_, listing_, o1_file_, session_files().answer_file, o8_file_, command_file_};
     int peaks = 0, nadirs = 0;
     std::vector<double> left_out;
@@ -160,6 +173,10 @@ void PULSE_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse_driver() { install_analysis_driver(kPulseRow, PULSE_ANALYSIS); }
+void install_pulse_driver() {
+  install_analysis_driver(kPulseRow, PULSE_ANALYSIS);
+  declare_analysis_command(kPulseRow, calculate_command().declaration());
+  declare_analysis_command(kPulseRow, basal_command().declaration());
+}
 
 }  // namespace tervalix

@@ -20,6 +20,8 @@
 #include "session/number_reader.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_command.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -27,16 +29,12 @@ namespace tervalix {
 namespace {
 
 constexpr int kCosineDialog = 126;
-constexpr int kHandleField = 1019;
 constexpr int kParameterGrid = 1007;
 constexpr int kResultLine1 = 1001;
 constexpr int kResultLine2 = 1002;
-constexpr int kCalculateButton = 1014;
 constexpr int kSubtractButton = 1063;
 constexpr int kResetButton = 1064;
-constexpr int kViewButton = 1013;
-constexpr int kPrintButton = 1012;
-constexpr int kStoreButton = 1065;
+constexpr int kStoreDataButton = 1065;  // "Store Data"
 constexpr int kValueColumn = 1;
 constexpr int kFitColumn = 2;
 constexpr const char* kValueFormat = "(1PG15.5)";
@@ -52,12 +50,37 @@ struct cosine_driver {
   cosine_fit_state fit;
 };
 
-void put_grid(const cosine_fit_state& s) {
-  for (int k = 1; k <= kCosineParameters; ++k) {
-    put_grid_cell_double(kParameterGrid, kValueColumn, k, s.grid_values[k - 1], kValueFormat);
-    put_grid_cell_check_box(kParameterGrid, kFitColumn, k, s.grid_flags[k - 1] != 0);
-  }
+// The five argument lines of COSINE_CALCULATE, one a row of the grid: its
+// value (or "<default>" to keep it; the Period row then holds the scan's best
+// period) and its Fit flag.
+// The fit computes in double precision: a value's bound is where its text in
+// the history would lose the E of its exponent.
+constexpr double kLargestCosineValue = 1.0E99;
+
+const command_table<cosine_fit_state>& cosine_command() {
+  using P = cosine_fit_state;
+  const auto value = [](auto argument, int row) {
+    return argument.in(grid_cell(kParameterGrid, row, kValueColumn)).shown(kValueFormat).recorded_as("(1X,1P,G15.6)");
+  };
+  const auto fit = [](auto argument, int row) {
+    return argument.logical().on_same_line().in(grid_check_box(kParameterGrid, row, kFitColumn));
+  };
+  static const command_table<P> table{
+      {kCalculateKeyword, true, ""},
+      {value(argument<&P::grid_values, 0>({"Period", 0.0, kLongestTime, true}), 1),
+       fit(argument<&P::grid_flags, 0>({"Fit Period"}), 1),
+       value(argument<&P::grid_values, 1>({"Amplitude", -kLargestCosineValue, kLargestCosineValue}), 2),
+       fit(argument<&P::grid_flags, 1>({"Fit Amplitude"}), 2),
+       value(argument<&P::grid_values, 2>({"Phase", -kLongestTime, kLongestTime}), 3),
+       fit(argument<&P::grid_flags, 2>({"Fit Phase"}), 3),
+       value(argument<&P::grid_values, 3>({"Mean", -kLargestCosineValue, kLargestCosineValue}), 4),
+       fit(argument<&P::grid_flags, 3>({"Fit Mean"}), 4),
+       value(argument<&P::grid_values, 4>({"Slope", -kLargestCosineValue, kLargestCosineValue}), 5),
+       fit(argument<&P::grid_flags, 4>({"Fit Slope"}), 5)}};
+  return table;
 }
+
+void put_grid(cosine_fit_state& s) { show_arguments(cosine_command(), s); }
 
 void show_graph(const cosine_driver& d) {
   std::string name = session_files().graphics_file;
@@ -109,40 +132,15 @@ void load(cosine_driver& d) {
   reanalyse(d);
 }
 
-// The values the grid's rows accept, in row order.
-const field_range kRowRanges[kCosineParameters] = {{"Period", 0.0, kLongestTime, true},
-                                                   {"Amplitude", -kLargestConcentration, kLargestConcentration},
-                                                   {"Phase", -kLongestTime, kLongestTime},
-                                                   {"Mean", -kLargestConcentration, kLargestConcentration},
-                                                   {"Slope", -kLargestConcentration, kLargestConcentration}};
-
-// The Fit flag that follows a row's value: T or F, or "<default>" (or
-// nothing) to keep the flag.
-void take_fit_flag(const std::string& rest_of_line, int& flag) {
-  const std::string word = trim(rest_of_line);
-  if (word.empty() || keeps_current_value(word)) return;
-  if (word[0] == 'T' || word[0] == 't') flag = 1;
-  if (word[0] == 'F' || word[0] == 'f') flag = 0;
-}
-
-// The five argument lines of a replayed COSINE_CALCULATE, one a row: its
-// value (or "<default>" to keep it; the Period row then holds the scan's best
-// period) and its Fit flag. False, with the grid unchanged, when a value is
-// refused.
+// The five argument lines of a replayed COSINE_CALCULATE. False, with the
+// grid unchanged, when a value is refused.
 bool replay_calculate(cosine_driver& d) {
-  cosine_vector values = d.fit.grid_values;
-  cosine_flags flags = d.fit.grid_flags;
+  cosine_fit_state replayed = d.fit;
   double best = 0.0;
-  if (best_scan_period(d.fit, best)) values[kPeriod - 1] = best;
-  replayed_arguments lines{std::string(kCalculateKeyword)};
-  for (int k = 1; k <= kCosineParameters; ++k) {
-    lines.next_line();
-    lines.take_field(values[k - 1], kRowRanges[k - 1]);
-    take_fit_flag(lines.rest_of_line(), flags[k - 1]);
-  }
-  if (!lines.accept()) return false;
-  d.fit.grid_values = values;
-  d.fit.grid_flags = flags;
+  if (best_scan_period(replayed, best)) replayed.grid_values[kPeriod - 1] = best;
+  if (!replay_arguments(cosine_command(), replayed)) return false;
+  d.fit.grid_values = replayed.grid_values;
+  d.fit.grid_flags = replayed.grid_flags;
   put_grid(d.fit);
   return true;
 }
@@ -159,13 +157,9 @@ void calculate(cosine_driver& d) {
   cosine_fit_state& s = d.fit;
   d.copy.has_results = false;
   if (!series_usable(d)) return;
-  std::vector<std::string> arguments;
-  for (int k = 1; k <= kCosineParameters; ++k) {
-    s.grid_values[k - 1] = get_grid_cell_double(kParameterGrid, kValueColumn, k);
-    s.grid_flags[k - 1] = get_grid_cell_check_box(kParameterGrid, kFitColumn, k) ? 1 : 0;
-    arguments.push_back(cosine_argument_line(s.grid_values[k - 1], s.grid_flags[k - 1]));
-  }
-  record_command(std::string(kCalculateKeyword), arguments);
+  take_arguments(cosine_command(), s);
+  if (!arguments_accepted(cosine_command(), s)) return;
+  record_arguments(cosine_command(), s);
   int error = 0;
   {
     const busy_cursor busy;
@@ -230,14 +224,14 @@ void act(cosine_driver& d) {
     if (results) view_listing("", d.listing);
   } else if (e.is(kSubtractButton, kSubtractKeyword)) {
     if (subtract_allowed(d.fit)) subtract(d);
-  } else if (e.is(kStoreButton, kStoreKeyword)) {
+  } else if (e.is(kStoreDataButton, kStoreKeyword)) {
     // Recorded, so that a replayed session stores the same copy.
     store_results(d.copy);
   }
 }
 
 void enable_result_buttons(const cosine_fit_state& s) {
-  for (int id : {kViewButton, kPrintButton, kStoreButton}) {
+  for (int id : {kViewButton, kPrintButton, kStoreDataButton}) {
     set_field_state(id, s.results_available ? FieldState::kEnabled : FieldState::kDisabled);
   }
   set_field_state(kSubtractButton, subtract_allowed(s) ? FieldState::kEnabled : FieldState::kDisabled);
@@ -245,11 +239,14 @@ void enable_result_buttons(const cosine_fit_state& s) {
 
 }  // namespace
 
+command_declaration cosine_command_declaration() { return cosine_command().declaration(); }
+
 void COSINE_ANALYSIS(int row) {
   cosine_driver d;
   d.listing = NEW_SCRATCH_FILE("", ".lst");
   hide_dialog();
   load_dialog(kCosineDialog);
+  set_dialog_ranges(cosine_command().declaration());
   enable_field_change_events(false);
   for (int k = 1; k <= kCosineParameters; ++k) set_grid_row_label(kParameterGrid, k, trim(cosine_labels()[k - 1]));
   load(d);

@@ -95,10 +95,6 @@ void put_fitted_model(std::string& graph, std::span<const data_point> points, co
 
 }  // namespace
 
-std::string cosine_argument_line(double value, int flag) {
-  return trim(format_values("(1X,1P,G15.6,1X,L1)", value, flag != 0));
-}
-
 cosine_fit_report report_cosine_fit(const cosine_fit_state& s) {
   cosine_fit_report report;
   if (s.error_code != 0) {

@@ -12,10 +12,6 @@
 
 namespace tervalix {
 
-// One argument line of COSINE_CALCULATE: the value in 1PG15.6 and T or F,
-// left-adjusted and trimmed.
-std::string cosine_argument_line(double value, int flag);
-
 // What a user fit reports: the two dialog lines and the lines that go to the
 // listing (after its heading) and, after an empty line on success, to the log.
 struct cosine_fit_report {

@@ -14,6 +14,7 @@
 #include "rhythm/rhythm_drivers.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 
@@ -22,7 +23,6 @@ namespace tervalix {
 namespace {
 
 constexpr int kPeriodicDialog = 121;
-constexpr int kHandleField = 1019;
 constexpr int kSubtractButton = 1052;
 constexpr int kResetButton = 1054;
 constexpr int kScanPanel = 1;
@@ -126,6 +126,7 @@ void PERIODIC_ANALYSIS(int row) {
 void install_rhythm_drivers() {
   install_analysis_driver(kCosineRow, COSINE_ANALYSIS);
   install_analysis_driver(kPeriodicRow, PERIODIC_ANALYSIS);
+  declare_analysis_command(kCosineRow, cosine_command_declaration());
 }
 
 }  // namespace tervalix

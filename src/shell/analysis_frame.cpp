@@ -5,6 +5,7 @@
 #include "shell/analysis_frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "session/text_file_services.h"
 #include "session/text_utils.h"
 #include "shell/algorithm_table.h"
+#include "shell/analysis_command.h"
 #include "shell/command_files.h"
 #include "shell/data_spreadsheet.h"
 
@@ -134,25 +136,6 @@ bool read_number(std::string& text, double& value) { return next_double(text, va
 bool read_number(std::string& text, float& value) { return next_real(text, value); }
 bool read_number(std::string& text, int& value) { return next_integer(text, value); }
 
-// A limit as a short text: six significant digits without trailing zeros
-// (10, 0.45, 2.5E-02, 1E+06).
-std::string bound_text(double bound) {
-  // An exponent of three digits has no room for its E in a G field.
-  if (bound != 0.0 && (std::fabs(bound) >= 1.0E100 || std::fabs(bound) < 1.0E-99)) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6G", bound);
-    return text;
-  }
-  const std::string text = trim(format_values("(1PG13.6)", bound));
-  const std::size_t exponent = std::min(text.find('E'), text.size());
-  std::string mantissa = text.substr(0, exponent);
-  if (mantissa.find('.') != std::string::npos) {
-    mantissa.erase(mantissa.find_last_not_of('0') + 1);
-    if (mantissa.back() == '.') mantissa.pop_back();
-  }
-  return mantissa + text.substr(exponent);
-}
-
 }  // namespace
 
 replayed_arguments::replayed_arguments(std::string keyword, bool accepts_default,
@@ -187,8 +170,7 @@ Number replayed_arguments::take_checked(Number& value, const field_range& range)
 }
 
 void replayed_arguments::refuse(const std::string& word, const field_range& range) {
-  reject(std::string(range.label) + " \"" + word + "\" is not a number " + (range.above_lowest ? "above " : "from ") +
-         bound_text(range.lowest) + (range.above_lowest ? " up to " : " to ") + bound_text(range.highest));
+  reject(out_of_range_text(range, word));
 }
 
 void replayed_arguments::reject(const std::string& reason) {
@@ -225,8 +207,23 @@ double replayed_arguments::take_field(double& value, const field_range& range) {
   return takes_default_field() ? value : take_checked(value, range);
 }
 
+float replayed_arguments::take_field(float& value, const field_range& range) {
+  return takes_default_field() ? value : take_checked(value, range);
+}
+
 int replayed_arguments::take_field(int& value, const field_range& range) {
   return takes_default_field() ? value : take_checked(value, range);
+}
+
+void replayed_arguments::take_logical(int& value) {
+  const std::string word = trim(line_);
+  line_.clear();
+  if (word.empty() || keeps_current_value(word)) return;
+  const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+  if (first != 'T' && first != 'F') return;
+  int* field = &value;
+  const int read = first == 'T' ? 1 : 0;
+  assignments_.push_back([field, read] { *field = read; });
 }
 
 bool replayed_arguments::accept() {
@@ -353,7 +350,7 @@ bool computed_unless_stopped(const std::string& analysis,
 
 std::string defaults_file_name(const std::string& name) { return SYSTEM_FOLDER() + "do_" + name + ".ini"; }
 
-bool read_defaults_file(const std::string& name, int count, std::vector<double>& values, std::string* header) {
+bool read_defaults_numbers(const std::string& name, int count, std::vector<double>& values, std::string* header) {
   std::vector<std::string> lines;
   if (!read_file_lines(defaults_file_name(name), lines) || lines.empty()) return false;
   if (header) *header = lines.front();
@@ -361,10 +358,17 @@ bool read_defaults_file(const std::string& name, int count, std::vector<double>&
   for (std::size_t i = header ? 1 : 0; i < lines.size(); ++i) all_values += lines[i] + " ";
   std::vector<double> read;
   if (read_list_directed(all_values, read) < count) return false;
+  values.assign(read.begin(), read.begin() + count);
+  return true;
+}
+
+bool read_defaults_file(const std::string& name, int count, std::vector<double>& values, std::string* header) {
+  std::vector<double> read;
+  if (!read_defaults_numbers(name, count, read, header)) return false;
   // The analyses convert the values to int and float.
   const auto usable = [](double value) { return std::isfinite(value) && std::fabs(value) <= kLargestDefaultValue; };
-  if (!std::all_of(read.begin(), read.begin() + count, usable)) return false;
-  values.assign(read.begin(), read.begin() + count);
+  if (!std::all_of(read.begin(), read.end(), usable)) return false;
+  values = std::move(read);
   return true;
 }
 

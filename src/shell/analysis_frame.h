@@ -100,10 +100,12 @@ struct field_range {
 
 // Limits that fields of several analyses share: a time in the data's time
 // unit (a half-life, a secretion SD), a concentration (above 1.0E30 a value
-// stands for a missing one) and a Z or T score.
+// stands for a missing one) and a Z or T score (the most the listings show).
+// Each is a float exactly, so that a single-precision value at a limit is
+// the limit.
 inline constexpr double kLongestTime = 1.0E6;
-inline constexpr double kLargestConcentration = 1.0E30;
-inline constexpr double kLargestScore = 100.0;
+inline constexpr double kLargestConcentration = 1.0E30f;
+inline constexpr double kLargestScore = 1.0E5;
 
 // The argument lines of one replayed analysis command, each checked against
 // its dialog field. A line gives its field a value when its first word is a
@@ -130,7 +132,11 @@ class replayed_arguments {
   // value, no field left gives 0).
   void next_line();
   double take_field(double& value, const field_range& range);
+  float take_field(float& value, const field_range& range);
   int take_field(int& value, const field_range& range);
+  // The rest of the line as a logical: a word that begins with T or F sets
+  // it to 1 or 0; any other word, or none, keeps it.
+  void take_logical(int& value);
   // What is left of the line after the fields taken.
   const std::string& rest_of_line() const { return line_; }
 
@@ -251,6 +257,10 @@ inline constexpr double kLargestDefaultValue = 2147483647.0;
 // kLargestDefaultValue: the caller keeps its built-in defaults.
 bool read_defaults_file(const std::string& name, int count, std::vector<double>& values,
                         std::string* header = nullptr);
+// The same read with every number as it stands: the caller checks each
+// against its setting's range.
+bool read_defaults_numbers(const std::string& name, int count, std::vector<double>& values,
+                           std::string* header = nullptr);
 // Writes the lines through a scratch file renamed over the old one; false,
 // with the old file intact, when that fails.
 bool write_defaults_file(const std::string& name, const std::vector<std::string>& lines);

@@ -15,6 +15,7 @@
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 #include "sigresp/fit_engine.h"
 #include "sigresp/sr_data.h"
@@ -296,7 +297,7 @@ bool own_event(sr_state& s, const driver_event& event) {
     return true;
   }
   if (field_change(s, event)) return true;
-  if ((event.type == kEventPushButton && m.value1 == kPrint) || event.is_command(kPrintKeyword)) {
+  if ((event.type == kEventPushButton && m.value1 == kPrintButton) || event.is_command(kPrintKeyword)) {
     print_listing(kPrintKeyword, " ", " ", s.listing_file);
     return true;
   }

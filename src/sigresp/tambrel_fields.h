@@ -29,7 +29,6 @@ inline constexpr int kMaxSpread = 1147;
 inline constexpr int kGrid = 1007;
 inline constexpr int kEstimate = 1152;
 inline constexpr int kView = 1105;
-inline constexpr int kPrint = 1012;
 inline constexpr int kFirstLabel = 1163;  // result labels 1163 to 1170
 inline constexpr int kLastLabel = 1170;
 inline constexpr int kStepSize = 1149;

@@ -121,7 +121,7 @@ TEST(IrregularityEndToEnd, ApenRefusesReplayedValuesOutsideTheDialogRanges) {
   const std::vector<std::string> log = program.session_lines("apen_session.log");
   EXPECT_TRUE(lines_from(log, "ApEn Calculation on ", 1).empty());
   const auto refusals = std::count_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.find("R must lie between 0.001 and 1000 and MC Cycles between 100 and 10000.") != std::string::npos;
+    return line.find("APEN_CALCULATE refused: argument line ") != std::string::npos;
   });
   EXPECT_EQ(refusals, 3);
   EXPECT_FALSE(contains(program.session_lines("apen_session.bat"), "APEN_CALCULATE"));

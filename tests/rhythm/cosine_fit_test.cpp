@@ -9,6 +9,7 @@
 
 #include "rhythm/cosine_fit.h"
 #include "rhythm/cosine_report.h"
+#include "rhythm/rhythm_drivers.h"
 #include "rhythm/lsfit2.h"
 #include "graphics/graph_options.h"
 #include "rhythm_reference.h"
@@ -294,9 +295,12 @@ TEST(CosineSubtract, RemovesTheGridCosineAndRenamesTheHandle) {
 
 TEST(CosineReport, ArgumentLinesAreValueAndFlag) {
   // The fixed form keeps the four blanks of its field before the flag.
-  EXPECT_EQ(cosine_argument_line(24.0, 0), "24.0000     F");
-  EXPECT_EQ(cosine_argument_line(0.001, 1), "1.000000E-03 T");
-  EXPECT_EQ(cosine_argument_line(-2500000.0, 1), "-2.500000E+06 T");
+  const std::vector<std::string> lines =
+      argument_lines(cosine_command_declaration(), {24.0, 0, 0.001, 1, -2500000.0, 1, 0, 0, 0, 0});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "24.0000     F");
+  EXPECT_EQ(lines[1], "1.000000E-03 T");
+  EXPECT_EQ(lines[2], "-2.500000E+06 T");
 }
 
 }  // namespace

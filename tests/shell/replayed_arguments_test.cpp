@@ -2,13 +2,16 @@
 // program's main loop (in the test process) with one line spoiled in six
 // ways: each spoilt command is refused with a log line naming the argument
 // line, nothing is calculated or recorded, and every argument line is still
-// consumed (none is taken for a command).
+// consumed (none is taken for a command). The commands come from their
+// declarations; those that read several fields from a line are listed here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "session/text_utils.h"
+#include "shell/algorithm_table.h"
+#include "shell/analysis_command.h"
 #include "analyses_in_process.h"
 
 namespace tervalix {
@@ -32,17 +35,7 @@ std::vector<std::string> bad_values(const std::string& valid_line) {
   return {"abc", "NaN", "inf", "-5", "1e308", std::string(100000, '7'), valid_line + std::string(80, ' ') + "1"};
 }
 
-const std::vector<analysis_command> kCommands = {
-    {"ApEn", "APEN_CALCULATE", {"0", "1", "0.2", "100"}, 3},
-    {"X_ApEn", "XAPEN_CALCULATE", {"1", "2", "0.2", "20"}, 3},
-    {"Concordance", "Concord_CALCULATE", {"1", "2", "-5", "5", "200"}, 5},
-    {"Correlation", "CORR_CALCULATE", {"1", "2", "3"}, 3},
-    {"Cosine", "COSINE_CALCULATE", {"<default> T", "<default> T", "<default> T", "<default> T", "0 F"}, 1},
-    {"Gantrelo", "CLUSTER_CALCULATE", {"2", "2", "2", "2", "0", "50", "4"}, 3},
-    {"Pulse", "pulse_CALCULATE", {"50", "0", "0", "0", "0", "0", "5", "3", "1.645", "1.645"}, 1},
-    {"Pulse", "pulse_basal", {"50", "0", "0", "0", "0", "0", "5", "3", "1.645", "1.645"}, 7},
-    {"Pulse2", "pulse2_CALCULATE", {"50", "0", "0", "5", "0.8", "0", "1"}, 4},
-    {"Pulse4", "pulse4_CALCULATE", {"3", "5", "2", "8", "2", "0.95", "0.95", "2", "50", "0", "90"}, 1},
+const std::vector<analysis_command> kUndeclaredCommands = {
     {"Gold_Method", "GOLD_PARAMETERS", {"3", "<default>", "<default>", "0"}, 4},
     {"Deconv", "decon_CALCULATE", {"4", "1", "4", "0", "5", "0 0", "10 0", "5 1", "50 0"}, 8},
     {"Quillotan", "DECON_automatic", {"0.05", "1", "0.05", "1", "4", "1", "1", "45"}, 5},
@@ -53,6 +46,35 @@ const std::vector<analysis_command> kCommands = {
      1},
 };
 
+// A declared command's valid lines: each argument at the lower end of its
+// range (the upper end where the lower is refused), the series 1 and 2. The
+// spoilt line is the first whose range refuses every bad value.
+analysis_command declared_command(const command_declaration& declared) {
+  analysis_command command{ALGORITHM_ROW(declared.algorithm_row).key, declared.heading.keyword.data(), {}, 0};
+  int series = 0;
+  std::size_t line = 0;
+  std::vector<double> values;
+  for (const argument_declaration& argument : declared.arguments) {
+    values.push_back(argument.loaded_set           ? ++series
+                     : argument.range.above_lowest ? argument.range.highest
+                                                   : argument.range.lowest);
+    if (!argument.same_line) ++line;
+    const bool refuses = argument.kind != argument_kind::kLogical && effective_range(argument).lowest > -5.0;
+    if (command.spoilt == 0 && refuses) command.spoilt = line;
+  }
+  for (const std::string& text : argument_lines(declared, values)) command.arguments.push_back(trim(text));
+  return command;
+}
+
+std::vector<analysis_command> every_command() {
+  testing_shell::analyses_in_process installed;
+  std::vector<analysis_command> commands = kUndeclaredCommands;
+  for (const command_declaration& declared : declared_analysis_commands()) {
+    commands.push_back(declared_command(declared));
+  }
+  return commands;
+}
+
 bool same_text(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -60,7 +82,10 @@ bool same_text(const std::string& a, const std::string& b) {
 }
 
 TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
-  for (const analysis_command& command : kCommands) {
+  const std::vector<analysis_command> commands = every_command();
+  EXPECT_GE(commands.size(), kUndeclaredCommands.size() + 10);
+  for (const analysis_command& command : commands) {
+    ASSERT_NE(command.spoilt, 0u) << command.keyword;
     testing_shell::analyses_in_process program;
     for (const char* name : {"subject01.dat", "subject02.dat"}) {
       fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, program.data(name));

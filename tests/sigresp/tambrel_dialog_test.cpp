@@ -20,6 +20,7 @@
 #include "session/user_registry.h"
 #include "session/termination.h"
 #include "shell/algorithm_table.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/shell_fixture.h"
 #include "sigresp/tambrel.h"
@@ -252,7 +253,7 @@ TEST(TambrelDialog, PrintAndViewHandTheListingToThePrinterAndTheEditor) {
   run_driver([&](const Event& message) {
     if (message.value1 == 9001) {
       write_text(s.listing_file, "razevir listing\n");
-      post_event(push_button(tambrel::kPrint));
+      post_event(push_button(kPrintButton));
       post_event(push_button(tambrel::kView));
       post_event(marker(2));
       return 1;

@@ -1,0 +1,129 @@
+// A session's own history replays it: every declared analysis command, run
+// with its arguments at either end of their ranges (given as argument lines,
+// or for a command that keeps a field's value on "<default>", taken from its
+// defaults file), records a history whose replay refuses nothing and records
+// the same history again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "session/text_utils.h"
+#include "shell/algorithm_table.h"
+#include "shell/analysis_command.h"
+#include "analyses_in_process.h"
+
+namespace tervalix {
+namespace {
+
+using testing_shell::read_lines;
+using testing_shell::write_text;
+namespace fs = std::filesystem;
+
+enum class range_end { kLowest, kHighest };
+
+// A value at the end of the argument's range; an end the range leaves out is
+// approached as closely as the recorded text can tell (a half-life above 0).
+double end_value(const argument_declaration& argument, range_end end, int& series) {
+  if (argument.loaded_set) return ++series;
+  const field_range range = effective_range(argument);
+  if (end == range_end::kHighest) return range.highest;
+  if (!range.above_lowest) return range.lowest;
+  return argument.kind == argument_kind::kInteger ? range.lowest + 1 : range.lowest + 1.0E-6;
+}
+
+struct session_run {
+  std::vector<std::string> history;
+  std::vector<std::string> log;
+};
+
+// Runs the lines with both example series in the data folder, recording the
+// session; with defaults, do_<name>.ini holds them first.
+session_run run_session(const std::string& lines, const command_declaration* defaults = nullptr,
+                        range_end end = range_end::kLowest) {
+  testing_shell::analyses_in_process program;
+  for (const char* name : {"subject01.dat", "subject02.dat"}) {
+    fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, program.data(name));
+  }
+  if (defaults != nullptr) {
+    std::vector<std::pair<int, std::string>> saved;
+    int series = 0;
+    for (const argument_declaration& argument : defaults->arguments) {
+      if (argument.defaults_place == 0) continue;
+      saved.emplace_back(argument.defaults_place, recorded_text(argument, end_value(argument, end, series)));
+    }
+    std::sort(saved.begin(), saved.end());
+    // A header line stands first where the values share one line (it names
+    // another series: only the values the file keeps for any series are used).
+    std::string text = defaults->heading.defaults_on_one_line ? "0 0\n" : "";
+    for (const auto& [place, value] : saved) text += value + "\n";
+    write_text(defaults_file_name(std::string(defaults->heading.defaults_name)), text);
+  }
+  write_text(program.data("run.bat"), "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\n" + lines + "EXIT\n");
+  program.run_command_file("run.bat");
+  return {read_lines(program.data("history.bat")), read_lines(program.data("session.log"))};
+}
+
+// The history's commands, without its notes (the date, the command file)
+// and the lines that only replaying it adds (its own SAVE_AS lines).
+std::string replayable(const std::vector<std::string>& history) {
+  std::string text;
+  for (const std::string& line : history) {
+    if (line.rfind("!", 0) == 0 || line.rfind("SAVE_AS_", 0) == 0 || trim(line) == "EXIT") continue;
+    text += line + "\n";
+  }
+  return text;
+}
+
+bool mentions(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(text) != std::string::npos;
+  });
+}
+
+// Both example series with the pulses Gantrelo finds stored (Concordance
+// counts their coincidences), subject01 current.
+const std::string kStoredPulses =
+    "Algorithm Gantrelo\nREAD_NATIVE subject02.dat\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n50\n4\nSTORE_RESULTS\n"
+    "READ_NATIVE subject01.dat\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n50\n4\nSTORE_RESULTS\n";
+
+std::vector<command_declaration> declared_commands() {
+  testing_shell::analyses_in_process installed;
+  return declared_analysis_commands();
+}
+
+void expect_history_replays(const std::string& keyword, const session_run& first) {
+  EXPECT_TRUE(mentions(first.history, keyword)) << "not recorded";
+  for (const std::string& line : first.log) EXPECT_EQ(line.find(" refused"), std::string::npos) << line;
+  const std::string history = replayable(first.history);
+  const session_run replay = run_session(history);
+  EXPECT_EQ(replayable(replay.history), history);
+  for (const std::string& line : replay.log) EXPECT_EQ(line.find(" refused"), std::string::npos) << line;
+}
+
+TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
+  const std::vector<command_declaration> commands = declared_commands();
+  ASSERT_FALSE(commands.empty());
+  for (const command_declaration& command : commands) {
+    const std::string keyword(command.heading.keyword);
+    const std::string start = kStoredPulses + "Algorithm " + ALGORITHM_ROW(command.algorithm_row).key + "\n";
+    for (range_end end : {range_end::kLowest, range_end::kHighest}) {
+      SCOPED_TRACE(keyword + (end == range_end::kLowest ? " at the lower ends" : " at the upper ends"));
+      std::string lines = start + keyword + "\n";
+      int series = 0;
+      std::vector<double> values;
+      for (const argument_declaration& argument : command.arguments) values.push_back(end_value(argument, end, series));
+      for (const std::string& line : argument_lines(command, values)) lines += line + "\n";
+      expect_history_replays(keyword, run_session(lines));
+
+      if (command.heading.defaults_name.empty() || !command.heading.accepts_default) continue;
+      SCOPED_TRACE("from the defaults file");
+      std::string kept = start + keyword + "\n";
+      for (const argument_declaration& argument : command.arguments) kept += argument.same_line ? "" : "<default>\n";
+      expect_history_replays(keyword, run_session(kept, &command, end));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tervalix
