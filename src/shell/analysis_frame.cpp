@@ -25,7 +25,6 @@
 #include "session/text_file_services.h"
 #include "session/text_utils.h"
 #include "shell/algorithm_table.h"
-#include "shell/analysis_command.h"
 #include "shell/command_files.h"
 #include "shell/data_spreadsheet.h"
 
