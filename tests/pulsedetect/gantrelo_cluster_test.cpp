@@ -312,5 +312,13 @@ TEST(GantreloReport, AnOverfullValleyTableEndsTheListing) {
   EXPECT_EQ(gantrelo_cluster_lines(tables).back(), " AVERAGE NADIR =      8.500 +/-      0.707");
 }
 
+// The rise of the series above has t = 2 sqrt(5) = 4.4721: a minimum T-score
+// for an increase just below it finds the pulse, one just above it does not.
+TEST(GantreloCluster, ARiseCountsFromJustAboveItsMinimumTScore) {
+  const std::vector<float> Y = {1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.471f, 2.0f, 0.0f}).size(), 1u);
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4725f, 2.0f, 0.0f}).size(), 0u);
+}
+
 }  // namespace
 }  // namespace tervalix
