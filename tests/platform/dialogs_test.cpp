@@ -640,5 +640,22 @@ TEST_F(Dialogs, ReloadingStartsFromTheResourceAgain) {
   EXPECT_EQ(dialog_title(), "Test Dialog");
 }
 
+// A choice is selected by its number from the first to the last item; 0 and
+// one past the last select none.
+TEST_F(Dialogs, ChoicesAreSelectedFromTheFirstToTheLastItem) {
+  for (int field : {kChoice, kList}) {
+    put_choices(field, {"A1", "B2", "C3", "D4"}, 1);
+    const struct {
+      int selected;
+      const char* text;
+    } cases[] = {{4, "D4"}, {1, "A1"}, {5, ""}, {4, "D4"}, {0, ""}};
+    for (const auto& c : cases) {
+      put_choice_selected(field, c.selected);
+      EXPECT_EQ(get_choice_text(field), c.text) << field << " " << c.selected;
+      EXPECT_EQ(get_choice_selected(field), *c.text ? c.selected : 0) << field << " " << c.selected;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tervalix
