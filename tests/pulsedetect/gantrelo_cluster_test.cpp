@@ -320,5 +320,22 @@ TEST(GantreloCluster, ARiseCountsFromJustAboveItsMinimumTScore) {
   EXPECT_EQ(pulses_of(Y, {3, 3, 4.4725f, 2.0f, 0.0f}).size(), 0u);
 }
 
+// A valley's nadir is its lowest point, the last of equal lowest ones: the
+// valley between the two pulses lies flat at 1.
+TEST(GantreloCluster, AValleysNadirIsTheLastOfItsEqualLowestPoints) {
+  const std::vector<float> Y = {1, 1, 5, 5, 1, 1, 1, 1, 5, 5};
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(pulse_data(levels(Y)), {2, 2, 5.0f, 5.0f, 0.0f}, listing);
+  ASSERT_EQ(result.tables.valleys.size(), 1u);
+  const cluster_valley_row& valley = result.tables.valleys[0];
+  int last_lowest = valley.start;
+  for (int i = valley.start; i <= valley.end; ++i) {
+    if (Y[static_cast<std::size_t>(i - 1)] <= Y[static_cast<std::size_t>(last_lowest - 1)]) last_lowest = i;
+  }
+  EXPECT_GT(last_lowest, valley.start);
+  EXPECT_EQ(valley.bottom, last_lowest);
+  EXPECT_EQ(valley.nadir, 1.0f);
+}
+
 }  // namespace
 }  // namespace tervalix
