@@ -657,5 +657,15 @@ TEST_F(Dialogs, ChoicesAreSelectedFromTheFirstToTheLastItem) {
   }
 }
 
+// A grid whose resource allows one row keeps one; a limit of 0 leaves the
+// rows as asked (the dialogs' grids name limits from 1 to 10000).
+TEST_F(Dialogs, AGridLimitedToOneRowKeepsOne) {
+  QTableWidget* grid = widget_of<QTableWidget>(kGrid);
+  grid->setProperty("rowLimit", 1);
+  EXPECT_EQ(set_grid_rows(kGrid, 3), 1);
+  grid->setProperty("rowLimit", 0);
+  EXPECT_EQ(set_grid_rows(kGrid, 7), 7);
+}
+
 }  // namespace
 }  // namespace tervalix
