@@ -118,11 +118,12 @@ endfunction()
 # Every test has a time limit of its own, so that a test that runs for ever
 # fails alone; the few tests that need longer are named by the suite. A limit
 # bounds a hang and is no speed check: it is several times a test's work on a
-# machine busy with other builds, where the sanitizer build's slowest tests
-# (the pulse programs on their seeded series) take 30 s and the whole
-# demonstration takes minutes.
+# machine busy with other builds. At a load of 60 on 8 cores (six builds and
+# benchmarks beside the suite) a test gets a seventh of a core: the sanitizer
+# build's pulse programs on their seeded series then take over 300 s, the
+# demonstration and its replay over 900 s.
 set(TERVALIX_TEST_TIME_LIMIT 300 CACHE STRING "Time limit of one test, in seconds")
-set(TERVALIX_LONG_TEST_TIME_LIMIT 900 CACHE STRING "Time limit of a test its suite names as long, in seconds")
+set(TERVALIX_LONG_TEST_TIME_LIMIT 1800 CACHE STRING "Time limit of a test its suite names as long, in seconds")
 
 # tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...]
 #                     [PRECOMPILE <headers>...] [ALONE <files>...])

@@ -31,11 +31,12 @@ suites_longest_first() {
 # its tests in a shuffled order, so that a test that leaves state behind for
 # the next one fails here (ctest gives each test a process of its own). The
 # time limit bounds a hang: the longest program takes about 5 minutes in the
-# sanitizer build on a machine busy with other builds.
+# sanitizer build on a machine busy with other builds, and the pulse programs'
+# tests alone over 40 minutes at a load of 60 on 8 cores.
 run_suites_whole() {
   local build=$1
   (cd "$build" && suites_longest_first |
-    xargs -P "$(nproc)" -I{} sh -c 'timeout 1800 "$1" --gtest_shuffle --gtest_brief=1 > "$1.whole.log" 2>&1 ||
+    xargs -P "$(nproc)" -I{} sh -c 'timeout 3600 "$1" --gtest_shuffle --gtest_brief=1 > "$1.whole.log" 2>&1 ||
       { cat "$1.whole.log"; echo "$1 failed as one process"; exit 1; }' sh {})
 }
 

@@ -139,5 +139,18 @@ TEST(ReplicateSdFit, MinimiserStopsAtConvergenceOrTheEvaluationCap) {
   EXPECT_LE(evaluations, 10002);
 }
 
+// Y = 1, 1.2, 2, 3, 11: a hundredth of the range above the lowest is 1.1, so
+// the point at 1.2 takes part (a tenth, 2.0, would leave it out): the mean
+// replicate count is that of the last four points.
+TEST(ReplicateSdFit, APointJustAboveTheLowestHundredthTakesPart) {
+  replicate_set set;
+  set.add(1.0f, 1.0f, 0.5f, 9);
+  set.add(1.2f, 1.2f, 0.5f, 4);
+  set.add(2.0f, 2.0f, 0.6f, 2);
+  set.add(3.0f, 3.0f, 0.7f, 2);
+  set.add(11.0f, 11.0f, 1.5f, 2);
+  EXPECT_EQ(set.fit().mean_reps, 2.5f);
+}
+
 }  // namespace
 }  // namespace tervalix

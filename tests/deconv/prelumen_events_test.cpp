@@ -74,5 +74,17 @@ TEST(PrelumenEvents, APeakBesideAConsumedFlankNeedsOnlyThe90PercentLevel) {
   }
 }
 
+// The spread of the free points is their root mean square about the centre
+// with divisor count - 1 (numpy: 1.0298 for a second-round peak of 1.7 among
+// 1.7, 0.1, 0, 0.1, 0, 1.75 about 0.1; 1.1272 for one of 2.0): a peak of 1.7
+// stays below its 95 % level of 1.794 and one of 2.0 reaches its 1.954.
+TEST(PrelumenEvents, ThePeakLevelTakesTheSpreadWithDivisorCountLessOne) {
+  for (const double peak : {1.7, 2.0}) {
+    std::vector<double> est = {0.0, 0.1, 0.2, 10.0, 3.0, 1.2, peak, 0.1, 0.0, 0.1, 0.0, 1.75};
+    const prelumen_events found = PRELUMEN_LOCATE_EVENTS(est, times(est.size()), 10.0, 0.1);
+    EXPECT_EQ(found.events.size(), peak == 2.0 ? 2u : 1u) << peak;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -101,5 +101,19 @@ TEST_F(CrosshairTest, BeforeAnyDrawingThereIsNoWindow) {
   EXPECT_EQ(status_text(1), kBlank);
 }
 
+// Every border of a window belongs to it: the pointer on the right, top or
+// bottom border finds the window as on the left one, a pixel beyond finds none.
+TEST_F(CrosshairTest, EveryBorderOfAWindowBelongsToIt) {
+  show("ALLOCATE\n12.3 11\nWINDOW\n2 10 2 10\nAXIS X NO_LINES\n0 4 4 0\nAXIS Y NO_LINES\n0 4 4 0\nclose\n");
+  const struct {
+    double x, y;
+    int window;
+  } cases[] = {
+      {2.0, 6.0, 1}, {10.0, 6.0, 1}, {6.0, 2.0, 1}, {6.0, 10.0, 1},
+      {1.99, 6.0, 0}, {10.01, 6.0, 0}, {6.0, 1.99, 0}, {6.0, 10.01, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(track(c.x, c.y), c.window) << c.x << " " << c.y;
+}
+
 }  // namespace
 }  // namespace tervalix::testing_graphics

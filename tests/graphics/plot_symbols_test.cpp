@@ -102,5 +102,16 @@ TEST_F(PlotSymbolsTest, BlanksGrowAndStrokesAreASixthOfTheSizeWide) {
   EXPECT_NEAR(cross[1].points[0].x / kGain, 5.0 - 0.707107 * 0.15, 1e-5);
 }
 
+// A pen size becomes the nearest whole number of pixels, at least one: at 100
+// pixels an inch 0.025 is 3 pixels on the screen and 0.024 is 2, and ten times
+// as many on paper.
+TEST_F(PlotSymbolsTest, APenSizeRoundsToTheNearestPixel) {
+  EXPECT_EQ(screen_line_width(0.025f), 3);
+  EXPECT_EQ(screen_line_width(0.024f), 2);
+  EXPECT_EQ(screen_line_width(0.001f), 1);
+  EXPECT_EQ(hardcopy_line_width(0.0026f), 3);
+  EXPECT_EQ(hardcopy_line_width(0.0024f), 2);
+}
+
 }  // namespace
 }  // namespace tervalix::testing_graphics

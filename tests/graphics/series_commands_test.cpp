@@ -149,5 +149,28 @@ TEST_F(SeriesCommandsTest, PointsInsideTheWindowOnlyAndNeverMissingValues) {
   EXPECT_NEAR(log_points[0].x, USER_TO_PAGE('X', 10.0f), 1e-4);
 }
 
+// A peak of width 0.5 at the middle of the axis, drawn by its area, encloses
+// that area (the Lorentzian the part of it within 8 widths), and one drawn by
+// its height the area of its shape at that height: the width scales both.
+TEST_F(SeriesCommandsTest, APeakEnclosesTheAreaOfItsShapeAtItsWidth) {
+  const double lorentzian_share = 2.0 / M_PI * std::atan(8.0);
+  const struct {
+    const char* command;
+    double area;
+  } cases[] = {
+      {"GAUSSIAN", 1.5},
+      {"LORENTZIAN", 1.5 * lorentzian_share},
+      {"GAUSSIAN HEIGHT", 1.5 * 0.5 * std::sqrt(2.0 * M_PI)},
+      {"LORENTZIAN HEIGHT", 1.5 * 0.5 * M_PI * lorentzian_share},
+  };
+  for (const auto& c : cases) {
+    const auto lines = lines_of(draw_series(std::string(c.command) + "\n1 -1\n4 0.5 1.5 1\n"));
+    ASSERT_EQ(lines.size(), 199u) << c.command;
+    double area = 0.0;
+    for (const page_line& l : lines) area += (l.x2 - l.x1) * ((l.y1 - 2.0) + (l.y2 - 2.0)) / 2.0;
+    EXPECT_NEAR(area, c.area, 2e-3 * c.area) << c.command;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix::testing_graphics

@@ -74,7 +74,7 @@ int count_starting(const std::vector<std::string>& lines, const std::string& pre
 TEST(FitResidualTests, SizeThresholds) {
   struct row { int n; std::size_t lines; };
   // runs: blank + 2 + Z lines; autocorrelation: blank + title + columns + lags
-  for (const row& r : {row{5, 0}, row{6, 4}, row{10, 14}, row{25, 22}}) {
+  for (const row& r : {row{5, 0}, row{6, 4}, row{9, 4}, row{10, 14}, row{25, 22}}) {
     std::vector<float> R(r.n);
     for (int i = 0; i < r.n; ++i) R[i] = std::sin(1.7f * i) + 0.1f;
     std::string summary;

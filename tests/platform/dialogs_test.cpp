@@ -640,5 +640,32 @@ TEST_F(Dialogs, ReloadingStartsFromTheResourceAgain) {
   EXPECT_EQ(dialog_title(), "Test Dialog");
 }
 
+// A choice is selected by its number from the first to the last item; 0 and
+// one past the last select none.
+TEST_F(Dialogs, ChoicesAreSelectedFromTheFirstToTheLastItem) {
+  for (int field : {kChoice, kList}) {
+    put_choices(field, {"A1", "B2", "C3", "D4"}, 1);
+    const struct {
+      int selected;
+      const char* text;
+    } cases[] = {{4, "D4"}, {1, "A1"}, {5, ""}, {4, "D4"}, {0, ""}};
+    for (const auto& c : cases) {
+      put_choice_selected(field, c.selected);
+      EXPECT_EQ(get_choice_text(field), c.text) << field << " " << c.selected;
+      EXPECT_EQ(get_choice_selected(field), *c.text ? c.selected : 0) << field << " " << c.selected;
+    }
+  }
+}
+
+// A grid whose resource allows one row keeps one; a limit of 0 leaves the
+// rows as asked (the dialogs' grids name limits from 1 to 10000).
+TEST_F(Dialogs, AGridLimitedToOneRowKeepsOne) {
+  QTableWidget* grid = widget_of<QTableWidget>(kGrid);
+  grid->setProperty("rowLimit", 1);
+  EXPECT_EQ(set_grid_rows(kGrid, 3), 1);
+  grid->setProperty("rowLimit", 0);
+  EXPECT_EQ(set_grid_rows(kGrid, 7), 7);
+}
+
 }  // namespace
 }  // namespace tervalix

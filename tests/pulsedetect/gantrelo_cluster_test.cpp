@@ -312,5 +312,30 @@ TEST(GantreloReport, AnOverfullValleyTableEndsTheListing) {
   EXPECT_EQ(gantrelo_cluster_lines(tables).back(), " AVERAGE NADIR =      8.500 +/-      0.707");
 }
 
+// The rise of the series above has t = 2 sqrt(5) = 4.4721: a minimum T-score
+// for an increase just below it finds the pulse, one just above it does not.
+TEST(GantreloCluster, ARiseCountsFromJustAboveItsMinimumTScore) {
+  const std::vector<float> Y = {1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.471f, 2.0f, 0.0f}).size(), 1u);
+  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4725f, 2.0f, 0.0f}).size(), 0u);
+}
+
+// A valley's nadir is its lowest point, the last of equal lowest ones: the
+// valley between the two pulses lies flat at 1.
+TEST(GantreloCluster, AValleysNadirIsTheLastOfItsEqualLowestPoints) {
+  const std::vector<float> Y = {1, 1, 5, 5, 1, 1, 1, 1, 5, 5};
+  std::vector<std::string> listing;
+  const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(pulse_data(levels(Y)), {2, 2, 5.0f, 5.0f, 0.0f}, listing);
+  ASSERT_EQ(result.tables.valleys.size(), 1u);
+  const cluster_valley_row& valley = result.tables.valleys[0];
+  int last_lowest = valley.start;
+  for (int i = valley.start; i <= valley.end; ++i) {
+    if (Y[static_cast<std::size_t>(i - 1)] <= Y[static_cast<std::size_t>(last_lowest - 1)]) last_lowest = i;
+  }
+  EXPECT_GT(last_lowest, valley.start);
+  EXPECT_EQ(valley.bottom, last_lowest);
+  EXPECT_EQ(valley.nadir, 1.0f);
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -214,5 +214,20 @@ TEST(GantreloReport, TheResultsBlockReplacesWhatFollowsTheEntryPlot) {
                                              "      10.000         98.000    ", "#ENDIF"}));
 }
 
+// A point of REPS replicates weighs REPS - 1 in the pooled SD of a step: from
+// 10 (2 replicates, DY 1) to 6.2 (3 replicates, DY 0.2) ten minutes later at
+// a half-life of 50, the pooled SD is sqrt((1 + 2 x 0.04) / 3) = 0.6 and
+// t = (8.7055 - 6.2) / 0.6 = 4.18 passes 4; from 10 to 6.4, t = 3.84 does not.
+TEST(GantreloOutliers, AStepPoolsItsPointsWeighedByReplicatesLessOne) {
+  for (const float last : {6.2f, 6.4f}) {
+    std::vector<data_point> points = series({10.0f, last});
+    points[0].DY = 1.0f;
+    points[1].DY = 0.2f;
+    points[1].REPS = 3;
+    const std::vector<int> expected = last == 6.2f ? std::vector<int>{2} : std::vector<int>{};
+    EXPECT_EQ(find_gantrelo_outliers(points, 50.0f, 4.0f).questionable, expected) << last;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -421,5 +421,17 @@ TEST(PulsePrograms, CommandFileLimits) {
   EXPECT_EQ(pulse.exit_code, 1);
 }
 
+// A Fraction Half-Life-2 from 0.001 on makes a second elimination component,
+// as it makes Half-Life-2 needed: at 0.001 the rate is 0.999 ln2 / 50 +
+// 0.001 ln2 / 100, at 0.0009 ln2 / 50 alone.
+TEST(PulseProgramInput, TheSecondHalfLifeCountsFromAFractionOfAThousandth) {
+  const detector::elimination two = detector::elimination_of(50, 0.001, 100);
+  EXPECT_TRUE(two.two_components);
+  EXPECT_NEAR(two.rate(), 0.999 * std::log(2.0) / 50 + 0.001 * std::log(2.0) / 100, 1e-12);
+  const detector::elimination one = detector::elimination_of(50, 0.0009, 100);
+  EXPECT_FALSE(one.two_components);
+  EXPECT_NEAR(one.rate(), std::log(2.0) / 50, 1e-12);
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -173,5 +173,16 @@ TEST(PeriodicGraph, TheScanCurveStaysBelowTheTopOfItsAxis) {
   EXPECT_GE(out_hi - highest, 0.2f * (out_hi - out_lo) / static_cast<float>(n)) << line;
 }
 
+// A minimum is a candidate when it explains at least 5 % of the variance:
+// at fractions 0.95 and 0.93 it is listed, at 0.96 not.
+TEST(PeriodicScan, AMinimumExplainingFivePercentOfTheVarianceIsACandidate) {
+  periodic_state s;
+  s.period = {1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.5f};
+  s.fraction = {1.0f, 0.95f, 1.0f, 0.93f, 1.0f, 0.96f, 1.0f};
+  EXPECT_EQ(periodic_candidate_lines(s, "razevir"),
+            (std::vector<std::string>{"razevir:  Period =    2.0  ---   5.0% of variance",
+                                      "razevir:  Period =    3.0  ---   7.0% of variance"}));
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -277,5 +277,13 @@ TEST(NumberReader, ReadsAListDirectedLineUpToTheFirstWordThatIsNoNumber) {
   EXPECT_TRUE(values.empty());
 }
 
+// A scale factor k of an E edit descriptor with d decimals may run from
+// -d + 1 to d + 1, as gfortran writes (3PE12.1 it refuses).
+TEST(EditFormat, AnEScaleFactorMayExceedItsDecimalsByOne) {
+  EXPECT_EQ(format_values("(2PE12.1)", 123.456), "     12.E+01");
+  EXPECT_EQ(format_values("(3PE12.2)", 123.456), "    123.E+00");
+  EXPECT_EQ(format_values("(-1PE12.3)", 123.456), "   0.012E+04");
+}
+
 }  // namespace
 }  // namespace tervalix

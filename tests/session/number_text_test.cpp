@@ -96,5 +96,18 @@ TEST(NumberText, DateTextsHaveLeadingZerosInEveryField) {
   EXPECT_TRUE(has_shape(TODAY_YYYYMMDD(), "99999999"));
 }
 
+// Exponents below 10 take a leading zero, from 10 to 99 two digits, as
+// Python's "%.6E" writes them.
+TEST(NumberText, DoubleToTextWritesExponentsOfOneDigitWithALeadingZero) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {
+      {1.0e9, "1.000000E+09"}, {1.0e10, "1.000000E+10"}, {2.5e-9, "2.500000E-09"},
+      {1.0e-10, "1.000000E-10"}, {-9.5e9, "-9.500000E+09"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DOUBLE_TO_TEXT(c.x), c.text) << c.x;
+}
+
 }  // namespace
 }  // namespace tervalix

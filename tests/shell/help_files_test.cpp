@@ -312,5 +312,12 @@ TEST_F(HelpFiles, DownloadsFromALocalServerKeepOnlyCompletePdfs) {
     EXPECT_TRUE(testing_shell::contains(kill_lines, help() + name)) << name;
 }
 
+// A help file name may be as long as a Linux file name, 255 bytes, and no
+// longer.
+TEST(HelpFileNames, ReachTheLongestFileNameAndNoFurther) {
+  EXPECT_TRUE(is_plain_help_file_name(std::string(251, 'a') + ".pdf"));
+  EXPECT_FALSE(is_plain_help_file_name(std::string(252, 'a') + ".pdf"));
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -182,6 +182,11 @@ struct program_in_process {
 // A scratch root folder with a data folder, for runs of the real program,
 // removed again at the end.
 struct program_root {
+  // A run's time limit bounds a hang: a pulse analysis of the example series,
+  // 13 s of work in the sanitizer build, took 127 s at a load of 60 on 8
+  // cores. It stays under the ctest limit of a test, so that a hang is
+  // reported as the run's.
+  static constexpr int kProgramRunLimit = 280;
   testing_support::scratch_root scratch;
   const std::filesystem::path& root = scratch.path;
   program_root() { std::filesystem::create_directories(root / "data"); }
@@ -192,7 +197,7 @@ struct program_root {
   ProcessResult run_program_file(const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& environment = {"TERVALIX_SEED=1"},
                                  const std::string& program = std::string(TERVALIX_BIN_DIR) + "/tervalix",
-                                 int time_limit_seconds = 120) const {
+                                 int time_limit_seconds = kProgramRunLimit) const {
     ProcessRequest request;
     request.arguments = {program};
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
@@ -207,7 +212,7 @@ struct program_root {
   void run_command_file(const std::string& command_file,
                         const std::vector<std::string>& environment = {"TERVALIX_SEED=1"},
                         const std::string& program = std::string(TERVALIX_BIN_DIR) + "/tervalix",
-                        int time_limit_seconds = 120) const {
+                        int time_limit_seconds = kProgramRunLimit) const {
     const ProcessResult result =
         run_program_file({"-@", data(command_file).string()}, environment, program, time_limit_seconds);
     EXPECT_TRUE(result.started) << result.error;

@@ -284,6 +284,8 @@ TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
     put_grid_cell_text(1007, 3, 2, "5.55");   // CONC
     put_grid_cell_text(1007, 4, 6, "-1e35");  // SEM: the missing value
     put_grid_cell_text(1007, 5, 3, "-2");     // REPS
+    ASSERT_NE(get_grid_cell_integer(1007, 5, 4), 0);
+    put_grid_cell_text(1007, 5, 4, "0");      // REPS: a count of 0 is written as it stands
     put_grid_cell_text(1007, 2, 1, "0.1");    // TIME
     // The one float whose shortest text, read as a double, rounds to
     // another float: it is recorded with nine digits.
@@ -301,6 +303,7 @@ TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
   const auto history = from_opening(session.command_lines());
   EXPECT_NE(std::find(history.begin(), history.end(), "CONC(2) = 5.55"), history.end());
   EXPECT_NE(std::find(history.begin(), history.end(), "REPS(3) = -2.5"), history.end());
+  EXPECT_NE(std::find(history.begin(), history.end(), "REPS(4) = 0"), history.end());
   EXPECT_NE(std::find(history.begin(), history.end(), "SEM(1) = 7.03853069e-26"), history.end());
 
   drive("WRITE_NATIVE session.dat");

@@ -392,5 +392,35 @@ TEST(ParametersInUse, FollowInputsTransformsAndExponentials) {
                                                "B_Threshold", "C(0)", "Basal Conc"}));
 }
 
+// A delay may be anything from zero to the maximum delay and a spread from
+// zero to the maximum spread, both ends included.
+TEST(SignalResponseModel, DelaysAndSpreadsRunFromZeroToTheirMaximumBothIncluded) {
+  const auto ref = reference();
+  const auto X = column(ref.at("input"), 0), A = column(ref.at("input"), 1);
+  const int delay = kSrInputOffset[1] + kSrDelay, spread = kSrInputOffset[2] + kSrSpread;
+  const struct {
+    int slot;
+    double value;
+    const char* text;
+  } cases[] = {
+      {delay, 0.0, ""},
+      {delay, 20.0, ""},
+      {delay, -1.0E-6, "The delay must be greater than or equal to zero."},
+      {delay, 20.00001, "The delay must be less than the maximum delay."},
+      {spread, 0.0, ""},
+      {spread, 10.0, ""},
+      {spread, -1.0E-6, "B_Spread greater than or equal to zero."},
+      {spread, 10.00001, "B_Spread less than the maximum spread."},
+  };
+  for (const auto& c : cases) {
+    sr_state& s = synthetic_state(X, A, A, 1.0);
+    s.parameters.value[kSrMaxDelay] = 20.0;
+    s.parameters.value[kSrMaxSpread] = 10.0;
+    s.parameters.value[c.slot] = c.value;
+    std::vector<double> calc(s.n_f);
+    EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), c.text) << c.slot << " " << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix
