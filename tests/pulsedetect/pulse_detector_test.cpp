@@ -431,5 +431,32 @@ TEST(PulseDetector, AFixedBasalConcentrationIsHeld) {
   EXPECT_NEAR(detector::basal_concentration(fit.basal, settings.elim), 5.0, 1e-7);
 }
 
+// Pulses closer than half the sampling interval (or half the secretion SD,
+// when wider) merge; farther apart they stay two. Two pulses of the model 7
+// minutes apart, sampled every 10 minutes with an SD of 5, are fitted back
+// where they stand; 4 minutes apart they make one pulse between them.
+TEST(PulseDetector, PulsesMergeOnlyWithinHalfASamplingInterval) {
+  for (const double apart : {7.0, 4.0}) {
+    detector::model_fit shape;
+    shape.basal = 0.05;
+    shape.c0 = 2;
+    shape.sd = 5;
+    shape.positions = {150, 150 + apart};
+    shape.heights = {20, 20};
+    detector::fit_settings settings = settings_for(50, {5});
+    settings.add = false;
+    const detector::model_fit fit =
+        detector::fit_pulse_model(sampled_model(shape, 40, 10), shape.positions, settings);
+    ASSERT_TRUE(fit.ok) << apart;
+    if (apart > 5) {
+      ASSERT_EQ(fit.positions.size(), 2u) << apart;
+      EXPECT_DOUBLE_EQ(fit.positions[0], 150);
+      EXPECT_DOUBLE_EQ(fit.positions[1], 157);
+    } else {
+      EXPECT_EQ(fit.positions.size(), 1u) << apart;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tervalix
