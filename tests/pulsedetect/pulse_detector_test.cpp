@@ -458,5 +458,27 @@ TEST(PulseDetector, PulsesMergeOnlyWithinHalfASamplingInterval) {
   }
 }
 
+// The shortest window is two samples: the slope of each sample is the one
+// to the next (the last sample's to the one before), at times 0, 10 and 25
+// weights of -1/10, 1/10 and -1/15, 1/15; a window of 1 or less is taken as 2.
+TEST(PulseDetectorPieces, AWindowOfTwoSamplesTakesTheSlopeToTheNext) {
+  std::vector<sample> samples;
+  for (double x : {0.0, 10.0, 25.0}) samples.push_back({x * x, 1.0, x, 2});
+  for (const int window : {2, 1}) {
+    const detector::linear_operator C = detector::windowed_slopes(samples, window);
+    ASSERT_EQ(C.size(), 3u) << window;
+    EXPECT_EQ(C[0].first, 0u) << window;
+    EXPECT_EQ(C[1].first, 1u) << window;
+    EXPECT_EQ(C[2].first, 1u) << window;
+    for (const detector::operator_row& row : C) ASSERT_EQ(row.w.size(), 2u) << window;
+    EXPECT_NEAR(C[0].w[0], -0.1, 1e-15);
+    EXPECT_NEAR(C[0].w[1], 0.1, 1e-15);
+    const detector::estimate slope = detector::apply(C, samples, detector::usable_dy(samples));
+    EXPECT_NEAR(slope.value[0], 10.0, 1e-12) << window;
+    EXPECT_NEAR(slope.value[1], 35.0, 1e-12) << window;
+    EXPECT_NEAR(slope.value[2], 35.0, 1e-12) << window;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix
