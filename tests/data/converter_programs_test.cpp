@@ -192,5 +192,69 @@ TEST(DelimitedTextConverters, WrittenFilesReplaceLinksAtTheirNames) {
   EXPECT_EQ(read_text(victim), "kept\n");
 }
 
+// An empty field holds no number, whatever column it stands in.
+TEST(DelimitedTextImport, AnEmptyFieldHoldsNoNumber) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"t,c,s\n,2,0.1\n", "line 2: column 1 holds no sample time"},
+      {"t,c,s\n0,,0.1\n", "line 2: column 2 holds no concentration"},
+      {"t,c,s\n0,2, \n", "line 2: column 3 holds no uncertainty"},
+  };
+  for (const auto& [text, message] : cases) {
+    testing_support::scratch_root input;
+    write_text(input.file("in.txt"), text);
+    const converter_run run = run_converter("text_import.cvt", "", {input.file("in.txt")}, true);
+    EXPECT_EQ(run.status, std::vector<std::string>{"ERROR: " + input.file("in.txt") + ", " + message}) << text;
+    EXPECT_TRUE(run.data.empty()) << text;
+  }
+}
+
+// The export takes the data file as the system writes it, comment lines
+// (';' or '!') passed over: the import's own data file exported gives back
+// the columns it was made from.
+TEST(DelimitedTextConverters, AnImportedFileExportsBackToItsColumns) {
+  testing_support::scratch_root input;
+  write_text(input.file("in.txt"), "Time,Concentration,Uncertainty,Replicates\n0,2.5,0.25,2\n10,3,0.5,1\n");
+  const converter_run imported =
+      run_converter("text_import.cvt", "", {input.file("in.txt"), "1", "1", "1", "2", "3", "4"}, true);
+  ASSERT_EQ(imported.status, std::vector<std::string>{"Converted 2 samples."});
+  const converter_run exported = run_converter(
+      "text_export.cvt", ";!FILENAME = /data/razevir run.dat\n!HANDLE = razevir run\n" + imported.data, {"out.txt"},
+      false);
+  EXPECT_EQ(exported.status, std::vector<std::string>{"Wrote 2 samples."});
+  EXPECT_EQ(exported.data, read_text(input.file("in.txt")));
+}
+
+// A parameter file needs its six lines of names before the answers: with
+// five the converters stop with exit status 2 and leave the status file as
+// it was.
+TEST(DelimitedTextConverters, AParameterFileOfFewerThanSixLinesIsRefused) {
+  for (const std::string program : {"text_import.cvt", "text_export.cvt"}) {
+    for (const int lines : {5, 6}) {
+      testing_support::scratch_root scratch;
+      const std::string folder = scratch.folder();
+      const std::string names[] = {folder, folder, folder + "status.tmp", folder + "log", folder + "cmd",
+                                   folder + "data.tmp"};
+      std::string parameters;
+      for (int i = 0; i < lines; ++i) parameters += names[i] + "\n";
+      write_text(folder + "parameters.tmp", parameters);
+      write_text(folder + "status.tmp", "Unknown Error\n");
+      ProcessRequest request;
+      request.arguments = {std::string(TERVALIX_BIN_DIR) + "/system/" + program, "parameters.tmp"};
+      request.working_folder = folder;
+      request.time_limit_seconds = 60;
+      const ProcessResult result = run_program(request);
+      ASSERT_TRUE(result.started) << program;
+      const std::vector<std::string> status = read_lines(folder + "status.tmp");
+      if (lines == 5) {
+        EXPECT_EQ(result.exit_code, 2) << program;
+        EXPECT_EQ(status, std::vector<std::string>{"Unknown Error"}) << program;
+      } else {
+        ASSERT_EQ(status.size(), 1u) << program;
+        EXPECT_EQ(status[0].rfind("ERROR: ", 0), 0u) << program << ": " << status[0];
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tervalix

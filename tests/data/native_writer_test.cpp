@@ -189,5 +189,21 @@ TEST_F(NativeWriterTest, FailedWritesAreReported) {
   EXPECT_FALSE(std::filesystem::exists(root() + "no"));
 }
 
+// A result of -9.9E34 is still a value and written; the nearest result below
+// it counts as missing and is left out.
+TEST_F(NativeWriterTest, AResultDownToMinus9Point9E34IsWritten) {
+  ASSERT_EQ(read_lines("w.dat", series_lines(5)), 0);
+  data_set_record set = record(1);
+  set.ANSWER(1) = std::nextafter(-9.9E34, 0.0);
+  set.ANSWER(2) = -9.9E34;
+  set.ANSWER(3) = std::nextafter(-9.9E34, -HUGE_VAL);
+  ASSERT_TRUE(PUT_DATA_SET_RECORD(1, set));
+  ASSERT_TRUE(WRITE_NATIVE_DATA_FILE(root() + "edge.dat"));
+  const std::string written = read_file(root() + "edge.dat");
+  EXPECT_NE(written.find("!ANSWERS( 1) = -9.90000E+34\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("!ANSWERS( 2) = -9.90000E+34\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("!ANSWERS( 3)"), std::string::npos) << written;
+}
+
 }  // namespace
 }  // namespace tervalix::data_testing

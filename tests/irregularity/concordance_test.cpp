@@ -80,5 +80,16 @@ TEST(Concordance, PearsonCorrelationOfHeights) {
   EXPECT_NEAR(pearson_correlation({1, 2, 3}, {3, 1, 2}), -0.5, 1e-12);
 }
 
+// The distribution holds the chance of every count from none to the events
+// of the smaller series, and no more: with a window wider than the spans, each
+// of two events in A finds one of three in B in every cycle.
+TEST(Concordance, TheDistributionEndsAtTheSmallerNumberOfEvents) {
+  const event_span span{-5, 15};
+  std::mt19937_64 generator(3);
+  const uniform_source uniform = [&generator] { return std::uniform_real_distribution<double>(0, 1)(generator); };
+  EXPECT_EQ(concordance_distribution(2, 3, span, span, -100, 100, 50, uniform), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(concordance_distribution(3, 2, span, span, -100, 100, 50, uniform), (std::vector<double>{0, 0, 1}));
+}
+
 }  // namespace
 }  // namespace tervalix

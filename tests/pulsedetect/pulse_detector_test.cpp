@@ -431,5 +431,54 @@ TEST(PulseDetector, AFixedBasalConcentrationIsHeld) {
   EXPECT_NEAR(detector::basal_concentration(fit.basal, settings.elim), 5.0, 1e-7);
 }
 
+// Pulses closer than half the sampling interval (or half the secretion SD,
+// when wider) merge; farther apart they stay two. Two pulses of the model 7
+// minutes apart, sampled every 10 minutes with an SD of 5, are fitted back
+// where they stand; 4 minutes apart they make one pulse between them.
+TEST(PulseDetector, PulsesMergeOnlyWithinHalfASamplingInterval) {
+  for (const double apart : {7.0, 4.0}) {
+    detector::model_fit shape;
+    shape.basal = 0.05;
+    shape.c0 = 2;
+    shape.sd = 5;
+    shape.positions = {150, 150 + apart};
+    shape.heights = {20, 20};
+    detector::fit_settings settings = settings_for(50, {5});
+    settings.add = false;
+    const detector::model_fit fit =
+        detector::fit_pulse_model(sampled_model(shape, 40, 10), shape.positions, settings);
+    ASSERT_TRUE(fit.ok) << apart;
+    if (apart > 5) {
+      ASSERT_EQ(fit.positions.size(), 2u) << apart;
+      EXPECT_DOUBLE_EQ(fit.positions[0], 150);
+      EXPECT_DOUBLE_EQ(fit.positions[1], 157);
+    } else {
+      EXPECT_EQ(fit.positions.size(), 1u) << apart;
+    }
+  }
+}
+
+// The shortest window is two samples: the slope of each sample is the one
+// to the next (the last sample's to the one before), at times 0, 10 and 25
+// weights of -1/10, 1/10 and -1/15, 1/15; a window of 1 or less is taken as 2.
+TEST(PulseDetectorPieces, AWindowOfTwoSamplesTakesTheSlopeToTheNext) {
+  std::vector<sample> samples;
+  for (double x : {0.0, 10.0, 25.0}) samples.push_back({x * x, 1.0, x, 2});
+  for (const int window : {2, 1}) {
+    const detector::linear_operator C = detector::windowed_slopes(samples, window);
+    ASSERT_EQ(C.size(), 3u) << window;
+    EXPECT_EQ(C[0].first, 0u) << window;
+    EXPECT_EQ(C[1].first, 1u) << window;
+    EXPECT_EQ(C[2].first, 1u) << window;
+    for (const detector::operator_row& row : C) ASSERT_EQ(row.w.size(), 2u) << window;
+    EXPECT_NEAR(C[0].w[0], -0.1, 1e-15);
+    EXPECT_NEAR(C[0].w[1], 0.1, 1e-15);
+    const detector::estimate slope = detector::apply(C, samples, detector::usable_dy(samples));
+    EXPECT_NEAR(slope.value[0], 10.0, 1e-12) << window;
+    EXPECT_NEAR(slope.value[1], 35.0, 1e-12) << window;
+    EXPECT_NEAR(slope.value[2], 35.0, 1e-12) << window;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -433,5 +433,18 @@ TEST(PulseProgramInput, TheSecondHalfLifeCountsFromAFractionOfAThousandth) {
   EXPECT_NEAR(one.rate(), std::log(2.0) / 50, 1e-12);
 }
 
+// Pulse4 takes a least count of presumed peaks from 0 on: -1 is refused
+// with exit status 1, 0 runs.
+TEST(PulsePrograms, Pulse4RefusesANegativeLeastCountOfPeaks) {
+  const std::string data = series_path("flat_1.fix");
+  for (const int least : {-1, 0}) {
+    program_run r;
+    std::vector<std::string> lines = default_command("pulse4", data, r);
+    lines[4] = std::to_string(least);
+    r.run("pulse4", lines);
+    EXPECT_EQ(r.exit_code, least < 0 ? 1 : 0) << least;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix
