@@ -323,11 +323,11 @@ bool model_from_unconverged_fit() {
 
 bool calculate_requested(const driver_event& event) {
   const Event& m = event.message;
-  return (event.type == kEventFieldChanged && m.value2 == kCalculate) ||
-         (event.type == kEventPushButton && m.value1 == kCalculate && m.value2 == kCalculate) ||
+  return (event.type == kEventFieldChanged && m.value2 == kCalculateButton) ||
+         (event.type == kEventPushButton && m.value1 == kCalculateButton && m.value2 == kCalculateButton) ||
          event.is_command("decon_Automatic") || event.is_command("decon_CALCULATE");
 }
 
-resume calculate_command(const driver_event& event) { return calculate(event.message.value2 == kCalculate); }
+resume calculate_command(const driver_event& event) { return calculate(event.message.value2 == kCalculateButton); }
 
 }  // namespace tervalix

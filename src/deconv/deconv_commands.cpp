@@ -194,7 +194,7 @@ resume store_command(const driver_event& event) {
   s.grid_rows = pulse_model_parameter_count(s.copy.record);
   if (!store_copy(s.copy) || !unconverged) return resume::kRedisplay;
   WRITE_LOG_LINE(stored_unconverged_log_line());
-  if (pressed(event, kStore)) {
+  if (pressed(event, kStoreButton)) {
     message_box(kButtonsOk, kIconExclamation,
                 "The results were stored, but the parameter estimation failed to converge:\r"
                 "they are the best parameters found, not an optimum.",

@@ -62,7 +62,7 @@ void refresh_model() {
   data_set_record& record = s.copy.record;
   s.quick = make_quick_arrays(s.copy.points);
   s.refresh_set = CURRENT_DATA_SET();
-  put_field_text(kHandle, record.HANDLE);
+  put_field_text(kHandleField, record.HANDLE);
   record.FILESUBTYPE = method_name();
   // A model whose counts do not fit the answer table is shown as no model.
   if (record.INTEGER(1) <= 0 || !pulse_model_counts_usable(record)) set_default_pulse_model(record, s.copy.points);

@@ -78,7 +78,7 @@ void reload() {
 void loop_head() {
   const data_set_record& record = state.copy.record;
   put_field_text(kAutomaticStatus, " ");
-  for (int field : {kPrint, kView}) set_field_state(field, shown_if(state.results_listed == 1));
+  for (int field : {kPrintButton, kViewButton}) set_field_state(field, shown_if(state.results_listed == 1));
   const FieldState second = record.INTEGER(1) == 1 ? FieldState::kDisabled : FieldState::kEnabled;
   for (int field : kSecondComponentBars) set_field_state(field, second);
   for (const slot_button& slot : kSlotButtons) set_field_state(slot.button, shown_if(slot_holds_model(record, slot.slot)));
@@ -105,10 +105,10 @@ resume dispatch(const driver_event& event) {
   if (button_or_keyword(event, kClear, "DECON_CLEAR")) return clear_command();
   if (button_or_keyword(event, kPrelumen, "DECON_Prelumen")) return prelumen_command(event);
   if (const std::optional<resume> next = transfer_command(event)) return *next;
-  if (button_or_keyword(event, kStore, "STORE_RESULTS")) return store_command(event);
-  if (button_or_keyword(event, kRecall, "RECALL_RESULTS")) return recall_command();
-  if (button_or_keyword(event, kPrint, "decon_PRINT")) return print_command();
-  if (pressed(event, kView)) return view_command();
+  if (button_or_keyword(event, kStoreButton, "STORE_RESULTS")) return store_command(event);
+  if (button_or_keyword(event, kRecallButton, "RECALL_RESULTS")) return recall_command();
+  if (button_or_keyword(event, kPrintButton, "decon_PRINT")) return print_command();
+  if (pressed(event, kViewButton)) return view_command();
   if (event.is_command(kAutomaticKeyword)) return automatic_command(event);
   if (pressed(event, kQuillotan)) {
     if (const std::optional<resume> stop = check_before_automatic_analysis()) return *stop;

@@ -12,11 +12,13 @@
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
 #include "model/fit_results_plot.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
 
-// Fields of dialog 118.
+// Fields of dialog 118 (those the analysis dialogs share are in
+// shell/analysis_dialog_ids.h).
 namespace deconv_field {
 inline constexpr int kDialog = 118;
 inline constexpr int kFitStatus = 1001;
@@ -25,12 +27,6 @@ inline constexpr int kAutomaticStatus = kAutomaticStatusField;
 inline constexpr int kHalfLives = 1006;
 inline constexpr int kGrid = 1007;
 inline constexpr int kCancel = 2;
-inline constexpr int kPrint = 1012;
-inline constexpr int kView = 1013;
-inline constexpr int kCalculate = 1014;
-inline constexpr int kStore = 1016;
-inline constexpr int kRecall = 1018;
-inline constexpr int kHandle = 1019;
 inline constexpr int kPlotAsYouFit = 1021;
 inline constexpr int kUseDecon = 1029;
 inline constexpr int kReadAnswerFile = 1030;
