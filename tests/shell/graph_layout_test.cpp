@@ -1,5 +1,6 @@
 // Every graph the analyses draw for the example series, at the arguments the
-// demonstration gives them (and Gold's method at its dialog's defaults), measured as the painter draws it on screen and on
+// demonstration gives them (Gold's method at its dialog's defaults too, and
+// Deconv's on the series with outliers), measured as the painter draws it on screen and on
 // an exported page: no two texts overlap and no text crosses a frame (a
 // window's border or an axis line). Texts are measured by the letters they
 // cover in the fonts the build machine installs.
@@ -43,6 +44,22 @@ void run_demonstration(const testing_shell::program_root& demo) {
              "READ_NATIVE razevir_response.dat\nAlgorithm Gold_Method\nGOLD_PARAMETERS\n<default>\n<default>\n"
              "<default>\n<default>\nSAVE_GRF_ASCII gold_defaults.grf\nEXIT\n");
   demo.run_command_file("defaults.bat");
+  // Deconv's fit of the demonstration with two quiet values raised far above
+  // the model: its residual panel counts the outliers.
+  std::vector<std::string> series = read_lines(kExamples / "razevir_pulses.dat");
+  for (std::string& line : series)
+    if (line.find("     60.0 ") != std::string::npos || line.find("     70.0 ") != std::string::npos) line[5] = '4';
+  std::string raised;
+  for (const std::string& line : series) raised += line + "\n";
+  write_text(demo.data("razevir_outliers.dat"), raised);
+  std::string deconv = "READ_NATIVE razevir_outliers.dat\n";
+  bool in_deconv = false;
+  for (const std::string& line : read_lines(kExamples / "demo.bat")) {
+    in_deconv = (in_deconv || line == "Algorithm Deconv") && line != "STORE_RESULTS";
+    if (in_deconv) deconv += line + "\n";
+  }
+  write_text(demo.data("outliers.bat"), deconv + "SAVE_GRF_ASCII deconv_outliers.grf\nEXIT\n");
+  demo.run_command_file("outliers.bat");
 }
 
 // A straight piece of a drawn line, in device units from the top left.
@@ -207,7 +224,7 @@ TEST(GraphLayout, NoTextOfAnAnalysisGraphOverlapsAnotherOrCrossesAFrame) {
   scratch_session session;
   for (const char* graph : {"gantrelo.grf", "apen.grf", "xapen.grf", "correlation.grf", "tambrel.grf", "gold.grf",
                             "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf", "quillotan.grf", "cosine.grf",
-                            "periodic.grf", "gold_defaults.grf"})
+                            "periodic.grf", "gold_defaults.grf", "deconv_outliers.grf"})
     expect_texts_apart(demo.data(graph));
   // The coincidence lines join the series' pulse marks across the strip
   // between the panels.
