@@ -12,6 +12,7 @@
 #include "books/column_labels.h"
 #include "books/sheet_correlations.h"
 #include "data/data_store.h"
+#include "platform/busy_wait.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -115,7 +116,9 @@ void run_simulate(const book_names& names) {
   request.arguments = {program, list};
   request.working_folder = SYSTEM_FOLDER();
   request.visible = true;
-  run_program(request);
+  // The user works in simulate: the windows keep painting but take no
+  // command until it ends.
+  run_program_painting(request, BusyWaitKind::kUntilDone);
   change_folder(WORKING_FOLDER());
 }
 

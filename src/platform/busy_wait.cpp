@@ -48,4 +48,11 @@ void busy_wait::stop_if_cancelled() {
   if (cancel_requested()) throw work_cancelled{};
 }
 
+ProcessResult run_program_painting(ProcessRequest request, BusyWaitKind kind) {
+  busy_wait wait(kind);
+  request.wait = true;
+  request.cancel_requested = [&wait] { return wait.cancel_requested(); };
+  return run_program(request);
+}
+
 }  // namespace tervalix

@@ -8,6 +8,7 @@
 
 #include "platform/events.h"
 #include "platform/main_window.h"
+#include "platform/process.h"
 
 namespace tervalix {
 
@@ -45,5 +46,9 @@ class busy_wait {
   std::vector<Event> held_;
   bool cancelled_ = false;
 };
+
+// Runs the program and waits for its end while the windows keep painting;
+// in a cancellable wait the user's stop ends the program.
+ProcessResult run_program_painting(ProcessRequest request, BusyWaitKind kind);
 
 }  // namespace tervalix

@@ -40,14 +40,6 @@ std::string file_or_users_choice(const std::string& file, const std::string& tit
                                         .must_exist = false});
 }
 
-// Waits for a program the user works in (an editor, a terminal): the
-// program's windows keep painting meanwhile, but take no command.
-ProcessResult run_holding_the_program(ProcessRequest request) {
-  busy_wait wait(BusyWaitKind::kUntilDone);
-  request.cancel_requested = [&wait] { return wait.cancel_requested(); };
-  return run_program(request);
-}
-
 // Runs the program that the registry setting names, with the file as its last
 // argument, visibly, waiting without a time limit. False when the setting is
 // blank.
@@ -58,7 +50,8 @@ bool ran_configured_program(const std::string& setting, const std::string& file)
   request.arguments = split_command_words(trim_right(command));
   request.arguments.push_back(file);
   request.visible = true;
-  run_holding_the_program(request);
+  // The user works in it: the windows keep painting but take no command.
+  run_program_painting(request, BusyWaitKind::kUntilDone);
   return true;
 }
 
@@ -119,7 +112,7 @@ void OPEN_COMMAND_PROMPT() {
   bool started = false;
   for (const std::vector<std::string>& terminal : terminals) {
     request.arguments = terminal;
-    if ((started = run_holding_the_program(request).started)) break;
+    if ((started = run_program_painting(request, BusyWaitKind::kUntilDone).started)) break;
   }
   change_folder(WORKING_FOLDER());
   if (!started)

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/busy_wait.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "session/edit_format.h"
@@ -81,7 +82,9 @@ void START_BATCH_QUEUE(const std::string& job_list) {
   ProcessRequest request;
   request.arguments = {runner, "-@", job_list};
   request.visible = true;
-  const ProcessResult result = run_program(request);
+  // The program takes no input until the queue runner ends, but its
+  // windows keep painting.
+  const ProcessResult result = run_program_painting(request, BusyWaitKind::kUntilDone);
   if (result.started) {
     if (result.exit_code != 0) {
       WRITE_LOG_LINE("  batch_queue ended with status " + std::to_string(result.exit_code) +

@@ -1,5 +1,6 @@
 // Every graph the analyses draw for the example series, at the arguments the
-// demonstration gives them (and Gold's method at its dialog's defaults), measured as the painter draws it on screen and on
+// demonstration gives them (Gold's method at its dialog's defaults too, and
+// Deconv's on the series with outliers), measured as the painter draws it on screen and on
 // an exported page: no two texts overlap and no text crosses a frame (a
 // window's border or an axis line). Texts are measured by the letters they
 // cover in the fonts the build machine installs.
@@ -43,27 +44,50 @@ void run_demonstration(const testing_shell::program_root& demo) {
              "READ_NATIVE razevir_response.dat\nAlgorithm Gold_Method\nGOLD_PARAMETERS\n<default>\n<default>\n"
              "<default>\n<default>\nSAVE_GRF_ASCII gold_defaults.grf\nEXIT\n");
   demo.run_command_file("defaults.bat");
+  // Deconv's fit of the demonstration with two quiet values raised far above
+  // the model: its residual panel counts the outliers.
+  std::vector<std::string> series = read_lines(kExamples / "razevir_pulses.dat");
+  for (std::string& line : series)
+    if (line.find("     60.0 ") != std::string::npos || line.find("     70.0 ") != std::string::npos) line[5] = '4';
+  std::string raised;
+  for (const std::string& line : series) raised += line + "\n";
+  write_text(demo.data("razevir_outliers.dat"), raised);
+  std::string deconv = "READ_NATIVE razevir_outliers.dat\n";
+  bool in_deconv = false;
+  for (const std::string& line : read_lines(kExamples / "demo.bat")) {
+    in_deconv = (in_deconv || line == "Algorithm Deconv") && line != "STORE_RESULTS";
+    if (in_deconv) deconv += line + "\n";
+  }
+  write_text(demo.data("outliers.bat"), deconv + "SAVE_GRF_ASCII deconv_outliers.grf\nEXIT\n");
+  demo.run_command_file("outliers.bat");
+}
+
+// A straight piece of a drawn line, in device units from the top left.
+struct line_piece {
+  double x1, y1, x2, y2;
+};
+
+std::vector<line_piece> line_pieces(const display_list& list, int width, int height) {
+  std::vector<line_piece> pieces;
+  for (const draw_call& call : list) {
+    if (call.kind != draw_call::kPolyline) continue;
+    for (const auto run : polyline_runs(call)) {
+      for (std::size_t i = 1; i < run.size(); ++i)
+        pieces.push_back({run[i - 1].x * width, (1.0 - run[i - 1].y) * height, run[i].x * width,
+                          (1.0 - run[i].y) * height});
+    }
+  }
+  return pieces;
 }
 
 // A straight line across a good part of the drawable along one of its
 // directions: a window's border or an axis line (ticks are short).
-struct frame_line {
-  double x1, y1, x2, y2;
-};
-
-std::vector<frame_line> frame_lines(const display_list& list, int width, int height) {
-  std::vector<frame_line> frames;
+std::vector<line_piece> frame_lines(const std::vector<line_piece>& pieces, int width, int height) {
+  std::vector<line_piece> frames;
   const double shortest = 0.08 * std::min(width, height);
-  for (const draw_call& call : list) {
-    if (call.kind != draw_call::kPolyline) continue;
-    for (const auto run : polyline_runs(call)) {
-      for (std::size_t i = 1; i < run.size(); ++i) {
-        const double x1 = run[i - 1].x * width, y1 = (1.0 - run[i - 1].y) * height;
-        const double x2 = run[i].x * width, y2 = (1.0 - run[i].y) * height;
-        const bool along = std::abs(x1 - x2) < 0.5 || std::abs(y1 - y2) < 0.5;
-        if (along && std::hypot(x2 - x1, y2 - y1) >= shortest) frames.push_back({x1, y1, x2, y2});
-      }
-    }
+  for (const line_piece& p : pieces) {
+    const bool along = std::abs(p.x1 - p.x2) < 0.5 || std::abs(p.y1 - p.y2) < 0.5;
+    if (along && std::hypot(p.x2 - p.x1, p.y2 - p.y1) >= shortest) frames.push_back(p);
   }
   return frames;
 }
@@ -105,16 +129,43 @@ bool overlap(const device_box& a, const device_box& b) {
   return a.left + kHair < b.right && b.left + kHair < a.right && a.top + kHair < b.bottom && b.top + kHair < a.bottom;
 }
 
-bool crosses(const device_box& box, const frame_line& line) {
+bool crosses(const device_box& box, const line_piece& line) {
   const device_box along{std::min(line.x1, line.x2), std::min(line.y1, line.y2), std::max(line.x1, line.x2),
                          std::max(line.y1, line.y2)};
   return overlap(box, along);
+}
+
+// Whether a slanting piece passes through the box by more than a hair: the
+// piece is clipped to the box's inside, one edge after another.
+bool passes_through(const device_box& box, const line_piece& line) {
+  const double dx = line.x2 - line.x1, dy = line.y2 - line.y1;
+  double enter = 0, leave = 1;
+  const double sides[][2] = {{-dx, line.x1 - (box.left + kHair)},
+                             {dx, (box.right - kHair) - line.x1},
+                             {-dy, line.y1 - (box.top + kHair)},
+                             {dy, (box.bottom - kHair) - line.y1}};
+  for (const auto& [towards, room] : sides) {
+    if (towards == 0) {
+      if (room < 0) return false;
+    } else if (towards < 0) {
+      enter = std::max(enter, room / towards);
+    } else {
+      leave = std::min(leave, room / towards);
+    }
+  }
+  return enter < leave;
 }
 
 std::string describe(const shown_text& text) {
   std::ostringstream out;
   out << '"' << text.text << "\" at " << text.box.left << ',' << text.box.top << ".." << text.box.right << ','
       << text.box.bottom;
+  return out.str();
+}
+
+std::string describe(const line_piece& line) {
+  std::ostringstream out;
+  out << "the line " << line.x1 << ',' << line.y1 << ".." << line.x2 << ',' << line.y2;
   return out.str();
 }
 
@@ -132,8 +183,9 @@ constexpr drawable_size kSizes[] = {
     {"exported image", 2340, 1935, 6},
 };
 
-// Every graph of the file in turn, at every size.
-void expect_texts_apart(const fs::path& graph) {
+// Every graph of the file in turn, at every size; with lines_clear, no
+// drawn line (data, marks) passes through a text either.
+void expect_texts_apart(const fs::path& graph, bool lines_clear = false) {
   reset_graph_options();
   INIT_GRAPHICS_VIEWER();
   std::string name = graph.string();
@@ -145,16 +197,19 @@ void expect_texts_apart(const fs::path& graph) {
       RecordingCanvas canvas(size.width, size.height, size.mode == 0 ? screen_device() : paper_device(size.mode));
       plot_current_graph(canvas);
       const std::vector<shown_text> texts = shown_texts(canvas.calls(), size.width, size.height);
-      const std::vector<frame_line> frames = frame_lines(canvas.calls(), size.width, size.height);
+      const std::vector<line_piece> pieces = line_pieces(canvas.calls(), size.width, size.height);
+      const std::vector<line_piece> frames = frame_lines(pieces, size.width, size.height);
       const std::string where =
           graph.filename().string() + " graph " + std::to_string(page) + ", " + size.what + ": ";
       for (std::size_t i = 0; i < texts.size(); ++i) {
         for (std::size_t j = i + 1; j < texts.size(); ++j)
           EXPECT_FALSE(overlap(texts[i].box, texts[j].box)) << where << describe(texts[i]) << " on " << describe(texts[j]);
-        for (const frame_line& line : frames)
-          EXPECT_FALSE(crosses(texts[i].box, line))
-              << where << describe(texts[i]) << " across the line " << line.x1 << ',' << line.y1 << ".." << line.x2
-              << ',' << line.y2;
+        for (const line_piece& line : frames)
+          EXPECT_FALSE(crosses(texts[i].box, line)) << where << describe(texts[i]) << " across " << describe(line);
+        if (!lines_clear) continue;
+        for (const line_piece& line : pieces)
+          EXPECT_FALSE(passes_through(texts[i].box, line)) << where << describe(line) << " through "
+                                                           << describe(texts[i]);
       }
     }
     if (!NEXT_GRAPH_AVAILABLE()) break;
@@ -167,10 +222,13 @@ TEST(GraphLayout, NoTextOfAnAnalysisGraphOverlapsAnotherOrCrossesAFrame) {
   testing_shell::program_root demo;
   run_demonstration(demo);
   scratch_session session;
-  for (const char* graph : {"gantrelo.grf", "apen.grf", "xapen.grf", "concordance.grf", "correlation.grf",
-                            "tambrel.grf", "gold.grf", "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf",
-                            "quillotan.grf", "cosine.grf", "periodic.grf", "gold_defaults.grf"})
+  for (const char* graph : {"gantrelo.grf", "apen.grf", "xapen.grf", "correlation.grf", "tambrel.grf", "gold.grf",
+                            "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf", "quillotan.grf", "cosine.grf",
+                            "periodic.grf", "gold_defaults.grf", "deconv_outliers.grf"})
     expect_texts_apart(demo.data(graph));
+  // The coincidence lines join the series' pulse marks across the strip
+  // between the panels.
+  expect_texts_apart(demo.data("concordance.grf"), true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // On an Xvfb display with a window manager, the program's windows keep
-// painting while it waits for the Command Shell's terminal and while a long
-// Monte-Carlo concordance runs; Escape ends the latter with nothing recorded.
+// painting while it waits for the Command Shell's terminal, for simulate and
+// for the batch queue runner, and while a long Monte-Carlo concordance runs;
+// Escape ends the latter with nothing recorded.
 // The screen is covered with one colour and uncovered meanwhile: a window
 // that does not paint keeps the colour (the ghost a user sees when moving a
 // dialog over a frozen window). Skipped without Xvfb, Openbox and xdotool.
@@ -126,6 +127,38 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
   EXPECT_TRUE(contains(log, "Monte-Carlo Concordance CANCELLED BY THE USER"));
   EXPECT_FALSE(contains(log, " MC-Concordance Calculation"));
   EXPECT_FALSE(contains(read_lines(program.data("session.bat")), "Concord_CALCULATE"));
+}
+
+// The program waits for simulate after the summary books and for the queue
+// runner after a queue-mode batch run; each stand-in covers and uncovers the
+// screen meanwhile.
+TEST(WindowsPaint, WhileSimulateAndTheQueueRunnerRun) {
+  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_shell::program_root program;
+  const std::string data = program.data("").string();
+  std::filesystem::create_directories(program.root / "system");
+  std::filesystem::create_directories(program.root / "queue");
+  for (const char* stand_in : {"system/simulate", "batch_queue"}) {
+    const std::filesystem::path path = program.root / stand_in;
+    write_text(path, "#!/bin/sh\n'" COVER_PROBE "' > '" + data + path.filename().string() + "_probe.txt'\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  }
+  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25}));
+  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {6, 26}));
+  write_text(program.data("jobs.tpl"), "DOS echo %1\n");
+  write_text(program.data("jobs.par"), "j1\n");
+  write_text(program.data("run.bat"), "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
+                                      "BOOKS\n<default>\n<default>\n<default>\n<default>\n0\n"
+                                      "QUEUE  NO batch\n" + data + "jobs.tpl\n" + data + "jobs.par\nEXIT\n");
+  const ProcessResult result =
+      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+                     {"KZW_ARG0=" + (program.root / "tervalix").string(),
+                      "BATCH_QUEUE=" + (program.root / "queue").string()});
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_lines(program.data("simulate_probe.txt")), std::vector<std::string>{"painted"});
+  EXPECT_EQ(read_lines(program.data("batch_queue_probe.txt")), std::vector<std::string>{"painted"});
 }
 
 }  // namespace
