@@ -107,7 +107,9 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
              "  cursor=$('" CURSOR_PROBE "'); tries=$((tries + 1))\n"
              "done\n"
              "echo \"$cursor\" >> '" + data + "after.txt'\n");
-  const std::string probe = "DOS /bin/sh " + data + "probe.sh\n";
+  // The data read again after each probe holds the program a moment without
+  // the busy cursor, for the watcher to see.
+  const std::string probe = "DOS /bin/sh " + data + "probe.sh\nREAD_NATIVE razevir.dat\n";
   const std::string pulse = "PULSE_CALCULATE\n50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n";
   write_text(program.data("run.bat"),
              "SAVE_AS_LOG session.log\nREAD_NATIVE razevir.dat\nAlgorithm Pulse\n" + pulse + probe +
