@@ -4,8 +4,9 @@ analyses, with their truth, and the scoring of found pulses against it.
 
     pulse_grid.py <folder> <seed set> [condition ...]
 
-The seed sets are "tuning" (seeds 1 to 3) and "check" (seeds 101 to 103).
-Tune only on "tuning": "check" is kept to judge the result once, at the end.
+The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
+(seeds 101 to 103) and "final" (seeds 201 to 203). Tune only on the first two:
+"check" and "final" are kept to judge the result once, at the end.
 
 For every condition and seed it writes, into <folder>:
   <condition>_<seed>.dat    a native mode data file (Y, DY, X, REPS a line)
@@ -47,7 +48,8 @@ SAMPLINGS = {  # name: hours, minutes between samples
     's2p5': (6.0, 2.5),
 }
 KINDS = ['one_hl', 'two_hl', 'pairs', 'flat', 'flat_drift', 'drift']
-SEED_SETS = {'tuning': (1, 2, 3), 'check': (101, 102, 103)}
+SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (101, 102, 103),
+             'final': (201, 202, 203)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 
 
