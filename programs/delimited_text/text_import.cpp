@@ -34,7 +34,8 @@ char find_separator(const std::string& line) {
 
 // The fields of the line between separators outside quotes, without the
 // quotes and the blanks and TABs around them. The strings of `fields` are
-// used again from line to line.
+// used again from line to line; each field is taken a stretch at a time, the
+// text between two quotes or separators.
 void split(const std::string& line, char separator, std::vector<std::string>& fields) {
   std::size_t count = 0;
   const auto next_field = [&fields, &count]() -> std::string& {
@@ -43,20 +44,23 @@ void split(const std::string& line, char separator, std::vector<std::string>& fi
     field.clear();
     return field;
   };
+  const char stops[] = {'"', separator, '\0'};
   std::string* field = &next_field();
   bool quoted = false;
-  for (char c : line) {
-    if (c == '"')
+  for (std::size_t at = 0;;) {
+    const std::size_t stop = quoted ? line.find('"', at) : line.find_first_of(stops, at);
+    field->append(line, at, stop == std::string::npos ? std::string::npos : stop - at);
+    if (stop == std::string::npos) break;
+    if (line[stop] == '"')
       quoted = !quoted;
-    else if (c == separator && !quoted)
-      field = &next_field();
     else
-      *field += c;
+      field = &next_field();
+    at = stop + 1;
   }
   fields.resize(count);
   for (std::string& f : fields) {
-    f.erase(0, f.find_first_not_of(" \t"));
     f.erase(f.find_last_not_of(" \t") + 1);
+    f.erase(0, f.find_first_not_of(" \t"));
   }
 }
 
@@ -81,7 +85,7 @@ std::string describe(int line_number, const std::string& what, int column) {
 // line at a time.
 class converter {
  public:
-  converter(const column_choice& choice, std::ostream& native)
+  converter(const column_choice& choice, std::string& native)
       : choice_(choice), native_(native), separator_(delimited_text::separator_of(choice.separator_code)),
         separator_known_(choice.separator_code != 0) {}
 
@@ -106,8 +110,8 @@ class converter {
       return refuse(line_number, "uncertainty", choice_.uncertainty_column);
     if (choice_.replicates_column > 0 && !number_field(fields_, choice_.replicates_column, decimal_comma, replicates_))
       return refuse(line_number, "replicate count", choice_.replicates_column);
-    native_ << concentration_ << ' ' << uncertainty_ << ' ' << time_ << ' ' << replicates_
-            << " -1.E35 -1.E35 -1.E35\n";
+    native_.append(concentration_).append(1, ' ').append(uncertainty_).append(1, ' ').append(time_);
+    native_.append(1, ' ').append(replicates_).append(" -1.E35 -1.E35 -1.E35\n");
     ++samples_;
     return true;
   }
@@ -126,7 +130,7 @@ class converter {
   }
 
   const column_choice& choice_;
-  std::ostream& native_;
+  std::string& native_;
   char separator_;
   bool separator_known_;
   std::vector<std::string> fields_;
@@ -161,14 +165,16 @@ int main(int argc, char** argv) {
   // Written whole as a new file once the lines are converted; the program
   // reads it only after a conversion that succeeded, and a failed one leaves
   // none.
-  std::ostringstream native;
-  native << "; converted from delimited text columns\n";
+  std::string native = "; converted from delimited text columns\n";
+  std::error_code size_unknown;
+  const auto input_size = std::filesystem::file_size(input, size_unknown);
+  if (!size_unknown) native.reserve(input_size + input_size / 2);
   converter conversion(choice, native);
   const bool read = delimited_text::for_each_line(
       input, [&conversion](const std::string& line, int number) { return conversion.take(line, number); });
   const std::string problem = conversion.problem();
   const bool written = read && problem.empty() &&
-                       delimited_text::write_whole_file(p.data_file, native.str(), delimited_text::file_reader::kUserAlone);
+                       delimited_text::write_whole_file(p.data_file, native, delimited_text::file_reader::kUserAlone);
   if (!read || !problem.empty() || !written) {
     std::error_code ignored;
     std::filesystem::remove(p.data_file, ignored);
