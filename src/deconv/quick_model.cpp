@@ -53,4 +53,12 @@ void quick_weighted_residuals(const quick_arrays& quick, std::span<const data_po
   for_each_weighted_residual(quick, points, [&](float v) { r.push_back(v); });
 }
 
+void quick_weighted_residuals_in_double(const quick_arrays& quick, std::span<const double> C, std::vector<double>& r) {
+  r.clear();
+  const std::size_t count = std::min(quick.x.size(), C.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (quick.reps[i] > 0) r.push_back((static_cast<double>(quick.y[i]) - C[i]) / quick.dy[i]);
+  }
+}
+
 }  // namespace tervalix

@@ -37,4 +37,8 @@ double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point>
 // The same weighted residuals, one for each point with REPS > 0, in order.
 void quick_weighted_residuals(const quick_arrays& quick, std::span<const data_point> points, std::vector<double>& r);
 
+// The weighted residuals (y - C) / dy in double precision of the model
+// values C (the first C.size() points), one for each point with REPS > 0.
+void quick_weighted_residuals_in_double(const quick_arrays& quick, std::span<const double> C, std::vector<double>& r);
+
 }  // namespace tervalix
