@@ -610,6 +610,18 @@ double pulse_weight(double fraction, double log_height, model_rounding rounding)
   return static_cast<float>(fraction) * std::pow(10.0f, static_cast<float>(log_height));
 }
 
+// C[j] += basal, then the concentration at time 0 start decayed at rate k
+// with its exponent in double precision (the tables of a component take it
+// in single precision), for j < count. The term does not count where its
+// exponent is -40 or below.
+void add_basal_and_start_in_double(double basal, double start, double k, const std::vector<double>& t,
+                                   std::vector<double>& C, int count) {
+  for (int j = 0; j < count; ++j) {
+    const double e = -k * t[j];
+    C[j] = (C[j] + basal) + (e > -40.0 ? start * std::exp(e) : 0.0);
+  }
+}
+
 // The model's concentration at the first n times into C[0..n-1]; returns
 // the first failing point (n when none fails). The half-lives are read
 // once, in double precision or rounded to single precision. Each point sums
@@ -642,7 +654,11 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
     const double basal = fraction * P1 * HL * kInvLn2Eight;
     const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
     fail = std::min(fail, decays.first_overflow());
-    decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
+    if (rounding == model_rounding::kNone) {
+      add_basal_and_start_in_double(basal, fraction * P2, kLn2Eight / HL, t, C, fail);
+    } else {
+      decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
+    }
     thread_local std::vector<weighted_burst> bursts;
     bursts.clear();
     for (int p = 1; p <= layout.nPk; ++p) {
