@@ -150,7 +150,8 @@ struct deconv_fit {
 // concentration at time 0 within 1.0E-5 of 0, when no point has REPS > 0 or
 // the weighted concentrations of those points are all equal, and when more
 // parameters are fitted than there are such points. The listing's refusal
-// line is followed by its reason where the outcome has one.
+// line is followed by its reason where the outcome has one. depth says how
+// far the fit's polish goes.
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
                                      int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle);
