@@ -118,7 +118,7 @@ fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = 
   deconv_work work = series.work();
   seed_random(7);
   int abort = 0;
-  const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, display, answers, listing, abort, result.evaluations);
+  const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, display, answers, listing, abort, result.evaluations, fit_depth::kCalculate);
   result.converged = outcome.kind == fit_outcome_kind::kFitted;
   std::filesystem::remove(answers);
   std::filesystem::remove(listing);

@@ -140,7 +140,7 @@ deconv_fit_outcome fit_model(calculation& c) {
   // The automatic cycle may have excluded points since the last refresh.
   c.work.quick = make_quick_arrays(c.work.points);
   const deconv_fit_outcome outcome =
-      FIT_DECONVOLUTION(c.work, c.display, c.answer_file, c.listing, c.abort, c.evaluations);
+      FIT_DECONVOLUTION(c.work, c.display, c.answer_file, c.listing, c.abort, c.evaluations, c.depth);
   if (!outcome.files_written) {
     tell(c.display, "Calculate", "The listing or the answer file of the fit could not be written.");
   }
@@ -217,7 +217,7 @@ struct dialog_calculation {
   deconv_display display = fit_display();
   calculation c{working_state(), display, deconv().listing, deconv().answer_file,
                 {deconv().mode, deconv().auto_triage == 1, deconv().triage_p, 0},
-                deconv().fit_abort, deconv().fit_evals};
+                deconv().fit_abort, deconv().fit_evals, fit_depth::kCalculate};
 };
 
 // The log lines before the first fit of a Calculate, with the P the field

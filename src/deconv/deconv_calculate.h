@@ -15,7 +15,8 @@ namespace tervalix {
 
 // One Calculate: the working model and what it shows through, the listing
 // and answer file it writes, the settings of the pulse tests, and the
-// cancel flag and evaluation count of its fits.
+// cancel flag and evaluation count of its fits, and how far its fits go
+// (the user's Calculate takes them further than the automatic cycle).
 struct calculation {
   deconv_work work;
   const deconv_display& display;
@@ -24,6 +25,7 @@ struct calculation {
   pulse_test_settings tests;
   int& abort;
   int& evaluations;
+  fit_depth depth = fit_depth::kCycle;
 };
 
 // How the fits and tests of a Calculate ended.

@@ -29,6 +29,10 @@ constexpr int kNotConvergedCount = 10000;
 constexpr double kNoBestYet = 1.0E100;
 constexpr double kFailedEvaluation = 1.0E50;
 constexpr double kZeroConcentration = 1.0E-5;
+// The polish of a fit the user asks for: to where a step gains less than
+// 1.0E-8 of the sum, the last steps along a flat valley gaining little each.
+constexpr double kCalculatePolishGain = 1.0E-8;
+constexpr int kCalculatePolishSteps = 1000;
 
 // The parameters the fit lists and writes: np, as far as labels exist.
 int parameter_rows(const deconv_work& work) {
@@ -39,24 +43,30 @@ void show(const deconv_display& display, int field, const std::string& text) {
   if (display.show_text) display.show_text(field, text);
 }
 
-// The objective the simplex minimises: the trial's values into the record,
-// the quick model into FX1 and its RMS weighted residual. It keeps the best
-// set and value in the fit, shows progress every 200 calls and polls for a
-// cancel, which returns the previous value unevaluated.
-double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_display& display,
-                            std::span<const double> x, int& abort) {
+// What every call of the model in a fit does first: counts the call, shows
+// the count every 200 calls and polls for a cancel (abort 1, and false).
+// On true the trial's values are in the record.
+bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<const double> x,
+                    int& abort) {
   abort = 0;
   ++fit.calls;
   // Texts are formatted only for a display that shows them (a fit run
   // beside others has none).
-  const bool display_call = fit.calls % kDisplayEvery == 1;
-  const bool show_texts = display_call && display.show_text;
-  if (show_texts) show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls));
+  if (fit.calls % kDisplayEvery == 1 && display.show_text) show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls));
   if (display.cancel_requested && display.cancel_requested()) {
     abort = 1;
-    return fit.last_value;
+    return false;
   }
   for (std::size_t m = 0; m < fit.index.size(); ++m) work.record.ANSWER(fit.index[m]) = x[m];
+  return true;
+}
+
+// The objective at the record's values: the quick model into FX1 and its
+// RMS weighted residual. It keeps the best set and value in the fit, and
+// every 200 calls shows the best value and plots as the user asks.
+double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+  const bool display_call = fit.calls % kDisplayEvery == 1;
+  const bool show_texts = display_call && display.show_text;
   PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
@@ -79,6 +89,15 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
     call_hook(display.show_graph);
   }
   return value;
+}
+
+// The objective the simplex minimises: the trial's values into the record
+// and the objective there, after the call's count and its poll for a
+// cancel, which returns the previous value unevaluated.
+double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                            std::span<const double> x, int& abort) {
+  if (!begin_fit_call(fit, work, display, x, abort)) return fit.last_value;
+  return objective_at_record(fit, work, display);
 }
 
 // The answer file: parameters 1..np with the given letters, then the variance.
@@ -158,24 +177,32 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
   return fit_results_listing(work.record, run.layout, work.labels, letters, work.rms_weighted * work.rms_weighted);
 }
 
-// A search's best vertex polished by least-squares steps on the residuals
-// of the same objective, which keeps the best set and polls for a cancel;
-// returns the objective's value at the polished set.
+// A search's best vertex polished by least-squares steps on the same
+// weighted residuals as the objective's, but of the model in double
+// precision: the steps difference the model more finely than its single
+// precision resolves, and in a long flat valley they stop short of the
+// bottom on the rounded values. Each call counts and polls as the
+// objective's do, and every 200th shows and plots the objective's own value
+// as the objective does. Returns the objective's value at the polished set,
+// which it keeps as the best set when lower.
 double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
                      int& stop) {
-  std::size_t n = 0;
-  const double SS = least_squares_polish(
+  std::vector<double> C;
+  const std::size_t points = work.points.size();
+  least_squares_polish(
       x,
       [&](std::span<const double> trial, std::vector<double>& r, int& trial_stop) {
-        DECONV_FIT_OBJECTIVE(fit, work, display, trial, trial_stop);
-        if (trial_stop != 0 || work.model_error_flag != 0) return false;
-        quick_weighted_residuals(work.quick, work.points, r);
-        n = r.size();
-        return n > 0;
+        if (!begin_fit_call(fit, work, display, trial, trial_stop)) return false;
+        if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
+        pulse_model_in_double(work.quick.times, fit.layout, work.record, C, work.model_error_flag);
+        if (work.model_error_flag != 0) return false;
+        quick_weighted_residuals_in_double(work.quick, std::span<const double>(C).first(std::min(C.size(), points)),
+                                           r);
+        return !r.empty();
       },
-      stop);
-  // The objective's RMS weighted residual of the same residuals.
-  return std::isfinite(SS) ? std::sqrt(std::fabs(SS / static_cast<double>(n))) : kFailedEvaluation;
+      stop, fit.polish);
+  if (stop != 0) return kFailedEvaluation;
+  return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
 }
 
 }  // namespace
@@ -195,9 +222,10 @@ std::string evaluate_working_model(deconv_work& work) {
          ";     Res. Var. = " + REAL_TO_TEXT(static_cast<float>(s.residual_variance)) + " %";
 }
 
-deconv_fit prepare_deconv_fit(const deconv_work& work) {
+deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth) {
   const data_set_record& r = work.record;
   deconv_fit fit;
+  if (depth == fit_depth::kCalculate) fit.polish = {kCalculatePolishGain, kCalculatePolishSteps, true};
   fit.layout = {r.INTEGER(1), r.INTEGER(2), r.INTEGER(3), r.INTEGER(4)};
   for (int k = 1; k <= parameter_rows(work); ++k) {
     if (r.FIT_FLAG(k) != 1) continue;
@@ -263,10 +291,10 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
 
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations) {
+                                     int& abort, int& evaluations, fit_depth depth) {
   if (display.busy) display.busy(true);
   const bool started = write_answer_file(work, answer_file_name, std::string(kAnswerRows, 'N'));
-  deconv_fit fit = prepare_deconv_fit(work);
+  deconv_fit fit = prepare_deconv_fit(work, depth);
   fit.abort = abort;
   fit.evaluations = evaluations;
   run_deconv_fit(fit, work, display);

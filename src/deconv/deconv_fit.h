@@ -14,6 +14,7 @@
 
 #include "data/data_set.h"
 #include "deconv/quick_model.h"
+#include "model/least_squares_polish.h"
 #include "model/pulse_model.h"
 #include "model/simplex.h"
 
@@ -113,6 +114,13 @@ struct deconv_fit_outcome {
   std::string flag_chars;
 };
 
+// How far a fit takes its least-squares polish. A fit the user asks for
+// polishes thoroughly (least_squares_polish) to where a step gains less than
+// 1.0E-8 of the sum: the bottom of a long flat valley, where each step gains
+// little. The automatic cycle, which fits hundreds of times, ends a polish
+// at the first step that gains less than 1.0E-6.
+enum class fit_depth { kCycle, kCalculate };
+
 // One fit's own state: the parameters it varies, its start simplex, the best
 // set its objective kept and its counts. Nothing of a fit outlives it, so
 // that fits of different working copies can run at once.
@@ -130,6 +138,7 @@ struct deconv_fit {
   int calls = 0;              // objective calls
   int abort = 0;
   int evaluations = 0;
+  polish_limits polish;       // how far the polish goes
 };
 
 // FIT_DECONVOLUTION: fits the working model, rewriting the listing and the
@@ -141,10 +150,11 @@ struct deconv_fit {
 // concentration at time 0 within 1.0E-5 of 0, when no point has REPS > 0 or
 // the weighted concentrations of those points are all equal, and when more
 // parameters are fitted than there are such points. The listing's refusal
-// line is followed by its reason where the outcome has one.
+// line is followed by its reason where the outcome has one. depth says how
+// far the fit's polish goes.
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations);
+                                     int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle);
 
 // FIT_DECONVOLUTION in its three steps, for a caller that runs several fits
 // at once. Preparing takes the selection, the checks and the start simplex
@@ -154,7 +164,7 @@ deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& di
 // puts the best set into the record, evaluates it, writes the two files
 // (the listing's initial variance is work.rms_weighted as finishing finds
 // it) and reports.
-deconv_fit prepare_deconv_fit(const deconv_work& work);
+deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle);
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name);

@@ -48,9 +48,12 @@ double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point>
   return n > 0 ? std::sqrt(std::fabs(SS / n)) : 0.0;
 }
 
-void quick_weighted_residuals(const quick_arrays& quick, std::span<const data_point> points, std::vector<double>& r) {
+void quick_weighted_residuals_in_double(const quick_arrays& quick, std::span<const double> C, std::vector<double>& r) {
   r.clear();
-  for_each_weighted_residual(quick, points, [&](float v) { r.push_back(v); });
+  const std::size_t count = std::min(quick.x.size(), C.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (quick.reps[i] > 0) r.push_back((static_cast<double>(quick.y[i]) - C[i]) / quick.dy[i]);
+  }
 }
 
 }  // namespace tervalix

@@ -34,7 +34,9 @@ void PULSE_MODEL_QUICK(const quick_arrays& quick, const pulse_model_layout& layo
 // n is returned too; with n = 0 the value is 0.
 double quick_weighted_rms(const quick_arrays& quick, std::span<const data_point> points, int& n);
 
-// The same weighted residuals, one for each point with REPS > 0, in order.
-void quick_weighted_residuals(const quick_arrays& quick, std::span<const data_point> points, std::vector<double>& r);
+// The weighted residuals (y - C) / dy in double precision of the model
+// values C (the first C.size() points), one for each point with REPS > 0,
+// in order.
+void quick_weighted_residuals_in_double(const quick_arrays& quick, std::span<const double> C, std::vector<double>& r);
 
 }  // namespace tervalix

@@ -10,10 +10,11 @@
 namespace tervalix {
 namespace {
 
-constexpr int kMostSteps = 100;
 constexpr int kMostTries = 20;
-constexpr double kRelativeDecrease = 1.0E-6;
-constexpr double kDifferenceStep = 1.0E-3;
+// About the cube root of the double-precision epsilon: the step that
+// balances a central difference's truncation against the rounding of
+// residuals evaluated in double precision.
+constexpr double kDifferenceStep = 6.0E-6;
 
 double sum_of_squares(const std::vector<double>& r) {
   double s = 0.0;
@@ -23,8 +24,6 @@ double sum_of_squares(const std::vector<double>& r) {
 
 // The central-difference Jacobian, column after column (J(i, j) at
 // j * m + i); false when a column cannot be evaluated or a stop was asked.
-// The residuals come from a single-precision model: a step of a thousandth
-// keeps its rounding out of the differences.
 bool central_jacobian(std::span<double> x, const std::vector<double>& r, const residual_function& residuals,
                       std::vector<double>& J, int& stop) {
   const std::size_t m = r.size();
@@ -107,22 +106,28 @@ bool trust_region_step(const std::vector<double>& A, const std::vector<double>& 
   return damped_step(A, g, damping, delta, work_matrix, u, w);
 }
 
+// The first radius: the length of x, so that the first steps are
+// Gauss-Newton steps.
+double first_radius(std::span<const double> x) {
+  double s = 0.0;
+  for (double v : x) s += v * v;
+  return s > 0.0 ? std::sqrt(s) : 1.0;
+}
+
 }  // namespace
 
-double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop) {
+double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop,
+                            const polish_limits& limits) {
   const int n = static_cast<int>(x.size());
   std::vector<double> r;
   if (n == 0 || !residuals(x, r, stop) || stop != 0) return HUGE_VAL;
   const std::size_t m = r.size();
   double S = sum_of_squares(r);
-  // The first radius: the start's own length, so that the first steps are
-  // Gauss-Newton steps.
-  double radius = 0.0;
-  for (double v : x) radius += v * v;
-  radius = radius > 0.0 ? std::sqrt(radius) : 1.0;
+  double radius = first_radius(x);
+  double S_at_first_radius = S;
   std::vector<double> J, A(static_cast<std::size_t>(n) * n), g(n), delta(n), u(A.size()), w(n), q(n), work_matrix;
   std::vector<double> trial(n), rt;
-  for (int step = 0; step < kMostSteps; ++step) {
+  for (int step = 0; step < limits.most_steps; ++step) {
     if (!central_jacobian(x, r, residuals, J, stop)) return S;
     // The normal equations J'J delta = -J'r (only the upper triangle is read).
     for (int j = 0; j < n; ++j) {
@@ -139,6 +144,7 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
     }
     bool lowered = false;
     double gain = 0.0;
+    double ratio = 0.0;
     double step_length = 0.0;
     for (int tries = 0; tries < kMostTries && !lowered; ++tries) {
       double damping = 0.0;
@@ -151,7 +157,7 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
       // The gain against the one the linear model predicts.
       double predicted = 0.0;
       for (int j = 0; j < n; ++j) predicted += delta[j] * (damping * delta[j] + g[j]);
-      const double ratio = predicted > 0.0 && St < HUGE_VAL ? (S - St) / predicted : -1.0;
+      ratio = predicted > 0.0 && St < HUGE_VAL ? (S - St) / predicted : -1.0;
       if (ratio < 0.25) {
         radius = 0.25 * step_length;
       } else if (ratio > 0.75 && step_length >= 0.9 * radius) {
@@ -166,7 +172,17 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
       }
       if (!(radius > 0.0)) break;
     }
-    if (!lowered || gain < kRelativeDecrease) break;
+    // Thorough, a small gain ends the steps only where the linear model
+    // foresaw it: a step cut short by a poor prediction gains little
+    // without being near the bottom.
+    if (!lowered || (gain < limits.least_gain && (!limits.thorough || ratio >= 0.25))) {
+      // A radius cut short on the way may hold the steps back from a
+      // descent that goes on: thorough, they begin again at the first
+      // radius until that gains less than least_gain.
+      if (!limits.thorough || S_at_first_radius - S <= limits.least_gain * S_at_first_radius) break;
+      S_at_first_radius = S;
+      radius = first_radius(x);
+    }
   }
   return S;
 }

@@ -19,10 +19,21 @@ using residual_function = std::function<bool(std::span<const double> x, std::vec
 // steps within a trust radius (at first the length of x, so that the first
 // steps are Gauss-Newton steps; a quarter of the step after a poor one, twice
 // the radius after a good one that reached it) with a central-difference
-// Jacobian (steps 1.0E-3 times the larger of |x(j)| and 1), until a step
-// lowers the sum by a relative amount below 1.0E-6, 20 tries find no lower
-// sum, or 100 steps. x receives the lowest set met; returns its sum of
-// squares (HUGE_VAL when x itself cannot be evaluated).
-double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop);
+// Jacobian (steps 6.0E-6 times the larger of |x(j)| and 1: the residuals
+// must be smooth to near the double precision). The steps end when one
+// lowers the sum by a relative amount below limits.least_gain, or when 20
+// tries find no lower sum, or after most_steps steps. A thorough polish ends
+// on a small gain only where the linear model foresaw it well (a gain at
+// least a quarter of the predicted), and its steps then begin again at the
+// first radius until that gains less than least_gain. x receives the lowest
+// set met; returns its sum of squares (HUGE_VAL when x itself cannot be
+// evaluated).
+struct polish_limits {
+  double least_gain = 1.0E-6;
+  int most_steps = 100;
+  bool thorough = false;
+};
+double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop,
+                            const polish_limits& limits = {});
 
 }  // namespace tervalix

@@ -490,7 +490,7 @@ int first_failing_pulse_point(int n, const pulse_model_layout& layout, const dat
 // times, the points where it rises and where its whole tail lies.
 struct weighted_burst {
   burst_terms burst;
-  float weight;
+  double weight;
   int first = 0;             // the first point where the burst counts
   int end = 0;               // the first point past those where it rises
   int tail_end = 0;          // its whole tail lies from end up to here
@@ -570,7 +570,7 @@ int add_bursts_at_ascending_times(std::vector<weighted_burst>& bursts, const bur
 // Adds weight times the burst to C at the points before fail, whose times
 // may come in any order, point by point. Returns the point where its
 // exponent passes 40, or fail.
-int add_burst_at_any_times(const burst_terms& burst, float weight, const std::vector<double>& t, int fail,
+int add_burst_at_any_times(const burst_terms& burst, double weight, const std::vector<double>& t, int fail,
                            std::vector<double>& C) {
   for (int j = 0; j < fail; ++j) {
     if (burst.before(t[j])) continue;
@@ -582,25 +582,64 @@ int add_burst_at_any_times(const burst_terms& burst, float weight, const std::ve
   return fail;
 }
 
-// The model's concentration at the first n times into FX1 of points
-// 0..n-1. The half-lives are read once, in double precision or rounded to
-// single precision. Each point sums its terms in the same order as a
-// point-by-point evaluation would (per component: basal, concentration at
-// time 0, pulses), so the values do not depend on the loops running over
-// components and pulses first. A failing point and every later one keep
-// their FX1.
-void evaluate_model(const pulse_model_times& times, int n, std::span<data_point> points,
-                    const pulse_model_layout& layout, const data_set_record& record, bool single_precision_half_lives,
-                    int& error_flag) {
-  const auto f = elimination_fractions(layout, record);
+// What the model reads in single precision: the listed curve rounds the
+// fractions and pulse heights, the fit's quick model the half-lives too, and
+// a fit's polish nothing.
+enum class model_rounding { kCurve, kQuick, kNone };
+
+// The fractions of the elimination components as the rounding takes them.
+std::array<double, kMaxEliminationComponents> component_fractions(const pulse_model_layout& layout,
+                                                                  const data_set_record& record,
+                                                                  model_rounding rounding) {
+  std::array<double, kMaxEliminationComponents> f{1.0, 1.0, 1.0};
+  if (rounding != model_rounding::kNone) {
+    const auto single = elimination_fractions(layout, record);
+    std::copy(single.begin(), single.end(), f.begin());
+    return f;
+  }
+  for (int i = 2; i <= layout.nHL; ++i) {
+    f[i - 1] = record.ANSWER(layout.fraction_index(i));
+    f[0] -= f[i - 1];
+  }
+  return f;
+}
+
+// A pulse's height through a component of the given fraction.
+double pulse_weight(double fraction, double log_height, model_rounding rounding) {
+  if (rounding == model_rounding::kNone) return fraction * std::pow(10.0, log_height);
+  return static_cast<float>(fraction) * std::pow(10.0f, static_cast<float>(log_height));
+}
+
+// C[j] += basal, then the concentration at time 0 start decayed at rate k
+// with its exponent in double precision (the tables of a component take it
+// in single precision), for j < count. The term does not count where its
+// exponent is -40 or below.
+void add_basal_and_start_in_double(double basal, double start, double k, const std::vector<double>& t,
+                                   std::vector<double>& C, int count) {
+  for (int j = 0; j < count; ++j) {
+    const double e = -k * t[j];
+    C[j] = (C[j] + basal) + (e > -40.0 ? start * std::exp(e) : 0.0);
+  }
+}
+
+// The model's concentration at the first n times into C[0..n-1]; returns
+// the first failing point (n when none fails). The half-lives are read
+// once, in double precision or rounded to single precision. Each point sums
+// its terms in the same order as a point-by-point evaluation would (per
+// component: basal, concentration at time 0, pulses), so the values do not
+// depend on the loops running over components and pulses first.
+int model_concentrations(const pulse_model_times& times, int n, const pulse_model_layout& layout,
+                         const data_set_record& record, model_rounding rounding, std::vector<double>& C,
+                         int& error_flag) {
+  const auto f = component_fractions(layout, record, rounding);
   std::array<double, kMaxEliminationComponents> half_lives{};
   for (int i = 1; i <= layout.nHL; ++i) {
     const double HL = record.ANSWER(layout.half_life_index(i));
     if (!(HL > 0.0)) {
       error_flag = 1;
-      return;
+      return 0;
     }
-    half_lives[i - 1] = single_precision_half_lives ? static_cast<float>(HL) : HL;
+    half_lives[i - 1] = rounding == model_rounding::kQuick ? static_cast<float>(HL) : HL;
   }
   const std::vector<double>& t = times.values();
   const bool ascending = times.ascending();
@@ -608,23 +647,25 @@ void evaluate_model(const pulse_model_times& times, int n, std::span<data_point>
   const double P2 = record.ANSWER(2);
   const double SD = record.ANSWER(3);
   int fail = first_failing_pulse_point(n, layout, record, half_lives);
-  // The sums, kept on the thread so that an evaluation allocates nothing.
-  thread_local std::vector<double> C;
   C.assign(static_cast<std::size_t>(n), 0.0);
   for (int i = 1; i <= layout.nHL; ++i) {
     const double HL = half_lives[i - 1];
-    const float fraction = f[i - 1];
+    const double fraction = f[i - 1];
     const double basal = fraction * P1 * HL * kInvLn2Eight;
     const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
     fail = std::min(fail, decays.first_overflow());
-    decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
+    if (rounding == model_rounding::kNone) {
+      add_basal_and_start_in_double(basal, fraction * P2, kLn2Eight / HL, t, C, fail);
+    } else {
+      decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
+    }
     thread_local std::vector<weighted_burst> bursts;
     bursts.clear();
     for (int p = 1; p <= layout.nPk; ++p) {
       const double log_height = record.ANSWER(layout.log_height_index(p));
       if (log_height <= -35.0) continue;
-      const float weight = fraction * std::pow(10.0f, static_cast<float>(log_height));
-      bursts.push_back({burst_terms(0.0, SD, record.ANSWER(layout.position_index(p)), HL), weight});
+      bursts.push_back({burst_terms(0.0, SD, record.ANSWER(layout.position_index(p)), HL),
+                        pulse_weight(fraction, log_height, rounding)});
     }
     if (ascending) {
       fail = add_bursts_at_ascending_times(bursts, decays.bursts(), t, fail, C);
@@ -632,6 +673,17 @@ void evaluate_model(const pulse_model_times& times, int n, std::span<data_point>
       for (const weighted_burst& b : bursts) fail = add_burst_at_any_times(b.burst, b.weight, t, fail, C);
     }
   }
+  return fail;
+}
+
+// The model's concentration at the first n times into FX1 of points
+// 0..n-1. A failing point and every later one keep their FX1.
+void evaluate_model(const pulse_model_times& times, int n, std::span<data_point> points,
+                    const pulse_model_layout& layout, const data_set_record& record, model_rounding rounding,
+                    int& error_flag) {
+  // The sums, kept on the thread so that an evaluation allocates nothing.
+  thread_local std::vector<double> C;
+  const int fail = model_concentrations(times, n, layout, record, rounding, C, error_flag);
   for (int j = 0; j < fail; ++j) points[j].FX1 = static_cast<float>(C[j]);
   if (fail < n) error_flag = 1;
 }
@@ -648,7 +700,7 @@ void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& reco
   }
   std::vector<double> t(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) t[j] = points[j].X;
-  evaluate_model(pulse_model_times(std::move(t)), n, points, layout, record, false, error_flag);
+  evaluate_model(pulse_model_times(std::move(t)), n, points, layout, record, model_rounding::kCurve, error_flag);
 }
 
 void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layout& layout,
@@ -662,10 +714,21 @@ void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layo
     // Only the times of the points held count, also for their order.
     const std::vector<double>& t = times.values();
     const pulse_model_times held(std::vector<double>(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(points.size())));
-    evaluate_model(held, static_cast<int>(held.size()), points, layout, record, true, error_flag);
+    evaluate_model(held, static_cast<int>(held.size()), points, layout, record, model_rounding::kQuick, error_flag);
     return;
   }
-  evaluate_model(times, static_cast<int>(times.size()), points, layout, record, true, error_flag);
+  evaluate_model(times, static_cast<int>(times.size()), points, layout, record, model_rounding::kQuick, error_flag);
+}
+
+void pulse_model_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
+                           const data_set_record& record, std::vector<double>& C, int& error_flag) {
+  error_flag = 0;
+  if (!pulse_model_layout_usable(layout)) {
+    error_flag = 1;
+    return;
+  }
+  const int n = static_cast<int>(times.size());
+  if (model_concentrations(times, n, layout, record, model_rounding::kNone, C, error_flag) < n) error_flag = 1;
 }
 
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {

@@ -106,6 +106,14 @@ class pulse_model_times {
 void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layout& layout,
                           const data_set_record& record, std::span<data_point> points, int& error_flag);
 
+// The same concentration at every time in double precision throughout (the
+// half-lives, fractions and pulse heights as the record holds them), into
+// C, for a fit's steps that difference the model more finely than its
+// single-precision values resolve. error_flag as pulse_model_at_times sets
+// it (C then holds no usable values).
+void pulse_model_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
+                           const data_set_record& record, std::vector<double>& C, int& error_flag);
+
 // Model secretion rate at every point's X into FX2. Returns 0, or 1 when the
 // record's counts or indexes are unusable (then nothing is written).
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record);

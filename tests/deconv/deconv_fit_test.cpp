@@ -48,6 +48,32 @@ std::vector<double> numbers_of(std::istream& in, int count) {
   return values;
 }
 
+// The samples that follow in a reference file (time, concentration,
+// uncertainty a line) into a one-half-life model with the given start
+// values (basal, C0, SD, half-life, then a position and log height a pulse),
+// every parameter fitted.
+working_model model_of_samples(std::istream& in, const std::vector<double>& start) {
+  std::vector<float> x, y, dy;
+  float a, b, c;
+  while (in >> a >> b >> c) {
+    x.push_back(a);
+    y.push_back(b);
+    dy.push_back(c);
+  }
+  std::vector<deconv_testing::pulse> pulses;
+  for (std::size_t k = 4; k + 1 < start.size(); k += 2) pulses.push_back({start[k], start[k + 1]});
+  working_model m =
+      one_half_life_model(start[0], start[1], start[2], start[3], pulses, static_cast<int>(x.size()), 10.0f);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    m.points[i].X = x[i];
+    m.points[i].Y = y[i];
+    m.points[i].DY = dy[i];
+  }
+  for (int k = 1; k <= static_cast<int>(start.size()); ++k) m.record.FIT_FLAG(k) = 1;
+  m.refresh();
+  return m;
+}
+
 // The series of tests/reference/deconv_one_pulse_series.py: its true
 // parameters, scipy's least-squares optimum with its RMS weighted residual,
 // and its samples.
@@ -56,23 +82,8 @@ working_model one_pulse_series(std::vector<double>& truth, std::vector<double>* 
   truth = numbers_of(in, 6);
   const std::vector<double> best = numbers_of(in, 7);
   if (optimum) *optimum = best;
-  std::vector<float> x, y, dy;
-  float a, b, c;
-  while (in >> a >> b >> c) {
-    x.push_back(a);
-    y.push_back(b);
-    dy.push_back(c);
-  }
   // Start away from the truth, as a user would after placing the pulse by eye.
-  working_model m = one_half_life_model(0.04, 2.5, 5.0, 60.0, {{205.0, 0.3}}, static_cast<int>(x.size()), 10.0f);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    m.points[i].X = x[i];
-    m.points[i].Y = y[i];
-    m.points[i].DY = dy[i];
-  }
-  for (int k = 1; k <= 6; ++k) m.record.FIT_FLAG(k) = 1;
-  m.refresh();
-  return m;
+  return model_of_samples(in, {0.04, 2.5, 5.0, 60.0, 205.0, 0.3});
 }
 
 TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
@@ -359,6 +370,37 @@ TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConve
     const deconv_fit_outcome outcome = finish_deconv_fit(run, work, shown.display(), answers, listing);
     EXPECT_EQ(outcome.kind, count < 10000 ? fit_outcome_kind::kFitted : fit_outcome_kind::kNotConverged);
     EXPECT_EQ(read_lines(listing).back() == " The parameter estimation failed to converge!", count >= 10000);
+  }
+}
+
+// Six pulses sampled every 20 minutes (tests/reference/
+// deconv_flat_valley_series.py): the optimum lies along a long flat valley
+// of the SD, the half-life and the basal secretion, where polishing steps
+// each gain little. The user's Calculate ends at scipy's optimum; stopping
+// at a step's gain of 1.0E-6, or differencing the single-precision model,
+// ended 0.1 % above it.
+TEST_F(DeconvFit, ACalculateEndsAtTheBottomOfAFlatValley) {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/flat_valley_series.txt");
+  const std::vector<double> start = numbers_of(in, 16);
+  const std::vector<double> optimum = numbers_of(in, 17);
+  working_model m = model_of_samples(in, start);
+  ASSERT_EQ(m.points.size(), 37u);
+  seed_random(7);
+  deconv_work work = m.work();
+  recording_display shown;
+  int abort = 0, evaluations = 0;
+  const deconv_fit_outcome outcome =
+      FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations, fit_depth::kCalculate);
+  EXPECT_EQ(outcome.kind, fit_outcome_kind::kFitted);
+  const double chi2 = m.rms_weighted * m.rms_weighted * 37.0;
+  EXPECT_LT(chi2, optimum[16] * (1.0 + 1e-4));
+  EXPECT_GT(chi2, optimum[16] * (1.0 - 1e-4));
+  EXPECT_NEAR(m.record.ANSWER(4), optimum[3], 0.01 * optimum[3]);  // the half-life
+  // Along the valley the SD and the heights trade (a narrower pulse, a
+  // higher one): the heights' ratios and the positions are what it fixes.
+  for (int k = 5; k <= 16; k += 2) {
+    EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 1.0) << k;  // positions within a minute
+    EXPECT_NEAR(m.record.ANSWER(k + 1) - m.record.ANSWER(6), optimum[k] - optimum[5], 0.01) << k + 1;
   }
 }
 

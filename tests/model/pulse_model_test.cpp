@@ -329,7 +329,7 @@ TEST(PulseModelCurve, UnusableRecordsAreErrorsNotReads) {
   EXPECT_EQ(points[0].FX2, kMissingValue);
 }
 
-TEST(PulseModelCurve, AgreesWithNumericalConvolution) {
+TEST(PulseModelCurve, AgreesWithNumericalConvolutionAndInDoubleCloser) {
   // Rows from tests/reference/pulse_model_reference.py (scipy quad).
   std::ifstream in(model_testing::test_file("reference/quad_concentrations.csv"));
   std::string line;
@@ -351,6 +351,14 @@ TEST(PulseModelCurve, AgreesWithNumericalConvolution) {
     PULSE_MODEL_CURVE(points, record, error);
     EXPECT_EQ(error, 0) << line;
     EXPECT_NEAR(points[0].FX1, expected, 1e-5 * std::fabs(expected)) << line;
+    // In double precision throughout (a fit's polish), closer: the model's own
+    // constants (ln 2 to eight digits) leave some 2E-8.
+    pulse_model_layout layout;
+    ASSERT_TRUE(read_pulse_model_layout(record, layout));
+    std::vector<double> C;
+    pulse_model_in_double(pulse_model_times(std::vector<double>{t}), layout, record, C, error);
+    EXPECT_EQ(error, 0) << line;
+    EXPECT_NEAR(C.at(0), expected, 1e-7 * std::fabs(expected)) << line;
     ++rows;
   }
   EXPECT_GT(rows, 30);
