@@ -1,7 +1,8 @@
 // On an Xvfb display with a window manager, the program's windows keep
-// painting while it waits for the Command Shell's terminal, for simulate and
-// for the batch queue runner, and while a long Monte-Carlo concordance runs;
-// Escape ends the latter with nothing recorded.
+// painting while it waits for the Command Shell's terminal, for simulate, for
+// the batch queue runner and for each local batch job, and while a long
+// Monte-Carlo concordance runs; Escape ends the latter with nothing recorded,
+// and the window manager's close ends a local batch after its job.
 // The screen is covered with one colour and uncovered meanwhile: a window
 // that does not paint keeps the colour (the ghost a user sees when moving a
 // dialog over a frozen window). Skipped without Xvfb, Openbox and xdotool.
@@ -159,6 +160,35 @@ TEST(WindowsPaint, WhileSimulateAndTheQueueRunnerRun) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_lines(program.data("simulate_probe.txt")), std::vector<std::string>{"painted"});
   EXPECT_EQ(read_lines(program.data("batch_queue_probe.txt")), std::vector<std::string>{"painted"});
+}
+
+// Each job of a local batch runs the stand-in user: the first covers and
+// uncovers the screen, then closes the main window (its title names the data
+// folder) through the window manager (Alt+F4); the batch ends after that job.
+TEST(WindowsPaint, WhileALocalBatchJobRunsAndItsCloseEndsTheBatch) {
+  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_shell::program_root program;
+  // The jobs start from the root's program file, as the program's own do.
+  std::filesystem::create_symlink(std::string(TERVALIX_BIN_DIR) + "/tervalix", program.root / "tervalix");
+  const std::string data = program.data("").string();
+  write_text(program.data("user.sh"),
+             "data='" + data + "'\n"
+             "echo \"$1\" >> \"$data/jobs_run.txt\"\n"
+             "'" COVER_PROBE "' >> \"$data/probe.txt\"\n"
+             "xdotool search --name \"$data\" windowactivate --sync key alt+F4\n"
+             "sleep 1  # lets the close request reach the program before the job ends\n");
+  write_text(program.data("jobs.tpl"), "DOS /bin/sh " + data + "user.sh %1\n");
+  write_text(program.data("jobs.par"), "j1\nj2\n");
+  write_text(program.data("run.bat"), "Queue\n" + data + "jobs.tpl\n" + data +
+                                          "jobs.par\nEXIT\n");
+  const ProcessResult result =
+      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+                     {"KZW_ARG0=" + (program.root / "tervalix").string()});
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_lines(program.data("probe.txt")), std::vector<std::string>{"painted"});
+  EXPECT_EQ(read_lines(program.data("jobs_run.txt")), std::vector<std::string>{"j1"});
 }
 
 }  // namespace
