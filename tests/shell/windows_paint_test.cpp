@@ -2,13 +2,16 @@
 // painting while it waits for the Command Shell's terminal, for simulate, for
 // the batch queue runner and for each local batch job, and while a long
 // Monte-Carlo concordance runs; Escape ends the latter with nothing recorded,
-// and the window manager's close ends a local batch after its job.
+// and the window manager's close ends a local batch after its job. A main
+// window first shown on a screen too small for it is cut to fit.
 // The screen is covered with one colour and uncovered meanwhile: a window
 // that does not paint keeps the colour (the ghost a user sees when moving a
 // dialog over a frozen window). Skipped without Xvfb, Openbox and xdotool.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,10 +38,12 @@ bool display_tools_installed() {
   return true;
 }
 
-// Runs a program under Xvfb and Openbox at the walk's screen size.
-ProcessResult run_on_display(const std::vector<std::string>& program, const std::vector<std::string>& environment) {
+// Runs a program under Xvfb and Openbox, at the walk's screen size unless
+// another is given.
+ProcessResult run_on_display(const std::vector<std::string>& program, const std::vector<std::string>& environment,
+                             const std::string& screen = "1400x1000") {
   ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
+  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24",
                        std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh"};
   request.arguments.insert(request.arguments.end(), program.begin(), program.end());
   request.environment = environment;
@@ -189,6 +194,33 @@ TEST(WindowsPaint, WhileALocalBatchJobRunsAndItsCloseEndsTheBatch) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_lines(program.data("probe.txt")), std::vector<std::string>{"painted"});
   EXPECT_EQ(read_lines(program.data("jobs_run.txt")), std::vector<std::string>{"j1"});
+}
+
+// On an 800 x 600 screen the main window, frame and status bar included,
+// stays on the screen: the DOS line notes where the window manager put it.
+TEST(WindowsPaint, AMainWindowFirstShownOnASmallScreenFitsIt) {
+  if (!display_tools_installed() || !installed("xwininfo")) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_shell::program_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("where.sh"), "xwininfo -id $(xdotool search --name '" + data + "' | head -1) > '" + data +
+                                           "where.txt'\n");
+  write_text(program.data("run.bat"), "DOS /bin/sh " + data + "where.sh\nEXIT\n");
+  const ProcessResult result =
+      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+                     {"KZW_ARG0=" + (program.root / "tervalix").string()}, "800x600");
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_EQ(result.exit_code, 0);
+  std::map<std::string, int> where;  // xwininfo's "  Width: 798" lines
+  for (const std::string& line : read_lines(program.data("where.txt"))) {
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos) where[line.substr(0, colon)] = std::atoi(line.c_str() + colon + 1);
+  }
+  const int left = where["  Absolute upper-left X"], top = where["  Absolute upper-left Y"];
+  ASSERT_GT(where["  Width"], 0);
+  EXPECT_GT(top, 0) << "the title bar stays on the screen";
+  EXPECT_GE(left, 0);
+  EXPECT_LE(left + where["  Width"], 800);
+  EXPECT_LE(top + where["  Height"], 600);
 }
 
 }  // namespace
