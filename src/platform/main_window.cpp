@@ -273,10 +273,12 @@ void wait_until_placed(QWidget& window) {
 // A window first shown larger than the screen's free area (a small screen,
 // a size asked on the command line) would leave its status bar, where the
 // program reports, below the screen's edge: it is cut to that area, its
-// frame included, and moved into it. A window that fits keeps its size.
+// frame included, and moved into it. A window that fits keeps its size, and
+// so does one on no user's screen (the offscreen platform's is a stand-in),
+// whose graph area is laid out as the program's own size gives it.
 void fit_into_screen(QWidget& window) {
   const QScreen* screen = window.screen();
-  if (screen == nullptr || window.testAttribute(Qt::WA_DontShowOnScreen)) return;
+  if (screen == nullptr || !kit_is_interactive() || window.testAttribute(Qt::WA_DontShowOnScreen)) return;
   const QRect area = screen->availableGeometry();
   const QRect frame = window.frameGeometry();
   const QSize frame_room = frame.size() - window.size();

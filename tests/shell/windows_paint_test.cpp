@@ -53,6 +53,16 @@ ProcessResult run_on_display(const std::vector<std::string>& program, const std:
   return run_program(request);
 }
 
+// Runs the program on the root's command file run.bat, the root's program
+// file named as its own, with the extra environment entries.
+ProcessResult run_command_file_on_display(const testing_shell::program_root& program,
+                                          std::vector<std::string> environment = {},
+                                          const std::string& screen = "1400x1000") {
+  environment.push_back("KZW_ARG0=" + (program.root / "tervalix").string());
+  return run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+                        environment, screen);
+}
+
 TEST(WindowsPaint, WhileTheCommandShellsTerminalIsOpen) {
   if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
@@ -121,9 +131,7 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
              "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
              "DOS /bin/sh " + data + "user.sh\n"
              "Concord_CALCULATE\n1\n2\n-5\n5\n1000000\nEXIT\n");
-  const ProcessResult result =
-      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
-                     {"KZW_ARG0=" + (program.root / "tervalix").string()});
+  const ProcessResult result = run_command_file_on_display(program);
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_FALSE(result.timed_out) << "Escape did not end the concordance";
   EXPECT_EQ(result.exit_code, 0);
@@ -157,9 +165,7 @@ TEST(WindowsPaint, WhileSimulateAndTheQueueRunnerRun) {
                                       "BOOKS\n<default>\n<default>\n<default>\n<default>\n0\n"
                                       "QUEUE  NO batch\n" + data + "jobs.tpl\n" + data + "jobs.par\nEXIT\n");
   const ProcessResult result =
-      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
-                     {"KZW_ARG0=" + (program.root / "tervalix").string(),
-                      "BATCH_QUEUE=" + (program.root / "queue").string()});
+      run_command_file_on_display(program, {"BATCH_QUEUE=" + (program.root / "queue").string()});
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
@@ -186,9 +192,7 @@ TEST(WindowsPaint, WhileALocalBatchJobRunsAndItsCloseEndsTheBatch) {
   write_text(program.data("jobs.par"), "j1\nj2\n");
   write_text(program.data("run.bat"), "Queue\n" + data + "jobs.tpl\n" + data +
                                           "jobs.par\nEXIT\n");
-  const ProcessResult result =
-      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
-                     {"KZW_ARG0=" + (program.root / "tervalix").string()});
+  const ProcessResult result = run_command_file_on_display(program);
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
@@ -205,9 +209,7 @@ TEST(WindowsPaint, AMainWindowFirstShownOnASmallScreenFitsIt) {
   write_text(program.data("where.sh"), "xwininfo -id $(xdotool search --name '" + data + "' | head -1) > '" + data +
                                            "where.txt'\n");
   write_text(program.data("run.bat"), "DOS /bin/sh " + data + "where.sh\nEXIT\n");
-  const ProcessResult result =
-      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
-                     {"KZW_ARG0=" + (program.root / "tervalix").string()}, "800x600");
+  const ProcessResult result = run_command_file_on_display(program, {}, "800x600");
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_EQ(result.exit_code, 0);
   std::map<std::string, int> where;  // xwininfo's "  Width: 798" lines
