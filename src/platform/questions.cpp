@@ -108,8 +108,9 @@ QString box_body(const std::string& text, const std::string& title) {
 void keep_title_uncut(QMessageBox& box) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (grid == nullptr || box.windowTitle().isEmpty()) return;
-  grid->addItem(new QSpacerItem(dialog_detail::width_for_title(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                grid->rowCount(), 0, 1, grid->columnCount());
+  const int width = dialog_detail::width_for_title(box.windowTitle());
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
 }
 
 int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
