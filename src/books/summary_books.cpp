@@ -184,6 +184,7 @@ bool overwrite_confirmed(std::array<bool, 4>& chosen) {
 
 // Runs dialog 120 until the books are written or the user cancels.
 void run_books_dialog() {
+  const int previous = current_dialog();
   load_dialog(kSummaryBooksDialog);
   const book_names defaults = default_book_names();
   for (int row = 0; row < 4; ++row) put_field_text(kFileRows[row].name_field, defaults[row]);
@@ -209,7 +210,7 @@ void run_books_dialog() {
       if (row == 0) apply_automatic_names(chosen);
     }
   }
-  unload_dialog();
+  unload_dialog_back_to(previous);
 }
 
 // ---- The command line ----

@@ -151,6 +151,7 @@ bool run_options_dialog(int driver, const std::string& file) {
 // The options dialog of a file export. False when it did not end with OK;
 // else the file name and orientation are the ones chosen.
 bool ask_hardcopy_options(int driver, std::string& file, bool& landscape) {
+  const int previous = current_dialog();
   if (!load_dialog(kHardcopyDialog)) return false;
   set_dialog_title(dialog_title_of(driver));
   put_field_text(kHardcopyFileField, file);
@@ -163,7 +164,7 @@ bool ask_hardcopy_options(int driver, std::string& file, bool& landscape) {
     file = trim(get_field_text(kHardcopyFileField));
     landscape = get_check_box(kHardcopyLandscapeField);
   }
-  if (select_dialog(kHardcopyDialog)) unload_dialog();
+  if (select_dialog(kHardcopyDialog)) unload_dialog_back_to(previous);
   return ok;
 }
 

@@ -117,9 +117,10 @@ void put_outliers(std::string& graph, const fit_graph_input& fit, const weighted
   put_line(graph, "COLOR RED");
   // The count stands inside the residual panel under its top border: a
   // text is centred on its height, so at the border itself it was crossed
-  // by the line between the panels.
+  // by the line between the panels. It begins clear of the left axis too,
+  // whose ticks point inwards and ran into its leading blanks.
   put_line(graph, "STRING LEFT");
-  put_line(graph, " 5.5 6.3 0. 0");
+  put_line(graph, " 5.7 6.3 0. 0");
   put_line(graph, count == 1 ? " 1 OUTLIER" : format_values("(I3,' OUTLIERS')", count));
   put_line(graph, "POINTS");
   put_count_line(graph, count, "1");

@@ -37,7 +37,10 @@ busy_wait::~busy_wait() {
 
 bool busy_wait::cancel_requested() {
   while (const std::optional<Event> event = poll_event_during_work()) {
-    if (kind_ == BusyWaitKind::kUntilDone) continue;
+    if (kind_ == BusyWaitKind::kUntilDone) {
+      if (event->kind == kEventCloseRequest) held_.push_back(*event);
+      continue;
+    }
     if (asks_to_stop(*event)) return cancelled_ = true;
     held_.push_back(*event);
   }

@@ -22,7 +22,8 @@ enum class BusyWaitKind {
   kCancellable,
   // Nothing ends the wait but the work itself; the events that arrive during
   // it are taken only to be dropped (a program the user works in, such as a
-  // terminal), those queued before it are kept.
+  // terminal), those queued before it are kept, and so is a close request:
+  // the user's close of the program is answered once the wait ends.
   kUntilDone,
 };
 

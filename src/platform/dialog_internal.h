@@ -51,6 +51,9 @@ Event field_event(int dialog_id, int left, int entered);
 // Gives a dialog just loaded its font and turns the dialog units of its
 // resource into pixels: its size, its fields' places, its grids' rows.
 void place_in_pixels(QWidget* dialog);
+// The width a window needs for its caption to show uncut in its title bar,
+// at most the screen's.
+int width_for_title(const QString& title);
 // Widens a dialog whose caption would be cut in its title bar.
 void widen_for_title(QWidget* dialog);
 // Widens a one-line label whose text the program set is wider than the room

@@ -139,15 +139,20 @@ void place_in_pixels(QWidget* dialog) {
   }
 }
 
-void widen_for_title(QWidget* dialog) {
-  if (dialog->windowTitle().isEmpty()) return;
+int width_for_title(const QString& title) {
   QFont font = QApplication::font();
   font.setBold(true);
   const QFontMetrics metrics(font);
-  int needed = metrics.horizontalAdvance(dialog->windowTitle()) + kTitleBarRoomInLines * metrics.lineSpacing();
+  const int needed = metrics.horizontalAdvance(title) + kTitleBarRoomInLines * metrics.lineSpacing();
   // A caption built from a long file name may be cut, the screen may not.
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    needed = std::min(needed, screen->availableGeometry().width());
+    return std::min(needed, screen->availableGeometry().width());
+  return needed;
+}
+
+void widen_for_title(QWidget* dialog) {
+  if (dialog->windowTitle().isEmpty()) return;
+  const int needed = width_for_title(dialog->windowTitle());
   if (dialog->width() < needed) dialog->resize(needed, dialog->height());
 }
 

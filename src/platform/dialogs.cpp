@@ -470,6 +470,11 @@ void unload_dialog() {
   current_id = 0;
 }
 
+void unload_dialog_back_to(int previous) {
+  unload_dialog();
+  if (previous != 0) select_dialog(previous);
+}
+
 void set_dialog_title(const std::string& title) {
   if (LoadedDialog* dialog = current()) {
     dialog->widget->setWindowTitle(to_qt(title));

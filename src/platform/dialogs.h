@@ -49,6 +49,11 @@ void hide_dialog();
 bool dialog_visible();
 // Unloads the current dialog; no dialog is current afterwards.
 void unload_dialog();
+// Unloads the current dialog and makes previous, the one current before it
+// was loaded, current again when that is still loaded (0: none): a dialog
+// that asks something over an analysis's leaves that one current for its
+// driver, which unloads it when another analysis is chosen.
+void unload_dialog_back_to(int previous);
 void set_dialog_title(const std::string& title);
 std::string dialog_title();
 // Sets the size in dialog units (as the resources give sizes); 0 keeps that

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindow>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -269,6 +270,25 @@ void wait_until_placed(QWidget& window) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
+// A window first shown larger than the screen's free area (a small screen,
+// a size asked on the command line) would leave its status bar, where the
+// program reports, below the screen's edge: it is cut to that area, its
+// frame included, and moved into it. A window that fits keeps its size, and
+// so does one on no user's screen (the offscreen platform's is a stand-in),
+// whose graph area is laid out as the program's own size gives it.
+void fit_into_screen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr || !kit_is_interactive() || window.testAttribute(Qt::WA_DontShowOnScreen)) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  const QSize frame_room = frame.size() - window.size();
+  const QSize size = window.size().boundedTo(area.size() - frame_room);
+  if (size != window.size()) window.resize(size);
+  const QPoint corner(std::clamp(frame.left(), area.left(), area.right() + 1 - (size + frame_room).width()),
+                      std::clamp(frame.top(), area.top(), area.bottom() + 1 - (size + frame_room).height()));
+  if (corner != frame.topLeft()) window.move(corner);
+}
+
 }  // namespace
 
 QMainWindow* main_window_widget() { return window_state().window.get(); }
@@ -350,9 +370,11 @@ void show_main_window(MainWindowStyle style) {
   QMainWindow& window = *window_state().window;
   const bool interactive = style == MainWindowStyle::kInteractive;
   window.setAttribute(Qt::WA_ShowWithoutActivating, !interactive);
+  const bool first_show = !window.isVisible();
   show_window(window);
   if (interactive) window.raise();
   wait_until_placed(window);
+  if (first_show) fit_into_screen(window);
 }
 
 void set_main_window_title(const std::string& title) { window_state().window->setWindowTitle(to_qt(title)); }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include <deque>
 #include <iostream>
 
+#include "platform/dialog_internal.h"
 #include "platform/qt_internal.h"
 #include "platform/sound/query_sound.h"
 
@@ -100,6 +102,17 @@ QString box_body(const std::string& text, const std::string& title) {
   return to_qt(title) + "\n\n" + body;
 }
 
+// A box sizes itself to its text and buttons: a short question under a
+// longer title ("Are You Sure?" under "Terminate the Program") had its title
+// cut by the window manager. A row as wide as the title keeps it whole.
+void keep_title_uncut(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr || box.windowTitle().isEmpty()) return;
+  const int width = dialog_detail::width_for_title(box.windowTitle());
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
                           int default_index) {
   QMessageBox box(icon_of(icon), to_qt(title), box_body(text, title), QMessageBox::NoButton,
@@ -107,6 +120,7 @@ int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& te
   const std::vector<ButtonChoice> choices = buttons_of(buttons);
   for (const ButtonChoice& choice : choices) box.addButton(choice.button);
   box.setDefaultButton(choices[default_index].button);
+  keep_title_uncut(box);
   box.exec();
   for (const ButtonChoice& choice : choices)
     if (box.clickedButton() == box.button(choice.button)) return choice.answer;

@@ -93,7 +93,10 @@ void PERIODIC_ANALYSIS(int row) {
   load(d);
   for (;;) {
     select_dialog(kPeriodicDialog);
-    show_dialog(DialogShowKind::kModeless);
+    // At the client area's corner as the other analyses' dialogs, in the
+    // room the graph's page leaves free: where the kit centres it, it hid the
+    // panels' axes.
+    show_dialog(DialogShowKind::kModeless, 0, 0);
     switch (next_driver_event(row, d.event, d.copy)) {
       case driver_pass::kLeave:
         select_dialog(kPeriodicDialog);

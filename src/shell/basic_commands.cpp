@@ -102,7 +102,9 @@ int HANDLE_CALCULATOR(int& /*event_type*/, Event& event_message, std::string& /*
     ProcessRequest request;
     request.arguments = {program};
     request.wait = false;
-    request.visible = true;
+    // A calculator shows its own window: in a terminal, the terminal would
+    // start where the calculator is missing, and the next one never be tried.
+    request.visible = false;
     if (run_program(request).started) break;
   }
   return 1;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <regex>
 
+#include "platform/busy_wait.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -179,8 +180,8 @@ void record_names(const std::vector<std::string>& template_lines) {
   WRITE_LOG_LINE("Paramters File = " + settings.parameter_name);
 }
 
-// Takes and drops what arrived while a job ran; true when a close request
-// was among it.
+// Takes and drops what is queued after a job: what the wait kept from before
+// it, and a close request the user made during it or since (true then).
 bool drain_events_for_close() {
   while (std::optional<Event> event = poll_event()) {
     if (event->kind == kEventCloseRequest) return true;
@@ -243,7 +244,13 @@ std::string job_failure(const ProcessResult& result, const job_log_reading& log)
 bool run_local_job(const queue_run& run, const std::string& job_log, bool template_names_log) {
   delete_file(job_log);  // a log left by an earlier run is never taken for this job's
   const auto start = std::chrono::steady_clock::now();
-  const ProcessResult result = run_program_instance(program_path(), run.job_file, ROOT_FOLDER());
+  ProcessResult result;
+  {
+    // The windows keep painting while the job runs, and take no command.
+    busy_wait wait(BusyWaitKind::kUntilDone);
+    result = run_program_instance(program_path(), run.job_file, ROOT_FOLDER(),
+                                  [&wait] { return wait.cancel_requested(); });
+  }
   if (drain_events_for_close()) return false;
   if (settings.save_logs) APPEND_FILE_TO_LOG(job_log);
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);

@@ -30,8 +30,9 @@ ProcessResult run_command_script(const std::string& script, const std::string& w
 }
 
 ProcessResult run_program_instance(const std::string& program, const std::string& command_file,
-                                   const std::string& working_folder) {
+                                   const std::string& working_folder, std::function<bool()> between_looks) {
   ProcessRequest request;
+  request.cancel_requested = std::move(between_looks);
   request.arguments = {program, "-@", command_file};
   // A seed fixed for this instance would give the new one the same scratch
   // names in the same temp folder: it draws its own. It runs unattended, on

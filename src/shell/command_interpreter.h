@@ -21,9 +21,9 @@ ProcessResult run_command_script(const std::string& script, const std::string& w
 // Runs a further instance of this program on a command file ("-@ <file>")
 // from working_folder and waits for its end. The instance is told where its
 // program file lies, so that it keeps this program's folders, draws its own
-// random seed and runs unattended.
+// random seed and runs unattended. between_looks serves as for a script.
 ProcessResult run_program_instance(const std::string& program, const std::string& command_file,
-                                   const std::string& working_folder);
+                                   const std::string& working_folder, std::function<bool()> between_looks = {});
 
 // The text as one word of a command-interpreter line: in single quotes, any
 // single quote inside it written so that it survives.

@@ -138,6 +138,7 @@ std::string question_title(const conversion& c, bool integer) {
 // One integer or real question in dialog 102 at the given place.
 bool ask_number(conversion& c, const converter_question& question, int place) {
   const bool integer = question.kind == converter_question::kInteger;
+  const int previous = current_dialog();
   load_dialog(kQuestionDialog);
   set_field_state(integer ? kRealField : kIntegerField, FieldState::kHidden);
   set_field_range(integer ? kIntegerField : kRealField, question.lowest, question.highest);
@@ -161,7 +162,7 @@ bool ask_number(conversion& c, const converter_question& question, int place) {
     c.recorded.push_back(c.answers.back());
   }
   hide_dialog();
-  unload_dialog();
+  unload_dialog_back_to(previous);
   return accepted;
 }
 

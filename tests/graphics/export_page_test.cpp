@@ -74,6 +74,24 @@ TEST_F(ExportTest, CancelledOrUnansweredDialogsWriteNothing) {
   EXPECT_EQ(log_text().find("WRITTEN"), std::string::npos);
 }
 
+// The analysis's dialog stays current over an export, written or cancelled:
+// its driver unloads it when another analysis is chosen.
+TEST_F(ExportTest, TheDialogCurrentBeforeTheOptionsIsCurrentAgainAfterThem) {
+  constexpr int kAnalysisDialog = 103;
+  load_graph(export_graph());
+  ASSERT_TRUE(load_dialog(kAnalysisDialog));
+  answer_dialog(file("graph.ps"));
+  HC_PLOT(kPostScriptDriver, 0);
+  EXPECT_TRUE(file_exists(file("graph.ps")));
+  EXPECT_EQ(current_dialog(), kAnalysisDialog);
+  set_hardcopy_dialog_answer(nullptr);
+  queue_box_answer(kAnswerCancel);
+  HC_PLOT(kBitmapDriver, 0);
+  EXPECT_EQ(current_dialog(), kAnalysisDialog);
+  EXPECT_FALSE(dialog_loaded(kHardcopyDialog));
+  unload_dialog();
+}
+
 TEST_F(ExportTest, NothingHappensWhileNoGraphIsLoaded) {
   set_graph_print_pdf_file(file("graph.pdf"));
   HC_PLOT(kPostScriptDriver, 0);

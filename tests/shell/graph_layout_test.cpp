@@ -1,8 +1,8 @@
 // Every graph the analyses draw for the example series, at the arguments the
 // demonstration gives them (Gold's method at its dialog's defaults too, and
 // Deconv's on the series with outliers), measured as the painter draws it on screen and on
-// an exported page: no two texts overlap and no text crosses a frame (a
-// window's border or an axis line). Texts are measured by the letters they
+// an exported page: no two texts overlap, no text crosses a frame (a
+// window's border or an axis line) and no drawn line passes through a text. Texts are measured by the letters they
 // cover in the fonts the build machine installs.
 #include <gtest/gtest.h>
 
@@ -183,9 +183,9 @@ constexpr drawable_size kSizes[] = {
     {"exported image", 2340, 1935, 6},
 };
 
-// Every graph of the file in turn, at every size; with lines_clear, no
-// drawn line (data, marks) passes through a text either.
-void expect_texts_apart(const fs::path& graph, bool lines_clear = false) {
+// Every graph of the file in turn, at every size; no drawn line (data, marks,
+// ticks) passes through a text either.
+void expect_texts_apart(const fs::path& graph) {
   reset_graph_options();
   INIT_GRAPHICS_VIEWER();
   std::string name = graph.string();
@@ -206,7 +206,6 @@ void expect_texts_apart(const fs::path& graph, bool lines_clear = false) {
           EXPECT_FALSE(overlap(texts[i].box, texts[j].box)) << where << describe(texts[i]) << " on " << describe(texts[j]);
         for (const line_piece& line : frames)
           EXPECT_FALSE(crosses(texts[i].box, line)) << where << describe(texts[i]) << " across " << describe(line);
-        if (!lines_clear) continue;
         for (const line_piece& line : pieces)
           EXPECT_FALSE(passes_through(texts[i].box, line)) << where << describe(line) << " through "
                                                            << describe(texts[i]);
@@ -224,11 +223,8 @@ TEST(GraphLayout, NoTextOfAnAnalysisGraphOverlapsAnotherOrCrossesAFrame) {
   scratch_session session;
   for (const char* graph : {"gantrelo.grf", "apen.grf", "xapen.grf", "correlation.grf", "tambrel.grf", "gold.grf",
                             "pulse.grf", "pulse2.grf", "pulse4.grf", "deconv.grf", "quillotan.grf", "cosine.grf",
-                            "periodic.grf", "gold_defaults.grf", "deconv_outliers.grf"})
+                            "periodic.grf", "gold_defaults.grf", "deconv_outliers.grf", "concordance.grf"})
     expect_texts_apart(demo.data(graph));
-  // The coincidence lines join the series' pulse marks across the strip
-  // between the panels.
-  expect_texts_apart(demo.data("concordance.grf"), true);
 }
 
 }  // namespace

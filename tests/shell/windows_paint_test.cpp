@@ -1,13 +1,17 @@
 // On an Xvfb display with a window manager, the program's windows keep
-// painting while it waits for the Command Shell's terminal, for simulate and
-// for the batch queue runner, and while a long Monte-Carlo concordance runs;
-// Escape ends the latter with nothing recorded.
+// painting while it waits for the Command Shell's terminal, for simulate, for
+// the batch queue runner and for each local batch job, and while a long
+// Monte-Carlo concordance runs; Escape ends the latter with nothing recorded,
+// and the window manager's close ends a local batch after its job. A main
+// window first shown on a screen too small for it is cut to fit.
 // The screen is covered with one colour and uncovered meanwhile: a window
 // that does not paint keeps the colour (the ghost a user sees when moving a
 // dialog over a frozen window). Skipped without Xvfb, Openbox and xdotool.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,10 +38,12 @@ bool display_tools_installed() {
   return true;
 }
 
-// Runs a program under Xvfb and Openbox at the walk's screen size.
-ProcessResult run_on_display(const std::vector<std::string>& program, const std::vector<std::string>& environment) {
+// Runs a program under Xvfb and Openbox, at the walk's screen size unless
+// another is given.
+ProcessResult run_on_display(const std::vector<std::string>& program, const std::vector<std::string>& environment,
+                             const std::string& screen = "1400x1000") {
   ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
+  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24",
                        std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh"};
   request.arguments.insert(request.arguments.end(), program.begin(), program.end());
   request.environment = environment;
@@ -45,6 +51,16 @@ ProcessResult run_on_display(const std::vector<std::string>& program, const std:
   request.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   request.time_limit_seconds = 180;
   return run_program(request);
+}
+
+// Runs the program on the root's command file run.bat, the root's program
+// file named as its own, with the extra environment entries.
+ProcessResult run_command_file_on_display(const testing_shell::program_root& program,
+                                          std::vector<std::string> environment = {},
+                                          const std::string& screen = "1400x1000") {
+  environment.push_back("KZW_ARG0=" + (program.root / "tervalix").string());
+  return run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+                        environment, screen);
 }
 
 TEST(WindowsPaint, WhileTheCommandShellsTerminalIsOpen) {
@@ -115,9 +131,7 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
              "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
              "DOS /bin/sh " + data + "user.sh\n"
              "Concord_CALCULATE\n1\n2\n-5\n5\n1000000\nEXIT\n");
-  const ProcessResult result =
-      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
-                     {"KZW_ARG0=" + (program.root / "tervalix").string()});
+  const ProcessResult result = run_command_file_on_display(program);
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_FALSE(result.timed_out) << "Escape did not end the concordance";
   EXPECT_EQ(result.exit_code, 0);
@@ -151,14 +165,64 @@ TEST(WindowsPaint, WhileSimulateAndTheQueueRunnerRun) {
                                       "BOOKS\n<default>\n<default>\n<default>\n<default>\n0\n"
                                       "QUEUE  NO batch\n" + data + "jobs.tpl\n" + data + "jobs.par\nEXIT\n");
   const ProcessResult result =
-      run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
-                     {"KZW_ARG0=" + (program.root / "tervalix").string(),
-                      "BATCH_QUEUE=" + (program.root / "queue").string()});
+      run_command_file_on_display(program, {"BATCH_QUEUE=" + (program.root / "queue").string()});
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_lines(program.data("simulate_probe.txt")), std::vector<std::string>{"painted"});
   EXPECT_EQ(read_lines(program.data("batch_queue_probe.txt")), std::vector<std::string>{"painted"});
+}
+
+// Each job of a local batch runs the stand-in user: the first covers and
+// uncovers the screen, then closes the main window (its title names the data
+// folder) through the window manager (Alt+F4); the batch ends after that job.
+TEST(WindowsPaint, WhileALocalBatchJobRunsAndItsCloseEndsTheBatch) {
+  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_shell::program_root program;
+  // The jobs start from the root's program file, as the program's own do.
+  std::filesystem::create_symlink(std::string(TERVALIX_BIN_DIR) + "/tervalix", program.root / "tervalix");
+  const std::string data = program.data("").string();
+  write_text(program.data("user.sh"),
+             "data='" + data + "'\n"
+             "echo \"$1\" >> \"$data/jobs_run.txt\"\n"
+             "'" COVER_PROBE "' >> \"$data/probe.txt\"\n"
+             "xdotool search --name \"$data\" windowactivate --sync key alt+F4\n"
+             "sleep 1  # lets the close request reach the program before the job ends\n");
+  write_text(program.data("jobs.tpl"), "DOS /bin/sh " + data + "user.sh %1\n");
+  write_text(program.data("jobs.par"), "j1\nj2\n");
+  write_text(program.data("run.bat"), "Queue\n" + data + "jobs.tpl\n" + data +
+                                          "jobs.par\nEXIT\n");
+  const ProcessResult result = run_command_file_on_display(program);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_lines(program.data("probe.txt")), std::vector<std::string>{"painted"});
+  EXPECT_EQ(read_lines(program.data("jobs_run.txt")), std::vector<std::string>{"j1"});
+}
+
+// On an 800 x 600 screen the main window, frame and status bar included,
+// stays on the screen: the DOS line notes where the window manager put it.
+TEST(WindowsPaint, AMainWindowFirstShownOnASmallScreenFitsIt) {
+  if (!display_tools_installed() || !installed("xwininfo")) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_shell::program_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("where.sh"), "xwininfo -id $(xdotool search --name '" + data + "' | head -1) > '" + data +
+                                           "where.txt'\n");
+  write_text(program.data("run.bat"), "DOS /bin/sh " + data + "where.sh\nEXIT\n");
+  const ProcessResult result = run_command_file_on_display(program, {}, "800x600");
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_EQ(result.exit_code, 0);
+  std::map<std::string, int> where;  // xwininfo's "  Width: 798" lines
+  for (const std::string& line : read_lines(program.data("where.txt"))) {
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos) where[line.substr(0, colon)] = std::atoi(line.c_str() + colon + 1);
+  }
+  const int left = where["  Absolute upper-left X"], top = where["  Absolute upper-left Y"];
+  ASSERT_GT(where["  Width"], 0);
+  EXPECT_GT(top, 0) << "the title bar stays on the screen";
+  EXPECT_GE(left, 0);
+  EXPECT_LE(left + where["  Width"], 800);
+  EXPECT_LE(top + where["  Height"], 600);
 }
 
 }  // namespace
