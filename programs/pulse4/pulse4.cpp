@@ -15,12 +15,14 @@
 // tops of the rises whose slope Z-score exceeds the Runs Z and the maxima of
 // the secretion estimate whose Z-score reaches the normal quantile of P for
 // Peak Addition, those of them whose smoothed concentration stands above the
-// basal concentration by more than Runs Z of its SDs: at first above the
-// Initial Basal Concentration, then above the basal concentration of the
-// fit, until the presumed peaks no longer change. The strongest stand first:
-// beyond the Max # Presumed Peaks the weaker are left out, and while there
-// are fewer than the Min # Presumed Peaks the strongest further maxima of
-// the secretion estimate are presumed too. The pulse model is fitted by
+// baseline by more than Runs Z of its SDs: at first above the Initial Basal
+// Concentration, then above the baseline of the fit at each sample (the
+// basal concentration, the decay of the concentration at time 0 and the slow
+// drift fitted beside them), until the presumed peaks no longer change; the
+// listing gives each round's count and the fit's basal concentration. The
+// strongest stand first: beyond the Max # Presumed Peaks the weaker are left
+// out, and while there are fewer than the Min # Presumed Peaks the strongest
+// further maxima of the secretion estimate are presumed too. The pulse model is fitted by
 // weighted linear least squares for secretion SDs from the minimum to about
 // 7.6 times it (a slow drift of the baseline fitted beside the basal
 // secretion while pulses are sought), and Half-Life-1 is searched from a
