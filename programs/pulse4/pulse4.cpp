@@ -22,17 +22,17 @@
 // listing gives each round's count and the fit's basal concentration. The
 // strongest stand first: beyond the Max # Presumed Peaks the weaker are left
 // out, and while there are fewer than the Min # Presumed Peaks the strongest
-// further maxima of the secretion estimate are presumed too. The pulse model is fitted by
-// weighted linear least squares for secretion SDs from the minimum to about
-// 7.6 times it (a slow drift of the baseline fitted beside the basal
-// secretion while pulses are sought), and Half-Life-1 is searched from a
-// quarter to four times the one given, wider while the best fit lies at an
-// end; a half-life still at the edge is not taken as an estimate, and the
-// model keeps the one given. A pulse the residual calls for is added while
-// its height's Z-score reaches the quantile of P for Peak Addition, and a
-// pulse stays while its Z-score reaches the quantile of P for Peak Removal,
-// both shared out over the samples. Beyond the Max # Presumed Peaks the
-// weakest pulses are removed.
+// further maxima of the secretion estimate are presumed too. The pulse model
+// is fitted by weighted linear least squares for secretion SDs from the
+// minimum to about 7.6 times it (a slow drift of the baseline fitted beside
+// the basal secretion while pulses are sought), and Half-Life-1 is searched
+// from a quarter to four times the one given, wider while the best fit lies
+// at an end; a half-life still at the edge is not taken as an estimate, and
+// the model keeps the one given. A pulse the residual calls for is added
+// while its height's Z-score reaches the quantile of P for Peak Addition,
+// and a pulse stays while its Z-score reaches the quantile of P for Peak
+// Removal, both shared out over the samples. Beyond the Max # Presumed Peaks
+// the weakest pulses are removed.
 //
 // Output, in the working folder: pulse4.out (the listing, with each round of
 // presumed peaks), Pulse4_L.lst (the pulses removed beyond the maximum) and
