@@ -5,7 +5,7 @@ bench/pulse_grid.py, each at the parameters its dialog gives by default
 
     pulse_programs_bench.py <folder of the programs> [seed set] [--long]
 
-The seed set is "tuning" (the default) or "check". For every program it
+The seed set is "tuning" (the default), "tuning_more" or "check". For every program it
 prints pulse_grid's summary by sampling and kind (pulses of SNR >= 4 found,
 all found, false, false per pulse-free series, the half-life error on
 one-half-life series, the basal concentration error on series without

@@ -351,9 +351,11 @@ class sd_fit {
     }
     if (!best.ok || drift_used_ == 0) return best;
     const double criterion = best.criterion;
+    std::vector<double> baseline = std::move(best.baseline);
     start_columns(0);
     best = non_negative(best.positions);
     best.criterion = criterion;
+    best.baseline = std::move(baseline);
     return best;
   }
 
@@ -375,11 +377,17 @@ class sd_fit {
     return at->second;
   }
 
-  std::vector<const std::vector<double>*> columns_of(const std::vector<double>& positions) {
+  // The columns of the baseline in use: basal secretion, C0 and the drift.
+  std::vector<const std::vector<double>*> baseline_columns() const {
     std::vector<const std::vector<double>*> cols;
     if (use_basal_) cols.push_back(&basal_column_);
     if (use_c0_) cols.push_back(&c0_column_);
     for (std::size_t d = 0; d < drift_used_; ++d) cols.push_back(&drift_[d]);
+    return cols;
+  }
+
+  std::vector<const std::vector<double>*> columns_of(const std::vector<double>& positions) {
+    std::vector<const std::vector<double>*> cols = baseline_columns();
     for (double p : positions) cols.push_back(&pulse_column(p));
     return cols;
   }
@@ -400,6 +408,12 @@ class sd_fit {
     fit.basal = use_basal_ ? ls.b[a++]
                            : std::max(settings_.fixed_basal_concentration, 0.0) / basal_concentration(1.0, settings_.elim);
     fit.c0 = use_c0_ ? ls.b[a++] : 0.0;
+    fit.baseline.assign(samples_.size(), std::max(settings_.fixed_basal_concentration, 0.0));
+    a = 0;
+    for (const std::vector<double>* column : baseline_columns()) {
+      for (std::size_t i = 0; i < samples_.size(); ++i) fit.baseline[i] += ls.b[a] * (*column)[i];
+      ++a;
+    }
     a = first_pulse();
     fit.sd = sd_;
     for (double p : positions) {
@@ -688,9 +702,9 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
 }
 
 // A long series in overlapping segments, its times counted from the
-// segment's start: the first segment chooses the SD, each keeps the pulses of
-// its core; basal, C0 and SD are the first segment's, the variance their
-// mean.
+// segment's start: the first segment chooses the SD, each keeps the pulses
+// and the baseline of its core; basal, C0 and SD are the first segment's, the
+// variance their mean.
 model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<double>& positions,
                           fit_settings settings) {
   model_fit whole;
@@ -713,10 +727,14 @@ model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<
       whole.positions.clear();
       whole.heights.clear();
       whole.height_z.clear();
+      whole.baseline.clear();
       settings.sd_grid = {fit.sd};
     }
     const double core_start = samples[core].x;
     const double core_end = core + kSegmentCore < samples.size() ? samples[core + kSegmentCore].x : 1.0E300;
+    for (std::size_t i = core; i < std::min(samples.size(), core + kSegmentCore); ++i) {
+      whole.baseline.push_back(fit.baseline[i - lo]);
+    }
     for (std::size_t p = 0; p < fit.positions.size(); ++p) {
       const double at = fit.positions[p] + origin;
       if ((at < core_start && core > 0) || at >= core_end) continue;
@@ -968,14 +986,14 @@ std::vector<double> candidate_times(const std::vector<sample>& samples, const se
   return positions;
 }
 
-// The presumed peaks at a basal concentration: the candidates whose smoothed
+// The presumed peaks above a baseline: the candidates whose smoothed
 // concentration stands above it by more than runs_z of its SDs, the
 // strongest (by the secretion estimate's Z-score) first, at most `most` of
 // them; then, while fewer than `least`, the strongest other maxima of the
 // secretion estimate.
 std::vector<double> presumed_times(const std::vector<sample>& samples, const series_estimates& s,
                                    const std::vector<int>& rises, double candidate_z, const presumed_peaks& presumed,
-                                   double basal) {
+                                   const std::vector<double>& baseline) {
   const double centre = median(s.secretion.value);
   auto strength = [&](int i) { return z_score(s.secretion, static_cast<std::size_t>(i), centre); };
   std::vector<int> standing;
@@ -984,7 +1002,7 @@ std::vector<double> presumed_times(const std::vector<sample>& samples, const ser
   candidates.insert(candidates.end(), maxima.begin(), maxima.end());
   for (int i : candidates) {
     const std::size_t at = static_cast<std::size_t>(i);
-    if (s.smoothed.value[at] - basal > presumed.runs_z * s.smoothed.sd[at]) standing.push_back(i);
+    if (s.smoothed.value[at] - baseline[at] > presumed.runs_z * s.smoothed.sd[at]) standing.push_back(i);
   }
   std::stable_sort(standing.begin(), standing.end(), [&](int a, int b) { return strength(a) > strength(b); });
   std::vector<double> positions;
@@ -1087,8 +1105,10 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
 }
 
 // Steps 1 to 4 at the settings' half-life. With presumed peaks, these are
-// sought at the basal concentration given, then at the one fitted, until
-// they no longer change.
+// sought above the basal concentration given, then above the baseline of the
+// fit (on a drifting series a single basal concentration lies above the
+// pulses of its lower stretches), until they no longer change; settled ones
+// once, above the basal concentration given.
 detection detect_with(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                       double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
   detection d;
@@ -1100,16 +1120,18 @@ detection detect_with(const std::vector<sample>& samples, double filter_sd, int 
     return d;
   }
   double basal = presumed->basal_concentration;
+  std::vector<double> baseline(samples.size(), basal);
   std::vector<double> positions;
   const int rounds = presumed->settled ? 1 : kPresumedRounds;
   for (int round = 0; round < rounds; ++round) {
-    std::vector<double> next = presumed_times(samples, d.s, d.found.pulses, candidate_z, *presumed, basal);
+    std::vector<double> next = presumed_times(samples, d.s, d.found.pulses, candidate_z, *presumed, baseline);
     if (round > 0 && next == positions) break;
     positions = std::move(next);
     d.presumed.push_back({basal, positions.size()});
     d.fit = fit_pulse_model(samples, positions, settings);
     if (!d.fit.ok) break;
     basal = basal_concentration(d.fit.basal, settings.elim);
+    baseline = d.fit.baseline;
   }
   return d;
 }
@@ -1126,7 +1148,7 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   // settles; a half-life that ends at the edge of the search keeps the one
   // given. Later rounds try the secretion SDs next to the one found, and the
   // presumed peaks start from the basal concentration found (the last
-  // round, over the whole series, takes them at it once).
+  // round, over the whole series, takes them above it once).
   const std::vector<sample> head = head_of(samples);
   fit_settings fitted = settings;
   presumed_peaks settled = presumed ? *presumed : presumed_peaks{};

@@ -131,6 +131,10 @@ struct model_fit {
   // sought (with the baseline's drift), from the weighted residual sum of
   // squares; the lower, the better.
   double criterion = 0;
+  // The baseline at every sample of the fit by which pulses were sought: the
+  // basal secretion's, the decay of the concentration at time 0 and the
+  // baseline's drift.
+  std::vector<double> baseline;
 };
 
 struct fit_settings {
@@ -197,9 +201,10 @@ struct detection {
   std::vector<presumed_round> presumed;  // every round, in order
 };
 
-// Presumed peaks in place of every candidate: those standing above a basal
-// concentration (first the one given, then the one fitted) by runs_z SDs of
-// the smoothed series, from least to most of them.
+// Presumed peaks in place of every candidate: those standing above a
+// baseline by runs_z SDs of the smoothed series, from least to most of them;
+// first above the basal concentration given, then above the baseline of the
+// fit at each sample.
 struct presumed_peaks {
   double basal_concentration = 0;
   double runs_z = 0;

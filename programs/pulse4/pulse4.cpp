@@ -15,22 +15,24 @@
 // tops of the rises whose slope Z-score exceeds the Runs Z and the maxima of
 // the secretion estimate whose Z-score reaches the normal quantile of P for
 // Peak Addition, those of them whose smoothed concentration stands above the
-// basal concentration by more than Runs Z of its SDs: at first above the
-// Initial Basal Concentration, then above the basal concentration of the
-// fit, until the presumed peaks no longer change. The strongest stand first:
-// beyond the Max # Presumed Peaks the weaker are left out, and while there
-// are fewer than the Min # Presumed Peaks the strongest further maxima of
-// the secretion estimate are presumed too. The pulse model is fitted by
-// weighted linear least squares for secretion SDs from the minimum to about
-// 7.6 times it (a slow drift of the baseline fitted beside the basal
-// secretion while pulses are sought), and Half-Life-1 is searched from a
-// quarter to four times the one given, wider while the best fit lies at an
-// end; a half-life still at the edge is not taken as an estimate, and the
-// model keeps the one given. A pulse the residual calls for is added while
-// its height's Z-score reaches the quantile of P for Peak Addition, and a
-// pulse stays while its Z-score reaches the quantile of P for Peak Removal,
-// both shared out over the samples. Beyond the Max # Presumed Peaks the
-// weakest pulses are removed.
+// baseline by more than Runs Z of its SDs: at first above the Initial Basal
+// Concentration, then above the baseline of the fit at each sample (the
+// basal concentration, the decay of the concentration at time 0 and the slow
+// drift fitted beside them), until the presumed peaks no longer change; the
+// listing gives each round's count and the fit's basal concentration. The
+// strongest stand first: beyond the Max # Presumed Peaks the weaker are left
+// out, and while there are fewer than the Min # Presumed Peaks the strongest
+// further maxima of the secretion estimate are presumed too. The pulse model
+// is fitted by weighted linear least squares for secretion SDs from the
+// minimum to about 7.6 times it (a slow drift of the baseline fitted beside
+// the basal secretion while pulses are sought), and Half-Life-1 is searched
+// from a quarter to four times the one given, wider while the best fit lies
+// at an end; a half-life still at the edge is not taken as an estimate, and
+// the model keeps the one given. A pulse the residual calls for is added
+// while its height's Z-score reaches the quantile of P for Peak Addition,
+// and a pulse stays while its Z-score reaches the quantile of P for Peak
+// Removal, both shared out over the samples. Beyond the Max # Presumed Peaks
+// the weakest pulses are removed.
 //
 // Output, in the working folder: pulse4.out (the listing, with each round of
 // presumed peaks), Pulse4_L.lst (the pulses removed beyond the maximum) and

@@ -458,6 +458,34 @@ TEST(PulseDetector, PulsesMergeOnlyWithinHalfASamplingInterval) {
   }
 }
 
+// Pulse4's presumed peaks after the first round stand above the fitted
+// baseline at each sample, its drift with it: on a series whose baseline
+// rises from 3.6 to 17.8, the peak on the low stretch stays presumed in every
+// round, though it lies far below the basal concentration of a fit without
+// drift (about 10).
+TEST(PulseDetector, PresumedPeaksStandAboveTheDriftingBaseline) {
+  detector::model_fit shape;
+  shape.basal = 0.05;
+  shape.sd = 5;
+  shape.positions = {100, 600};
+  shape.heights = {0.2, 0.2};
+  std::vector<sample> samples = sampled_model(shape, 72, 10);
+  for (sample& s : samples) {
+    s.y += 0.02 * s.x;
+    s.dy = 0.1;
+  }
+  detector::fit_settings settings = settings_for(50, {5});
+  settings.drift_scale = 200;
+  const detector::presumed_peaks presumed{0.0, 2.0, 0, 20};
+  const detector::detection d = detector::detect_pulses(samples, 5, 3, 2.0, 1.645, settings, &presumed);
+  ASSERT_TRUE(d.fit.ok);
+  ASSERT_FALSE(d.presumed.empty());
+  for (const detector::presumed_round& round : d.presumed) EXPECT_EQ(round.count, 2u) << round.basal_concentration;
+  ASSERT_EQ(d.fit.baseline.size(), samples.size());
+  EXPECT_NEAR(d.fit.baseline.front(), 3.6, 0.2);
+  EXPECT_NEAR(d.fit.baseline.back(), 3.6 + 0.02 * samples.back().x, 0.2);
+}
+
 // The shortest window is two samples: the slope of each sample is the one
 // to the next (the last sample's to the one before), at times 0, 10 and 25
 // weights of -1/10, 1/10 and -1/15, 1/15; a window of 1 or less is taken as 2.
