@@ -29,6 +29,12 @@ namespace tervalix {
 namespace {
 
 constexpr double kSwitchedOff = -15.0;
+// A refit's start polished alone keeps its pulse without the full refit when
+// this share of the increase of the weighted sum it leaves would keep it
+// too. The full refit ends at or below the polished start, but may take back
+// most of that increase (a neighbouring pulse moved into the gap: up to 98 %
+// on the pulse grid), so only a wide margin decides.
+constexpr double kPolishedIncreaseShare = 0.2;
 constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
 constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
 
@@ -254,6 +260,33 @@ bool refit_ends_pass(const deconv_fit& fit, deconv_work& copy, const test_start&
   return every_point_evaluated && triage_removes(settings, removal_P(start, copy));
 }
 
+// Whether the refit's start polished alone, on a copy of the work, keeps the
+// pulse by a wide margin (kPolishedIncreaseShare); the polished fit then
+// takes the place of the refit, which need not run. Where the polish could
+// not evaluate the model or the record counts fewer points than the work
+// holds, the refit runs.
+bool kept_by_polished_start(deconv_fit& fit, const deconv_work_copy& from, const test_start& start,
+                            const pulse_test_settings& settings, const deconv_display& quiet) {
+  if (!fit.refusal.empty()) return false;
+  deconv_work_copy trial = from;
+  deconv_work work = trial.work();
+  deconv_fit polished = fit;
+  polish_deconv_fit(polished, work, quiet);
+  if (polished.abort != 0 || work.model_error_flag != 0) return false;
+  take_best_set(polished, work);
+  if (work.model_error_flag != 0 ||
+      record_point_count(work.record, work.points.size()) != static_cast<int>(work.points.size())) {
+    return false;
+  }
+  int n = 0;
+  const double increase = weighted_residual_sum(work.points, n) - start.SS0;
+  const double SS1 = start.SS0 + kPolishedIncreaseShare * increase;
+  const float P = 1.0f - pulse_removal_level(start.n - work.grid_rows, SS1, start.SS0, start.rho);
+  if (!(increase > 0.0) || triage_removes(settings, P)) return false;
+  fit = std::move(polished);
+  return true;
+}
+
 // Sets the atomic to j when j is smaller.
 void lower_to(std::atomic<std::size_t>& value, std::size_t j) {
   std::size_t now = value.load();
@@ -286,7 +319,9 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
           return cancelled.load() || pass_ends_at.load() < j;
         };
         deconv_work work = ahead.copies[j].work();
-        run_deconv_fit(ahead.fits[j], work, quiet);
+        if (!kept_by_polished_start(ahead.fits[j], ahead.copies[j], start, settings, quiet)) {
+          run_deconv_fit(ahead.fits[j], work, quiet);
+        }
         if (refit_ends_pass(ahead.fits[j], work, start, settings)) lower_to(pass_ends_at, j);
         if (display.refit_progress) display.refit_progress(rank, true);
       },
