@@ -32,9 +32,11 @@ constexpr double kSwitchedOff = -15.0;
 // A refit's start polished alone keeps its pulse without the full refit when
 // this share of the increase of the weighted sum it leaves would keep it
 // too. The full refit ends at or below the polished start, but may take back
-// most of that increase (a neighbouring pulse moved into the gap: up to 98 %
-// on the pulse grid), so only a wide margin decides.
-constexpr double kPolishedIncreaseShare = 0.2;
+// most of that increase (a neighbouring pulse moved into the gap): on 8262
+// refits of the pulse grid's tuning series it took back more than 75 % in
+// one of a hundred, and a share of 0.6 would have kept two pulses the full
+// refits removed, 0.5 none.
+constexpr double kPolishedIncreaseShare = 0.3;
 constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
 constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
 
