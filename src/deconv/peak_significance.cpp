@@ -89,6 +89,7 @@ void tell_failure(const deconv_display& display, const std::string& text) {
 // by amplitude and the full model's residual sum.
 struct test_start {
   saved_model model;
+  double rms = 0.0;  // the model's RMS weighted residual, which each refit's listing starts from
   std::vector<pulse_share> shares;
   float total = 0.0f;
   double SS0 = 0.0;
@@ -100,6 +101,7 @@ test_start start_test(deconv_work& work, const deconv_display& display) {
   test_start s;
   data_set_record& r = work.record;
   s.model.take(r);
+  s.rms = work.rms_weighted;
   PULSE_MODEL_CURVE(work.points, r, work.model_error_flag);
   if (display.set_rows) display.set_rows(work.grid_rows);
   show_grid(display);
@@ -263,16 +265,13 @@ bool refit_ends_pass(const deconv_fit& fit, deconv_work& copy, const test_start&
 }
 
 // Whether the refit's start polished alone, on a copy of the work, keeps the
-// pulse by a wide margin (kPolishedIncreaseShare); the polished fit then
-// takes the place of the refit, which need not run. Where the polish could
-// not evaluate the model or the record counts fewer points than the work
-// holds, the refit runs.
-bool kept_by_polished_start(deconv_fit& fit, const deconv_work_copy& from, const test_start& start,
-                            const pulse_test_settings& settings, const deconv_display& quiet) {
-  if (!fit.refusal.empty()) return false;
+// pulse by a wide margin (kPolishedIncreaseShare). Where the polish could not
+// evaluate the model or the record counts fewer points than the work holds,
+// the full refit decides.
+bool polish_keeps_pulse(deconv_fit& polished, const deconv_work_copy& from, const test_start& start,
+                        const pulse_test_settings& settings, const deconv_display& quiet) {
   deconv_work_copy trial = from;
   deconv_work work = trial.work();
-  deconv_fit polished = fit;
   polish_deconv_fit(polished, work, quiet);
   if (polished.abort != 0 || work.model_error_flag != 0) return false;
   take_best_set(polished, work);
@@ -284,9 +283,23 @@ bool kept_by_polished_start(deconv_fit& fit, const deconv_work_copy& from, const
   const double increase = weighted_residual_sum(work.points, n) - start.SS0;
   const double SS1 = start.SS0 + kPolishedIncreaseShare * increase;
   const float P = 1.0f - pulse_removal_level(start.n - work.grid_rows, SS1, start.SS0, start.rho);
-  if (!(increase > 0.0) || triage_removes(settings, P)) return false;
-  fit = std::move(polished);
-  return true;
+  return increase > 0.0 && !triage_removes(settings, P);
+}
+
+// A refit run ahead on its copy of the work: its start polished alone where
+// that keeps the pulse (or was cancelled), the polished fit then taking the
+// refit's place; else the full refit.
+void run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& start,
+                     const pulse_test_settings& settings, const deconv_display& quiet) {
+  if (fit.refusal.empty()) {
+    deconv_fit polished = fit;
+    if (polish_keeps_pulse(polished, copy, start, settings, quiet) || polished.abort != 0) {
+      fit = std::move(polished);
+      return;
+    }
+  }
+  deconv_work work = copy.work();
+  run_deconv_fit(fit, work, quiet);
 }
 
 // Sets the atomic to j when j is smaller.
@@ -320,10 +333,8 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
           if (display.refit_progress) display.refit_progress(rank, false);
           return cancelled.load() || pass_ends_at.load() < j;
         };
+        run_refit_ahead(ahead.fits[j], ahead.copies[j], start, settings, quiet);
         deconv_work work = ahead.copies[j].work();
-        if (!kept_by_polished_start(ahead.fits[j], ahead.copies[j], start, settings, quiet)) {
-          run_deconv_fit(ahead.fits[j], work, quiet);
-        }
         if (refit_ends_pass(ahead.fits[j], work, start, settings)) lower_to(pass_ends_at, j);
         if (display.refit_progress) display.refit_progress(rank, true);
       },
@@ -387,6 +398,7 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     select_grid_row(display, 1);
     show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
     start.model.restore(r);
+    work.rms_weighted = start.rms;
     show_grid(display);
     const tested_pulse t = pulse_to_test(start, r, j);
     if (!pulse_is_fitted(r, t)) continue;
@@ -448,6 +460,7 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
       start = start_test(work, display);
   }
   start.model.restore(work.record);
+  work.rms_weighted = start.rms;
   show_progress(display, std::string(8, ' '));
   show_grid(display);
   return outcome_of(end);
