@@ -34,9 +34,9 @@ constexpr double kSwitchedOff = -15.0;
 // too. The full refit ends at or below the polished start, but may take back
 // most of that increase (a neighbouring pulse moved into the gap): on 8262
 // refits of the pulse grid's tuning series it took back more than 75 % in
-// one of a hundred, and a share of 0.6 would have kept two pulses the full
-// refits removed, 0.5 none.
-constexpr double kPolishedIncreaseShare = 0.3;
+// about one of a hundred, and on a drifting series 78 % of an increase that
+// a share of 0.3 kept and the full refit removed.
+constexpr double kPolishedIncreaseShare = 0.2;
 constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
 constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
 
