@@ -159,9 +159,10 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
 deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name);
 
-// Running a prepared fit by least-squares steps from its start values alone,
-// without the simplex: the first thing the full run does, and so an upper
-// bound on the objective value it ends with, got at a small part of its cost.
+// Runs a prepared fit by least-squares steps from its start values alone,
+// without the simplex: the first thing run_deconv_fit does, so that its best
+// value bounds from above the one run_deconv_fit would end with, at a small
+// part of its cost.
 void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 
 // The part of finishing that sets the working model: the best set of a fit
