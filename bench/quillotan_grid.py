@@ -3,7 +3,7 @@
 found and false, half-life error and CPU time by condition.
 
     quillotan_grid.py <bench_quillotan> <folder> <seed set> [condition ...]
-                      [--jobs N] [--cpus LIST] [--timeout S]
+                      [--jobs N] [--cpus LIST] [--timeout S] [--day]
 
 It writes the seed set's series into <folder> (every condition, or those
 named), then runs bench_quillotan's Grid/<name> for each series, one process
@@ -14,6 +14,10 @@ threads, take no more of the machine. Each analysis leaves its model in
 table by condition (pulses of SNR >= 4 found, false pulses, half-life error
 on one-half-life series, the median and largest CPU seconds of a series)
 and pulse_grid.summarise's table by sampling and by kind.
+
+With --day every sampling spans 24 h (72, 144, 288 and 576 samples at 20,
+10, 5 and 2.5 minutes), the series of the speed goals; the conditions keep
+their names and random streams.
 
 The seed sets are pulse_grid.py's: tune on "tuning" only.
 """
@@ -97,6 +101,11 @@ def main():
     jobs = int(option(args, '--jobs', '4'))
     cpus = [int(c) for c in option(args, '--cpus', '4,5,6,7').split(',')]
     timeout = float(option(args, '--timeout', '600'))
+    if '--day' in args:
+        # Every sampling over 24 h: 72, 144, 288 and 576 samples.
+        args.remove('--day')
+        for sampling, (hours, minutes) in pulse_grid.SAMPLINGS.items():
+            pulse_grid.SAMPLINGS[sampling] = (24.0, minutes)
     if len(args) < 3 or args[2] not in pulse_grid.SEED_SETS:
         sys.exit(__doc__)
     bench, folder, seed_set = os.path.abspath(args[0]), os.path.abspath(args[1]), args[2]

@@ -253,6 +253,16 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
   call_hook(display.show_values);
 }
 
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+  std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
+  if (!fit.refusal.empty()) return;
+  fit.best_value = kNoBestYet;
+  fit.calls = 0;
+  fit.evaluations = 0;
+  std::vector<double> x = fit.values;
+  polish_vertex(fit, work, display, x, fit.abort);
+}
+
 std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
   std::copy(fit.best.begin(), fit.best.end(), work.record.ANSWER_TABLE.begin());
   // With no trial better than the start, the start set stays; its

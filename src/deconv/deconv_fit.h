@@ -169,6 +169,12 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
 deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name);
 
+// Runs a prepared fit by least-squares steps from its start values alone,
+// without the simplex: the first thing run_deconv_fit does, so that its best
+// value bounds from above the one run_deconv_fit would end with, at a small
+// part of its cost.
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
+
 // The part of finishing that sets the working model: the best set of a fit
 // that was not refused into the record, evaluated by evaluate_working_model,
 // whose fit quality text it returns. A caller that must know ahead what

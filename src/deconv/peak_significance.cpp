@@ -29,6 +29,14 @@ namespace tervalix {
 namespace {
 
 constexpr double kSwitchedOff = -15.0;
+// A refit's start polished alone keeps its pulse without the full refit when
+// this share of the increase of the weighted sum it leaves would keep it
+// too. The full refit ends at or below the polished start, but may take back
+// most of that increase (a neighbouring pulse moved into the gap): on 8262
+// refits of the pulse grid's tuning series it took back more than 75 % in
+// about one of a hundred, and on a drifting series 78 % of an increase that
+// a share of 0.3 kept and the full refit removed.
+constexpr double kPolishedIncreaseShare = 0.2;
 constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
 constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
 
@@ -81,6 +89,7 @@ void tell_failure(const deconv_display& display, const std::string& text) {
 // by amplitude and the full model's residual sum.
 struct test_start {
   saved_model model;
+  double rms = 0.0;  // the model's RMS weighted residual, which each refit's listing starts from
   std::vector<pulse_share> shares;
   float total = 0.0f;
   double SS0 = 0.0;
@@ -92,6 +101,7 @@ test_start start_test(deconv_work& work, const deconv_display& display) {
   test_start s;
   data_set_record& r = work.record;
   s.model.take(r);
+  s.rms = work.rms_weighted;
   PULSE_MODEL_CURVE(work.points, r, work.model_error_flag);
   if (display.set_rows) display.set_rows(work.grid_rows);
   show_grid(display);
@@ -254,6 +264,44 @@ bool refit_ends_pass(const deconv_fit& fit, deconv_work& copy, const test_start&
   return every_point_evaluated && triage_removes(settings, removal_P(start, copy));
 }
 
+// Whether the refit's start polished alone, on a copy of the work, keeps the
+// pulse by a wide margin (kPolishedIncreaseShare). Where the polish could not
+// evaluate the model or the record counts fewer points than the work holds,
+// the full refit decides.
+bool polish_keeps_pulse(deconv_fit& polished, const deconv_work_copy& from, const test_start& start,
+                        const pulse_test_settings& settings, const deconv_display& quiet) {
+  deconv_work_copy trial = from;
+  deconv_work work = trial.work();
+  polish_deconv_fit(polished, work, quiet);
+  if (polished.abort != 0 || work.model_error_flag != 0) return false;
+  take_best_set(polished, work);
+  if (work.model_error_flag != 0 ||
+      record_point_count(work.record, work.points.size()) != static_cast<int>(work.points.size())) {
+    return false;
+  }
+  int n = 0;
+  const double increase = weighted_residual_sum(work.points, n) - start.SS0;
+  const double SS1 = start.SS0 + kPolishedIncreaseShare * increase;
+  const float P = 1.0f - pulse_removal_level(start.n - work.grid_rows, SS1, start.SS0, start.rho);
+  return increase > 0.0 && !triage_removes(settings, P);
+}
+
+// A refit run ahead on its copy of the work: its start polished alone where
+// that keeps the pulse (or was cancelled), the polished fit then taking the
+// refit's place; else the full refit.
+void run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& start,
+                     const pulse_test_settings& settings, const deconv_display& quiet) {
+  if (fit.refusal.empty()) {
+    deconv_fit polished = fit;
+    if (polish_keeps_pulse(polished, copy, start, settings, quiet) || polished.abort != 0) {
+      fit = std::move(polished);
+      return;
+    }
+  }
+  deconv_work work = copy.work();
+  run_deconv_fit(fit, work, quiet);
+}
+
 // Sets the atomic to j when j is smaller.
 void lower_to(std::atomic<std::size_t>& value, std::size_t j) {
   std::size_t now = value.load();
@@ -285,8 +333,8 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
           if (display.refit_progress) display.refit_progress(rank, false);
           return cancelled.load() || pass_ends_at.load() < j;
         };
+        run_refit_ahead(ahead.fits[j], ahead.copies[j], start, settings, quiet);
         deconv_work work = ahead.copies[j].work();
-        run_deconv_fit(ahead.fits[j], work, quiet);
         if (refit_ends_pass(ahead.fits[j], work, start, settings)) lower_to(pass_ends_at, j);
         if (display.refit_progress) display.refit_progress(rank, true);
       },
@@ -350,6 +398,7 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     select_grid_row(display, 1);
     show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
     start.model.restore(r);
+    work.rms_weighted = start.rms;
     show_grid(display);
     const tested_pulse t = pulse_to_test(start, r, j);
     if (!pulse_is_fitted(r, t)) continue;
@@ -411,6 +460,7 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
       start = start_test(work, display);
   }
   start.model.restore(work.record);
+  work.rms_weighted = start.rms;
   show_progress(display, std::string(8, ' '));
   show_grid(display);
   return outcome_of(end);

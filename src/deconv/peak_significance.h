@@ -21,9 +21,11 @@ enum class significance_outcome {
 // TEST_PEAK_NUMBER_SIGNIFICANCE: refits go to temporary files in the temp
 // folder; a removal puts the accepted refit's listing and answer file in
 // place of the driver's (trailing blanks of the names ignored) and starts the
-// test again on the reduced model. On return the record holds the model of
-// the last start (the caller's model when nothing was removed), the row
-// count and nPk agree with it, and no temporary file is left. In Deconv mode
+// test again on the reduced model. With automatic triage a refit whose
+// start, polished alone, keeps its pulse by a wide margin is not run in
+// full. On return the record holds the model of the last start (the
+// caller's model when nothing was removed), the row count, nPk and the RMS
+// weighted residual agree with it, and no temporary file is left. In Deconv mode
 // the model is only evaluated and shown. The questions, the failures and the
 // removal's log line go through the display's ask, tell and log.
 significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,

@@ -295,6 +295,38 @@ TEST_F(PeakSignificance, RefitsRunAtOnceEndAsRefitsOneAfterTheOther) {
   expect_same_ends(at_once, in_turn);
 }
 
+// Three real pulses far above the noise: each refit's start, polished alone,
+// leaves a weighted sum that keeps its pulse by far, so no full refit runs
+// (the polish of these nine parameters polls 120 to 560 times, the polish
+// and a full refit after it 1100 to 2300); the test ends as manual triage's
+// full refits end it.
+TEST_F(PeakSignificance, APulseKeptByFarByItsPolishedRefitNeedsNoFullRefit) {
+  auto series = [] {
+    const std::vector<pulse> real{{60.0, 0.6}, {200.0, 0.5}, {400.0, 0.4}};
+    working_model m = one_half_life_model(0.1, 2.0, 4.0, 40.0, real, 61, 10.0f);
+    noisy_data_from(m, m.record);
+    for (int k = 1; k <= 10; ++k) m.record.FIT_FLAG(k) = k != 2;
+    m.refresh();
+    return m;
+  };
+  std::mutex lock;
+  std::array<int, 4> polls{};
+  deconv_display display = shown.display();
+  display.refit_progress = [&](int rank, bool ended) {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (!ended) ++polls[static_cast<std::size_t>(rank)];
+  };
+  const triage_run at_once = run_triage(series(), kAutomatic, display);
+  const triage_run in_turn = run_triage(series(), kManual, shown.display());
+  EXPECT_EQ(at_once.model.record.INTEGER(3), 3);
+  EXPECT_TRUE(at_once.log.empty());
+  for (int rank = 1; rank <= 3; ++rank) {
+    EXPECT_GT(polls[static_cast<std::size_t>(rank)], 0) << rank;
+    EXPECT_LT(polls[static_cast<std::size_t>(rank)], 800) << rank;
+  }
+  expect_same_ends(at_once, in_turn);
+}
+
 // The pulse at 900, after the data and held there, is taller than the real
 // one at 300: the first refit of the start (without the smallest pulse) keeps
 // its pulse, the second removes its own. The refits after it, held back until
