@@ -484,7 +484,8 @@ TEST_F(DeconvDriver, ReplayedCountsThatFormNoModelAreRefusedBeforeAnyFit) {
   queue_box_answer(kAnswerYes);
   replay("decon_CALCULATE\n6\n1\n4\n0\n5\n");
   EXPECT_TRUE(contains(session.log_lines(),
-                       "decon_CALCULATE: the counts np, nHL, kHL, nPk, kPk do not form a model of at most 200 parameters."));
+                       "decon_CALCULATE refused: argument line 5, the counts np, nHL, kHL, nPk, kPk do not form a model of "
+                       "at most 200 parameters."));
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
   ASSERT_EQ(asked_questions().size(), 2u);
 }
