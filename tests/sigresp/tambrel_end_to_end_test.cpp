@@ -158,6 +158,23 @@ TEST(TambrelEndToEnd, TheStepLineIsRefusedJustPastItsLimits) {
   }
 }
 
+// The maximum delay and spread reach 1E99 (at the limit they replay whole in
+// the recorded history test); just past it they are refused at line 7.
+TEST(TambrelEndToEnd, MaximaPast1E99AreRefused) {
+  for (const std::string maxima : {"1.0000001E99 0 1", "0 1.0000001E99 1"}) {
+    tambrel_root_in_process root;
+    std::string lines = estimate_command(1);
+    lines.replace(lines.find("\n0 0 1\n") + 1, 5, maxima);
+    write_text(root.data("run.bat"), kSessionStart + lines + "EXIT\n");
+    const auto log = root.run_commands("run.bat");
+    const auto refusal = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: argument line 7, maximum ", 0) == 0;
+    });
+    ASSERT_NE(refusal, log.end()) << maxima;
+    EXPECT_NE(refusal->find("is not a number from 0 to 1E+99."), std::string::npos) << *refusal;
+  }
+}
+
 // A replayed data set must be one of those read (here 1 and 2): 0 and 3 are
 // refused at the field, 1 and 2 pass it to the refusal of 4 iterations.
 TEST(TambrelEndToEnd, ReplayedDataSetsOutsideThoseReadAreRefused) {
