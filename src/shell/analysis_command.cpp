@@ -180,7 +180,7 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
     const double x = value_of(a.value);
     if (holds(a.declared, x)) continue;
     const std::string word = a.declared.kind == argument_kind::kInteger ? INTEGER_TO_TEXT(static_cast<int>(x))
-                                                                          : DOUBLE_TO_TEXT(x);
+                                                                         : DOUBLE_TO_TEXT(x);
     const std::string text = out_of_range_text(effective_range(a.declared), trim(word));
     WRITE_LOG_LINE(std::string(heading.keyword) + " refused: " + text + ".");
     message_box(kButtonsOk, kIconExclamation, text + ".\rNothing was calculated.", "Please select new parameters.");
@@ -209,8 +209,8 @@ void read_argument_lines(replayed_arguments& lines, const std::vector<bound_argu
 }
 
 bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments,
-                      std::string* refusal) {
-  replayed_arguments lines(std::string(heading.keyword), heading.accepts_default);
+                      std::string* refusal, std::function<std::string()> source) {
+  replayed_arguments lines(std::string(heading.keyword), heading.accepts_default, std::move(source));
   read_argument_lines(lines, arguments, false);
   if (refusal != nullptr) *refusal = lines.refusal();
   return lines.accept();

@@ -234,7 +234,9 @@ struct command_table {
     d.repeated_rows = [table = *this](const std::vector<double>& values) {
       P p{};
       const std::vector<bound_argument> fixed = table.bind_fixed(p);
-      for (std::size_t k = 0; k < fixed.size() && k < values.size(); ++k) command_detail::assign(fixed[k].value, values[k]);
+      for (std::size_t k = 0; k < fixed.size() && k < values.size(); ++k) {
+        command_detail::assign(fixed[k].value, values[k]);
+      }
       if (table.repeated.form_rows) table.repeated.form_rows(p);
       std::vector<argument_declaration> rows;
       for (const bound_argument& a : table.bind_rows(p)) rows.push_back(a.declared);
@@ -281,7 +283,7 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
 // The argument lines of a replayed command: every value, or (after the log
 // line naming the refused line, also handed to refusal) none, changes.
 bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments,
-                      std::string* refusal = nullptr);
+                      std::string* refusal = nullptr, std::function<std::string()> source = next_argument_line);
 // The argument lines a replay reads back, in order, and their recording. A
 // line of several fields is trimmed.
 std::vector<std::string> argument_lines(const command_heading& heading, const std::vector<bound_argument>& arguments);
@@ -317,13 +319,14 @@ void declare_analysis_command(int algorithm_row, command_declaration command);
 const std::vector<command_declaration>& declared_analysis_commands();
 
 // Short forms of a table's operations on parameters p.
+
 // A repeated group's rows are read as many as the lines before them give,
-// into a copy of p that replaces p when every line is accepted.
-// The lines come from the command file, or from the source given.
+// into a copy of p that replaces p when every line is accepted. The lines
+// come from the command file, or from the source given.
 template <typename P>
 bool replay_arguments(const command_table<P>& table, P& p, std::string* refused = nullptr,
                       std::function<std::string()> source = next_argument_line) {
-  if (table.repeated.rows == nullptr) return replay_arguments(table.heading, table.bind(p), refused);
+  if (table.repeated.rows == nullptr) return replay_arguments(table.heading, table.bind(p), refused, std::move(source));
   P read = p;
   replayed_arguments lines(std::string(table.heading.keyword), table.heading.accepts_default, std::move(source));
   read_argument_lines(lines, table.bind_fixed(read), true);

@@ -125,17 +125,24 @@ dialog_place flag_place(const estimate_arguments& a, int k) {
   return a.grid_row[k] == 0 ? dialog_place{} : grid_check_box(kGrid, a.grid_row[k], 2);
 }
 
-// Input i's line: on or off, data set, transform, then "!A" to "!E".
+// Input I's line (A to E): on or off, data set, transform, then "!A" to "!E".
+constexpr std::array<std::string_view, kSrInputs + 1> kSwitchLabel = {
+    "", "input A switch", "input B switch", "input C switch", "input D switch", "input E switch"};
+constexpr std::array<std::string_view, kSrInputs + 1> kSetLabel = {
+    "", "input A data set", "input B data set", "input C data set", "input D data set", "input E data set"};
+constexpr std::array<std::string_view, kSrInputs + 1> kTransformLabel = {
+    "", "input A transform", "input B transform", "input C transform", "input D transform", "input E transform"};
+constexpr std::array<std::string_view, kSrInputs + 1> kTransformFormat = {
+    "", "(I10,10X,'!A')", "(I10,10X,'!B')", "(I10,10X,'!C')", "(I10,10X,'!D')", "(I10,10X,'!E')"};
+
 template <int I>
-std::vector<command_argument<estimate_arguments>> input_line(const field_range& on, const field_range& set,
-                                                             const field_range& transform,
-                                                             std::string_view recorded_last) {
+std::vector<command_argument<estimate_arguments>> input_line() {
   using P = estimate_arguments;
-  return {argument<&P::input_on, I>(on).in(choice_list(kInputOnField[I], 0)).recorded_as("(I10)"),
-          argument<&P::input_set, I>(set).loaded_set().on_same_line().in(choice_list(kInputSetField[I])).recorded_as(
-              "(I10)"),
-          argument<&P::transform, I>(transform).on_same_line().in(choice_list(kTransformField[I])).recorded_as(
-              recorded_last)};
+  return {argument<&P::input_on, I>({kSwitchLabel[I], 0, 1}).in(choice_list(kInputOnField[I], 0)).recorded_as("(I10)"),
+          argument<&P::input_set, I>({kSetLabel[I]}).loaded_set().on_same_line().in(choice_list(kInputSetField[I]))
+              .recorded_as("(I10)"),
+          argument<&P::transform, I>({kTransformLabel[I], 1, 4}).on_same_line().in(choice_list(kTransformField[I]))
+              .recorded_as(kTransformFormat[I])};
 }
 
 // DOSE-RESPONSE-OPTIMIZE: the lines of inputs A to E and response F, the
@@ -150,12 +157,13 @@ const command_table<estimate_arguments>& estimate_command() {
     const auto add = [&](std::vector<command_argument<P>> line) {
       t.arguments.insert(t.arguments.end(), line.begin(), line.end());
     };
-    add(input_line<1>({"input A switch", 0, 1}, {"input A data set"}, {"input A transform", 1, 4}, "(I10,10X,'!A')"));
-    add(input_line<2>({"input B switch", 0, 1}, {"input B data set"}, {"input B transform", 1, 4}, "(I10,10X,'!B')"));
-    add(input_line<3>({"input C switch", 0, 1}, {"input C data set"}, {"input C transform", 1, 4}, "(I10,10X,'!C')"));
-    add(input_line<4>({"input D switch", 0, 1}, {"input D data set"}, {"input D transform", 1, 4}, "(I10,10X,'!D')"));
-    add(input_line<5>({"input E switch", 0, 1}, {"input E data set"}, {"input E transform", 1, 4}, "(I10,10X,'!E')"));
-    add({argument<&P::response_set>({"response data set"}).loaded_set().in(choice_list(kResponseSet)).recorded_as("(I10)"),
+    add(input_line<1>());
+    add(input_line<2>());
+    add(input_line<3>());
+    add(input_line<4>());
+    add(input_line<5>());
+    add({argument<&P::response_set>({"response data set"}).loaded_set().in(choice_list(kResponseSet)).recorded_as(
+             "(I10)"),
          argument<&P::combination>({"combination", 1, 2}).on_same_line().in(choice_list(kCombination)).recorded_as(
              "(I10)"),
          argument<&P::n_exponentials>({"number of exponentials", 0, 2}).on_same_line().in(number_field(kExponentials))
