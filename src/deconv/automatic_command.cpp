@@ -27,12 +27,22 @@ constexpr std::size_t kFx2Title = 5;
 constexpr int kFirstHalfLife = 4;
 constexpr std::string_view kRecordedKeyword = "DECON_Automatic";
 
-// The settings and the model the analysis runs with.
+// A model of one half-life and no pulse.
+data_set_record one_half_life_model() {
+  data_set_record r;
+  r.INTEGER(1) = 1;
+  r.INTEGER(2) = kFirstHalfLife;
+  r.INTEGER(4) = kFirstHalfLife + 1;
+  return r;
+}
+
+// The settings and the model the analysis runs with (by default, as the
+// declaration lays out the rows, a model of one half-life).
 struct automatic_arguments {
   float triage_p = 0.0f;
-  int fit_basal = 0, fit_sd = 0, half_lives = 0, fit_half_life = 0;
-  data_set_record model;
-  int grid_rows = 0;
+  int fit_basal = 0, fit_sd = 0, half_lives = 1, fit_half_life = 0;
+  data_set_record model = one_half_life_model();
+  int grid_rows = kFirstHalfLife;
 };
 
 // The settings as held, with the model's own number of half-lives, which
