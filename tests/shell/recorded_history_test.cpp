@@ -1,8 +1,9 @@
 // A session's own history replays it: every declared analysis command, run
 // with its arguments at either end of their ranges (given as argument lines,
 // or for a command that keeps a field's value on "<default>", taken from its
-// defaults file), records a history whose replay refuses nothing and records
-// the same history again.
+// defaults file; a repeated group with as many rows as its count at that end,
+// each row's values at the same end of the range the row has), records a
+// history whose replay refuses nothing and records the same history again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
