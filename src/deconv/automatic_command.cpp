@@ -12,7 +12,6 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
 

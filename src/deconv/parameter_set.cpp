@@ -9,8 +9,6 @@
 
 #include "deconv/deconv_model.h"
 #include "model/pulse_model.h"
-#include "session/edit_format.h"
-#include "session/number_reader.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 

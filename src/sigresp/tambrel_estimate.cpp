@@ -13,7 +13,6 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 #include "shell/analysis_command.h"
