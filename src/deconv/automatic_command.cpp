@@ -5,8 +5,6 @@
 // dialog, which takes its results and says why it stopped early.
 #include "deconv/automatic_command.h"
 
-#include <limits>
-
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
@@ -14,8 +12,8 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
 #include "session/session_files.h"
+#include "shell/analysis_command.h"
 
 namespace tervalix {
 
@@ -25,47 +23,80 @@ constexpr float kLowestTriageP = 0.0009f;  // the range of the P field
 constexpr float kHighestTriageP = 0.45f;
 constexpr std::size_t kFx1Title = 4;
 constexpr std::size_t kFx2Title = 5;
-// What line 6 holds when it reads "<default>": no change of the model.
-constexpr int kHalfLivesKept = std::numeric_limits<int>::min();
+constexpr int kFirstHalfLife = 4;
+constexpr std::string_view kRecordedKeyword = "DECON_Automatic";
 
-// The settings and the model as the argument lines leave them.
-struct automatic_arguments {
-  float triage_p = 0.0f;
-  int fit_basal = 0, fit_sd = 0, half_lives = 0, fit_half_life = 0;
-  data_set_record model;
-  int grid_rows = 0;
-  int asked_half_lives = kHalfLivesKept;  // line 6 as read
-};
-
-// Line 6: a number of half-lives other than the model's changes the model
-// between one and two half-lives; "<default>" leaves it as it is.
-void take_half_lives(automatic_arguments& a, replayed_arguments& lines) {
-  const int asked = lines.take(a.asked_half_lives, {"number of half-lives", 1, 2});
-  if (asked == kHalfLivesKept || lines.refused()) return;
-  a.half_lives = asked;
-  const std::string refusal = change_half_life_count(a.model, a.grid_rows, asked);
-  if (!refusal.empty()) lines.reject(refusal);
+// A model of one half-life and no pulse.
+data_set_record one_half_life_model() {
+  data_set_record r;
+  r.INTEGER(1) = 1;
+  r.INTEGER(2) = kFirstHalfLife;
+  r.INTEGER(4) = kFirstHalfLife + 1;
+  return r;
 }
 
-// Takes all argument lines (8, 10 or 12 by the number of half-lives after
-// line 6); returns the refusal, logged, when one is refused, else "".
-std::string take_lines(automatic_arguments& a) {
-  replayed_arguments lines(kAutomaticKeyword);
-  data_set_record& r = a.model;
-  lines.take(a.triage_p, {"triage P", kLowestTriageP, kHighestTriageP});
-  lines.take(a.fit_basal, {"fit BASAL SEC.", 0, 1});
-  lines.take(r.ANSWER(1), {"BASAL SEC.", -kLargestConcentration, kLargestConcentration});
-  lines.take(a.fit_sd, {"fit SEC.SD.", 0, 1});
-  lines.take(r.ANSWER(3), {"SEC.SD.", 0.0, kLongestTime, true});
-  take_half_lives(a, lines);
-  lines.take(a.fit_half_life, {"fit the half-lives", 0, 1});
-  for (int k = 4; k <= 2 * r.INTEGER(1) + 2; ++k) {
-    const bool fraction = (k - 4) % 2 == 1;
-    lines.take(r.ANSWER(k), fraction ? field_range{"fraction of the second half-life", 0.0, 1.0}
-                                     : field_range{"half-life", 0.0, kLongestTime, true});
-  }
-  lines.accept();
-  return lines.refusal();
+// The settings and the model the analysis runs with (by default, as the
+// declaration lays out the rows, a model of one half-life).
+struct automatic_arguments {
+  float triage_p = 0.0f;
+  int fit_basal = 0, fit_sd = 0, half_lives = 1, fit_half_life = 0;
+  data_set_record model = one_half_life_model();
+  int grid_rows = kFirstHalfLife;
+};
+
+// The settings as held, with the model's own number of half-lives, which
+// line 6 "<default>" keeps.
+automatic_arguments held_arguments() {
+  const deconv_state& s = deconv();
+  return {s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.copy.record.INTEGER(1), s.auto_fit_half_life,
+          s.copy.record, s.grid_rows};
+}
+
+// A number of half-lives other than the model's changes the model between
+// one and two half-lives.
+std::string change_half_lives(automatic_arguments& a) {
+  if (a.half_lives == a.model.INTEGER(1)) return "";
+  return change_half_life_count(a.model, a.grid_rows, a.half_lives);
+}
+
+template <int K>
+command_argument<automatic_arguments> model_value(const field_range& range) {
+  return {command_detail::declared(range, argument_kind::kDouble),
+          [](automatic_arguments& a) -> argument_value { return &a.model.ANSWER(K); }};
+}
+
+// DECON_automatic: the triage P, the basal fit choice and value, the SD fit
+// choice and value, the number of half-lives, the elimination fit choice,
+// then the half-lives and fractions of the model as line 6 leaves it, each
+// on its line ("<default>" keeps a value).
+const command_table<automatic_arguments>& automatic_table() {
+  using P = automatic_arguments;
+  static const command_table<P> table = [] {
+    constexpr std::string_view real = "(1PG20.6)";
+    constexpr std::string_view integer = "(I5)";
+    command_table<P> t{
+        {kAutomaticKeyword, true, ""},
+        {argument<&P::triage_p>({"triage P", kLowestTriageP, kHighestTriageP}).recorded_as(real),
+         argument<&P::fit_basal>({"fit BASAL SEC.", 0, 1}).recorded_as(integer),
+         model_value<1>({"BASAL SEC.", -kLargestConcentration, kLargestConcentration}).recorded_as(real),
+         argument<&P::fit_sd>({"fit SEC.SD.", 0, 1}).recorded_as(integer),
+         model_value<3>({"SEC.SD.", 0.0, kLongestTime, true}).recorded_as(real),
+         argument<&P::half_lives>({"number of half-lives", 1, 2}).recorded_as(integer),
+         argument<&P::fit_half_life>({"fit the half-lives", 0, 1}).recorded_as(integer)}};
+    t.repeated.rows = [](const P& a) { return 2 * a.model.INTEGER(1) - 1; };
+    t.repeated.most_rows = 2 * kMaxEliminationComponents - 1;
+    t.repeated.form_rows = change_half_lives;
+    t.repeated.arguments = {
+        {row_argument({"half-life"}, argument_kind::kDouble, real),
+         [](P& a, int row) -> argument_value { return &a.model.ANSWER(kFirstHalfLife + row - 1); },
+         [](const P&, int row) {
+           return row % 2 == 0 ? field_range{"fraction of the second half-life", 0.0, 1.0}
+                               : field_range{"half-life", 0.0, kLongestTime, true};
+         },
+         nullptr, nullptr}};
+    return t;
+  }();
+  return table;
 }
 
 void refuse(const std::string& text) {
@@ -73,32 +104,19 @@ void refuse(const std::string& text) {
   message_box(kButtonsOk, kIconExclamation, text, "Quillotan");
 }
 
-std::string real_field(double value) { return format_values("(1PG20.6)", value); }
-std::string real_field(float value) { return format_values("(1PG20.6)", value); }
-std::string integer_field(int value) { return format_values("(I5)", value); }
-
-// The argument lines of the recorded command, with the values the analysis
-// runs with.
-std::vector<std::string> recorded_arguments() {
-  const deconv_state& s = deconv();
-  const data_set_record& r = s.copy.record;
-  std::vector<std::string> lines{real_field(s.triage_p),       integer_field(s.auto_fit_basal),
-                                 real_field(r.ANSWER(1)),      integer_field(s.auto_fit_sd),
-                                 real_field(r.ANSWER(3)),      integer_field(s.auto_nhl),
-                                 integer_field(s.auto_fit_half_life)};
-  for (int k = 4; k <= 2 * r.INTEGER(1) + 2; ++k) lines.push_back(real_field(r.ANSWER(k)));
-  return lines;
-}
-
-// Takes the replayed settings and model; false, with nothing changed, when
-// a line is refused.
-bool take_arguments() {
+// Takes the settings and model the command runs with: replayed from its
+// argument lines, or as the dialog's checks left them. False, with nothing
+// changed, when a value is refused.
+bool take_arguments(bool replayed) {
   deconv_state& s = deconv();
-  automatic_arguments a{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_nhl, s.auto_fit_half_life,
-                        s.copy.record, s.grid_rows};
-  const std::string refusal = take_lines(a);
-  if (!refusal.empty()) {
-    message_box(kButtonsOk, kIconExclamation, refusal, "Quillotan");
+  automatic_arguments a = held_arguments();
+  if (replayed) {
+    std::string refusal;
+    if (!replay_arguments(automatic_table(), a, &refusal)) {
+      message_box(kButtonsOk, kIconExclamation, refusal, "Quillotan");
+      return false;
+    }
+  } else if (!arguments_accepted(automatic_table(), a)) {
     return false;
   }
   s.triage_p = a.triage_p;
@@ -110,6 +128,19 @@ bool take_arguments() {
   s.grid_rows = a.grid_rows;
   return true;
 }
+
+// Records the command with the settings the analysis runs with.
+void record_automatic() {
+  automatic_arguments a = held_arguments();
+  record_command(std::string(kRecordedKeyword),
+                 argument_lines(automatic_table().heading, automatic_table().bind(a)));
+}
+
+}  // namespace
+
+command_declaration automatic_command_declaration() { return automatic_table().declaration(); }
+
+namespace {
 
 using namespace deconv_field;
 
@@ -178,13 +209,13 @@ resume automatic_command(const driver_event& event) {
   }
   s.copy.has_results = false;
   const bool replayed = event.is_command(kAutomaticKeyword);
-  if (replayed && !take_arguments()) return resume::kRefresh;
+  if (!take_arguments(replayed)) return resume::kRefresh;
   if (!series_can_be_fitted()) return resume::kRefresh;
   data_set_record& r = s.copy.record;
   WRITE_LOG_LINE("Quillotan Command Executed");
   r.COLUMN_TITLE[kFx1Title] = "CalcCon";
   r.COLUMN_TITLE[kFx2Title] = "CalcSec";
-  record_command("DECON_Automatic", recorded_arguments());
+  record_automatic();
   return run_in_dialog(replayed);
 }
 

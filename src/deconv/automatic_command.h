@@ -19,4 +19,8 @@ inline constexpr const char* kAutomaticKeyword = "DECON_automatic";
 // (run_quillotan) runs on the working copy. Refused in the Deconv analysis.
 resume automatic_command(const driver_event& event);
 
+// Its declaration: the tests take it.
+struct command_declaration;
+command_declaration automatic_command_declaration();
+
 }  // namespace tervalix

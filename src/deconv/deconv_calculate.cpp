@@ -233,7 +233,7 @@ void write_heading(calculation& c) {
 // (the automatic analysis is recorded once, by its own command).
 void record_calculate() {
   const deconv_state& s = deconv();
-  record_command("decon_CALCULATE", calculate_argument_lines(s.copy.record, s.grid_rows));
+  record_calculate_arguments(s.copy.record, s.grid_rows);
 }
 
 // A Calculate that ended its fits: a refused fit leaves no results to
@@ -250,6 +250,9 @@ void take_results(fit_outcome_kind ended) {
 // show the model.
 resume calculate_interactively() {
   if (!series_can_be_fitted()) return resume::kRefresh;
+  // The model as edited is held to the ranges its replay is held to.
+  calculate_arguments model = model_arguments(deconv().copy.record, deconv().grid_rows);
+  if (!calculate_arguments_accepted(model)) return resume::kRefresh;
   dialog_calculation d;
   triage_before_fit(d.c);
   record_calculate();
@@ -268,7 +271,6 @@ resume calculate_replayed() {
   calculate_arguments arguments;
   std::string error;
   if (!read_calculate_arguments([] { return next_argument_line(); }, arguments, error)) {
-    WRITE_LOG_LINE(error);
     message_box(kButtonsOk, kIconExclamation, error, "Calculate");
     return resume::kRefresh;
   }

@@ -11,12 +11,14 @@
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_report.h"
 #include "deconv/deconv_state.h"
+#include "deconv/parameter_set.h"
 #include "deconv/quillotan_cycle.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "session/session_files.h"
+#include "shell/analysis_command.h"
 #include "shell/main_program.h"
 
 namespace tervalix {
@@ -172,6 +174,8 @@ void DECONV_ANALYSIS(int row, int mode) {
 void install_deconv_drivers() {
   install_analysis_driver(kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); });
   install_analysis_driver(kQuillotanRow, [](int row) { DECONV_ANALYSIS(row, kQuillotanMode); });
+  declare_analysis_command(kDeconvRow, calculate_command_declaration());
+  declare_analysis_command(kQuillotanRow, automatic_command_declaration());
 }
 
 }  // namespace tervalix

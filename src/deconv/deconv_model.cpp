@@ -98,7 +98,12 @@ std::array<int, 6> track_bar_positions(track_bars& bars, const data_set_record& 
     }
     if (P > 0.99 * scale) scale = static_cast<float>(2.0 * P);
     if (P > 0.0 && P < 0.05 * scale) scale = static_cast<float>(2.0 * P);
-    positions[static_cast<std::size_t>(k - 1)] = 100 - static_cast<int>(std::trunc(100.0 * P / scale + 0.5));
+    // A value far off the bar's scale (a basal of -1.0E30) leaves the bar at
+    // a place far beyond its end, within the range of an int.
+    constexpr double kFarOffScale = 1.0E6;
+    double place = 100.0 * P / scale;
+    if (!(std::fabs(place) <= kFarOffScale)) place = std::isnan(place) ? 0.0 : std::copysign(kFarOffScale, place);
+    positions[static_cast<std::size_t>(k - 1)] = 100 - static_cast<int>(std::trunc(place + 0.5));
   }
   bars.first_refresh = false;
   return positions;

@@ -53,19 +53,34 @@ constexpr const char* kTitle = "Gold's Method Deconvolution";
 constexpr double kLeastChange = 1.0e-4;
 constexpr float kSmallestStoredDy = 1.0e-7f;
 
+// The values the secretion SD and half-life take, set at each load: those
+// of the field's spinner that the examination of its changes takes too (it
+// ignores a width below delta_t/3.001). A replay takes the same, so that
+// every value the dialog records replays, also after a store has changed
+// the record's widths.
+struct width_ranges {
+  field_range sd;
+  field_range half_life;
+};
+
 struct gold_driver {
   driver_event event;
   working_copy copy;
   gold_state gold;
+  width_ranges widths;
   bool computed = false;  // the last computation ran (a refused command does not undo it)
 };
 
-// The lowest secretion SD and half-life the fields accept.
-float lowest_width(const gold_state& s) { return s.delta_t / 3.001f; }
+// The lowest secretion SD and half-life the examination takes.
+float lowest_width(float dt) { return dt / 3.001f; }
 
-void put_width_field(int field, double value, double lowest, double highest) {
+// Sets the field's spinner and value; returns the values the field takes,
+// its limits as the single-precision values the field gives at them.
+field_range put_width_field(int field, std::string_view label, float dt, double value, double lowest,
+                            double highest) {
   set_field_range(field, lowest, highest);
   put_field_real(field, static_cast<float>(value), kFieldFormat);
+  return {label, std::max(static_cast<float>(lowest), lowest_width(dt)), static_cast<float>(highest)};
 }
 
 // The largest secretion SD and half-life the fields accept: a thousand
@@ -74,20 +89,19 @@ double highest_width(double stored, float dt) { return std::max(1000.0 * dt, 100
 
 // The SD and half-life fields start from the record's pulse model when it
 // has them, else from the sampling interval; basal starts at 0.
-void reset_fields(const data_set_record& record, float dt) {
+width_ranges reset_fields(const data_set_record& record, float dt) {
   const double sd = record.ANSWER(3);
   const double hl = record.ANSWER(4);
-  if (sd > -1.0E28) {
-    put_width_field(kSdField, std::max(sd, dt / 3.0), 0.1 * dt, highest_width(sd, dt));
-  } else {
-    put_width_field(kSdField, dt / 3.0, 0.25 * dt, highest_width(sd, dt));
-  }
-  if (hl > -1.0E28) {
-    put_width_field(kHalfLifeField, std::max(hl, 0.5 * dt), dt / 3.0, highest_width(hl, dt));
-  } else {
-    put_width_field(kHalfLifeField, 5.0 * dt, 0.25 * dt, highest_width(hl, dt));
-  }
+  width_ranges taken;
+  taken.sd = sd > -1.0E28 ? put_width_field(kSdField, "SecretionSD", dt, std::max(sd, dt / 3.0), 0.1 * dt,
+                                            highest_width(sd, dt))
+                          : put_width_field(kSdField, "SecretionSD", dt, dt / 3.0, 0.25 * dt, highest_width(sd, dt));
+  taken.half_life = hl > -1.0E28 ? put_width_field(kHalfLifeField, "Half-Life", dt, std::max(hl, 0.5 * dt), dt / 3.0,
+                                                   highest_width(hl, dt))
+                                 : put_width_field(kHalfLifeField, "Half-Life", dt, 5.0 * dt, 0.25 * dt,
+                                                   highest_width(hl, dt));
   put_field_real(kBasalField, 0.0f, kFieldFormat);
+  return taken;
 }
 
 void read_fields(gold_state& s) {
@@ -118,7 +132,7 @@ void load(gold_driver& d) {
   select_dialog(kDialog);
   clear_labels();
   const std::vector<data_point>& p = d.copy.points;
-  reset_fields(d.copy.record, p[1].X - p[0].X);
+  d.widths = reset_fields(d.copy.record, p[1].X - p[0].X);
   read_fields(d.gold);
   GOLD_LOAD_SERIES(d.gold, p);
   WRITE_GOLD_PLOT(d.gold);
@@ -174,7 +188,7 @@ bool take_changed_gold_field(gold_state& s) {
   }
   for (auto [field, value] : {std::pair{kSdField, &s.sec_sd}, std::pair{kHalfLifeField, &s.half_life}}) {
     const float v = get_field_real(field);
-    if (v < lowest_width(s)) return false;
+    if (v < lowest_width(s.delta_t)) return false;
     if (changed_enough(v, *value)) {
       *value = v;
       return true;
@@ -206,11 +220,10 @@ void replay_parameters(gold_driver& d) {
   float sd = s.sec_sd;
   float hl = s.half_life;
   float basal = s.basal_conc;
-  const data_set_record& record = d.copy.record;
   replayed_arguments lines{std::string(kParametersKeyword)};
   lines.take(shape, {"Remove", kGoldGaussian, kGoldGaussianExponential});
-  lines.take(sd, {"SecretionSD", lowest_width(s), highest_width(record.ANSWER(3), s.delta_t)});
-  lines.take(hl, {"Half-Life", lowest_width(s), highest_width(record.ANSWER(4), s.delta_t)});
+  lines.take(sd, d.widths.sd);
+  lines.take(hl, d.widths.half_life);
   lines.take(basal, {"Basal Conc.", 0.0, std::numeric_limits<float>::max()});
   if (!lines.accept()) {
     d.copy.has_results = false;

@@ -9,8 +9,7 @@
 
 #include "deconv/deconv_model.h"
 #include "model/pulse_model.h"
-#include "session/edit_format.h"
-#include "session/number_reader.h"
+#include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -153,42 +152,73 @@ field_range parameter_range(int k, int kHL, int kPk) {
   return {"parameter value", -kLargestConcentration, kLargestConcentration};
 }
 
+std::string counts_refusal(const calculate_arguments& a) {
+  return counts_usable(a.np, a.nHL, a.kHL, a.nPk, a.kPk)
+             ? ""
+             : "the counts np, nHL, kHL, nPk, kPk do not form a model of at most 200 parameters";
+}
+
+// decon_CALCULATE: the five counts, each on its line, then one line per
+// parameter with its value (every digit of the double kept) and its fit
+// flag, both as list-directed output writes them.
+const command_table<calculate_arguments>& calculate_command() {
+  using P = calculate_arguments;
+  static const command_table<P> table = [] {
+    // Each count within what a model of at most 200 parameters allows; the
+    // rule that joins them is checked after the five.
+    const int first_pulse = kFirstHalfLife + 1;
+    const int last_pulse = kFirstHalfLife + 2 * kMaxEliminationComponents - 1;
+    command_table<P> t{
+        {"decon_CALCULATE", false, ""},
+        {argument<&P::np>({"number of parameters", kFirstHalfLife, kAnswerRows}).recorded_as("*"),
+         argument<&P::nHL>({"number of half-lives", 1, kMaxEliminationComponents}).recorded_as("*"),
+         argument<&P::kHL>({"first half-life", kFirstHalfLife, kFirstHalfLife}).recorded_as("*"),
+         argument<&P::nPk>({"number of pulses", 0, (kAnswerRows - first_pulse + 1) / 2}).recorded_as("*"),
+         argument<&P::kPk>({"first pulse", first_pulse, last_pulse}).recorded_as("*")}};
+    const argument_declaration value = row_argument({"parameter value"}, argument_kind::kDouble, "*");
+    const argument_declaration flag = row_argument({"fit flag", 0, 1}, argument_kind::kInteger, "*", true);
+    t.repeated.rows = [](const P& a) { return a.np; };
+    t.repeated.most_rows = kAnswerRows;
+    t.repeated.form_rows = [](P& a) { return counts_refusal(a); };
+    t.repeated.arguments = {
+        {value, [](P& a, int k) -> argument_value { return &a.values[static_cast<std::size_t>(k - 1)]; },
+         [](const P& a, int k) { return parameter_range(k, a.kHL, a.kPk); }, nullptr, nullptr},
+        {flag, [](P& a, int k) -> argument_value { return &a.flags[static_cast<std::size_t>(k - 1)]; }, nullptr,
+         nullptr, nullptr}};
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
+
+calculate_arguments model_arguments(const data_set_record& record, int np) {
+  calculate_arguments a{np, record.INTEGER(1), record.INTEGER(2), record.INTEGER(3), record.INTEGER(4), {}, {}};
+  for (int k = 1; k <= std::clamp(np, 0, kAnswerRows); ++k) {
+    a.values[static_cast<std::size_t>(k - 1)] = record.ANSWER(k);
+    a.flags[static_cast<std::size_t>(k - 1)] = record.FIT_FLAG(k);
+  }
+  return a;
+}
 
 bool read_calculate_arguments(const std::function<std::string()>& next_line, calculate_arguments& arguments,
                               std::string& error) {
   arguments = calculate_arguments{};
-  replayed_arguments lines("decon_CALCULATE", false, next_line);
-  const field_range count{"count", 0, kAnswerRows};
-  const int np = lines.take(arguments.np, count);
-  const int nHL = lines.take(arguments.nHL, count);
-  const int kHL = lines.take(arguments.kHL, count);
-  const int nPk = lines.take(arguments.nPk, count);
-  const int kPk = lines.take(arguments.kPk, count);
-  if (!lines.refused() && !counts_usable(np, nHL, kHL, nPk, kPk)) {
-    error = "decon_CALCULATE: the counts np, nHL, kHL, nPk, kPk do not form a model of at most 200 parameters.";
-    return false;
-  }
-  if (!lines.refused()) {
-    arguments.values.assign(static_cast<std::size_t>(np), 0.0);
-    arguments.flags.assign(static_cast<std::size_t>(np), 0);
-    for (std::size_t k = 1; k <= arguments.values.size(); ++k) {
-      lines.next_line();
-      lines.take_field(arguments.values[k - 1], parameter_range(static_cast<int>(k), kHL, kPk));
-      lines.take_field(arguments.flags[k - 1], {"fit flag", 0, 1});
-    }
-  }
-  error = lines.refusal();
-  return error.empty() && lines.accept();
+  return replay_arguments(calculate_command(), arguments, &error, next_line);
+}
+
+bool calculate_arguments_accepted(calculate_arguments& arguments) {
+  return arguments_accepted(calculate_command(), arguments);
 }
 
 std::vector<std::string> calculate_argument_lines(const data_set_record& record, int np) {
-  std::vector<std::string> lines{std::to_string(np)};
-  for (int i = 1; i <= 4; ++i) lines.push_back(std::to_string(record.INTEGER(i)));
-  for (int k = 1; k <= np; ++k) {
-    lines.push_back(list_directed_word(record.ANSWER(k)) + " " + std::to_string(record.FIT_FLAG(k)));
-  }
-  return lines;
+  calculate_arguments arguments = model_arguments(record, np);
+  return argument_lines(calculate_command().heading, calculate_command().bind(arguments));
+}
+
+void record_calculate_arguments(const data_set_record& record, int np) {
+  calculate_arguments arguments = model_arguments(record, np);
+  record_arguments(calculate_command(), arguments);
 }
 
 void apply_calculate_arguments(const calculate_arguments& arguments, data_set_record& record) {
@@ -201,6 +231,8 @@ void apply_calculate_arguments(const calculate_arguments& arguments, data_set_re
     record.FIT_FLAG(k) = arguments.flags[static_cast<std::size_t>(k - 1)];
   }
 }
+
+command_declaration calculate_command_declaration() { return calculate_command().declaration(); }
 
 std::string fit_flag_letters(const data_set_record& record, int np) {
   std::string letters;

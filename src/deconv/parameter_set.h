@@ -5,6 +5,7 @@
 // replayed Calculate.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,24 +65,34 @@ void take_slot_model(data_set_record& record, int slot);
 // beyond its last parameter.
 void keep_model_for_store(data_set_record& record, const std::string& method);
 
-// The arguments of a replayed decon_CALCULATE: np, nHL, kHL, nPk, kPk, then
-// np lines of a value and a fit flag.
+// The arguments of decon_CALCULATE: np, nHL, kHL, nPk, kPk, then np lines of
+// a value and a fit flag (value k at [k - 1]).
 struct calculate_arguments {
   int np = 0, nHL = 0, kHL = 0, nPk = 0, kPk = 0;
-  std::vector<double> values;
-  std::vector<int> flags;
+  std::array<double, kAnswerRows> values{};
+  std::array<int, kAnswerRows> flags{};
 };
+// The first np parameters of the model as arguments.
+calculate_arguments model_arguments(const data_set_record& record, int np);
 // Reads them from next_line (one argument line per call), each count, value
 // and flag checked against its range (a value line without a flag gives 0).
 // False, with the reason, when a line is refused or the counts do not form a
 // model of at most 200 parameters; the value lines are then not read.
 bool read_calculate_arguments(const std::function<std::string()>& next_line, calculate_arguments& arguments,
                               std::string& error);
+// True when each value lies in its range; otherwise a box and a log line
+// name the first that does not.
+bool calculate_arguments_accepted(calculate_arguments& arguments);
 // The argument lines that replay the model's first np parameters: the
 // counts, then each value (every digit of the double kept) with its flag.
 std::vector<std::string> calculate_argument_lines(const data_set_record& record, int np);
+// Records decon_CALCULATE with those lines.
+void record_calculate_arguments(const data_set_record& record, int np);
 // Puts the arguments into the working model.
 void apply_calculate_arguments(const calculate_arguments& arguments, data_set_record& record);
+// The declaration of decon_CALCULATE.
+struct command_declaration;
+command_declaration calculate_command_declaration();
 
 // "Y" for each of parameters 1..np whose fit flag is 1, "N" for the others.
 std::string fit_flag_letters(const data_set_record& record, int np);

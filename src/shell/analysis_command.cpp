@@ -26,10 +26,7 @@ double value_of(const argument_value& value) {
   return std::visit([](auto* v) { return static_cast<double>(*v); }, value);
 }
 
-// Sets the variable from a value its range holds (a whole number for an int).
-void assign(const argument_value& value, double x) {
-  std::visit([x](auto* v) { *v = static_cast<std::remove_pointer_t<decltype(v)>>(x); }, value);
-}
+using command_detail::assign;
 
 bool holds(const argument_declaration& argument, double x) {
   if (argument.kind == argument_kind::kInteger && x != std::trunc(x)) return false;
@@ -85,6 +82,11 @@ std::string out_of_range_text(const field_range& range, const std::string& word)
 
 std::string recorded_text(const argument_declaration& argument, double value) {
   if (argument.kind == argument_kind::kLogical) return value != 0.0 ? "T" : "F";
+  if (argument.recorded_format == "*") {
+    if (argument.kind == argument_kind::kInteger) return list_directed_word(static_cast<int>(value));
+    return list_directed_word(argument.kind == argument_kind::kReal ? FormatValue(static_cast<float>(value))
+                                                                    : FormatValue(value));
+  }
   if (!argument.recorded_format.empty()) return formatted(argument.recorded_format, argument.kind, value);
   switch (argument.kind) {
     case argument_kind::kLogical:
@@ -111,14 +113,17 @@ void set_dialog_ranges(const command_declaration& command) {
 
 void show_arguments(const std::vector<bound_argument>& arguments) {
   for (const bound_argument& a : arguments) {
-    const dialog_place& place = a.declared->place;
-    const std::string format(a.declared->shown_format);
+    const dialog_place& place = a.declared.place;
+    const std::string format(a.declared.shown_format);
     const double x = value_of(a.value);
     switch (place.kind) {
       case dialog_place_kind::kNone:
         break;
       case dialog_place_kind::kCheckBox:
         put_check_box(place.id, x == 1.0);
+        break;
+      case dialog_place_kind::kChoice:
+        put_choice_selected(place.id, static_cast<int>(x) - place.first_value + 1);
         break;
       case dialog_place_kind::kGridCheckBox:
         put_grid_cell_check_box(place.id, place.column, place.row, x != 0.0);
@@ -141,12 +146,15 @@ void show_arguments(const std::vector<bound_argument>& arguments) {
 
 void take_arguments(const std::vector<bound_argument>& arguments) {
   for (const bound_argument& a : arguments) {
-    const dialog_place& place = a.declared->place;
+    const dialog_place& place = a.declared.place;
     switch (place.kind) {
       case dialog_place_kind::kNone:
         break;
       case dialog_place_kind::kCheckBox:
         assign(a.value, get_check_box(place.id) ? 1.0 : 0.0);
+        break;
+      case dialog_place_kind::kChoice:
+        assign(a.value, get_choice_selected(place.id) - 1 + place.first_value);
         break;
       case dialog_place_kind::kGridCheckBox:
         assign(a.value, get_grid_cell_check_box(place.id, place.column, place.row) ? 1.0 : 0.0);
@@ -170,10 +178,10 @@ void take_arguments(const std::vector<bound_argument>& arguments) {
 bool arguments_accepted(const command_heading& heading, const std::vector<bound_argument>& arguments) {
   for (const bound_argument& a : arguments) {
     const double x = value_of(a.value);
-    if (holds(*a.declared, x)) continue;
-    const std::string word = a.declared->kind == argument_kind::kInteger ? INTEGER_TO_TEXT(static_cast<int>(x))
-                                                                          : DOUBLE_TO_TEXT(x);
-    const std::string text = out_of_range_text(effective_range(*a.declared), trim(word));
+    if (holds(a.declared, x)) continue;
+    const std::string word = a.declared.kind == argument_kind::kInteger ? INTEGER_TO_TEXT(static_cast<int>(x))
+                                                                         : DOUBLE_TO_TEXT(x);
+    const std::string text = out_of_range_text(effective_range(a.declared), trim(word));
     WRITE_LOG_LINE(std::string(heading.keyword) + " refused: " + text + ".");
     message_box(kButtonsOk, kIconExclamation, text + ".\rNothing was calculated.", "Please select new parameters.");
     return false;
@@ -181,93 +189,107 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
   return true;
 }
 
-bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments) {
-  replayed_arguments lines(std::string(heading.keyword), heading.accepts_default);
+void read_argument_lines(replayed_arguments& lines, const std::vector<bound_argument>& arguments, bool at_once) {
   for (std::size_t k = 0; k < arguments.size(); ++k) {
-    const argument_declaration& declared = *arguments[k].declared;
+    const argument_declaration& declared = arguments[k].declared;
     const field_range range = effective_range(declared);
-    const bool shares_line = declared.same_line || (k + 1 < arguments.size() && arguments[k + 1].declared->same_line);
-    if (!shares_line) {
-      std::visit([&](auto* v) { lines.take(*v, range); }, arguments[k].value);
+    const bool shares_line = declared.same_line || (k + 1 < arguments.size() && arguments[k + 1].declared.same_line);
+    if (shares_line && !declared.same_line) lines.next_line();
+    if (shares_line && declared.kind == argument_kind::kLogical) {
+      lines.take_logical(*std::get<int*>(arguments[k].value));
       continue;
     }
-    if (!declared.same_line) lines.next_line();
-    if (declared.kind == argument_kind::kLogical) {
-      lines.take_logical(*std::get<int*>(arguments[k].value));
-    } else {
-      std::visit([&](auto* v) { lines.take_field(*v, range); }, arguments[k].value);
-    }
+    std::visit(
+        [&](auto* v) {
+          const auto x = shares_line ? lines.take_field(*v, range) : lines.take(*v, range);
+          if (at_once) *v = x;
+        },
+        arguments[k].value);
   }
+}
+
+bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments,
+                      std::string* refusal, std::function<std::string()> source) {
+  replayed_arguments lines(std::string(heading.keyword), heading.accepts_default, std::move(source));
+  read_argument_lines(lines, arguments, false);
+  if (refusal != nullptr) *refusal = lines.refusal();
   return lines.accept();
 }
 
 namespace {
 
-// The texts of the arguments, those of one line joined.
-std::vector<std::string> joined_lines(const std::vector<const argument_declaration*>& declared,
+// The texts of the arguments, those of one line joined: by a blank and the
+// line trimmed, or in fixed columns with its trailing blanks removed.
+std::vector<std::string> joined_lines(bool fixed_columns, const std::vector<const argument_declaration*>& declared,
                                       const std::vector<std::string>& texts) {
   std::vector<std::string> lines;
   bool several = false;
+  const auto finish = [&] {
+    if (fixed_columns) lines.back() = trim_right(lines.back());
+    else if (several) lines.back() = trim(lines.back());
+  };
   for (std::size_t k = 0; k < texts.size(); ++k) {
     if (declared[k]->same_line && !lines.empty()) {
-      lines.back() += " " + texts[k];
+      lines.back() += (fixed_columns ? "" : " ") + texts[k];
       several = true;
       continue;
     }
-    if (several) lines.back() = trim(lines.back());
+    if (!lines.empty()) finish();
     several = false;
     lines.push_back(texts[k]);
   }
-  if (several) lines.back() = trim(lines.back());
+  if (!lines.empty()) finish();
   return lines;
 }
 
 }  // namespace
 
-std::vector<std::string> argument_lines(const std::vector<bound_argument>& arguments) {
+std::vector<std::string> argument_lines(const command_heading& heading, const std::vector<bound_argument>& arguments) {
   std::vector<const argument_declaration*> declared;
   std::vector<std::string> texts;
   for (const bound_argument& a : arguments) {
-    if (!a.declared->recorded) continue;
-    declared.push_back(a.declared);
-    texts.push_back(recorded_text(*a.declared, value_of(a.value)));
+    if (!a.declared.recorded) continue;
+    declared.push_back(&a.declared);
+    texts.push_back(recorded_text(a.declared, value_of(a.value)) + a.note);
   }
-  return joined_lines(declared, texts);
+  return joined_lines(heading.fixed_columns, declared, texts);
 }
 
-std::vector<std::string> argument_lines(const command_declaration& command, const std::vector<double>& values) {
+std::vector<std::string> argument_lines(const command_heading& heading,
+                                        const std::vector<argument_declaration>& arguments,
+                                        const std::vector<double>& values) {
   std::vector<const argument_declaration*> declared;
   std::vector<std::string> texts;
-  for (std::size_t k = 0; k < command.arguments.size(); ++k) {
-    declared.push_back(&command.arguments[k]);
-    texts.push_back(recorded_text(command.arguments[k], values[k]));
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    declared.push_back(&arguments[k]);
+    texts.push_back(recorded_text(arguments[k], values[k]));
   }
-  return joined_lines(declared, texts);
+  return joined_lines(heading.fixed_columns, declared, texts);
 }
 
 void record_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments) {
-  record_command(std::string(heading.keyword), argument_lines(arguments));
+  record_command(std::string(heading.keyword), argument_lines(heading, arguments));
 }
 
 bool read_command_defaults(const command_heading& heading, const std::vector<bound_argument>& arguments,
                            std::string* header) {
   int count = 0;
-  for (const bound_argument& a : arguments) count = std::max(count, a.declared->defaults_place);
+  for (const bound_argument& a : arguments) count = std::max(count, a.declared.defaults_place);
   std::vector<double> values;
   const std::string name(heading.defaults_name);
   if (count == 0 || !read_defaults_numbers(name, count, values, header)) return false;
   for (const bound_argument& a : arguments) {
-    const int place = a.declared->defaults_place;
+    const int place = a.declared.defaults_place;
     if (place == 0) continue;
     const double x = values[static_cast<std::size_t>(place - 1)];
-    if (!holds(*a.declared, x)) {
+    if (!holds(a.declared, x)) {
       WRITE_LOG_LINE(defaults_file_name(name) + " is not used: " +
-                     out_of_range_text(effective_range(*a.declared), trim(DOUBLE_TO_TEXT(x))) + ".");
+                     out_of_range_text(effective_range(a.declared), trim(DOUBLE_TO_TEXT(x))) + ".");
       return false;
     }
   }
   for (const bound_argument& a : arguments) {
-    const int place = a.declared->defaults_place;
+    const int place = a.declared.defaults_place;
     if (place != 0) assign(a.value, values[static_cast<std::size_t>(place - 1)]);
   }
   return true;
@@ -277,16 +299,16 @@ bool write_command_defaults(const command_heading& heading, const std::vector<bo
                             const std::string& header) {
   std::vector<const bound_argument*> saved;
   for (const bound_argument& a : arguments) {
-    if (a.declared->defaults_place != 0) saved.push_back(&a);
+    if (a.declared.defaults_place != 0) saved.push_back(&a);
   }
   std::sort(saved.begin(), saved.end(), [](const bound_argument* x, const bound_argument* y) {
-    return x->declared->defaults_place < y->declared->defaults_place;
+    return x->declared.defaults_place < y->declared.defaults_place;
   });
   std::vector<std::string> lines;
   if (!header.empty()) lines.push_back(header);
   std::string one_line;
   for (const bound_argument* a : saved) {
-    const argument_declaration& d = *a->declared;
+    const argument_declaration& d = a->declared;
     const double x = value_of(a->value);
     const std::string text = d.defaults_format.empty() ? recorded_text(d, x) : formatted(d.defaults_format, d.kind, x);
     if (heading.defaults_on_one_line) {

@@ -7,7 +7,9 @@
 // replay so accept the same values, and every recorded history replays.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,12 +23,13 @@ namespace tervalix {
 
 // Where an argument stands in its dialog. Arguments with no place there (a
 // series chosen in a menu) are shown and read by their driver.
-enum class dialog_place_kind { kNone, kField, kGridCell, kCheckBox, kGridCheckBox };
+enum class dialog_place_kind { kNone, kField, kGridCell, kCheckBox, kGridCheckBox, kChoice };
 struct dialog_place {
   dialog_place_kind kind = dialog_place_kind::kNone;
   int id = 0;
   int row = 0;  // a grid cell's row and column
   int column = 0;
+  int first_value = 1;  // a choice list's value of its first option
 };
 constexpr dialog_place number_field(int id) { return {dialog_place_kind::kField, id, 0, 0}; }
 constexpr dialog_place grid_cell(int grid, int row, int column = 1) {
@@ -35,6 +38,10 @@ constexpr dialog_place grid_cell(int grid, int row, int column = 1) {
 constexpr dialog_place check_box(int id) { return {dialog_place_kind::kCheckBox, id, 0, 0}; }
 constexpr dialog_place grid_check_box(int grid, int row, int column) {
   return {dialog_place_kind::kGridCheckBox, grid, row, column};
+}
+// A drop-down list whose options stand for first_value, first_value + 1, ...
+constexpr dialog_place choice_list(int id, int first_value = 1) {
+  return {dialog_place_kind::kChoice, id, 0, 0, first_value};
 }
 
 // A logical is an int 0 or 1, written T or F; on its line a word that is
@@ -47,7 +54,8 @@ struct argument_declaration {
   argument_kind kind = argument_kind::kReal;
   dialog_place place;
   std::string_view shown_format;     // a real's display format in the dialog
-  std::string_view recorded_format;  // its argument line's edit descriptor; empty: INTEGER/REAL/DOUBLE_TO_TEXT
+  std::string_view recorded_format;  // its argument line's edit descriptor, "*" list-directed (the word alone);
+                                     // empty: INTEGER/REAL/DOUBLE_TO_TEXT
   int defaults_place = 0;            // its value's place (from 1) in do_<name>.ini; 0 when not there
   std::string_view defaults_format;  // its line's edit descriptor there; empty: as recorded
   bool recorded = true;              // false: a later writer records its line (a program's answers)
@@ -60,6 +68,18 @@ struct command_heading {
   bool accepts_default = true;      // "<default>" keeps the field's value
   std::string_view defaults_name;   // do_<name>.ini; empty when the command has none
   bool defaults_on_one_line = false;  // the values on one line after a header line
+  // The fields of a line stand in the columns their recorded formats give,
+  // with no blank put between them; the line ends at its last character.
+  bool fixed_columns = false;
+};
+
+// An argument bound to the variable that holds its value. A note (a
+// parameter's name) follows its recorded text as the line's comment.
+using argument_value = std::variant<int*, float*, double*>;
+struct bound_argument {
+  argument_declaration declared;
+  argument_value value;
+  std::string note;
 };
 
 // A command as declared, apart from the variables of its values: the
@@ -68,16 +88,20 @@ struct command_declaration {
   int algorithm_row = 0;
   command_heading heading;
   std::vector<argument_declaration> arguments;
-};
-
-// An argument bound to the variable that holds its value.
-using argument_value = std::variant<int*, float*, double*>;
-struct bound_argument {
-  const argument_declaration* declared;
-  argument_value value;
+  // A command whose argument lines end in a repeated group: the arguments of
+  // all its rows, each with its range, once the values of the arguments
+  // before them are known (empty for a command without one).
+  std::function<std::vector<argument_declaration>(const std::vector<double>& values)> repeated_rows;
 };
 
 // ---- The table of a command over its parameters P ----
+
+namespace command_detail {
+// Sets the variable from a value its range holds (a whole number for an int).
+inline void assign(const argument_value& value, double x) {
+  std::visit([x](auto* v) { *v = static_cast<std::remove_pointer_t<decltype(v)>>(x); }, value);
+}
+}  // namespace command_detail
 
 template <typename P>
 struct command_argument {
@@ -164,19 +188,84 @@ auto element_argument(field_range range) {
                              [](P& p) -> argument_value { return &p[I]; }};
 }
 
+// An argument of each row of a repeated group (rows from 1). Its range,
+// dialog place and note may depend on the row and on the values before it.
+template <typename P>
+struct repeated_argument {
+  argument_declaration declared;
+  argument_value (*value)(P&, int row) = nullptr;
+  field_range (*range)(const P&, int row) = nullptr;    // none: the declared range
+  dialog_place (*place)(const P&, int row) = nullptr;   // none: the declared place
+  std::string (*note)(const P&, int row) = nullptr;
+};
+
+// The declaration of such an argument: its range where no function gives one.
+inline argument_declaration row_argument(const field_range& range, argument_kind kind,
+                                         std::string_view recorded_format, bool same_line = false) {
+  argument_declaration d = command_detail::declared(range, kind);
+  d.recorded_format = recorded_format;
+  d.same_line = same_line;
+  return d;
+}
+
+// Argument lines that follow the others once a row, as many as an argument
+// before them gives (at most that argument's highest value).
+template <typename P>
+struct repeated_group {
+  int (*rows)(const P&) = nullptr;
+  int most_rows = 0;
+  std::vector<repeated_argument<P>> arguments;
+  // Makes the rows from the values before them (a change of the model they
+  // ask for); returns a reason, no range expresses, why they form none (then
+  // no row is read), or "".
+  std::string (*form_rows)(P&) = nullptr;
+};
+
 template <typename P>
 struct command_table {
   command_heading heading;
   std::vector<command_argument<P>> arguments;
+  repeated_group<P> repeated{};
 
   command_declaration declaration() const {
-    command_declaration d{0, heading, {}};
+    command_declaration d{0, heading, {}, {}};
     for (const command_argument<P>& a : arguments) d.arguments.push_back(a.declared);
+    if (repeated.rows == nullptr) return d;
+    d.repeated_rows = [table = *this](const std::vector<double>& values) {
+      P p{};
+      const std::vector<bound_argument> fixed = table.bind_fixed(p);
+      for (std::size_t k = 0; k < fixed.size() && k < values.size(); ++k) {
+        command_detail::assign(fixed[k].value, values[k]);
+      }
+      if (table.repeated.form_rows) table.repeated.form_rows(p);
+      std::vector<argument_declaration> rows;
+      for (const bound_argument& a : table.bind_rows(p)) rows.push_back(a.declared);
+      return rows;
+    };
     return d;
   }
-  std::vector<bound_argument> bind(P& p) const {
+  std::vector<bound_argument> bind_fixed(P& p) const {
     std::vector<bound_argument> bound;
-    for (const command_argument<P>& a : arguments) bound.push_back({&a.declared, a.value(p)});
+    for (const command_argument<P>& a : arguments) bound.push_back({a.declared, a.value(p), {}});
+    return bound;
+  }
+  std::vector<bound_argument> bind_rows(P& p) const {
+    std::vector<bound_argument> bound;
+    if (repeated.rows == nullptr) return bound;
+    const int rows = std::min(std::max(repeated.rows(p), 0), repeated.most_rows);
+    for (int row = 1; row <= rows; ++row) {
+      for (const repeated_argument<P>& a : repeated.arguments) {
+        bound_argument b{a.declared, a.value(p, row), a.note ? a.note(p, row) : std::string()};
+        if (a.range) b.declared.range = a.range(p, row);
+        if (a.place) b.declared.place = a.place(p, row);
+        bound.push_back(b);
+      }
+    }
+    return bound;
+  }
+  std::vector<bound_argument> bind(P& p) const {
+    std::vector<bound_argument> bound = bind_fixed(p);
+    for (bound_argument& b : bind_rows(p)) bound.push_back(std::move(b));
     return bound;
   }
 };
@@ -192,12 +281,20 @@ void take_arguments(const std::vector<bound_argument>& arguments);
 // its range; otherwise a box and a log line name the first that does not.
 bool arguments_accepted(const command_heading& heading, const std::vector<bound_argument>& arguments);
 // The argument lines of a replayed command: every value, or (after the log
-// line naming the refused line) none, changes.
-bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments);
+// line naming the refused line, also handed to refusal) none, changes.
+bool replay_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments,
+                      std::string* refusal = nullptr, std::function<std::string()> source = next_argument_line);
 // The argument lines a replay reads back, in order, and their recording. A
 // line of several fields is trimmed.
-std::vector<std::string> argument_lines(const std::vector<bound_argument>& arguments);
-std::vector<std::string> argument_lines(const command_declaration& command, const std::vector<double>& values);
+std::vector<std::string> argument_lines(const command_heading& heading, const std::vector<bound_argument>& arguments);
+std::vector<std::string> argument_lines(const command_heading& heading,
+                                        const std::vector<argument_declaration>& arguments,
+                                        const std::vector<double>& values);
+// Reads the arguments' lines (see replay_arguments); at_once gives each
+// variable the value read as soon as it is read, for ranges that depend on
+// it (the caller's variables then belong to a copy it keeps only when
+// accepted).
+void read_argument_lines(replayed_arguments& lines, const std::vector<bound_argument>& arguments, bool at_once);
 void record_arguments(const command_heading& heading, const std::vector<bound_argument>& arguments);
 // do_<name>.ini: true when it was read whole and every value lies in its
 // range (then all change); a value out of range leaves every one as it was
@@ -222,9 +319,24 @@ void declare_analysis_command(int algorithm_row, command_declaration command);
 const std::vector<command_declaration>& declared_analysis_commands();
 
 // Short forms of a table's operations on parameters p.
+
+// A repeated group's rows are read as many as the lines before them give,
+// into a copy of p that replaces p when every line is accepted. The lines
+// come from the command file, or from the source given.
 template <typename P>
-bool replay_arguments(const command_table<P>& table, P& p) {
-  return replay_arguments(table.heading, table.bind(p));
+bool replay_arguments(const command_table<P>& table, P& p, std::string* refused = nullptr,
+                      std::function<std::string()> source = next_argument_line) {
+  if (table.repeated.rows == nullptr) return replay_arguments(table.heading, table.bind(p), refused, std::move(source));
+  P read = p;
+  replayed_arguments lines(std::string(table.heading.keyword), table.heading.accepts_default, std::move(source));
+  read_argument_lines(lines, table.bind_fixed(read), true);
+  const std::string refusal = table.repeated.form_rows && !lines.refused() ? table.repeated.form_rows(read) : "";
+  if (refusal.empty()) read_argument_lines(lines, table.bind_rows(read), true);
+  else lines.reject(refusal);
+  if (refused != nullptr) *refused = lines.refusal();
+  if (!lines.accept()) return false;
+  p = read;
+  return true;
 }
 template <typename P>
 void record_arguments(const command_table<P>& table, P& p) {

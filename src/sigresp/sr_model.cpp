@@ -318,7 +318,7 @@ bool constrained_from_model_value(int constraint_type, double v, double max_dela
 
 parameter_value_range parameter_cell_range(int constraint_type, double max_delay, double max_spread) {
   switch (constraint_type) {
-    case 1: return {0.0, 1.0E300};
+    case 1: return {0.0, kLargestSrValue};
     case 2: return {0.0, 1.0};
     case 3: return {0.0, max_delay};
     case 4: return {0.0, max_spread};

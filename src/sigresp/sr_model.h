@@ -48,11 +48,16 @@ void map_constrained_values(SR_PARAMETERS& table, int NPAR, const double* C);
 // fit to start (bounds included), and its constrained value.
 bool constrained_from_model_value(int constraint_type, double v, double max_delay, double max_spread, double& c);
 
+// The largest magnitude of a parameter, Max_Delay and Max_Spread included: a
+// recorded estimate writes 17 digits of each value, and from an exponent of
+// 100 on that text has no room for its E, which a replay would not read.
+inline constexpr double kLargestSrValue = 1.0E99;
+
 // The values a parameter's grid cell accepts under its constraint type: at
 // least 0 for types 1 to 4, at most 1, the maximum delay or the maximum
 // spread for types 2, 3 and 4 (a replayed value is held to the same range).
 struct parameter_value_range {
-  double lowest = -1.0E300, highest = 1.0E300;
+  double lowest = -kLargestSrValue, highest = kLargestSrValue;
 };
 parameter_value_range parameter_cell_range(int constraint_type, double max_delay, double max_spread);
 

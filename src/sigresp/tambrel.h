@@ -35,5 +35,8 @@ bool rebuild_tambrel_model(tambrel_chain from, bool tell);
 // The estimate command: from the dialog, or replayed from the argument
 // lines after the command-word line when the event is that line.
 void tambrel_estimate(const driver_event& event);
+// Its declaration: the dialog's ranges and the tests take it.
+struct command_declaration;
+command_declaration estimate_command_declaration();
 
 }  // namespace tervalix

@@ -15,6 +15,7 @@
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
+#include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
 #include "sigresp/fit_engine.h"
@@ -110,6 +111,7 @@ void enter(sr_state& s) {
   set_spinner_step(kStepSize, 0.1, 0.2);
   put_field_integer(kExponentials, s.n_exponentials);
   PUT_FIT_OPTIONS(kFitFields);
+  set_dialog_ranges(estimate_command_declaration());
   // The fields show the options the driver holds, so that a replay that
   // keeps them runs what the dialog shows.
   show_engine_options(s);
@@ -401,6 +403,9 @@ void TAMBREL_ANALYSIS(int row) {
   }
 }
 
-void install_tambrel_driver() { install_analysis_driver(kTambrelRow, TAMBREL_ANALYSIS); }
+void install_tambrel_driver() {
+  install_analysis_driver(kTambrelRow, TAMBREL_ANALYSIS);
+  declare_analysis_command(kTambrelRow, estimate_command_declaration());
+}
 
 }  // namespace tervalix

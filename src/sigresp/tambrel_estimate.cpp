@@ -8,15 +8,14 @@
 // estimates.
 #include <cmath>
 #include <sstream>
-#include <optional>
 
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_command.h"
 #include "sigresp/fit_engine.h"
 #include "sigresp/sr_data.h"
 #include "sigresp/sr_model.h"
@@ -30,7 +29,8 @@ namespace {
 
 using namespace tambrel;
 
-// The settings and parameter values one estimate runs with.
+// The settings and parameter values one estimate runs with, with the names
+// and grid rows of the parameters as the model holds them.
 struct estimate_arguments {
   std::array<int, kSrInputs + 1> input_on{}, input_set{}, transform{};
   int response_set = 0, combination = 0, n_exponentials = 0, spreading = 0;
@@ -41,6 +41,8 @@ struct estimate_arguments {
   int n_parameters = 0;
   std::array<double, kSrSlots + 1> value{};
   std::array<int, kSrSlots + 1> fit_flag{};
+  std::array<std::string, kSrSlots + 1> name;
+  std::array<int, kSrSlots + 1> grid_row{};
 };
 
 estimate_arguments held_arguments(const sr_state& s) {
@@ -66,6 +68,8 @@ estimate_arguments held_arguments(const sr_state& s) {
   a.n_parameters = s.parameters.n_parameters;
   a.value = s.parameters.value;
   a.fit_flag = s.parameters.fit_flag;
+  a.name = s.parameters.name;
+  a.grid_row = s.parameters.grid_row;
   return a;
 }
 
@@ -93,108 +97,120 @@ void apply_arguments(sr_state& s, const estimate_arguments& a) {
   s.parameters.value[kSrMaxSpread] = a.max_spread;
 }
 
+// The constraint of each slot, which no setting changes.
+int slot_constraint_type(int k) {
+  static const SR_PARAMETERS defaults = [] {
+    SR_PARAMETERS table;
+    set_sr_parameter_defaults(table);
+    return table;
+  }();
+  return defaults.constraint_type[k];
+}
+
+// A parameter's value: Max_Delay and Max_Spread (slots 1 and 2) as their
+// fields take them, the others as their grid cells do by their constraint.
+field_range parameter_range(const estimate_arguments& a, int k) {
+  if (k == kSrMaxDelay || k == kSrMaxSpread) return {"parameter value", 0.0, kLargestSrValue};
+  const parameter_value_range range = parameter_cell_range(slot_constraint_type(k), a.max_delay, a.max_spread);
+  return {"parameter value", range.lowest, range.highest};
+}
+
+// The grid row of a parameter the model uses; the others have no place in
+// the dialog.
+dialog_place value_place(const estimate_arguments& a, int k) {
+  return a.grid_row[k] == 0 ? dialog_place{} : grid_cell(kGrid, a.grid_row[k], 1);
+}
+dialog_place flag_place(const estimate_arguments& a, int k) {
+  return a.grid_row[k] == 0 ? dialog_place{} : grid_check_box(kGrid, a.grid_row[k], 2);
+}
+
+// Input I's line (A to E): on or off, data set, transform, then "!A" to "!E".
+constexpr std::array<std::string_view, kSrInputs + 1> kSwitchLabel = {
+    "", "input A switch", "input B switch", "input C switch", "input D switch", "input E switch"};
+constexpr std::array<std::string_view, kSrInputs + 1> kSetLabel = {
+    "", "input A data set", "input B data set", "input C data set", "input D data set", "input E data set"};
+constexpr std::array<std::string_view, kSrInputs + 1> kTransformLabel = {
+    "", "input A transform", "input B transform", "input C transform", "input D transform", "input E transform"};
+constexpr std::array<std::string_view, kSrInputs + 1> kTransformFormat = {
+    "", "(I10,10X,'!A')", "(I10,10X,'!B')", "(I10,10X,'!C')", "(I10,10X,'!D')", "(I10,10X,'!E')"};
+
+template <int I>
+std::vector<command_argument<estimate_arguments>> input_line() {
+  using P = estimate_arguments;
+  return {argument<&P::input_on, I>({kSwitchLabel[I], 0, 1}).in(choice_list(kInputOnField[I], 0)).recorded_as("(I10)"),
+          argument<&P::input_set, I>({kSetLabel[I]}).loaded_set().on_same_line().in(choice_list(kInputSetField[I]))
+              .recorded_as("(I10)"),
+          argument<&P::transform, I>({kTransformLabel[I], 1, 4}).on_same_line().in(choice_list(kTransformField[I]))
+              .recorded_as(kTransformFormat[I])};
+}
+
+// DOSE-RESPONSE-OPTIMIZE: the lines of inputs A to E and response F, the
+// model and the engine's options in fixed columns, each line with its
+// comment, then the parameter count and one line per parameter slot, its
+// value and fit flag followed by its name. The reals keep all 17 digits, so
+// that a replay starts from the same values.
+const command_table<estimate_arguments>& estimate_command() {
+  using P = estimate_arguments;
+  static const command_table<P> table = [] {
+    command_table<P> t{{kEstimateKeyword, true, "", false, true}, {}};
+    const auto add = [&](std::vector<command_argument<P>> line) {
+      t.arguments.insert(t.arguments.end(), line.begin(), line.end());
+    };
+    add(input_line<1>());
+    add(input_line<2>());
+    add(input_line<3>());
+    add(input_line<4>());
+    add(input_line<5>());
+    add({argument<&P::response_set>({"response data set"}).loaded_set().in(choice_list(kResponseSet)).recorded_as(
+             "(I10)"),
+         argument<&P::combination>({"combination", 1, 2}).on_same_line().in(choice_list(kCombination)).recorded_as(
+             "(I10)"),
+         argument<&P::n_exponentials>({"number of exponentials", 0, 2}).on_same_line().in(number_field(kExponentials))
+             .recorded_as("(I10,10X,'!F')")});
+    add({argument<&P::max_delay>({"maximum delay", 0.0, kLargestSrValue}).in(number_field(kMaxDelay)).recorded_as(
+             "(1P,G24.17)"),
+         argument<&P::max_spread>({"maximum spread", 0.0, kLargestSrValue}).on_same_line().in(number_field(kMaxSpread))
+             .recorded_as("(1P,G24.17)"),
+         argument<&P::spreading>({"spreading", 1, 3}).on_same_line().in(choice_list(kSpreading)).recorded_as(
+             "(I10,2X,'!max_delay,max_spread,spread_type')")});
+    add({argument<&P::step_size>({"step size", 0.025, 2.0}).in(number_field(kStepSize)).recorded_as("(1P,G24.17)"),
+         argument<&P::max_iterations>({"maximum iterations", 5, 2147483647}).on_same_line()
+             .in(number_field(kMaxIterations)).recorded_as("(I11)"),
+         argument<&P::conv_limit>({"convergence limit", 1.0E-8, 2.0}).on_same_line().in(number_field(kConvLimit))
+             .recorded_as("(1P,G24.17,2X,'!step,iterations,conv')")});
+    add({argument<&P::cc_limit>({"cross-correlation limit", 0.9, 1.0}).in(number_field(kCcLimit)).recorded_as(
+             "(1P,G24.17)"),
+         argument<&P::derivative_range>({"derivative range", 1000.0, 1.0E9}).on_same_line()
+             .in(number_field(kDerivativeRange)).recorded_as("(1P,G24.17)"),
+         argument<&P::conv_cycles>({"convergence cycles", 1, 100}).on_same_line().in(number_field(kConvCycles))
+             .recorded_as("(I3)"),
+         argument<&P::fit_method>({"method", 1, 3}).on_same_line().in(choice_list(kMethod)).recorded_as("(I3)"),
+         argument<&P::fit_criterion>({"criterion", 1, 3}).on_same_line().in(choice_list(kCriterion)).recorded_as(
+             "(I3)"),
+         argument<&P::fit_confidence>({"confidence interval", 1, 2}).on_same_line().in(choice_list(kConfidence))
+             .recorded_as("(I3,2X,'!cc,range,cycles,method,crit,ci')")});
+    add({argument<&P::n_parameters>({"parameter count", 1, kSrSlots}).recorded_as("(I10,2X,'!parameters')")});
+
+    const argument_declaration value = row_argument({"parameter value"}, argument_kind::kDouble, "(1P,G24.17)");
+    const argument_declaration flag = row_argument({"fit flag", 0, 1}, argument_kind::kInteger, "(I10,2X,'!')", true);
+    t.repeated.rows = [](const P& a) { return a.n_parameters; };
+    t.repeated.most_rows = kSrSlots;
+    t.repeated.arguments = {
+        {value, [](P& a, int k) -> argument_value { return &a.value[k]; }, parameter_range, value_place, nullptr},
+        {flag, [](P& a, int k) -> argument_value { return &a.fit_flag[k]; }, nullptr, flag_place,
+         [](const P& a, int k) { return trim_right(a.name[k]); }}};
+    return t;
+  }();
+  return table;
+}
+
+// The dialog's settings, and of each parameter in the grid its value and
+// Fit box; a parameter the grid does not show is not fitted.
 estimate_arguments dialog_arguments(const sr_state& s) {
   estimate_arguments a = held_arguments(s);
-  for (int i = 1; i <= kSrInputs; ++i) {
-    a.input_on[i] = get_choice_selected(kInputOnField[i]) - 1;
-    a.input_set[i] = get_choice_selected(kInputSetField[i]);
-    a.transform[i] = get_choice_selected(kTransformField[i]);
-  }
-  a.response_set = get_choice_selected(kResponseSet);
-  a.combination = get_choice_selected(kCombination);
-  a.n_exponentials = get_field_integer(kExponentials);
-  a.spreading = get_choice_selected(kSpreading);
-  a.step_size = get_field_double(kStepSize);
-  a.max_iterations = get_field_integer(kMaxIterations);
-  a.conv_limit = get_field_double(kConvLimit);
-  a.cc_limit = get_field_double(kCcLimit);
-  a.derivative_range = get_field_double(kDerivativeRange);
-  a.conv_cycles = get_field_integer(kConvCycles);
-  a.fit_method = get_choice_selected(kMethod);
-  a.fit_criterion = get_choice_selected(kCriterion);
-  a.fit_confidence = get_choice_selected(kConfidence);
-  a.max_delay = get_field_double(kMaxDelay);
-  a.max_spread = get_field_double(kMaxSpread);
   a.fit_flag.fill(0);
-  const int rows = grid_rows(kGrid);
-  for (int r = 1; r <= rows; ++r) {
-    const int k = s.parameters.grid_param[r];
-    if (k == 0) continue;
-    a.value[k] = get_grid_cell_double(kGrid, 1, r);
-    a.fit_flag[k] = get_grid_cell_check_box(kGrid, 2, r) ? 1 : 0;
-  }
+  take_arguments(estimate_command(), a);
   return a;
-}
-
-// The argument lines of a replayed estimate, each field checked against its
-// range; empty, with the refusal logged, when a field is refused.
-std::optional<estimate_arguments> replayed_estimate(const sr_state& s, std::string& refusal) {
-  estimate_arguments a = held_arguments(s);
-  replayed_arguments in(kEstimateKeyword);
-  const double sets = DATA_SET_COUNT();
-  const char* names[] = {"", "A", "B", "C", "D", "E"};
-  for (int i = 1; i <= kSrInputs; ++i) {
-    in.next_line();
-    const std::string input = std::string("input ") + names[i];
-    in.take_field(a.input_on[i], {input + " switch", 0, 1});
-    in.take_field(a.input_set[i], {input + " data set", 1, sets});
-    in.take_field(a.transform[i], {input + " transform", 1, 4});
-  }
-  in.next_line();
-  in.take_field(a.response_set, {"response data set", 1, sets});
-  in.take_field(a.combination, {"combination", 1, 2});
-  in.take_field(a.n_exponentials, {"number of exponentials", 0, 2});
-  in.next_line();
-  constexpr double kHuge = 1.0E300;
-  in.take_field(a.max_delay, {"maximum delay", 0.0, kHuge});
-  in.take_field(a.max_spread, {"maximum spread", 0.0, kHuge});
-  in.take_field(a.spreading, {"spreading", 1, 3});
-  in.next_line();
-  in.take_field(a.step_size, {"step size", 0.025, 2.0});
-  in.take_field(a.max_iterations, {"maximum iterations", 5, 2147483647});
-  in.take_field(a.conv_limit, {"convergence limit", 1.0E-8, 2.0});
-  in.next_line();
-  in.take_field(a.cc_limit, {"cross-correlation limit", 0.9, 1.0});
-  in.take_field(a.derivative_range, {"derivative range", 1000.0, 1.0E9});
-  in.take_field(a.conv_cycles, {"convergence cycles", 1, 100});
-  in.take_field(a.fit_method, {"method", 1, 3});
-  in.take_field(a.fit_criterion, {"criterion", 1, 3});
-  in.take_field(a.fit_confidence, {"confidence interval", 1, 2});
-  in.next_line();
-  const int n_parameters = in.take_field(a.n_parameters, {"parameter count", 1, kSrSlots});
-  for (int k = 1; k <= n_parameters; ++k) {
-    in.next_line();
-    const parameter_value_range range =
-        parameter_cell_range(s.parameters.constraint_type[k], a.max_delay, a.max_spread);
-    in.take_field(a.value[k], {"parameter value", range.lowest, range.highest});
-    in.take_field(a.fit_flag[k], {"fit flag", 0, 1});
-  }
-  refusal = in.refusal();
-  if (!in.accept()) return std::nullopt;
-  return a;
-}
-
-// The argument lines exactly as a replay reads them, each within the 80
-// characters a replay reads, the reals with all 17 digits so that a replay
-// starts from the same values.
-std::vector<std::string> recorded_lines(const sr_state& s) {
-  std::vector<std::string> lines;
-  const char* names[] = {"", "A", "B", "C", "D", "E"};
-  for (int i = 1; i <= kSrInputs; ++i)
-    lines.push_back(format_values("(3I10,10X,'!',A)", s.input_on[i], s.input_set[i], s.transform[i],
-                                  std::string(names[i])));
-  lines.push_back(format_values("(3I10,10X,'!F')", s.response_set, s.combination, s.n_exponentials));
-  lines.push_back(format_values("(1P,2G24.17,I10,2X,'!max_delay,max_spread,spread_type')", s.max_delay(),
-                                s.max_spread(), s.spreading));
-  lines.push_back(format_values("(1P,G24.17,I11,G24.17,2X,'!step,iterations,conv')", s.step_size,
-                                s.max_iterations, s.conv_limit));
-  lines.push_back(format_values("(1P,2G24.17,4I3,2X,'!cc,range,cycles,method,crit,ci')", s.cc_limit,
-                                s.derivative_range, s.conv_cycles, s.fit_method, s.fit_criterion, s.fit_confidence));
-  lines.push_back(format_values("(I10,2X,'!parameters')", s.parameters.n_parameters));
-  for (int k = 1; k <= s.parameters.n_parameters; ++k)
-    lines.push_back(format_values("(1P,G24.17,I10,2X,'!',A)", s.parameters.value[k], s.parameters.fit_flag[k],
-                                  trim_right(s.parameters.name[k])));
-  return lines;
 }
 
 std::string option_text(int field, int selected) {
@@ -275,32 +291,34 @@ void rebuild_with_estimates() {
 
 // A replay with a value out of range changes nothing; the listing and the
 // session log say why.
-// The refusal of a replay goes into the listing too; the log has it.
 void refuse_replay(const sr_state& s, const std::string& refusal) {
   append_to_existing_file(s.listing_file, " " + refusal + "\n");
 }
 
 }  // namespace
 
+command_declaration estimate_command_declaration() { return estimate_command().declaration(); }
+
 void tambrel_estimate(const driver_event& event) {
   sr_state& s = signal_response_state();
-  const int rows = grid_rows(kGrid);
-  for (int r = 1; r <= rows; ++r) set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
   const bool batch = event.is_command(kEstimateKeyword);
-  std::optional<estimate_arguments> arguments;
+  estimate_arguments arguments = held_arguments(s);
   if (batch) {
     std::string refusal;
-    arguments = replayed_estimate(s, refusal);
-    if (!arguments) {
+    if (!replay_arguments(estimate_command(), arguments, &refusal)) {
       refuse_replay(s, refusal);
       return;
     }
   } else {
     for (int label = kFirstLabel; label <= kLastLabel; ++label) put_field_text(label, std::string(12, ' '));
     arguments = dialog_arguments(s);
+    if (!arguments_accepted(estimate_command(), arguments)) return;
   }
-  apply_arguments(s, *arguments);
-  record_command(kEstimateKeyword, recorded_lines(s));
+  apply_arguments(s, arguments);
+  estimate_arguments applied = held_arguments(s);
+  record_arguments(estimate_command(), applied);
+  // The values are taken: the grid may now show any value the fit reaches.
+  for (int r = 1; r <= grid_rows(kGrid); ++r) set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
   if (!rebuild_tambrel_model(tambrel_chain::kRecopy, false)) return;
   if (s.n_used == 0) {
     // Nothing to compare the model with: no range of rows to fit.

@@ -484,7 +484,8 @@ TEST_F(DeconvDriver, ReplayedCountsThatFormNoModelAreRefusedBeforeAnyFit) {
   queue_box_answer(kAnswerYes);
   replay("decon_CALCULATE\n6\n1\n4\n0\n5\n");
   EXPECT_TRUE(contains(session.log_lines(),
-                       "decon_CALCULATE: the counts np, nHL, kHL, nPk, kPk do not form a model of at most 200 parameters."));
+                       "decon_CALCULATE refused: argument line 5, the counts np, nHL, kHL, nPk, kPk do not form a model of "
+                       "at most 200 parameters."));
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
   ASSERT_EQ(asked_questions().size(), 2u);
 }
@@ -504,6 +505,23 @@ TEST_F(DeconvDriver, TheCalculateButtonFitsTheTickedParametersAndShowsTheResults
   EXPECT_EQ(get_field_text(1001).rfind("RMS Weighted Residual = ", 0), 0u);
   EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
   EXPECT_EQ(stored_record().INTEGER(1), 0);
+}
+
+// The Calculate button holds the edited model to the ranges its replay holds
+// it to: a half-life typed as -5 refuses the Calculate with a box, and
+// nothing is recorded that a replay would refuse.
+TEST_F(DeconvDriver, TheCalculateButtonRefusesAModelItsReplayWouldRefuse) {
+  step([] { put_grid_cell_double(kGrid, 1, 4, -5.0); });  // typed into HALF-LIFE(1)
+  post_event(cell_move(1, 4, 1, 3));
+  post_event(button(1014));
+  queue_box_answer(kAnswerYes);
+  run("");
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[0], "Please select new parameters.");
+  EXPECT_EQ(asked_questions()[1].rfind("half-life \"-5.0", 0), 0u) << asked_questions()[1];
+  EXPECT_NE(asked_questions()[1].find("is not a number above 0 up to 1E+06."), std::string::npos);
+  EXPECT_FALSE(contains(session.command_lines(), "decon_CALCULATE"));
+  EXPECT_FALSE(contains(session.log_lines(), "Quillotan Analysis with Manual Triage"));
 }
 
 TEST_F(DeconvDriver, NoPointInUseStopsTheCalculateWithAMessage) {

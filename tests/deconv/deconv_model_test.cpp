@@ -124,6 +124,10 @@ TEST(DeconvModel, TrackBarsScaleToTheirParameters) {
   record.ANSWER(1) = 0.01;
   track_bar_positions(bars, record);
   EXPECT_FLOAT_EQ(bars.scale[0], 0.02f);
+  // A basal of -1.0E30, the lowest a replay takes, leaves its bar far below
+  // the bottom within an int's range (the sanitizer build checks the sum).
+  record.ANSWER(1) = -1.0E30;
+  EXPECT_EQ(track_bar_positions(bars, record)[0], 100 + 999999);
 }
 
 }  // namespace

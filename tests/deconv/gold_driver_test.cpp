@@ -198,6 +198,26 @@ TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
   EXPECT_EQ(std::stof(*(last.base() + 1)), 3.3334f);  // the line after the shape
 }
 
+// The widths a replay takes are those the fields took at the load, also
+// after a store has changed the record's widths: loaded with an SD of 12 the
+// field reaches 12000, and after a store of an SD of 5 (which alone would
+// give 10000) a replayed 11000 is taken and 12001 refused.
+TEST_F(GoldDriver, ReplayedWidthsKeepTheRangesOfTheLoad) {
+  start();
+  run("GOLD_PARAMETERS\n1\n12\n<default>\n<default>\nSTORE_RESULTS\n");
+  ASSERT_EQ(record().ANSWER(3), 12.0);
+  run("GOLD_PARAMETERS\n1\n5\n<default>\n<default>\nSTORE_RESULTS\n"
+      "GOLD_PARAMETERS\n1\n12001\n<default>\n<default>\nGOLD_PARAMETERS\n1\n11000\n<default>\n<default>\n");
+  ASSERT_EQ(record().ANSWER(3), 5.0);
+  const auto log = session.log_lines();
+  EXPECT_TRUE(contains(log, "GOLD_PARAMETERS refused: argument line 2, SecretionSD \"12001\" is not a number from "
+                            "3.33222 to 12000."));
+  const std::vector<std::string> history = session.command_lines();
+  const auto last = std::find(history.rbegin(), history.rend(), "GOLD_PARAMETERS");
+  ASSERT_GT(last - history.rbegin(), 1);
+  EXPECT_EQ(std::stof(*(last.base() + 1)), 11000.0f);
+}
+
 // The values are recorded as the computation they start runs, before
 // anything that follows it (a graph saved, a store), so that a replay
 // computes the same at the same place.

@@ -305,7 +305,7 @@ TEST(ParameterSet, ReplayedCalculateCountsThatFormNoModelAreRefused) {
   std::deque<std::string> limit{"200", "1", "4", "98", "5"};  // at the limit
   limit.insert(limit.end(), 200, "1 0");
   EXPECT_TRUE(read_calculate_arguments(line_reader(limit), arguments, error)) << error;
-  EXPECT_EQ(arguments.values.size(), 200u);
+  EXPECT_EQ(arguments.np, 200);
 }
 
 }  // namespace

@@ -295,8 +295,9 @@ TEST(CosineSubtract, RemovesTheGridCosineAndRenamesTheHandle) {
 
 TEST(CosineReport, ArgumentLinesAreValueAndFlag) {
   // The fixed form keeps the four blanks of its field before the flag.
+  const command_declaration cosine = cosine_command_declaration();
   const std::vector<std::string> lines =
-      argument_lines(cosine_command_declaration(), {24.0, 0, 0.001, 1, -2500000.0, 1, 0, 0, 0, 0});
+      argument_lines(cosine.heading, cosine.arguments, {24.0, 0, 0.001, 1, -2500000.0, 1, 0, 0, 0, 0});
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "24.0000     F");
   EXPECT_EQ(lines[1], "1.000000E-03 T");

@@ -1,8 +1,9 @@
 // A session's own history replays it: every declared analysis command, run
 // with its arguments at either end of their ranges (given as argument lines,
 // or for a command that keeps a field's value on "<default>", taken from its
-// defaults file), records a history whose replay refuses nothing and records
-// the same history again.
+// defaults file; a repeated group with as many rows as its count at that end,
+// each row's values at the same end of the range the row has), records a
+// history whose replay refuses nothing and records the same history again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,8 +25,9 @@ enum class range_end { kLowest, kHighest };
 
 // A value at the end of the argument's range; an end the range leaves out is
 // approached as closely as the recorded text can tell (a half-life above 0).
+// The two loaded series are taken in turn.
 double end_value(const argument_declaration& argument, range_end end, int& series) {
-  if (argument.loaded_set) return ++series;
+  if (argument.loaded_set) return series++ % 2 + 1;
   const field_range range = effective_range(argument);
   if (end == range_end::kHighest) return range.highest;
   if (!range.above_lowest) return range.lowest;
@@ -75,9 +77,11 @@ std::string replayable(const std::vector<std::string>& history) {
   return text;
 }
 
+// A keyword is a keyword in any case (DECON_automatic is recorded as
+// DECON_Automatic).
 bool mentions(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find(text) != std::string::npos;
+    return index_no_case(line, text) != 0;
   });
 }
 
@@ -101,6 +105,16 @@ void expect_history_replays(const std::string& keyword, const session_run& first
   for (const std::string& line : replay.log) EXPECT_EQ(line.find(" refused"), std::string::npos) << line;
 }
 
+// The counts of a pulse model follow from its numbers of parameters and of
+// half-lives: at the upper ends, 200 parameters with three half-lives leave
+// room for 96 pulses (98 with one), from row 9.
+void join_pulse_model_counts(const command_declaration& command, std::vector<double>& values) {
+  if (command.heading.keyword != "decon_CALCULATE") return;
+  const double np = values[0], nHL = values[1], kHL = values[2];
+  values[4] = kHL + 2 * nHL - 1;
+  values[3] = (np - values[4] + 1) / 2;
+}
+
 TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
   const std::vector<command_declaration> commands = declared_commands();
   ASSERT_FALSE(commands.empty());
@@ -113,7 +127,15 @@ TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
       int series = 0;
       std::vector<double> values;
       for (const argument_declaration& argument : command.arguments) values.push_back(end_value(argument, end, series));
-      for (const std::string& line : argument_lines(command, values)) lines += line + "\n";
+      join_pulse_model_counts(command, values);
+      std::vector<argument_declaration> arguments = command.arguments;
+      if (command.repeated_rows) {
+        for (const argument_declaration& row : command.repeated_rows(values)) {
+          arguments.push_back(row);
+          values.push_back(end_value(row, end, series));
+        }
+      }
+      for (const std::string& line : argument_lines(command.heading, arguments, values)) lines += line + "\n";
       expect_history_replays(keyword, run_session(lines));
 
       if (command.heading.defaults_name.empty() || !command.heading.accepts_default) continue;

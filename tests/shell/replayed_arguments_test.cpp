@@ -37,32 +37,44 @@ std::vector<std::string> bad_values(const std::string& valid_line) {
 
 const std::vector<analysis_command> kUndeclaredCommands = {
     {"Gold_Method", "GOLD_PARAMETERS", {"3", "<default>", "<default>", "0"}, 4},
-    {"Deconv", "decon_CALCULATE", {"4", "1", "4", "0", "5", "0 0", "10 0", "5 1", "50 0"}, 8},
-    {"Quillotan", "DECON_automatic", {"0.05", "1", "0.05", "1", "4", "1", "1", "45"}, 5},
-    {"Tambrel",
-     "DOSE-RESPONSE-OPTIMIZE",
-     {"1 1 1", "0 <default> 1", "0 <default> 1", "0 <default> 1", "0 <default> 1", "2 2 1", "0 0 1", "0.2 2000 5E-6",
-      "1.0 1E7 2 3 2 2", "1", "1.0 1"},
-     1},
 };
 
-// A declared command's valid lines: each argument at the lower end of its
-// range (the upper end where the lower is refused), the series 1 and 2. The
-// spoilt line is the first whose range refuses every bad value.
+// The lower end of the argument's range (the upper end where the lower is
+// refused); the loaded series are taken in turn.
+double valid_value(const argument_declaration& argument, int& series) {
+  if (argument.loaded_set) return series++ % 2 + 1;
+  return argument.range.above_lowest ? argument.range.highest : argument.range.lowest;
+}
+
+// A declared command's valid lines: each argument (and of a repeated group
+// the rows its count gives) at a valid value. The spoilt line is the first
+// whose range refuses every bad value; of a command with a repeated group, a
+// row's (a refused count leaves the lines of the rows unknown).
 analysis_command declared_command(const command_declaration& declared) {
   analysis_command command{ALGORITHM_ROW(declared.algorithm_row).key, declared.heading.keyword.data(), {}, 0};
   int series = 0;
-  std::size_t line = 0;
   std::vector<double> values;
-  for (const argument_declaration& argument : declared.arguments) {
-    values.push_back(argument.loaded_set           ? ++series
-                     : argument.range.above_lowest ? argument.range.highest
-                                                   : argument.range.lowest);
-    if (!argument.same_line) ++line;
-    const bool refuses = argument.kind != argument_kind::kLogical && effective_range(argument).lowest > -5.0;
-    if (command.spoilt == 0 && refuses) command.spoilt = line;
+  for (const argument_declaration& argument : declared.arguments) values.push_back(valid_value(argument, series));
+  std::vector<argument_declaration> arguments = declared.arguments;
+  const std::size_t first_row = arguments.size();
+  if (declared.repeated_rows) {
+    for (const argument_declaration& row : declared.repeated_rows(values)) {
+      arguments.push_back(row);
+      values.push_back(valid_value(row, series));
+    }
   }
-  for (const std::string& text : argument_lines(declared, values)) command.arguments.push_back(trim(text));
+  std::size_t line = 0;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    if (!arguments[k].same_line) ++line;
+    // A bad line stands in for the line's first field.
+    const bool may_spoil = !arguments[k].same_line && (!declared.repeated_rows || k >= first_row);
+    const bool refuses = arguments[k].kind != argument_kind::kLogical && effective_range(arguments[k]).lowest > -5.0;
+    if (command.spoilt == 0 && may_spoil && refuses) command.spoilt = line;
+  }
+  // The valid line goes without its comment: a comment may run past the field.
+  for (const std::string& text : argument_lines(declared.heading, arguments, values)) {
+    command.arguments.push_back(trim(text.substr(0, text.find('!'))));
+  }
   return command;
 }
 

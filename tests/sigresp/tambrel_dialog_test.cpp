@@ -294,6 +294,36 @@ TEST(TambrelDialog, AnEstimateWithoutUsableResponseDataIsRefused) {
   reset_questions();
 }
 
+// The dialog holds its values to the ranges a replay holds them to: the Max
+// Delay spinner stops at 1E99, and a convergence limit of 3 in its text field
+// refuses the estimate with a box, recording and listing nothing.
+TEST(TambrelDialog, AnEstimateOutsideTheReplayedRangesIsRefused) {
+  scratch_session session;
+  read_input_and_response(session);
+  queue_box_answer(kAnswerYes);
+  double max_delay = 0.0;
+  run_driver([&](const Event& message) {
+    if (message.value1 == 9001) {
+      put_field_double(tambrel::kMaxDelay, 1.0E200);
+      max_delay = get_field_double(tambrel::kMaxDelay);
+      put_field_double(tambrel::kMaxDelay, 0.0);
+      put_field_double(tambrel::kConvLimit, 3.0);
+      post_event(push_button(tambrel::kEstimate));
+      post_event(marker(2));
+      return 1;
+    }
+    return message.value1 == 9002 ? leave() : 0;
+  });
+  EXPECT_EQ(max_delay, 1.0E99);
+  const std::vector<std::string> asked = asked_questions();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Please select new parameters.");
+  EXPECT_NE(asked[1].find("convergence limit"), std::string::npos) << asked[1];
+  EXPECT_NE(asked[1].find("is not a number from 1E-08 to 2."), std::string::npos) << asked[1];
+  EXPECT_FALSE(contains(session.command_lines(), kEstimateKeyword));
+  reset_questions();
+}
+
 // The listing is written as a new file in place of whatever has its name: a
 // link put there leads nowhere.
 TEST(TambrelDialog, AnEstimateReplacesALinkAtTheListingsName) {

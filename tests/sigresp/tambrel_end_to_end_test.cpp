@@ -128,28 +128,51 @@ TEST(TambrelEndToEnd, ANegativeHalfLifeIsRefusedAtItsLine) {
   write_text(root.data("run.bat"), kSessionStart + estimate_command(1, "0.2 2000 5E-6", "1", "2", -5.0) + "EXIT\n");
   const auto log = root.run_commands("run.bat");
   const std::string refusal = "DOSE-RESPONSE-OPTIMIZE refused: argument line " + std::to_string(10 + kSrHalfLife) +
-                              ", parameter value \"-5.0000000000000000\" is not a number from 0 to 1E+300.";
+                              ", parameter value \"-5.0000000000000000\" is not a number from 0 to 1E+99.";
   EXPECT_NE(std::find(log.begin(), log.end(), refusal), log.end()) << refusal;
   EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
 }
 
-// The smallest step size is 0.025: 0.0249 is refused at the step size, while
-// 0.025 passes it and the refusal comes from the iteration count after it.
-TEST(TambrelEndToEnd, TheStepSizeIsRefusedBelowItsSmallestValue) {
-  auto refusal = [](const std::string& step_line) {
-    tambrel_root root;
-    write_text(root.data("run.bat"), kSessionStart + estimate_command(1, step_line) + "EXIT\n");
-    const auto log = root.run_commands("run.bat");
-    const auto line = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-      return l.find("DOSE-RESPONSE-OPTIMIZE refused") != std::string::npos;
-    });
-    return line == log.end() ? std::string() : *line;
+// The limits of line 8, each passed by one step: the step size from 0.025 to
+// 2, the iteration count from 5 to 2147483647, the convergence limit from
+// 1E-8 to 2. A value at a limit passes its field, so the refusal names the
+// field after it (the values at the limits replay whole in the recorded
+// history test).
+TEST(TambrelEndToEnd, TheStepLineIsRefusedJustPastItsLimits) {
+  const struct {
+    std::string step_line, refused_field;
+  } rows[] = {
+      {"0.0249 2000 5E-6", "step size"},           {"2.0001 2000 5E-6", "step size"},
+      {"0.025 4 5E-6", "maximum iterations"},      {"0.2 2147483648 5E-6", "maximum iterations"},
+      {"2 2147483647 9.9E-9", "convergence limit"}, {"0.2 2000 2.0000001", "convergence limit"},
   };
-  const std::string below = refusal("0.0249 2000 5E-6");
-  EXPECT_NE(below.find("step size"), std::string::npos) << below;
-  const std::string at_limit = refusal("0.025 4 5E-6");
-  EXPECT_EQ(at_limit.find("step size"), std::string::npos) << at_limit;
-  EXPECT_NE(at_limit.find("maximum iterations"), std::string::npos) << at_limit;
+  for (const auto& r : rows) {
+    tambrel_root_in_process root;
+    write_text(root.data("run.bat"), kSessionStart + estimate_command(1, r.step_line) + "EXIT\n");
+    const auto log = root.run_commands("run.bat");
+    const auto refusal = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: argument line 8, ", 0) == 0;
+    });
+    ASSERT_NE(refusal, log.end()) << r.step_line;
+    EXPECT_NE(refusal->find(r.refused_field), std::string::npos) << *refusal;
+  }
+}
+
+// The maximum delay and spread reach 1E99 (at the limit they replay whole in
+// the recorded history test); just past it they are refused at line 7.
+TEST(TambrelEndToEnd, MaximaPast1E99AreRefused) {
+  for (const std::string maxima : {"1.0000001E99 0 1", "0 1.0000001E99 1"}) {
+    tambrel_root_in_process root;
+    std::string lines = estimate_command(1);
+    lines.replace(lines.find("\n0 0 1\n") + 1, 5, maxima);
+    write_text(root.data("run.bat"), kSessionStart + lines + "EXIT\n");
+    const auto log = root.run_commands("run.bat");
+    const auto refusal = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+      return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: argument line 7, maximum ", 0) == 0;
+    });
+    ASSERT_NE(refusal, log.end()) << maxima;
+    EXPECT_NE(refusal->find("is not a number from 0 to 1E+99."), std::string::npos) << *refusal;
+  }
 }
 
 // A replayed data set must be one of those read (here 1 and 2): 0 and 3 are
