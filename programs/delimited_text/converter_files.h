@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace delimited_text {
@@ -75,28 +76,67 @@ inline bool read_parameters(const std::string& path, parameters& result) {
 // kept for the user takes the umask.
 enum class file_reader { kUserAlone, kUmask };
 
-// Writes a whole file as a new one, in place of whatever had the name (a
-// file, or a link, which is removed and never followed), so that nothing
-// written reaches another file; false when it cannot be written. A long text
-// goes out through a small buffer, a piece at a time: on some machines the
-// system's first access to each page of a long text costs far more than the
-// copy.
-inline bool write_whole_file(const std::string& path, const std::string& text, file_reader readers) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
-  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         readers == file_reader::kUserAlone ? 0600 : 0666);
-  if (out < 0) return false;
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::vector<char> piece(std::min(kPiece, text.size()));
-  bool written = true;
-  for (std::size_t at = 0; at < text.size() && written;) {
-    const std::size_t length = std::min(kPiece, text.size() - at);
-    std::copy_n(text.data() + at, length, piece.data());
-    const ssize_t n = ::write(out, piece.data(), length);
-    written = n > 0 || (n < 0 && errno == EINTR);
-    if (n > 0) at += static_cast<std::size_t>(n);
+// A file written as a new one, in place of whatever had the name (a file,
+// or a link, which is removed and never followed), so that nothing written
+// reaches another file. What is appended goes out through a small buffer, a
+// piece at a time: on some machines the system's first access to each page
+// of a long text costs far more than the copy, so no long text is held.
+class new_file {
+ public:
+  new_file(const std::string& path, file_reader readers) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return;
+    out_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  readers == file_reader::kUserAlone ? 0600 : 0666);
+    buffer_.reserve(kPiece);
   }
-  return ::close(out) == 0 && written;
+  new_file(const new_file&) = delete;
+  new_file& operator=(const new_file&) = delete;
+  ~new_file() {
+    if (out_ >= 0) ::close(out_);
+  }
+
+  bool opened() const { return out_ >= 0; }
+
+  void append(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t length = std::min(kPiece - buffer_.size(), text.size());
+      buffer_.append(text.substr(0, length));
+      text.remove_prefix(length);
+      if (buffer_.size() == kPiece) flush();
+    }
+  }
+
+  // Writes what is left and closes the file; false when any of it could not
+  // be written.
+  bool close() {
+    flush();
+    const bool closed = out_ >= 0 && ::close(out_) == 0;
+    out_ = -1;
+    return closed && written_;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void flush() {
+    for (std::size_t at = 0; at < buffer_.size() && written_ && out_ >= 0;) {
+      const ssize_t n = ::write(out_, buffer_.data() + at, buffer_.size() - at);
+      written_ = n > 0 || (n < 0 && errno == EINTR);
+      if (n > 0) at += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+  }
+
+  int out_ = -1;
+  std::string buffer_;
+  bool written_ = true;
+};
+
+// Writes a whole file as a new one; false when it cannot be written.
+inline bool write_whole_file(const std::string& path, const std::string& text, file_reader readers) {
+  new_file file(path, readers);
+  file.append(text);
+  return file.close();
 }
 
 // Writes the status file's one line; false when it cannot be written.

@@ -85,7 +85,7 @@ std::string describe(int line_number, const std::string& what, int column) {
 // line at a time.
 class converter {
  public:
-  converter(const column_choice& choice, std::string& native)
+  converter(const column_choice& choice, delimited_text::new_file& native)
       : choice_(choice), native_(native), separator_(delimited_text::separator_of(choice.separator_code)),
         separator_known_(choice.separator_code != 0) {}
 
@@ -110,8 +110,9 @@ class converter {
       return refuse(line_number, "uncertainty", choice_.uncertainty_column);
     if (choice_.replicates_column > 0 && !number_field(fields_, choice_.replicates_column, decimal_comma, replicates_))
       return refuse(line_number, "replicate count", choice_.replicates_column);
-    native_.append(concentration_).append(1, ' ').append(uncertainty_).append(1, ' ').append(time_);
-    native_.append(1, ' ').append(replicates_).append(" -1.E35 -1.E35 -1.E35\n");
+    line_.assign(concentration_).append(1, ' ').append(uncertainty_).append(1, ' ').append(time_);
+    line_.append(1, ' ').append(replicates_).append(" -1.E35 -1.E35 -1.E35\n");
+    native_.append(line_);
     ++samples_;
     return true;
   }
@@ -130,11 +131,11 @@ class converter {
   }
 
   const column_choice& choice_;
-  std::string& native_;
+  delimited_text::new_file& native_;
   char separator_;
   bool separator_known_;
   std::vector<std::string> fields_;
-  std::string time_, concentration_, uncertainty_, replicates_;
+  std::string time_, concentration_, uncertainty_, replicates_, line_;
   std::string problem_;
   int samples_ = 0;
 };
@@ -162,23 +163,21 @@ int main(int argc, char** argv) {
     choice.default_uncertainty.erase(0, choice.default_uncertainty.find_first_not_of(' '));
   }
   if (input.empty()) return fail(p, "no text file was named");
-  // Written whole as a new file once the lines are converted; the program
-  // reads it only after a conversion that succeeded, and a failed one leaves
-  // none.
-  std::string native = "; converted from delimited text columns\n";
-  std::error_code size_unknown;
-  const auto input_size = std::filesystem::file_size(input, size_unknown);
-  if (!size_unknown) native.reserve(input_size + input_size / 2);
+  // Written as a new file while the lines are converted; the program reads
+  // it only after a conversion that succeeded, and a failed one leaves none.
+  delimited_text::new_file native(p.data_file, delimited_text::file_reader::kUserAlone);
+  native.append("; converted from delimited text columns\n");
   converter conversion(choice, native);
-  const bool read = delimited_text::for_each_line(
-      input, [&conversion](const std::string& line, int number) { return conversion.take(line, number); });
+  const auto take = [&conversion](const std::string& line, int number) { return conversion.take(line, number); };
+  const bool read = native.opened() && delimited_text::for_each_line(input, take);
   const std::string problem = conversion.problem();
-  const bool written = read && problem.empty() &&
-                       delimited_text::write_whole_file(p.data_file, native, delimited_text::file_reader::kUserAlone);
-  if (!read || !problem.empty() || !written) {
+  const bool opened = native.opened();
+  const bool written = native.close() && read && problem.empty();
+  if (!written) {
     std::error_code ignored;
     std::filesystem::remove(p.data_file, ignored);
   }
+  if (!opened) return fail(p, "cannot write " + p.data_file);
   if (!read) return fail(p, "cannot open " + input);
   if (!problem.empty()) return fail(p, input + ", " + problem);
   if (!written) return fail(p, "cannot write " + p.data_file);

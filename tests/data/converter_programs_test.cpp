@@ -88,8 +88,13 @@ TEST(DelimitedTextImport, ColumnsSeparatorsAndDefaults) {
 }
 
 TEST(DelimitedTextImport, FaultsAreReportedInTheStatusFile) {
+  // A fault after more lines than the converter holds before writing them
+  // out still leaves no data file.
+  std::string many_lines = "t,c\n";
+  for (int i = 0; i < 5000; ++i) many_lines += "0,1,1\n";
   const std::pair<std::string, std::string> cases[] = {
       {"t,c\n0,abc\n", "in.txt, line 2: column 2 holds no concentration"},
+      {many_lines + "0,abc\n", "in.txt, line 5002: column 2 holds no concentration"},
       {"t,c,s\n0,1\n", "in.txt, line 2: column 3 holds no uncertainty"},
       {"t,c,s\n", "in.txt, the file holds no data lines"},
   };
