@@ -1,8 +1,10 @@
 // The number reader: words are taken off the front of a text one at a time
 // (blanks, TABs and commas separate them) and converted with Fortran's number
 // syntax: an optional sign, digits with an optional point, and an optional
-// exponent introduced by E, e, D or d. A word that is not wholly a number, or
-// one that overflows its type, fails; one that underflows reads as zero.
+// exponent introduced by E, e, D or d, or by its sign alone right after the
+// mantissa ("1.5+308", as a three-digit exponent is written without its
+// letter). A word that is not wholly a number, or one that overflows its type,
+// fails; one that underflows reads as zero.
 #include "session/number_reader.h"
 
 #include <charconv>
@@ -21,7 +23,8 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Checks the real-number syntax. `exponent` becomes the place of the
-// exponent letter (E, e, D or d), or npos when the word has none.
+// exponent letter (E, e, D or d), or of the exponent's sign when it has no
+// letter, or npos when the word has no exponent.
 bool is_real_syntax(std::string_view word, std::size_t& exponent) {
   exponent = std::string_view::npos;
   std::size_t i = 0;
@@ -34,9 +37,10 @@ bool is_real_syntax(std::string_view word, std::size_t& exponent) {
   }
   if (!digits) return false;
   if (i == word.size()) return true;
-  if (word[i] != 'E' && word[i] != 'e' && word[i] != 'D' && word[i] != 'd') return false;
+  const bool letter = word[i] == 'E' || word[i] == 'e' || word[i] == 'D' || word[i] == 'd';
+  if (!letter && word[i] != '+' && word[i] != '-') return false;
   exponent = i;
-  ++i;
+  if (letter) ++i;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
   if (i == word.size()) return false;
   while (i < word.size() && is_digit(word[i])) ++i;
@@ -122,9 +126,12 @@ bool word_to_real(std::string_view word, Real& value) {
   if (!is_real_syntax(word, exponent)) return false;
   if (exponent == std::string_view::npos || word[exponent] == 'E' || word[exponent] == 'e')
     return convert_checked_word(word, value);
-  // A D exponent is read as an E one.
+  // A D exponent is read as an E one, and an E is put before a sign alone.
   std::string with_e(word);
-  with_e[exponent] = 'E';
+  if (word[exponent] == 'D' || word[exponent] == 'd')
+    with_e[exponent] = 'E';
+  else
+    with_e.insert(exponent, 1, 'E');
   return convert_checked_word(std::string_view(with_e), value);
 }
 

@@ -2,7 +2,9 @@
 // of a text (blanks, TABs and commas separate), converts it, and removes it
 // from the text so that the next call takes the next word. A word that is not
 // a number, or a text that holds no word, fails: the value is set to 0 (or
-// blank) and the call returns false.
+// blank) and the call returns false. A real's exponent is introduced by E, e,
+// D or d, or by its sign alone right after the mantissa's digits or point
+// ("1.79+308", as Fortran writes a three-digit exponent).
 #pragma once
 
 #include <string>
@@ -12,7 +14,7 @@
 namespace tervalix {
 
 bool next_integer(std::string& text, int& value);
-bool next_real(std::string& text, float& value);    // D or d exponents allowed
+bool next_real(std::string& text, float& value);
 bool next_double(std::string& text, double& value);
 bool next_word(std::string& text, std::string& word);
 

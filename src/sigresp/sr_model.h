@@ -48,10 +48,10 @@ void map_constrained_values(SR_PARAMETERS& table, int NPAR, const double* C);
 // fit to start (bounds included), and its constrained value.
 bool constrained_from_model_value(int constraint_type, double v, double max_delay, double max_spread, double& c);
 
-// The largest magnitude of a parameter, Max_Delay and Max_Spread included: a
-// recorded estimate writes 17 digits of each value, and from an exponent of
-// 100 on that text has no room for its E, which a replay would not read.
-inline constexpr double kLargestSrValue = 1.0E99;
+// The largest Max_Delay and Max_Spread, and the largest magnitude of any
+// other parameter.
+inline constexpr double kLargestSrMaximum = 0.179E309;
+inline constexpr double kLargestSrValue = 1.0E300;
 
 // The values a parameter's grid cell accepts under its constraint type: at
 // least 0 for types 1 to 4, at most 1, the maximum delay or the maximum

@@ -110,7 +110,7 @@ int slot_constraint_type(int k) {
 // A parameter's value: Max_Delay and Max_Spread (slots 1 and 2) as their
 // fields take them, the others as their grid cells do by their constraint.
 field_range parameter_range(const estimate_arguments& a, int k) {
-  if (k == kSrMaxDelay || k == kSrMaxSpread) return {"parameter value", 0.0, kLargestSrValue};
+  if (k == kSrMaxDelay || k == kSrMaxSpread) return {"parameter value", 0.0, kLargestSrMaximum};
   const parameter_value_range range = parameter_cell_range(slot_constraint_type(k), a.max_delay, a.max_spread);
   return {"parameter value", range.lowest, range.highest};
 }
@@ -167,9 +167,9 @@ const command_table<estimate_arguments>& estimate_command() {
              "(I10)"),
          argument<&P::n_exponentials>({"number of exponentials", 0, 2}).on_same_line().in(number_field(kExponentials))
              .recorded_as("(I10,10X,'!F')")});
-    add({argument<&P::max_delay>({"maximum delay", 0.0, kLargestSrValue}).in(number_field(kMaxDelay)).recorded_as(
+    add({argument<&P::max_delay>({"maximum delay", 0.0, kLargestSrMaximum}).in(number_field(kMaxDelay)).recorded_as(
              "(1P,G24.17)"),
-         argument<&P::max_spread>({"maximum spread", 0.0, kLargestSrValue}).on_same_line().in(number_field(kMaxSpread))
+         argument<&P::max_spread>({"maximum spread", 0.0, kLargestSrMaximum}).on_same_line().in(number_field(kMaxSpread))
              .recorded_as("(1P,G24.17)"),
          argument<&P::spreading>({"spreading", 1, 3}).on_same_line().in(choice_list(kSpreading)).recorded_as(
              "(I10,2X,'!max_delay,max_spread,spread_type')")});

@@ -269,6 +269,26 @@ TEST(NumberReader, RefusesARealThatOverflowsSinglePrecision) {
   EXPECT_EQ(wide, 1.0e39);
 }
 
+// A real written with 17 digits reads back as the same value at every
+// magnitude, where an exponent of three digits is written without its E too;
+// beyond the type's range such a word is refused, as one with its E is.
+TEST(NumberReader, ReadsBackEveryExponentTheFormatterWrites) {
+  for (const double value : {1.7976931348623157e308, 0.179e309, -1.0e300, 1.0e100, 9.9999999999999997e99,
+                             1.0e99, 1.0e-99, 1.0e-100, -2.5e-300, 2.2250738585072014e-308, 0.0}) {
+    const std::string text = format_values("(1P,G24.17)", value);
+    std::string rest = text;
+    double read = 7.0;
+    ASSERT_TRUE(next_double(rest, read)) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(value)) << text;
+  }
+  double wide = 7.0;
+  EXPECT_FALSE(double_from_word("1.8+308", wide));
+  float real = 7.0f;
+  EXPECT_FALSE(real_from_word("3.5+38", real));
+  EXPECT_TRUE(real_from_word("3.4-38", real));
+  EXPECT_EQ(real, 3.4e-38f);
+}
+
 TEST(NumberReader, ReadsAListDirectedLineUpToTheFirstWordThatIsNoNumber) {
   std::vector<double> values{99.0};
   EXPECT_EQ(read_list_directed("1, 2.5e1\t-3d0 x 4", values), 3);

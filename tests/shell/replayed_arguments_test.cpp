@@ -28,11 +28,12 @@ struct analysis_command {
   std::size_t spoilt;                  // the line (from 1) whose field refuses each bad value
 };
 
-// Each spoilt field refuses words, NaN, infinity, negative values, 1e308,
+// Each spoilt field refuses words, NaN, infinity, negative values, the largest
+// double (above the largest maximum delay, 0.179E309),
 // a line of 100 KB, and its valid line with a word past the field's 80
 // characters (a fit flag there would be lost).
 std::vector<std::string> bad_values(const std::string& valid_line) {
-  return {"abc", "NaN", "inf", "-5", "1e308", std::string(100000, '7'), valid_line + std::string(80, ' ') + "1"};
+  return {"abc", "NaN", "inf", "-5", "1.7976931348623157e308", std::string(100000, '7'), valid_line + std::string(80, ' ') + "1"};
 }
 
 const std::vector<analysis_command> kUndeclaredCommands = {

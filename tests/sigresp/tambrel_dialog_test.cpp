@@ -295,7 +295,7 @@ TEST(TambrelDialog, AnEstimateWithoutUsableResponseDataIsRefused) {
 }
 
 // The dialog holds its values to the ranges a replay holds them to: the Max
-// Delay spinner stops at 1E99, and a convergence limit of 3 in its text field
+// Delay spinner stops at 0.179E309, and a convergence limit of 3 in its text field
 // refuses the estimate with a box, recording and listing nothing.
 TEST(TambrelDialog, AnEstimateOutsideTheReplayedRangesIsRefused) {
   scratch_session session;
@@ -304,7 +304,7 @@ TEST(TambrelDialog, AnEstimateOutsideTheReplayedRangesIsRefused) {
   double max_delay = 0.0;
   run_driver([&](const Event& message) {
     if (message.value1 == 9001) {
-      put_field_double(tambrel::kMaxDelay, 1.0E200);
+      put_field_double(tambrel::kMaxDelay, 1.7976931348623157E308);
       max_delay = get_field_double(tambrel::kMaxDelay);
       put_field_double(tambrel::kMaxDelay, 0.0);
       put_field_double(tambrel::kConvLimit, 3.0);
@@ -314,7 +314,7 @@ TEST(TambrelDialog, AnEstimateOutsideTheReplayedRangesIsRefused) {
     }
     return message.value1 == 9002 ? leave() : 0;
   });
-  EXPECT_EQ(max_delay, 1.0E99);
+  EXPECT_EQ(max_delay, 0.179E309);
   const std::vector<std::string> asked = asked_questions();
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], "Please select new parameters.");

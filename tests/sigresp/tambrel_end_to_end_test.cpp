@@ -128,7 +128,7 @@ TEST(TambrelEndToEnd, ANegativeHalfLifeIsRefusedAtItsLine) {
   write_text(root.data("run.bat"), kSessionStart + estimate_command(1, "0.2 2000 5E-6", "1", "2", -5.0) + "EXIT\n");
   const auto log = root.run_commands("run.bat");
   const std::string refusal = "DOSE-RESPONSE-OPTIMIZE refused: argument line " + std::to_string(10 + kSrHalfLife) +
-                              ", parameter value \"-5.0000000000000000\" is not a number from 0 to 1E+99.";
+                              ", parameter value \"-5.0000000000000000\" is not a number from 0 to 1E+300.";
   EXPECT_NE(std::find(log.begin(), log.end(), refusal), log.end()) << refusal;
   EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
 }
@@ -158,10 +158,11 @@ TEST(TambrelEndToEnd, TheStepLineIsRefusedJustPastItsLimits) {
   }
 }
 
-// The maximum delay and spread reach 1E99 (at the limit they replay whole in
-// the recorded history test); just past it they are refused at line 7.
-TEST(TambrelEndToEnd, MaximaPast1E99AreRefused) {
-  for (const std::string maxima : {"1.0000001E99 0 1", "0 1.0000001E99 1"}) {
+// The maximum delay and spread reach 0.179E309 (at the limit they replay
+// whole in the recorded history test); just past it they are refused at
+// line 7.
+TEST(TambrelEndToEnd, MaximaPastTheirLimitAreRefused) {
+  for (const std::string maxima : {"1.7900001+308 0 1", "0 1.7900001E308 1"}) {
     tambrel_root_in_process root;
     std::string lines = estimate_command(1);
     lines.replace(lines.find("\n0 0 1\n") + 1, 5, maxima);
@@ -171,7 +172,7 @@ TEST(TambrelEndToEnd, MaximaPast1E99AreRefused) {
       return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: argument line 7, maximum ", 0) == 0;
     });
     ASSERT_NE(refusal, log.end()) << maxima;
-    EXPECT_NE(refusal->find("is not a number from 0 to 1E+99."), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("is not a number from 0 to 1.79E+308."), std::string::npos) << *refusal;
   }
 }
 
