@@ -54,8 +54,11 @@ std::string bound_text(double bound) {
   return mantissa + text.substr(exponent);
 }
 
+// A single-precision value prints as the float it is (a G field's digits
+// depend on it).
 std::string formatted(std::string_view format, argument_kind kind, double value) {
   if (kind == argument_kind::kInteger) return format_values(format, static_cast<int>(value));
+  if (kind == argument_kind::kReal) return format_values(format, static_cast<float>(value));
   return format_values(format, value);
 }
 
@@ -100,15 +103,25 @@ std::string recorded_text(const argument_declaration& argument, double value) {
   return DOUBLE_TO_TEXT(value);
 }
 
-void set_dialog_ranges(const command_declaration& command) {
-  for (const argument_declaration& argument : command.arguments) {
-    const field_range range = effective_range(argument);
-    if (argument.place.kind == dialog_place_kind::kField) {
-      set_field_range(argument.place.id, range.lowest, range.highest);
-    } else if (argument.place.kind == dialog_place_kind::kGridCell) {
-      set_grid_cell_range(argument.place.id, argument.place.column, argument.place.row, range.lowest, range.highest);
-    }
+namespace {
+
+void set_dialog_range(const argument_declaration& argument) {
+  const field_range range = effective_range(argument);
+  if (argument.place.kind == dialog_place_kind::kField) {
+    set_field_range(argument.place.id, range.lowest, range.highest);
+  } else if (argument.place.kind == dialog_place_kind::kGridCell) {
+    set_grid_cell_range(argument.place.id, argument.place.column, argument.place.row, range.lowest, range.highest);
   }
+}
+
+}  // namespace
+
+void set_dialog_ranges(const command_declaration& command) {
+  for (const argument_declaration& argument : command.arguments) set_dialog_range(argument);
+}
+
+void set_dialog_ranges(const std::vector<bound_argument>& arguments) {
+  for (const bound_argument& a : arguments) set_dialog_range(a.declared);
 }
 
 void show_arguments(const std::vector<bound_argument>& arguments) {

@@ -92,6 +92,11 @@ struct command_declaration {
   // all its rows, each with its range, once the values of the arguments
   // before them are known (empty for a command without one).
   std::function<std::vector<argument_declaration>(const std::vector<double>& values)> repeated_rows;
+  // A command whose ranges follow the data it analyses: its arguments with
+  // the ranges a load of the series gives them (empty for a command without).
+  std::function<std::vector<argument_declaration>(const data_set_record& record,
+                                                  const std::vector<data_point>& points)>
+      loaded_arguments;
 };
 
 // ---- The table of a command over its parameters P ----
@@ -107,6 +112,7 @@ template <typename P>
 struct command_argument {
   argument_declaration declared;
   argument_value (*value)(P&) = nullptr;
+  field_range (*range_of)(const P&) = nullptr;  // none: the declared range
 
   command_argument in(dialog_place place) const { return with([&](argument_declaration& d) { d.place = place; }); }
   command_argument shown(std::string_view format) const {
@@ -124,6 +130,12 @@ struct command_argument {
   command_argument recorded_elsewhere() const { return with([](argument_declaration& d) { d.recorded = false; }); }
   command_argument loaded_set() const { return with([](argument_declaration& d) { d.loaded_set = true; }); }
   command_argument on_same_line() const { return with([](argument_declaration& d) { d.same_line = true; }); }
+  // The range held in the command's state (set when its data are loaded).
+  command_argument ranged_by(field_range (*range)(const P&)) const {
+    command_argument copy = *this;
+    copy.range_of = range;
+    return copy;
+  }
   command_argument logical() const {
     return with([](argument_declaration& d) {
       d.kind = argument_kind::kLogical;
@@ -226,10 +238,13 @@ struct command_table {
   command_heading heading;
   std::vector<command_argument<P>> arguments;
   repeated_group<P> repeated{};
+  // The state a load of the series gives, for arguments ranged by it.
+  P (*loaded)(const data_set_record&, const std::vector<data_point>&) = nullptr;
 
   command_declaration declaration() const {
-    command_declaration d{0, heading, {}, {}};
+    command_declaration d{0, heading, {}, {}, {}};
     for (const command_argument<P>& a : arguments) d.arguments.push_back(a.declared);
+    declare_loaded(d);
     if (repeated.rows == nullptr) return d;
     d.repeated_rows = [table = *this](const std::vector<double>& values) {
       P p{};
@@ -244,9 +259,21 @@ struct command_table {
     };
     return d;
   }
+  void declare_loaded(command_declaration& d) const {
+    if (loaded == nullptr) return;
+    d.loaded_arguments = [table = *this](const data_set_record& record, const std::vector<data_point>& points) {
+      P p = table.loaded(record, points);
+      std::vector<argument_declaration> declared;
+      for (const bound_argument& a : table.bind_fixed(p)) declared.push_back(a.declared);
+      return declared;
+    };
+  }
   std::vector<bound_argument> bind_fixed(P& p) const {
     std::vector<bound_argument> bound;
-    for (const command_argument<P>& a : arguments) bound.push_back({a.declared, a.value(p), {}});
+    for (const command_argument<P>& a : arguments) {
+      bound.push_back({a.declared, a.value(p), {}});
+      if (a.range_of) bound.back().declared.range = a.range_of(p);
+    }
     return bound;
   }
   std::vector<bound_argument> bind_rows(P& p) const {
@@ -274,6 +301,7 @@ struct command_table {
 
 // The dialog's spinner and cell ranges.
 void set_dialog_ranges(const command_declaration& command);
+void set_dialog_ranges(const std::vector<bound_argument>& arguments);
 // The values into their dialog places, and back.
 void show_arguments(const std::vector<bound_argument>& arguments);
 void take_arguments(const std::vector<bound_argument>& arguments);
@@ -345,6 +373,10 @@ void record_arguments(const command_table<P>& table, P& p) {
 template <typename P>
 bool arguments_accepted(const command_table<P>& table, P& p) {
   return arguments_accepted(table.heading, table.bind(p));
+}
+template <typename P>
+void set_dialog_ranges(const command_table<P>& table, P& p) {
+  set_dialog_ranges(table.bind(p));
 }
 template <typename P>
 void show_arguments(const command_table<P>& table, P& p) {
