@@ -25,6 +25,7 @@
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
@@ -45,6 +46,7 @@ constexpr int kErrorProgress = 1017;
 constexpr int kEventCount = 1020;
 constexpr int kWatchedFields[] = {kShapeList, kSdField, kHalfLifeField, kBasalField};
 constexpr const char* kFieldFormat = "(1pG15.5)";
+constexpr const char* kRecordedFormat = "(1P,G16.9)";
 constexpr std::string_view kStoreKeyword = "STORE_RESULTS";
 constexpr std::string_view kParametersKeyword = "GOLD_PARAMETERS";
 constexpr const char* kTitle = "Gold's Method Deconvolution";
@@ -63,6 +65,16 @@ struct width_ranges {
   field_range half_life;
 };
 
+// The values GOLD_PARAMETERS records and replays, with the ranges of the
+// last load.
+struct gold_parameters {
+  int shape = kGoldGaussianExponential;
+  float sd = 0.0f;
+  float half_life = 0.0f;
+  float basal = 0.0f;
+  width_ranges widths;
+};
+
 struct gold_driver {
   driver_event event;
   working_copy copy;
@@ -74,12 +86,9 @@ struct gold_driver {
 // The lowest secretion SD and half-life the examination takes.
 float lowest_width(float dt) { return dt / 3.001f; }
 
-// Sets the field's spinner and value; returns the values the field takes,
-// its limits as the single-precision values the field gives at them.
-field_range put_width_field(int field, std::string_view label, float dt, double value, double lowest,
-                            double highest) {
-  set_field_range(field, lowest, highest);
-  put_field_real(field, static_cast<float>(value), kFieldFormat);
+// The values a width field takes: its limits as the single-precision values
+// the field gives at them.
+field_range width_range(std::string_view label, float dt, double lowest, double highest) {
   return {label, std::max(static_cast<float>(lowest), lowest_width(dt)), static_cast<float>(highest)};
 }
 
@@ -87,21 +96,45 @@ field_range put_width_field(int field, std::string_view label, float dt, double 
 // sampling intervals, or a thousand times the record's own value.
 double highest_width(double stored, float dt) { return std::max(1000.0 * dt, 1000.0 * stored); }
 
-// The SD and half-life fields start from the record's pulse model when it
-// has them, else from the sampling interval; basal starts at 0.
-width_ranges reset_fields(const data_set_record& record, float dt) {
+// The SD and half-life start from the record's pulse model when it has
+// them, else from the sampling interval; basal starts at 0.
+gold_parameters loaded_parameters(const data_set_record& record, const std::vector<data_point>& points) {
+  const float dt = points[1].X - points[0].X;
   const double sd = record.ANSWER(3);
   const double hl = record.ANSWER(4);
-  width_ranges taken;
-  taken.sd = sd > -1.0E28 ? put_width_field(kSdField, "SecretionSD", dt, std::max(sd, dt / 3.0), 0.1 * dt,
-                                            highest_width(sd, dt))
-                          : put_width_field(kSdField, "SecretionSD", dt, dt / 3.0, 0.25 * dt, highest_width(sd, dt));
-  taken.half_life = hl > -1.0E28 ? put_width_field(kHalfLifeField, "Half-Life", dt, std::max(hl, 0.5 * dt), dt / 3.0,
-                                                   highest_width(hl, dt))
-                                 : put_width_field(kHalfLifeField, "Half-Life", dt, 5.0 * dt, 0.25 * dt,
-                                                   highest_width(hl, dt));
-  put_field_real(kBasalField, 0.0f, kFieldFormat);
-  return taken;
+  const bool has_sd = sd > -1.0E28;
+  const bool has_hl = hl > -1.0E28;
+  gold_parameters p;
+  p.sd = static_cast<float>(has_sd ? std::max(sd, dt / 3.0) : dt / 3.0);
+  p.widths.sd = width_range("SecretionSD", dt, has_sd ? 0.1 * dt : 0.25 * dt, highest_width(sd, dt));
+  p.half_life = static_cast<float>(has_hl ? std::max(hl, 0.5 * dt) : 5.0 * dt);
+  p.widths.half_life = width_range("Half-Life", dt, has_hl ? dt / 3.0 : 0.25 * dt, highest_width(hl, dt));
+  return p;
+}
+
+const command_table<gold_parameters>& gold_command() {
+  using P = gold_parameters;
+  const auto width = [](auto member, field_range (*range)(const P&), int field) {
+    return member.ranged_by(range).in(number_field(field)).shown(kFieldFormat).recorded_as(kRecordedFormat);
+  };
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  static const command_table<P> table{
+      {kParametersKeyword, true, ""},
+      {argument<&P::shape>({"Remove", kGoldGaussian, kGoldGaussianExponential}).in(choice_list(kShapeList)),
+       width(argument<&P::sd>({"SecretionSD", 0.0, kLargest}), [](const P& p) { return p.widths.sd; }, kSdField),
+       width(argument<&P::half_life>({"Half-Life", 0.0, kLargest}), [](const P& p) { return p.widths.half_life; },
+             kHalfLifeField),
+       argument<&P::basal>({"Basal Conc.", 0.0, kLargest})
+           .in(number_field(kBasalField))
+           .shown(kFieldFormat)
+           .recorded_as(kRecordedFormat)},
+      {},
+      loaded_parameters};
+  return table;
+}
+
+gold_parameters parameters_of(const gold_state& s, const width_ranges& widths) {
+  return {s.shape_choice, s.sec_sd, s.half_life, s.basal_conc, widths};
 }
 
 void read_fields(gold_state& s) {
@@ -131,10 +164,13 @@ void load(gold_driver& d) {
   d.copy.load();
   select_dialog(kDialog);
   clear_labels();
-  const std::vector<data_point>& p = d.copy.points;
-  d.widths = reset_fields(d.copy.record, p[1].X - p[0].X);
+  gold_parameters loaded = loaded_parameters(d.copy.record, d.copy.points);
+  loaded.shape = get_choice_selected(kShapeList);
+  d.widths = loaded.widths;
+  set_dialog_ranges(gold_command(), loaded);
+  show_arguments(gold_command(), loaded);
   read_fields(d.gold);
-  GOLD_LOAD_SERIES(d.gold, p);
+  GOLD_LOAD_SERIES(d.gold, d.copy.points);
   WRITE_GOLD_PLOT(d.gold);
 }
 
@@ -202,12 +238,13 @@ bool take_changed_gold_field(gold_state& s) {
 
 namespace {
 
-std::string argument_text(float value) { return trim(format_values("(1P,G16.9)", value)); }
-
-// The values a computation runs with, recorded before it runs.
-void record_parameters(const gold_state& s) {
-  record_command(std::string(kParametersKeyword), {std::to_string(s.shape_choice), argument_text(s.sec_sd),
-                                                   argument_text(s.half_life), argument_text(s.basal_conc)});
+// The values a computation runs with, recorded before it runs (without the
+// blanks of their G fields).
+void record_parameters(const gold_driver& d) {
+  gold_parameters p = parameters_of(d.gold, d.widths);
+  std::vector<std::string> lines = argument_lines(gold_command().heading, gold_command().bind(p));
+  for (std::string& line : lines) line = trim(line);
+  record_command(std::string(kParametersKeyword), lines);
 }
 
 // GOLD_PARAMETERS replayed: four lines (shape, SD, half-life, basal), each
@@ -216,27 +253,16 @@ void record_parameters(const gold_state& s) {
 // recomputes.
 void replay_parameters(gold_driver& d) {
   gold_state& s = d.gold;
-  int shape = s.shape_choice;
-  float sd = s.sec_sd;
-  float hl = s.half_life;
-  float basal = s.basal_conc;
-  replayed_arguments lines{std::string(kParametersKeyword)};
-  lines.take(shape, {"Remove", kGoldGaussian, kGoldGaussianExponential});
-  lines.take(sd, d.widths.sd);
-  lines.take(hl, d.widths.half_life);
-  lines.take(basal, {"Basal Conc.", 0.0, std::numeric_limits<float>::max()});
-  if (!lines.accept()) {
+  gold_parameters p = parameters_of(s, d.widths);
+  if (!replay_arguments(gold_command(), p)) {
     d.copy.has_results = false;
     return;
   }
   select_dialog(kDialog);
-  put_choice_selected(kShapeList, shape);
-  put_field_real(kSdField, sd, kFieldFormat);
-  put_field_real(kHalfLifeField, hl, kFieldFormat);
-  put_field_real(kBasalField, basal, kFieldFormat);
+  show_arguments(gold_command(), p);
   const gold_state before = s;
   read_fields(s);
-  record_parameters(s);
+  record_parameters(d);
   if (s.shape_choice != before.shape_choice || s.sec_sd != before.sec_sd || s.half_life != before.half_life ||
       s.basal_conc != before.basal_conc) {
     compute(d);
@@ -305,7 +331,7 @@ void act(gold_driver& d) {
   } else if (d.event.is_command(kParametersKeyword)) {
     replay_parameters(d);
   } else if (take_changed_gold_field(d.gold)) {
-    record_parameters(d.gold);
+    record_parameters(d);
     compute(d);
   }
 }
@@ -351,6 +377,9 @@ void GOLD_METHOD_ANALYSIS(int row) {
   }
 }
 
-void install_gold_driver() { install_analysis_driver(kGoldRow, GOLD_METHOD_ANALYSIS); }
+void install_gold_driver() {
+  install_analysis_driver(kGoldRow, GOLD_METHOD_ANALYSIS);
+  declare_analysis_command(kGoldRow, gold_command().declaration());
+}
 
 }  // namespace tervalix

@@ -4,9 +4,12 @@
 // defaults file; a repeated group with as many rows as its count at that end,
 // each row's values at the same end of the range the row has), records a
 // history whose replay refuses nothing and records the same history again.
+// A command whose ranges follow its data runs on subject01 as loaded, and a
+// value just past either end of a range is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "session/text_utils.h"
@@ -120,15 +123,17 @@ TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
   ASSERT_FALSE(commands.empty());
   for (const command_declaration& command : commands) {
     const std::string keyword(command.heading.keyword);
-    const std::string start = kStoredPulses + "Algorithm " + ALGORITHM_ROW(command.algorithm_row).key + "\n";
+    const std::string start = (command.loaded_arguments ? "READ_NATIVE subject01.dat\n" : kStoredPulses) +
+                              "Algorithm " + ALGORITHM_ROW(command.algorithm_row).key + "\n";
+    const std::vector<argument_declaration> declared = testing_shell::arguments_on_series(command, "subject01.dat");
     for (range_end end : {range_end::kLowest, range_end::kHighest}) {
       SCOPED_TRACE(keyword + (end == range_end::kLowest ? " at the lower ends" : " at the upper ends"));
       std::string lines = start + keyword + "\n";
       int series = 0;
       std::vector<double> values;
-      for (const argument_declaration& argument : command.arguments) values.push_back(end_value(argument, end, series));
+      for (const argument_declaration& argument : declared) values.push_back(end_value(argument, end, series));
       join_pulse_model_counts(command, values);
-      std::vector<argument_declaration> arguments = command.arguments;
+      std::vector<argument_declaration> arguments = declared;
       if (command.repeated_rows) {
         for (const argument_declaration& row : command.repeated_rows(values)) {
           arguments.push_back(row);
@@ -143,6 +148,38 @@ TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
       std::string kept = start + keyword + "\n";
       for (const argument_declaration& argument : command.arguments) kept += argument.same_line ? "" : "<default>\n";
       expect_history_replays(keyword, run_session(kept, &command, end));
+    }
+  }
+}
+
+// The value next to the end of the range, outside it (none past an end at the
+// largest value; 1E-6 past an end at 0).
+double past_end(const argument_declaration& argument, range_end end) {
+  const field_range range = effective_range(argument);
+  const double bound = end == range_end::kLowest ? range.lowest : range.highest;
+  const double direction = end == range_end::kLowest ? -INFINITY : INFINITY;
+  if (argument.kind == argument_kind::kInteger) return bound + (end == range_end::kLowest ? -1 : 1);
+  if (bound == 0.0) return end == range_end::kLowest ? -1.0E-6 : 1.0E-6;
+  if (argument.kind == argument_kind::kReal) return std::nextafter(static_cast<float>(bound), static_cast<float>(direction));
+  return std::nextafter(bound, direction);
+}
+
+TEST(RecordedHistory, AValueJustPastTheRangeTheDataGiveIsRefused) {
+  for (const command_declaration& command : declared_commands()) {
+    if (!command.loaded_arguments) continue;
+    const std::string keyword(command.heading.keyword);
+    const std::vector<argument_declaration> declared = testing_shell::arguments_on_series(command, "subject01.dat");
+    for (std::size_t k = 0; k < declared.size(); ++k) {
+      for (range_end end : {range_end::kLowest, range_end::kHighest}) {
+        const double past = past_end(declared[k], end);
+        if (!std::isfinite(past)) continue;
+        SCOPED_TRACE(keyword + ", argument line " + std::to_string(k + 1) + " at " + recorded_text(declared[k], past));
+        std::string lines = "READ_NATIVE subject01.dat\nAlgorithm " +
+                            std::string(ALGORITHM_ROW(command.algorithm_row).key) + "\n" + keyword + "\n";
+        for (std::size_t j = 0; j < declared.size(); ++j) lines += (j == k ? recorded_text(declared[k], past) : "<default>") + "\n";
+        const session_run run = run_session(lines);
+        EXPECT_TRUE(mentions(run.log, keyword + " refused: argument line " + std::to_string(k + 1) + ","));
+      }
     }
   }
 }

@@ -3,7 +3,7 @@
 // ways: each spoilt command is refused with a log line naming the argument
 // line, nothing is calculated or recorded, and every argument line is still
 // consumed (none is taken for a command). The commands come from their
-// declarations; those that read several fields from a line are listed here.
+// declarations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,10 +36,6 @@ std::vector<std::string> bad_values(const std::string& valid_line) {
   return {"abc", "NaN", "inf", "-5", "1.7976931348623157e308", std::string(100000, '7'), valid_line + std::string(80, ' ') + "1"};
 }
 
-const std::vector<analysis_command> kUndeclaredCommands = {
-    {"Gold_Method", "GOLD_PARAMETERS", {"3", "<default>", "<default>", "0"}, 4},
-};
-
 // The lower end of the argument's range (the upper end where the lower is
 // refused); the loaded series are taken in turn.
 double valid_value(const argument_declaration& argument, int& series) {
@@ -50,13 +46,14 @@ double valid_value(const argument_declaration& argument, int& series) {
 // A declared command's valid lines: each argument (and of a repeated group
 // the rows its count gives) at a valid value. The spoilt line is the first
 // whose range refuses every bad value; of a command with a repeated group, a
-// row's (a refused count leaves the lines of the rows unknown).
+// row's (a refused count leaves the lines of the rows unknown). Ranges that
+// follow the data are those of subject01, the current series.
 analysis_command declared_command(const command_declaration& declared) {
   analysis_command command{ALGORITHM_ROW(declared.algorithm_row).key, declared.heading.keyword.data(), {}, 0};
   int series = 0;
+  std::vector<argument_declaration> arguments = testing_shell::arguments_on_series(declared, "subject01.dat");
   std::vector<double> values;
-  for (const argument_declaration& argument : declared.arguments) values.push_back(valid_value(argument, series));
-  std::vector<argument_declaration> arguments = declared.arguments;
+  for (const argument_declaration& argument : arguments) values.push_back(valid_value(argument, series));
   const std::size_t first_row = arguments.size();
   if (declared.repeated_rows) {
     for (const argument_declaration& row : declared.repeated_rows(values)) {
@@ -81,7 +78,7 @@ analysis_command declared_command(const command_declaration& declared) {
 
 std::vector<analysis_command> every_command() {
   testing_shell::analyses_in_process installed;
-  std::vector<analysis_command> commands = kUndeclaredCommands;
+  std::vector<analysis_command> commands;
   for (const command_declaration& declared : declared_analysis_commands()) {
     commands.push_back(declared_command(declared));
   }
@@ -96,7 +93,7 @@ bool same_text(const std::string& a, const std::string& b) {
 
 TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
   const std::vector<analysis_command> commands = every_command();
-  EXPECT_GE(commands.size(), kUndeclaredCommands.size() + 10);
+  EXPECT_GE(commands.size(), 14u);
   for (const analysis_command& command : commands) {
     ASSERT_NE(command.spoilt, 0u) << command.keyword;
     testing_shell::analyses_in_process program;
