@@ -5,8 +5,9 @@ analyses, with their truth, and the scoring of found pulses against it.
     pulse_grid.py <folder> <seed set> [condition ...]
 
 The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
-(seeds 101 to 103) and "final" (seeds 201 to 203). Tune only on the first two:
-"check" and "final" are kept to judge the result once, at the end.
+(seeds 101 to 103), "final" (seeds 201 to 203) and "holdout" (seeds 301 to 303).
+Tune only on the first two: the others are kept to judge a round's result once, at
+its end, each set used up once it has been run.
 
 For every condition and seed it writes, into <folder>:
   <condition>_<seed>.dat    a native mode data file (Y, DY, X, REPS a line)
@@ -49,7 +50,7 @@ SAMPLINGS = {  # name: hours, minutes between samples
 }
 KINDS = ['one_hl', 'two_hl', 'pairs', 'flat', 'flat_drift', 'drift']
 SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (101, 102, 103),
-             'final': (201, 202, 203)}
+             'final': (201, 202, 203), 'holdout': (301, 302, 303)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 
 
