@@ -33,6 +33,10 @@ constexpr double kZeroConcentration = 1.0E-5;
 // 1.0E-8 of the sum, the last steps along a flat valley gaining little each.
 constexpr double kCalculatePolishGain = 1.0E-8;
 constexpr int kCalculatePolishSteps = 1000;
+// The second path of a fit the user asks for: its damped steps as long as
+// their trust radius to a hundredth of it, where the polish's others take a
+// tenth.
+constexpr double kSecondPathRadiusAccuracy = 0.01;
 
 // The parameters the fit lists and writes: np, as far as labels exist.
 int parameter_rows(const deconv_work& work) {
@@ -186,7 +190,7 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
 // as the objective does. Returns the objective's value at the polished set,
 // which it keeps as the best set when lower.
 double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
-                     int& stop) {
+                     int& stop, const polish_limits& limits) {
   std::vector<double> C;
   const std::size_t points = work.points.size();
   least_squares_polish(
@@ -200,9 +204,23 @@ double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& d
                                            r);
         return !r.empty();
       },
-      stop, fit.polish);
+      stop, limits);
   if (stop != 0) return kFailedEvaluation;
   return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
+}
+
+// The second path of a fit the user asks for: least-squares steps from the
+// start on their own, their damped steps closer to the trust radius than the
+// polish's others. Where close pulses or two half-lives leave several minima
+// near the start, paths that differ this little may part for different ones
+// (a close pair placed otherwise, a half-life held where the model's
+// exponent reaches its limit); the fit keeps the lowest set its objective
+// met.
+void take_second_path(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+  polish_limits limits = fit.polish;
+  limits.radius_accuracy = kSecondPathRadiusAccuracy;
+  std::vector<double> x = fit.values;
+  polish_vertex(fit, work, display, x, fit.abort, limits);
 }
 
 }  // namespace
@@ -225,6 +243,7 @@ std::string evaluate_working_model(deconv_work& work) {
 deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth) {
   const data_set_record& r = work.record;
   deconv_fit fit;
+  fit.depth = depth;
   if (depth == fit_depth::kCalculate) fit.polish = {kCalculatePolishGain, kCalculatePolishSteps, true};
   fit.layout = {r.INTEGER(1), r.INTEGER(2), r.INTEGER(3), r.INTEGER(4)};
   for (int k = 1; k <= parameter_rows(work); ++k) {
@@ -249,7 +268,8 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
       fit.start,
       [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop); },
       fit.abort, fit.evaluations,
-      [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, display, x, stop); });
+      [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, display, x, stop, fit.polish); });
+  if (fit.depth == fit_depth::kCalculate && fit.abort == 0) take_second_path(fit, work, display);
   call_hook(display.show_values);
 }
 
@@ -260,7 +280,7 @@ void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display&
   fit.calls = 0;
   fit.evaluations = 0;
   std::vector<double> x = fit.values;
-  polish_vertex(fit, work, display, x, fit.abort);
+  polish_vertex(fit, work, display, x, fit.abort, fit.polish);
 }
 
 std::string take_best_set(const deconv_fit& fit, deconv_work& work) {

@@ -117,8 +117,10 @@ struct deconv_fit_outcome {
 // How far a fit takes its least-squares polish. A fit the user asks for
 // polishes thoroughly (least_squares_polish) to where a step gains less than
 // 1.0E-8 of the sum: the bottom of a long flat valley, where each step gains
-// little. The automatic cycle, which fits hundreds of times, ends a polish
-// at the first step that gains less than 1.0E-6.
+// little. It also takes a second path of such steps from the start, beside
+// the simplex's, and keeps the lower. The automatic cycle, which fits
+// hundreds of times, ends a polish at the first step that gains less than
+// 1.0E-6.
 enum class fit_depth { kCycle, kCalculate };
 
 // One fit's own state: the parameters it varies, its start simplex, the best
@@ -139,6 +141,7 @@ struct deconv_fit {
   int abort = 0;
   int evaluations = 0;
   polish_limits polish;       // how far the polish goes
+  fit_depth depth = fit_depth::kCycle;
 };
 
 // FIT_DECONVOLUTION: fits the working model, rewriting the listing and the
@@ -159,11 +162,11 @@ deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& di
 // FIT_DECONVOLUTION in its three steps, for a caller that runs several fits
 // at once. Preparing takes the selection, the checks and the start simplex
 // (the fit's random numbers: prepare fits in the order they would run).
-// Running minimises; it changes only the fit, the record's values and the
-// points' FX1 and FX2, and shows or polls only through display. Finishing
-// puts the best set into the record, evaluates it, writes the two files
-// (the listing's initial variance is work.rms_weighted as finishing finds
-// it) and reports.
+// Running minimises (a Calculate's fit with its second path); it changes
+// only the fit, the record's values and the points' FX1 and FX2, and shows
+// or polls only through display. Finishing puts the best set into the
+// record, evaluates it, writes the two files (the listing's initial variance
+// is work.rms_weighted as finishing finds it) and reports.
 deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle);
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,

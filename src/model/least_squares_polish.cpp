@@ -71,9 +71,9 @@ double norm(const std::vector<double>& v) {
 
 // The step within the trust radius: the Gauss-Newton step when it is no
 // longer, else the damped step whose length is the radius (Newton's method
-// on 1/|delta| - 1/radius, the damping found to a tenth of the radius).
-// damping receives the damping taken (0 for the Gauss-Newton step).
-bool trust_region_step(const std::vector<double>& A, const std::vector<double>& g, double radius,
+// on 1/|delta| - 1/radius, the damping found to the given part of the
+// radius). damping receives the damping taken (0 for the Gauss-Newton step).
+bool trust_region_step(const std::vector<double>& A, const std::vector<double>& g, double radius, double accuracy,
                        std::vector<double>& delta, double& damping, std::vector<double>& work_matrix,
                        std::vector<double>& u, std::vector<double>& w, std::vector<double>& q) {
   damping = 0.0;
@@ -89,7 +89,7 @@ bool trust_region_step(const std::vector<double>& A, const std::vector<double>& 
       continue;
     }
     const double length = norm(delta);
-    if (std::fabs(length - radius) <= 0.1 * radius) return true;
+    if (std::fabs(length - radius) <= accuracy * radius) return true;
     if (length > radius) {
       low = damping;
     } else {
@@ -148,7 +148,7 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
     double step_length = 0.0;
     for (int tries = 0; tries < kMostTries && !lowered; ++tries) {
       double damping = 0.0;
-      if (!trust_region_step(A, g, radius, delta, damping, work_matrix, u, w, q)) return S;
+      if (!trust_region_step(A, g, radius, limits.radius_accuracy, delta, damping, work_matrix, u, w, q)) return S;
       step_length = norm(delta);
       for (int j = 0; j < n; ++j) trial[j] = x[j] + delta[j];
       const bool evaluated = residuals(trial, rt, stop);

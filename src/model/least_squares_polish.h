@@ -18,7 +18,8 @@ using residual_function = std::function<bool(std::span<const double> x, std::vec
 // Moves x downhill in the sum of squared residuals by Levenberg-Marquardt
 // steps within a trust radius (at first the length of x, so that the first
 // steps are Gauss-Newton steps; a quarter of the step after a poor one, twice
-// the radius after a good one that reached it) with a central-difference
+// the radius after a good one that reached it; a damped step as long as the
+// radius to limits.radius_accuracy times the radius) with a central-difference
 // Jacobian (steps 6.0E-6 times the larger of |x(j)| and 1: the residuals
 // must be smooth to near the double precision). The steps end when one
 // lowers the sum by a relative amount below limits.least_gain, or when 20
@@ -32,6 +33,7 @@ struct polish_limits {
   double least_gain = 1.0E-6;
   int most_steps = 100;
   bool thorough = false;
+  double radius_accuracy = 0.1;
 };
 double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop,
                             const polish_limits& limits = {});
