@@ -49,10 +49,10 @@ std::vector<double> numbers_of(std::istream& in, int count) {
 }
 
 // The samples that follow in a reference file (time, concentration,
-// uncertainty a line) into a one-half-life model with the given start
-// values (basal, C0, SD, half-life, then a position and log height a pulse),
-// every parameter fitted.
-working_model model_of_samples(std::istream& in, const std::vector<double>& start) {
+// uncertainty a line) into a model of one or two half-lives with the given
+// start values (basal, C0, SD, half-life, or half-life, fraction, half-life,
+// then a position and log height a pulse), every parameter fitted.
+working_model model_of_samples(std::istream& in, const std::vector<double>& start, int half_lives = 1) {
   std::vector<float> x, y, dy;
   float a, b, c;
   while (in >> a >> b >> c) {
@@ -60,16 +60,22 @@ working_model model_of_samples(std::istream& in, const std::vector<double>& star
     y.push_back(b);
     dy.push_back(c);
   }
+  const int first_pulse = 2 * half_lives + 3;
   std::vector<deconv_testing::pulse> pulses;
-  for (std::size_t k = 4; k + 1 < start.size(); k += 2) pulses.push_back({start[k], start[k + 1]});
+  for (std::size_t k = first_pulse - 1; k + 1 < start.size(); k += 2) pulses.push_back({start[k], start[k + 1]});
   working_model m =
       one_half_life_model(start[0], start[1], start[2], start[3], pulses, static_cast<int>(x.size()), 10.0f);
+  m.record.INTEGER(1) = half_lives;
+  m.record.INTEGER(4) = first_pulse;
   for (std::size_t i = 0; i < x.size(); ++i) {
     m.points[i].X = x[i];
     m.points[i].Y = y[i];
     m.points[i].DY = dy[i];
   }
-  for (int k = 1; k <= static_cast<int>(start.size()); ++k) m.record.FIT_FLAG(k) = 1;
+  for (int k = 1; k <= static_cast<int>(start.size()); ++k) {
+    m.record.ANSWER(k) = start[static_cast<std::size_t>(k - 1)];
+    m.record.FIT_FLAG(k) = 1;
+  }
   m.refresh();
   return m;
 }
@@ -374,7 +380,7 @@ TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConve
 }
 
 // Six pulses sampled every 20 minutes (tests/reference/
-// deconv_flat_valley_series.py): the optimum lies along a long flat valley
+// deconv_grid_fit_series.py): the optimum lies along a long flat valley
 // of the SD, the half-life and the basal secretion, where polishing steps
 // each gain little. The user's Calculate ends at scipy's optimum; stopping
 // at a step's gain of 1.0E-6, or differencing the single-precision model,
@@ -401,6 +407,37 @@ TEST_F(DeconvFit, ACalculateEndsAtTheBottomOfAFlatValley) {
   for (int k = 5; k <= 16; k += 2) {
     EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 1.0) << k;  // positions within a minute
     EXPECT_NEAR(m.record.ANSWER(k + 1) - m.record.ANSWER(6), optimum[k] - optimum[5], 0.01) << k + 1;
+  }
+}
+
+// Four pulses and two half-lives sampled every 10 minutes for 8 hours
+// (tests/reference/deconv_grid_fit_series.py). From the start, the
+// least-squares steps and the simplex's searches end 0.9 % above scipy's
+// optimum, the first half-life held at 1.0 minute where the model's
+// exponent reaches its limit; the user's Calculate takes a second path of
+// steps from the start, which ends at scipy's optimum (a negative weight on
+// the first half-life of 2.9 minutes: the fraction of the second is 13.3).
+TEST_F(DeconvFit, ACalculateKeepsTheLowerOfTwoPathsFromTheStart) {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/two_paths_series.txt");
+  const std::vector<double> start = numbers_of(in, 14);
+  const std::vector<double> optimum = numbers_of(in, 15);
+  working_model m = model_of_samples(in, start, 2);
+  ASSERT_EQ(m.points.size(), 49u);
+  ASSERT_EQ(m.grid_rows, 14);
+  seed_random(7);
+  deconv_work work = m.work();
+  recording_display shown;
+  int abort = 0, evaluations = 0;
+  const deconv_fit_outcome outcome =
+      FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations, fit_depth::kCalculate);
+  EXPECT_EQ(outcome.kind, fit_outcome_kind::kFitted);
+  const double chi2 = m.rms_weighted * m.rms_weighted * 49.0;
+  EXPECT_LT(chi2, optimum[14] * (1.0 + 1e-4));
+  EXPECT_GT(chi2, optimum[14] * (1.0 - 1e-4));
+  for (int k : {4, 5, 6}) EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 0.01 * optimum[k - 1]) << k;
+  for (int k = 7; k <= 14; k += 2) {
+    EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 1.0) << k;  // positions within a minute
+    EXPECT_NEAR(m.record.ANSWER(k + 1), optimum[k], 0.01) << k + 1;
   }
 }
 
