@@ -321,6 +321,24 @@ TEST(PulsePrograms, ADriftingSeriesWithoutPulsesGivesNoneAndItsBasalConcentratio
   }
 }
 
+TEST(PulsePrograms, Pulse2FindsNoWidePulsesStandingInForTheBaselineOfACoarselySampledSeries) {
+  // bench/pulse_grid.py's s20_flat seed 3 (12 h every 20 minutes, no pulses,
+  // half-life 93): at its defaults Pulse2 took a secretion SD of 76 minutes
+  // there, with which four pulses side by side stood in for the basal
+  // secretion (listed as 0). No SD wider than the half-life is tried now.
+  program_run r;
+  const std::string data = series_path("grid_s20_flat_3.fix");
+  r.run("pulse2", default_command("pulse2", data, r));
+  ASSERT_EQ(r.exit_code, 0);
+  const std::vector<std::string> answers = read_lines(r.answers);
+  EXPECT_EQ(answer_values(answers, "POSITION").size(), 0u);
+  std::string line = listing_line(r.listing, "BASE-CONC.").substr(10);
+  double basal = 0;
+  ASSERT_TRUE(next_double(line, basal));
+  EXPECT_GT(basal, 2.5);
+  EXPECT_LT(basal, 3.2);
+}
+
 TEST(PulsePrograms, PulsesAt2Point5MinuteSamplingAreNeitherSplitNorMerged) {
   // 6 h every 2.5 minutes, secretion SD 6, half-life 60: three single pulses
   // and a pair 25 minutes apart. Pulse and Pulse4 find five pulses, each
