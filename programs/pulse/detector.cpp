@@ -1185,7 +1185,14 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
     fitted.sd_grid = {d.fit.sd / 1.5, d.fit.sd, d.fit.sd * 1.5};
     if (std::fabs(std::log(search.half_life / before)) < 0.01) break;
   }
-  if (search.at_edge) fitted.elim.half_life1 = settings.elim.half_life1;
+  // No estimate: the half-life given, and the presumed peaks start again
+  // from the basal concentration given, as the first round did at that
+  // half-life (from the basal concentration of a fit, the presumed peaks
+  // and the fits above them may go round to none).
+  if (search.at_edge) {
+    fitted.elim.half_life1 = settings.elim.half_life1;
+    if (presumed) settled.basal_concentration = presumed->basal_concentration;
+  }
   fitted.sd_grid = settings.sd_grid;
   settled.settled = search.half_life > 0;
   detection d = detect_with(samples, filter_sd, window, slope_z, candidate_z, fitted, presuming);
