@@ -683,17 +683,32 @@ class sd_fit {
   bool use_basal_ = true, use_c0_ = true, ok_ = true;
 };
 
+// The secretion SDs of the grid tried: with sd_within_half_life none wider
+// than the half-life (the one rate constant's), since the concentration
+// follows so slow a secretion as it follows a change of the basal secretion,
+// and wide pulses side by side would stand in for the baseline. The grid's
+// narrowest SD is always tried.
+std::vector<double> pulse_sds(const fit_settings& settings) {
+  const double widest = settings.sd_within_half_life ? kLn2 / settings.elim.rate() : 1.0E300;
+  std::vector<double> sds;
+  for (double sd : settings.sd_grid) {
+    if (sds.empty() || sd <= widest) sds.push_back(sd);
+  }
+  return sds;
+}
+
 // The best fit over the SD grid of one stretch of samples, by its criterion.
 model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<double>& positions,
                       const fit_settings& settings) {
   const std::vector<double> dy = usable_dy(samples);
+  const std::vector<double> sds = pulse_sds(settings);
   fit_settings stretch_settings = settings;
   const std::size_t places = samples.size() * settings.sd_grid.size();
   stretch_settings.keep_z = candidate_keep_z(settings.keep_z, places);
   stretch_settings.add_z = candidate_keep_z(settings.add_z > 0 ? settings.add_z : settings.keep_z, places);
   stretch_settings.drift_z = candidate_keep_z(kDriftChoiceZ, samples.size());
   model_fit best;
-  for (double sd : settings.sd_grid) {
+  for (double sd : sds) {
     sd_fit stretch(samples, dy, sd, stretch_settings);
     const model_fit fit = stretch.fit(positions);
     if (fit.ok && (!best.ok || fit.criterion < best.criterion)) best = fit;
@@ -1170,7 +1185,14 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
     fitted.sd_grid = {d.fit.sd / 1.5, d.fit.sd, d.fit.sd * 1.5};
     if (std::fabs(std::log(search.half_life / before)) < 0.01) break;
   }
-  if (search.at_edge) fitted.elim.half_life1 = settings.elim.half_life1;
+  // No estimate: the half-life given, and the presumed peaks start again
+  // from the basal concentration given, as the first round did at that
+  // half-life (from the basal concentration of a fit, the presumed peaks
+  // and the fits above them may go round to none).
+  if (search.at_edge) {
+    fitted.elim.half_life1 = settings.elim.half_life1;
+    if (presumed) settled.basal_concentration = presumed->basal_concentration;
+  }
   fitted.sd_grid = settings.sd_grid;
   settled.settled = search.half_life > 0;
   detection d = detect_with(samples, filter_sd, window, slope_z, candidate_z, fitted, presuming);

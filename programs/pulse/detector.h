@@ -152,6 +152,10 @@ struct fit_settings {
   // Set for each stretch: the least threshold of the pulses of the fits
   // that choose the degree of a baseline's drift.
   double drift_z = 0;
+  // Only the SDs of the grid no wider than the half-life are tried (the
+  // grid's narrowest always): wider ones at a loose threshold let pulses side
+  // by side stand in for the baseline.
+  bool sd_within_half_life = false;
   // A basal concentration held instead of a fitted basal secretion, when not
   // negative.
   double fixed_basal_concentration = -1;

@@ -27,8 +27,9 @@
 // minimum to about 7.6 times it (a slow drift of the baseline fitted beside
 // the basal secretion while pulses are sought), and Half-Life-1 is searched
 // from a quarter to four times the one given, wider while the best fit lies
-// at an end; a half-life still at the edge is not taken as an estimate, and
-// the model keeps the one given. A pulse the residual calls for is added
+// at an end; a half-life still at the edge is not taken as an estimate: the
+// model keeps the one given, and the presumed peaks start again from the
+// Initial Basal Concentration. A pulse the residual calls for is added
 // while its height's Z-score reaches the quantile of P for Peak Addition,
 // and a pulse stays while its Z-score reaches the quantile of P for Peak
 // Removal, both shared out over the samples. Beyond the Max # Presumed Peaks

@@ -321,6 +321,42 @@ TEST(PulsePrograms, ADriftingSeriesWithoutPulsesGivesNoneAndItsBasalConcentratio
   }
 }
 
+TEST(PulsePrograms, Pulse2FindsNoWidePulsesStandingInForTheBaselineOfACoarselySampledSeries) {
+  // bench/pulse_grid.py's s20_flat seed 3 (12 h every 20 minutes, no pulses,
+  // half-life 93): at its defaults Pulse2 took a secretion SD of 76 minutes
+  // there, with which four pulses side by side stood in for the basal
+  // secretion (listed as 0). No SD wider than the half-life is tried now.
+  program_run r;
+  const std::string data = series_path("grid_s20_flat_3.fix");
+  r.run("pulse2", default_command("pulse2", data, r));
+  ASSERT_EQ(r.exit_code, 0);
+  const std::vector<std::string> answers = read_lines(r.answers);
+  EXPECT_EQ(answer_values(answers, "POSITION").size(), 0u);
+  std::string line = listing_line(r.listing, "BASE-CONC.").substr(10);
+  double basal = 0;
+  ASSERT_TRUE(next_double(line, basal));
+  EXPECT_GT(basal, 2.5);
+  EXPECT_LT(basal, 3.2);
+}
+
+TEST(PulsePrograms, Pulse4WithoutAHalfLifeEstimatePresumesItsPeaksFromItsInitialBasalConcentrationAgain) {
+  // bench/pulse_grid.py's s20_drift seed 1 (12 h every 20 minutes, nine
+  // pulses on a drifting basal secretion, half-life 86): the half-life rounds
+  // end without an estimate. Its presumed peaks started from the first
+  // round's basal concentration (3.5) went 5, then 1 above the next fit's
+  // 4.2, and Pulse4 found none; from the Initial Basal Concentration again,
+  // as the first round did, it finds five, each within 15 minutes of its own
+  // true one.
+  program_run r;
+  const std::string data = series_path("grid_s20_drift_1.fix");
+  r.run("pulse4", default_command("pulse4", data, r));
+  ASSERT_EQ(r.exit_code, 0);
+  const std::vector<double> truth{46.2, 105.3, 178.1, 251.2, 323.0, 367.6, 498.2, 586.7, 671.2};
+  const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
+  EXPECT_GE(matched(truth, found), 5) << ::testing::PrintToString(found);
+  EXPECT_EQ(matched(truth, found), static_cast<int>(found.size())) << ::testing::PrintToString(found);
+}
+
 TEST(PulsePrograms, PulsesAt2Point5MinuteSamplingAreNeitherSplitNorMerged) {
   // 6 h every 2.5 minutes, secretion SD 6, half-life 60: three single pulses
   // and a pair 25 minutes apart. Pulse and Pulse4 find five pulses, each
