@@ -99,9 +99,15 @@ void add_basal_and_start_terms(double basal, double start, const float* decay, d
 // that change.
 class burst_terms {
  public:
-  burst_terms(double lo, double SD, double T, double HL)
-      : lo_(lo), SD_(SD), T_(T), k_(kLn2Eight / HL), a_(SD * kLn2OverRoot2Eight / HL), w_(SD * kRoot2),
-        z_lo_((lo - T) / w_ - a_) {
+  // What every burst of one SD and half-life shares: the elimination rate
+  // k, the exponent's scale a and the width w, taken once for all pulses.
+  struct widths {
+    widths(double SD, double HL) : SD(SD), k(kLn2Eight / HL), a(SD * kLn2OverRoot2Eight / HL), w(SD * kRoot2) {}
+    double SD, k, a, w;
+  };
+
+  burst_terms(double lo, const widths& shared, double T)
+      : lo_(lo), SD_(shared.SD), T_(T), k_(shared.k), a_(shared.a), w_(shared.w), z_lo_((lo - T) / w_ - a_) {
     if (z_lo_ >= 0.0) {
       lower_ = std::erfc(z_lo_);
     } else if (z_lo_ * z_lo_ <= kLowerTermMayCount) {
@@ -458,7 +464,7 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
     error_flag = 1;
     return 0.0;
   }
-  const burst_terms burst(lo, SD, T, HL);
+  const burst_terms burst(lo, burst_terms::widths(SD, HL), T);
   if (burst.before(t)) return 0.0;
   const double E = burst.exponent(t);
   if (E > 40.0) {
@@ -520,22 +526,38 @@ struct weighted_burst {
   double* sums = nullptr;    // where its terms are added: the model's sums, or its own terms
 };
 
+// A list of values that keeps its room from one evaluation to the next: a
+// writer asks for room for as many values as it may write, then counts
+// those it wrote, without a check for each value.
+struct value_list {
+  std::vector<double> room;
+  std::size_t size = 0;
+
+  double* room_for(std::size_t count) {
+    if (room.size() < size + count) room.resize(size + count);
+    return room.data() + size;
+  }
+  std::span<double> values() { return {room.data(), size}; }
+};
+
 // Finds the points before fail where the burst rises (the points before the
 // burst are passed over by a binary search) and appends their z_hi to z.
 // Returns the point where its exponent passes 40 (the evaluation fails
 // there), or fail.
-int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail, std::vector<double>& z) {
+int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail, value_list& z) {
   const burst_terms burst = b.burst;  // a copy, which the stores to z cannot touch
   b.first = static_cast<int>(
       std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) - t.begin());
-  b.z_offset = z.size();
+  b.z_offset = z.size;
+  double* rising = z.room_for(static_cast<std::size_t>(fail - b.first));
   for (b.end = b.first; b.end < fail; ++b.end) {
     const double E = burst.exponent(t[b.end]);
     if (E > 40.0 || E < -40.0) break;
     const double z_hi = burst.z_hi(t[b.end], t[b.end]);
     if (burst.whole_tail_from(z_hi)) break;
-    z.push_back(z_hi);
+    *rising++ = z_hi;
   }
+  z.size += static_cast<std::size_t>(b.end - b.first);
   b.tail_end = b.end;
   if (b.end == fail) return fail;
   const double E = burst.exponent(t[b.end]);
@@ -564,15 +586,16 @@ void append_growth_exponents(weighted_burst& b, const burst_exponentials& expone
 // or fail.
 int add_bursts_at_ascending_times(std::span<weighted_burst> bursts, const burst_exponentials& exponentials,
                                   const std::vector<double>& t, int fail) {
-  thread_local std::vector<double> z;
+  thread_local value_list z_list;
   thread_local std::vector<double> erfc_z;
   thread_local std::vector<double> growths;
-  z.clear();
+  z_list.size = 0;
   growths.clear();
   for (weighted_burst& b : bursts) {
-    fail = find_rising_points(b, t, fail, z);
+    fail = find_rising_points(b, t, fail, z_list);
     append_growth_exponents(b, exponentials, t, growths);
   }
+  const std::span<const double> z = z_list.values();
   erfc_z.resize(z.size());
   std::transform(z.begin(), z.end(), erfc_z.begin(), burst_terms::erfc_argument);
   erfc_values(erfc_z, erfc_z);
@@ -792,8 +815,9 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
     } else {
       decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
     }
+    const burst_terms::widths widths(SD, HL);
     const auto burst_of = [&](const model_pulse& pulse) {
-      weighted_burst b{burst_terms(0.0, SD, pulse.position, HL), pulse_weight(fraction, pulse.log_height, rounding)};
+      weighted_burst b{burst_terms(0.0, widths, pulse.position), pulse_weight(fraction, pulse.log_height, rounding)};
       b.sums = C.data();
       return b;
     };
