@@ -514,6 +514,11 @@ int first_failing_pulse_point(int n, const pulse_model_layout& layout, const dat
 // A pulse's burst through one component with its weight and, for rising
 // times, the points where it rises and where its whole tail lies.
 struct weighted_burst {
+  // Built in its place in a list: a copy of a burst built elsewhere writes
+  // its values in pieces that the copy then reads whole, which waits.
+  weighted_burst(const burst_terms::widths& widths, double T, double weight, double* sums)
+      : burst(0.0, widths, T), weight(weight), sums(sums) {}
+
   burst_terms burst;
   double weight;
   int first = 0;             // the first point where the burst counts
@@ -685,17 +690,17 @@ struct burst_shared {
 class kept_bursts {
  public:
   // Evaluates, each into its own terms, the bursts of pulses whose terms
-  // are not kept for the same values (burst_of(pulse) gives a pulse's
+  // are not kept for the same values (add_burst(list, pulse) adds a pulse's
   // burst), then adds every pulse's terms to C in turn at the points before
   // fail. Returns the point where an exponent passes 40, or fail.
   template <typename BurstOf>
-  static int add(int component, std::span<const model_pulse> pulses, const BurstOf& burst_of,
+  static int add(int component, std::span<const model_pulse> pulses, const BurstOf& add_burst,
                  const burst_shared& shared, const burst_exponentials& exponentials, const pulse_model_times& times,
                  int fail, std::vector<double>& C) {
     thread_local std::array<kept_bursts, kMaxEliminationComponents> kept;
     kept_bursts& table = kept[static_cast<std::size_t>(component)];
     table.take_shared(shared, times.serial(), C.size());
-    return table.evaluate(pulses, burst_of, exponentials, times.values(), fail, C);
+    return table.evaluate(pulses, add_burst, exponentials, times.values(), fail, C);
   }
 
  private:
@@ -724,7 +729,7 @@ class kept_bursts {
   static bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
   template <typename BurstOf>
-  int evaluate(std::span<const model_pulse> pulses, const BurstOf& burst_of, const burst_exponentials& exponentials,
+  int evaluate(std::span<const model_pulse> pulses, const BurstOf& add_burst, const burst_exponentials& exponentials,
                const std::vector<double>& t, int fail, std::vector<double>& C) {
     thread_local std::vector<weighted_burst> changed;
     changed.clear();
@@ -737,7 +742,7 @@ class kept_bursts {
       kept.kept = false;
       kept.terms.resize(n_);
       std::fill(kept.terms.begin() + kept.first, kept.terms.begin() + kept.last, 0.0);
-      changed.push_back(burst_of(pulse));
+      add_burst(changed, pulse);
       changed.back().sums = kept.terms.data();
     }
     const int end = add_bursts_at_ascending_times(changed, exponentials, t, fail);
@@ -816,19 +821,17 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
       decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
     }
     const burst_terms::widths widths(SD, HL);
-    const auto burst_of = [&](const model_pulse& pulse) {
-      weighted_burst b{burst_terms(0.0, widths, pulse.position), pulse_weight(fraction, pulse.log_height, rounding)};
-      b.sums = C.data();
-      return b;
+    const auto add_burst = [&](std::vector<weighted_burst>& list, const model_pulse& pulse) {
+      list.emplace_back(widths, pulse.position, pulse_weight(fraction, pulse.log_height, rounding), C.data());
     };
     if (ascending && rounding == model_rounding::kNone && fail == n) {
-      fail = kept_bursts::add(i - 1, pulses, burst_of, burst_shared(SD, HL, fraction), decays.bursts(), times, fail,
+      fail = kept_bursts::add(i - 1, pulses, add_burst, burst_shared(SD, HL, fraction), decays.bursts(), times, fail,
                               C);
       continue;
     }
     thread_local std::vector<weighted_burst> bursts;
     bursts.clear();
-    for (const model_pulse& pulse : pulses) bursts.push_back(burst_of(pulse));
+    for (const model_pulse& pulse : pulses) add_burst(bursts, pulse);
     if (ascending) {
       fail = add_bursts_at_ascending_times(bursts, decays.bursts(), t, fail);
     } else {
