@@ -121,6 +121,8 @@ class burst_terms {
   // True when t lies before the secretion counted (up to lo) or more than
   // six SDs before the pulse: the burst is 0 there.
   bool before(double t) const { return t <= lo_ || t < T_ - 6.0 * SD_; }
+  // About the first time that is not before.
+  double first_time() const { return std::max(lo_, T_ - 6.0 * SD_); }
 
   // The exponent E at t; past 40 the evaluation fails, below -40 the burst
   // is 0. It falls as t grows.
@@ -531,6 +533,46 @@ struct weighted_burst {
   double* sums = nullptr;    // where its terms are added: the model's sums, or its own terms
 };
 
+// Where a time lies among rising times, guessed as if they were evenly
+// spaced: a search from the guess ends in a step or two where they are.
+class time_guess {
+ public:
+  time_guess(const std::vector<double>& t, int n) {
+    if (n >= 2 && t[n - 1] > t[0]) {
+      t0_ = t[0];
+      per_time_ = (n - 1) / (t[n - 1] - t[0]);
+    }
+  }
+  // The guessed first point at or after x, in 0..last.
+  int first_from(double x, int last) const {
+    const double guess = std::ceil((x - t0_) * per_time_);
+    return guess > 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
+  }
+
+ private:
+  double t0_ = 0.0;
+  double per_time_ = 0.0;  // points per unit of time
+};
+
+// The first point of 0..last-1 whose time does not satisfy holds (last when
+// all do), for a condition that holds for the points before it and for none
+// after it, as std::partition_point finds it: stepped to from guess, or
+// searched for when the guess lies more than a few points away.
+template <typename Condition>
+int partition_point_near(const std::vector<double>& t, int last, int guess, Condition holds) {
+  int j = guess;
+  for (int step = 0; step < 4; ++step) {
+    if (j > 0 && !holds(t[j - 1])) {
+      --j;
+    } else if (j < last && holds(t[j])) {
+      ++j;
+    } else {
+      return j;
+    }
+  }
+  return static_cast<int>(std::partition_point(t.begin(), t.begin() + last, holds) - t.begin());
+}
+
 // A list of values that keeps its room from one evaluation to the next: a
 // writer asks for room for as many values as it may write, then counts
 // those it wrote, without a check for each value.
@@ -546,13 +588,15 @@ struct value_list {
 };
 
 // Finds the points before fail where the burst rises (the points before the
-// burst are passed over by a binary search) and appends their z_hi to z.
+// burst are passed over, from where guess puts its start) and appends their
+// z_hi to z.
 // Returns the point where its exponent passes 40 (the evaluation fails
 // there), or fail.
-int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail, value_list& z) {
+int find_rising_points(weighted_burst& b, const std::vector<double>& t, const time_guess& guess, int fail,
+                       value_list& z) {
   const burst_terms burst = b.burst;  // a copy, which the stores to z cannot touch
-  b.first = static_cast<int>(
-      std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) - t.begin());
+  b.first = partition_point_near(t, fail, guess.first_from(burst.first_time(), fail),
+                                 [&](double x) { return burst.before(x); });
   b.z_offset = z.size;
   double* rising = z.room_for(static_cast<std::size_t>(fail - b.first));
   for (b.end = b.first; b.end < fail; ++b.end) {
@@ -577,7 +621,10 @@ void append_growth_exponents(weighted_burst& b, const burst_exponentials& expone
                              std::vector<double>& exponents) {
   const burst_terms burst = b.burst;  // a copy, which the stores to exponents cannot touch
   const auto counts = [&](double x) { return burst.exponent(x) >= -40.0; };
-  b.stop = static_cast<int>(std::partition_point(t.begin() + b.end, t.begin() + b.tail_end, counts) - t.begin());
+  // Most bursts count to the last point.
+  b.stop = b.tail_end > b.end && counts(t[b.tail_end - 1])
+               ? b.tail_end
+               : static_cast<int>(std::partition_point(t.begin() + b.end, t.begin() + b.tail_end, counts) - t.begin());
   b.first_block = b.first < b.stop ? exponentials.block_of(b.first) : 0;
   b.growth_offset = exponents.size();
   exponentials.append_block_exponents(burst, b.first, b.stop, exponents);
@@ -596,8 +643,9 @@ int add_bursts_at_ascending_times(std::span<weighted_burst> bursts, const burst_
   thread_local std::vector<double> growths;
   z_list.size = 0;
   growths.clear();
+  const time_guess guess(t, fail);
   for (weighted_burst& b : bursts) {
-    fail = find_rising_points(b, t, fail, z_list);
+    fail = find_rising_points(b, t, guess, fail, z_list);
     append_growth_exponents(b, exponentials, t, growths);
   }
   const std::span<const double> z = z_list.values();
