@@ -121,7 +121,7 @@ class burst_terms {
   // True when t lies before the secretion counted (up to lo) or more than
   // six SDs before the pulse: the burst is 0 there.
   bool before(double t) const { return t <= lo_ || t < T_ - 6.0 * SD_; }
-  // About the first time that is not before.
+  // The time from which the burst counts, about (before holds up to it).
   double first_time() const { return std::max(lo_, T_ - 6.0 * SD_); }
 
   // The exponent E at t; past 40 the evaluation fails, below -40 the burst
@@ -589,9 +589,8 @@ struct value_list {
 
 // Finds the points before fail where the burst rises (the points before the
 // burst are passed over, from where guess puts its start) and appends their
-// z_hi to z.
-// Returns the point where its exponent passes 40 (the evaluation fails
-// there), or fail.
+// z_hi to z. Returns the point where its exponent passes 40 (the evaluation
+// fails there), or fail.
 int find_rising_points(weighted_burst& b, const std::vector<double>& t, const time_guess& guess, int fail,
                        value_list& z) {
   const burst_terms burst = b.burst;  // a copy, which the stores to z cannot touch
@@ -741,8 +740,8 @@ class kept_bursts {
   // are not kept for the same values (add_burst(list, pulse) adds a pulse's
   // burst), then adds every pulse's terms to C in turn at the points before
   // fail. Returns the point where an exponent passes 40, or fail.
-  template <typename BurstOf>
-  static int add(int component, std::span<const model_pulse> pulses, const BurstOf& add_burst,
+  template <typename AddBurst>
+  static int add(int component, std::span<const model_pulse> pulses, const AddBurst& add_burst,
                  const burst_shared& shared, const burst_exponentials& exponentials, const pulse_model_times& times,
                  int fail, std::vector<double>& C) {
     thread_local std::array<kept_bursts, kMaxEliminationComponents> kept;
@@ -776,8 +775,8 @@ class kept_bursts {
 
   static bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-  template <typename BurstOf>
-  int evaluate(std::span<const model_pulse> pulses, const BurstOf& add_burst, const burst_exponentials& exponentials,
+  template <typename AddBurst>
+  int evaluate(std::span<const model_pulse> pulses, const AddBurst& add_burst, const burst_exponentials& exponentials,
                const std::vector<double>& t, int fail, std::vector<double>& C) {
     thread_local std::vector<weighted_burst> changed;
     changed.clear();
