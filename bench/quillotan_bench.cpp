@@ -113,11 +113,12 @@ BENCHMARK_CAPTURE(AutomaticAnalysis, n288_1, "quillotan_n288_1.dat")->MeasurePro
 BENCHMARK_CAPTURE(AutomaticAnalysis, n288_2, "quillotan_n288_2.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AutomaticAnalysis, n288_3, "quillotan_n288_3.dat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// The model the analysis ended with, as one line of JSON.
+// The model the analysis ended with, as one line of JSON, its numbers with
+// 17 digits so that two builds' models can be compared to the bit.
 std::string found_model(const data_set_record& r) {
   const int nHL = r.INTEGER(1), kHL = r.INTEGER(2), kPk = r.INTEGER(4);
   std::ostringstream out;
-  out.precision(10);
+  out.precision(17);
   out << "{\"found\": [";
   for (int p = 0; p < r.INTEGER(3); ++p) out << (p ? ", " : "") << r.ANSWER(kPk + 2 * p);
   out << "], \"log_heights\": [";

@@ -47,6 +47,35 @@ bool central_jacobian(std::span<double> x, const std::vector<double>& r, const r
   return true;
 }
 
+// a[k] = the product of columns k and j of J (m rows each) for k <= j, each
+// summed in the order of the rows. Four sums are formed side by side: each
+// waits on its own previous addition only, so the four take the time of one.
+void column_products(const double* J, std::size_t m, int j, double* a) {
+  const double* cj = J + static_cast<std::size_t>(j) * m;
+  auto column = [&](int k) { return J + static_cast<std::size_t>(k) * m; };
+  int k = 0;
+  for (; k + 3 <= j; k += 4) {
+    const double *c0 = column(k), *c1 = column(k + 1), *c2 = column(k + 2), *c3 = column(k + 3);
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+      a0 += c0[i] * cj[i];
+      a1 += c1[i] * cj[i];
+      a2 += c2[i] * cj[i];
+      a3 += c3[i] * cj[i];
+    }
+    a[k] = a0;
+    a[k + 1] = a1;
+    a[k + 2] = a2;
+    a[k + 3] = a3;
+  }
+  for (; k <= j; ++k) {
+    const double* ck = column(k);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < m; ++i) sum += ck[i] * cj[i];
+    a[k] = sum;
+  }
+}
+
 // The step of the normal equations (A + damping I) delta = g; false when
 // the matrix cannot be factored.
 bool damped_step(const std::vector<double>& A, const std::vector<double>& g, double damping, std::vector<double>& delta,
@@ -135,12 +164,7 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
       double gj = 0.0;
       for (std::size_t i = 0; i < m; ++i) gj += cj[i] * r[i];
       g[j] = -gj;
-      for (int k = 0; k <= j; ++k) {
-        const double* ck = J.data() + static_cast<std::size_t>(k) * m;
-        double a = 0.0;
-        for (std::size_t i = 0; i < m; ++i) a += ck[i] * cj[i];
-        A[static_cast<std::size_t>(k) + static_cast<std::size_t>(j) * n] = a;
-      }
+      column_products(J.data(), m, j, A.data() + static_cast<std::size_t>(j) * n);
     }
     bool lowered = false;
     double gain = 0.0;

@@ -99,9 +99,15 @@ void add_basal_and_start_terms(double basal, double start, const float* decay, d
 // that change.
 class burst_terms {
  public:
-  burst_terms(double lo, double SD, double T, double HL)
-      : lo_(lo), SD_(SD), T_(T), k_(kLn2Eight / HL), a_(SD * kLn2OverRoot2Eight / HL), w_(SD * kRoot2),
-        z_lo_((lo - T) / w_ - a_) {
+  // What every burst of one SD and half-life shares: the elimination rate
+  // k, the exponent's scale a and the width w, taken once for all pulses.
+  struct widths {
+    widths(double SD, double HL) : SD(SD), k(kLn2Eight / HL), a(SD * kLn2OverRoot2Eight / HL), w(SD * kRoot2) {}
+    double SD, k, a, w;
+  };
+
+  burst_terms(double lo, const widths& shared, double T)
+      : lo_(lo), SD_(shared.SD), T_(T), k_(shared.k), a_(shared.a), w_(shared.w), z_lo_((lo - T) / w_ - a_) {
     if (z_lo_ >= 0.0) {
       lower_ = std::erfc(z_lo_);
     } else if (z_lo_ * z_lo_ <= kLowerTermMayCount) {
@@ -110,9 +116,13 @@ class burst_terms {
     }
   }
 
+  double position() const { return T_; }
+
   // True when t lies before the secretion counted (up to lo) or more than
   // six SDs before the pulse: the burst is 0 there.
   bool before(double t) const { return t <= lo_ || t < T_ - 6.0 * SD_; }
+  // The time from which the burst counts, about (before holds up to it).
+  double first_time() const { return std::max(lo_, T_ - 6.0 * SD_); }
 
   // The exponent E at t; past 40 the evaluation fails, below -40 the burst
   // is 0. It falls as t grows.
@@ -238,18 +248,15 @@ class burst_exponentials {
     double at(int j) const { return growth_at(table_.block_[j]) * table_.decay_[j]; }
 
     // Adds weight times the burst at points j up to end, from where its
-    // whole tail begins (whole_tail_from holds at j) until its exponent
-    // falls below -40.
-    void add_whole_tail(double weight, int j, int end, std::vector<double>& C) {
+    // whole tail begins (whole_tail_from holds at j) to end, the first point
+    // where its exponent has fallen below -40.
+    void add_whole_tail(double weight, int j, int end, double* C) {
       const std::vector<double>& t = table_.t_;
       for (; j < end; ++j) {
         const double E = burst_.exponent(t[j]);
-        if (E < -40.0) return;
         if (!burst_.lower_term_needs_exp(E)) break;
         C[j] += weight * burst_.whole_tail_at(E, at(j));
       }
-      const auto counts = [this](double x) { return burst_.exponent(x) >= -40.0; };
-      end = static_cast<int>(std::partition_point(t.begin() + j, t.begin() + end, counts) - t.begin());
       while (j < end) {
         const int block = table_.block_[j];
         const double growth = growth_at(block);
@@ -284,7 +291,7 @@ class burst_exponentials {
 // of each component and takes it again for the same rate and times.
 class component_exponentials {
  public:
-  static const component_exponentials& of(int component, double k, const pulse_model_times& times) {
+  static component_exponentials& of(int component, double k, const pulse_model_times& times) {
     thread_local std::array<component_exponentials, kMaxEliminationComponents> kept;
     component_exponentials& table = kept[static_cast<std::size_t>(component)];
     if (table.k_ != k || !table.knows(times)) table.take(k, times);
@@ -303,6 +310,24 @@ class component_exponentials {
   // decay to C at points 0..count-1, before first_overflow.
   void add_basal_and_start(double basal, double start, double* C, int count) const {
     add_basal_and_start_terms(basal, start, start_decay_.data(), C, count);
+  }
+  // The same with the decay's exponent -k t in double precision and its
+  // exponential taken by std::exp, where that exponent lies above -40 (the
+  // term does not count elsewhere). Those exponentials are taken at the
+  // first call for this rate: a fit's polish differences the model in
+  // every parameter, and holds the half-lives for most of its calls.
+  void add_basal_and_start_in_double(double basal, double start, double* C, int count) {
+    if (start_decay_in_double_.empty()) {
+      start_decay_in_double_.resize(t_.size());
+      for (std::size_t j = 0; j < t_.size(); ++j) {
+        const double e = -k_ * t_[j];
+        start_decay_in_double_[j] = e > -40.0 ? std::exp(e) : 0.0;
+      }
+    }
+    for (int j = 0; j < count; ++j) {
+      const double e = -k_ * t_[j];
+      C[j] = (C[j] + basal) + (e > -40.0 ? start * start_decay_in_double_[j] : 0.0);
+    }
   }
   const burst_exponentials& bursts() const { return bursts_; }
 
@@ -327,6 +352,7 @@ class component_exponentials {
       serial_ = times.serial();
     }
     start_decay_.assign(t_.size(), kStartDoesNotCount);
+    start_decay_in_double_.clear();
     first_overflow_ = static_cast<int>(t_.size());
     for (std::size_t j = 0; j < t_.size(); ++j) {
       const float e = static_cast<float>(-k * t_[j]);
@@ -343,6 +369,7 @@ class component_exponentials {
   std::vector<double> t_;
   std::uint64_t serial_ = 0;  // no times' serial number
   std::vector<float> start_decay_;  // e^e, or kStartDoesNotCount
+  std::vector<double> start_decay_in_double_;  // e^(-k t) in double precision, none yet when empty
   int first_overflow_ = 0;
   burst_exponentials bursts_;  // over t_, which it refers to
 };
@@ -439,7 +466,7 @@ double BURST_CONTRIBUTION(double lo, double hi, double t, double SD, double T, d
     error_flag = 1;
     return 0.0;
   }
-  const burst_terms burst(lo, SD, T, HL);
+  const burst_terms burst(lo, burst_terms::widths(SD, HL), T);
   if (burst.before(t)) return 0.0;
   const double E = burst.exponent(t);
   if (E > 40.0) {
@@ -489,32 +516,96 @@ int first_failing_pulse_point(int n, const pulse_model_layout& layout, const dat
 // A pulse's burst through one component with its weight and, for rising
 // times, the points where it rises and where its whole tail lies.
 struct weighted_burst {
+  // Built in its place in a list: a copy of a burst built elsewhere writes
+  // its values in pieces that the copy then reads whole, which waits.
+  weighted_burst(const burst_terms::widths& widths, double T, double weight, double* sums)
+      : burst(0.0, widths, T), weight(weight), sums(sums) {}
+
   burst_terms burst;
   double weight;
   int first = 0;             // the first point where the burst counts
   int end = 0;               // the first point past those where it rises
   int tail_end = 0;          // its whole tail lies from end up to here
+  int stop = 0;              // the first point where its whole tail no longer counts
   std::size_t z_offset = 0;  // where its rising points' z_hi lie in the shared list
   int first_block = 0;       // the block of its first point
   std::size_t growth_offset = 0;  // where its blocks' growths lie in the shared list
+  double* sums = nullptr;    // where its terms are added: the model's sums, or its own terms
+};
+
+// Where a time lies among rising times, guessed as if they were evenly
+// spaced: a search from the guess ends in a step or two where they are.
+class time_guess {
+ public:
+  time_guess(const std::vector<double>& t, int n) {
+    if (n >= 2 && t[n - 1] > t[0]) {
+      t0_ = t[0];
+      per_time_ = (n - 1) / (t[n - 1] - t[0]);
+    }
+  }
+  // The guessed first point at or after x, in 0..last.
+  int first_from(double x, int last) const {
+    const double guess = std::ceil((x - t0_) * per_time_);
+    return guess > 0.0 ? static_cast<int>(std::min(guess, static_cast<double>(last))) : 0;
+  }
+
+ private:
+  double t0_ = 0.0;
+  double per_time_ = 0.0;  // points per unit of time
+};
+
+// The first point of 0..last-1 whose time does not satisfy holds (last when
+// all do), for a condition that holds for the points before it and for none
+// after it, as std::partition_point finds it: stepped to from guess, or
+// searched for when the guess lies more than a few points away.
+template <typename Condition>
+int partition_point_near(const std::vector<double>& t, int last, int guess, Condition holds) {
+  int j = guess;
+  for (int step = 0; step < 4; ++step) {
+    if (j > 0 && !holds(t[j - 1])) {
+      --j;
+    } else if (j < last && holds(t[j])) {
+      ++j;
+    } else {
+      return j;
+    }
+  }
+  return static_cast<int>(std::partition_point(t.begin(), t.begin() + last, holds) - t.begin());
+}
+
+// A list of values that keeps its room from one evaluation to the next: a
+// writer asks for room for as many values as it may write, then counts
+// those it wrote, without a check for each value.
+struct value_list {
+  std::vector<double> room;
+  std::size_t size = 0;
+
+  double* room_for(std::size_t count) {
+    if (room.size() < size + count) room.resize(size + count);
+    return room.data() + size;
+  }
+  std::span<double> values() { return {room.data(), size}; }
 };
 
 // Finds the points before fail where the burst rises (the points before the
-// burst are passed over by a binary search) and appends their z_hi to z.
-// Returns the point where its exponent passes 40 (the evaluation fails
-// there), or fail.
-int find_rising_points(weighted_burst& b, const std::vector<double>& t, int fail, std::vector<double>& z) {
+// burst are passed over, from where guess puts its start) and appends their
+// z_hi to z. Returns the point where its exponent passes 40 (the evaluation
+// fails there), or fail.
+int find_rising_points(weighted_burst& b, const std::vector<double>& t, const time_guess& guess, int fail,
+                       value_list& z) {
   const burst_terms burst = b.burst;  // a copy, which the stores to z cannot touch
-  b.first = static_cast<int>(
-      std::partition_point(t.begin(), t.begin() + fail, [&](double x) { return burst.before(x); }) - t.begin());
-  b.z_offset = z.size();
+  b.first = partition_point_near(t, fail, guess.first_from(burst.first_time(), fail),
+                                 [&](double x) { return burst.before(x); });
+  b.z_offset = z.size;
+  double* rising = z.room_for(static_cast<std::size_t>(fail - b.first));
   for (b.end = b.first; b.end < fail; ++b.end) {
     const double E = burst.exponent(t[b.end]);
     if (E > 40.0 || E < -40.0) break;
     const double z_hi = burst.z_hi(t[b.end], t[b.end]);
     if (burst.whole_tail_from(z_hi)) break;
-    z.push_back(z_hi);
+    *rising++ = z_hi;
   }
+  z.size += static_cast<std::size_t>(b.end - b.first);
   b.tail_end = b.end;
   if (b.end == fail) return fail;
   const double E = burst.exponent(t[b.end]);
@@ -529,28 +620,34 @@ void append_growth_exponents(weighted_burst& b, const burst_exponentials& expone
                              std::vector<double>& exponents) {
   const burst_terms burst = b.burst;  // a copy, which the stores to exponents cannot touch
   const auto counts = [&](double x) { return burst.exponent(x) >= -40.0; };
-  const int stop = static_cast<int>(std::partition_point(t.begin() + b.end, t.begin() + b.tail_end, counts) - t.begin());
-  b.first_block = b.first < stop ? exponentials.block_of(b.first) : 0;
+  // Most bursts count to the last point.
+  b.stop = b.tail_end > b.end && counts(t[b.tail_end - 1])
+               ? b.tail_end
+               : static_cast<int>(std::partition_point(t.begin() + b.end, t.begin() + b.tail_end, counts) - t.begin());
+  b.first_block = b.first < b.stop ? exponentials.block_of(b.first) : 0;
   b.growth_offset = exponents.size();
-  exponentials.append_block_exponents(burst, b.first, stop, exponents);
+  exponentials.append_block_exponents(burst, b.first, b.stop, exponents);
 }
 
-// Adds the weighted bursts to C at the points before fail, whose times rise:
-// the erfc values of every burst's rising points are taken together, and the
-// exponentials of every burst's growths, then each burst adds its rising
-// points and its whole tail in turn, so that each point sums the pulses in
-// their order. Returns the point where an exponent passes 40, or fail.
-int add_bursts_at_ascending_times(std::vector<weighted_burst>& bursts, const burst_exponentials& exponentials,
-                                  const std::vector<double>& t, int fail, std::vector<double>& C) {
-  thread_local std::vector<double> z;
+// Adds the weighted bursts to their sums at the points before fail, whose
+// times rise: the erfc values of every burst's rising points are taken
+// together, and the exponentials of every burst's growths, then each burst
+// adds its rising points and its whole tail in turn, so that each point sums
+// the pulses in their order. Returns the point where an exponent passes 40,
+// or fail.
+int add_bursts_at_ascending_times(std::span<weighted_burst> bursts, const burst_exponentials& exponentials,
+                                  const std::vector<double>& t, int fail) {
+  thread_local value_list z_list;
   thread_local std::vector<double> erfc_z;
   thread_local std::vector<double> growths;
-  z.clear();
+  z_list.size = 0;
   growths.clear();
+  const time_guess guess(t, fail);
   for (weighted_burst& b : bursts) {
-    fail = find_rising_points(b, t, fail, z);
+    fail = find_rising_points(b, t, guess, fail, z_list);
     append_growth_exponents(b, exponentials, t, growths);
   }
+  const std::span<const double> z = z_list.values();
   erfc_z.resize(z.size());
   std::transform(z.begin(), z.end(), erfc_z.begin(), burst_terms::erfc_argument);
   erfc_values(erfc_z, erfc_z);
@@ -558,11 +655,12 @@ int add_bursts_at_ascending_times(std::vector<weighted_burst>& bursts, const bur
   for (const weighted_burst& b : bursts) {
     const burst_terms burst = b.burst;  // a copy, which the stores to C cannot touch
     burst_exponentials::of_burst exp_E(exponentials, burst, growths.data() + b.growth_offset, b.first_block);
+    double* C = b.sums;
     for (int j = b.first; j < b.end; ++j) {
       const std::size_t i = b.z_offset + static_cast<std::size_t>(j - b.first);
       C[j] += b.weight * burst.at_z(z[i], erfc_z[i], burst.exponent(t[j]), exp_E.at(j));
     }
-    if (b.tail_end > b.end) exp_E.add_whole_tail(b.weight, b.end, b.tail_end, C);
+    if (b.stop > b.end) exp_E.add_whole_tail(b.weight, b.end, b.stop, C);
   }
   return fail;
 }
@@ -610,17 +708,120 @@ double pulse_weight(double fraction, double log_height, model_rounding rounding)
   return static_cast<float>(fraction) * std::pow(10.0f, static_cast<float>(log_height));
 }
 
-// C[j] += basal, then the concentration at time 0 start decayed at rate k
-// with its exponent in double precision (the tables of a component take it
-// in single precision), for j < count. The term does not count where its
-// exponent is -40 or below.
-void add_basal_and_start_in_double(double basal, double start, double k, const std::vector<double>& t,
-                                   std::vector<double>& C, int count) {
-  for (int j = 0; j < count; ++j) {
-    const double e = -k * t[j];
-    C[j] = (C[j] + basal) + (e > -40.0 ? start * std::exp(e) : 0.0);
+// A pulse of the model: its number, position and log height.
+struct model_pulse {
+  int number;
+  double position;
+  double log_height;
+};
+
+// What the bursts of one elimination component share, as bits: SD,
+// half-life and fraction.
+struct burst_shared {
+  std::uint64_t SD = 0, HL = 0, fraction = 0;
+  burst_shared() = default;
+  burst_shared(double sd, double hl, double f)
+      : SD(std::bit_cast<std::uint64_t>(sd)), HL(std::bit_cast<std::uint64_t>(hl)),
+        fraction(std::bit_cast<std::uint64_t>(f)) {}
+  bool operator==(const burst_shared&) const = default;
+};
+
+// The bursts of one elimination component at rising times, each kept as
+// the terms it adds at each point, so that an evaluation that changes only
+// some pulses (a polish's difference in one parameter) takes the others'
+// terms as they were and adds them to the sums in the same order: the sums
+// are those of an evaluation of every burst, to the bit. A burst's terms
+// depend on its pulse's position and log height and on what the bursts of
+// the component share (the times, SD, half-life and fraction); terms are
+// kept only from an evaluation that did not fail.
+class kept_bursts {
+ public:
+  // Evaluates, each into its own terms, the bursts of pulses whose terms
+  // are not kept for the same values (add_burst(list, pulse) adds a pulse's
+  // burst), then adds every pulse's terms to C in turn at the points before
+  // fail. Returns the point where an exponent passes 40, or fail.
+  template <typename AddBurst>
+  static int add(int component, std::span<const model_pulse> pulses, const AddBurst& add_burst,
+                 const burst_shared& shared, const burst_exponentials& exponentials, const pulse_model_times& times,
+                 int fail, std::vector<double>& C) {
+    thread_local std::array<kept_bursts, kMaxEliminationComponents> kept;
+    kept_bursts& table = kept[static_cast<std::size_t>(component)];
+    table.take_shared(shared, times.serial(), C.size());
+    return table.evaluate(pulses, add_burst, exponentials, times.values(), fail, C);
   }
-}
+
+ private:
+  struct pulse_terms {
+    bool kept = false;  // the terms are those of the position and log height below
+    double position = 0.0;
+    double log_height = 0.0;
+    int first = 0;  // the terms lie at points first..last-1
+    int last = 0;
+    std::vector<double> terms;  // 0 at the other points
+  };
+
+  void take_shared(const burst_shared& shared, std::uint64_t serial, std::size_t n) {
+    if (shared_ == shared && serial_ == serial && n_ == n) return;
+    if (n_ != n) pulses_.clear();  // their terms' size and places
+    forget();
+    shared_ = shared;
+    serial_ = serial;
+    n_ = n;
+  }
+
+  void forget() {
+    for (pulse_terms& p : pulses_) p.kept = false;
+  }
+
+  static bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+  template <typename AddBurst>
+  int evaluate(std::span<const model_pulse> pulses, const AddBurst& add_burst, const burst_exponentials& exponentials,
+               const std::vector<double>& t, int fail, std::vector<double>& C) {
+    thread_local std::vector<weighted_burst> changed;
+    changed.clear();
+    for (const model_pulse& pulse : pulses) {
+      const std::size_t p = static_cast<std::size_t>(pulse.number);
+      if (pulses_.size() <= p) pulses_.resize(p + 1);
+      pulse_terms& kept = pulses_[p];
+      if (kept.kept && same_bits(kept.position, pulse.position) && same_bits(kept.log_height, pulse.log_height))
+        continue;
+      kept.kept = false;
+      kept.terms.resize(n_);
+      std::fill(kept.terms.begin() + kept.first, kept.terms.begin() + kept.last, 0.0);
+      add_burst(changed, pulse);
+      changed.back().sums = kept.terms.data();
+    }
+    const int end = add_bursts_at_ascending_times(changed, exponentials, t, fail);
+    // Where each burst evaluated added its terms, also when the evaluation
+    // failed (they are cleared from there when it is evaluated again).
+    auto burst = changed.begin();
+    for (const model_pulse& pulse : pulses) {
+      pulse_terms& kept = pulses_[static_cast<std::size_t>(pulse.number)];
+      if (kept.kept) continue;
+      kept.kept = end == fail;
+      kept.position = pulse.position;
+      kept.log_height = pulse.log_height;
+      kept.first = burst->first;
+      kept.last = std::max({burst->first, burst->end, burst->stop});
+      ++burst;
+    }
+    if (end < fail) {
+      forget();
+      return end;
+    }
+    for (const model_pulse& pulse : pulses) {
+      const pulse_terms& kept = pulses_[static_cast<std::size_t>(pulse.number)];
+      for (int j = kept.first; j < kept.last; ++j) C[j] += kept.terms[j];
+    }
+    return fail;
+  }
+
+  burst_shared shared_;
+  std::uint64_t serial_ = 0;  // no times' serial number: nothing kept
+  std::size_t n_ = 0;
+  std::vector<pulse_terms> pulses_;  // by pulse number
+};
 
 // The model's concentration at the first n times into C[0..n-1]; returns
 // the first failing point (n when none fails). The half-lives are read
@@ -647,28 +848,39 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
   const double P2 = record.ANSWER(2);
   const double SD = record.ANSWER(3);
   int fail = first_failing_pulse_point(n, layout, record, half_lives);
+  // The pulses that count: a log height of -35 or below leaves a pulse out.
+  thread_local std::vector<model_pulse> pulses;
+  pulses.clear();
+  for (int p = 1; p <= layout.nPk; ++p) {
+    const double log_height = record.ANSWER(layout.log_height_index(p));
+    if (log_height > -35.0) pulses.push_back({p, record.ANSWER(layout.position_index(p)), log_height});
+  }
   C.assign(static_cast<std::size_t>(n), 0.0);
   for (int i = 1; i <= layout.nHL; ++i) {
     const double HL = half_lives[i - 1];
     const double fraction = f[i - 1];
     const double basal = fraction * P1 * HL * kInvLn2Eight;
-    const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
+    component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
     fail = std::min(fail, decays.first_overflow());
     if (rounding == model_rounding::kNone) {
-      add_basal_and_start_in_double(basal, fraction * P2, kLn2Eight / HL, t, C, fail);
+      decays.add_basal_and_start_in_double(basal, fraction * P2, C.data(), fail);
     } else {
       decays.add_basal_and_start(basal, fraction * P2, C.data(), fail);
     }
+    const burst_terms::widths widths(SD, HL);
+    const auto add_burst = [&](std::vector<weighted_burst>& list, const model_pulse& pulse) {
+      list.emplace_back(widths, pulse.position, pulse_weight(fraction, pulse.log_height, rounding), C.data());
+    };
+    if (ascending && rounding == model_rounding::kNone && fail == n) {
+      fail = kept_bursts::add(i - 1, pulses, add_burst, burst_shared(SD, HL, fraction), decays.bursts(), times, fail,
+                              C);
+      continue;
+    }
     thread_local std::vector<weighted_burst> bursts;
     bursts.clear();
-    for (int p = 1; p <= layout.nPk; ++p) {
-      const double log_height = record.ANSWER(layout.log_height_index(p));
-      if (log_height <= -35.0) continue;
-      bursts.push_back({burst_terms(0.0, SD, record.ANSWER(layout.position_index(p)), HL),
-                        pulse_weight(fraction, log_height, rounding)});
-    }
+    for (const model_pulse& pulse : pulses) add_burst(bursts, pulse);
     if (ascending) {
-      fail = add_bursts_at_ascending_times(bursts, decays.bursts(), t, fail, C);
+      fail = add_bursts_at_ascending_times(bursts, decays.bursts(), t, fail);
     } else {
       for (const weighted_burst& b : bursts) fail = add_burst_at_any_times(b.burst, b.weight, t, fail, C);
     }

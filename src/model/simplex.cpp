@@ -127,13 +127,23 @@ simplex_ranking rank_simplex_vertices(simplex_vertices& s) {
     r.hi = 2;
     r.nhi = 1;
   }
+  // The ranked vertices' values are kept beside their numbers, so that a
+  // comparison does not wait for the value of a vertex just ranked.
+  double lo = s.value(r.lo), hi = s.value(r.hi), nhi = s.value(r.nhi);
   for (int i = 1; i <= s.n + 1; ++i) {
-    if (s.value(i) <= s.value(r.lo)) r.lo = i;
-    if (s.value(i) > s.value(r.hi)) {
+    const double y = s.value(i);
+    if (y <= lo) {
+      r.lo = i;
+      lo = y;
+    }
+    if (y > hi) {
       r.nhi = r.hi;
+      nhi = hi;
       r.hi = i;
-    } else if (s.value(i) > s.value(r.nhi) && i != r.hi) {
+      hi = y;
+    } else if (y > nhi && i != r.hi) {
       r.nhi = i;
+      nhi = y;
     }
   }
   return r;

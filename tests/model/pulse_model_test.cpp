@@ -6,9 +6,11 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "model_fixture.h"
 #include "model/pulse_model.h"
@@ -362,6 +364,80 @@ TEST(PulseModelCurve, AgreesWithNumericalConvolutionAndInDoubleCloser) {
     ++rows;
   }
   EXPECT_GT(rows, 30);
+}
+
+// A fit's polish evaluates the model in double precision again and again,
+// changing one parameter at a time: each value, and each error flag, is the
+// same to the bit as an evaluation on a thread that evaluated nothing before
+// (whatever the evaluation keeps from one call to the next, that thread does
+// not have it).
+TEST(PulseModelInDouble, SameBitsAsAFreshEvaluationAfterAnyChange) {
+  struct step {
+    const char* what;
+    std::function<void(data_set_record&)> change;
+  };
+  const auto evaluate = [](const pulse_model_times& times, const data_set_record& record, std::vector<double>& C) {
+    pulse_model_layout layout;
+    EXPECT_TRUE(read_pulse_model_layout(record, layout));
+    int error = -1;
+    pulse_model_in_double(times, layout, record, C, error);
+    return error;
+  };
+  const auto check = [&](const std::vector<double>& t, data_set_record record, const std::vector<step>& steps) {
+    const pulse_model_times times(t);
+    for (const step& s : steps) {
+      s.change(record);
+      std::vector<double> C, fresh_C;
+      const int error = evaluate(times, record, C);
+      int fresh_error = -1;
+      std::thread([&] { fresh_error = evaluate(pulse_model_times(t), record, fresh_C); }).join();
+      ASSERT_EQ(error, fresh_error) << s.what;
+      if (error != 0) continue;
+      ASSERT_EQ(C.size(), fresh_C.size()) << s.what;
+      for (std::size_t j = 0; j < C.size(); ++j) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(C[j]), std::bit_cast<std::uint64_t>(fresh_C[j]))
+            << s.what << ", point " << j;
+      }
+    }
+  };
+  // Pulse k's position (k from 0) is ANSWER(5 + 2k) with one component,
+  // ANSWER(7 + 2k) with two; its log height the next.
+  const auto set = [](int index, double value) { return [=](data_set_record& r) { r.ANSWER(index) = value; }; };
+  const auto nothing = [](data_set_record&) {};
+  std::vector<double> day;
+  for (int j = 0; j <= 144; ++j) day.push_back(10.0 * j);
+  const std::vector<pulse> pulses{{-20.0, 0.2}, {95.0, 0.5}, {300.0, 1.1}, {302.0, 0.3}, {800.0, -0.4}, {1435.0, 0.8}};
+  check(day, pulse_record(0.05, 2.0, 5.0, {45.0}, {}, pulses, 145),
+        {{"the first evaluation", nothing},
+         {"the same again", nothing},
+         {"one position moved", set(7, 95.0 + 6.0E-6)},
+         {"that pulse back and another's log height", [&](data_set_record& r) {
+            r.ANSWER(7) = 95.0;
+            r.ANSWER(14) = -0.41;
+          }},
+         {"the basal secretion", set(1, 0.051)},
+         {"the concentration at time 0", set(2, 1.9)},
+         {"the SD", set(3, 5.1)},
+         {"the half-life", set(4, 44.0)},
+         {"a pulse left out by its log height", set(10, -36.0)},
+         {"that pulse in again", set(10, 0.5)},
+         {"the last pulse moved past the series", set(15, 2000.0)}});
+  check(day, pulse_record(0.05, 2.0, 5.0, {20.0, 90.0}, {0.4}, pulses, 145),
+        {{"two components", nothing},
+         {"one position moved", set(13, 300.5)},
+         {"the fraction", set(5, 0.41)},
+         {"the second half-life", set(6, 95.0)},
+         {"a log height", set(16, 0.0)}});
+  // Half-life 1 and SD 10: the burst's exponent passes 40 at the points from
+  // 60 to 23 minutes before a pulse, so a pulse at 80 fails where one at
+  // -100 does not.
+  std::vector<double> minutes;
+  for (int j = 0; j <= 100; ++j) minutes.push_back(j);
+  check(minutes, pulse_record(0.05, 2.0, 10.0, {1.0}, {}, {{-100.0, 0.1}, {-120.0, 0.2}}, 101),
+        {{"no failing pulse", nothing},
+         {"a pulse moved to where it fails", set(7, 80.0)},
+         {"back again", set(7, -100.0)},
+         {"the other moved", set(5, -101.0)}});
 }
 
 TEST(SecretionRateAtData, BasalPlusGaussianPulses) {
