@@ -142,13 +142,12 @@ void keep_model_for_store(data_set_record& record, const std::string& method) {
 namespace {
 
 // The values a parameter of the model accepts: the secretion SD and the
-// half-lives above 0, the fractions of a second half-life from 0 to 1.
+// half-lives above 0. A fraction takes any value, as the fit leaves it
+// unbounded (a two-half-life optimum can weigh a component below 0), so that
+// a Calculate never refuses the model a Calculate ended with.
 field_range parameter_range(int k, int kHL, int kPk) {
   if (k == 3) return {"SEC.SD.", 0.0, kLongestTime, true};
-  if (k >= kHL && k < kPk) {
-    return (k - kHL) % 2 == 0 ? field_range{"half-life", 0.0, kLongestTime, true}
-                              : field_range{"fraction of the second half-life", 0.0, 1.0};
-  }
+  if (k >= kHL && k < kPk && (k - kHL) % 2 == 0) return {"half-life", 0.0, kLongestTime, true};
   return {"parameter value", -kLargestConcentration, kLargestConcentration};
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "deconv/deconv_fit.h"
+#include "deconv/parameter_set.h"
 #include "deconv_work_fixture.h"
 #include "session/edit_format.h"
 #include "session/random.h"
@@ -439,6 +440,11 @@ TEST_F(DeconvFit, ACalculateKeepsTheLowerOfTwoPathsFromTheStart) {
     EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 1.0) << k;  // positions within a minute
     EXPECT_NEAR(m.record.ANSWER(k + 1), optimum[k], 0.01) << k + 1;
   }
+  // The optimum weighs the first component below 0 (FRACTION(2) 13.3); the
+  // next Calculate takes the model as it stands.
+  calculate_arguments again = model_arguments(m.record, m.grid_rows);
+  EXPECT_GT(again.values[4], 1.0);
+  EXPECT_TRUE(calculate_arguments_accepted(again));
 }
 
 TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {
