@@ -234,22 +234,6 @@ double weighted_residual_sum(std::span<const data_point> points, int& n) {
   return SS;
 }
 
-double largest_pulse_rise(std::span<const data_point> points, const data_set_record& record, int p) {
-  std::vector<data_point> with(points.begin(), points.end());
-  std::vector<data_point> without = with;
-  data_set_record switched_off = record;
-  switched_off.ANSWER(record.INTEGER(4) + 2 * p - 1) = kTestedLogHeight;
-  int error = 0, error_without = 0;
-  PULSE_MODEL_CURVE(with, record, error);
-  PULSE_MODEL_CURVE(without, switched_off, error_without);
-  if (error != 0 || error_without != 0) return 0.0;
-  double rise = 0.0;
-  for (std::size_t i = 0; i < with.size(); ++i) {
-    if (with[i].REPS > 0 && with[i].DY > 0.0f) rise = std::max(rise, double(with[i].FX1 - without[i].FX1) / with[i].DY);
-  }
-  return rise;
-}
-
 void remove_pulse(deconv_work& work, const deconv_display& display, int p) {
   pulse_rows pulses{work.record};
   const int last = pulses.nPk();

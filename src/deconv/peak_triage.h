@@ -61,12 +61,6 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
 // neighbours do not correlate above 0.
 double residual_serial_correlation(std::span<const data_point> points);
 
-// The largest rise of the model's concentration that pulse p (from 1) makes
-// at a point in use, in units of that point's DY: the concentration of
-// record at the points less that of record without the pulse. 0 when the
-// model cannot be evaluated.
-double largest_pulse_rise(std::span<const data_point> points, const data_set_record& record, int p);
-
 // A question through the display's ask (Yes, No, and Cancel when offered):
 // kAnswerYes, kAnswerNo or kAnswerCancel; Yes when the display asks nothing.
 int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel);

@@ -37,12 +37,6 @@ constexpr double kHeightSearchStep = 0.25;
 constexpr double kLowestSearchedLogHeight = -3.0;
 constexpr float kLowestStartingBasal = 0.01f;
 constexpr int kFirstHalfLifeRow = 4;
-// A pulse whose largest rise of the concentration at the points stays below
-// this many times their uncertainty is not an event the data can show. The
-// search lays such faint pulses as a comb along a drifting basal secretion,
-// which the model cannot follow otherwise: each lowers the weighted sum a
-// little, and the others take up its removal.
-constexpr double kLeastPulseRise = 2.0;
 // The shortest half-life held, as a share of the data's time span; the
 // narrowest SD is the same share of that.
 constexpr double kShortestHalfLifeShare = 1.0E-3;
@@ -226,7 +220,6 @@ class automatic_analysis {
     show_grid();
     stage_ = 1;
     last_pulse_count_ = -1;
-    faint_pulses_removed_ = false;
     return calculate_step();
   }
 
@@ -319,40 +312,12 @@ class automatic_analysis {
     return false;
   }
 
-  // Removes the pulses whose largest rise of the concentration stays below
-  // kLeastPulseRise times the data's uncertainty; true when there were any.
-  bool remove_faint_pulses() {
-    std::vector<int> faint;
-    for (int p = 1; p <= model().INTEGER(3); ++p) {
-      if (largest_pulse_rise(points(), model(), p) < kLeastPulseRise) faint.push_back(p);
-    }
-    // From the last, as each removal moves the last pulse into its place.
-    for (auto p = faint.rbegin(); p != faint.rend(); ++p) remove_pulse(series_, hooks_, *p);
-    if (faint.empty()) return false;
-    SORT_PEAKS_BY_POSITION(model());
-    show_grid();
-    return true;
-  }
-
-  // The end of a cycle. Its faint pulses go first and the model is fitted
-  // again without them; the pass after that Calculate holds what it took
-  // beyond the limits and, adding no pulse, comes back here. Then the
-  // residual tests, and the end checks when the rule that ended it asked
-  // for them.
   bool end_cycle(bool with_end_checks) {
-    if (!faint_pulses_removed_) {
-      faint_pulses_removed_ = true;
-      end_checks_asked_ = with_end_checks;
-      if (remove_faint_pulses()) {
-        last_pulse_count_ = std::numeric_limits<int>::max();
-        return calculate_step();
-      }
-    }
     stage_ = 0;
     std::string summary;
     FIT_RESIDUAL_TESTS(settings_.listing, model(), points(), summary);
     log_file_lines(hooks_, settings_.listing);
-    return end_checks_asked_ && end_checks();
+    return with_end_checks && end_checks();
   }
 
   // The stage rules, in their order; nullopt when none holds.
@@ -486,8 +451,6 @@ class automatic_analysis {
   std::vector<bool> outliers_;
   int stage_ = 0;
   int last_pulse_count_ = 0;
-  bool faint_pulses_removed_ = false;  // the cycle's end has removed its faint pulses
-  bool end_checks_asked_ = false;      // the rule that ended the cycle asked for the end checks
   int abort_ = 0;
   int evaluations_ = 0;
   quillotan_result result_;

@@ -19,7 +19,6 @@
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_state.h"
-#include "deconv/peak_triage.h"
 #include "deconv/quillotan_cycle.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -226,20 +225,6 @@ TEST_F(QuillotanCycle, AHighLastPointIsLeftOutOfARepeatAndGetsItsReplicatesBack)
   std::vector<data_point> points;
   GET_DATA_SET_POINTS(1, points);
   EXPECT_TRUE(std::all_of(points.begin(), points.end(), [](const data_point& p) { return p.REPS == 2; }));
-}
-
-// Six hours every 2.5 minutes without pulses on a drifting basal secretion:
-// the search follows the drift with a comb of pulses each of which raises
-// the concentration by less than twice the data's uncertainty (five of
-// them), and the end of the cycle takes them away.
-TEST_F(QuillotanCycle, FaintPulsesLaidAlongADriftAreRemovedAtTheEndOfTheCycle) {
-  load("quillotan_drift_145.dat");
-  replay("DECON_automatic\n0.05\n1\n0.02\n1\n5\n1\n1\n50\n");
-  const data_set_record& r = final_model();
-  EXPECT_LE(r.INTEGER(3), 1);
-  std::vector<data_point> points;
-  GET_DATA_SET_POINTS(1, points);
-  for (int p = 1; p <= r.INTEGER(3); ++p) EXPECT_GE(largest_pulse_rise(points, r, p), 2.0) << p;
 }
 
 // A stage goes on while twice the parameters of the model (4 + nPk) do not
