@@ -420,6 +420,7 @@ class automatic_analysis {
       }
       if (hooks_.busy) hooks_.busy(true);
       if (stage_ >= 2) {
+        // Judged against itself, a value beyond its limits goes to the limit.
         data_set_record at_limits = model();
         if (hold_within_physical_limits(at_limits, points(), model())) return calculate_held(at_limits);
       }
