@@ -183,18 +183,25 @@ void select_grid_row(const deconv_display& display, int row) {
 // above the 1 of residuals weighted by their uncertainties: each pulse
 // found is then judged against the others, and at a few points a pulse
 // (the first of a series most of all) is never significant. The increase of
-// the sum over 2, which is F for residuals of variance 1, is taken when it
-// is larger, times (1 - rho) / (1 + rho) for residuals that follow each
-// other from point to point: those of a slowly drifting basal secretion,
-// whose sum a pulse lowers a great deal though no pulse is there. For a
-// fit that holds, rho is near 0 and both statistics are about the same.
+// the sum is therefore judged against the uncertainties too, as the
+// chi-square of 2 degrees of freedom it is for residuals of variance 1
+// (P = exp(-increase / 2)), and the larger level is taken. Those
+// uncertainties are known, so the number of points does not widen that
+// test as it widens F(2, nu2): at 20-minute sampling (nu2 near 25) F would
+// ask an increase of 6.8 where the chi-square asks 6.0. The increase counts
+// times (1 - rho) / (1 + rho) for residuals that follow each other from
+// point to point: those of a slowly drifting basal secretion, whose sum a
+// pulse lowers a great deal though no pulse is there. For a fit that holds
+// with many points, rho is near 0 and both statistics are about the same.
 // (1 - rho) / (1 + rho) is the share of independent residuals among them
 // when rho is their lag-one correlation and each lag k has rho^k.
 float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho) {
-  float F = pulse_removal_F(nu2, SS_without, SS_with);
+  const float level = F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS_without, SS_with));
+  if (nu2 < 1) return level;
   rho = std::clamp(rho, 0.0, 0.999);  // a correlation of 1 would leave nothing to count
-  if (nu2 >= 1) F = std::max(F, static_cast<float>(0.5 * (SS_without - SS_with) * (1.0 - rho) / (1.0 + rho)));
-  return F_PROBABILITY(2, nu2, F);
+  const double half_increase = 0.5 * (SS_without - SS_with) * (1.0 - rho) / (1.0 + rho);
+  const auto known = static_cast<float>(std::clamp(1.0 - std::exp(-half_increase), 0.495, 0.9951));
+  return std::max(level, known);
 }
 
 double residual_serial_correlation(std::span<const data_point> points) {

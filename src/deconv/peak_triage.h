@@ -41,12 +41,14 @@ void remove_pulse(deconv_work& work, const deconv_display& display, int p);
 // each term in single precision, and their count.
 double weighted_residual_sum(std::span<const data_point> points, int& n);
 
-// The probability level (F_PROBABILITY with 2 and nu2 degrees of freedom) at
-// which the data need a pulse: SS_without and SS_with are the weighted
-// residual sums without and with it, rho the serial correlation of the
-// residuals with it (residual_serial_correlation). The residuals are
-// weighted by the data's own uncertainties, so that the increase of the sum is judged against those
-// uncertainties as well as against the residuals of the fit.
+// The probability level at which the data need a pulse: SS_without and
+// SS_with are the weighted residual sums without and with it, rho the serial
+// correlation of the residuals with it (residual_serial_correlation). The
+// larger of the F test of the two sums (F_PROBABILITY with 2 and nu2 degrees
+// of freedom), which judges the increase of the sum against the residuals of
+// the fit, and of its chi-square with 2 degrees of freedom, which judges it
+// against the data's own uncertainties (the residuals being weighted by
+// them); both between 0.495 and 0.9951.
 float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho);
 
 // How the weighted residuals (Y - FX1)/DY of the points with REPS > 0,

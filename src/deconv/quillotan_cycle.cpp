@@ -170,6 +170,7 @@ class automatic_analysis {
   // Every step of the cycle shows the status code and runs a Calculate,
   // then the refresh; false when the analysis ends.
   bool calculate_step() {
+    before_calculate_ = model();
     show_text(kAutomaticStatusField, quillotan_status_code(result_.repeated, result_.ends_excluded, stage_));
     result_.results = false;
     for (int field : {kFitQualityField, kFitProgressField}) show_text(field, std::string(26, ' '));
@@ -247,6 +248,36 @@ class automatic_analysis {
       for (int j = 2; j <= nHL; ++j) r.FIT_FLAG(kHL + 2 * j - 3) = settings_.fit_half_life;
     }
     call_hook(hooks_.show_flags);
+    return calculate_step();
+  }
+
+  // A model with its parameters held within their limits made the working
+  // model: its row count, grid and flags shown.
+  void take_model(const data_set_record& held) {
+    model() = held;
+    series_.grid_rows = pulse_model_parameter_count(held);
+    show_grid();
+  }
+
+  // A fit that took parameters beyond their physical limits is followed by
+  // a Calculate with them held at their limits and one with them held at
+  // their values before that fit, and the analysis goes on from the one that
+  // fits better (the smaller variance; the last Calculate is made again when
+  // it was the first). Held at its limit a half-life as long as the series
+  // follows a drifting basal secretion with a few steps; held where it was,
+  // it keeps the pulses that a half-life running away with a basal
+  // secretion below 0 would have merged into such steps.
+  bool calculate_held(const data_set_record& at_limits) {
+    data_set_record held_before = model();
+    hold_within_physical_limits(held_before, points(), before_calculate_);
+    take_model(at_limits);
+    if (!calculate_step()) return false;
+    if (held_before.ANSWER_TABLE == at_limits.ANSWER_TABLE) return true;
+    const data_set_record limits_fit = model();
+    take_model(held_before);
+    if (!calculate_step()) return false;
+    if (!(limits_fit.REAL(2) < model().REAL(2))) return true;
+    take_model(limits_fit);
     return calculate_step();
   }
 
@@ -388,9 +419,10 @@ class automatic_analysis {
         return false;
       }
       if (hooks_.busy) hooks_.busy(true);
-      if (stage_ >= 2 && hold_within_physical_limits(model(), points())) {
-        call_hook(hooks_.show_flags);
-        return calculate_step();
+      if (stage_ >= 2) {
+        // Judged against itself, a value beyond its limits goes to the limit.
+        data_set_record at_limits = model();
+        if (hold_within_physical_limits(at_limits, points(), model())) return calculate_held(at_limits);
       }
       if (const std::optional<bool> next = apply_stage_rules()) return *next;
       if (stage_ == 2) stage_ = 3;
@@ -415,6 +447,7 @@ class automatic_analysis {
   const quillotan_settings& settings_;
   const deconv_display& hooks_;
   data_set_record saved_record_;
+  data_set_record before_calculate_;  // the model as the last Calculate step found it
   std::vector<int> saved_reps_;
   std::vector<bool> outliers_;
   int stage_ = 0;
@@ -452,12 +485,17 @@ bool exclude_outlying_end_points(std::span<data_point> points, const std::vector
   return excluded;
 }
 
-bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points) {
+bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points,
+                                 const data_set_record& before) {
   bool held = false;
-  // The parameter goes to the nearest limit and is held there.
+  // The parameter goes back to its value before the fit when that was within
+  // the limits, else to the nearest limit, and is held there.
   const auto limit = [&](int k, double lowest, double highest) {
-    const double value = std::isnan(r.ANSWER(k)) ? lowest : std::clamp(r.ANSWER(k), lowest, highest);
-    if (value == r.ANSWER(k)) return;
+    if (!std::isnan(r.ANSWER(k)) && r.ANSWER(k) >= lowest && r.ANSWER(k) <= highest) return;
+    const double earlier = before.ANSWER(k);
+    const double value = earlier >= lowest && earlier <= highest ? earlier
+                         : std::isnan(r.ANSWER(k))               ? lowest
+                                                                 : std::clamp(r.ANSWER(k), lowest, highest);
     r.ANSWER(k) = value;
     r.FIT_FLAG(k) = 0;
     held = true;

@@ -74,13 +74,15 @@ bool quillotan_room_for_a_pulse(const data_set_record& r);
 bool exclude_outlying_end_points(std::span<data_point> points, const std::vector<bool>& outlier);
 
 // Holds the model's basal secretion, fractions, half-lives and secretion SD
-// within their physical limits, each one beyond them set to the nearest
-// limit with its fit flag cleared: a basal secretion of at least 0,
+// within their physical limits, each one beyond them set back to its value
+// in before (the model the fit started from) when that was within them, else
+// to the nearest limit, with its fit flag cleared: a basal secretion of at least 0,
 // fractions from 0 to 1 that leave the first component a share of at least
 // 0, half-lives no longer than the data's time span (first point to last)
 // and no shorter than a thousandth of it, and an SD no longer than the mean
 // half-life and no shorter than a thousandth of the shortest half-life.
 // True when any was held. The fit bounds none of them.
-bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points);
+bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points,
+                                 const data_set_record& before);
 
 }  // namespace tervalix

@@ -4,6 +4,7 @@
 // replaced) without leaving a temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -146,17 +147,27 @@ TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMiss
   EXPECT_TRUE(session.log_lines().empty());
 }
 
-TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheSumsIncreaseOverTwo) {
+// The level of the increase of the sum judged against the data's
+// uncertainties: a chi-square of 2 degrees of freedom, P(chi2 > 2 x) = e^-x.
+float chi_square_level(double x) { return static_cast<float>(std::clamp(1.0 - std::exp(-x), 0.495, 0.9951)); }
+
+TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheChiSquareOfTheSumsIncrease) {
   // A fit that holds (SS_with about nu2): the F test of the two sums.
   EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 40.0, 25.0)));
-  // A fit with a residual variance of 10: the increase of 10 over 2.
-  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.0), F_PROBABILITY(2, 30, 5.0f));
+  // A fit with a residual variance of 10: the increase of 10 as a chi-square.
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.0), chi_square_level(5.0));
   EXPECT_GT(pulse_removal_level(30, 310.0, 300.0, 0.0), 0.95f);
   EXPECT_LT(F_PROBABILITY(2, 30, pulse_removal_F(30, 310.0, 300.0)), 0.95f);
   // Residuals that follow each other: the increase counts (1 - rho)/(1 + rho)
   // of itself; a negative correlation counts as none.
-  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.6), F_PROBABILITY(2, 30, 1.25f));
-  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, -0.5), F_PROBABILITY(2, 30, 5.0f));
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.6), chi_square_level(1.25));
+  EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, -0.5), chi_square_level(5.0));
+  // The uncertainties are known whatever the number of points: at 25
+  // degrees of freedom an increase just above 2 ln 20 (5.99) is significant
+  // at 0.05, just below it not, where F(2, 25) would need 6.8.
+  EXPECT_GT(pulse_removal_level(25, 56.1, 50.0, 0.0), 0.95f);
+  EXPECT_LT(pulse_removal_level(25, 55.9, 50.0, 0.0), 0.95f);
+  EXPECT_LT(F_PROBABILITY(2, 25, 3.05f), 0.95f);
   // A refit better than the fit, and no degree of freedom left: the F test's rules.
   EXPECT_EQ(pulse_removal_level(30, 290.0, 300.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 290.0, 300.0)));
   EXPECT_EQ(pulse_removal_level(0, 400.0, 300.0, 0.0), F_PROBABILITY(2, 0, pulse_removal_F(0, 400.0, 300.0)));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/data_store.h"
@@ -248,7 +249,8 @@ TEST_F(QuillotanCycle, TheSdAndTheEliminationOnceFreedStayWithinTheirPhysicalLim
 }
 
 // Each limit on both sides: a series of 10 points over 90 minutes, one or
-// two half-lives; the fit flags of P(1..6) are set before.
+// two half-lives; the fit flags of P(1..6) are set before. The model before
+// the fit held the same values, so that one beyond a limit goes to it.
 TEST(QuillotanPhysicalLimits, BasalSdAndEliminationAreHeldAtTheirLimits) {
   std::vector<data_point> points(10);
   for (std::size_t i = 0; i < points.size(); ++i) points[i].X = 10.0f * static_cast<float>(i);
@@ -285,12 +287,43 @@ TEST(QuillotanPhysicalLimits, BasalSdAndEliminationAreHeldAtTheirLimits) {
       r.FIT_FLAG(static_cast<int>(k) + 1) = 1;
     }
     const bool any_held = std::find(c.flags.begin(), c.flags.end(), 0) != c.flags.end();
-    EXPECT_EQ(hold_within_physical_limits(r, points), any_held) << c.name;
+    const data_set_record before = r;
+    EXPECT_EQ(hold_within_physical_limits(r, points, before), any_held) << c.name;
     for (std::size_t k = 0; k < c.P.size(); ++k) {
       EXPECT_DOUBLE_EQ(r.ANSWER(static_cast<int>(k) + 1), c.held[k]) << c.name << " P(" << k + 1 << ")";
       EXPECT_EQ(r.FIT_FLAG(static_cast<int>(k) + 1), c.flags[k]) << c.name << " P(" << k + 1 << ")";
     }
   }
+}
+
+// A parameter beyond its limits goes back to its value before the fit when
+// that was within them, to the limit when it was not.
+TEST(QuillotanPhysicalLimits, AParameterGoesBackToItsValueBeforeTheFitWhenThatWasWithinItsLimits) {
+  std::vector<data_point> points(10);
+  for (std::size_t i = 0; i < points.size(); ++i) points[i].X = 10.0f * static_cast<float>(i);
+  data_set_record r;
+  r.INTEGER(1) = 1;
+  r.INTEGER(2) = 4;
+  r.INTEGER(4) = 5;
+  data_set_record before = r;
+  const std::vector<double> fitted{-0.01, 1.0, 60.0, 6251.0};
+  const std::vector<double> earlier{0.04, 1.2, 5.0, 50.0};
+  for (int k = 1; k <= 4; ++k) {
+    r.ANSWER(k) = fitted[static_cast<std::size_t>(k - 1)];
+    r.FIT_FLAG(k) = 1;
+    before.ANSWER(k) = earlier[static_cast<std::size_t>(k - 1)];
+  }
+  EXPECT_TRUE(hold_within_physical_limits(r, points, before));
+  EXPECT_EQ(r.ANSWER(1), 0.04);
+  EXPECT_EQ(r.ANSWER(2), 1.0);  // within its limits: as fitted and free
+  EXPECT_EQ(r.ANSWER(3), 5.0);
+  EXPECT_EQ(r.ANSWER(4), 50.0);
+  EXPECT_EQ(r.FIT_FLAG(1) + r.FIT_FLAG(2) + r.FIT_FLAG(3) + r.FIT_FLAG(4), 1);
+  // Before the fit the half-life was beyond the span already: the limit.
+  before.ANSWER(4) = 100.0;
+  r.ANSWER(4) = 6251.0;
+  EXPECT_TRUE(hold_within_physical_limits(r, points, before));
+  EXPECT_EQ(r.ANSWER(4), 90.0);
 }
 
 TEST(QuillotanEndPoints, TrailingOutliersAboveTheCurveAndAFirstOutlierBelowItAreExcluded) {
@@ -467,6 +500,41 @@ TEST(QuillotanWithoutDialog, TheSearchStartsFromAFittedBasalSecretionWhenTheFirs
     EXPECT_EQ(a.run(m).end, quillotan_end::kCancelled) << first;
     EXPECT_GT(basal_at_search, 0.5 * kBasal) << first;
     EXPECT_LT(basal_at_search, 3.0 * kBasal) << first;
+  }
+}
+
+// 12 hours of razevir every 20 minutes (the pulse benchmark grid's
+// s20_two_hl, tuning seed 1): nine pulses, SD 5.8 minutes, half-lives 25.7
+// and 95.8 minutes. The search from SD 5 and half-life 50 finds all nine;
+// freed, the half-life runs to about 6000 minutes with a basal secretion
+// below 0. Held at their limits (a half-life of 720, basal 0) the model
+// keeps four pulses, at a variance of 1.6; held where they were, nine at
+// 0.4, and the analysis goes on from there.
+TEST(QuillotanWithoutDialog, AnEliminationRunningAwayIsHeldWhereTheModelFitsBetter) {
+  const std::vector<std::pair<float, float>> samples{
+      {3.9568f, 0.259639f},  {3.03468f, 0.246385f}, {3.19632f, 0.250449f}, {4.89106f, 0.414886f},
+      {5.33481f, 0.365562f}, {4.5461f, 0.328892f},  {6.23849f, 0.465915f}, {6.23078f, 0.481769f},
+      {5.09585f, 0.420176f}, {6.36854f, 0.522916f}, {6.12924f, 0.465135f}, {5.44666f, 0.41117f},
+      {5.12867f, 0.37319f},  {5.98529f, 0.400444f}, {5.07958f, 0.375162f}, {4.64038f, 0.344735f},
+      {4.90659f, 0.332112f}, {5.59537f, 0.437848f}, {5.01115f, 0.390652f}, {6.149f, 0.460496f},
+      {5.79458f, 0.44592f},  {5.73829f, 0.395859f}, {6.53634f, 0.473443f}, {6.41315f, 0.47355f},
+      {6.21712f, 0.417151f}, {5.54645f, 0.377279f}, {4.77898f, 0.347992f}, {4.62528f, 0.325689f},
+      {4.21288f, 0.313985f}, {5.00976f, 0.363714f}, {4.8463f, 0.334414f},  {4.23653f, 0.311799f},
+      {3.56511f, 0.294899f}, {4.00916f, 0.287446f}, {5.24908f, 0.428684f}, {5.24149f, 0.384834f},
+      {5.21453f, 0.347172f}};
+  const std::vector<double> true_positions{49.4, 117.9, 172.9, 255.0, 329.3, 377.3, 437.6, 569.3, 670.7};
+  unattended_analysis a;
+  deconv_testing::working_model m =
+      deconv_testing::one_half_life_model(0.0, 0.0, 5.0, 50.0, {}, static_cast<int>(samples.size()), 20.0f);
+  for (std::size_t i = 0; i < samples.size(); ++i) std::tie(m.points[i].Y, m.points[i].DY) = samples[i];
+  set_default_pulse_model(m.record, m.points);
+  m.record.ANSWER(1) = 0.02;
+  m.record.ANSWER(3) = 5.0;
+  EXPECT_EQ(a.run(m).end, quillotan_end::kDone);
+  EXPECT_LT(m.record.ANSWER(4), 720.0);
+  const std::vector<double> found = pulse_positions(m.record);
+  for (double t : true_positions) {
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [t](double f) { return std::fabs(f - t) <= 40.0; })) << t;
   }
 }
 
