@@ -35,6 +35,8 @@ class DeconvFit : public ::testing::Test {
     deconv_work work = m.work();
     return FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
   }
+  working_model calculate_reference_series(const std::string& name, int parameters, int half_lives,
+                                           std::vector<double>& optimum);
   scratch_root root;
   std::string answers = root.file("razevir.bst");
   std::string listing = root.file("LIST_razevir.lst");
@@ -380,18 +382,16 @@ TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConve
   }
 }
 
-// Six pulses sampled every 20 minutes (tests/reference/
-// deconv_grid_fit_series.py): the optimum lies along a long flat valley
-// of the SD, the half-life and the basal secretion, where polishing steps
-// each gain little. The user's Calculate ends at scipy's optimum; stopping
-// at a step's gain of 1.0E-6, or differencing the single-precision model,
-// ended 0.1 % above it.
-TEST_F(DeconvFit, ACalculateEndsAtTheBottomOfAFlatValley) {
-  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/flat_valley_series.txt");
-  const std::vector<double> start = numbers_of(in, 16);
-  const std::vector<double> optimum = numbers_of(in, 17);
-  working_model m = model_of_samples(in, start);
-  ASSERT_EQ(m.points.size(), 37u);
+// A series of tests/reference/deconv_grid_fit_series.py (its start values,
+// then scipy's optimum and its chi2, then the samples) fitted by the user's
+// Calculate from its start, every parameter free; the fit ends at scipy's
+// chi2 within 1.0E-4 of it. optimum receives scipy's values.
+working_model DeconvFit::calculate_reference_series(const std::string& name, int parameters, int half_lives,
+                                                   std::vector<double>& optimum) {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/" + name);
+  const std::vector<double> start = numbers_of(in, parameters);
+  optimum = numbers_of(in, parameters + 1);
+  working_model m = model_of_samples(in, start, half_lives);
   seed_random(7);
   deconv_work work = m.work();
   recording_display shown;
@@ -399,9 +399,22 @@ TEST_F(DeconvFit, ACalculateEndsAtTheBottomOfAFlatValley) {
   const deconv_fit_outcome outcome =
       FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations, fit_depth::kCalculate);
   EXPECT_EQ(outcome.kind, fit_outcome_kind::kFitted);
-  const double chi2 = m.rms_weighted * m.rms_weighted * 37.0;
-  EXPECT_LT(chi2, optimum[16] * (1.0 + 1e-4));
-  EXPECT_GT(chi2, optimum[16] * (1.0 - 1e-4));
+  const double chi2 = m.rms_weighted * m.rms_weighted * static_cast<double>(m.points.size());
+  EXPECT_LT(chi2, optimum.back() * (1.0 + 1e-4));
+  EXPECT_GT(chi2, optimum.back() * (1.0 - 1e-4));
+  return m;
+}
+
+// Six pulses sampled every 20 minutes (tests/reference/
+// deconv_grid_fit_series.py): the optimum lies along a long flat valley
+// of the SD, the half-life and the basal secretion, where polishing steps
+// each gain little. The user's Calculate ends at scipy's optimum; stopping
+// at a step's gain of 1.0E-6, or differencing the single-precision model,
+// ended 0.1 % above it.
+TEST_F(DeconvFit, ACalculateEndsAtTheBottomOfAFlatValley) {
+  std::vector<double> optimum;
+  const working_model m = calculate_reference_series("flat_valley_series.txt", 16, 1, optimum);
+  ASSERT_EQ(m.points.size(), 37u);
   EXPECT_NEAR(m.record.ANSWER(4), optimum[3], 0.01 * optimum[3]);  // the half-life
   // Along the valley the SD and the heights trade (a narrower pulse, a
   // higher one): the heights' ratios and the positions are what it fixes.
@@ -419,22 +432,10 @@ TEST_F(DeconvFit, ACalculateEndsAtTheBottomOfAFlatValley) {
 // steps from the start, which ends at scipy's optimum (a negative weight on
 // the first half-life of 2.9 minutes: the fraction of the second is 13.3).
 TEST_F(DeconvFit, ACalculateKeepsTheLowerOfTwoPathsFromTheStart) {
-  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/two_paths_series.txt");
-  const std::vector<double> start = numbers_of(in, 14);
-  const std::vector<double> optimum = numbers_of(in, 15);
-  working_model m = model_of_samples(in, start, 2);
+  std::vector<double> optimum;
+  const working_model m = calculate_reference_series("two_paths_series.txt", 14, 2, optimum);
   ASSERT_EQ(m.points.size(), 49u);
   ASSERT_EQ(m.grid_rows, 14);
-  seed_random(7);
-  deconv_work work = m.work();
-  recording_display shown;
-  int abort = 0, evaluations = 0;
-  const deconv_fit_outcome outcome =
-      FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations, fit_depth::kCalculate);
-  EXPECT_EQ(outcome.kind, fit_outcome_kind::kFitted);
-  const double chi2 = m.rms_weighted * m.rms_weighted * 49.0;
-  EXPECT_LT(chi2, optimum[14] * (1.0 + 1e-4));
-  EXPECT_GT(chi2, optimum[14] * (1.0 - 1e-4));
   for (int k : {4, 5, 6}) EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 0.01 * optimum[k - 1]) << k;
   for (int k = 7; k <= 14; k += 2) {
     EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 1.0) << k;  // positions within a minute
