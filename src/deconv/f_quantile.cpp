@@ -27,8 +27,8 @@ float F_QUANTILE(int nu1, int nu2, float P) {
 
 float F_PROBABILITY(int nu1, int nu2, float F) {
   float lo = 0.501f, hi = 0.995f;
-  if (!(F >= F_QUANTILE(nu1, nu2, 0.501f))) return 0.495f;
-  if (F > F_QUANTILE(nu1, nu2, 0.995f)) return 0.9951f;
+  if (!(F >= F_QUANTILE(nu1, nu2, 0.501f))) return kLowestFLevel;
+  if (F > F_QUANTILE(nu1, nu2, 0.995f)) return kHighestFLevel;
   float mid = lo;
   for (int step = 0; step < 14; ++step) {
     mid = (lo + hi) * 0.5f;

@@ -18,7 +18,13 @@ float F_QUANTILE(int nu1, int nu2, float P);
 // Paulson's approximate standard normal deviate of F for (nu1, nu2).
 double F_QUANTILE_TERM(double F, double nu1, double nu2);
 
-// The cumulative probability level of F, between 0.495 and 0.9951.
+// The levels F_PROBABILITY gives below its search's range (0.501 to 0.995)
+// and above it.
+inline constexpr float kLowestFLevel = 0.495f;
+inline constexpr float kHighestFLevel = 0.9951f;
+
+// The cumulative probability level of F, between kLowestFLevel and
+// kHighestFLevel.
 float F_PROBABILITY(int nu1, int nu2, float F);
 
 // The F of a pulse's removal, F = nu2 / 2 (SS_without / SS_with - 1), held

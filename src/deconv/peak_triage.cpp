@@ -200,7 +200,8 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
   if (nu2 < 1) return level;
   rho = std::clamp(rho, 0.0, 0.999);  // a correlation of 1 would leave nothing to count
   const double half_increase = 0.5 * (SS_without - SS_with) * (1.0 - rho) / (1.0 + rho);
-  const auto known = static_cast<float>(std::clamp(1.0 - std::exp(-half_increase), 0.495, 0.9951));
+  // Within the levels F_PROBABILITY can give, so that the two compare alike.
+  const float known = std::clamp(static_cast<float>(1.0 - std::exp(-half_increase)), kLowestFLevel, kHighestFLevel);
   return std::max(level, known);
 }
 
