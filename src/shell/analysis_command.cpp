@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <tuple>
 
 #include "data/data_store.h"
@@ -35,25 +34,6 @@ bool holds(const argument_declaration& argument, double x) {
   return effective_range(argument).holds(x);
 }
 
-// A limit as a short text: six significant digits without trailing zeros
-// (10, 0.45, 2.5E-02, 1E+06).
-std::string bound_text(double bound) {
-  // An exponent of three digits has no room for its E in a G field.
-  if (bound != 0.0 && (std::fabs(bound) >= 1.0E100 || std::fabs(bound) < 1.0E-99)) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6G", bound);
-    return text;
-  }
-  const std::string text = trim(format_values("(1PG13.6)", bound));
-  const std::size_t exponent = std::min(text.find('E'), text.size());
-  std::string mantissa = text.substr(0, exponent);
-  if (mantissa.find('.') != std::string::npos) {
-    mantissa.erase(mantissa.find_last_not_of('0') + 1);
-    if (mantissa.back() == '.') mantissa.pop_back();
-  }
-  return mantissa + text.substr(exponent);
-}
-
 // A single-precision value prints as the float it is (a G field's digits
 // depend on it).
 std::string formatted(std::string_view format, argument_kind kind, double value) {
@@ -76,11 +56,6 @@ field_range effective_range(const argument_declaration& argument) {
     range.highest = DATA_SET_COUNT();
   }
   return range;
-}
-
-std::string out_of_range_text(const field_range& range, const std::string& word) {
-  return std::string(range.label) + " \"" + word + "\" is not a number " + (range.above_lowest ? "above " : "from ") +
-         bound_text(range.lowest) + (range.above_lowest ? " up to " : " to ") + bound_text(range.highest);
 }
 
 std::string recorded_text(const argument_declaration& argument, double value) {

@@ -336,8 +336,6 @@ bool write_command_defaults(const command_heading& heading, const std::vector<bo
 
 // The range that a loaded-set argument's count makes concrete.
 field_range effective_range(const argument_declaration& argument);
-// "T-Score for Increase "150" is not a number from 0 to 100"
-std::string out_of_range_text(const field_range& range, const std::string& word);
 // The text of a value as its argument line records it.
 std::string recorded_text(const argument_declaration& argument, double value);
 

@@ -41,6 +41,25 @@ constexpr std::string_view kKeepValue = "<default>";
 
 common_handler summary_books_handler = nullptr;
 
+// A limit as a short text: six significant digits without trailing zeros
+// (10, 0.45, 2.5E-02, 1E+06).
+std::string bound_text(double bound) {
+  // An exponent of three digits has no room for its E in a G field.
+  if (bound != 0.0 && (std::fabs(bound) >= 1.0E100 || std::fabs(bound) < 1.0E-99)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6G", bound);
+    return text;
+  }
+  const std::string text = trim(format_values("(1PG13.6)", bound));
+  const std::size_t exponent = std::min(text.find('E'), text.size());
+  std::string mantissa = text.substr(0, exponent);
+  if (mantissa.find('.') != std::string::npos) {
+    mantissa.erase(mantissa.find_last_not_of('0') + 1);
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  return mantissa + text.substr(exponent);
+}
+
 // Store and Recall Results take no argument: a line that holds more after
 // the keyword ("STORE_RESULTS junk") is no such command, and no driver takes
 // it (it is logged as a line that is skipped).
@@ -166,6 +185,11 @@ Number replayed_arguments::take_checked(Number& value, const field_range& range)
   Number* field = &value;
   assignments_.push_back([field, read] { *field = read; });
   return read;
+}
+
+std::string out_of_range_text(const field_range& range, const std::string& word) {
+  return std::string(range.label) + " \"" + word + "\" is not a number " + (range.above_lowest ? "above " : "from ") +
+         bound_text(range.lowest) + (range.above_lowest ? " up to " : " to ") + bound_text(range.highest);
 }
 
 void replayed_arguments::refuse(const std::string& word, const field_range& range) {

@@ -98,6 +98,9 @@ struct field_range {
   }
 };
 
+// "T-Score for Increase "150" is not a number from 0 to 100"
+std::string out_of_range_text(const field_range& range, const std::string& word);
+
 // Limits that fields of several analyses share: a time in the data's time
 // unit (a half-life, a secretion SD), a concentration (above 1.0E30 a value
 // stands for a missing one) and a Z or T score (the most the listings show).
