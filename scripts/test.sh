@@ -5,7 +5,8 @@
 # optimiser exposes undefined behaviour that the Debug build hides. In each
 # build ctest runs every test in a process of its own, then every test
 # program runs once as a whole in a shuffled order; last the fuzz targets
-# over their seeds.
+# over their seeds. Every build is tested even when one before it failed; the
+# script ends with a line for each build and fails when one of them failed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -33,11 +34,13 @@ suites_longest_first() {
 # time limit bounds a hang: the longest program takes about 5 minutes in the
 # sanitizer build on a machine busy with other builds, and the pulse programs'
 # tests alone over 40 minutes at a load of 60 on 8 cores.
+# The programs that failed are listed in whole_failures.txt.
 run_suites_whole() {
   local build=$1
+  rm -f "$build/whole_failures.txt"
   (cd "$build" && suites_longest_first |
     xargs -P "$(nproc)" -I{} sh -c 'timeout 3600 "$1" --gtest_shuffle --gtest_brief=1 > "$1.whole.log" 2>&1 ||
-      { cat "$1.whole.log"; echo "$1 failed as one process"; exit 1; }' sh {})
+      { cat "$1.whole.log"; echo "$1 failed as one process"; echo "${1##*/}" >> whole_failures.txt; exit 1; }' sh {})
 }
 
 # new_build_options <build folder> <options>...: the options, when the folder
@@ -48,31 +51,61 @@ new_build_options() {
   [ -f "$1/CMakeCache.txt" ] || echo -DTERVALIX_UNITY=ON "${@:2}"
 }
 
-# build_and_test <build folder> <cmake options>...
+# The summary: one line for each build, in the order they ran.
+summary=()
+failed=0
+
+# outcome <build name> <what failed, or nothing when it passed>
+outcome() {
+  if [ -n "$2" ]; then
+    summary+=("$1: FAILED: $2")
+    failed=1
+  else
+    summary+=("$1: passed")
+  fi
+}
+
+# build_and_test <build name> <build folder> <cmake options>...
 build_and_test() {
-  local build=$1
-  shift
-  cmake -S "$top" -B "$build" -G Ninja -DTERVALIX_TESTS=ON "$@"
-  cmake --build "$build"
+  local name=$1 build=$2 failures=""
+  shift 2
+  if ! cmake -S "$top" -B "$build" -G Ninja -DTERVALIX_TESTS=ON "$@" || ! cmake --build "$build"; then
+    outcome "$name" "it did not build"
+    return 0
+  fi
   # ctest starts the tests that took longest first; a build folder that has
   # not run them yet takes the times of the build tested before it.
   if [ ! -f "$build/Testing/Temporary/CTestCostData.txt" ] && [ -n "${timed_build:-}" ]; then
     mkdir -p "$build/Testing/Temporary"
     cp "$timed_build/Testing/Temporary/CTestCostData.txt" "$build/Testing/Temporary/"
   fi
-  (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
-  run_suites_whole "$build"
+  rm -f "$build/Testing/Temporary/LastTestsFailed.log"
+  if ! (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600); then
+    failures="ctest: $(cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | paste -sd' ')"
+  fi
+  if ! run_suites_whole "$build"; then
+    failures="${failures:+$failures; }failed as one process: $(paste -sd' ' "$build/whole_failures.txt" 2>/dev/null)"
+  fi
+  outcome "$name" "$failures"
   timed_build=$build
 }
 
 # A sanitizer build made here keeps line tables only (-g1): its reports still
 # give file and line, and it compiles and links faster than with full
 # debugging information.
-build_and_test "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTERVALIX_SANITIZE=ON \
+build_and_test "sanitizer build (build-test)" "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTERVALIX_SANITIZE=ON \
   $(new_build_options "$top/build-test" -DCMAKE_CXX_FLAGS_DEBUG=-g1)
-build_and_test "$top/build-release" -DCMAKE_BUILD_TYPE=Release -DTERVALIX_SANITIZE=OFF \
-  $(new_build_options "$top/build-release")
+build_and_test "Release build (build-release)" "$top/build-release" -DCMAKE_BUILD_TYPE=Release \
+  -DTERVALIX_SANITIZE=OFF $(new_build_options "$top/build-release")
 
 # The fuzz targets, built with clang, run once over their seeds and their
 # regression inputs (no exploration), so that a mended finding stays mended.
-"$top/scripts/fuzz.sh" --check
+if "$top/scripts/fuzz.sh" --check; then
+  outcome "fuzz check (build-fuzz)" ""
+else
+  outcome "fuzz check (build-fuzz)" "a target did not build or failed on an input (see above)"
+fi
+
+echo "== scripts/test.sh"
+printf '%s\n' "${summary[@]}"
+exit "$failed"
