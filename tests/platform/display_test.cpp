@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/scratch_root.h"
+#include "support/window_manager.h"
 
 namespace tervalix {
 namespace {
@@ -88,31 +89,22 @@ TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
   EXPECT_EQ(titles, expected);
 }
 
-bool installed(const std::string& program) {
-  ProcessRequest probe;
-  probe.arguments = {"sh", "-c", "command -v " + program + " >/dev/null"};
-  return run_program(probe).exit_code == 0;
-}
-
 // After a Cross-ApEn calculation the user clicks into R=, presses Tab with
 // nothing changed and clicks Print Results (real pointer and key events on
 // an Xvfb display under Openbox): the focus change is reported, reloads
 // nothing, and Print Results is still there to be clicked.
 TEST(Display, CrossApEnKeepsPrintResultsThroughAFieldEventThatChangesNothing) {
-  for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xprop"})
-    if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_support::scratch_root scratch;
   std::filesystem::create_directories(scratch.path / "data");
   for (const char* name : {"subject01.dat", "subject02.dat"})
     std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name, scratch.path / "data" / name);
-  ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
-                       std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh",
-                       TERVALIX_XAPEN_WALK, scratch.path.string()};
-  request.environment = {"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"};
-  request.time_limit_seconds = 180;
-  const ProcessResult result = run_program(request);
+  const std::string waits = scratch.file("waits.txt");
+  const ProcessResult result = testing_support::run_under_window_manager(
+      {TERVALIX_XAPEN_WALK, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, "1400x1000", waits);
   ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = testing_support::waits_given_up(waits);
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_FALSE(result.timed_out);
   ASSERT_EQ(result.exit_code, 0);
   std::ifstream walk(scratch.file("walk.txt"));

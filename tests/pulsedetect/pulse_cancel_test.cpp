@@ -2,7 +2,9 @@
 // program is ended, the dialog and the log say the analysis was cancelled,
 // nothing is stored, and the menus work again afterwards. On an Xvfb display
 // with a window manager the real program shows the busy cursor while it waits
-// and takes the arrow back after a cancel and after an error.
+// and takes the arrow back after a cancel and after an error; the stand-in
+// users there wait for what they act on (display_wait.sh), and the test says
+// first what a wait gave up on.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,11 +20,13 @@
 #include "pulsedetect/pulse_driver.h"
 #include "support/process_state.h"
 #include "support/user_events.h"
+#include "support/window_manager.h"
 
 namespace tervalix {
 namespace {
 
 using namespace testing_pulse;
+using testing_support::waits_given_up;
 
 constexpr int kFirstStatusLine = 1003;
 constexpr int kCancelButton = 2;  // what Escape in a dialog reports
@@ -62,19 +66,16 @@ TEST_F(PulseCancel, EscapeWhileTheProgramRunsEndsItAndStoresNothing) {
 
 // On a display --------------------------------------------------------------
 
-bool installed(const std::string& program) {
-  ProcessRequest probe;
-  probe.arguments = {"sh", "-c", "command -v " + program + " >/dev/null"};
-  return run_program(probe).exit_code == 0;
-}
+// The stand-in users' line that loads the display waits.
+const std::string kWaits = testing_support::display_waits_line();
 
 // A pulse program that waits as a long run does, and the user at the screen:
 // with the pointer over the analysis's dialog it notes the cursor shown there,
 // starts a child of its own, and presses Escape (a real key press and release
 // through the X server). With data/fail present it fails at once instead.
 std::string waiting_pulse_program(const std::string& data) {
-  return "data='" + data + "'\n"
-         "xdotool getactivewindow mousemove --window %1 30 30\n"
+  return kWaits + "data='" + data + "'\n"
+         "xdotool mousemove --window \"$(active_dialog)\" 30 30\n"
          "sleep 1  # lets the display settle under the pointer\n"
                   "'" CURSOR_PROBE "' >> \"$data/during.txt\"\n"
          "[ -e \"$data/fail\" ] && exit 3\n"
@@ -85,27 +86,25 @@ std::string waiting_pulse_program(const std::string& data) {
 }
 
 TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileItRuns) {
-  for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xprop"})
-    if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
   const std::string data = program.data("").string();
   std::filesystem::copy_file(std::string(TERVALIX_TEST_DIR) + "/data/razevir_pulses.dat", program.data("razevir.dat"));
   std::filesystem::create_directories(program.root / "system");
   for (const char* name : {"pulse", "pulse2", "pulse4"})
     testing_support::write_script((program.root / "system" / name).string(), waiting_pulse_program(data));
-  // The cursor over the dialog between the analyses, read as the pulse
-  // programs read it. The DOS line's own wait shows the busy cursor, so a
-  // watcher of its own waits for the DOS line's shell to end and notes the
-  // first other cursor it sees before the next analysis starts (passing
-  // over the window manager's "wait" while a dialog window is mapped).
-  write_text(program.data("probe.sh"), "busy=$('" CURSOR_PROBE "')\n"
-                                       "setsid /bin/sh '" + data + "watch.sh' \"$busy\" $PPID >/dev/null 2>&1 &\n");
+  // The cursor over the dialog between the analyses. The DOS line's own wait
+  // shows the busy cursor, so a watcher of its own, started before the line
+  // ends, notes the name of the first other cursor the display shows after
+  // it (passing over the window manager's "wait" while a dialog window is
+  // mapped).
+  write_text(program.data("probe.sh"),
+             kWaits + "busy=$('" CURSOR_PROBE "')\n"
+             "setsid /bin/sh '" + data + "watch.sh' \"$busy\" >/dev/null 2>&1 &\n"
+             "wait_until 'the cursor watcher to start' test -e '" + data + "watching' && rm '" + data + "watching'\n");
   write_text(program.data("watch.sh"),
-             "while kill -0 \"$2\" 2>/dev/null; do sleep 0.01; done\n"
-             "cursor=\"$1\" tries=0\n"
-             "while { [ \"$cursor\" = \"$1\" ] || [ \"${cursor%% *}\" = wait ]; } && [ $tries -lt 500 ]; do\n"
-             "  cursor=$('" CURSOR_PROBE "'); tries=$((tries + 1))\n"
-             "done\n"
+             kWaits + "cursor=$(timeout \"$wait_seconds\" '" CURSOR_PROBE "' --next-other \"${1%% *}\" '" + data +
+                 "watching') || tell_test \"no cursor other than the busy one ($1) showed\"\n"
              "echo \"$cursor\" >> '" + data + "after.txt'\n");
   // The data read again after each probe holds the program a moment without
   // the busy cursor, for the watcher to see.
@@ -118,13 +117,10 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
                  probe + "DOS touch " + data + "fail\nAlgorithm Pulse\n" + pulse + probe +
                  "Algorithm Pulse2\nEXIT\n");
 
-  ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1400x1000x24",
-                       std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh",
-                       std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()};
-  request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=xcb"};
-  request.time_limit_seconds = 180;
-  const ProcessResult result = run_program(request);
+  const std::string waits = program.data("waits.txt").string();
+  const ProcessResult result = testing_support::run_under_window_manager(
+      {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+      {"KZW_ARG0=" + (program.root / "tervalix").string()}, "1400x1000", waits);
   const std::vector<std::string> children = read_lines(program.data("children.txt"));
   std::vector<pid_t> survivors;
   for (const std::string& child : children) {
@@ -133,6 +129,8 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   }
   for (pid_t pid : survivors) kill(pid, SIGKILL);
   ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = waits_given_up(waits);
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_FALSE(result.timed_out) << "a pulse program was not ended by Escape";
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(children.size(), 3u);
@@ -148,17 +146,20 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   EXPECT_FALSE(contains(log, "Current Results Stored"));
 
   // One busy cursor in all four waits, one other after each cancel and after
-  // the error.
+  // the error (by name).
   const std::vector<std::string> during = read_lines(program.data("during.txt"));
-  // The watchers run on for a moment after the program's end.
+  // The watchers run on after the program's end, each until it has seen
+  // another cursor or given up waiting for one.
   std::vector<std::string> after;
-  for (int tries = 0; tries < 100 && (after = read_lines(program.data("after.txt"))).size() < 4; ++tries)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  while ((after = read_lines(program.data("after.txt"))).size() < 4 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(during.size(), 4u);
-  ASSERT_EQ(after.size(), 4u);
+  ASSERT_EQ(after.size(), 4u) << "the cursors seen after each analysis, within 150 s of the program's end\n"
+                              << waits_given_up(waits);
   EXPECT_EQ(std::vector<std::string>(4, during[0]), during);
   EXPECT_EQ(std::vector<std::string>(4, after[0]), after);
-  EXPECT_NE(during[0], after[0]);
+  EXPECT_NE(during[0].substr(0, during[0].find(' ')), after[0]);
 }
 
 }  // namespace

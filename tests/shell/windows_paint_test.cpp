@@ -7,6 +7,8 @@
 // The screen is covered with one colour and uncovered meanwhile: a window
 // that does not paint keeps the colour (the ghost a user sees when moving a
 // dialog over a frozen window). Skipped without Xvfb, Openbox and xdotool.
+// The stand-in users wait for the windows they act on (display_wait.sh); a
+// test whose display, window manager or window did not come says so first.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "platform/process.h"
 #include "shell/shell_fixture.h"
 #include "support/test_files.h"
+#include "support/window_manager.h"
 
 namespace tervalix {
 namespace {
@@ -25,32 +28,19 @@ namespace {
 using testing_shell::contains;
 using testing_shell::read_lines;
 using testing_shell::write_text;
+using testing_support::waits_given_up;
+using testing_support::window_manager_tools_installed;
 
-bool installed(const std::string& program) {
-  ProcessRequest probe;
-  probe.arguments = {"sh", "-c", "command -v " + program + " >/dev/null"};
-  return run_program(probe).exit_code == 0;
-}
-
-bool display_tools_installed() {
-  for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xprop"})
-    if (!installed(tool)) return false;
-  return true;
-}
+// The stand-in users' line that loads the display waits.
+const std::string kWaits = testing_support::display_waits_line();
 
 // Runs a program under Xvfb and Openbox, at the walk's screen size unless
-// another is given.
-ProcessResult run_on_display(const std::vector<std::string>& program, const std::vector<std::string>& environment,
-                             const std::string& screen = "1400x1000") {
-  ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24",
-                       std::string(TERVALIX_SOURCE_DIR) + "/tests/support/with_window_manager.sh"};
-  request.arguments.insert(request.arguments.end(), program.begin(), program.end());
-  request.environment = environment;
-  request.environment.push_back("QT_QPA_PLATFORM=xcb");
-  request.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  request.time_limit_seconds = 180;
-  return run_program(request);
+// another is given; the scripts' waits that give up write to the root's
+// waits.txt.
+ProcessResult run_on_display(const testing_shell::program_root& program, const std::vector<std::string>& command,
+                             std::vector<std::string> environment, const std::string& screen = "1400x1000") {
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return testing_support::run_under_window_manager(command, environment, screen, program.data("waits.txt").string());
 }
 
 // Runs the program on the root's command file run.bat, the root's program
@@ -59,19 +49,22 @@ ProcessResult run_command_file_on_display(const testing_shell::program_root& pro
                                           std::vector<std::string> environment = {},
                                           const std::string& screen = "1400x1000") {
   environment.push_back("KZW_ARG0=" + (program.root / "tervalix").string());
-  return run_on_display({std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
+  return run_on_display(program, {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()},
                         environment, screen);
 }
 
 TEST(WindowsPaint, WhileTheCommandShellsTerminalIsOpen) {
-  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  if (!window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
   const std::string probe = program.data("probe.txt").string();
   // The terminal: while it is open the screen is covered and uncovered.
   write_text(program.data("terminal.sh"), "'" COVER_PROBE "' > '" + probe + "'\n");
   const ProcessResult result = run_on_display(
-      {SHELL_COMMAND_SHELL_WAIT, program.root.string(), "/bin/sh " + program.data("terminal.sh").string()}, {});
+      program, {SHELL_COMMAND_SHELL_WAIT, program.root.string(), "/bin/sh " + program.data("terminal.sh").string()},
+      {});
   ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = waits_given_up(program.data("waits.txt").string());
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_lines(probe), std::vector<std::string>{"painted"});
@@ -101,7 +94,7 @@ std::vector<int> evenly(int first, int step, int count) {
 // waits for the busy cursor, covers and uncovers the screen, then presses
 // Escape (a real key press through the X server).
 TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
-  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  if (!window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
   const std::string data = program.data("").string();
   write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", evenly(5, 20, 90)));
@@ -110,20 +103,18 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
   // shows over the dialog, covers and uncovers the screen, and leaves the user watching for the end of the
   // DOS line's shell, then for the calculation's busy cursor.
   write_text(program.data("user.sh"),
-             "data='" + data + "'\n"
-             "xdotool getactivewindow mousemove --window %1 30 30\n"
+             kWaits + "data='" + data + "'\n"
+             "xdotool mousemove --window \"$(active_dialog)\" 30 30\n"
              "sleep 1  # lets the display settle under the pointer\n"
              "busy=$('" CURSOR_PROBE "')\n"
              "'" COVER_PROBE "' > \"$data/dos_probe.txt\"\n"
              "setsid /bin/sh \"$data/watch.sh\" \"$busy\" $PPID >/dev/null 2>&1 &\n");
   write_text(program.data("watch.sh"),
-             "data='" + data + "'\n"
+             kWaits + "data='" + data + "'\n"
              "while kill -0 \"$2\" 2>/dev/null; do sleep 0.1; done\n"
              "sleep 1  # lets the program see the DOS line's end\n"
-             "tries=0\n"
-             "while [ \"$('" CURSOR_PROBE "')\" != \"$1\" ] && [ $tries -lt 600 ]; do\n"
-             "  tries=$((tries + 1)); sleep 0.1\n"
-             "done\n"
+             "busy() { [ \"$('" CURSOR_PROBE "')\" = \"$1\" ]; }\n"
+             "wait_until \"the calculation's busy cursor\" busy \"$1\"\n"
              "'" COVER_PROBE "' > \"$data/probe.txt\"\n"
              "xdotool key Escape\n");
   write_text(program.data("run.bat"),
@@ -133,6 +124,8 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
              "Concord_CALCULATE\n1\n2\n-5\n5\n1000000\nEXIT\n");
   const ProcessResult result = run_command_file_on_display(program);
   ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = waits_given_up(program.data("waits.txt").string());
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_FALSE(result.timed_out) << "Escape did not end the concordance";
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_lines(program.data("dos_probe.txt")), std::vector<std::string>{"painted"}) << "during DOS";
@@ -147,7 +140,7 @@ TEST(WindowsPaint, WhileALongConcordanceRunsAndEscapeEndsIt) {
 // runner after a queue-mode batch run; each stand-in covers and uncovers the
 // screen meanwhile.
 TEST(WindowsPaint, WhileSimulateAndTheQueueRunnerRun) {
-  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  if (!window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
   const std::string data = program.data("").string();
   std::filesystem::create_directories(program.root / "system");
@@ -167,6 +160,8 @@ TEST(WindowsPaint, WhileSimulateAndTheQueueRunnerRun) {
   const ProcessResult result =
       run_command_file_on_display(program, {"BATCH_QUEUE=" + (program.root / "queue").string()});
   ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = waits_given_up(program.data("waits.txt").string());
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_lines(program.data("simulate_probe.txt")), std::vector<std::string>{"painted"});
@@ -177,16 +172,16 @@ TEST(WindowsPaint, WhileSimulateAndTheQueueRunnerRun) {
 // uncovers the screen, then closes the main window (its title names the data
 // folder) through the window manager (Alt+F4); the batch ends after that job.
 TEST(WindowsPaint, WhileALocalBatchJobRunsAndItsCloseEndsTheBatch) {
-  if (!display_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  if (!window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
   // The jobs start from the root's program file, as the program's own do.
   std::filesystem::create_symlink(std::string(TERVALIX_BIN_DIR) + "/tervalix", program.root / "tervalix");
   const std::string data = program.data("").string();
   write_text(program.data("user.sh"),
-             "data='" + data + "'\n"
+             kWaits + "data='" + data + "'\n"
              "echo \"$1\" >> \"$data/jobs_run.txt\"\n"
              "'" COVER_PROBE "' >> \"$data/probe.txt\"\n"
-             "xdotool search --name \"$data\" windowactivate --sync key alt+F4\n"
+             "window=$(window_named \"$data\") && activate \"$window\" && xdotool key alt+F4\n"
              "sleep 1  # lets the close request reach the program before the job ends\n");
   write_text(program.data("jobs.tpl"), "DOS /bin/sh " + data + "user.sh %1\n");
   write_text(program.data("jobs.par"), "j1\nj2\n");
@@ -194,6 +189,8 @@ TEST(WindowsPaint, WhileALocalBatchJobRunsAndItsCloseEndsTheBatch) {
                                           "jobs.par\nEXIT\n");
   const ProcessResult result = run_command_file_on_display(program);
   ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = waits_given_up(program.data("waits.txt").string());
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(read_lines(program.data("probe.txt")), std::vector<std::string>{"painted"});
@@ -203,14 +200,16 @@ TEST(WindowsPaint, WhileALocalBatchJobRunsAndItsCloseEndsTheBatch) {
 // On an 800 x 600 screen the main window, frame and status bar included,
 // stays on the screen: the DOS line notes where the window manager put it.
 TEST(WindowsPaint, AMainWindowFirstShownOnASmallScreenFitsIt) {
-  if (!display_tools_installed() || !installed("xwininfo")) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  if (!window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_shell::program_root program;
   const std::string data = program.data("").string();
-  write_text(program.data("where.sh"), "xwininfo -id $(xdotool search --name '" + data + "' | head -1) > '" + data +
-                                           "where.txt'\n");
+  write_text(program.data("where.sh"),
+             kWaits + "xwininfo -id \"$(window_named '" + data + "')\" > '" + data + "where.txt'\n");
   write_text(program.data("run.bat"), "DOS /bin/sh " + data + "where.sh\nEXIT\n");
   const ProcessResult result = run_command_file_on_display(program, {}, "800x600");
   ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = waits_given_up(program.data("waits.txt").string());
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_EQ(result.exit_code, 0);
   std::map<std::string, int> where;  // xwininfo's "  Width: 798" lines
   for (const std::string& line : read_lines(program.data("where.txt"))) {

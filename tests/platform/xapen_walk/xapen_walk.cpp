@@ -1,7 +1,7 @@
 // Cross-ApEn on a real display as a user meets it after a calculation: the
 // user clicks into R=, presses Tab without changing anything, then clicks
 // Print Results (real pointer and key events through the X server, sent by
-// xdotool). Usage: platform_xapen_walk <root>, <root> being a scratch root
+// xdotool once the dialog has the focus). Usage: platform_xapen_walk <root>, <root> being a scratch root
 // folder whose data folder holds subject01.dat and subject02.dat. Writes
 // <root>/walk.txt: the field changes the dialog reported, then "printed" when
 // the click reached Print Results or "no print" when it found no button.
@@ -36,14 +36,17 @@ using namespace tervalix;
 
 constexpr int kXApEnDialog = 133, kXApEnRow = 14, kRField = 1095, kPrintButton = 1012;
 constexpr int kGiveUpTimer = 99;
-constexpr int kGiveUpMilliseconds = 30000;
+// Longer than the user's wait for the dialog (display_wait.sh), which says
+// so itself when it gives up.
+constexpr int kGiveUpMilliseconds = 150000;
 
 std::ofstream walk;
 
-// The screen position of a field's centre in the current dialog.
+// The position of a field's centre in the current dialog's window, wherever
+// the window manager puts that window.
 QPoint centre_of(int field) {
   for (QWidget* widget : current_dialog_widget()->findChildren<QWidget*>())
-    if (widget->property("fieldId").toInt() == field) return widget->mapToGlobal(widget->rect().center());
+    if (widget->property("fieldId").toInt() == field) return widget->mapTo(widget->window(), widget->rect().center());
   return {};
 }
 
@@ -59,12 +62,15 @@ int leave_the_analysis(const char* outcome) {
 int user(int& type, Event& message, std::string& text) {
   if (text == "USER_STARTS") {
     const QPoint r = centre_of(kRField), print = centre_of(kPrintButton);
-    ProcessRequest xdotool;
-    xdotool.arguments = {"xdotool", "mousemove", "--sync", std::to_string(r.x()), std::to_string(r.y()), "click", "1",
-                         "sleep", "0.5", "key", "Tab", "sleep", "0.5", "mousemove", "--sync",
-                         std::to_string(print.x()), std::to_string(print.y()), "click", "1"};
-    xdotool.wait = false;
-    run_program(xdotool);
+    // The user waits for the dialog to have the focus, then acts on it.
+    ProcessRequest user;
+    user.arguments = {"sh", "-c",
+                      ". \"$1\" && dialog=$(active_dialog) && xdotool mousemove --window \"$dialog\" --sync $2 $3 "
+                      "click 1 sleep 0.5 key Tab sleep 0.5 mousemove --window \"$dialog\" --sync $4 $5 click 1",
+                      "xapen_walk_user", TERVALIX_SOURCE_DIR "/tests/support/display_wait.sh", std::to_string(r.x()),
+                      std::to_string(r.y()), std::to_string(print.x()), std::to_string(print.y())};
+    user.wait = false;
+    run_program(user);
     start_timer(kGiveUpTimer, kGiveUpMilliseconds);
     return 1;
   }
