@@ -139,6 +139,30 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   EXPECT_EQ(progress.front(), "1");
 }
 
+// A point inserted into the series (REPS 0) stands in the time grid only:
+// whatever its concentration, every sum of the fit (the simplex's RMS, the
+// polish in double precision, the listed statistics) passes it by, and the
+// fit ends where it ends with that point at its sampled value.
+TEST_F(DeconvFit, AnInsertedPointChangesNoFittedValue) {
+  std::vector<double> truth;
+  std::vector<double> answers_of[2];
+  double rms_of[2];
+  for (int k = 0; k < 2; ++k) {
+    working_model m = one_pulse_series(truth);
+    m.points[30].REPS = 0;
+    if (k == 1) m.points[30].Y = 500.0f;
+    m.refresh();
+    seed_random(4711);
+    recording_display shown;
+    int abort = 0, evaluations = 0;
+    ASSERT_EQ(fit(m, shown, abort, evaluations).kind, fit_outcome_kind::kFitted) << k;
+    for (int i = 1; i <= 6; ++i) answers_of[k].push_back(m.record.ANSWER(i));
+    rms_of[k] = m.rms_weighted;
+  }
+  EXPECT_EQ(answers_of[0], answers_of[1]);
+  EXPECT_EQ(rms_of[0], rms_of[1]);
+}
+
 TEST_F(DeconvFit, ListsTheStartAndTheResultsInFixedColumns) {
   working_model m = one_half_life_model(0.0, 2.0, 5.0, 40.0, {{50.0, 0.5}, {120.0, -15.0}}, 30, 10.0f);
   data_from_model(m);

@@ -122,6 +122,14 @@ TEST(QuickModel, TheResidualCountsOnlyReplicatedPoints) {
   int n = 0;
   EXPECT_NEAR(quick_weighted_rms(quick, points, n), std::sqrt(4.0 / 3.0), 1e-6);
   EXPECT_EQ(n, 3);
+  // The polish's residuals in double precision pass the same point by.
+  std::vector<double> C, r;
+  for (const data_point& p : points) C.push_back(p.FX1);
+  quick_weighted_residuals_in_double(quick, C, r);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_NEAR(r[0], 2.0, 1e-5);
+  EXPECT_EQ(r[1], 0.0);
+  EXPECT_EQ(r[2], 0.0);
   for (data_point& p : points) p.REPS = 0;
   EXPECT_EQ(quick_weighted_rms(make_quick_arrays(points), points, n), 0.0);
   EXPECT_EQ(n, 0);

@@ -211,18 +211,22 @@ std::vector<cluster_pulse> pulses_of(const std::vector<float>& Y, const cluster_
 }
 
 // Three points at 1 before three at 3: both runs weigh 6, the pooled SD is
-// sqrt(6 / (6 + 6 - 2)), so t = 2 / sqrt(0.6) / sqrt(1/6 + 1/6) = 4.472.
-TEST(GantreloCluster, TheRiseIsTestedWithThePooledDegreesOfFreedom) {
+// sqrt(6 / (6 + 6 - 2)), so t = 2 / sqrt(0.6) / sqrt(1/6 + 1/6) = 2 sqrt(5)
+// = 4.4721, and the run's mean is 3. A rise counts when its t lies above the
+// minimum T-score for an increase and its mean above the minimum peak size.
+TEST(GantreloCluster, ARiseCountsAboveItsMinimumTScoreAndPeakSize) {
   const std::vector<float> Y = {1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1};
-  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4f, 2.0f, 0.0f}).size(), 1u);
-  EXPECT_EQ(pulses_of(Y, {3, 3, 4.5f, 2.0f, 0.0f}).size(), 0u);
-}
-
-// A rise counts only when the mean of its run lies above the minimum peak.
-TEST(GantreloCluster, ARiseMustReachTheMinimumPeakSize) {
-  const std::vector<float> Y = {1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1};
-  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4f, 2.0f, 2.9f}).size(), 1u);
-  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4f, 2.0f, 3.0f}).size(), 0u);
+  const struct {
+    float increase_t, peak_size;
+    std::size_t pulses;
+  } rows[] = {
+      {4.4f, 0.0f, 1}, {4.5f, 0.0f, 0}, {4.471f, 0.0f, 1}, {4.4725f, 0.0f, 0},
+      {4.4f, 2.9f, 1}, {4.4f, 3.0f, 0},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(pulses_of(Y, {3, 3, r.increase_t, 2.0f, r.peak_size}).size(), r.pulses)
+        << r.increase_t << " " << r.peak_size;
+  }
 }
 
 // A rise in the last p points ends the valley after the first pulse. With
@@ -310,14 +314,6 @@ TEST(GantreloReport, AnOverfullValleyTableEndsTheListing) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(end.size()), lines.end()), end);
   tables.too_many_valleys = false;
   EXPECT_EQ(gantrelo_cluster_lines(tables).back(), " AVERAGE NADIR =      8.500 +/-      0.707");
-}
-
-// The rise of the series above has t = 2 sqrt(5) = 4.4721: a minimum T-score
-// for an increase just below it finds the pulse, one just above it does not.
-TEST(GantreloCluster, ARiseCountsFromJustAboveItsMinimumTScore) {
-  const std::vector<float> Y = {1, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1, 1};
-  EXPECT_EQ(pulses_of(Y, {3, 3, 4.471f, 2.0f, 0.0f}).size(), 1u);
-  EXPECT_EQ(pulses_of(Y, {3, 3, 4.4725f, 2.0f, 0.0f}).size(), 0u);
 }
 
 // A valley's nadir is its lowest point, the last of equal lowest ones: the

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/process.h"
 #include "platform/questions.h"
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
@@ -22,6 +23,7 @@
 #include "shell/help_files.h"
 #include "shell/main_program.h"
 #include "support/local_ftp_server.h"
+#include "support/scratch_root.h"
 #include "support/user_events.h"
 
 namespace tervalix {
@@ -310,6 +312,45 @@ TEST_F(HelpFiles, DownloadsFromALocalServerKeepOnlyCompletePdfs) {
   const std::vector<std::string> kill_lines = read_lines(session_files().kill_file);
   for (const std::string& name : list_files(help(), "*.log"))
     EXPECT_TRUE(testing_shell::contains(kill_lines, help() + name)) << name;
+}
+
+// The transfer program takes a server's file and folder names only as plain
+// names: one that could leave its folder, name a folder of its own or reach
+// another host is refused with the usage text (exit 2) before any
+// connection. The plain names of the last rows pass that check and fail
+// only at the closed port (exit 1).
+TEST(TransferProgram, RefusesEveryNameThatIsNotPlainWithItsUsage) {
+  testing_support::scratch_root scratch;
+  const std::string target = scratch.file("manual.pdf"), transcript = scratch.file("transcript.log");
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+  } rows[] = {
+      {{"get", "127.0.0.1:9", "..", target, transcript}, 2},
+      {{"get", "127.0.0.1:9", ".", target, transcript}, 2},
+      {{"get", "127.0.0.1:9", "", target, transcript}, 2},
+      {{"get", "127.0.0.1:9", "../manual.pdf", target, transcript}, 2},
+      {{"get", "127.0.0.1:9", "pub/manual.pdf", target, transcript}, 2},
+      {{"get", "127.0.0.1:9", "..\\manual.pdf", target, transcript}, 2},
+      {{"get", "127.0.0.1:9", "manual.pdf", target, transcript, ".."}, 2},
+      {{"get", "127.0.0.1:9", "manual.pdf", target, transcript, "a/b"}, 2},
+      {{"list", "127.0.0.1:9", "..", transcript}, 2},
+      {{"list", "user@127.0.0.1:9", "razevir", transcript}, 2},
+      {{"list", "127.0.0.1:9/pub", "razevir", transcript}, 2},
+      {{"get", "127.0.0.1:9", "manual.pdf", target, transcript, "razevir"}, 1},
+      {{"list", "127.0.0.1:9", "razevir", transcript}, 1},
+  };
+  for (const auto& r : rows) {
+    ProcessRequest request;
+    request.arguments = {std::string(TERVALIX_BIN_DIR) + "/system/ftp_transfer"};
+    request.arguments.insert(request.arguments.end(), r.arguments.begin(), r.arguments.end());
+    request.working_folder = scratch.folder();
+    request.time_limit_seconds = 120;
+    const ProcessResult result = run_program(request);
+    ASSERT_TRUE(result.started && !result.timed_out) << r.arguments[2];
+    EXPECT_EQ(result.exit_code, r.exit_code) << r.arguments[1] << " " << r.arguments[2];
+    EXPECT_FALSE(fs::exists(target)) << r.arguments[2];
+  }
 }
 
 // A help file name may be as long as a Linux file name, 255 bytes, and no

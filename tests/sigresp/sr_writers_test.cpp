@@ -122,8 +122,14 @@ TEST(ResidualTests, RunsOfManyResidualsDoNotOverflow) {
   EXPECT_EQ(lines[2], "and the Expected Number of Runs was 50001.00 +/- 158.11");
 }
 
+// Each lag's autocorrelation, its standard error and its one-sided
+// probability against statsmodels' autocorrelations and the terms of its
+// Ljung-Box statistic, of which the listing's z = a / SE is the root.
 TEST(ResidualTests, AutocorrelationsMatchStatsmodels) {
-  const std::vector<double> expected = reference().at("acf").at(0);
+  const auto ref = reference();
+  const std::vector<double> expected = ref.at("acf").at(0);
+  const std::vector<double> se = ref.at("acf_se").at(0);
+  const std::vector<double> p = ref.at("acf_p").at(0);
   std::vector<double> r;
   for (int i = 1; i <= 25; ++i) r.push_back(std::sin(0.7 * i) + 0.3 * std::cos(2.1 * i));
   const auto lines = residual_tests(r);
@@ -135,7 +141,10 @@ TEST(ResidualTests, AutocorrelationsMatchStatsmodels) {
     ++lag;
     EXPECT_EQ(std::stoi(line.substr(8, 5)), lag);
     EXPECT_NEAR(std::stod(line.substr(18, 6)), expected[lag - 1], 0.00006) << line;
-    EXPECT_EQ(line[13] == '*', std::stod(line.substr(48, 6)) < 0.025) << line;
+    EXPECT_NEAR(std::stod(line.substr(33, 6)), se[lag - 1], 0.00006) << line;
+    EXPECT_NEAR(std::stod(line.substr(48, 6)), p[lag - 1], 0.00006) << line;
+    EXPECT_NEAR(std::stod(line.substr(63, 6)), 1.0 - p[lag - 1], 0.00006) << line;
+    EXPECT_EQ(line[13] == '*', p[lag - 1] < 0.025) << line;
   }
   EXPECT_EQ(lag, 15);
 }

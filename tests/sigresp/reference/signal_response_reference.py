@@ -22,11 +22,15 @@ Writes signal_response_reference.txt beside this script:
   nm_rosenbrock x1 x2  scipy Nelder-Mead minimum of Rosenbrock from (-1.2, 1)
   acf a1 .. a15        statsmodels autocorrelation (denominator n) of the
                        residuals r(i) = sin(0.7 i) + 0.3 cos(2.1 i), i = 1..25
+  acf_se s1 .. s15     each lag's standard error, |a(k)| over the square root
+                       of its term of statsmodels' Ljung-Box statistic
+  acf_p p1 .. p15      scipy's one-sided normal tail of that term's root
 """
 import os
 
 import numpy as np
 from scipy.optimize import curve_fit, least_squares, minimize
+from scipy.stats import norm
 from statsmodels.tsa.stattools import acf
 
 LN2 = 0.69314718
@@ -90,7 +94,11 @@ def main():
         f.write("nm_rosenbrock " + " ".join(f"{v:.17g}" for v in rosen.x) + "\n")
         i = np.arange(1, 26)
         residuals = np.sin(0.7 * i) + 0.3 * np.cos(2.1 * i)
-        f.write("acf " + " ".join(f"{v:.17g}" for v in acf(residuals, nlags=15, fft=False)[1:]) + "\n")
+        a, q, _ = acf(residuals, nlags=15, fft=False, qstat=True)
+        terms = np.diff(np.concatenate(([0.0], q)))
+        f.write("acf " + " ".join(f"{v:.17g}" for v in a[1:]) + "\n")
+        f.write("acf_se " + " ".join(f"{v:.17g}" for v in np.abs(a[1:]) / np.sqrt(terms)) + "\n")
+        f.write("acf_p " + " ".join(f"{v:.17g}" for v in norm.sf(np.sqrt(terms))) + "\n")
 
 
 if __name__ == "__main__":
