@@ -1,6 +1,8 @@
 // Fuzz target of the graphics command language: the input is a graphics
-// file, shown as the viewer shows it and drawn onto the recording canvas for
-// the screen (mode 0) and for a hard-copy page (mode 1).
+// file, shown as the viewer shows it and drawn as the viewer draws it, for the
+// screen and for a hard-copy page, onto the digest canvas, which like the
+// painter keeps nothing of the shapes: memory that grows with a file's
+// shapes shows as the interpreter's own.
 #include <filesystem>
 
 #include "graphics/canvas.h"
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SHOW_GRF_FILE(path, failed);
   if (failed == 0) {
     for (const drawing_device& device : {screen_device(), paper_device(1)}) {
-      RecordingCanvas canvas(1000, 800, device);
+      DigestCanvas canvas(1000, 800, device);
       plot_current_graph(canvas);
     }
   }

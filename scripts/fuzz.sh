@@ -77,6 +77,15 @@ check_limits() {
   esac
 }
 
+# The longest input an exploration makes: graphics files reach 1 MB, so
+# that memory or time growing with the size of a file shows.
+max_len() {
+  case $1 in
+    graphics_interpreter) echo 1048576 ;;
+    *) echo 4096 ;;
+  esac
+}
+
 if [ "${1:-}" = "--check" ]; then
   export QT_QPA_PLATFORM=offscreen
   for target in $targets; do
@@ -108,7 +117,7 @@ explore() {
   : >"$log"
   while [ $SECONDS -lt "$end" ]; do
     /usr/bin/time -f '%U %S' -o "$build/time_$target" "$build/fuzz/fuzz_$target" -print_final_stats=1 \
-      -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$target")" \
       -dict="$top/fuzz/dict/$target.dict" -artifact_prefix="$findings" \
       "$corpus" "$build/seeds/$target" >"$log.run" 2>&1 || true
     cat "$log.run" >>"$log"

@@ -4,9 +4,12 @@
 // number of unchanged width and move calls came between them; lines announced
 // beyond the record's room that begin a run start a record of their own, so
 // that the points already recorded are never moved (the replay is the same).
+// The forwarding canvas hands the calls on in the form that replay gives them,
+// and the digest canvas keeps a digest of them in place of a list.
 #include "graphics/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace tervalix {
@@ -90,6 +93,124 @@ void RecordingCanvas::text(double x, double y, const std::string& text, const te
   call.text = text;
   call.style = style;
   calls_.push_back(call);
+}
+
+// Each word is stirred into the digest by splitmix64's finaliser, which
+// spreads a change of any bit over all of them.
+void DigestCanvas::mix(std::uint64_t word) {
+  std::uint64_t z = digest_ ^ (word + 0x9E3779B97F4A7C15ULL + (digest_ << 6) + (digest_ >> 2));
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  digest_ = z ^ (z >> 31);
+}
+
+void DigestCanvas::mix(double value) { mix(std::bit_cast<std::uint64_t>(value)); }
+
+void DigestCanvas::set_line_width(int device_units) {
+  mix_call(draw_call::kLineWidth);
+  mix(static_cast<std::uint64_t>(static_cast<std::int64_t>(device_units)));
+}
+
+void DigestCanvas::set_colour(std::uint32_t rgb) {
+  mix_call(draw_call::kColour);
+  mix(static_cast<std::uint64_t>(rgb));
+}
+
+void DigestCanvas::move_to(double x, double y) {
+  mix_call(kMove);
+  mix(x);
+  mix(y);
+}
+
+void DigestCanvas::line_to(double x, double y) {
+  mix_call(kLine);
+  mix(x);
+  mix(y);
+}
+
+void DigestCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {
+  mix_call(draw_call::kFillRectangle);
+  for (double value : {x1, y1, x2, y2}) mix(value);
+}
+
+void DigestCanvas::fill_polygon(const std::vector<graph_point>& points) {
+  mix_call(draw_call::kFillPolygon);
+  mix(static_cast<std::uint64_t>(points.size()));
+  for (const graph_point& point : points) {
+    mix(point.x);
+    mix(point.y);
+  }
+}
+
+void DigestCanvas::fill_circle(double x, double y, double radius) {
+  mix_call(draw_call::kFillCircle);
+  for (double value : {x, y, radius}) mix(value);
+}
+
+void DigestCanvas::text(double x, double y, const std::string& text, const text_style& style) {
+  mix_call(draw_call::kText);
+  for (double value : {x, y, style.width, style.height, style.rotation}) mix(value);
+  mix(static_cast<std::uint64_t>(style.family) << 24 | static_cast<std::uint64_t>(style.bold) << 16 |
+      static_cast<std::uint64_t>(style.italic) << 8 | static_cast<unsigned char>(style.justify));
+  mix(static_cast<std::uint64_t>(text.size()));
+  for (unsigned char c : text) mix(static_cast<std::uint64_t>(c));
+}
+
+void ForwardingCanvas::begin_page() {
+  break_lines();
+  target_.begin_page();
+}
+
+void ForwardingCanvas::end_page() {
+  break_lines();
+  target_.end_page();
+}
+
+void ForwardingCanvas::set_line_width(int device_units) {
+  if (device_units == line_width_) return;
+  line_width_ = device_units;
+  break_lines();
+  target_.set_line_width(device_units);
+}
+
+void ForwardingCanvas::set_colour(std::uint32_t rgb) {
+  if (rgb == colour_) return;
+  colour_ = rgb;
+  break_lines();
+  target_.set_colour(rgb);
+}
+
+void ForwardingCanvas::move_to(double x, double y) {
+  const graph_point to{x, y};
+  joined_ = joined_ && to == position_;
+  position_ = to;
+}
+
+void ForwardingCanvas::line_to(double x, double y) {
+  if (!joined_) target_.move_to(position_.x, position_.y);
+  target_.line_to(x, y);
+  position_ = {x, y};
+  joined_ = true;
+}
+
+void ForwardingCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {
+  break_lines();
+  target_.fill_rectangle(x1, y1, x2, y2);
+}
+
+void ForwardingCanvas::fill_polygon(const std::vector<graph_point>& points) {
+  break_lines();
+  target_.fill_polygon(points);
+}
+
+void ForwardingCanvas::fill_circle(double x, double y, double radius) {
+  break_lines();
+  target_.fill_circle(x, y, radius);
+}
+
+void ForwardingCanvas::text(double x, double y, const std::string& text, const text_style& style) {
+  break_lines();
+  target_.text(x, y, text, style);
 }
 
 }  // namespace tervalix

@@ -1,10 +1,13 @@
-// The recording canvas, through which the graphics interpreter draws: it
-// keeps the calls as a display list, which any other Canvas (see
-// platform/graph_canvas.h) then draws by replaying it. It answers the device
-// questions for the device the drawing is made for.
+// Canvases of the graphics interpreter's own: the recording canvas, which
+// keeps the calls as a display list that any other Canvas (see
+// platform/graph_canvas.h) then draws by replaying it; the digest canvas,
+// which keeps only a digest of them; and a canvas that draws onto another as
+// the drawing for a given device. The first two answer the device questions
+// for the device the drawing is made for.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,9 @@
 
 namespace tervalix {
 
-// Records every call into a display list: the screen's canvas (the list is
-// then painted by the platform) and the canvas of the tests. Moves are not
+// Records every call into a display list (the canvas of the tests). A list
+// grows with the number of shapes drawn, so a drawing of a graph file is
+// painted straight onto its device instead. Moves are not
 // recorded; a line that starts where the last polyline ends continues it,
 // one that starts elsewhere begins a new run of that polyline record (or a
 // record of its own, when more lines were announced than the record has room
@@ -55,6 +59,83 @@ class RecordingCanvas : public Canvas {
   graph_point position_;
   std::size_t expected_lines_ = 0;
   // The line width and colour last recorded (none yet: -1).
+  int line_width_ = -1;
+  std::int64_t colour_ = -1;
+};
+
+// Keeps a digest of every call in place of the calls: two drawings with the
+// same digest are the same drawing, but for a chance of one in 2^64. It tells
+// whether a graph drawn again needs painting again at a cost that does not
+// grow with its shapes.
+class DigestCanvas : public Canvas {
+ public:
+  DigestCanvas(int width, int height, drawing_device device = screen_device())
+      : width_(width), height_(height), device_(device) {}
+
+  int device_width() const override { return width_; }
+  int device_height() const override { return height_; }
+  drawing_device device() const override { return device_; }
+  void begin_page() override { mix_call(draw_call::kBeginPage); }
+  void end_page() override { mix_call(draw_call::kEndPage); }
+  void set_line_width(int device_units) override;
+  void set_colour(std::uint32_t rgb) override;
+  void move_to(double x, double y) override;
+  void line_to(double x, double y) override;
+  void fill_rectangle(double x1, double y1, double x2, double y2) override;
+  void fill_polygon(const std::vector<graph_point>& points) override;
+  void fill_circle(double x, double y, double radius) override;
+  void text(double x, double y, const std::string& text, const text_style& style) override;
+
+  std::uint64_t digest() const { return digest_; }
+
+ private:
+  // Calls that are not drawing calls of a list: a move and a line.
+  static constexpr int kMove = 100, kLine = 101;
+
+  void mix(std::uint64_t word);
+  void mix(double value);
+  void mix_call(int kind) { mix(static_cast<std::uint64_t>(kind)); }
+
+  int width_;
+  int height_;
+  drawing_device device_;
+  std::uint64_t digest_ = 0;
+};
+
+// Draws onto the target canvas as the drawing for the device, handing the
+// calls on as they come, the way a replay of their recording would: a width
+// or colour only where it changes, and a move only as the start of a line
+// that does not begin where the last one ended. Nothing is kept, so a
+// drawing of any number of shapes costs the target's memory alone.
+class ForwardingCanvas : public Canvas {
+ public:
+  ForwardingCanvas(Canvas& target, drawing_device device) : target_(target), device_(device) {}
+
+  int device_width() const override { return target_.device_width(); }
+  int device_height() const override { return target_.device_height(); }
+  drawing_device device() const override { return device_; }
+  void begin_page() override;
+  void end_page() override;
+  void set_line_width(int device_units) override;
+  void set_colour(std::uint32_t rgb) override;
+  void move_to(double x, double y) override;
+  void line_to(double x, double y) override;
+  void fill_rectangle(double x1, double y1, double x2, double y2) override;
+  void fill_polygon(const std::vector<graph_point>& points) override;
+  void fill_circle(double x, double y, double radius) override;
+  void text(double x, double y, const std::string& text, const text_style& style) override;
+
+ private:
+  // A call other than a line: the next line starts with a move.
+  void break_lines() { joined_ = false; }
+
+  Canvas& target_;
+  drawing_device device_;
+  graph_point position_;
+  // Whether the next line continues the last one handed on: nothing else
+  // came between them and it starts where that one ended.
+  bool joined_ = false;
+  // The line width and colour last handed on (none yet: -1).
   int line_width_ = -1;
   std::int64_t colour_ = -1;
 };

@@ -94,11 +94,13 @@ void note_hardcopy_choice(bool landscape, int device_width, int device_height, c
   trace("  pixel_sf=", std::min(device_width / page.desired_width, device_height / page.desired_height));
 }
 
-// Draws the current graph for the driver on a page of the device's size.
-display_list draw_hardcopy_page(int driver, int width, int height) {
-  RecordingCanvas recorder(width, height, paper_device(driver));
-  plot_current_graph(recorder);
-  return recorder.calls();
+// Draws the current graph onto the canvas as the driver's page, of the
+// canvas's size.
+void draw_hardcopy_page(int driver, Canvas& canvas) { draw_current_graph(canvas, paper_device(driver)); }
+
+// The same for a painter to paint (an image, the clipboard, the printer).
+graph_painting hardcopy_painting(int driver) {
+  return [driver](Canvas& canvas) { draw_hardcopy_page(driver, canvas); };
 }
 
 // The user's own run of the dialog: OK, Cancel, Browse, or its window closed.
@@ -199,21 +201,20 @@ bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_pag
       sheet.title = document_title(file);
       PostScriptCanvas canvas(sheet);
       note_hardcopy_choice(graph_page().landscape, canvas.device_width(), canvas.device_height(), page);
-      replay_display_list(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
+      draw_hardcopy_page(driver, canvas);
       return write_file_atomically(file, canvas.document());
     }
     case kMetafileDriver: {
       MetafileCanvas canvas(page.width, page.height);
       note_hardcopy_choice(graph_page().landscape, canvas.device_width(), canvas.device_height(), page);
-      replay_display_list(draw_hardcopy_page(driver, canvas.device_width(), canvas.device_height()), canvas);
+      draw_hardcopy_page(driver, canvas);
       return write_file_atomically(file, canvas.document());
     }
     case kBitmapDriver: {
       const int width = kBitmapPixelsPerPoint * page.width;
       const int height = kBitmapPixelsPerPoint * page.height;
       note_hardcopy_choice(graph_page().landscape, width, height, page);
-      return write_graph_image(draw_hardcopy_page(driver, width, height), width, height, raster_format_of(file),
-                               file);
+      return write_graph_image(hardcopy_painting(driver), width, height, raster_format_of(file), file);
     }
   }
   return false;
@@ -263,7 +264,7 @@ void PRINT_PLOT() {
   int width = 0, height = 0;
   graph_printer_page_size(job, width, height);
   note_hardcopy_choice(job.landscape, width, height, page);
-  if (!print_graph(draw_hardcopy_page(kPrinterDriver, width, height), job))
+  if (!print_graph(hardcopy_painting(kPrinterDriver), job))
     message_box(kButtonsOk, kIconStop, "The graph could not be printed.", "Print Graph");
 }
 
@@ -275,7 +276,7 @@ void HC_PLOT(int driver, int clipboard) {
     const hardcopy_page page = size_hardcopy_page();
     const int width = kBitmapPixelsPerPoint * page.width;
     const int height = kBitmapPixelsPerPoint * page.height;
-    if (!put_graph_page_on_clipboard(draw_hardcopy_page(driver, width, height), width, height))
+    if (!put_graph_page_on_clipboard(hardcopy_painting(driver), width, height))
       message_box(kButtonsOk, kIconStop, "The graph could not be put on the clipboard.", "Save Graph");
     return;
   }

@@ -13,6 +13,9 @@ namespace {
 struct trace_file {
   std::unique_ptr<new_file_writer> file;
   std::string path;
+  std::size_t written = 0;
+  // The limit was reached: the file holds its last line and takes no more.
+  bool full = false;
 };
 
 trace_file& tracer() {
@@ -27,13 +30,20 @@ bool plain_file_name(const std::string& name) {
 
 }  // namespace
 
-bool trace_on() { return tracer().file != nullptr; }
+bool trace_on() { return tracer().file != nullptr && !tracer().full; }
 
 void trace_record(const std::vector<FormatValue>& values) { trace_text(list_directed(values)); }
 
 void trace_text(const std::string& line) {
   if (!trace_on()) return;
-  tracer().file->write(line + '\n');
+  trace_file& trace = tracer();
+  if (trace.written + line.size() + 1 > kTraceLimitBytes) {
+    trace.file->write(kTraceFullLine + "\n");
+    trace.full = true;
+    return;
+  }
+  trace.file->write(line + '\n');
+  trace.written += line.size() + 1;
 }
 
 bool open_trace_file(const std::string& name) {

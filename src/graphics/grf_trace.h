@@ -3,6 +3,7 @@
 // line: a label followed by values.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 
 namespace tervalix {
 
+// A trace file stops before its records pass this size; its last line then
+// says so, and tracing costs nothing more until the next DEBUG line.
+inline constexpr std::size_t kTraceLimitBytes = 10'000'000;
+inline const std::string kTraceFullLine = "The trace stops here: it has reached its limit of 10 000 000 bytes.";
+
+// Whether trace records are written: a trace file is open and not full.
 bool trace_on();
 void trace_record(const std::vector<FormatValue>& values);
 // Writes one line as it stands (a record formatted by its own format).

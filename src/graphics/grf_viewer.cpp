@@ -264,15 +264,24 @@ void REDRAW_GRAPH() {
   if (!viewer().grf_loaded) return;
   int width = 0, height = 0;
   graph_area_size(width, height);
-  RecordingCanvas canvas(width, height);
-  plot_current_graph(canvas);
-  show_graph_in_graph_area(canvas.take_calls(), width, height);
+  // A first pass keeps only the digest of the drawing: a graph that has not
+  // changed is not painted again, and a changed one is drawn a second time
+  // straight into the graph area's image.
+  DigestCanvas digest(width, height);
+  plot_current_graph(digest);
+  show_graph_in_graph_area(digest.digest(), width, height,
+                           [](Canvas& canvas) { draw_current_graph(canvas, screen_device()); });
 }
 
 void plot_current_graph(Canvas& canvas) {
   line_source graph;
   graph.open(graph_work_file_2());
   DO_PLOT(canvas, graph);
+}
+
+void draw_current_graph(Canvas& canvas, drawing_device device) {
+  ForwardingCanvas forwarding(canvas, device);
+  plot_current_graph(forwarding);
 }
 
 std::string current_grf_name() { return viewer().current_grf_name; }

@@ -8,13 +8,12 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/graph_canvas.h"
 #include "session/text_utils.h"
 
 #include "graphics/graph_work_files.h"
 
 namespace tervalix {
-
-class Canvas;
 
 void INIT_GRAPHICS_VIEWER();
 void SETUP_GRF_VIEW();
@@ -56,6 +55,10 @@ void REDRAW_GRAPH();
 // Draws the current graph (graph work file 2) onto the canvas, one page, for
 // the device the canvas answers for.
 void plot_current_graph(Canvas& canvas);
+// The same onto a canvas that paints what it is handed (a painter, a vector
+// document), for the device given, as a replay of the drawing's recording
+// would reach it, without keeping a list of its shapes.
+void draw_current_graph(Canvas& canvas, drawing_device device);
 void NEXT_GRAPH_SHOW();
 void PREVIOUS_GRAPH_SHOW();
 bool NEXT_GRAPH_AVAILABLE();

@@ -192,7 +192,7 @@ void PainterCanvas::text(double x, double y, const std::string& text, const text
 // painted again on every redraw, and the image on screen: the graph with the
 // lines drawn over it.
 struct shown_graph {
-  display_list list;
+  std::uint64_t digest = 0;
   QImage image;
   QImage screen;
 };
@@ -238,17 +238,31 @@ void replay_display_list(const display_list& list, Canvas& canvas) {
   }
 }
 
-void paint_display_list(const display_list& list, QPainter& painter, int width, int height) {
+void paint_graph(const graph_painting& paint, QPainter& painter, int width, int height) {
   PainterCanvas canvas(painter, width, height);
-  replay_display_list(list, canvas);
+  paint(canvas);
 }
 
-void paint_display_list(const display_list& list, QImage& image) {
+void paint_graph(const graph_painting& paint, QImage& image) {
   advise_huge_pages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
   image.fill(Qt::white);
   QPainter painter(&image);
-  paint_display_list(list, painter, image.width(), image.height());
+  paint_graph(paint, painter, image.width(), image.height());
 }
+
+namespace {
+
+graph_painting replay_of(const display_list& list) {
+  return [&list](Canvas& canvas) { replay_display_list(list, canvas); };
+}
+
+}  // namespace
+
+void paint_display_list(const display_list& list, QPainter& painter, int width, int height) {
+  paint_graph(replay_of(list), painter, width, height);
+}
+
+void paint_display_list(const display_list& list, QImage& image) { paint_graph(replay_of(list), image); }
 
 text_extent measure_text(const std::string& text, const text_style& style, int drawable_height) {
   const QFontMetricsF metrics(to_qfont(style, drawable_height));
@@ -272,15 +286,17 @@ bool write_display_list_image(const display_list& list, int width, int height, c
   return image.save(QString::fromStdString(path));
 }
 
-void show_graph_in_graph_area(display_list list, int width, int height) {
+void show_graph_in_graph_area(std::uint64_t digest, int width, int height, const graph_painting& paint) {
   shown_graph& graph = shown();
-  const bool same = graph.list == list && graph.image.width() == width && graph.image.height() == height;
+  const bool same = !graph.image.isNull() && graph.digest == digest && graph.image.width() == width &&
+                    graph.image.height() == height;
   if (!same) {
-    graph.list = std::move(list);
-    graph.image = QImage();
+    graph.digest = digest;
+    // The old image is let go before the new one is made.
+    graph.screen = graph.image = QImage();
     if (width > 0 && height > 0) {
       graph.image = QImage(width, height, QImage::Format_RGB32);
-      paint_display_list(graph.list, graph.image);
+      paint_graph(paint, graph.image);
     }
   }
   graph.screen = graph.image;

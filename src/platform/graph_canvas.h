@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -156,6 +157,16 @@ inline draw_call make_draw_call(draw_call::Kind kind, double x1 = 0.0, double y1
   return call;
 }
 
+// A graph drawn afresh onto the canvas it is handed, which paints it as it
+// comes: no list of its shapes is kept, so painting costs the memory of the
+// image alone, whatever the number of shapes.
+using graph_painting = std::function<void(Canvas&)>;
+
+// Paints the graph onto a painter whose device is width x height device
+// units, or into the image (its size is the drawable).
+void paint_graph(const graph_painting& paint, QPainter& painter, int width, int height);
+void paint_graph(const graph_painting& paint, QImage& image);
+
 // Paints the list onto a painter whose device is width x height device units.
 void paint_display_list(const display_list& list, QPainter& painter, int width, int height);
 // Paints the list into the image (its size is the drawable).
@@ -181,11 +192,11 @@ device_box text_ink_box(const draw_call& call, int width, int height);
 // format Qt knows from the file's extension). Returns false on failure.
 bool write_display_list_image(const display_list& list, int width, int height, const std::string& path);
 
-// Shows a drawn graph in the main window's graph area (its size comes from
-// graph_area_size). The image of the last list is kept, so that showing the
-// same graph at the same size again does not paint it again; the list is
-// taken over, not copied.
-void show_graph_in_graph_area(display_list list, int width, int height);
+// Shows a graph in the main window's graph area (its size comes from
+// graph_area_size), painted into an image of width x height. The image of the
+// last graph is kept with the digest the caller gives of its drawing, so that
+// a graph of the same digest at the same size is not painted again.
+void show_graph_in_graph_area(std::uint64_t digest, int width, int height, const graph_painting& paint);
 // Forgets the kept image (tests, and a graph given up).
 void reset_graph_canvas();
 

@@ -70,11 +70,11 @@ std::string encode_pcx(const QImage& image) {
   return out;
 }
 
-QImage painted_image(const display_list& list, int width, int height) {
+QImage painted_image(const graph_painting& paint, int width, int height) {
   if (width <= 0 || height <= 0) return QImage();
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return image;
-  paint_display_list(list, image);
+  paint_graph(paint, image);
   return image;
 }
 
@@ -120,9 +120,9 @@ QRect graph_page_area(const graph_print_job& job) {
 
 }  // namespace
 
-bool write_graph_image(const display_list& list, int width, int height, raster_format format,
+bool write_graph_image(const graph_painting& paint, int width, int height, raster_format format,
                        const std::string& path) {
-  const QImage image = painted_image(list, width, height);
+  const QImage image = painted_image(paint, width, height);
   if (image.isNull()) return false;
   switch (format) {
     case raster_format::kPng: return save_with_qt(image, "PNG", path);
@@ -132,8 +132,8 @@ bool write_graph_image(const display_list& list, int width, int height, raster_f
   return false;
 }
 
-bool put_graph_page_on_clipboard(const display_list& list, int width, int height) {
-  const QImage image = painted_image(list, width, height);
+bool put_graph_page_on_clipboard(const graph_painting& paint, int width, int height) {
+  const QImage image = painted_image(paint, width, height);
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (image.isNull() || clipboard == nullptr) return false;
   clipboard->setImage(image);
@@ -162,7 +162,7 @@ void graph_printer_page_size(const graph_print_job& job, int& width, int& height
   height = area.height();
 }
 
-bool print_graph(const display_list& list, const graph_print_job& job) {
+bool print_graph(const graph_painting& paint, const graph_print_job& job) {
   QPrinter& printer = graph_printer();
   printer.setDocName(to_qt(job.title));
   const QRect area = graph_page_area(job);
@@ -170,7 +170,7 @@ bool print_graph(const display_list& list, const graph_print_job& job) {
   if (!painter.begin(&printer)) return false;
   painter.translate(area.topLeft());
   painter.setClipRect(QRect(QPoint(0, 0), area.size()));
-  paint_display_list(list, painter, area.width(), area.height());
+  paint_graph(paint, painter, area.width(), area.height());
   return painter.end();
 }
 

@@ -11,15 +11,15 @@ namespace tervalix {
 
 enum class raster_format { kPcx, kBmp, kPng };
 
-// Paints the list into a width x height image and writes it to path in the
+// Paints the graph into a width x height image and writes it to path in the
 // format, through a temporary file renamed over the old one. False (the old
 // file left as it was) when the image can't be made or written.
-bool write_graph_image(const display_list& list, int width, int height, raster_format format,
+bool write_graph_image(const graph_painting& paint, int width, int height, raster_format format,
                        const std::string& path);
 
-// Puts the list, painted into a width x height image, on the clipboard
+// Puts the graph, painted into a width x height image, on the clipboard
 // (platform/clipboard.h reads the clipboard back).
-bool put_graph_page_on_clipboard(const display_list& list, int width, int height);
+bool put_graph_page_on_clipboard(const graph_painting& paint, int width, int height);
 
 // One graph page for the printer: the page in points, its orientation and
 // the print job's title.
@@ -38,9 +38,9 @@ bool choose_graph_printer(graph_print_job& job);
 // The device size of the job's page on the chosen printer: the page at the
 // printer's resolution, shrunk to the printable area when it is larger.
 void graph_printer_page_size(const graph_print_job& job, int& width, int& height);
-// Prints the list as one page: the graph at the top of the printable area,
-// centred across it. False when the printer can't be used.
-bool print_graph(const display_list& list, const graph_print_job& job);
+// Prints the graph as one page, at the top of the printable area, centred
+// across it. False when the printer can't be used.
+bool print_graph(const graph_painting& paint, const graph_print_job& job);
 
 // Sends graph printing into a PDF file whose page is exactly the graph's page,
 // in place of the printer ("" goes back to the printer). Used by tests.

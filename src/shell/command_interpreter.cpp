@@ -64,15 +64,68 @@ struct shell_place {
   bool escaped = false;  // a backslash stands just before
 };
 
-// The quoting in force at position at of a line the shell reads.
+// Follows the words of a line, as the shell reads them, for the places whose
+// text a shell reads once more: every argument of eval, and the command
+// string of a shell started with -c (sh -c, bash -c, find's -exec sh -c ...),
+// up to the end of the command. The arguments after a command string are
+// passed on as they are.
+class reparsed_places {
+ public:
+  // Whether the word being read is read once more.
+  bool in_force() const { return after_eval_ || command_string_next_; }
+
+  void end_word(std::string& word) {
+    if (word.empty()) return;
+    if (command_string_next_) {
+      if (word[0] != '-') command_string_next_ = false;  // the command string ends
+    } else if (word == "eval") {
+      after_eval_ = true;
+    } else if (shell_seen_ && is_command_option(word)) {
+      command_string_next_ = true;
+    }
+    if (is_shell(word)) shell_seen_ = true;
+    word.clear();
+  }
+  void end_command(std::string& word) {
+    word.clear();
+    *this = reparsed_places();
+  }
+
+ private:
+  static bool is_shell(const std::string& word) {
+    const std::string name = word.substr(word.rfind('/') + 1);
+    for (const char* shell : {"sh", "bash", "dash", "ksh", "mksh", "zsh", "ash"})
+      if (name == shell) return true;
+    return false;
+  }
+  // A shell's option word holding c: -c, -ec, -xc ...
+  static bool is_command_option(const std::string& word) {
+    return word.size() >= 2 && word[0] == '-' && word[1] != '-' && word.find('c') != std::string::npos;
+  }
+
+  bool shell_seen_ = false;
+  bool after_eval_ = false;
+  bool command_string_next_ = false;
+};
+
+// Characters that end a word, or a command, where no quoting holds them.
+bool ends_word(char c) { return c == ' ' || c == '\t' || c == '<' || c == '>'; }
+bool ends_command(char c) { return c != '\0' && std::strchr(";|&()", c) != nullptr; }
+
+// The quoting in force at position at of a line the shell reads; a place
+// that a shell of the line reads again counts as nested.
 shell_place shell_place_at(const std::string& line, std::size_t at) {
   shell_place place;
+  reparsed_places reparsed;
+  std::string word;
   for (std::size_t i = 0; i < at && i < line.size(); ++i) {
     const char c = line[i];
     if (place.escaped) {
       place.escaped = false;
+      word += c;
     } else if (place.quoting == shell_quoting::kSingle) {
       if (c == '\'') place.quoting = shell_quoting::kNone;
+      else word += c;
     } else if (c == '\\') {
       place.escaped = true;
     } else if (c == '`' || (c == '$' && i + 1 < line.size() && (line[i + 1] == '(' || line[i + 1] == '{'))) {
@@ -82,8 +135,15 @@ shell_place shell_place_at(const std::string& line, std::size_t at) {
       place.quoting = shell_quoting::kSingle;
     } else if (c == '"') {
       place.quoting = place.quoting == shell_quoting::kDouble ? shell_quoting::kNone : shell_quoting::kDouble;
+    } else if (place.quoting == shell_quoting::kNone && ends_word(c)) {
+      reparsed.end_word(word);
+    } else if (place.quoting == shell_quoting::kNone && ends_command(c)) {
+      reparsed.end_command(word);
+    } else {
+      word += c;
     }
   }
+  if (reparsed.in_force()) place.quoting = shell_quoting::kNested;
   return place;
 }
 

@@ -34,8 +34,9 @@ std::string shell_quoted(const std::string& text);
 // holds: the line's own quoting there (none, single or double quotes, a
 // backslash just before) decides how. Values of plain letters, digits and
 // ._/-+,:=@%^ go in as they are. Nothing where the place lies inside $( ),
-// ${ } or backquotes, whose quoting is not followed here, and the value needs
-// quoting.
+// ${ } or backquotes, whose quoting is not followed here, or after eval or a
+// shell given a command string (sh -c, bash -c, -exec sh -c), which read the
+// text once more, and the value needs quoting.
 std::optional<std::string> shell_text_at(const std::string& line, std::size_t at, const std::string& value);
 
 }  // namespace tervalix

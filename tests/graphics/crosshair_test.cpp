@@ -23,7 +23,7 @@ class CrosshairTest : public GraphicsTest {
 
   void show(const std::string& graph) {
     const display_list list = draw_graph(graph, kWidth, kHeight);
-    show_graph_in_graph_area(list, kWidth, kHeight);
+    show_graph_in_graph_area(1, kWidth, kHeight, [&list](Canvas& canvas) { replay_display_list(list, canvas); });
   }
 
   // Tracks the pointer at a page point.

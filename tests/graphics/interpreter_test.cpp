@@ -2,6 +2,7 @@
 // windows and the drawing-state commands, observed on the recording canvas
 // and in the drawing state a drawing leaves.
 #include <cmath>
+#include <filesystem>
 
 #include "graphics/drawing_state.h"
 #include "graphics/page.h"
@@ -200,6 +201,29 @@ TEST_F(InterpreterTest, TraceFileIsAPlainNameInTheTempFolderAndOutlivesTheDrawin
   EXPECT_TRUE(has("*ALLOCATE"));
   EXPECT_TRUE(has("x_offset,x_gain"));
   EXPECT_TRUE(has("*DEBUG"));
+}
+
+// A trace takes records up to its limit exactly; the record that would pass
+// it becomes a last line saying so, and nothing follows. A DEBUG line opens a
+// trace afresh, with the whole limit.
+TEST_F(InterpreterTest, TheTraceStopsAtItsLimitWithALastLineSayingSo) {
+  ASSERT_TRUE(open_trace_file("long.txt"));
+  const std::string path = TEMP_FOLDER() + "long.txt";
+  const std::string record(999, 'r');
+  for (std::size_t i = 0; i < kTraceLimitBytes / 1000; ++i) trace_text(record);
+  EXPECT_TRUE(trace_on());
+  EXPECT_EQ(std::filesystem::file_size(path), kTraceLimitBytes);
+  trace_text("");
+  EXPECT_FALSE(trace_on());
+  trace("*DOT ", 1.0f, 2.0f);
+  trace_text(record);
+  EXPECT_EQ(std::filesystem::file_size(path), kTraceLimitBytes + kTraceFullLine.size() + 1);
+  EXPECT_EQ(read_lines(path).back(), kTraceFullLine);
+
+  draw_graph("DEBUG long.txt\nclose\n");
+  EXPECT_TRUE(trace_on());
+  close_trace_file();
+  EXPECT_LT(std::filesystem::file_size(path), 1000u);
 }
 
 TEST_F(InterpreterTest, TheFirstProcessedAllocateCounts) {

@@ -1,7 +1,12 @@
 // The recording canvas: lines drawn one after another are one polyline
 // record, in runs where they do not join, and its replay hands any canvas the
-// same polyline calls as a record for each run would.
+// same polyline calls as a record for each run would. The forwarding canvas
+// hands the calls on as that replay does, and the digest canvas tells
+// drawings apart.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 #include "graphics/canvas.h"
 
@@ -123,6 +128,92 @@ TEST(RecordingCanvas, AnnouncedLinesBeyondTheRecordsRoomStartARecordOfTheirOwn) 
     EXPECT_EQ(from_hinted.calls, from_plain.calls);
     EXPECT_EQ(from_plain.calls.size(), joins ? 1000u : 1001u);
   }
+}
+
+// Logs a polyline as the moves and lines it is made of.
+class LineLoggingCanvas : public LoggingCanvas {
+ public:
+  void polyline(std::span<const graph_point> points) override { Canvas::polyline(points); }
+};
+
+// Lines that join and lines that do not, unchanged and changed widths and
+// colours, a move that draws nothing before a dot, a line that starts where
+// the last one ended after the dot, a text.
+void draw_sample(Canvas& canvas) {
+  canvas.begin_page();
+  canvas.set_line_width(2);
+  line(canvas, 0, 0, 1, 1);
+  canvas.line_to(2, 0);
+  line(canvas, 5, 0, 5, 9);
+  canvas.set_line_width(2);
+  line(canvas, 6, 0, 6, 9);
+  line(canvas, 6, 9, 7, 9);
+  canvas.move_to(3, 3);
+  canvas.fill_circle(3, 3, 0.01);
+  line(canvas, 7, 9, 8, 8);
+  canvas.set_colour(255);
+  canvas.set_colour(255);
+  line(canvas, 8, 0, 8, 9);
+  canvas.text(1, 1, "razevir", text_style{});
+  line(canvas, 8, 9, 9, 9);
+  canvas.end_page();
+}
+
+TEST(ForwardingCanvas, HandsOnTheCallsAsTheReplayOfTheirRecordingDoes) {
+  RecordingCanvas recording(100, 100);
+  draw_sample(recording);
+  LineLoggingCanvas replayed;
+  replay_display_list(recording.calls(), replayed);
+  LineLoggingCanvas forwarded;
+  ForwardingCanvas forwarding(forwarded, paper_device(3));
+  draw_sample(forwarding);
+  EXPECT_EQ(forwarded.calls, replayed.calls);
+  EXPECT_EQ(forwarded.calls.size(), 20u);
+  EXPECT_EQ(forwarding.device().driver, 3);
+  EXPECT_EQ(forwarding.device_width(), 100);
+}
+
+// The same calls give the same digest; one call more, or one value of a call
+// changed, another.
+TEST(DigestCanvas, TellsDrawingsApartByAnyOfTheirCalls) {
+  const auto digest_of = [](const std::function<void(Canvas&)>& more) {
+    DigestCanvas canvas(100, 100);
+    draw_sample(canvas);
+    more(canvas);
+    return canvas.digest();
+  };
+  const auto text = [](std::string words, auto change) {
+    return [words, change](Canvas& canvas) {
+      text_style style;
+      change(style);
+      canvas.text(1, 1, words, style);
+    };
+  };
+  const auto same = [](text_style&) {};
+  const std::function<void(Canvas&)> endings[] = {
+      [](Canvas&) {},
+      [](Canvas& c) { c.line_to(9, 9); },
+      [](Canvas& c) { c.line_to(9, 9.000001); },
+      [](Canvas& c) { c.move_to(9, 9); },
+      [](Canvas& c) { c.set_colour(0); },
+      [](Canvas& c) { c.set_line_width(1); },
+      [](Canvas& c) { c.fill_rectangle(0, 0, 1, 1); },
+      [](Canvas& c) { c.fill_circle(3, 3, 0.01); },
+      [](Canvas& c) { c.fill_polygon({{0, 0}, {1, 1}, {1, 0}}); },
+      text("razevir", same),
+      text("razevis", same),
+      text("razevir ", same),
+      text("razevir", [](text_style& s) { s.bold = true; }),
+      text("razevir", [](text_style& s) { s.italic = true; }),
+      text("razevir", [](text_style& s) { s.justify = 'L'; }),
+      text("razevir", [](text_style& s) { s.family = font_family::kTimes; }),
+      text("razevir", [](text_style& s) { s.rotation = 90.0; }),
+      text("razevir", [](text_style& s) { s.height = 0.03; }),
+  };
+  std::set<std::uint64_t> digests;
+  for (const auto& ending : endings) digests.insert(digest_of(ending));
+  EXPECT_EQ(digests.size(), std::size(endings));
+  EXPECT_EQ(digest_of(endings[0]), digest_of(endings[0]));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/questions.h"
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
@@ -17,6 +18,7 @@
 #include "shell/batch_queue.h"
 #include "shell/batch_queue_handoff.h"
 #include "shell/command_files.h"
+#include "support/scratch_root.h"
 #include "support/test_files.h"
 #include "support/user_events.h"
 
@@ -78,6 +80,54 @@ TEST(BatchJobLines, FileNamesInDosLinesAreOneWordOfTheShell) {
   EXPECT_EQ(lines[2], "'DOS id'");
   // Inside $( ) the name cannot be quoted here: the line is left out.
   EXPECT_EQ(lines[3], "! left out: DOS echo $(basename %1)");
+}
+
+// Where a shell of the line reads its text once more (sh -c, bash -c, eval,
+// find's -exec sh -c), a name holding characters a shell reads leaves the line
+// out of the job; a plain name goes in. Past the end of such a command, or as
+// an argument after an inner shell's command string, a name stays one word.
+// Whatever runs, no queued name runs a command.
+TEST(BatchJobLines, NamesThatAnInnerShellReadsAgainLeaveTheLineOutAndRunNothing) {
+  testing_support::scratch_root scratch;
+  write_text(scratch.file("s12.dat"), "razevir\n");
+  const char* names[] = {"a;touch PWN", "$(touch PWN)", "`touch PWN`", "a'b;touch PWN;'", "a\"b;touch PWN;\"",
+                         "a&&touch PWN", "a|touch PWN", "x\\;touch PWN", "s12.dat"};
+  struct {
+    const char* line;
+    bool read_again;  // a name needing quoting leaves the line out
+    const char* shown;  // the output of a filled line: "@" stands for the name
+  } lines[] = {
+      {"DOS sh -c \"echo J %1\"", true, "J @"},
+      {"DOS bash -c 'echo J %1'", true, "J @"},
+      {"DOS /bin/sh -ec 'echo J '%1", true, "J @"},
+      {"DOS eval echo K %1", true, "K @"},
+      {"DOS eval \"echo K %1\"", true, "K @"},
+      {"DOS find . -name s12.dat -exec sh -c 'echo L %1' \\;", true, "L @"},
+      {"DOS sh -c 'echo \"M $1\"' sh %1", false, "M @"},
+      {"DOS eval true; echo N %1", false, "N @"},
+      {"DOS sh -c true && echo P %1", false, "P @"},
+  };
+  for (const char* name : names) {
+    const bool plain = std::string(name) == "s12.dat";
+    for (const auto& l : lines) {
+      std::string job_log = "/r/temp/LOG.log";
+      bool template_names_log = false;
+      parameter_fields fields;
+      fields[0] = name;
+      const std::string filled = job_command_lines({l.line}, fields, false, job_log, template_names_log).front();
+      const bool left_out = filled.starts_with("! left out: ");
+      EXPECT_EQ(left_out, l.read_again && !plain) << l.line << " with " << name << ": " << filled;
+      if (left_out) continue;
+      ProcessRequest request;
+      request.arguments = {"/bin/sh", "-c", filled.substr(4) + " > out.txt"};
+      request.working_folder = scratch.folder();
+      run_program(request);
+      std::string shown = l.shown;
+      shown.replace(shown.find('@'), 1, name);
+      EXPECT_EQ(testing_support::read_text(scratch.file("out.txt")), shown + "\n") << filled;
+      EXPECT_FALSE(fs::exists(scratch.file("PWN"))) << filled;
+    }
+  }
 }
 
 class BatchQueue : public ::testing::Test {
