@@ -183,7 +183,7 @@ void take_result(const quillotan_result& result, bool replayed) {
 
 // The analysis on the working copy, every control but Cancel locked while
 // it runs. The P it triages with is the one the field shows.
-resume run_in_dialog(bool replayed) {
+void run_in_dialog(bool replayed) {
   deconv_state& s = deconv();
   show_analysis_settings();
   s.triage_p = get_field_real(kTriageP);
@@ -196,7 +196,6 @@ resume run_in_dialog(bool replayed) {
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);
   take_result(result, replayed);
-  return resume::kRefresh;
 }
 
 }  // namespace
@@ -209,14 +208,16 @@ resume automatic_command(const driver_event& event) {
   }
   s.copy.has_results = false;
   const bool replayed = event.is_command(kAutomaticKeyword);
-  if (!take_arguments(replayed)) return resume::kRefresh;
-  if (!series_can_be_fitted()) return resume::kRefresh;
-  data_set_record& r = s.copy.record;
-  WRITE_LOG_LINE("Quillotan Command Executed");
-  r.COLUMN_TITLE[kFx1Title] = "CalcCon";
-  r.COLUMN_TITLE[kFx2Title] = "CalcSec";
-  record_automatic();
-  return run_in_dialog(replayed);
+  if (take_arguments(replayed) && series_can_be_fitted()) {
+    data_set_record& r = s.copy.record;
+    WRITE_LOG_LINE("Quillotan Command Executed");
+    r.COLUMN_TITLE[kFx1Title] = "CalcCon";
+    r.COLUMN_TITLE[kFx2Title] = "CalcSec";
+    record_automatic();
+    run_in_dialog(replayed);
+  }
+  note_calculation_end();
+  return resume::kRefresh;
 }
 
 }  // namespace tervalix

@@ -294,7 +294,9 @@ resume calculate_replayed() {
 resume calculate(bool interactively) {
   deconv().copy.has_results = false;
   clear_fit_status();
-  return interactively ? calculate_interactively() : calculate_replayed();
+  const resume next = interactively ? calculate_interactively() : calculate_replayed();
+  note_calculation_end();
+  return next;
 }
 
 }  // namespace
@@ -321,6 +323,17 @@ void note_fit_convergence(bool converged) {
 bool model_from_unconverged_fit() {
   const deconv_state& s = deconv();
   return !s.unconverged_model.empty() && s.unconverged_model == calculated_model_key(s.copy.record);
+}
+
+void note_calculation_end() {
+  deconv_state& s = deconv();
+  s.failed_model.clear();
+  if (!s.copy.has_results) s.failed_model = calculated_model_key(s.copy.record);
+}
+
+bool model_from_failed_calculation() {
+  const deconv_state& s = deconv();
+  return !s.failed_model.empty() && s.failed_model == calculated_model_key(s.copy.record);
 }
 
 bool calculate_requested(const driver_event& event) {

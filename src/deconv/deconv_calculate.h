@@ -95,6 +95,12 @@ void note_fit_convergence(bool converged);
 // Whether the working model is the one a Calculate left after a fit that
 // did not converge, unchanged since.
 bool model_from_unconverged_fit();
+// At the end of a Calculate or the automatic analysis: a model left by one
+// that made no results is noted as such for Store while it stays as it is.
+void note_calculation_end();
+// Whether the working model is the one a Calculate or the automatic
+// analysis left without results, unchanged since.
+bool model_from_failed_calculation();
 
 // Field 1002 says that the user cancelled the fit, so that the model left
 // on the screen is not taken for a finished one.

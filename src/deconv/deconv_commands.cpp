@@ -182,13 +182,15 @@ std::optional<resume> transfer_command(const driver_event& event) {
 }
 
 // Store Results keeps the current model however it came about: calculated,
-// taken in, or edited by hand. Only an empty model, one without a pulse with
-// nothing calculated or taken in since the load (or since a refused
-// calculation), is refused. A model from a fit that did not converge is
-// stored all the same, and the log (and, from the button, a box) says so.
+// taken in, or edited by hand. It refuses a model that no fit produced: one
+// that a refused, aborted or cancelled calculation left unchanged, and one
+// without a pulse with nothing calculated or taken in since the load. A
+// model from a fit that did not converge is stored all the same, and the log
+// (and, from the button, a box) says so.
 resume store_command(const driver_event& event) {
   deconv_state& s = deconv();
-  if (s.copy.record.INTEGER(3) <= 0 && !results_to_store(s.copy)) return resume::kRedisplay;
+  const bool nothing_made = s.copy.record.INTEGER(3) <= 0 || model_from_failed_calculation();
+  if (nothing_made && !results_to_store(s.copy)) return resume::kRedisplay;
   const bool unconverged = model_from_unconverged_fit();
   keep_model_for_store(s.copy.record, method_name());
   s.grid_rows = pulse_model_parameter_count(s.copy.record);

@@ -63,6 +63,7 @@ void enter(int row, int mode) {
 
 void reload() {
   state.results_listed = 0;
+  state.failed_model.clear();
   hide_dialog();
   load_dialog(kDialog);
   select_dialog(kDialog);

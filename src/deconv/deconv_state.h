@@ -104,6 +104,10 @@ struct deconv_state {
   // The counts and parameters of the model a Calculate left after a fit that
   // did not converge; empty when its last fit converged.
   std::vector<double> unconverged_model;
+  // The counts and parameters of the model a Calculate or the automatic
+  // analysis left when it made no results (refused, aborted or cancelled);
+  // empty after one that made them, and at every load.
+  std::vector<double> failed_model;
   gesture_point press;         // the last mouse press on the results graph
   gesture_point release;       // the last release that was not dropped
 };

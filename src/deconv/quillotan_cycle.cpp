@@ -161,9 +161,20 @@ class automatic_analysis {
       case calculation_end::kFinished:
         break;
     }
+    if (ended == fit_outcome_kind::kRefused) return keep_last_fit();
     result_.results = true;
     result_.unconverged_model.clear();
     if (ended == fit_outcome_kind::kNotConverged) result_.unconverged_model = calculated_model_key(model());
+    last_fit_ = model();
+    return true;
+  }
+
+  // A refused fit leaves the model it started from, which no fit produced:
+  // the analysis goes on from the last fit it made, which its results are.
+  bool keep_last_fit() {
+    if (!last_fit_) return true;
+    take_model(*last_fit_);
+    result_.results = true;
     return true;
   }
 
@@ -240,7 +251,8 @@ class automatic_analysis {
     data_set_record& r = model();
     const int nHL = r.INTEGER(1);
     const int kHL = r.INTEGER(2);
-    r.FIT_FLAG(3) = settings_.fit_sd;
+    // The SD of the pulses is fitted only with a pulse to fit it by.
+    r.FIT_FLAG(3) = r.INTEGER(3) > 0 ? settings_.fit_sd : 0;
     if (nHL == 1) {
       r.FIT_FLAG(kHL) = settings_.fit_half_life;
     } else {
@@ -448,6 +460,7 @@ class automatic_analysis {
   const deconv_display& hooks_;
   data_set_record saved_record_;
   data_set_record before_calculate_;  // the model as the last Calculate step found it
+  std::optional<data_set_record> last_fit_;  // the model of the last fit made
   std::vector<int> saved_reps_;
   std::vector<bool> outliers_;
   int stage_ = 0;

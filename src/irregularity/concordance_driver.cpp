@@ -19,8 +19,10 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
+#include "session/number_text.h"
 #include "session/random.h"
 #include "session/session_files.h"
+#include "session/text_utils.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
@@ -222,6 +224,17 @@ void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
   APPEND_FILE_TO_LOG(state.listing_name);
 }
 
+// A window whose lower bound lies above its upper bound holds no time
+// difference: its count of 0 coincidences would read as a result.
+bool window_in_order(const concordance_arguments& arguments) {
+  if (arguments.lower <= arguments.upper) return true;
+  const std::string text = "The lower bound of the coincidence range, " + trim(DOUBLE_TO_TEXT(arguments.lower)) +
+                           ", lies above its upper bound, " + trim(DOUBLE_TO_TEXT(arguments.upper));
+  WRITE_LOG_LINE(std::string(concordance_command().heading.keyword) + " refused: " + text + ".");
+  message_box(kButtonsOk, kIconExclamation, text + ".\rNothing was calculated.", "Please select new parameters.");
+  return false;
+}
+
 void calculate(concordance_state& state, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation(state)) return;
   state.cycles = get_field_integer(kCyclesField);
@@ -231,7 +244,7 @@ void calculate(concordance_state& state, const driver_event& event) {
     return;
   }
   concordance_arguments arguments = current_arguments(state);
-  if (!arguments_accepted(concordance_command(), arguments)) return;
+  if (!arguments_accepted(concordance_command(), arguments) || !window_in_order(arguments)) return;
   // Without pulses in a series there is nothing to count: a chance of 1 for
   // no coincidence would read as a result.
   for (const concordance_series* series : {&state.series_a, &state.series_b}) {

@@ -165,7 +165,7 @@ void calculate(cosine_driver& d) {
     const busy_cursor busy;
     error = cosine_user_fit(s);
   }
-  d.copy.has_results = error == 0;
+  d.copy.has_results = s.results_available;
   const cosine_fit_report report = report_cosine_fit(s);
   std::string listing = " Cosine Analysis of " + trim(d.copy.record.HANDLE) + "\n";
   for (const std::string& line : report.lines) listing += " " + line + "\n";
@@ -173,7 +173,7 @@ void calculate(cosine_driver& d) {
   put_field_text(kResultLine1, report.line1001);
   put_field_text(kResultLine2, report.line1002);
   if (error == 0) {
-    if (s.reference_error == 0) store_fit_parameters(d);
+    if (s.reference_error == 0 && s.results_available) store_fit_parameters(d);
     WRITE_LOG_LINE("");
   }
   for (const std::string& line : report.lines) WRITE_LOG_LINE(line);

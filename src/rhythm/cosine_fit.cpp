@@ -20,12 +20,29 @@ constexpr std::size_t kAnchorEvery = 32;
 // How a fit takes its partial derivatives.
 enum class derivative_kind { numeric, analytic };
 
-// Calls LSFIT2 on the state's series with the fit vector and fit flags.
+// Multiplies the parameters in the unit of Y (Amplitude, Mean and Slope).
+void scale_y_parameters(cosine_vector& p, double factor) {
+  for (int k : {kAmplitude, kMean, kSlope}) p[static_cast<std::size_t>(k - 1)] *= factor;
+}
+
+// The power of two nearest the largest magnitude of Y (1 when there is none).
+double series_unit(std::span<const double> y) {
+  double largest = 0.0;
+  for (double v : y) {
+    if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  }
+  return largest > 0.0 ? std::exp2(std::round(std::log2(largest))) : 1.0;
+}
+
+// Calls LSFIT2 on the state's series with the fit vector and fit flags, in
+// the fit's unit of Y: the vector and its limits go there and back exactly.
 void fit_model(cosine_fit_state& s, const lsfit_model& model, const lsfit_derivatives& derivatives,
                derivative_kind kind, int mode) {
   const int ideriv = kind == derivative_kind::analytic ? 1 : 0;
-  LSFIT2(model, derivatives, ideriv, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.y, s.dy, s.fxs, nullptr,
-         s.fit_variance, s.error_code, mode, kLimitProbability, 0);
+  for (cosine_vector* v : {&s.fit, &s.lower, &s.upper}) scale_y_parameters(*v, 1.0 / s.unit);
+  LSFIT2(model, derivatives, ideriv, cosine_labels(), s.fit_flags, s.fit, s.lower, s.upper, s.fit_y, s.fit_dy, s.fxs,
+         nullptr, s.fit_variance, s.error_code, mode, kLimitProbability, 0);
+  for (cosine_vector* v : {&s.fit, &s.lower, &s.upper}) scale_y_parameters(*v, s.unit);
 }
 
 // Fits the model at any period, with numerical partials.
@@ -376,6 +393,13 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
     s.y[i] = points[i].Y;
     s.dy[i] = points[i].DY;
   }
+  s.unit = series_unit(s.y);
+  s.fit_y.resize(n);
+  s.fit_dy.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    s.fit_y[i] = s.y[i] / s.unit;
+    s.fit_dy[i] = s.dy[i] / s.unit;
+  }
   // Periods are measured from the first sample time, so that a series that
   // starts at clock time 480 scans sensible periods.
   const double span = n > 0 ? s.x[n - 1] - s.x[0] : 0.0;
@@ -460,13 +484,15 @@ int cosine_user_fit(cosine_fit_state& s) {
   const cosine_vector raw = s.fit;
   normalise_cosine(s.fit);
   normalise_cosine_limits(raw, s.fit, s.lower, s.upper);
-  s.results_available = s.error_code == 0;
+  s.results_available = s.error_code == 0 && cosine_fit_explains_series(s);
   s.fit_curve_shown = s.error_code == 0;
   if (s.error_code == 0) s.grid_values = s.fit;
   return s.error_code;
 }
 
 double cosine_percent(const cosine_fit_state& s) { return 100.0 * s.fit_variance / s.reference_variance; }
+
+bool cosine_fit_explains_series(const cosine_fit_state& s) { return !(cosine_percent(s) > 100.0); }
 
 bool best_scan_period(const cosine_fit_state& s, double& period) {
   if (s.scan.empty()) return false;

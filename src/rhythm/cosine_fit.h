@@ -42,6 +42,11 @@ struct cosine_scan_row {
 // What the analysis keeps of its working copy between its steps.
 struct cosine_fit_state {
   std::vector<double> x, y, dy;
+  // The series as LSFIT2 fits it: Y and DY over unit, the power of two
+  // nearest the largest magnitude of Y, so that the steps LSFIT2 takes in
+  // absolute terms are in proportion to the data in whatever unit they come.
+  double unit = 1.0;
+  std::vector<double> fit_y, fit_dy;
   std::vector<double> fxs;  // what LSFIT2 left of its last call
   std::vector<cosine_scan_row> scan;
   cosine_vector fit{};
@@ -76,11 +81,16 @@ void normalise_cosine_limits(const cosine_vector& raw, const cosine_vector& norm
 
 // Fits the grid values with the grid flags (LSFIT2 with confidence limits
 // at 0.682) and normalises the result. Returns the error code (0 on
-// success); results and the fit curve follow it.
+// success); the fit curve follows it, and results follow a fit that
+// explains the series.
 int cosine_user_fit(cosine_fit_state& state);
 
 // 100 x the fit variance over the reference variance.
 double cosine_percent(const cosine_fit_state& state);
+// Whether a successful fit leaves no more variance than the mean alone: one
+// that leaves more (above 100 %) explains nothing of the series and is no
+// result to store.
+bool cosine_fit_explains_series(const cosine_fit_state& state);
 
 // The period of the scan row with the smallest percent (the first of equal
 // ones); false when the scan has no row.

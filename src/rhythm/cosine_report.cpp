@@ -109,6 +109,9 @@ cosine_fit_report report_cosine_fit(const cosine_fit_state& s) {
   report.line1002 = " " + percent + " % variance remaining";
   for (int k = 1; k <= kCosineParameters; ++k) report.lines.push_back(parameter_line(s, k));
   report.lines.push_back(" Variance = " + variance + " with " + percent + " % variance remaining");
+  if (!cosine_fit_explains_series(s)) {
+    report.lines.push_back(" The fit leaves more variance than the mean alone: it is not stored.");
+  }
   return report;
 }
 

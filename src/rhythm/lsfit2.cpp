@@ -19,6 +19,13 @@ namespace {
 constexpr int kIterationLimit = 100;
 constexpr int kTrialLimit = 100;
 constexpr int kSearchLimit = 100;
+// The farthest a search expands, in first steps (2^24, about 1.7E7 standard
+// errors along an eigenvector): a sum of squares that has not reached the
+// critical level that far from the fit leaves the parameters undetermined
+// there (along a phase, whose sum of squares repeats with the period, it
+// never reaches it), and further doublings only take the trial point where
+// its sum of squares is rounding noise that crosses the level by chance.
+constexpr double kFarthestSearchStep = 16777216.0;
 
 // Element i, from 1, of a work vector, beside the span form of numeric_utils.
 using tervalix::at;
@@ -107,6 +114,7 @@ bool SEARCHE(fit_call& c, const std::vector<double>& dir, double ratio) {
     lo2 = t * t;
     t = 2.0 * t;
     widen(c, temp);
+    if (t > kFarthestSearchStep) return false;
   }
   if (!close_enough) {
     double hi2 = t * t;

@@ -427,6 +427,41 @@ TEST_F(DeconvDriver, AReplayedCalculateFitsItsOwnModelAndStoreKeepsIt) {
                                                             "50.0 0"}));
 }
 
+// A Calculate that fails, however it fails, leaves no model for Store: the
+// fit stored before stays in the data set, and the log says why nothing was
+// stored. Each Calculate starts from the stored fit, with one pulse.
+TEST_F(DeconvDriver, StoreAfterAFailedCalculateKeepsTheStoredFit) {
+  replay("decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n5 0\n50 0\n60 1\n0.5 1\nSTORE_RESULTS\n");
+  const data_set_record fitted = stored_record();
+  ASSERT_EQ(fitted.INTEGER(3), 1);
+  std::string nine_pulses = "decon_CALCULATE\n22\n1\n4\n9\n5\n0.1 1\n10 1\n5 1\n50 1\n";
+  for (int p = 0; p < 9; ++p) nine_pulses += std::to_string(15 + 20 * p) + " 1\n0 1\n";
+  struct failure_case {
+    const char* name;
+    std::string calculate;
+  };
+  const std::vector<failure_case> cases{
+      {"an argument line refused", "decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n-5 0\n50 0\n60 1\n0.5 1\n"},
+      {"22 fitted parameters on 20 points", nine_pulses},
+      {"the half-life fitted with CONC (t=0) at 0",
+       "decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n0 0\n5 0\n50 1\n60 1\n0.5 1\n"},
+  };
+  const std::string not_stored =
+      "There are no results to store: nothing was calculated since the data set was loaded, or the last calculation "
+      "was refused or failed. The data set is unchanged.";
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    queue_box_answer(kAnswerYes);
+    queue_box_answer(kAnswerYes);
+    replay(cases[k].calculate + "STORE_RESULTS\n");
+    const std::vector<std::string> log = session.log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1) << cases[k].name;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), not_stored)), k + 1) << cases[k].name;
+    const data_set_record stored = stored_record();
+    EXPECT_EQ(stored.INTEGER(3), 1) << cases[k].name;
+    EXPECT_EQ(stored.ANSWER_TABLE, fitted.ANSWER_TABLE) << cases[k].name;
+  }
+}
+
 // Print Results is recorded and hands the listing to the printer, View
 // Results hands it to the editor. The transfers replace the working model
 // by their slot and record nothing: Use Decon Results restores the stored

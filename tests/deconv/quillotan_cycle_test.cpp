@@ -20,6 +20,7 @@
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_state.h"
 #include "deconv/quillotan_cycle.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "session/edit_format.h"
@@ -147,6 +148,59 @@ TEST_F(QuillotanCycle, ASeriesWithoutEventsIsAnalysedTwiceAndEndsWithoutPulses) 
   EXPECT_EQ(count_of(log, "Quillotan Command Executed"), 1);
   EXPECT_EQ(count_of(log, "Autocorrelation Analysis for Weighted Residuals"), 2);  // the end of each run
 }
+
+// The weighted chi-square per point in use of the model against the points,
+// and the model's concentration at the first point.
+std::pair<double, double> chi2_per_point_and_first_concentration(const data_set_record& model,
+                                                                  std::vector<data_point> points) {
+  int error = 0;
+  PULSE_MODEL_CURVE(points, model, error);
+  EXPECT_EQ(error, 0);
+  double chi2 = 0.0;
+  int n = 0;
+  for (const data_point& p : points) {
+    if (p.REPS <= 0) continue;
+    const double r = (static_cast<double>(p.Y) - p.FX1) / p.DY;
+    chi2 += r * r;
+    ++n;
+  }
+  return {chi2 / n, points.front().FX1};
+}
+
+// Series without pulses, flat and drifting, with their noise drawn at their
+// known uncertainties (tests/reference/pulse_free_series.py; the noise of
+// the flat one at 9.7 makes one pulse that holds at P = 0.05). A refused fit
+// leaves the model it started from, which no fit produced; the SD of the
+// pulses is freed only with a pulse, so that the cycle and its repeat fit
+// what they free, and the model stored is the cycle's last fit, the one the
+// listing copied into the log ends with. It fits the data: a chi-square per
+// point near 1 and the concentration at the first sample within the noise.
+class PulseFreeQuillotan : public QuillotanCycle, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PulseFreeQuillotan, StoresTheModelThatFitsTheSeries) {
+  const std::string series = GetParam();
+  load(series);
+  replay("DECON_automatic\n" + kArguments + "STORE_RESULTS\n");
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_EQ(count_of(log, "Current Results Stored"), 1);
+  data_set_record stored;
+  std::vector<data_point> points;
+  GET_DATA_SET_RECORD(stored, CURRENT_DATA_SET());
+  GET_DATA_SET_POINTS(CURRENT_DATA_SET(), points);
+  const auto [chi2, first] = chi2_per_point_and_first_concentration(stored, points);
+  EXPECT_LT(chi2, 1.6);
+  EXPECT_NEAR(first, points.front().Y, 3.0 * points.front().DY);
+  const auto basal = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
+    return line.rfind("     BASAL SEC.", 0) == 0;
+  });
+  ASSERT_NE(basal, log.rend());
+  EXPECT_NE(basal->find(trim(format_values("(1PG12.5)", stored.ANSWER(1)))), std::string::npos)
+      << *basal << " against " << stored.ANSWER(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, PulseFreeQuillotan,
+                         testing::Values("pulse_free_flat_2.dat", "pulse_free_rising.dat", "pulse_free_falling.dat",
+                                         "pulse_free_flat_10.dat"));
 
 Event quillotan_button() {
   Event event;
@@ -535,6 +589,30 @@ TEST(QuillotanWithoutDialog, AnEliminationRunningAwayIsHeldWhereTheModelFitsBett
   const std::vector<double> found = pulse_positions(m.record);
   for (double t : true_positions) {
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [t](double f) { return std::fabs(f - t) <= 40.0; })) << t;
+  }
+}
+
+// A series without pulses, flat or drifting at a basal secretion, with the
+// SD and half-life freed: the cycle and its repeat free the SD of the pulses
+// only with a pulse to fit it by, so no fit of theirs is refused ("SEC.SD.
+// is fitted, but the model has no pulse" left the unfitted start), and the
+// analysis ends with results.
+TEST(QuillotanWithoutDialog, APulseFreeSeriesHasNoFitRefused) {
+  struct level_case {
+    const char* name;
+    double basal, C0;
+  };
+  for (const level_case& c : {level_case{"flat", kBasal, kBaseline}, level_case{"rising", kBasal, 0.5 * kBaseline},
+                              level_case{"falling", kBasal, 2.0 * kBaseline}}) {
+    unattended_analysis a;
+    deconv_testing::working_model m = deconv_testing::one_half_life_model(kBasal, kBaseline, 5.0, 50.0, {}, 48, 15.0f);
+    const deconv_testing::working_model truth =
+        deconv_testing::one_half_life_model(c.basal, c.C0, 5.0, 45.0, {}, 48, 15.0f);
+    deconv_testing::noisy_data_from(m, truth.record);
+    const quillotan_result result = a.run(m);
+    const std::vector<std::string> progress = a.shown.texts_of(kFitProgressField);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), "Invalid Parameter Selection"), 0) << c.name;
+    EXPECT_TRUE(result.results) << c.name;
   }
 }
 

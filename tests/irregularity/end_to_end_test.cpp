@@ -272,5 +272,34 @@ TEST(IrregularityEndToEnd, ConcordanceWithoutStoredPulsesAsksForThemAndRecordsNo
   EXPECT_FALSE(contains(program.session_lines("concord_session.bat"), "Concord_CALCULATE"));
 }
 
+// A window whose bounds are reversed, by far or by a little, is refused
+// naming both and records nothing; equal bounds are a window of one time
+// difference, both ends included.
+TEST(IrregularityEndToEnd, ConcordanceRefusesAWindowWithItsBoundsReversed) {
+  program_root program;
+  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
+  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {6, 26}));
+  write_text(program.data("concord.bat"),
+             "SAVE_AS_CMD concord_session.bat\nSAVE_AS_LOG concord_session.log\n"
+             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
+             "Concord_CALCULATE\n1\n2\n30\n0\n200\n"
+             "Concord_CALCULATE\n1\n2\n1.01\n1\n200\n"
+             "Concord_CALCULATE\n1\n2\n1\n1\n200\nEXIT\n");
+  program.run("concord.bat");
+  const std::vector<std::string> log = program.session_lines("concord_session.log");
+  for (const std::string refusal :
+       {"Concord_CALCULATE refused: The lower bound of the coincidence range, 30.0000, lies above its upper bound, 0.00000.",
+        "Concord_CALCULATE refused: The lower bound of the coincidence range, 1.01000, lies above its upper bound, 1.00000."}) {
+    EXPECT_TRUE(contains(log, refusal)) << refusal;
+  }
+  EXPECT_EQ(std::count(log.begin(), log.end(), " MC-Concordance Calculation"), 1);
+  const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 7);
+  ASSERT_EQ(listing.size(), 7u);
+  EXPECT_EQ(listing[5], "               coincidence range of      1.0000     to      1.0000");
+  EXPECT_EQ(listing[6], "               yielded   2 coincidence peaks");
+  const std::vector<std::string> recorded = program.session_lines("concord_session.bat");
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Concord_CALCULATE"), 1);
+}
+
 }  // namespace
 }  // namespace tervalix

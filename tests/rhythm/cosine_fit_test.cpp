@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "rhythm/cosine_fit.h"
@@ -221,6 +222,102 @@ TEST(CosineUserFit, LimitsFollowTheNormalisedValues) {
     EXPECT_GT(s.upper[k - 1], s.fit[k - 1]) << k;
     EXPECT_LT(s.upper[k - 1] - s.lower[k - 1], 1.0) << k;
   }
+}
+
+// Noise about a razevir level of 10 every 10 minutes, with uncertainties
+// from 0.5 to 1.5: 30 samples and 20 samples (Y, DY).
+const std::vector<std::pair<float, float>> kNoise30{
+    {9.97564888f, 0.744548798f}, {9.76635551f, 1.06914115f}, {12.8813934f, 1.34962988f}, {10.9765778f, 0.788612604f},
+    {9.25605106f, 1.13554788f},  {8.98463726f, 1.12214172f}, {10.7905245f, 0.892383039f}, {10.1227245f, 1.02098906f},
+    {8.71302795f, 1.438748f},    {10.8336058f, 0.924556375f}, {10.2515345f, 1.4708885f}, {8.65615177f, 0.987269223f},
+    {11.0357084f, 1.27435267f},  {10.4962111f, 1.04645228f}, {11.1668577f, 0.861202896f}, {10.3376741f, 1.24816155f},
+    {9.94092655f, 0.661432445f}, {11.6071329f, 1.45970237f}, {10.3449688f, 0.99969548f}, {10.8901491f, 0.561433256f},
+    {8.19478416f, 0.613772333f}, {8.95163345f, 0.718111932f}, {9.7233181f, 0.535620332f}, {9.80225277f, 1.25337183f},
+    {9.90772438f, 0.831871033f}, {11.2937794f, 0.830024838f}, {8.2469244f, 1.12645674f}, {9.71218395f, 0.635599852f},
+    {9.83516598f, 1.2611779f},   {11.0045118f, 0.515350699f}};
+const std::vector<std::pair<float, float>> kNoise20{
+    {10.9890966f, 0.641831875f}, {11.2196932f, 0.58275187f}, {8.13784885f, 0.840681076f}, {10.1098804f, 1.36687756f},
+    {13.7209444f, 1.49442208f},  {12.6913786f, 0.977425635f}, {11.305232f, 0.886478603f}, {10.5876713f, 1.36785638f},
+    {7.41723967f, 1.31748343f},  {10.8857765f, 1.02316988f}, {13.3285503f, 1.48285747f}, {10.353796f, 0.674400747f},
+    {9.38804054f, 1.23439181f},  {8.18483353f, 0.631702483f}, {9.76176834f, 1.29333293f}, {12.5073013f, 1.47821391f},
+    {10.1438046f, 1.40796375f},  {8.35509777f, 0.966704428f}, {9.51958179f, 0.681243241f}, {8.17905521f, 0.726997256f}};
+
+// The samples every 10 minutes, Y and DY times the factor in single precision.
+std::vector<data_point> noise_series(const std::vector<std::pair<float, float>>& samples, double factor) {
+  std::vector<data_point> points(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    points[i].X = 10.0f * static_cast<float>(i);
+    points[i].Y = static_cast<float>(samples[i].first * factor);
+    points[i].DY = static_cast<float>(samples[i].second * factor);
+    points[i].REPS = 1;
+  }
+  return points;
+}
+
+// The series times 1E30 or 1E-30 gives the answer of the series itself: the
+// same error code, and the same fit and limits in its unit. The Slope starts
+// at 0, where a derivative's first step has no scale of its own (1E30 took
+// a 0.001 step for no change and ended with code 8 or another fit), and the
+// phase of a fit that explains little has no limit at all (the search ran
+// on to phases of 1E17, where the sum of squares is rounding noise, and
+// ended with -5 or with any limit, by chance).
+TEST(CosineUserFit, TheSameSeriesInAnotherUnitGivesTheSameAnswer) {
+  struct unit_case {
+    const char* name;
+    const std::vector<std::pair<float, float>>* samples;
+    cosine_flags flags;
+    int error;
+  };
+  const std::vector<unit_case> cases{
+      {"period and slope fitted", &kNoise30, {1, 1, 1, 1, 1}, -5},
+      {"slope fitted", &kNoise20, {0, 1, 1, 1, 1}, 0},
+  };
+  for (const unit_case& c : cases) {
+    cosine_fit_state unscaled;
+    for (const double factor : {1.0, 1.0E30, 1.0E-30}) {
+      cosine_fit_state s;
+      cosine_initial_analysis(s, noise_series(*c.samples, factor));
+      ASSERT_TRUE(best_scan_period(s, s.grid_values[kPeriod - 1])) << c.name;
+      s.grid_flags = c.flags;
+      EXPECT_EQ(cosine_user_fit(s), c.error) << c.name << " x " << factor;
+      if (factor == 1.0) unscaled = s;
+      if (c.error != 0) continue;
+      EXPECT_NEAR(cosine_percent(s), cosine_percent(unscaled), 1e-4) << c.name << " x " << factor;
+      for (int k = 1; k <= kCosineParameters; ++k) {
+        const double unit = k == kPeriod || k == kPhase ? 1.0 : factor;
+        const auto i = static_cast<std::size_t>(k - 1);
+        for (const auto& [ours, theirs] : {std::pair{s.fit[i], unscaled.fit[i]}, std::pair{s.lower[i], unscaled.lower[i]},
+                                           std::pair{s.upper[i], unscaled.upper[i]}}) {
+          EXPECT_NEAR(ours / unit, theirs, 1e-5 * std::fabs(theirs) + 1e-12) << c.name << " x " << factor << ", " << k;
+        }
+      }
+    }
+  }
+}
+
+// A fit that leaves more variance than the mean alone (100 % and a little
+// more) explains nothing of the series: it is reported, with its curve, but
+// is no result; 100 % itself still is.
+TEST(CosineUserFit, AFitLeavingMoreVarianceThanTheMeanIsNoResult) {
+  cosine_fit_state limit;
+  limit.reference_variance = 2.0;
+  limit.fit_variance = 2.0;
+  EXPECT_TRUE(cosine_fit_explains_series(limit));
+  limit.fit_variance = std::nextafter(2.0, 3.0);
+  EXPECT_FALSE(cosine_fit_explains_series(limit));
+
+  cosine_fit_state s;
+  cosine_initial_analysis(s, noise_series(kNoise30, 1.0));
+  s.grid_values[kPeriod - 1] = 290.0;  // held at the series' span
+  s.grid_flags = {0, 1, 1, 1, 0};
+  ASSERT_EQ(cosine_user_fit(s), 0);
+  EXPECT_GT(cosine_percent(s), 100.0);
+  EXPECT_FALSE(s.results_available);
+  EXPECT_TRUE(s.fit_curve_shown);
+  const auto report = report_cosine_fit(s);
+  ASSERT_EQ(report.lines.size(), 7u);
+  EXPECT_NE(report.lines[5].find(" % variance remaining"), std::string::npos);
+  EXPECT_EQ(report.lines[6], " The fit leaves more variance than the mean alone: it is not stored.");
 }
 
 TEST(CosineUserFit, NothingFittedReportsTheErrorCode) {
