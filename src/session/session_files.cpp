@@ -20,7 +20,6 @@
 #include "session/folders.h"
 #include "session/number_text.h"
 #include "session/random.h"
-#include "session/termination.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -57,14 +56,13 @@ held_session_files& held_files() {
 }
 
 // Tells the user, on standard error and in a box, that a session file could
-// not be written, and has the session end with a failure.
+// not be written.
 void report_failed_session_file(const std::string& what, const std::string& path, int error) {
   const std::string text = "The " + what + " could not be written: " + std::strerror(error) + ".\r" + path +
                            "\rIt holds what the session did up to its last whole line.";
   const std::string title = trim_right(PROGRAM_BASE_NAME()) + " Write Error";
   // An unattended box goes to standard error itself.
   if (question_mode() != QuestionMode::kUnattended) std::cerr << title << ": " << text << std::endl;
-  record_session_failure();
   message_box(kButtonsOk, kIconStop, text, title);
 }
 
@@ -122,6 +120,11 @@ session_file_set& session_files() {
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
   const std::string file = trim_right(path);
   if (!file.empty()) append_text(file, trim_right(line) + "\n");
+}
+
+bool session_file_write_failed() {
+  const held_session_files& held = held_files();
+  return held.command_file_failed || held.log_file_failed;
 }
 
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }

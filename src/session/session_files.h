@@ -29,9 +29,11 @@ session_file_set& session_files();
 // Appends the line, trailing blanks removed, to an existing file. A missing
 // file gets nothing: the line is dropped rather than written elsewhere. A
 // line the disk does not take whole is taken back; for the history and the
-// log the user is told, the session is marked failed, and the file is
-// written no more.
+// log the user is told, and the file is written no more.
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line);
+// True once the history or the log could not be written: the session has
+// failed, and its process ends with status 1.
+bool session_file_write_failed();
 void WRITE_COMMAND_FILE_LINE(const std::string& line);
 void WRITE_LOG_LINE(const std::string& line);
 void WRITE_KILL_FILE_LINE(const std::string& line);

@@ -28,7 +28,7 @@ namespace {
 struct termination_state {
   std::function<void()> exit_hook;
   bool running = false;
-  bool failed = false;  // the process ends with status 1
+  bool failed = false;  // a serious error ended the session
 };
 
 termination_state& state() {
@@ -132,12 +132,13 @@ void empty_temp_folder() {
 }
 
 // Ends the process: by the signal that asked for it, else with status 1 when
-// the session failed, 0 otherwise.
+// the session failed (a serious error, a history or log the disk cut), 0
+// otherwise.
 [[noreturn]] void end_process(int signal_number) {
   if (state().exit_hook) state().exit_hook();
   std::fflush(nullptr);
   if (signal_number != 0) end_by_signal(signal_number);
-  std::_Exit(state().failed ? 1 : 0);
+  std::_Exit(state().failed || session_file_write_failed() ? 1 : 0);
 }
 
 // Clears away what the session left and ends the process. Nothing in the
@@ -172,11 +173,9 @@ void end_session_by_signal(int signal_number) { end_session(signal_number); }
 
 void end_with_serious_error(const std::string& text) {
   message_box(kButtonsOk, kIconStop, text, trim_right(PROGRAM_BASE_NAME()) + " Serious Error");
-  record_session_failure();
+  state().failed = true;
   TERMINATE_PROGRAM();
 }
-
-void record_session_failure() { state().failed = true; }
 
 void set_process_exit_hook(std::function<void()> hook) { state().exit_hook = std::move(hook); }
 

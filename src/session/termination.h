@@ -11,7 +11,7 @@ namespace tervalix {
 // names inside the temp folder and the kill list, gives the update list its
 // last look, releases the busy marker, and empties the temp folder when no
 // other instance is alive. Then the process ends, with status 1 when the
-// session failed. The temp folder is cleaned only while it is the private
+// session failed (a history or log the disk cut). The temp folder is cleaned only while it is the private
 // folder the session began in.
 [[noreturn]] void TERMINATE_PROGRAM();
 
@@ -24,9 +24,6 @@ namespace tervalix {
 // then ends the program as failed.
 [[noreturn]] void end_with_serious_error(const std::string& text);
 
-// The session has failed (a file it must keep could not be written): the
-// process will end with status 1.
-void record_session_failure();
 
 // Replaces the final process exit (tests). The hook must not return: it throws
 // to leave the terminated session. When it does return, the process ends.
