@@ -2,6 +2,7 @@
 // opening of documents. Folder texts end in '/'.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
@@ -130,14 +131,6 @@ void forget_held_name(int& room) {
   room = -1;
 }
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-
-void remove_temporaries_and_reraise(int signal_number) {
-  remove_held_temporaries_at_signal();
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
 }  // namespace
 
 bool file_exists(const std::string& path) {
@@ -151,8 +144,13 @@ bool folder_exists(const std::string& path) {
 }
 
 bool make_folder(const std::string& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
+  // Each missing folder is made for this user alone: mkdir's mode can only
+  // lose bits to the umask, and 0700 has none an umask takes.
+  fs::path made;
+  for (const fs::path& part : fs::path(path)) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) break;
+  }
   return folder_exists(path);
 }
 
@@ -219,6 +217,15 @@ std::time_t file_modified_time(const std::string& path) {
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error;
   return fs::equivalent(a, b, error);
+}
+
+std::optional<file_identity> folder_identity(const std::string& path) {
+  // A closing '/' would have the link followed.
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return file_identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 namespace {
@@ -359,6 +366,91 @@ bool make_private_folder_named(const std::string& path) {
   return made;
 }
 
+bool give_umask_mode(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat status {};
+  const bool given = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                     ::fchmod(descriptor, kSharedMode & ~mask) == 0;
+  ::close(descriptor);
+  return given;
+}
+
+namespace {
+
+// Removes the plain files of the open folder and then the folder at path;
+// false when anything is left.
+bool remove_folder_and_files(int folder, const std::string& path) {
+  const int listed = ::dup(folder);
+  DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (entries == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    struct stat status {};
+    if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode))
+      ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(entries);
+  return ::rmdir(path.c_str()) == 0;
+}
+
+// The name of a folder make_private_folder made: prefix and six characters.
+bool is_private_folder_name(const std::string& name, const std::string& prefix) {
+  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+held_private_folder::held_private_folder(const std::string& parent, const std::string& prefix) {
+  // A folder removed as a dead one between its making and the lock has no
+  // link left, and another is made.
+  constexpr int kTries = 10;
+  for (int attempt = 0; attempt < kTries && descriptor_ < 0; ++attempt) {
+    const std::string folder = make_private_folder(parent, prefix);
+    if (folder.empty()) return;
+    descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX) == 0 && ::fstat(descriptor_, &status) == 0 &&
+        status.st_nlink > 0) {
+      path_ = folder;
+      return;
+    }
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+}
+
+held_private_folder::~held_private_folder() {
+  if (descriptor_ < 0) return;
+  // Removed while still held, so no one takes it for a dead one meanwhile.
+  remove_folder_and_files(descriptor_, path_);
+  ::close(descriptor_);
+}
+
+int remove_dead_private_folders(const std::string& parent, const std::string& prefix) {
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code entry_error;
+    if (!is_private_folder_name(name, prefix) || it->is_symlink(entry_error) || !it->is_directory(entry_error))
+      continue;
+    const std::string path = it->path().string();
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) continue;
+    struct stat status {};
+    if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0 &&
+        remove_folder_and_files(folder, path))
+      ++removed;
+    ::close(folder);
+  }
+  return removed;
+}
+
 bool append_to_existing_file(const std::string& path, const std::string& text) {
   const int descriptor = open_for_appending(path);
   if (descriptor < 0) return false;
@@ -382,13 +474,23 @@ bool appending_file::holds(const std::string& path) const {
 }
 
 bool appending_file::append(const std::string& path, std::string_view text) {
+  write_failed_ = false;
   if (!holds(path)) {
     close();
     descriptor_ = open_for_appending(path);
     if (descriptor_ < 0) return false;
     path_ = path;
   }
-  return write_all(descriptor_, text);
+  struct stat before {};
+  const bool sized = ::fstat(descriptor_, &before) == 0;
+  if (write_all(descriptor_, text)) return true;
+  write_failed_ = true;
+  // What a full disk took of the text is taken back, so that the file
+  // never ends in part of a line.
+  const int error = errno;
+  if (sized) (void)!::ftruncate(descriptor_, before.st_size);
+  errno = error;
+  return false;
 }
 
 int create_locked_file(const std::string& path, const std::string& text) {
@@ -422,7 +524,7 @@ bool delete_file_unless_held(const std::string& path) {
 namespace {
 
 int open_temporary_file(const std::string& path, file_durability durability) {
-  return create_exclusively(path, O_WRONLY, durability == file_durability::kScratch ? kPrivateMode : kSharedMode);
+  return create_exclusively(path, O_WRONLY, durability == file_durability::kSynced ? kSharedMode : kPrivateMode);
 }
 
 // Removes the temporary files of folder whose names the test takes and that
@@ -539,7 +641,7 @@ bool atomic_file_writer::commit() {
   return placed;
 }
 
-bool copy_file(const std::string& from, const std::string& to) {
+bool copy_file(const std::string& from, const std::string& to, file_durability durability) {
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return false;
   struct stat status {};
@@ -549,7 +651,7 @@ bool copy_file(const std::string& from, const std::string& to) {
     return false;
   }
   // Pieces no longer than the writer's buffer pass through it as they are.
-  atomic_file_writer target(to);
+  atomic_file_writer target(to, durability);
   const bool read = read_in_pieces(source, [&target](std::string_view piece) { target.append(piece); });
   ::close(source);
   return read && target.commit();
@@ -558,13 +660,6 @@ bool copy_file(const std::string& from, const std::string& to) {
 void remove_held_temporaries_at_signal() {
   for (held_name_room& room : held_names)
     if (room.in_use) ::unlink(room.path);
-}
-
-void remove_temporaries_on_terminating_signals() {
-  struct sigaction action {};
-  action.sa_handler = remove_temporaries_and_reraise;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kTerminatingSignals) sigaction(signal_number, &action, nullptr);
 }
 
 int remove_dead_temporaries(const std::string& folder) {

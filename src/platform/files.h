@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +12,12 @@ namespace tervalix {
 
 bool file_exists(const std::string& path);
 bool folder_exists(const std::string& path);
-bool make_folder(const std::string& path);        // with missing parents
+// Makes the folder with its missing parents, each for this user alone (mode
+// 0700, whatever the umask); true when the folder is there.
+bool make_folder(const std::string& path);
 bool remove_empty_folder(const std::string& path); // false when it holds anything
 bool change_folder(const std::string& path);
 std::string current_folder();                      // ends in '/'
-// Copies a regular file through an atomic_file_writer: the target is
-// replaced whole, a link at its name included, and never written through.
-bool copy_file(const std::string& from, const std::string& to);
 bool rename_file(const std::string& from, const std::string& to);  // atomic replace
 bool delete_file(const std::string& path);
 // Deletes every plain file of folder whose name matches pattern ('*', '?');
@@ -28,6 +28,14 @@ std::vector<std::string> list_files(const std::string& folder, const std::string
 std::int64_t file_size(const std::string& path);  // -1 when missing
 std::time_t file_modified_time(const std::string& path);  // 0 when missing
 bool same_file(const std::string& a, const std::string& b);
+// A folder's device and inode, looked at without following a link: none when
+// path is no folder (a link to one included).
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const file_identity&) const = default;
+};
+std::optional<file_identity> folder_identity(const std::string& path);
 
 // A file written through a new temporary file in the same folder (the given
 // name, else the path with a random suffix ".tmp" and eight capitals): texts
@@ -45,8 +53,11 @@ bool same_file(const std::string& a, const std::string& b);
 // leave it empty; a scratch file (rewritten moments later, or deleted when the
 // session ends) is only replaced whole, since a reader still never sees half
 // of it and after a crash nothing needs it. A scratch file that replaces a
-// regular file trades names with it, and the old text is deleted.
-enum class file_durability { kSynced, kScratch };
+// regular file trades names with it, and the old text is deleted. A file the
+// user keeps takes the umask's mode; a scratch file, and a kept file that
+// the session goes on writing (kSyncedPrivate, synced as a kept file is), is
+// for its user alone.
+enum class file_durability { kSynced, kScratch, kSyncedPrivate };
 
 class atomic_file_writer {
  public:
@@ -72,18 +83,20 @@ class atomic_file_writer {
   std::string buffer_;
 };
 
-// The temporary files of the writers alive in this process are removed when
-// a signal ends the session (SIGTERM, SIGINT, SIGHUP, SIGQUIT); the signal
-// then ends it as it would have. Called once at the start of a session.
-void remove_temporaries_on_terminating_signals();
 // Removes the temporary files of the writers alive in this process. Safe
 // within a signal handler (it only unlinks), for a handler that ends the
-// session itself.
+// process itself, and on the way out of a session ended by a signal.
 void remove_held_temporaries_at_signal();
 // Removes the writers' temporary files in folder ("<name>.tmp" and eight
 // capitals) that no living writer of any process holds: those of a session
 // that was killed while it wrote. Returns the number removed.
 int remove_dead_temporaries(const std::string& folder);
+
+// Copies a regular file through an atomic_file_writer of the durability: the
+// target is replaced whole, a link at its name included, and never written
+// through.
+bool copy_file(const std::string& from, const std::string& to,
+               file_durability durability = file_durability::kSynced);
 
 // The whole text through an atomic_file_writer. Returns false when anything
 // fails.
@@ -126,6 +139,33 @@ class new_file_writer {
 // "" when it cannot be made.
 std::string make_private_folder(const std::string& parent, const std::string& prefix);
 
+// A private folder (made as make_private_folder makes it) held under a lock
+// while it lives, so that a later session can tell it from one left by a
+// session that was killed. Going away it removes its plain files and itself.
+class held_private_folder {
+ public:
+  held_private_folder(const std::string& parent, const std::string& prefix);
+  ~held_private_folder();
+  held_private_folder(const held_private_folder&) = delete;
+  held_private_folder& operator=(const held_private_folder&) = delete;
+
+  const std::string& path() const { return path_; }  // "" when none could be made
+
+ private:
+  std::string path_;
+  int descriptor_ = -1;
+};
+
+// Removes the folders of parent that make_private_folder made with prefix,
+// this user's and held by no living process (a killed session's), with their
+// plain files; a link is never followed. Returns the number removed.
+int remove_dead_private_folders(const std::string& parent, const std::string& prefix);
+
+// Gives a regular file, never through a link, the mode the umask gives a new
+// file: a file kept private while the session wrote it is the user's to
+// share once the session has ended with it. False when it cannot.
+bool give_umask_mode(const std::string& path);
+
 // Makes the folder (with missing parents) when it is missing, and makes it
 // this user's alone (mode 0700, whatever the umask) when it is there: a
 // folder of another owner, or a link, is refused (false).
@@ -148,8 +188,13 @@ class appending_file {
   appending_file(const appending_file&) = delete;
   appending_file& operator=(const appending_file&) = delete;
 
-  // False when nothing could be written to the file of that name.
+  // False when nothing could be written to the file of that name. A text
+  // the disk does not take whole is taken back: the file never ends in part
+  // of one.
   bool append(const std::string& path, std::string_view text);
+  // True when the last append found its file but could not write the text
+  // (a full disk), errno telling why; false when it wrote or found no file.
+  bool write_failed() const { return write_failed_; }
   void close();
 
  private:
@@ -157,6 +202,7 @@ class appending_file {
 
   std::string path_;
   int descriptor_ = -1;
+  bool write_failed_ = false;
 };
 
 // A file held under an exclusive lock for as long as the process keeps it

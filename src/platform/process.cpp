@@ -22,8 +22,8 @@
 
 extern char** environ;
 
-#include "platform/files.h"
 #include "platform/kit.h"
+#include "platform/terminating_signals.h"
 
 namespace tervalix {
 
@@ -71,13 +71,7 @@ sigset_t watched_signals() {
 // Ends the process as the status says its program ended.
 [[noreturn]] void end_as(int status) {
   if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
-  const int signal_number = WTERMSIG(status);
-  ::signal(signal_number, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  raise(signal_number);
-  _exit(128 + signal_number);  // a signal whose default is to be ignored
+  end_by_signal(WTERMSIG(status));
 }
 
 // The watcher of a program the session waits for: the program runs in a
@@ -108,6 +102,8 @@ sigset_t watched_signals() {
 // child at once).
 [[noreturn]] void exec_child(const std::vector<char*>& argv, const std::string& folder,
                              const std::vector<char*>& environment, int error_pipe, pid_t parent) {
+  // The session's handlers are the session's: the child ends as any program.
+  for (const int signal_number : kTerminatingSignals) ::signal(signal_number, SIG_DFL);
   setpgid(0, 0);
   if (parent != 0) {
     // Both signals wait for the watcher, from before the program can end.
@@ -176,16 +172,11 @@ void collect_ended_children() {
 // The process group of the program the session is waiting for, 0 when none.
 volatile sig_atomic_t waited_group = 0;
 
-constexpr int kSessionEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-
-// Ends the waited program's group and removes the temporary files of the
-// writers alive, then lets the signal end the session as it would have.
-void end_waited_group_and_reraise(int signal_number) {
+// Ends the waited program's group, then lets the signal end the session.
+void end_waited_group(int signal_number) {
   const pid_t group = waited_group;
   if (group > 0) kill(-group, SIGKILL);
-  remove_held_temporaries_at_signal();
-  ::signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  take_terminating_signal(signal_number);
 }
 
 // While it lives, a signal that ends the session ends the waited program's
@@ -195,15 +186,16 @@ class waited_program_guard {
   explicit waited_program_guard(pid_t group) {
     waited_group = group;
     struct sigaction action {};
-    action.sa_handler = end_waited_group_and_reraise;
+    action.sa_handler = end_waited_group;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSessionEndingSignals); ++i) {
-      sigaction(kSessionEndingSignals[i], &action, &previous_[i]);
+    for (std::size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+      sigaction(kTerminatingSignals[i], &action, &previous_[i]);
     }
   }
   ~waited_program_guard() {
-    for (std::size_t i = 0; i < std::size(kSessionEndingSignals); ++i) {
-      sigaction(kSessionEndingSignals[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kTerminatingSignals); ++i) {
+      sigaction(kTerminatingSignals[i], &previous_[i], nullptr);
     }
     waited_group = 0;
   }
@@ -211,7 +203,7 @@ class waited_program_guard {
   waited_program_guard& operator=(const waited_program_guard&) = delete;
 
  private:
-  struct sigaction previous_[std::size(kSessionEndingSignals)] {};
+  struct sigaction previous_[std::size(kTerminatingSignals)] {};
 };
 
 int exit_code_of(int status) {

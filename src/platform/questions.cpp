@@ -24,6 +24,7 @@
 
 #include "platform/dialog_internal.h"
 #include "platform/qt_internal.h"
+#include "platform/terminating_signals.h"
 #include "platform/sound/query_sound.h"
 
 namespace tervalix {
@@ -218,6 +219,7 @@ std::string as_one_line(const std::string& text) {
 
 int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
                 int default_button) {
+  act_on_terminating_signal();  // a session asked to end asks nothing more
   const std::vector<ButtonChoice> choices = buttons_of(buttons);
   const int default_index =
       default_button >= 1 && default_button <= static_cast<int>(choices.size()) ? default_button - 1 : 0;

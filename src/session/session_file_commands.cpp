@@ -48,12 +48,14 @@ bool same_contents(const std::string& a, const std::string& b) {
 }
 
 // The new name is kept as a full name: later appends must reach the file
-// whatever folder is current then.
+// whatever folder is current then. The copy is the user's alone while the
+// session goes on writing it (a history that others could add lines to
+// would run them at its replay); termination gives it the umask's mode.
 void save_as(session_file_ref file, const std::string& new_name) {
   const std::string given = trim_right(new_name);
   std::error_code error;
   const std::string target = given.empty() ? given : std::filesystem::absolute(given, error).string();
-  if (target.empty() || same_file(file.name, target) || !copy_file(file.name, target) ||
+  if (target.empty() || same_file(file.name, target) || !copy_file(file.name, target, file_durability::kSyncedPrivate) ||
       !same_contents(file.name, target)) {
     message_box(kButtonsOk, kIconExclamation, "Could not save the session file as\r" + target, "Save As");
     return;

@@ -8,11 +8,15 @@
 // sees everything written so far.
 #include "session/session_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 
 #include "platform/files.h"
+#include "platform/questions.h"
 #include "session/folders.h"
 #include "session/number_text.h"
 #include "session/random.h"
@@ -26,7 +30,8 @@ constexpr std::size_t kLineLength = 1024;
 
 struct busy_marker_state {
   std::string path;
-  int handle = -1;  // of the locked file
+  int handle = -1;                          // of the locked file
+  std::optional<file_identity> temp_folder;  // the folder it was made in
 };
 
 busy_marker_state& busy_marker() {
@@ -34,11 +39,15 @@ busy_marker_state& busy_marker() {
   return state;
 }
 
-// The files appended to all session long, each opened once and held.
+// The files appended to all session long, each opened once and held. The
+// history and the log are written no more once a line could not be written
+// whole: a history with a gap would replay as another session.
 struct held_session_files {
   appending_file command_file;
   appending_file log_file;
   appending_file kill_file;
+  bool command_file_failed = false;
+  bool log_file_failed = false;
 };
 
 held_session_files& held_files() {
@@ -46,13 +55,35 @@ held_session_files& held_files() {
   return files;
 }
 
+// Tells the user, on standard error and in a box, that a session file could
+// not be written.
+void report_failed_session_file(const std::string& what, const std::string& path, int error) {
+  const std::string text = "The " + what + " could not be written: " + std::strerror(error) + ".\r" + path +
+                           "\rIt holds what the session did up to its last whole line.";
+  const std::string title = trim_right(PROGRAM_BASE_NAME()) + " Write Error";
+  // An unattended box goes to standard error itself.
+  if (question_mode() != QuestionMode::kUnattended) std::cerr << title << ": " << text << std::endl;
+  message_box(kButtonsOk, kIconStop, text, title);
+}
+
+// Appends through a held session file until the disk does not take a line;
+// the failure is reported once, and the file is written no more. A file
+// that is gone gets nothing, as any missing file.
+void append_held(appending_file& file, bool& failed, const std::string& what, const std::string& path,
+                 const std::string& text) {
+  if (failed || file.append(path, text) || !file.write_failed()) return;
+  failed = true;
+  report_failed_session_file(what, path, errno);
+}
+
 // Appends text to the file: a session file through its held handle, any
 // other file opened for this text alone.
 void append_text(const std::string& path, const std::string& text) {
   const session_file_set& files = session_files();
   held_session_files& held = held_files();
-  if (path == trim_right(files.log_file)) held.log_file.append(path, text);
-  else if (path == trim_right(files.command_file)) held.command_file.append(path, text);
+  if (path == trim_right(files.log_file)) append_held(held.log_file, held.log_file_failed, "session log", path, text);
+  else if (path == trim_right(files.command_file))
+    append_held(held.command_file, held.command_file_failed, "command history", path, text);
   else if (path == trim_right(files.kill_file)) held.kill_file.append(path, text);
   else append_to_existing_file(path, text);
 }
@@ -91,6 +122,11 @@ void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
   if (!file.empty()) append_text(file, trim_right(line) + "\n");
 }
 
+bool session_file_write_failed() {
+  const held_session_files& held = held_files();
+  return held.command_file_failed || held.log_file_failed;
+}
+
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
 void WRITE_LOG_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().log_file, line); }
 void WRITE_KILL_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().kill_file, line); }
@@ -125,13 +161,18 @@ bool open_busy_marker() {
     const std::string path = TEMP_FOLDER() + RANDOM_NAME_20() + ".bsy";
     const int handle = create_locked_file(path, " In Use\n");
     if (handle < 0) continue;
-    busy_marker() = {path, handle};
+    busy_marker() = {path, handle, folder_identity(TEMP_FOLDER())};
     return true;
   }
   return false;
 }
 
 std::string busy_marker_path() { return busy_marker().path; }
+
+bool temp_folder_is_the_sessions() {
+  const busy_marker_state& marker = busy_marker();
+  return marker.handle >= 0 && marker.temp_folder && folder_identity(TEMP_FOLDER()) == marker.temp_folder;
+}
 
 void close_busy_marker() {
   busy_marker_state& marker = busy_marker();
@@ -153,7 +194,7 @@ std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& exten
 }
 
 file_durability answer_file_durability() {
-  return session_files().keep_answer_file == 1 ? file_durability::kSynced : file_durability::kScratch;
+  return session_files().keep_answer_file == 1 ? file_durability::kSyncedPrivate : file_durability::kScratch;
 }
 
 void CREATE_SESSION_FILES() {
@@ -194,6 +235,7 @@ void reset_session_files() {
   held.command_file.close();
   held.log_file.close();
   held.kill_file.close();
+  held.command_file_failed = held.log_file_failed = false;
   session_files() = session_file_set{};
 }
 

@@ -27,8 +27,13 @@ struct session_file_set {
 session_file_set& session_files();
 
 // Appends the line, trailing blanks removed, to an existing file. A missing
-// file gets nothing: the line is dropped rather than written elsewhere.
+// file gets nothing: the line is dropped rather than written elsewhere. A
+// line the disk does not take whole is taken back; for the history and the
+// log the user is told, and the file is written no more.
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line);
+// True once the history or the log could not be written: the session has
+// failed, and its process ends with status 1.
+bool session_file_write_failed();
 void WRITE_COMMAND_FILE_LINE(const std::string& line);
 void WRITE_LOG_LINE(const std::string& line);
 void WRITE_KILL_FILE_LINE(const std::string& line);
@@ -41,6 +46,10 @@ std::string scratch_file_name(const std::string& prefix, const std::string& exte
 // session deletes the file whatever became of the program that made it.
 std::string NEW_SCRATCH_FILE(const std::string& prefix, const std::string& extension);
 
+// The private folders of the temp folder in which command scripts run
+// (held_private_folder) begin with this prefix.
+inline constexpr const char* kCommandScriptFolderPrefix = "DOS_";
+
 // How the atomic rewrites of the session's scratch files wait for the disk.
 // The session graphics file is redrawn with every change of a graph, and an
 // analysis's listing in the temp folder is rewritten by every calculation;
@@ -50,7 +59,8 @@ inline constexpr file_durability kGraphicsFileDurability = file_durability::kScr
 inline constexpr file_durability kListingDurability = file_durability::kScratch;
 // The answer file, rewritten by every fit of a pulse analysis, is scratch
 // too until the user keeps it (a save-as): from then on each rewrite reaches
-// the disk before it replaces the kept file.
+// the disk before it replaces the kept file, which stays the user's alone
+// until the session ends.
 file_durability answer_file_durability();
 
 // Reads the lines of a text file as the session files are read: a trailing
@@ -69,6 +79,10 @@ std::string session_header_line(const std::string& opening);
 // session. Returns false when it cannot be created.
 bool open_busy_marker();
 std::string busy_marker_path();
+// True while the session's busy marker is open and the temp folder is still
+// the folder it was made in: no link or other folder has taken its name.
+// Only then does the session clean the temp folder.
+bool temp_folder_is_the_sessions();
 // Closes the session's own marker and deletes it.
 void close_busy_marker();
 // Deletes the busy marker at path when no live instance holds it. Returns

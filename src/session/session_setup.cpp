@@ -2,6 +2,7 @@
 #include "session/session_setup.h"
 
 #include <filesystem>
+#include <string>
 
 #include "platform/files.h"
 #include "session/folders.h"
@@ -11,24 +12,24 @@
 
 namespace tervalix {
 
-namespace {
-
-void make_folder_when_missing(const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+std::string create_session_folders() {
+  make_folder(data_folder());
+  // The session's files and every scratch file lie in temp/, and help/ takes
+  // downloads: no one but their user may read them, put a file or a link
+  // among them, or edit a running session's history, which is replayed. A
+  // link in their place is never followed: the end of the session would
+  // clean the folder it leads to.
+  if (!make_private_folder_named(TEMP_FOLDER())) return TEMP_FOLDER();
+  open_busy_marker();
+  if (!make_private_folder_named(HELP_FOLDER())) return HELP_FOLDER();
+  make_folder(SYSTEM_FOLDER());
+  return {};
 }
 
-}  // namespace
-
-void create_session_folders() {
-  make_folder_when_missing(data_folder());
-  // The session's files and every scratch file lie in temp/: no one but
-  // their user may read them, put a file or a link among them, or edit a
-  // running session's history, which is replayed.
-  make_private_folder_named(TEMP_FOLDER());
-  open_busy_marker();
-  make_folder_when_missing(HELP_FOLDER());
-  make_folder_when_missing(SYSTEM_FOLDER());
+std::string refused_session_folder_text(const std::string& folder) {
+  return "The folder\r" + folder +
+         "\ris a link, belongs to another user or cannot be made. The session keeps its files there only in "
+         "a folder of its user's own, so it does not start.";
 }
 
 bool create_default_user_registry() {
@@ -44,7 +45,7 @@ void start_session_in(const std::string& root) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   set_program_path(folder + "tervalix");
   set_working_folder(data_folder());
-  create_session_folders();
+  if (!create_session_folders().empty()) return;
   set_registry_failure_hook(end_with_serious_error);
   create_default_user_registry();
   CREATE_SESSION_FILES();

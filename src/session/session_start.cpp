@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/process.h"
+#include "platform/terminating_signals.h"
 #include "platform/questions.h"
 #include "session/folders.h"
 #include "session/random.h"
@@ -70,6 +71,10 @@ void remove_temporaries_of_dead_sessions() {
       WRITE_LOG_LINE("Removed " + std::to_string(removed) + " temporary file(s) left in " + folder +
                      " by a session that ended while writing");
   }
+  const int removed = remove_dead_private_folders(TEMP_FOLDER(), kCommandScriptFolderPrefix);
+  if (removed > 0)
+    WRITE_LOG_LINE("Removed " + std::to_string(removed) + " script folder(s) left in " + TEMP_FOLDER() +
+                   " by a session that was killed");
 }
 
 }  // namespace
@@ -80,7 +85,8 @@ void START_UP_SESSION(int argc, char** argv) {
   set_program_path(find_program_path());
   set_saved_command_line(command_line_after_program(rebuilt_command_line(argc, argv)));
   set_working_folder(data_folder());
-  create_session_folders();
+  const std::string refused = create_session_folders();
+  if (!refused.empty()) end_with_serious_error(refused_session_folder_text(refused));
   const std::string user_file = SYSTEM_FOLDER() + "registry_u.ini";
   const bool user_file_present = file_exists(user_file);
   set_registry_failure_hook(end_with_serious_error);
@@ -89,7 +95,7 @@ void START_UP_SESSION(int argc, char** argv) {
   CREATE_SESSION_FILES();
   set_question_logger(WRITE_LOG_LINE);
   enter_default_folder();
-  remove_temporaries_on_terminating_signals();
+  end_session_on_terminating_signals(end_session_by_signal);
   remove_temporaries_of_dead_sessions();
   TEST_INTERNET_CONNECTION();
   if (INTERNET_CONNECTED() == 1 && SAVED_COMMAND_LINE().find("-@") == std::string::npos) START_UPDATE_TEST();

@@ -7,6 +7,7 @@
 #include "session/termination.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/terminating_signals.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -26,6 +28,7 @@ namespace {
 struct termination_state {
   std::function<void()> exit_hook;
   bool running = false;
+  bool failed = false;  // a serious error ended the session
 };
 
 termination_state& state() {
@@ -35,11 +38,16 @@ termination_state& state() {
 
 namespace fs = std::filesystem;
 
-bool is_kept_session_file(const std::string& path) {
+// The command file, the log and the answer file, each with its keep flag.
+std::array<std::pair<const std::string*, int>, 3> session_files_and_keep_flags() {
   const session_file_set& files = session_files();
-  for (const auto& [name, keep] : {std::pair{&files.command_file, files.keep_command_file},
-                                   {&files.log_file, files.keep_log_file},
-                                   {&files.answer_file, files.keep_answer_file}})
+  return {{{&files.command_file, files.keep_command_file},
+           {&files.log_file, files.keep_log_file},
+           {&files.answer_file, files.keep_answer_file}}};
+}
+
+bool is_kept_session_file(const std::string& path) {
+  for (const auto& [name, keep] : session_files_and_keep_flags())
     if (keep == 1 && !name->empty() && same_file(path, *name)) return true;
   return false;
 }
@@ -81,11 +89,12 @@ void delete_kill_list_entry(const std::string& entry) {
     delete_unless_kept(folder_text + name);
 }
 
+// Deletes the session files that were not kept; a kept one, private while
+// the session wrote it, takes the mode the umask gives.
 void delete_session_files() {
-  const session_file_set& files = session_files();
-  if (files.keep_command_file != 1) delete_file(files.command_file);
-  if (files.keep_log_file != 1) delete_file(files.log_file);
-  if (files.keep_answer_file != 1) delete_file(files.answer_file);
+  for (const auto& [name, keep] : session_files_and_keep_flags())
+    if (keep == 1) give_umask_mode(*name);
+    else delete_file(*name);
 }
 
 void follow_kill_list() {
@@ -122,32 +131,49 @@ void empty_temp_folder() {
   }
 }
 
-[[noreturn]] void end_process() {
+// Ends the process: by the signal that asked for it, else with status 1 when
+// the session failed (a serious error, a history or log the disk cut), 0
+// otherwise.
+[[noreturn]] void end_process(int signal_number) {
   if (state().exit_hook) state().exit_hook();
   std::fflush(nullptr);
-  std::_Exit(0);
+  if (signal_number != 0) end_by_signal(signal_number);
+  std::_Exit(state().failed || session_file_write_failed() ? 1 : 0);
+}
+
+// Clears away what the session left and ends the process. Nothing in the
+// temp folder is touched unless it is still the private folder the session
+// began in: a link put in its place leads elsewhere, to files that are not
+// the session's. A session ended by a signal asks nothing: it passes the
+// update list by.
+[[noreturn]] void end_session(int signal_number) {
+  // A fatal error met while terminating (the update offer reads the registry)
+  // goes straight on to the end instead of starting over.
+  const bool nested = state().running;
+  state().running = true;
+  const bool began = !nested && !session_files().kill_file.empty();
+  const bool own_temp = began && temp_folder_is_the_sessions();
+  if (own_temp) {
+    delete_session_files();
+    follow_kill_list();
+  }
+  if (began && signal_number == 0 && file_exists(SYSTEM_FOLDER() + "updates.txt")) SCAN_UPDATE_LIST();
+  // Writers the signal came upon leave no temporary file anywhere.
+  if (signal_number != 0) remove_held_temporaries_at_signal();
+  close_busy_marker();
+  if (own_temp && no_other_instance_alive()) empty_temp_folder();
+  end_process(signal_number);
 }
 
 }  // namespace
 
-void TERMINATE_PROGRAM() {
-  // A fatal error met while terminating (the update offer reads the registry)
-  // goes straight on to the end instead of starting over.
-  bool nested = state().running;
-  bool session_started = !program_path().empty();
-  state().running = true;
-  if (!nested && session_started) {
-    delete_session_files();
-    follow_kill_list();
-    if (file_exists(SYSTEM_FOLDER() + "updates.txt")) SCAN_UPDATE_LIST();
-  }
-  close_busy_marker();
-  if (session_started && no_other_instance_alive()) empty_temp_folder();
-  end_process();
-}
+void TERMINATE_PROGRAM() { end_session(0); }
+
+void end_session_by_signal(int signal_number) { end_session(signal_number); }
 
 void end_with_serious_error(const std::string& text) {
   message_box(kButtonsOk, kIconStop, text, trim_right(PROGRAM_BASE_NAME()) + " Serious Error");
+  state().failed = true;
   TERMINATE_PROGRAM();
 }
 

@@ -10,6 +10,7 @@
 #include "data/data_store.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
+#include "platform/terminating_signals.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/termination.h"
@@ -119,6 +120,7 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
     if (refresh) refresh_main_window();
     refresh = true;
     log_unclaimed_command_line();
+    act_on_terminating_signal();  // a command file takes no kit pass between its lines
     const std::string line = command_file_depth() > 0 ? NEXT_COMMAND_LINE() : std::string();
     if (!line.empty()) {
       await_command_handler(line);

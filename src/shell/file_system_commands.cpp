@@ -230,28 +230,27 @@ void run_delete(std::string arguments) {
 // current folder and waits for its end; its outcome is not looked at. The
 // script is created exclusively in a new folder of the temp folder that only
 // this user may enter, so no one can put a file of their own in its place or
-// make the program write through a link.
+// make the program write through a link. The folder is held while the script
+// runs, so that the start of a later session removes it when this one is
+// killed meanwhile; the script is in the kill list for a session that a
+// signal ends meanwhile.
 void run_dos_line(const std::string& command_text) {
-  const std::string folder = make_private_folder(TEMP_FOLDER(), "DOS_");
-  if (folder.empty()) {
+  const held_private_folder folder(TEMP_FOLDER(), kCommandScriptFolderPrefix);
+  if (folder.path().empty()) {
     WRITE_LOG_LINE("DOS: no folder for the script could be made in " + TEMP_FOLDER());
     return;
   }
-  const std::string script = folder + RANDOM_NAME_20() + ".bat";
+  const std::string script = folder.path() + RANDOM_NAME_20() + ".bat";
+  WRITE_KILL_FILE_LINE(script);
   if (!write_new_file(script, trim_right(argument_text(command_text, 5)) + "\nexit\n")) {
     WRITE_LOG_LINE("DOS: the script " + script + " could not be written");
-    remove_empty_folder(folder);
     return;
   }
   record_and_log(trim_right(command_text));
-  {
-    // The user works in the script's terminal: the windows keep painting
-    // and take no command until it ends.
-    busy_wait wait(BusyWaitKind::kUntilDone);
-    run_command_script(script, "", true, [&wait] { return wait.cancel_requested(); });
-  }
-  delete_file(script);
-  remove_empty_folder(folder);
+  // The user works in the script's terminal: the windows keep painting and
+  // take no command until it ends.
+  busy_wait wait(BusyWaitKind::kUntilDone);
+  run_command_script(script, "", true, [&wait] { return wait.cancel_requested(); });
 }
 
 }  // namespace

@@ -4,17 +4,20 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/terminating_signals.h"
 #include "support/scratch_root.h"
 
 namespace tervalix {
@@ -214,24 +217,101 @@ TEST(Files, TemporariesOfDeadWritersAreRemovedFromAFolder) {
   ::close(held);
 }
 
-// A terminating signal removes the temporary file of a writer still
-// writing, and then ends the process as it would have.
-TEST(Files, ATerminatingSignalRemovesTheTemporariesBeingWritten) {
+// A session's ending for a terminating signal: it writes the signal's
+// number into the scratch folder's "ended" and ends the process by it.
+std::string ending_record;
+void record_ending_and_end(int signal_number) {
+  write(ending_record, std::to_string(signal_number));
+  remove_held_temporaries_at_signal();
+  end_by_signal(signal_number);
+}
+
+// A terminating signal is noted, and the session's ending runs at the next
+// safe point. A second signal before then ends the process at once, as it
+// would have ended, after removing the temporary file of a writer still
+// writing.
+TEST(Files, ATerminatingSignalEndsTheSessionAtTheNextSafePointOrASecondOneAtOnce) {
+  for (const bool second_signal : {false, true}) {
+    SCOPED_TRACE(second_signal);
+    testing_support::scratch_root scratch;
+    ending_record = scratch.file("ended");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      end_session_on_terminating_signals(record_ending_and_end);
+      atomic_file_writer half(scratch.file("out.dat"));
+      half.append(std::string(100000, 'x'));
+      ::raise(SIGTERM);
+      write(scratch.file("after.txt"), "the handler returned");
+      if (second_signal) ::raise(SIGINT);
+      act_on_terminating_signal();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int ended_by = second_signal ? SIGINT : SIGTERM;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ended_by) << status;
+    const std::vector<std::string> left =
+        second_signal ? std::vector<std::string>{"after.txt"} : std::vector<std::string>{"after.txt", "ended"};
+    EXPECT_EQ(list_files(scratch.folder(), "*"), left);
+    if (!second_signal) EXPECT_EQ(read(ending_record), std::to_string(SIGTERM));
+  }
+}
+
+// A text the disk does not take whole is taken back from a held appending
+// file, which then ends in the last whole text.
+TEST(Files, AnAppendTheDiskCutsIsTakenBack) {
   testing_support::scratch_root scratch;
-  const std::string path = scratch.file("out.dat");
+  const std::string log = scratch.file("log.txt");
+  write(log, "");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    remove_temporaries_on_terminating_signals();
-    atomic_file_writer half(path);
-    half.append(std::string(100000, 'x'));
-    ::raise(SIGTERM);
-    ::_exit(0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    appending_file held;
+    int whole = 0;
+    while (held.append(log, "a razevir line of thirty bytes\n")) ++whole;
+    ::_exit(errno == EFBIG && held.write_failed() ? whole : 255);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_EQ(list_files(scratch.folder(), "*"), std::vector<std::string>{});
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1000 / 31);
+  EXPECT_EQ(std::filesystem::file_size(log), 31u * (1000 / 31));
+}
+
+// A held private folder is removed with its files when it goes; the folders
+// of killed sessions go when a later session looks, those held stay, and a
+// link of that name is never followed.
+TEST(Files, PrivateFoldersNoProcessHoldsAreRemoved) {
+  testing_support::scratch_root scratch;
+  const std::string other = scratch.file("other/");
+  std::filesystem::create_directory(other);
+  write(other + "razevir.dat", "kept");
+  std::filesystem::create_directory_symlink(other, scratch.file("DOS_linked"));
+  const std::string dead = make_private_folder(scratch.folder(), "DOS_");
+  write(dead + "script.bat", "sleep 60\n");
+  std::filesystem::create_directory(dead + "inner");
+  const std::string empty_dead = make_private_folder(scratch.folder(), "DOS_");
+  std::filesystem::create_directory(scratch.file("DOS_not_made_here"));
+  std::string gone;
+  {
+    const held_private_folder held(scratch.folder(), "DOS_");
+    ASSERT_FALSE(held.path().empty());
+    gone = held.path();
+    write(held.path() + "script.bat", "sleep 60\n");
+    EXPECT_EQ(remove_dead_private_folders(scratch.folder(), "DOS_"), 1);
+    EXPECT_TRUE(folder_exists(held.path()));
+    EXPECT_TRUE(file_exists(held.path() + "script.bat"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_FALSE(std::filesystem::exists(empty_dead));
+  EXPECT_TRUE(folder_exists(dead + "inner"));  // a folder in it keeps it
+  EXPECT_FALSE(file_exists(dead + "script.bat"));
+  EXPECT_TRUE(folder_exists(scratch.file("DOS_not_made_here")));
+  EXPECT_EQ(read(other + "razevir.dat"), "kept");
 }
 
 // A link planted under a temporary or scratch name is never written through.
@@ -371,6 +451,13 @@ TEST(Files, ScratchFilesAndPrivateFoldersAreTheUsersAloneWhateverTheUmask) {
   EXPECT_TRUE(write_file_atomically(scratch.file("scratch.txt"), "x", file_durability::kScratch));
   EXPECT_TRUE(write_file_atomically(scratch.file("kept.txt"), "x", file_durability::kSynced));
   EXPECT_TRUE(copy_file(scratch.file("new.txt"), scratch.file("copy.txt")));
+  EXPECT_TRUE(copy_file(scratch.file("new.txt"), scratch.file("kept copy.txt"), file_durability::kSyncedPrivate));
+  EXPECT_TRUE(write_file_atomically(scratch.file("kept private.txt"), "x", file_durability::kSyncedPrivate));
+  EXPECT_TRUE(write_new_file(scratch.file("shared later.txt"), "x"));
+  EXPECT_TRUE(give_umask_mode(scratch.file("shared later.txt")));
+  std::filesystem::create_symlink(scratch.file("new.txt"), scratch.file("link.txt"));
+  EXPECT_FALSE(give_umask_mode(scratch.file("link.txt")));
+  EXPECT_TRUE(make_folder(scratch.file("folder/inner/")));
   const int marker = create_locked_file(scratch.file("a.bsy"), " In Use\n");
   EXPECT_GE(marker, 0);
   EXPECT_TRUE(make_private_folder_named(scratch.file("made/temp/")));
@@ -382,9 +469,12 @@ TEST(Files, ScratchFilesAndPrivateFoldersAreTheUsersAloneWhateverTheUmask) {
   ::umask(old_umask);
   release_locked_file(marker);
 
-  for (const char* name : {"new.txt", "scratch.txt", "a.bsy"}) EXPECT_EQ(mode_of(scratch.file(name)), 0600u) << name;
-  for (const char* name : {"kept.txt", "copy.txt"}) EXPECT_EQ(mode_of(scratch.file(name)), 0666u) << name;
-  for (const char* name : {"made/temp", "found"}) EXPECT_EQ(mode_of(scratch.file(name)), 0700u) << name;
+  for (const char* name : {"new.txt", "scratch.txt", "a.bsy", "kept copy.txt", "kept private.txt"})
+    EXPECT_EQ(mode_of(scratch.file(name)), 0600u) << name;
+  for (const char* name : {"kept.txt", "copy.txt", "shared later.txt"})
+    EXPECT_EQ(mode_of(scratch.file(name)), 0666u) << name;
+  for (const char* name : {"made", "made/temp", "found", "folder", "folder/inner"})
+    EXPECT_EQ(mode_of(scratch.file(name)), 0700u) << name;
 }
 
 // A copy replaces a link planted at its target, as an atomic write does,

@@ -2,6 +2,7 @@
 #include "session/session_file_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "session/user_registry.h"
 #include "session_fixture.h"
@@ -50,7 +51,27 @@ TEST_F(SessionFileCommandsTest, AnswerFileIsSyncedOnceKept) {
   EXPECT_EQ(answer_file_durability(), file_durability::kScratch);
   SAVE_ANSWER_FILE_AS(root.folder() + "data/kept.BST");
   ASSERT_EQ(session_files().keep_answer_file, 1);
-  EXPECT_EQ(answer_file_durability(), file_durability::kSynced);
+  EXPECT_EQ(answer_file_durability(), file_durability::kSyncedPrivate);
+}
+
+// Under an umask of 000 the session files the user keeps are the user's
+// alone while the session goes on writing them (others could add commands to
+// a history that a replay runs), and take the umask's mode when it ends.
+TEST_F(SessionFileCommandsTest, KeptSessionFilesAreTheUsersAloneUntilTheSessionEnds) {
+  const mode_t old_umask = ::umask(0);
+  const std::string data = root.folder() + "data/";
+  SAVE_COMMAND_FILE_AS(data + "history.bat");
+  SAVE_LOG_FILE_AS(data + "session.log");
+  SAVE_ANSWER_FILE_AS(data + "answers.BST");
+  WRITE_COMMAND_FILE_LINE("EXIT");
+  WRITE_LOG_LINE("a line");
+  EXPECT_TRUE(write_file_atomically(session_files().answer_file, "rewritten\n", answer_file_durability()));
+  auto mode_of = [](const std::string& path) { return static_cast<unsigned>(fs::status(path).permissions()); };
+  for (const char* name : {"history.bat", "session.log", "answers.BST"}) EXPECT_EQ(mode_of(data + name), 0600u) << name;
+  end_session();
+  ::umask(old_umask);
+  for (const char* name : {"history.bat", "session.log", "answers.BST"}) EXPECT_EQ(mode_of(data + name), 0666u) << name;
+  EXPECT_EQ(read_text(data + "answers.BST"), "rewritten\n");
 }
 
 // A save-as onto a name where a link was planted replaces the link with the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -101,24 +102,70 @@ TEST_F(SessionFilesTest, TwoSessionsInTheSameSecondGetDifferentNames) {
   EXPECT_FALSE(std::filesystem::exists(first_marker));
 }
 
-// Whatever the umask, temp/ and the session's files are their user's alone:
-// no one else can edit a running session's history, which is replayed.
-TEST_F(SessionFilesTest, TempFolderAndSessionFilesAreTheUsersAloneWhateverTheUmask) {
+// Whatever the umask, the folders a session makes, temp/ and help/ and the
+// session's files are their user's alone: no one else can edit a running
+// session's history, which is replayed, or put a file among its downloads.
+// temp/ and help/ found open to all are closed; the folders found otherwise
+// are left as they are.
+TEST_F(SessionFilesTest, FoldersAndSessionFilesAreTheUsersAloneWhateverTheUmask) {
   const mode_t old_umask = ::umask(0);
-  std::filesystem::create_directories(root.path / "temp");
-  std::filesystem::permissions(root.path / "temp", std::filesystem::perms::all);
+  for (const char* folder : {"temp", "help"}) {
+    std::filesystem::create_directories(root.path / folder);
+    std::filesystem::permissions(root.path / folder, std::filesystem::perms::all);
+  }
   start_session_in(root.folder());
+  EXPECT_TRUE(make_folder(root.folder() + "temp/new/deeper/"));
   ::umask(old_umask);
   auto mode_of = [](const std::string& path) {
     struct stat status {};
     ::lstat(path.c_str(), &status);
     return status.st_mode & 07777;
   };
-  EXPECT_EQ(mode_of(root.folder() + "temp"), 0700u);
   const session_file_set& files = session_files();
-  for (const std::string& name :
-       {files.command_file, files.log_file, files.answer_file, files.kill_file, busy_marker_path()})
-    EXPECT_EQ(mode_of(name), 0600u) << name;
+  const std::pair<std::string, unsigned> modes[] = {
+      {root.folder() + "temp", 0700},          {root.folder() + "help", 0700},
+      {root.folder() + "data", 0700},          {root.folder() + "system", 0700},
+      {root.folder() + "temp/new", 0700},
+      {root.folder() + "temp/new/deeper", 0700}, {files.command_file, 0600},
+      {files.log_file, 0600},                  {files.answer_file, 0600},
+      {files.kill_file, 0600},                 {busy_marker_path(), 0600}};
+  for (const auto& [name, mode] : modes) EXPECT_EQ(mode_of(name), mode) << name;
+}
+
+// temp/ or help/ that is a link (to a folder or to nothing), a plain file or
+// another user's folder: the session's folders refuse it and name it, and
+// nothing is written into the folder a link leads to.
+TEST_F(SessionFilesTest, ALinkAFileOrAnotherUsersFolderForTempOrHelpIsRefused) {
+  enum class in_place { kLinkToFolder, kDanglingLink, kPlainFile, kOtherUsersFolder };
+  for (const char* folder : {"temp", "help"}) {
+    for (const in_place thing : {in_place::kLinkToFolder, in_place::kDanglingLink, in_place::kPlainFile,
+                                 in_place::kOtherUsersFolder}) {
+      if (thing == in_place::kOtherUsersFolder && ::geteuid() != 0) continue;  // only root can give a folder away
+      SCOPED_TRACE(std::string(folder) + " " + std::to_string(static_cast<int>(thing)));
+      testing_support::scratch_root scratch;
+      const std::string other = scratch.file("other");
+      std::filesystem::create_directory(other);
+      std::filesystem::permissions(other, std::filesystem::perms::all);
+      write_text(other + "/razevir.dat", "kept\n");
+      const std::string path = scratch.file(folder);
+      switch (thing) {
+        case in_place::kLinkToFolder: std::filesystem::create_directory_symlink(other, path); break;
+        case in_place::kDanglingLink: std::filesystem::create_directory_symlink(scratch.file("none"), path); break;
+        case in_place::kPlainFile: write_text(path, "x"); break;
+        case in_place::kOtherUsersFolder:
+          std::filesystem::create_directory(path);
+          ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+          break;
+      }
+      set_program_path(scratch.file("tervalix"));
+      EXPECT_EQ(create_session_folders(), path + "/");
+      EXPECT_EQ(testing_support::file_names_in(other), std::vector<std::string>{"razevir.dat"});
+      EXPECT_EQ(std::filesystem::status(other).permissions(), std::filesystem::perms::all);
+      EXPECT_FALSE(std::filesystem::exists(scratch.file("none")));
+      reset_session_files();
+      reset_folders();
+    }
+  }
 }
 
 // The history, the log and the kill file are opened once: a link put in

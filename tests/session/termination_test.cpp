@@ -3,9 +3,12 @@
 #include "session/termination.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files.h"
+#include "platform/terminating_signals.h"
 #include "session/session_file_commands.h"
 #include "session_fixture.h"
 
@@ -118,6 +121,51 @@ TEST_F(TerminationTest, TwoInstancesEndingInTurn) {
   EXPECT_EQ(file_names_in(temp()), std::vector<std::string>{"kept.log"});
   ::close(report[0]);
   ::close(go[1]);
+}
+
+// temp/ replaced by a link during the session: the end of the session
+// deletes nothing in the folder the link leads to, and leaves the link.
+TEST_F(TerminationTest, ATempFolderReplacedByALinkIsNotCleaned) {
+  const std::string other = root.folder() + "other/";
+  fs::create_directories(other);
+  const std::vector<std::string> kept = {"razevir.dat", "scratch.tmp"};
+  for (const std::string& name : kept) write_text(other + name, "x");
+  WRITE_KILL_FILE_LINE(temp() + "*.tmp");
+  fs::rename(root.folder() + "temp", root.folder() + "temp.old");
+  fs::create_symlink(other, root.folder() + "temp");
+  end_session();
+  EXPECT_EQ(file_names_in(other), kept);
+  EXPECT_TRUE(fs::is_symlink(root.folder() + "temp"));
+}
+
+// A terminating signal is only noted where it comes; the session ends at its
+// next safe point as the exit ends it, without a question, and the process
+// ends by the signal. A writer it came upon leaves no temporary file, and a
+// kept log keeps what was written up to the end.
+TEST_F(TerminationTest, ASignalEndsTheSessionAtTheNextSafePointLeavingNothingInTemp) {
+  write_text(system() + "updates.txt", "Unknown host nowhere.\n");
+  const std::string data = root.folder() + "data/";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    set_process_exit_hook(nullptr);
+    end_session_on_terminating_signals(end_session_by_signal);
+    write_text(NEW_SCRATCH_FILE("LIST_", ".lst"), "a listing\n");
+    SAVE_LOG_FILE_AS(data + "kept.log");
+    atomic_file_writer half(data + "razevir.dat");
+    half.append(std::string(100000, 'x'));
+    ::raise(SIGTERM);
+    WRITE_LOG_LINE("after the signal");
+    act_on_terminating_signal();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(file_names_in(temp()), std::vector<std::string>{});
+  EXPECT_EQ(file_names_in(data), std::vector<std::string>{"kept.log"});
+  EXPECT_EQ(testing_support::read_lines(data + "kept.log").back(), "after the signal");
+  EXPECT_TRUE(fs::exists(system() + "updates.txt"));
 }
 
 TEST_F(TerminationTest, AnUpdateListIsScannedOnTheWayOut) {

@@ -1,0 +1,175 @@
+// The real program, run unattended on a command file in a scratch root: a
+// start refused where temp/ is a link, a history and log that the disk cuts,
+// and what a terminating signal and a SIGKILL leave in temp/.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "support/process_state.h"
+#include "support/scratch_root.h"
+#include "support/test_files.h"
+
+namespace tervalix {
+namespace {
+
+using testing_support::read_text;
+using testing_support::write_text;
+namespace fs = std::filesystem;
+
+// A bound on one run, far above its few seconds of work on a loaded machine.
+constexpr int kRunLimitMilliseconds = 280'000;
+
+// A scratch root with a data folder for runs of the built program.
+struct program_root {
+  testing_support::scratch_root scratch;
+  const fs::path& root = scratch.path;
+  program_root() { fs::create_directories(root / "data"); }
+  std::string data(const std::string& name) const { return (root / "data" / name).string(); }
+  std::string temp() const { return (root / "temp").string(); }
+  std::string error_text() const { return read_text(scratch.file("stderr.txt")); }
+
+  // Starts the program on the command file of the data folder, its standard
+  // error going to stderr.txt; prepare runs in the child before the program
+  // starts (async-signal-safe calls only).
+  pid_t start(const std::string& command_file, void (*prepare)() = nullptr) const {
+    const std::string program = std::string(TERVALIX_BIN_DIR) + "/tervalix";
+    const std::string file = data(command_file), errors = scratch.file("stderr.txt");
+    std::vector<std::string> environment = {"KZW_ARG0=" + (root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
+                                            "TERVALIX_SEED=1", "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME"})
+      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int error_file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (error_file >= 0) ::dup2(error_file, STDERR_FILENO);
+      if (prepare) prepare();
+      ::execle(program.c_str(), program.c_str(), "-@", file.c_str(), static_cast<char*>(nullptr), envp.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // The wait status of a started run; a run past the limit is killed.
+  static int status_of(pid_t pid) {
+    if (!testing_support::ended_within(pid, kRunLimitMilliseconds)) {
+      ADD_FAILURE() << "the program ran past its limit";
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+
+  // Waits until a script the program's DOS command wrote lies in temp/.
+  bool script_running() const {
+    for (int waited = 0; waited < kRunLimitMilliseconds; waited += 20) {
+      std::error_code error;
+      for (auto it = fs::recursive_directory_iterator(temp(), error); !error && it != fs::end(it); it.increment(error))
+        if (it->path().extension() == ".bat" && it->path().parent_path().filename().string().rfind("DOS_", 0) == 0)
+          return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Every plain file below temp/.
+  std::vector<std::string> files_in_temp() const {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(temp(), error); !error && it != fs::end(it); it.increment(error))
+      if (!it->is_directory()) files.push_back(it->path().string());
+    return files;
+  }
+};
+
+// temp/ replaced by a link to another folder: the program names the folder
+// and ends as failed, before it writes or deletes anything there.
+TEST(ProgramEnd, AStartWhereTempIsALinkIsRefusedAndTheFolderItLeadsToIsLeftAlone) {
+  program_root program;
+  const std::string other = program.scratch.file("other");
+  fs::create_directories(other);
+  write_text(other + "/razevir results.txt", "kept\n");
+  fs::create_symlink(other, program.temp());
+  write_text(program.data("run.bat"), "EXIT\n");
+  const int status = program_root::status_of(program.start("run.bat"));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(program.error_text().find(program.temp() + "/"), std::string::npos) << program.error_text();
+  EXPECT_EQ(testing_support::file_names_in(other), std::vector<std::string>{"razevir results.txt"});
+}
+
+// Files of at most 6000 bytes: past that a write fails as on a full disk.
+void limit_file_size() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{6000, 6000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A history and a log that the disk cuts end in whole lines; the user is
+// told of each on standard error, and the run ends as failed.
+TEST(ProgramEnd, AHistoryAndLogTheDiskCutsEndInWholeLinesAndTheRunFails) {
+  program_root program;
+  std::string lines = "SAVE_AS_CMD " + program.data("history.bat") + "\nSAVE_AS_LOG " + program.data("session.log") + "\n";
+  for (int i = 0; i < 80; ++i) lines += "del razevir_series_" + std::to_string(i) + std::string(60, 'x') + ".dat\n";
+  write_text(program.data("run.bat"), lines + "EXIT\n");
+  const int status = program_root::status_of(program.start("run.bat", limit_file_size));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  for (const char* what : {"The session log could not be written", "The command history could not be written"})
+    EXPECT_NE(program.error_text().find(what), std::string::npos) << what << "\n" << program.error_text();
+  for (const char* name : {"history.bat", "session.log"}) {
+    const std::string text = read_text(program.data(name));
+    ASSERT_GT(text.size(), 1000u) << name;
+    EXPECT_LE(text.size(), 6000u) << name;
+    EXPECT_EQ(text.back(), '\n') << name;
+  }
+  for (const std::string& line : testing_support::read_lines(program.data("history.bat")))
+    if (line.rfind("del ", 0) == 0) EXPECT_EQ(line.substr(line.size() - 4), ".dat") << line;
+}
+
+// A terminating signal while the program waits for a command it started:
+// the program ends by the signal, and no file it made is left in temp/.
+TEST(ProgramEnd, ATerminatingSignalLeavesNoFileInTheTempFolder) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    program_root program;
+    write_text(program.data("run.bat"), "del razevir.dat\nDOS sleep 60\nEXIT\n");
+    const pid_t pid = program.start("run.bat");
+    ASSERT_TRUE(program.script_running());
+    ::kill(pid, signal_number);
+    const int status = program_root::status_of(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(program.files_in_temp(), std::vector<std::string>{});
+  }
+}
+
+// A session killed while its command ran leaves the command's script folder;
+// the next session's start removes it.
+TEST(ProgramEnd, TheScriptFolderOfAKilledSessionGoesAtTheNextStart) {
+  program_root program;
+  write_text(program.data("run.bat"), "DOS sleep 60\nEXIT\n");
+  const pid_t killed = program.start("run.bat");
+  ASSERT_TRUE(program.script_running());
+  ::kill(killed, SIGKILL);
+  program_root::status_of(killed);
+  write_text(program.data("next.bat"), "SAVE_AS_LOG " + program.data("next.log") + "\nEXIT\n");
+  const int status = program_root::status_of(program.start("next.bat"));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(program.files_in_temp(), std::vector<std::string>{});
+  for (const fs::directory_entry& entry : fs::directory_iterator(program.temp()))
+    ADD_FAILURE() << "left in temp/: " << entry.path();
+  EXPECT_NE(read_text(program.data("next.log")).find("Removed 1 script folder(s) left in"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tervalix
