@@ -10,6 +10,11 @@
 namespace tervalix {
 
 bool file_exists(const std::string& path);
+// Why path cannot be read as a file ("does not exist", "is a folder", "is a
+// pipe, a device or a socket, not a file", or the system's reason), or ""
+// when it is a regular file that can be read. Nothing is opened, so a pipe
+// without a writer does not hold the caller.
+std::string why_no_readable_file(const std::string& path);
 bool folder_exists(const std::string& path);
 bool make_folder(const std::string& path);        // with missing parents
 bool remove_empty_folder(const std::string& path); // false when it holds anything
