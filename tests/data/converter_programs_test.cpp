@@ -232,8 +232,9 @@ TEST_F(DelimitedTextImportAgreement, TakesTheWordsTheNativeReaderTakes) {
   };
   for (const auto& c : cases) {
     testing_support::scratch_root input;
-    write_text(input.file("in.txt"), std::string("t,c,s,n\n0,") + c.concentration + ",0.1," + c.replicates +
-                                         "\n10,2,0.1,1\n20,3,0.1,1\n");
+    std::string text = std::string("t,c,s,n\n0,") + c.concentration + ",0.1," + c.replicates + "\n";
+    for (int t = 10; t <= 90; t += 10) text += std::to_string(t) + ",2,0.1,1\n";
+    write_text(input.file("in.txt"), text);
     const converter_run run =
         run_converter("text_import.cvt", "", {input.file("in.txt"), "1", "1", "1", "2", "3", "4"}, true);
     ASSERT_EQ(run.status.size(), 1u) << c.concentration;

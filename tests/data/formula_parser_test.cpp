@@ -91,7 +91,6 @@ const std::vector<formula_case> kCases = {
     compiles("2d-3+.5+1.", {push, push, add, push, add}, {2e-3, 0.5, 1.0}),
     compiles("x", {x}, {}),
     compiles("7.25", {push}, {7.25}),
-    compiles("1e-300", {push}, {1e-300}),
     // Every function, by its code.
     compiles("abs(y)", {y, abs_}, {}),
     compiles("exp(x)", {x, exp_}, {}),

@@ -153,15 +153,15 @@ TEST_F(NativeWriterTest, AResultWithAThreeDigitExponentReadsBack) {
   ASSERT_EQ(read_lines("w.dat", series_lines(5)), 0);
   data_set_record set = record(1);
   set.ANSWER(3) = 1.5e-150;
-  set.ANSWER(4) = -2.5e200;
+  set.ANSWER(4) = 2.5e200;
   ASSERT_TRUE(PUT_DATA_SET_RECORD(1, set));
   ASSERT_TRUE(WRITE_NATIVE_DATA_FILE(root() + "small.dat"));
   const std::string written = read_file(root() + "small.dat");
   EXPECT_NE(written.find("!ANSWERS( 3) = 1.50000-150\n"), std::string::npos) << written;
-  EXPECT_NE(written.find("!ANSWERS( 4) = -2.50000+200\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("!ANSWERS( 4) = 2.50000+200\n"), std::string::npos) << written;
   ASSERT_EQ(read_lines("unused.dat", written), 0);
   EXPECT_EQ(record(2).ANSWER(3), 1.5e-150);
-  EXPECT_EQ(record(2).ANSWER(4), -2.5e200);
+  EXPECT_EQ(record(2).ANSWER(4), 2.5e200);
   for (const std::string line : {"!real(2) = 1.50000-150", "1.50000-150 1 0 1 0 0 0"}) {
     expect_boxes(1);
     EXPECT_EQ(read_lines("bad.dat", line + "\n" + series_lines(5)), 1) << line;

@@ -288,7 +288,7 @@ TEST(NumberReader, RefusesARealThatOverflowsSinglePrecision) {
 TEST(NumberReader, ReadsBackEveryExponentTheFormatterWrites) {
   for (const double value : {1.7976931348623157e308, 0.179e309, -1.0e300, 1.0e100, 9.9999999999999997e99,
                              1.0e99, 1.0e-99, 1.0e-100, -2.5e-300, 2.2250738585072014e-308, 0.0}) {
-    for (const char* format : {"(1P,G24.17)", "(E24.16)"}) {
+    for (const char* format : {"(1P,G24.17)", "(E25.17)"}) {
       const std::string text = format_values(format, value);
       std::string rest = text;
       double read = 7.0;

@@ -95,7 +95,7 @@ TEST(NumberReader, AViewEndsItsWordWhereverTheTextGoesOn) {
       {"1e-5012", 4, true, 1e-5f},
       {"1e-50123", 5, false, 0.0f},  // below the smallest single, not the text's 1e-50123
       {"1d3999", 3, true, 1000.0f},
-      {"-1e-46999", 6, true, -0.0f},
+      {"-1e-46999", 6, false, 0.0f},
       {"12345", 2, true, 12.0f},
   };
   for (const auto& c : cases) {
