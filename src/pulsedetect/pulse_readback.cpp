@@ -28,7 +28,7 @@ bool blank(const std::string& line) { return trim(line).empty(); }
 
 // Passes on the reason a pulse program gave on its standard error (held in
 // the file) to the log and a box.
-void report_program_reason(const std::string& program, const std::string& error_file) {
+void report_program_reason(const std::string& error_file) {
   std::vector<std::string> lines;
   if (!read_file_lines(error_file, lines)) return;
   std::string reason;
@@ -53,7 +53,7 @@ int run_pulse_program(const std::string& program, const std::string& command_fil
                               [&wait] { return wait.cancel_requested(); }, error_file);
     cancelled = wait.cancelled();
   }
-  if (!ran && !cancelled) report_program_reason(program, error_file);
+  if (!ran && !cancelled) report_program_reason(error_file);
   delete_file(error_file);
   if (!ran) return cancelled ? kPulseProgramCancelled : 1;
   for (const std::string& output : outputs) {
