@@ -149,7 +149,9 @@ TEST(NumberReader, RefusesAnExponentWithoutItsLetterAndAnUnderflow) {
     EXPECT_EQ(written_double_from_word(c.word, written), c.written) << c.word;
     EXPECT_EQ(wide, c.wide ? c.value : 0.0) << c.word;
     EXPECT_EQ(written, c.written ? c.value : 0.0) << c.word;
-    if (!c.real) EXPECT_EQ(real, 0.0f) << c.word;
+    if (!c.real) {
+      EXPECT_EQ(real, 0.0f) << c.word;
+    }
   }
   // The readers that take the word off a text, and a list the program wrote.
   std::string text = "2.5-120 7";
