@@ -272,13 +272,10 @@ ProcessResult run_program(const ProcessRequest& request) {
   const std::vector<char*> envp = pointers_to(environment);
   collect_ended_children();
 
+  // A file for the standard error that cannot be made leaves the program ours.
   const int error_output = request.error_output.empty()
                                ? -1
                                : open(request.error_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (!request.error_output.empty() && error_output < 0) {
-    result.error = request.error_output + ": " + std::strerror(errno);
-    return result;
-  }
   int error_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0) {
     result.error = std::strerror(errno);
