@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   take_all(input, [](std::string& t) { int v; return next_integer(t, v); });
   take_all(input, [](std::string& t) { float v; return next_real(t, v); });
   take_all(input, [](std::string& t) { double v; return next_double(t, v); });
+  take_all(input, [](std::string& t) { double v; return next_written_double(t, v); });
   take_all(input, [](std::string& t) { std::string w; return next_word(t, w); });
   take_all(input, [](std::string& t) {
     std::string word;
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     integer_from_word(word, integer);
     real_from_word(word, real);
     double_from_word(word, wide);
+    written_double_from_word(word, wide);
+    sample_value_from_word(word, real);
   }
   std::vector<double> values;
   read_list_directed(input, values);

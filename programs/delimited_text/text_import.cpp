@@ -5,14 +5,13 @@
 // and the replicate counts (0 none); the uncertainty of every sample when no
 // column gives it. With semicolons a decimal comma is read as a point. The
 // output is a native mode data file, one line per sample.
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "converter_files.h"
+#include "session/number_reader.h"
+#include "session/text_utils.h"
 
 namespace {
 
@@ -64,17 +63,28 @@ void split(const std::string& line, char separator, std::vector<std::string>& fi
   }
 }
 
-// The field of a column (from 1) when it holds one number, as written.
-bool number_field(const std::vector<std::string>& fields, int column, bool decimal_comma, std::string& text) {
+// Whether the word is one the native reader takes for the field: a sample's
+// real value (or NaN, the missing value), or a replicate count.
+bool sample_word(const std::string& word) {
+  float value = 0;
+  return tervalix::sample_value_from_word(word, value) || tervalix::equal_no_case(word, "NaN");
+}
+
+bool count_word(const std::string& word) {
+  int value = 0;
+  return tervalix::integer_from_word(word, value);
+}
+
+// The field of a column (from 1) when it holds one word that the native
+// reader takes for the field (is_word), as written.
+bool number_field(const std::vector<std::string>& fields, int column, bool decimal_comma,
+                  bool (*is_word)(const std::string&), std::string& text) {
   if (column < 1 || column > static_cast<int>(fields.size())) return false;
   text = fields[column - 1];
   if (decimal_comma)
     for (char& c : text)
       if (c == ',') c = '.';
-  if (text.empty()) return false;
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return *end == '\0';
+  return is_word(text);
 }
 
 std::string describe(int line_number, const std::string& what, int column) {
@@ -101,14 +111,15 @@ class converter {
     const bool decimal_comma = separator_ == ';';
     uncertainty_ = choice_.default_uncertainty;
     replicates_ = "1";
-    if (!number_field(fields_, choice_.time_column, decimal_comma, time_))
+    if (!number_field(fields_, choice_.time_column, decimal_comma, sample_word, time_))
       return refuse(line_number, "sample time", choice_.time_column);
-    if (!number_field(fields_, choice_.concentration_column, decimal_comma, concentration_))
+    if (!number_field(fields_, choice_.concentration_column, decimal_comma, sample_word, concentration_))
       return refuse(line_number, "concentration", choice_.concentration_column);
     if (choice_.uncertainty_column > 0 &&
-        !number_field(fields_, choice_.uncertainty_column, decimal_comma, uncertainty_))
+        !number_field(fields_, choice_.uncertainty_column, decimal_comma, sample_word, uncertainty_))
       return refuse(line_number, "uncertainty", choice_.uncertainty_column);
-    if (choice_.replicates_column > 0 && !number_field(fields_, choice_.replicates_column, decimal_comma, replicates_))
+    if (choice_.replicates_column > 0 &&
+        !number_field(fields_, choice_.replicates_column, decimal_comma, count_word, replicates_))
       return refuse(line_number, "replicate count", choice_.replicates_column);
     line_.assign(concentration_).append(1, ' ').append(uncertainty_).append(1, ' ').append(time_);
     line_.append(1, ' ').append(replicates_).append(" -1.E35 -1.E35 -1.E35\n");
@@ -154,13 +165,12 @@ int main(int argc, char** argv) {
   if (!wrong_answer.empty()) return fail(p, wrong_answer);
   if (p.answers.size() > 7) {
     // The answer is written into every data line as it stands, so it must be
-    // one finite number and nothing else (a second word would become the time).
-    std::istringstream text(p.answers[7]);
-    double value = 0;
-    if (!(text >> value) || !(value > 0) || !std::isfinite(value) || !(text >> std::ws).eof())
+    // one finite number, as the native reader reads it, and nothing else (a
+    // second word would become the time).
+    choice.default_uncertainty = tervalix::trim(p.answers[7]);
+    float value = 0;
+    if (!tervalix::real_from_word(choice.default_uncertainty, value) || !(value > 0))
       return fail(p, "the uncertainty must be a number above 0");
-    choice.default_uncertainty = p.answers[7];
-    choice.default_uncertainty.erase(0, choice.default_uncertainty.find_first_not_of(' '));
   }
   if (input.empty()) return fail(p, "no text file was named");
   // Written as a new file while the lines are converted; the program reads

@@ -13,6 +13,7 @@
 #include <map>
 #include <numeric>
 #include <unordered_map>
+#include <utility>
 
 #include "model/pulse_model.h"
 #include "session/edit_format.h"
@@ -777,8 +778,14 @@ bool read_pulse_data(const std::string& path, std::vector<sample>& samples, std:
     std::string text = lines[i];
     sample s;
     double reps = 0;
-    if (!next_double(text, s.y) || !next_double(text, s.dy) || !next_double(text, s.x) || !next_double(text, reps)) {
-      error = "line " + std::to_string(i + 1) + " of the pulse data file holds no Y, DY, X and REPS";
+    // Each field a finite number; the reason names the first that is not.
+    const std::pair<const char*, double*> fields[] = {
+        {"concentration", &s.y}, {"SEM", &s.dy}, {"time", &s.x}, {"replicate count", &reps}};
+    for (const auto& [name, value] : fields) {
+      std::string word;
+      if (next_word(text, word) && double_from_word(word, *value)) continue;
+      error = "line " + std::to_string(i + 1) + " of the pulse data file: the " + name +
+              (word.empty() ? " is missing" : " " + word + " is no finite number");
       return false;
     }
     s.reps = static_cast<int>(std::lround(reps));

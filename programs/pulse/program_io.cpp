@@ -2,10 +2,13 @@
 // programs.
 #include "program_io.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "session/edit_format.h"
 #include "session/number_reader.h"
+#include "session/text_utils.h"
 
 namespace tervalix::detector {
 
@@ -62,6 +65,23 @@ elimination elimination_of(double half_life1, double fraction2, double half_life
 int fail(const std::string& program, const std::string& error) {
   std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
   return 1;
+}
+
+std::string fit_failure(const std::vector<sample>& samples, const elimination& elim, double secretion_sd) {
+  double shortest = HUGE_VAL, longest = 0, largest = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    largest = std::max(largest, std::fabs(samples[i].y));
+    if (i == 0) continue;
+    shortest = std::min(shortest, samples[i].x - samples[i - 1].x);
+    longest = std::max(longest, samples[i].x - samples[i - 1].x);
+  }
+  const auto value = [](double x) { return trim(format_values("(1P,G12.5)", x)); };
+  std::string values = "Half-Life-1 " + value(elim.half_life1);
+  if (elim.two_components)
+    values += ", Fraction Half-Life-2 " + value(elim.fraction2) + ", Half-Life-2 " + value(elim.half_life2);
+  return "the pulse model cannot be fitted to the data at " + values + ", secretion SD " + value(secretion_sd) +
+         ", sampling intervals from " + value(shortest) + " to " + value(longest) + ", concentrations up to " +
+         value(largest);
 }
 
 std::vector<double> times_at(const std::vector<sample>& samples, const std::vector<int>& indexes) {

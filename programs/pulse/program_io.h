@@ -38,6 +38,10 @@ elimination elimination_of(double half_life1, double fraction2, double half_life
 
 // The reason on standard error as "<program>: <error>"; the exit status 1.
 int fail(const std::string& program, const std::string& error);
+// Why a fit failed, with the values the fit stands on that may lie beyond
+// what the model can hold: the half-lives, the secretion SD, the sampling and
+// the largest concentration.
+std::string fit_failure(const std::vector<sample>& samples, const elimination& elim, double secretion_sd);
 
 // The times of the samples at the indexes.
 std::vector<double> times_at(const std::vector<sample>& samples, const std::vector<int>& indexes);

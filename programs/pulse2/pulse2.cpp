@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   settings.drift_scale = kDriftScale * c.P[1];
   const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
-  if (!fit.ok) return fail("pulse2", "the pulse model cannot be fitted to the data");
+  if (!fit.ok) return fail("pulse2", fit_failure(samples, elim, filter_sd));
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
   listing.insert(listing.end(),

@@ -88,8 +88,13 @@ bool read_command(const std::string& path, command& c, std::string& error) {
     error = "the components must be 1 or 2, the half-lives positive and the fraction from 0 to below 1";
     return false;
   }
-  if (!(c.real[2] > 0) || c.min_peaks < 0 || c.max_peaks < c.min_peaks) {
-    error = "the SD must be positive and the peak counts ordered";
+  if (!(c.real[2] > 0)) {
+    error = format_values("('the SD ',1P,G12.5,' must be positive')", c.real[2]);
+    return false;
+  }
+  if (c.min_peaks < 0 || c.max_peaks < c.min_peaks) {
+    error = "the Min # Presumed Peaks " + std::to_string(c.min_peaks) + " must be from 0 to the Max # Presumed Peaks " +
+            std::to_string(c.max_peaks);
     return false;
   }
   return valid_probability(c.real[4], "P for Peak Addition", error) &&
@@ -121,7 +126,7 @@ int main(int argc, char** argv) {
   const presumed_peaks presumed{c.real[1], c.real[3], c.min_peaks, c.max_peaks};
   const detection d = detect_pulses(samples, c.real[2], 3, c.real[3], normal_quantile(c.real[4]), settings, &presumed);
   model_fit fit = d.fit;
-  if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
+  if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   std::vector<std::string> steps{" PULSE4 STEPS"};
   // The pulses beyond the Max # Presumed Peaks go one at a time, weakest
   // first; none is added back.
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
     steps.push_back(format_values("(' Removed the peak at ',1P,G15.5)", kept[p]));
     kept.erase(kept.begin() + static_cast<long>(p));
     fit = fit_pulse_model(samples, kept, settings);
-    if (!fit.ok) return fail("pulse4", "the pulse model cannot be fitted to the data");
+    if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   }
 
   std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);

@@ -129,9 +129,11 @@ void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch) {
 }
 
 bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
-                         int time_limit_seconds, const std::function<bool()>& cancel_requested) {
+                         int time_limit_seconds, const std::function<bool()>& cancel_requested,
+                         const std::string& error_output) {
   ProcessRequest request;
   request.arguments = arguments;
+  request.error_output = error_output;
   request.working_folder = folder;
   request.time_limit_seconds = time_limit_seconds;
   request.cancel_requested = cancel_requested;

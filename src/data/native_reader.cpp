@@ -72,22 +72,8 @@ word_status take_number(std::string_view& text, float& value, separator_test is_
   return convert_whole_word(take_next_word(text, is_separator), value, real_from_word);
 }
 
-// A real of a data line: a number, or an infinity as the writer writes one
-// ("Infinity", "-Infinity"; "Inf" too), so that every value the writer
-// writes reads back (the conditioner then judges the point).
-bool data_real_from_word(std::string_view word, float& value) {
-  std::string_view magnitude = word;
-  const bool negative = !word.empty() && word[0] == '-';
-  if (!word.empty() && (word[0] == '-' || word[0] == '+')) magnitude.remove_prefix(1);
-  if (equal_no_case(magnitude, "Infinity") || equal_no_case(magnitude, "Inf")) {
-    value = negative ? -HUGE_VALF : HUGE_VALF;
-    return true;
-  }
-  return real_from_word(word, value);
-}
-
 word_status take_data_value(std::string_view& text, float& value) {
-  return convert_whole_word(take_next_word(text, is_blank_or_tab), value, data_real_from_word);
+  return convert_whole_word(take_next_word(text, is_blank_or_tab), value, sample_value_from_word);
 }
 
 word_status take_data_value(std::string_view& text, int& value) { return take_number(text, value, is_blank_or_tab); }
@@ -230,14 +216,17 @@ indexed_error read_indexed_value(const std::string& line, std::string& value) {
 // is one number; anything after it is an error. (The value is not cut to a
 // 20-character field, which would silently drop digits of a longer number.)
 // A value holding "NaN" leaves the entry as it is (keep becomes true).
-indexed_error read_indexed_real(const std::string& value, double& result, bool& keep) {
+// `convert` reads the number: an ANSWER is a double, which the writer may
+// give a three-digit exponent without its letter.
+indexed_error read_indexed_real(const std::string& value, double& result, bool& keep,
+                                bool (*convert)(std::string_view, double&)) {
   keep = false;
   if (only_spaces(value)) return indexed_error::invalid_value;
   if (value.find("NaN") != std::string::npos) {
     keep = true;
     return indexed_error::none;
   }
-  const word_status status = convert_whole_word(without_blanks(value), result, double_from_word);
+  const word_status status = convert_whole_word(without_blanks(value), result, convert);
   if (status != word_status::ok || !std::isfinite(result)) return indexed_error::invalid_value;
   return indexed_error::none;
 }
@@ -256,9 +245,11 @@ indexed_error store_indexed_value(data_set_record& set, std::string_view keyword
   if (keyword == "!ANSWER" || keyword == "!real") {
     double number = 0;
     bool keep = false;
-    const indexed_error error = read_indexed_real(value, number, keep);
+    const bool answer = keyword == "!ANSWER";
+    const indexed_error error =
+        read_indexed_real(value, number, keep, answer ? written_double_from_word : double_from_word);
     if (error != indexed_error::none || keep) return error;
-    if (keyword == "!ANSWER") set.ANSWER(index) = number;
+    if (answer) set.ANSWER(index) = number;
     else set.REAL(index) = static_cast<float>(number);
     return indexed_error::none;
   }
@@ -459,15 +450,29 @@ line_result read_all_lines(read_state& state) {
   return line_result::next;
 }
 
-// The line ends of a file, read in pieces: at least one for each sample the
-// file holds itself (an included file may add more).
-std::size_t count_line_ends(const std::string& file_name) {
+struct line_ends {
+  std::size_t line_feeds = 0, carriage_returns = 0;
+};
+
+// The line ends of a file, read in pieces: at least one line feed for each
+// sample the file holds itself (an included file may add more).
+line_ends count_line_ends(const std::string& file_name) {
   std::ifstream in(file_name, std::ios::binary);
   std::array<char, 65536> piece;
-  std::size_t count = 0;
-  while (in.read(piece.data(), piece.size()) || in.gcount() > 0)
-    count += static_cast<std::size_t>(std::count(piece.data(), piece.data() + in.gcount(), '\n'));
-  return count;
+  line_ends ends;
+  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
+    const char* begin = piece.data();
+    const char* end = begin + in.gcount();
+    ends.line_feeds += static_cast<std::size_t>(std::count(begin, end, '\n'));
+    ends.carriage_returns += static_cast<std::size_t>(std::count(begin, end, '\r'));
+  }
+  return ends;
+}
+
+// A file the reader does not take at all: the log says why (the caller
+// reports the failed read as its form does).
+void refuse_data_file(const std::string& file_name, const std::string& reason) {
+  WRITE_LOG_LINE("The data file " + file_name + " " + reason + ".");
 }
 
 // Ends the preprocessing on every path, so that the folder current before the
@@ -543,13 +548,21 @@ void READ_NATIVE_DATA_FILE(const std::string& open_name, const std::string& reco
   status = 1;
 
   const std::string file_name = trim_right(open_name);
-  if (!file_exists(file_name)) {
+  if (const std::string reason = why_no_readable_file(file_name); !reason.empty()) {
+    refuse_data_file(file_name, reason);
     discard_new_set(previous_current_set);
     return;
   }
   // The points are counted first, so that a large file does not grow the
   // store by copying it again and again.
-  reserve_data_points(count_line_ends(file_name) + 1);
+  const line_ends ends = count_line_ends(file_name);
+  if (ends.line_feeds == 0 && ends.carriage_returns > 0) {
+    refuse_data_file(file_name, "ends its lines with a carriage return alone (as old Mac OS files do); save it "
+                                "with LF or CR LF line ends");
+    discard_new_set(previous_current_set);
+    return;
+  }
+  reserve_data_points(ends.line_feeds + 1);
   PRE_PROC_INIT(file_name, trim_right(SYSTEM_FOLDER()), trim_right(WORKING_FOLDER()), 0, ';');
   const line_result lines = read_all_lines(state);
   if (close_preprocessor() == line_result::failed || lines == line_result::failed ||

@@ -19,7 +19,7 @@ bool first_number(const std::string& line, double& value) {
   std::string field = line;
   const std::size_t slash = field.find('/');
   if (slash != std::string::npos) field.erase(slash);
-  return next_double(field, value);
+  return next_written_double(field, value);
 }
 
 std::string check_model(const answer_file_model& m, int lines) {

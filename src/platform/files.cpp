@@ -138,6 +138,17 @@ bool file_exists(const std::string& path) {
   return fs::is_regular_file(path, error);
 }
 
+std::string why_no_readable_file(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return "does not exist";
+  if (error) return error.message();
+  if (status.type() == fs::file_type::directory) return "is a folder";
+  if (status.type() != fs::file_type::regular) return "is a pipe, a device or a socket, not a file";
+  if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
 bool folder_exists(const std::string& path) {
   std::error_code error;
   return fs::is_directory(path, error);

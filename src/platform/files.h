@@ -11,6 +11,11 @@
 namespace tervalix {
 
 bool file_exists(const std::string& path);
+// Why path cannot be read as a file ("does not exist", "is a folder", "is a
+// pipe, a device or a socket, not a file", or the system's reason), or ""
+// when it is a regular file that can be read. Nothing is opened, so a pipe
+// without a writer does not hold the caller.
+std::string why_no_readable_file(const std::string& path);
 bool folder_exists(const std::string& path);
 // Makes the folder with its missing parents, each for this user alone (mode
 // 0700, whatever the umask); true when the folder is there.

@@ -99,9 +99,11 @@ sigset_t watched_signals() {
 // Runs in the child after fork: only async-signal-safe calls until exec.
 // A child the session waits for watches the program and dies with the
 // session (parent is the session's pid; a session already gone ends the
-// child at once).
+// child at once). The program's standard error is error_output unless that
+// is -1.
 [[noreturn]] void exec_child(const std::vector<char*>& argv, const std::string& folder,
-                             const std::vector<char*>& environment, int error_pipe, pid_t parent) {
+                             const std::vector<char*>& environment, int error_pipe, pid_t parent,
+                             int error_output) {
   // The session's handlers are the session's: the child ends as any program.
   for (const int signal_number : kTerminatingSignals) ::signal(signal_number, SIG_DFL);
   setpgid(0, 0);
@@ -117,7 +119,8 @@ sigset_t watched_signals() {
     if (program > 0) watch(program);  // which closes its copy of the error pipe
     sigprocmask(SIG_SETMASK, &before, nullptr);
   }
-  if (!folder.empty() && chdir(folder.c_str()) != 0) {
+  if ((!folder.empty() && chdir(folder.c_str()) != 0) ||
+      (error_output >= 0 && dup2(error_output, STDERR_FILENO) < 0)) {
     int error = errno;
     (void)!write(error_pipe, &error, sizeof error);
     _exit(127);
@@ -261,9 +264,14 @@ ProcessResult run_program(const ProcessRequest& request) {
   const std::vector<char*> envp = pointers_to(environment);
   collect_ended_children();
 
+  // A file for the standard error that cannot be made leaves the program ours.
+  const int error_output = request.error_output.empty()
+                               ? -1
+                               : open(request.error_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int error_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0) {
     result.error = std::strerror(errno);
+    if (error_output >= 0) close(error_output);
     return result;
   }
   const pid_t session = getpid();
@@ -272,14 +280,16 @@ ProcessResult run_program(const ProcessRequest& request) {
     result.error = std::strerror(errno);
     close(error_pipe[0]);
     close(error_pipe[1]);
+    if (error_output >= 0) close(error_output);
     return result;
   }
   if (pid == 0) {
     close(error_pipe[0]);
-    exec_child(argv, request.working_folder, envp, error_pipe[1], request.wait ? session : 0);
+    exec_child(argv, request.working_folder, envp, error_pipe[1], request.wait ? session : 0, error_output);
   }
   setpgid(pid, pid);  // also here, so the group exists before we might signal it
   close(error_pipe[1]);
+  if (error_output >= 0) close(error_output);
   const int start_error = read_start_error(error_pipe[0]);
   close(error_pipe[0]);
   if (start_error != 0) {

@@ -15,6 +15,8 @@ struct ProcessRequest {
   bool wait = true;                     // block until it ends
   int time_limit_seconds = -1;          // -1: no limit (only when waiting)
   std::vector<std::string> environment; // extra NAME=value entries
+  std::string error_output;             // a file made anew for its standard error ("", or one
+                                        // that cannot be made, keeps ours)
   // Asked between looks at a waited program: true ends the program (with
   // everything it started) and the wait. It may process the window's events.
   std::function<bool()> cancel_requested;

@@ -74,7 +74,7 @@ bool read_pulse4_answers(const std::string& path, data_set_record& record, int& 
     if (index_no_case(line, "FRACT") != 0) two_half_lives = true;
     const bool variance = index_no_case(line, "variance") != 0;
     double value = 0;
-    if (!next_double(line, value)) {
+    if (!next_written_double(line, value)) {
       WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
       return false;
     }

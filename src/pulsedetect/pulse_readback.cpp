@@ -11,6 +11,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/questions.h"
 #include "pulsedetect/pulse_frame.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
@@ -25,18 +26,36 @@ constexpr std::size_t kLabelLength = 80;
 
 bool blank(const std::string& line) { return trim(line).empty(); }
 
+// Passes on the reason a pulse program gave on its standard error (held in
+// the file) to the log and a box.
+void report_program_reason(const std::string& error_file) {
+  std::vector<std::string> lines;
+  if (!read_file_lines(error_file, lines)) return;
+  std::string reason;
+  for (const std::string& line : lines) {
+    if (blank(line)) continue;
+    WRITE_LOG_LINE("  " + trim_right(line));
+    reason += (reason.empty() ? "" : "\n") + trim_right(line);
+  }
+  if (!reason.empty()) message_box(kButtonsOk, kIconExclamation, reason, "Pulse Program Error");
+}
+
 }  // namespace
 
 int run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
                       const std::vector<std::string>& outputs, int time_limit_seconds) {
   for (const std::string& output : outputs) delete_file(output);
+  const std::string error_file = NEW_SCRATCH_FILE("pulse_err_", ".err");
+  bool ran = false, cancelled = false;
   {
     busy_wait wait;
-    if (!RUN_OUTSIDE_PROGRAM({program, command_file}, folder, time_limit_seconds,
-                             [&wait] { return wait.cancel_requested(); })) {
-      return wait.cancelled() ? kPulseProgramCancelled : 1;
-    }
+    ran = RUN_OUTSIDE_PROGRAM({program, command_file}, folder, time_limit_seconds,
+                              [&wait] { return wait.cancel_requested(); }, error_file);
+    cancelled = wait.cancelled();
   }
+  if (!ran && !cancelled) report_program_reason(error_file);
+  delete_file(error_file);
+  if (!ran) return cancelled ? kPulseProgramCancelled : 1;
   for (const std::string& output : outputs) {
     if (!file_exists(output)) {
       WRITE_LOG_LINE(program + " LEFT NO " + output);
@@ -70,7 +89,7 @@ bool read_answer_values(const std::string& path, data_set_record& record, int& c
   for (std::string line : lines) {
     if (blank(line)) continue;
     double value = 0;
-    if (!next_double(line, value)) {
+    if (!next_written_double(line, value)) {
       WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
       return false;
     }
@@ -121,9 +140,9 @@ bool read_o1_values(const std::string& path, std::size_t count, std::vector<doub
     if (line == lines.end()) return false;
     std::string text = *line++;
     double a = 0, b = 0;
-    if (!next_double(text, a)) return false;
+    if (!next_written_double(text, a)) return false;
     if (second) {
-      if (!next_double(text, b)) return false;
+      if (!next_written_double(text, b)) return false;
       second->push_back(b);
     }
     first.push_back(a);

@@ -1,20 +1,21 @@
 // The number reader: words are taken off the front of a text one at a time
 // (blanks, TABs and commas separate them) and converted with Fortran's number
 // syntax: an optional sign, digits with an optional point, and an optional
-// exponent introduced by E, e, D or d, or by its sign alone right after the
-// mantissa ("1.5+308", as a three-digit exponent is written without its
-// letter). A word that is not wholly a number, or one that overflows its type,
-// fails; one that underflows reads as zero.
+// exponent introduced by E, e, D or d. A word that is not wholly a number, or
+// one beyond its type's range at either end (too large, or so small that it
+// would read as zero), fails. The doubles of the program's own files may also
+// carry a three-digit exponent given by its sign alone ("1.5+308"), as the
+// formatter writes one.
 #include "session/number_reader.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "session/exact_powers_of_ten.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -23,8 +24,7 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Checks the real-number syntax. `exponent` becomes the place of the
-// exponent letter (E, e, D or d), or of the exponent's sign when it has no
-// letter, or npos when the word has no exponent.
+// exponent letter (E, e, D or d), or npos when the word has no exponent.
 bool is_real_syntax(std::string_view word, std::size_t& exponent) {
   exponent = std::string_view::npos;
   std::size_t i = 0;
@@ -37,10 +37,8 @@ bool is_real_syntax(std::string_view word, std::size_t& exponent) {
   }
   if (!digits) return false;
   if (i == word.size()) return true;
-  const bool letter = word[i] == 'E' || word[i] == 'e' || word[i] == 'D' || word[i] == 'd';
-  if (!letter && word[i] != '+' && word[i] != '-') return false;
-  exponent = i;
-  if (letter) ++i;
+  if (word[i] != 'E' && word[i] != 'e' && word[i] != 'D' && word[i] != 'd') return false;
+  exponent = i++;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
   if (i == word.size()) return false;
   while (i < word.size() && is_digit(word[i])) ++i;
@@ -49,21 +47,15 @@ bool is_real_syntax(std::string_view word, std::size_t& exponent) {
 
 // Converts a word of checked syntax (E or e exponents only) straight into
 // the type, so that a float is rounded once, from the decimal. A word beyond
-// the type's range fails; one below its smallest value gives a zero of the
-// word's sign, as a Fortran read does.
+// the type's range fails, and so does one below its smallest value: read as
+// zero (as a Fortran read does) a typing slip like 1E-400 would pass unseen.
 template <class Real>
 bool convert_checked_word(std::string_view word, Real& value) {
   const char* first = word.data() + (word[0] == '+' ? 1 : 0);
   const char* last = word.data() + word.size();
   Real converted = 0;
   const auto [end, error] = std::from_chars(first, last, converted);
-  if (error == std::errc::result_out_of_range) {
-    // from_chars refuses both ends of the range alike; the magnitude tells them apart.
-    if (std::fabs(std::strtod(std::string(first, last).c_str(), nullptr)) >= 1.0) return false;
-    converted = word[0] == '-' ? -Real(0) : Real(0);
-  } else if (error != std::errc{} || end != last) {
-    return false;
-  }
+  if (error != std::errc{} || end != last) return false;
   value = converted;
   return true;
 }
@@ -126,13 +118,28 @@ bool word_to_real(std::string_view word, Real& value) {
   if (!is_real_syntax(word, exponent)) return false;
   if (exponent == std::string_view::npos || word[exponent] == 'E' || word[exponent] == 'e')
     return convert_checked_word(word, value);
-  // A D exponent is read as an E one, and an E is put before a sign alone.
+  // A D exponent is read as an E one.
   std::string with_e(word);
-  if (word[exponent] == 'D' || word[exponent] == 'd')
-    with_e[exponent] = 'E';
-  else
-    with_e.insert(exponent, 1, 'E');
+  with_e[exponent] = 'E';
   return convert_checked_word(std::string_view(with_e), value);
+}
+
+// The place of the sign of the exponent the formatter writes without its
+// letter when it has three digits: digits with a point, then a sign and
+// exactly three digits ("1.790000+308", "-.5000-120"); npos for any other word.
+std::size_t written_exponent_sign(std::string_view word) {
+  constexpr std::size_t kExponentLength = 4;
+  if (word.size() <= kExponentLength) return std::string_view::npos;
+  const std::size_t sign = word.size() - kExponentLength;
+  if ((word[sign] != '+' && word[sign] != '-') || !std::all_of(word.begin() + sign + 1, word.end(), is_digit))
+    return std::string_view::npos;
+  const std::string_view mantissa = word.substr(0, sign);
+  const std::size_t point = mantissa.find('.');
+  const std::size_t digits_from = !mantissa.empty() && (mantissa[0] == '+' || mantissa[0] == '-') ? 1 : 0;
+  if (point == std::string_view::npos || mantissa.size() == digits_from + 1) return std::string_view::npos;
+  for (std::size_t i = digits_from; i < mantissa.size(); ++i)
+    if (i != point && !is_digit(mantissa[i])) return std::string_view::npos;
+  return sign;
 }
 
 // Converts the next word of the text, then drops the word from the text.
@@ -178,11 +185,34 @@ bool real_from_word(std::string_view word, float& value) { return word_to_real(w
 
 bool double_from_word(std::string_view word, double& value) { return word_to_real(word, value); }
 
+bool sample_value_from_word(std::string_view word, float& value) {
+  std::string_view magnitude = word;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) magnitude.remove_prefix(1);
+  if (equal_no_case(magnitude, "Infinity") || equal_no_case(magnitude, "Inf")) {
+    value = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    return true;
+  }
+  return real_from_word(word, value);
+}
+
+bool written_double_from_word(std::string_view word, double& value) {
+  const std::size_t sign = written_exponent_sign(word);
+  if (sign == std::string_view::npos) return double_from_word(word, value);
+  std::string with_e(word);
+  with_e.insert(sign, 1, 'E');
+  return double_from_word(with_e, value);
+}
+
+bool next_written_double(std::string& text, double& value) {
+  return take_number(text, value, written_double_from_word);
+}
+
 int read_list_directed(const std::string& line, std::vector<double>& values) {
   values.clear();
   std::string rest = line;
   double value = 0.0;
-  while (next_double(rest, value)) values.push_back(value);
+  while (next_written_double(rest, value)) values.push_back(value);
   return static_cast<int>(values.size());
 }
 

@@ -141,7 +141,7 @@ bool replay_argument(float& value, bool accepts_default) {
 }
 
 bool replay_argument(double& value, bool accepts_default) {
-  return replay_number(value, accepts_default, [](std::string& text, double& v) { return next_double(text, v); });
+  return replay_number(value, accepts_default, [](std::string& text, double& v) { return next_written_double(text, v); });
 }
 
 bool replay_argument(int& value, bool accepts_default) {
@@ -150,7 +150,7 @@ bool replay_argument(int& value, bool accepts_default) {
 
 namespace {
 
-bool read_number(std::string& text, double& value) { return next_double(text, value); }
+bool read_number(std::string& text, double& value) { return next_written_double(text, value); }
 bool read_number(std::string& text, float& value) { return next_real(text, value); }
 bool read_number(std::string& text, int& value) { return next_integer(text, value); }
 

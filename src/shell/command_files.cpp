@@ -67,10 +67,15 @@ bool unfinished_file_is_open(const std::string& path) {
 // far, left-adjusted, and only then cut to kCommandLineLength.
 constexpr std::size_t kLongestLineRead = 64 * kCommandLineLength;
 
+// The byte-order mark some editors put before a UTF-8 text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Reads the innermost file's next line; false at its end or on a read error.
+// A byte-order mark before the first line is no part of it.
 bool read_innermost_line(std::string& line) {
   open_command_file& level = command_file_stack.back();
   if (!read_text_line(*level.stream, line, kLongestLineRead)) return false;
+  if (level.lines_read == 0 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
   ++command_file_lines_read;
   level.finished = level.stream->peek() == std::char_traits<char>::eof();
   last_line_read = {level.name, ++level.lines_read};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_test_support.h"
 #include "platform/process.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
@@ -210,6 +211,38 @@ TEST(DelimitedTextImport, AnEmptyFieldHoldsNoNumber) {
     const converter_run run = run_converter("text_import.cvt", "", {input.file("in.txt")}, true);
     EXPECT_EQ(run.status, std::vector<std::string>{"ERROR: " + input.file("in.txt") + ", " + message}) << text;
     EXPECT_TRUE(run.data.empty()) << text;
+  }
+}
+
+// The import passes on a word only where the native reader then takes it:
+// the two agree on every word of a sample's value and of a replicate count.
+using DelimitedTextImportAgreement = data_testing::DataTest;
+
+TEST_F(DelimitedTextImportAgreement, TakesTheWordsTheNativeReaderTakes) {
+  const struct {
+    const char* concentration;
+    const char* replicates;
+    bool taken;
+    float value;  // of the concentration, when taken
+  } cases[] = {
+      {"2.5", "2", true, 2.5f},      {"1d2", "1", true, 100.0f},    {"-.5E1", "1", true, -5.0f},
+      {"3-4", "1", false, 0.0f},     {"1-335", "1", false, 0.0f},   {"1+2", "1", false, 0.0f},
+      {"1E-400", "1", false, 0.0f},  {"1e39", "1", false, 0.0f},    {"0x1A", "1", false, 0.0f},
+      {"2.5f", "1", false, 0.0f},    {"2", "2.0", false, 0.0f},     {"2", "1e1", false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    testing_support::scratch_root input;
+    std::string text = std::string("t,c,s,n\n0,") + c.concentration + ",0.1," + c.replicates + "\n";
+    for (int t = 10; t <= 90; t += 10) text += std::to_string(t) + ",2,0.1,1\n";
+    write_text(input.file("in.txt"), text);
+    const converter_run run =
+        run_converter("text_import.cvt", "", {input.file("in.txt"), "1", "1", "1", "2", "3", "4"}, true);
+    ASSERT_EQ(run.status.size(), 1u) << c.concentration;
+    EXPECT_EQ(run.status[0].starts_with("ERROR: "), !c.taken) << c.concentration << " " << run.status[0];
+    if (!c.taken) continue;
+    INIT_DATA_SET_STORE();
+    ASSERT_EQ(read_lines("converted.dat", run.data), 0) << c.concentration;
+    EXPECT_EQ(points(1)[0].Y, c.value) << c.concentration;
   }
 }
 

@@ -91,7 +91,6 @@ const std::vector<formula_case> kCases = {
     compiles("2d-3+.5+1.", {push, push, add, push, add}, {2e-3, 0.5, 1.0}),
     compiles("x", {x}, {}),
     compiles("7.25", {push}, {7.25}),
-    compiles("1e-400", {push}, {0}),  // an underflow reads as 0; only an overflow is refused
     // Every function, by its code.
     compiles("abs(y)", {y, abs_}, {}),
     compiles("exp(x)", {x, exp_}, {}),
@@ -158,6 +157,7 @@ const std::vector<formula_case> kCases = {
     refused("1e+", kSyntaxDetail + "Invalid number format:  1e+"),
     refused(".", kSyntaxDetail + "Invalid number format:  ."),
     refused("1e400", kSyntaxDetail + "Invalid number format:  1e400"),
+    refused("1e-400", kSyntaxDetail + "Invalid number format:  1e-400"),  // it would be 0
 };
 
 bool same_double(double expected, double actual) {

@@ -2,6 +2,7 @@
 // keyword and data-line forms it accepts, every error box and log line, and
 // the store's state after failed reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -98,6 +99,15 @@ TEST_F(NativeReaderTest, ReadErrors) {
       {"10,1,0,1,,,", "Data FX3(1)", "No number was found  "},
       {"10 1 0 1 0 0", "Data FX3(1)", "No number was found  "},
       {"10 1 x 1 0 0 0", "Data X(1)", "The text is no real number  "},
+      // An exponent begins with its letter; a real too small to hold is no zero.
+      {"3-4 1 0 1 0 0 0", "Data Y(1)", "The text is no real number  "},
+      {"10 1-335 0 1 0 0 0", "Data DY(1)", "The text is no real number  "},
+      {"10 1 1+2 1 0 0 0", "Data X(1)", "The text is no real number  "},
+      {"1E-400 1 0 1 0 0 0", "Data Y(1)", "The text is no real number  "},
+      {"10 1 0 1 0 1.5-100 0", "Data FX2(1)", "The text is no real number  "},
+      {"!CROP_Start = 2-1", "!CROP_Start", "The text is no real number  "},
+      {"!ANSWER(3) = 1-335", "!ANSWER", "!Invalid VALUE  "},
+      {"!ANSWER(3) = 1.0-400", "!ANSWER", "!Invalid VALUE  "},
       {"10\t1\t0\t1.5\t0\t0\t0", "Data REPS(1)", "The text is no integer number  "},
       {"10\t1\t0\t1\t0\t0\t", "Data FX3(1)", "No number was found  "},
       {"  !NX=1", "Data Y(1)", "The text is no real number  "},
@@ -250,11 +260,34 @@ TEST_F(NativeReaderTest, HandleFromTheRecordName) {
   }
 }
 
+// A name that is no readable file is not read, and the log names the cause;
+// a pipe is not opened, so that the read does not wait for a writer. A file
+// whose lines end in a carriage return alone is refused, naming its line ends.
+TEST_F(NativeReaderTest, NamesWhyAFileIsNotRead) {
+  ASSERT_TRUE(make_folder(root() + "folder.dat"));
+  ASSERT_EQ(mkfifo((root() + "pipe.dat").c_str(), 0600), 0);
+  write_file("mac.dat", "10 1 0 1 0 0 0\r11 1 10 1 0 0 0\r12 1 20 1 0 0 0\r");
+  const struct {
+    std::string name, cause;
+  } cases[] = {
+      {"missing.dat", "does not exist"},
+      {"folder.dat", "is a folder"},
+      {"pipe.dat", "is a pipe, a device or a socket, not a file"},
+      {"mac.dat", "ends its lines with a carriage return alone (as old Mac OS files do); save it with LF or CR LF "
+                  "line ends"},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    READ_NATIVE_DATA_FILE(root() + c.name, root() + c.name, status, 1);
+    EXPECT_EQ(status, 1) << c.name;
+    ASSERT_FALSE(new_log_lines().empty());
+    EXPECT_EQ(new_log_lines().back(), "The data file " + root() + c.name + " " + c.cause + ".");
+  }
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(DATA_SET_COUNT(), 0);
+}
+
 TEST_F(NativeReaderTest, FailuresWithoutABox) {
-  int status = -1;
-  READ_NATIVE_DATA_FILE(root() + "missing.dat", root() + "missing.dat", status, 1);
-  EXPECT_EQ(status, 1);
-  EXPECT_TRUE(new_log_lines().empty());
 
   EXPECT_EQ(read_lines("one.dat", "10 1 0 1 0 0 0\n"), 1);
   EXPECT_TRUE(log_has("Data Read Error, not enough data points!"));

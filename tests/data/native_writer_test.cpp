@@ -146,6 +146,28 @@ TEST_F(NativeWriterTest, WrittenSetReadsBackTheSame) {
   testing_support::expect_same_points(points(2), original_points);
 }
 
+// A result whose exponent needs three digits is written without its E, as
+// the formatter writes one, and reads back; the same form in a point's value
+// or a single-precision result is refused as a typing slip would be.
+TEST_F(NativeWriterTest, AResultWithAThreeDigitExponentReadsBack) {
+  ASSERT_EQ(read_lines("w.dat", series_lines(5)), 0);
+  data_set_record set = record(1);
+  set.ANSWER(3) = 1.5e-150;
+  set.ANSWER(4) = 2.5e200;
+  ASSERT_TRUE(PUT_DATA_SET_RECORD(1, set));
+  ASSERT_TRUE(WRITE_NATIVE_DATA_FILE(root() + "small.dat"));
+  const std::string written = read_file(root() + "small.dat");
+  EXPECT_NE(written.find("!ANSWERS( 3) = 1.50000-150\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("!ANSWERS( 4) = 2.50000+200\n"), std::string::npos) << written;
+  ASSERT_EQ(read_lines("unused.dat", written), 0);
+  EXPECT_EQ(record(2).ANSWER(3), 1.5e-150);
+  EXPECT_EQ(record(2).ANSWER(4), 2.5e200);
+  for (const std::string line : {"!real(2) = 1.50000-150", "1.50000-150 1 0 1 0 0 0"}) {
+    expect_boxes(1);
+    EXPECT_EQ(read_lines("bad.dat", line + "\n" + series_lines(5)), 1) << line;
+  }
+}
+
 // What the writer writes the reader reads: infinite point values come back
 // as they were, and an infinite result, which the reader refuses, is not
 // written (as a missing one is not).

@@ -175,6 +175,27 @@ TEST(PulseDriver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
   }
 }
 
+// The reason a failed pulse program gives on its standard error reaches the
+// log and a box, after the exit code and before the analysis's error line.
+TEST(PulseDriver, TheReasonOfAFailedPulseProgramIsPassedOn) {
+  root_in_process_with run("pulse");
+  run.stand_in("echo 'pulse: Half-Life-1 1.00000E+06 is beyond the model' >&2\nexit 1\n");
+  run.run(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments + "EXIT\n");
+  const std::vector<std::string> log = run.log();
+  const auto ended = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.ends_with("pulse ENDED WITH EXIT CODE 1");
+  });
+  ASSERT_NE(ended, log.end());
+  ASSERT_LT(ended + 1, log.end());
+  EXPECT_EQ(*(ended + 1), "  pulse: Half-Life-1 1.00000E+06 is beyond the model");
+  const auto reason_boxed = std::find_if(ended + 2, log.end(), [](const std::string& line) {
+    return line.find("Pulse Program Error") != std::string::npos &&
+           line.find("pulse: Half-Life-1 1.00000E+06 is beyond the model") != std::string::npos;
+  });
+  EXPECT_NE(reason_boxed, log.end());
+  EXPECT_TRUE(contains(log, "pulse ERROR"));
+}
+
 TEST(PulseDriver, StaleResultsOfAnEarlierRunAreNeverTakenAsNew) {
   // The first run is the real program; the second writes nothing.
   program_root_with run("pulse");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,7 @@ struct program_run {
   testing_support::scratch_root scratch;
   std::string listing = scratch.file("run.lst"), o1 = scratch.file("run.o1"), answers = scratch.file("run.bst");
   int exit_code = -1;
+  std::string reason;  // what the program wrote on its standard error
 
   // Runs the program on the command file's lines, in the scratch folder.
   void run(const std::string& program, const std::vector<std::string>& lines) {
@@ -78,8 +80,10 @@ struct program_run {
     request.arguments = {std::string(TERVALIX_BIN_DIR) + "/system/" + program, scratch.file("run.cmd")};
     request.working_folder = scratch.folder();
     request.time_limit_seconds = 300;
+    request.error_output = scratch.file("run.err");
     const ProcessResult result = run_program(request);
     exit_code = result.started && !result.timed_out ? result.exit_code : -1;
+    reason = testing_support::read_text(scratch.file("run.err"));
   }
 };
 
@@ -455,6 +459,76 @@ TEST(PulsePrograms, CommandFileLimits) {
   lines[9] = "100";
   pulse.run("pulse", lines);
   EXPECT_EQ(pulse.exit_code, 1);
+}
+
+// A copy of a series with each line after the header changed.
+std::string changed_series(const program_run& r, const std::string& name,
+                           const std::function<std::string(double y, double dy, double x, int line)>& change) {
+  std::string text = " @$ \n";
+  const std::vector<std::string> lines = read_lines(series_path(name));
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    double y = 0, dy = 0, x = 0;
+    if (!next_double(line, y) || !next_double(line, dy) || !next_double(line, x)) continue;
+    text += change(y, dy, x, static_cast<int>(i + 1)) + "\n";
+  }
+  write_text(r.scratch.file("changed.fix"), text);
+  return r.scratch.file("changed.fix");
+}
+
+std::string sample_line(double y, double dy, double x) {
+  return format_values("(1P,4G15.5)", y, dy, x, 1.0);
+}
+
+// The end of a failed fit's reason on flat_1 at the filter SD of the defaults.
+const std::string kFlatSeriesFacts =
+    ", secretion SD 5.0000, sampling intervals from 10.000 to 10.000, concentrations up to 7.0318\n";
+
+// A program that cannot run names why, with the value that stops it.
+TEST(PulsePrograms, AFailedRunNamesItsReasonAndTheValue) {
+  struct row {
+    const char* name;
+    const char* program;
+    std::function<void(program_run&, std::vector<std::string>&)> spoil;
+    std::string reason;
+  };
+  const std::vector<row> rows = {
+      {"an infinite SEM", "pulse",
+       [](program_run& r, std::vector<std::string>& lines) {
+         lines[0] = changed_series(r, "flat_1.fix", [](double y, double dy, double x, int line) {
+           return sample_line(y, line == 5 ? HUGE_VAL : dy, x);
+         });
+       },
+       "pulse: line 5 of the pulse data file: the SEM Infinity is no finite number\n"},
+      {"Pulse4's least count of peaks above its most", "pulse4",
+       [](program_run&, std::vector<std::string>& lines) {
+         lines[4] = "5";
+         lines[5] = "3";
+       },
+       "pulse4: the Min # Presumed Peaks 5 must be from 0 to the Max # Presumed Peaks 3\n"},
+      // A fit that fails names the values it stood on.
+      {"a half-life of 1E6", "pulse", [](program_run&, std::vector<std::string>& lines) { lines[5] = "1.0E6"; },
+       "pulse: the pulse model cannot be fitted to the data at Half-Life-1 1.00000E+06" + kFlatSeriesFacts},
+      {"a half-life of 1E-6", "pulse", [](program_run&, std::vector<std::string>& lines) { lines[5] = "1.0E-6"; },
+       "pulse: the pulse model cannot be fitted to the data at Half-Life-1 1.00000E-06" + kFlatSeriesFacts},
+      {"a sampling interval of 1E-8", "pulse",
+       [](program_run& r, std::vector<std::string>& lines) {
+         lines[0] = changed_series(r, "flat_1.fix", [](double y, double dy, double x, int) {
+           return sample_line(y, dy, x * 1.0E-9);
+         });
+         lines[11] = "5.0E-9";
+       },
+       "pulse: the pulse model cannot be fitted to the data at Half-Life-1 50.000, secretion SD 5.00000E-09, "
+       "sampling intervals from 1.00000E-08 to 1.00000E-08, concentrations up to 7.0318\n"},
+  };
+  for (const row& r : rows) {
+    program_run run;
+    std::vector<std::string> lines = default_command(r.program, series_path("flat_1.fix"), run);
+    r.spoil(run, lines);
+    run.run(r.program, lines);
+    EXPECT_EQ(run.exit_code, 1) << r.name;
+    EXPECT_EQ(run.reason, r.reason) << r.name;
+  }
 }
 
 // A Fraction Half-Life-2 from 0.001 on makes a second elimination component,

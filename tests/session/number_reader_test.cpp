@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -92,9 +93,9 @@ TEST(NumberReader, AViewEndsItsWordWhereverTheTextGoesOn) {
   } cases[] = {
       {"1e39 5", 4, false, 0.0f},  // too large, whatever follows
       {"1e-5012", 4, true, 1e-5f},
-      {"1e-50123", 5, true, 0.0f},  // below the smallest single: zero, not the text's 1e-50123
+      {"1e-50123", 5, false, 0.0f},  // below the smallest single, not the text's 1e-50123
       {"1d3999", 3, true, 1000.0f},
-      {"-1e-46999", 6, true, -0.0f},
+      {"-1e-46999", 6, false, 0.0f},
       {"12345", 2, true, 12.0f},
   };
   for (const auto& c : cases) {
@@ -105,6 +106,78 @@ TEST(NumberReader, AViewEndsItsWordWhereverTheTextGoesOn) {
   int integer = 7;
   EXPECT_TRUE(integer_from_word(std::string_view("2147483647999").substr(0, 10), integer));
   EXPECT_EQ(integer, 2147483647);
+}
+
+// A real's exponent begins with its letter: a word with a sign in its middle
+// is refused wherever it stands, as is a real too small for its type (it
+// would read as zero). Only the doubles the program writes itself may carry
+// a three-digit exponent by its sign alone, as its formatter writes them.
+TEST(NumberReader, RefusesAnExponentWithoutItsLetterAndAnUnderflow) {
+  const struct {
+    std::string_view word;
+    bool real, wide, written;  // read by real_from_word, double_from_word, written_double_from_word
+    double value;              // of the double readers, when read
+  } cases[] = {
+      {"3-4", false, false, false, 0.0},
+      {"1-335", false, false, false, 0.0},  // 1.335 mistyped
+      {"1+2", false, false, false, 0.0},
+      {"2-1", false, false, false, 0.0},
+      {"1.5-46", false, false, false, 0.0},  // a sign alone before two digits
+      {"1.5-1000", false, false, false, 0.0},  // and before four
+      {"1E-400", false, false, false, 0.0},
+      {"-1d-400", false, false, false, 0.0},
+      {"1.0-400", false, false, false, 0.0},
+      {"1e-46", false, true, true, 1e-46},  // below the smallest single, a double
+      {"1e-45", true, true, true, 1e-45},   // the smallest single, subnormal
+      {"4.9e-324", false, true, true, 4.9e-324},  // the smallest double
+      {"2.4e-324", false, false, false, 0.0},     // half of it: zero
+      {"0e-999", true, true, true, 0.0},          // a zero is no underflow
+      {"1.79+308", false, false, true, 1.79e308},
+      {"-2.5000000000000000-120", false, false, true, -2.5e-120},
+      {".5+100", false, false, true, 0.5e100},
+      {"1.000000+100", false, false, true, 1e100},
+      {"1+308", false, false, false, 0.0},  // the formatter writes a point
+      {"1.8+308", false, false, false, 0.0},  // beyond the doubles
+      {"3E-4", true, true, true, 3e-4},
+      {"1D+2", true, true, true, 100.0},
+  };
+  for (const auto& c : cases) {
+    float real = 7;
+    double wide = 7, written = 7;
+    EXPECT_EQ(real_from_word(c.word, real), c.real) << c.word;
+    EXPECT_EQ(double_from_word(c.word, wide), c.wide) << c.word;
+    EXPECT_EQ(written_double_from_word(c.word, written), c.written) << c.word;
+    EXPECT_EQ(wide, c.wide ? c.value : 0.0) << c.word;
+    EXPECT_EQ(written, c.written ? c.value : 0.0) << c.word;
+    if (!c.real) {
+      EXPECT_EQ(real, 0.0f) << c.word;
+    }
+  }
+  // The readers that take the word off a text, and a list the program wrote.
+  std::string text = "2.5-120 7";
+  double value = 7;
+  EXPECT_FALSE(next_double(text, value));
+  text = "2.5-120 7";
+  EXPECT_TRUE(next_written_double(text, value));
+  EXPECT_EQ(value, 2.5e-120);
+  std::vector<double> values;
+  EXPECT_EQ(read_list_directed("1.5 2.5-120 3-4 9", values), 2);
+}
+
+// A sample's value in a data line: a real or an infinity as the native
+// writer writes one.
+TEST(NumberReader, ReadsASampleValueOrAnInfinity) {
+  float value = 0;
+  for (const char* word : {"Infinity", "+inf", "INF"}) {
+    EXPECT_TRUE(sample_value_from_word(word, value)) << word;
+    EXPECT_EQ(value, std::numeric_limits<float>::infinity()) << word;
+  }
+  EXPECT_TRUE(sample_value_from_word("-Infinity", value));
+  EXPECT_EQ(value, -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(sample_value_from_word("2.5d1", value));
+  EXPECT_EQ(value, 25.0f);
+  for (const char* word : {"Infinit", "NaN", "3-4", "1E-400", "0x10", ""})
+    EXPECT_FALSE(sample_value_from_word(word, value)) << word;
 }
 
 TEST(NumberReader, TakesTheNextWordOfAViewAsOfAText) {

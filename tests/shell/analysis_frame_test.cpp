@@ -89,6 +89,27 @@ TEST(AnalysisFrame, FieldsOfAnArgumentLineKeepTheValueOnDefaultGiveZeroWhenGoneA
   reset_command_files();
 }
 
+// A real's exponent begins with its letter: "2-1" is refused, not read as
+// 0.2. Only a double argument, as the history records one, may carry a
+// three-digit exponent by its sign alone; a real too small to hold is refused.
+TEST(AnalysisFrame, ArgumentLinesRefuseAnExponentWithoutItsLetter) {
+  scratch_session session;
+  replay_lines(session, "ARGUMENTS\n2-1\n1+2\n1E-400\n2.5000000000000000-120\n2.5000000000000000-120\n"
+                        "1-335\n1.0-400\n");
+  ASSERT_EQ(NEXT_COMMAND_LINE(), "ARGUMENTS");
+  for (int i = 0; i < 3; ++i) {
+    float score = 7.5f;
+    EXPECT_FALSE(replay_argument(score)) << i;
+  }
+  float single = 7.5f;
+  EXPECT_FALSE(replay_argument(single));
+  double wide = 7.5;
+  EXPECT_TRUE(replay_argument(wide));
+  EXPECT_EQ(wide, 2.5e-120);
+  EXPECT_FALSE(replay_argument(wide));
+  EXPECT_FALSE(replay_argument(wide));
+}
+
 TEST(AnalysisFrame, ArgumentLinesAreTrimmedAndReadAsTheirType) {
   scratch_session session;
   replay_lines(session, "ARGUMENTS\n" + std::string(79, ' ') + "x 5\n" + std::string(78, 'a') + "<default>\n12\n");

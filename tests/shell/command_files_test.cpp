@@ -62,6 +62,18 @@ TEST_F(CommandFileStack, ReadsInnermostFirstSkippingCommentsAndCarriageReturns) 
   EXPECT_TRUE(contains(session.command_lines(), "!cmd file = " + session.file("inner.bat").string()));
 }
 
+// An editor's UTF-8 byte-order mark before the first line is no part of the
+// first command; the same bytes on a later line stay where they are.
+TEST_F(CommandFileStack, SkipsAByteOrderMarkBeforeTheFirstLine) {
+  write_text(session.file("marked.bat"), "\xEF\xBB\xBFSAVE_AS_LOG run.log\n\xEF\xBB\xBFQUIT\n");
+  write_text(session.file("marked_comment.bat"), "\xEF\xBB\xBF! a comment\nQUIT\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("marked.bat").string()));
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "SAVE_AS_LOG run.log");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "\xEF\xBB\xBFQUIT");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("marked_comment.bat").string()));
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "QUIT");
+}
+
 // Leading blanks do not count against the 1024 characters: a number after
 // 1022 blanks is read whole.
 TEST_F(CommandFileStack, LongLinesAreCutAt1024CharactersAfterTheirLeadingBlanks) {
