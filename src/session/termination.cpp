@@ -26,6 +26,7 @@ namespace {
 struct termination_state {
   std::function<void()> exit_hook;
   bool running = false;
+  bool failed = false;
 };
 
 termination_state& state() {
@@ -125,7 +126,7 @@ void empty_temp_folder() {
 [[noreturn]] void end_process() {
   if (state().exit_hook) state().exit_hook();
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(state().failed ? 1 : 0);
 }
 
 }  // namespace
@@ -150,6 +151,10 @@ void end_with_serious_error(const std::string& text) {
   message_box(kButtonsOk, kIconStop, text, trim_right(PROGRAM_BASE_NAME()) + " Serious Error");
   TERMINATE_PROGRAM();
 }
+
+void note_failed_run() { state().failed = true; }
+
+bool run_failed() { return state().failed; }
 
 void set_process_exit_hook(std::function<void()> hook) { state().exit_hook = std::move(hook); }
 

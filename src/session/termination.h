@@ -17,11 +17,17 @@ namespace tervalix {
 // then ends the program.
 [[noreturn]] void end_with_serious_error(const std::string& text);
 
+// Marks the session as failed: when it ends, the process exits with status 1
+// instead of 0, so that whoever ran a command file learns that its run went
+// wrong.
+void note_failed_run();
+bool run_failed();
+
 // Replaces the final process exit (tests). The hook must not return: it throws
 // to leave the terminated session. When it does return, the process ends.
 void set_process_exit_hook(std::function<void()> hook);
 
-// Forgets the hook and the running termination (tests).
+// Forgets the hook, the running termination and a failed run (tests).
 void reset_termination();
 
 }  // namespace tervalix

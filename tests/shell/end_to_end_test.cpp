@@ -200,6 +200,34 @@ TEST(EndToEnd, AHistoryReplaysToTheSameSessionGenerationAfterGeneration) {
   }
 }
 
+// A batch that names its set by the short name of a file it read by its full
+// name selects nothing: the run ends there, before its analysis and store,
+// with the reason on standard error and a failed exit status, and the log
+// gives the line that would select the set.
+TEST(EndToEnd, ASelectThatSelectsNothingEndsTheBatchBeforeItsAnalysisRuns) {
+  program_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("run.bat"),
+             "SAVE_AS_LOG run.log\nREAD_NATIVE " + data + "subject01.dat\nREAD_NATIVE " + data +
+                 "subject02.dat\nSELECT subject01.dat\nAlgorithm Gantrelo\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\n"
+                 "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const ProcessResult result = program.run_program_file(
+      {"-c", "exec \"$0\" -@ \"$1\" 2>\"$2\"", std::string(TERVALIX_BIN_DIR) + "/tervalix",
+       program.data("run.bat").string(), program.data("stderr.txt").string()},
+      {"TERVALIX_SEED=1"}, "/bin/sh");
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(read_text(program.data("stderr.txt")).find("SELECT subject01.dat: no loaded data set was read from this file"),
+            std::string::npos);
+  const auto log = read_lines(program.data("run.log"));
+  EXPECT_FALSE(contains(log, "Current Results Stored"));
+  EXPECT_FALSE(contains(log, "Algorithm = Gantrelo"));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+    return line.ends_with("was read from a file of that name: SELECT " + data + "subject01.dat");
+  }));
+  EXPECT_FALSE(fs::exists(program.data("stored.dat")));
+}
+
 // A misspelt command is skipped, and so are its argument lines, which no
 // command recognises either: each is logged with its line number and text.
 // Lines a command took, common, analysis or argument lines, are not.
