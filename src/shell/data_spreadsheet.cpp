@@ -12,6 +12,7 @@
 // replaying the session history gives the data the session gave.
 #include "shell/data_spreadsheet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -387,11 +388,12 @@ bool samples_changed(const std::vector<data_point>& before, int count_before) {
   return false;
 }
 
-// The working copy's first fault that a read of it would refuse; a box and
-// a log line name the cell, and the answer is false.
+// True when a read of the working copy's data would take them; otherwise a
+// box and a log line name the cell of the first fault, and the answer is
+// false.
 bool sheet_as_read() {
-  const series_fault fault =
-      first_series_fault(sheet.record, std::span<const data_point>(sheet.points.data(), row_count()));
+  const auto rows = static_cast<std::size_t>(std::max(row_count(), 0));
+  const series_fault fault = first_series_fault(sheet.record, std::span<const data_point>(sheet.points.data(), rows));
   if (fault.reason.empty()) return true;
   const std::string text = "The changes are not stored: " + fault.reason + ".";
   WRITE_LOG_LINE("*** SPREADSHEET_UPDATE: " + text);
