@@ -362,12 +362,24 @@ series_fault first_value_outside(const data_set_record& set, std::span<const dat
   return {};
 }
 
-void forget_results(data_set_record& set) {
-  for (int i = 1; i <= kAnswerRows; ++i) set.ANSWER(i) = kMissingValue;
-  for (int i = 1; i <= kIntegerRows; ++i) set.INTEGER(i) = kUnsetInteger;
-  set.FIT_FLAG_TABLE.fill(0);
-  empty_result_slots(set);
-  give_default_counts(set);
+bool holds_results(const data_set_record& set) {
+  for (int i = 1; i <= kAnswerRows; ++i)
+    if (!is_missing(set.ANSWER(i))) return true;
+  for (int i = 1; i <= kRealResults; ++i)
+    if (!is_missing(set.REAL(i))) return true;
+  for (int slot = 2; slot <= kResultColumns; ++slot)
+    if (set.INTEGER(1, slot) > 0) return true;
+  return false;
+}
+
+void tell_of_results_before_edit(const data_set_record& set, const std::string& title) {
+  if (!set.results_before_edit) return;
+  const std::string first = "The stored results of " + trim(set.HANDLE) +
+                            " (models, pulses and the results of analyses) came from its data before an edit in "
+                            "the data spreadsheet.";
+  const std::string second = "Run and store the analyses again to have results of the data as they are now.";
+  WRITE_LOG_LINE(first + " " + second);
+  message_box(kButtonsOk, kIconInformation, first + "\r" + second, title);
 }
 
 void SORT_DATA_POINTS_BY_TIME(data_point* points, int n, data_point* work) {

@@ -42,9 +42,13 @@ series_fault first_series_fault(const data_set_record& set, std::span<const data
 series_fault first_value_outside(const data_set_record& set, std::span<const data_point> points, double smallest,
                                  double largest);
 
-// Empties every model and result slot of the set, the current model
-// included, as a set read without them has them: for points that changed
-// under them.
-void forget_results(data_set_record& set);
+// True when the set holds stored results: a model or its pulses, a result
+// of an analysis, or a model kept in a result slot.
+bool holds_results(const data_set_record& set);
+
+// For a set whose stored results came from its data before an edit in the
+// data spreadsheet: says so in the session log and in a box with the title.
+// Nothing for another set.
+void tell_of_results_before_edit(const data_set_record& set, const std::string& title);
 
 }  // namespace tervalix

@@ -52,6 +52,10 @@ struct data_set_record {
   std::array<int, kIntegerRows * kResultColumns> INTEGER_TABLE{};  // column after column
   std::array<std::string, kStringResults> STRING_TABLE{};          // up to 80 characters each
   std::array<std::string, kColumnTitles> COLUMN_TITLE{};           // Y DY X REPS FX1..FX4, 10 each
+  // True once the data spreadsheet changed the samples of a set that held
+  // stored results: those came from the data before the edit. Storing
+  // another pulse model clears it.
+  bool results_before_edit = false;
 
   // 1-based access as the result tables are numbered: ANSWER(i) is column 1,
   // ANSWER(i, k) the result slot k.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "irregularity/concordance_report.h"
 #include "irregularity/irregularity_drivers.h"
@@ -256,6 +257,8 @@ void calculate(concordance_state& state, const driver_event& event) {
       return;
     }
   }
+  tell_of_results_before_edit(state.a.record, kAnalysis);
+  if (state.b.set != state.a.set) tell_of_results_before_edit(state.b.record, kAnalysis);
   blank_results(state);
   std::vector<double> p;
   if (!monte_carlo_distribution(state, p)) return;

@@ -28,7 +28,7 @@ namespace {
 struct termination_state {
   std::function<void()> exit_hook;
   bool running = false;
-  bool failed = false;  // a serious error ended the session
+  bool failed = false;  // a serious error or a run that went wrong
 };
 
 termination_state& state() {
@@ -132,7 +132,8 @@ void empty_temp_folder() {
 }
 
 // Ends the process: by the signal that asked for it, else with status 1 when
-// the session failed (a serious error, a history or log the disk cut), 0
+// the session failed (a serious error, a run that went wrong, a history or
+// log the disk cut), 0
 // otherwise.
 [[noreturn]] void end_process(int signal_number) {
   if (state().exit_hook) state().exit_hook();
@@ -176,6 +177,10 @@ void end_with_serious_error(const std::string& text) {
   state().failed = true;
   TERMINATE_PROGRAM();
 }
+
+void note_failed_run() { state().failed = true; }
+
+bool run_failed() { return state().failed; }
 
 void set_process_exit_hook(std::function<void()> hook) { state().exit_hook = std::move(hook); }
 

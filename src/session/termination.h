@@ -11,7 +11,8 @@ namespace tervalix {
 // names inside the temp folder and the kill list, gives the update list its
 // last look, releases the busy marker, and empties the temp folder when no
 // other instance is alive. Then the process ends, with status 1 when the
-// session failed (a history or log the disk cut). The temp folder is cleaned only while it is the private
+// session failed (a serious error, a run that went wrong, a history or log the
+// disk cut). The temp folder is cleaned only while it is the private
 // folder the session began in.
 [[noreturn]] void TERMINATE_PROGRAM();
 
@@ -24,12 +25,17 @@ namespace tervalix {
 // then ends the program as failed.
 [[noreturn]] void end_with_serious_error(const std::string& text);
 
+// Marks the session as failed: when it ends, the process exits with status 1
+// instead of 0, so that whoever ran a command file learns that its run went
+// wrong.
+void note_failed_run();
+bool run_failed();
 
 // Replaces the final process exit (tests). The hook must not return: it throws
 // to leave the terminated session. When it does return, the process ends.
 void set_process_exit_hook(std::function<void()> hook);
 
-// Forgets the hook and the running termination (tests).
+// Forgets the hook, the running termination and a failed run (tests).
 void reset_termination();
 
 }  // namespace tervalix

@@ -330,8 +330,32 @@ bool results_to_store(const working_copy& copy) {
 
 bool store_results(const working_copy& copy) { return results_to_store(copy) && store_copy(copy); }
 
+namespace {
+
+// True when both records hold the same pulse model: its parameters and counts.
+bool same_pulse_model(const data_set_record& a, const data_set_record& b) {
+  for (int i = 1; i <= kAnswerRows; ++i)
+    if (a.ANSWER(i) != b.ANSWER(i) && !(is_missing(a.ANSWER(i)) && is_missing(b.ANSWER(i)))) return false;
+  for (int i = 1; i <= kIntegerRows; ++i)
+    if (a.INTEGER(i) != b.INTEGER(i)) return false;
+  return true;
+}
+
+// The copy's record as it is stored: a pulse model other than the stored
+// one comes from the data as they are now, so the mark of results from
+// before a spreadsheet edit goes.
+data_set_record record_to_store(const working_copy& copy) {
+  data_set_record record = copy.record;
+  data_set_record stored;
+  if (record.results_before_edit && GET_DATA_SET_RECORD(stored, copy.set) && !same_pulse_model(stored, record))
+    record.results_before_edit = false;
+  return record;
+}
+
+}  // namespace
+
 bool store_copy(const working_copy& copy) {
-  if (!PUT_DATA_SET_RECORD(copy.set, copy.record) || !PUT_DATA_SET_POINTS(copy.set, copy.points)) {
+  if (!PUT_DATA_SET_RECORD(copy.set, record_to_store(copy)) || !PUT_DATA_SET_POINTS(copy.set, copy.points)) {
     message_box(kButtonsOk, kIconExclamation, "The results could not be stored: the data set has changed.",
                 "Store Results");
     return false;

@@ -125,6 +125,12 @@ void log_unclaimed_command_line() {
   unclaimed_line.reset();
 }
 
+void end_command_file_run() {
+  if (command_file_stack.empty()) return;
+  WRITE_LOG_LINE("Command files closed: the run ended at " + last_command_line_place());
+  command_file_stack.clear();
+}
+
 // A file that calls itself, directly or through others, would open without
 // end: a file open on the stack is not opened again, and a session opens a
 // bounded number of command files in all. "" when the file may be opened.

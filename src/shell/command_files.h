@@ -42,6 +42,12 @@ void log_unclaimed_command_line();
 // Where the line read last stands: "line 5 of command file /folder/run.bat".
 std::string last_command_line_place();
 
+// Ends the run of the command files at once: every open file is closed, with
+// a log line that names the line the run ended at. For a command whose
+// failure would leave the lines after it acting on what the file did not
+// mean.
+void end_command_file_run();
+
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".
 // A file open on the stack with lines still to read, or any file once the

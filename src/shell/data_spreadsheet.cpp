@@ -12,8 +12,10 @@
 // replaying the session history gives the data the session gave.
 #include "shell/data_spreadsheet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 #include "data/data_conditioner.h"
 #include "data/data_store.h"
@@ -386,19 +388,38 @@ bool samples_changed(const std::vector<data_point>& before, int count_before) {
   return false;
 }
 
+// True when a read of the working copy's data would take them; otherwise a
+// box and a log line name the cell of the first fault, and the answer is
+// false.
+bool sheet_as_read() {
+  const auto rows = static_cast<std::size_t>(std::max(row_count(), 0));
+  const series_fault fault = first_series_fault(sheet.record, std::span<const data_point>(sheet.points.data(), rows));
+  if (fault.reason.empty()) return true;
+  const std::string text = "The changes are not stored: " + fault.reason + ".";
+  WRITE_LOG_LINE("*** SPREADSHEET_UPDATE: " + text);
+  message_box(kButtonsOk, kIconExclamation, text + "\rThe data set is unchanged; the sheet keeps the changes.",
+              "Accept Changes");
+  return false;
+}
+
 // Accept Changes: the working copy into the driver's copy and the store (the
-// record first, so the points go over the range it now holds). Models and
-// results computed from samples that changed are emptied, as a read set has
-// them, so that no analysis takes them for results of the new samples.
+// record first, so the points go over the range it now holds), unless a
+// read of the data would refuse them. The stored models and results stay
+// as they are, though they came from the samples before the edit: the set
+// keeps a mark of that, and the user is told.
 void write_back(data_set_record& record, std::vector<data_point>& points) {
   record_line("SPREADSHEET_UPDATE");
-  if (samples_changed(points, record.NUMBER_OF_POINTS)) forget_results(sheet.record);
+  if (!sheet_as_read()) return;
+  const bool results_before_edit = samples_changed(points, record.NUMBER_OF_POINTS) && holds_results(sheet.record);
+  if (results_before_edit) sheet.record.results_before_edit = true;
   record = sheet.record;
   points = sheet.points;
   const int n = CURRENT_DATA_SET();
   if (!PUT_DATA_SET_RECORD(n, sheet.record) || !PUT_DATA_SET_POINTS(n, sheet.points)) {
     WRITE_LOG_LINE("*** SPREADSHEET_UPDATE could not store the changes");
+    return;
   }
+  if (results_before_edit) tell_of_results_before_edit(sheet.record, "Accept Changes");
 }
 
 enum class pass_end { kNextPass, kClose };

@@ -69,15 +69,14 @@ struct guarded_root : testing_shell::analyses_in_process {
 
   // Runs the lines between reading the series (and writing the current set
   // as before.dat) and Store Results followed by after.dat; returns the
-  // session log from the first algorithm selection on.
+  // session log from the writing of before.dat on.
   std::vector<std::string> run_session(const std::string& reads, const std::string& lines) const {
     write_text(data("s.bat"), "SAVE_AS_LOG session.log\n" + reads + "WRITE_NATIVE before.dat\n" + lines +
                                   "STORE_RESULTS\nWRITE_NATIVE after.dat\nEXIT\n");
     seed_random(5);
     run_command_file("s.bat");
     const std::vector<std::string> log = read_lines(data("session.log"));
-    const auto first = std::find_if(log.begin(), log.end(),
-                                    [](const std::string& line) { return line.rfind("Algorithm = ", 0) == 0; });
+    const auto first = std::find(log.begin(), log.end(), "WRITE NATIVE MODE FILE before.dat");
     return {first, log.end()};
   }
 
@@ -142,36 +141,6 @@ TEST(AnalysisGuards, EveryAnalysisRefusesASeriesWithAMissingConcentration) {
 }
 
 bool is_pair_analysis(const analysis_run& analysis) { return analysis.reads == kCleanThenMissing; }
-
-// The series read (twice for an analysis of a pair), the second one then
-// edited in the data spreadsheet by the formula and the edit accepted.
-std::string edited_reads(const analysis_run& analysis, const std::string& formula) {
-  const std::string read = "READ_NATIVE clean.dat\n";
-  return (is_pair_analysis(analysis) ? read : "") + read + "SPREADSHEET\nSPREADSHEET_FUNCTION\n" + formula +
-         "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\n";
-}
-
-// Data edited in the spreadsheet into what the reader refuses (an
-// uncertainty of 0 or below, a time repeated) is refused by every analysis
-// as the reader would refuse it, naming the point, and nothing is stored.
-TEST(AnalysisGuards, EveryAnalysisRefusesDataEditedIntoWhatTheReaderRefuses) {
-  const std::pair<const char*, const char*> edits[] = {
-      {"SEM(9) = 0", "SEM(9) = 0.00000 is too small an uncertainty for CONC(9) = 1.61000"},
-      {"SEM(9) = -0.1", "SEM(9) = -0.100000 is too small an uncertainty for CONC(9) = 1.61000"},
-      {"TIME(10) = 80", "TIME(10) = 80.0000 does not come after TIME(9) = 80.0000"},
-  };
-  for (const analysis_run& analysis : kAnalyses) {
-    for (const auto& [formula, reason] : edits) {
-      const std::string what = std::string(analysis.name) + ", " + formula;
-      guarded_root program;
-      const std::vector<std::string> log = program.run_session(edited_reads(analysis, formula), analysis.commands);
-      EXPECT_TRUE(has_text(log, std::string(analysis.name) + " cannot use the data set razevir_pulses: " + reason))
-          << what;
-      EXPECT_FALSE(has_text(log, "Current Results Stored")) << what;
-      program.expect_set_unchanged(what);
-    }
-  }
-}
 
 // The log of the analysis on the series as clean.dat (read twice for an
 // analysis of a pair), without the lines that name the scratch folder.
@@ -269,20 +238,61 @@ TEST(AnalysisGuards, ARefusedCommandLeavesTheEarlierResultsUnstored) {
   EXPECT_FALSE(has_text(log, "Current Results Stored"));
 }
 
-// Models and pulses stored with a series are results of its samples: once
-// the spreadsheet changes the samples, the set keeps none of them (an
-// analysis of the stored pulses, such as Concordance, would otherwise use
-// pulses of other data), as a set read without results has none.
-TEST(AnalysisGuards, SamplesChangedInTheSpreadsheetKeepNoStoredResults) {
+// The result lines of a written data file.
+std::vector<std::string> result_lines(const std::string& text) {
+  std::vector<std::string> kept;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("!ANSWERS") || line.starts_with("!REAL") || line.starts_with("!INTEGER")) kept.push_back(line);
+  }
+  return kept;
+}
+
+// Models, pulses and results stored with a series stay with it when the
+// spreadsheet changes its samples, as the sheet stores the whole record: the
+// log (and a box) says that they came from the data before the edit, and so
+// does Concordance when it counts those pulses. A pulse model stored since
+// the edit is one of the data as they are: nothing more is said of it. The
+// session's history replays to the same files.
+TEST(AnalysisGuards, StoredResultsOutliveASpreadsheetEditAndAreNamedAsFromTheDataBeforeIt) {
+  const std::string store = "CLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS\n";
+  const std::string edit =
+      "SPREADSHEET\nSPREADSHEET_FUNCTION\nCONC(5) = CONC * 1.001\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\n";
+  const std::string session = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nREAD_NATIVE clean.dat\n"
+                              "READ_NATIVE second.dat\nAlgorithm Gantrelo\n" + store + "WRITE_NATIVE stored.dat\n" +
+                              edit + "WRITE_NATIVE edited.dat\nSELECT clean.dat\n" + store + edit + store +
+                              "Algorithm Concordance\nConcord_CALCULATE\n1\n2\n-5\n5\n100\nEXIT\n";
+  auto note = [](const std::string& handle) {
+    return "The stored results of " + handle +
+           " (models, pulses and the results of analyses) came from its data before an edit in the data spreadsheet.";
+  };
+  auto run = [&](guarded_root& program, const std::string& lines) {
+    std::string second = example_series();
+    second.replace(second.find("!HANDLE = razevir_pulses"), 24, "!HANDLE = second_pulses");
+    write_text(program.data("second.dat"), second);
+    write_text(program.data("s.bat"), lines);
+    seed_random(5);
+    program.run_command_file("s.bat");
+  };
   guarded_root program;
-  program.run_session("READ_NATIVE clean.dat\n",
-                      "Algorithm Gantrelo\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS\n"
-                      "WRITE_NATIVE stored.dat\nSPREADSHEET\nSPREADSHEET_FUNCTION\nCONC(5) = 2\n"
-                      "SPREADSHEET_UPDATE\nSPREADSHEET_FINISH\nWRITE_NATIVE edited.dat\n");
-  const std::string stored = read_text(program.data("stored.dat"));
-  const std::string edited = read_text(program.data("edited.dat"));
-  EXPECT_NE(stored.find("!ANSWERS"), std::string::npos);
-  EXPECT_EQ(edited.find("!ANSWERS"), std::string::npos);
+  run(program, session);
+  const std::vector<std::string> stored = result_lines(read_text(program.data("stored.dat")));
+  EXPECT_FALSE(stored.empty());
+  EXPECT_EQ(result_lines(read_text(program.data("edited.dat"))), stored);
+
+  const std::vector<std::string> log = read_lines(program.data("session.log"));
+  const auto last_edit = std::find(log.rbegin(), log.rend(), "SPREADSHEET_FINISH").base();
+  const std::vector<std::string> edits(log.begin(), last_edit), after(last_edit, log.end());
+  EXPECT_TRUE(has_text(edits, note("second_pulses")));
+  EXPECT_TRUE(has_text(edits, note("razevir_pulses")));
+  EXPECT_TRUE(has_text(after, note("second_pulses")));
+  EXPECT_FALSE(has_text(after, note("razevir_pulses")));
+  EXPECT_TRUE(has_text(after, "coincidence"));
+
+  guarded_root replay;
+  run(replay, read_text(program.data("history.bat")));
+  for (const char* written : {"stored.dat", "edited.dat"})
+    EXPECT_EQ(read_text(replay.data(written)), read_text(program.data(written))) << written;
 }
 
 // Smaller refusals: Store Results with more on its line is no command (it

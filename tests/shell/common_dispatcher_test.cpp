@@ -17,6 +17,7 @@
 #include "shell_fixture.h"
 #include "support/test_files.h"
 #include "session/folders.h"
+#include "session/termination.h"
 #include "session/text_utils.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
@@ -90,10 +91,9 @@ TEST_F(Dispatcher, ReadSelectAndWriteRecordReplayableLines) {
       "READ_NATIVE\n"
       "READ_NATIVE missing.dat\n"
       "SELECT subject01.dat\n"
-      "SELECT SUBJECT01.DAT\n"
       "write_csv my copy.csv\n"
       "WRITE_NATIVE\n");
-  EXPECT_EQ(returned.size(), 6u);  // the reads and selects come back; the writes are consumed
+  EXPECT_EQ(returned.size(), 5u);  // the reads and the select come back; the writes are consumed
   EXPECT_EQ(DATA_SET_COUNT(), 2);
   EXPECT_EQ(CURRENT_DATA_SET(), 1);
   EXPECT_TRUE(std::filesystem::exists(session.root / "data" / "my copy.csv"));
@@ -106,10 +106,90 @@ TEST_F(Dispatcher, ReadSelectAndWriteRecordReplayableLines) {
   const auto log = session.log_lines();
   EXPECT_TRUE(contains(log, "READ FAILED"));
   EXPECT_TRUE(contains(log, "SELECTED FILE subject01  subject01.dat"));
-  EXPECT_TRUE(contains(log, "SELECT IGNORED: NO LOADED DATA SET WAS READ FROM SUBJECT01.DAT"));
   EXPECT_TRUE(contains(log, "WRITE CSV MODE FILE my copy.csv"));
   EXPECT_TRUE(menu_checked(DATA_SET_MENU_ID(1)));
   EXPECT_FALSE(menu_checked(DATA_SET_MENU_ID(2)));
+}
+
+// Runs the lines as a command file through the dispatcher until the line
+// END_OF_TEST is handed back or no command file is left open.
+void run_until_the_files_end(const scratch_session& session, const std::string& lines) {
+  write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+  while (command_file_depth() > 0) {
+    int type = 0;
+    Event message;
+    std::string text;
+    HANDLE_COMMON_EVENT(type, message, text);
+    if (text == "END_OF_TEST") return;
+  }
+}
+
+// A SELECT line that selects nothing ends the command files' run, since the
+// lines after it would act on another set: the run counts as failed and a
+// box says why. Where exactly one loaded set was read from a file of that
+// name, the log and the box give the line that selects it. The comparison
+// itself stays exact, case and folder included.
+TEST_F(Dispatcher, ASelectThatSelectsNothingEndsTheRunAndNamesTheOneSetOfThatName) {
+  read_example("subject01.dat");
+  read_example("subject02.dat");
+  std::filesystem::create_directories(session.root / "data" / "other");
+  std::filesystem::copy_file(session.root / "data" / "subject02.dat", session.root / "data" / "other" / "subject02.dat");
+  const std::string data = (session.root / "data").string() + "/";
+  const std::string reads = "READ_NATIVE " + data + "subject01.dat\nREAD_NATIVE " + data +
+                            "subject02.dat\nREAD_NATIVE " + data + "other/subject02.dat\n";
+  struct select_case {
+    std::string argument;
+    std::string meant;  // the SELECT line the log offers, "" for none
+  };
+  const select_case cases[] = {
+      {"subject01.dat", "SELECT " + data + "subject01.dat"},
+      {"study/subject01.dat", "SELECT " + data + "subject01.dat"},
+      {"SUBJECT01.DAT", ""},
+      {data + "SUBJECT01.dat", ""},
+      {"subject02.dat", ""},  // two sets were read from files of that name
+      {"razevir.dat", ""},
+  };
+  for (const select_case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    reset_termination();
+    queue_box_answer(kAnswerYes);
+    const std::size_t earlier_lines = session.log_lines().size();
+    run_until_the_files_end(session, reads + "SELECT " + c.argument + "\nREAD_NATIVE subject01.dat");
+    EXPECT_EQ(command_file_depth(), 0);
+    EXPECT_EQ(DATA_SET_COUNT(), 3);  // the read after the SELECT never ran
+    EXPECT_EQ(CURRENT_DATA_SET(), 3);
+    EXPECT_TRUE(run_failed());
+    ASSERT_EQ(asked_questions().size(), 2u);
+    EXPECT_EQ(asked_questions()[0], "SELECT");
+    EXPECT_EQ(asked_questions()[1].rfind("SELECT " + c.argument + ": no loaded data set was read from this file", 0), 0u);
+    std::vector<std::string> log = session.log_lines();
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(earlier_lines));
+    EXPECT_TRUE(contains(log, "SELECT IGNORED: NO LOADED DATA SET WAS READ FROM " + c.argument));
+    const auto offer = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("was read from a file of that name: ") != std::string::npos;
+    });
+    const std::string& question = asked_questions()[1];
+    if (c.meant.empty()) {
+      EXPECT_EQ(offer, log.end()) << *offer;
+      EXPECT_EQ(question.find("of that name"), std::string::npos) << question;
+    } else {
+      ASSERT_NE(offer, log.end());
+      EXPECT_TRUE(offer->ends_with(": " + c.meant)) << *offer;
+      EXPECT_TRUE(question.ends_with(": " + c.meant)) << question;
+    }
+  }
+  reset_termination();
+
+  // Two sets read from the same file: the first of them is selected.
+  INIT_DATA_SET_STORE();
+  run_until_the_files_end(session, "READ_NATIVE subject01.dat\nREAD_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\n"
+                                   "SELECT subject01.dat");
+  EXPECT_EQ(DATA_SET_COUNT(), 3);
+  EXPECT_EQ(CURRENT_DATA_SET(), 1);
+  EXPECT_FALSE(run_failed());
 }
 
 TEST_F(Dispatcher, WritingWithoutDataChangesNothing) {

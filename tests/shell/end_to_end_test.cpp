@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <regex>
 
 #include "platform/process.h"
@@ -158,6 +159,73 @@ TEST(EndToEnd, ReplayingTheHistoryReproducesFilesAndLog) {
   }
   // The replay saved its log under the name the history recorded.
   EXPECT_EQ(replayable(second.session_lines("first.log")), replayable(first.session_lines("first.log")));
+}
+
+// A session with analyses, stored results and a spreadsheet edit of stored
+// data, its history replayed, and that replay's history replayed in turn:
+// every generation writes the same files, the same log (dates and scratch
+// names aside) and the same history.
+TEST(EndToEnd, AHistoryReplaysToTheSameSessionGenerationAfterGeneration) {
+  const std::string session =
+      "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\n"
+      "READ_NATIVE subject01.dat\nAlgorithm ApEn\nAPEN_CALCULATE\n0\n1\n0.2\n100\n"
+      "READ_NATIVE subject02.dat\nAlgorithm Gantrelo\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS\n"
+      "SPREADSHEET\nSPREADSHEET_FUNCTION\nCONC(5) = CONC * 1.001\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\n"
+      "WRITE_NATIVE edited.dat\nSELECT subject01.dat\nWRITE_NATIVE apen.dat\nEXIT\n";
+  const std::regex dates(R"(\d{4}-\d\d-\d\d|\d\d:\d\d:\d\d|[A-Z]{20})");
+  auto masked = [&](const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) kept.push_back(std::regex_replace(line, dates, "#"));
+    return kept;
+  };
+  std::vector<std::unique_ptr<program_root>> generations;
+  for (int generation = 0; generation < 3; ++generation) {
+    generations.push_back(std::make_unique<program_root>());
+    const program_root& program = *generations.back();
+    write_text(program.data("run.bat"),
+               generation == 0 ? session : read_text(generations[generation - 1]->data("history.bat")));
+    ASSERT_EQ(program.run({"-@", program.data("run.bat").string()}), 0) << "generation " << generation;
+  }
+  const program_root& first = *generations.front();
+  ASSERT_TRUE(contains(first.session_lines("session.log"), "Current Results Stored"));
+  for (int generation = 1; generation < 3; ++generation) {
+    SCOPED_TRACE("generation " + std::to_string(generation));
+    const program_root& replay = *generations[generation];
+    EXPECT_EQ(masked(replay.session_lines("session.log")), masked(first.session_lines("session.log")));
+    EXPECT_EQ(replay.session_lines("history.bat"), first.session_lines("history.bat"));
+    for (const char* written : {"edited.dat", "apen.dat"}) {
+      ASSERT_TRUE(fs::exists(first.data(written))) << written;
+      EXPECT_EQ(read_text(replay.data(written)), read_text(first.data(written))) << written;
+    }
+  }
+}
+
+// A batch that names its set by the short name of a file it read by its full
+// name selects nothing: the run ends there, before its analysis and store,
+// with the reason on standard error and a failed exit status, and the log
+// gives the line that would select the set.
+TEST(EndToEnd, ASelectThatSelectsNothingEndsTheBatchBeforeItsAnalysisRuns) {
+  program_root program;
+  const std::string data = program.data("").string();
+  write_text(program.data("run.bat"),
+             "SAVE_AS_LOG run.log\nREAD_NATIVE " + data + "subject01.dat\nREAD_NATIVE " + data +
+                 "subject02.dat\nSELECT subject01.dat\nAlgorithm Gantrelo\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\n"
+                 "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const ProcessResult result = program.run_program_file(
+      {"-c", "exec \"$0\" -@ \"$1\" 2>\"$2\"", std::string(TERVALIX_BIN_DIR) + "/tervalix",
+       program.data("run.bat").string(), program.data("stderr.txt").string()},
+      {"TERVALIX_SEED=1"}, "/bin/sh");
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(read_text(program.data("stderr.txt")).find("SELECT subject01.dat: no loaded data set was read from this file"),
+            std::string::npos);
+  const auto log = read_lines(program.data("run.log"));
+  EXPECT_FALSE(contains(log, "Current Results Stored"));
+  EXPECT_FALSE(contains(log, "Algorithm = Gantrelo"));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+    return line.ends_with("was read from a file of that name: SELECT " + data + "subject01.dat");
+  }));
+  EXPECT_FALSE(fs::exists(program.data("stored.dat")));
 }
 
 // A misspelt command is skipped, and so are its argument lines, which no

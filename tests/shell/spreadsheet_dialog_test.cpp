@@ -46,6 +46,23 @@ constexpr const char* kSixPoints =
     "   10.00   1.00    40.0 2 -1.E35 -1.E35 -1.E35\n"
     "   12.00   1.20    50.0 2 -1.E35 -1.E35 -1.E35\n";
 
+// Twice as long, for the operations that shorten a set: what they leave
+// still holds the four valid points a set needs.
+constexpr const char* kTwelvePoints =
+    "!HANDLE = twelve\n"
+    "    2.00   0.20     0.0 2 -1.E35 -1.E35 -1.E35\n"
+    "    4.00   0.40    10.0 2 -1.E35 -1.E35 -1.E35\n"
+    "    6.00   0.60    20.0 0 -1.E35 -1.E35 -1.E35\n"
+    "    8.00   0.80    30.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   10.00   1.00    40.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   12.00   1.20    50.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   14.00   1.40    60.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   16.00   1.60    70.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   18.00   1.80    80.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   20.00   2.00    90.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   22.00   2.20   100.0 2 -1.E35 -1.E35 -1.E35\n"
+    "   24.00   2.40   110.0 2 -1.E35 -1.E35 -1.E35\n";
+
 Event button(int id) { return testing_support::push_button_event(id, 128); }
 
 Event menu_item(int id) {
@@ -81,7 +98,7 @@ class Spreadsheet : public ::testing::Test {
     load_main_menu(kMainMenu);
     change_folder(WORKING_FOLDER());
     write_text(session.root / "data" / "six.dat", kSixPoints);
-    write_text(session.root / "data" / "seven.dat", std::string(kSixPoints) + "   14.00   1.40    60.0 2 0 0 0\n");
+    write_text(session.root / "data" / "twelve.dat", kTwelvePoints);
     seed_random(7);
     set_process_exit_hook([] { throw process_exited{}; });
   }
@@ -169,13 +186,13 @@ TEST_F(Spreadsheet, AcceptingAnUneditedSheetKeepsEveryDigit) {
   std::vector<data_point> points;
   GET_DATA_SET_POINTS(1, points);
   points[0].Y = 1.23456789f;  // shown as 1.2346
-  points[1].DY = 9.87654321e-7f;  // shown as 9.8765E-07
+  points[1].DY = 9.87654321e-4f;  // shown as 9.8765E-04
   PUT_DATA_SET_POINTS(1, points);
   drive("SPREADSHEET\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
   std::vector<data_point> stored;
   GET_DATA_SET_POINTS(1, stored);
   EXPECT_EQ(stored[0].Y, 1.23456789f);
-  EXPECT_EQ(stored[1].DY, 9.87654321e-7f);
+  EXPECT_EQ(stored[1].DY, 9.87654321e-4f);
 }
 
 // Each operation from the command history: its recorded lines and the set
@@ -187,17 +204,17 @@ TEST_F(Spreadsheet, OperationsReadTheirArgumentLineRecordItAndAcceptStoresTheRes
     std::vector<float> y;
   };
   const operation_case cases[] = {
-      {"SPREADSHEET_AVERAGE\n3", {"SPREADSHEET_AVERAGE", "     3"}, {4, 10}},
-      {"spreadsheet_select\n2  2", {"SPREADSHEET_SELECT", "     2     2"}, {4, 8, 12}},
+      {"SPREADSHEET_AVERAGE\n3", {"SPREADSHEET_AVERAGE", "     3"}, {4, 10, 16, 22}},
+      {"spreadsheet_select\n2  2", {"SPREADSHEET_SELECT", "     2     2"}, {4, 8, 12, 16, 20, 24}},
       {"SPREADSHEET_FUNCTION\nconc(2:3) = conc * 10", {"SPREADSHEET_FUNCTION", "conc(2:3) = conc * 10"},
-       {2, 40, 60, 8, 10, 12}},
+       {2, 40, 60, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
       // The limits are taken as recorded: 10.000001 becomes 10.000 and keeps the row at 10.
-      {"SPREADSHEET_CROP\n10.000001 30", {"SPREADSHEET_CROP", "     10.000         30.000"}, {4, 6, 8}},
-      {"SPREADSHEET_CORRUPT\n0", {"SPREADSHEET_CORRUPT", "   0"}, {2, 4, 6, 8, 10, 12}},
+      {"SPREADSHEET_CROP\n10.000001 60", {"SPREADSHEET_CROP", "     10.000         60.000"}, {4, 6, 8, 10, 12, 14}},
+      {"SPREADSHEET_CORRUPT\n0", {"SPREADSHEET_CORRUPT", "   0"}, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
   };
   for (const operation_case& c : cases) {
     INIT_DATA_SET_STORE();
-    drive(std::string("READ_NATIVE six.dat\nSPREADSHEET\n") + c.lines + "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
+    drive(std::string("READ_NATIVE twelve.dat\nSPREADSHEET\n") + c.lines + "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
     std::vector<std::string> expected = {"SPREADSHEET"};
     expected.insert(expected.end(), c.recorded.begin(), c.recorded.end());
     expected.insert(expected.end(), {"SPREADSHEET_UPDATE", "SPREADSHEET_FINISH"});
@@ -206,6 +223,64 @@ TEST_F(Spreadsheet, OperationsReadTheirArgumentLineRecordItAndAcceptStoresTheRes
     data_set_record record;
     GET_DATA_SET_RECORD(record, 1);
     EXPECT_EQ(record.LAST_POINT - record.FIRST_POINT + 1, static_cast<int>(c.y.size())) << c.lines;
+  }
+}
+
+// Accept Changes stores nothing that a read of the data would refuse: a box
+// and the log name the cell, and the set stays as it was, so the file
+// WRITE_NATIVE writes of it always reads back. The values on the other side
+// of each limit are stored.
+TEST_F(Spreadsheet, AcceptRefusesWhatAReadRefusesNamingTheCell) {
+  struct edit_case {
+    const char* formula;
+    const char* refusal;  // "" when the edit is stored
+  };
+  const edit_case cases[] = {
+      {"SEM(2) = 0", "SEM(2) = 0.00000 is too small an uncertainty for CONC(2) = 4.00000"},
+      {"SEM(2) = -0.4", "SEM(2) = -0.400000 is too small an uncertainty for CONC(2) = 4.00000"},
+      {"SEM(2) = 3.9E-5", "is too small an uncertainty for CONC(2) = 4.00000"},
+      {"SEM(2) = 4.1E-5", ""},
+      {"TIME(3) = 10", "TIME(3) = 10.0000 does not come after TIME(2) = 10.0000"},
+      {"TIME(3) = 5", "TIME(3) = 5.00000 does not come after TIME(2) = 10.0000"},
+      {"TIME(3) = 20.1", ""},
+      {"CONC(1:2) = -1", "it holds 3 valid points"},  // row 3 counts 0 replicates
+      {"CONC(1) = -1", ""},
+  };
+  drive("READ_NATIVE six.dat");
+  std::vector<data_point> original;
+  GET_DATA_SET_POINTS(1, original);
+  auto same_samples = [](const std::vector<data_point>& a, const std::vector<data_point>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const data_point& p, const data_point& q) {
+      return p.X == q.X && p.Y == q.Y && p.DY == q.DY && p.REPS == q.REPS;
+    });
+  };
+  for (const edit_case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    const bool refused = *c.refusal != '\0';
+    if (refused) queue_box_answer(kAnswerYes);
+    drive(std::string("READ_NATIVE six.dat\nSPREADSHEET\nSPREADSHEET_FUNCTION\n") + c.formula +
+          "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\nWRITE_NATIVE written.dat\nREAD_NATIVE written.dat");
+    ASSERT_EQ(DATA_SET_COUNT(), 2);  // the written file read back
+    std::vector<data_point> stored, read_back;
+    GET_DATA_SET_POINTS(1, stored);
+    GET_DATA_SET_POINTS(2, read_back);
+    EXPECT_TRUE(same_samples(read_back, stored));
+    EXPECT_EQ(same_samples(stored, original), refused);
+    const auto log = from_opening(session.log_lines());
+    const bool logged = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.starts_with("*** SPREADSHEET_UPDATE: The changes are not stored: ") &&
+             line.find(c.refusal) != std::string::npos;
+    });
+    EXPECT_EQ(logged, refused);
+    if (refused) {
+      ASSERT_EQ(asked_questions().size(), 2u);
+      EXPECT_EQ(asked_questions()[0], "Accept Changes");
+      EXPECT_NE(asked_questions()[1].find(c.refusal), std::string::npos) << asked_questions()[1];
+    } else {
+      EXPECT_TRUE(asked_questions().empty());
+    }
   }
 }
 
@@ -236,10 +311,10 @@ TEST_F(Spreadsheet, RefusedArgumentsShowABoxAndChangeNothing) {
 }
 
 TEST_F(Spreadsheet, ButtonsTakeTheirParametersFromTheDialogFields) {
-  drive("READ_NATIVE six.dat");
+  drive("READ_NATIVE twelve.dat");
   for (const Event& event : {menu_item(kSpreadsheetItem), button(1069), button(1066), button(1073)}) post_event(event);
   EXPECT_EQ(drive_events(), (std::vector<int>{1}));
-  EXPECT_EQ(stored_y(1), (std::vector<float>{3, 7, 11}));
+  EXPECT_EQ(stored_y(1), (std::vector<float>{3, 7, 11, 15, 19, 23}));
   const std::vector<std::string> expected = {"SPREADSHEET", "SPREADSHEET_AVERAGE", "     2", "SPREADSHEET_UPDATE",
                                              "SPREADSHEET_FINISH"};
   EXPECT_EQ(from_opening(session.command_lines()), expected);
@@ -282,14 +357,15 @@ TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
     EXPECT_EQ(get_grid_cell_double(1007, 2, 6), 50.0);
     EXPECT_EQ(get_grid_cell_integer(1007, 5, 3), 0);
     put_grid_cell_text(1007, 3, 2, "5.55");   // CONC
-    put_grid_cell_text(1007, 4, 6, "-1e35");  // SEM: the missing value
+    put_grid_cell_text(1007, 3, 6, "-1e35");  // CONC: the missing value,
+    put_grid_cell_text(1007, 4, 6, "2e30");   // with the uncertainty a missing value has
     put_grid_cell_text(1007, 5, 3, "-2");     // REPS
     ASSERT_NE(get_grid_cell_integer(1007, 5, 4), 0);
     put_grid_cell_text(1007, 5, 4, "0");      // REPS: a count of 0 is written as it stands
     put_grid_cell_text(1007, 2, 1, "0.1");    // TIME
     // The one float whose shortest text, read as a double, rounds to
     // another float: it is recorded with nine digits.
-    put_grid_cell_text(1007, 4, 1, "7.03853069e-26");
+    put_grid_cell_text(1007, 3, 1, "7.03853069e-26");
   });
   // Evaluate with the blank formula field shows a box; then Accept and Finish.
   for (const Event& event : {menu_item(kSpreadsheetItem), button(1067), button(1066), button(1073)}) post_event(event);
@@ -297,14 +373,15 @@ TEST_F(Spreadsheet, CellEditsReplayFromTheHistoryToTheSameDataFile) {
   std::vector<data_point> edited;
   GET_DATA_SET_POINTS(1, edited);
   EXPECT_EQ(edited[1].Y, 5.55f);
-  EXPECT_EQ(edited[5].DY, kMissingValue);
+  EXPECT_EQ(edited[5].Y, kMissingValue);
+  EXPECT_EQ(edited[5].DY, 2e30f);
   EXPECT_EQ(edited[2].REPS, -2);
   EXPECT_EQ(edited[0].X, 0.1f);
   const auto history = from_opening(session.command_lines());
   EXPECT_NE(std::find(history.begin(), history.end(), "CONC(2) = 5.55"), history.end());
   EXPECT_NE(std::find(history.begin(), history.end(), "REPS(3) = -2.5"), history.end());
   EXPECT_NE(std::find(history.begin(), history.end(), "REPS(4) = 0"), history.end());
-  EXPECT_NE(std::find(history.begin(), history.end(), "SEM(1) = 7.03853069e-26"), history.end());
+  EXPECT_NE(std::find(history.begin(), history.end(), "CONC(1) = 7.03853069e-26"), history.end());
 
   drive("WRITE_NATIVE session.dat");
   const std::string written = read_text(session.root / "data" / "session.dat");
@@ -399,27 +476,27 @@ Event mouse_at_time(int kind, float t) {
 // Dragging from near a limit's marker moves that limit; Crop then keeps the
 // rows between the limits and records them.
 TEST_F(Spreadsheet, DraggedCropLimitsDecideWhatCropKeeps) {
-  drive("READ_NATIVE six.dat");
+  drive("READ_NATIVE twelve.dat");
   const std::vector<Event> events = {menu_item(kSpreadsheetItem), mouse_at_time(kEventMouseDown, 1.0f),
                                      mouse_at_time(kEventMouseUp, 15.0f), button(1080), button(1066), button(1073)};
   for (const Event& event : events) post_event(event);
   drive_events();
-  EXPECT_EQ(stored_y(1), (std::vector<float>{6, 8, 10, 12}));
+  EXPECT_EQ(stored_y(1), (std::vector<float>{6, 8, 10, 12, 14, 16, 18, 20, 22, 24}));
   const auto history = from_opening(session.command_lines());
   ASSERT_EQ(history.size(), 5u);
   std::string limits = history[2];
   float start = 0.0f, end = 0.0f;
   ASSERT_TRUE(next_real(limits, start) && next_real(limits, end));
   EXPECT_NEAR(start, 15.0f, 0.5f);
-  EXPECT_EQ(end, 50.0f);
+  EXPECT_EQ(end, 110.0f);
 }
 
 TEST_F(Spreadsheet, AnotherCurrentSetIsShownAndResetClosesTheSheet) {
-  drive("READ_NATIVE six.dat\nSPREADSHEET\nREAD_NATIVE seven.dat\nSPREADSHEET_AVERAGE\n2\nSPREADSHEET_UPDATE\n"
+  drive("READ_NATIVE six.dat\nSPREADSHEET\nREAD_NATIVE twelve.dat\nSPREADSHEET_AVERAGE\n2\nSPREADSHEET_UPDATE\n"
         "SPREADSHEET_FINISH");
   EXPECT_EQ(stored_y(1), (std::vector<float>{2, 4, 6, 8, 10, 12}));
-  EXPECT_EQ(stored_y(2), (std::vector<float>{3, 7, 11}));
-  const std::vector<std::string> switched = {"SPREADSHEET", "READ_NATIVE seven.dat", "SPREADSHEET_AVERAGE", "     2",
+  EXPECT_EQ(stored_y(2), (std::vector<float>{3, 7, 11, 15, 19, 23}));
+  const std::vector<std::string> switched = {"SPREADSHEET", "READ_NATIVE twelve.dat", "SPREADSHEET_AVERAGE", "     2",
                                              "SPREADSHEET_UPDATE", "SPREADSHEET_FINISH"};
   EXPECT_EQ(from_opening(session.command_lines()), switched);
 
