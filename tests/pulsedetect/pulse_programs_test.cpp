@@ -435,6 +435,32 @@ TEST(PulsePrograms, Pulse4KeepsAtMostItsMaximumOfPeaks) {
   }
 }
 
+// Pulse4 adds a peak at its P for Peak Addition and keeps one at its P for
+// Peak Removal, each probability on its own: on the drifting series only
+// the addition's changes what is found (5 pulses at 0.5, none at 0.99999),
+// on n144_1 only the removal's (7 pulses kept at 0.5, 6 at 0.99999).
+TEST(PulsePrograms, Pulse4AddsAtItsAdditionProbabilityAndRemovesAtItsRemovalProbability) {
+  const struct {
+    const char* series;
+    const char *add_loose, *add_strict, *remove_loose, *remove_strict;
+  } rows[] = {
+      {"grid_s20_drift_1.fix", "0.5", "0.99999", "0.95", "0.95"},
+      {"n144_1.fix", "0.95", "0.95", "0.5", "0.99999"},
+  };
+  for (const auto& row : rows) {
+    auto pulses = [&](const char* add, const char* remove) {
+      program_run r;
+      std::vector<std::string> lines = default_command("pulse4", series_path(row.series), r);
+      lines[7] = add;
+      lines[8] = remove;
+      r.run("pulse4", lines);
+      EXPECT_EQ(r.exit_code, 0) << row.series;
+      return answer_values(read_lines(r.answers), "POSITION").size();
+    };
+    EXPECT_GT(pulses(row.add_loose, row.remove_loose), pulses(row.add_strict, row.remove_strict)) << row.series;
+  }
+}
+
 TEST(PulsePrograms, CommandFileLimits) {
   std::string error;
   EXPECT_TRUE(detector::valid_probability(0.9999, "the Probability Cut-Off", error));
