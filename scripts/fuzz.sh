@@ -19,7 +19,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
 all_targets="native_reader graphics_interpreter formula edit_format number_reader command_line text_import text_export
-  update_list answer_file converter_list user_registry tips defaults_file batch_queue pulse_programs pulse_readback"
+  update_list answer_file converter_list user_registry tips defaults_file batch_queue pulse_programs pulse_readback
+  workbook_converter"
 targets=${FUZZ_TARGETS:-$all_targets}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
@@ -77,6 +78,16 @@ check_limits() {
   esac
 }
 
+# The limits of an exploration: the time an input may take and the largest
+# input made. The workbook converter's inputs reach a megabyte, so that a
+# cost that grows with the input's size shows; each starts a Python process.
+explore_limits() {
+  case $1 in
+    workbook_converter) echo "-timeout=60 -max_len=1048576" ;;
+    *) echo "-timeout=10 -max_len=4096" ;;
+  esac
+}
+
 if [ "${1:-}" = "--check" ]; then
   export QT_QPA_PLATFORM=offscreen
   for target in $targets; do
@@ -108,7 +119,7 @@ explore() {
   : >"$log"
   while [ $SECONDS -lt "$end" ]; do
     /usr/bin/time -f '%U %S' -o "$build/time_$target" "$build/fuzz/fuzz_$target" -print_final_stats=1 \
-      -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -max_total_time=$((end - SECONDS)) -rss_limit_mb=2048 $(explore_limits "$target") \
       -dict="$top/fuzz/dict/$target.dict" -artifact_prefix="$findings" \
       "$corpus" "$build/seeds/$target" >"$log.run" 2>&1 || true
     cat "$log.run" >>"$log"
