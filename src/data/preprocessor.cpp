@@ -76,7 +76,7 @@ struct preprocessor_state {
   std::vector<macro_entry> macros;
   std::unordered_map<std::string, int> macro_entries;  // name -> entry (1-based)
   long long substitution_work_left = 0;
-  std::uintmax_t text_left = 0;  // of kMaxReadText
+  std::uintmax_t text_left = 0;  // what is left of kMaxReadText for this read
   std::string over_limit_line;  // the error line of a file past it, delivered once
   std::array<include_entry, kMaxIncludeLevels> levels;
   std::string raw;  // the line being read, its room kept from line to line

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -37,7 +36,6 @@ child_outcome run_measured(const std::function<int()>& work, const child_limits&
   child_outcome outcome;
   std::fflush(nullptr);  // nothing buffered is written twice
   const long shared_kb = resident_kb();
-  const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     set_limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds));
@@ -51,7 +49,6 @@ child_outcome run_measured(const std::function<int()>& work, const child_limits&
   while ((waited = wait4(child, &status, 0, &usage)) < 0 && errno == EINTR) {
   }
   if (waited != child) return outcome;
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   outcome.exited = WIFEXITED(status);
   outcome.exit_code = outcome.exited ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -20,7 +20,6 @@ struct child_outcome {
   int exit_code = -1;
   int signal = 0;
   long peak_growth_kb = 0;  // the child's peak resident memory beyond the test's at the fork
-  double seconds = 0;       // wall-clock time
 };
 
 // Runs work() in a forked child, whose exit code is its result. In a process
