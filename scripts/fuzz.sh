@@ -19,7 +19,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
 all_targets="native_reader graphics_interpreter formula edit_format number_reader command_line text_import text_export
-  update_list answer_file converter_list user_registry tips defaults_file batch_queue pulse_programs pulse_readback"
+  update_list answer_file converter_list user_registry tips defaults_file batch_queue pulse_programs pulse_readback
+  workbook_converter"
 targets=${FUZZ_TARGETS:-$all_targets}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
@@ -77,12 +78,15 @@ check_limits() {
   esac
 }
 
-# The longest input an exploration makes: graphics files reach 1 MB, so
-# that memory or time growing with the size of a file shows.
-max_len() {
+# The limits of an exploration: the time an input may take and the largest
+# input made. Graphics files and the workbook converter's inputs reach a
+# megabyte, so that memory or time growing with the size of a file shows;
+# each workbook input starts a Python process.
+explore_limits() {
   case $1 in
-    graphics_interpreter) echo 1048576 ;;
-    *) echo 4096 ;;
+    graphics_interpreter) echo "-timeout=10 -max_len=1048576" ;;
+    workbook_converter) echo "-timeout=60 -max_len=1048576" ;;
+    *) echo "-timeout=10 -max_len=4096" ;;
   esac
 }
 
@@ -117,7 +121,7 @@ explore() {
   : >"$log"
   while [ $SECONDS -lt "$end" ]; do
     /usr/bin/time -f '%U %S' -o "$build/time_$target" "$build/fuzz/fuzz_$target" -print_final_stats=1 \
-      -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$target")" \
+      -max_total_time=$((end - SECONDS)) -rss_limit_mb=2048 $(explore_limits "$target") \
       -dict="$top/fuzz/dict/$target.dict" -artifact_prefix="$findings" \
       "$corpus" "$build/seeds/$target" >"$log.run" 2>&1 || true
     cat "$log.run" >>"$log"

@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   python3 python3-numpy python3-scipy python3-statsmodels python3-pandas python3-pil python3-matplotlib
   python3-pyftpdlib python3-openpyxl python3-xlrd
-  gfortran ghostscript libwmf-bin poppler-utils xvfb xauth openbox xdotool x11-utils libxfixes-dev
+  gfortran ghostscript libwmf-bin poppler-utils xvfb xauth openbox xdotool x11-utils libxfixes-dev time
 )
 
 missing=()

@@ -9,42 +9,249 @@ comma-separated lines; the result file's first line is "OK" on success and
 code, whether the libraries that read workbooks are installed (without
 importing them).
 
-.xlsx and .xlsm workbooks are read with openpyxl, .xls workbooks with xlrd.
+.xlsx and .xlsm workbooks are read here as streams of XML, with openpyxl's
+date formats; .xls workbooks are read with xlrd. Only the cells that hold a
+value are kept, whatever size a sheet declares, and the rows are written as
+they are read. A workbook past the limits below is refused with a message
+that names the limit (and the sheet).
 """
 import csv
 import datetime
+import posixpath
 import sys
+import zipfile
+from xml.etree.ElementTree import iterparse
+
+# The most rows and columns a sheet may fill: a value beyond them refuses
+# the workbook, naming the sheet.
+MAX_ROWS = 200000
+MAX_COLUMNS = 256
+# What the parts of an .xlsx workbook may expand to together, and how many
+# times its packed size a part of more than a megabyte may expand to: the
+# sheets that programs write expand 5- to 20-fold, an archive made to
+# exhaust memory up to a thousandfold. Both are checked before anything is
+# read, from the sizes the archive declares (a part is never read past its
+# declared size).
+MAX_EXPANDED_BYTES = 64 << 20
+MAX_EXPANSION = 100
+LARGE_PART_BYTES = 1 << 20
 
 
-def read_xlsx(path):
-    import openpyxl
-    book = openpyxl.load_workbook(path, read_only=True, data_only=True)
-    try:
-        sheet = book.worksheets[0]
-        return [list(row) for row in sheet.iter_rows(values_only=True)]
-    finally:
-        book.close()
+def local_name(tag):
+    return tag.rpartition("}")[2]
 
 
-def read_xls(path):
-    import xlrd
-    book = xlrd.open_workbook(path)
-    sheet = book.sheet_by_index(0)
-    rows = []
-    for r in range(sheet.nrows):
-        row = []
-        for cell in sheet.row(r):
-            if cell.ctype == xlrd.XL_CELL_DATE:
-                row.append(xlrd.xldate.xldate_as_datetime(cell.value, book.datemode))
-            elif cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
-                row.append(None)
+def elements(archive, part):
+    """The ("start" or "end", local tag, element) events of a part. Each
+    element is dropped from its parent once it has ended, so that a part is
+    never held whole, however many elements it has."""
+    with archive.open(part) as source:
+        open_elements = []
+        for event, element in iterparse(source, events=("start", "end")):
+            tag = local_name(element.tag)
+            if event == "start":
+                open_elements.append(element)
+                yield event, tag, element
             else:
-                row.append(cell.value)
-        rows.append(row)
-    return rows
+                open_elements.pop()
+                yield event, tag, element
+                if open_elements:
+                    del open_elements[-1][:]
 
 
-READERS = {".xlsx": read_xlsx, ".xlsm": read_xlsx, ".xls": read_xls}
+def ended(archive, part, wanted):
+    """The elements of the wanted tags of a part, each when it has ended."""
+    for event, tag, element in elements(archive, part):
+        if event == "end" and tag in wanted:
+            yield tag, element
+
+
+def has_part(archive, name):
+    try:
+        archive.getinfo(name)
+        return True
+    except KeyError:
+        return False
+
+
+def check_expansion(archive):
+    total = 0
+    for part in archive.infolist():
+        total += part.file_size
+        if part.file_size > LARGE_PART_BYTES and part.file_size > MAX_EXPANSION * max(part.compress_size, 1):
+            raise ValueError("the workbook's part %r expands more than %d-fold" % (part.filename[:60], MAX_EXPANSION))
+    if total > MAX_EXPANDED_BYTES:
+        raise ValueError("the workbook's parts expand to more than %d bytes" % MAX_EXPANDED_BYTES)
+
+
+def relationships(archive, part):
+    """The (id, type's last word, target part) of each relationship of a part."""
+    folder, name = posixpath.split(part)
+    rels = posixpath.join(folder, "_rels", name + ".rels")
+    if not has_part(archive, rels):
+        return []
+    found = []
+    for _, element in ended(archive, rels, {"Relationship"}):
+        if element.get("TargetMode") == "External":
+            continue
+        target = element.get("Target", "")
+        target = posixpath.normpath(target[1:] if target.startswith("/") else posixpath.join(folder, target))
+        found.append((element.get("Id"), element.get("Type", "").rpartition("/")[2], target))
+    return found
+
+
+def related_part(related, kind):
+    return next((target for _, type_, target in related if type_ == kind), None)
+
+
+class Workbook:
+    """What the first worksheet needs from an .xlsx workbook: its name and
+    part, the shared strings, the styles that show dates, and the epoch."""
+
+    def __init__(self, archive):
+        self.archive = archive
+        main = related_part(relationships(archive, ""), "officeDocument") or "xl/workbook.xml"
+        related = relationships(archive, main)
+        worksheets = {id_: target for id_, type_, target in related if type_ == "worksheet"}
+        self.sheet_name = self.sheet_part = None
+        self.epoch_1904 = False
+        for tag, element in ended(archive, main, {"workbookPr", "sheet"}):
+            if tag == "workbookPr":
+                self.epoch_1904 = element.get("date1904", "0").lower() in ("1", "true")
+            elif self.sheet_part is None:
+                ids = [value for key, value in element.attrib.items() if local_name(key) == "id"]
+                if ids and ids[0] in worksheets:
+                    self.sheet_name, self.sheet_part = element.get("name", ""), worksheets[ids[0]]
+        if self.sheet_part is None or not has_part(archive, self.sheet_part):
+            raise ValueError("the workbook holds no worksheet")
+        self.strings = self.read_strings(related_part(related, "sharedStrings"))
+        self.date_styles = self.read_date_styles(related_part(related, "styles"))
+
+    def read_strings(self, part):
+        strings = []
+        if part is None or not has_part(self.archive, part):
+            return strings
+        pieces = []
+        in_phonetic = False
+        for event, tag, element in elements(self.archive, part):
+            if tag == "rPh":
+                in_phonetic = event == "start"
+            elif event == "end" and tag == "t" and not in_phonetic:
+                pieces.append(element.text or "")
+            elif event == "end" and tag == "si":
+                strings.append("".join(pieces))
+                pieces = []
+        return strings
+
+    def read_date_styles(self, part):
+        """The numbers of the cell styles whose number format shows a date."""
+        from openpyxl.styles.numbers import BUILTIN_FORMATS, is_date_format
+        if part is None or not has_part(self.archive, part):
+            return set()
+        formats = dict(BUILTIN_FORMATS)
+        dates = set()
+        style = 0
+        in_cell_styles = False
+        for event, tag, element in elements(self.archive, part):
+            if tag == "cellXfs":
+                in_cell_styles = event == "start"
+            elif event == "end" and tag == "numFmt":
+                formats[int(element.get("numFmtId", "-1"))] = element.get("formatCode", "")
+            elif event == "end" and tag == "xf" and in_cell_styles:
+                if is_date_format(formats.get(int(element.get("numFmtId", "0")), "")):
+                    dates.add(style)
+                style += 1
+        return dates
+
+    def value(self, kind, style, text):
+        """A cell's value from its type, style and text."""
+        if kind == "s":
+            index = int(text)
+            if not 0 <= index < len(self.strings):
+                raise ValueError("a cell names shared string %d of %d" % (index, len(self.strings)))
+            return self.strings[index]
+        if kind == "b":
+            return text.strip() not in ("0", "")
+        if kind in ("str", "inlineStr", "e", "d"):
+            return text
+        number = float(text) if any(c in text for c in ".eE") else int(text)
+        if style in self.date_styles:
+            from openpyxl.utils.datetime import MAC_EPOCH, WINDOWS_EPOCH, from_excel
+            return from_excel(number, MAC_EPOCH if self.epoch_1904 else WINDOWS_EPOCH)
+        return number
+
+
+def cell_position(reference, row, column):
+    """The row and column of a cell reference such as "B7"; a reference
+    that is missing continues from the cell before."""
+    if not reference:
+        return row, column + 1
+    letters = reference.rstrip("0123456789")
+    number = 0
+    for letter in letters.upper() or "?":
+        if not "A" <= letter <= "Z":
+            raise ValueError("a cell has the reference %r" % reference[:20])
+        number = number * 26 + ord(letter) - ord("A") + 1
+    digits = reference[len(letters):]
+    return (int(digits) if digits else row), number
+
+
+def refuse_past_limits(sheet, row, column):
+    if row > MAX_ROWS or column > MAX_COLUMNS:
+        raise ValueError("sheet %r has a value beyond %d rows or %d columns (row %d, column %d)"
+                         % (sheet[:31], MAX_ROWS, MAX_COLUMNS, row, column))
+
+
+def xlsx_rows(path):
+    """The rows of the first worksheet that hold values, as (row number,
+    {column: value}), in the sheet's order."""
+    with zipfile.ZipFile(path) as archive:
+        check_expansion(archive)
+        book = Workbook(archive)
+        row = column = 0
+        values = {}
+        cell = None
+        for event, tag, element in elements(archive, book.sheet_part):
+            if tag == "row":
+                if event == "start":
+                    reference = element.get("r")
+                    row, column, values = (int(reference) if reference else row + 1), 0, {}
+                elif values:
+                    yield row, values
+            elif tag == "c":
+                if event == "start":
+                    row, column = cell_position(element.get("r"), row, column)
+                    cell = {"kind": element.get("t", "n"), "style": int(element.get("s", "0")), "text": None}
+                elif cell["text"] is not None:
+                    refuse_past_limits(book.sheet_name, row, column)
+                    values[column] = book.value(cell["kind"], cell["style"], cell["text"])
+            elif event == "end" and cell is not None and tag in ("v", "t"):
+                # A value, or a piece of an inline string (pieces are joined).
+                cell["text"] = (cell["text"] or "") + (element.text or "")
+
+
+def xls_rows(path):
+    import xlrd
+    book = xlrd.open_workbook(path, on_demand=True, ragged_rows=True)
+    try:
+        sheet = book.sheet_by_index(0)
+        for r in range(sheet.nrows):
+            values = {}
+            for c, cell in enumerate(sheet.row(r)):
+                if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                    continue
+                refuse_past_limits(sheet.name, r + 1, c + 1)
+                if cell.ctype == xlrd.XL_CELL_DATE:
+                    values[c + 1] = xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
+                else:
+                    values[c + 1] = cell.value
+            if values:
+                yield r + 1, values
+    finally:
+        book.release_resources()
+
+
+READERS = {".xlsx": xlsx_rows, ".xlsm": xlsx_rows, ".xls": xls_rows}
 
 
 def cell_text(value):
@@ -64,16 +271,15 @@ def convert(workbook, text_file):
     extension = next((e for e in sorted(READERS, key=len, reverse=True) if lower.endswith(e)), None)
     if extension is None:
         raise ValueError("this kind of workbook cannot be read: " + workbook)
-    rows = READERS[extension](workbook)
-    while rows and all(v is None for v in rows[-1]):
-        rows.pop()
     with open(text_file, "w", newline="", encoding="utf-8") as out:
         writer = csv.writer(out, lineterminator="\n")
-        for row in rows:
-            cells = [cell_text(v) for v in row]
-            while cells and cells[-1] == "":
-                cells.pop()
-            writer.writerow(cells)
+        written = 0  # rows written: the rows without values between are empty lines
+        for row, values in READERS[extension](workbook):
+            if row <= written:
+                continue  # a row listed again, or out of order
+            out.write("\n" * (row - written - 1))
+            writer.writerow([cell_text(values.get(c)) for c in range(1, max(values) + 1)])
+            written = row
 
 
 def main(arguments):

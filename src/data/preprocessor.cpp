@@ -76,6 +76,8 @@ struct preprocessor_state {
   std::vector<macro_entry> macros;
   std::unordered_map<std::string, int> macro_entries;  // name -> entry (1-based)
   long long substitution_work_left = 0;
+  std::uintmax_t text_left = 0;  // what is left of kMaxReadText for this read
+  std::string over_limit_line;  // the error line of a file past it, delivered once
   std::array<include_entry, kMaxIncludeLevels> levels;
   std::string raw;  // the line being read, its room kept from line to line
   std::string unsubstituted;  // the line as read, for an error line; its room kept too
@@ -167,6 +169,37 @@ bool open_for_reading(std::ifstream& unit, const std::string& name) {
   if (name.empty() || !std::filesystem::is_regular_file(name, ignored)) return false;
   unit.open(name, std::ios::binary);
   return unit.is_open();
+}
+
+void close_files() {
+  preprocessor_state& state = pp();
+  for (include_entry& level : state.levels) {
+    if (level.in_unit.is_open()) level.in_unit.close();
+    level.in_file.clear();
+    level.line_number = 0;
+  }
+}
+
+// Takes a file's size from what is left of the read's text; false, with
+// nothing taken, when it does not fit.
+bool take_text_of(const std::string& name) {
+  preprocessor_state& state = pp();
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(name, error);
+  if (error || size > state.text_left) return false;
+  state.text_left -= size;
+  return true;
+}
+
+// Ends the read at a file that would take it past its text: the error line
+// names the file and the limit, and no further line is read.
+void end_read_over_limit(const std::string& name) {
+  preprocessor_state& state = pp();
+  state.over_limit_line = std::string(1, state.comment_char) + "pp error: " + printable_excerpt(name, kLineLength) +
+                          " would take the read past " + std::to_string(kMaxReadText) + " characters of text";
+  ++state.pp_error_count;
+  close_files();
+  state.include_level = 0;
 }
 
 // One raw line of a file: a trailing carriage return dropped, cut to 1024
@@ -265,7 +298,7 @@ bool substitute_macros(std::string& line) {
 }
 
 // What became of one raw line: consumed, or a line for the caller.
-enum class outcome { consumed, deliver, error };
+enum class outcome { consumed, deliver, error, over_limit };
 
 outcome start_conditional(std::string_view keyword, const std::string& raw) {
   preprocessor_state& state = pp();
@@ -307,6 +340,10 @@ outcome include_directive(const std::string& raw) {
   if (kind == kWordBracketed) name = trim_right(state.root_path) + name;
   include_entry& next = state.levels[state.include_level];
   if (is_open_on_stack(name) || !open_for_reading(next.in_unit, name)) return outcome::error;
+  if (!take_text_of(name)) {
+    end_read_over_limit(name);
+    return outcome::over_limit;
+  }
   ++state.include_level;
   ++state.included_files;
   next.in_file = name;
@@ -359,15 +396,6 @@ outcome classify_line(const std::string& raw) {
   return outcome::error;
 }
 
-void close_files() {
-  preprocessor_state& state = pp();
-  for (include_entry& level : state.levels) {
-    if (level.in_unit.is_open()) level.in_unit.close();
-    level.in_file.clear();
-    level.line_number = 0;
-  }
-}
-
 }  // namespace
 
 void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, const std::string& data_path,
@@ -389,11 +417,13 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   state.include_level = 1;
   state.included_files = 0;
   state.substitution_work_left = kSubstitutionWorkAtStart;
+  state.text_left = kMaxReadText;
+  state.over_limit_line.clear();
   const std::string name = trim_right(file_name);
   enter_predefined_macros(name);
   include_entry& main_file = state.levels[0];
   main_file.in_file = name;
-  open_for_reading(main_file.in_unit, name);
+  if (open_for_reading(main_file.in_unit, name) && !take_text_of(name)) end_read_over_limit(name);
 }
 
 int c_pre_proc(std::string& line) {
@@ -404,6 +434,11 @@ int c_pre_proc(std::string& line) {
   }
   std::string& raw = state.raw;
   for (;;) {
+    if (!state.over_limit_line.empty()) {
+      line.swap(state.over_limit_line);
+      state.over_limit_line.clear();
+      return 0;
+    }
     // After the main file has ended every call reports the end again.
     if (state.include_level < 1) {
       line.clear();
@@ -428,9 +463,9 @@ int c_pre_proc(std::string& line) {
         state.unsubstituted.assign(raw);
         if (!substitute_macros(raw)) {
           ++state.pp_error_count;
-          line = cut_to(std::string(1, state.comment_char) +
-                            "pp error: more macro substitution than the file's size allows: " + state.unsubstituted,
-                        kLineLength);
+          line = std::string(1, state.comment_char) +
+                 "pp error: more macro substitution than the file's size allows: " +
+                 printable_excerpt(state.unsubstituted);
           return 0;
         }
         // The caller's line and the raw line trade their room: neither is allocated again.
@@ -438,8 +473,10 @@ int c_pre_proc(std::string& line) {
         return 0;
       case outcome::error:
         ++state.pp_error_count;
-        line = cut_to(std::string(1, state.comment_char) + "pp error: " + raw, kLineLength);
+        line = std::string(1, state.comment_char) + "pp error: " + printable_excerpt(raw);
         return 0;
+      case outcome::over_limit:
+        break;  // its line is delivered at the top
       case outcome::consumed:
         if (state.pp_verbose != 0) {
           line = std::string(1, state.comment_char) + cut_to(raw, kLineLength - 1);

@@ -1,13 +1,19 @@
 // The line preprocessor through which every native mode data file is read:
-// includes (up to 20 files deep and 1000 per read, of regular files not
-// already open), macros with substitution in ordinary lines,
+// includes (up to 20 files deep, 1000 files and 32 MB of text per read, of
+// regular files not already open), macros with substitution in ordinary lines,
 // conditionals and a verbose mode. Errors come back in-band as lines that
 // begin with the caller's comment character, and are counted.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tervalix {
+
+// The most text one read takes in: the sizes of the main file and of every
+// file it includes, each include counted each time. The file that would take
+// a read past it is an error that ends the read.
+inline constexpr std::uintmax_t kMaxReadText = 32u << 20;
 
 // Starts preprocessing file_name (ending an open preprocessing first).
 // data_path becomes the current folder until PRE_PROC_CLOSE; names of

@@ -126,6 +126,14 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
   return !is_word_character(line[keyword.size()]);
 }
 
+std::string printable_excerpt(std::string_view text, std::size_t length) {
+  std::string excerpt(text.substr(0, length));
+  for (char& c : excerpt)
+    if (const auto code = static_cast<unsigned char>(c); (code < 0x20 && c != '\t') || code > 0x7e) c = '?';
+  if (text.size() > length) excerpt += "...";
+  return excerpt;
+}
+
 std::string text_after_keyword(std::string_view text, std::string_view keyword, std::size_t also_cut) {
   const std::size_t cut = keyword.size() + also_cut;
   return text.size() <= cut ? std::string() : trim(text.substr(cut));

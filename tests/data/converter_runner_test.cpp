@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "session/session_start.h"
+#include "support/measured_child.h"
 
 namespace tervalix {
 namespace {
@@ -196,6 +197,73 @@ TEST_F(ConverterRunnerTest, WorkbookConverterReadsTheFirstSheet) {
 
   write_file("data/broken.xlsx", "not a zip file");
   EXPECT_TRUE(CONVERT_WORKBOOK(root() + "data/broken.xlsx").empty());
+}
+
+// Workbooks made to exhaust the machine, each converted by the real
+// converter under a limit of its address space: a sheet that declares the
+// largest size a sheet may have, and has an empty cell there, but holds
+// three values; values just within and just past the rows and columns a
+// sheet may fill; and sheets whose XML expands a thousandfold. Each ends
+// with its verdict, and none grows past a small peak.
+TEST_F(ConverterRunnerTest, HostileWorkbooksAreReadWithinBoundedMemory) {
+  const std::string script = write_file("make_workbooks.py",
+                                        "import zipfile, openpyxl\n"
+                                        "book = openpyxl.Workbook()\n"
+                                        "book.active.title = 'razevir'\n"
+                                        "book.save('base.xlsx')\n"
+                                        "head = ('<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'\n"
+                                        "        '<dimension ref=\"A1:XFD1048576\"/><sheetData>')\n"
+                                        "def row(number, *cells):\n"
+                                        "    return '<row r=\"%d\">%s</row>' % (number, ''.join(cells))\n"
+                                        "def cell(reference, value):\n"
+                                        "    return '<c r=\"%s\"><v>%s</v></c>' % (reference, value)\n"
+                                        "sheets = {\n"
+                                        "    'declared': row(1, cell('A1', 1), cell('C1', 2.5)) + row(3, cell('B3', 7))\n"
+                                        "                + row(1048576, '<c r=\"XFD1048576\" s=\"0\"/>'),\n"
+                                        "    'within': row(1, cell('A1', 1)) + row(200000, cell('IV200000', 2)),\n"
+                                        "    'past_rows': row(1, cell('A1', 1)) + row(200001, cell('A200001', 2)),\n"
+                                        "    'past_columns': row(1, cell('IW1', 1)),\n"
+                                        "    'repeated': '<row><c><v>1</v></c></row>' * 2000000,\n"
+                                        "    'blank': ' ' * (100 << 20) + row(1, cell('A1', 1)),\n"
+                                        "}\n"
+                                        "parts = zipfile.ZipFile('base.xlsx')\n"
+                                        "for name, cells in sheets.items():\n"
+                                        "    with zipfile.ZipFile(name + '.xlsx', 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as out:\n"
+                                        "        for part in parts.namelist():\n"
+                                        "            sheet = head + cells + '</sheetData></worksheet>' if part.endswith('sheet1.xml') else None\n"
+                                        "            out.writestr(part, sheet or parts.read(part))\n");
+  const std::string data = root() + "data/";
+  testing_support::child_limits limits;
+  limits.address_space_bytes = 2L << 30;
+  ASSERT_EQ(testing_support::run_program_measured({"/usr/bin/python3", script}, data, limits).exit_code, 0);
+  const std::string converter = std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py";
+
+  struct hostile_case {
+    const char* workbook;
+    const char* verdict;  // the result file's one line
+  };
+  const hostile_case cases[] = {
+      {"declared", "OK"},
+      {"within", "OK"},
+      {"past_rows", "ERROR: sheet 'razevir' has a value beyond 200000 rows or 256 columns (row 200001, column 1)"},
+      {"past_columns", "ERROR: sheet 'razevir' has a value beyond 200000 rows or 256 columns (row 1, column 257)"},
+      {"repeated", "ERROR: the workbook's part 'xl/worksheets/sheet1.xml' expands more than 100-fold"},
+      {"blank", "ERROR: the workbook's part 'xl/worksheets/sheet1.xml' expands more than 100-fold"},
+  };
+  for (const hostile_case& c : cases) {
+    const std::string name = c.workbook;
+    write_file("data/" + name + ".txt", data + name + ".result\n" + data + name + ".xlsx\n" + data + name + ".csv\n");
+    const testing_support::child_outcome outcome =
+        testing_support::run_program_measured({"/usr/bin/python3", converter, name + ".txt"}, data, limits);
+    EXPECT_EQ(outcome.exit_code, 0) << name;
+    EXPECT_LT(outcome.peak_growth_kb, 120 * 1024) << name;
+    const std::vector<std::string> result = testing_support::read_lines(data + name + ".result");
+    EXPECT_EQ(result, std::vector<std::string>{c.verdict}) << name;
+  }
+  EXPECT_EQ(testing_support::read_lines(data + "declared.csv"), (std::vector<std::string>{"1,,2.5", "", ",7"}));
+  const std::vector<std::string> within = testing_support::read_lines(data + "within.csv");
+  ASSERT_EQ(within.size(), 200000u);
+  EXPECT_EQ(within.back(), std::string(255, ',') + "2");
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/preprocessor.h"
 #include "data_test_support.h"
 #include "platform/files.h"
 #include "session/menu_ids.h"
+#include "session/text_utils.h"
+#include "support/measured_child.h"
 
 namespace tervalix::data_testing {
 namespace {
@@ -352,6 +356,54 @@ TEST_F(NativeReaderTest, ReadsThroughThePreprocessor) {
                            "12 1 20 1 0 0 0\n13 1 30 1 0 0 0\n14 1 40 1 0 0 0\n";
   ASSERT_EQ(read_lines("p.dat", text), 0);
   EXPECT_EQ(points(1)[1].X, 10.0f);
+}
+
+// A small file that includes a 4 MB data file 2000 times, read in a child
+// process: the read stops where its text passes the limit of one read,
+// naming the file, and the memory it takes stays small (with every include
+// read, the points alone would take 300 MB).
+TEST_F(NativeReaderTest, RepeatedIncludesAreReadWithinBoundedMemory) {
+  std::string big;
+  for (int i = 0; i < 4096; ++i) {
+    std::string line = "10 1 " + std::to_string(i) + " 1 0 0 0";
+    line.resize(1023, ' ');
+    big += line + "\n";
+  }
+  ASSERT_EQ(big.size(), 4u << 20);
+  const std::string included = write_file("big.dat", big);
+  std::string includes;
+  for (int i = 0; i < 2000; ++i) includes += "#include " + included + "\n";
+  const std::string file = write_file("includes.dat", includes);
+  testing_support::child_limits limits;
+  limits.cpu_seconds = 60;
+  const testing_support::child_outcome outcome = testing_support::run_measured(
+      [&] {
+        int status = -1;
+        READ_NATIVE_DATA_FILE(file, file, status, 1);
+        return status;
+      },
+      limits);
+  EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal;
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_LT(outcome.peak_growth_kb, 64 * 1024);
+  EXPECT_TRUE(log_has(" pp error: " + included + " would take the read past 33554432 characters of text"));
+  EXPECT_TRUE(log_has("                   1 pre processor errors"));
+}
+
+// "#include /proc/self/environ" makes the environment a data line: the box
+// (which an unattended session writes to its log) quotes only a short,
+// printable excerpt of it.
+TEST_F(NativeReaderTest, AnIncludedSystemFileIsQuotedOnlyInAShortExcerpt) {
+  const std::string environment = read_file("/proc/self/environ");
+  ASSERT_GT(environment.size(), kExcerptLength + 20);
+  expect_boxes(1);
+  EXPECT_EQ(read_lines("environ.dat", "#include /proc/self/environ\n"), 1);
+  const std::vector<std::string> shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string quoted = shown[0].substr(shown[0].find('\n') + 1);
+  EXPECT_LE(quoted.size(), kExcerptLength + 5) << quoted;
+  EXPECT_TRUE(std::all_of(quoted.begin(), quoted.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) << quoted;
+  EXPECT_EQ(quoted.find(environment.substr(kExcerptLength, 20)), std::string::npos);
 }
 
 }  // namespace

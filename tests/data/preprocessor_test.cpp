@@ -2,6 +2,7 @@
 // includes and the in-band error lines, over small files in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,17 @@ class PreprocessorTest : public ::testing::Test {
   int errors = -1;
   testing_support::scratch_root scratch_;
 };
+
+// A file of the given size: its head, lines of 'x' (which the tests put in a
+// branch that is off, so that only their size counts), its tail.
+std::string sized_text(const std::string& head, std::size_t size, const std::string& tail) {
+  std::string text = head;
+  while (text.size() + tail.size() < size) {
+    const std::size_t line = std::min<std::size_t>(4096, size - tail.size() - text.size());
+    text.append(line - 1, 'x').push_back('\n');
+  }
+  return text + tail;
+}
 
 using Lines = std::vector<std::string>;
 
@@ -207,6 +219,40 @@ TEST_F(PreprocessorTest, IncludesPerReadAreBounded) {
   EXPECT_EQ(lines[999], "x");
   EXPECT_EQ(lines[1000], ";pp error: #include one.dat");
   EXPECT_EQ(errors, 1);
+}
+
+// One read takes in at most 32 MB: the sizes of its files, each counted as
+// it is opened. The file that would take the read past the limit is an
+// error line naming the file and the limit, and the read ends there. A file
+// included again and again counts each time.
+TEST_F(PreprocessorTest, TheTextOfOneReadIsBounded) {
+  ASSERT_EQ(kMaxReadText, 33554432u);
+  const std::string main_text = "#include big.dat\n#include tail.dat\nend\n";
+  write("big.dat", sized_text("b\n#ifdef NEVER_DEFINED\n", kMaxReadText - main_text.size() - 2, "#endif\n"));
+  write("tail.dat", "t\n");
+  EXPECT_EQ(run(main_text), (Lines{"b", "t", "end"}));
+  EXPECT_EQ(errors, 0);
+  write("tail.dat", "tt\n");
+  EXPECT_EQ(run(main_text), (Lines{"b", ";pp error: tail.dat would take the read past 33554432 characters of text"}));
+  EXPECT_EQ(errors, 1);
+
+  EXPECT_EQ(run(sized_text("m\n#ifdef NEVER_DEFINED\n", kMaxReadText, "#endif\n")), Lines{"m"});
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(run(sized_text("m\n#ifdef NEVER_DEFINED\n", kMaxReadText + 1, "#endif\n")),
+            Lines{";pp error: " + data_path() + "main.dat would take the read past 33554432 characters of text"});
+  EXPECT_EQ(errors, 1);
+}
+
+// An error line quotes at most 64 characters of the line it refuses, those
+// outside printable ASCII shown as '?': the lines of an included file that is
+// no data file (a system file's comments) do not reach the log whole.
+TEST_F(PreprocessorTest, ErrorLinesQuoteAShortPrintableExcerpt) {
+  const std::string long_directive = "#" + std::string(200, 'z');
+  write("system.dat", long_directive + "\n#secret\x01\x1b[2J\n");
+  EXPECT_EQ(run("#include system.dat\n#bogus\tname\x7f\xc3\xa9\n"),
+            (Lines{";pp error: #" + std::string(63, 'z') + "...", ";pp error: #secret??[2J",
+                   ";pp error: #bogus\tname???"}));
+  EXPECT_EQ(errors, 3);
 }
 
 TEST_F(PreprocessorTest, OnlyRegularFilesAreIncluded) {

@@ -1,0 +1,37 @@
+// Fuzz target of the workbook converter (system/xls_csv.py): the input is an
+// .xlsx workbook. Each run converts it as the program does, in a process of
+// its own under a limit of its address space, and fails when the converter
+// ends other than with its verdict ("OK" or "ERROR: ...") or grows past a
+// peak that no workbook of at most a megabyte needs.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "fuzz_support.h"
+#include "support/measured_child.h"
+
+namespace {
+
+// The converter's own start (Python and its libraries) takes some 50 MB.
+constexpr long kPeakLimitKb = 256 * 1024;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tervalix;
+  const std::string folder = fuzzing::scratch_folder();
+  fuzzing::write_file(folder + "book.xlsx", std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzzing::write_file(folder + "arguments.txt",
+                      folder + "result.txt\n" + folder + "book.xlsx\n" + folder + "book.csv\n");
+  std::filesystem::remove(folder + "result.txt");
+  testing_support::child_limits limits;
+  limits.address_space_bytes = 1L << 30;
+  limits.cpu_seconds = 60;
+  const testing_support::child_outcome outcome = testing_support::run_program_measured(
+      {"/usr/bin/python3", TERVALIX_WORKBOOK_CONVERTER, "arguments.txt"}, folder, limits);
+  std::string result;
+  std::getline(std::ifstream(folder + "result.txt"), result);
+  const bool verdict = result == "OK" || result.starts_with("ERROR: ");
+  if (!outcome.exited || outcome.exit_code != 0 || !verdict || outcome.peak_growth_kb > kPeakLimitKb) std::abort();
+  return 0;
+}
