@@ -1,15 +1,14 @@
 // Graph files made to exhaust memory: the program, loading and showing one,
 // keeps its peak memory within its images and a few times the file, whatever
-// the number of shapes the file draws. The peak is that of a child program,
-// read by a python wrapper from its own use of resources (ru_maxrss of the
-// child it waited for).
+// the number of shapes the file draws. The peak is that of the program as a
+// child, measured by GNU time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "platform/process.h"
+#include "support/measured_child.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
@@ -18,12 +17,6 @@ namespace {
 
 using testing_support::read_text;
 using testing_support::write_text;
-
-constexpr const char* kPeakOfChild =
-    "import resource, subprocess, sys\n"
-    "code = subprocess.run(sys.argv[2:]).returncode\n"
-    "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
-    "sys.exit(code)\n";
 
 const std::string kAxes = "ALLOCATE\n12.3 11\nAXIS X\n0 1000 10 0\nAXIS Y\n0 1000 10 0\n";
 
@@ -53,17 +46,14 @@ class GraphMemory : public ::testing::Test {
     write_text(scratch.file("data/show.bat"), "SAVE_AS_LOG show.log\nLOAD_GRAF hostile.grf\nEXIT\n");
     // Memory the address sanitizer holds back from reuse is not the program's.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    ProcessRequest request;
-    request.arguments = {"python3", "-c", kPeakOfChild, scratch.file("peak.txt"),
-                         std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", scratch.file("data/show.bat")};
-    request.environment = {"KZW_ARG0=" + scratch.file("tervalix"), "QT_QPA_PLATFORM=offscreen",
-                           "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0"};
-    request.working_folder = scratch.folder();
-    request.time_limit_seconds = 280;
-    const ProcessResult result = run_program(request);
-    EXPECT_EQ(result.exit_code, 0) << result.error;
+    const testing_support::child_outcome run = testing_support::run_program_measured(
+        {"/usr/bin/env", "KZW_ARG0=" + scratch.file("tervalix"), "QT_QPA_PLATFORM=offscreen",
+         "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0",
+         std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", scratch.file("data/show.bat")},
+        scratch.folder(), {0, 280});
+    EXPECT_TRUE(run.exited && run.exit_code == 0) << run.signal;
     EXPECT_NE(read_text(scratch.file("data/show.log")).find("LOAD A GRAPHIC FILE"), std::string::npos);
-    return 1024 * std::atol(read_text(scratch.file("peak.txt")).c_str());
+    return 1024 * run.peak_growth_kb;
   }
 };
 
