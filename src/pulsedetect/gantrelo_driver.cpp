@@ -70,7 +70,7 @@ const command_table<gantrelo_parameters>& cluster_command() {
     return argument.in(grid_cell(grid, row)).shown(kRealFormat).saved(place, "(1P,G15.5)");
   };
   static const command_table<P> table{
-      {"CLUSTER_CALCULATE", true, kDefaultsName},
+      {"CLUSTER_CALCULATE", false, kDefaultsName},
       {argument<&P::points_for_peak>({"# Points for Peak", 1, kMostClusterPoints})
            .in(grid_cell(kClusterGrid, 1))
            .saved(1, "(I5)"),
