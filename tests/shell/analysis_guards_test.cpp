@@ -246,8 +246,9 @@ TEST(AnalysisGuards, EveryAnalysisAnswersAlikeInAnyUnitOrRefusesNamingItsRange) 
       const std::string what = name + " x " + (factor > 1 ? "1E30" : "1E-30");
       const std::vector<std::string> scaled = analysis_log(analysis, changed_series(factor));
       if (single_precision) {
-        EXPECT_TRUE(has_text(scaled, name + " cannot use the data set razevir_pulses: CONC(1) = ")) << what;
-        EXPECT_TRUE(has_text(scaled, "lies outside the magnitudes 1.0E-15 to 1.0E+15")) << what;
+        EXPECT_TRUE(has_text(scaled, name + " cannot use the data set razevir_pulses: CONC(")) << what;
+        EXPECT_TRUE(has_text(scaled, ", the largest magnitude of the concentrations, lies outside the magnitudes "
+                                     "1.0E-15 to 1.0E+15")) << what;
         EXPECT_FALSE(has_text(scaled, "Current Results Stored")) << what;
       } else {
         expect_same_results(first, scaled, factor, what);
