@@ -221,6 +221,11 @@ void expect_same_results(const std::vector<std::string>& first, const std::vecto
                          double factor, const std::string& what) {
   ASSERT_EQ(first.size(), scaled.size()) << what;
   for (std::size_t i = 0; i < first.size(); ++i) {
+    // ApEn adds its noise, DY g, in the units of the data also to Z-scores:
+    // the noise-added copies, and the ratio's SD taken from them, follow the
+    // unit.
+    if (first[i].find("Noise Added ApEn") != std::string::npos || first[i].find("Ratio ApEn") != std::string::npos)
+      continue;
     const auto [text, values] = split_numbers(first[i]);
     const auto [scaled_text, scaled_values] = split_numbers(scaled[i]);
     ASSERT_EQ(text, scaled_text) << what << ": " << scaled[i];
