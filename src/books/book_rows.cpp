@@ -18,7 +18,7 @@ namespace {
 constexpr double kRootTwoPi = 2.5066282749176025;  // sqrt(2 pi) rounded to single precision
 constexpr std::size_t kBookRowLength = 10000;
 
-bool present(double value) { return !is_missing(value); }
+bool present(double value) { return !is_no_result(value); }
 
 // The text of a real field; empty for a value that is not finite.
 std::string real_text(float value) { return std::isfinite(value) ? REAL_TO_TEXT(value) : std::string(); }
@@ -144,8 +144,7 @@ void WRITE_MOST_RESULTS_ROW(const data_set_record& record, std::span<const data_
 
   row.add(real_or_empty(record.ANSWER(1)));                                        // B
   row.add(real_or_empty(record.ANSWER(2)));                                        // C
-  row.add(present(record.ANSWER(3)) ? real_text(static_cast<float>(static_cast<double>(2.354f) * record.ANSWER(3)))
-                                    : "");                                         // D
+  row.add(real_or_empty(static_cast<double>(2.354f) * record.ANSWER(3)));          // D
   row.add(real_or_empty(record.ANSWER(4)));                                        // E
   row.add(one_half_life ? "" : real_or_empty(record.ANSWER(5)));                   // F
   row.add(one_half_life ? "" : real_or_empty(record.ANSWER(6)));                   // G

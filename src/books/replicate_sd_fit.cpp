@@ -35,7 +35,7 @@ double REPLICATE_SD_OBJECTIVE(const replicate_points& taken, std::span<const dou
   return sum;
 }
 
-bool eligible(const data_point& p) { return p.REPS >= 1 && p.FX1 >= -1.0E29f; }
+bool eligible(const data_point& p) { return p.REPS >= 1 && !is_no_result(p.FX1, -1.0E29f); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "books/correlation_statistics.h"
+#include "data/data_set.h"
 #include "platform/questions.h"
 #include "session/number_reader.h"
 #include "session/number_text.h"
@@ -28,7 +29,7 @@ constexpr float kSignificance = 0.05f;
 constexpr std::array<std::string_view, 6> kCorrelatedLabels = {"Basal Secretion", "Half-Duration", "Half-Life",
                                                                "Fraction-2",      "Mean Log10",    "Median Log10"};
 
-bool value_present(float v) { return v >= -1.0E29f; }
+bool value_present(float v) { return !is_no_result(v, -1.0E29f); }
 
 // The labels of book columns B onwards (entry 0 is column B), read after the
 // heading and the column A line until a line is not a column line.

@@ -344,19 +344,38 @@ series_fault first_series_fault(const data_set_record& set, std::span<const data
   return first_uneven_step(set, p, n);
 }
 
-series_fault first_value_outside(const data_set_record& set, std::span<const data_point> points, double smallest,
-                                 double largest) {
-  const auto outside = [&](double value) {
-    const double magnitude = std::fabs(value);
-    return magnitude != 0.0 && !(magnitude >= smallest && magnitude <= largest);
-  };
+namespace {
+
+// The point whose value in the column (0 concentration, 1 uncertainty) has
+// the largest magnitude, from 1; 0 when every value is 0 or missing.
+int point_of_largest_magnitude(std::span<const data_point> points, int column) {
+  int largest = 0;
+  double scale = 0.0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const data_point& point = points[i];
-    const int k = static_cast<int>(i) + 1;
-    const int column = !is_missing(point.Y) && outside(point.Y) ? 0 : outside(point.DY) ? 1 : -1;
-    if (column < 0) continue;
-    return {k, point_value_text(set, column, k, column == 0 ? point.Y : point.DY) + " lies outside the magnitudes " +
-                   trim(edit_format("(1PE8.1)", {smallest})) + " to " +
+    const float value = column == 0 ? points[i].Y : points[i].DY;
+    if (column == 0 && is_missing(value)) continue;
+    const double magnitude = std::fabs(value);
+    if (magnitude > scale) {
+      largest = static_cast<int>(i) + 1;
+      scale = magnitude;
+    }
+  }
+  return largest;
+}
+
+}  // namespace
+
+series_fault scale_outside(const data_set_record& set, std::span<const data_point> points, double smallest,
+                           double largest) {
+  for (int column : {0, 1}) {
+    const int k = point_of_largest_magnitude(points, column);
+    if (k == 0) continue;
+    const data_point& point = points[static_cast<std::size_t>(k) - 1];
+    const double magnitude = std::fabs(column == 0 ? point.Y : point.DY);
+    if (magnitude >= smallest && magnitude <= largest) continue;
+    return {k, point_value_text(set, column, k, column == 0 ? point.Y : point.DY) +
+                   ", the largest magnitude of the " + (column == 0 ? "concentrations" : "uncertainties") +
+                   ", lies outside the magnitudes " + trim(edit_format("(1PE8.1)", {smallest})) + " to " +
                    trim(edit_format("(1PE8.1)", {largest}))};
   }
   return {};

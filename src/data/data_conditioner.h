@@ -36,11 +36,12 @@ struct series_fault {
 };
 series_fault first_series_fault(const data_set_record& set, std::span<const data_point> points);
 
-// The first concentration or uncertainty whose magnitude lies outside
-// smallest .. largest (a value of 0 and a missing concentration pass), for
-// an analysis whose sums hold only there.
-series_fault first_value_outside(const data_set_record& set, std::span<const data_point> points, double smallest,
-                                 double largest);
+// For an analysis whose sums hold only within smallest .. largest: the
+// concentration of the largest magnitude (missing ones left out), then the
+// uncertainty of the largest, when it lies outside. The largest value sets
+// the scale of the sums, beside which smaller ones count as 0.
+series_fault scale_outside(const data_set_record& set, std::span<const data_point> points, double smallest,
+                           double largest);
 
 // True when the set holds stored results: a model or its pulses, a result
 // of an analysis, or a model kept in a result slot.

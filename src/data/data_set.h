@@ -22,6 +22,17 @@ inline bool is_missing(double value) {
   return value >= -1.0E36 && value <= -1.0E34 && static_cast<float>(value) == kMissingValue;
 }
 
+// A stored real that holds no result: the value, taken in single precision,
+// at or below the level the reading analysis names, or not a number. The
+// summary books take -1.0E30, below which lie the missing value -1.0E35 and
+// the unset -1.0E30; readers of a stored pulse model take -1.0E29, and the
+// Gold dialog -1.0E28.
+inline constexpr float kNoResultLevel = -1.0E30f;
+inline bool is_no_result(double value, float level = kNoResultLevel) {
+  // Only a negative value above the level is narrowed: it lies in range.
+  return !(value > level) || (value < 0.0 && static_cast<float>(value) <= level);
+}
+
 inline constexpr int kAnswerRows = 200;
 inline constexpr int kResultColumns = 7;  // column 1 the answer table, 2..7 result slots
 inline constexpr int kRealResults = 35;

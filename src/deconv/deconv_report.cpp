@@ -102,6 +102,11 @@ std::string pulse_not_significant_log_line(int p, float P) {
          " and was removed for being not significant!";
 }
 
+std::string removal_test_log_line(bool by_uncertainties) {
+  return by_uncertainties ? "  (decided by the chi-square of the fit against the data's uncertainties)"
+                          : "  (decided by the F test against the fit's residuals)";
+}
+
 std::string pulse_outside_range_line(int p) {
   return format_values("(' Peak ',I4,' removed because it was outside the range of the data.')", p);
 }

@@ -58,6 +58,8 @@ std::string pulse_range_log_line(float lo, double position, float hi);
 std::string pulse_outside_range_log_line(int p);
 std::string pulses_combined_log_line(int a, int b);
 std::string pulse_not_significant_log_line(int p, float P);
+// The line after it naming the test whose P decided the removal.
+std::string removal_test_log_line(bool by_uncertainties);
 
 // Pulse p removed because it lies outside the data's time range.
 std::string pulse_outside_range_line(int p);

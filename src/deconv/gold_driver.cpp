@@ -102,8 +102,8 @@ gold_parameters loaded_parameters(const data_set_record& record, const std::vect
   const float dt = points[1].X - points[0].X;
   const double sd = record.ANSWER(3);
   const double hl = record.ANSWER(4);
-  const bool has_sd = sd > -1.0E28;
-  const bool has_hl = hl > -1.0E28;
+  const bool has_sd = !is_no_result(sd, -1.0E28f);
+  const bool has_hl = !is_no_result(hl, -1.0E28f);
   gold_parameters p;
   p.sd = static_cast<float>(has_sd ? std::max(sd, dt / 3.0) : dt / 3.0);
   p.widths.sd = width_range("SecretionSD", dt, has_sd ? 0.1 * dt : 0.25 * dt, highest_width(sd, dt));

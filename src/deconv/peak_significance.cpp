@@ -155,12 +155,14 @@ void switch_off(data_set_record& r, const tested_pulse& t) {
   r.ANSWER(t.row + 1) = kSwitchedOff;
 }
 
-// The P value of the F test of the refit (its FX1) against the start.
-float removal_P(const test_start& start, const deconv_work& work) {
+// The P value of the removal test of the refit (its FX1) against the start;
+// by_uncertainties tells whether the chi-square against the data's
+// uncertainties gave it rather than the F test.
+float removal_P(const test_start& start, const deconv_work& work, bool* by_uncertainties = nullptr) {
   int n = 0;
   const double SS1 = weighted_residual_sum(work.points, n);
   const int nu2 = start.n - work.grid_rows;
-  return 1.0f - pulse_removal_level(nu2, SS1, start.SS0, start.rho);
+  return 1.0f - pulse_removal_level(nu2, SS1, start.SS0, start.rho, by_uncertainties);
 }
 
 // What the user or the automatic triage decided about a tested pulse.
@@ -415,13 +417,15 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     deconv_fit* ran = settings.auto_triage ? &ahead.fits[static_cast<std::size_t>(j - 1)] : nullptr;
     const test_pass_end refitted = refit_without(work, display, refit, t, abort, ran);
     if (refitted != test_pass_end::kAllKept) return end_at(j, refitted);
-    const float P = removal_P(start, work);
+    bool by_uncertainties = false;
+    const float P = removal_P(start, work, &by_uncertainties);
     select_grid_row(display, t.row + 1);
     const decision d = decide_removal(display, settings, t, P);
     if (d == decision::kStop) return test_pass_end::kStopped;
     if (d == decision::kKeep) continue;
     if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, test_pass_end::kFailed);
     log_line(display, pulse_not_significant_log_line(t.q, P));
+    log_line(display, removal_test_log_line(by_uncertainties));
     remove_tested_pulse(work, display, t.q);
     return end_at(j, test_pass_end::kRemoved);
   }

@@ -195,13 +195,15 @@ void select_grid_row(const deconv_display& display, int row) {
 // with many points, rho is near 0 and both statistics are about the same.
 // (1 - rho) / (1 + rho) is the share of independent residuals among them
 // when rho is their lag-one correlation and each lag k has rho^k.
-float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho) {
+float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho, bool* by_uncertainties) {
   const float level = F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS_without, SS_with));
+  if (by_uncertainties != nullptr) *by_uncertainties = false;
   if (nu2 < 1) return level;
   rho = std::clamp(rho, 0.0, 0.999);  // a correlation of 1 would leave nothing to count
   const double half_increase = 0.5 * (SS_without - SS_with) * (1.0 - rho) / (1.0 + rho);
   // Within the levels F_PROBABILITY can give, so that the two compare alike.
   const float known = std::clamp(static_cast<float>(1.0 - std::exp(-half_increase)), kLowestFLevel, kHighestFLevel);
+  if (by_uncertainties != nullptr) *by_uncertainties = known > level;
   return std::max(level, known);
 }
 

@@ -48,8 +48,9 @@ double weighted_residual_sum(std::span<const data_point> points, int& n);
 // of freedom), which judges the increase of the sum against the residuals of
 // the fit, and of its chi-square with 2 degrees of freedom, which judges it
 // against the data's own uncertainties (the residuals being weighted by
-// them); both between 0.495 and 0.9951.
-float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho);
+// them); both between 0.495 and 0.9951. by_uncertainties, when given, tells
+// whether the level is the chi-square's.
+float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho, bool* by_uncertainties = nullptr);
 
 // How the weighted residuals (Y - FX1)/DY of the points with REPS > 0,
 // taken in their order, follow each other, as the lag-one correlation rho

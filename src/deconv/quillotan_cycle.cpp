@@ -26,7 +26,9 @@
 #include "model/residual_tests.h"
 #include "platform/files.h"
 #include "session/ln2_constants.h"
+#include "session/number_text.h"
 #include "session/session_files.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -202,6 +204,8 @@ class automatic_analysis {
   // The start of a run: the model prepared from the settings (basal fitted
   // alone when asked), stage 1, and the first Calculate.
   bool start_run() {
+    hold_lines_.clear();
+    long_half_life_kept_ = false;
     data_set_record& r = model();
     r.FIT_ALL_HEIGHTS = 1;
     r.FIT_ALL_POSITIONS = 1;
@@ -293,6 +297,31 @@ class automatic_analysis {
     return calculate_step();
   }
 
+  // The holds of the run, for the listing after its model.
+  std::string hold_listing_text() const {
+    std::string text = "\n Parameters held within their physical limits after a fit:\n";
+    for (const std::string& line : hold_lines_) text += line + "\n";
+    return text;
+  }
+
+  // A half-life longer than the data's span is possible, unlike the other
+  // values held: when it is the only value held, the fit that took it is
+  // kept if it fits better than those held within the span, and flagged.
+  bool calculate_held_or_long(const data_set_record& at_limits, const std::vector<std::string>& held) {
+    data_set_record possible = model();
+    const bool only_long_half_lives = !hold_within_physical_limits(possible, points(), model(), nullptr, false);
+    const data_set_record fitted = model();
+    if (!calculate_held(at_limits)) return false;
+    const bool keep_long = only_long_half_lives && fitted.REAL(2) < model().REAL(2);
+    for (const std::string& line : held) {
+      hold_lines_.push_back(line + (keep_long ? ": LONGER THAN THE SPAN, kept as it fits better" : ": held"));
+    }
+    if (!keep_long) return true;
+    long_half_life_kept_ = true;
+    take_model(fitted);
+    return calculate_step();
+  }
+
   void restore_excluded_end_points() {
     if (saved_reps_.size() != points().size()) return;
     for (std::size_t i = 0; i < points().size(); ++i) points()[i].REPS = saved_reps_[i];
@@ -327,6 +356,7 @@ class automatic_analysis {
   bool end_cycle(bool with_end_checks) {
     stage_ = 0;
     std::string summary;
+    if (!hold_lines_.empty()) append_to_existing_file(settings_.listing, hold_listing_text());
     FIT_RESIDUAL_TESTS(settings_.listing, model(), points(), summary);
     log_file_lines(hooks_, settings_.listing);
     return with_end_checks && end_checks();
@@ -434,7 +464,9 @@ class automatic_analysis {
       if (stage_ >= 2) {
         // Judged against itself, a value beyond its limits goes to the limit.
         data_set_record at_limits = model();
-        if (hold_within_physical_limits(at_limits, points(), model())) return calculate_held(at_limits);
+        std::vector<std::string> held;
+        if (hold_within_physical_limits(at_limits, points(), model(), &held, !long_half_life_kept_))
+          return calculate_held_or_long(at_limits, held);
       }
       if (const std::optional<bool> next = apply_stage_rules()) return *next;
       if (stage_ == 2) stage_ = 3;
@@ -463,6 +495,8 @@ class automatic_analysis {
   std::optional<data_set_record> last_fit_;  // the model of the last fit made
   std::vector<int> saved_reps_;
   std::vector<bool> outliers_;
+  std::vector<std::string> hold_lines_;  // the parameters held at limits in this run
+  bool long_half_life_kept_ = false;     // a half-life above the span fitted better, and stays free
   int stage_ = 0;
   int last_pulse_count_ = 0;
   int abort_ = 0;
@@ -499,12 +533,24 @@ bool exclude_outlying_end_points(std::span<data_point> points, const std::vector
 }
 
 bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points,
-                                 const data_set_record& before) {
+                                 const data_set_record& before, std::vector<std::string>* held_lines,
+                                 bool hold_long_half_lives) {
   bool held = false;
+  pulse_model_layout layout;
+  layout.nHL = std::clamp(r.INTEGER(1), 1, kMaxEliminationComponents);
+  layout.kHL = r.INTEGER(2);
+  const std::vector<std::string> labels = pulse_model_labels(layout);
+  const auto note = [&](int k, double limit) {
+    if (held_lines == nullptr || k < 1 || k > static_cast<int>(labels.size())) return;
+    held_lines->push_back(" " + trim(labels[static_cast<std::size_t>(k - 1)]) + " fitted " +
+                          trim(REAL_TO_TEXT(static_cast<float>(r.ANSWER(k)))) + " passed its limit " +
+                          trim(REAL_TO_TEXT(static_cast<float>(limit))));
+  };
   // The parameter goes back to its value before the fit when that was within
   // the limits, else to the nearest limit, and is held there.
   const auto limit = [&](int k, double lowest, double highest) {
     if (!std::isnan(r.ANSWER(k)) && r.ANSWER(k) >= lowest && r.ANSWER(k) <= highest) return;
+    note(k, r.ANSWER(k) > highest ? highest : lowest);
     const double earlier = before.ANSWER(k);
     const double value = earlier >= lowest && earlier <= highest ? earlier
                          : std::isnan(r.ANSWER(k))               ? lowest
@@ -526,7 +572,7 @@ bool hold_within_physical_limits(data_set_record& r, std::span<const data_point>
   if (first_fraction < 0.0) limit(kHL + 1, 0.0, r.ANSWER(kHL + 1) + first_fraction);
   first_fraction = std::max(first_fraction, 0.0);
   for (int j = 1; j <= nHL; ++j) {
-    limit(kHL + 2 * j - 2, shortest, std::max(span, shortest));
+    limit(kHL + 2 * j - 2, shortest, hold_long_half_lives ? std::max(span, shortest) : std::numeric_limits<double>::max());
     mean_half_life += (j == 1 ? first_fraction : r.ANSWER(kHL + 2 * j - 3)) * r.ANSWER(kHL + 2 * j - 2);
   }
   limit(3, shortest * kShortestHalfLifeShare, std::max(mean_half_life, shortest * kShortestHalfLifeShare));

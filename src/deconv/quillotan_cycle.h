@@ -81,8 +81,12 @@ bool exclude_outlying_end_points(std::span<data_point> points, const std::vector
 // 0, half-lives no longer than the data's time span (first point to last)
 // and no shorter than a thousandth of it, and an SD no longer than the mean
 // half-life and no shorter than a thousandth of the shortest half-life.
-// True when any was held. The fit bounds none of them.
+// True when any was held. The fit bounds none of them. Each hold adds a
+// listing line to held, when given: the parameter, its fitted value and the
+// limit it passed. Without hold_long_half_lives a half-life may run beyond
+// the span.
 bool hold_within_physical_limits(data_set_record& r, std::span<const data_point> points,
-                                 const data_set_record& before);
+                                 const data_set_record& before, std::vector<std::string>* held = nullptr,
+                                 bool hold_long_half_lives = true);
 
 }  // namespace tervalix

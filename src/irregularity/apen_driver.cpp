@@ -43,6 +43,12 @@ struct apen_parameters {
   int mc = 1000;
 };
 
+// A replayed APEN_CALCULATE runs with values the dialog does not offer. It
+// needs two cycles for the SDs and a tolerance of 0 or more; the cycles'
+// values are kept, two floats a cycle, so their count is held where that
+// store stays a modest part of memory.
+constexpr int kMostReplayedCycles = 10'000'000;
+
 // The four arguments of APEN_CALCULATE, as the dialog, do_apen.ini and the
 // history hold them.
 const command_table<apen_parameters>& apen_command() {
@@ -55,8 +61,15 @@ const command_table<apen_parameters>& apen_command() {
        argument<&P::sd_fraction>({"Use R as a Fraction of the Data's SD", 0, 1})
            .in(check_box(kSdFractionBox))
            .saved(2, "(I5)"),
-       argument<&P::r>({"R", 0.001, 1000.0}).in(grid_cell(kParameterGrid, 1)).shown("(1PG15.5)").saved(3, "(1P,G15.5)"),
-       argument<&P::mc>({"MC Cycles", 100, 10000}).in(grid_cell(kParameterGrid, 1, 2)).saved(4, "(I5)")}};
+       argument<&P::r>({"R", 0.001, 1000.0})
+           .in(grid_cell(kParameterGrid, 1))
+           .shown("(1PG15.5)")
+           .saved(3, "(1P,G15.5)")
+           .replayed_within(0.0, kLargestConcentration),
+       argument<&P::mc>({"MC Cycles", 100, 10000})
+           .in(grid_cell(kParameterGrid, 1, 2))
+           .saved(4, "(I5)")
+           .replayed_within(2, kMostReplayedCycles)}};
   return table;
 }
 

@@ -188,7 +188,6 @@ void apen_z_scores(apen_series& series) {
   const deviations d = deviations_of(series.Y, series.REPS);
   const double factor = 1.0 / d.sd();
   for (float& value : series.Y) value = static_cast<float>((value - d.mean) * factor);
-  for (float& value : series.DY) value = static_cast<float>(value * factor);
 }
 
 void apen_noise_surrogate(const apen_series& series, const uniform_source& uniform, std::vector<float>& value,

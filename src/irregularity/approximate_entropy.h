@@ -48,8 +48,8 @@ void apen_first_difference(apen_series& series);
 // The SD (divisor n - 1) of the valid values.
 double apen_valid_sd(const apen_series& series);
 // Z-scores in place over the valid points (mean and SD with divisor n - 1);
-// every point is scaled, and its uncertainty with it, so that the noise
-// added to the Z-scores is the data's noise in the same units.
+// every point's value is scaled, its uncertainty is not: the noise later
+// added to the Z-scores is DY g in the units of the data.
 void apen_z_scores(apen_series& series);
 
 // The noise-added surrogate: value(i) = g DY(i) + Y(i) with g the sum of

@@ -48,7 +48,7 @@ const std::string kAnalysis = "Monte-Carlo Concordance";
 struct coincidence_window {
   float lower = kUnset;
   float upper = kUnset;
-  bool unset() const { return lower < -1.0E29f || upper < -1.0E29f; }
+  bool unset() const { return is_no_result(lower, -1.0E29f) || is_no_result(upper, -1.0E29f); }
 };
 coincidence_window& window() {
   static coincidence_window kept;

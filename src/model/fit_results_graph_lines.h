@@ -31,7 +31,7 @@ struct fit_graph_input {
 };
 
 // A column is present when point 1 holds a value in it.
-inline bool column_present(float first_value) { return first_value > -1.0E29f; }
+inline bool column_present(float first_value) { return !is_no_result(first_value, -1.0E29f); }
 
 void put_line(std::string& graph, std::string_view line);
 // The formatter's records, one line each.

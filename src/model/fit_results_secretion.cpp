@@ -65,7 +65,7 @@ secretion_curve secretion_rates(const fit_graph_input& fit) {
 void secretion_range(const fit_graph_input& fit, const secretion_curve& curve, float& smin, float& smax) {
   smin = smax = 0.0f;
   auto take = [&](float v) {
-    if (!(v > -1.0E29f)) return;
+    if (is_no_result(v, -1.0E29f)) return;
     smin = std::min(smin, v);
     smax = std::max(smax, v);
   };

@@ -70,7 +70,7 @@ const command_table<gantrelo_parameters>& cluster_command() {
     return argument.in(grid_cell(grid, row)).shown(kRealFormat).saved(place, "(1P,G15.5)");
   };
   static const command_table<P> table{
-      {"CLUSTER_CALCULATE", true, kDefaultsName},
+      {"CLUSTER_CALCULATE", false, kDefaultsName},
       {argument<&P::points_for_peak>({"# Points for Peak", 1, kMostClusterPoints})
            .in(grid_cell(kClusterGrid, 1))
            .saved(1, "(I5)"),
@@ -153,9 +153,9 @@ std::vector<double> build_model(const cluster_result& result) {
   data_set_record& r = state.copy.record;
   std::vector<data_point>& points = state.copy.points;
   const float dt = points[1].X - points[0].X;
-  if (r.ANSWER(1) < -1.0E29) r.ANSWER(1) = 0.0;
-  if (r.ANSWER(2) < -1.0E29) r.ANSWER(2) = points[0].Y;
-  if (r.ANSWER(3) < -1.0E29) r.ANSWER(3) = 0.5f * dt;
+  if (is_no_result(r.ANSWER(1), -1.0E29f)) r.ANSWER(1) = 0.0;
+  if (is_no_result(r.ANSWER(2), -1.0E29f)) r.ANSWER(2) = points[0].Y;
+  if (is_no_result(r.ANSWER(3), -1.0E29f)) r.ANSWER(3) = 0.5f * dt;
   r.INTEGER(1) = 1;
   pulse_model_layout layout;
   layout.kHL = r.INTEGER(2);

@@ -58,6 +58,15 @@ field_range effective_range(const argument_declaration& argument) {
   return range;
 }
 
+field_range replayed_range(const argument_declaration& argument) {
+  field_range range = effective_range(argument);
+  if (argument.replay_lowest <= argument.replay_highest) {
+    range.lowest = argument.replay_lowest;
+    range.highest = argument.replay_highest;
+  }
+  return range;
+}
+
 std::string recorded_text(const argument_declaration& argument, double value) {
   if (argument.kind == argument_kind::kLogical) return value != 0.0 ? "T" : "F";
   if (argument.recorded_format == "*") {
@@ -180,7 +189,7 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
 void read_argument_lines(replayed_arguments& lines, const std::vector<bound_argument>& arguments, bool at_once) {
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     const argument_declaration& declared = arguments[k].declared;
-    const field_range range = effective_range(declared);
+    const field_range range = replayed_range(declared);
     const bool shares_line = declared.same_line || (k + 1 < arguments.size() && arguments[k + 1].declared.same_line);
     if (shares_line && !declared.same_line) lines.next_line();
     if (shares_line && declared.kind == argument_kind::kLogical) {

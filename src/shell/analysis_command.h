@@ -4,7 +4,8 @@
 // writes an argument works from the one table: the dialog's ranges and the
 // check of its values, the replay of the argument lines, the recorded
 // history, the defaults file and the refusals. Dialog, defaults file and
-// replay so accept the same values, and every recorded history replays.
+// replay so accept the same values (a replay more, where an argument sets
+// wider replay limits), and every recorded history replays.
 #pragma once
 
 #include <algorithm>
@@ -61,6 +62,11 @@ struct argument_declaration {
   bool recorded = true;              // false: a later writer records its line (a program's answers)
   bool loaded_set = false;           // the number of a loaded data set: the range is 1 to their count
   bool same_line = false;            // on the line of the argument before it ("<default>" keeps each field)
+  // A replayed line is held to these limits in place of the dialog's, where
+  // the analysis uses values the dialog does not offer (lowest above
+  // highest: the dialog's range).
+  double replay_lowest = 1.0;
+  double replay_highest = 0.0;
 };
 
 struct command_heading {
@@ -130,6 +136,12 @@ struct command_argument {
   command_argument recorded_elsewhere() const { return with([](argument_declaration& d) { d.recorded = false; }); }
   command_argument loaded_set() const { return with([](argument_declaration& d) { d.loaded_set = true; }); }
   command_argument on_same_line() const { return with([](argument_declaration& d) { d.same_line = true; }); }
+  command_argument replayed_within(double lowest, double highest) const {
+    return with([&](argument_declaration& d) {
+      d.replay_lowest = lowest;
+      d.replay_highest = highest;
+    });
+  }
   // The range held in the command's state (set when its data are loaded).
   command_argument ranged_by(field_range (*range)(const P&)) const {
     command_argument copy = *this;
@@ -336,6 +348,8 @@ bool write_command_defaults(const command_heading& heading, const std::vector<bo
 
 // The range that a loaded-set argument's count makes concrete.
 field_range effective_range(const argument_declaration& argument);
+// The range a replayed argument line is held to.
+field_range replayed_range(const argument_declaration& argument);
 // The text of a value as its argument line records it.
 std::string recorded_text(const argument_declaration& argument, double value);
 

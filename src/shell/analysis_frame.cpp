@@ -178,7 +178,11 @@ Number replayed_arguments::take_checked(Number& value, const field_range& range)
   Number read{};
   const bool blank = !next_word(line_, word);
   std::string text = word;
-  if ((!blank && !read_number(text, read)) || !range.holds(static_cast<double>(read))) {
+  // A command that knows no "<default>" reads a line without a number as 0,
+  // "<default>" included, as a blank line reads.
+  const bool read_as_number = blank || read_number(text, read);
+  if (!read_as_number && !accepts_default_) read = Number{};
+  if ((!read_as_number && accepts_default_) || !range.holds(static_cast<double>(read))) {
     refuse(word, range);
     return value;
   }
@@ -308,8 +312,7 @@ bool series_as_read(const data_set_record& record, std::span<const data_point> p
 
 bool within_single_precision(const data_set_record& record, std::span<const data_point> points,
                              const std::string& analysis, const std::string& title) {
-  const series_fault fault =
-      first_value_outside(record, points, kSmallestSingleMagnitude, kLargestSingleMagnitude);
+  const series_fault fault = scale_outside(record, points, kSmallestSingleMagnitude, kLargestSingleMagnitude);
   return refuse_fault(record, fault, analysis, title,
                       "\rIt computes in single precision: express the data in another unit.");
 }

@@ -113,8 +113,9 @@ inline constexpr double kLargestScore = 1.0E5;
 // The argument lines of one replayed analysis command, each checked against
 // its dialog field. A line gives its field a value when its first word is a
 // number within the field's range; a blank line counts as 0; a line
-// "<default>" keeps the field's value where the command accepts that. Any
-// other line refuses the whole command: the lines that follow are still
+// "<default>" keeps the field's value where the command accepts that, and
+// where it does not, a line without a number counts as 0. Any other line
+// refuses the whole command: the lines that follow are still
 // read, so that none of them is taken for a command, and accept() then logs
 // the refusal, naming the first refused line, and gives no field its value.
 class replayed_arguments {
@@ -203,10 +204,12 @@ bool series_as_read(const data_set_record& record, std::span<const data_point> p
 // of squares single precision holds with room to spare.
 inline constexpr double kSmallestSingleMagnitude = 1.0E-15;
 inline constexpr double kLargestSingleMagnitude = 1.0E15;
-// An analysis that computes in single precision refuses data outside those
-// magnitudes rather than answer with overflowed or vanished sums: a box
-// names the first such point and the range (a change of units brings the
-// data in), and the answer is false.
+// An analysis that computes in single precision refuses a series whose
+// largest concentration or uncertainty lies outside those magnitudes rather
+// than answer with overflowed or vanished sums: a box names the value that
+// set the scale and the range (a change of units brings the data in), and
+// the answer is false. Smaller values beside a largest one within the range
+// count as 0 in the sums and pass.
 bool within_single_precision(const data_set_record& record, std::span<const data_point> points,
                              const std::string& analysis, const std::string& title = "Please select a new data set.");
 

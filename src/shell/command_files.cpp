@@ -4,7 +4,9 @@
 // trailing carriage return and the leading blanks are dropped.
 #include "shell/command_files.h"
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -35,23 +37,12 @@ struct line_place {
 };
 
 std::vector<open_command_file> command_file_stack;
-int command_files_opened = 0;  // in this session
-long command_file_lines_read = 0;  // in this session
+std::map<std::string, int> opens_of_file;  // in this session, by the file's canonical path
 line_place last_line_read;
 // The command line handed out last that no handler has recognised yet.
 std::optional<std::pair<line_place, std::string>> unclaimed_line;
 
 void drop_innermost_file() { command_file_stack.pop_back(); }
-
-// True, after closing every command file with a log line, once the session
-// has read its bound of command-file lines.
-bool line_bound_reached() {
-  if (command_file_lines_read < kMostCommandFileLines) return false;
-  WRITE_LOG_LINE("Command files closed: the session has read " + std::to_string(kMostCommandFileLines) +
-                 " lines from command files; " + command_file_stack.back().name + " was open");
-  command_file_stack.clear();
-  return true;
-}
 
 // True when path names a file open on the stack that still has lines to
 // read: a file whose last line has been read (its last line may open it
@@ -76,7 +67,6 @@ bool read_innermost_line(std::string& line) {
   open_command_file& level = command_file_stack.back();
   if (!read_text_line(*level.stream, line, kLongestLineRead)) return false;
   if (level.lines_read == 0 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
-  ++command_file_lines_read;
   level.finished = level.stream->peek() == std::char_traits<char>::eof();
   last_line_read = {level.name, ++level.lines_read};
   return true;
@@ -88,7 +78,6 @@ int command_file_depth() { return static_cast<int>(command_file_stack.size()); }
 
 std::string NEXT_COMMAND_LINE() {
   while (!command_file_stack.empty()) {
-    if (line_bound_reached()) break;
     std::string line;
     if (!read_innermost_line(line)) {
       drop_innermost_file();
@@ -131,16 +120,28 @@ void end_command_file_run() {
   command_file_stack.clear();
 }
 
+namespace {
+
+// The count of opens of the named file, which may be named in other ways.
+int& opens_of(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
+  return opens_of_file[error ? name : path.string()];
+}
+
 // A file that calls itself, directly or through others, would open without
-// end: a file open on the stack is not opened again, and a session opens a
-// bounded number of command files in all. "" when the file may be opened.
+// end: a file open on the stack is not opened again. Files that call the
+// next ones repeatedly would multiply the runs of the last: a file is opened
+// a bounded number of times. "" when the file may be opened.
 std::string refusal_of(const std::string& name) {
   if (unfinished_file_is_open(name)) return "Refused command file = " + name + ", it is open already";
-  if (command_files_opened >= kMostCommandFileOpens)
-    return "Refused command file = " + name + ", the session has opened " + std::to_string(kMostCommandFileOpens) +
-           " command files";
+  if (opens_of(name) >= kMostOpensOfOneFile)
+    return "Refused command file = " + name + ", the session has run it " + std::to_string(kMostOpensOfOneFile) +
+           " times";
   return "";
 }
+
+}  // namespace
 
 bool OPEN_COMMAND_FILE(const std::string& name) {
   const std::string trimmed = trim_right(name);
@@ -154,7 +155,7 @@ bool OPEN_COMMAND_FILE(const std::string& name) {
     auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
     if (stream->is_open()) {
       command_file_stack.push_back({trimmed, std::move(stream), false, 0});
-      ++command_files_opened;
+      ++opens_of(trimmed);
       WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
       return true;
     }
@@ -220,8 +221,7 @@ int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::stri
 
 void reset_command_files() {
   command_file_stack.clear();
-  command_files_opened = 0;
-  command_file_lines_read = 0;
+  opens_of_file.clear();
   last_line_read = {};
   unclaimed_line.reset();
 }

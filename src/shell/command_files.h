@@ -11,21 +11,20 @@
 namespace tervalix {
 
 inline constexpr int kMaxCommandFiles = 10;
-// Command files a session opens in all, nested or one after the other, and
-// the lines it reads from them in all: files that call each other (each
-// call of a file runs it whole again) would otherwise make a session run
-// and log without end, out of a few small files.
-inline constexpr int kMostCommandFileOpens = 1000;
-inline constexpr long kMostCommandFileLines = 100000;
+// The times a session opens one command file. Each call of a file runs it
+// whole again, so files that call the next ones repeatedly would run and
+// log without end (ten files, each calling the next ten times, run the last
+// 10^9 times); with each file opened a bounded number of times, a session
+// reads at most that many times the lines its files hold. A batch of any
+// number of lines, or of calls of distinct files, runs whole.
+inline constexpr int kMostOpensOfOneFile = 10000;
 inline constexpr std::size_t kCommandLineLength = 1024;
 
 int command_file_depth();
 
 // The next line of the innermost command file that is not a comment,
 // left-adjusted and without trailing blanks; files that end are closed and
-// dropped. "" when no command file is open (or the line is blank). Once the
-// session has read kMostCommandFileLines lines from command files, every
-// open command file is closed with one log line, and "" is returned.
+// dropped. "" when no command file is open (or the line is blank).
 std::string NEXT_COMMAND_LINE();
 
 // A command line the dispatcher hands out waits for a handler that
@@ -50,9 +49,10 @@ void end_command_file_run();
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".
-// A file open on the stack with lines still to read, or any file once the
-// session has opened kMostCommandFileOpens, is refused with one log line. Returns true when the
-// file was pushed.
+// A file open on the stack with lines still to read (a file calling itself
+// or a file that called it), or a file the session has opened
+// kMostOpensOfOneFile times, is refused with one log line. Returns true when
+// the file was pushed.
 bool OPEN_COMMAND_FILE(const std::string& name);
 
 // Cuts the next word off source: quotes of either kind group blanks and are
@@ -72,7 +72,7 @@ bool file_in_use_by_session(const std::string& path);
 // The "@" command and the two Run a Batch File menu items.
 int HANDLE_RUN_COMMAND_FILE(int& event_type, Event& event_message, std::string& command_text);
 
-// Closes every open command file and clears the count of opens (tests, and
+// Closes every open command file and clears the counts of opens (tests, and
 // the end of the program).
 void reset_command_files();
 

@@ -110,26 +110,33 @@ TEST(BookRows, ProductionColumnsNeedBasalSecretionAndEvents) {
   EXPECT_EQ(field(e, "B"), "");
 }
 
-TEST(BookRows, OnlyTheMissingValueLeavesAResultFieldEmpty) {
-  const float above = std::nextafter(kMissingValue, 0.0f);
-  const float below = std::nextafter(kMissingValue, -std::numeric_limits<float>::infinity());
+// A result slot taken in single precision at or below -1.0E30, or not a
+// number, is no result: its field is empty, and K and L, which need the
+// basal secretion, hold "0.".
+TEST(BookRows, AValueAtOrBelowMinus1E30LeavesAResultFieldEmpty) {
+  const float level = -1.0E30f;
   const struct {
-    float value;
-    std::string B, D, K;
+    double value;
+    std::string B;  // also R, from REAL(5)
   } cases[] = {
-      {kMissingValue, "", "", "0."},
-      {above, "-9.999999E+34", "-2.354000E+35", "-5.999999E+36"},
-      {below, "-1.000000E+35", "-2.354000E+35", "-6.000001E+36"},
+      {kMissingValue, ""},
+      {-1.0E30, ""},
+      {level, ""},
+      {std::nextafter(level, -std::numeric_limits<float>::infinity()), ""},
+      {std::nanf(""), ""},
+      {std::nextafter(level, 0.0f), "-9.999999E+29"},
+      {-1.0E29, "-1.000000E+29"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     data_set_record record = empty_record("R1");
     record.INTEGER(3) = 0;
     record.ANSWER(1) = c.value;
-    record.ANSWER(3) = c.value;
+    record.REAL(5) = static_cast<float>(c.value);
     const std::vector<std::string> f = most_results_fields(record);
-    EXPECT_EQ(field(f, "B"), c.B) << c.value;
-    EXPECT_EQ(field(f, "D"), c.D) << c.value;
-    EXPECT_EQ(field(f, "K"), c.K) << c.value;
+    EXPECT_EQ(field(f, "B"), c.B);
+    EXPECT_EQ(field(f, "R"), c.B);
+    EXPECT_EQ(field(f, "K") == "0.", c.B.empty()) << field(f, "K");
   }
 }
 

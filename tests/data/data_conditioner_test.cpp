@@ -257,6 +257,42 @@ TEST_F(DataConditionerTest, ANearlyConstantCoefficientOfVariationWarnsBelowAThou
   }
 }
 
+// The sums of a single-precision analysis hold between 1E-15 and 1E15: the
+// series is judged by its largest concentration and its largest
+// uncertainty, and a refusal names the value that set the scale. A tiny
+// value beside ordinary ones counts as 0 and passes.
+TEST(ScaleOutside, TheLargestMagnitudeOfEachColumnSetsTheScale) {
+  const struct {
+    std::vector<float> y, dy;
+    std::string fault;  // empty: the series passes
+  } cases[] = {
+      {{100, 1.0E-17f, 50}, {1, 1, 1}, ""},
+      {{100, -1.0E-30f, 0}, {1, 1.0E-20f, 1}, ""},
+      {{1.0E15f, 2, 3}, {1, 1, 1}, ""},
+      {{-1.0E-15f, 1.0E-17f, 0}, {1, 1, 1}, ""},
+      {{kMissingValue, 1, 2}, {2.0E30f, 1, 1}, "SEM(1) = 2.000000E+30, the largest magnitude of the uncertainties, "
+                                               "lies outside the magnitudes 1.0E-15 to 1.0E+15"},
+      {{1.0E-16f, -3.0E-16f, 1.0E-17f}, {1, 1, 1}, "CONC(2) = -3.000000E-16, the largest magnitude of the "
+                                                  "concentrations, lies outside the magnitudes 1.0E-15 to 1.0E+15"},
+      {{1, 2, 1.1E15f}, {1, 1, 1}, "CONC(3) = 1.100000E+15, the largest magnitude of the concentrations, "
+                                  "lies outside the magnitudes 1.0E-15 to 1.0E+15"},
+      {{1, 2, 3}, {1.0E-16f, 5.0E-16f, 0}, "SEM(2) = 5.000000E-16, the largest magnitude of the uncertainties, "
+                                          "lies outside the magnitudes 1.0E-15 to 1.0E+15"},
+  };
+  const data_set_record set;
+  for (const auto& c : cases) {
+    std::vector<data_point> points(c.y.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      points[i].X = 10.0f * static_cast<float>(i);
+      points[i].Y = c.y[i];
+      points[i].DY = c.dy[i];
+      points[i].REPS = 1;
+    }
+    const series_fault fault = scale_outside(set, points, 1.0E-15, 1.0E15);
+    EXPECT_EQ(fault.reason, c.fault);
+  }
+}
+
 TEST(SortDataPointsByTime, MatchesAnOrdinarySortOnDistinctTimes) {
   std::mt19937 generator(7);
   for (int n = 1; n <= 40; ++n) {

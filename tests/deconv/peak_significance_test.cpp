@@ -171,6 +171,15 @@ TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheChiSquareOfTheSumsIncrease) {
   // A refit better than the fit, and no degree of freedom left: the F test's rules.
   EXPECT_EQ(pulse_removal_level(30, 290.0, 300.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 290.0, 300.0)));
   EXPECT_EQ(pulse_removal_level(0, 400.0, 300.0, 0.0), F_PROBABILITY(2, 0, pulse_removal_F(0, 400.0, 300.0)));
+  // The test whose level is taken is named with each removal.
+  bool by_uncertainties = false;
+  pulse_removal_level(30, 310.0, 300.0, 0.0, &by_uncertainties);
+  EXPECT_TRUE(by_uncertainties);
+  pulse_removal_level(30, 40.0, 25.0, 0.0, &by_uncertainties);
+  EXPECT_FALSE(by_uncertainties);
+  by_uncertainties = true;
+  pulse_removal_level(0, 400.0, 300.0, 0.0, &by_uncertainties);
+  EXPECT_FALSE(by_uncertainties);
 }
 
 // The autocorrelations of the weighted residuals in use count from lag 1
@@ -302,7 +311,7 @@ TEST_F(PeakSignificance, RefitsRunAtOnceEndAsRefitsOneAfterTheOther) {
   const triage_run at_once = run_triage(series(), kAutomatic, shown.display());
   const triage_run in_turn = run_triage(series(), kManual, shown.display());
   EXPECT_EQ(at_once.model.record.INTEGER(3), 3);
-  EXPECT_EQ(at_once.log.size(), 2u);
+  EXPECT_EQ(at_once.log.size(), 4u);  // each removal and the test that decided it
   expect_same_ends(at_once, in_turn);
 }
 
@@ -378,8 +387,8 @@ TEST_F(PeakSignificance, RefitsAfterOneThatRemovesItsPulseStopAndAreNeverTaken) 
   };
   const triage_run at_once = run_triage(series(), kAutomatic, display);
   const triage_run in_turn = run_triage(series(), kManual, shown.display());
-  EXPECT_EQ(at_once.log,
-            std::vector<std::string>{"Peak 5 has a P > 0.505 and was removed for being not significant!"});
+  EXPECT_EQ(at_once.log, (std::vector<std::string>{"Peak 5 has a P > 0.505 and was removed for being not significant!",
+                                                    "  (decided by the F test against the fit's residuals)"}));
   EXPECT_EQ(at_once.model.record.INTEGER(3), 4);
   EXPECT_GT(polls[1], 50);
   EXPECT_GT(polls[2], 50);

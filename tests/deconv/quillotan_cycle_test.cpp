@@ -367,7 +367,17 @@ TEST(QuillotanPhysicalLimits, AParameterGoesBackToItsValueBeforeTheFitWhenThatWa
     r.FIT_FLAG(k) = 1;
     before.ANSWER(k) = earlier[static_cast<std::size_t>(k - 1)];
   }
-  EXPECT_TRUE(hold_within_physical_limits(r, points, before));
+  const data_set_record fitted_record = r;
+  std::vector<std::string> held;
+  EXPECT_TRUE(hold_within_physical_limits(r, points, before, &held));
+  EXPECT_EQ(held, (std::vector<std::string>{" BASAL SEC. fitted -1.000000E-02 passed its limit 0.00000",
+                                             " HALF-LIFE(1) fitted 6251.00 passed its limit 90.0000",
+                                             " SEC.SD. fitted 60.0000 passed its limit 50.0000"}));
+  // A half-life may run beyond the span when asked: only the others are held.
+  data_set_record long_kept = fitted_record;
+  EXPECT_TRUE(hold_within_physical_limits(long_kept, points, before, nullptr, false));
+  EXPECT_EQ(long_kept.ANSWER(4), 6251.0);
+  EXPECT_EQ(long_kept.ANSWER(3), 60.0);  // below the mean half-life, now that long
   EXPECT_EQ(r.ANSWER(1), 0.04);
   EXPECT_EQ(r.ANSWER(2), 1.0);  // within its limits: as fitted and free
   EXPECT_EQ(r.ANSWER(3), 5.0);

@@ -136,6 +136,20 @@ TEST(ApproximateEntropy, ZScoresUseValidPointsAndScaleAll) {
   EXPECT_EQ(series.DY, (std::vector<float>{1, 1, 1, 1}));
 }
 
+// With R as a fraction of the SD the values become Z-scores, but the noise
+// added to them stays DY g in the units of the data: with an SD of 2 and
+// g = 3 (twelve draws of 0.75) a DY of 0.5 moves each Z-score by 1.5.
+TEST(ApproximateEntropy, NoiseAddedToZScoresIsInTheUnitsOfTheData) {
+  apen_series series = series_of({0, 2, 4}, {0.5f, 0.5f, 0.5f}, {1, 1, 1});
+  apen_z_scores(series);
+  EXPECT_EQ(series.DY, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+  constant_source three_quarters{0.75};
+  std::vector<float> value;
+  std::vector<int> mask;
+  apen_noise_surrogate(series, three_quarters.source(), value, mask);
+  EXPECT_EQ(value, (std::vector<float>{0.5f, 1.5f, 2.5f}));
+}
+
 TEST(ApproximateEntropy, NoiseSurrogateOfAHalfGeneratorIsTheData) {
   const apen_series series = series_of({1.5f, -2, 7}, {0.3f, 2, 1}, {1, 0, 4});
   constant_source half{0.5};

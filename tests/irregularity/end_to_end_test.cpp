@@ -110,23 +110,6 @@ TEST(IrregularityEndToEnd, ApenKeepsTheFullValueOfAReplayedR) {
   EXPECT_EQ(results[4].rfind("ApEn(1,0.123456,23) = ", 0), 0u) << results[4];
 }
 
-TEST(IrregularityEndToEnd, ApenRefusesReplayedValuesOutsideTheDialogRanges) {
-  program_root program;
-  write_text(program.data("apen.bat"),
-             "SAVE_AS_CMD apen_session.bat\nSAVE_AS_LOG apen_session.log\nREAD_NATIVE subject01.dat\n"
-             "APEN_CALCULATE\n0\n1\n0.2\n1\n"
-             "APEN_CALCULATE\n0\n1\n0.0005\n100\n"
-             "APEN_CALCULATE\n0\n1\n<default>\n100\nEXIT\n");
-  program.run("apen.bat");
-  const std::vector<std::string> log = program.session_lines("apen_session.log");
-  EXPECT_TRUE(lines_from(log, "ApEn Calculation on ", 1).empty());
-  const auto refusals = std::count_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.find("APEN_CALCULATE refused: argument line ") != std::string::npos;
-  });
-  EXPECT_EQ(refusals, 3);
-  EXPECT_FALSE(contains(program.session_lines("apen_session.bat"), "APEN_CALCULATE"));
-}
-
 // A native data file of razevir samples 10 minutes apart: (Y, time) pairs.
 std::string native_series(const std::string& handle, const std::vector<std::pair<double, double>>& samples) {
   std::string text = "!HANDLE = " + handle + "\n!FILETYPE = razevir\n";
@@ -134,6 +117,52 @@ std::string native_series(const std::string& handle, const std::vector<std::pair
     text += std::to_string(y) + " 0.2 " + std::to_string(x) + " 1 -1.E35 -1.E35 -1.E35\n";
   }
   return text;
+}
+
+// A replayed APEN_CALCULATE is not held to the dialog's ranges (R 0.001 to
+// 1000, 100 to 10000 cycles): it refuses only fewer than 2 cycles, whose SDs
+// mean nothing, and a negative R, naming the line; every other value runs
+// and is recorded.
+TEST(IrregularityEndToEnd, ApenReplaysValuesOutsideTheDialogRangesAndRefusesOnlyUnusableOnes) {
+  struct replay_case {
+    std::string r;
+    std::string cycles;
+    std::string refusal;  // empty: the calculation runs
+  };
+  const std::vector<replay_case> cases{
+      {"0.2", "1", "argument line 4, MC Cycles \"1\" is not a number from 2 to 1E+07."},
+      {"0.2", "0", "argument line 4, MC Cycles \"0\" is not a number from 2 to 1E+07."},
+      {"-0.0001", "100", "argument line 3, R \"-0.0001\" is not a number from 0 to 1E+30."},
+      {"0.2", "2", ""},
+      {"0.2", "50", ""},
+      {"0.2", "10001", ""},
+      {"0.0005", "99", ""},
+      {"0", "3", ""},
+      {"<default>", "4", ""},  // no number: R is 0
+  };
+  program_root program;
+  write_text(program.data("rzv.dat"), native_series("rzv", {{1, 0}, {3, 10}, {2, 20}, {5, 30}, {4, 40}, {6, 50}}));
+  std::string commands = "SAVE_AS_CMD apen_session.bat\nSAVE_AS_LOG apen_session.log\nREAD_NATIVE rzv.dat\n";
+  for (const replay_case& c : cases) commands += "APEN_CALCULATE\n0\n1\n" + c.r + "\n" + c.cycles + "\n";
+  write_text(program.data("apen.bat"), commands + "EXIT\n");
+  program.run("apen.bat");
+  const std::vector<std::string> log = program.session_lines("apen_session.log");
+  const std::vector<std::string> history = program.session_lines("apen_session.bat");
+  std::vector<std::string> ran;  // the cycles of each calculation recorded, in order
+  for (auto at = history.begin(); (at = std::find(at, history.end(), "APEN_CALCULATE")) != history.end(); ++at) {
+    ASSERT_GE(std::distance(at, history.end()), 5);
+    ran.push_back(at[4]);
+  }
+  std::vector<std::string> expected_runs;
+  for (const replay_case& c : cases) {
+    if (c.refusal.empty()) expected_runs.push_back(c.cycles);
+    else EXPECT_TRUE(contains(log, "APEN_CALCULATE refused: " + c.refusal)) << c.refusal;
+  }
+  EXPECT_EQ(ran, expected_runs);
+  const auto calculations = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("ApEn Calculation on ", 0) == 0;
+  });
+  EXPECT_EQ(calculations, static_cast<long>(expected_runs.size()));
 }
 
 TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {

@@ -1,7 +1,8 @@
 // The defaults files of Gantrelo (do_cluster.ini), Pulse2 (do_pulse2.ini) and
 // Pulse4 (do_pulse4a.ini), the analyses run in the test process: a Calculate
-// whose every argument line is "<default>" starts from the file's values when
-// it holds all of them and from the built-in ones when it is missing or short.
+// of Pulse2 or Pulse4 whose every argument line is "<default>" starts from the
+// file's values when it holds all of them and from the built-in ones when it
+// is missing or short; Gantrelo's reads such lines as 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,11 +41,12 @@ std::vector<std::string> recorded_defaults(const std::string& program, const std
   return {at + 1, at + 1 + count};
 }
 
-TEST(DefaultsFiles, GantreloStartsFromDoClusterIniWhenItHoldsAllSevenValues) {
+// Gantrelo's argument lines know no "<default>": each reads as 0 whatever
+// do_cluster.ini holds, and 0 points for a peak refuses the Calculate.
+TEST(DefaultsFiles, GantreloArgumentLinesDoNotKeepTheValuesOfDoClusterIni) {
   const std::vector<defaults_row> rows = {
-      {"no defaults file", "", "", {"2", "2", "2.00000", "2.00000", "0.00000", "50.0000", "4.00000"}},
-      {"seven values", "3\n4\n2.5\n3.5\n1.5\n60\n5\n", "", {"3", "4", "2.50000", "3.50000", "1.50000", "60.0000", "5.00000"}},
-      {"six values", "3\n4\n2.5\n3.5\n1.5\n60\n", "", {"2", "2", "2.00000", "2.00000", "0.00000", "50.0000", "4.00000"}},
+      {"no defaults file", "", "", {}},
+      {"seven values", "3\n4\n2.5\n3.5\n1.5\n60\n5\n", "", {}},
   };
   for (const defaults_row& r : rows) {
     EXPECT_EQ(recorded_defaults("pulse", "Gantrelo", "CLUSTER_CALCULATE", 7, "do_cluster.ini", r), r.recorded)

@@ -101,21 +101,38 @@ TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
   gantrelo_run run(
       "SAVE_AS_LOG session.log\nREAD_NATIVE pulse20.dat\nAlgorithm Gantrelo\n"
       "CLUSTER_CALCULATE\n0\n2\n4\n4\n0\n50\n4\n"
-      "CLUSTER_CALCULATE\n<default>\n<default>\n4\n4\n0\n<default>\n4\n"
+      "CLUSTER_CALCULATE\n2\n2\n4\n4\n0\n<default>\n4\n"
       "CLUSTER_CALCULATE\n12\n12\n4\n4\n0\n50\n4\n"
       "STORE_RESULTS\nEXIT\n");
   const std::vector<std::string> log = read_lines(run.data("session.log"));
   EXPECT_TRUE(contains(log, "CLUSTER_CALCULATE refused: argument line 1, # Points for Peak \"0\" is not a number "
                             "from 1 to 1000."));
+  // "<default>" reads as a half-life of 0, which no decay has.
+  EXPECT_TRUE(contains(log, "CLUSTER_CALCULATE refused: argument line 6, Half-Life \"<default>\" is not a number "
+                            "above 0 up to 1E+06."));
   // 12 + 12 points need more than 20 samples: the error says so.
   const auto error = std::find(log.begin(), log.end(), "GANTRELO ERROR");
   ASSERT_NE(error, log.end());
   ASSERT_NE(error + 1, log.end());
   EXPECT_EQ(error[1], "GANTRELO: The series has fewer points than # Points for Peak and # Points for Nadir together.");
   EXPECT_FALSE(contains(log, "Current Results Stored"));
-  // "<default>" kept the two and the half-life from the dialog: a run that
-  // found the pulse.
-  EXPECT_TRUE(contains(log, " FOUND     1 PEAKS"));
+  EXPECT_FALSE(contains(log, " FOUND     1 PEAKS"));
+}
+
+// Every argument line of a replayed CLUSTER_CALCULATE is read as a number: a
+// line without one, "<default>" included, sets its parameter to 0 whatever
+// the dialog or do_cluster.ini holds.
+TEST(GantreloDriver, AReplayedLineWithoutANumberSetsItsParameterTo0) {
+  gantrelo_run run("SAVE_AS_CMD history.bat\nREAD_NATIVE pulse20.dat\nAlgorithm Gantrelo\n"
+                   "CLUSTER_CALCULATE\n2\n2\n4\n<default>\n<DEFAULT>\n50\nnone\nSTORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
+  const std::vector<std::string> history = read_lines(run.data("history.bat"));
+  const std::vector<std::string> recorded = {"CLUSTER_CALCULATE", "2",       "2",      "4.00000",
+                                             "0.00000",           "0.00000", "50.0000", "0.00000"};
+  auto at = std::find(history.begin(), history.end(), "CLUSTER_CALCULATE");
+  ASSERT_NE(at, history.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(recorded.size())), recorded);
+  EXPECT_NE(read_text(run.data("stored.dat")).find("GANTRELO 2 2 4.00000 0.00000 0.00000 50.0000 0.00000"),
+            std::string::npos);
 }
 
 }  // namespace

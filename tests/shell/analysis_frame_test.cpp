@@ -367,6 +367,25 @@ TEST(AnalysisFrame, ReplayedValuesAreCheckedAgainstTheirFieldsRange) {
   blank.take(zero, count);
   EXPECT_TRUE(blank.accept());
   EXPECT_EQ(zero, 0);
+  // A command that knows no "<default>" reads a line without a number as 0,
+  // which its field's range then judges.
+  for (const std::string line : {"<default>", "abc", "<DEFAULT>"}) {
+    reset_command_files();
+    replay_lines(session, line + "\n" + line + "\n");
+    replayed_arguments lines("TEST_CALCULATE", false);
+    int kept = 4;
+    double positive = 7.5;
+    lines.take(kept, count);
+    lines.take(positive, half_life);
+    EXPECT_EQ(lines.refusal(),
+              "TEST_CALCULATE refused: argument line 2, Half-Life \"" + line + "\" is not a number above 0 up to 1000.");
+    EXPECT_FALSE(lines.accept()) << line;
+    replay_lines(session, line + "\n");
+    replayed_arguments alone("TEST_CALCULATE", false);
+    alone.take(kept, count);
+    EXPECT_TRUE(alone.accept()) << line;
+    EXPECT_EQ(kept, 0) << line;
+  }
   reset_command_files();
 }
 

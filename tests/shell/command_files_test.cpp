@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "shell/command_files.h"
 #include "shell_fixture.h"
@@ -141,48 +142,71 @@ TEST_F(CommandFileStack, AFileOpenOnTheStackIsNotOpenedAgain) {
   EXPECT_EQ(count(session.log_lines(), "Refused command file = " + a + ", it is open already"), 1);
 }
 
-// Files that call others without a cycle (ten files each calling the next ten
-// times would open 10^10) stop at the session's bound of opens.
-TEST_F(CommandFileStack, ASessionOpensABoundedNumberOfCommandFiles) {
-  const std::string name = session.file("e.bat").string();
-  write_text(name, "");
-  for (int open = 1; open < kMostCommandFileOpens; ++open) {
-    ASSERT_TRUE(OPEN_COMMAND_FILE(name)) << open;
-    ASSERT_EQ(NEXT_COMMAND_LINE(), "");
+// Reads the stack to its end as the dispatcher would, opening the file of
+// each "@" line; returns the other lines.
+std::vector<std::string> lines_run() {
+  std::vector<std::string> lines;
+  while (command_file_depth() > 0) {
+    const std::string line = NEXT_COMMAND_LINE();
+    if (!line.empty() && line[0] == '@') OPEN_COMMAND_FILE(line.substr(1));
+    else if (!line.empty()) lines.push_back(line);
   }
-  EXPECT_TRUE(OPEN_COMMAND_FILE(name));  // the last one allowed
-  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
-  EXPECT_FALSE(OPEN_COMMAND_FILE(name));
-  EXPECT_EQ(command_file_depth(), 0);
-  EXPECT_EQ(session.log_lines().back(), "Refused command file = " + name + ", the session has opened " +
-                                            std::to_string(kMostCommandFileOpens) + " command files");
-  reset_command_files();
-  EXPECT_TRUE(OPEN_COMMAND_FILE(name));
+  return lines;
 }
 
-// Files calling each other run each called file whole again: a session reads
-// a bounded number of lines from command files, then closes them all with
-// one log line.
-TEST_F(CommandFileStack, ASessionReadsABoundedNumberOfCommandFileLines) {
-  const std::string lines = session.file("lines.bat").string(), more = session.file("more.bat").string();
+// A session sets no total on what its command files hold: a batch of a
+// million lines runs to its end, and so does one that calls more distinct
+// files, each once, than any total of opens would allow.
+TEST_F(CommandFileStack, ABatchOfAMillionDistinctLinesRunsWhole) {
+  const std::string batch = session.file("batch.bat").string();
   std::string text;
-  for (long line = 1; line < kMostCommandFileLines; ++line) text += "A\n";
-  write_text(lines, text + "! the last line allowed\n");
-  write_text(more, "B\n");
-  ASSERT_TRUE(OPEN_COMMAND_FILE(lines));
-  ASSERT_TRUE(OPEN_COMMAND_FILE(more));  // read first: it counts too
-  EXPECT_EQ(NEXT_COMMAND_LINE(), "B");
-  for (long line = 2; line < kMostCommandFileLines; ++line) ASSERT_EQ(NEXT_COMMAND_LINE(), "A") << line;
-  EXPECT_EQ(NEXT_COMMAND_LINE(), "A");
-  EXPECT_EQ(command_file_depth(), 1);  // its comment line is still to come
-  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
-  EXPECT_EQ(command_file_depth(), 0);
-  EXPECT_EQ(session.log_lines().back(), "Command files closed: the session has read " +
-                                            std::to_string(kMostCommandFileLines) +
-                                            " lines from command files; " + lines + " was open");
-  ASSERT_TRUE(OPEN_COMMAND_FILE(more));
-  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
-  EXPECT_EQ(command_file_depth(), 0);
+  for (int line = 1; line <= 1000000; ++line) text += "LINE " + std::to_string(line) + "\n";
+  write_text(batch, text);
+  ASSERT_TRUE(OPEN_COMMAND_FILE(batch));
+  const std::vector<std::string> lines = lines_run();
+  ASSERT_EQ(lines.size(), 1000000u);
+  EXPECT_EQ(lines.back(), "LINE 1000000");
+
+  std::string calls;
+  for (int file = 1; file <= 1500; ++file) {
+    const std::string name = session.file("part" + std::to_string(file) + ".bat").string();
+    write_text(name, "PART " + std::to_string(file) + "\n");
+    calls += "@" + name + "\n";
+  }
+  write_text(batch, calls);
+  ASSERT_TRUE(OPEN_COMMAND_FILE(batch));
+  const std::vector<std::string> parts = lines_run();
+  ASSERT_EQ(parts.size(), 1500u);
+  EXPECT_EQ(parts.back(), "PART 1500");
+  const std::vector<std::string> log = session.log_lines();
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(),
+                           [](const std::string& line) { return line.find("Refused") != std::string::npos; }));
+}
+
+// Files that call the next ones repeatedly multiply the runs of the last one:
+// a session opens one file kMostOpensOfOneFile times, however it is named,
+// and refuses each further call of it with one log line.
+TEST_F(CommandFileStack, ASessionOpensOneFileABoundedNumberOfTimes) {
+  const std::string a = session.file("a.bat").string(), b = session.file("b.bat").string();
+  const std::string c = session.file("c.bat").string();
+  const int calls = 101;  // 101 x 100 calls of c, 100 more than it may run
+  std::string a_text, b_text;
+  for (int k = 0; k < calls; ++k) a_text += "@" + b + "\n";
+  for (int k = 0; k < 100; ++k) b_text += "@" + session.file("sub/../c.bat").string() + "\n";
+  std::filesystem::create_directories(session.file("sub"));
+  write_text(a, a_text);
+  write_text(b, b_text);
+  write_text(c, "C\n");
+  ASSERT_TRUE(OPEN_COMMAND_FILE(a));
+  const std::vector<std::string> lines = lines_run();
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(kMostOpensOfOneFile));
+  const std::string refusal = "Refused command file = " + session.file("sub/../c.bat").string() +
+                              ", the session has run it " + std::to_string(kMostOpensOfOneFile) + " times";
+  EXPECT_EQ(count(session.log_lines(), refusal), calls * 100 - kMostOpensOfOneFile);
+  EXPECT_FALSE(OPEN_COMMAND_FILE(c));  // the same file by its own name
+  EXPECT_TRUE(OPEN_COMMAND_FILE(b));   // another file still opens
+  reset_command_files();
+  EXPECT_TRUE(OPEN_COMMAND_FILE(c));
 }
 
 TEST_F(CommandFileStack, AtCommandTakesTheNameWithOrWithoutABlank) {
