@@ -254,18 +254,26 @@ std::string series_with_events(const std::string& handle, const std::vector<doub
   return text + native_series(handle, {{1, 0}, {3, 10}, {2, 20}, {5, 30}, {4, 40}, {6, 50}, {3, 60}});
 }
 
-TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
-  program_root program;
+// Runs the Concordance command lines on rzv_a (events at 5, 25 and 45) and
+// rzv_b (the events given), recording the session; returns its log.
+std::vector<std::string> concordance_log(program_root& program, const std::vector<double>& events_b,
+                                         const std::string& commands) {
   write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
-  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {6, 26}));
+  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", events_b));
   write_text(program.data("concord.bat"),
              "SAVE_AS_CMD concord_session.bat\nSAVE_AS_LOG concord_session.log\n"
-             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
-             "Concord_CALCULATE\n1\n3\n-5\n5\n200\n"
-             "Concord_CALCULATE\n1\n2\n-5\n5\n0\n"
-             "Concord_CALCULATE\n1\n2\n-5\n5\n200\nEXIT\n");
+             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n" +
+                 commands + "EXIT\n");
   program.run("concord.bat");
-  const std::vector<std::string> log = program.session_lines("concord_session.log");
+  return program.session_lines("concord_session.log");
+}
+
+TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
+  program_root program;
+  const std::vector<std::string> log = concordance_log(program, {6, 26},
+                                                       "Concord_CALCULATE\n1\n3\n-5\n5\n200\n"
+                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n0\n"
+                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n200\n");
   const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 15);
   ASSERT_EQ(listing.size(), 15u);
   EXPECT_EQ(listing[5], "               coincidence range of     -5.0000     to      5.0000");
@@ -283,15 +291,9 @@ TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
 
 TEST(IrregularityEndToEnd, ConcordanceWithoutStoredPulsesAsksForThemAndRecordsNothing) {
   program_root program;
-  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
-  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {}));
-  write_text(program.data("concord.bat"),
-             "SAVE_AS_CMD concord_session.bat\nSAVE_AS_LOG concord_session.log\n"
-             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
-             "Concord_CALCULATE\n1\n2\n-5\n5\n200\n"
-             "Concord_CALCULATE\n2\n1\n-5\n5\n200\nEXIT\n");
-  program.run("concord.bat");
-  const std::vector<std::string> log = program.session_lines("concord_session.log");
+  const std::vector<std::string> log = concordance_log(program, {},
+                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n200\n"
+                                                       "Concord_CALCULATE\n2\n1\n-5\n5\n200\n");
   const std::string asked = "Monte-Carlo Concordance requires stored pulses in both series: rzv_b has none. "
                             "Therefore, please store a pulse analysis of both series first.";
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
@@ -306,16 +308,10 @@ TEST(IrregularityEndToEnd, ConcordanceWithoutStoredPulsesAsksForThemAndRecordsNo
 // difference, both ends included.
 TEST(IrregularityEndToEnd, ConcordanceRefusesAWindowWithItsBoundsReversed) {
   program_root program;
-  write_text(program.data("rzv_a.dat"), series_with_events("rzv_a", {5, 25, 45}));
-  write_text(program.data("rzv_b.dat"), series_with_events("rzv_b", {6, 26}));
-  write_text(program.data("concord.bat"),
-             "SAVE_AS_CMD concord_session.bat\nSAVE_AS_LOG concord_session.log\n"
-             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n"
-             "Concord_CALCULATE\n1\n2\n30\n0\n200\n"
-             "Concord_CALCULATE\n1\n2\n1.01\n1\n200\n"
-             "Concord_CALCULATE\n1\n2\n1\n1\n200\nEXIT\n");
-  program.run("concord.bat");
-  const std::vector<std::string> log = program.session_lines("concord_session.log");
+  const std::vector<std::string> log = concordance_log(program, {6, 26},
+                                                       "Concord_CALCULATE\n1\n2\n30\n0\n200\n"
+                                                       "Concord_CALCULATE\n1\n2\n1.01\n1\n200\n"
+                                                       "Concord_CALCULATE\n1\n2\n1\n1\n200\n");
   for (const std::string refusal :
        {"Concord_CALCULATE refused: The lower bound of the coincidence range, 30.0000, lies above its upper bound, 0.00000.",
         "Concord_CALCULATE refused: The lower bound of the coincidence range, 1.01000, lies above its upper bound, 1.00000."}) {
