@@ -45,7 +45,7 @@ double valid_value(const argument_declaration& argument, int& series) {
 
 // A declared command's valid lines: each argument (and of a repeated group
 // the rows its count gives) at a valid value. The spoilt line is the first
-// whose range refuses every bad value; of a command with a repeated group, a
+// whose replay range refuses every bad value; of a command with a repeated group, a
 // row's (a refused count leaves the lines of the rows unknown). Ranges that
 // follow the data are those of subject01, the current series.
 analysis_command declared_command(const command_declaration& declared) {
@@ -66,7 +66,12 @@ analysis_command declared_command(const command_declaration& declared) {
     if (!arguments[k].same_line) ++line;
     // A bad line stands in for the line's first field.
     const bool may_spoil = !arguments[k].same_line && (!declared.repeated_rows || k >= first_row);
-    const bool refuses = arguments[k].kind != argument_kind::kLogical && effective_range(arguments[k]).lowest > -5.0;
+    // A command that knows no "<default>" reads a line without a number as
+    // 0: its spoilt line's replay range refuses 0 as well.
+    const field_range range = replayed_range(arguments[k]);
+    const bool reads_words_as_0 = !declared.heading.accepts_default;
+    const bool refuses = arguments[k].kind != argument_kind::kLogical && !range.holds(-5.0) &&
+                         !(reads_words_as_0 && range.holds(0.0));
     if (command.spoilt == 0 && may_spoil && refuses) command.spoilt = line;
   }
   // The valid line goes without its comment: a comment may run past the field.
