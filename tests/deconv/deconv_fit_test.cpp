@@ -104,6 +104,12 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   });
   ASSERT_NE(written, lines.end());
   EXPECT_NEAR(std::stod(written->substr(results.size())), variance, 2.5e-3 * variance) << *written;
+  // Then each parameter's line: its label, value and fit flag.
+  ASSERT_LT(written + 6, lines.end());
+  for (int k = 1; k <= 6; ++k) {
+    const std::string& line = *(written + k);
+    EXPECT_NEAR(std::stod(line.substr(20, 15)), optimum[k - 1], 2e-3 * std::fabs(optimum[k - 1]) + 2e-3) << line;
+  }
   EXPECT_EQ(lines[0], " razevir.dat");
   EXPECT_EQ(lines[1], " Initial Estimate of Deconvolution Parameters");
   EXPECT_TRUE(contains(lines, ""));
