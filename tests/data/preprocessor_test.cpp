@@ -166,6 +166,26 @@ TEST_F(PreprocessorTest, Conditionals) {
   EXPECT_EQ(errors, 0);
 }
 
+// Seeded files of blocks nested four deep, of every conditional, with
+// defines and #else lines inside blocks that are skipped
+// (tests/reference/preprocessor_conditionals.py): the lines GNU cpp keeps.
+TEST_F(PreprocessorTest, NestedConditionalsKeepWhatCppKeeps) {
+  setenv("TERVALIX_PP_SET", "value", 1);
+  unsetenv("TERVALIX_PP_UNSET");
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/preprocessor_conditionals.txt");
+  int cases = 0;
+  for (std::string heading; std::getline(in, heading);) {
+    std::string text, line;
+    while (std::getline(in, line) && line != "---") text += line + "\n";
+    Lines kept;
+    while (std::getline(in, line) && line != "=== end") kept.push_back(line);
+    EXPECT_EQ(run(text), kept) << heading << "\n" << text;
+    EXPECT_EQ(errors, 0) << heading;
+    ++cases;
+  }
+  EXPECT_EQ(cases, 60);
+}
+
 TEST_F(PreprocessorTest, IncludesNestTwentyDeep) {
   // main.dat includes f1.dat, which includes f2.dat ... f20.dat includes f21.dat.
   for (int i = 1; i <= 20; ++i)

@@ -411,6 +411,9 @@ TEST_F(DeconvDriver, AReplayedCalculateFitsItsOwnModelAndStoreKeepsIt) {
   EXPECT_EQ(answers[0].substr(16), " Y  BASAL SEC.");
   EXPECT_EQ(answers[3], "      50.000     N  HALF-LIFE(1)");
   EXPECT_EQ(answers[4].substr(16), "    variance");
+  // The mean square of the weighted residuals about 12 over the 20 points:
+  // (16 (2/3)^2 + 4 (8/3)^2) / 20.
+  EXPECT_NEAR(std::stod(answers[4].substr(0, 16)), 16.0 / 9.0, 1e-4) << answers[4];
   const data_set_record record = stored_record();
   // The basal secretion that gives the weighted mean 12 in steady state.
   EXPECT_NEAR(record.ANSWER(1) * 50.0 / std::log(2.0), 12.0, 0.05);

@@ -3,6 +3,7 @@
 // file it rewrites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,8 @@ namespace tervalix {
 namespace {
 
 using deconv_testing::data_from_model;
+using deconv_testing::model_of_samples;
+using deconv_testing::numbers_of;
 using deconv_testing::one_half_life_model;
 using deconv_testing::recording_display;
 using deconv_testing::working_model;
@@ -41,47 +44,6 @@ class DeconvFit : public ::testing::Test {
   std::string answers = root.file("razevir.bst");
   std::string listing = root.file("LIST_razevir.lst");
 };
-
-std::vector<double> numbers_of(std::istream& in, int count) {
-  std::string line;
-  std::getline(in, line);
-  std::istringstream words(line);
-  std::vector<double> values(static_cast<std::size_t>(count), 0.0);
-  for (double& v : values) words >> v;
-  return values;
-}
-
-// The samples that follow in a reference file (time, concentration,
-// uncertainty a line) into a model of one or two half-lives with the given
-// start values (basal, C0, SD, half-life, or half-life, fraction, half-life,
-// then a position and log height a pulse), every parameter fitted.
-working_model model_of_samples(std::istream& in, const std::vector<double>& start, int half_lives = 1) {
-  std::vector<float> x, y, dy;
-  float a, b, c;
-  while (in >> a >> b >> c) {
-    x.push_back(a);
-    y.push_back(b);
-    dy.push_back(c);
-  }
-  const int first_pulse = 2 * half_lives + 3;
-  std::vector<deconv_testing::pulse> pulses;
-  for (std::size_t k = first_pulse - 1; k + 1 < start.size(); k += 2) pulses.push_back({start[k], start[k + 1]});
-  working_model m =
-      one_half_life_model(start[0], start[1], start[2], start[3], pulses, static_cast<int>(x.size()), 10.0f);
-  m.record.INTEGER(1) = half_lives;
-  m.record.INTEGER(4) = first_pulse;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    m.points[i].X = x[i];
-    m.points[i].Y = y[i];
-    m.points[i].DY = dy[i];
-  }
-  for (int k = 1; k <= static_cast<int>(start.size()); ++k) {
-    m.record.ANSWER(k) = start[static_cast<std::size_t>(k - 1)];
-    m.record.FIT_FLAG(k) = 1;
-  }
-  m.refresh();
-  return m;
-}
 
 // The series of tests/reference/deconv_one_pulse_series.py: its true
 // parameters, scipy's least-squares optimum with its RMS weighted residual,
@@ -127,7 +89,27 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   ASSERT_EQ(bst.size(), 7u);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(bst[static_cast<std::size_t>(k)].substr(17, 1), "Y") << bst[k];
   EXPECT_NE(bst[6].find("variance"), std::string::npos);
+  // The written values and the variance (the mean square of the weighted
+  // residuals over all points) against scipy's optimum.
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_NEAR(std::stod(bst[static_cast<std::size_t>(k)].substr(0, 16)), optimum[k],
+                2e-3 * std::fabs(optimum[k]) + 2e-3) << bst[k];
+  }
+  const double variance = optimum[6] * optimum[6];
+  EXPECT_NEAR(std::stod(bst[6].substr(0, 16)), variance, 2.5e-3 * variance) << bst[6];
   const std::vector<std::string> lines = read_lines(listing);
+  const std::string results = " Results of the Deconvolution Parameter Estimation, Variance = ";
+  const auto written = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind(results, 0) == 0;
+  });
+  ASSERT_NE(written, lines.end());
+  EXPECT_NEAR(std::stod(written->substr(results.size())), variance, 2.5e-3 * variance) << *written;
+  // Then each parameter's line: its label, value and fit flag.
+  ASSERT_LT(written + 6, lines.end());
+  for (int k = 1; k <= 6; ++k) {
+    const std::string& line = *(written + k);
+    EXPECT_NEAR(std::stod(line.substr(20, 15)), optimum[k - 1], 2e-3 * std::fabs(optimum[k - 1]) + 2e-3) << line;
+  }
   EXPECT_EQ(lines[0], " razevir.dat");
   EXPECT_EQ(lines[1], " Initial Estimate of Deconvolution Parameters");
   EXPECT_TRUE(contains(lines, ""));

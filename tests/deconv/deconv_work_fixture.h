@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,48 @@ inline void data_from_model(working_model& m, float factor = 1.0f) {
     p.Y = factor * p.FX1;
     p.DY = std::max(0.05f * p.Y, 0.01f);
   }
+}
+
+// The next line of a reference file as count numbers.
+inline std::vector<double> numbers_of(std::istream& in, int count) {
+  std::string line;
+  std::getline(in, line);
+  std::istringstream words(line);
+  std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+  for (double& v : values) words >> v;
+  return values;
+}
+
+// The samples that follow in a reference file (time, concentration,
+// uncertainty a line) into a model of one or two half-lives with the given
+// start values (basal, C0, SD, half-life, or half-life, fraction, half-life,
+// then a position and log height a pulse), every parameter fitted.
+inline working_model model_of_samples(std::istream& in, const std::vector<double>& start, int half_lives = 1) {
+  std::vector<float> x, y, dy;
+  float a, b, c;
+  while (in >> a >> b >> c) {
+    x.push_back(a);
+    y.push_back(b);
+    dy.push_back(c);
+  }
+  const int first_pulse = 2 * half_lives + 3;
+  std::vector<deconv_testing::pulse> pulses;
+  for (std::size_t k = first_pulse - 1; k + 1 < start.size(); k += 2) pulses.push_back({start[k], start[k + 1]});
+  working_model m =
+      one_half_life_model(start[0], start[1], start[2], start[3], pulses, static_cast<int>(x.size()), 10.0f);
+  m.record.INTEGER(1) = half_lives;
+  m.record.INTEGER(4) = first_pulse;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    m.points[i].X = x[i];
+    m.points[i].Y = y[i];
+    m.points[i].DY = dy[i];
+  }
+  for (int k = 1; k <= static_cast<int>(start.size()); ++k) {
+    m.record.ANSWER(k) = start[static_cast<std::size_t>(k - 1)];
+    m.record.FIT_FLAG(k) = 1;
+  }
+  m.refresh();
+  return m;
 }
 
 // A display that records what it is asked to show, cancels at a given

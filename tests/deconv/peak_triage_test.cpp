@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "deconv/peak_triage.h"
 #include "deconv_work_fixture.h"
@@ -159,6 +160,44 @@ TEST_F(PeakTriage, AsksAboutTheLeastSignificantPulseOnly) {
             "Peak 2 has a P > 0.505 of not being significant!\rTime = 130.00\rShould it be removed?");
   EXPECT_EQ(m.record.ANSWER_TABLE, before);
   EXPECT_EQ(shown.rows_selected.back(), 8);  // the height row of pulse 2
+}
+
+// The P written in the question and the log line against scipy's F(2, nu2)
+// level of the series of tests/reference/triage_level_series.py (14 points,
+// 8 parameters), whose small second pulse the F test judges; automatic
+// triage removes it only at a triage P just below its P.
+TEST_F(PeakTriage, TheWrittenProbabilityIsTheFTestsOfTheResidualSums) {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/triage_level_series.txt");
+  const std::vector<double> start = numbers_of(in, 8);
+  const std::vector<double> P = numbers_of(in, 2);
+  const working_model series = model_of_samples(in, start);
+  ASSERT_EQ(series.points.size(), 14u);
+  ASSERT_GT(P[1], 0.1);
+  const auto written_P = [](const std::string& text) {
+    const std::size_t at = text.find("P > ");
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 4, 5));
+  };
+
+  working_model asked = series;
+  queue_box_answer(kAnswerNo);
+  EXPECT_EQ(triage(asked, 0, kManual), 0);
+  ASSERT_EQ(asked_questions().size(), 2u);
+  EXPECT_EQ(asked_questions()[1].substr(0, 7), "Peak 2 ");
+  EXPECT_NEAR(written_P(asked_questions()[1]), P[1], 0.002) << asked_questions()[1];
+
+  for (const double margin : {0.01, -0.01}) {
+    SCOPED_TRACE(margin);
+    working_model automatic = series;
+    pulse_test_settings settings = kAutomatic;
+    settings.triage_p = static_cast<float>(P[1] + margin);
+    const std::size_t logged = session.log_lines().size();
+    const int removed = margin > 0 ? 0 : 1;
+    EXPECT_EQ(triage(automatic, 0, settings), removed);
+    EXPECT_EQ(automatic.record.INTEGER(3), 2 - removed);
+    const std::vector<std::string> log = session.log_lines();
+    ASSERT_EQ(log.size(), logged + removed);
+    if (removed) EXPECT_NEAR(written_P(log.back()), P[1], 0.002) << log.back();
+  }
 }
 
 TEST_F(PeakTriage, APerfectFitKeepsEveryPulseThatShapesIt) {

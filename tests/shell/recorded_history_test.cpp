@@ -2,8 +2,10 @@
 // with its arguments at either end of their ranges (given as argument lines,
 // or for a command that keeps a field's value on "<default>", taken from its
 // defaults file; a repeated group with as many rows as its count at that end,
-// each row's values at the same end of the range the row has), records a
-// history whose replay refuses nothing and records the same history again.
+// each row's values at the same end of the range the row has), records the
+// values of the lines it was given (a value its data bound lowered as its log
+// says), and a history whose replay refuses nothing and records the same
+// history again.
 // A command whose ranges follow its data runs on subject01 as loaded, and a
 // value just past either end of a range is refused.
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "session/number_reader.h"
 #include "session/text_utils.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_command.h"
@@ -82,6 +85,11 @@ std::string replayable(const std::vector<std::string>& history) {
 
 // A keyword is a keyword in any case (DECON_automatic is recorded as
 // DECON_Automatic).
+bool same_text(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && index_no_case(a, b) == 1;
+}
+
+// Some line holds the text, in any case.
 bool mentions(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
     return index_no_case(line, text) != 0;
@@ -108,6 +116,47 @@ void expect_history_replays(const std::string& keyword, const session_run& first
   for (const std::string& line : replay.log) EXPECT_EQ(line.find(" refused"), std::string::npos) << line;
 }
 
+// The words of an argument line before its comment.
+std::vector<std::string> words_of(const std::string& line) {
+  std::string text = line.substr(0, line.find('!'));
+  std::vector<std::string> words;
+  for (std::string word; next_word(text, word);) words.push_back(word);
+  return words;
+}
+
+// Two words of argument lines that give the same value: numbers alike to
+// single precision (a command may hold its value as a float, or record it
+// in its own format), other words alike.
+bool same_value(const std::string& recorded, const std::string& given) {
+  double a = 0.0, b = 0.0;
+  if (!written_double_from_word(recorded, a) || !written_double_from_word(given, b)) return recorded == given;
+  return std::fabs(a - b) <= 1.0E-6 * std::max(std::fabs(a), std::fabs(b));
+}
+
+// The last recording of the command holds the values of the argument lines
+// it was given: none was read and then left out of what the analysis holds,
+// which the history records.
+void expect_recorded_as_given(const std::string& keyword, const session_run& run,
+                              const std::vector<std::string>& given) {
+  const std::vector<std::string>& history = run.history;
+  // A value the data bound is lowered to what they allow, as the log says.
+  const auto lowered = [&](const std::string& recorded, const std::string& given_word) {
+    return same_value(recorded, given_word) || mentions(run.log, given_word + " lowered to " + recorded);
+  };
+  const auto last = std::find_if(history.rbegin(), history.rend(),
+                                 [&](const std::string& line) { return same_text(trim(line), keyword); });
+  ASSERT_NE(last, history.rend()) << "not recorded";
+  const auto first_argument = last.base();
+  ASSERT_LE(given.size(), static_cast<std::size_t>(history.end() - first_argument)) << "argument lines missing";
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    const std::string& recorded = *(first_argument + static_cast<long>(k));
+    const std::vector<std::string> recorded_words = words_of(recorded), given_words = words_of(given[k]);
+    EXPECT_TRUE(std::equal(recorded_words.begin(), recorded_words.end(), given_words.begin(), given_words.end(),
+                           lowered))
+        << "argument line " << k + 1 << " given as \"" << given[k] << "\" is recorded as \"" << recorded << "\"";
+  }
+}
+
 // The counts of a pulse model follow from its numbers of parameters and of
 // half-lives: at the upper ends, 200 parameters with three half-lives leave
 // room for 96 pulses (98 with one), from row 9.
@@ -118,30 +167,47 @@ void join_pulse_model_counts(const command_declaration& command, std::vector<dou
   values[3] = (np - values[4] + 1) / 2;
 }
 
+// The arguments a command runs with (a repeated group's rows as many as the
+// values before them give) and their values, each at the end of its range.
+struct walked_arguments {
+  std::vector<argument_declaration> arguments;
+  std::vector<double> values;
+};
+walked_arguments arguments_at(const command_declaration& command, const std::vector<argument_declaration>& declared,
+                              range_end end) {
+  walked_arguments walked{declared, {}};
+  int series = 0;
+  for (const argument_declaration& argument : declared) walked.values.push_back(end_value(argument, end, series));
+  join_pulse_model_counts(command, walked.values);
+  if (!command.repeated_rows) return walked;
+  for (const argument_declaration& row : command.repeated_rows(walked.values)) {
+    walked.arguments.push_back(row);
+    walked.values.push_back(end_value(row, end, series));
+  }
+  return walked;
+}
+
+std::string start_lines(const command_declaration& command) {
+  return (command.loaded_arguments ? "READ_NATIVE subject01.dat\n" : kStoredPulses) + "Algorithm " +
+         ALGORITHM_ROW(command.algorithm_row).key + "\n";
+}
+
 TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
   const std::vector<command_declaration> commands = declared_commands();
   ASSERT_FALSE(commands.empty());
   for (const command_declaration& command : commands) {
     const std::string keyword(command.heading.keyword);
-    const std::string start = (command.loaded_arguments ? "READ_NATIVE subject01.dat\n" : kStoredPulses) +
-                              "Algorithm " + ALGORITHM_ROW(command.algorithm_row).key + "\n";
+    const std::string start = start_lines(command);
     const std::vector<argument_declaration> declared = testing_shell::arguments_on_series(command, "subject01.dat");
     for (range_end end : {range_end::kLowest, range_end::kHighest}) {
       SCOPED_TRACE(keyword + (end == range_end::kLowest ? " at the lower ends" : " at the upper ends"));
+      const walked_arguments walked = arguments_at(command, declared, end);
+      const std::vector<std::string> given = argument_lines(command.heading, walked.arguments, walked.values);
       std::string lines = start + keyword + "\n";
-      int series = 0;
-      std::vector<double> values;
-      for (const argument_declaration& argument : declared) values.push_back(end_value(argument, end, series));
-      join_pulse_model_counts(command, values);
-      std::vector<argument_declaration> arguments = declared;
-      if (command.repeated_rows) {
-        for (const argument_declaration& row : command.repeated_rows(values)) {
-          arguments.push_back(row);
-          values.push_back(end_value(row, end, series));
-        }
-      }
-      for (const std::string& line : argument_lines(command.heading, arguments, values)) lines += line + "\n";
-      expect_history_replays(keyword, run_session(lines));
+      for (const std::string& line : given) lines += line + "\n";
+      const session_run run = run_session(lines);
+      expect_recorded_as_given(keyword, run, given);
+      expect_history_replays(keyword, run);
 
       if (command.heading.defaults_name.empty() || !command.heading.accepts_default) continue;
       SCOPED_TRACE("from the defaults file");

@@ -4,13 +4,16 @@
 // run at once; the objectives and the Cholesky solver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <thread>
 
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
 #include "session/random.h"
+#include "sigresp/fit_report.h"
 #include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"
 #include "support/user_events.h"
@@ -79,17 +82,41 @@ TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
   const int slots[] = {kSlope, kSrBasal, kSrHalfLife, kSrC0};
   const SR_PARAMETERS& table = signal_response_state().parameters;
   for (int j = 0; j < 4; ++j) EXPECT_NEAR(table.constrained_value[slots[j]], lsq[j], 0.01 * se[j]) << j;
-  // The standard errors of the report, from the covariance mode.
+  // The report from the covariance mode: each value with its standard error,
+  // then the lower triangle of the correlations, as curve_fit gives them.
   e.PprimeP.assign(16, 0.0);
   MARQUARDT_FIT(e, problem, outcome, 1);
   ASSERT_EQ(outcome.error, 0);
-  const int n = e.settings.n, k = e.settings.k;
-  EXPECT_EQ(n, 145);
+  EXPECT_EQ(e.settings.n, 145);
+  std::ostringstream report;
+  write_asymptotic_errors(&report, e, problem);
+  std::istringstream lines(report.str());
+  std::vector<std::string> written;
+  for (std::string line; std::getline(lines, line);) written.push_back(line);
+  const std::vector<double> correlation = ref.at("corr").at(0);
   // The engine holds the fitted parameters in slot order: slope, C(0), basal, half-life.
   const int reference_index[] = {0, 3, 1, 2};
+  const auto at = [&](const char* heading) {
+    return std::find(written.begin(), written.end(), heading) - written.begin() + 1;
+  };
+  const auto errors = at("Asymptotic Standard Errors of Constrained Values");
+  const auto correlations = at("Correlation-Matrix of Constrained Values");
+  ASSERT_LE(static_cast<std::size_t>(correlations + 4), written.size()) << report.str();
   for (int j = 0; j < 4; ++j) {
-    const double error = std::sqrt(std::fabs(e.PprimeP[j * k + j] * e.scale / (n - k)));
-    EXPECT_NEAR(error, se[reference_index[j]], 0.02 * se[reference_index[j]]) << j;
+    const int a = reference_index[j];
+    const std::string& line = written[static_cast<std::size_t>(errors + j)];
+    ASSERT_EQ(line.substr(29, 5), " +/- ") << line;
+    // Within the fit's agreement and the six digits written.
+    EXPECT_NEAR(std::stod(line.substr(14, 15)), lsq[a], 0.01 * se[a] + 5e-6 * std::fabs(lsq[a])) << line;
+    // They agree within 0.03 %; a degree of freedom more or fewer moves them 0.36 %.
+    EXPECT_NEAR(std::stod(line.substr(34, 15)), se[a], 1e-3 * se[a]) << line;
+    const std::string& row = written[static_cast<std::size_t>(correlations + j)];
+    ASSERT_EQ(row.size(), 14u + 15u * static_cast<std::size_t>(j + 1)) << row;
+    for (int m = 0; m <= j; ++m) {
+      EXPECT_NEAR(std::stod(row.substr(14 + 15 * static_cast<std::size_t>(m), 15)),
+                  correlation[static_cast<std::size_t>(4 * a + reference_index[m])], 0.01)
+          << row;
+    }
   }
 }
 

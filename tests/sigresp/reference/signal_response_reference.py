@@ -18,6 +18,9 @@ Writes signal_response_reference.txt beside this script:
   noisy Y              the noisy response
   lsq c1 c2 c3 c4      least_squares estimates of the constrained values
   se  s1 s2 s3 s4      curve_fit standard errors (absolute_sigma=False)
+  corr r11 r12 .. r44  the correlations of those estimates (curve_fit's
+                       covariance over the products of their errors), row
+                       by row
   nm_quadratic x1 x2   scipy Nelder-Mead minimum of (x1-3)^2 + 4 (x2+1)^2
   nm_rosenbrock x1 x2  scipy Nelder-Mead minimum of Rosenbrock from (-1.2, 1)
   acf a1 .. a15        statsmodels autocorrelation (denominator n) of the
@@ -89,7 +92,9 @@ def main():
         for y in noisy:
             f.write(f"noisy {y:.17g}\n")
         f.write("lsq " + " ".join(f"{v:.17g}" for v in lsq.x) + "\n")
-        f.write("se " + " ".join(f"{v:.17g}" for v in np.sqrt(np.diag(pcov))) + "\n")
+        se = np.sqrt(np.diag(pcov))
+        f.write("se " + " ".join(f"{v:.17g}" for v in se) + "\n")
+        f.write("corr " + " ".join(f"{v:.17g}" for v in (pcov / np.outer(se, se)).ravel()) + "\n")
         f.write("nm_quadratic " + " ".join(f"{v:.17g}" for v in quadratic.x) + "\n")
         f.write("nm_rosenbrock " + " ".join(f"{v:.17g}" for v in rosen.x) + "\n")
         i = np.arange(1, 26)
