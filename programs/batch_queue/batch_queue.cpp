@@ -213,15 +213,35 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Runs the program of the argument vector in folder and waits for it.
-// Returns "" when it ended with status 0, else what went wrong.
-std::string run_in_folder(std::vector<std::string> arguments, const std::string& folder) {
+// The runner's environment with the NAME=value entries in place of any
+// entries of the same names.
+std::vector<std::string> environment_with(const std::vector<std::string>& entries) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const bool replaced = std::any_of(entries.begin(), entries.end(), [&text](const std::string& own) {
+      const std::size_t name_end = own.find('=') + 1;
+      return text.compare(0, name_end, own, 0, name_end) == 0;
+    });
+    if (!replaced) result.push_back(text);
+  }
+  result.insert(result.end(), entries.begin(), entries.end());
+  return result;
+}
+
+// Runs the program of the argument vector in folder, with the entries in
+// the runner's environment, and waits for it. Returns "" when it ended with
+// status 0, else what went wrong.
+std::string run_in_folder(std::vector<std::string> arguments, const std::string& folder,
+                          const std::vector<std::string>& entries = {}) {
   std::vector<char*> argv = pointers_to(arguments);
+  std::vector<std::string> environment = environment_with(entries);
+  std::vector<char*> envp = pointers_to(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return std::string("could not be started: ") + std::strerror(error);
   int status = 0;
@@ -239,9 +259,8 @@ std::string run_in_folder(std::vector<std::string> arguments, const std::string&
 // (BATCH_PROGRAM_FOLDER, whose copy the script then skips) beside the
 // runner's environment.
 std::string run_script(const std::string& script, const std::string& core, const std::string& folder) {
-  return run_in_folder({"/usr/bin/env", "BATCH_CORE=" + core, "BATCH_PROGRAM_FOLDER=" + program_folder_of(folder),
-                        "/bin/sh", script},
-                       folder);
+  return run_in_folder({"/bin/sh", script}, folder,
+                       {"BATCH_CORE=" + core, "BATCH_PROGRAM_FOLDER=" + program_folder_of(folder)});
 }
 
 // Brings the worker's program folder up to date from the queue folder's

@@ -53,8 +53,10 @@ std::vector<std::string> queue_job_file_lines(const std::string& job_command_nam
       "fi",
       "KZW_ARG0=" + program + " " + program + " -@ \"$worker\"/" + job,
       "status=$?",
-      "if [ \"a$queue\" != \"a$worker\" ]; then rm -f \"$worker\"/" + job + "; fi",
-      "if [ $status -eq 0 ]; then rm -f \"$queue\"/" + job + "; fi",
+      "set --",
+      "if [ \"a$queue\" != \"a$worker\" ]; then set -- \"$worker\"/" + job + "; fi",
+      "if [ $status -eq 0 ]; then set -- \"$@\" \"$queue\"/" + job + "; fi",
+      "if [ $# -gt 0 ]; then rm -f \"$@\"; fi",
       "# IF_KILL_DELETE " + job_command_name,
       "exit $status",
   };
