@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "irregularity/approximate_entropy.h"
+#include "irregularity/correlation_report.h"
 #include "session/random.h"
 
 namespace tervalix {
@@ -62,6 +63,46 @@ void BM_CrossApenWithSurrogates(benchmark::State& state) {
     benchmark::DoNotOptimize(cross_apen_monte_carlo(u, uu, v, vv, 0.2, static_cast<int>(state.range(1)), UNIFORM_RANDOM));
 }
 BENCHMARK(BM_CrossApenWithSurrogates)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// Long series, a year of 5-minute samples and more: one ApEn(1, 0.2) and
+// ApEn(2, 0.2) calculation (its cost grows as N^2: the matches of a template
+// grow with N) and the correlation analysis at 10 lags (auto- and
+// cross-correlations N per lag, Kendall's tau N log N per lag). Each at
+// N = 10 000, 20 000 and 100 000, so that the time at 100 000 can be set
+// beside what the growth from 10 000 to 20 000 foretells.
+void long_sizes(benchmark::internal::Benchmark* benchmark) {
+  for (const int count : {10000, 20000, 100000}) benchmark->Arg(count);
+  benchmark->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+void BM_ApenOfALongSeries(benchmark::State& state) {
+  apen_series series = pulsatile_series(static_cast<int>(state.range(0)), 0);
+  apen_z_scores(series);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        APPROXIMATE_ENTROPY(static_cast<int>(series.Y.size()), series.Y.data(), series.REPS.data(), 0.2f));
+  }
+}
+BENCHMARK(BM_ApenOfALongSeries)->Apply(long_sizes);
+
+std::vector<data_point> points_of(const apen_series& series) {
+  std::vector<data_point> points(series.Y.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].X = static_cast<float>(5 * i);
+    points[i].Y = series.Y[i];
+    points[i].DY = series.DY[i];
+    points[i].REPS = 1;
+  }
+  return points;
+}
+
+void BM_CorrelationOfALongSeries(benchmark::State& state) {
+  const std::vector<data_point> a = points_of(pulsatile_series(static_cast<int>(state.range(0)), 0));
+  const std::vector<data_point> b = points_of(pulsatile_series(static_cast<int>(state.range(0)), 5));
+  const data_set_record record;
+  for (auto _ : state) benchmark::DoNotOptimize(correlate_series(record, a, record, b, 10));
+}
+BENCHMARK(BM_CorrelationOfALongSeries)->Apply(long_sizes);
 
 }  // namespace
 }  // namespace tervalix

@@ -1,7 +1,8 @@
-// The floor of a start of the program: a program of our own that links the
-// same Qt libraries as tervalix (and so has the dynamic loader map and
-// relocate the same libraries behind them) but does only what any Qt Widgets
-// program does, step by step:
+// The floor of a start of the program: a minimal Qt Widgets program of our
+// own, linking Qt Core, Gui and Widgets alone (the libraries without which
+// no Qt Widgets program starts; tervalix opens the rest of what it uses when
+// a session first needs it), that does only what any Qt Widgets program
+// does, step by step:
 //   load         ends at once: the dynamic loader's work alone;
 //   application  also starts a QApplication (its platform plugin, logging
 //                rules, locale, event dispatcher);
@@ -16,20 +17,11 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPrinter>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUiLoader>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// Never called: references the two libraries of the program that the steps
-// below do not use, so that the program needs them as tervalix does.
-void use_every_library() {
-  QUiLoader loader;
-  QPrinter printer;
-}
 
 namespace {
 

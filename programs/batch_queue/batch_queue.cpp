@@ -15,6 +15,10 @@
 // reported with its status, and its script and job command file (named by the
 // script's IF_KILL_DELETE line) are kept in the folder "failed" of the queue.
 //
+// Before its first job a worker brings its program folder up to date from
+// the queue's program copy, once for the whole run: the scripts it runs are
+// told so (BATCH_PROGRAM_FOLDER names that folder) and skip their own copy.
+//
 // Workers: BATCH_CORE, when it is a positive number, else the number of
 // cores. Worker folders lie in BATCH_DRIVE + BATCH_PATH (the queue folder when
 // BATCH_PATH is unset) and are named core1, core2 ...; a worker holds its
@@ -199,6 +203,9 @@ bool claim_job(const runner& run, const std::string& job, const std::string& cla
   return false;
 }
 
+// The worker's program folder, which its queue job files run the program from.
+std::string program_folder_of(const std::string& worker_folder) { return worker_folder + "/Tervalix"; }
+
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
@@ -206,17 +213,35 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Runs a claimed script through /bin/sh in the worker folder, with the
-// worker's BATCH_CORE beside the runner's environment. Returns "" when it
-// ended with status 0, else what went wrong.
-std::string run_script(const std::string& script, const std::string& core, const std::string& folder) {
-  std::vector<std::string> arguments = {"/usr/bin/env", "BATCH_CORE=" + core, "/bin/sh", script};
+// The runner's environment with the NAME=value entries in place of any
+// entries of the same names.
+std::vector<std::string> environment_with(const std::vector<std::string>& entries) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const bool replaced = std::any_of(entries.begin(), entries.end(), [&text](const std::string& own) {
+      const std::size_t name_end = own.find('=') + 1;
+      return text.compare(0, name_end, own, 0, name_end) == 0;
+    });
+    if (!replaced) result.push_back(text);
+  }
+  result.insert(result.end(), entries.begin(), entries.end());
+  return result;
+}
+
+// Runs the program of the argument vector in folder, with the entries in
+// the runner's environment, and waits for it. Returns "" when it ended with
+// status 0, else what went wrong.
+std::string run_in_folder(std::vector<std::string> arguments, const std::string& folder,
+                          const std::vector<std::string>& entries = {}) {
   std::vector<char*> argv = pointers_to(arguments);
+  std::vector<std::string> environment = environment_with(entries);
+  std::vector<char*> envp = pointers_to(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return std::string("could not be started: ") + std::strerror(error);
   int status = 0;
@@ -227,6 +252,27 @@ std::string run_script(const std::string& script, const std::string& core, const
   }
   if (WIFSIGNALED(status)) return "died: signal " + std::to_string(WTERMSIG(status));
   return "failed: status " + std::to_string(status);
+}
+
+// Runs a claimed script through /bin/sh in the worker folder, with the
+// worker's BATCH_CORE and the program folder the runner brought up to date
+// (BATCH_PROGRAM_FOLDER, whose copy the script then skips) beside the
+// runner's environment.
+std::string run_script(const std::string& script, const std::string& core, const std::string& folder) {
+  return run_in_folder({"/bin/sh", script}, folder,
+                       {"BATCH_CORE=" + core, "BATCH_PROGRAM_FOLDER=" + program_folder_of(folder)});
+}
+
+// Brings the worker's program folder up to date from the queue folder's
+// program copy, as each queue job file would (newer files only, listing
+// them), once for all the jobs this runner runs there: the worker folder is
+// this runner's alone while it holds its lock.
+void bring_program_up_to_date(const runner& run, const std::string& folder) {
+  const std::string program = program_folder_of(folder);
+  std::error_code ignored;
+  std::filesystem::create_directories(program, ignored);
+  const std::string trouble = run_in_folder({"/bin/cp", "-R", "-u", "-v", run.queue + "/tervalix/.", program + "/"}, folder);
+  if (!trouble.empty()) report("batch_queue: the copy of the program into " + program + " " + trouble);
 }
 
 // The job command file the script names on its IF_KILL_DELETE line; "" when
@@ -268,6 +314,7 @@ void work(runner& run) {
   const std::string folder = run.drive + run.path + "/" + core;
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
+  bool program_current = false;
   for (std::size_t job; (job = run.next_job++) < run.jobs.size();) {
     const std::string& name = run.jobs[job];
     const std::string claimed = run.queue + "/" + name + "." + core + "." + run.token;
@@ -276,6 +323,8 @@ void work(runner& run) {
       continue;
     }
     report(core + ": " + name);
+    if (!program_current) bring_program_up_to_date(run, folder);
+    program_current = true;
     const std::string trouble = run_script(claimed, core, folder);
     if (trouble.empty()) {
       std::remove(claimed.c_str());

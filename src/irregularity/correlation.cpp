@@ -2,7 +2,9 @@
 // Moran's standard errors, the Durbin-Levinson recursion) and Kendall's tau-b.
 #include "irregularity/correlation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 
@@ -79,32 +81,79 @@ std::vector<double> cross_correlation_errors(int n, int maxlag) {
   return errors;
 }
 
-kendall_result KENDALL_TAU(const float* x, const float* y, int n) {
-  int cx = 0;
-  int cy = 0;
-  int s = 0;
-  for (int j = 0; j < n - 1; ++j) {
-    for (int k = j + 1; k < n; ++k) {
-      const float a1 = x[j] - x[k];
-      const float a2 = y[j] - y[k];
-      // Only the product's sign counts: in double precision it is exact,
-      // where single precision would overflow or vanish for data in a unit
-      // far from 1.
-      const double p = static_cast<double>(a1) * a2;
-      if (p != 0.0) {
-        ++cx;
-        ++cy;
-        s += p > 0.0 ? 1 : -1;
-      } else {
-        if (a1 != 0.0f) ++cx;
-        if (a2 != 0.0f) ++cy;
-      }
+namespace {
+
+// The pairs tied in a sequence ordered so that equal items stand together:
+// t (t - 1) / 2 for every run of t equal items.
+template <class Same>
+std::int64_t tied_pairs(const std::vector<int>& order, Same same) {
+  std::int64_t pairs = 0;
+  std::int64_t run = 1;
+  for (std::size_t i = 1; i <= order.size(); ++i) {
+    if (i < order.size() && same(order[i - 1], order[i])) {
+      ++run;
+    } else {
+      pairs += run * (run - 1) / 2;
+      run = 1;
     }
   }
+  return pairs;
+}
+
+// Sorts order by y with a stable merge sort and returns the number of
+// exchanges it makes: the pairs that stood in order and whose y fall
+// strictly.
+std::int64_t sort_counting_exchanges(std::vector<int>& order, const float* y) {
+  const std::size_t n = order.size();
+  std::int64_t exchanges = 0;
+  std::vector<int> merged(n);
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t start = 0; start < n; start += 2 * width) {
+      const std::size_t middle = std::min(start + width, n);
+      const std::size_t end = std::min(start + 2 * width, n);
+      std::size_t left = start, right = middle, out = start;
+      while (left < middle && right < end) {
+        if (y[order[right]] < y[order[left]]) {
+          exchanges += static_cast<std::int64_t>(middle - left);
+          merged[out++] = order[right++];
+        } else {
+          merged[out++] = order[left++];
+        }
+      }
+      while (left < middle) merged[out++] = order[left++];
+      while (right < end) merged[out++] = order[right++];
+    }
+    order.swap(merged);
+  }
+  return exchanges;
+}
+
+}  // namespace
+
+// Knight's way of counting the pairs in n log n steps: sorted by x (and y
+// within ties of x), the pairs that a sort by y then exchanges are the
+// discordant ones; the tied pairs are counted from the runs of equal values.
+kendall_result KENDALL_TAU(const float* x, const float* y, int n) {
   kendall_result result;
-  result.tau = static_cast<float>(s) / std::sqrt(static_cast<float>(cy) * static_cast<float>(cx));
   const float count = static_cast<float>(n);
   result.sigma = std::sqrt((4.0f * count + 10.0f) / ((count - 1.0f) * (9.0f * count)));
+  const auto not_a_number = [](float value) { return std::isnan(value); };
+  if (std::any_of(x, x + std::max(n, 0), not_a_number) || std::any_of(y, y + std::max(n, 0), not_a_number)) {
+    result.tau = std::nanf("");
+    return result;
+  }
+  std::vector<int> order(static_cast<std::size_t>(std::max(n, 0)));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int i, int j) { return x[i] < x[j] || (x[i] == x[j] && y[i] < y[j]); });
+  const std::int64_t all_pairs = static_cast<std::int64_t>(order.size()) * (static_cast<std::int64_t>(order.size()) - 1) / 2;
+  const std::int64_t tied_x = tied_pairs(order, [&](int i, int j) { return x[i] == x[j]; });
+  const std::int64_t tied_both = tied_pairs(order, [&](int i, int j) { return x[i] == x[j] && y[i] == y[j]; });
+  const std::int64_t discordant = sort_counting_exchanges(order, y);
+  const std::int64_t tied_y = tied_pairs(order, [&](int i, int j) { return y[i] == y[j]; });
+  const std::int64_t cx = all_pairs - tied_x;
+  const std::int64_t cy = all_pairs - tied_y;
+  const std::int64_t s = cx - tied_y + tied_both - 2 * discordant;  // concordant - discordant
+  result.tau = static_cast<float>(s) / std::sqrt(static_cast<float>(cy) * static_cast<float>(cx));
   return result;
 }
 

@@ -43,7 +43,8 @@ std::vector<double> cross_correlation_errors(int n, int maxlag);
 
 // Kendall's tau-b of the n pairs (x[i], y[i]), in single precision, and its
 // standard deviation sqrt((4n + 10) / (9n (n - 1))) for independent series.
-// Every pair tied in one series gives a not-a-number tau; n = 1 an infinite sigma.
+// Every pair tied in one series gives a not-a-number tau, and so does a
+// value that is not a number; n = 1 an infinite sigma. It takes n log n steps.
 struct kendall_result {
   float tau = 0;
   float sigma = 0;

@@ -32,7 +32,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QUiLoader>
 #include <QWindow>
 #include <algorithm>
 #include <charconv>
@@ -44,7 +43,9 @@
 #include "platform/dialog_internal.h"
 #include "platform/events.h"
 #include "platform/kit.h"
+#include "platform/forms/form_module.h"
 #include "platform/main_window.h"
+#include "platform/modules.h"
 #include "platform/qt_internal.h"
 
 namespace tervalix {
@@ -218,18 +219,14 @@ std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
   });
 }
 
-// The forms hold Qt's own widgets only. A loader made with the library's
-// plugin folders loads every designer plugin installed there (one of them
-// brings Qt Quick into the process), so the one loader is made with none.
-QUiLoader& form_loader() {
-  static QUiLoader* const loader = [] {
-    const QStringList library_paths = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    auto* made = new QUiLoader;
-    QCoreApplication::setLibraryPaths(library_paths);
-    return made;
-  }();
-  return *loader;
+using load_form_entry = QWidget* (*)(QIODevice*);
+
+// The form module's entry, opened when the first dialog is loaded. Null
+// when it does not open: no dialog can then be loaded.
+load_form_entry form_loader() {
+  static const auto entry =
+      reinterpret_cast<load_form_entry>(required_module_entry("libtervalix_forms.so", TERVALIX_LOAD_FORM_ENTRY));
+  return entry;
 }
 
 std::unique_ptr<QWidget> load_ui(int dialog_id) {
@@ -237,7 +234,9 @@ std::unique_ptr<QWidget> load_ui(int dialog_id) {
   if (form.isEmpty()) return nullptr;
   QBuffer buffer(&form);
   buffer.open(QIODevice::ReadOnly);
-  std::unique_ptr<QWidget> widget(form_loader().load(&buffer));
+  const load_form_entry load_form = form_loader();
+  if (load_form == nullptr) return nullptr;
+  std::unique_ptr<QWidget> widget(load_form(&buffer));
   if (!widget) return nullptr;
   widget->setWindowFlags(Qt::Dialog);
   place_in_pixels(widget.get());

@@ -6,12 +6,13 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <memory>
 
 #include "platform/kit.h"
+#include "platform/modules.h"
+#include "platform/printer/printer_module.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
 
@@ -19,7 +20,7 @@ namespace tervalix {
 
 namespace {
 
-std::unique_ptr<QPrinter> printer;
+std::unique_ptr<QPagedPaintDevice> printer;
 
 constexpr int kTabWidth = 8;
 
@@ -33,10 +34,11 @@ std::string expand_tabs(const std::string& line) {
 }
 
 // Draws the pages on a painter already begun on the printer.
-void draw_pages(QPainter& painter, QPrinter& target, const std::vector<std::vector<std::string>>& pages,
+void draw_pages(QPainter& painter, QPagedPaintDevice& target, const std::vector<std::vector<std::string>>& pages,
                 const TextPrintOptions& options) {
-  const QRectF area = target.pageLayout().paintRectPixels(target.resolution());
-  const double dots_per_mm = target.resolution() / 25.4;
+  const int resolution = printer_resolution(target);
+  const QRectF area = target.pageLayout().paintRectPixels(resolution);
+  const double dots_per_mm = resolution / 25.4;
   const double left = options.left_offset_mm * dots_per_mm;
   const double top = options.top_offset_mm * dots_per_mm;
   const double line_height = (area.height() - top) / std::max(1, options.lines_per_page);
@@ -56,19 +58,48 @@ void draw_pages(QPainter& painter, QPrinter& target, const std::vector<std::vect
   }
 }
 
+const printer_module_entries* printer_module() {
+  using module_entries = const printer_module_entries* (*)();
+  static const printer_module_entries* const entries = [] {
+    const auto get = reinterpret_cast<module_entries>(
+        required_module_entry("libtervalix_printer.so", TERVALIX_PRINTER_MODULE_ENTRY));
+    return get == nullptr ? nullptr : get();
+  }();
+  return entries;
+}
+
+std::unique_ptr<QPagedPaintDevice> new_printer(bool pdf) {
+  const printer_module_entries* module = printer_module();
+  return std::unique_ptr<QPagedPaintDevice>(module == nullptr ? nullptr : module->new_printer(pdf));
+}
+
 }  // namespace
 
-QPrinter& chosen_printer() {
-  if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  return *printer;
+std::unique_ptr<QPagedPaintDevice> new_pdf_printer(const std::string& path) {
+  std::unique_ptr<QPagedPaintDevice> pdf = new_printer(true);
+  if (pdf) set_pdf_printer_file(*pdf, path);
+  return pdf;
+}
+
+void set_pdf_printer_file(QPagedPaintDevice& printer, const std::string& path) {
+  printer_module()->set_output_file(&printer, path.c_str());
+}
+
+int printer_resolution(QPagedPaintDevice& target) { return printer_module()->resolution(&target); }
+
+void set_print_document_name(QPagedPaintDevice& target, const std::string& name) {
+  printer_module()->set_document_name(&target, name.c_str());
+}
+
+QPagedPaintDevice* chosen_printer() {
+  if (!printer) printer = new_printer(false);
+  return printer.get();
 }
 
 bool choose_printer() {
   switch (question_mode()) {
-    case QuestionMode::kInteractive: {
-      QPrintDialog dialog(&chosen_printer());
-      return dialog.exec() == QDialog::Accepted;
-    }
+    case QuestionMode::kInteractive:
+      return chosen_printer() != nullptr && printer_module()->choose(chosen_printer());
     case QuestionMode::kUnattended:
       return false;
     case QuestionMode::kScripted:
@@ -78,7 +109,8 @@ bool choose_printer() {
 }
 
 void printable_area(double& width_mm, double& height_mm) {
-  const QRectF area = chosen_printer().pageLayout().paintRect(QPageLayout::Millimeter);
+  const QPagedPaintDevice* target = chosen_printer();
+  const QRectF area = target != nullptr ? target->pageLayout().paintRect(QPageLayout::Millimeter) : QRectF();
   width_mm = area.width();
   height_mm = area.height();
 }
@@ -118,16 +150,14 @@ bool print_text_file(const std::string& path, const TextPrintOptions& options) {
   QFile file(to_qt(path));
   if (!file.open(QIODevice::ReadOnly)) return false;
   const std::vector<std::vector<std::string>> pages = paginate_text(file.readAll().toStdString(), options);
-  std::unique_ptr<QPrinter> pdf;
-  QPrinter* target = &chosen_printer();
+  std::unique_ptr<QPagedPaintDevice> pdf;
+  QPagedPaintDevice* target = chosen_printer();
   if (!options.pdf_file.empty()) {
-    pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    pdf->setOutputFormat(QPrinter::PdfFormat);
-    pdf->setOutputFileName(to_qt(options.pdf_file));
+    pdf = new_pdf_printer(options.pdf_file);
     target = pdf.get();
   }
   QPainter painter;
-  if (!painter.begin(target)) return false;
+  if (target == nullptr || !painter.begin(target)) return false;
   draw_pages(painter, *target, pages, options);
   return painter.end();
 }

@@ -9,10 +9,11 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QMainWindow;
-class QPrinter;
+class QPagedPaintDevice;
 class QWidget;
 
 namespace tervalix {
@@ -60,8 +61,16 @@ QImage graph_image();
 // The current dialog's window, nullptr when none is current.
 QWidget* current_dialog_widget();
 
-// The printer chosen with choose_printer() (the default printer until then).
-QPrinter& chosen_printer();
+// Printers, which the printer module makes (opened when the first one is
+// needed): the printer chosen with choose_printer() (the default printer
+// until then; null when the module does not open), and a new printer that
+// writes a PDF file (null likewise). The module tells what the device does
+// not: its resolution, and sets the print job's name and the PDF file.
+QPagedPaintDevice* chosen_printer();
+std::unique_ptr<QPagedPaintDevice> new_pdf_printer(const std::string& path);
+void set_pdf_printer_file(QPagedPaintDevice& printer, const std::string& path);
+int printer_resolution(QPagedPaintDevice& printer);
+void set_print_document_name(QPagedPaintDevice& printer, const std::string& name);
 
 // Reads a file embedded from resources/ (path relative to that folder, e.g.
 // "menus/30001.menu"). Empty when there is none.

@@ -16,13 +16,13 @@
 #include <QScreen>
 #include <QSaveFile>
 #include <QVBoxLayout>
-#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 
 #include "platform/dialog_internal.h"
+#include "platform/modules.h"
 #include "platform/qt_internal.h"
 #include "platform/terminating_signals.h"
 #include "platform/sound/query_sound.h"
@@ -359,17 +359,11 @@ namespace {
 
 using play_sound_entry = bool (*)(const char*);
 
-// The sound module's entry, opened at the first sound of the session: the
-// module beside the program file, else one the library search path finds.
-// Null (and the bell serves) when neither opens.
+// The sound module's entry, opened at the first sound of the session. Null
+// (and the bell serves) when it does not open.
 play_sound_entry sound_module_entry() {
-  static const play_sound_entry entry = [] {
-    const std::string name = "libtervalix_sound.so";
-    const std::string beside = from_qt(QCoreApplication::applicationDirPath()) + "/" + name;
-    void* module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) module = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    return module == nullptr ? nullptr : reinterpret_cast<play_sound_entry>(dlsym(module, TERVALIX_PLAY_SOUND_ENTRY));
-  }();
+  static const auto entry =
+      reinterpret_cast<play_sound_entry>(module_entry("libtervalix_sound.so", TERVALIX_PLAY_SOUND_ENTRY));
   return entry;
 }
 

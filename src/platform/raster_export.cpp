@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QSaveFile>
 #include <memory>
 
@@ -89,25 +89,24 @@ bool save_with_qt(const QImage& image, const char* format, const std::string& pa
 }
 
 std::string pdf_file;
-std::unique_ptr<QPrinter> pdf_printer;
+std::unique_ptr<QPagedPaintDevice> pdf_printer;
 
-QPrinter& graph_printer() {
+// The chosen printer, or the PDF file's printer; null when the printer
+// module does not open.
+QPagedPaintDevice* graph_printer() {
   if (pdf_file.empty()) return chosen_printer();
-  if (!pdf_printer) {
-    pdf_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    pdf_printer->setOutputFormat(QPrinter::PdfFormat);
-  }
-  pdf_printer->setOutputFileName(to_qt(pdf_file));
-  return *pdf_printer;
+  if (!pdf_printer) pdf_printer = new_pdf_printer(pdf_file);
+  else set_pdf_printer_file(*pdf_printer, pdf_file);
+  return pdf_printer.get();
 }
 
 // Where the graph's page lies on the printer, in device pixels of the
 // painter (whose origin is the printable area's corner).
-QRect graph_page_area(const graph_print_job& job) {
-  QPrinter& printer = graph_printer();
-  const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
-  double width = job.width_points * printer.resolution() / 72.0;
-  double height = job.height_points * printer.resolution() / 72.0;
+QRect graph_page_area(QPagedPaintDevice& printer, const graph_print_job& job) {
+  const int resolution = printer_resolution(printer);
+  const QRect area = printer.pageLayout().paintRectPixels(resolution);
+  double width = job.width_points * resolution / 72.0;
+  double height = job.height_points * resolution / 72.0;
   if (width > area.width() || height > area.height()) {
     const double shrink = std::min(area.width() / width, area.height() / height);
     width *= shrink;
@@ -141,33 +140,36 @@ bool put_graph_page_on_clipboard(const graph_painting& paint, int width, int hei
 }
 
 bool choose_graph_printer(graph_print_job& job) {
-  QPrinter& printer = graph_printer();
-  printer.setDocName(to_qt(job.title));
+  QPagedPaintDevice* printer = graph_printer();
+  if (printer == nullptr) return false;
+  set_print_document_name(*printer, job.title);
   if (!pdf_file.empty()) {
     // The PDF page is the graph's page itself.
     const QPageSize size(QSizeF(job.width_points, job.height_points), QPageSize::Point, QString(),
                          QPageSize::ExactMatch);
-    printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
   } else {
-    printer.setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer->setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   }
   if (!choose_printer()) return false;
-  if (pdf_file.empty()) job.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  if (pdf_file.empty()) job.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
   return true;
 }
 
 void graph_printer_page_size(const graph_print_job& job, int& width, int& height) {
-  const QRect area = graph_page_area(job);
+  QPagedPaintDevice* printer = graph_printer();
+  const QRect area = printer != nullptr ? graph_page_area(*printer, job) : QRect();
   width = area.width();
   height = area.height();
 }
 
 bool print_graph(const graph_painting& paint, const graph_print_job& job) {
-  QPrinter& printer = graph_printer();
-  printer.setDocName(to_qt(job.title));
-  const QRect area = graph_page_area(job);
+  QPagedPaintDevice* printer = graph_printer();
+  if (printer == nullptr) return false;
+  set_print_document_name(*printer, job.title);
+  const QRect area = graph_page_area(*printer, job);
   QPainter painter;
-  if (!painter.begin(&printer)) return false;
+  if (!painter.begin(printer)) return false;
   painter.translate(area.topLeft());
   painter.setClipRect(QRect(QPoint(0, 0), area.size()));
   paint_graph(paint, painter, area.width(), area.height());

@@ -6,6 +6,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
+#include "platform/questions.h"
 #include "session/folders.h"
 
 namespace tervalix {
@@ -22,7 +23,8 @@ bool notice_shown = false;
 void set_introduction_visible(bool visible, bool load) {
   const int previous = current_dialog();
   bool selected = dialog_loaded(kIntroductionDialog) && select_dialog(kIntroductionDialog);
-  if (!selected && visible && load) {
+  // An unattended session, which nobody sees, leaves the notice unloaded.
+  if (!selected && visible && load && question_mode() != QuestionMode::kUnattended) {
     selected = load_dialog(kIntroductionDialog);
     notice_shown = false;
   }

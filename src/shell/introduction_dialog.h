@@ -7,7 +7,9 @@ namespace tervalix {
 inline constexpr int kIntroductionDialog = 101;
 
 // Shows or hides the notice without changing which dialog is current. A
-// notice not yet loaded is loaded to be shown only when load is true.
+// notice not yet loaded is loaded to be shown only when load is true, and
+// never in an unattended session (nobody would see it: its start is then
+// spared the dialog loader).
 void set_introduction_visible(bool visible, bool load);
 
 // Draws the start picture, the system folder's <program base name>.bmp, into

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "irregularity_fixture.h"
 
@@ -96,6 +98,60 @@ TEST(Correlation, KendallTauCases) {
   const kendall_result single = KENDALL_TAU(&one, &one, 1);
   EXPECT_TRUE(std::isnan(single.tau));
   EXPECT_TRUE(std::isinf(single.sigma));
+}
+
+// Tau-b by its definition, one pair after another.
+float kendall_by_pairs(const std::vector<float>& x, const std::vector<float>& y) {
+  std::int64_t cx = 0, cy = 0, s = 0;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    for (std::size_t k = j + 1; k < x.size(); ++k) {
+      const int sx = (x[j] > x[k]) - (x[j] < x[k]);
+      const int sy = (y[j] > y[k]) - (y[j] < y[k]);
+      cx += sx != 0;
+      cy += sy != 0;
+      s += sx * sy;
+    }
+  }
+  return static_cast<float>(s) / std::sqrt(static_cast<float>(cy) * static_cast<float>(cx));
+}
+
+// Series with many ties in one, the other or both, and none.
+TEST(Correlation, KendallTauCountsThePairsAsTheirDefinitionDoes) {
+  std::mt19937 random(7);
+  for (const int levels : {2, 5, 40, 1000000}) {
+    std::uniform_int_distribution<int> level(0, levels - 1);
+    for (const int n : {2, 3, 17, 400}) {
+      std::vector<float> x, y;
+      for (int i = 0; i < n; ++i) {
+        x.push_back(static_cast<float>(level(random)) * 0.5f);
+        y.push_back(static_cast<float>(level(random) % 7 == 0 ? 1 : level(random)) - 3.25f);
+      }
+      const float tau = KENDALL_TAU(x.data(), y.data(), n).tau;
+      const float by_pairs = kendall_by_pairs(x, y);  // not a number where every pair ties in x or in y
+      if (std::isnan(by_pairs)) EXPECT_TRUE(std::isnan(tau)) << levels << " levels, n " << n;
+      else EXPECT_EQ(tau, by_pairs) << levels << " levels, n " << n;
+    }
+  }
+}
+
+// Past 65 536 points the pairs outnumber a 32-bit count.
+TEST(Correlation, KendallTauOfALongSeriesCountsEveryPair) {
+  const int n = 70000;
+  std::vector<float> up(n), down(n);
+  for (int i = 0; i < n; ++i) {
+    up[i] = static_cast<float>(i);
+    down[i] = static_cast<float>(n - i);
+  }
+  EXPECT_EQ(KENDALL_TAU(up.data(), up.data(), n).tau, 1.0f);
+  EXPECT_EQ(KENDALL_TAU(up.data(), down.data(), n).tau, -1.0f);
+}
+
+TEST(Correlation, KendallTauOfAValueThatIsNoNumberIsNoNumber) {
+  const float nan = std::nanf("");
+  const std::vector<float> x{1, nan, 3, 4}, y{2, 1, 4, 3};
+  EXPECT_TRUE(std::isnan(KENDALL_TAU(x.data(), y.data(), 4).tau));
+  EXPECT_TRUE(std::isnan(KENDALL_TAU(y.data(), x.data(), 4).tau));
+  EXPECT_FALSE(std::isnan(KENDALL_TAU(y.data(), y.data(), 4).tau));
 }
 
 }  // namespace

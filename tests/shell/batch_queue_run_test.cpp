@@ -176,7 +176,7 @@ struct queued_jobs {
   queued_jobs(const queue_root& program, const std::string& template_lines, const std::string& parameter_lines)
       : queue(program.root / "queue"), job_list(program.root / "jobs.lst") {
     fs::create_directories(queue / "tervalix");
-    fs::create_symlink(kBin + "/tervalix", queue / "tervalix" / "tervalix");
+    if (!fs::is_symlink(queue / "tervalix" / "tervalix")) fs::create_symlink(kBin + "/tervalix", queue / "tervalix" / "tervalix");
     const std::string data = program.data("").string();
     write_text(program.data("jobs.tpl"), template_lines);
     write_text(program.data("jobs.par"), parameter_lines);
@@ -256,6 +256,25 @@ TEST(BatchQueueRun, TwoRunnersShareTheQueueAndRunEachJobOnce) {
 
   for (const char* job : {"j1", "j2", "j3", "j4"}) EXPECT_EQ(read_text(program.data(std::string(job) + ".count")), "once\n") << job;
   EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
+}
+
+// A worker brings its program folder up to date from the queue's program
+// copy once, before its first job: a file that a job adds to that copy
+// reaches the worker folder only in a later run.
+TEST(BatchQueueRun, AWorkerCopiesTheProgramOnceForAllItsJobs) {
+  queue_root program;
+  const queued_jobs jobs(program, "DOS touch " + program.root.string() + "/queue/tervalix/%1.new\n", "j1\nj2\nj3\n");
+  const fs::path worker_program = jobs.queue / "core1" / "Tervalix";
+  EXPECT_EQ(exit_status_of(start_runner(jobs, program.root / "runner.out")), 0);
+  EXPECT_TRUE(fs::is_symlink(worker_program / "tervalix"));
+  for (const char* job : {"j1", "j2", "j3"}) {
+    EXPECT_TRUE(fs::exists(jobs.queue / "tervalix" / (std::string(job) + ".new"))) << job;
+    EXPECT_FALSE(fs::exists(worker_program / (std::string(job) + ".new"))) << job;
+  }
+
+  const queued_jobs more(program, "DOS echo >> " + program.data("").string() + "%1.count\n", "k1\n");
+  EXPECT_EQ(exit_status_of(start_runner(more, program.root / "runner.out")), 0);
+  for (const char* job : {"j1", "j2", "j3"}) EXPECT_TRUE(fs::exists(worker_program / (std::string(job) + ".new"))) << job;
 }
 
 // A lock file planted as a link to another file, symbolic or hard, is

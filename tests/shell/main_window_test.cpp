@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/process.h"
+#include "platform/questions.h"
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
@@ -97,6 +98,20 @@ TEST(MainWindow, AlgorithmMenuRenamesTheModePopup) {
             (std::vector<std::string>{"File", "Algorithm", "Results", "Tools", "Data_Select", "Graphics", "Help"}));
   reset_main_program();
   reset_main_window();
+}
+
+// Nobody sees an unattended session's notice: it is not loaded, and shows
+// when the session is seen again.
+TEST(MainWindow, AnUnattendedSessionLoadsNoStartNotice) {
+  scratch_session session;
+  reset_dialogs();
+  set_question_mode(QuestionMode::kUnattended);
+  set_introduction_visible(true, true);
+  EXPECT_FALSE(dialog_loaded(kIntroductionDialog));
+  set_question_mode(QuestionMode::kScripted);
+  set_introduction_visible(true, true);
+  EXPECT_TRUE(dialog_loaded(kIntroductionDialog));
+  reset_dialogs();
 }
 
 // The start notice closed by the user (its close button hides it) stays

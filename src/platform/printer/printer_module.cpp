@@ -1,0 +1,41 @@
+// The printer module: Qt's printers and print dialog. It is a shared object
+// of its own, opened by the platform when a printer is first needed, so that
+// a session that never prints (nearly every unattended run) does not load Qt
+// Print Support.
+#include "platform/printer/printer_module.h"
+
+#include <QDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+QPrinter& as_printer(QPagedPaintDevice* device) { return *static_cast<QPrinter*>(device); }
+
+QPagedPaintDevice* new_printer(bool pdf) {
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  if (pdf) printer->setOutputFormat(QPrinter::PdfFormat);
+  return printer;
+}
+
+void set_output_file(QPagedPaintDevice* printer, const char* path) {
+  as_printer(printer).setOutputFileName(QString::fromUtf8(path));
+}
+
+void set_document_name(QPagedPaintDevice* printer, const char* name) {
+  as_printer(printer).setDocName(QString::fromUtf8(name));
+}
+
+int resolution(QPagedPaintDevice* printer) { return as_printer(printer).resolution(); }
+
+bool choose(QPagedPaintDevice* printer) {
+  QPrintDialog dialog(&as_printer(printer));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+extern "C" const printer_module_entries* tervalix_printer_module() {
+  static const printer_module_entries entries{new_printer, set_output_file, set_document_name, resolution, choose};
+  return &entries;
+}
