@@ -740,12 +740,14 @@ class kept_bursts {
   // are not kept for the same values (add_burst(list, pulse) adds a pulse's
   // burst), then adds every pulse's terms to C in turn at the points before
   // fail. Returns the point where an exponent passes 40, or fail.
+  // The fit's quick model and its polish keep tables of their own (table 0
+  // and 1), each one a component.
   template <typename AddBurst>
-  static int add(int component, std::span<const model_pulse> pulses, const AddBurst& add_burst,
+  static int add(int table_set, int component, std::span<const model_pulse> pulses, const AddBurst& add_burst,
                  const burst_shared& shared, const burst_exponentials& exponentials, const pulse_model_times& times,
                  int fail, std::vector<double>& C) {
-    thread_local std::array<kept_bursts, kMaxEliminationComponents> kept;
-    kept_bursts& table = kept[static_cast<std::size_t>(component)];
+    thread_local std::array<std::array<kept_bursts, kMaxEliminationComponents>, 2> kept;
+    kept_bursts& table = kept[static_cast<std::size_t>(table_set)][static_cast<std::size_t>(component)];
     table.take_shared(shared, times.serial(), C.size());
     return table.evaluate(pulses, add_burst, exponentials, times.values(), fail, C);
   }
@@ -871,9 +873,12 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
     const auto add_burst = [&](std::vector<weighted_burst>& list, const model_pulse& pulse) {
       list.emplace_back(widths, pulse.position, pulse_weight(fraction, pulse.log_height, rounding), C.data());
     };
-    if (ascending && rounding == model_rounding::kNone && fail == n) {
-      fail = kept_bursts::add(i - 1, pulses, add_burst, burst_shared(SD, HL, fraction), decays.bursts(), times, fail,
-                              C);
+    // A fit's evaluations (quick or in double precision) keep their bursts:
+    // its polish differences one parameter at a time, and a search of part
+    // of its pulses holds the others.
+    if (ascending && rounding != model_rounding::kCurve && fail == n) {
+      fail = kept_bursts::add(rounding == model_rounding::kQuick ? 0 : 1, i - 1, pulses, add_burst,
+                              burst_shared(SD, HL, fraction), decays.bursts(), times, fail, C);
       continue;
     }
     thread_local std::vector<weighted_burst> bursts;
