@@ -231,19 +231,23 @@ void follow_owner() {
   for (auto& [id, dialog] : dialogs) {
     QWidget* widget = dialog.widget.get();
     if (widget != nullptr && widget->isVisible() && widget->pos() != origin + dialog.offset_from_owner)
-      widget->move(origin + dialog.offset_from_owner);
+      move_frame_to(*widget, origin + dialog.offset_from_owner);
   }
   leave_room_for_dialogs();
 }
 
+// The main window is watched from the first dialog shown on (again after a
+// reset made a new one).
 void watch_owner() {
-  static EventWatcher* watcher = nullptr;
-  if (watcher != nullptr) return;
-  watcher = new EventWatcher([](QEvent* event) {
+  static EventWatcher* const watcher = new EventWatcher([](QEvent* event) {
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) follow_owner();
     return false;
   });
-  main_window_widget()->installEventFilter(watcher);
+  static QPointer<QMainWindow> watched;
+  QMainWindow* owner = main_window_widget();
+  if (watched == owner) return;
+  owner->installEventFilter(watcher);
+  watched = owner;
 }
 
 // The user moved or resized a dialog on show: it keeps its new place.
@@ -498,7 +502,8 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   }
   // Shown again, it stands where it stood from the client area, wherever the
   // main window went meanwhile.
-  if (positioned || dialog->shown_before) widget->move(client_area_origin() + dialog->offset_from_owner);
+  const QPoint place = client_area_origin() + dialog->offset_from_owner;
+  if ((positioned || dialog->shown_before) && widget->pos() != place) move_frame_to(*widget, place);
   fit_texts(widget);
   keep_above_owner(widget);
   watch_owner();

@@ -324,14 +324,43 @@ QRect graph_area_on_screen() {
 
 void leave_graph_room(int pixels) { window_state().graph->leave_room(pixels); }
 
+namespace {
+
+// A window that exists on the display but that the window manager has not
+// framed yet: a move places its inside, and it is taken to get a frame like
+// the main window's.
+bool unframed(const QWidget& window) {
+  return window.testAttribute(Qt::WA_WState_Created) && window.frameGeometry() == window.geometry();
+}
+
+QMargins main_window_frame() {
+  const QWidget* owner = main_window_widget();
+  const QRect inside = owner->geometry(), frame = owner->frameGeometry();
+  return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                  frame.bottom() - inside.bottom());
+}
+
+// The window's frame on the screen, or the one it is about to get.
+QRect frame_of(const QWidget& window) {
+  return unframed(window) ? window.geometry().marginsAdded(main_window_frame()) : window.frameGeometry();
+}
+
+}  // namespace
+
+void move_frame_to(QWidget& window, QPoint place) {
+  const QMargins frame = unframed(window) ? main_window_frame() : QMargins();
+  window.move(place + QPoint(frame.left(), frame.top()));
+}
+
 void keep_off_title_and_menus(QWidget& window) {
   const QMainWindow* owner = main_window_widget();
   if (!owner->isVisible()) return;
   const QPoint origin = client_area_origin();
   const QRect owner_frame = owner->frameGeometry();
-  const bool over_owner = window.x() < owner_frame.right() && window.x() + window.width() > owner_frame.left();
-  if (over_owner && window.y() < origin.y() && window.y() + window.height() > owner_frame.top())
-    window.move(window.x(), origin.y());
+  const QRect frame = frame_of(window);
+  const bool over_owner = frame.left() < owner_frame.right() && frame.right() > owner_frame.left();
+  if (over_owner && frame.top() < origin.y() && frame.bottom() > owner_frame.top())
+    move_frame_to(window, QPoint(frame.left(), origin.y()));
 }
 
 void set_graph_image(const QImage& image) {

@@ -67,6 +67,9 @@ QRect graph_area_on_screen();
 // area's left free for a dialog shown over it: the graph is drawn to its
 // right, and the program hears the smaller size.
 void leave_graph_room(int pixels);
+// Moves a window's frame to a place on the screen, also a window that the
+// window manager has not framed yet (a move would place its inside there).
+void move_frame_to(QWidget& window, QPoint place);
 // Moves a window about to be shown over the main window's title or menu bar
 // (a message box centred on a small dialog at the top) down to the client
 // area, so that the menus stay in sight.

@@ -250,23 +250,25 @@ TEST_F(MainWindow, TheToolbarStandsAtTheRight) {
 TEST_F(MainWindow, AWindowOpeningOverTheTitleAndMenusGoesDownToTheClientArea) {
   main_window_widget()->move(200, 150);
   show_main_window();
-  QApplication::processEvents();
-  const QPoint client = client_area_origin();
+  QTest::qWait(50);
+  const int top = client_area_origin().y();
+  const int beside = main_window_widget()->frameGeometry().right() + 10;
   QWidget box;
   const struct {
-    QPoint at, after;
+    QPoint at;
+    bool goes_down;
   } cases[] = {
-      {QPoint(260, 120), QPoint(260, client.y())},  // over the title and menus
-      {QPoint(260, client.y() + 30), QPoint(260, client.y() + 30)},
-      {QPoint(main_window_widget()->frameGeometry().right() + 10, 120),
-       QPoint(main_window_widget()->frameGeometry().right() + 10, 120)},  // beside it
+      {QPoint(260, 120), true},  // over the title and menus
+      {QPoint(260, top + 30), false},
+      {QPoint(beside, 120), false},  // beside the main window
   };
   for (const auto& c : cases) {
     box.resize(200, 100);
     box.move(c.at);
     keep_off_title_and_menus(box);
-    EXPECT_EQ(box.pos(), c.after) << c.at.x() << " " << c.at.y();
+    EXPECT_EQ(box.pos(), c.goes_down ? QPoint(c.at.x(), client_area_origin().y()) : c.at) << c.at.x() << " " << c.at.y();
   }
+  EXPECT_GT(client_area_origin().y(), main_window_widget()->frameGeometry().top());
 }
 
 // The sign that a write did its work: a passing line across the status bar.
