@@ -268,6 +268,7 @@ bool write_summary_books(const book_names& names, bool partial_rows) {
   SHEET_CORRELATIONS(labels, split_lines(books[0]), count);
   run_simulate(names);
   change_folder(WORKING_FOLDER());
+  show_status_message("Summary books written: " + names[0] + ", " + names[1] + ", " + names[2]);
   return true;
 }
 

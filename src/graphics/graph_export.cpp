@@ -17,6 +17,7 @@
 #include "graphics/metafile_canvas.h"
 #include "graphics/plot_state.h"
 #include "graphics/postscript_canvas.h"
+#include "platform/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -181,6 +182,7 @@ std::string document_title(const std::string& file) {
 void report_written(const std::string& file) {
   ring_bell();
   WRITE_LOG_LINE("GRAPHICS WRITTEN TO " + file);
+  show_status_message("Graph written to " + file);
 }
 
 void report_not_written(const std::string& file) {
@@ -276,7 +278,9 @@ void HC_PLOT(int driver, int clipboard) {
     const hardcopy_page page = size_hardcopy_page();
     const int width = kBitmapPixelsPerPoint * page.width;
     const int height = kBitmapPixelsPerPoint * page.height;
-    if (!put_graph_page_on_clipboard(hardcopy_painting(driver), width, height))
+    if (put_graph_page_on_clipboard(hardcopy_painting(driver), width, height))
+      show_status_message("Graph copied to the clipboard");
+    else
       message_box(kButtonsOk, kIconStop, "The graph could not be put on the clipboard.", "Save Graph");
     return;
   }

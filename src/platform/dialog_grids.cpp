@@ -86,31 +86,28 @@ void toggle_check_cell(int dialog_id, int field, QTableWidget* grid, const QMode
   post_event(event);
 }
 
-// A check-box cell toggles on a single click, or on the space bar. A click
-// on a cell that was not current also enters it, and the move between cells
-// that it reports is the only event; a click on the current cell reports a
-// change within it. Qt's own toggling is off for these cells (see cell()).
+// A check-box cell toggles on a single click, or on the space bar. The
+// click toggles the cell at its press, before the grid moves its current
+// cell there: a click on a cell that was not current also enters it, and the
+// move between cells that it reports is the only event; a click on the
+// current cell reports a change within it. The program, which may act on the
+// move before the button is released (and put the cell's box itself), then
+// finds the cell as the user made it, and the release changes nothing. Qt's
+// own toggling is off for these cells (see cell()).
 void watch_check_cells(int dialog_id, int field, QTableWidget* grid) {
-  auto* watcher = new EventWatcher(
-      [dialog_id, field, grid, pressed = QPersistentModelIndex(), was_current = false](QEvent* event) mutable {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-          auto* mouse = static_cast<QMouseEvent*>(event);
-          const QModelIndex at = grid->indexAt(mouse->position().toPoint());
-          if (event->type() == QEvent::MouseButtonPress) {
-            // Seen before the grid moves its current cell to the press.
-            pressed = mouse->button() == Qt::LeftButton && at.isValid() ? at : QModelIndex();
-            was_current = at == grid->currentIndex();
-          } else {
-            if (pressed.isValid() && at == pressed) toggle_check_cell(dialog_id, field, grid, at, was_current);
-            pressed = QModelIndex();
-          }
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
-                   grid->currentIndex().isValid() && check_column(grid, grid->currentIndex().column())) {
-          toggle_check_cell(dialog_id, field, grid, grid->currentIndex(), true);
-          return true;
-        }
-        return false;
-      });
+  auto* watcher = new EventWatcher([dialog_id, field, grid](QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex at = grid->indexAt(mouse->position().toPoint());
+      if (mouse->button() == Qt::LeftButton && at.isValid())
+        toggle_check_cell(dialog_id, field, grid, at, at == grid->currentIndex());
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+               grid->currentIndex().isValid() && check_column(grid, grid->currentIndex().column())) {
+      toggle_check_cell(dialog_id, field, grid, grid->currentIndex(), true);
+      return true;
+    }
+    return false;
+  });
   watcher->setParent(grid);
   grid->installEventFilter(watcher);
   grid->viewport()->installEventFilter(watcher);

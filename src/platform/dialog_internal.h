@@ -56,10 +56,12 @@ void place_in_pixels(QWidget* dialog);
 int width_for_title(const QString& title);
 // Widens a dialog whose caption would be cut in its title bar.
 void widen_for_title(QWidget* dialog);
-// Widens a one-line label whose text the program set is wider than the room
-// its resource gave it, into the free room to its right (never over another
-// field nor past the dialog's edge), so that a result line shows whole.
-void widen_for_text(QLabel* label);
+// Widens a one-line label, or a choice list, whose text (a choice list: its
+// widest item) is wider than the room its resource gave it, into the free
+// room to its right (never over another field on show nor past the dialog's
+// edge), so that a result line or a choice shows whole; only what still does
+// not fit is condensed (fit_text).
+void widen_for_text(QWidget* field);
 // A field whose text (a combo box: its widest item) is wider than its room
 // shows it in a condensed face, as little condensed as will do; a field whose
 // text fits shows it in the dialog's font.

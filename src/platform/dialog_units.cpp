@@ -134,8 +134,12 @@ void place_in_pixels(QWidget* dialog) {
   for (QLineEdit* line : dialog->findChildren<QLineEdit*>())
     QObject::connect(line, &QLineEdit::textChanged, line, [line] { fit_text(line); });
   for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
-    QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo, [combo] { fit_text(combo); });
-    QObject::connect(combo->model(), &QAbstractItemModel::dataChanged, combo, [combo] { fit_text(combo); });
+    const auto fit = [combo] {
+      widen_for_text(combo);
+      fit_text(combo);
+    };
+    QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo, fit);
+    QObject::connect(combo->model(), &QAbstractItemModel::dataChanged, combo, fit);
   }
 }
 
@@ -154,23 +158,6 @@ void widen_for_title(QWidget* dialog) {
   if (dialog->windowTitle().isEmpty()) return;
   const int needed = width_for_title(dialog->windowTitle());
   if (dialog->width() < needed) dialog->resize(needed, dialog->height());
-}
-
-void widen_for_text(QLabel* label) {
-  QWidget* parent = label->parentWidget();
-  if (parent == nullptr || label->wordWrap() || label->text().contains('\n')) return;
-  const int margins = label->width() - label->contentsRect().width() + 2 * label->margin();
-  const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + margins;
-  if (needed <= label->width()) return;
-  int right = parent->width() - units_to_pixels(label->window(), QSize(kEdgeUnits, 0)).width();
-  for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    const QRect place = other->geometry();
-    if (other == label || other->isWindow() || place.left() < label->geometry().right() ||
-        place.bottom() < label->y() || place.top() > label->geometry().bottom())
-      continue;
-    right = std::min(right, place.left());
-  }
-  label->resize(std::max(label->width(), std::min(needed, right - label->x())), label->height());
 }
 
 namespace {
@@ -230,6 +217,37 @@ int text_width(const QFont& font, const QString& text) {
 
 }  // namespace
 
+void widen_for_text(QWidget* field) {
+  QWidget* parent = field->parentWidget();
+  const bool widens = qobject_cast<QLabel*>(field) != nullptr || qobject_cast<QComboBox*>(field) != nullptr;
+  QString text;
+  int room = 0;
+  if (parent == nullptr || !widens || !text_and_room(field, text, room)) return;
+  const int needed = field->width() + text_width(field->window()->font(), text) - room;
+  if (needed <= field->width()) return;
+  QWidget* window = field->window();
+  const int edge = units_to_pixels(window, QSize(kEdgeUnits, 0)).width();
+  int right = parent->width() - edge;
+  bool at_edge = true;  // nothing stands between the field and the dialog's edge
+  for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QRect place = other->geometry();
+    if (other == field || other->isWindow() || place.left() < field->geometry().right() ||
+        place.bottom() < field->y() || place.top() > field->geometry().bottom())
+      continue;
+    right = std::min(right, place.left());
+    at_edge = false;
+  }
+  // A choice list of the dialog itself at its right edge takes room from the
+  // screen: the dialog widens as far as the screen allows.
+  if (at_edge && parent == window && qobject_cast<QComboBox*>(field) != nullptr && field->x() + needed > right) {
+    const QScreen* screen = window->screen();
+    const int widest = screen != nullptr ? screen->availableGeometry().width() : window->width();
+    window->resize(std::max(window->width(), std::min(field->x() + needed + edge, widest)), window->height());
+    right = window->width() - edge;
+  }
+  field->resize(std::max(field->width(), std::min(needed, right - field->x())), field->height());
+}
+
 void fit_text(QWidget* widget) {
   QString text;
   int room = 0;
@@ -245,7 +263,7 @@ void fit_text(QWidget* widget) {
 void fit_texts(QWidget* dialog) {
   for (QWidget* child : dialog->findChildren<QWidget*>()) {
     if (child->isWindow()) continue;
-    if (auto* label = qobject_cast<QLabel*>(child)) widen_for_text(label);
+    widen_for_text(child);
     fit_text(child);
   }
 }

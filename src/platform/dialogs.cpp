@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/dialog_internal.h"
 #include "platform/events.h"
@@ -70,11 +71,21 @@ constexpr const char* kReportsChangesProperty = "reportsChanges";
 constexpr int kCancelButton = 2;
 
 struct LoadedDialog {
-  std::unique_ptr<EventWatcher> close_watcher;  // declared first: outlives the widget it watches
+  std::unique_ptr<EventWatcher> window_watcher;  // declared first: outlives the widget it watches
   std::unique_ptr<QWidget> widget;
   std::map<int, QWidget*> fields;
   int focused_field = 0;  // the field that last had the focus
+  // Where the dialog stands from the main window's client area, which it
+  // follows when the main window moves or is resized.
+  QPoint offset_from_owner;
+  bool placed = false;  // shown at a position the program gave: over the graph's left part
+  bool shown_before = false;
 };
+
+// The modeless dialogs the user closed (by id): they stay hidden through the
+// shows of their driver's loop until the user asks for them again
+// (forget_closed_dialogs) or they are unloaded.
+std::set<int>& closed_by_user = *new std::set<int>;
 
 // Never destroyed at exit (Qt must not tear down windows while static objects
 // are being destroyed); reset_dialogs() empties it.
@@ -198,13 +209,69 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
-// Closing a dialog with its close button (or the window manager's Alt+F4)
-// or Escape: the program hears a press of the Cancel button (id 2) and
+// The graph leaves room at its left for the dialogs shown there (on a
+// screen only: a picture taken with no display keeps the whole area).
+void leave_room_for_dialogs() {
+  if (!kit_is_interactive()) return;
+  const QRect graph = graph_area_on_screen();
+  int room = 0;
+  for (const auto& [id, dialog] : dialogs) {
+    const QWidget* widget = dialog.widget.get();
+    if (!dialog.placed || widget == nullptr || !widget->isVisible()) continue;
+    const QRect frame = widget->frameGeometry();
+    if (frame.left() < graph.center().x() && frame.intersects(graph))
+      room = std::max(room, frame.right() + 1 - graph.left());
+  }
+  leave_graph_room(room);
+}
+
+// The main window moved or was resized: every dialog on show keeps its
+// place from the client area.
+void follow_owner() {
+  const QPoint origin = client_area_origin();
+  for (auto& [id, dialog] : dialogs) {
+    QWidget* widget = dialog.widget.get();
+    if (widget != nullptr && widget->isVisible() && widget->pos() != origin + dialog.offset_from_owner)
+      move_frame_to(*widget, origin + dialog.offset_from_owner);
+  }
+  leave_room_for_dialogs();
+}
+
+// The main window is watched from the first dialog shown on (again after a
+// reset made a new one).
+void watch_owner() {
+  static EventWatcher* const watcher = new EventWatcher([](QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) follow_owner();
+    return false;
+  });
+  static QPointer<QMainWindow> watched;
+  QMainWindow* owner = main_window_widget();
+  if (watched == owner) return;
+  owner->installEventFilter(watcher);
+  watched = owner;
+}
+
+// The user moved or resized a dialog on show: it keeps its new place.
+void note_dialog_place(int dialog_id) {
+  auto found = dialogs.find(dialog_id);
+  if (found == dialogs.end() || !found->second.widget || !found->second.widget->isVisible()) return;
+  found->second.offset_from_owner = found->second.widget->pos() - client_area_origin();
+  leave_room_for_dialogs();
+}
+
+// What the dialog's window goes through. Moved or resized on show, it keeps
+// its new place from the main window. Closing it with its close button (or
+// the window manager's Alt+F4) or Escape: the program hears a press of the Cancel button (id 2) and
 // decides. A modeless dialog closed by its close button goes from the screen
-// as a user expects; a dialog that runs its own event loop ends there when
-// its loop takes the Cancel.
-std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
+// as a user expects, and stays gone while its driver's loop shows it again at
+// each pass; a dialog that runs its own event loop ends there when its loop
+// takes the Cancel.
+std::unique_ptr<EventWatcher> watch_dialog_window(int dialog_id) {
   return std::make_unique<EventWatcher>([dialog_id](QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+      note_dialog_place(dialog_id);
+      return false;
+    }
     const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (event->type() != QEvent::Close && !escape) return false;
     event->ignore();
@@ -213,6 +280,8 @@ std::unique_ptr<EventWatcher> close_as_cancel(int dialog_id) {
     if (!escape && widget != nullptr && !widget->isModal()) {
       ProgrammaticChange quiet;
       widget->hide();
+      closed_by_user.insert(dialog_id);
+      leave_room_for_dialogs();
     }
     report_push_button(dialog_id, kCancelButton);
     return true;
@@ -247,13 +316,6 @@ void destroy(LoadedDialog& dialog) {
   ProgrammaticChange quiet;
   dialog.widget->hide();
   dialog.widget.reset();
-}
-
-// The screen position of the main window's client area: below its menu bar.
-QPoint owner_client_origin() {
-  QMainWindow* owner = main_window_widget();
-  if (!owner->isVisible()) return {0, 0};
-  return owner->mapToGlobal(QPoint(0, owner->menuBar()->isVisible() ? owner->menuBar()->height() : 0));
 }
 
 // A dialog belongs to the main window: the window manager keeps it above
@@ -393,8 +455,8 @@ bool load_dialog(int dialog_id) {
   }
   LoadedDialog& dialog = dialogs[dialog_id];
   dialog.widget = std::move(widget);
-  dialog.close_watcher = close_as_cancel(dialog_id);
-  dialog.widget->installEventFilter(dialog.close_watcher.get());
+  dialog.window_watcher = watch_dialog_window(dialog_id);
+  dialog.widget->installEventFilter(dialog.window_watcher.get());
   QList<QWidget*> children = dialog.widget->findChildren<QWidget*>();
   for (QWidget* child : children) {
     const QVariant id = child->property(kFieldIdProperty);
@@ -428,14 +490,28 @@ bool save_dialog_picture(const std::string& png_path) {
 void show_dialog(DialogShowKind kind, int x, int y) {
   LoadedDialog* dialog = current();
   if (dialog == nullptr) return;
+  if (kind == DialogShowKind::kModeless && closed_by_user.count(current_id) != 0) return;
+  closed_by_user.erase(current_id);
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
-  if (x != kDefaultDialogPosition || y != kDefaultDialogPosition) widget->move(owner_client_origin() + QPoint(x, y));
+  const bool positioned = x != kDefaultDialogPosition || y != kDefaultDialogPosition;
+  if (positioned) {
+    dialog->offset_from_owner = QPoint(x, y);
+    dialog->placed = true;
+  }
+  // Shown again, it stands where it stood from the client area, wherever the
+  // main window went meanwhile.
+  const QPoint place = client_area_origin() + dialog->offset_from_owner;
+  if ((positioned || dialog->shown_before) && widget->pos() != place) move_frame_to(*widget, place);
   fit_texts(widget);
   keep_above_owner(widget);
+  watch_owner();
   show_window(*widget);
   widget->raise();
   widget->activateWindow();
+  dialog->offset_from_owner = widget->pos() - client_area_origin();
+  dialog->shown_before = true;
+  leave_room_for_dialogs();
 }
 
 Event next_own_loop_event(int cancel_button) {
@@ -452,6 +528,7 @@ void hide_dialog() {
     ProgrammaticChange quiet;
     dialog->widget->hide();
     dialog->widget->setWindowModality(Qt::NonModal);
+    leave_room_for_dialogs();
   }
 }
 
@@ -460,13 +537,19 @@ bool dialog_visible() {
   return dialog != nullptr && dialog->widget->isVisible();
 }
 
+void forget_closed_dialogs() {
+  closed_by_user.clear();
+}
+
 void unload_dialog() {
   auto found = dialogs.find(current_id);
   if (found != dialogs.end()) {
     destroy(found->second);
     dialogs.erase(found);
   }
+  closed_by_user.erase(current_id);
   current_id = 0;
+  leave_room_for_dialogs();
 }
 
 void unload_dialog_back_to(int previous) {
@@ -498,6 +581,8 @@ void set_dialog_size(int width, int height) {
 void reset_dialogs() {
   for (auto& [id, dialog] : dialogs) destroy(dialog);
   dialogs.clear();
+  closed_by_user.clear();
+  leave_room_for_dialogs();
   current_id = 0;
   locked_fields.clear();
   controls_locked = false;

@@ -36,13 +36,19 @@ constexpr int kDefaultDialogPosition = std::numeric_limits<int>::min();
 // Shows the current dialog with its top-left corner at x, y pixels from the
 // top-left corner of the main window's client area (below its menu bar), as
 // a dialog resource's position is relative to its owner; or where the kit
-// places it when no position is given.
+// places it when no position is given. A modeless dialog the user closed
+// (its close box, Alt+F4) is not shown modeless again until
+// forget_closed_dialogs() or its unload.
 void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = kDefaultDialogPosition,
                  int y = kDefaultDialogPosition);
 // The next event while a dialog runs its own event loop. With nobody to
 // answer (no display) only queued events are taken, and when none is left a
 // press of the dialog's cancel button stands for the user's answer.
 Event next_own_loop_event(int cancel_button);
+
+// The user asked for the dialogs back (chose an analysis, or the start
+// notice comes back): the dialogs the user closed may be shown again.
+void forget_closed_dialogs();
 
 // Hides the current dialog (and enables the other windows again).
 void hide_dialog();

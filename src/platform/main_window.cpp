@@ -37,7 +37,10 @@ namespace tervalix {
 
 namespace {
 
-// The graph area: paints the viewer's image and reports the mouse.
+// The graph area: paints the viewer's image and reports the mouse. A strip
+// at its left may be left to a dialog shown over it (leave_graph_room): the
+// viewer then draws into the rest, which is the area's drawable for the
+// program (its size and the pointer positions count from the strip's edge).
 class GraphArea : public QWidget {
  public:
   GraphArea() {
@@ -47,6 +50,16 @@ class GraphArea : public QWidget {
     setAutoFillBackground(true);
   }
   QImage image;
+  int room = 0;  // pixels at the left kept free for a dialog
+
+  int drawable_width() const { return width() - room; }
+  void leave_room(int pixels) {
+    pixels = std::clamp(pixels, 0, width() / 2);
+    if (pixels == room) return;
+    room = pixels;
+    report_size();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -66,14 +79,18 @@ class GraphArea : public QWidget {
     post_event(event);
   }
   void resizeEvent(QResizeEvent*) override {
-    Event event;
-    event.kind = kEventResize;
-    event.value1 = width();
-    event.value2 = height();
-    post_event(event);
+    room = std::min(room, width() / 2);
+    report_size();
   }
 
  private:
+  void report_size() {
+    Event event;
+    event.kind = kEventResize;
+    event.value1 = drawable_width();
+    event.value2 = height();
+    post_event(event);
+  }
   static int button_number(Qt::MouseButton button) {
     switch (button) {
       case Qt::LeftButton: return 1;
@@ -86,8 +103,9 @@ class GraphArea : public QWidget {
     Event event;
     event.kind = kind;
     event.value1 = button_number(mouse->button());
-    event.x = static_cast<int>(mouse->position().x());
+    event.x = static_cast<int>(mouse->position().x()) - room;
     event.y = static_cast<int>(mouse->position().y());
+    if (event.x < 0) return;  // in the strip under the dialog
     post_event(event);
   }
 };
@@ -144,7 +162,7 @@ WindowState& window_state() {
 // graph area's size, which the area then shows. While the area has no size
 // the picture stays pending.
 void place_pending_picture(WindowState& s) {
-  const int width = s.graph->width(), height = s.graph->height();
+  const int width = s.graph->drawable_width(), height = s.graph->height();
   if (!s.picture_pending || width <= 0 || height <= 0) return;
   s.picture_pending = false;
   QImage picture(s.picture_path);
@@ -165,7 +183,7 @@ void GraphArea::paintEvent(QPaintEvent*) {
   if (state != nullptr && state->graph == this) place_pending_picture(*state);
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
-  if (!image.isNull()) painter.drawImage(0, 0, image);
+  if (!image.isNull()) painter.drawImage(room, 0, image);
 }
 
 void post_menu_event(int id) {
@@ -293,6 +311,58 @@ void fit_into_screen(QWidget& window) {
 
 QMainWindow* main_window_widget() { return window_state().window.get(); }
 
+QPoint client_area_origin() {
+  QMainWindow* owner = main_window_widget();
+  if (!owner->isVisible()) return {0, 0};
+  return owner->mapToGlobal(QPoint(0, owner->menuBar()->isVisible() ? owner->menuBar()->height() : 0));
+}
+
+QRect graph_area_on_screen() {
+  const GraphArea* graph = window_state().graph;
+  return QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+}
+
+void leave_graph_room(int pixels) { window_state().graph->leave_room(pixels); }
+
+namespace {
+
+// A window that exists on the display but that the window manager has not
+// framed yet: a move places its inside, and it is taken to get a frame like
+// the main window's.
+bool unframed(const QWidget& window) {
+  return window.testAttribute(Qt::WA_WState_Created) && window.frameGeometry() == window.geometry();
+}
+
+QMargins main_window_frame() {
+  const QWidget* owner = main_window_widget();
+  const QRect inside = owner->geometry(), frame = owner->frameGeometry();
+  return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                  frame.bottom() - inside.bottom());
+}
+
+// The window's frame on the screen, or the one it is about to get.
+QRect frame_of(const QWidget& window) {
+  return unframed(window) ? window.geometry().marginsAdded(main_window_frame()) : window.frameGeometry();
+}
+
+}  // namespace
+
+void move_frame_to(QWidget& window, QPoint place) {
+  const QMargins frame = unframed(window) ? main_window_frame() : QMargins();
+  window.move(place + QPoint(frame.left(), frame.top()));
+}
+
+void keep_off_title_and_menus(QWidget& window) {
+  const QMainWindow* owner = main_window_widget();
+  if (!owner->isVisible()) return;
+  const QPoint origin = client_area_origin();
+  const QRect owner_frame = owner->frameGeometry();
+  const QRect frame = frame_of(window);
+  const bool over_owner = frame.left() < owner_frame.right() && frame.right() > owner_frame.left();
+  if (over_owner && frame.top() < origin.y() && frame.bottom() > owner_frame.top())
+    move_frame_to(window, QPoint(frame.left(), origin.y()));
+}
+
 void set_graph_image(const QImage& image) {
   window_state().picture_pending = false;
   window_state().graph->image = image;
@@ -340,7 +410,12 @@ bool load_toolbar(int toolbar_id) {
   const QString path = QString("menus/%1.toolbar").arg(toolbar_id);
   if (!resource_exists(path)) return false;
   WindowState& s = window_state();
-  if (s.toolbar == nullptr) s.toolbar = s.window->addToolBar("Tools");
+  // At the window's right edge, beside the graph it acts on, where the
+  // dialogs shown at the client area's left corner leave it in reach.
+  if (s.toolbar == nullptr) {
+    s.toolbar = new QToolBar("Tools");
+    s.window->addToolBar(Qt::RightToolBarArea, s.toolbar);
+  }
   s.toolbar->clear();
   s.toolbar_buttons.clear();
   for (const resource_line& line : resource_lines(path)) {
@@ -481,6 +556,12 @@ std::string status_text(int part) {
   return part >= 1 && part <= 3 ? from_qt(window_state().status[part - 1]->text()) : "";
 }
 
+void show_status_message(const std::string& text) {
+  constexpr int kShownMilliseconds = 10000;
+  window_state().window->statusBar()->showMessage(to_qt(text), kShownMilliseconds);
+}
+std::string status_message() { return from_qt(window_state().window->statusBar()->currentMessage()); }
+
 void set_cursor_shape(CursorShape shape) {
   while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
   if (shape == CursorShape::kHourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -488,7 +569,7 @@ void set_cursor_shape(CursorShape shape) {
 }
 
 void graph_area_size(int& width, int& height) {
-  width = window_state().graph->width();
+  width = window_state().graph->drawable_width();
   height = window_state().graph->height();
 }
 
@@ -502,7 +583,7 @@ bool show_picture_file(const std::string& path, PicturePlacement placement) {
   const QString file = to_qt(path);
   if (s.picture_path == file && s.picture_placement == placement &&
       (s.picture_pending ||
-       (s.picture_area.size() == s.graph->size() && s.graph->image.cacheKey() == s.picture_area.cacheKey()))) {
+       (s.picture_area.size() == QSize(s.graph->drawable_width(), s.graph->height()) && s.graph->image.cacheKey() == s.picture_area.cacheKey()))) {
     return true;
   }
   if (!QImageReader(file).canRead()) return false;

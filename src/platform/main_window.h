@@ -41,6 +41,11 @@ bool menu_enabled(int id);
 // Status bar parts are numbered 1 to 3.
 void set_status_text(int part, const std::string& text);
 std::string status_text(int part);
+// A passing line across the whole status bar, over its parts, for ten
+// seconds or until a menu prompt takes its place: the sign that a write or a
+// run did its work. "" when none is showing.
+void show_status_message(const std::string& text);
+std::string status_message();
 
 enum class CursorShape { kArrow, kHourglass, kCross };
 void set_cursor_shape(CursorShape shape);

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -57,6 +59,22 @@ QMainWindow* main_window_widget();
 // Shows image in the graph area (the graphics viewer's drawing).
 void set_graph_image(const QImage& image);
 QImage graph_image();
+// The screen position of the main window's client area: below its menu bar
+// ((0, 0) while the window is not on show).
+QPoint client_area_origin();
+// The graph area's place on the screen.
+QRect graph_area_on_screen();
+// Leaves a strip of the given width (at most half the area) at the graph
+// area's left free for a dialog shown over it: the graph is drawn to its
+// right, and the program hears the smaller size.
+void leave_graph_room(int pixels);
+// Moves a window's frame to a place on the screen, also a window that the
+// window manager has not framed yet (a move would place its inside there).
+void move_frame_to(QWidget& window, QPoint place);
+// Moves a window about to be shown over the main window's title or menu bar
+// (a message box centred on a small dialog at the top) down to the client
+// area, so that the menus stay in sight.
+void keep_off_title_and_menus(QWidget& window);
 
 // The current dialog's window, nullptr when none is current.
 QWidget* current_dialog_widget();

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 #include <iostream>
 
 #include "platform/dialog_internal.h"
+#include "platform/main_window.h"
 #include "platform/modules.h"
 #include "platform/qt_internal.h"
 #include "platform/terminating_signals.h"
@@ -122,7 +125,14 @@ int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& te
   for (const ButtonChoice& choice : choices) box.addButton(choice.button);
   box.setDefaultButton(choices[default_index].button);
   keep_title_uncut(box);
+  // Placed by the kit over the window it asks for, before it is shown.
+  EventWatcher placement([&box](QEvent* event) {
+    if (event->type() == QEvent::Show) keep_off_title_and_menus(box);
+    return false;
+  });
+  box.installEventFilter(&placement);
   box.exec();
+  box.removeEventFilter(&placement);
   for (const ButtonChoice& choice : choices)
     if (box.clickedButton() == box.button(choice.button)) return choice.answer;
   return choices.back().answer;  // closed with Escape: the last button (Cancel, No or Ignore)
@@ -289,14 +299,20 @@ std::string select_folder(const std::string& title, const std::string& start_fol
 
 namespace {
 
-// Writes the editor's text over the file; a failure is shown. True when saved.
-bool save_editor_text(QPlainTextEdit* editor, const std::string& path, const std::string& title) {
+// Writes the editor's text over the file; a failure is shown, and so is the
+// save, in the editor's own status line (when it has one) and the main
+// window's. True when saved.
+bool save_editor_text(QPlainTextEdit* editor, const std::string& path, const std::string& title,
+                      QLabel* note = nullptr) {
   QSaveFile out(to_qt(path));
   if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 || !out.commit()) {
     message_box(kButtonsOk, kIconStop, "The file could not be saved: " + path, title);
     return false;
   }
   editor->document()->setModified(false);
+  const std::string saved = "Saved " + path;
+  if (note != nullptr) note->setText(to_qt(saved));
+  show_status_message(saved);
   return true;
 }
 
@@ -329,16 +345,22 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
   auto* save = new QPushButton("&Save", &window);
   save->setShortcut(QKeySequence::Save);
   save->setAutoDefault(false);
+  auto* note = new QLabel(&window);  // says when the file was saved
   auto* layout = new QVBoxLayout(&window);
   layout->addWidget(editor);
-  layout->addWidget(save, 0, Qt::AlignRight);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(note, 1);
+  bottom->addWidget(save);
+  layout->addLayout(bottom);
   QFile file(to_qt(path));
   if (file.open(QIODevice::ReadOnly)) editor->setPlainText(QString::fromUtf8(file.readAll()));
   editor->document()->setModified(false);
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPointSize(12);
   editor->setFont(font);
-  QObject::connect(save, &QPushButton::clicked, [&] { save_editor_text(editor, path, title); });
+  QObject::connect(save, &QPushButton::clicked, [&] { save_editor_text(editor, path, title, note); });
+  // An edit after the save makes the note stale.
+  QObject::connect(editor, &QPlainTextEdit::textChanged, note, [note] { note->clear(); });
   window.resize(editor_window_size(editor));
   // What happens elsewhere while the editor is open is not the program's
   // business: those events are dropped.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/main_window.h"
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/session_files.h"
@@ -63,6 +64,7 @@ void save_as(session_file_ref file, const std::string& new_name) {
   delete_file(file.name);
   file.name = target.substr(0, 1024);
   file.keep = 1;
+  show_status_message("The session file is saved as " + target);
 }
 
 void print_and_record(session_file_ref file, const std::string& caption1, const std::string& caption2) {

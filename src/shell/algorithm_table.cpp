@@ -116,10 +116,11 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
     row = row_of_menu_item(event_message.value1);
     if (row == 0) return 0;
   }
-  // The analysis chosen again shows its dialog again where the user closed
-  // it. It changes no selection, so nothing is recorded: a history begins
+  // An analysis chosen shows its dialog, also one the user closed; chosen
+  // again, it shows its dialog again where the user closed it. It changes no selection, so nothing is recorded: a history begins
   // with the selection made at start-up, and its replay, which makes that
   // selection at its own start-up, must not record and log it twice.
+  forget_closed_dialogs();
   if (row == selected_algorithm) {
     if (current_dialog() != 0 && !dialog_visible()) show_dialog();
     return 1;

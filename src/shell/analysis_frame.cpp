@@ -35,6 +35,7 @@ namespace {
 // The status bar's part for the notices of the analyses (the first two show
 // the crosshair's readout).
 constexpr int kNoticePart = 3;
+const std::string kStoredNotice = "Current results stored in ";
 
 constexpr std::size_t kArgumentLength = 80;
 constexpr std::string_view kKeepValue = "<default>";
@@ -107,6 +108,9 @@ bool driver_event::mentions_command(std::string_view keyword) const {
 }
 
 void working_copy::load() {
+  // The notice of a store speaks of the copy it stored: another analysis or
+  // another set takes it away.
+  if (status_text(kNoticePart).rfind(kStoredNotice, 0) == 0) set_status_text(kNoticePart, "");
   has_results = false;
   set = CURRENT_DATA_SET();
   GET_DATA_SET_RECORD(record, set);
@@ -365,7 +369,7 @@ bool store_copy(const working_copy& copy) {
   }
   WRITE_LOG_LINE("Current Results Stored");
   WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
-  set_status_text(kNoticePart, "Current results stored in " + trim(copy.record.HANDLE));
+  set_status_text(kNoticePart, kStoredNotice + trim(copy.record.HANDLE));
   return true;
 }
 

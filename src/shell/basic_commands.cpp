@@ -95,18 +95,23 @@ int HANDLE_PRINT_TEXT_FILE(int& /*event_type*/, Event& event_message, std::strin
   return 1;
 }
 
-// The desktop's calculator, started and left to run by itself.
+// The desktop's calculator, started and left to run by itself; the user is
+// told when none of them is installed.
 int HANDLE_CALCULATOR(int& /*event_type*/, Event& event_message, std::string& /*command_text*/) {
   if (event_message.value1 != kCalculatorItem) return 0;
-  for (const char* program : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
+  const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "xcalc"};
+  for (const char* program : calculators) {
     ProcessRequest request;
     request.arguments = {program};
     request.wait = false;
     // A calculator shows its own window: in a terminal, the terminal would
     // start where the calculator is missing, and the next one never be tried.
     request.visible = false;
-    if (run_program(request).started) break;
+    if (run_program(request).started) return 1;
   }
+  message_box(kButtonsOk, kIconInformation,
+              "No calculator is installed.\rInstall one of gnome-calculator, kcalc, galculator or xcalc.",
+              "Calculator");
   return 1;
 }
 

@@ -308,6 +308,13 @@ bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lin
   return true;
 }
 
+// The sign that a whole run did its work.
+std::string run_done_text(std::size_t jobs) {
+  const std::string count = std::to_string(jobs) + (jobs == 1 ? " job" : " jobs");
+  if (settings.use_queue) return count + " placed in the batch queue";
+  return "Batch run done: " + count + " run" + (settings.save_logs ? ", their logs added to the session log" : "");
+}
+
 void run_queue(bool test) {
   if (!file_exists(settings.template_name)) return queue_error("Template File Does Not Exist");
   if (!file_exists(settings.parameter_name)) return queue_error("Parameters File Does Not Exist");
@@ -335,6 +342,7 @@ void run_queue(bool test) {
   const bool completed = run_jobs(run, template_lines, parameter_lines);
   if (settings.use_queue && completed) START_BATCH_QUEUE(run.job_list);
   set_status_text(3, "");
+  if (completed && !test) show_status_message(run_done_text(parameter_lines.size()));
 }
 
 // A template line with the job's fields filled in. A line the command

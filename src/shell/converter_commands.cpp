@@ -17,6 +17,7 @@
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "data/native_writer.h"
+#include "platform/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/kit.h"
@@ -337,6 +338,8 @@ void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form)
   if (verdict.error) return export_failed(c);
   if (form == converter_form::kMenu && verdict.aborted) {
     WRITE_LOG_LINE("USER ABORTED WRITING DATA FILE " + (c.first_file.empty() ? c.command : c.first_file));
+  } else if (!verdict.aborted) {
+    show_status_message("Data written to " + (c.first_file.empty() ? c.command : c.first_file));
   }
 }
 

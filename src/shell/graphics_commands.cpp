@@ -8,6 +8,7 @@
 
 #include "graphics/graph_export.h"
 #include "graphics/grf_viewer.h"
+#include "platform/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -32,7 +33,8 @@ void save_graph_ascii(const std::string& name) {
   }
   WRITE_COMMAND_FILE_LINE("SAVE_GRF_ASCII " + name);
   WRITE_LOG_LINE("SAVE THE GRAPHICS AS ASCII " + name);
-  if (!SAVE_GRF(name)) WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED OR " + name + " CANNOT BE WRITTEN");
+  if (SAVE_GRF(name)) show_status_message("Graph saved as " + name);
+  else WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED OR " + name + " CANNOT BE WRITTEN");
 }
 
 void save_graph_ascii_from_dialog() {

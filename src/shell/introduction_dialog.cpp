@@ -32,6 +32,7 @@ void set_introduction_visible(bool visible, bool load) {
     if (!visible) {
       hide_dialog();
     } else if (!notice_shown) {  // else the user closed it
+      forget_closed_dialogs();
       show_dialog(DialogShowKind::kModeless, 0, 0);
     }
   }

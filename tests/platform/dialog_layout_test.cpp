@@ -265,7 +265,8 @@ TEST(DialogUnits, AResultLineTakesTheFreeRoomToItsRight) {
 
 // A field whose text is wider than its room shows it in a condensed face:
 // Tambrel's sums of squares as the program writes them, its series
-// drop-downs with the example series' names and its fitting method.
+// drop-downs with the example series' names; its fitting method, at the
+// dialog's edge, widens the dialog instead.
 TEST(DialogUnits, AFieldNarrowerThanItsTextShowsItCondensed) {
   constexpr int kTambrel = 139, kSsr = 1150, kRelativeSsr = 1151, kMethod = 1159;
   reset_dialogs();
@@ -294,6 +295,11 @@ TEST(DialogUnits, AFieldNarrowerThanItsTextShowsItCondensed) {
   }
   put_field_text(kSsr, "1.0");
   EXPECT_EQ(field_of<QLineEdit>(kSsr)->font(), current_dialog_widget()->font());
+  // The method at the dialog's right edge takes room from the screen first:
+  // the dialog widens, and "Levenberg-Marquardt" shows in the dialog's font.
+  const QComboBox* method = field_of<QComboBox>(kMethod);
+  EXPECT_EQ(method->font(), current_dialog_widget()->font());
+  EXPECT_LT(method->geometry().right(), current_dialog_widget()->width());
   reset_dialogs();
 }
 

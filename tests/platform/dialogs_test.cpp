@@ -547,9 +547,43 @@ TEST_F(Dialogs, CheckCellTogglesOnASingleClick) {
   EXPECT_TRUE(drain().empty());
 }
 
+// A driver may act on the move into a check-box cell before the button is
+// released: Deconv's Fit column flips the row's flag and puts it into the
+// cell. The
+// release changes nothing then: the grid's picture of the cell shows the
+// tick the moment the cell holds it, with no repaint asked for.
+TEST_F(Dialogs, CheckCellEnteredByAClickShowsItsTickWhileTheDriverActsBeforeTheRelease) {
+  QTableWidget* grid = widget_of<QTableWidget>(kGrid);
+  put_grid_column_check_box(kGrid, 2, {false, false, false});
+  set_grid_current_cell(kGrid, 1, 1);
+  listen_from(grid);
+  const QRect box = grid->visualItemRect(grid->item(1, 1));
+  const auto picture = [&] {
+    QApplication::processEvents();
+    return grid->viewport()->grab(box).toImage();
+  };
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, box.center());
+  const Event move = single_event();
+  expect_field_change(move, kGrid, kGrid);
+  EXPECT_EQ(move.y, pack_grid_cell(2, 2));
+  // The driver flips its flag of the row entered and puts it into the cell.
+  const bool flag = true;
+  put_grid_cell_check_box(kGrid, 2, 2, flag);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 2)) << "the cell holds the driver's flag";
+  const QImage shown = picture();
+  put_grid_cell_check_box(kGrid, 2, 2, false);
+  const QImage unticked = picture();
+  put_grid_cell_check_box(kGrid, 2, 2, true);
+  EXPECT_EQ(shown, picture());
+  EXPECT_NE(shown, unticked);
+  EXPECT_TRUE(drain().empty());
+}
+
 // A position is taken from the top-left corner of the main window's client
 // area, below its menu bar, so that a dialog at (0, 0) leaves the menus in
-// sight; without the main window on show, from the screen's corner.
+// sight; shown again with no position, a dialog stands where it stood from
+// that corner; without the main window on show, positions are the screen's.
 TEST_F(Dialogs, ShownAtTheGivenPositionBelowTheMenuBarOrWhereItWas) {
   QMainWindow* owner = main_window_widget();
   owner->menuBar()->addMenu("File");
@@ -565,7 +599,7 @@ TEST_F(Dialogs, ShownAtTheGivenPositionBelowTheMenuBarOrWhereItWas) {
   const Case cases[] = {
       {0, 0, client},
       {100, 100, client + QPoint(100, 100)},
-      {kDefaultDialogPosition, kDefaultDialogPosition, QPoint(300, 200)},  // the kit's place: left as it was
+      {kDefaultDialogPosition, kDefaultDialogPosition, client + QPoint(100, 100)},  // where it stood
   };
   QWidget* dialog = current_dialog_widget();
   for (const Case& c : cases) {
@@ -578,6 +612,31 @@ TEST_F(Dialogs, ShownAtTheGivenPositionBelowTheMenuBarOrWhereItWas) {
   hide_dialog();
   show_dialog(DialogShowKind::kModeless, 10, 20);
   EXPECT_EQ(dialog->pos(), QPoint(10, 20));
+}
+
+// The main window moved or resized, a dialog on show keeps its place from
+// the client area; one the user moved keeps its new place from there.
+TEST_F(Dialogs, ADialogFollowsTheMainWindow) {
+  QMainWindow* owner = main_window_widget();
+  owner->menuBar()->addMenu("File");
+  owner->move(120, 80);
+  owner->show();
+  QCoreApplication::processEvents();
+  show_dialog(DialogShowKind::kModeless, 30, 40);
+  QWidget* dialog = current_dialog_widget();
+  const auto client = [owner] { return owner->mapToGlobal(QPoint(0, owner->menuBar()->height())); };
+  owner->move(260, 150);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->pos(), client() + QPoint(30, 40));
+  owner->resize(owner->width() + 100, owner->height() + 50);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->pos(), client() + QPoint(30, 40));
+  dialog->move(client() + QPoint(70, 10));  // the user drags it
+  QCoreApplication::processEvents();
+  owner->move(200, 90);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->pos(), client() + QPoint(70, 10));
+  owner->hide();
 }
 
 TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
@@ -595,8 +654,10 @@ TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
 }
 
 // The close button (or Alt+F4) and Escape press Cancel. A modeless dialog
-// closed so goes from the screen; Escape, and a dialog that runs its own
-// event loop, leave the ending to the program.
+// closed so goes from the screen, and its driver's shows at each pass leave
+// it hidden until the user asks for the dialogs again or it is unloaded;
+// Escape, and a dialog that runs its own event loop, leave the ending to the
+// program.
 TEST_F(Dialogs, ClosingADialogPressesCancel) {
   const struct {
     const char* name;
@@ -612,6 +673,7 @@ TEST_F(Dialogs, ClosingADialogPressesCancel) {
   QWidget* dialog = current_dialog_widget();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    forget_closed_dialogs();
     show_dialog(c.kind);
     if (c.escape) QTest::keyClick(dialog, Qt::Key_Escape);
     else dialog->close();
@@ -619,8 +681,26 @@ TEST_F(Dialogs, ClosingADialogPressesCancel) {
     EXPECT_EQ(press.kind, kEventPushButton);
     EXPECT_EQ(press.value1, 2);
     EXPECT_EQ(dialog_visible(), c.still_shown);
+    show_dialog(DialogShowKind::kModeless, 0, 0);  // the driver's next pass
+    EXPECT_EQ(dialog_visible(), c.still_shown) << "at the driver's next pass";
     hide_dialog();
   }
+  dialog->close();
+  drain();
+  show_dialog(DialogShowKind::kOwnEventLoop);  // a question of the program's own shows
+  EXPECT_TRUE(dialog_visible());
+  hide_dialog();
+  dialog->close();
+  drain();
+  forget_closed_dialogs();
+  show_dialog();
+  EXPECT_TRUE(dialog_visible());
+  dialog->close();
+  drain();
+  unload_dialog();
+  ASSERT_TRUE(load_dialog(kTestDialog));
+  show_dialog();
+  EXPECT_TRUE(dialog_visible()) << "loaded afresh after its unload";
 }
 
 TEST_F(Dialogs, OwnEventLoopDialogBlocksOtherWindows) {

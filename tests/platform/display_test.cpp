@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/test_files.h"
 #include "support/scratch_root.h"
 #include "support/window_manager.h"
 
@@ -111,6 +112,45 @@ TEST(Display, CrossApEnKeepsPrintResultsThroughAFieldEventThatChangesNothing) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(walk, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"field 1095 -> 1006", "printed"}));
+}
+
+// The user closes the ApEn, Gantrelo and Deconv dialogs with Alt+F4 through
+// Openbox: each goes from the screen and stays gone, 30 looks over more than
+// a second. Before that the user moved and resized the main window under
+// ApEn's dialog: the dialog kept its place from the main window, and it
+// covers neither the toolbar nor the part of the graph area the graph is
+// drawn in, which keeps at least half the area.
+TEST(Display, AnalysisDialogsFollowTheMainWindowAndCloseForGood) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_support::scratch_root scratch;
+  std::filesystem::create_directories(scratch.path / "data");
+  std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/subject01.dat",
+                             scratch.path / "data" / "subject01.dat");
+  const std::string waits = scratch.file("waits.txt");
+  const ProcessResult result = testing_support::run_under_window_manager(
+      {TERVALIX_DIALOG_WALK, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, "1400x1000", waits);
+  ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = testing_support::waits_given_up(waits);
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.exit_code, 0);
+
+  const std::vector<std::string> follow = testing_support::read_lines(scratch.file("follow.txt"));
+  ASSERT_EQ(follow.size(), 3u);
+  const auto offset = [](const std::string& line) { return line.substr(line.find(' ') + 1); };
+  EXPECT_EQ(offset(follow[1]), offset(follow[0])) << "after the main window moved";
+  EXPECT_EQ(offset(follow[2]), offset(follow[0])) << "after the main window was resized";
+  const std::vector<std::string> walk = testing_support::read_lines(scratch.file("walk.txt"));
+  ASSERT_EQ(walk.size(), 6u);
+  EXPECT_EQ(walk[0], "covers toolbar 0");
+  EXPECT_EQ(walk[1], "covers graph 0");
+  EXPECT_GE(std::atoi(walk[2].c_str() + std::string("graph drawn in ").size()), 50) << walk[2];
+  const char* const analyses[] = {"ApEn", "Gantrelo", "Deconv"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string step = std::string("close_") + analyses[k];
+    EXPECT_EQ(walk[3 + k], step + " still shown 0");
+    EXPECT_EQ(testing_support::read_lines(scratch.file(step + ".txt")), std::vector<std::string>(30, "IsUnMapped")) << step;
+  }
 }
 
 }  // namespace

@@ -200,6 +200,83 @@ TEST_F(MainWindow, GraphAreaShowsTheImageItIsGiven) {
             QColor(Qt::white));
 }
 
+// A strip left at the graph area's left for a dialog over it: the program
+// hears the smaller drawable, its image is drawn to the strip's right, and
+// the pointer counts from the strip's edge; the strip takes at most half the
+// area, and none leaves the whole area again.
+TEST_F(MainWindow, GraphAreaLeavesRoomAtItsLeftForADialog) {
+  show_main_window();
+  QWidget* graph = main_window_widget()->centralWidget();
+  QApplication::processEvents();
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  clear_events();
+  leave_graph_room(120);
+  Event resize = next_event_soon();
+  EXPECT_EQ(resize.kind, kEventResize);
+  EXPECT_EQ(resize.value1, width - 120);
+  int drawable = 0;
+  graph_area_size(drawable, height);
+  EXPECT_EQ(drawable, width - 120);
+  QImage image(drawable, height, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  set_graph_image(image);
+  const QImage shown = graph->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(119, height / 2), QColor(Qt::white));
+  EXPECT_EQ(shown.pixelColor(120, height / 2), QColor(Qt::red));
+  QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(150, 40));
+  QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(100, 40));  // under the dialog: not the graph's
+  const Event down = next_event_soon();
+  EXPECT_EQ(down.x, 30);
+  EXPECT_FALSE(poll_event().has_value());
+  leave_graph_room(width);
+  graph_area_size(drawable, height);
+  EXPECT_EQ(drawable, width - width / 2);
+  leave_graph_room(0);
+  graph_area_size(drawable, height);
+  EXPECT_EQ(drawable, width);
+}
+
+// The toolbar stands at the window's right edge, out of the way of the
+// dialogs shown at the client area's left corner.
+TEST_F(MainWindow, TheToolbarStandsAtTheRight) {
+  QToolBar* toolbar = main_window_widget()->findChild<QToolBar*>();
+  EXPECT_EQ(main_window_widget()->toolBarArea(toolbar), Qt::RightToolBarArea);
+}
+
+// A window about to open over the main window's title or menu bar (a
+// message box centred on a small dialog at the top) goes down to the client
+// area; one below it, or beside the main window, stays.
+TEST_F(MainWindow, AWindowOpeningOverTheTitleAndMenusGoesDownToTheClientArea) {
+  main_window_widget()->move(200, 150);
+  show_main_window();
+  QTest::qWait(50);
+  const int top = client_area_origin().y();
+  const int beside = main_window_widget()->frameGeometry().right() + 10;
+  QWidget box;
+  const struct {
+    QPoint at;
+    bool goes_down;
+  } cases[] = {
+      {QPoint(260, 120), true},  // over the title and menus
+      {QPoint(260, top + 30), false},
+      {QPoint(beside, 120), false},  // beside the main window
+  };
+  for (const auto& c : cases) {
+    box.resize(200, 100);
+    box.move(c.at);
+    keep_off_title_and_menus(box);
+    EXPECT_EQ(box.pos(), c.goes_down ? QPoint(c.at.x(), client_area_origin().y()) : c.at) << c.at.x() << " " << c.at.y();
+  }
+  EXPECT_GT(client_area_origin().y(), main_window_widget()->frameGeometry().top());
+}
+
+// The sign that a write did its work: a passing line across the status bar.
+TEST_F(MainWindow, AStatusMessageShowsOverTheParts) {
+  show_status_message("Data written to a.dat");
+  EXPECT_EQ(status_message(), "Data written to a.dat");
+}
+
 // A picture file shown in the graph area, centred at its own size or fitted
 // to the area with its proportions kept; an unreadable file changes nothing.
 TEST_F(MainWindow, GraphAreaShowsAPictureFile) {

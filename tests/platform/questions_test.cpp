@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <sstream>
 
 #include "platform/qt_internal.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "support/scratch_root.h"
 
@@ -285,6 +287,7 @@ TEST_F(Questions, TheEditorShowsACommandFileAndSavesWhileOpen) {
   QSize shown;
   bool wraps = true;
   std::string saved_while_open;
+  std::string save_note;
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
     QWidget* window = QApplication::activeModalWidget();
@@ -305,6 +308,9 @@ TEST_F(Questions, TheEditorShowsACommandFileAndSavesWhileOpen) {
       if (button->shortcut() == QKeySequence(QKeySequence::Save)) save = button;
     if (save != nullptr) save->click();
     saved_while_open = file_text(path);
+    // The save says so in the editor's own status line.
+    for (QLabel* label : window->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) save_note = label->text().toStdString();
     window->close();
   });
   user.start(10);
@@ -313,6 +319,8 @@ TEST_F(Questions, TheEditorShowsACommandFileAndSavesWhileOpen) {
   EXPECT_FALSE(wraps);
   EXPECT_GT(shown.width(), 278);
   EXPECT_EQ(saved_while_open, long_line + "\nEXIT\n");
+  EXPECT_EQ(save_note, "Saved " + path);
+  EXPECT_EQ(status_message(), "Saved " + path);
   EXPECT_TRUE(asked_questions().empty());  // saved: closing asks nothing
 }
 

@@ -297,6 +297,12 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
   EXPECT_TRUE(contains(session.command_lines(), "STORE_RESULTS"));
   EXPECT_EQ(status_text(3), "Current results stored in razevir A");  // the sign in the window
+  working_copy other;
+  other.load();  // another analysis or another set
+  EXPECT_EQ(status_text(3), "");
+  set_status_text(3, "a notice of another kind");
+  other.load();
+  EXPECT_EQ(status_text(3), "a notice of another kind");
 
   note_results_recalled(false);
   EXPECT_TRUE(contains(session.log_lines(), "Current Results Recalled"));

@@ -10,6 +10,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
 #include "session/menu_ids.h"
@@ -345,6 +346,7 @@ TEST_F(BatchQueue, EveryParameterLineIsAJobBlankOnesToo) {
   write_text(session.file("t.tpl"), "READ_NATIVE /d/a.dat\nEXIT\n");
   write_text(session.file("p.par"), "\n   \nx\n");
   EXPECT_EQ(replay("QUEUE YES batch", session.file("t.tpl").string(), session.file("p.par").string()), 1);
+  EXPECT_EQ(status_message(), "3 jobs placed in the batch queue");  // the sign in the window
   const std::vector<std::string> scripts = list_files(queue.string(), "BQ_*_.bat");
   ASSERT_EQ(scripts.size(), 3u);
   for (const std::string& script : scripts)

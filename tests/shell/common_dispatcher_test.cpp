@@ -107,6 +107,7 @@ TEST_F(Dispatcher, ReadSelectAndWriteRecordReplayableLines) {
   EXPECT_TRUE(contains(log, "READ FAILED"));
   EXPECT_TRUE(contains(log, "SELECTED FILE subject01  subject01.dat"));
   EXPECT_TRUE(contains(log, "WRITE CSV MODE FILE my copy.csv"));
+  EXPECT_EQ(status_message(), "Data written to my copy.csv");  // the sign in the window
   EXPECT_TRUE(menu_checked(DATA_SET_MENU_ID(1)));
   EXPECT_FALSE(menu_checked(DATA_SET_MENU_ID(2)));
 }
@@ -428,27 +429,39 @@ TEST_F(Dispatcher, ViewItemsOpenTheSessionFilesAndTheGraphSettingsInTheEditor) {
 }
 
 // The calculator item starts the first desktop calculator on the path and
-// does not wait for it.
-TEST_F(Dispatcher, CalculatorItemStartsTheFirstCalculatorFound) {
-  const std::string bin = session.file("bin").string();
-  std::filesystem::create_directories(bin);
-  for (const char* program : {"galculator", "xcalc"}) {
-    testing_support::write_script(bin + "/" + program, std::string("echo ") + program + " >> " + bin + "/started\n");
+// does not wait for it; with none on the path it says so.
+TEST_F(Dispatcher, CalculatorItemStartsTheFirstCalculatorFoundOrSaysNoneIs) {
+  const struct {
+    std::vector<const char*> installed;
+    std::vector<std::string> started;
+  } cases[] = {
+      {{"galculator", "xcalc"}, {"galculator"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string bin = session.file("bin" + std::to_string(c.installed.size())).string();
+    std::filesystem::create_directories(bin);
+    for (const char* program : c.installed) {
+      testing_support::write_script(bin + "/" + program, std::string("echo ") + program + " >> " + bin + "/started\n");
+    }
+    reset_questions();
+    if (c.installed.empty()) queue_box_answer(kAnswerYes);
+    const std::string path = getenv("PATH");
+    setenv("PATH", bin.c_str(), 1);
+    post_event(menu_event(kCalculatorItem));
+    Event key;
+    key.kind = kEventKey;
+    post_event(key);
+    const Event back = returned_event();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(back.kind, kEventKey);
+    for (int wait = 0; wait < 100 && !c.started.empty() && testing_support::read_lines(bin + "/started").empty(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(testing_support::read_lines(bin + "/started"), c.started);
+    EXPECT_EQ(contains(asked_questions(), "Calculator"), c.installed.empty());
   }
-  const std::string path = getenv("PATH");
-  setenv("PATH", bin.c_str(), 1);
-  post_event(menu_event(kCalculatorItem));
-  Event key;
-  key.kind = kEventKey;
-  post_event(key);
-  const Event back = returned_event();
-  setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(back.kind, kEventKey);
-  for (int wait = 0; wait < 100 && testing_support::read_lines(bin + "/started").empty(); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(testing_support::read_lines(bin + "/started"), std::vector<std::string>{"galculator"});
 }
 
 TEST_F(Dispatcher, PrintLineWithoutANameAsksForTheFile) {
