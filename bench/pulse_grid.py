@@ -294,10 +294,10 @@ def find_peaks_baseline(path):
     return list(x[peaks])
 
 
-def shared_threshold(z, samples, sds=6):
+def shared_threshold(z, samples, sds):
     """A program's threshold for a pulse's height: the normal quantile of
     P(Z <= z)^(1 / places), a place for every sample at every secretion SD
-    tried (the programs try 6)."""
+    tried."""
     from scipy.stats import norm
     return float(norm.ppf(norm.cdf(z) ** (1.0 / (samples * sds))))
 
@@ -336,15 +336,16 @@ def oracle_half_life(condition, seed):
     return float(np.exp(minimize_scalar(rss, bounds=(lo, hi), method='bounded').x))
 
 
-def oracle(condition, seed, z):
+def oracle(condition, seed, z, sds):
     """What the oracle passes at a program's threshold z (before it is shared
-    out): {'passed': indices of the true pulses, 'half_life': the scanned
+    out over the samples and the sds secretion SDs the program tries):
+    {'passed': indices of the true pulses, 'half_life': the scanned
     Half-Life-1 (one-half-life series with pulses, else None)}."""
     times, _, _, truth, _ = series_parts(condition, seed)
     if not truth['pulses']:
         return {'passed': set(), 'half_life': None}
     _, zs, _ = oracle_fit(condition, seed)
-    threshold = shared_threshold(z, len(times))
+    threshold = shared_threshold(z, len(times), sds)
     passed = {i for i, value in enumerate(zs) if value >= threshold}
     half_life = oracle_half_life(condition, seed) if len(truth['half_lives']) == 1 else None
     return {'passed': passed, 'half_life': half_life}

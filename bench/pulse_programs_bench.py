@@ -37,6 +37,8 @@ PROGRAMS = ('pulse', 'pulse2', 'pulse4')
 # shared out over the samples and secretion SDs: the Secretion Z-Score 1.645,
 # the Probability Cut-Off 0.8 and P for Peak Removal 0.95.
 KEEP_Z = {'pulse': 1.6448536269514722, 'pulse2': 0.8416212335729143, 'pulse4': 1.6448536269514722}
+# The secretion SDs each tries: those below the filter SD and the six from it.
+SDS_TRIED = {'pulse': 9, 'pulse2': 9, 'pulse4': 6}
 EDGE_MARK = "Half-Life-1 not estimated"  # the listing's words for a half-life not estimated
 
 
@@ -129,13 +131,13 @@ def grid(program_folder, seed_set, conditions, programs, jobs):
     print('Seed set "%s", %d series.\n' % (seed_set, len(names)))
     baseline = [{'truth': t, 'found': pulse_grid.find_peaks_baseline(p + '.dat')} for p, t in zip(paths, truths)]
     with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
-        oracles = {z: list(pool.map(pulse_grid.oracle, *zip(*names), [z] * len(names)))
-                   for z in {KEEP_Z[p] for p in programs}}
+        oracles = {(z, sds): list(pool.map(pulse_grid.oracle, *zip(*names), [z] * len(names), [sds] * len(names)))
+                   for z, sds in {(KEEP_Z[p], SDS_TRIED[p]) for p in programs}}
     for program in programs:
         results, cpus, edges, failed = [], [], 0, 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             runs = list(pool.map(lambda path: run(program_folder, program, path + '.fix'), paths))
-        for (result, cpu, edge), truth, oracle in zip(runs, truths, oracles[KEEP_Z[program]]):
+        for (result, cpu, edge), truth, oracle in zip(runs, truths, oracles[KEEP_Z[program], SDS_TRIED[program]]):
             cpus.append(cpu)
             edges += edge
             if result is None:
