@@ -327,6 +327,7 @@ class sd_fit {
     judged_variance_ = 1.0;
     model_fit best;
     std::size_t degree = 0;
+    own_variance_ = true;
     for (std::size_t d = 0; d <= drift_.size(); ++d) {
       start_columns(d);
       const model_fit first = pruned(non_negative(positions), std::max(settings_.keep_z, settings_.drift_z));
@@ -335,6 +336,7 @@ class sd_fit {
         degree = d;
       }
     }
+    own_variance_ = false;
     start_columns(degree);
     best = pruned(non_negative(positions), 0.5 * settings_.keep_z);
     if (settings_.refine) {
@@ -352,7 +354,7 @@ class sd_fit {
     // explain (a baseline that is not the model's) gives them no weight they
     // lack. That variance stays while pulses are dropped: each one's own
     // misfit, once dropped, does not count against the others.
-    if (best.ok && settings_.seek_by_dy) {
+    if (best.ok) {
       judged_variance_ = std::max(best.variance, 1.0);
       best = pruned(non_negative(best.positions), settings_.keep_z);
     }
@@ -404,11 +406,10 @@ class sd_fit {
   }
 
   // The weighted variance by which the heights of a fit of this variance
-  // are judged: see judged_variance_; without seek_by_dy the fit's own, but
-  // never below 1.
-  double judged(double variance) const {
-    return settings_.seek_by_dy ? judged_variance_ : std::max(variance, 1.0);
-  }
+  // are judged: judged_variance_, or while the drift's degree is chosen the
+  // fit's own (never below 1), so that a fit whose baseline misses a drift
+  // keeps no pulses that stand in for it.
+  double judged(double variance) const { return own_variance_ ? std::max(variance, 1.0) : judged_variance_; }
 
   model_fit result(const std::vector<double>& positions, const least_squares& ls) const {
     model_fit fit;
@@ -700,6 +701,7 @@ class sd_fit {
   // never below 1, so that a fit closer to the data than their uncertainty
   // claims no more precision than they have.
   double judged_variance_ = 1.0;
+  bool own_variance_ = false;  // while the drift's degree is chosen
   bool use_basal_ = true, use_c0_ = true, ok_ = true;
 };
 

@@ -161,11 +161,6 @@ struct fit_settings {
   // A basal concentration held instead of a fitted basal secretion, when not
   // negative.
   double fixed_basal_concentration = -1;
-  // Pulses are sought with their heights judged by the samples' DY, then
-  // judged again by the variance the fit with all of them leaves (where
-  // above 1); without it every fit judges its pulses by its own variance
-  // (where above 1) as they are sought.
-  bool seek_by_dy = true;
   bool refine = true;         // move the pulses within one sampling interval
   bool add = true;            // add the pulses the residual calls for
   // Half-Life-1 is searched between these (on a log scale) when low < high;

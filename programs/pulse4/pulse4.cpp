@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
   settings.sd_grid = sd_grid_from(c.real[2]);
   settings.keep_z = normal_quantile(c.real[5]);
   settings.add_z = normal_quantile(c.real[4]);
-  settings.seek_by_dy = false;
   settings.half_life_low = c.half_life1 / 4;
   settings.half_life_high = c.half_life1 * 4;
   settings.drift_scale = kDriftScale * c.half_life1;
