@@ -5,9 +5,10 @@ analyses, with their truth, and the scoring of found pulses against it.
     pulse_grid.py <folder> <seed set> [condition ...]
 
 The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
-(seeds 101 to 103), "final" (seeds 201 to 203) and "holdout" (seeds 301 to 303).
-Tune only on the first two: the others are kept to judge a round's result once, at
-its end, each set used up once it has been run.
+(seeds 101 to 103), "final" (seeds 201 to 203), "holdout" (seeds 301 to 303) and
+"holdout_ceiling" (seeds 401 to 403). Tune only on the first two: the others are
+kept to judge a round's result once, at its end, each set used up once it has
+been run.
 
 For every condition and seed it writes, into <folder>:
   <condition>_<seed>.dat    a native mode data file (Y, DY, X, REPS a line)
@@ -24,6 +25,23 @@ are one half-life (one_hl), two half-lives (two_hl), pulses in close pairs
 (pairs), no pulses (flat), no pulses on a slowly drifting basal secretion
 (flat_drift), and pulses on a drifting basal secretion (drift); e.g.
 "s10_one_hl". With no condition given, every one is written.
+
+A second family, the ceiling conditions (CEILING_CONDITIONS, named with
+"ceiling" as the only condition), samples 24 h every 15 minutes, 12 h every
+7.5, 8 h every 10 and 6 h every 5 with samples left out (one in ten at random
+and a run of 3 to 6); its kinds are pulses of one half-life of 20 to 100
+minutes, SD 2 to 10 and SNR drawn log-uniform from 1.5 to 30 (mixed), the
+same with one very large pulse (SNR 60 to 150) among them (large), and the
+pulse-free flat and flat_drift. Its series are judged beside the oracle.
+
+The oracle is the weighted least-squares fit of the true model (true
+positions, pulse SD, half-lives, fractions and the basal secretion's shape)
+in the basal level, the concentration at time 0 and the pulse heights, with
+the samples' DY as known uncertainties: a pulse passes when its height's
+Z-score reaches a program's own threshold shared out over the samples and
+secretion SDs it tries. No analysis can be expected to find, at that
+threshold, what this fit does not pass; the summary shows its count beside a
+program's. Its half-life is the same fit's with Half-Life-1 scanned.
 
 The series follow the pulse secretion model: a basal secretion plus Gaussian
 secretion pulses of one SD, eliminated through one or two first-order
@@ -50,8 +68,18 @@ SAMPLINGS = {  # name: hours, minutes between samples
 }
 KINDS = ['one_hl', 'two_hl', 'pairs', 'flat', 'flat_drift', 'drift']
 SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (101, 102, 103),
-             'final': (201, 202, 203), 'holdout': (301, 302, 303)}
+             'final': (201, 202, 203), 'holdout': (301, 302, 303), 'holdout_ceiling': (401, 402, 403)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
+CEILING_SAMPLINGS = {  # name: hours, minutes between samples
+    'c15': (24.0, 15.0),
+    'c7p5': (12.0, 7.5),
+    'c10': (8.0, 10.0),
+    'c5gaps': (6.0, 5.0),  # samples left out
+}
+CEILING_KINDS = ['mixed', 'large', 'flat', 'flat_drift']
+CEILING_CONDITIONS = [f'{s}_{k}' for s in CEILING_SAMPLINGS for k in CEILING_KINDS]
+# The random stream of a ceiling condition starts past those of CONDITIONS.
+CEILING_STREAM = 1000
 
 
 def burst(t, T, sd, k):
@@ -128,15 +156,46 @@ def basal_concentration(times, basal, rates, fractions, factor):
     return np.interp(times, grid, total)
 
 
-def make_series(condition, seed):
-    sampling, kind = condition.split('_', 1)
-    hours, interval = SAMPLINGS[sampling]
-    rng = np.random.default_rng([CONDITIONS.index(condition), seed])
+def condition_stream(condition):
+    if condition in CONDITIONS:
+        return CONDITIONS.index(condition)
+    return CEILING_STREAM + CEILING_CONDITIONS.index(condition)
+
+
+def sampling_of(condition):
+    sampling = condition.split('_', 1)[0]
+    return SAMPLINGS[sampling] if sampling in SAMPLINGS else CEILING_SAMPLINGS[sampling]
+
+
+def sample_times(rng, sampling, hours, interval):
+    """Every interval over the hours; with gaps, one sample in ten left out at
+    random and a run of 3 to 6 (never the first or the last)."""
     times = interval * np.arange(int(round(hours * 60.0 / interval)) + 1)
+    if not sampling.endswith('gaps'):
+        return times
+    keep = rng.uniform(size=len(times)) >= 0.1
+    run = int(rng.integers(3, 7))
+    start = int(rng.integers(1, len(times) - run - 1))
+    keep[start:start + run] = False
+    keep[0] = keep[-1] = True
+    return times[keep]
+
+
+def series_parts(condition, seed):
+    """The series and its truth, with the columns of the true model's
+    baseline: the basal concentration's shape (drift included) over its level,
+    and the decay of the excess at time 0 in each component."""
+    sampling, kind = condition.split('_', 1)
+    hours, interval = sampling_of(condition)
+    ceiling = condition in CEILING_CONDITIONS
+    rng = np.random.default_rng([condition_stream(condition), seed])
+    times = sample_times(rng, sampling, hours, interval)
     if kind == 'two_hl':
         half_lives = [rng.uniform(20.0, 40.0), rng.uniform(70.0, 120.0)]
         fractions = [None, rng.uniform(0.3, 0.7)]
         fractions[0] = 1.0 - fractions[1]
+    elif ceiling:
+        half_lives, fractions = [rng.uniform(20.0, 100.0)], [1.0]
     else:
         half_lives, fractions = [rng.uniform(20.0, 120.0)], [1.0]
     rates = [np.log(2.0) / h for h in half_lives]
@@ -144,16 +203,25 @@ def make_series(condition, seed):
     basal = level / sum(f / k for f, k in zip(fractions, rates))
     cv = rng.uniform(0.03, 0.08)
     floor = 0.01 * level
-    sd = rng.uniform(3.0, 8.0)
+    sd = rng.uniform(2.0, 10.0) if ceiling else rng.uniform(3.0, 8.0)
     noise_at_basal = np.hypot(cv * level, floor)
     factor = drift_factor(rng, times) if kind in ('drift', 'flat_drift') else None
     c = basal_concentration(times, basal, rates, fractions, factor)
+    basal_shape = c / level
     excess = level * rng.uniform(0.0, 0.3)
-    c = c + sum(f * excess * np.exp(-k * times) for f, k in zip(fractions, rates))
+    decays = [f * np.exp(-k * times) for f, k in zip(fractions, rates)]
+    c = c + excess * sum(decays)
     pulses = []
     fine = np.arange(0.0, times[-1] + 1.0, 0.25)
-    for T in pulse_positions(rng, kind, times[-1], interval):
-        snr = rng.uniform(2.0, 15.0)
+    positions = pulse_positions(rng, kind, times[-1], interval)
+    large = int(rng.integers(len(positions))) if kind == 'large' and positions else -1
+    for i, T in enumerate(positions):
+        if i == large:
+            snr = rng.uniform(60.0, 150.0)
+        elif ceiling:
+            snr = float(np.exp(rng.uniform(np.log(1.5), np.log(30.0))))
+        else:
+            snr = rng.uniform(2.0, 15.0)
         peak_per_height = pulse_shape(fine, T, sd, rates, fractions).max()
         height = snr * noise_at_basal / peak_per_height
         c = c + height * pulse_shape(times, T, sd, rates, fractions)
@@ -165,7 +233,11 @@ def make_series(condition, seed):
              'fractions': fractions, 'basal_secretion': basal, 'basal_concentration': level,
              'drift': factor is not None, 'conc_t0_excess': excess, 'pulse_sd': sd, 'cv': cv,
              'pulses': pulses}
-    return times, y, dy, truth
+    return times, y, dy, truth, [basal_shape] + decays
+
+
+def make_series(condition, seed):
+    return series_parts(condition, seed)[:4]
 
 
 def write_series(folder, condition, seed):
@@ -185,7 +257,10 @@ def write_series(folder, condition, seed):
 
 
 def series_names(seed_set, conditions=None):
-    """(condition, seed) of every series of a seed set."""
+    """(condition, seed) of every series of a seed set; the condition
+    "ceiling" stands for every ceiling condition."""
+    if conditions == ['ceiling']:
+        conditions = CEILING_CONDITIONS
     return [(c, s) for c in (conditions or CONDITIONS) for s in SEED_SETS[seed_set]]
 
 
@@ -219,27 +294,94 @@ def find_peaks_baseline(path):
     return list(x[peaks])
 
 
+def shared_threshold(z, samples, sds):
+    """A program's threshold for a pulse's height: the normal quantile of
+    P(Z <= z)^(1 / places), a place for every sample at every secretion SD
+    tried."""
+    from scipy.stats import norm
+    return float(norm.ppf(norm.cdf(z) ** (1.0 / (samples * sds))))
+
+
+def oracle_fit(condition, seed, half_life=None):
+    """The weighted least-squares fit of the true model, Half-Life-1 replaced
+    when given: (heights, their Z-scores with the DY as known uncertainties,
+    the weighted residual sum of squares)."""
+    times, y, dy, truth, baseline = series_parts(condition, seed)
+    half_lives = list(truth['half_lives'])
+    if half_life is not None:
+        half_lives[0] = half_life
+        baseline = baseline[:1] + [f * np.exp(-np.log(2.0) / h * times)
+                                   for f, h in zip(truth['fractions'], half_lives)]
+    rates = [np.log(2.0) / h for h in half_lives]
+    columns = [baseline[0], sum(baseline[1:])]
+    columns += [pulse_shape(times, p['position'], truth['pulse_sd'], rates, truth['fractions'])
+                for p in truth['pulses']]
+    X = np.array(columns).T / dy[:, None]
+    b, *_ = np.linalg.lstsq(X, y / dy, rcond=None)
+    rss = float(np.sum((y / dy - X @ b) ** 2))
+    se = np.sqrt(np.diag(np.linalg.inv(X.T @ X)))
+    return b[2:], b[2:] / se[2:], rss
+
+
+def oracle_half_life(condition, seed):
+    """Half-Life-1 of the oracle's fit scanned from 5 to 400 minutes: the
+    least weighted residual sum of squares, on a log grid refined by a
+    golden-section search."""
+    from scipy.optimize import minimize_scalar
+    rss = lambda log_h: oracle_fit(condition, seed, float(np.exp(log_h)))[2]
+    grid = np.linspace(np.log(5.0), np.log(400.0), 60)
+    values = [rss(g) for g in grid]
+    i = int(np.argmin(values))
+    lo, hi = grid[max(i - 1, 0)], grid[min(i + 1, len(grid) - 1)]
+    return float(np.exp(minimize_scalar(rss, bounds=(lo, hi), method='bounded').x))
+
+
+def oracle(condition, seed, z, sds):
+    """What the oracle passes at a program's threshold z (before it is shared
+    out over the samples and the sds secretion SDs the program tries):
+    {'passed': indices of the true pulses, 'half_life': the scanned
+    Half-Life-1 (one-half-life series with pulses, else None)}."""
+    times, _, _, truth, _ = series_parts(condition, seed)
+    if not truth['pulses']:
+        return {'passed': set(), 'half_life': None}
+    _, zs, _ = oracle_fit(condition, seed)
+    threshold = shared_threshold(z, len(times), sds)
+    passed = {i for i, value in enumerate(zs) if value >= threshold}
+    half_life = oracle_half_life(condition, seed) if len(truth['half_lives']) == 1 else None
+    return {'passed': passed, 'half_life': half_life}
+
+
 def summarise(results, strong=4.0):
     """A markdown table by sampling and kind, and over all series, from one
     dict per series: 'truth' (as written), 'found' (positions), and where the
     analysis gives them 'half_life' (its first half-life) and 'basal'
-    (its basal concentration). Columns: true pulses of SNR >= strong found,
-    all found, false, false per pulse-free series, the median and largest
-    relative half-life error on one-half-life series, the median relative
-    basal error."""
+    (its basal concentration), and where the oracle was run 'oracle' (as
+    oracle() gives it). Columns: true pulses of SNR >= strong found, all
+    found, false (and their share of the pulses found), false per pulse-free
+    series, the median and largest relative half-life error on one-half-life
+    series, the median relative basal error; with the oracle, its SNR >=
+    strong pulses passed, the program's found over those, and the oracle's
+    half-life median error."""
+    with_oracle = any('oracle' in r for r in results)
     groups = {}
     for r in results:
         sampling, kind = r['truth']['condition'].split('_', 1)
         for key in (sampling, kind, 'all'):
             groups.setdefault(key, []).append(r)
-    lines = ['| condition | series | SNR >= %g found | all found | false | false per pulse-free series | '
-             'HL error median, max | basal error median |' % strong, '|---|---|---|---|---|---|---|---|']
-    for key in list(SAMPLINGS) + KINDS + ['all']:
+    head = ('| condition | series | SNR >= %g found | all found | false | false per pulse-free series | '
+            'HL error median, max | basal error median |' % strong)
+    rule = '|---|---|---|---|---|---|---|---|'
+    if with_oracle:
+        head += ' oracle SNR >= %g | found / oracle | oracle HL error median |' % strong
+        rule += '---|---|---|'
+    lines = [head, rule]
+    keys = list(SAMPLINGS) + list(CEILING_SAMPLINGS) + KINDS + [k for k in CEILING_KINDS if k not in KINDS]
+    for key in keys + ['all']:
         rows = groups.get(key, [])
         if not rows:
             continue
-        n_strong = n_strong_found = n_true = n_found = n_false = 0
-        hl_err, basal_err, free_false, free = [], [], 0, 0
+        n_strong = n_strong_found = n_true = n_found = n_false = n_oracle = 0
+        hl_err, oracle_hl_err, basal_err, free_false, free = [], [], [], 0, 0
         for r in rows:
             truth = r['truth']
             matched, false = score(truth, r['found'])
@@ -252,16 +394,28 @@ def summarise(results, strong=4.0):
             if not truth['pulses']:
                 free += 1
                 free_false += false
-            if r.get('half_life') is not None and len(truth['half_lives']) == 1 and truth['pulses']:
+            one_hl = len(truth['half_lives']) == 1 and truth['pulses']
+            if r.get('half_life') is not None and one_hl:
                 hl_err.append(abs(r['half_life'] / truth['half_lives'][0] - 1.0))
             if r.get('basal') is not None and not truth['drift']:
                 basal_err.append(abs(r['basal'] / truth['basal_concentration'] - 1.0))
+            if 'oracle' in r:
+                n_oracle += sum(1 for i in strong_idx if i in r['oracle']['passed'])
+                if r['oracle']['half_life'] is not None and one_hl:
+                    oracle_hl_err.append(abs(r['oracle']['half_life'] / truth['half_lives'][0] - 1.0))
         pct = lambda a, b: '%d/%d (%.0f %%)' % (a, b, 100.0 * a / b) if b else '-'
         hl = '%.1f %%, %.1f %%' % (100 * np.median(hl_err), 100 * max(hl_err)) if hl_err else '-'
         basal = '%.1f %%' % (100 * np.median(basal_err)) if basal_err else '-'
-        lines.append('| %s | %d | %s | %s | %d | %s | %s | %s |' % (
-            key, len(rows), pct(n_strong_found, n_strong), pct(n_found, n_true), n_false,
-            '%.2f' % (free_false / free) if free else '-', hl, basal))
+        reported = n_found + n_false
+        false = '%d (%.1f %%)' % (n_false, 100.0 * n_false / reported) if reported else '%d' % n_false
+        line = '| %s | %d | %s | %s | %s | %s | %s | %s |' % (
+            key, len(rows), pct(n_strong_found, n_strong), pct(n_found, n_true), false,
+            '%.2f' % (free_false / free) if free else '-', hl, basal)
+        if with_oracle:
+            line += ' %d | %s | %s |' % (
+                n_oracle, '%.2f' % (n_strong_found / n_oracle) if n_oracle else '-',
+                '%.1f %%' % (100 * np.median(oracle_hl_err)) if oracle_hl_err else '-')
+        lines.append(line)
     return '\n'.join(lines)
 
 

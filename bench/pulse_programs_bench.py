@@ -3,20 +3,26 @@
 bench/pulse_grid.py, each at the parameters its dialog gives by default
 (Half-Life-1 50), beside scipy.signal.find_peaks.
 
-    pulse_programs_bench.py <folder of the programs> [seed set] [--long]
+    pulse_programs_bench.py <folder of the programs> [seed set] [--ceiling] [--jobs N]
+                            [--programs LIST] [--long]
 
-The seed set is "tuning" (the default), "tuning_more" or "check". For every program it
-prints pulse_grid's summary by sampling and kind (pulses of SNR >= 4 found,
-all found, false, false per pulse-free series, the half-life error on
+The seed set is one of pulse_grid's, "tuning" by default; with --ceiling the
+series are pulse_grid's ceiling conditions. For every program it prints
+pulse_grid's summary by sampling and kind (pulses of SNR >= 4 found, all
+found, false, false per pulse-free series, the half-life error on
 one-half-life series, the basal concentration error on series without
-drift), then the misses, the false pulses as a share of those found, the
-half-lives the listing marks as lying at the edge of the search, and the
-CPU time of a run. With --long it also times each program on one series of
-20 000 samples (tests/reference/pulse_benchmark_series.py's design "long").
+drift), beside the oracle at the program's own threshold (pulses of SNR >= 4
+it passes, the program's found over those, its scanned half-life's error),
+then the misses, the false pulses as a share of those found, the half-lives
+the listing marks as lying at the edge of the search, and the CPU time of a
+run. It runs N series at once (default 3); LIST names the programs
+(comma-separated, default all three). With --long it also times each program
+on one series of 20 000 samples (tests/reference/pulse_benchmark_series.py's
+design "long").
 """
+import concurrent.futures
 import math
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -27,6 +33,12 @@ import pulse_grid  # noqa: E402
 
 LONG_GENERATOR = os.path.join(HERE, '..', 'tests', 'reference', 'pulse_benchmark_series.py')
 PROGRAMS = ('pulse', 'pulse2', 'pulse4')
+# The Z-score each program's defaults give its pulses' heights, before it is
+# shared out over the samples and secretion SDs: the Secretion Z-Score 1.645,
+# the Probability Cut-Off 0.8 and P for Peak Removal 0.95.
+KEEP_Z = {'pulse': 1.6448536269514722, 'pulse2': 0.8416212335729143, 'pulse4': 1.6448536269514722}
+# The secretion SDs each tries: those below the filter SD and the six from it.
+SDS_TRIED = {'pulse': 9, 'pulse2': 9, 'pulse4': 6}
 EDGE_MARK = "Half-Life-1 not estimated"  # the listing's words for a half-life not estimated
 
 
@@ -81,12 +93,13 @@ def run(program_folder, program, series):
         command = os.path.join(work, 'run.cmd')
         with open(command, 'w') as f:
             f.write('\n'.join(lines) + '\n')
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        status = subprocess.run([os.path.join(os.path.abspath(program_folder), program), command], cwd=work,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
-        if status.returncode != 0:
+        # The child's own CPU time (wait4), as several runs go at once.
+        child = subprocess.Popen([os.path.join(os.path.abspath(program_folder), program), command], cwd=work,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        cpu = usage.ru_utime + usage.ru_stime
+        if child.returncode != 0:
             return None, cpu, False
         listing = os.path.join(work, 'pulse4.out') if program == 'pulse4' else files['listing']
         edge = EDGE_MARK in open(listing).read()
@@ -110,23 +123,28 @@ def extra_line(name, results, cpus=None, edges=0, failed=0):
     return text
 
 
-def grid(program_folder, seed_set):
+def grid(program_folder, seed_set, conditions, programs, jobs):
     data = tempfile.mkdtemp(prefix='pulse_grid_')
-    names = pulse_grid.series_names(seed_set)
+    names = pulse_grid.series_names(seed_set, conditions)
     paths = [pulse_grid.write_series(data, c, s) for c, s in names]
     truths = [pulse_grid.make_series(c, s)[3] for c, s in names]
     print('Seed set "%s", %d series.\n' % (seed_set, len(names)))
     baseline = [{'truth': t, 'found': pulse_grid.find_peaks_baseline(p + '.dat')} for p, t in zip(paths, truths)]
-    for program in PROGRAMS:
+    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+        oracles = {(z, sds): list(pool.map(pulse_grid.oracle, *zip(*names), [z] * len(names), [sds] * len(names)))
+                   for z, sds in {(KEEP_Z[p], SDS_TRIED[p]) for p in programs}}
+    for program in programs:
         results, cpus, edges, failed = [], [], 0, 0
-        for path, truth in zip(paths, truths):
-            result, cpu, edge = run(program_folder, program, path + '.fix')
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            runs = list(pool.map(lambda path: run(program_folder, program, path + '.fix'), paths))
+        for (result, cpu, edge), truth, oracle in zip(runs, truths, oracles[KEEP_Z[program], SDS_TRIED[program]]):
             cpus.append(cpu)
             edges += edge
             if result is None:
                 failed += 1
                 result = {'found': [], 'half_life': None, 'basal': None}
             result['truth'] = truth
+            result['oracle'] = oracle
             results.append(result)
         print('### %s\n\n%s\n\n%s\n' % (program, pulse_grid.summarise(results),
                                         extra_line(program, results, cpus, edges, failed)))
@@ -143,13 +161,25 @@ def long_series(program_folder):
         print('%s, 20 000 samples: CPU %.2f s' % (program, cpu))
 
 
+def option(args, name, default):
+    if name in args:
+        i = args.index(name)
+        value = args[i + 1]
+        del args[i:i + 2]
+        return value
+    return default
+
+
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    jobs = int(option(args, '--jobs', '3'))
+    programs = option(args, '--programs', ','.join(PROGRAMS)).split(',')
+    if not args or any(p not in PROGRAMS for p in programs):
         sys.exit(__doc__)
-    seed_set = next((a for a in sys.argv[2:] if a in pulse_grid.SEED_SETS), 'tuning')
-    grid(sys.argv[1], seed_set)
-    if '--long' in sys.argv[2:]:
-        long_series(sys.argv[1])
+    seed_set = next((a for a in args[1:] if a in pulse_grid.SEED_SETS), 'tuning')
+    grid(args[0], seed_set, ['ceiling'] if '--ceiling' in args else None, programs, jobs)
+    if '--long' in args[1:]:
+        long_series(args[0])
 
 
 if __name__ == '__main__':

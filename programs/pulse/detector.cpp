@@ -73,11 +73,6 @@ double median(std::vector<double> values) {
 
 bool usable(double dy) { return dy > 0 && std::isfinite(dy) && dy < 1.0E30; }
 
-// The weighted variance by which a pulse's height is judged: the fit's, but
-// never below what the samples' DY give (1), so that a fit closer to the
-// data than their uncertainty claims no more precision than they have.
-double scatter(double variance) { return std::max(variance, 1.0); }
-
 double z_score(const estimate& est, std::size_t i, double centre = 0) {
   return est.sd[i] > 0 ? (est.value[i] - centre) / est.sd[i] : 0.0;
 }
@@ -329,8 +324,10 @@ class sd_fit {
   // is that of the fit with the drift.
   model_fit fit(const std::vector<double>& positions) {
     if (!ok_) return {};
+    judged_variance_ = 1.0;
     model_fit best;
     std::size_t degree = 0;
+    own_variance_ = true;
     for (std::size_t d = 0; d <= drift_.size(); ++d) {
       start_columns(d);
       const model_fit first = pruned(non_negative(positions), std::max(settings_.keep_z, settings_.drift_z));
@@ -339,6 +336,7 @@ class sd_fit {
         degree = d;
       }
     }
+    own_variance_ = false;
     start_columns(degree);
     best = pruned(non_negative(positions), 0.5 * settings_.keep_z);
     if (settings_.refine) {
@@ -349,6 +347,16 @@ class sd_fit {
       best = without_needless_pairs(best);
     } else {
       best = pruned(best, settings_.keep_z);
+    }
+    // The search judged every pulse by the samples' DY alone; the pulses
+    // found are judged again by the variance the fit with all of them
+    // leaves, where that exceeds the DY's, so that a misfit the pulses do not
+    // explain (a baseline that is not the model's) gives them no weight they
+    // lack. That variance stays while pulses are dropped: each one's own
+    // misfit, once dropped, does not count against the others.
+    if (best.ok) {
+      judged_variance_ = std::max(best.variance, 1.0);
+      best = pruned(non_negative(best.positions), settings_.keep_z);
     }
     if (!best.ok || drift_used_ == 0) return best;
     const double criterion = best.criterion;
@@ -397,6 +405,12 @@ class sd_fit {
     return (use_basal_ ? 1 : 0) + (use_c0_ ? 1 : 0) + drift_used_;
   }
 
+  // The weighted variance by which the heights of a fit of this variance
+  // are judged: judged_variance_, or while the drift's degree is chosen the
+  // fit's own (never below 1), so that a fit whose baseline misses a drift
+  // keeps no pulses that stand in for it.
+  double judged(double variance) const { return own_variance_ ? std::max(variance, 1.0) : judged_variance_; }
+
   model_fit result(const std::vector<double>& positions, const least_squares& ls) const {
     model_fit fit;
     if (!ls.ok) return fit;
@@ -421,7 +435,7 @@ class sd_fit {
       fit.positions.push_back(p);
       fit.heights.push_back(ls.b[a]);
       const double se =
-          ls.inverse_diagonal.empty() ? 0.0 : std::sqrt(std::max(ls.inverse_diagonal[a] * scatter(fit.variance), 0.0));
+          ls.inverse_diagonal.empty() ? 0.0 : std::sqrt(std::max(ls.inverse_diagonal[a] * judged(fit.variance), 0.0));
       fit.height_z.push_back(se > 0 ? ls.b[a] / se : 0.0);
       ++a;
     }
@@ -519,7 +533,7 @@ class sd_fit {
   // the variance at least: the test that a pulse is significant, for the
   // second of the pair.
   model_fit without_needless_pairs(model_fit best) {
-    const double scale = scatter(best.variance);
+    const double scale = judged(best.variance);
     for (std::size_t p = 0; best.ok && p + 1 < best.positions.size();) {
       const double a = best.positions[p], b = best.positions[p + 1];
       if (b - a >= kPairReach * sd_) {
@@ -555,7 +569,7 @@ class sd_fit {
     matrix inverse;
     const least_squares ls = system.solution(false, &inverse);
     if (!ls.ok || ls.m <= ls.b.size()) return false;
-    const double variance = scatter(ls.rss / static_cast<double>(ls.m - ls.b.size()));
+    const double variance = judged(ls.rss / static_cast<double>(ls.m - ls.b.size()));
     std::vector<double> residual = target_;
     for (std::size_t a = 0; a < cols.size(); ++a) {
       for (std::size_t i = 0; i < residual.size(); ++i) residual[i] -= ls.b[a] * (*cols[a])[i];
@@ -588,14 +602,14 @@ class sd_fit {
       }
       if (num > 0 && den > 0) ranked.push_back({num / std::sqrt(den * variance), num, den, t, first, i});
     }
-    const std::size_t judged = std::min(ranked.size(), kAdditionsJudged);
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(judged), ranked.end(),
+    const std::size_t scored = std::min(ranked.size(), kAdditionsJudged);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(scored), ranked.end(),
                       [](const candidate& a, const candidate& b) { return a.z > b.z; });
     double best_z = kAdditionShare * settings_.add_z;
     bool found = false;
     const std::size_t k = cols.size();
     std::vector<double> v(k);
-    for (std::size_t q = 0; q < judged; ++q) {
+    for (std::size_t q = 0; q < scored; ++q) {
       const candidate& c = ranked[q];
       const std::vector<double>& column = pulse_column(c.t);
       for (std::size_t a = 0; a < k; ++a) {
@@ -681,6 +695,13 @@ class sd_fit {
   std::map<double, std::vector<double>> columns_;
   column_sums sums_;
   std::size_t drift_used_ = 0;  // the drift's terms in the fit
+  // The weighted variance by which heights are judged: 1 (the samples' DY)
+  // while pulses are sought, so that the misfit of the pulses still missing
+  // does not hide them; then that of the fit with every pulse found, but
+  // never below 1, so that a fit closer to the data than their uncertainty
+  // claims no more precision than they have.
+  double judged_variance_ = 1.0;
+  bool own_variance_ = false;  // while the drift's degree is chosen
   bool use_basal_ = true, use_c0_ = true, ok_ = true;
 };
 
@@ -1254,9 +1275,11 @@ double normal_quantile(double p) {
   return 0.5 * (lo + hi);
 }
 
-std::vector<double> sd_grid_from(double sd) {
+std::vector<double> sd_grid_from(double sd, int below) {
   std::vector<double> grid;
-  for (double factor = 1; grid.size() < 6; factor *= 1.5) grid.push_back(sd * factor);
+  for (double factor = std::pow(1.5, -below); grid.size() < static_cast<std::size_t>(6 + below); factor *= 1.5) {
+    grid.push_back(sd * factor);
+  }
   return grid;
 }
 

@@ -20,7 +20,9 @@
 //     sampling interval, pulses the residual calls for are added one at a
 //     time (the second of a close pair, say), pulses closer than the fit can
 //     tell apart merge, and the pulse whose height is least significant is
-//     dropped while its Z-score lies below the threshold; the secretion SD of
+//     dropped while its Z-score lies below the threshold (judged by the
+//     samples' DY while pulses are sought, then again by the variance the
+//     fit with all of them leaves, where that is larger); the secretion SD of
 //     a grid with the lowest Bayesian information criterion wins. A long
 //     series is fitted in overlapping segments, so that the cost stays
 //     near-linear in the samples;
@@ -231,8 +233,9 @@ double basal_concentration(double basal, const elimination& elim);
 // The upper normal quantile: z with P(Z <= z) = p.
 double normal_quantile(double p);
 
-// SD candidates: the given SD times 1.5^0 to 1.5^5 (1 to about 7.6).
-std::vector<double> sd_grid_from(double sd);
+// SD candidates: the given SD times 1.5^-below to 1.5^5 (1 to about 7.6
+// with none below).
+std::vector<double> sd_grid_from(double sd, int below = 0);
 
 // The median distance of successive samples.
 double median_interval(const std::vector<sample>& samples);

@@ -14,6 +14,10 @@ namespace tervalix::detector {
 // A baseline's drift is sought on the scale of this many half-lives given
 // (see fit_settings::drift_scale): slower than the pulses' decay.
 inline constexpr double kDriftScale = 4.0;
+// Pulse and Pulse2 try secretion SDs down to the filter SD over 1.5 to this
+// power: the filter SD given by default, half the sampling interval, is no
+// floor of the pulses' own SD. Pulse4's Min Secretion Event SD is one.
+inline constexpr int kSdsBelowFilter = 3;
 
 // The lines of the command file, a trailing carriage return dropped; false,
 // with the reason, when it cannot be read or holds fewer than count lines.

@@ -17,7 +17,7 @@
 // estimate that exceed its median by as much; a fall below minus the
 // Derivative Z-Score is a valley. The pulse model (two half-lives when
 // Fraction Half-Life-2 is 0.001 or more) is fitted by weighted linear least
-// squares, for secretion SDs of 1 to about 7.6 times the filter SD (the
+// squares, for secretion SDs of 0.3 to about 7.6 times the filter SD (the
 // band-pass filter's high-pass side: a slow drift of the baseline fitted
 // beside the basal secretion while pulses are sought), with Half-Life-1
 // searched within two s.e. of the one given (from a quarter to four times it,
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   const int window = std::max(2, static_cast<int>(std::lround(c.P[8])));
   fit_settings settings;
   settings.elim = elim;
-  settings.sd_grid = sd_grid_from(filter_sd);
+  settings.sd_grid = sd_grid_from(filter_sd, kSdsBelowFilter);
   settings.keep_z = c.P[10];
   settings.half_life_low = c.P[2] > 0 ? std::max(c.P[1] - 2 * c.P[2], 0.1 * c.P[1]) : c.P[1] / 4;
   settings.half_life_high = c.P[2] > 0 ? c.P[1] + 2 * c.P[2] : c.P[1] * 4;

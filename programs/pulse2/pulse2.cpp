@@ -16,8 +16,8 @@
 // for one) while its height's Z-score reaches the quantile of
 // cut-off^(1 / places), the places being the samples times the secretion SDs
 // tried. The pulse model (two half-lives when Fraction Half-Life-2 is 0.001
-// or more) is fitted by weighted linear least squares, for secretion SDs of 1
-// to about 7.6 times the filter SD but none wider than the half-life (at this
+// or more) is fitted by weighted linear least squares, for secretion SDs of
+// 0.3 to about 7.6 times the filter SD but none wider than the half-life (at this
 // cut-off, wider pulses side by side would stand in for the basal secretion
 // of a series sampled coarsely), with Half-Life-1 searched from a quarter
 // to four times the one given, wider while the best fit lies at an end; a
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   const bool variable = c.variable_baseline == 1;
   fit_settings settings;
   settings.elim = elim;
-  settings.sd_grid = sd_grid_from(filter_sd);
+  settings.sd_grid = sd_grid_from(filter_sd, kSdsBelowFilter);
   settings.sd_within_half_life = true;
   settings.keep_z = z;
   settings.fixed_basal_concentration = variable ? -1.0 : c.P[6];

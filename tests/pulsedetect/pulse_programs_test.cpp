@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "detector.h"
@@ -341,6 +342,29 @@ TEST(PulsePrograms, Pulse2FindsNoWidePulsesStandingInForTheBaselineOfACoarselySa
   ASSERT_TRUE(next_double(line, basal));
   EXPECT_GT(basal, 2.5);
   EXPECT_LT(basal, 3.2);
+}
+
+TEST(PulsePrograms, PulsesMissingFromAFitAreNotHiddenByTheirOwnMisfit) {
+  // bench/pulse_grid.py's c15_large seed 3 (24 h every 15 minutes, half-life
+  // 24, secretion SD 3.1, one pulse of SNR 130 among fifteen small ones).
+  // The true model's weighted fit at the true positions passes twelve of
+  // them at Pulse's threshold and fourteen at Pulse2's. Pulse found three
+  // (weighted variance 5.7) and Pulse2 eight: no SD below the filter SD of
+  // 7.5 was tried, and each pulse still missing was judged by a variance its
+  // own misfit swelled. Now at least eight and twelve, each one of the
+  // sixteen.
+  const std::vector<double> truth{37.5,  108.7, 223.1, 273.8, 338.0,  413.1,  463.3,  521.5,
+                                  638.8, 744.8, 859.7, 1030.7, 1121.0, 1263.3, 1317.6, 1395.8};
+  const std::pair<std::string, int> least_found[] = {{"pulse", 8}, {"pulse2", 12}};
+  for (const auto& [program, least] : least_found) {
+    program_run r;
+    const std::string data = series_path("grid_c15_large_3.fix");
+    r.run(program, default_command(program, data, r));
+    ASSERT_EQ(r.exit_code, 0) << program;
+    const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
+    EXPECT_GE(matched(truth, found), least) << program;
+    EXPECT_EQ(matched(truth, found), static_cast<int>(found.size())) << program;
+  }
 }
 
 TEST(PulsePrograms, Pulse4WithoutAHalfLifeEstimatePresumesItsPeaksFromItsInitialBasalConcentrationAgain) {
