@@ -58,8 +58,12 @@ struct point_fault {
 
 bool unknown(float value) { return std::isnan(value) || is_missing(value); }
 
+// The smallest uncertainty, relative to the concentration, that weighs a
+// point: any below it would outweigh the rest of the series.
+constexpr float kLeastRelativeUncertainty = 1.0E-5f;
+
 bool weighable(const data_point& point) {
-  return !std::isnan(point.DY) && !std::isnan(point.Y) && point.DY > 1.0E-5f * std::fabs(point.Y);
+  return !std::isnan(point.DY) && !std::isnan(point.Y) && point.DY > kLeastRelativeUncertainty * std::fabs(point.Y);
 }
 
 point_fault first_unweighable_point(const data_point* p, int n) {
@@ -343,6 +347,8 @@ series_fault first_series_fault(const data_set_record& set, std::span<const data
                    INTEGER_TO_TEXT(kFewestValidPoints + 1) + " are needed"};
   return first_uneven_step(set, p, n);
 }
+
+float least_weighable_uncertainty(float y) { return 2.0f * kLeastRelativeUncertainty * std::fabs(y); }
 
 namespace {
 

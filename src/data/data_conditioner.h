@@ -36,6 +36,12 @@ struct series_fault {
 };
 series_fault first_series_fault(const data_set_record& set, std::span<const data_point> points);
 
+// The least uncertainty that a result stored as a concentration y may carry
+// for the series check to take it: twice the smallest it takes, so that it
+// still passes once the writer has rounded both values to five digits and
+// the reader reads them back.
+float least_weighable_uncertainty(float y);
+
 // For an analysis whose sums hold only within smallest .. largest: the
 // concentration of the largest magnitude (missing ones left out), then the
 // uncertainty of the largest, when it lies outside. The largest value sets

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "deconv/gold_method.h"
 #include "deconv/gold_plot.h"
@@ -271,6 +272,15 @@ void replay_parameters(gold_driver& d) {
   }
 }
 
+// The uncertainty stored with a deconvolved value: its own, but at least
+// 1E-07 and at least what the series check takes beside the value, so that
+// the analyses (this one too, which goes on with the stored series) and a
+// read of the written set take the program's own result.
+float stored_uncertainty(float secretion, double uncertainty) {
+  const float least = std::max(kSmallestStoredDy, least_weighable_uncertainty(secretion));
+  return uncertainty < least ? least : static_cast<float>(uncertainty);
+}
+
 // The copy's record and points as a store leaves them: the deconvolved
 // secretion with its uncertainties in place of the data, the widths removed
 // in the pulse model, and the handle and type marked "DEC:".
@@ -287,7 +297,7 @@ void put_results_into_copy(gold_driver& d) {
     data_point& p = d.copy.points[i];
     p.REPS = m;
     p.Y = static_cast<float>(s.calc_sec[i]);
-    p.DY = s.calc_dy[i] < kSmallestStoredDy ? kSmallestStoredDy : static_cast<float>(s.calc_dy[i]);
+    p.DY = stored_uncertainty(p.Y, s.calc_dy[i]);
     p.FX1 = p.FX2 = p.FX3 = p.FX4 = kMissingValue;
   }
   record.INTEGER(1) = 0;

@@ -31,6 +31,12 @@ namespace tervalix {
 namespace {
 
 constexpr int kBitmapPixelsPerPoint = 5;
+// The Letter sheet in points, and the largest page on it: the sheet
+// without an inch on every side.
+constexpr int kLetterWidth = 612;
+constexpr int kLetterHeight = 792;
+constexpr int kLargestPageLong = 648;
+constexpr int kLargestPageShort = 468;
 // While the options dialog is open, a timer looks whether the user closed
 // its window.
 constexpr int kDialogWatchTimer = 8103;
@@ -190,6 +196,17 @@ void report_not_written(const std::string& file) {
   message_box(kButtonsOk, kIconStop, "The graph could not be written to the file\r" + file, "Save Graph");
 }
 
+// A bitmap's sheet in pixels: the largest page of the orientation chosen,
+// or the graph's page where that is larger, on which the graph is centred.
+struct bitmap_sheet {
+  int width = 0, height = 0;
+};
+bitmap_sheet bitmap_sheet_of(const hardcopy_page& page, bool landscape) {
+  const int across = landscape ? kLargestPageLong : kLargestPageShort;
+  const int up = landscape ? kLargestPageShort : kLargestPageLong;
+  return {kBitmapPixelsPerPoint * std::max(across, page.width), kBitmapPixelsPerPoint * std::max(up, page.height)};
+}
+
 // Writes the graph to the file through the driver. False when the writer
 // failed.
 bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_page& page) {
@@ -216,7 +233,9 @@ bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_pag
       const int width = kBitmapPixelsPerPoint * page.width;
       const int height = kBitmapPixelsPerPoint * page.height;
       note_hardcopy_choice(graph_page().landscape, width, height, page);
-      return write_graph_image(hardcopy_painting(driver), width, height, raster_format_of(file), file);
+      const bitmap_sheet sheet = bitmap_sheet_of(page, graph_page().landscape);
+      return write_graph_image(hardcopy_painting(driver), {width, height, sheet.width, sheet.height},
+                               raster_format_of(file), file);
     }
   }
   return false;
@@ -232,8 +251,8 @@ hardcopy_page hardcopy_page_of(float page_width, float page_height, bool landsca
   hardcopy_page page;
   page.desired_width = 72.0f * page_width;
   page.desired_height = 72.0f * page_height;
-  page.max_width = landscape ? 648.0f : 468.0f;
-  page.max_height = landscape ? 468.0f : 648.0f;
+  page.max_width = static_cast<float>(landscape ? kLargestPageLong : kLargestPageShort);
+  page.max_height = static_cast<float>(landscape ? kLargestPageShort : kLargestPageLong);
   page.scale = std::max({1.0f, page.desired_width / page.max_width, page.desired_height / page.max_height});
   page.width = static_cast<int>(page.desired_width / page.scale + 0.1f);
   page.height = static_cast<int>(page.desired_height / page.scale + 0.1f);
@@ -241,10 +260,10 @@ hardcopy_page hardcopy_page_of(float page_width, float page_height, bool landsca
 }
 
 void postscript_offsets(int width, int height, bool landscape, int& x_offset, int& y_offset) {
-  const float across = landscape ? 788.4f : 608.4f;
-  const float up = landscape ? 608.4f : 788.4f;
-  x_offset = static_cast<int>((across - static_cast<float>(width)) * 0.5f);
-  y_offset = static_cast<int>(up - static_cast<float>(height));
+  const int across = landscape ? kLetterHeight : kLetterWidth;
+  const int up = landscape ? kLetterWidth : kLetterHeight;
+  x_offset = (across - width) / 2;
+  y_offset = (up - height) / 2;
 }
 
 std::string default_hardcopy_file(int driver) {

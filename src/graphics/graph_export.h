@@ -36,8 +36,8 @@ struct hardcopy_page {
 hardcopy_page hardcopy_page_of(float page_width, float page_height, bool landscape);
 
 // Lower left corner of a PostScript page of width x height points on the
-// Letter sheet: centred across, at the top. A landscape page lies on the
-// turned sheet (792 points across, 612 up), so that all of it is on paper.
+// Letter sheet: centred on it. A landscape page lies on the turned sheet
+// (792 points across, 612 up), so that all of it is on paper.
 void postscript_offsets(int width, int height, bool landscape, int& x_offset, int& y_offset);
 
 // The file proposed for a driver: the working folder, the program's base

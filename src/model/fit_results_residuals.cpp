@@ -109,19 +109,61 @@ void put_lag_series(std::string& graph, const std::vector<lag_value>& lags) {
   put_symbol_size(graph, "0.1");
 }
 
+// The residual panel's window in page units.
+constexpr float kPanelLeft = 5.5f, kPanelRight = 11.8f, kPanelBottom = 4.85f, kPanelTop = 6.5f;
+
+// Where the outlier count may stand: inside the panel in one of its corners,
+// clear of its borders (a text is centred on its height, so at a border it
+// is crossed by the line between the panels) and of the left axis, whose
+// ticks point inwards.
+struct label_place {
+  float x, y;
+  bool right;          // the text ends at x
+  const char* string;  // the STRING lines that put it there
+};
+constexpr label_place kLabelPlaces[] = {{5.7f, 6.3f, false, "STRING LEFT\n 5.7 6.3 0. 0"},
+                                        {11.6f, 6.3f, true, "STRING RIGHT\n 11.6 6.3 0. 0"},
+                                        {5.7f, 5.05f, false, "STRING LEFT\n 5.7 5.05 0. 0"},
+                                        {11.6f, 5.05f, true, "STRING RIGHT\n 11.6 5.05 0. 0"}};
+// The label's extent in page units: the text is a fortieth of the 11-unit
+// page high and its letters a little over half as wide, with room for the
+// symbols around it.
+constexpr float kLabelHalfHeight = 0.2f;
+constexpr float kLabelLetterWidth = 0.17f;
+
+// The corner whose label covers the fewest residual points (the first of
+// equals): the count stands where no data are drawn when any corner is free.
+label_place outlier_label_place(const fit_graph_input& fit, const weighted_residuals& w, std::size_t letters) {
+  const float span_t = fit.tmax - fit.tmin, span_r = w.rmax - w.rmin;
+  const float width = kLabelLetterWidth * static_cast<float>(letters);
+  std::size_t best_covered = w.R.size() + 1;
+  label_place best = kLabelPlaces[0];
+  for (const label_place& place : kLabelPlaces) {
+    const float left = place.right ? place.x - width : place.x;
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < w.R.size(); ++i) {
+      const float x = kPanelLeft + (fit.points[i].X - fit.tmin) / span_t * (kPanelRight - kPanelLeft);
+      const float y = kPanelBottom + (w.R[i] - w.rmin) / span_r * (kPanelTop - kPanelBottom);
+      if (x >= left && x <= left + width && std::fabs(y - place.y) <= kLabelHalfHeight) ++covered;
+    }
+    if (covered < best_covered) {
+      best_covered = covered;
+      best = place;
+    }
+  }
+  return best;
+}
+
 void put_outliers(std::string& graph, const fit_graph_input& fit, const weighted_residuals& w,
                   const std::vector<bool>& flags, int count) {
   put_line(graph, "#CHECKED \"Show Outliers\"");
   put_if_checked(graph, "Show Outliers");
   put_symbol_size(graph, "0.07");
   put_line(graph, "COLOR RED");
-  // The count stands inside the residual panel under its top border: a
-  // text is centred on its height, so at the border itself it was crossed
-  // by the line between the panels. It begins clear of the left axis too,
-  // whose ticks point inwards and ran into its leading blanks.
-  put_line(graph, "STRING LEFT");
-  put_line(graph, " 5.7 6.3 0. 0");
-  put_line(graph, count == 1 ? " 1 OUTLIER" : format_values("(I3,' OUTLIERS')", count));
+  const std::string label = count == 1 ? " 1 OUTLIER" : format_values("(I3,' OUTLIERS')", count);
+  const label_place place = outlier_label_place(fit, w, label.size());
+  put_line(graph, place.string);
+  put_line(graph, label);
   put_line(graph, "POINTS");
   put_count_line(graph, count, "1");
   for (std::size_t i = 0; i < flags.size(); ++i)

@@ -11,6 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QSaveFile>
+#include <algorithm>
 #include <memory>
 
 #include "platform/files.h"
@@ -78,6 +79,21 @@ QImage painted_image(const graph_painting& paint, int width, int height) {
   return image;
 }
 
+QImage painted_image_on_sheet(const graph_painting& paint, const graph_on_sheet& place) {
+  const int sheet_width = std::max(place.width, place.sheet_width);
+  const int sheet_height = std::max(place.height, place.sheet_height);
+  if (sheet_width == place.width && sheet_height == place.height) return painted_image(paint, place.width, place.height);
+  if (place.width <= 0 || place.height <= 0) return QImage();
+  QImage image(sheet_width, sheet_height, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.translate((sheet_width - place.width) / 2, (sheet_height - place.height) / 2);
+  painter.setClipRect(QRect(0, 0, place.width, place.height));
+  paint_graph(paint, painter, place.width, place.height);
+  return image;
+}
+
 bool save_with_qt(const QImage& image, const char* format, const std::string& path) {
   QSaveFile file(to_qt(path));
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -89,6 +105,7 @@ bool save_with_qt(const QImage& image, const char* format, const std::string& pa
 }
 
 std::string pdf_file;
+constexpr double kPdfMarginPoints = 18.0;
 std::unique_ptr<QPagedPaintDevice> pdf_printer;
 
 // The chosen printer, or the PDF file's printer; null when the printer
@@ -101,10 +118,13 @@ QPagedPaintDevice* graph_printer() {
 }
 
 // Where the graph's page lies on the printer, in device pixels of the
-// painter (whose origin is the printable area's corner).
+// painter (whose origin is the printable area's corner): centred on the
+// paper, and within the printable area where the margins differ.
 QRect graph_page_area(QPagedPaintDevice& printer, const graph_print_job& job) {
   const int resolution = printer_resolution(printer);
-  const QRect area = printer.pageLayout().paintRectPixels(resolution);
+  const QPageLayout layout = printer.pageLayout();
+  const QRect area = layout.paintRectPixels(resolution);
+  const QRect paper = layout.fullRectPixels(resolution);
   double width = job.width_points * resolution / 72.0;
   double height = job.height_points * resolution / 72.0;
   if (width > area.width() || height > area.height()) {
@@ -114,14 +134,16 @@ QRect graph_page_area(QPagedPaintDevice& printer, const graph_print_job& job) {
   }
   const int w = std::max(1, static_cast<int>(width));
   const int h = std::max(1, static_cast<int>(height));
-  return QRect((area.width() - w) / 2, 0, w, h);
+  const int left = std::clamp((paper.width() - w) / 2 - area.left(), 0, area.width() - w);
+  const int top = std::clamp((paper.height() - h) / 2 - area.top(), 0, area.height() - h);
+  return QRect(left, top, w, h);
 }
 
 }  // namespace
 
-bool write_graph_image(const graph_painting& paint, int width, int height, raster_format format,
+bool write_graph_image(const graph_painting& paint, const graph_on_sheet& place, raster_format format,
                        const std::string& path) {
-  const QImage image = painted_image(paint, width, height);
+  const QImage image = painted_image_on_sheet(paint, place);
   if (image.isNull()) return false;
   switch (format) {
     case raster_format::kPng: return save_with_qt(image, "PNG", path);
@@ -144,15 +166,14 @@ bool choose_graph_printer(graph_print_job& job) {
   if (printer == nullptr) return false;
   set_print_document_name(*printer, job.title);
   if (!pdf_file.empty()) {
-    // The PDF page is the graph's page itself.
-    const QPageSize size(QSizeF(job.width_points, job.height_points), QPageSize::Point, QString(),
-                         QPageSize::ExactMatch);
-    printer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-  } else {
-    printer->setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // The PDF stands for a printer with Letter paper and its usual margins.
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                       QMarginsF(kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints),
+                                       QPageLayout::Point));
   }
+  printer->setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (!choose_printer()) return false;
-  if (pdf_file.empty()) job.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+  job.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
   return true;
 }
 

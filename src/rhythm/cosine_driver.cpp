@@ -160,10 +160,9 @@ void calculate(cosine_driver& d) {
   take_arguments(cosine_command(), s);
   if (!arguments_accepted(cosine_command(), s)) return;
   record_arguments(cosine_command(), s);
-  int error = 0;
   {
     const busy_cursor busy;
-    error = cosine_user_fit(s);
+    cosine_user_fit(s);
   }
   d.copy.has_results = s.results_available;
   const cosine_fit_report report = report_cosine_fit(s);
@@ -172,7 +171,7 @@ void calculate(cosine_driver& d) {
   write_file_atomically(d.listing, listing, kListingDurability);
   put_field_text(kResultLine1, report.line1001);
   put_field_text(kResultLine2, report.line1002);
-  if (error == 0) {
+  if (cosine_fit_succeeded(s)) {
     if (s.reference_error == 0 && s.results_available) store_fit_parameters(d);
     WRITE_LOG_LINE("");
   }

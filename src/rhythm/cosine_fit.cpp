@@ -484,11 +484,13 @@ int cosine_user_fit(cosine_fit_state& s) {
   const cosine_vector raw = s.fit;
   normalise_cosine(s.fit);
   normalise_cosine_limits(raw, s.fit, s.lower, s.upper);
-  s.results_available = s.error_code == 0 && cosine_fit_explains_series(s);
-  s.fit_curve_shown = s.error_code == 0;
-  if (s.error_code == 0) s.grid_values = s.fit;
+  s.results_available = cosine_fit_succeeded(s) && cosine_fit_explains_series(s);
+  s.fit_curve_shown = cosine_fit_succeeded(s);
+  if (cosine_fit_succeeded(s)) s.grid_values = s.fit;
   return s.error_code;
 }
+
+bool cosine_fit_succeeded(const cosine_fit_state& s) { return s.error_code <= 0; }
 
 double cosine_percent(const cosine_fit_state& s) { return 100.0 * s.fit_variance / s.reference_variance; }
 

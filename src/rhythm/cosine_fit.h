@@ -81,9 +81,14 @@ void normalise_cosine_limits(const cosine_vector& raw, const cosine_vector& norm
 
 // Fits the grid values with the grid flags (LSFIT2 with confidence limits
 // at 0.682) and normalises the result. Returns the error code (0 on
-// success); the fit curve follows it, and results follow a fit that
-// explains the series.
+// success, below 0 when the fit succeeded but its limits were not found);
+// the fit curve follows a fit that succeeded, and results follow one that
+// also explains the series.
 int cosine_user_fit(cosine_fit_state& state);
+
+// Whether the last fit found its parameters: LSFIT2's code is 0, or below 0
+// when only the search for the confidence limits failed.
+bool cosine_fit_succeeded(const cosine_fit_state& state);
 
 // 100 x the fit variance over the reference variance.
 double cosine_percent(const cosine_fit_state& state);

@@ -17,10 +17,11 @@ namespace tervalix {
 namespace {
 
 // "Label      =  value" and, for a fitted parameter, " (lower , upper)".
+// Without limits when they were not found.
 std::string parameter_line(const cosine_fit_state& s, int k) {
   const auto i = static_cast<std::size_t>(k - 1);
   const std::string format = "(1X,A10,' = ',1P,G15.5,:,' (',G15.5,' , ',G15.5,')')";
-  if (s.fit_flags[i] != 0) return trim_right(format_values(format, cosine_labels()[i], s.fit[i], s.lower[i], s.upper[i]));
+  if (s.fit_flags[i] != 0 && s.error_code == 0) return trim_right(format_values(format, cosine_labels()[i], s.fit[i], s.lower[i], s.upper[i]));
   return trim_right(format_values(format, cosine_labels()[i], s.fit[i]));
 }
 
@@ -97,7 +98,7 @@ void put_fitted_model(std::string& graph, std::span<const data_point> points, co
 
 cosine_fit_report report_cosine_fit(const cosine_fit_state& s) {
   cosine_fit_report report;
-  if (s.error_code != 0) {
+  if (!cosine_fit_succeeded(s)) {
     report.line1001 = " LSFIT2 return error code = " + trim(format_values("(I20)", s.error_code));
     report.line1002 = " ";
     report.lines = {report.line1001, " " + lsfit2_error_cause(s.error_code)};
@@ -106,9 +107,13 @@ cosine_fit_report report_cosine_fit(const cosine_fit_state& s) {
   const std::string variance = trim(format_values("(1P,G20.8)", s.fit_variance));
   const std::string percent = trim(format_values("(F20.1)", cosine_percent(s)));
   report.line1001 = " Variance = " + variance;
-  report.line1002 = " " + percent + " % variance remaining";
+  report.line1002 = " " + percent + (s.error_code == 0 ? " % variance remaining" : " % remaining; limits not found");
   for (int k = 1; k <= kCosineParameters; ++k) report.lines.push_back(parameter_line(s, k));
   report.lines.push_back(" Variance = " + variance + " with " + percent + " % variance remaining");
+  if (s.error_code != 0) {
+    report.lines.push_back(" " + lsfit2_error_cause(s.error_code) + " (LSFIT2 return error code = " +
+                           trim(format_values("(I20)", s.error_code)) + ")");
+  }
   if (!cosine_fit_explains_series(s)) {
     report.lines.push_back(" The fit leaves more variance than the mean alone: it is not stored.");
   }

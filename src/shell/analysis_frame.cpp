@@ -359,6 +359,18 @@ data_set_record record_to_store(const working_copy& copy) {
   return record;
 }
 
+// A store that replaced the points (a deconvolved series, residuals) may
+// leave a series that the analyses refuse: the user hears of it now, not
+// from the next analysis.
+void tell_if_stored_set_unusable(const working_copy& copy) {
+  const series_fault fault = first_series_fault(copy.record, copy.points);
+  if (fault.reason.empty()) return;
+  const std::string text = "The results are stored, but the analyses cannot use " + trim(copy.record.HANDLE) +
+                           " as it now stands: " + fault.reason + ".";
+  WRITE_LOG_LINE(text);
+  message_box(kButtonsOk, kIconExclamation, text, "Store Results");
+}
+
 }  // namespace
 
 bool store_copy(const working_copy& copy) {
@@ -370,6 +382,7 @@ bool store_copy(const working_copy& copy) {
   WRITE_LOG_LINE("Current Results Stored");
   WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
   set_status_text(kNoticePart, kStoredNotice + trim(copy.record.HANDLE));
+  tell_if_stored_set_unusable(copy);
   return true;
 }
 

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "data/data_conditioner.h"
 #include "data/data_store.h"
+#include "data/native_reader.h"
+#include "data/native_writer.h"
 #include "deconv/gold_driver.h"
 #include "deconv/gold_method.h"
 #include "gold_reference.h"
@@ -130,11 +133,38 @@ TEST_F(GoldDriver, StoreReplacesTheSetByTheSecretionOfTheEntryValues) {
   for (std::size_t i = 0; i < stored.size(); ++i) {
     EXPECT_EQ(stored[i].X, data[i].X);
     EXPECT_EQ(stored[i].Y, static_cast<float>(expected.calc_sec[i])) << i;
-    EXPECT_EQ(stored[i].DY, std::max(static_cast<float>(expected.calc_dy[i]), 1.0e-7f)) << i;
+    const float least = std::max(1.0e-7f, 2.0e-5f * std::fabs(stored[i].Y));
+    EXPECT_EQ(stored[i].DY, std::max(static_cast<float>(expected.calc_dy[i]), least)) << i;
     EXPECT_EQ(stored[i].REPS, 2);  // mean REPS 1.5, plus 0.5
     EXPECT_TRUE(is_missing(stored[i].FX1));
     EXPECT_TRUE(is_missing(stored[i].FX3));
   }
+}
+
+// What a store leaves is a series the analyses take: the driver goes on
+// with it without a refusal, the shared series check passes it, and a
+// native file written from it reads back. The second store of the pulses
+// example at the entry values stores values whose own uncertainty came out
+// below a hundred-thousandth of them.
+TEST_F(GoldDriver, TheStoredSeriesIsOneTheAnalysesAndTheReaderTake) {
+  write_text(session.root / "data" / "razevir_pulses.dat",
+             testing_shell::read_text(std::string(TERVALIX_SOURCE_DIR) + "/examples/razevir_pulses.dat"));
+  driver_test::start("Gold_Method", "razevir_pulses.dat");
+  run("STORE_RESULTS\nSTORE_RESULTS\n");
+  EXPECT_TRUE(asked_questions().empty()) << asked_questions().front();
+  const std::vector<data_point> stored = points();
+  const auto unweighted = std::find_if(stored.begin(), stored.end(), [](const data_point& p) {
+    return !(p.DY > 1.0e-5f * std::fabs(p.Y));
+  });
+  EXPECT_EQ(unweighted, stored.end()) << "point " << (unweighted - stored.begin()) + 1;
+  EXPECT_EQ(first_series_fault(record(), stored).reason, "");
+  const std::string written = (session.root / "data" / "deconvolved.dat").string();
+  ASSERT_TRUE(WRITE_NATIVE_DATA_FILE(written));
+  int status = 1;
+  READ_NATIVE_DATA_FILE(written, "", status, 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(DATA_SET_COUNT(), 2);
+  EXPECT_TRUE(asked_questions().empty()) << asked_questions().back();
 }
 
 // Each store deconvolves the series the dialog goes on with; the handle

@@ -1,6 +1,8 @@
 // The output formats, each read back by an independent program: PostScript by
 // ghostscript, the images by Pillow, the metafile by libwmf's wmf2svg, the
 // printer's PDF page by poppler.
+#include <sstream>
+
 #include "export_fixture.h"
 #include "graphics/metafile_canvas.h"
 #include "graphics/postscript_canvas.h"
@@ -96,8 +98,8 @@ TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScre
   HC_PLOT(kPostScriptDriver, 0);
   const std::string text = read_text(file("graph.ps"));
   EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
-  EXPECT_NE(text.find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
-  EXPECT_NE(text.find("\n70 370 translate\n"), std::string::npos);
+  EXPECT_NE(text.find("%%BoundingBox: 72 187 540 605\n"), std::string::npos);
+  EXPECT_NE(text.find("\n72 187 translate\n"), std::string::npos);
   EXPECT_NE(text.find("%%Title: graph.ps\n"), std::string::npos);  // the file's name, not a placeholder
   ASSERT_TRUE(run(ghostscript_png(file("graph.ps"), file("paper.png"))));
   EXPECT_EQ(picture_size(file("paper.png")), "612 792 PNG");
@@ -105,7 +107,7 @@ TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScre
   // The screen's drawing of the same graph at the page's size in points.
   ASSERT_TRUE(write_display_list_image(draw(468, 418), 468, 418, file("screen.png")));
   const std::vector<std::string> screen = reference_lines("export_pictures.py", {"edges", file("screen.png"), "0", "0", "468", "418"});
-  const std::vector<std::string> paper = reference_lines("export_pictures.py", {"edges", file("paper.png"), "70", "4", "538", "422"});
+  const std::vector<std::string> paper = reference_lines("export_pictures.py", {"edges", file("paper.png"), "72", "187", "540", "605"});
   ASSERT_EQ(screen.size(), 1u);
   ASSERT_EQ(paper.size(), 1u);
   std::istringstream screen_words(screen[0]), paper_words(paper[0]);
@@ -127,16 +129,16 @@ TEST_F(ExportTest, LandscapePostScriptLiesOnTheTurnedSheetWithItsWholeFrame) {
   HC_PLOT(kPostScriptDriver, 0);
   const std::string text = read_text(file("wide.ps"));
   EXPECT_NE(text.find("%%Orientation: Landscape\n"), std::string::npos);
-  EXPECT_NE(text.find("%%BoundingBox: 4 70 420 718\n"), std::string::npos);
+  EXPECT_NE(text.find("%%BoundingBox: 98 72 514 720\n"), std::string::npos);
   ASSERT_TRUE(run(ghostscript_png(file("wide.ps"), file("wide.png"))));
   EXPECT_EQ(picture_size(file("wide.png")), "612 792 PNG");
   // The frame, turned a quarter counter-clockwise: its long sides upright
-  // from row 74 to 722, its short sides across from column 4 to 420.
+  // from row 72 to 720, its short sides across from column 98 to 514.
   const std::vector<std::string> edges =
       reference_lines("export_pictures.py", {"edges", file("wide.png"), "0", "0", "612", "792"});
   ASSERT_EQ(edges.size(), 1u);
   std::istringstream words(edges[0]);
-  const int expected[] = {4, 420, 74, 722};
+  const int expected[] = {98, 514, 72, 720};
   for (int k = 0; k < 4; ++k) {
     int edge = 0;
     words >> edge;
@@ -154,8 +156,10 @@ TEST_F(ExportTest, HugeSymbolAndCharacterSizesGivePostScriptThatGhostscriptRende
   EXPECT_EQ(picture_size(file("huge.png")), "612 792 PNG");
 }
 
+// The sheet is the largest page of the orientation, five pixels a point:
+// 468 x 648 points upright, 648 x 468 turned.
 TEST_F(ExportTest, BitmapsHaveFivePixelsAPointInTheFormatTheirNameAsksFor) {
-  const std::pair<std::string, std::string> pages[] = {{"", "2340 2090"}, {"LANDSCAPE", "2615 2340"}};
+  const std::pair<std::string, std::string> pages[] = {{"", "2340 3240"}, {"LANDSCAPE", "3240 2340"}};
   for (const auto& [orientation, size] : pages) {
     SCOPED_TRACE(orientation);
     load_graph(export_graph(orientation));
@@ -166,8 +170,7 @@ TEST_F(ExportTest, BitmapsHaveFivePixelsAPointInTheFormatTheirNameAsksFor) {
       HC_PLOT(kBitmapDriver, 0);
       EXPECT_EQ(picture_size(file(name)), size + " " + format);
     }
-    // Every format holds the very same pixels (the landscape width is odd,
-    // so PCX lines carry a pad byte).
+    // Every format holds the very same pixels.
     EXPECT_EQ(reference_lines("picture_pixels.py", {"differ", file("graph.pcx"), file("graph.png")}).at(0), "0");
     EXPECT_EQ(reference_lines("picture_pixels.py", {"differ", file("graph.bmp"), file("graph.png")}).at(0), "0");
     EXPECT_GT(std::stol(reference_lines("picture_pixels.py", {"count", file("graph.png")}).at(0)), 1000);
@@ -262,8 +265,8 @@ TEST_F(ExportTest, MetafileCoordinatesFarOutsideTheRangeStopAtItsNearerEnd) {
   }
 }
 
-TEST_F(ExportTest, PrintingToAPdfFileGivesOnePageOfTheHardCopySize) {
-  const std::pair<std::string, std::string> pages[] = {{"", "468 418 PNG"}, {"LANDSCAPE", "523 468 PNG"}};
+TEST_F(ExportTest, PrintingToAPdfFileGivesOneLetterPageOfTheOrientation) {
+  const std::pair<std::string, std::string> pages[] = {{"", "612 792 PNG"}, {"LANDSCAPE", "792 612 PNG"}};
   for (const auto& [orientation, size] : pages) {
     SCOPED_TRACE(orientation);
     load_graph(export_graph(orientation));
@@ -276,6 +279,79 @@ TEST_F(ExportTest, PrintingToAPdfFileGivesOnePageOfTheHardCopySize) {
     EXPECT_FALSE(file_exists(file("page" + orientation + "-2.png")));
     EXPECT_GT(std::stol(reference_lines("picture_pixels.py", {"count", file("page" + orientation + "-1.png")}).at(0)),
               500);
+  }
+}
+
+// The ink of the graph on its sheet as ghostscript's bbox device finds it:
+// "LEFT BOTTOM RIGHT TOP" in points from the lower left corner.
+std::vector<double> ghostscript_ink_box(const std::string& document, const std::string& report) {
+  ProcessRequest request;
+  request.arguments = {kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", document};
+  request.time_limit_seconds = 120;
+  request.error_output = report;
+  const ProcessResult result = run_program(request);
+  EXPECT_TRUE(result.started && result.exit_code == 0) << document;
+  for (const std::string& line : read_lines(report)) {
+    if (line.rfind("%%HiResBoundingBox: ", 0) != 0) continue;
+    std::istringstream words(line.substr(20));
+    std::vector<double> box(4);
+    for (double& value : box) words >> value;
+    return box;
+  }
+  return {};
+}
+
+// A graph whose frame marks its page, saved as PostScript and printed into
+// a PDF upright and turned, and saved as a PNG: each lies in the middle of
+// its sheet, at the size the hard-copy page gives it.
+TEST_F(ExportTest, EveryHardCopyLiesCentredOnItsSheetAtItsOwnSize) {
+  struct sheet_case {
+    std::string orientation;
+    int driver;  // 0: printed
+    double sheet_width, sheet_height, graph_width, graph_height;
+  };
+  const sheet_case cases[] = {
+      {"", kPostScriptDriver, 612, 792, 468, 418},
+      {"LANDSCAPE", kPostScriptDriver, 612, 792, 468, 523},  // the turned page on the upright sheet
+      {"", 0, 612, 792, 468, 418},
+      {"LANDSCAPE", 0, 792, 612, 523, 468},
+  };
+  for (const sheet_case& c : cases) {
+    SCOPED_TRACE(c.orientation + (c.driver == 0 ? " printed" : " PostScript"));
+    load_graph(export_graph("FRAME " + c.orientation));
+    const std::string document = file(c.driver == 0 ? "printed.pdf" : "saved.ps");
+    if (c.driver == 0) {
+      set_graph_print_pdf_file(document);
+      queue_box_answer(kAnswerYes);
+      PRINT_PLOT();
+    } else {
+      answer_dialog(document);
+      HC_PLOT(c.driver, 0);
+    }
+    const std::vector<double> ink = ghostscript_ink_box(document, file("bbox.txt"));
+    ASSERT_EQ(ink.size(), 4u);
+    EXPECT_NEAR(ink[2] - ink[0], c.graph_width, 2.0);
+    EXPECT_NEAR(ink[3] - ink[1], c.graph_height, 2.0);
+    EXPECT_NEAR(ink[0], c.sheet_width - ink[2], 2.0);   // as much room left as right
+    EXPECT_NEAR(ink[1], c.sheet_height - ink[3], 2.0);  // below as above
+  }
+  for (const std::string orientation : {"", "LANDSCAPE"}) {
+    SCOPED_TRACE(orientation + " PNG");
+    load_graph(export_graph("FRAME " + orientation));
+    answer_dialog(file("saved.png"));
+    HC_PLOT(kBitmapDriver, 0);
+    const bool turned = orientation == "LANDSCAPE";
+    const int width = turned ? 3240 : 2340, height = turned ? 2340 : 3240;
+    const std::vector<std::string> edges = reference_lines(
+        "export_pictures.py", {"edges", file("saved.png"), "0", "0", std::to_string(width), std::to_string(height)});
+    ASSERT_EQ(edges.size(), 1u);
+    std::istringstream words(edges[0]);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    words >> left >> right >> top >> bottom;
+    EXPECT_NEAR(right - left, turned ? 5 * 523 : 5 * 468, 6);
+    EXPECT_NEAR(bottom - top, turned ? 5 * 468 : 5 * 418, 6);
+    EXPECT_NEAR(left, width - 1 - right, 6);
+    EXPECT_NEAR(top, height - 1 - bottom, 6);
   }
 }
 

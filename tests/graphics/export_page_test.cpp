@@ -17,11 +17,11 @@ TEST(ExportPage, ShrinksTheGraphPageToTheLargestPageAndPlacesThePostScriptPage) 
     int points_x, points_y, offset_x, offset_y;
   };
   const page_case cases[] = {
-      {12.3f, 11.0f, false, 1.8923f, 468, 418, 70, 370},  // the default page
-      {12.3f, 11.0f, true, 1.6923f, 523, 468, 132, 140},  // landscape: on the turned sheet
-      {6.0f, 5.0f, false, 1.0f, 432, 360, 88, 428},  // small pages are never enlarged
-      {9.0f, 6.5f, true, 1.0f, 648, 468, 70, 140},
-      {20.0f, 5.0f, false, 3.0769f, 468, 117, 70, 671},  // proportions kept
+      {12.3f, 11.0f, false, 1.8923f, 468, 418, 72, 187},  // the default page, centred on the sheet
+      {12.3f, 11.0f, true, 1.6923f, 523, 468, 134, 72},   // landscape: on the turned sheet
+      {6.0f, 5.0f, false, 1.0f, 432, 360, 90, 216},  // small pages are never enlarged
+      {9.0f, 6.5f, true, 1.0f, 648, 468, 72, 72},
+      {20.0f, 5.0f, false, 3.0769f, 468, 117, 72, 337},  // proportions kept
   };
   for (const page_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << (c.landscape ? " landscape" : ""));
@@ -110,12 +110,12 @@ TEST_F(ExportTest, TheOrientationChosenInTheDialogStaysUntilTheGraphIsProcessedA
   EXPECT_TRUE(proposed_landscape);
   EXPECT_FALSE(graph_page().landscape);
   // The page was sized before the dialog, from the landscape maxima.
-  EXPECT_NE(read_text(file("first.ps")).find("%%BoundingBox: 42 320 565 788\n"), std::string::npos);
+  EXPECT_NE(read_text(file("first.ps")).find("%%BoundingBox: 44 162 567 630\n"), std::string::npos);
 
   answer_dialog(file("second.ps"));
   HC_PLOT(kPostScriptDriver, 0);
   EXPECT_FALSE(proposed_landscape);
-  EXPECT_NE(read_text(file("second.ps")).find("%%BoundingBox: 70 370 538 788\n"), std::string::npos);
+  EXPECT_NE(read_text(file("second.ps")).find("%%BoundingBox: 72 187 540 605\n"), std::string::npos);
 
   load_graph(export_graph("LANDSCAPE"));
   EXPECT_TRUE(graph_page().landscape);

@@ -133,13 +133,24 @@ TEST_F(SeriesCommandsTest, PeaksWithoutPositiveWidthDrawNothing) {
   for (const draw_call& call : list) EXPECT_TRUE(std::isfinite(call.x1) && std::isfinite(call.y1));
 }
 
+// A point on the window's border is drawn cut at it: its disc becomes the
+// half inside, a polygon up to the border.
 TEST_F(SeriesCommandsTest, PointsInsideTheWindowOnlyAndNeverMissingValues) {
-  const auto centres =
-      symbol_centres(draw_series("POINTS\n6 1\n1 1\n0 8\n9 1\n1 -1.0E35\n-1.0E35 2\n4,5\nPOINTS\n1 0\n2 2\n"));
+  const display_list list =
+      draw_series("POINTS\n6 1\n1 1\n0 8\n9 1\n1 -1.0E35\n-1.0E35 2\n4,5\nPOINTS\n1 0\n2 2\n");
+  const auto centres = symbol_centres(list);
   ASSERT_EQ(centres.size(), 3u);
   EXPECT_NEAR(centres[0].x, 3.0, 1e-5);
-  EXPECT_NEAR(centres[1].y, 10.0, 1e-5);  // on the border: drawn
   EXPECT_NEAR(centres[2].y, 7.0, 1e-5);
+  const auto cut = std::find_if(list.begin(), list.end(), [](const draw_call& c) { return c.kind == draw_call::kFillPolygon; });
+  ASSERT_NE(cut, list.end());
+  double top = -1e30, bottom = 1e30;
+  for (const graph_point& p : cut->points) {
+    top = std::max(top, page_y(p.y));
+    bottom = std::min(bottom, page_y(p.y));
+  }
+  EXPECT_NEAR(top, 10.0, 1e-4);  // on the border: drawn up to it
+  EXPECT_LT(bottom, 10.0);
   // On a logarithmic X axis a value of 0 or less lies left of the window.
   const auto log_points = symbol_centres(draw_graph(
       "ALLOCATE\n12.3 11\nWINDOW\n2 10 2 10\nAXIS X LOG NO_LINES\n1 100\nAXIS Y NO_LINES\n0 8 8 0\n"

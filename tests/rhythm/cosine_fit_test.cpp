@@ -320,6 +320,32 @@ TEST(CosineUserFit, AFitLeavingMoreVarianceThanTheMeanIsNoResult) {
   EXPECT_EQ(report.lines[6], " The fit leaves more variance than the mean alone: it is not stored.");
 }
 
+// Four samples and four fitted parameters: the fit meets every sample, and
+// with no degree of freedom left its confidence limits cannot be found
+// (LSFIT2's -6). The fit is shown, drawn and kept; its lines say the limits
+// were not found and give none.
+TEST(CosineUserFit, AFitWhoseLimitsCannotBeFoundIsShownAndKept) {
+  std::vector<data_point> four = hourly_series();
+  four.resize(4);
+  cosine_fit_state s;
+  cosine_initial_analysis(s, four);
+  s.grid_values[kPeriod - 1] = 24.0;
+  s.grid_flags = {0, 1, 1, 1, 1};
+  EXPECT_EQ(cosine_user_fit(s), -6);
+  EXPECT_TRUE(cosine_fit_succeeded(s));
+  EXPECT_TRUE(s.fit_curve_shown);
+  EXPECT_TRUE(s.results_available);
+  EXPECT_EQ(s.grid_values, s.fit);
+  const auto report = report_cosine_fit(s);
+  EXPECT_EQ(report.line1001.rfind(" Variance = ", 0), 0u) << report.line1001;
+  EXPECT_NE(report.line1002.find(" % remaining; limits not found"), std::string::npos) << report.line1002;
+  ASSERT_EQ(report.lines.size(), 7u);
+  for (int k = 0; k < kCosineParameters; ++k) EXPECT_EQ(report.lines[k].find(" ("), std::string::npos) << report.lines[k];
+  EXPECT_EQ(report.lines[6], " The fit succeeded, but its confidence limits could not be found. (LSFIT2 return error "
+                             "code = -6)");
+  EXPECT_NE(cosine_graph(data_set_record(), four, s).find("COLOR RED\nCURVE\n"), std::string::npos);
+}
+
 TEST(CosineUserFit, NothingFittedReportsTheErrorCode) {
   cosine_fit_state s;
   cosine_initial_analysis(s, hourly_series());

@@ -318,6 +318,43 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);
 }
 
+// A store that replaces the points (a deconvolved series, the residuals of a
+// fit) with a series the analyses would refuse still stores, and says so at
+// once; one they take says nothing more.
+TEST(AnalysisFrame, AStoreThatLeavesASeriesTheAnalysesRefuseSaysSo) {
+  scratch_session session;
+  load_main_menu(kMainMenu);
+  INIT_DATA_SET_STORE();
+  write_text(session.file("set.dat"), "!HANDLE = razevir A\n"
+             "1 0.1 0 2 -1.E35 -1.E35 -1.E35\n2 0.1 10 2 -1.E35 -1.E35 -1.E35\n3 0.1 20 2 -1.E35 -1.E35 -1.E35\n"
+             "4 0.1 30 2 -1.E35 -1.E35 -1.E35\n5 0.1 40 2 -1.E35 -1.E35 -1.E35\n");
+  int status = 0;
+  READ_NATIVE_DATA_FILE(session.file("set.dat").string(), "", status, 1);
+  ASSERT_EQ(DATA_SET_COUNT(), 1);
+  working_copy copy;
+  copy.load();
+  copy.has_results = true;
+  for (std::size_t i = 0; i < 3; ++i) copy.points[i].Y -= 3.0f;  // residuals: two values above 0 are left
+  const std::size_t before = asked_questions().size();
+  queue_box_answer(kAnswerYes);
+  ASSERT_TRUE(store_results(copy));
+  std::vector<data_point> points;
+  ASSERT_TRUE(GET_DATA_SET_POINTS(1, points));
+  EXPECT_EQ(points[0].Y, -2.0f);
+  ASSERT_EQ(asked_questions().size(), before + 2);
+  EXPECT_EQ(asked_questions()[before], "Store Results");
+  const std::string said = asked_questions()[before + 1];
+  EXPECT_EQ(said.rfind("The results are stored, but the analyses cannot use razevir A as it now stands: it holds 2 valid "
+                       "points", 0), 0u) << said;
+  EXPECT_TRUE(contains(session.log_lines(), said));
+
+  copy.load();
+  copy.has_results = true;
+  for (std::size_t i = 0; i < 3; ++i) copy.points[i].Y += 3.0f;
+  ASSERT_TRUE(store_results(copy));
+  EXPECT_EQ(asked_questions().size(), before + 2);
+}
+
 TEST(AnalysisFrame, ScratchFilesAreNamedInTheTempFolderAndRegisteredForDeletion) {
   scratch_session session;
   const std::string listing = NEW_SCRATCH_FILE("LIST2_", ".lst");

@@ -2,7 +2,8 @@
 // demonstration gives them (Gold's method at its dialog's defaults too, and
 // Deconv's on the series with outliers), measured as the painter draws it on screen and on
 // an exported page: no two texts overlap, no text crosses a frame (a
-// window's border or an axis line) and no drawn line passes through a text. Texts are measured by the letters they
+// window's border or an axis line), no drawn line passes through a text and
+// no data symbol lies under a text or across a window's border. Texts are measured by the letters they
 // cover in the fonts the build machine installs.
 #include <gtest/gtest.h>
 
@@ -92,6 +93,48 @@ std::vector<line_piece> frame_lines(const std::vector<line_piece>& pieces, int w
   return frames;
 }
 
+// The box a filled shape covers: a data point's symbol (discs, squares,
+// diamonds, triangles), in device units from the top left.
+std::vector<device_box> filled_shapes(const display_list& list, int width, int height) {
+  std::vector<device_box> shapes;
+  for (const draw_call& call : list) {
+    if (call.kind == draw_call::kFillCircle) {
+      const double r = call.radius * width, x = call.x1 * width, y = (1.0 - call.y1) * height;
+      shapes.push_back({x - r, y - r, x + r, y + r});
+    } else if (call.kind == draw_call::kFillPolygon && !call.points.empty()) {
+      device_box box{1e300, 1e300, -1e300, -1e300};
+      for (const graph_point& p : call.points) {
+        box = {std::min(box.left, p.x * width), std::min(box.top, (1.0 - p.y) * height),
+               std::max(box.right, p.x * width), std::max(box.bottom, (1.0 - p.y) * height)};
+      }
+      shapes.push_back(box);
+    }
+  }
+  return shapes;
+}
+
+// The frame lines that are sides of a window's box: both ends meet an end of
+// a frame line across them (a zero line or a level inside a window ends on
+// the borders' middles, not at their corners).
+std::vector<line_piece> box_sides(const std::vector<line_piece>& frames) {
+  constexpr double kCorner = 1.5;
+  auto upright = [](const line_piece& l) { return std::abs(l.x1 - l.x2) < 0.5; };
+  auto meets = [&](double x, double y, const line_piece& other) {
+    return (std::hypot(other.x1 - x, other.y1 - y) < kCorner) || (std::hypot(other.x2 - x, other.y2 - y) < kCorner);
+  };
+  std::vector<line_piece> sides;
+  for (const line_piece& line : frames) {
+    bool first = false, second = false;
+    for (const line_piece& other : frames) {
+      if (upright(other) == upright(line)) continue;
+      first = first || meets(line.x1, line.y1, other);
+      second = second || meets(line.x2, line.y2, other);
+    }
+    if (first && second) sides.push_back(line);
+  }
+  return sides;
+}
+
 struct shown_text {
   std::string text;
   device_box box;
@@ -135,6 +178,19 @@ bool crosses(const device_box& box, const line_piece& line) {
   return overlap(box, along);
 }
 
+// Whether a shape lies on both sides of a frame line, within its length: a
+// symbol drawn across a window's border or an axis. A symbol cut at the line
+// only touches it.
+bool straddles(const device_box& box, const line_piece& line) {
+  constexpr double kOver = 1.0;  // more than a pen's antialiased edge
+  if (std::abs(line.x1 - line.x2) < 0.5) {
+    const double low = std::min(line.y1, line.y2), high = std::max(line.y1, line.y2);
+    return box.left + kOver < line.x1 && line.x1 < box.right - kOver && box.bottom > low && box.top < high;
+  }
+  const double low = std::min(line.x1, line.x2), high = std::max(line.x1, line.x2);
+  return box.top + kOver < line.y1 && line.y1 < box.bottom - kOver && box.right > low && box.left < high;
+}
+
 // Whether a slanting piece passes through the box by more than a hair: the
 // piece is clipped to the box's inside, one edge after another.
 bool passes_through(const device_box& box, const line_piece& line) {
@@ -163,6 +219,12 @@ std::string describe(const shown_text& text) {
   return out.str();
 }
 
+std::string describe_box(const device_box& box) {
+  std::ostringstream out;
+  out << box.left << ',' << box.top << ".." << box.right << ',' << box.bottom;
+  return out.str();
+}
+
 std::string describe(const line_piece& line) {
   std::ostringstream out;
   out << "the line " << line.x1 << ',' << line.y1 << ".." << line.x2 << ',' << line.y2;
@@ -184,7 +246,8 @@ constexpr drawable_size kSizes[] = {
 };
 
 // Every graph of the file in turn, at every size; no drawn line (data, marks,
-// ticks) passes through a text either.
+// ticks) passes through a text either, and no data symbol lies under a text
+// or across a window's border.
 void expect_texts_apart(const fs::path& graph) {
   reset_graph_options();
   INIT_GRAPHICS_VIEWER();
@@ -199,6 +262,7 @@ void expect_texts_apart(const fs::path& graph) {
       const std::vector<shown_text> texts = shown_texts(canvas.calls(), size.width, size.height);
       const std::vector<line_piece> pieces = line_pieces(canvas.calls(), size.width, size.height);
       const std::vector<line_piece> frames = frame_lines(pieces, size.width, size.height);
+      const std::vector<device_box> shapes = filled_shapes(canvas.calls(), size.width, size.height);
       const std::string where =
           graph.filename().string() + " graph " + std::to_string(page) + ", " + size.what + ": ";
       for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -209,7 +273,14 @@ void expect_texts_apart(const fs::path& graph) {
         for (const line_piece& line : pieces)
           EXPECT_FALSE(passes_through(texts[i].box, line)) << where << describe(line) << " through "
                                                            << describe(texts[i]);
+        for (const device_box& shape : shapes)
+          EXPECT_FALSE(overlap(texts[i].box, shape)) << where << "a symbol at " << describe_box(shape) << " on "
+                                                     << describe(texts[i]);
       }
+      for (const device_box& shape : shapes)
+        for (const line_piece& line : box_sides(frames))
+          EXPECT_FALSE(straddles(shape, line)) << where << "a symbol at " << describe_box(shape) << " across "
+                                               << describe(line);
     }
     if (!NEXT_GRAPH_AVAILABLE()) break;
     NEXT_GRAPH_SHOW();

@@ -217,6 +217,37 @@ TEST_F(HelpFiles, TheMenuItemRunsTheDialogUnlessACommandFileRuns) {
   EXPECT_EQ(opened, std::vector<std::string>{help() + "guide.pdf"});
 }
 
+// The build typesets the user guide into the help folder beside the program:
+// the README and a page with its graph for each analysis. Help > Download/View
+// lists it among the help files present and opens it, with no server.
+TEST_F(HelpFiles, TheBuildShipsTheUserGuideThatTheHelpDialogListsAndOpens) {
+  const fs::path guide = TERVALIX_USER_GUIDE;
+  EXPECT_EQ(guide.parent_path(), fs::path(TERVALIX_BIN_DIR) / "help");
+  ASSERT_TRUE(is_complete_pdf(guide.string()));
+  const std::string text = session.file("guide.txt").string();
+  ASSERT_EQ(run_program({.arguments = {"/usr/bin/pdftotext", "-layout", guide.string(), text}}).exit_code, 0);
+  const std::string words = read_text(text);
+  // The headings as pdftotext gives them: long ones wrap, "fi" is a ligature.
+  for (const char* heading : {"Tervalix", "The demonstration", "Using the analyses", "ApEn: approximate entropy",
+                              "Quillotan: automatic", "Gantrelo: cluster", "Concordance: Monte-Carlo",
+                              "Correlation: auto-", "Cosine: single cosine", "Deconv: ", "Gold's method deconvolution",
+                              "Periodic: periodic rhythm", "Pulse: pulse detection", "Pulse2: pulse detection",
+                              "Pulse4: pulses whose", "Tambrel: signal-response", "X_ApEn: cross-approximate"})
+    EXPECT_NE(words.find(heading), std::string::npos) << heading;
+  // One picture for each of the 14 analyses, and the README's own.
+  const std::string images = session.file("images.txt").string();
+  ASSERT_EQ(run_program({.arguments = {"/bin/sh", "-c", "pdfimages -list \"$0\" > \"$1\"", guide.string(), images}})
+                .exit_code,
+            0);
+  EXPECT_GE(read_lines(images).size(), 2u + 14u);
+
+  fs::copy_file(guide, help() + guide.filename().string());
+  const std::vector<std::string> entries = help_file_entries();
+  ASSERT_EQ(entries, std::vector<std::string>{guide.filename().string()});
+  open_help_choice(entries[0]);
+  EXPECT_EQ(opened, std::vector<std::string>{help() + guide.filename().string()});
+}
+
 TEST_F(HelpFiles, TheWebPagesOpenOnTheConfiguredServerOnly) {
   int type = kEventMenuSelect;
   std::string text;
