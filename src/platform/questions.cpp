@@ -24,7 +24,6 @@
 #include <iostream>
 
 #include "platform/dialog_internal.h"
-#include "platform/main_window.h"
 #include "platform/modules.h"
 #include "platform/qt_internal.h"
 #include "platform/terminating_signals.h"
@@ -300,8 +299,7 @@ std::string select_folder(const std::string& title, const std::string& start_fol
 namespace {
 
 // Writes the editor's text over the file; a failure is shown, and so is the
-// save, in the editor's own status line (when it has one) and the main
-// window's. True when saved.
+// save, in the editor's own status line (when it has one). True when saved.
 bool save_editor_text(QPlainTextEdit* editor, const std::string& path, const std::string& title,
                       QLabel* note = nullptr) {
   QSaveFile out(to_qt(path));
@@ -310,9 +308,7 @@ bool save_editor_text(QPlainTextEdit* editor, const std::string& path, const std
     return false;
   }
   editor->document()->setModified(false);
-  const std::string saved = "Saved " + path;
-  if (note != nullptr) note->setText(to_qt(saved));
-  show_status_message(saved);
+  if (note != nullptr) note->setText(to_qt("Saved " + path));
   return true;
 }
 

@@ -320,7 +320,6 @@ TEST_F(Questions, TheEditorShowsACommandFileAndSavesWhileOpen) {
   EXPECT_GT(shown.width(), 278);
   EXPECT_EQ(saved_while_open, long_line + "\nEXIT\n");
   EXPECT_EQ(save_note, "Saved " + path);
-  EXPECT_EQ(status_message(), "Saved " + path);
   EXPECT_TRUE(asked_questions().empty());  // saved: closing asks nothing
 }
 

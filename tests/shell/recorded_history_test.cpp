@@ -83,12 +83,6 @@ std::string replayable(const std::vector<std::string>& history) {
   return text;
 }
 
-// A keyword is a keyword in any case (DECON_automatic is recorded as
-// DECON_Automatic).
-bool same_text(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && index_no_case(a, b) == 1;
-}
-
 // Some line holds the text, in any case.
 bool mentions(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -143,8 +137,10 @@ void expect_recorded_as_given(const std::string& keyword, const session_run& run
   const auto lowered = [&](const std::string& recorded, const std::string& given_word) {
     return same_value(recorded, given_word) || mentions(run.log, given_word + " lowered to " + recorded);
   };
+  // A keyword is a keyword in any case (DECON_automatic is recorded as
+  // DECON_Automatic).
   const auto last = std::find_if(history.rbegin(), history.rend(),
-                                 [&](const std::string& line) { return same_text(trim(line), keyword); });
+                                 [&](const std::string& line) { return equal_no_case(trim(line), keyword); });
   ASSERT_NE(last, history.rend()) << "not recorded";
   const auto first_argument = last.base();
   ASSERT_LE(given.size(), static_cast<std::size_t>(history.end() - first_argument)) << "argument lines missing";

@@ -90,12 +90,6 @@ std::vector<analysis_command> every_command() {
   return commands;
 }
 
-bool same_text(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
   const std::vector<analysis_command> commands = every_command();
   EXPECT_GE(commands.size(), 14u);
@@ -122,14 +116,14 @@ TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
         std::string(command.keyword) + " refused: argument line " + std::to_string(command.spoilt) + ", ";
     const std::vector<std::string> log = read_lines(program.data("session.log"));
     const auto refusals = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-      return same_text(line.substr(0, std::min(line.size(), refusal.size())), refusal);
+      return equal_no_case(line.substr(0, std::min(line.size(), refusal.size())), refusal);
     });
     EXPECT_EQ(refusals, static_cast<long>(bad_lines.size())) << command.keyword;
     for (const std::string& line : log) {
       EXPECT_EQ(line.find("is no command"), std::string::npos) << command.keyword << ": " << line;
     }
     for (const std::string& line : read_lines(program.data("history.bat"))) {
-      EXPECT_FALSE(same_text(trim(line), command.keyword)) << command.keyword << " was recorded";
+      EXPECT_FALSE(equal_no_case(trim(line), command.keyword)) << command.keyword << " was recorded";
     }
   }
 }
