@@ -1,8 +1,9 @@
 // Fuzz target of the batch queue runner's reading of its job list and of the
 // files it finds in the queue folder: claims of other runners, and the
 // IF_KILL_DELETE line of a failed job's script. The runner runs in-process
-// with one worker; its scripts are never run: starting one succeeds when the
-// script holds "exit 0" and fails otherwise, without a process.
+// with one worker; no process is started: its copy of the program folder
+// succeeds, and starting a script succeeds when the script holds "exit 0" and
+// fails otherwise.
 //
 // The input is the job list, then, after a line "%%%%", the names of the
 // files of the queue folder, one a line (names with a separator are left
@@ -23,14 +24,16 @@ int batch_queue_main(int argc, char** argv);
 
 extern "C" int fuzz_posix_spawn(pid_t* pid, const char*, const posix_spawn_file_actions_t*,
                                 const posix_spawnattr_t*, char* const argv[], char* const[]) {
+  // A worker's copy of its program folder succeeds; a job's script runs
+  // under /bin/sh, given as its one argument.
+  *pid = 0;  // no child: the wait finds none and leaves the status 0
+  if (std::string(argv[0]) == "/bin/cp") return 0;
   // A job may name a folder of the queue, which no shell could run.
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(argv[3], ignored)) return ENOEXEC;
-  std::ifstream script(argv[3]);
+  if (argv[1] == nullptr || !std::filesystem::is_regular_file(argv[1], ignored)) return ENOEXEC;
+  std::ifstream script(argv[1]);
   const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
-  if (text.find("exit 0") == std::string::npos) return ENOEXEC;
-  *pid = 0;  // no child: the wait finds none and leaves the status 0
-  return 0;
+  return text.find("exit 0") == std::string::npos ? ENOEXEC : 0;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
