@@ -256,6 +256,16 @@ def write_series(folder, condition, seed):
     return name
 
 
+def option(args, name, default):
+    """The value after the option name in the arguments, taken out of them; the default when absent."""
+    if name in args:
+        i = args.index(name)
+        value = args[i + 1]
+        del args[i:i + 2]
+        return value
+    return default
+
+
 def series_names(seed_set, conditions=None):
     """(condition, seed) of every series of a seed set; the condition
     "ceiling" stands for every ceiling condition."""

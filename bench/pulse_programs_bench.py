@@ -161,19 +161,10 @@ def long_series(program_folder):
         print('%s, 20 000 samples: CPU %.2f s' % (program, cpu))
 
 
-def option(args, name, default):
-    if name in args:
-        i = args.index(name)
-        value = args[i + 1]
-        del args[i:i + 2]
-        return value
-    return default
-
-
 def main():
     args = sys.argv[1:]
-    jobs = int(option(args, '--jobs', '3'))
-    programs = option(args, '--programs', ','.join(PROGRAMS)).split(',')
+    jobs = int(pulse_grid.option(args, '--jobs', '3'))
+    programs = pulse_grid.option(args, '--programs', ','.join(PROGRAMS)).split(',')
     if not args or any(p not in PROGRAMS for p in programs):
         sys.exit(__doc__)
     seed_set = next((a for a in args[1:] if a in pulse_grid.SEED_SETS), 'tuning')

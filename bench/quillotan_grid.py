@@ -36,15 +36,6 @@ import pulse_grid  # noqa: E402
 STRONG = 4.0
 
 
-def option(args, name, default):
-    if name in args:
-        i = args.index(name)
-        value = args[i + 1]
-        del args[i:i + 2]
-        return value
-    return default
-
-
 def analyse(bench, folder, name, free_cpus, timeout):
     """Runs one series on a processor taken from free_cpus; returns (found
     model or None, CPU seconds)."""
@@ -98,9 +89,9 @@ def condition_table(results):
 
 def main():
     args = sys.argv[1:]
-    jobs = int(option(args, '--jobs', '4'))
-    cpus = [int(c) for c in option(args, '--cpus', '4,5,6,7').split(',')]
-    timeout = float(option(args, '--timeout', '600'))
+    jobs = int(pulse_grid.option(args, '--jobs', '4'))
+    cpus = [int(c) for c in pulse_grid.option(args, '--cpus', '4,5,6,7').split(',')]
+    timeout = float(pulse_grid.option(args, '--timeout', '600'))
     if '--day' in args:
         # Every sampling over 24 h: 72, 144, 288 and 576 samples.
         args.remove('--day')

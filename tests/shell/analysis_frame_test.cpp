@@ -248,8 +248,8 @@ TEST(AnalysisFrame, CommandsMatchAsWholeWordsFromCommandFilesAndControlsOnlyFrom
   EXPECT_FALSE(button.is(1018, "RECALL_RESULTS"));
 }
 
-TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
-  scratch_session session;
+// Loads one set of five points, "razevir A", into a new store.
+void load_five_point_set(const scratch_session& session) {
   load_main_menu(kMainMenu);
   INIT_DATA_SET_STORE();
   write_text(session.file("set.dat"), "!HANDLE = razevir A\n"
@@ -257,6 +257,11 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
              "4 0.1 30 2 -1.E35 -1.E35 -1.E35\n5 0.1 40 2 -1.E35 -1.E35 -1.E35\n");
   int status = 0;
   READ_NATIVE_DATA_FILE(session.file("set.dat").string(), "", status, 1);
+}
+
+TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
+  scratch_session session;
+  load_five_point_set(session);
   ASSERT_EQ(DATA_SET_COUNT(), 1);
 
   working_copy copy;
@@ -323,13 +328,7 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
 // once; one they take says nothing more.
 TEST(AnalysisFrame, AStoreThatLeavesASeriesTheAnalysesRefuseSaysSo) {
   scratch_session session;
-  load_main_menu(kMainMenu);
-  INIT_DATA_SET_STORE();
-  write_text(session.file("set.dat"), "!HANDLE = razevir A\n"
-             "1 0.1 0 2 -1.E35 -1.E35 -1.E35\n2 0.1 10 2 -1.E35 -1.E35 -1.E35\n3 0.1 20 2 -1.E35 -1.E35 -1.E35\n"
-             "4 0.1 30 2 -1.E35 -1.E35 -1.E35\n5 0.1 40 2 -1.E35 -1.E35 -1.E35\n");
-  int status = 0;
-  READ_NATIVE_DATA_FILE(session.file("set.dat").string(), "", status, 1);
+  load_five_point_set(session);
   ASSERT_EQ(DATA_SET_COUNT(), 1);
   working_copy copy;
   copy.load();
