@@ -719,7 +719,18 @@ std::vector<double> pulse_sds(const fit_settings& settings) {
   return sds;
 }
 
-// The best fit over the SD grid of one stretch of samples, by its criterion.
+// The fit's criterion with each pulse's time counted as a parameter beside
+// its height, over the samples in use: a pulse's time is fitted as its height
+// is. Counted by its heights alone, a narrow SD's comb of pulses side by side
+// beat the one pulse of a wide SD that misses a large pulse's shape by a
+// little (a step of the grid).
+void count_pulse_times(model_fit& fit, const std::vector<sample>& samples) {
+  const auto in_use = std::count_if(samples.begin(), samples.end(), [](const sample& s) { return s.reps > 0; });
+  fit.criterion += static_cast<double>(fit.positions.size()) * std::log(static_cast<double>(std::max<long>(in_use, 1)));
+}
+
+// The best fit over the SD grid of one stretch of samples, by its criterion
+// with the pulses' times counted.
 model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<double>& positions,
                       const fit_settings& settings) {
   const std::vector<double> dy = usable_dy(samples);
@@ -732,7 +743,8 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
   model_fit best;
   for (double sd : sds) {
     sd_fit stretch(samples, dy, sd, stretch_settings);
-    const model_fit fit = stretch.fit(positions);
+    model_fit fit = stretch.fit(positions);
+    count_pulse_times(fit, samples);
     if (fit.ok && (!best.ok || fit.criterion < best.criterion)) best = fit;
   }
   return best;

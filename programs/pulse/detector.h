@@ -23,7 +23,8 @@
 //     dropped while its Z-score lies below the threshold (judged by the
 //     samples' DY while pulses are sought, then again by the variance the
 //     fit with all of them leaves, where that is larger); the secretion SD of
-//     a grid with the lowest Bayesian information criterion wins. A long
+//     a grid with the lowest Bayesian information criterion (a pulse's time
+//     and height both counted as parameters) wins. A long
 //     series is fitted in overlapping segments, so that the cost stays
 //     near-linear in the samples;
 //  5. with a half-life range, Half-Life-1 is the best fit's at the pulses
@@ -131,7 +132,8 @@ struct model_fit {
   double rss = 0;                                    // weighted residual sum of squares
   // The Bayesian information criterion of the fit by which pulses were
   // sought (with the baseline's drift), from the weighted residual sum of
-  // squares; the lower, the better.
+  // squares, each pulse counted by its height and, in a fit of the pulse
+  // model, its time; the lower, the better.
   double criterion = 0;
   // The baseline at every sample of the fit by which pulses were sought: the
   // basal secretion's, the decay of the concentration at time 0 and the
