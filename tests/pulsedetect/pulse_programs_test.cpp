@@ -367,6 +367,25 @@ TEST(PulsePrograms, PulsesMissingFromAFitAreNotHiddenByTheirOwnMisfit) {
   }
 }
 
+TEST(PulsePrograms, ALargeWidePulseIsOnePulseNotACombOfNarrowOnes) {
+  // bench/pulse_grid.py's c5gaps_large seed 3 (6 h every 5 minutes with
+  // samples left out, half-life 71, secretion SD 9.3, pulses of SNR 14, 2.2,
+  // 2.0 and 101). The SD grid's 8.4 misses the large pulse's shape by a
+  // little; counted by their heights alone, four pulses of SD 0.74 side by
+  // side fitted it better, and all three programs put three or four pulses
+  // on it. With each pulse's time counted too, they take the SD 8.4 and one
+  // pulse there, and every pulse they find is one of the true ones.
+  const std::vector<double> truth{35.3, 153.5, 220.2, 320.7};
+  for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
+    program_run r;
+    r.run(program, default_command(program, series_path("grid_c5gaps_large_3.fix"), r));
+    ASSERT_EQ(r.exit_code, 0) << program;
+    const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
+    EXPECT_EQ(matched({320.7}, found), 1) << program << " " << ::testing::PrintToString(found);
+    EXPECT_EQ(matched(truth, found), static_cast<int>(found.size())) << program << " " << ::testing::PrintToString(found);
+  }
+}
+
 TEST(PulsePrograms, Pulse4WithoutAHalfLifeEstimatePresumesItsPeaksFromItsInitialBasalConcentrationAgain) {
   // bench/pulse_grid.py's s20_drift seed 1 (12 h every 20 minutes, nine
   // pulses on a drifting basal secretion, half-life 86): the half-life rounds
