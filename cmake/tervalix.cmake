@@ -93,11 +93,11 @@ endfunction()
 #
 # CORE names the folder's computation: the files x.cpp and x.h of each name x
 # given, or only the header of a name given as x.h (whose .cpp, if any, is the
-# driver's). Their .cpp files build tervalix_<name>_core, whose
-# include root holds those headers only, as "<name>/x.h", and which sees only
-# the roots of its DEPENDS_CORE (other cores): a core file that includes a
-# driver header, the platform, the shell or the session's files does not
-# compile. The rest of the folder builds tervalix_<name>, which links the core.
+# driver's). Their .cpp files build tervalix_<name>_core, whose include root
+# holds those headers only, as "<name>/x.h", and which sees only the roots of
+# its DEPENDS_CORE (other cores): a core file that includes a driver header,
+# the platform, the shell or the session's files does not compile. The rest
+# of the folder, the driver, builds tervalix_<name>, which links the core.
 function(tervalix_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE;ALONE;CORE;DEPENDS_CORE" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
