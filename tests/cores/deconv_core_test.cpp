@@ -17,8 +17,7 @@
 #include "session/random.h"
 #include "support/reference_values.h"
 
-namespace tervalix {
-namespace {
+namespace tervalix::deconv_core_test {
 
 using gold_testing::expect_close_series;
 using gold_testing::pulse_train;
@@ -113,5 +112,4 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
   EXPECT_EQ(count, 7);
 }
 
-}  // namespace
-}  // namespace tervalix
+}  // namespace tervalix::deconv_core_test

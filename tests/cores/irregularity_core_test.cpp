@@ -9,8 +9,7 @@
 #include "core_reference.h"
 #include "irregularity/approximate_entropy.h"
 
-namespace tervalix {
-namespace {
+namespace tervalix::irregularity_core_test {
 
 constexpr const char* kReference = "irregularity/reference/irregularity_reference.txt";
 
@@ -67,5 +66,4 @@ TEST(IrregularityCore, MonteCarloDrawsOnlyFromTheGivenSource) {
   }
 }
 
-}  // namespace
-}  // namespace tervalix
+}  // namespace tervalix::irregularity_core_test

@@ -12,8 +12,7 @@
 
 #include "model/pulse_model.h"
 
-namespace tervalix {
-namespace {
+namespace tervalix::model_core_test {
 
 // One row of the reference: P1 P2 SD nHL HL1 F2 HL2 F3 HL3 nPk T1 L1 T2 L2 t concentration.
 struct quad_row {
@@ -76,5 +75,4 @@ TEST(ModelCore, PulseModelAgreesWithScipyConvolution) {
   EXPECT_GT(rows, 30);
 }
 
-}  // namespace
-}  // namespace tervalix
+}  // namespace tervalix::model_core_test

@@ -11,8 +11,7 @@
 #include "pulsedetect/gantrelo_cluster.h"
 #include "session/edit_format.h"
 
-namespace tervalix {
-namespace {
+namespace tervalix::pulsedetect_core_test {
 
 // The marker line, then Y, DY, X and REPS of each sample of the data file.
 std::vector<std::string> pulse_data_lines(const std::string& path) {
@@ -53,5 +52,4 @@ TEST(PulsedetectCore, GantreloClusterOnTheRazevirSeries) {
   EXPECT_EQ(listing.back(), " AVERAGE NADIR =      7.829 +/-      2.640");
 }
 
-}  // namespace
-}  // namespace tervalix
+}  // namespace tervalix::pulsedetect_core_test

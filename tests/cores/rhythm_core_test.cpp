@@ -11,8 +11,7 @@
 #include "rhythm/cosine_fit.h"
 #include "rhythm/rhythm_reference.h"
 
-namespace tervalix {
-namespace {
+namespace tervalix::rhythm_core_test {
 
 using rhythm_testing::reference;
 
@@ -46,5 +45,4 @@ TEST(RhythmCore, CosineScanAndFitAgreeWithNumpyAndScipy) {
   EXPECT_EQ(s.fit[kSlope - 1], 0.0);
 }
 
-}  // namespace
-}  // namespace tervalix
+}  // namespace tervalix::rhythm_core_test

@@ -14,8 +14,7 @@
 #include "sigresp/fit_engine.h"
 #include "sigresp/fit_problem_arrays.h"
 
-namespace tervalix {
-namespace {
+namespace tervalix::sigresp_core_test {
 
 const std::vector<double>& reference(const std::string& key) {
   return core_testing::reference("cores/reference/core_reference.txt", key);
@@ -62,5 +61,4 @@ TEST(SigrespCore, MarquardtAndNelderMeadAgreeWithScipy) {
   }
 }
 
-}  // namespace
-}  // namespace tervalix
+}  // namespace tervalix::sigresp_core_test
