@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "deconv/deconv_fit.h"
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "model/pulse_model.h"
 #include "platform/events.h"

@@ -77,7 +77,7 @@ function(tervalix_precompile target owner)
 endfunction()
 
 # tervalix_library(<name> DEPENDS <libraries>... [PRIVATE <targets>...] [PRECOMPILE <headers>...]
-#                  [ALONE <files>...])
+#                  [ALONE <files>...] [CORE <files>... DEPENDS_CORE <core libraries>...])
 # Builds every .cpp of the calling folder into the static library tervalix_<name>.
 # DEPENDS names every library of ours whose headers the folder includes (they
 # are passed on to whoever uses this library); PRIVATE names what only the
@@ -90,16 +90,29 @@ endfunction()
 # "#include "<name>/x.h"" finds it. Users see the roots of the library and of
 # its DEPENDS only: an include of a folder that is not among them (an upward
 # include, or Qt outside the platform) does not compile.
+#
+# CORE names the folder's computation: the files x.cpp and x.h of each name x
+# given, or only the header of a name given as x.h (whose .cpp, if any, is the
+# driver's). Their .cpp files build tervalix_<name>_core, whose include root
+# holds those headers only, as "<name>/x.h", and which sees only the roots of
+# its DEPENDS_CORE (other cores): a core file that includes a driver header,
+# the platform, the shell or the session's files does not compile. The rest
+# of the folder, the driver, builds tervalix_<name>, which links the core.
 function(tervalix_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE;ALONE;CORE;DEPENDS_CORE" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
   file(MAKE_DIRECTORY ${root})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(core "")
+  if(ARG_CORE)
+    tervalix_core_library(${name} core "${ARG_CORE}" "${ARG_DEPENDS_CORE}" "${ARG_PRIVATE}")
+    list(REMOVE_ITEM sources ${core_sources})
+  endif()
   if(sources)
     add_library(tervalix_${name} STATIC ${sources})
     target_include_directories(tervalix_${name} PUBLIC ${root})
-    target_link_libraries(tervalix_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
+    target_link_libraries(tervalix_${name} PUBLIC ${core} ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
     tervalix_precompile(tervalix_${name} tervalix_std_pch ${ARG_PRECOMPILE})
     # Each dialog driver names its own dialog's fields and keeps its own
     # state, under the names the other drivers use: drivers compile alone.
@@ -110,9 +123,50 @@ function(tervalix_library name)
     # A folder whose code is still all in headers.
     add_library(tervalix_${name} INTERFACE)
     target_include_directories(tervalix_${name} INTERFACE ${root})
-    target_link_libraries(tervalix_${name} INTERFACE ${ARG_DEPENDS})
+    target_link_libraries(tervalix_${name} INTERFACE ${core} ${ARG_DEPENDS})
   endif()
   set(TERVALIX_APP_LIBRARIES ${TERVALIX_APP_LIBRARIES} tervalix_${name} CACHE INTERNAL "")
+endfunction()
+
+# tervalix_core_library(<name> <target variable> <files> <core libraries> <private targets>)
+# Builds tervalix_<name>_core for tervalix_library's CORE files; sets the
+# caller's <target variable> to its name and core_sources to its .cpp files.
+function(tervalix_core_library name target_variable files depends private)
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name}_core)
+  # The root is made anew, so that a header taken off the list is no longer seen.
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${name})
+  set(core_sources "")
+  foreach(file ${files})
+    get_filename_component(stem ${file} NAME_WE)
+    set(header ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.h)
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.cpp)
+    if(file MATCHES "\\.h$")
+      set(source "")
+    endif()
+    if(NOT EXISTS ${header} AND NOT EXISTS "${source}")
+      message(FATAL_ERROR "tervalix_library(${name}): no ${stem}.h or ${stem}.cpp for CORE ${file}")
+    endif()
+    if(EXISTS ${header})
+      file(CREATE_LINK ${header} ${root}/${name}/${stem}.h SYMBOLIC)
+    endif()
+    if(EXISTS "${source}")
+      list(APPEND core_sources ${source})
+    endif()
+  endforeach()
+  set(target tervalix_${name}_core)
+  if(core_sources)
+    add_library(${target} STATIC ${core_sources})
+    target_include_directories(${target} PUBLIC ${root})
+    target_link_libraries(${target} PUBLIC ${depends} PRIVATE ${private})
+    tervalix_precompile(${target} tervalix_std_pch)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${root})
+    target_link_libraries(${target} INTERFACE ${depends})
+  endif()
+  set(${target_variable} ${target} PARENT_SCOPE)
+  set(core_sources ${core_sources} PARENT_SCOPE)
 endfunction()
 
 # Every test has a time limit of its own, so that a test that runs for ever
@@ -125,7 +179,7 @@ endfunction()
 set(TERVALIX_TEST_TIME_LIMIT 300 CACHE STRING "Time limit of one test, in seconds")
 set(TERVALIX_LONG_TEST_TIME_LIMIT 1800 CACHE STRING "Time limit of a test its suite names as long, in seconds")
 
-# tervalix_test_suite(<name> LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...]
+# tervalix_test_suite(<name> [CORE] LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...]
 #                     [PRECOMPILE <headers>...] [ALONE <files>...])
 # Builds every .cpp of the calling tests/ folder into test_<name> with the shared
 # test main, and registers each test case with ctest under the common time
@@ -133,23 +187,34 @@ set(TERVALIX_LONG_TEST_TIME_LIMIT 1800 CACHE STRING "Time limit of a test its su
 # suite reuses the test helpers' precompiled headers, or precompiles them with
 # the PRECOMPILE headers too for itself. In a unity build the ALONE files
 # compile on their own, as in tervalix_library.
+#
+# A CORE suite tests the analyses' cores alone: it links its LIBS (cores) and
+# GoogleTest only, neither the test helpers (which start the GUI kit) nor the
+# program, and brings its own main. Of the helpers it may include those that
+# live in a header alone.
 function(tervalix_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;LONG_TESTS;PRECOMPILE;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "LIBS;SOURCES;LONG_TESTS;PRECOMPILE;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources} ${ARG_SOURCES})
   if(ARG_ALONE)
     set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(test_${name} PRIVATE tervalix_test_support tervalix_sanitizer_options
-                        ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
     TERVALIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TERVALIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TERVALIX_BIN_DIR="${TERVALIX_BIN_DIR}")
-  add_dependencies(test_${name} system_folder)
-  tervalix_runs(test_${name} tervalix)
-  tervalix_precompile(test_${name} tervalix_test_support ${ARG_PRECOMPILE})
+  if(ARG_CORE)
+    target_link_libraries(test_${name} PRIVATE tervalix_sanitizer_options ${ARG_LIBS} GTest::gtest)
+    target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    tervalix_precompile(test_${name} tervalix_std_pch <gtest/gtest.h> ${ARG_PRECOMPILE})
+  else()
+    target_link_libraries(test_${name} PRIVATE tervalix_test_support tervalix_sanitizer_options
+                          ${ARG_LIBS} GTest::gtest GTest::gmock)
+    add_dependencies(test_${name} system_folder)
+    tervalix_runs(test_${name} tervalix)
+    tervalix_precompile(test_${name} tervalix_test_support ${ARG_PRECOMPILE})
+  endif()
   set(common DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_LONG_TESTS)

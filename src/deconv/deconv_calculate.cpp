@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "deconv/deconv_fit.h"
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
 #include "deconv/parameter_set.h"

@@ -1,8 +1,9 @@
 // The deconvolution fit and its objective. The fit checks which parameters
 // it may move, lets the simplex minimise the RMS weighted residual of the
 // quick model, puts the best set the objective kept back into the record,
-// and writes the listing and the answer file that the report writer forms.
-// Everything a fit keeps lives in its deconv_fit.
+// and gives the texts of the listing and the answer file that the report
+// writer forms (deconv_fit_files.cpp writes them). Everything a fit keeps
+// lives in its deconv_fit.
 #include "deconv/deconv_fit.h"
 
 #include <algorithm>
@@ -15,9 +16,7 @@
 #include "model/least_squares_polish.h"
 #include "model/pulse_model.h"
 #include "model/simplex.h"
-#include "platform/files.h"
 #include "session/number_text.h"
-#include "session/session_files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -102,16 +101,6 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
                             std::span<const double> x, int& abort) {
   if (!begin_fit_call(fit, work, display, x, abort)) return fit.last_value;
   return objective_at_record(fit, work, display);
-}
-
-// The answer file: parameters 1..np with the given letters, then the variance.
-// A refit's answer file may take the place of the session's, so both are
-// written as durably as the session's answer file.
-bool write_answer_file(const deconv_work& work, const std::string& name, const std::string& letters) {
-  const std::string flags = letters.substr(0, static_cast<std::size_t>(parameter_rows(work)));
-  const double variance = work.rms_weighted * work.rms_weighted;
-  return write_file_atomically(trim_right(name), answer_file_text(work.record, work.labels, flags, variance),
-                               answer_file_durability());
 }
 
 // The label of parameter k without its trailing blanks.
@@ -291,14 +280,18 @@ std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
   return evaluate_working_model(work);
 }
 
-deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
-                                     const std::string& answer_file_name, const std::string& listing_name) {
+std::string deconv_answer_text(const deconv_work& work, const std::string& letters) {
+  const std::string flags = letters.substr(0, static_cast<std::size_t>(parameter_rows(work)));
+  return answer_file_text(work.record, work.labels, flags, work.rms_weighted * work.rms_weighted);
+}
+
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                                       std::string& listing) {
   deconv_fit_outcome outcome;
   data_set_record& r = work.record;
   outcome.flag_chars.assign(kAnswerRows, 'N');
   for (int k : fit.index) outcome.flag_chars[static_cast<std::size_t>(k - 1)] = 'Y';
-  std::string listing =
-      fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values, work.labels);
+  listing = fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values, work.labels);
   outcome.refusal = fit.refusal;
   outcome.refusal_reason = fit.refusal_reason;
   if (!fit.refusal.empty()) {
@@ -313,26 +306,7 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
                                                            : fit_outcome_kind::kFitted;
     listing += outcome_listing(work, fit, outcome.flag_chars, outcome.kind);
   }
-  outcome.files_written = write_file_atomically(trim_right(listing_name), listing, kListingDurability);
-  outcome.files_written = write_answer_file(work, answer_file_name, outcome.flag_chars) && outcome.files_written;
   work.model_error_flag = 0;
-  return outcome;
-}
-
-deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
-                                     const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations, fit_depth depth) {
-  if (display.busy) display.busy(true);
-  const bool started = write_answer_file(work, answer_file_name, std::string(kAnswerRows, 'N'));
-  deconv_fit fit = prepare_deconv_fit(work, depth);
-  fit.abort = abort;
-  fit.evaluations = evaluations;
-  run_deconv_fit(fit, work, display);
-  deconv_fit_outcome outcome = finish_deconv_fit(fit, work, display, answer_file_name, listing_name);
-  outcome.files_written = outcome.files_written && started;
-  abort = fit.abort;
-  evaluations = fit.evaluations;
-  if (display.busy) display.busy(false);
   return outcome;
 }
 

@@ -1,9 +1,9 @@
 // The deconvolution fit: the pulse secretion model of the driver's working
 // record fitted to its working points by the downhill simplex over the
-// parameters whose fit flag is 1, with the listing and the answer file it
-// writes. It knows the driver's dialog only through deconv_display, so that
-// the Calculate command, the automatic cycle, the significance test and tests
-// without any dialog call it alike.
+// parameters whose fit flag is 1, with the texts of the listing and the
+// answer file that deconv_fit_files.h writes. It knows the driver's dialog
+// only through deconv_display, so that the Calculate command, the automatic
+// cycle, the significance test and tests without any dialog call it alike.
 #pragma once
 
 #include <array>
@@ -144,33 +144,29 @@ struct deconv_fit {
   fit_depth depth = fit_depth::kCycle;
 };
 
-// FIT_DECONVOLUTION: fits the working model, rewriting the listing and the
-// answer file (trailing blanks of both names ignored) from their first line.
-// abort is set by a cancel; evaluations receives the evaluation count of
-// the minimiser's last search (a refused fit leaves both as they were). A
-// fit is refused when no parameter is fitted, when SEC.SD. is fitted
-// without pulses, when a half-life or fraction is fitted with the
-// concentration at time 0 within 1.0E-5 of 0, when no point has REPS > 0 or
-// the weighted concentrations of those points are all equal, and when more
-// parameters are fitted than there are such points. The listing's refusal
-// line is followed by its reason where the outcome has one. depth says how
-// far the fit's polish goes.
-deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
-                                     const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle);
-
-// FIT_DECONVOLUTION in its three steps, for a caller that runs several fits
-// at once. Preparing takes the selection, the checks and the start simplex
-// (the fit's random numbers: prepare fits in the order they would run).
-// Running minimises (a Calculate's fit with its second path); it changes
-// only the fit, the record's values and the points' FX1 and FX2, and shows
-// or polls only through display. Finishing puts the best set into the
-// record, evaluates it, writes the two files (the listing's initial variance
-// is work.rms_weighted as finishing finds it) and reports.
+// A fit in three steps, for a caller that runs several fits at once.
+// Preparing takes the selection, the checks and the start simplex (the fit's
+// random numbers: prepare fits in the order they would run). Running
+// minimises (a Calculate's fit with its second path); it changes only the
+// fit, the record's values and the points' FX1 and FX2, and shows or polls
+// only through display. Concluding puts the best set into the record,
+// evaluates it and gives the listing's text (its initial variance is
+// work.rms_weighted as concluding finds it) and the outcome; the fit's files
+// are deconv_fit_files.h's. A fit is refused when no parameter is fitted,
+// when SEC.SD. is fitted without pulses, when a half-life or fraction is
+// fitted with the concentration at time 0 within 1.0E-5 of 0, when no point
+// has REPS > 0 or the weighted concentrations of those points are all equal,
+// and when more parameters are fitted than there are such points. The
+// listing's refusal line is followed by its reason where the outcome has
+// one. depth says how far the fit's polish goes.
 deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle);
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
-deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
-                                     const std::string& answer_file_name, const std::string& listing_name);
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                                       std::string& listing);
+
+// The answer file's text: parameters 1..np with the given letters (one a
+// parameter), then the variance of the working model.
+std::string deconv_answer_text(const deconv_work& work, const std::string& letters);
 
 // Runs a prepared fit by least-squares steps from its start values alone,
 // without the simplex: the first thing run_deconv_fit does, so that its best

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
 #include "deconv/f_quantile.h"

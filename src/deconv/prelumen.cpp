@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/prelumen_events.h"

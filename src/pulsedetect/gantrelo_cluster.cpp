@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pulsedetect/gantrelo_report.h"
+#include "pulsedetect/gantrelo_listing.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
 #include "session/number_reader.h"

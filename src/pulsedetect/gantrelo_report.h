@@ -1,7 +1,7 @@
 // What a Gantrelo Calculate writes: the listing of the cluster algorithm's
-// pulse and valley tables, the parameters of its pulse model as the session
-// answer file, the results block that follows the entry data plot in the
-// session graphics file, and the method label.
+// pulse and valley tables (gantrelo_listing.h), the parameters of its pulse
+// model as the session answer file, the results block that follows the entry
+// data plot in the session graphics file, and the method label.
 #pragma once
 
 #include <span>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "pulsedetect/gantrelo_listing.h"
 #include "pulsedetect/gantrelo_tables.h"
 
 namespace tervalix {
@@ -22,15 +23,6 @@ struct gantrelo_parameters {
   float half_life = 50.0f;
   float outlier_t = 4.0f;
 };
-
-// Mean and SD of the values that are not -1.0 (the mark of an empty entry);
-// the SD is 0 with fewer than two such values.
-void GANTRELO_MEAN_SD(const std::vector<float>& values, float& mean, float& sd);
-
-// The listing of the tables: the parameters, the pulses with their summary,
-// the valleys with theirs; a table with more rows than a result holds ends
-// the listing after its last row with "MORE THAN".
-std::vector<std::string> gantrelo_cluster_lines(const cluster_tables& tables);
 
 // "GANTRELO" and the seven parameters, cut at 80 characters.
 std::string gantrelo_method_label(const gantrelo_parameters& parameters);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "deconv/deconv_fit.h"
+#include "deconv/deconv_fit_files.h"
 #include "deconv/parameter_set.h"
 #include "deconv_work_fixture.h"
 #include "session/edit_format.h"

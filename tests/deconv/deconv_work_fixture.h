@@ -21,6 +21,7 @@
 #include "platform/questions.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "support/reference_values.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
@@ -94,15 +95,7 @@ inline void data_from_model(working_model& m, float factor = 1.0f) {
   }
 }
 
-// The next line of a reference file as count numbers.
-inline std::vector<double> numbers_of(std::istream& in, int count) {
-  std::string line;
-  std::getline(in, line);
-  std::istringstream words(line);
-  std::vector<double> values(static_cast<std::size_t>(count), 0.0);
-  for (double& v : values) words >> v;
-  return values;
-}
+using testing_support::numbers_of;
 
 // The samples that follow in a reference file (time, concentration,
 // uncertainty a line) into a model of one or two half-lives with the given

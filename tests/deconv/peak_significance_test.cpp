@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "deconv/deconv_fit_files.h"
 #include "deconv/f_quantile.h"
 #include "deconv/peak_significance.h"
 #include "deconv_work_fixture.h"

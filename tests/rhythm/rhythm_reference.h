@@ -14,7 +14,9 @@ namespace tervalix::rhythm_testing {
 
 inline const std::vector<double>& reference(const std::string& key) {
   static const std::map<std::string, std::vector<double>> values =
-      testing_support::read_reference_values(std::string(TERVALIX_TEST_DIR) + "/reference/rhythm_reference.txt");
+      // By the source tree's path: the cores' suite reads them too.
+      testing_support::read_reference_values(std::string(TERVALIX_SOURCE_DIR) +
+                                             "/tests/rhythm/reference/rhythm_reference.txt");
   static const std::vector<double> none;
   const auto found = values.find(key);
   EXPECT_NE(found, values.end()) << "no reference " << key;

@@ -15,6 +15,7 @@
 #include "session/random.h"
 #include "sigresp/fit_report.h"
 #include "sigresp/tambrel_fields.h"
+#include "fit_problem_arrays.h"
 #include "sigresp_fixture.h"
 #include "support/user_events.h"
 
@@ -186,33 +187,16 @@ TEST(FitMethods, TwoFitsRunAtOnceAsOneAfterTheOther) {
 
 // A toy least-squares problem: CALC = residual functions of the parameters,
 // Y = 0, SD = 1.
-struct toy_problem {
-  std::vector<double> X, Y, SD, USE, CALC, params;
-  std::vector<int> flags;
-  std::vector<std::string> names;
-  fit_problem problem;
+struct toy_problem : fit_problem_arrays {
   fit_state fit;
   int calls = 0;
 
   toy_problem(int N, std::vector<double> start, std::function<void(const double*, double*)> f)
-      : X(N), Y(N, 0.0), SD(N, 1.0), USE(N, 1.0), CALC(N), params(std::move(start)), flags(params.size(), 1),
-        names(params.size(), "p") {
-    problem.N = N;
-    problem.X = X.data();
-    problem.Y = Y.data();
-    problem.SD = SD.data();
-    problem.USE = USE.data();
-    problem.extra = USE.data();
-    problem.CALC = CALC.data();
-    problem.NPAR = static_cast<int>(params.size());
-    problem.params = params.data();
-    problem.fit_flags = flags.data();
-    problem.names = names.data();
+      : fit_problem_arrays(N, std::move(start)) {
     problem.model = [this, f](int, double* p, int, const double*, const double*, double* C, int&) {
       ++calls;
       f(p, C);
     };
-    problem.progress = [] {};
     fit.display = dialog_fit_display({});
     count_fit_problem(fit, problem);
   }

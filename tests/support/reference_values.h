@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <istream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,6 +24,16 @@ inline std::map<std::string, std::vector<double>> read_reference_values(const st
     while (words >> value) table[name].push_back(value);
   }
   return table;
+}
+
+// The next line of a reference file as count numbers (0 for those missing).
+inline std::vector<double> numbers_of(std::istream& in, int count) {
+  std::string line;
+  std::getline(in, line);
+  std::istringstream words(line);
+  std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+  for (double& v : values) words >> v;
+  return values;
 }
 
 }  // namespace tervalix::testing_support

@@ -1,0 +1,25 @@
+// The deconvolution fit with its files: the listing and the answer file of
+// the fit written as the fit (deconv_fit.h) forms them.
+#pragma once
+
+#include <string>
+
+#include "deconv/deconv_fit.h"
+
+namespace tervalix {
+
+// FIT_DECONVOLUTION: fits the working model (prepare_deconv_fit,
+// run_deconv_fit, finish_deconv_fit), rewriting the listing and the answer
+// file (trailing blanks of both names ignored) from their first line. abort
+// is set by a cancel; evaluations receives the evaluation count of the
+// minimiser's last search (a refused fit leaves both as they were).
+deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
+                                     const std::string& answer_file_name, const std::string& listing_name,
+                                     int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle);
+
+// The last step of a fit: conclude_deconv_fit, then the listing and the
+// answer file written; files_written says whether both were.
+deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                                     const std::string& answer_file_name, const std::string& listing_name);
+
+}  // namespace tervalix

@@ -1,0 +1,11 @@
+// The main of the cores' suite: the program's floating-point environment,
+// then GoogleTest; no GUI kit, no session.
+#include <gtest/gtest.h>
+
+#include "session/floating_point.h"
+
+int main(int argc, char** argv) {
+  tervalix::prepare_floating_point();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

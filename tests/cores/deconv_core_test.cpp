@@ -1,0 +1,115 @@
+// The deconvolution core alone: Gold's method on the razevir pulse train with
+// the Gaussian-exponential kernel against numpy's version of the same
+// iterations, and Deconv's fit of a one-pulse series against scipy's
+// least-squares optimum (both made for the deconvolution suite).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "deconv/deconv_fit.h"
+#include "deconv/deconv_model.h"
+#include "deconv/gold_method.h"
+#include "deconv/gold_reference.h"
+#include "session/random.h"
+#include "support/reference_values.h"
+
+namespace tervalix::deconv_core_test {
+
+using gold_testing::expect_close_series;
+using gold_testing::pulse_train;
+using gold_testing::reference;
+using testing_support::numbers_of;
+
+TEST(DeconvCore, GoldDeconvolutionOfThePulseTrainAgreesWithNumpy) {
+  gold_state s;
+  s.shape_choice = kGoldGaussianExponential;
+  s.sec_sd = 8.0f;
+  s.half_life = 45.0f;
+  GOLD_LOAD_SERIES(s, pulse_train());
+  BUILD_GOLD_KERNEL(s);
+  int main_iterations = 0, error_iterations = 0;
+  GOLD_DECONVOLVE(s, [&](int iteration, double) { main_iterations = iteration; });
+  ASSERT_EQ(s.plot_stage, kGoldConverged);
+  GOLD_DECONVOLVE_ERRORS(s, [&](int iteration, double) { error_iterations = iteration; });
+  EXPECT_EQ(s.plot_stage, kGoldUncertainties);
+  EXPECT_EQ(s.k_lo(), reference("shape3_window").at(0));
+  EXPECT_EQ(s.k_hi(), reference("shape3_window").at(1));
+  EXPECT_EQ(main_iterations, reference("shape3_iterations").at(0));
+  EXPECT_EQ(error_iterations, reference("shape3_iterations").at(1));
+  expect_close_series(s.calc_sec, reference("shape3_sec"), "secretion");
+  expect_close_series(s.calc_conc, reference("shape3_conc"), "model");
+  expect_close_series(s.calc_dy, reference("shape3_dy"), "uncertainty");
+}
+
+// The one-pulse series (time, concentration, uncertainty a line) under a
+// model of one half-life started from basal 0.04, C0 2.5, SD 5, half-life
+// 60 and a pulse at 205 of log height 0.3, every parameter fitted; as the
+// driver's refresh leaves it.
+void load_one_pulse_series(std::istream& in, deconv_work_copy& m) {
+  m.record.FILENAME = "razevir.dat";
+  m.record.INTEGER(1) = 1;
+  m.record.INTEGER(2) = 4;
+  m.record.INTEGER(3) = 1;
+  m.record.INTEGER(4) = 5;
+  const double start[] = {0.04, 2.5, 5.0, 60.0, 205.0, 0.3};
+  for (int k = 1; k <= 6; ++k) {
+    m.record.ANSWER(k) = start[k - 1];
+    m.record.FIT_FLAG(k) = 1;
+  }
+  for (float x, y, dy; in >> x >> y >> dy;) {
+    data_point p;
+    p.X = x;
+    p.Y = y;
+    p.DY = dy;
+    p.REPS = 1;
+    m.points.push_back(p);
+  }
+  m.record.NUMBER_OF_POINTS = static_cast<int>(m.points.size());
+  m.quick = make_quick_arrays(m.points);
+  m.grid_rows = pulse_model_parameter_count(m.record);
+  pulse_model_layout layout;
+  ASSERT_TRUE(read_pulse_model_layout(m.record, layout));
+  m.labels = pulse_model_labels(layout);
+  m.labels.resize(kAnswerRows);
+  deconv_work work = m.work();
+  evaluate_working_model(work);
+}
+
+TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
+  std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/one_pulse_series.txt");
+  numbers_of(in, 6);  // the true parameters
+  const std::vector<double> optimum = numbers_of(in, 7);
+  deconv_work_copy m;
+  load_one_pulse_series(in, m);
+  ASSERT_EQ(m.points.size(), 61u);
+  seed_random(4711);
+  deconv_work work = m.work();
+  deconv_fit fit = prepare_deconv_fit(work);
+  ASSERT_EQ(fit.refusal, "");
+  run_deconv_fit(fit, work, {});
+  std::string listing;
+  const deconv_fit_outcome outcome = conclude_deconv_fit(fit, work, {}, listing);
+  EXPECT_EQ(outcome.kind, fit_outcome_kind::kFitted);
+  EXPECT_EQ(outcome.flag_chars.substr(0, 7), "YYYYYYN");
+  for (int k = 1; k <= 6; ++k) {
+    EXPECT_NEAR(m.record.ANSWER(k), optimum[k - 1], 2e-3 * std::fabs(optimum[k - 1]) + 2e-3) << k;
+  }
+  EXPECT_NEAR(m.rms_weighted, optimum[6], 1e-3 * optimum[6]);
+  EXPECT_NE(listing.find("razevir.dat"), std::string::npos) << listing;
+  // The answer file's text: a line a parameter, each fitted, then the variance.
+  const std::string answers = deconv_answer_text(work, outcome.flag_chars);
+  std::istringstream lines(answers);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    if (count < 6) {
+      EXPECT_EQ(line.substr(17, 1), "Y") << line;
+    }
+  }
+  EXPECT_EQ(count, 7);
+}
+
+}  // namespace tervalix::deconv_core_test

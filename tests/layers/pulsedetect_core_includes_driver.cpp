@@ -1,0 +1,3 @@
+// The Gantrelo cluster algorithm without its driver's graph writer: must not
+// compile.
+#include "pulsedetect/gantrelo_report.h"
