@@ -21,8 +21,6 @@ namespace {
 
 constexpr float kLowestTriageP = 0.0009f;  // the range of the P field
 constexpr float kHighestTriageP = 0.45f;
-constexpr std::size_t kFx1Title = 4;
-constexpr std::size_t kFx2Title = 5;
 constexpr int kFirstHalfLife = 4;
 constexpr std::string_view kRecordedKeyword = "DECON_Automatic";
 
