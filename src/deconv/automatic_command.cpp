@@ -45,8 +45,8 @@ struct automatic_arguments {
 // line 6 "<default>" keeps.
 automatic_arguments held_arguments() {
   const deconv_state& s = deconv();
-  return {s.triage_p, s.auto_fit_basal, s.auto_fit_sd, const_pulse_model_view(s.copy.record).nHL(), s.auto_fit_half_life,
-          s.copy.record, s.grid_rows};
+  const int half_lives = const_pulse_model_view(s.copy.record).nHL();
+  return {s.triage_p, s.auto_fit_basal, s.auto_fit_sd, half_lives, s.auto_fit_half_life, s.copy.record, s.grid_rows};
 }
 
 // A number of half-lives other than the model's changes the model between

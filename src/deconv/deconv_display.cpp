@@ -66,7 +66,8 @@ void refresh_model() {
   put_field_text(kHandleField, record.HANDLE);
   record.FILESUBTYPE = method_name();
   // A model whose counts do not fit the answer table is shown as no model.
-  if (pulse_model_view(record).nHL() <= 0 || !pulse_model_counts_usable(record)) set_default_pulse_model(record, s.copy.points);
+  if (pulse_model_view(record).nHL() <= 0 || !pulse_model_counts_usable(record))
+    set_default_pulse_model(record, s.copy.points);
   s.grid_rows = pulse_model_parameter_count(record);
   REFRESH_PARAMETER_GRID();
   put_field_integer(kHalfLives, pulse_model_view(record).nHL());

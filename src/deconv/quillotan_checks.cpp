@@ -22,7 +22,7 @@ namespace {
 using namespace deconv_field;
 
 constexpr int kBasalRow = kBasalParameter;
-constexpr int kFractionRow = 5;
+constexpr int kFractionRow = kHalfLifeRow + 1;  // the fraction of the second half-life
 
 // A Yes/No/Cancel question with Yes as the default.
 int ask(const std::string& text, const std::string& title) {

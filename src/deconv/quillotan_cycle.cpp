@@ -562,7 +562,8 @@ bool hold_within_physical_limits(data_set_record& r, std::span<const data_point>
   for (int j = 1; j <= layout.nHL; ++j) {
     limit(layout.half_life_index(j), shortest,
           hold_long_half_lives ? std::max(span, shortest) : std::numeric_limits<double>::max());
-    mean_half_life += (j == 1 ? first_fraction : r.ANSWER(layout.fraction_index(j))) * r.ANSWER(layout.half_life_index(j));
+    const double fraction = j == 1 ? first_fraction : r.ANSWER(layout.fraction_index(j));
+    mean_half_life += fraction * r.ANSWER(layout.half_life_index(j));
   }
   limit(kSDParameter, shortest * kShortestHalfLifeShare, std::max(mean_half_life, shortest * kShortestHalfLifeShare));
   return held;

@@ -219,7 +219,8 @@ void run_calculation() {
   const std::vector<double> left_out = build_model(result);
   report_pulses_left_out("GANTRELO", static_cast<int>(result.pulses.size()), left_out, listing);
   const int first = result.pulses.empty() ? 1 : result.pulses.front().start;
-  const int last = result.pulses.empty() ? 1 : result.pulses[static_cast<std::size_t>(const_pulse_model_view(copy.record).nPk()) - 1].end;
+  const auto last_kept = static_cast<std::size_t>(const_pulse_model_view(copy.record).nPk());
+  const int last = result.pulses.empty() ? 1 : result.pulses[last_kept - 1].end;
   GANTRELO_SCALE_MODEL(copy.points, copy.record, first, last);
   write_lines_file(session_files().answer_file, gantrelo_answer_lines(copy.record));
 
