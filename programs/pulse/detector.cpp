@@ -1244,24 +1244,24 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
 
 data_set_record model_record(const model_fit& fit, const elimination& elim) {
   data_set_record record;
-  for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
-  record.INTEGER(1) = elim.two_components ? 2 : 1;
-  record.INTEGER(2) = 4;
-  record.INTEGER(4) = elim.two_components ? 7 : 5;
-  const int kPk = record.INTEGER(4);
-  const int room = (kAnswerRows - kPk + 1) / 2;
-  record.INTEGER(3) = std::min(static_cast<int>(fit.positions.size()), room);
-  record.ANSWER(1) = fit.basal;
-  record.ANSWER(2) = fit.c0;
-  record.ANSWER(3) = fit.sd;
-  record.ANSWER(4) = elim.half_life1;
+  const pulse_model_view model(record);
+  for (int k = 1; k <= kAnswerRows; ++k) model.value(k) = kMissingValue;
+  model.nHL() = elim.two_components ? 2 : 1;
+  model.kHL() = kFirstHalfLifeParameter;
+  model.kPk() = first_pulse_parameter(model.nHL());
+  const int room = (kAnswerRows - model.kPk() + 1) / 2;
+  model.nPk() = std::min(static_cast<int>(fit.positions.size()), room);
+  model.basal() = fit.basal;
+  model.start_concentration() = fit.c0;
+  model.SD() = fit.sd;
+  model.half_life(1) = elim.half_life1;
   if (elim.two_components) {
-    record.ANSWER(5) = elim.fraction2;
-    record.ANSWER(6) = elim.half_life2;
+    model.fraction(2) = elim.fraction2;
+    model.half_life(2) = elim.half_life2;
   }
-  for (int p = 0; p < record.INTEGER(3); ++p) {
-    record.ANSWER(kPk + 2 * p) = fit.positions[static_cast<std::size_t>(p)];
-    record.ANSWER(kPk + 2 * p + 1) = std::log10(fit.heights[static_cast<std::size_t>(p)]);
+  for (int p = 1; p <= model.nPk(); ++p) {
+    model.position(p) = fit.positions[static_cast<std::size_t>(p - 1)];
+    model.log_height(p) = std::log10(fit.heights[static_cast<std::size_t>(p - 1)]);
   }
   return record;
 }

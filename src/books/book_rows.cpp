@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "books/replicate_sd_fit.h"
+#include "model/pulse_model.h"
 #include "session/number_text.h"
 #include "session/numeric_utils.h"
 #include "session/text_utils.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr double kRootTwoPi = 2.5066282749176025;  // sqrt(2 pi) rounded to single precision
 constexpr std::size_t kBookRowLength = 10000;
+// Where the books read a stored model's elimination: the half-lives and the
+// fraction from kFirstHalfLifeParameter on, as every stored model keeps them.
+constexpr pulse_model_layout kStoredElimination{};
 
 bool present(double value) { return !is_no_result(value); }
 
@@ -43,10 +47,10 @@ struct stored_events {
   const data_set_record& record;
   int count;
   explicit stored_events(const data_set_record& r) : record(r), count(book_event_count(r)) {}
-  double position(int p) const { return record.ANSWER(record.INTEGER(4) + 2 * p - 2); }
-  double log_height(int p) const { return record.ANSWER(record.INTEGER(4) + 2 * p - 1); }
+  double position(int p) const { return const_pulse_model_view(record).position(p); }
+  double log_height(int p) const { return const_pulse_model_view(record).log_height(p); }
   // 10^h SD sqrt(2 pi) in double precision.
-  double area(int p) const { return std::pow(10.0, log_height(p)) * record.ANSWER(3) * kRootTwoPi; }
+  double area(int p) const { return std::pow(10.0, log_height(p)) * const_pulse_model_view(record).SD() * kRootTwoPi; }
   float log_area(int p) const { return std::log10(static_cast<float>(area(p))); }
   // log10 of the time from event p - 1 to event p.
   float log_interval(int p) const { return static_cast<float>(std::log10(position(p) - position(p - 1))); }
@@ -55,13 +59,14 @@ struct stored_events {
 // Fields F to J of the Secretion Areas and Intervals books: the model's basal
 // secretion, secretion SD, half-lives and fraction.
 void add_model_fields(book_row& row, const data_set_record& record) {
-  const bool one_half_life = record.INTEGER(1) == 1;
-  row.add(positive_log_text(record.ANSWER(1)));
-  row.add(positive_log_text(record.ANSWER(3)));
-  row.add(positive_log_text(record.ANSWER(4)));
-  const float fraction = static_cast<float>(record.ANSWER(5));
+  const const_pulse_model_view model(record);
+  const bool one_half_life = model.nHL() == 1;
+  row.add(positive_log_text(model.basal()));
+  row.add(positive_log_text(model.SD()));
+  row.add(positive_log_text(model.value(kStoredElimination.half_life_index(1))));
+  const float fraction = static_cast<float>(model.value(kStoredElimination.fraction_index(2)));
   row.add(one_half_life || !present(fraction) ? "" : real_text(fraction));
-  row.add(one_half_life ? "" : positive_log_text(record.ANSWER(6)));
+  row.add(one_half_life ? "" : positive_log_text(model.value(kStoredElimination.half_life_index(2))));
 }
 
 // Mean, standard deviation (divisor count - 1) and median of count values
@@ -127,35 +132,38 @@ std::string book_handle(const std::string& handle) {
 }
 
 int book_event_count(const data_set_record& record) {
-  const int m = record.INTEGER(3);
+  const const_pulse_model_view model(record);
+  const int m = model.nPk();
   if (m <= 0) return m;
-  const long long first = record.INTEGER(4);
+  const long long first = model.kPk();
   const long long last = first + 2LL * m - 1;
-  return first >= 5 && last <= kAnswerRows ? m : 0;
+  return first >= first_pulse_parameter(1) && last <= kAnswerRows ? m : 0;
 }
 
 void WRITE_MOST_RESULTS_ROW(const data_set_record& record, std::span<const data_point> points, std::string& book) {
   book_row row(record);
-  const bool one_half_life = record.INTEGER(1) == 1;
+  const const_pulse_model_view model(record);
+  const bool one_half_life = model.nHL() == 1;
   const stored_events events(record);
   const int m = events.count;
   const int n = record.NUMBER_OF_POINTS;
   const float dt = points.size() >= 2 ? points[1].X - points[0].X : 0.0f;
 
-  row.add(real_or_empty(record.ANSWER(1)));                                        // B
-  row.add(real_or_empty(record.ANSWER(2)));                                        // C
-  row.add(real_or_empty(static_cast<double>(2.354f) * record.ANSWER(3)));          // D
-  row.add(real_or_empty(record.ANSWER(4)));                                        // E
-  row.add(one_half_life ? "" : real_or_empty(record.ANSWER(5)));                   // F
-  row.add(one_half_life ? "" : real_or_empty(record.ANSWER(6)));                   // G
+  const auto stored = [&](int k) { return real_or_empty(model.value(k)); };
+  row.add(real_or_empty(model.basal()));                                           // B
+  row.add(real_or_empty(model.start_concentration()));                             // C
+  row.add(real_or_empty(static_cast<double>(2.354f) * model.SD()));                // D
+  row.add(stored(kStoredElimination.half_life_index(1)));                          // E
+  row.add(one_half_life ? "" : stored(kStoredElimination.fraction_index(2)));      // F
+  row.add(one_half_life ? "" : stored(kStoredElimination.half_life_index(2)));     // G
   row.add(integer_or_empty(m));                                                    // H
-  row.add(integer_or_empty(record.INTEGER(5)));                                    // I
+  row.add(integer_or_empty(record.INTEGER(kOutlierCountInteger)));                 // I
 
   float pulsatile = 0.0f;  // J, summed in double and kept in single precision
   for (int p = 1; p <= m; ++p) pulsatile = static_cast<float>(static_cast<double>(pulsatile) + events.area(p));
-  const bool basal_present = present(record.ANSWER(1));
+  const bool basal_present = present(model.basal());
   const float total = basal_present ? static_cast<float>(static_cast<double>(static_cast<float>(n) * dt) *
-                                                             record.ANSWER(1) + pulsatile)
+                                                             model.basal() + pulsatile)
                                     : 0.0f;
   row.add(m >= 1 ? real_text(pulsatile) : "0.");                                   // J
   row.add(basal_present ? real_text(total) : "0.");                                // K
@@ -165,12 +173,13 @@ void WRITE_MOST_RESULTS_ROW(const data_set_record& record, std::span<const data_
   for (int i = 0; i < n && i < static_cast<int>(points.size()); ++i) sum_y += points[i].Y;
   row.add(real_text(sum_y / static_cast<float>(n)));                               // M
   row.add(real_text(dt * sum_y));                                                  // N
-  row.add(real_or_empty(record.REAL(1)));                                          // O
-  row.add(real_or_empty(record.REAL(2)));                                          // P
-  row.add(integer_or_empty(record.INTEGER(8)));                                    // Q
-  for (int k = 5; k <= 29; ++k) row.add(real_or_empty(record.REAL(k)));            // R to AP
-  row.add(real_or_empty(record.REAL(3)));                                          // AQ
-  row.add(real_or_empty(record.REAL(4)));                                          // AR
+  row.add(real_or_empty(record.REAL(kPpiLagReal)));                                // O
+  row.add(real_or_empty(record.REAL(kFitVarianceReal)));                           // P
+  row.add(integer_or_empty(record.INTEGER(kApEnCyclesInteger)));                   // Q
+  for (int k = kFirstApEnReal; k <= kLastCosineReal; ++k)                          // R to AP
+    row.add(real_or_empty(record.REAL(k)));
+  row.add(real_or_empty(record.REAL(kReplicateMdcReal)));                          // AQ
+  row.add(real_or_empty(record.REAL(kReplicateCvReal)));                           // AR
   row.add(real_text(dt));                                                          // AS
   row.add(INTEGER_TO_TEXT(n));                                                     // AT
   const replicate_sd_fit fit = FIT_REPLICATE_SD_MODEL(record, points);
@@ -179,7 +188,8 @@ void WRITE_MOST_RESULTS_ROW(const data_set_record& record, std::span<const data_
   row.add(real_or_empty(fit.CV));                                                  // AW
   add_interval_statistics(row, events);                                            // AX to AZ
   add_area_statistics(row, events);                                                // BA to BC
-  for (int k = 30; k <= 33; ++k) row.add(real_or_empty(record.REAL(k)));           // BD to BG
+  for (int k = kFirstCriterionReal; k <= kLastCriterionReal; ++k)                 // BD to BG
+    row.add(real_or_empty(record.REAL(k)));
   row.append_to(book);
 }
 

@@ -393,7 +393,7 @@ bool holds_results(const data_set_record& set) {
   for (int i = 1; i <= kRealResults; ++i)
     if (!is_missing(set.REAL(i))) return true;
   for (int slot = 2; slot <= kResultColumns; ++slot)
-    if (set.INTEGER(1, slot) > 0) return true;
+    if (set.INTEGER(kComponentCountInteger, slot) > 0) return true;
   return false;
 }
 

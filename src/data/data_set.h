@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,34 @@ inline constexpr int kRealResults = 35;
 inline constexpr int kIntegerRows = 9;
 inline constexpr int kStringResults = 3;
 inline constexpr int kColumnTitles = 8;
+
+// The integer table's rows with a meaning of their own. A pulse model keeps
+// its counts and first indexes in rows 1..4 (model/pulse_model.h reads them
+// through its view); a result column whose component count is positive holds
+// a stored model. The ApEn analysis keeps its settings in rows 6..8.
+inline constexpr int kComponentCountInteger = 1;
+inline constexpr int kFirstHalfLifeInteger = 2;
+inline constexpr int kPulseCountInteger = 3;
+inline constexpr int kFirstPulseInteger = 4;
+inline constexpr int kOutlierCountInteger = 5;  // outliers of the last drawn fit results graph
+inline constexpr int kApEnCyclesInteger = 8;    // Monte-Carlo cycles of the last ApEn
+
+// The real table's results: the fit's PPI lag and variance, the replicate
+// file's MDC and %CV, the ApEn results (5..23), the single cosine results
+// (24..29) and the information criteria AIC, AICc, BIC, SBC (30..33).
+inline constexpr int kPpiLagReal = 1;
+inline constexpr int kFitVarianceReal = 2;
+inline constexpr int kReplicateMdcReal = 3;
+inline constexpr int kReplicateCvReal = 4;
+inline constexpr int kFirstApEnReal = 5;
+inline constexpr int kLastCosineReal = 29;
+inline constexpr int kFirstCriterionReal = 30;
+inline constexpr int kLastCriterionReal = 33;
+
+// Places in COLUMN_TITLE (Y, DY, X, REPS, FX1..FX4).
+inline constexpr std::size_t kXTitle = 2;
+inline constexpr std::size_t kFx1Title = 4;
+inline constexpr std::size_t kFx2Title = 5;
 
 struct data_set_record {
   std::string FILENAME;       // up to 1024 characters

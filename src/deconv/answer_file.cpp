@@ -3,6 +3,7 @@
 // a usable model changes nothing.
 #include "deconv/answer_file.h"
 
+#include "model/pulse_model.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
@@ -86,10 +87,7 @@ void apply_answer_file_model(const answer_file_model& model, data_set_record& re
     const int flag = model.flag[static_cast<std::size_t>(k - 1)];
     if (flag >= 0) record.FIT_FLAG(k) = flag;
   }
-  record.INTEGER(1) = model.nHL;
-  record.INTEGER(2) = model.kHL;
-  record.INTEGER(3) = model.nPk;
-  record.INTEGER(4) = model.kPk;
+  pulse_model_view(record).set_layout({model.nHL, model.kHL, model.nPk, model.kPk});
 }
 
 }  // namespace tervalix

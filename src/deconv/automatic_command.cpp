@@ -9,6 +9,7 @@
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/quillotan_cycle.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
@@ -21,17 +22,13 @@ namespace {
 
 constexpr float kLowestTriageP = 0.0009f;  // the range of the P field
 constexpr float kHighestTriageP = 0.45f;
-constexpr std::size_t kFx1Title = 4;
-constexpr std::size_t kFx2Title = 5;
-constexpr int kFirstHalfLife = 4;
+constexpr int kFirstHalfLife = kFirstHalfLifeParameter;
 constexpr std::string_view kRecordedKeyword = "DECON_Automatic";
 
 // A model of one half-life and no pulse.
 data_set_record one_half_life_model() {
   data_set_record r;
-  r.INTEGER(1) = 1;
-  r.INTEGER(2) = kFirstHalfLife;
-  r.INTEGER(4) = kFirstHalfLife + 1;
+  pulse_model_view(r).set_layout({1, kFirstHalfLife, 0, first_pulse_parameter(1)});
   return r;
 }
 
@@ -48,14 +45,14 @@ struct automatic_arguments {
 // line 6 "<default>" keeps.
 automatic_arguments held_arguments() {
   const deconv_state& s = deconv();
-  return {s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.copy.record.INTEGER(1), s.auto_fit_half_life,
-          s.copy.record, s.grid_rows};
+  const int half_lives = const_pulse_model_view(s.copy.record).nHL();
+  return {s.triage_p, s.auto_fit_basal, s.auto_fit_sd, half_lives, s.auto_fit_half_life, s.copy.record, s.grid_rows};
 }
 
 // A number of half-lives other than the model's changes the model between
 // one and two half-lives.
 std::string change_half_lives(automatic_arguments& a) {
-  if (a.half_lives == a.model.INTEGER(1)) return "";
+  if (a.half_lives == pulse_model_view(a.model).nHL()) return "";
   return change_half_life_count(a.model, a.grid_rows, a.half_lives);
 }
 
@@ -78,12 +75,12 @@ const command_table<automatic_arguments>& automatic_table() {
         {kAutomaticKeyword, true, ""},
         {argument<&P::triage_p>({"triage P", kLowestTriageP, kHighestTriageP}).recorded_as(real),
          argument<&P::fit_basal>({"fit BASAL SEC.", 0, 1}).recorded_as(integer),
-         model_value<1>({"BASAL SEC.", -kLargestConcentration, kLargestConcentration}).recorded_as(real),
+         model_value<kBasalParameter>({"BASAL SEC.", -kLargestConcentration, kLargestConcentration}).recorded_as(real),
          argument<&P::fit_sd>({"fit SEC.SD.", 0, 1}).recorded_as(integer),
-         model_value<3>({"SEC.SD.", 0.0, kLongestTime, true}).recorded_as(real),
+         model_value<kSDParameter>({"SEC.SD.", 0.0, kLongestTime, true}).recorded_as(real),
          argument<&P::half_lives>({"number of half-lives", 1, 2}).recorded_as(integer),
          argument<&P::fit_half_life>({"fit the half-lives", 0, 1}).recorded_as(integer)}};
-    t.repeated.rows = [](const P& a) { return 2 * a.model.INTEGER(1) - 1; };
+    t.repeated.rows = [](const P& a) { return 2 * const_pulse_model_view(a.model).nHL() - 1; };
     t.repeated.most_rows = 2 * kMaxEliminationComponents - 1;
     t.repeated.form_rows = change_half_lives;
     t.repeated.arguments = {

@@ -18,6 +18,7 @@
 #include "deconv/parameter_set.h"
 #include "deconv/peak_significance.h"
 #include "deconv/peak_triage.h"
+#include "model/pulse_model.h"
 #include "model/secretion_summary.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -77,8 +78,9 @@ void tell_pulses_outside_data(const calculation& c) {
   const float lo = points.front().X - dx;
   const float hi = points.back().X;
   std::string lines, numbers;
-  for (int p = 1; p <= r.INTEGER(3); ++p) {
-    const int k = r.INTEGER(4) + 2 * (p - 1);
+  const const_pulse_model_view model(r);
+  for (int p = 1; p <= model.nPk(); ++p) {
+    const int k = model.position_index(p);
     if (r.FIT_FLAG(k) != 1 && r.FIT_FLAG(k + 1) != 1) continue;
     if (r.ANSWER(k) >= lo && r.ANSWER(k) <= hi) continue;
     lines += (lines.empty() ? "" : "\n") + pulse_outside_data_line(p, r.ANSWER(k), lo, hi);
@@ -154,7 +156,8 @@ deconv_fit_outcome fit_model(calculation& c) {
 
 bool fit_once(calculation& c, fit_outcome_kind& ended) {
   data_set_record& record = c.work.record;
-  if (record.ANSWER(1) <= 0.0 && record.FIT_FLAG(1) == 1) record.ANSWER(1) = kStartingBasalSecretion;
+  const pulse_model_view model(record);
+  if (model.basal() <= 0.0 && model.fit_flag(kBasalParameter) == 1) model.basal() = kStartingBasalSecretion;
   c.abort = 0;
   c.evaluations = 0;
   ended = fit_model(c).kind;

@@ -10,6 +10,7 @@
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
 #include "deconv/prelumen.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
@@ -155,7 +156,7 @@ resume prelumen_command(const driver_event& event) {
   UPDATE_FIT_DISPLAY();
   REFRESH_PARAMETER_GRID();
   if (button) {
-    if (s.copy.record.INTEGER(3) == 0) {
+    if (const_pulse_model_view(s.copy.record).nPk() == 0) {
       message_box(kButtonsOk, kIconInformation,
                   "Prelumen did not find any secretion events!\rPerhaps this data set is not pulsatile!",
                   "Prelumen did not find any secretion events!");
@@ -189,7 +190,7 @@ std::optional<resume> transfer_command(const driver_event& event) {
 // (and, from the button, a box) says so.
 resume store_command(const driver_event& event) {
   deconv_state& s = deconv();
-  const bool nothing_made = s.copy.record.INTEGER(3) <= 0 || model_from_failed_calculation();
+  const bool nothing_made = const_pulse_model_view(s.copy.record).nPk() <= 0 || model_from_failed_calculation();
   if (nothing_made && !results_to_store(s.copy)) return resume::kRedisplay;
   const bool unconverged = model_from_unconverged_fit();
   keep_model_for_store(s.copy.record, method_name());

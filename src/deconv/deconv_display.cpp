@@ -13,6 +13,7 @@
 #include "graphics/grf_viewer.h"
 #include "model/fit_results_plot.h"
 #include "model/ppi_lag.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
@@ -49,7 +50,7 @@ void position_track_bars() {
   deconv_state& s = deconv();
   if (s.bars.first_refresh) start_track_bars(s.bars, s.copy.points);
   const std::array<int, 6> positions = track_bar_positions(s.bars, s.copy.record);
-  const int bars = s.copy.record.INTEGER(1) == 1 ? 4 : 6;
+  const int bars = const_pulse_model_view(s.copy.record).nHL() == 1 ? 4 : 6;
   for (int k = 0; k < bars; ++k) put_track_bar(kBars[static_cast<std::size_t>(k)], positions[static_cast<std::size_t>(k)]);
 }
 
@@ -65,10 +66,11 @@ void refresh_model() {
   put_field_text(kHandleField, record.HANDLE);
   record.FILESUBTYPE = method_name();
   // A model whose counts do not fit the answer table is shown as no model.
-  if (record.INTEGER(1) <= 0 || !pulse_model_counts_usable(record)) set_default_pulse_model(record, s.copy.points);
+  if (pulse_model_view(record).nHL() <= 0 || !pulse_model_counts_usable(record))
+    set_default_pulse_model(record, s.copy.points);
   s.grid_rows = pulse_model_parameter_count(record);
   REFRESH_PARAMETER_GRID();
-  put_field_integer(kHalfLives, record.INTEGER(1));
+  put_field_integer(kHalfLives, pulse_model_view(record).nHL());
   position_track_bars();
   show_row_labels();
   UPDATE_FIT_DISPLAY();

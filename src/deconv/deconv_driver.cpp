@@ -14,6 +14,7 @@
 #include "deconv/parameter_set.h"
 #include "deconv/quillotan_cycle.h"
 #include "graphics/grf_viewer.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -82,7 +83,7 @@ void loop_head() {
   const data_set_record& record = state.copy.record;
   put_field_text(kAutomaticStatus, " ");
   for (int field : {kPrintButton, kViewButton}) set_field_state(field, shown_if(state.results_listed == 1));
-  const FieldState second = record.INTEGER(1) == 1 ? FieldState::kDisabled : FieldState::kEnabled;
+  const FieldState second = const_pulse_model_view(record).nHL() == 1 ? FieldState::kDisabled : FieldState::kEnabled;
   for (int field : kSecondComponentBars) set_field_state(field, second);
   for (const slot_button& slot : kSlotButtons) set_field_state(slot.button, shown_if(slot_holds_model(record, slot.slot)));
   std::string graph = session_files().graphics_file;

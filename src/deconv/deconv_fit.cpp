@@ -126,13 +126,16 @@ std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::stri
   for (int k = std::max(run.layout.kHL, 1); k <= std::min(run.layout.kPk - 1, kAnswerRows); ++k) {
     if (elimination_fitted == 0 && fitted(k)) elimination_fitted = k;
   }
-  if (fitted(3) && run.layout.nPk == 0) {
-    reason = label_of(work, 3) + " is fitted, but the model has no pulse: the SD of the pulses can be fitted only "
-                                 "with a pulse.";
-  } else if (r.ANSWER(2) > -kZeroConcentration && r.ANSWER(2) < kZeroConcentration && elimination_fitted != 0) {
+  const double start_concentration = const_pulse_model_view(r).start_concentration();
+  if (fitted(kSDParameter) && run.layout.nPk == 0) {
+    reason = label_of(work, kSDParameter) +
+             " is fitted, but the model has no pulse: the SD of the pulses can be fitted only with a pulse.";
+  } else if (start_concentration > -kZeroConcentration && start_concentration < kZeroConcentration &&
+             elimination_fitted != 0) {
     const std::string label = label_of(work, elimination_fitted);
-    reason = label + " is fitted while " + label_of(work, 2) + " is 0 (within 1.0E-5 of 0): give " +
-             label_of(work, 2) + " a start value other than 0, or do not fit " + label + ".";
+    const std::string zero_label = label_of(work, kStartConcentrationParameter);
+    reason = label + " is fitted while " + zero_label + " is 0 (within 1.0E-5 of 0): give " + zero_label +
+             " a start value other than 0, or do not fit " + label + ".";
   }
   if (!reason.empty()) {
     listing_line = "Invalid Parameter Selection, Fit Aborted";
@@ -224,7 +227,7 @@ std::string evaluate_working_model(deconv_work& work) {
   SECRETION_RATE_AT_DATA(work.points, work.record);
   if (!s.usable) return "";
   work.rms_weighted = s.rms;
-  work.record.REAL(2) = static_cast<float>(s.rms * s.rms);
+  work.record.REAL(kFitVarianceReal) = static_cast<float>(s.rms * s.rms);
   return "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(s.rms)) +
          ";     Res. Var. = " + REAL_TO_TEXT(static_cast<float>(s.residual_variance)) + " %";
 }
@@ -234,7 +237,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth) {
   deconv_fit fit;
   fit.depth = depth;
   if (depth == fit_depth::kCalculate) fit.polish = {kCalculatePolishGain, kCalculatePolishSteps, true};
-  fit.layout = {r.INTEGER(1), r.INTEGER(2), r.INTEGER(3), r.INTEGER(4)};
+  fit.layout = const_pulse_model_view(r).layout();
   for (int k = 1; k <= parameter_rows(work); ++k) {
     if (r.FIT_FLAG(k) != 1) continue;
     fit.index.push_back(k);

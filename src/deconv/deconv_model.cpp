@@ -6,26 +6,29 @@
 #include <cmath>
 #include <utility>
 
+#include "model/pulse_model.h"
+
 namespace tervalix {
 
 void set_default_pulse_model(data_set_record& record, std::span<const data_point> points) {
-  record.ANSWER(1) = 0.0;
-  record.ANSWER(2) = 0.0;
-  record.ANSWER(3) = points.size() >= 2 ? (points[1].X - points[0].X) / 2.0f : 0.0f;
-  record.ANSWER(4) = 50.0;
-  record.INTEGER(1) = 1;
-  record.INTEGER(2) = 4;
-  record.INTEGER(3) = 0;
-  record.INTEGER(4) = 5;
+  const pulse_model_view model(record);
+  model.set_layout({1, kFirstHalfLifeParameter, 0, first_pulse_parameter(1)});
+  model.basal() = 0.0;
+  model.start_concentration() = 0.0;
+  model.SD() = points.size() >= 2 ? (points[1].X - points[0].X) / 2.0f : 0.0f;
+  model.half_life(1) = 50.0;
 }
 
-int pulse_model_parameter_count(const data_set_record& record) { return record.INTEGER(4) + 2 * record.INTEGER(3) - 1; }
+int pulse_model_parameter_count(const data_set_record& record) {
+  return const_pulse_model_view(record).layout().last_parameter();
+}
 
 void SORT_PEAKS_BY_POSITION(data_set_record& record) {
-  const int nPk = record.INTEGER(3);
-  const int kPk = record.INTEGER(4);
+  const pulse_model_layout layout = const_pulse_model_view(record).layout();
+  const int nPk = layout.nPk;
+  const int kPk = layout.kPk;
   if (kPk < 1 || kPk + 2 * nPk - 1 > kAnswerRows) return;
-  auto position = [&](int p) { return kPk + 2 * (p - 1); };
+  auto position = [&](int p) { return layout.position_index(p); };
   for (int i = 1; i <= nPk - 1; ++i) {
     for (int j = i + 1; j <= nPk; ++j) {
       if (record.ANSWER(position(i)) < record.ANSWER(position(j))) continue;
@@ -89,7 +92,7 @@ void start_track_bars(track_bars& bars, std::span<const data_point> points) {
 
 std::array<int, 6> track_bar_positions(track_bars& bars, const data_set_record& record) {
   std::array<int, 6> positions{100, 100, 100, 100, 100, 100};
-  const int last = record.INTEGER(1) == 1 ? 4 : 6;
+  const int last = const_pulse_model_view(record).nHL() == 1 ? 4 : 6;
   for (int k = 1; k <= last; ++k) {
     float& scale = bars.scale[static_cast<std::size_t>(k - 1)];
     const double P = record.ANSWER(k);

@@ -19,6 +19,7 @@
 #include "deconv/gold_method.h"
 #include "deconv/gold_plot.h"
 #include "graphics/grf_viewer.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
@@ -101,8 +102,9 @@ double highest_width(double stored, float dt) { return std::max(1000.0 * dt, 100
 // them, else from the sampling interval; basal starts at 0.
 gold_parameters loaded_parameters(const data_set_record& record, const std::vector<data_point>& points) {
   const float dt = points[1].X - points[0].X;
-  const double sd = record.ANSWER(3);
-  const double hl = record.ANSWER(4);
+  const const_pulse_model_view model(record);
+  const double sd = model.SD();
+  const double hl = model.value(kFirstHalfLifeParameter);
   const bool has_sd = !is_no_result(sd, -1.0E28f);
   const bool has_hl = !is_no_result(hl, -1.0E28f);
   gold_parameters p;
@@ -287,9 +289,10 @@ float stored_uncertainty(float secretion, double uncertainty) {
 void put_results_into_copy(gold_driver& d) {
   const gold_state& s = d.gold;
   data_set_record& record = d.copy.record;
-  for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
-  if (s.shape_choice != kGoldExponential) record.ANSWER(3) = s.sec_sd;
-  if (s.shape_choice != kGoldGaussian) record.ANSWER(4) = s.half_life;
+  const pulse_model_view model(record);
+  for (int k = 1; k <= kAnswerRows; ++k) model.value(k) = kMissingValue;
+  if (s.shape_choice != kGoldExponential) model.SD() = s.sec_sd;
+  if (s.shape_choice != kGoldGaussian) model.value(kFirstHalfLifeParameter) = s.half_life;
   double reps = 0.0;
   for (const data_point& p : d.copy.points) reps += p.REPS;
   const int m = static_cast<int>(reps / static_cast<double>(d.copy.points.size()) + 0.5);
@@ -300,10 +303,7 @@ void put_results_into_copy(gold_driver& d) {
     p.DY = stored_uncertainty(p.Y, s.calc_dy[i]);
     p.FX1 = p.FX2 = p.FX3 = p.FX4 = kMissingValue;
   }
-  record.INTEGER(1) = 0;
-  record.INTEGER(2) = 4;
-  record.INTEGER(3) = 0;
-  record.INTEGER(4) = 5;
+  model.set_layout(pulse_model_layout{});
   record.HANDLE = "DEC:" + record.HANDLE.substr(0, 26);
   record.FILETYPE = "DEC:" + record.FILETYPE.substr(0, 76);
   record.FILESUBTYPE = "GOLD";

@@ -28,21 +28,21 @@ constexpr double kSilentLogHeight = -1.0E4;
 constexpr float kNoPulseYet = 1.0E35f;
 
 // Position T(i) and log height L(i) of pulse i (from 1).
-int position_row(const data_set_record& r, int i) { return r.INTEGER(4) + 2 * i - 2; }
-double& T(data_set_record& r, int i) { return r.ANSWER(position_row(r, i)); }
-double& L(data_set_record& r, int i) { return r.ANSWER(position_row(r, i) + 1); }
+double& T(data_set_record& r, int i) { return pulse_model_view(r).position(i); }
+double& L(data_set_record& r, int i) { return pulse_model_view(r).log_height(i); }
 
 // W = F1 HL1 + F2 HL2 + F3 HL3, the half-lives weighted by their fractions,
 // with F1 = 1 - F2 - F3 and the unused components weighted 0.
 float weighted_half_life(const data_set_record& r) {
-  const int nHL = r.INTEGER(1);
-  const int kHL = r.INTEGER(2);
-  const auto P = [&](int k) { return static_cast<float>(r.ANSWER(k)); };
-  const float HL1 = P(kHL);
-  const float HL2 = nHL >= 2 ? P(kHL + 2) : HL1;
-  const float HL3 = nHL == 3 ? P(kHL + 4) : HL1;
-  const float F2 = nHL >= 2 ? P(kHL + 1) : 0.0f;
-  const float F3 = nHL == 3 ? P(kHL + 3) : 0.0f;
+  const const_pulse_model_view model(r);
+  const int nHL = model.nHL();
+  const auto HL = [&](int c) { return static_cast<float>(model.half_life(c)); };
+  const auto F = [&](int c) { return static_cast<float>(model.fraction(c)); };
+  const float HL1 = HL(1);
+  const float HL2 = nHL >= 2 ? HL(2) : HL1;
+  const float HL3 = nHL == 3 ? HL(3) : HL1;
+  const float F2 = nHL >= 2 ? F(2) : 0.0f;
+  const float F3 = nHL == 3 ? F(3) : 0.0f;
   const float F1 = 1.0f - F2 - F3;
   return F1 * HL1 + F2 * HL2 + F3 * HL3;
 }
@@ -51,11 +51,11 @@ float weighted_half_life(const data_set_record& r) {
 // 0 for none. In the concentration panel a press is measured from T(i) + SD,
 // one SD after the pulse's mark, where its rise shows in the curve.
 int pulse_under_press(data_set_record& r, const gesture_point& press) {
-  const double SD = r.ANSWER(3);
+  const double SD = pulse_model_view(r).SD();
   const double shift = press.panel == kConcentration ? SD : 0.0;
   float smallest = kNoPulseYet;
   int p = 0;
-  for (int i = 1; i <= r.INTEGER(3); ++i) {
+  for (int i = 1; i <= pulse_model_view(r).nPk(); ++i) {
     const float d = static_cast<float>(std::fabs(T(r, i) + shift - press.x));
     if (d <= 3.0 * SD && d <= smallest) {
       smallest = d;
@@ -84,10 +84,11 @@ float curve_at(std::size_t q) {
 
 // The last pulse takes the place of pulse p, keeping p's fit flags.
 void delete_pulse(data_set_record& r, int p) {
-  const int last = r.INTEGER(3);
+  int& count = pulse_model_view(r).nPk();
+  const int last = count;
   T(r, p) = T(r, last);
   L(r, p) = L(r, last);
-  r.INTEGER(3) = last - 1;
+  count = last - 1;
   SORT_PEAKS_BY_POSITION(r);
 }
 
@@ -96,16 +97,17 @@ bool room_for_pulse(const data_set_record& r) { return pulse_model_parameter_cou
 // A new last pulse at the position, with the fit flags of the Toggle
 // Positions and Toggle Heights buttons; returns its number.
 int append_pulse(data_set_record& r, double position) {
-  const int n = ++r.INTEGER(3);
+  const pulse_model_view model(r);
+  const int n = ++model.nPk();
   T(r, n) = position;
-  r.FIT_FLAG(position_row(r, n)) = r.FIT_ALL_POSITIONS;
-  r.FIT_FLAG(position_row(r, n) + 1) = r.FIT_ALL_HEIGHTS;
+  model.fit_flag(model.position_index(n)) = r.FIT_ALL_POSITIONS;
+  model.fit_flag(model.log_height_index(n)) = r.FIT_ALL_HEIGHTS;
   return n;
 }
 
 // The new pulse dropped again: the add is refused.
 graph_edit drop_last_pulse(data_set_record& r) {
-  --r.INTEGER(3);
+  --pulse_model_view(r).nPk();
   return graph_edit::kRefused;
 }
 
@@ -117,7 +119,7 @@ graph_edit add_in_secretion_panel(const gesture_point& press, const gesture_poin
   SECRETION_RATE_AT_DATA(s.copy.points, r);
   if (s.copy.points[point_under_release(s.copy.points, release.x)].FX2 >= release.y) return graph_edit::kRefused;
   const int n = append_pulse(r, press.x);
-  const float H = static_cast<float>(press.y - r.ANSWER(1));
+  const float H = static_cast<float>(press.y - pulse_model_view(r).basal());
   if (H <= 0.0f) return drop_last_pulse(r);
   L(r, n) = std::log10(H);
   SORT_PEAKS_BY_POSITION(r);
@@ -133,7 +135,7 @@ graph_edit add_in_concentration_panel(const gesture_point& press, const gesture_
   const std::size_t q = point_under_release(deconv().copy.points, release.x);
   const float C0 = curve_at(q);
   if (C0 >= release.y) return graph_edit::kRefused;
-  const double SD = r.ANSWER(3);
+  const double SD = pulse_model_view(r).SD();
   const int n = append_pulse(r, press.x - 1.5 * SD);
   const float H0 = static_cast<float>(release.y * SD * static_cast<double>(kGraphHeightFactor) / weighted_half_life(r));
   if (!(H0 > 0.0f)) return drop_last_pulse(r);
@@ -196,24 +198,27 @@ graph_edit move_in_secretion_panel(int p, const gesture_point& press, const gest
 // A click in the secretion strip sets the basal secretion to its level (and
 // a negative concentration at time 0 to 0); a drag out of it sets it to 0.
 void set_basal_secretion(data_set_record& r, const gesture_point& release) {
+  const pulse_model_view model(r);
   if (release.panel != kSecretionStrip) {
-    r.ANSWER(1) = 0.0;
+    model.basal() = 0.0;
     return;
   }
-  r.ANSWER(1) = release.y;
-  if (r.ANSWER(2) < 0.0) r.ANSWER(2) = 0.0;
+  model.basal() = release.y;
+  if (model.start_concentration() < 0.0) model.start_concentration() = 0.0;
 }
 
 // A click in the concentration strip sets the concentration at time 0 to
 // its level less the basal secretion's steady contribution, never below 0;
 // a drag out of it sets it to 0.
 void set_start_concentration(data_set_record& r, const gesture_point& release) {
+  const pulse_model_view model(r);
   if (release.panel != kConcentrationStrip) {
-    r.ANSWER(2) = 0.0;
+    model.start_concentration() = 0.0;
     return;
   }
-  r.ANSWER(2) = release.y - static_cast<double>(kGraphInverseHeightFactor) * r.ANSWER(1) * weighted_half_life(r);
-  if (r.ANSWER(2) < 0.0) r.ANSWER(2) = 0.0;
+  model.start_concentration() =
+      release.y - static_cast<double>(kGraphInverseHeightFactor) * model.basal() * weighted_half_life(r);
+  if (model.start_concentration() < 0.0) model.start_concentration() = 0.0;
 }
 
 void locate(const driver_event& event, gesture_point& at) {

@@ -6,6 +6,7 @@
 
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
@@ -78,9 +79,10 @@ resume fit_flag_cell(int row) {
   data_set_record& record = deconv().copy.record;
   set_grid_current_cell(kGrid, 1, row);
   if (row < 1 || row > deconv().grid_rows) return resume::kRedisplay;
-  if (row == 1 && record.ANSWER(1) < 0.0) {
+  const pulse_model_view model(record);
+  if (row == kBasalParameter && model.basal() < 0.0) {
     refuse_fit_flag(row, "You cannot fit to the Basal Secretion while\rthe initial estimate is < zero!");
-  } else if (row == 2 && record.ANSWER(2) < kConcentrationFitLimit) {
+  } else if (row == kStartConcentrationParameter && model.start_concentration() < kConcentrationFitLimit) {
     refuse_fit_flag(row, "You cannot fit to the Concentrataion at time=0\rwhile the initial estimate is < zero!");
   } else {
     record.FIT_FLAG(row) = 1 - record.FIT_FLAG(row);
@@ -93,10 +95,11 @@ resume fit_flag_cell(int row) {
 bool change_half_lives() {
   deconv_state& s = deconv();
   const int n = get_field_integer(kHalfLives);
-  if (n == s.copy.record.INTEGER(1)) return false;
+  const pulse_model_view model(s.copy.record);
+  if (n == model.nHL()) return false;
   const std::string refusal = change_half_life_count(s.copy.record, s.grid_rows, n);
   if (!refusal.empty()) {
-    put_field_integer(kHalfLives, s.copy.record.INTEGER(1));
+    put_field_integer(kHalfLives, model.nHL());
     message_box(kButtonsOk, kIconExclamation, refusal, "# Half-Life");
     return false;
   }

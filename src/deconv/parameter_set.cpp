@@ -16,22 +16,23 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kFirstHalfLife = 4;
+constexpr int kFirstHalfLife = kFirstHalfLifeParameter;
 constexpr double kConcentrationFlagLimit = 1.0E-6;
 
 // The layout whose pulses run from the record's first pulse row to row 200.
 pulse_model_layout labelled_layout(const data_set_record& record) {
   pulse_model_layout layout;
-  layout.nHL = std::clamp(record.INTEGER(1), 1, kMaxEliminationComponents);
+  layout.nHL = std::clamp(const_pulse_model_view(record).nHL(), 1, kMaxEliminationComponents);
   layout.kHL = kFirstHalfLife;
-  layout.kPk = layout.kHL + 2 * layout.nHL - 1;
+  layout.kPk = first_pulse_parameter(layout.nHL);
   layout.nPk = (kAnswerRows - layout.kPk) / 2 + 1;
   return layout;
 }
 
+// Offset 0 flags every pulse's position, 1 its log height.
 void set_pulse_flags(data_set_record& record, int offset, int flag) {
-  const int kPk = record.INTEGER(4);
-  for (int p = 1; p <= record.INTEGER(3); ++p) record.FIT_FLAG(kPk + 2 * (p - 1) + offset) = flag;
+  const pulse_model_view model(record);
+  for (int p = 1; p <= model.nPk(); ++p) model.fit_flag(model.position_index(p) + offset) = flag;
 }
 
 // Moves entries first..last of the model (values and flags) by shift rows.
@@ -55,8 +56,8 @@ bool counts_usable(int np, int nHL, int kHL, int nPk, int kPk) {
 }  // namespace
 
 bool pulse_model_counts_usable(const data_set_record& record) {
-  return counts_usable(pulse_model_parameter_count(record), record.INTEGER(1), record.INTEGER(2), record.INTEGER(3),
-                       record.INTEGER(4));
+  const const_pulse_model_view model(record);
+  return counts_usable(pulse_model_parameter_count(record), model.nHL(), model.kHL(), model.nPk(), model.kPk());
 }
 
 std::vector<std::string> parameter_row_labels(const data_set_record& record) {
@@ -73,21 +74,24 @@ void toggle_position_flags(data_set_record& record) {
 void toggle_height_flags(data_set_record& record) {
   record.FIT_ALL_HEIGHTS = 1 - record.FIT_ALL_HEIGHTS;
   set_pulse_flags(record, 1, record.FIT_ALL_HEIGHTS);
-  if (record.ANSWER(2) > kConcentrationFlagLimit) record.FIT_FLAG(2) = record.FIT_ALL_HEIGHTS;
+  const pulse_model_view model(record);
+  if (model.start_concentration() > kConcentrationFlagLimit)
+    model.fit_flag(kStartConcentrationParameter) = record.FIT_ALL_HEIGHTS;
 }
 
 std::string change_half_life_count(data_set_record& record, int& grid_rows, int n) {
-  const int nHL = record.INTEGER(1);
+  const pulse_model_view model(record);
+  const int nHL = model.nHL();
   if (n == nHL || (n != 1 && n != 2)) return "";
   if (nHL == 3) return "This model has three half-lives: it cannot be changed to " + std::to_string(n) + " here.";
   const int k = kFirstHalfLife;
-  int& kPk = record.INTEGER(4);
+  int& kPk = model.kPk();
   if (n == 2) {
     if (grid_rows + 2 > kAnswerRows) return "A second half-life leaves no room for the pulses of this model.";
     move_rows(record, kPk, grid_rows, 2);
     grid_rows += 2;
     kPk += 2;
-    record.INTEGER(1) = 2;
+    model.nHL() = 2;
     record.ANSWER(k + 2) = 1.5 * record.ANSWER(k);
     record.ANSWER(k + 1) = 0.5;
     record.ANSWER(k) = 0.5 * record.ANSWER(k);
@@ -100,9 +104,10 @@ std::string change_half_life_count(data_set_record& record, int& grid_rows, int 
 }
 
 void reduce_to_one_half_life(data_set_record& record, int& grid_rows, double half_life) {
-  int& kPk = record.INTEGER(4);
+  const pulse_model_view model(record);
+  int& kPk = model.kPk();
   const int shift = kPk - (kFirstHalfLife + 1);
-  record.INTEGER(1) = 1;
+  model.nHL() = 1;
   record.ANSWER(kFirstHalfLife) = half_life;
   move_rows(record, kPk, grid_rows, -shift);
   kPk -= shift;
@@ -111,7 +116,7 @@ void reduce_to_one_half_life(data_set_record& record, int& grid_rows, double hal
 }
 
 void clear_pulse_model(data_set_record& record) {
-  for (int i = 1; i <= 4; ++i) record.INTEGER(i) = 0;
+  pulse_model_view(record).set_layout({0, 0, 0, 0});
   for (int k = 1; k <= kAnswerRows; ++k) {
     record.ANSWER(k) = kMissingValue;
     record.FIT_FLAG(k) = 0;
@@ -146,7 +151,7 @@ namespace {
 // unbounded (a two-half-life optimum can weigh a component below 0), so that
 // a Calculate never refuses the model a Calculate ended with.
 field_range parameter_range(int k, int kHL, int kPk) {
-  if (k == 3) return {"SEC.SD.", 0.0, kLongestTime, true};
+  if (k == kSDParameter) return {"SEC.SD.", 0.0, kLongestTime, true};
   if (k >= kHL && k < kPk && (k - kHL) % 2 == 0) return {"half-life", 0.0, kLongestTime, true};
   return {"parameter value", -kLargestConcentration, kLargestConcentration};
 }
@@ -192,7 +197,8 @@ const command_table<calculate_arguments>& calculate_command() {
 }  // namespace
 
 calculate_arguments model_arguments(const data_set_record& record, int np) {
-  calculate_arguments a{np, record.INTEGER(1), record.INTEGER(2), record.INTEGER(3), record.INTEGER(4), {}, {}};
+  const const_pulse_model_view model(record);
+  calculate_arguments a{np, model.nHL(), model.kHL(), model.nPk(), model.kPk(), {}, {}};
   for (int k = 1; k <= std::clamp(np, 0, kAnswerRows); ++k) {
     a.values[static_cast<std::size_t>(k - 1)] = record.ANSWER(k);
     a.flags[static_cast<std::size_t>(k - 1)] = record.FIT_FLAG(k);
@@ -221,10 +227,7 @@ void record_calculate_arguments(const data_set_record& record, int np) {
 }
 
 void apply_calculate_arguments(const calculate_arguments& arguments, data_set_record& record) {
-  record.INTEGER(1) = arguments.nHL;
-  record.INTEGER(2) = arguments.kHL;
-  record.INTEGER(3) = arguments.nPk;
-  record.INTEGER(4) = arguments.kPk;
+  pulse_model_view(record).set_layout({arguments.nHL, arguments.kHL, arguments.nPk, arguments.kPk});
   for (int k = 1; k <= arguments.np; ++k) {
     record.ANSWER(k) = arguments.values[static_cast<std::size_t>(k - 1)];
     record.FIT_FLAG(k) = arguments.flags[static_cast<std::size_t>(k - 1)];

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "model/pulse_model.h"
 
 namespace tervalix {
 
 // Rows of the pulse model's parameters: the SD and the first half-life.
-inline constexpr int kSdRow = 3;
-inline constexpr int kHalfLifeRow = 4;
+inline constexpr int kSdRow = kSDParameter;
+inline constexpr int kHalfLifeRow = kFirstHalfLifeParameter;
 
 // Method names of the two modes' results.
 inline constexpr const char* kDeconvMethod = "DECONV";

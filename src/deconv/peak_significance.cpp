@@ -49,12 +49,12 @@ struct saved_model {
   void take(const data_set_record& r) {
     std::copy_n(r.ANSWER_TABLE.begin(), kAnswerRows, answer.begin());
     flag = r.FIT_FLAG_TABLE;
-    nPk = r.INTEGER(3);
+    nPk = const_pulse_model_view(r).nPk();
   }
   void restore(data_set_record& r) const {
     std::copy(answer.begin(), answer.end(), r.ANSWER_TABLE.begin());
     r.FIT_FLAG_TABLE = flag;
-    r.INTEGER(3) = nPk;
+    pulse_model_view(r).nPk() = nPk;
   }
 };
 
@@ -108,9 +108,9 @@ test_start start_test(deconv_work& work, const deconv_display& display) {
   show_grid(display);
   SECRETION_RATE_AT_DATA(work.points, r);
   if (display.show_graph) display.show_graph();
-  const int kPk = r.INTEGER(4);
-  for (int p = 1; p <= r.INTEGER(3); ++p) {
-    const float A = static_cast<float>(std::pow(10.0, r.ANSWER(kPk + 2 * p - 1)));
+  const pulse_model_view model(r);
+  for (int p = 1; p <= model.nPk(); ++p) {
+    const float A = static_cast<float>(std::pow(10.0, model.log_height(p)));
     s.shares.push_back({A, p});
     s.total += A;
   }
@@ -137,7 +137,7 @@ tested_pulse pulse_to_test(const test_start& start, const data_set_record& r, in
   const pulse_share& entry = start.shares[static_cast<std::size_t>(j - 1)];
   tested_pulse t;
   t.q = entry.pulse;
-  t.row = r.INTEGER(4) + 2 * (t.q - 1);
+  t.row = const_pulse_model_view(r).position_index(t.q);
   t.words = "Peak Number " + INTEGER_TO_TEXT(t.q);
   t.where = "\rTime = " + time_text(r.ANSWER(t.row)) + "\rIt contains " +
             three_decimals_text(100.0f * entry.amplitude / start.total) + "% of the Total Pulsatile Secretion";
@@ -202,13 +202,12 @@ bool replace_driver_files(const deconv_display& display, const refit_files& refi
 // flags take its place.
 void remove_tested_pulse(deconv_work& work, const deconv_display& display, int q) {
   data_set_record& r = work.record;
-  const int kPk = r.INTEGER(4);
-  const int last = r.INTEGER(3);
-  for (int offset = 0; offset <= 1; ++offset) {
-    r.FIT_FLAG(kPk + 2 * q - 2 + offset) = r.FIT_FLAG(kPk + 2 * last - 2 + offset);
-  }
+  const pulse_model_view model(r);
+  const int last = model.nPk();
+  model.fit_flag(model.position_index(q)) = model.fit_flag(model.position_index(last));
+  model.fit_flag(model.log_height_index(q)) = model.fit_flag(model.log_height_index(last));
   remove_pulse(work, display, q);
-  if (r.INTEGER(3) >= 2) SORT_PEAKS_BY_POSITION(r);
+  if (model.nPk() >= 2) SORT_PEAKS_BY_POSITION(r);
 }
 
 // How one pass over the pulses of a start ended.
@@ -452,7 +451,7 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
                                                    const std::string& listing_name,
                                                    const std::string& answer_file_name, int& abort,
                                                    const pulse_test_settings& settings) {
-  if (work.record.INTEGER(3) <= 0) return significance_outcome::kCompleted;
+  if (const_pulse_model_view(work.record).nPk() <= 0) return significance_outcome::kCompleted;
   const refit_files refit;
   test_start start = start_test(work, display);
   test_pass_end end = test_pass_end::kAllKept;

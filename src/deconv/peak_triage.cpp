@@ -26,17 +26,6 @@ constexpr float kFirstGap = 1.0E30f;
 constexpr double kTestedLogHeight = -10.0;
 constexpr float kSignificantLevel = 0.95f;
 
-// Pulse p's two parameters in the working record (p from 1).
-struct pulse_rows {
-  data_set_record& r;
-  int kPk() const { return r.INTEGER(4); }
-  int nPk() const { return r.INTEGER(3); }
-  int position_row(int p) const { return kPk() + 2 * (p - 1); }
-  int height_row(int p) const { return position_row(p) + 1; }
-  double& position(int p) { return r.ANSWER(position_row(p)); }
-  double& log_height(int p) { return r.ANSWER(height_row(p)); }
-};
-
 std::string number(int n) { return INTEGER_TO_TEXT(n); }
 
 // What the pass's tests decided.
@@ -45,7 +34,7 @@ enum class triage_pass_end { kFinish, kRestart, kNextTest };
 // The range test: pulses before X(1) - dx or after X(n) go.
 triage_pass_end range_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
                            int pass_flag, const pulse_test_settings& settings, int& result) {
-  pulse_rows pulses{work.record};
+  const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
   const float lo = work.points[0].X - dx;
   const float hi = work.points.back().X;
@@ -53,7 +42,7 @@ triage_pass_end range_test(deconv_work& work, const deconv_display& display, con
     const double position = pulses.position(p);
     if (position >= lo && position <= hi) continue;
     log_line(display, pulse_range_log_line(lo, position, hi));
-    select_grid_row(display, pulses.height_row(p));
+    select_grid_row(display, pulses.log_height_index(p));
     if (!settings.auto_triage) {
       const int answer = ask_user(
           display, "Peak Out of Range Query",
@@ -76,7 +65,7 @@ triage_pass_end range_test(deconv_work& work, const deconv_display& display, con
 // intervals, may be combined into one pulse at their height-weighted centre.
 triage_pass_end coincidence_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
                                  int pass_flag, int& result) {
-  pulse_rows pulses{work.record};
+  const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
   float smallest = kFirstGap;
   int b = 0;
@@ -89,7 +78,7 @@ triage_pass_end coincidence_test(deconv_work& work, const deconv_display& displa
   }
   if (b == 0 || smallest >= dx + dx) return triage_pass_end::kNextTest;
   const int a = b - 1;
-  select_grid_row(display, pulses.height_row(b));
+  select_grid_row(display, pulses.log_height_index(b));
   const int answer = ask_user(
       display, "Peak Coincident Query",
       "Peaks " + number(a) + " and " + number(b) + " appear to be nearly coincident.\rTime = " +
@@ -117,7 +106,7 @@ struct pulse_level {
 // -10 without a refit; the least significant may go.
 void variance_of_fit_test(deconv_work& work, const deconv_display& display, const pulse_test_settings& settings,
                           int& result) {
-  pulse_rows pulses{work.record};
+  const pulse_model_view pulses(work.record);
   int m = 0;
   const double SS = weighted_residual_sum(work.points, m);
   const double rho = residual_serial_correlation(work.points);
@@ -143,7 +132,7 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
   for (const pulse_level& row : table) {
     if (row.level > kSignificantLevel) return;
     const int q = row.pulse;
-    select_grid_row(display, pulses.height_row(q));
+    select_grid_row(display, pulses.log_height_index(q));
     const float P = 1.0f - row.level;
     if (settings.auto_triage) {
       if (P < settings.triage_p) continue;
@@ -238,11 +227,11 @@ double weighted_residual_sum(std::span<const data_point> points, int& n) {
 }
 
 void remove_pulse(deconv_work& work, const deconv_display& display, int p) {
-  pulse_rows pulses{work.record};
+  const pulse_model_view pulses(work.record);
   const int last = pulses.nPk();
   pulses.position(p) = pulses.position(last);
   pulses.log_height(p) = pulses.log_height(last);
-  work.record.INTEGER(3) = last - 1;
+  pulses.nPk() = last - 1;
   work.grid_rows -= 2;
   if (display.set_rows) display.set_rows(work.grid_rows);
 }
@@ -255,7 +244,7 @@ void show_working_model(deconv_work& work, const deconv_display& display) {
 
 int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::string& listing_name, int pass_flag,
                  const pulse_test_settings& settings) {
-  if (work.record.INTEGER(3) <= 0) return 0;
+  if (const_pulse_model_view(work.record).nPk() <= 0) return 0;
   int result = 0;
   for (;;) {
     select_grid_row(display, 1);
@@ -266,7 +255,7 @@ int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::st
     if (settings.mode != 0 || work.points.size() < 2) break;
     const triage_pass_end range = range_test(work, display, listing_name, pass_flag, settings, result);
     if (range == triage_pass_end::kRestart) continue;
-    if (range == triage_pass_end::kFinish || work.record.INTEGER(3) <= 1) break;
+    if (range == triage_pass_end::kFinish || const_pulse_model_view(work.record).nPk() <= 1) break;
     if (!settings.auto_triage &&
         coincidence_test(work, display, listing_name, pass_flag, result) == triage_pass_end::kFinish)
       break;

@@ -50,14 +50,12 @@ prelumen_deconvolution trial_deconvolution(std::span<const data_point> points, d
 
 // A one-half-life model of the trial's widths, without pulses or fit flags.
 void reset_model(data_set_record& record, double sd, double half_life) {
-  record.ANSWER(1) = 0.0;
-  record.ANSWER(2) = 0.0;
-  record.ANSWER(kSdRow) = sd;
-  record.ANSWER(kHalfLifeRow) = half_life;
-  record.INTEGER(1) = 1;
-  record.INTEGER(2) = 4;
-  record.INTEGER(3) = 0;
-  record.INTEGER(4) = 5;
+  const pulse_model_view model(record);
+  model.set_layout({1, kFirstHalfLifeParameter, 0, first_pulse_parameter(1)});
+  model.basal() = 0.0;
+  model.start_concentration() = 0.0;
+  model.SD() = sd;
+  model.half_life(1) = half_life;
   record.FIT_FLAG_TABLE.fill(0);
   record.FIT_ALL_POSITIONS = 0;
   record.FIT_ALL_HEIGHTS = 0;
@@ -66,22 +64,23 @@ void reset_model(data_set_record& record, double sd, double half_life) {
 // The events as pulses; with any event the basal secretion is the centre of
 // the last round over dt and C0 the first concentration.
 void add_events(data_set_record& record, const prelumen_events& found, double first_concentration) {
-  const int kPk = record.INTEGER(4);
+  const pulse_model_view model(record);
   for (std::size_t p = 0; p < found.events.size(); ++p) {
-    const int position = kPk + 2 * static_cast<int>(p);
-    record.ANSWER(position) = found.events[p].position;
-    record.ANSWER(position + 1) = found.events[p].log_height;
+    const int pulse = static_cast<int>(p) + 1;
+    model.position(pulse) = found.events[p].position;
+    model.log_height(pulse) = found.events[p].log_height;
   }
-  record.INTEGER(3) = static_cast<int>(found.events.size());
+  model.nPk() = static_cast<int>(found.events.size());
   if (found.basal_set) {
-    record.ANSWER(1) = found.basal;
-    record.ANSWER(2) = first_concentration;
+    model.basal() = found.basal;
+    model.start_concentration() = first_concentration;
   }
 }
 
 // Sets the fit flag of every pulse position (offset 0) or log height (offset 1).
 void flag_pulse_parameters(data_set_record& record, int offset) {
-  for (int p = 0; p < record.INTEGER(3); ++p) record.FIT_FLAG(record.INTEGER(4) + 2 * p + offset) = 1;
+  const pulse_model_view model(record);
+  for (int p = 1; p <= model.nPk(); ++p) model.fit_flag(model.position_index(p) + offset) = 1;
 }
 
 // The weighted residual sum of the model over the counted points, each term
@@ -199,11 +198,11 @@ class prelumen_run {
     add_events(record, PRELUMEN_LOCATE_EVENTS(gold.est, x, gold.dt, sd), y.front());
     SORT_PEAKS_BY_POSITION(record);
 
-    record.FIT_FLAG(1) = 1;
-    record.FIT_FLAG(2) = 1;
+    pulse_model_view(record).fit_flag(kBasalParameter) = 1;
+    pulse_model_view(record).fit_flag(kStartConcentrationParameter) = 1;
     triage_ = 0;
     if (!fit(true)) return stage_end::kCancelled;
-    if (record.INTEGER(3) == 0) return stage_end::kNoEvent;
+    if (pulse_model_view(record).nPk() == 0) return stage_end::kNoEvent;
     flag_pulse_parameters(record, 1);
     if (!fit(true)) return stage_end::kCancelled;
     // A cancel here only ends this fit: the trial is scored as it stands.

@@ -21,8 +21,8 @@ namespace {
 
 using namespace deconv_field;
 
-constexpr int kBasalRow = 1;
-constexpr int kFractionRow = 5;
+constexpr int kBasalRow = kBasalParameter;
+constexpr int kFractionRow = kHalfLifeRow + 1;  // the fraction of the second half-life
 
 // A Yes/No/Cancel question with Yes as the default.
 int ask(const std::string& text, const std::string& title) {
@@ -36,8 +36,8 @@ bool prelumen_succeeded(int mode, bool quiet) {
 // The Prelumen's full run, or its estimates alone. False when the start ends.
 bool prelumen_offered() {
   deconv_state& s = deconv();
-  const data_set_record& record = s.copy.record;
-  if (record.INTEGER(1) == 1 && record.INTEGER(3) > 0) return prelumen_succeeded(1, true);
+  const const_pulse_model_view model(s.copy.record);
+  if (model.nHL() == 1 && model.nPk() > 0) return prelumen_succeeded(1, true);
   switch (ask("You appear to be using Quillotan without first using Prelumen!\rDo you wish to use Prelumen first [Yes]?",
               "You have not used Prelumen")) {
     case kAnswerYes:
@@ -59,7 +59,7 @@ bool row_ticked(int row) { return get_grid_cell_check_box(kGrid, 2, row); }
 void read_choices() {
   deconv_state& s = deconv();
   s.triage_p = get_field_real(kTriageP);
-  s.auto_nhl = s.copy.record.INTEGER(1);
+  s.auto_nhl = const_pulse_model_view(s.copy.record).nHL();
   s.auto_fit_basal = row_ticked(kBasalRow) ? 1 : 0;
   s.auto_fit_sd = row_ticked(kSdRow) ? 1 : 0;
   if (s.auto_nhl == 1) s.auto_fit_half_life = row_ticked(kHalfLifeRow) ? 1 : 0;
@@ -123,7 +123,7 @@ bool half_lives_checked() {
   data_set_record& record = s.copy.record;
   const double h = s.half_life_estimate;
   double shortest = record.ANSWER(kHalfLifeRow), longest = shortest;
-  for (int c = 2; c <= record.INTEGER(1); ++c) {
+  for (int c = 2; c <= pulse_model_view(record).nHL(); ++c) {
     shortest = std::min(shortest, record.ANSWER(kHalfLifeRow + 2 * (c - 1)));
     longest = std::max(longest, record.ANSWER(kHalfLifeRow + 2 * (c - 1)));
   }

@@ -38,7 +38,6 @@ constexpr double kLogHeightWithoutResidual = -0.02;
 constexpr double kHeightSearchStep = 0.25;
 constexpr double kLowestSearchedLogHeight = -3.0;
 constexpr float kLowestStartingBasal = 0.01f;
-constexpr int kFirstHalfLifeRow = 4;
 // The shortest half-life held, as a share of the data's time span; the
 // narrowest SD is the same share of that.
 constexpr double kShortestHalfLifeShare = 1.0E-3;
@@ -49,20 +48,12 @@ constexpr float kLowestModelCurve = -1.0E25f;
 // The fractions-weighted mean of the model's half-lives, in single
 // precision: component 1 takes the fraction the others leave.
 float mean_half_life(const data_set_record& r) {
-  const int nHL = std::clamp(r.INTEGER(1), 1, kMaxEliminationComponents);
-  const int kHL = r.INTEGER(2);
-  std::array<float, kMaxEliminationComponents> half_life{};
-  std::array<float, kMaxEliminationComponents> fraction{};
-  half_life.fill(static_cast<float>(r.ANSWER(kHL)));
-  fraction[0] = 1.0f;
-  for (int j = 2; j <= nHL; ++j) {
-    const auto i = static_cast<std::size_t>(j - 1);
-    half_life[i] = static_cast<float>(r.ANSWER(kHL + 2 * j - 2));
-    fraction[i] = static_cast<float>(r.ANSWER(kHL + 2 * j - 3));
-    fraction[0] -= fraction[i];
-  }
+  pulse_model_layout layout = const_pulse_model_view(r).layout();
+  layout.nHL = std::clamp(layout.nHL, 1, kMaxEliminationComponents);
+  const std::array<float, kMaxEliminationComponents> fraction = elimination_fractions(layout, r);
   float mean = 0.0f;
-  for (std::size_t i = 0; i < half_life.size(); ++i) mean += fraction[i] * half_life[i];
+  for (int c = 1; c <= layout.nHL; ++c)
+    mean += fraction[c - 1] * static_cast<float>(r.ANSWER(layout.half_life_index(c)));
   return mean;
 }
 
@@ -90,11 +81,8 @@ class automatic_analysis {
 
  private:
   data_set_record& model() { return series_.record; }
+  pulse_model_view parameters() { return pulse_model_view(series_.record); }
   std::span<data_point> points() { return series_.points; }
-
-  // Pulse p's rows (p from 1).
-  int position_row(int p) { return model().INTEGER(4) + 2 * (p - 1); }
-  int height_row(int p) { return position_row(p) + 1; }
 
   int valid_points() {
     return static_cast<int>(std::count_if(points().begin(), points().end(), [](const data_point& p) { return p.REPS > 0; }));
@@ -122,16 +110,16 @@ class automatic_analysis {
             abort_, evaluations_};
   }
 
-  // The working model evaluated with its statistics shown; returns REAL(2),
-  // the variance (kept from before when the statistics are not defined).
+  // The working model evaluated with its statistics shown; returns the
+  // variance (kept from before when the statistics are not defined).
   float model_variance() {
     const std::string quality = evaluate_working_model(series_);
     if (!quality.empty()) show_text(kFitQualityField, quality);
-    return model().REAL(2);
+    return model().REAL(kFitVarianceReal);
   }
 
   // What follows every Calculate: quick arrays and grid afresh, the model
-  // evaluated with its PPI values, the outliers (and INTEGER(5)) renewed,
+  // evaluated with its PPI values, the outliers (and their count) renewed,
   // and the results graph.
   void refresh() {
     series_.quick = make_quick_arrays(points());
@@ -141,7 +129,7 @@ class automatic_analysis {
     COMPUTE_PPI_LAG(points(), model(), series_.model_error_flag);
     if (!points().empty() && points()[0].FX1 >= kLowestModelCurve) {
       outliers_ = fit_outliers(points());
-      model().INTEGER(5) = static_cast<int>(std::count(outliers_.begin(), outliers_.end(), true));
+      model().INTEGER(kOutlierCountInteger) = static_cast<int>(std::count(outliers_.begin(), outliers_.end(), true));
     }
     call_hook(hooks_.show_graph);
   }
@@ -207,17 +195,18 @@ class automatic_analysis {
     hold_lines_.clear();
     long_half_life_kept_ = false;
     data_set_record& r = model();
+    const pulse_model_view m = parameters();
     r.FIT_ALL_HEIGHTS = 1;
     r.FIT_ALL_POSITIONS = 1;
-    if (r.INTEGER(1) <= 0) set_default_pulse_model(r, points());
-    r.INTEGER(2) = kFirstHalfLifeRow;
-    r.INTEGER(4) = 2 * r.INTEGER(1) + 3;
+    if (m.nHL() <= 0) set_default_pulse_model(r, points());
+    m.kHL() = kFirstHalfLifeParameter;
+    m.kPk() = first_pulse_parameter(m.nHL());
     series_.grid_rows = pulse_model_parameter_count(r);
     const float first_y = points().empty() ? 0.0f : points()[0].Y;
-    if (!(r.ANSWER(1) > 0.0) && settings_.fit_basal == 1) r.ANSWER(1) = std::max(first_y, kLowestStartingBasal);
-    if (r.ANSWER(1) < 0.0 && settings_.fit_basal == 0) r.ANSWER(1) = 0.0;
+    if (!(m.basal() > 0.0) && settings_.fit_basal == 1) m.basal() = std::max(first_y, kLowestStartingBasal);
+    if (m.basal() < 0.0 && settings_.fit_basal == 0) m.basal() = 0.0;
     r.FIT_FLAG_TABLE.fill(0);
-    r.FIT_FLAG(1) = settings_.fit_basal;
+    m.fit_flag(kBasalParameter) = settings_.fit_basal;
     series_.labels = parameter_row_labels(r);
     show_grid();
     abort_ = 0;
@@ -226,12 +215,12 @@ class automatic_analysis {
       fit_model(c);
     }
     if (series_.model_error_flag != 0) return model_error_at_start();
-    r.FIT_FLAG(2) = 1;
-    if (!(r.ANSWER(2) > 0.0) && !points().empty()) {
+    m.fit_flag(kStartConcentrationParameter) = 1;
+    if (!(m.start_concentration() > 0.0) && !points().empty()) {
       const auto by_concentration = [](const data_point& a, const data_point& b) { return a.Y < b.Y; };
-      r.ANSWER(2) = std::max_element(points().begin(), points().end(), by_concentration)->Y;
+      m.start_concentration() = std::max_element(points().begin(), points().end(), by_concentration)->Y;
     }
-    for (int k = r.INTEGER(4); k <= series_.grid_rows; ++k) r.FIT_FLAG(k) = 1;
+    for (int k = m.kPk(); k <= series_.grid_rows; ++k) m.fit_flag(k) = 1;
     show_grid();
     stage_ = 1;
     last_pulse_count_ = -1;
@@ -252,16 +241,15 @@ class automatic_analysis {
   // the settings ask.
   bool enter_stage_two() {
     stage_ = 2;
-    data_set_record& r = model();
-    const int nHL = r.INTEGER(1);
-    const int kHL = r.INTEGER(2);
+    const pulse_model_view m = parameters();
+    const int nHL = m.nHL();
     // The SD of the pulses is fitted only with a pulse to fit it by.
-    r.FIT_FLAG(3) = r.INTEGER(3) > 0 ? settings_.fit_sd : 0;
+    m.fit_flag(kSDParameter) = m.nPk() > 0 ? settings_.fit_sd : 0;
     if (nHL == 1) {
-      r.FIT_FLAG(kHL) = settings_.fit_half_life;
+      m.fit_flag(m.half_life_index(1)) = settings_.fit_half_life;
     } else {
-      for (int j = 1; j <= nHL; ++j) r.FIT_FLAG(kHL + 2 * j - 2) = 0;
-      for (int j = 2; j <= nHL; ++j) r.FIT_FLAG(kHL + 2 * j - 3) = settings_.fit_half_life;
+      for (int j = 1; j <= nHL; ++j) m.fit_flag(m.half_life_index(j)) = 0;
+      for (int j = 2; j <= nHL; ++j) m.fit_flag(m.fraction_index(j)) = settings_.fit_half_life;
     }
     call_hook(hooks_.show_flags);
     return calculate_step();
@@ -292,7 +280,7 @@ class automatic_analysis {
     const data_set_record limits_fit = model();
     take_model(held_before);
     if (!calculate_step()) return false;
-    if (!(limits_fit.REAL(2) < model().REAL(2))) return true;
+    if (!(limits_fit.REAL(kFitVarianceReal) < model().REAL(kFitVarianceReal))) return true;
     take_model(limits_fit);
     return calculate_step();
   }
@@ -312,7 +300,7 @@ class automatic_analysis {
     const bool only_long_half_lives = !hold_within_physical_limits(possible, points(), model(), nullptr, false);
     const data_set_record fitted = model();
     if (!calculate_held(at_limits)) return false;
-    const bool keep_long = only_long_half_lives && fitted.REAL(2) < model().REAL(2);
+    const bool keep_long = only_long_half_lives && fitted.REAL(kFitVarianceReal) < model().REAL(kFitVarianceReal);
     for (const std::string& line : held) {
       hold_lines_.push_back(line + (keep_long ? ": LONGER THAN THE SPAN, kept as it fits better" : ": held"));
     }
@@ -334,7 +322,7 @@ class automatic_analysis {
       saved_reps_.clear();
       for (const data_point& p : points()) saved_reps_.push_back(p.REPS);
     }
-    if (model().INTEGER(3) == 0 && result_.repeated == 0) {
+    if (parameters().nPk() == 0 && result_.repeated == 0) {
       model() = saved_record_;
       result_.repeated = 1;
       write_log_block({" No secretion events located!", " So repeat the analysis once!"});
@@ -364,7 +352,7 @@ class automatic_analysis {
 
   // The stage rules, in their order; nullopt when none holds.
   std::optional<bool> apply_stage_rules() {
-    const int nPk = model().INTEGER(3);
+    const int nPk = parameters().nPk();
     const bool no_pulse_kept = nPk <= last_pulse_count_;
     const bool parameters_reach_points = quillotan_parameters_reach_points(nPk, valid_points());
     const bool nothing_released = settings_.fit_half_life == 0 && settings_.fit_sd == 0;
@@ -401,7 +389,7 @@ class automatic_analysis {
   // again and the analysis stops, its listing holding only the reason.
   bool stop_at_parameter_limit() {
     write_log_block({"The number of parameters exceeds the number of valid data points.", "The analysis was aborted!"});
-    model().INTEGER(3) -= 1;
+    parameters().nPk() -= 1;
     series_.grid_rows = pulse_model_parameter_count(model());
     if (hooks_.set_rows) hooks_.set_rows(series_.grid_rows);
     stage_ = 0;
@@ -414,7 +402,7 @@ class automatic_analysis {
   // worse than V0, to -3 at the lowest.
   void search_height(int p, float V0) {
     float V1 = model_variance();
-    double& log_height = model().ANSWER(height_row(p));
+    double& log_height = parameters().log_height(p);
     while (V1 > V0) {
       log_height -= kHeightSearchStep;
       if (!(log_height > kLowestSearchedLogHeight)) break;
@@ -426,21 +414,22 @@ class automatic_analysis {
   // point nearest to where its concentration peaks; then a Calculate.
   bool add_pulse(int c, float V0) {
     data_set_record& r = model();
-    if (c == 0 && r.INTEGER(3) == 0 && !settings_.replayed) {
+    const pulse_model_view m = parameters();
+    if (c == 0 && m.nPk() == 0 && !settings_.replayed) {
       stage_ = 0;
       result_.end = quillotan_end::kVeryBadInitialValues;
       return false;
     }
     const data_point& candidate = points()[static_cast<std::size_t>(c)];
-    const data_point& reference = points()[static_cast<std::size_t>(nearest_point(candidate.X + r.REAL(1)))];
-    const int pulse = ++r.INTEGER(3);
-    r.ANSWER(position_row(pulse)) = candidate.X;
-    const double H = std::fabs(static_cast<double>(reference.Y - reference.FX1) * r.ANSWER(3) * kQuillotanHeightFactor /
+    const data_point& reference = points()[static_cast<std::size_t>(nearest_point(candidate.X + r.REAL(kPpiLagReal)))];
+    const int pulse = ++m.nPk();
+    m.position(pulse) = candidate.X;
+    const double H = std::fabs(static_cast<double>(reference.Y - reference.FX1) * m.SD() * kQuillotanHeightFactor /
                                static_cast<double>(mean_half_life(r)));
-    r.ANSWER(height_row(pulse)) = std::isfinite(H) && H > 0.0 ? std::log10(H) : kLogHeightWithoutResidual;
+    m.log_height(pulse) = std::isfinite(H) && H > 0.0 ? std::log10(H) : kLogHeightWithoutResidual;
     series_.grid_rows = pulse_model_parameter_count(r);
-    r.FIT_FLAG(position_row(pulse)) = 1;
-    r.FIT_FLAG(height_row(pulse)) = 1;
+    m.fit_flag(m.position_index(pulse)) = 1;
+    m.fit_flag(m.log_height_index(pulse)) = 1;
     show_grid();
     if (fitted_parameter_count(r, series_.grid_rows) >= valid_points()) return stop_at_parameter_limit();
     search_height(pulse, V0);
@@ -470,7 +459,7 @@ class automatic_analysis {
       }
       if (const std::optional<bool> next = apply_stage_rules()) return *next;
       if (stage_ == 2) stage_ = 3;
-      last_pulse_count_ = model().INTEGER(3);
+      last_pulse_count_ = parameters().nPk();
       if (!points().empty() && points()[0].FX4 < 0.0f) {
         stage_ = 0;
         result_.end = quillotan_end::kNoPpi;
@@ -483,7 +472,7 @@ class automatic_analysis {
       // A model that fills the answer table takes no more pulses: the search
       // ends as when no candidate is left.
       if (c >= 0 && quillotan_room_for_a_pulse(model())) return add_pulse(c, V0);
-      last_pulse_count_ = model().INTEGER(3);
+      last_pulse_count_ = parameters().nPk();
     }
   }
 
@@ -537,8 +526,9 @@ bool hold_within_physical_limits(data_set_record& r, std::span<const data_point>
                                  bool hold_long_half_lives) {
   bool held = false;
   pulse_model_layout layout;
-  layout.nHL = std::clamp(r.INTEGER(1), 1, kMaxEliminationComponents);
-  layout.kHL = r.INTEGER(2);
+  const pulse_model_view model(r);
+  layout.nHL = std::clamp(model.nHL(), 1, kMaxEliminationComponents);
+  layout.kHL = model.kHL();
   const std::vector<std::string> labels = pulse_model_labels(layout);
   const auto note = [&](int k, double limit) {
     if (held_lines == nullptr || k < 1 || k > static_cast<int>(labels.size())) return;
@@ -561,21 +551,21 @@ bool hold_within_physical_limits(data_set_record& r, std::span<const data_point>
   };
   const double span = points.size() < 2 ? 0.0 : static_cast<double>(points.back().X - points.front().X);
   const double shortest = std::max(span, 1.0) * kShortestHalfLifeShare;
-  limit(1, 0.0, std::numeric_limits<double>::max());
-  const int nHL = std::clamp(r.INTEGER(1), 1, kMaxEliminationComponents);
-  const int kHL = r.INTEGER(2);
+  limit(kBasalParameter, 0.0, std::numeric_limits<double>::max());
   double first_fraction = 1.0, mean_half_life = 0.0;
-  for (int j = 2; j <= nHL; ++j) {
-    limit(kHL + 2 * j - 3, 0.0, 1.0);
-    first_fraction -= r.ANSWER(kHL + 2 * j - 3);
+  for (int j = 2; j <= layout.nHL; ++j) {
+    limit(layout.fraction_index(j), 0.0, 1.0);
+    first_fraction -= r.ANSWER(layout.fraction_index(j));
   }
-  if (first_fraction < 0.0) limit(kHL + 1, 0.0, r.ANSWER(kHL + 1) + first_fraction);
+  if (first_fraction < 0.0) limit(layout.fraction_index(2), 0.0, r.ANSWER(layout.fraction_index(2)) + first_fraction);
   first_fraction = std::max(first_fraction, 0.0);
-  for (int j = 1; j <= nHL; ++j) {
-    limit(kHL + 2 * j - 2, shortest, hold_long_half_lives ? std::max(span, shortest) : std::numeric_limits<double>::max());
-    mean_half_life += (j == 1 ? first_fraction : r.ANSWER(kHL + 2 * j - 3)) * r.ANSWER(kHL + 2 * j - 2);
+  for (int j = 1; j <= layout.nHL; ++j) {
+    limit(layout.half_life_index(j), shortest,
+          hold_long_half_lives ? std::max(span, shortest) : std::numeric_limits<double>::max());
+    const double fraction = j == 1 ? first_fraction : r.ANSWER(layout.fraction_index(j));
+    mean_half_life += fraction * r.ANSWER(layout.half_life_index(j));
   }
-  limit(3, shortest * kShortestHalfLifeShare, std::max(mean_half_life, shortest * kShortestHalfLifeShare));
+  limit(kSDParameter, shortest * kShortestHalfLifeShare, std::max(mean_half_life, shortest * kShortestHalfLifeShare));
   return held;
 }
 

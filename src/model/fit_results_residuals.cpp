@@ -219,7 +219,7 @@ void put_residual_section(std::string& graph, const fit_graph_input& fit) {
   const weighted_residuals w = compute_residuals(fit.points);
   std::vector<bool> flags = find_outliers(w);
   const int count = static_cast<int>(std::count(flags.begin(), flags.end(), true));
-  fit.record.INTEGER(5) = count;
+  fit.record.INTEGER(kOutlierCountInteger) = count;
 
   const bool optional = fit.panel_options != 0;
   if (optional) {

@@ -30,7 +30,7 @@ std::vector<float> secretion_times(const fit_graph_input& fit) {
   for (const data_point& p : fit.points) t.push_back(p.X);
   const float first = fit.point(1).X;
   const float last = fit.point(fit.n()).X;
-  const double SD = fit.record.ANSWER(3);
+  const double SD = const_pulse_model_view(fit.record).SD();
   for (int p = 1; p <= pulses; ++p) {
     const double T = fit.record.ANSWER(fit.layout.position_index(p));
     for (double offset : kPulseOffsets) {
@@ -46,8 +46,9 @@ std::vector<float> secretion_times(const fit_graph_input& fit) {
 // not positive gives bursts of no width: the pulses then add nothing.
 secretion_curve secretion_rates(const fit_graph_input& fit) {
   secretion_curve curve{secretion_times(fit), {}};
-  curve.S.assign(curve.t.size(), static_cast<float>(fit.record.ANSWER(1)));
-  const double SD = fit.record.ANSWER(3);
+  const const_pulse_model_view model(fit.record);
+  curve.S.assign(curve.t.size(), static_cast<float>(model.basal()));
+  const double SD = model.SD();
   if (!(SD > 0.0)) return curve;
   for (int p = 1; p <= fit.layout.nPk; ++p) {
     const double T = fit.record.ANSWER(fit.layout.position_index(p));
@@ -122,7 +123,7 @@ void put_ppi_part(std::string& graph, const fit_graph_input& fit, float smin, fl
   put_format(graph, "('POINTS',/,1X,I10,' 5')", count);
   const float height = smin + 0.95f * (smax - smin);
   for (std::size_t i = 0; i < marked.size(); ++i)
-    if (marked[i]) put_pair_line(graph, fit.points[i].X + fit.record.REAL(1), height);
+    if (marked[i]) put_pair_line(graph, fit.points[i].X + fit.record.REAL(kPpiLagReal), height);
   put_line(graph, "COLOR BLACK");
   put_end_if(graph);
 }

@@ -26,9 +26,10 @@ struct unit_pulse_shape {
     double h = 0.0;
     // The layout was checked to hold no more components than fractions has;
     // the second bound says so where the optimiser can see it.
+    const const_pulse_model_view model(record);
     for (int i = 1; i <= layout.nHL && i <= kMaxEliminationComponents; ++i) {
       const double HL = record.ANSWER(layout.half_life_index(i));
-      h += fractions[i - 1] * BURST_CONTRIBUTION(first_time, tau, tau, record.ANSWER(3), 0.0, HL, error_flag);
+      h += fractions[i - 1] * BURST_CONTRIBUTION(first_time, tau, tau, model.SD(), 0.0, HL, error_flag);
       if (error_flag != 0) return 0.0;
     }
     return h;
@@ -38,7 +39,7 @@ struct unit_pulse_shape {
 }  // namespace
 
 void COMPUTE_PPI_LAG(std::span<data_point> points, data_set_record& record, int& error_flag) {
-  record.REAL(1) = 0.0f;
+  record.REAL(kPpiLagReal) = 0.0f;
   error_flag = 0;
   pulse_model_layout layout;
   const int n = read_points_and_layout(record, points.size(), layout);
@@ -62,7 +63,7 @@ void COMPUTE_PPI_LAG(std::span<data_point> points, data_set_record& record, int&
   // H[L + n] = h(L dt) for |L| <= n. Lags at or below -n lie before the first
   // counted secretion and are 0, so the table starts no earlier than -n.
   std::vector<double> H(2 * static_cast<std::size_t>(n) + 1, 0.0);
-  const double first_lag = std::trunc(-(8.0 * record.ANSWER(3) / dt) - 1.0);
+  const double first_lag = std::trunc(-(8.0 * const_pulse_model_view(record).SD() / dt) - 1.0);
   const int table_start = std::isfinite(first_lag) ? static_cast<int>(std::clamp(first_lag, -1.0 * n, 0.0)) : -n;
   for (int L = table_start; L <= n; ++L) {
     H[L + n] = shape.at(L * dt, error_flag);
@@ -82,7 +83,7 @@ void COMPUTE_PPI_LAG(std::span<data_point> points, data_set_record& record, int&
   double x[6] = {0.0, (peak - 1) * dt, 0.0, peak * dt, 0.0, (peak + 1) * dt};
   double g[6] = {0.0, table_or_shape(peak - 1), 0.0, H[peak + n], 0.0, table_or_shape(peak + 1)};
   if (error_flag != 0) return;
-  record.REAL(1) = static_cast<float>(x[3]);
+  record.REAL(kPpiLagReal) = static_cast<float>(x[3]);
 
   for (int halving = 1; halving <= kMaxHalvings && x[5] - x[1] >= 0.01 * dt; ++halving) {
     x[2] = (x[1] + x[3]) * 0.5;
@@ -96,7 +97,7 @@ void COMPUTE_PPI_LAG(std::span<data_point> points, data_set_record& record, int&
     const double ng[6] = {0.0, g[m - 1], 0.0, g[m], 0.0, g[m + 1]};
     std::copy(nx, nx + 6, x);
     std::copy(ng, ng + 6, g);
-    record.REAL(1) = static_cast<float>(x[3]);
+    record.REAL(kPpiLagReal) = static_cast<float>(x[3]);
   }
 
   for (int j = 0; j < n; ++j) {

@@ -382,10 +382,7 @@ std::string padded_label(std::string text) {
 }  // namespace
 
 bool read_pulse_model_layout(const data_set_record& record, pulse_model_layout& layout) {
-  layout.nHL = record.INTEGER(1);
-  layout.kHL = record.INTEGER(2);
-  layout.nPk = record.INTEGER(3);
-  layout.kPk = record.INTEGER(4);
+  layout = const_pulse_model_view(record).layout();
   return pulse_model_layout_usable(layout);
 }
 
@@ -504,7 +501,7 @@ namespace {
 int first_failing_pulse_point(int n, const pulse_model_layout& layout, const data_set_record& record,
                               const std::array<double, kMaxEliminationComponents>& half_lives) {
   if (layout.nHL < 1) return n;
-  bool widths_positive = record.ANSWER(3) > 0.0;
+  bool widths_positive = const_pulse_model_view(record).SD() > 0.0;
   for (int i = 1; i <= layout.nHL; ++i) widths_positive = widths_positive && half_lives[i - 1] > 0.0;
   for (int p = 1; p <= layout.nPk; ++p) {
     const double log_height = record.ANSWER(layout.log_height_index(p));
@@ -846,9 +843,10 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
   }
   const std::vector<double>& t = times.values();
   const bool ascending = times.ascending();
-  const double P1 = record.ANSWER(1);
-  const double P2 = record.ANSWER(2);
-  const double SD = record.ANSWER(3);
+  const const_pulse_model_view model(record);
+  const double P1 = model.basal();
+  const double P2 = model.start_concentration();
+  const double SD = model.SD();
   int fail = first_failing_pulse_point(n, layout, record, half_lives);
   // The pulses that count: a log height of -35 or below leaves a pulse out.
   thread_local std::vector<model_pulse> pulses;
@@ -952,8 +950,9 @@ int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& 
   pulse_model_layout layout;
   const int n = read_points_and_layout(record, points.size(), layout);
   if (n < 0) return 1;
-  const float basal = static_cast<float>(record.ANSWER(1));
-  const float SD = static_cast<float>(record.ANSWER(3));
+  const const_pulse_model_view model(record);
+  const float basal = static_cast<float>(model.basal());
+  const float SD = static_cast<float>(model.SD());
   for (int j = 0; j < n; ++j) points[j].FX2 = basal;
   for (int p = 1; p <= layout.nPk; ++p) {
     const float centre = static_cast<float>(record.ANSWER(layout.position_index(p)));

@@ -1,13 +1,16 @@
 // The pulse secretion model: a constant basal secretion plus Gaussian
 // secretion pulses of one shared SD, eliminated through one to three
 // first-order components. Its parameters (pulse_model) live in a data set's
-// record: INTEGER(1..4) = nHL, kHL, nPk, kPk and ANSWER(1..np).
+// record, where pulse_model_view reads and writes them: the counts and first
+// indexes in the integer table, parameter k's value in ANSWER(k) and its fit
+// flag in FIT_FLAG(k).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/data_set.h"
@@ -16,18 +19,78 @@ namespace tervalix {
 
 inline constexpr int kMaxEliminationComponents = 3;
 
-// The counts and first indexes of a record's pulse model.
+// The parameter numbers of the parameters every model has, in front of its
+// elimination and its pulses: the basal secretion, the concentration at time
+// 0, the pulses' SD and the first half-life (kHL of every model built here).
+inline constexpr int kBasalParameter = 1;
+inline constexpr int kStartConcentrationParameter = 2;
+inline constexpr int kSDParameter = 3;
+inline constexpr int kFirstHalfLifeParameter = 4;
+
+// kPk of a model of nHL components from kFirstHalfLifeParameter on: the
+// pulses follow its half-lives and the fractions between them.
+constexpr int first_pulse_parameter(int nHL) { return kFirstHalfLifeParameter + 2 * nHL - 1; }
+
+// The counts and first indexes of a record's pulse model; by default those
+// of a record that holds no model.
 struct pulse_model_layout {
   int nHL = 0;  // elimination components
-  int kHL = 4;  // ANSWER index of the first half-life
+  int kHL = kFirstHalfLifeParameter;  // ANSWER index of the first half-life
   int nPk = 0;  // secretion pulses (a negative count means none)
-  int kPk = 5;  // ANSWER index of the first pulse position
+  int kPk = kFirstHalfLifeParameter + 1;  // ANSWER index of the first pulse position
   int last_parameter() const { return kPk + 2 * nPk - 1; }
   int half_life_index(int component) const { return kHL + 2 * (component - 1); }
   int fraction_index(int component) const { return kHL + 2 * (component - 1) - 1; }
   int position_index(int pulse) const { return kPk + 2 * (pulse - 1); }
   int log_height_index(int pulse) const { return kPk + 2 * (pulse - 1) + 1; }
 };
+
+// The pulse model in a record, read (Record = const data_set_record) or read
+// and written (Record = data_set_record) in place. The counts and first
+// indexes are read anew at every call, so that a change to them moves the
+// parameters the view names. Components c and pulses p count from 1.
+template <typename Record>
+class basic_pulse_model_view {
+ public:
+  explicit basic_pulse_model_view(Record& record) : record_(&record) {}
+
+  decltype(auto) nHL() const { return record_->INTEGER(kComponentCountInteger); }
+  decltype(auto) kHL() const { return record_->INTEGER(kFirstHalfLifeInteger); }
+  decltype(auto) nPk() const { return record_->INTEGER(kPulseCountInteger); }
+  decltype(auto) kPk() const { return record_->INTEGER(kFirstPulseInteger); }
+  pulse_model_layout layout() const { return {nHL(), kHL(), nPk(), kPk()}; }
+  void set_layout(const pulse_model_layout& layout) const
+    requires(!std::is_const_v<Record>)
+  {
+    nHL() = layout.nHL;
+    kHL() = layout.kHL;
+    nPk() = layout.nPk;
+    kPk() = layout.kPk;
+  }
+
+  // Parameter k's value and fit flag (1 fitted, 0 held), k = 1..200.
+  decltype(auto) value(int k) const { return record_->ANSWER(k); }
+  decltype(auto) fit_flag(int k) const { return record_->FIT_FLAG(k); }
+
+  decltype(auto) basal() const { return value(kBasalParameter); }
+  decltype(auto) start_concentration() const { return value(kStartConcentrationParameter); }
+  decltype(auto) SD() const { return value(kSDParameter); }
+  decltype(auto) half_life(int c) const { return value(half_life_index(c)); }
+  decltype(auto) fraction(int c) const { return value(fraction_index(c)); }
+  decltype(auto) position(int p) const { return value(position_index(p)); }
+  decltype(auto) log_height(int p) const { return value(log_height_index(p)); }
+
+  int half_life_index(int c) const { return layout().half_life_index(c); }
+  int fraction_index(int c) const { return layout().fraction_index(c); }
+  int position_index(int p) const { return layout().position_index(p); }
+  int log_height_index(int p) const { return layout().log_height_index(p); }
+
+ private:
+  Record* record_;
+};
+
+using pulse_model_view = basic_pulse_model_view<data_set_record>;
+using const_pulse_model_view = basic_pulse_model_view<const data_set_record>;
 
 // Reads the layout from the record. False when it cannot be used: more than
 // three components, or a half-life, fraction or pulse index outside 1..200.

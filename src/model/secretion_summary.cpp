@@ -54,7 +54,7 @@ int counted_parameters(const data_set_record& record, int last_parameter) {
 
 void write_pulse_table(const data_set_record& record, const pulse_model_layout& layout, std::ostream& listing) {
   const int nPk = layout.nPk;
-  const double SD = record.ANSWER(3);
+  const double SD = const_pulse_model_view(record).SD();
   std::vector<float> positions(nPk), heights(nPk), masses(nPk);
   write_listing_lines(listing, format_values("(I5,' Predicted Secretion Peaks',/,T10,'Position',T25,'Height',T40,'Mass')", nPk));
   for (int p = 1; p <= nPk; ++p) {
@@ -86,7 +86,7 @@ void write_and_store_criteria(data_set_record& record, const fit_statistics& sta
   for (int c = 0; c < 4; ++c) {
     const float value = static_cast<float>(criteria[c]);
     write_listing_lines(listing, format_values(kCriterionFormat, std::string(labels[c]), value));
-    if (std::isfinite(value)) record.REAL(30 + c) = value;
+    if (std::isfinite(value)) record.REAL(kFirstCriterionReal + c) = value;
   }
 }
 
@@ -140,7 +140,7 @@ int SECRETION_SUMMARY(const std::string& listing_name, data_set_record& record, 
   const double average = n >= 1 ? sum / n : 0.0;
   write_listing_lines(listing, format_values("(/,'Summary of Secretion Results:',/,'Area Under the Concentration Data = ',1P,G15.5,:,/,'Average Data Value = ',G15.5,/,'Secretion Half-Width = ',G15.5)",
                                              static_cast<float>(area), static_cast<float>(average),
-                                             static_cast<float>(record.ANSWER(3) * 2.354)));
+                                             static_cast<float>(const_pulse_model_view(record).SD() * 2.354)));
   if (n < 2) write_listing_lines(listing, "The area needs at least 2 points and is given as 0.");
   if (layout.nPk <= 0) return 0;
 

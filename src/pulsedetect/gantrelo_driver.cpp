@@ -153,18 +153,19 @@ std::vector<double> build_model(const cluster_result& result) {
   data_set_record& r = state.copy.record;
   std::vector<data_point>& points = state.copy.points;
   const float dt = points[1].X - points[0].X;
-  if (is_no_result(r.ANSWER(1), -1.0E29f)) r.ANSWER(1) = 0.0;
-  if (is_no_result(r.ANSWER(2), -1.0E29f)) r.ANSWER(2) = points[0].Y;
-  if (is_no_result(r.ANSWER(3), -1.0E29f)) r.ANSWER(3) = 0.5f * dt;
-  r.INTEGER(1) = 1;
+  const pulse_model_view model(r);
+  if (is_no_result(model.basal(), -1.0E29f)) model.basal() = 0.0;
+  if (is_no_result(model.start_concentration(), -1.0E29f)) model.start_concentration() = points[0].Y;
+  if (is_no_result(model.SD(), -1.0E29f)) model.SD() = 0.5f * dt;
+  model.nHL() = 1;
   pulse_model_layout layout;
-  layout.kHL = r.INTEGER(2);
-  layout.kPk = r.INTEGER(4);
+  layout.kHL = model.kHL();
+  layout.kPk = model.kPk();
   r.ANSWER(layout.kHL) = state.par.half_life;
   for (int k = layout.kPk; k <= kAnswerRows; ++k) r.ANSWER(k) = kMissingValue;
   const int found = static_cast<int>(result.pulses.size());
   layout.nPk = std::min(found, model_pulse_room(layout.kPk));
-  r.INTEGER(3) = layout.nPk;
+  model.nPk() = layout.nPk;
   auto point = [&](int i) -> const data_point& { return points[static_cast<std::size_t>(i - 1)]; };
   for (int p = 1; p <= layout.nPk; ++p) {
     const cluster_pulse& pulse = result.pulses[static_cast<std::size_t>(p - 1)];
@@ -218,7 +219,8 @@ void run_calculation() {
   const std::vector<double> left_out = build_model(result);
   report_pulses_left_out("GANTRELO", static_cast<int>(result.pulses.size()), left_out, listing);
   const int first = result.pulses.empty() ? 1 : result.pulses.front().start;
-  const int last = result.pulses.empty() ? 1 : result.pulses[static_cast<std::size_t>(copy.record.INTEGER(3)) - 1].end;
+  const auto last_kept = static_cast<std::size_t>(const_pulse_model_view(copy.record).nPk());
+  const int last = result.pulses.empty() ? 1 : result.pulses[last_kept - 1].end;
   GANTRELO_SCALE_MODEL(copy.points, copy.record, first, last);
   write_lines_file(session_files().answer_file, gantrelo_answer_lines(copy.record));
 
@@ -229,7 +231,7 @@ void run_calculation() {
   std::vector<std::string> block = gantrelo_results_curve(copy.points, lo, hi);
   const outlier_result outliers = GANTRELO_OUTLIERS_PLOT(copy.points, p.half_life, p.outlier_t, block, &listing);
   const int probable = static_cast<int>(outliers.probable.size());
-  copy.record.INTEGER(5) = probable;
+  copy.record.INTEGER(kOutlierCountInteger) = probable;
   show_count(kProbableStatus, probable, " Probable Outliers");
   show_count(kQuestionableStatus, static_cast<int>(outliers.questionable.size()) - probable,
              " Questionable Outliers");

@@ -33,9 +33,10 @@ std::string gantrelo_method_label(const gantrelo_parameters& p) {
 std::vector<std::string> gantrelo_answer_lines(const data_set_record& record) {
   pulse_model_layout layout;
   read_pulse_model_layout(record, layout);
-  std::vector<std::string> lines{format_values(kAnswerLine, record.ANSWER(1), std::string("BASAL SEC.")),
-                                 format_values(kAnswerLine, record.ANSWER(2), std::string("CONC(T=0)")),
-                                 format_values(kAnswerLine, record.ANSWER(3), std::string("SEC. SD.")),
+  const const_pulse_model_view model(record);
+  std::vector<std::string> lines{format_values(kAnswerLine, model.basal(), std::string("BASAL SEC.")),
+                                 format_values(kAnswerLine, model.start_concentration(), std::string("CONC(T=0)")),
+                                 format_values(kAnswerLine, model.SD(), std::string("SEC. SD.")),
                                  format_values(kAnswerLine, record.ANSWER(layout.kHL), std::string("HALF-LIFE(1)"))};
   for (int p = 1; p <= layout.nPk; ++p) {
     lines.push_back(format_values(kAnswerLine, record.ANSWER(layout.position_index(p)), std::string("POSITION"), p));

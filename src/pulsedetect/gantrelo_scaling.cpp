@@ -60,11 +60,12 @@ void GANTRELO_SCALE_MODEL(std::vector<data_point>& points, data_set_record& reco
   const double b = (N * Sxy - Sx * Sy) / D;
   const double a = (Sxx * Sy - Sx * Sxy) / D;
   scale_heights(record, layout, b);
+  const pulse_model_view model(record);
   if (a > 0.0) {
-    record.ANSWER(1) = a * kLn2RoundedEight / record.ANSWER(layout.kHL);
-    record.ANSWER(2) = record.ANSWER(2) - a;
+    model.basal() = a * kLn2RoundedEight / record.ANSWER(layout.kHL);
+    model.start_concentration() = model.start_concentration() - a;
   }
-  if (record.ANSWER(2) < 0.0) record.ANSWER(2) = 0.0;
+  if (model.start_concentration() < 0.0) model.start_concentration() = 0.0;
   evaluate_model(points, record);
 }
 

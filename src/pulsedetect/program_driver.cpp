@@ -7,6 +7,7 @@
 
 #include "graphics/grf_viewer.h"
 #include "model/fit_results_plot.h"
+#include "model/pulse_model.h"
 #include "model/secretion_summary.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -36,14 +37,15 @@ float half_first_interval(const working_copy& copy) {
 
 stored_elimination stored_half_lives(const data_set_record& record) {
   stored_elimination e;
-  const int nHL = record.INTEGER(1);
-  const int kHL = record.INTEGER(2);
+  const const_pulse_model_view model(record);
+  const int nHL = model.nHL();
+  const int kHL = model.kHL();
   if ((nHL != 1 && nHL != 2) || kHL < 1 || kHL + 2 > kAnswerRows) return e;
   e.nHL = nHL;
-  e.half_life1 = static_cast<float>(record.ANSWER(kHL));
+  e.half_life1 = static_cast<float>(model.half_life(1));
   if (nHL == 2) {
-    e.fraction2 = static_cast<float>(record.ANSWER(kHL + 1));
-    e.half_life2 = static_cast<float>(record.ANSWER(kHL + 2));
+    e.fraction2 = static_cast<float>(model.fraction(2));
+    e.half_life2 = static_cast<float>(model.half_life(2));
   }
   return e;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "pulsedetect/program_driver.h"
@@ -152,16 +153,15 @@ class pulse4_driver final : public program_driver {
   }
 
   void show_half_lives(int pulses) {
-    const data_set_record& r = copy_.record;
-    const int kHL = r.INTEGER(2);
-    auto value = [&](int k) { return REAL_TO_TEXT(static_cast<float>(r.ANSWER(k))); };
+    const const_pulse_model_view model(copy_.record);
+    auto text = [](double value) { return REAL_TO_TEXT(static_cast<float>(value)); };
     put_field_text(1003, " " + INTEGER_TO_TEXT(pulses) + " Peaks");
-    if (r.INTEGER(1) == 1) {
-      put_field_text(1004, " HL=" + value(kHL));
+    if (model.nHL() == 1) {
+      put_field_text(1004, " HL=" + text(model.half_life(1)));
     } else {
-      put_field_text(1004, " HL(1)=" + value(kHL));
-      put_field_text(1017, " FR(2)=" + value(kHL + 1));
-      put_field_text(1020, " HL(2)=" + value(kHL + 2));
+      put_field_text(1004, " HL(1)=" + text(model.half_life(1)));
+      put_field_text(1017, " FR(2)=" + text(model.fraction(2)));
+      put_field_text(1020, " HL(2)=" + text(model.half_life(2)));
     }
   }
 };

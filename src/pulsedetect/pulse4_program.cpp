@@ -68,7 +68,7 @@ bool read_pulse4_answers(const std::string& path, data_set_record& record, int& 
     return false;
   }
   clear_answers(record);
-  record.REAL(2) = kMissingValue;
+  record.REAL(kFitVarianceReal) = kMissingValue;
   for (const std::string& whole : lines) {
     std::string line = whole.substr(0, std::min(whole.size(), kAnswerLineWidth));
     if (index_no_case(line, "FRACT") != 0) two_half_lives = true;
@@ -83,7 +83,7 @@ bool read_pulse4_answers(const std::string& path, data_set_record& record, int& 
     } else {
       record.ANSWER(++count) = value;
     }
-    if (variance) record.REAL(2) = static_cast<float>(value);
+    if (variance) record.REAL(kFitVarianceReal) = static_cast<float>(value);
   }
   return true;
 }

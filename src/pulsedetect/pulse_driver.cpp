@@ -5,6 +5,7 @@
 #include "pulsedetect/pulse_driver.h"
 
 #include "data/data_set.h"
+#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -158,7 +159,8 @@ class pulse_driver final : public program_driver {
                                    P(10)) != 0) {
         return fail_calculate(1);
       }
-      put_field_text(1020, "With Basal = " + REAL_TO_TEXT(static_cast<float>(copy_.record.ANSWER(1))));
+      const double basal = const_pulse_model_view(copy_.record).basal();
+      put_field_text(1020, "With Basal = " + REAL_TO_TEXT(static_cast<float>(basal)));
       put_field_text(1015, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
     }
     report_left_out(held, left_out);

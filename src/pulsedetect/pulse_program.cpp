@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "model/pulse_model.h"
 #include "pulsedetect/pulse_frame.h"
 #include "pulsedetect/pulse_readback.h"
 #include "session/edit_format.h"
@@ -119,9 +120,9 @@ void mark_insignificant(std::span<const data_point> points, const data_set_recor
                         double basal, float secretion_z, std::vector<bool>& keep) {
   std::vector<double> first, second;
   if (!read_o1_values(o1_file, points.size(), first, &second)) return;
-  const int kPk = record.INTEGER(4);
+  const const_pulse_model_view model(record);
   for (std::size_t p = 0; p < keep.size(); ++p) {
-    const int j = nearest_point(points, record.ANSWER(kPk + 2 * static_cast<int>(p)));
+    const int j = nearest_point(points, model.position(static_cast<int>(p) + 1));
     if (j < 0) continue;
     const float a = static_cast<float>(first[static_cast<std::size_t>(j)] - basal);
     const float s = static_cast<float>(second[static_cast<std::size_t>(j)]) * secretion_z;
@@ -132,9 +133,9 @@ void mark_insignificant(std::span<const data_point> points, const data_set_recor
 // Lowers each pulse's amplitude by the excess; a pulse left with none is
 // removed.
 void lower_amplitudes(data_set_record& record, double excess, std::vector<bool>& keep) {
-  const int kPk = record.INTEGER(4);
+  const pulse_model_view model(record);
   for (std::size_t p = 0; p < keep.size(); ++p) {
-    double& L = record.ANSWER(kPk + 2 * static_cast<int>(p) + 1);
+    double& L = model.log_height(static_cast<int>(p) + 1);
     const float h = static_cast<float>(std::pow(10.0, L) - excess);
     if (h > 0.0f) {
       L = std::log10(h);
@@ -146,20 +147,20 @@ void lower_amplitudes(data_set_record& record, double excess, std::vector<bool>&
 
 // Moves the kept pulses together in their order and reports the removed.
 int remove_pulses(data_set_record& record, const std::vector<bool>& keep, std::vector<std::string>& listing) {
-  const int kPk = record.INTEGER(4);
+  const pulse_model_view model(record);
   int m = 0;
   for (std::size_t p = 0; p < keep.size(); ++p) {
-    const int from = kPk + 2 * static_cast<int>(p);
+    const int from = static_cast<int>(p) + 1;
     if (keep[p]) {
-      const int to = kPk + 2 * m++;
-      record.ANSWER(to) = record.ANSWER(from);
-      record.ANSWER(to + 1) = record.ANSWER(from + 1);
+      const int to = ++m;
+      model.position(to) = model.position(from);
+      model.log_height(to) = model.log_height(from);
     } else {
       listing.push_back(format_values("(' Secretion Event',I4,' removed.')", static_cast<int>(p) + 1));
     }
   }
-  for (int k = kPk + 2 * m; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
-  record.INTEGER(3) = m;
+  for (int k = model.position_index(m + 1); k <= kAnswerRows; ++k) model.value(k) = kMissingValue;
+  model.nPk() = m;
   listing.push_back(format_values("(I4,' Remaining Secretion Events')", m));
   return m;
 }
@@ -170,19 +171,18 @@ std::vector<std::string> basal_model_lines(const data_set_record& record) {
   auto line = [&](int k, const char* label) {
     lines.push_back(format_values("(1X,1P,G15.7,10X,A12)", record.ANSWER(k), std::string(label)));
   };
-  line(1, "basal secr");
-  line(2, "Conc (T=0)");
-  line(3, "SEC. SD.");
-  line(4, "HL-1");
-  if (record.INTEGER(1) == 2) {
-    line(5, "Frac-2");
-    line(6, "HL-2");
+  const const_pulse_model_view model(record);
+  line(kBasalParameter, "basal secr");
+  line(kStartConcentrationParameter, "Conc (T=0)");
+  line(kSDParameter, "SEC. SD.");
+  line(kFirstHalfLifeParameter, "HL-1");
+  if (model.nHL() == 2) {
+    line(kFirstHalfLifeParameter + 1, "Frac-2");
+    line(kFirstHalfLifeParameter + 2, "HL-2");
   }
-  const int kPk = record.INTEGER(4);
-  for (int p = 1; p <= record.INTEGER(3); ++p) {
-    const int k = kPk + 2 * (p - 1);
-    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", record.ANSWER(k), std::string("POSITION"), p));
-    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", record.ANSWER(k + 1), std::string("logHeight"), p));
+  for (int p = 1; p <= model.nPk(); ++p) {
+    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", model.position(p), std::string("POSITION"), p));
+    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", model.log_height(p), std::string("logHeight"), p));
   }
   return lines;
 }
@@ -200,7 +200,8 @@ int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& reco
   // secretion takes from the pulses. A program whose model has no basal
   // secretion gives the excess itself as the basal secretion.
   const double excess = n > 0 ? sum / static_cast<double>(n) : 0.0;
-  const double program_basal = is_missing(record.ANSWER(1)) ? 0.0 : record.ANSWER(1);
+  const pulse_model_view parameters(record);
+  const double program_basal = is_missing(parameters.basal()) ? 0.0 : parameters.basal();
   const double basal = program_basal + excess;
   std::vector<std::string> lines;
   if (!read_file_lines(listing, lines)) {
@@ -213,9 +214,9 @@ int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& reco
                       : format_values("(' All Peak Amplitudes Decreased by ',1P,G15.5,"
                                       "', the Excess over the Fitted Basal Secretion')",
                                       excess));
-  std::vector<bool> keep(static_cast<std::size_t>(std::max(record.INTEGER(3), 0)), true);
+  std::vector<bool> keep(static_cast<std::size_t>(std::max(parameters.nPk(), 0)), true);
   mark_insignificant(points, record, o1_file, basal, secretion_z, keep);
-  record.ANSWER(1) = basal;
+  parameters.basal() = basal;
   lower_amplitudes(record, excess, keep);
   peak_count = remove_pulses(record, keep, lines);
   const std::vector<std::string> model = basal_model_lines(record);

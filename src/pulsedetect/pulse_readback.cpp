@@ -68,9 +68,10 @@ int run_pulse_program(const std::string& program, const std::string& command_fil
 bool has_second_half_life(float fraction) { return fraction >= 0.001f; }
 
 void set_model_shape(data_set_record& record, bool two_half_lives) {
-  record.INTEGER(1) = two_half_lives ? 2 : 1;
-  record.INTEGER(2) = 4;
-  record.INTEGER(4) = two_half_lives ? 7 : 5;
+  const pulse_model_view model(record);
+  model.nHL() = two_half_lives ? 2 : 1;
+  model.kHL() = kFirstHalfLifeParameter;
+  model.kPk() = first_pulse_parameter(model.nHL());
 }
 
 void clear_answers(data_set_record& record) {
@@ -104,7 +105,7 @@ bool read_answer_values(const std::string& path, data_set_record& record, int& c
 
 std::vector<double> pulses_beyond_table(const data_set_record& record, const std::vector<double>& beyond) {
   std::vector<double> positions;
-  const int kPk = record.INTEGER(4);
+  const int kPk = const_pulse_model_view(record).kPk();
   const int last = kAnswerRows + static_cast<int>(beyond.size());
   for (int p = model_pulse_room(kPk) + 1; kPk + 2 * p - 1 <= last; ++p) {
     positions.push_back(beyond[static_cast<std::size_t>(kPk + 2 * (p - 1) - kAnswerRows - 1)]);
@@ -115,12 +116,13 @@ std::vector<double> pulses_beyond_table(const data_set_record& record, const std
 int pulses_in_values(int count, int kPk) { return (count - kPk + 1) / 2; }
 
 bool set_pulse_count(data_set_record& record, int count, int& pulse_count) {
-  const int nPk = pulses_in_values(count, record.INTEGER(4));
+  const pulse_model_view model(record);
+  const int nPk = pulses_in_values(count, model.kPk());
   if (nPk < 0) {
     WRITE_LOG_LINE("THE ANSWER FILE HOLDS LESS THAN A PULSE MODEL");
     return false;
   }
-  record.INTEGER(3) = nPk;
+  model.nPk() = nPk;
   pulse_count = nPk;
   return true;
 }

@@ -277,7 +277,9 @@ void copy_model_to_slot(data_set_record& record, int slot) {
   for (int i = 1; i <= kIntegerRows; ++i) record.INTEGER(i, slot) = record.INTEGER(i);
 }
 
-bool slot_holds_model(const data_set_record& record, int slot) { return record.INTEGER(1, slot) > 0; }
+bool slot_holds_model(const data_set_record& record, int slot) {
+  return record.INTEGER(kComponentCountInteger, slot) > 0;
+}
 
 int first_missing_concentration(std::span<const data_point> points) {
   const auto missing = std::find_if(points.begin(), points.end(),

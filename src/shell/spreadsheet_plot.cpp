@@ -116,7 +116,7 @@ plot_data gather(const data_set_record& record, const std::vector<data_point>& p
     data.ymax = y_range.high + 0.05f * (y_range.high - y_range.low);
   }
   if (record.NX == 1) {
-    data.x_caption = record.COLUMN_TITLE[2].substr(0, 10);  // all ten characters, blanks included
+    data.x_caption = record.COLUMN_TITLE[kXTitle].substr(0, 10);  // all ten characters, blanks included
     data.x_caption.resize(10, ' ');
   } else {
     data.x_caption = "N";

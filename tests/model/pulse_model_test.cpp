@@ -457,6 +457,42 @@ TEST(SecretionRateAtData, BasalPlusGaussianPulses) {
   }
 }
 
+// The view names the slots where the record keeps the model, on which the
+// answer files and the stored results rely (the fixture writes them by
+// number). It reads the counts anew, so that a pulse added or a component
+// taken away moves what it names.
+TEST(PulseModelView, NamesTheSlotsTheRecordKeepsTheModelIn) {
+  data_set_record record = pulse_record(0.5, 2.0, 5.0, {45.0, 90.0}, {0.3}, {{10.0, 0.8}, {70.0, 1.1}}, 0);
+  record.FIT_FLAG(8) = 1;
+  const const_pulse_model_view read(record);
+  const pulse_model_layout layout = read.layout();
+  EXPECT_EQ(std::vector<int>({layout.nHL, layout.kHL, layout.nPk, layout.kPk}), std::vector<int>({2, 4, 2, 7}));
+  const std::vector<double> named = {read.basal(),       read.start_concentration(), read.SD(),
+                                     read.half_life(1),  read.fraction(2),           read.half_life(2),
+                                     read.position(1),   read.log_height(1),         read.position(2),
+                                     read.log_height(2)};
+  EXPECT_EQ(named, std::vector<double>({0.5, 2.0, 5.0, 45.0, 0.3, 90.0, 10.0, 0.8, 70.0, 1.1}));
+  EXPECT_EQ(read.fit_flag(read.log_height_index(1)), 1);
+  EXPECT_EQ(read.fit_flag(read.position_index(1)), 0);
+
+  const pulse_model_view write(record);
+  const int pulse = ++write.nPk();
+  write.position(pulse) = 100.0;
+  write.log_height(pulse) = 1.5;
+  write.fit_flag(write.position_index(pulse)) = 1;
+  EXPECT_EQ(record.INTEGER(3), 3);
+  EXPECT_EQ(record.ANSWER(11), 100.0);
+  EXPECT_EQ(record.ANSWER(12), 1.5);
+  EXPECT_EQ(record.FIT_FLAG(11), 1);
+
+  write.set_layout({1, 4, 3, 5});
+  EXPECT_EQ(std::vector<int>({record.INTEGER(1), record.INTEGER(2), record.INTEGER(3), record.INTEGER(4)}),
+            std::vector<int>({1, 4, 3, 5}));
+  EXPECT_EQ(read.position(1), 0.3);  // what parameter 5 holds
+  EXPECT_EQ(first_pulse_parameter(1), 5);
+  EXPECT_EQ(first_pulse_parameter(3), 9);
+}
+
 TEST(PulseModelLabels, ParameterGridLabels) {
   pulse_model_layout layout{2, 4, 2, 7};
   const auto labels = pulse_model_labels(layout);
