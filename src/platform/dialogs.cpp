@@ -218,7 +218,7 @@ void leave_room_for_dialogs() {
   for (const auto& [id, dialog] : dialogs) {
     const QWidget* widget = dialog.widget.get();
     if (!dialog.placed || widget == nullptr || !widget->isVisible()) continue;
-    const QRect frame = widget->frameGeometry();
+    const QRect frame = frame_of(*widget);
     if (frame.left() < graph.center().x() && frame.intersects(graph))
       room = std::max(room, frame.right() + 1 - graph.left());
   }
@@ -251,11 +251,20 @@ void watch_owner() {
   watched = owner;
 }
 
-// The user moved or resized a dialog on show: it keeps its new place.
+// A dialog on show was moved or resized. Framed by the window manager, it
+// was the user: it keeps its new place. Not framed yet, it was the program (a
+// field widened it): its frame stays where it was placed, which Qt would
+// otherwise take for the place of its inside.
+void note_place(LoadedDialog& dialog) {
+  QWidget& widget = *dialog.widget;
+  if (unframed(widget)) move_frame_to(widget, client_area_origin() + dialog.offset_from_owner);
+  else dialog.offset_from_owner = widget.pos() - client_area_origin();
+}
+
 void note_dialog_place(int dialog_id) {
   auto found = dialogs.find(dialog_id);
   if (found == dialogs.end() || !found->second.widget || !found->second.widget->isVisible()) return;
-  found->second.offset_from_owner = found->second.widget->pos() - client_area_origin();
+  note_place(found->second);
   leave_room_for_dialogs();
 }
 
@@ -509,7 +518,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   show_window(*widget);
   widget->raise();
   widget->activateWindow();
-  dialog->offset_from_owner = widget->pos() - client_area_origin();
+  note_place(*dialog);
   dialog->shown_before = true;
   leave_room_for_dialogs();
 }

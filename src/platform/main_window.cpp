@@ -324,14 +324,11 @@ QRect graph_area_on_screen() {
 
 void leave_graph_room(int pixels) { window_state().graph->leave_room(pixels); }
 
-namespace {
-
-// A window that exists on the display but that the window manager has not
-// framed yet: a move places its inside, and it is taken to get a frame like
-// the main window's.
 bool unframed(const QWidget& window) {
   return window.testAttribute(Qt::WA_WState_Created) && window.frameGeometry() == window.geometry();
 }
+
+namespace {
 
 QMargins main_window_frame() {
   const QWidget* owner = main_window_widget();
@@ -340,12 +337,11 @@ QMargins main_window_frame() {
                   frame.bottom() - inside.bottom());
 }
 
-// The window's frame on the screen, or the one it is about to get.
+}  // namespace
+
 QRect frame_of(const QWidget& window) {
   return unframed(window) ? window.geometry().marginsAdded(main_window_frame()) : window.frameGeometry();
 }
-
-}  // namespace
 
 void move_frame_to(QWidget& window, QPoint place) {
   const QMargins frame = unframed(window) ? main_window_frame() : QMargins();

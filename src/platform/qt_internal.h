@@ -68,6 +68,12 @@ QRect graph_area_on_screen();
 // area's left free for a dialog shown over it: the graph is drawn to its
 // right, and the program hears the smaller size.
 void leave_graph_room(int pixels);
+// A window that exists on the display but that the window manager has not
+// framed yet: a move places its inside, and it is taken to get a frame like
+// the main window's.
+bool unframed(const QWidget& window);
+// The window's frame on the screen, or the one it is about to get.
+QRect frame_of(const QWidget& window);
 // Moves a window's frame to a place on the screen, also a window that the
 // window manager has not framed yet (a move would place its inside there).
 void move_frame_to(QWidget& window, QPoint place);
