@@ -209,20 +209,27 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
-// The graph leaves room at its left for the dialogs shown there (on a
-// screen only: a picture taken with no display keeps the whole area).
+// The graph leaves room for the dialogs shown over its left part (on a
+// screen only: a picture taken with no display keeps the whole area): a strip
+// at its left as wide as they reach into it, or one at its top as high,
+// whichever leaves the graph the larger square, since its page keeps its
+// proportions.
 void leave_room_for_dialogs() {
   if (!kit_is_interactive()) return;
   const QRect graph = graph_area_on_screen();
-  int room = 0;
+  int right = 0, bottom = 0;
   for (const auto& [id, dialog] : dialogs) {
     const QWidget* widget = dialog.widget.get();
     if (!dialog.placed || widget == nullptr || !widget->isVisible()) continue;
     const QRect frame = frame_of(*widget);
-    if (frame.left() < graph.center().x() && frame.intersects(graph))
-      room = std::max(room, frame.right() + 1 - graph.left());
+    if (frame.left() >= graph.center().x() || !frame.intersects(graph)) continue;
+    right = std::max(right, frame.right() + 1 - graph.left());
+    bottom = std::max(bottom, frame.bottom() + 1 - graph.top());
   }
-  leave_graph_room(room);
+  const int beside = std::min(graph.width() - right, graph.height());
+  const int below = std::min(graph.width(), graph.height() - bottom);
+  if (below > beside) leave_graph_room(0, bottom);
+  else leave_graph_room(right, 0);
 }
 
 // The main window moved or was resized: every dialog on show keeps its
@@ -584,6 +591,7 @@ void set_dialog_size(int width, int height) {
     const QSize pixels = units_to_pixels(widget, QSize(std::max(width, 0), std::max(height, 0)));
     widget->resize(width > 0 ? pixels.width() : widget->width(), height > 0 ? pixels.height() : widget->height());
     widen_for_title(widget);
+    fit_texts(widget);  // the fields a wider dialog shows fit their texts
   }
 }
 

@@ -64,10 +64,11 @@ QImage graph_image();
 QPoint client_area_origin();
 // The graph area's place on the screen.
 QRect graph_area_on_screen();
-// Leaves a strip of the given width (at most half the area) at the graph
-// area's left free for a dialog shown over it: the graph is drawn to its
-// right, and the program hears the smaller size.
-void leave_graph_room(int pixels);
+// Leaves a strip of the given width at the graph area's left, or of the
+// given height at its top, free for a dialog shown over it: the graph is drawn
+// in the rest, which keeps at least 120 x 90 pixels, and the program hears
+// the smaller size.
+void leave_graph_room(int left, int top);
 // A window that exists on the display but that the window manager has not
 // framed yet: a move places its inside, and it is taken to get a frame like
 // the main window's.
