@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -80,6 +82,10 @@ struct LoadedDialog {
   QPoint offset_from_owner;
   bool placed = false;  // shown at a position the program gave: over the graph's left part
   bool shown_before = false;
+  // Taller than the client area leaves it, its fields scroll in this area
+  // (made when first needed), and the size they need is kept.
+  QScrollArea* scroll = nullptr;
+  QSize fields_size;
 };
 
 // The modeless dialogs the user closed (by id): they stay hidden through the
@@ -232,14 +238,55 @@ void leave_room_for_dialogs() {
   else leave_graph_room(right, 0);
 }
 
+// The resource's fields go into a scroll area that fills the dialog. A
+// dialog laid out by a layout of its own is left as it is.
+void make_scroll_area(LoadedDialog& dialog) {
+  QWidget& widget = *dialog.widget;
+  if (dialog.scroll != nullptr || widget.layout() != nullptr) return;
+  ProgrammaticChange quiet;
+  auto* fields = new QWidget;
+  for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    const bool hidden = child->isHidden();
+    child->setParent(fields);
+    child->setVisible(!hidden);
+  }
+  dialog.fields_size = widget.size();
+  fields->resize(dialog.fields_size);
+  dialog.scroll = new QScrollArea(&widget);
+  dialog.scroll->setFrameShape(QFrame::NoFrame);
+  dialog.scroll->setFocusPolicy(Qt::NoFocus);
+  dialog.scroll->setWidget(fields);
+  dialog.scroll->setGeometry(widget.rect());
+  dialog.scroll->show();
+}
+
+// A dialog keeps above the status bar: one taller than the room from its
+// place down to the status bar is cut to that room (to no less than a few
+// lines) and its fields scroll; given room again, it grows back.
+void keep_above_status_bar(LoadedDialog& dialog) {
+  constexpr int kLeastHeight = 120;
+  QWidget& widget = *dialog.widget;
+  const QRect frame = frame_of(widget);
+  const int room = std::max(kLeastHeight, client_area_bottom() - frame.top() - (frame.height() - widget.height()));
+  if (dialog.scroll == nullptr && widget.height() <= room) return;
+  make_scroll_area(dialog);
+  if (dialog.scroll == nullptr) return;
+  const int height = std::min(dialog.fields_size.height(), room);
+  const int scroll_bar = height < dialog.fields_size.height() ? dialog.scroll->verticalScrollBar()->sizeHint().width() : 0;
+  widget.resize(dialog.fields_size.width() + scroll_bar, height);
+  dialog.scroll->setGeometry(widget.rect());
+}
+
 // The main window moved or was resized: every dialog on show keeps its
-// place from the client area.
+// place from the client area, and keeps above the status bar.
 void follow_owner() {
   const QPoint origin = client_area_origin();
   for (auto& [id, dialog] : dialogs) {
     QWidget* widget = dialog.widget.get();
-    if (widget != nullptr && widget->isVisible() && widget->pos() != origin + dialog.offset_from_owner)
-      move_frame_to(*widget, origin + dialog.offset_from_owner);
+    if (widget == nullptr || !widget->isVisible()) continue;
+    if (widget->pos() != origin + dialog.offset_from_owner) move_frame_to(*widget, origin + dialog.offset_from_owner);
+    keep_above_status_bar(dialog);
   }
   leave_room_for_dialogs();
 }
@@ -520,6 +567,7 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   const QPoint place = client_area_origin() + dialog->offset_from_owner;
   if ((positioned || dialog->shown_before) && widget->pos() != place) move_frame_to(*widget, place);
   fit_texts(widget);
+  if (positioned || dialog->shown_before) keep_above_status_bar(*dialog);
   keep_above_owner(widget);
   watch_owner();
   show_window(*widget);

@@ -326,6 +326,11 @@ QPoint client_area_origin() {
   return owner->mapToGlobal(QPoint(0, owner->menuBar()->isVisible() ? owner->menuBar()->height() : 0));
 }
 
+int client_area_bottom() {
+  const QStatusBar* status = main_window_widget()->statusBar();
+  return status->mapToGlobal(QPoint(0, 0)).y();
+}
+
 QRect graph_area_on_screen() {
   const GraphArea* graph = window_state().graph;
   return QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());

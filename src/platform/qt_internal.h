@@ -62,6 +62,8 @@ QImage graph_image();
 // The screen position of the main window's client area: below its menu bar
 // ((0, 0) while the window is not on show).
 QPoint client_area_origin();
+// The screen position of the client area's lower edge: the status bar's top.
+int client_area_bottom();
 // The graph area's place on the screen.
 QRect graph_area_on_screen();
 // Leaves a strip of the given width at the graph area's left, or of the
