@@ -238,11 +238,10 @@ void leave_room_for_dialogs() {
   else leave_graph_room(right, 0);
 }
 
-// The resource's fields go into a scroll area that fills the dialog. A
-// dialog laid out by a layout of its own is left as it is.
+// The resource's fields go into a scroll area that fills the dialog.
 void make_scroll_area(LoadedDialog& dialog) {
   QWidget& widget = *dialog.widget;
-  if (dialog.scroll != nullptr || widget.layout() != nullptr) return;
+  if (dialog.scroll != nullptr) return;
   ProgrammaticChange quiet;
   auto* fields = new QWidget;
   for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -263,19 +262,22 @@ void make_scroll_area(LoadedDialog& dialog) {
 
 // A dialog keeps above the status bar: one taller than the room from its
 // place down to the status bar is cut to that room (to no less than a few
-// lines) and its fields scroll; given room again, it grows back.
+// lines) and its fields scroll; given room again, it grows back. A dialog
+// laid out by a layout of its own is made lower and its layout fits it.
 void keep_above_status_bar(LoadedDialog& dialog) {
   constexpr int kLeastHeight = 120;
   QWidget& widget = *dialog.widget;
   const QRect frame = frame_of(widget);
   const int room = std::max(kLeastHeight, client_area_bottom() - frame.top() - (frame.height() - widget.height()));
   if (dialog.scroll == nullptr && widget.height() <= room) return;
+  if (widget.layout() != nullptr) {
+    widget.resize(widget.width(), room);
+    return;
+  }
   make_scroll_area(dialog);
-  if (dialog.scroll == nullptr) return;
   const int height = std::min(dialog.fields_size.height(), room);
   const int scroll_bar = height < dialog.fields_size.height() ? dialog.scroll->verticalScrollBar()->sizeHint().width() : 0;
   widget.resize(dialog.fields_size.width() + scroll_bar, height);
-  dialog.scroll->setGeometry(widget.rect());
 }
 
 // The main window moved or was resized: every dialog on show keeps its
@@ -305,14 +307,17 @@ void watch_owner() {
   watched = owner;
 }
 
-// A dialog on show was moved or resized. Framed by the window manager, it
-// was the user: it keeps its new place. Not framed yet, it was the program (a
-// field widened it): its frame stays where it was placed, which Qt would
-// otherwise take for the place of its inside.
+// A dialog on show was moved or resized; its fields' scroll area, when it has
+// one, fills it. Framed by the window manager, it was the user: it keeps its
+// new place. Not framed yet, it was the program (a field widened it): a
+// dialog the program placed keeps its frame there, which Qt would otherwise
+// take for the place of its inside; one the window manager places on its
+// first show is noted once framed.
 void note_place(LoadedDialog& dialog) {
   QWidget& widget = *dialog.widget;
-  if (unframed(widget)) move_frame_to(widget, client_area_origin() + dialog.offset_from_owner);
-  else dialog.offset_from_owner = widget.pos() - client_area_origin();
+  if (dialog.scroll != nullptr) dialog.scroll->setGeometry(widget.rect());
+  if (!unframed(widget)) dialog.offset_from_owner = widget.pos() - client_area_origin();
+  else if (dialog.placed || dialog.shown_before) move_frame_to(widget, client_area_origin() + dialog.offset_from_owner);
 }
 
 void note_dialog_place(int dialog_id) {
