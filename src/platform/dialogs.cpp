@@ -263,9 +263,11 @@ void make_scroll_area(LoadedDialog& dialog) {
 // A dialog keeps above the status bar: one taller than the room from its
 // place down to the status bar is cut to that room (to no less than a few
 // lines) and its fields scroll; given room again, it grows back. A dialog
-// laid out by a layout of its own is made lower and its layout fits it.
+// laid out by a layout of its own is made lower and its layout fits it. (On
+// a screen only, as the graph's room.)
 void keep_above_status_bar(LoadedDialog& dialog) {
   constexpr int kLeastHeight = 120;
+  if (!kit_is_interactive() || !main_window_widget()->isVisible()) return;
   QWidget& widget = *dialog.widget;
   const QRect frame = frame_of(widget);
   const int room = std::max(kLeastHeight, client_area_bottom() - frame.top() - (frame.height() - widget.height()));
