@@ -318,6 +318,7 @@ void watch_owner() {
 void note_place(LoadedDialog& dialog) {
   QWidget& widget = *dialog.widget;
   if (dialog.scroll != nullptr) dialog.scroll->setGeometry(widget.rect());
+  else keep_above_status_bar(dialog);  // made taller on show
   if (!unframed(widget)) dialog.offset_from_owner = widget.pos() - client_area_origin();
   else if (dialog.placed || dialog.shown_before) move_frame_to(widget, client_area_origin() + dialog.offset_from_owner);
 }

@@ -354,7 +354,9 @@ QMargins main_window_frame() {
 }  // namespace
 
 QRect frame_of(const QWidget& window) {
-  return unframed(window) ? window.geometry().marginsAdded(main_window_frame()) : window.frameGeometry();
+  if (unframed(window) || window.frameGeometry().size() == window.size())
+    return window.geometry().marginsAdded(main_window_frame());
+  return window.frameGeometry();
 }
 
 void move_frame_to(QWidget& window, QPoint place) {

@@ -75,7 +75,8 @@ void leave_graph_room(int left, int top);
 // framed yet: a move places its inside, and it is taken to get a frame like
 // the main window's.
 bool unframed(const QWidget& window);
-// The window's frame on the screen, or the one it is about to get.
+// The window's frame on the screen, or the one it is about to get (one like
+// the main window's, while the kit does not know its frame).
 QRect frame_of(const QWidget& window);
 // Moves a window's frame to a place on the screen, also a window that the
 // window manager has not framed yet (a move would place its inside there).
