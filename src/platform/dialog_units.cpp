@@ -238,8 +238,10 @@ void widen_for_text(QWidget* field) {
     at_edge = false;
   }
   // A choice list of the dialog itself at its right edge takes room from the
-  // screen: the dialog widens as far as the screen allows.
-  if (at_edge && parent == window && qobject_cast<QComboBox*>(field) != nullptr && field->x() + needed > right) {
+  // screen: the dialog widens as far as the screen allows. One that a narrow
+  // dialog leaves out stays out.
+  if (at_edge && parent == window && qobject_cast<QComboBox*>(field) != nullptr && field->x() < right &&
+      field->x() + needed > right) {
     const QScreen* screen = window->screen();
     const int widest = screen != nullptr ? screen->availableGeometry().width() : window->width();
     window->resize(std::max(window->width(), std::min(field->x() + needed + edge, widest)), window->height());

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -80,6 +82,10 @@ struct LoadedDialog {
   QPoint offset_from_owner;
   bool placed = false;  // shown at a position the program gave: over the graph's left part
   bool shown_before = false;
+  // Taller than the client area leaves it, its fields scroll in this area
+  // (made when first needed), and the size they need is kept.
+  QScrollArea* scroll = nullptr;
+  QSize fields_size;
 };
 
 // The modeless dialogs the user closed (by id): they stay hidden through the
@@ -209,30 +215,82 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
-// The graph leaves room at its left for the dialogs shown there (on a
-// screen only: a picture taken with no display keeps the whole area).
+// The graph leaves room for the dialogs shown over its left part (on a
+// screen only: a picture taken with no display keeps the whole area): a strip
+// at its left as wide as they reach into it, or one at its top as high,
+// whichever leaves the graph the larger square, since its page keeps its
+// proportions.
 void leave_room_for_dialogs() {
   if (!kit_is_interactive()) return;
   const QRect graph = graph_area_on_screen();
-  int room = 0;
+  int right = 0, bottom = 0;
   for (const auto& [id, dialog] : dialogs) {
     const QWidget* widget = dialog.widget.get();
     if (!dialog.placed || widget == nullptr || !widget->isVisible()) continue;
-    const QRect frame = widget->frameGeometry();
-    if (frame.left() < graph.center().x() && frame.intersects(graph))
-      room = std::max(room, frame.right() + 1 - graph.left());
+    const QRect frame = frame_of(*widget);
+    if (frame.left() >= graph.center().x() || !frame.intersects(graph)) continue;
+    right = std::max(right, frame.right() + 1 - graph.left());
+    bottom = std::max(bottom, frame.bottom() + 1 - graph.top());
   }
-  leave_graph_room(room);
+  const int beside = std::min(graph.width() - right, graph.height());
+  const int below = std::min(graph.width(), graph.height() - bottom);
+  if (below > beside) leave_graph_room(0, bottom);
+  else leave_graph_room(right, 0);
+}
+
+// The resource's fields go into a scroll area that fills the dialog.
+void make_scroll_area(LoadedDialog& dialog) {
+  QWidget& widget = *dialog.widget;
+  if (dialog.scroll != nullptr) return;
+  ProgrammaticChange quiet;
+  auto* fields = new QWidget;
+  for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    const bool hidden = child->isHidden();
+    child->setParent(fields);
+    child->setVisible(!hidden);
+  }
+  dialog.fields_size = widget.size();
+  fields->resize(dialog.fields_size);
+  dialog.scroll = new QScrollArea(&widget);
+  dialog.scroll->setFrameShape(QFrame::NoFrame);
+  dialog.scroll->setFocusPolicy(Qt::NoFocus);
+  dialog.scroll->setWidget(fields);
+  dialog.scroll->setGeometry(widget.rect());
+  dialog.scroll->show();
+}
+
+// A dialog keeps above the status bar: one taller than the room from its
+// place down to the status bar is cut to that room (to no less than a few
+// lines) and its fields scroll; given room again, it grows back. A dialog
+// laid out by a layout of its own is made lower and its layout fits it. (On
+// a screen only, as the graph's room.)
+void keep_above_status_bar(LoadedDialog& dialog) {
+  constexpr int kLeastHeight = 120;
+  if (!kit_is_interactive() || !main_window_widget()->isVisible()) return;
+  QWidget& widget = *dialog.widget;
+  const QRect frame = frame_of(widget);
+  const int room = std::max(kLeastHeight, client_area_bottom() - frame.top() - (frame.height() - widget.height()));
+  if (dialog.scroll == nullptr && widget.height() <= room) return;
+  if (widget.layout() != nullptr) {
+    widget.resize(widget.width(), room);
+    return;
+  }
+  make_scroll_area(dialog);
+  const int height = std::min(dialog.fields_size.height(), room);
+  const int scroll_bar = height < dialog.fields_size.height() ? dialog.scroll->verticalScrollBar()->sizeHint().width() : 0;
+  widget.resize(dialog.fields_size.width() + scroll_bar, height);
 }
 
 // The main window moved or was resized: every dialog on show keeps its
-// place from the client area.
+// place from the client area, and keeps above the status bar.
 void follow_owner() {
   const QPoint origin = client_area_origin();
   for (auto& [id, dialog] : dialogs) {
     QWidget* widget = dialog.widget.get();
-    if (widget != nullptr && widget->isVisible() && widget->pos() != origin + dialog.offset_from_owner)
-      move_frame_to(*widget, origin + dialog.offset_from_owner);
+    if (widget == nullptr || !widget->isVisible()) continue;
+    if (widget->pos() != origin + dialog.offset_from_owner) move_frame_to(*widget, origin + dialog.offset_from_owner);
+    keep_above_status_bar(dialog);
   }
   leave_room_for_dialogs();
 }
@@ -251,11 +309,24 @@ void watch_owner() {
   watched = owner;
 }
 
-// The user moved or resized a dialog on show: it keeps its new place.
+// A dialog on show was moved or resized; its fields' scroll area, when it has
+// one, fills it. Framed by the window manager, it was the user: it keeps its
+// new place. Not framed yet, it was the program (a field widened it): a
+// dialog the program placed keeps its frame there, which Qt would otherwise
+// take for the place of its inside; one the window manager places on its
+// first show is noted once framed.
+void note_place(LoadedDialog& dialog) {
+  QWidget& widget = *dialog.widget;
+  if (dialog.scroll != nullptr) dialog.scroll->setGeometry(widget.rect());
+  else keep_above_status_bar(dialog);  // made taller on show
+  if (!unframed(widget)) dialog.offset_from_owner = widget.pos() - client_area_origin();
+  else if (dialog.placed || dialog.shown_before) move_frame_to(widget, client_area_origin() + dialog.offset_from_owner);
+}
+
 void note_dialog_place(int dialog_id) {
   auto found = dialogs.find(dialog_id);
   if (found == dialogs.end() || !found->second.widget || !found->second.widget->isVisible()) return;
-  found->second.offset_from_owner = found->second.widget->pos() - client_area_origin();
+  note_place(found->second);
   leave_room_for_dialogs();
 }
 
@@ -504,12 +575,13 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   const QPoint place = client_area_origin() + dialog->offset_from_owner;
   if ((positioned || dialog->shown_before) && widget->pos() != place) move_frame_to(*widget, place);
   fit_texts(widget);
+  if (positioned || dialog->shown_before) keep_above_status_bar(*dialog);
   keep_above_owner(widget);
   watch_owner();
   show_window(*widget);
   widget->raise();
   widget->activateWindow();
-  dialog->offset_from_owner = widget->pos() - client_area_origin();
+  note_place(*dialog);
   dialog->shown_before = true;
   leave_room_for_dialogs();
 }
@@ -575,6 +647,7 @@ void set_dialog_size(int width, int height) {
     const QSize pixels = units_to_pixels(widget, QSize(std::max(width, 0), std::max(height, 0)));
     widget->resize(width > 0 ? pixels.width() : widget->width(), height > 0 ? pixels.height() : widget->height());
     widen_for_title(widget);
+    fit_texts(widget);  // the fields a wider dialog shows fit their texts
   }
 }
 

@@ -38,9 +38,10 @@ namespace tervalix {
 namespace {
 
 // The graph area: paints the viewer's image and reports the mouse. A strip
-// at its left may be left to a dialog shown over it (leave_graph_room): the
-// viewer then draws into the rest, which is the area's drawable for the
-// program (its size and the pointer positions count from the strip's edge).
+// at its left or at its top may be left to a dialog shown over it
+// (leave_graph_room): the viewer then draws into the rest, which is the
+// area's drawable for the program (its size and the pointer positions count
+// from the strip's edge).
 class GraphArea : public QWidget {
  public:
   GraphArea() {
@@ -50,11 +51,12 @@ class GraphArea : public QWidget {
     setAutoFillBackground(true);
   }
   QImage image;
-  int room = 0;  // pixels at the left kept free for a dialog
+  QPoint room;  // pixels kept free for a dialog: at the left (x) or at the top (y)
 
-  int drawable_width() const { return width() - room; }
-  void leave_room(int pixels) {
-    pixels = std::clamp(pixels, 0, width() / 2);
+  int drawable_width() const { return width() - room.x(); }
+  int drawable_height() const { return height() - room.y(); }
+  void leave_room(QPoint pixels) {
+    pixels = within_limits(pixels);
     if (pixels == room) return;
     room = pixels;
     report_size();
@@ -79,16 +81,23 @@ class GraphArea : public QWidget {
     post_event(event);
   }
   void resizeEvent(QResizeEvent*) override {
-    room = std::min(room, width() / 2);
+    room = within_limits(room);
     report_size();
   }
 
  private:
+  // A strip leaves the graph at least this much, in which its page still
+  // shows its curves in outline.
+  static constexpr QSize kLeastDrawable{120, 90};
+  QPoint within_limits(QPoint pixels) const {
+    return QPoint(std::clamp(pixels.x(), 0, std::max(0, width() - kLeastDrawable.width())),
+                  std::clamp(pixels.y(), 0, std::max(0, height() - kLeastDrawable.height())));
+  }
   void report_size() {
     Event event;
     event.kind = kEventResize;
     event.value1 = drawable_width();
-    event.value2 = height();
+    event.value2 = drawable_height();
     post_event(event);
   }
   static int button_number(Qt::MouseButton button) {
@@ -103,9 +112,9 @@ class GraphArea : public QWidget {
     Event event;
     event.kind = kind;
     event.value1 = button_number(mouse->button());
-    event.x = static_cast<int>(mouse->position().x()) - room;
-    event.y = static_cast<int>(mouse->position().y());
-    if (event.x < 0) return;  // in the strip under the dialog
+    event.x = static_cast<int>(mouse->position().x()) - room.x();
+    event.y = static_cast<int>(mouse->position().y()) - room.y();
+    if (event.x < 0 || event.y < 0) return;  // in the strip under the dialog
     post_event(event);
   }
 };
@@ -162,7 +171,7 @@ WindowState& window_state() {
 // graph area's size, which the area then shows. While the area has no size
 // the picture stays pending.
 void place_pending_picture(WindowState& s) {
-  const int width = s.graph->drawable_width(), height = s.graph->height();
+  const int width = s.graph->drawable_width(), height = s.graph->drawable_height();
   if (!s.picture_pending || width <= 0 || height <= 0) return;
   s.picture_pending = false;
   QImage picture(s.picture_path);
@@ -183,7 +192,7 @@ void GraphArea::paintEvent(QPaintEvent*) {
   if (state != nullptr && state->graph == this) place_pending_picture(*state);
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
-  if (!image.isNull()) painter.drawImage(room, 0, image);
+  if (!image.isNull()) painter.drawImage(room, image);
 }
 
 void post_menu_event(int id) {
@@ -317,21 +326,23 @@ QPoint client_area_origin() {
   return owner->mapToGlobal(QPoint(0, owner->menuBar()->isVisible() ? owner->menuBar()->height() : 0));
 }
 
+int client_area_bottom() {
+  const QStatusBar* status = main_window_widget()->statusBar();
+  return status->mapToGlobal(QPoint(0, 0)).y();
+}
+
 QRect graph_area_on_screen() {
   const GraphArea* graph = window_state().graph;
   return QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
 }
 
-void leave_graph_room(int pixels) { window_state().graph->leave_room(pixels); }
+void leave_graph_room(int left, int top) { window_state().graph->leave_room(QPoint(left, top)); }
 
-namespace {
-
-// A window that exists on the display but that the window manager has not
-// framed yet: a move places its inside, and it is taken to get a frame like
-// the main window's.
 bool unframed(const QWidget& window) {
   return window.testAttribute(Qt::WA_WState_Created) && window.frameGeometry() == window.geometry();
 }
+
+namespace {
 
 QMargins main_window_frame() {
   const QWidget* owner = main_window_widget();
@@ -340,12 +351,15 @@ QMargins main_window_frame() {
                   frame.bottom() - inside.bottom());
 }
 
-// The window's frame on the screen, or the one it is about to get.
-QRect frame_of(const QWidget& window) {
-  return unframed(window) ? window.geometry().marginsAdded(main_window_frame()) : window.frameGeometry();
-}
-
 }  // namespace
+
+QRect frame_of(const QWidget& window) {
+  if (unframed(window)) return window.geometry().marginsAdded(main_window_frame());
+  // Not on the display yet: a move placed its frame, whose size the kit does
+  // not know.
+  if (!window.testAttribute(Qt::WA_WState_Created)) return QRect(window.pos(), window.size().grownBy(main_window_frame()));
+  return window.frameGeometry();
+}
 
 void move_frame_to(QWidget& window, QPoint place) {
   const QMargins frame = unframed(window) ? main_window_frame() : QMargins();
@@ -570,7 +584,7 @@ void set_cursor_shape(CursorShape shape) {
 
 void graph_area_size(int& width, int& height) {
   width = window_state().graph->drawable_width();
-  height = window_state().graph->height();
+  height = window_state().graph->drawable_height();
 }
 
 void clear_graph_area() { set_graph_image(QImage()); }
@@ -583,7 +597,7 @@ bool show_picture_file(const std::string& path, PicturePlacement placement) {
   const QString file = to_qt(path);
   if (s.picture_path == file && s.picture_placement == placement &&
       (s.picture_pending ||
-       (s.picture_area.size() == QSize(s.graph->drawable_width(), s.graph->height()) && s.graph->image.cacheKey() == s.picture_area.cacheKey()))) {
+       (s.picture_area.size() == QSize(s.graph->drawable_width(), s.graph->drawable_height()) && s.graph->image.cacheKey() == s.picture_area.cacheKey()))) {
     return true;
   }
   if (!QImageReader(file).canRead()) return false;

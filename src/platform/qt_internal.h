@@ -62,12 +62,22 @@ QImage graph_image();
 // The screen position of the main window's client area: below its menu bar
 // ((0, 0) while the window is not on show).
 QPoint client_area_origin();
+// The screen position of the client area's lower edge: the status bar's top.
+int client_area_bottom();
 // The graph area's place on the screen.
 QRect graph_area_on_screen();
-// Leaves a strip of the given width (at most half the area) at the graph
-// area's left free for a dialog shown over it: the graph is drawn to its
-// right, and the program hears the smaller size.
-void leave_graph_room(int pixels);
+// Leaves a strip of the given width at the graph area's left, or of the
+// given height at its top, free for a dialog shown over it: the graph is drawn
+// in the rest, which keeps at least 120 x 90 pixels, and the program hears
+// the smaller size.
+void leave_graph_room(int left, int top);
+// A window that exists on the display but that the window manager has not
+// framed yet: a move places its inside, and it is taken to get a frame like
+// the main window's.
+bool unframed(const QWidget& window);
+// The window's frame on the screen, or the one it is about to get (one like
+// the main window's, while the window manager has not framed it).
+QRect frame_of(const QWidget& window);
 // Moves a window's frame to a place on the screen, also a window that the
 // window manager has not framed yet (a move would place its inside there).
 void move_frame_to(QWidget& window, QPoint place);

@@ -153,5 +153,35 @@ TEST(Display, AnalysisDialogsFollowTheMainWindowAndCloseForGood) {
   }
 }
 
+// Every analysis dialog opens at its place from the main window's inside, on
+// a screen of 1400 x 1000 (the main window as it first opens) and on one of
+// 800 x 600 (the main window filling it): below the menu bar, above the
+// status bar, clear of the toolbar, and beside the part of the graph area the
+// graph is drawn in.
+TEST(Display, EveryAnalysisDialogOpensClearOfTheMenusToolbarStatusBarAndGraph) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  for (const char* screen : {"1400x1000", "800x600"}) {
+    SCOPED_TRACE(screen);
+    testing_support::scratch_root scratch;
+    std::filesystem::create_directories(scratch.path / "data");
+    for (const char* name : {"razevir_pulses.dat", "razevir_response.dat"})
+      std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name, scratch.path / "data" / name);
+    const std::string waits = scratch.file("waits.txt");
+    const ProcessResult result = testing_support::run_under_window_manager(
+        {TERVALIX_DIALOG_PLACES, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, screen, waits);
+    ASSERT_TRUE(result.started) << result.error;
+    const std::string gave_up = testing_support::waits_given_up(waits);
+    ASSERT_TRUE(gave_up.empty()) << gave_up;
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_EQ(result.exit_code, 0);
+    const std::vector<std::string> places = testing_support::read_lines(scratch.file("places.txt"));
+    ASSERT_EQ(places.size(), 14u);
+    for (const std::string& place : places)
+      EXPECT_EQ(place.substr(place.find(':')),
+                ": over menu bar 0, covers status bar 0, covers toolbar 0, covers graph 0")
+          << place;
+  }
+}
+
 }  // namespace
 }  // namespace tervalix

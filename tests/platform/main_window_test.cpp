@@ -200,41 +200,68 @@ TEST_F(MainWindow, GraphAreaShowsTheImageItIsGiven) {
             QColor(Qt::white));
 }
 
-// A strip left at the graph area's left for a dialog over it: the program
-// hears the smaller drawable, its image is drawn to the strip's right, and
-// the pointer counts from the strip's edge; the strip takes at most half the
-// area, and none leaves the whole area again.
-TEST_F(MainWindow, GraphAreaLeavesRoomAtItsLeftForADialog) {
+// A strip left at the graph area's left or top for a dialog over it: the
+// program hears the smaller drawable, its image is drawn beyond the strip,
+// and the pointer counts from the strip's edge; the strip leaves the graph at
+// least 120 x 90 pixels, and none leaves the whole area again.
+TEST_F(MainWindow, GraphAreaLeavesRoomAtItsLeftOrTopForADialog) {
   show_main_window();
   QWidget* graph = main_window_widget()->centralWidget();
   QApplication::processEvents();
   int width = 0, height = 0;
   graph_area_size(width, height);
-  clear_events();
-  leave_graph_room(120);
-  Event resize = next_event_soon();
-  EXPECT_EQ(resize.kind, kEventResize);
-  EXPECT_EQ(resize.value1, width - 120);
-  int drawable = 0;
-  graph_area_size(drawable, height);
-  EXPECT_EQ(drawable, width - 120);
-  QImage image(drawable, height, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  set_graph_image(image);
-  const QImage shown = graph->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(119, height / 2), QColor(Qt::white));
-  EXPECT_EQ(shown.pixelColor(120, height / 2), QColor(Qt::red));
-  QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(150, 40));
-  QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(100, 40));  // under the dialog: not the graph's
-  const Event down = next_event_soon();
-  EXPECT_EQ(down.x, 30);
-  EXPECT_FALSE(poll_event().has_value());
-  leave_graph_room(width);
-  graph_area_size(drawable, height);
-  EXPECT_EQ(drawable, width - width / 2);
-  leave_graph_room(0);
-  graph_area_size(drawable, height);
-  EXPECT_EQ(drawable, width);
+  ASSERT_GT(width, 250);
+  ASSERT_GT(height, 200);
+  const struct {
+    int left, top;
+  } strips[] = {{120, 0}, {0, 40}};
+  for (const auto strip : strips) {
+    SCOPED_TRACE(strip.left);
+    clear_events();
+    leave_graph_room(strip.left, strip.top);
+    Event resize = next_event_soon();
+    EXPECT_EQ(resize.kind, kEventResize);
+    EXPECT_EQ(resize.value1, width - strip.left);
+    EXPECT_EQ(resize.value2, height - strip.top);
+    int drawable_width = 0, drawable_height = 0;
+    graph_area_size(drawable_width, drawable_height);
+    EXPECT_EQ(drawable_width, width - strip.left);
+    EXPECT_EQ(drawable_height, height - strip.top);
+    QImage image(drawable_width, drawable_height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    set_graph_image(image);
+    const QImage shown = graph->grab().toImage();
+    if (strip.left > 0) {
+      EXPECT_EQ(shown.pixelColor(strip.left - 1, height / 2), QColor(Qt::white));
+    }
+    if (strip.top > 0) {
+      EXPECT_EQ(shown.pixelColor(width / 2, strip.top - 1), QColor(Qt::white));
+    }
+    EXPECT_EQ(shown.pixelColor(strip.left, strip.top), QColor(Qt::red));
+    QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(strip.left + 30, strip.top + 40));
+    if (strip.top > 0) QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(30, strip.top - 1));
+    if (strip.left > 0) QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(strip.left - 1, 40));
+    const Event down = next_event_soon();
+    EXPECT_EQ(down.x, 30);
+    EXPECT_EQ(down.y, 40);
+    EXPECT_FALSE(poll_event().has_value()) << "a click in the strip, under the dialog";
+  }
+  const int least_width = 120, least_height = 90;
+  int drawable_width = 0, drawable_height = 0;
+  leave_graph_room(width - least_width - 1, 0);
+  graph_area_size(drawable_width, drawable_height);
+  EXPECT_EQ(drawable_width, least_width + 1);
+  leave_graph_room(width - least_width + 1, 0);
+  graph_area_size(drawable_width, drawable_height);
+  EXPECT_EQ(drawable_width, least_width);
+  leave_graph_room(0, height);
+  graph_area_size(drawable_width, drawable_height);
+  EXPECT_EQ(drawable_width, width);
+  EXPECT_EQ(drawable_height, least_height);
+  leave_graph_room(0, 0);
+  graph_area_size(drawable_width, drawable_height);
+  EXPECT_EQ(drawable_width, width);
+  EXPECT_EQ(drawable_height, height);
 }
 
 // The toolbar stands at the window's right edge, out of the way of the
