@@ -301,21 +301,40 @@ bool write_display_list_image(const display_list& list, int width, int height, c
   return image.save(QString::fromStdString(path));
 }
 
+namespace {
+
+// Paints the graph into a new image of the graph area, the old image let go
+// before the new one is made, and shows it.
+void show_painted_graph(int width, int height, const graph_painting& paint) {
+  shown_graph& graph = shown();
+  graph.screen = graph.image = QImage();
+  if (width > 0 && height > 0) {
+    graph.image = QImage(width, height, QImage::Format_RGB32);
+    paint_graph(paint, graph.image);
+  }
+  graph.screen = graph.image;
+  set_graph_image(graph.screen);
+}
+
+}  // namespace
+
 void show_graph_in_graph_area(std::uint64_t digest, int width, int height, const graph_painting& paint) {
   shown_graph& graph = shown();
   const bool same = !graph.image.isNull() && graph.digest == digest && graph.image.width() == width &&
                     graph.image.height() == height;
   if (!same) {
     graph.digest = digest;
-    // The old image is let go before the new one is made.
-    graph.screen = graph.image = QImage();
-    if (width > 0 && height > 0) {
-      graph.image = QImage(width, height, QImage::Format_RGB32);
-      paint_graph(paint, graph.image);
-    }
+    show_painted_graph(width, height, paint);
+    return;
   }
   graph.screen = graph.image;
   set_graph_image(graph.screen);
+}
+
+void show_new_graph_in_graph_area(int width, int height, const digested_painting& paint) {
+  shown_graph& graph = shown();
+  graph.digest = 0;
+  show_painted_graph(width, height, [&](Canvas& canvas) { graph.digest = paint(canvas); });
 }
 
 void reset_graph_canvas() { shown() = shown_graph(); }
