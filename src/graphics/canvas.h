@@ -2,8 +2,9 @@
 // keeps the calls as a display list that any other Canvas (see
 // platform/graph_canvas.h) then draws by replaying it; the digest canvas,
 // which keeps only a digest of them; a canvas that draws onto another as the
-// drawing for a given device; and one that hands its calls to two others. The first two answer the device questions
-// for the device the drawing is made for.
+// drawing for a given device; and one that hands its calls to two others.
+// The first two answer the device questions for the device the drawing is
+// made for.
 #pragma once
 
 #include <cstdint>

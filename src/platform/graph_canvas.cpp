@@ -96,6 +96,9 @@ class PainterCanvas : public Canvas {
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
   }
+  // The gathered lines are handed back to this canvas.
+  PainterCanvas(const PainterCanvas&) = delete;
+  PainterCanvas& operator=(const PainterCanvas&) = delete;
 
   int device_width() const override { return width_; }
   int device_height() const override { return height_; }
