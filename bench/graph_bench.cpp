@@ -137,7 +137,7 @@ void Paint100000ErrorBarsAndCurve(benchmark::State& state) {
   const display_list list = bars_and_curve();
   for (auto _ : state) {
     reset_graph_canvas();
-    show_graph_in_graph_area(list, kWidth, kHeight);
+    show_graph_in_graph_area(1, kWidth, kHeight, [&list](Canvas& canvas) { replay_display_list(list, canvas); });
   }
   reset_graph_canvas();
 }

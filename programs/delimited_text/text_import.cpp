@@ -43,11 +43,18 @@ void split(const std::string& line, char separator, std::vector<std::string>& fi
     field.clear();
     return field;
   };
-  const char stops[] = {'"', separator, '\0'};
+  // The next quote, or outside quotes the next quote or separator (a look
+  // at each character: find_first_of would search the stops for each).
+  const auto next_stop = [&line, separator](std::size_t at, bool quoted) {
+    if (quoted) return line.find('"', at);
+    for (; at < line.size(); ++at)
+      if (line[at] == '"' || line[at] == separator) return at;
+    return std::string::npos;
+  };
   std::string* field = &next_field();
   bool quoted = false;
   for (std::size_t at = 0;;) {
-    const std::size_t stop = quoted ? line.find('"', at) : line.find_first_of(stops, at);
+    const std::size_t stop = next_stop(at, quoted);
     field->append(line, at, stop == std::string::npos ? std::string::npos : stop - at);
     if (stop == std::string::npos) break;
     if (line[stop] == '"')

@@ -13,6 +13,7 @@
 #include "data/converter_list.h"
 #include "platform/busy_wait.h"
 #include "platform/files.h"
+#include "platform/kit.h"
 #include "platform/process.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
@@ -138,9 +139,12 @@ bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::s
   request.time_limit_seconds = time_limit_seconds;
   request.cancel_requested = cancel_requested;
   // A caller without a look of its own (a converter) still keeps the
-  // windows painted, and Escape stops the program.
+  // windows painted, and Escape stops the program. A session that nobody
+  // can answer shows no window and takes no Escape: it waits for the
+  // program's end without looking at the kit's events, whose every pass
+  // would touch memory that the started process shares until it ends.
   std::optional<busy_wait> wait;
-  if (!request.cancel_requested) {
+  if (!request.cancel_requested && kit_is_interactive()) {
     wait.emplace();
     request.cancel_requested = [&wait] { return wait->cancel_requested(); };
   }

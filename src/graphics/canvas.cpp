@@ -5,7 +5,8 @@
 // beyond the record's room that begin a run start a record of their own, so
 // that the points already recorded are never moved (the replay is the same).
 // The forwarding canvas hands the calls on in the form that replay gives them,
-// and the digest canvas keeps a digest of them in place of a list.
+// the digest canvas keeps a digest of them in place of a list, and the tee
+// canvas hands them to two canvases.
 #include "graphics/canvas.h"
 
 #include <algorithm>
@@ -211,6 +212,50 @@ void ForwardingCanvas::fill_circle(double x, double y, double radius) {
 void ForwardingCanvas::text(double x, double y, const std::string& text, const text_style& style) {
   break_lines();
   target_.text(x, y, text, style);
+}
+
+void TeeCanvas::begin_page() {
+  both([](Canvas& canvas) { canvas.begin_page(); });
+}
+
+void TeeCanvas::end_page() {
+  both([](Canvas& canvas) { canvas.end_page(); });
+}
+
+void TeeCanvas::set_line_width(int device_units) {
+  both([&](Canvas& canvas) { canvas.set_line_width(device_units); });
+}
+
+void TeeCanvas::set_colour(std::uint32_t rgb) {
+  both([&](Canvas& canvas) { canvas.set_colour(rgb); });
+}
+
+void TeeCanvas::move_to(double x, double y) {
+  both([&](Canvas& canvas) { canvas.move_to(x, y); });
+}
+
+void TeeCanvas::line_to(double x, double y) {
+  both([&](Canvas& canvas) { canvas.line_to(x, y); });
+}
+
+void TeeCanvas::expect_lines(std::size_t count) {
+  both([&](Canvas& canvas) { canvas.expect_lines(count); });
+}
+
+void TeeCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {
+  both([&](Canvas& canvas) { canvas.fill_rectangle(x1, y1, x2, y2); });
+}
+
+void TeeCanvas::fill_polygon(const std::vector<graph_point>& points) {
+  both([&](Canvas& canvas) { canvas.fill_polygon(points); });
+}
+
+void TeeCanvas::fill_circle(double x, double y, double radius) {
+  both([&](Canvas& canvas) { canvas.fill_circle(x, y, radius); });
+}
+
+void TeeCanvas::text(double x, double y, const std::string& text, const text_style& style) {
+  both([&](Canvas& canvas) { canvas.text(x, y, text, style); });
 }
 
 }  // namespace tervalix

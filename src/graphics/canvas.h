@@ -1,9 +1,10 @@
 // Canvases of the graphics interpreter's own: the recording canvas, which
 // keeps the calls as a display list that any other Canvas (see
 // platform/graph_canvas.h) then draws by replaying it; the digest canvas,
-// which keeps only a digest of them; and a canvas that draws onto another as
-// the drawing for a given device. The first two answer the device questions
-// for the device the drawing is made for.
+// which keeps only a digest of them; a canvas that draws onto another as the
+// drawing for a given device; and one that hands its calls to two others.
+// The first two answer the device questions for the device the drawing is
+// made for.
 #pragma once
 
 #include <cstdint>
@@ -138,6 +139,38 @@ class ForwardingCanvas : public Canvas {
   // The line width and colour last handed on (none yet: -1).
   int line_width_ = -1;
   std::int64_t colour_ = -1;
+};
+
+// Hands every call to two canvases, in turn: a drawing painted and digested
+// in one pass. The device is the first's.
+class TeeCanvas : public Canvas {
+ public:
+  TeeCanvas(Canvas& first, Canvas& second) : first_(first), second_(second) {}
+
+  int device_width() const override { return first_.device_width(); }
+  int device_height() const override { return first_.device_height(); }
+  drawing_device device() const override { return first_.device(); }
+  void begin_page() override;
+  void end_page() override;
+  void set_line_width(int device_units) override;
+  void set_colour(std::uint32_t rgb) override;
+  void move_to(double x, double y) override;
+  void line_to(double x, double y) override;
+  void expect_lines(std::size_t count) override;
+  void fill_rectangle(double x1, double y1, double x2, double y2) override;
+  void fill_polygon(const std::vector<graph_point>& points) override;
+  void fill_circle(double x, double y, double radius) override;
+  void text(double x, double y, const std::string& text, const text_style& style) override;
+
+ private:
+  template <class Call>
+  void both(Call call) {
+    call(first_);
+    call(second_);
+  }
+
+  Canvas& first_;
+  Canvas& second_;
 };
 
 }  // namespace tervalix

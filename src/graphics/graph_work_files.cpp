@@ -1,4 +1,5 @@
-// The names of the graphics viewer's two work files.
+// The names of the graphics viewer's two work files, and the count of the
+// graphs put into the second.
 #include "graphics/graph_work_files.h"
 
 #include "session/random.h"
@@ -11,6 +12,7 @@ namespace {
 struct work_file_names {
   std::string first;
   std::string second;
+  unsigned long second_writings = 0;
 };
 
 work_file_names& names() {
@@ -30,5 +32,8 @@ void name_graph_work_files(const std::string& temp_folder) {
 
 std::string graph_work_file_1() { return names().first; }
 std::string graph_work_file_2() { return names().second; }
+
+void note_graph_work_file_2_written() { ++names().second_writings; }
+unsigned long graph_work_file_2_writings() { return names().second_writings; }
 
 }  // namespace tervalix

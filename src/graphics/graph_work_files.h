@@ -15,4 +15,10 @@ void name_graph_work_files(const std::string& temp_folder);
 std::string graph_work_file_1();
 std::string graph_work_file_2();
 
+// Counts the graphs put into work file 2 (a graph loaded, its #DEFINE names
+// put in again), so that a drawing of it can tell a new graph from the one
+// it drew last.
+void note_graph_work_file_2_written();
+unsigned long graph_work_file_2_writings();
+
 }  // namespace tervalix

@@ -150,6 +150,7 @@ void graphics_process_defines(int& loaded, int& more, int& defines) {
   define_table().clear();
   new_file_writer out(graph_work_file_2());
   if (!out.is_open()) return;
+  note_graph_work_file_2_written();
   // A graph may hold hundreds of thousands of lines: both files pass through
   // in pieces.
   std::string text;  // lines of work file 2 not yet written

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "graphics/canvas.h"
 #include "graphics/graph_options.h"
@@ -33,6 +34,8 @@ struct viewer_state {
   int defines_seen = 0;
   std::string current_grf_name;
   std::string prologue_file;
+  // The count of graphs put into work file 2 when the graph area last drew it.
+  unsigned long drawn_writings = 0;
 };
 
 viewer_state& viewer() {
@@ -59,10 +62,12 @@ void finish_loading(graph_loading& loading, int& loaded, int& more, int& defines
   more = loading.more ? 1 : 0;
   loaded = 1;
   // A work file that could not be written is read back as it stands.
-  if (loading.work_file_1.commit() && !loading.defines && loading.work_file_2.commit())
+  if (loading.work_file_1.commit() && !loading.defines && loading.work_file_2.commit()) {
+    note_graph_work_file_2_written();
     graph_loaded_without_defines();
-  else
+  } else {
     graphics_process_defines(loaded, more, defines);
+  }
   if (loaded) defines = define_count() > 0 ? 1 : 0;
 }
 
@@ -264,9 +269,22 @@ void REDRAW_GRAPH() {
   if (!viewer().grf_loaded) return;
   int width = 0, height = 0;
   graph_area_size(width, height);
-  // A first pass keeps only the digest of the drawing: a graph that has not
-  // changed is not painted again, and a changed one is drawn a second time
-  // straight into the graph area's image.
+  // A graph put into the work file since the last drawing is painted into
+  // the graph area's image at once, its digest taken in the same pass.
+  const unsigned long writings = graph_work_file_2_writings();
+  if (std::exchange(viewer().drawn_writings, writings) != writings) {
+    show_new_graph_in_graph_area(width, height, [width, height](Canvas& canvas) {
+      DigestCanvas digest(width, height);
+      ForwardingCanvas painting(canvas, screen_device());
+      TeeCanvas both(digest, painting);
+      plot_current_graph(both);
+      return digest.digest();
+    });
+    return;
+  }
+  // Else a first pass keeps only the digest of the drawing: a graph that has
+  // not changed is not painted again, and a changed one is drawn a second
+  // time straight into the graph area's image.
   DigestCanvas digest(width, height);
   plot_current_graph(digest);
   show_graph_in_graph_area(digest.digest(), width, height,

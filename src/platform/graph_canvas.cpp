@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/memory.h"
+#include "platform/pixel_columns.h"
 #include "platform/qt_internal.h"
 
 namespace tervalix {
@@ -75,63 +77,48 @@ struct placed_text {
 };
 
 // The Qt painter as a Canvas: a drawable of width x height device units on
-// the painter, the pen's width and colour, and the current position.
+// the painter, the pen's width and colour, and the current position. On a
+// raster image, neither scaled nor turned, lines are gathered by pixel column
+// (pixel_columns.h) and go to Qt in batches.
 class PainterCanvas : public Canvas {
  public:
   PainterCanvas(QPainter& painter, int width, int height)
-      : painter_(painter), width_(width), height_(height), pen_(Qt::black) {
+      : painter_(painter),
+        width_(width),
+        height_(height),
+        pen_(Qt::black),
+        batched_(batches_draw_as_single_lines()),
+        columns_([this](const graph_point& from, const graph_point& to) {
+          batch_line(QLineF(from.x, from.y, to.x, to.y));
+        }) {
     pen_.setWidth(1);
     pen_.setCapStyle(Qt::FlatCap);
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
   }
+  // The gathered lines are handed back to this canvas.
+  PainterCanvas(const PainterCanvas&) = delete;
+  PainterCanvas& operator=(const PainterCanvas&) = delete;
 
   int device_width() const override { return width_; }
   int device_height() const override { return height_; }
-  void begin_page() override { painter_.fillRect(QRectF(0, 0, width_, height_), Qt::white); }
-  void end_page() override {}
-  void set_line_width(int device_units) override { pen_.setWidth(std::max(1, device_units)); }
-  void set_colour(std::uint32_t rgb) override { pen_.setColor(to_qcolor(rgb)); }
+  void begin_page() override {
+    finish_lines();
+    painter_.fillRect(QRectF(0, 0, width_, height_), Qt::white);
+  }
+  void end_page() override { finish_lines(); }
+  void set_line_width(int device_units) override {
+    finish_lines();
+    pen_.setWidth(std::max(1, device_units));
+  }
+  void set_colour(std::uint32_t rgb) override {
+    finish_lines();
+    pen_.setColor(to_qcolor(rgb));
+  }
   void move_to(double x, double y) override { position_ = to_device(x, y); }
-  void line_to(double x, double y) override {
-    painter_.setPen(pen_);
-    draw_line_to(to_device(x, y));
-  }
-  // Each line on its own, as line_to draws them, so that a polyline and its
-  // lines give the same pixels.
-  void polyline(std::span<const graph_point> points) override {
-    if (points.empty()) return;
-    painter_.setPen(pen_);
-    position_ = to_device(points.front().x, points.front().y);
-    for (std::size_t i = 1; i < points.size(); ++i) draw_line_to(to_device(points[i].x, points[i].y));
-  }
-  // The lines of all runs handed to Qt in batches with the pen set once,
-  // where its raster engine draws each line of a batch exactly as a line
-  // drawn alone; elsewhere run by run.
-  void polyline_record(const draw_call& call) override {
-    if (!batches_draw_as_single_lines()) {
-      Canvas::polyline_record(call);
-      return;
-    }
-    painter_.setPen(pen_);
-    std::array<QLineF, kLineBatch> batch;
-    std::size_t count = 0;
-    for_each_polyline_run(call, [&](std::span<const graph_point> run) {
-      if (run.empty()) return;
-      position_ = to_device(run.front().x, run.front().y);
-      for (const graph_point& point : run.subspan(1)) {
-        const QPointF to = to_device(point.x, point.y);
-        batch[count++] = QLineF(position_, to);
-        position_ = to;
-        if (count == batch.size()) {
-          painter_.drawLines(batch.data(), static_cast<int>(count));
-          count = 0;
-        }
-      }
-    });
-    if (count > 0) painter_.drawLines(batch.data(), static_cast<int>(count));
-  }
+  void line_to(double x, double y) override { draw_line_to(to_device(x, y)); }
   void fill_rectangle(double x1, double y1, double x2, double y2) override {
+    finish_lines();
     painter_.fillRect(QRectF(to_device(x1, y1), to_device(x2, y2)).normalized(), pen_.color());
   }
   void fill_polygon(const std::vector<graph_point>& points) override {
@@ -145,25 +132,49 @@ class PainterCanvas : public Canvas {
   }
   void text(double x, double y, const std::string& text, const text_style& style) override;
 
+  // Paints the lines still held back.
+  void finish_lines() {
+    columns_.flush();
+    paint_batch();
+  }
+
  private:
   static constexpr std::size_t kLineBatch = 1024;
 
   QPointF to_device(double x, double y) const { return QPointF(x * width_, (1.0 - y) * height_); }
   // On a raster image, neither scaled nor turned, Qt's raster engine strokes
   // every line of a batch on its own, as it draws a single line, so that
-  // where neighbouring lines overlap they are blended as often as drawn.
+  // where neighbouring lines overlap they are blended as often as drawn;
+  // and a device unit is a pixel.
   bool batches_draw_as_single_lines() const {
     const QPaintEngine* engine = painter_.paintEngine();
     return engine != nullptr && engine->type() == QPaintEngine::Raster &&
            painter_.deviceTransform().type() <= QTransform::TxTranslate;
   }
+  // Each line on its own, so that a polyline and its lines give the same pixels.
   void draw_line_to(const QPointF& to) {
-    painter_.drawLine(position_, to);
-    position_ = to;
+    const QPointF from = std::exchange(position_, to);
+    if (!batched_) {
+      painter_.setPen(pen_);
+      painter_.drawLine(from, to);
+    } else {
+      columns_.add({from.x(), from.y()}, {to.x(), to.y()});
+    }
+  }
+  void batch_line(const QLineF& line) {
+    batch_[batch_count_++] = line;
+    if (batch_count_ == batch_.size()) paint_batch();
+  }
+  void paint_batch() {
+    if (batch_count_ == 0) return;
+    painter_.setPen(pen_);
+    painter_.drawLines(batch_.data(), static_cast<int>(batch_count_));
+    batch_count_ = 0;
   }
   // Fills a shape in the pen's colour with no outline.
   template <typename Draw>
   void fill(Draw draw) {
+    finish_lines();
     painter_.setPen(Qt::NoPen);
     painter_.setBrush(pen_.color());
     draw();
@@ -175,9 +186,15 @@ class PainterCanvas : public Canvas {
   int height_;
   QPen pen_;
   QPointF position_;
+  // Whether lines are gathered by column and go to Qt in batches.
+  bool batched_;
+  PixelColumnLines columns_;
+  std::array<QLineF, kLineBatch> batch_;
+  std::size_t batch_count_ = 0;
 };
 
 void PainterCanvas::text(double x, double y, const std::string& text, const text_style& style) {
+  finish_lines();
   const placed_text placed(text, style, height_);
   painter_.save();
   painter_.setFont(placed.font);
@@ -241,6 +258,7 @@ void replay_display_list(const display_list& list, Canvas& canvas) {
 void paint_graph(const graph_painting& paint, QPainter& painter, int width, int height) {
   PainterCanvas canvas(painter, width, height);
   paint(canvas);
+  canvas.finish_lines();
 }
 
 void paint_graph(const graph_painting& paint, QImage& image) {
@@ -286,21 +304,40 @@ bool write_display_list_image(const display_list& list, int width, int height, c
   return image.save(QString::fromStdString(path));
 }
 
+namespace {
+
+// Paints the graph into a new image of the graph area, the old image let go
+// before the new one is made, and shows it.
+void show_painted_graph(int width, int height, const graph_painting& paint) {
+  shown_graph& graph = shown();
+  graph.screen = graph.image = QImage();
+  if (width > 0 && height > 0) {
+    graph.image = QImage(width, height, QImage::Format_RGB32);
+    paint_graph(paint, graph.image);
+  }
+  graph.screen = graph.image;
+  set_graph_image(graph.screen);
+}
+
+}  // namespace
+
 void show_graph_in_graph_area(std::uint64_t digest, int width, int height, const graph_painting& paint) {
   shown_graph& graph = shown();
   const bool same = !graph.image.isNull() && graph.digest == digest && graph.image.width() == width &&
                     graph.image.height() == height;
   if (!same) {
     graph.digest = digest;
-    // The old image is let go before the new one is made.
-    graph.screen = graph.image = QImage();
-    if (width > 0 && height > 0) {
-      graph.image = QImage(width, height, QImage::Format_RGB32);
-      paint_graph(paint, graph.image);
-    }
+    show_painted_graph(width, height, paint);
+    return;
   }
   graph.screen = graph.image;
   set_graph_image(graph.screen);
+}
+
+void show_new_graph_in_graph_area(int width, int height, const digested_painting& paint) {
+  shown_graph& graph = shown();
+  graph.digest = 0;
+  show_painted_graph(width, height, [&](Canvas& canvas) { graph.digest = paint(canvas); });
 }
 
 void reset_graph_canvas() { shown() = shown_graph(); }

@@ -197,6 +197,13 @@ bool write_display_list_image(const display_list& list, int width, int height, c
 // last graph is kept with the digest the caller gives of its drawing, so that
 // a graph of the same digest at the same size is not painted again.
 void show_graph_in_graph_area(std::uint64_t digest, int width, int height, const graph_painting& paint);
+// A graph painted as a graph_painting paints it, giving the digest of its
+// drawing.
+using digested_painting = std::function<std::uint64_t(Canvas&)>;
+// Shows a graph that is new since the last one shown, painted at once; the
+// digest its painting gives is kept with its image as show_graph_in_graph_area
+// keeps the digest it is given.
+void show_new_graph_in_graph_area(int width, int height, const digested_painting& paint);
 // Forgets the kept image (tests, and a graph given up).
 void reset_graph_canvas();
 

@@ -72,6 +72,8 @@ TEST(DelimitedTextImport, ColumnsSeparatorsAndDefaults) {
        "4.5 0.5 60 3" + kMissing + "5 0.5 70 2" + kMissing},
       {"quoted fields", "\"time\",\"conc\"\n\"0\",\" 7\"\n", {"1", "1", "1", "2", "0"}, "7 1 0 1" + kMissing},
       {"Windows line ends", "t,c,s\r\n0,1,0.1\r\n", {}, "1 0.1 0 1" + kMissing},
+      {"separators within quotes", "id;t;c;s\n\"a;b\";0;\"2,5\";0,3\n\"\";\"1\"0;3;1\n", {"0", "1", "2", "3", "4"},
+       "2.5 0.3 0 1" + kMissing + "3 1 10 1" + kMissing},
   };
   for (const import_case& c : cases) {
     testing_support::scratch_root input;

@@ -1,8 +1,8 @@
 // The recording canvas: lines drawn one after another are one polyline
 // record, in runs where they do not join, and its replay hands any canvas the
 // same polyline calls as a record for each run would. The forwarding canvas
-// hands the calls on as that replay does, and the digest canvas tells
-// drawings apart.
+// hands the calls on as that replay does, the digest canvas tells drawings
+// apart, and the tee canvas hands every call to two canvases.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -214,6 +214,30 @@ TEST(DigestCanvas, TellsDrawingsApartByAnyOfTheirCalls) {
   for (const auto& ending : endings) digests.insert(digest_of(ending));
   EXPECT_EQ(digests.size(), std::size(endings));
   EXPECT_EQ(digest_of(endings[0]), digest_of(endings[0]));
+}
+
+// Through a tee, each canvas is handed the calls it is handed alone, and a
+// digest taken beside a painting is the digest taken alone.
+TEST(TeeCanvas, HandsEachCanvasTheCallsItIsHandedAlone) {
+  LoggingCanvas alone;
+  draw_sample(alone);
+  DigestCanvas digest_alone(100, 100);
+  draw_sample(digest_alone);
+  LoggingCanvas logged;
+  DigestCanvas digest(100, 100);
+  TeeCanvas both(digest, logged);
+  draw_sample(both);
+  both.fill_polygon({{0, 0}, {1, 1}, {1, 0}});
+  both.fill_rectangle(0, 0, 1, 1);
+  EXPECT_EQ(std::vector<std::string>(logged.calls.begin(), logged.calls.end() - 2), alone.calls);
+  EXPECT_EQ(logged.calls.back(), "rect");
+  DigestCanvas more_alone(100, 100);
+  draw_sample(more_alone);
+  more_alone.fill_polygon({{0, 0}, {1, 1}, {1, 0}});
+  more_alone.fill_rectangle(0, 0, 1, 1);
+  EXPECT_EQ(digest.digest(), more_alone.digest());
+  EXPECT_NE(digest.digest(), digest_alone.digest());
+  EXPECT_EQ(both.device_width(), 100);
 }
 
 }  // namespace

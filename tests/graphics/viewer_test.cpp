@@ -1,10 +1,12 @@
 // The viewer: graphs of a file, the prologue, stepping with Next and
-// Previous, failed loads, and saving the graph as loaded.
+// Previous, failed loads, saving the graph as loaded, and the graph area's
+// image of each graph.
 #include <sys/stat.h>
 
 #include "graphics/grf_interpreter.h"
 #include "graphics/grf_lines.h"
 #include "graphics_fixture.h"
+#include "platform/graph_canvas.h"
 
 namespace tervalix::testing_graphics {
 namespace {
@@ -173,6 +175,59 @@ TEST_F(ViewerTest, AGraphIsDrawnFromWorkFile2AsWrittenAndNeverFromAnEarlierGraph
   std::filesystem::remove(graph_work_file_2());
   load_graph(graph);
   EXPECT_EQ(draw(), drawn);
+}
+
+// Every pixel of the graph area's image, and how many are not white.
+std::vector<std::uint32_t> shown_pixels(int& inked) {
+  int width = 0, height = 0;
+  graph_area_size(width, height);
+  std::vector<std::uint32_t> pixels;
+  inked = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back(shown_graph_pixel(x, y));
+      inked += pixels.back() != 0xFFFFFF;
+    }
+  }
+  return pixels;
+}
+
+// A graph new to work file 2 (loaded, or its options changed) is painted at
+// once, its digest taken in the same pass: the image is the one that the
+// digest pass and a painting after it give, and the graph drawn next is
+// painted anew.
+TEST_F(ViewerTest, TheGraphAreaShowsEachNewGraphAsItsWorkFileDraws) {
+  const std::string graphs[] = {
+      "ALLOCATE\n 10 8\nWINDOW BOX\n 2 9 2 7\nAXIS X\n0 100 5 4\nclose\n",
+      "#define LEFT 3\n#CHECKED \"Frame\"\nALLOCATE\n 10 8\n#IFCHECKED \"Frame\"\nWINDOW BOX\n LEFT 8 3 6\n#endif\n"
+      "WINDOW\n LEFT 8 3 6\nCURVE\n3 1\n0 0\n0.5 1\n1 0.5\nclose\n"};
+  std::vector<std::uint32_t> shown_before;
+  for (const std::string& graph : graphs) {
+    load_graph(graph);
+    REDRAW_GRAPH();
+    int inked = 0;
+    const std::vector<std::uint32_t> at_once = shown_pixels(inked);
+    EXPECT_GT(inked, 100);
+    EXPECT_NE(at_once, shown_before);
+    reset_graph_canvas();
+    REDRAW_GRAPH();
+    EXPECT_EQ(shown_pixels(inked), at_once);
+    shown_before = at_once;
+  }
+  // The frame's option taken off, as the shell takes it: a new graph in work file 2.
+  int changed = 0;
+  APPLY_GRAPH_OPTIONS(kFirstOptionItem, changed);
+  ASSERT_EQ(changed, 1);
+  int loaded = GRF_LOADED(), more = MORE_GRAPHS_FLAG(), defines = DEFINES_SEEN_FLAG();
+  graphics_process_defines(loaded, more, defines);
+  REDRAW_GRAPH();
+  int inked = 0;
+  const std::vector<std::uint32_t> without_frame = shown_pixels(inked);
+  EXPECT_NE(without_frame, shown_before);
+  reset_graph_canvas();
+  REDRAW_GRAPH();
+  EXPECT_EQ(shown_pixels(inked), without_frame);
+  reset_graph_canvas();
 }
 
 // A file is read in pieces as its lines are taken: its lines, their cuts and
