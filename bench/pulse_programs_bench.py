@@ -15,7 +15,8 @@ drift), beside the oracle at the program's own threshold (pulses of SNR >= 4
 it passes, the program's found over those, its scanned half-life's error),
 then the misses, the false pulses as a share of those found, the half-lives
 the listing marks as lying at the edge of the search, and the CPU time of a
-run. It runs N series at once (default 3); LIST names the programs
+run; with pulse and pulse4 both run, on how many series pulse4 gives exactly
+pulse's pulse positions. It runs N series at once (default 3); LIST names the programs
 (comma-separated, default all three). With --long it also times each program
 on one series of 20 000 samples (tests/reference/pulse_benchmark_series.py's
 design "long").
@@ -47,10 +48,16 @@ def read_samples(path):
     return [float(r[0]) for r in rows], [float(r[2]) for r in rows]
 
 
+def default_sd(x):
+    """The filter SD and Min Secretion Event SD the dialogs give by default:
+    half the first sampling interval."""
+    return 0.5 * (x[1] - x[0])
+
+
 def command_lines(program, series, work):
     """The command file the program's driver writes at its dialog's defaults."""
     y, x = read_samples(series)
-    sd = 0.5 * (x[1] - x[0])
+    sd = default_sd(x)
     files = {k: os.path.join(work, k) for k in ('listing', 'o1', 'answers', 'o8')}
     if program == 'pulse':
         lines = [series, files['listing'], files['o1'], files['answers'], files['o8'],
@@ -83,7 +90,7 @@ def answer_model(path):
     basal = None
     if half_life is not None and 'BASAL' in values:
         basal = values['BASAL'] * ((1 - fraction) * half_life + fraction * half_life2) / math.log(2)
-    return positions, half_life, basal
+    return positions, half_life, basal, values.get('SEC.SD.')
 
 
 def run(program_folder, program, series):
@@ -103,8 +110,8 @@ def run(program_folder, program, series):
             return None, cpu, False
         listing = os.path.join(work, 'pulse4.out') if program == 'pulse4' else files['listing']
         edge = EDGE_MARK in open(listing).read()
-        found, half_life, basal = answer_model(files['answers'])
-        return {'found': found, 'half_life': half_life, 'basal': basal}, cpu, edge
+        found, half_life, basal, sd = answer_model(files['answers'])
+        return {'found': found, 'half_life': half_life, 'basal': basal, 'sd': sd}, cpu, edge
 
 
 def extra_line(name, results, cpus=None, edges=0, failed=0):
@@ -123,6 +130,24 @@ def extra_line(name, results, cpus=None, edges=0, failed=0):
     return text
 
 
+def sameness_line(series, pulse, pulse4):
+    """On how many series Pulse4 gives exactly Pulse's pulse positions (how
+    many of them with no pulse from either), and of the others, on how many
+    Pulse's fit took a secretion SD below the smallest Pulse4 tries (its Min
+    Secretion Event SD, half the first sampling interval)."""
+    same = empty = below = 0
+    for path, a, b in zip(series, pulse, pulse4):
+        if a['found'] == b['found']:
+            same += 1
+            empty += not a['found']
+            continue
+        _, x = read_samples(path + '.fix')
+        below += a['sd'] is not None and a['sd'] < default_sd(x) * (1 - 1e-6)
+    return ('pulse4 gives pulse\'s pulse positions on %d of %d series (%d of them without a pulse from either); '
+            'of the %d others, pulse took a secretion SD below pulse4\'s smallest on %d'
+            % (same, len(series), empty, len(series) - same, below))
+
+
 def grid(program_folder, seed_set, conditions, programs, jobs):
     data = tempfile.mkdtemp(prefix='pulse_grid_')
     names = pulse_grid.series_names(seed_set, conditions)
@@ -133,6 +158,7 @@ def grid(program_folder, seed_set, conditions, programs, jobs):
     with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
         oracles = {(z, sds): list(pool.map(pulse_grid.oracle, *zip(*names), [z] * len(names), [sds] * len(names)))
                    for z, sds in {(KEEP_Z[p], SDS_TRIED[p]) for p in programs}}
+    by_program = {}
     for program in programs:
         results, cpus, edges, failed = [], [], 0, 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -142,13 +168,16 @@ def grid(program_folder, seed_set, conditions, programs, jobs):
             edges += edge
             if result is None:
                 failed += 1
-                result = {'found': [], 'half_life': None, 'basal': None}
+                result = {'found': [], 'half_life': None, 'basal': None, 'sd': None}
             result['truth'] = truth
             result['oracle'] = oracle
             results.append(result)
+        by_program[program] = results
         print('### %s\n\n%s\n\n%s\n' % (program, pulse_grid.summarise(results),
                                         extra_line(program, results, cpus, edges, failed)))
         sys.stdout.flush()
+    if 'pulse' in by_program and 'pulse4' in by_program:
+        print(sameness_line(paths, by_program['pulse'], by_program['pulse4']) + '\n')
     print('### find_peaks (prominence 3 DY)\n\n%s\n\n%s\n' % (pulse_grid.summarise(baseline),
                                                              extra_line('find_peaks', baseline)))
 

@@ -504,6 +504,51 @@ TEST(PulsePrograms, Pulse4AddsAtItsAdditionProbabilityAndRemovesAtItsRemovalProb
   }
 }
 
+// Pulse4 seeks its pulses by Pulse's steps from presumed peaks of its own.
+// At its defaults (both P values at the level of Pulse's Secretion Z-Score,
+// the Min Secretion Event SD Pulse's filter SD, bounds that do not bind) it
+// gives Pulse's pulses and SD where Pulse's fit takes an SD it tries and
+// the search settles alike (n72_2), and differs where Pulse takes a
+// narrower one (the 20-minute drifting series). Each of its own options set
+// apart from Pulse's makes it differ: a wider Min Secretion Event SD, a Max
+// # Presumed Peaks below the pulses, a stricter P for Peak Removal. Its SD
+// (the answer's last value here) is never below its Min Secretion Event SD.
+TEST(PulsePrograms, Pulse4GivesPulsesAnswerAtItsDefaultsOnlyWhereItsMethodSaysSo) {
+  const struct {
+    const char* series;
+    std::vector<std::pair<std::size_t, const char*>> changed;  // Pulse4's command-file lines set
+    bool same;
+  } rows[] = {
+      {"n72_2.fix", {}, true},
+      {"grid_s20_drift_1.fix", {}, false},
+      {"n72_2.fix", {{3, "15"}}, false},
+      {"n72_2.fix", {{4, "1"}, {5, "2"}}, false},
+      {"n144_1.fix", {{8, "0.99999"}}, false},
+  };
+  auto answer = [](const std::string& program, const std::vector<std::string>& lines, const program_run& r) {
+    EXPECT_EQ(r.exit_code, 0) << program << " " << lines[0];
+    const std::vector<std::string> answers = read_lines(r.answers);
+    std::vector<double> found = answer_values(answers, "POSITION");
+    for (const std::string& line : answers) {
+      if (line.find("SEC.SD.") != std::string::npos) found.push_back(std::stod(line));
+    }
+    return found;
+  };
+  for (const auto& row : rows) {
+    program_run pulse, pulse4;
+    const std::vector<std::string> pulse_lines = default_command("pulse", series_path(row.series), pulse);
+    pulse.run("pulse", pulse_lines);
+    std::vector<std::string> lines = default_command("pulse4", series_path(row.series), pulse4);
+    for (const auto& [line, value] : row.changed) lines[line] = value;
+    pulse4.run("pulse4", lines);
+    const std::vector<double> a = answer("pulse", pulse_lines, pulse), b = answer("pulse4", lines, pulse4);
+    ASSERT_FALSE(b.empty()) << row.series;
+    EXPECT_GE(b.back(), std::stod(lines[3])) << row.series << ": Pulse4's SD below its Min Secretion Event SD";
+    EXPECT_EQ(a == b, row.same) << row.series << " " << ::testing::PrintToString(row.changed) << " "
+                                << ::testing::PrintToString(a) << " " << ::testing::PrintToString(b);
+  }
+}
+
 TEST(PulsePrograms, CommandFileLimits) {
   std::string error;
   EXPECT_TRUE(detector::valid_probability(0.9999, "the Probability Cut-Off", error));
