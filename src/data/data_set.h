@@ -50,17 +50,21 @@ inline constexpr int kFirstHalfLifeInteger = 2;
 inline constexpr int kPulseCountInteger = 3;
 inline constexpr int kFirstPulseInteger = 4;
 inline constexpr int kOutlierCountInteger = 5;  // outliers of the last drawn fit results graph
-inline constexpr int kApEnCyclesInteger = 8;    // Monte-Carlo cycles of the last ApEn
+inline constexpr int kApEnFirstDifferenceInteger = 6;
+inline constexpr int kApEnSdFractionInteger = 7;
+inline constexpr int kApEnCyclesInteger = 8;  // Monte-Carlo cycles of the last ApEn
 
 // The real table's results: the fit's PPI lag and variance, the replicate
-// file's MDC and %CV, the ApEn results (5..23), the single cosine results
-// (24..29) and the information criteria AIC, AICc, BIC, SBC (30..33).
+// file's MDC and %CV, the ApEn's R and results (5..23), the single cosine
+// fit's parameters and percent (24..29) and the information criteria AIC,
+// AICc, BIC, SBC (30..33).
 inline constexpr int kPpiLagReal = 1;
 inline constexpr int kFitVarianceReal = 2;
 inline constexpr int kReplicateMdcReal = 3;
 inline constexpr int kReplicateCvReal = 4;
-inline constexpr int kFirstApEnReal = 5;
-inline constexpr int kLastCosineReal = 29;
+inline constexpr int kFirstApEnReal = 5;  // R
+inline constexpr int kFirstCosineReal = 24;
+inline constexpr int kLastCosineReal = 29;  // the fit's percent
 inline constexpr int kFirstCriterionReal = 30;
 inline constexpr int kLastCriterionReal = 33;
 

@@ -79,10 +79,10 @@ apen_item apen_result_item(apen_item_kind kind, int m, float r, int n, const ape
 }
 
 void store_apen_parameters(data_set_record& record, int first_difference, int sd_fraction, float r, int mc) {
-  record.INTEGER(6) = first_difference;
-  record.INTEGER(7) = sd_fraction;
-  record.INTEGER(8) = mc;
-  record.REAL(5) = r;
+  record.INTEGER(kApEnFirstDifferenceInteger) = first_difference;
+  record.INTEGER(kApEnSdFractionInteger) = sd_fraction;
+  record.INTEGER(kApEnCyclesInteger) = mc;
+  record.REAL(kFirstApEnReal) = r;
 }
 
 void store_apen_results(data_set_record& record, const std::array<apen_results_of_length, 2>& results) {

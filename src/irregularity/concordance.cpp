@@ -8,8 +8,8 @@
 namespace tervalix {
 
 std::vector<secretion_event> secretion_events(const data_set_record& record) {
-  const int count = record.INTEGER(3);
-  const int first = record.INTEGER(4);
+  const int count = record.INTEGER(kPulseCountInteger);
+  const int first = record.INTEGER(kFirstPulseInteger);
   std::vector<secretion_event> events;
   // Positions and heights alternate from `first`; the last height must lie in the table.
   if (count <= 0 || first < 1 || count > kAnswerRows || first + 2 * (count - 1) + 1 > kAnswerRows) return events;

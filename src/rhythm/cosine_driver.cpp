@@ -145,11 +145,12 @@ bool replay_calculate(cosine_driver& d) {
   return true;
 }
 
-// Stores REAL(24..29) of the copy into the set at once.
+// Stores the fit's parameters and percent in the copy's cosine results and
+// the copy into the set at once.
 void store_fit_parameters(cosine_driver& d) {
   data_set_record& record = d.copy.record;
-  for (int k = 1; k <= kCosineParameters; ++k) record.REAL(23 + k) = static_cast<float>(d.fit.fit[k - 1]);
-  record.REAL(29) = static_cast<float>(cosine_percent(d.fit));
+  for (int k = 1; k <= kCosineParameters; ++k) record.REAL(kFirstCosineReal + k - 1) = static_cast<float>(d.fit.fit[k - 1]);
+  record.REAL(kLastCosineReal) = static_cast<float>(cosine_percent(d.fit));
   PUT_DATA_SET_PARAMETERS(d.copy.set, record);
 }
 

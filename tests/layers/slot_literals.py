@@ -16,8 +16,6 @@ import sys
 SCANNED = ('src', 'programs')
 # The modules that own the record's layout and the pulse model's.
 OWNERS = ('src/data', 'src/model')
-# Folders whose conversion is still to come: reported, not failed.
-PENDING = ('src/irregularity', 'src/rhythm')
 
 LITERAL_INDEX = re.compile(r'\d+\s*(?:[-+]|$)')
 
@@ -79,26 +77,19 @@ def literal_slots(path, functions, tables):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else '.'
     functions, tables = record_accessors(root)
-    faults, pending = 0, {}
+    faults = 0
     for top in SCANNED:
         for folder, _, files in sorted(os.walk(os.path.join(root, top))):
             relative = os.path.relpath(folder, root)
             if any(relative == owner or relative.startswith(owner + os.sep) for owner in OWNERS):
                 continue
-            waiting = next((p for p in PENDING if relative == p or relative.startswith(p + os.sep)), None)
             for name in sorted(files):
                 if not name.endswith(('.h', '.cpp')):
                     continue
                 path = os.path.join(folder, name)
                 for line, code in literal_slots(path, functions, tables):
-                    if waiting:
-                        pending[waiting] = pending.get(waiting, 0) + 1
-                    else:
-                        faults += 1
-                        print(f'{os.path.relpath(path, root)}:{line}: a literal slot index: {code}')
-    for folder in PENDING:
-        state = f'{pending[folder]} literal slot indexes' if folder in pending else 'none left: check it'
-        print(f'not yet checked: {folder} ({state})')
+                    faults += 1
+                    print(f'{os.path.relpath(path, root)}:{line}: a literal slot index: {code}')
     if faults == 0:
         print('no literal slot index outside ' + ' and '.join(OWNERS))
     return 1 if faults else 0
