@@ -354,8 +354,10 @@ QMargins main_window_frame() {
 }  // namespace
 
 QRect frame_of(const QWidget& window) {
-  if (unframed(window) || window.frameGeometry().size() == window.size())
-    return window.geometry().marginsAdded(main_window_frame());
+  if (unframed(window)) return window.geometry().marginsAdded(main_window_frame());
+  // Not on the display yet: a move placed its frame, whose size the kit does
+  // not know.
+  if (!window.testAttribute(Qt::WA_WState_Created)) return QRect(window.pos(), window.size().grownBy(main_window_frame()));
   return window.frameGeometry();
 }
 

@@ -76,7 +76,7 @@ void leave_graph_room(int left, int top);
 // the main window's.
 bool unframed(const QWidget& window);
 // The window's frame on the screen, or the one it is about to get (one like
-// the main window's, while the kit does not know its frame).
+// the main window's, while the window manager has not framed it).
 QRect frame_of(const QWidget& window);
 // Moves a window's frame to a place on the screen, also a window that the
 // window manager has not framed yet (a move would place its inside there).

@@ -231,8 +231,12 @@ TEST_F(MainWindow, GraphAreaLeavesRoomAtItsLeftOrTopForADialog) {
     image.fill(Qt::red);
     set_graph_image(image);
     const QImage shown = graph->grab().toImage();
-    if (strip.left > 0) EXPECT_EQ(shown.pixelColor(strip.left - 1, height / 2), QColor(Qt::white));
-    if (strip.top > 0) EXPECT_EQ(shown.pixelColor(width / 2, strip.top - 1), QColor(Qt::white));
+    if (strip.left > 0) {
+      EXPECT_EQ(shown.pixelColor(strip.left - 1, height / 2), QColor(Qt::white));
+    }
+    if (strip.top > 0) {
+      EXPECT_EQ(shown.pixelColor(width / 2, strip.top - 1), QColor(Qt::white));
+    }
     EXPECT_EQ(shown.pixelColor(strip.left, strip.top), QColor(Qt::red));
     QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(strip.left + 30, strip.top + 40));
     if (strip.top > 0) QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(30, strip.top - 1));
