@@ -172,11 +172,17 @@ void DECONV_ANALYSIS(int row, int mode) {
   }
 }
 
+analysis_entry deconv_analysis() {
+  return {kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); }, {calculate_command_declaration()}};
+}
+
+analysis_entry quillotan_analysis() {
+  return {kQuillotanRow, [](int row) { DECONV_ANALYSIS(row, kQuillotanMode); }, {automatic_command_declaration()}};
+}
+
 void install_deconv_drivers() {
-  install_analysis_driver(kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); });
-  install_analysis_driver(kQuillotanRow, [](int row) { DECONV_ANALYSIS(row, kQuillotanMode); });
-  declare_analysis_command(kDeconvRow, calculate_command_declaration());
-  declare_analysis_command(kQuillotanRow, automatic_command_declaration());
+  install_analysis(deconv_analysis());
+  install_analysis(quillotan_analysis());
 }
 
 }  // namespace tervalix

@@ -387,9 +387,8 @@ void GOLD_METHOD_ANALYSIS(int row) {
   }
 }
 
-void install_gold_driver() {
-  install_analysis_driver(kGoldRow, GOLD_METHOD_ANALYSIS);
-  declare_analysis_command(kGoldRow, gold_command().declaration());
-}
+analysis_entry gold_analysis() { return {kGoldRow, GOLD_METHOD_ANALYSIS, {gold_command().declaration()}}; }
+
+void install_gold_driver() { install_analysis(gold_analysis()); }
 
 }  // namespace tervalix

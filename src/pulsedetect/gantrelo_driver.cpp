@@ -34,7 +34,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kGantreloRow = 3;
 constexpr int kDialog = 103;
 constexpr int kClusterGrid = 1007;   // the two integers
 constexpr int kThresholdGrid = 1009; // the two T-scores and the minimum peak size
@@ -302,9 +301,10 @@ void GANTRELO_ANALYSIS(int row) {
   run_driver_loop(row, state.copy, {load, prepare, refresh, get_parameters, act_on, leave});
 }
 
-void install_gantrelo_driver() {
-  install_analysis_driver(kGantreloRow, GANTRELO_ANALYSIS);
-  declare_analysis_command(kGantreloRow, cluster_command().declaration());
+analysis_entry gantrelo_analysis() {
+  return {kGantreloRow, GANTRELO_ANALYSIS, {cluster_command().declaration()}};
 }
+
+void install_gantrelo_driver() { install_analysis(gantrelo_analysis()); }
 
 }  // namespace tervalix

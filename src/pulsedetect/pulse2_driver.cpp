@@ -126,9 +126,8 @@ void PULSE2_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse2_driver() {
-  install_analysis_driver(kPulse2Row, PULSE2_ANALYSIS);
-  declare_analysis_command(kPulse2Row, pulse2_command().declaration());
-}
+analysis_entry pulse2_analysis() { return {kPulse2Row, PULSE2_ANALYSIS, {pulse2_command().declaration()}}; }
+
+void install_pulse2_driver() { install_analysis(pulse2_analysis()); }
 
 }  // namespace tervalix

@@ -173,9 +173,8 @@ void PULSE4_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse4_driver() {
-  install_analysis_driver(kPulse4Row, PULSE4_ANALYSIS);
-  declare_analysis_command(kPulse4Row, pulse4_command().declaration());
-}
+analysis_entry pulse4_analysis() { return {kPulse4Row, PULSE4_ANALYSIS, {pulse4_command().declaration()}}; }
+
+void install_pulse4_driver() { install_analysis(pulse4_analysis()); }
 
 }  // namespace tervalix

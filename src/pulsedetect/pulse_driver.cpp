@@ -173,10 +173,10 @@ void PULSE_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse_driver() {
-  install_analysis_driver(kPulseRow, PULSE_ANALYSIS);
-  declare_analysis_command(kPulseRow, calculate_command().declaration());
-  declare_analysis_command(kPulseRow, basal_command().declaration());
+analysis_entry pulse_analysis() {
+  return {kPulseRow, PULSE_ANALYSIS, {calculate_command().declaration(), basal_command().declaration()}};
 }
+
+void install_pulse_driver() { install_analysis(pulse_analysis()); }
 
 }  // namespace tervalix

@@ -126,10 +126,13 @@ void PERIODIC_ANALYSIS(int row) {
   }
 }
 
+analysis_entry cosine_analysis() { return {kCosineRow, COSINE_ANALYSIS, {cosine_command_declaration()}}; }
+
+analysis_entry periodic_analysis() { return {kPeriodicRow, PERIODIC_ANALYSIS, {}}; }
+
 void install_rhythm_drivers() {
-  install_analysis_driver(kCosineRow, COSINE_ANALYSIS);
-  install_analysis_driver(kPeriodicRow, PERIODIC_ANALYSIS);
-  declare_analysis_command(kCosineRow, cosine_command_declaration());
+  install_analysis(cosine_analysis());
+  install_analysis(periodic_analysis());
 }
 
 }  // namespace tervalix

@@ -149,7 +149,7 @@ class DeconvDriver : public testing_shell::driver_test {
     ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
     Event leave;
     leave.kind = kEventMenuSelect;
-    leave.value1 = algorithm_item_id(1);
+    leave.value1 = algorithm_item_id(kApEnRow);
     post_event(leave);
     const int row = mode == kDeconvMode ? kDeconvRow : kQuillotanRow;
     set_selected_algorithm(row);

@@ -31,9 +31,6 @@ namespace {
 using namespace testing_shell;
 namespace fs = std::filesystem;
 
-constexpr int kApEnRow = 1;
-constexpr int kCorrelationRow = 5;
-constexpr int kXApEnRow = 14;
 constexpr int kSeriesA = 1062;
 constexpr int kSeriesB = 1086;
 
@@ -97,7 +94,7 @@ class IrregularityDriver : public testing_shell::driver_test {
 // Leaves the analysis (for row 2, which none of these drivers is) at the
 // next marker.
 int leave(int next_marker) {
-  set_selected_algorithm(2);
+  set_selected_algorithm(kQuillotanRow);
   post_event(marker(next_marker));
   return 1;
 }

@@ -17,7 +17,6 @@ using testing_shell::contains;
 using testing_shell::read_text;
 using testing_shell::write_text;
 
-constexpr int kXApEnRow = 14;
 constexpr int kCalculateButton = 1088;
 
 class SeriesPair : public testing_shell::driver_test {

@@ -102,7 +102,7 @@ int take_step(int&, Event& message, std::string& command_text) {
   if (message.value1 == kLastPictureStep) {
     picture("half_lives.png");
     finished = true;
-    post_menu_event(algorithm_item_id(1));  // leaves the driver
+    post_menu_event(algorithm_item_id(kApEnRow));  // leaves the driver
     return 1;
   }
   return 0;

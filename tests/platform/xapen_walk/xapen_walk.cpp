@@ -34,7 +34,7 @@ namespace {
 
 using namespace tervalix;
 
-constexpr int kXApEnDialog = 133, kXApEnRow = 14, kRField = 1095, kPrintButton = 1012;
+constexpr int kXApEnDialog = 133, kRField = 1095, kPrintButton = 1012;
 constexpr int kGiveUpTimer = 99;
 // Longer than the user's wait for the dialog (display_wait.sh), which says
 // so itself when it gives up.
@@ -54,7 +54,7 @@ QPoint centre_of(int field) {
 // event is not handed on to it.
 int leave_the_analysis(const char* outcome) {
   walk << outcome << std::endl;
-  set_selected_algorithm(1);
+  set_selected_algorithm(kApEnRow);
   return 0;
 }
 
