@@ -24,7 +24,6 @@ constexpr float kHighestTriageP = 0.45f;
 constexpr std::size_t kFx1Title = 4;
 constexpr std::size_t kFx2Title = 5;
 constexpr int kFirstHalfLife = 4;
-constexpr std::string_view kRecordedKeyword = "DECON_Automatic";
 
 // A model of one half-life and no pulse.
 data_set_record one_half_life_model() {
@@ -132,7 +131,7 @@ bool take_arguments(bool replayed) {
 // Records the command with the settings the analysis runs with.
 void record_automatic() {
   automatic_arguments a = held_arguments();
-  record_command(std::string(kRecordedKeyword),
+  record_command(std::string(kAutomaticRecordedKeyword),
                  argument_lines(automatic_table().heading, automatic_table().bind(a)));
 }
 

@@ -104,13 +104,13 @@ resume dispatch(const driver_event& event) {
   if (const std::optional<resume> next = edit_parameters(event)) return *next;
   if (event.type > 0) read_grid_values();
   if (const std::optional<resume> next = move_track_bar(event)) return *next;
-  if (button_or_keyword(event, kReadAnswerFile, "DECON_BST_FROM_FILE")) return read_answer_file_command(event);
-  if (button_or_keyword(event, kClear, "DECON_CLEAR")) return clear_command();
-  if (button_or_keyword(event, kPrelumen, "DECON_Prelumen")) return prelumen_command(event);
+  if (button_or_keyword(event, kReadAnswerFile, kReadAnswerFileKeyword)) return read_answer_file_command(event);
+  if (button_or_keyword(event, kClear, kDeconClearKeyword)) return clear_command();
+  if (button_or_keyword(event, kPrelumen, kPrelumenKeyword)) return prelumen_command(event);
   if (const std::optional<resume> next = transfer_command(event)) return *next;
-  if (button_or_keyword(event, kStoreButton, "STORE_RESULTS")) return store_command(event);
-  if (button_or_keyword(event, kRecallButton, "RECALL_RESULTS")) return recall_command();
-  if (button_or_keyword(event, kPrintButton, "decon_PRINT")) return print_command();
+  if (button_or_keyword(event, kStoreButton, kStoreResultsKeyword)) return store_command(event);
+  if (button_or_keyword(event, kRecallButton, kRecallResultsKeyword)) return recall_command();
+  if (button_or_keyword(event, kPrintButton, kDeconPrintKeyword)) return print_command();
   if (pressed(event, kViewButton)) return view_command();
   if (event.is_command(kAutomaticKeyword)) return automatic_command(event);
   if (pressed(event, kQuillotan)) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deconv/deconv_fit.h"
@@ -53,6 +54,16 @@ inline constexpr int kPrelumen = 1175;
 }  // namespace deconv_field
 
 inline constexpr const char* kGridFormat = "(1PG15.5)";
+
+// Keywords of the driver's commands (matched in any case; Prelumen's is in
+// prelumen.h, Calculate's in parameter_set.h).
+inline constexpr std::string_view kReadAnswerFileKeyword = "DECON_BST_FROM_FILE";
+inline constexpr std::string_view kDeconClearKeyword = "DECON_CLEAR";
+inline constexpr std::string_view kDeconPrintKeyword = "decon_PRINT";
+// The automatic analysis's: a replay reads its recorded spelling, the one
+// the history has always held, as the same word.
+inline constexpr std::string_view kAutomaticKeyword = "DECON_automatic";
+inline constexpr std::string_view kAutomaticRecordedKeyword = "DECON_Automatic";
 
 // Where the driver loop goes on after a handler.
 enum class resume {

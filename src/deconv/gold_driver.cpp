@@ -48,7 +48,6 @@ constexpr int kEventCount = 1020;
 constexpr int kWatchedFields[] = {kShapeList, kSdField, kHalfLifeField, kBasalField};
 constexpr const char* kFieldFormat = "(1pG15.5)";
 constexpr const char* kRecordedFormat = "(1P,G16.9)";
-constexpr std::string_view kStoreKeyword = "STORE_RESULTS";
 constexpr std::string_view kParametersKeyword = "GOLD_PARAMETERS";
 constexpr const char* kTitle = "Gold's Method Deconvolution";
 // A change smaller than this, relative to the sum of the old and new
@@ -332,7 +331,7 @@ void store(gold_driver& d) {
 }
 
 bool store_asked(const driver_event& e) {
-  return (e.type == kEventPushButton && e.message.value1 == kStoreButton) || e.is_command(kStoreKeyword);
+  return (e.type == kEventPushButton && e.message.value1 == kStoreButton) || e.is_command(kStoreResultsKeyword);
 }
 
 void act(gold_driver& d) {

@@ -35,6 +35,7 @@ constexpr int kSdFractionBox = 1022;
 constexpr int kParameterGrid = 1007;
 
 constexpr const char* kDefaultsName = "apen";
+constexpr const char* kApEnPrintKeyword = "ApEn_PRINT";
 
 struct apen_parameters {
   int first_difference = 0;
@@ -228,8 +229,8 @@ void APEN_ANALYSIS(int row) {
     apen_parameters parameters = dialog_parameters();
     if (event.is_control(kSaveDefaultsButton)) {
       save_parameters_as_default(parameters);
-    } else if (event.is(kPrintButton, "ApEn_PRINT")) {
-      print_listing("ApEn_PRINT", "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
+    } else if (event.is(kPrintButton, kApEnPrintKeyword)) {
+      print_listing(kApEnPrintKeyword, "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
     } else if (event.is_control(kCalculateButton) || event.mentions_command(apen_command().heading.keyword)) {
       if (event.from_command_file() ? !replay_parameters(parameters)
                                     : !arguments_accepted(apen_command(), parameters)) {

@@ -33,6 +33,7 @@ namespace tervalix {
 namespace {
 
 constexpr int kDialog = 132;
+constexpr const char* kConcordPrintKeyword = "Concord_PRINT";
 constexpr int kLabelA = 1003;
 constexpr int kLabelB = 1004;
 constexpr int kCountLabel = 1020;
@@ -308,8 +309,8 @@ void CONCORDANCE_ANALYSIS(int row) {
       continue;
     }
     if (pass != driver_pass::kOwnEvent) continue;
-    if (event.is(kPrintButton, "Concord_PRINT")) {
-      print_listing("Concord_PRINT", " ", " ", state.listing_name);
+    if (event.is(kPrintButton, kConcordPrintKeyword)) {
+      print_listing(kConcordPrintKeyword, " ", " ", state.listing_name);
     } else if (event.is_control(kViewButton)) {
       view_listing("", state.listing_name);
     } else if (event.type == kEventFieldChanged) {

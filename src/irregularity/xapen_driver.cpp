@@ -27,6 +27,7 @@ namespace tervalix {
 namespace {
 
 constexpr int kDialog = 133;
+constexpr const char* kXApEnPrintKeyword = "XApEn_PRINT";
 constexpr int kRField = 1095;
 constexpr int kCyclesField = 1006;
 constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
@@ -193,8 +194,8 @@ void X_APEN_ANALYSIS(int row) {
     if (event.type == kEventFieldChanged) {
       const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
       if (!onto_a_button && dialog_inputs() != state.taken) reload(state, current);
-    } else if (event.is(kPrintButton, "XApEn_PRINT")) {
-      print_listing("XApEn_PRINT", " ", " ", state.listing_name);
+    } else if (event.is(kPrintButton, kXApEnPrintKeyword)) {
+      print_listing(kXApEnPrintKeyword, " ", " ", state.listing_name);
     } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {
       calculate(state, event);
     }

@@ -46,6 +46,8 @@ constexpr int kQuestionableStatus = 1020;
 constexpr int kLastStatus = 1015;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr const char* kDefaultsName = "cluster";
+constexpr const char* kClusterPrintKeyword = "CLUSTER_PRINT";
+constexpr const char* kClusterViewKeyword = "CLUSTER_VIEW";
 // A pulse whose rise is zero contributes nothing to the model at this log
 // height (the model passes over heights at or below it).
 constexpr double kNoPulseLogHeight = -35.0;
@@ -270,17 +272,18 @@ void store() {
 // Acts on the driver's own buttons and commands, in the frame's order; an
 // event that is none of them refreshes the dialog.
 void act_on(const driver_event& event) {
-  if (event.is(kStoreButton, "STORE_RESULTS")) return store();
-  if (event.is(kRecallButton, "RECALL_RESULTS")) {
+  if (event.is(kStoreButton, kStoreResultsKeyword)) return store();
+  if (event.is(kRecallButton, kRecallResultsKeyword)) {
     // The stored results come back whole, pulses included.
     note_results_recalled(true);
     return load();
   }
   if (event.is_control(kSaveDefaultsButton)) return save_default_parameters();
-  if (event.is(kPrintButton, "CLUSTER_PRINT")) {
-    return print_listing("CLUSTER_PRINT", state.copy.record.FILESUBTYPE, state.copy.record.FILENAME, state.listing);
+  if (event.is(kPrintButton, kClusterPrintKeyword)) {
+    return print_listing(kClusterPrintKeyword, state.copy.record.FILESUBTYPE, state.copy.record.FILENAME,
+                         state.listing);
   }
-  if (event.is_control(kViewButton)) return view_listing("CLUSTER_VIEW", state.listing);
+  if (event.is_control(kViewButton)) return view_listing(kClusterViewKeyword, state.listing);
   if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(event);
   refresh();
 }

@@ -40,7 +40,6 @@ constexpr int kFitColumn = 2;
 constexpr const char* kValueFormat = "(1PG15.5)";
 constexpr std::string_view kCalculateKeyword = "COSINE_CALCULATE";
 constexpr std::string_view kSubtractKeyword = "COSINE_SUBTRACT";
-constexpr std::string_view kStoreKeyword = "STORE_RESULTS";
 constexpr int kScanPanel = 1;
 
 struct cosine_driver {
@@ -223,7 +222,7 @@ void act(cosine_driver& d) {
     if (results) view_listing("", d.listing);
   } else if (e.is(kSubtractButton, kSubtractKeyword)) {
     if (subtract_allowed(d.fit)) subtract(d);
-  } else if (e.is(kStoreDataButton, kStoreKeyword)) {
+  } else if (e.is(kStoreDataButton, kStoreResultsKeyword)) {
     // Recorded, so that a replayed session stores the same copy.
     store_results(d.copy);
   }
