@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/random.h"
@@ -29,10 +30,10 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 107;
-constexpr int kFirstDifferenceBox = 1021;
-constexpr int kSdFractionBox = 1022;
-constexpr int kParameterGrid = 1007;
+constexpr int kDialog = ui::approximate_entropy::kDialog;
+constexpr int kFirstDifferenceBox = ui::approximate_entropy::kFirstDifference;
+constexpr int kSdFractionBox = ui::approximate_entropy::kSdFraction;
+constexpr int kParameterGrid = ui::approximate_entropy::kParameters;
 
 constexpr const char* kDefaultsName = "apen";
 constexpr const char* kApEnPrintKeyword = "ApEn_PRINT";

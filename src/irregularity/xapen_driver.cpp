@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/random.h"
 #include "session/session_files.h"
@@ -26,10 +27,10 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 133;
+constexpr int kDialog = ui::cross_approximate_entropy::kDialog;
 constexpr const char* kXApEnPrintKeyword = "XApEn_PRINT";
-constexpr int kRField = 1095;
-constexpr int kCyclesField = 1006;
+constexpr int kRField = ui::cross_approximate_entropy::kRValue;
+constexpr int kCyclesField = ui::cross_approximate_entropy::kCycles;
 constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
 const std::string kAnalysis = "Cross-ApEn";
 

@@ -21,6 +21,7 @@
 #include "pulsedetect/gantrelo_report.h"
 #include "pulsedetect/gantrelo_scaling.h"
 #include "pulsedetect/pulse_frame.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -34,16 +35,16 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 103;
-constexpr int kClusterGrid = 1007;   // the two integers
-constexpr int kThresholdGrid = 1009; // the two T-scores and the minimum peak size
-constexpr int kOutlierGrid = 1010;   // half-life and outlier T-score
+constexpr int kDialog = ui::cluster_analysis::kDialog;
+constexpr int kClusterGrid = ui::cluster_analysis::kClusterGrid;   // the two integers
+constexpr int kThresholdGrid = ui::cluster_analysis::kThresholdGrid; // the two T-scores and the minimum peak size
+constexpr int kOutlierGrid = ui::cluster_analysis::kOutlierGrid;   // half-life and outlier T-score
 constexpr int kMostClusterPoints = 1000;  // a run of points for a peak or a nadir
-constexpr int kPeakStatus = 1003;
-constexpr int kNadirStatus = 1004;
-constexpr int kProbableStatus = 1017;
-constexpr int kQuestionableStatus = 1020;
-constexpr int kLastStatus = 1015;
+constexpr int kPeakStatus = ui::cluster_analysis::kStatusPeaks;
+constexpr int kNadirStatus = ui::cluster_analysis::kStatusNadirs;
+constexpr int kProbableStatus = ui::cluster_analysis::kStatusProbable;
+constexpr int kQuestionableStatus = ui::cluster_analysis::kStatusQuestionable;
+constexpr int kLastStatus = ui::cluster_analysis::kStatusLast;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr const char* kDefaultsName = "cluster";
 constexpr const char* kClusterPrintKeyword = "CLUSTER_PRINT";

@@ -9,6 +9,7 @@
 #include "platform/questions.h"
 #include "pulsedetect/program_driver.h"
 #include "pulsedetect/pulse2_program.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -20,8 +21,8 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kParameterGrid = 1009;
-constexpr int kVariableBaselineBox = 1021;
+constexpr int kParameterGrid = ui::pulse2_analysis::kParameterGrid;
+constexpr int kVariableBaselineBox = ui::pulse2_analysis::kVariableBaseline;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr std::size_t kFilterRow = 3;  // index of Filter S.D.
 

@@ -10,6 +10,7 @@
 #include "platform/questions.h"
 #include "pulsedetect/program_driver.h"
 #include "pulsedetect/pulse_program.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -21,8 +22,9 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kParameterGrid = 1009;
-constexpr int kCalculateBasalButton = 1028;  // "Calculate" (kCalculateButton is "Calculate, Basal=0" here)
+constexpr int kParameterGrid = ui::pulse_analysis::kParameterGrid;
+// "Calculate" (kCalculateButton is "Calculate, Basal=0" here)
+constexpr int kCalculateBasalButton = ui::pulse_analysis::kCalculateBasal;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr pulse_parameters kBuiltInDefaults{50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.645f, 1.645f};
 constexpr std::size_t kFilterRow = 7;
