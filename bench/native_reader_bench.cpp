@@ -122,7 +122,7 @@ void replay_each_round(benchmark::State& state, const bench_session& session, co
   for (auto _ : state) {
     state.PauseTiming();
     INIT_DATA_SET_STORE();
-    set_selected_algorithm(1);
+    set_selected_algorithm(kApEnRow);
     std::ofstream(commands) << lines;
     OPEN_COMMAND_FILE(commands);
     const long faults_before = page_faults_so_far();

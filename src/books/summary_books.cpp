@@ -18,6 +18,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/folders.h"
 #include "session/random.h"
 #include "session/session_files.h"
@@ -28,9 +29,9 @@
 namespace tervalix {
 namespace {
 
-constexpr int kOkButton = 1;
-constexpr int kCancelButton = 2;
-constexpr int kPartialRowsBox = 1021;
+constexpr int kOkButton = ui::create_summary_books::kOk;
+constexpr int kCancelButton = ui::create_summary_books::kCancel;
+constexpr int kPartialRowsBox = ui::create_summary_books::kIncludePartialRows;
 
 // One row of the dialog's file table, in the order of book_names.
 struct book_file_row {

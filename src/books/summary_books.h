@@ -10,11 +10,12 @@
 #include <string>
 
 #include "platform/events.h"
+#include "resources/dialog_fields.h"
 #include "session/menu_ids.h"
 
 namespace tervalix {
 
-inline constexpr int kSummaryBooksDialog = 120;
+inline constexpr int kSummaryBooksDialog = ui::create_summary_books::kDialog;
 
 // The four files of a run, in the order Most Results book, Secretion Areas
 // book, Secretion Intervals book, column label file.

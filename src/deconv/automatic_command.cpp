@@ -23,7 +23,6 @@ namespace {
 constexpr float kLowestTriageP = 0.0009f;  // the range of the P field
 constexpr float kHighestTriageP = 0.45f;
 constexpr int kFirstHalfLife = kFirstHalfLifeParameter;
-constexpr std::string_view kRecordedKeyword = "DECON_Automatic";
 
 // A model of one half-life and no pulse.
 data_set_record one_half_life_model() {
@@ -129,7 +128,7 @@ bool take_arguments(bool replayed) {
 // Records the command with the settings the analysis runs with.
 void record_automatic() {
   automatic_arguments a = held_arguments();
-  record_command(std::string(kRecordedKeyword),
+  record_command(std::string(kAutomaticRecordedKeyword),
                  argument_lines(automatic_table().heading, automatic_table().bind(a)));
 }
 

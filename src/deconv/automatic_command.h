@@ -7,8 +7,6 @@
 
 namespace tervalix {
 
-inline constexpr const char* kAutomaticKeyword = "DECON_automatic";
-
 // A replayed command (DECON_automatic at the start of the line) reads its
 // argument lines first: the triage P, the basal fit choice and value, the SD
 // fit choice and value, the number of half-lives, the elimination fit choice

@@ -343,7 +343,7 @@ bool calculate_requested(const driver_event& event) {
   const Event& m = event.message;
   return (event.type == kEventFieldChanged && m.value2 == kCalculateButton) ||
          (event.type == kEventPushButton && m.value1 == kCalculateButton && m.value2 == kCalculateButton) ||
-         event.is_command("decon_Automatic") || event.is_command("decon_CALCULATE");
+         event.is_command(kAutomaticKeyword) || event.is_command(kDeconCalculateKeyword);
 }
 
 resume calculate_command(const driver_event& event) { return calculate(event.message.value2 == kCalculateButton); }

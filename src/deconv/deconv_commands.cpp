@@ -51,13 +51,12 @@ constexpr std::array<results_transfer, 5> kTransfers{{
     {kUseDecon, "BST_decon", kDeconvSlot, "Results From Decon Used"},
 }};
 
-constexpr const char* kReadAnswerKeyword = "DECON_BST_FROM_FILE";
 constexpr const char* kReadAnswerLog = "Results From File Used";
 
 // The name of the answer file to read: the next command-file line for a
 // replayed command, else the user's choice ("" when cancelled).
 std::string answer_file_to_read(const driver_event& event) {
-  if (event.is_command(kReadAnswerKeyword)) return trim(NEXT_COMMAND_LINE());
+  if (event.is_command(kReadAnswerFileKeyword)) return trim(NEXT_COMMAND_LINE());
   return choose_file_in_working_folder({.kind = FileDialogRequest::kOpen,
                                         .title = "Select the answer file",
                                         .filters = "Answer Files (*.bst)|*.bst|All Files (*.*)|*.*|",
@@ -95,7 +94,7 @@ resume read_answer_file_command(const driver_event& event) {
   const std::string name = answer_file_to_read(event);
   if (name.empty() && !event.from_command_file()) return resume::kRedisplay;
   WRITE_LOG_LINE(kReadAnswerLog);
-  record_command(kReadAnswerKeyword, {name});
+  record_command(std::string(kReadAnswerFileKeyword), {name});
   std::vector<std::string> lines;
   answer_file_model model;
   std::string error;
@@ -120,7 +119,7 @@ resume read_answer_file_command(const driver_event& event) {
 resume clear_command() {
   deconv_state& s = deconv();
   WRITE_LOG_LINE("Clear Peaks");
-  record_command("DECON_CLEAR");
+  record_command(std::string(kDeconClearKeyword));
   s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
   clear_pulse_model(s.copy.record);
   s.copy.has_results = true;  // an empty model the user asked for
@@ -213,7 +212,7 @@ resume recall_command() {
 
 resume print_command() {
   const deconv_state& s = deconv();
-  print_listing("decon_PRINT", s.copy.record.FILESUBTYPE, s.copy.record.FILENAME, s.listing);
+  print_listing(std::string(kDeconPrintKeyword), s.copy.record.FILESUBTYPE, s.copy.record.FILENAME, s.listing);
   return resume::kRedisplay;
 }
 

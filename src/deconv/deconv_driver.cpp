@@ -105,13 +105,13 @@ resume dispatch(const driver_event& event) {
   if (const std::optional<resume> next = edit_parameters(event)) return *next;
   if (event.type > 0) read_grid_values();
   if (const std::optional<resume> next = move_track_bar(event)) return *next;
-  if (button_or_keyword(event, kReadAnswerFile, "DECON_BST_FROM_FILE")) return read_answer_file_command(event);
-  if (button_or_keyword(event, kClear, "DECON_CLEAR")) return clear_command();
-  if (button_or_keyword(event, kPrelumen, "DECON_Prelumen")) return prelumen_command(event);
+  if (button_or_keyword(event, kReadAnswerFile, kReadAnswerFileKeyword)) return read_answer_file_command(event);
+  if (button_or_keyword(event, kClear, kDeconClearKeyword)) return clear_command();
+  if (button_or_keyword(event, kPrelumen, kPrelumenKeyword)) return prelumen_command(event);
   if (const std::optional<resume> next = transfer_command(event)) return *next;
-  if (button_or_keyword(event, kStoreButton, "STORE_RESULTS")) return store_command(event);
-  if (button_or_keyword(event, kRecallButton, "RECALL_RESULTS")) return recall_command();
-  if (button_or_keyword(event, kPrintButton, "decon_PRINT")) return print_command();
+  if (button_or_keyword(event, kStoreButton, kStoreResultsKeyword)) return store_command(event);
+  if (button_or_keyword(event, kRecallButton, kRecallResultsKeyword)) return recall_command();
+  if (button_or_keyword(event, kPrintButton, kDeconPrintKeyword)) return print_command();
   if (pressed(event, kViewButton)) return view_command();
   if (event.is_command(kAutomaticKeyword)) return automatic_command(event);
   if (pressed(event, kQuillotan)) {
@@ -173,11 +173,17 @@ void DECONV_ANALYSIS(int row, int mode) {
   }
 }
 
+analysis_entry deconv_analysis() {
+  return {kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); }, {calculate_command_declaration()}};
+}
+
+analysis_entry quillotan_analysis() {
+  return {kQuillotanRow, [](int row) { DECONV_ANALYSIS(row, kQuillotanMode); }, {automatic_command_declaration()}};
+}
+
 void install_deconv_drivers() {
-  install_analysis_driver(kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); });
-  install_analysis_driver(kQuillotanRow, [](int row) { DECONV_ANALYSIS(row, kQuillotanMode); });
-  declare_analysis_command(kDeconvRow, calculate_command_declaration());
-  declare_analysis_command(kQuillotanRow, automatic_command_declaration());
+  install_analysis(deconv_analysis());
+  install_analysis(quillotan_analysis());
 }
 
 }  // namespace tervalix

@@ -3,10 +3,10 @@
 // in the algorithm table.
 #pragma once
 
+#include "shell/analysis_entry.h"
+
 namespace tervalix {
 
-inline constexpr int kQuillotanRow = 2;
-inline constexpr int kDeconvRow = 7;
 inline constexpr int kQuillotanMode = 0;
 inline constexpr int kDeconvMode = 1;
 
@@ -14,6 +14,10 @@ inline constexpr int kDeconvMode = 1;
 // set is left or another algorithm than row is selected. mode 1 Deconv,
 // 0 Quillotan.
 void DECONV_ANALYSIS(int row, int mode);
+
+// Their entries of the analysis table.
+analysis_entry deconv_analysis();
+analysis_entry quillotan_analysis();
 
 // Takes over rows 7 (Deconv) and 2 (Quillotan).
 void install_deconv_drivers();

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "deconv/deconv_fit.h"
@@ -12,6 +13,7 @@
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
 #include "model/fit_results_plot.h"
+#include "resources/dialog_fields.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 
@@ -20,39 +22,49 @@ namespace tervalix {
 // Fields of dialog 118 (those the analysis dialogs share are in
 // shell/analysis_dialog_ids.h).
 namespace deconv_field {
-inline constexpr int kDialog = 118;
-inline constexpr int kFitStatus = 1001;
-inline constexpr int kFitCounts = 1002;
+inline constexpr int kDialog = ui::deconv_analysis::kDialog;
+inline constexpr int kFitStatus = ui::deconv_analysis::kStatus1;
+inline constexpr int kFitCounts = ui::deconv_analysis::kStatus2;
 inline constexpr int kAutomaticStatus = kAutomaticStatusField;
-inline constexpr int kHalfLives = 1006;
-inline constexpr int kGrid = 1007;
+inline constexpr int kHalfLives = ui::deconv_analysis::kHalfLives;
+inline constexpr int kGrid = ui::deconv_analysis::kParameterGrid;
 inline constexpr int kCancel = 2;
-inline constexpr int kPlotAsYouFit = 1021;
-inline constexpr int kUseDecon = 1029;
-inline constexpr int kReadAnswerFile = 1030;
-inline constexpr int kUseGantrelo = 1031;
-inline constexpr int kUsePulse = 1032;
-inline constexpr int kUsePulse2 = 1033;
-inline constexpr int kUsePulse4 = 1034;
-inline constexpr int kBasalBar = 1036;
-inline constexpr int kSdBar = 1037;
-inline constexpr int kC0Bar = 1038;
-inline constexpr int kHalfLife1Bar = 1039;
-inline constexpr int kFraction2Bar = 1040;
-inline constexpr int kHalfLife2Bar = 1041;
-inline constexpr int kFraction2Caption = 1042;
-inline constexpr int kHalfLife2Caption = 1043;
-inline constexpr int kToggleHeights = 1046;
-inline constexpr int kTogglePositions = 1047;
-inline constexpr int kAutoTriage = 1048;
-inline constexpr int kTriageP = 1049;
-inline constexpr int kTriagePCaption = 1050;
-inline constexpr int kQuillotan = 1051;
-inline constexpr int kClear = 1084;
-inline constexpr int kPrelumen = 1175;
+inline constexpr int kPlotAsYouFit = ui::deconv_analysis::kPlotAsYouFit;
+inline constexpr int kUseDecon = ui::deconv_analysis::kUseDecon;
+inline constexpr int kReadAnswerFile = ui::deconv_analysis::kReadAnswerFile;
+inline constexpr int kUseGantrelo = ui::deconv_analysis::kUseGantrelo;
+inline constexpr int kUsePulse = ui::deconv_analysis::kUsePulse;
+inline constexpr int kUsePulse2 = ui::deconv_analysis::kUsePulse2;
+inline constexpr int kUsePulse4 = ui::deconv_analysis::kUsePulse4;
+inline constexpr int kBasalBar = ui::deconv_analysis::kBarBasal;
+inline constexpr int kSdBar = ui::deconv_analysis::kBarSd;
+inline constexpr int kC0Bar = ui::deconv_analysis::kBarC0;
+inline constexpr int kHalfLife1Bar = ui::deconv_analysis::kBarHl1;
+inline constexpr int kFraction2Bar = ui::deconv_analysis::kBarFr2;
+inline constexpr int kHalfLife2Bar = ui::deconv_analysis::kBarHl2;
+inline constexpr int kFraction2Caption = ui::deconv_analysis::kCaptionFr2;
+inline constexpr int kHalfLife2Caption = ui::deconv_analysis::kCaptionHl2;
+inline constexpr int kToggleHeights = ui::deconv_analysis::kToggleHeights;
+inline constexpr int kTogglePositions = ui::deconv_analysis::kTogglePositions;
+inline constexpr int kAutoTriage = ui::deconv_analysis::kAutoTriage;
+inline constexpr int kTriageP = ui::deconv_analysis::kTriageP;
+inline constexpr int kTriagePCaption = ui::deconv_analysis::kPCaption;
+inline constexpr int kQuillotan = ui::deconv_analysis::kQuillotan;
+inline constexpr int kClear = ui::deconv_analysis::kClear;
+inline constexpr int kPrelumen = ui::deconv_analysis::kPrelumen;
 }  // namespace deconv_field
 
 inline constexpr const char* kGridFormat = "(1PG15.5)";
+
+// Keywords of the driver's commands (matched in any case; Prelumen's is in
+// prelumen.h, Calculate's in parameter_set.h).
+inline constexpr std::string_view kReadAnswerFileKeyword = "DECON_BST_FROM_FILE";
+inline constexpr std::string_view kDeconClearKeyword = "DECON_CLEAR";
+inline constexpr std::string_view kDeconPrintKeyword = "decon_PRINT";
+// The automatic analysis's: a replay reads its recorded spelling, the one
+// the history has always held, as the same word.
+inline constexpr std::string_view kAutomaticKeyword = "DECON_automatic";
+inline constexpr std::string_view kAutomaticRecordedKeyword = "DECON_Automatic";
 
 // Where the driver loop goes on after a handler.
 enum class resume {

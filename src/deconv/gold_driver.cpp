@@ -24,6 +24,7 @@
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -36,20 +37,19 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 131;
-constexpr int kShapeList = 1062;
-constexpr int kBasalField = 1089;
-constexpr int kSdCaption = 1002;
-constexpr int kSdField = 1005;
-constexpr int kHalfLifeCaption = 1003;
-constexpr int kHalfLifeField = 1087;
-constexpr int kMainProgress = 1004;
-constexpr int kErrorProgress = 1017;
-constexpr int kEventCount = 1020;
+constexpr int kDialog = ui::gold_method::kDialog;
+constexpr int kShapeList = ui::gold_method::kShape;
+constexpr int kBasalField = ui::gold_method::kBasal;
+constexpr int kSdCaption = ui::gold_method::kSdCaption;
+constexpr int kSdField = ui::gold_method::kSecSd;
+constexpr int kHalfLifeCaption = ui::gold_method::kHalfLifeCaption;
+constexpr int kHalfLifeField = ui::gold_method::kHalfLife;
+constexpr int kMainProgress = ui::gold_method::kMainProgress;
+constexpr int kErrorProgress = ui::gold_method::kErrorProgress;
+constexpr int kEventCount = ui::gold_method::kEvents;
 constexpr int kWatchedFields[] = {kShapeList, kSdField, kHalfLifeField, kBasalField};
 constexpr const char* kFieldFormat = "(1pG15.5)";
 constexpr const char* kRecordedFormat = "(1P,G16.9)";
-constexpr std::string_view kStoreKeyword = "STORE_RESULTS";
 constexpr std::string_view kParametersKeyword = "GOLD_PARAMETERS";
 constexpr const char* kTitle = "Gold's Method Deconvolution";
 // A change smaller than this, relative to the sum of the old and new
@@ -332,7 +332,7 @@ void store(gold_driver& d) {
 }
 
 bool store_asked(const driver_event& e) {
-  return (e.type == kEventPushButton && e.message.value1 == kStoreButton) || e.is_command(kStoreKeyword);
+  return (e.type == kEventPushButton && e.message.value1 == kStoreButton) || e.is_command(kStoreResultsKeyword);
 }
 
 void act(gold_driver& d) {
@@ -387,9 +387,8 @@ void GOLD_METHOD_ANALYSIS(int row) {
   }
 }
 
-void install_gold_driver() {
-  install_analysis_driver(kGoldRow, GOLD_METHOD_ANALYSIS);
-  declare_analysis_command(kGoldRow, gold_command().declaration());
-}
+analysis_entry gold_analysis() { return {kGoldRow, GOLD_METHOD_ANALYSIS, {gold_command().declaration()}}; }
+
+void install_gold_driver() { install_analysis(gold_analysis()); }
 
 }  // namespace tervalix

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "deconv/gold_method.h"
+#include "shell/analysis_entry.h"
 
 namespace tervalix {
-
-inline constexpr int kGoldRow = 8;
 
 // Compares the fields of dialog 131 (current) with the state in the order
 // shape, secretion SD, half-life, basal concentration and takes the first
@@ -20,6 +19,9 @@ bool take_changed_gold_field(gold_state& s);
 // GOLD_METHOD_ANALYSIS: the driver of row 8; returns when another algorithm
 // is selected or no data set is left.
 void GOLD_METHOD_ANALYSIS(int row);
+
+// Its entry of the analysis table.
+analysis_entry gold_analysis();
 
 // Installs the driver in its algorithm row.
 void install_gold_driver();

@@ -173,7 +173,7 @@ const command_table<calculate_arguments>& calculate_command() {
     const int first_pulse = kFirstHalfLife + 1;
     const int last_pulse = kFirstHalfLife + 2 * kMaxEliminationComponents - 1;
     command_table<P> t{
-        {"decon_CALCULATE", false, ""},
+        {kDeconCalculateKeyword, false, ""},
         {argument<&P::np>({"number of parameters", kFirstHalfLife, kAnswerRows}).recorded_as("*"),
          argument<&P::nHL>({"number of half-lives", 1, kMaxEliminationComponents}).recorded_as("*"),
          argument<&P::kHL>({"first half-life", kFirstHalfLife, kFirstHalfLife}).recorded_as("*"),

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_set.h"
@@ -65,6 +66,9 @@ void take_slot_model(data_set_record& record, int slot);
 // entries, with the fit flags), then the missing value in the working model
 // beyond its last parameter.
 void keep_model_for_store(data_set_record& record, const std::string& method);
+
+// The keyword of the Calculate command, which a command file replays.
+inline constexpr std::string_view kDeconCalculateKeyword = "decon_CALCULATE";
 
 // The arguments of decon_CALCULATE: np, nHL, kHL, nPk, kPk, then np lines of
 // a value and a fit flag (value k at [k - 1]).

@@ -262,7 +262,7 @@ prelumen_result PRELUMEN_INIT(deconv_work& work, const prelumen_display& display
   const bool full = request.mode == 0;
   if (full) {
     WRITE_LOG_LINE("Prelumen");
-    record_command("DECON_Prelumen");
+    record_command(std::string(kPrelumenKeyword));
   }
   prelumen_run run(work, display, request, abort, evaluations, triage);
   prelumen_result result = run.trials();

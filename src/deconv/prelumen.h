@@ -11,10 +11,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "deconv/deconv_fit.h"
 
 namespace tervalix {
+
+// The keyword that records a full run, and replays it.
+inline constexpr std::string_view kPrelumenKeyword = "DECON_Prelumen";
 
 struct prelumen_request {
   int mode = 0;        // 0: the full run; any other value: the two estimates only

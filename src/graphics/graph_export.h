@@ -13,18 +13,19 @@
 #include <string>
 
 #include "graphics/hardcopy_drivers.h"
+#include "resources/dialog_fields.h"
 
 namespace tervalix {
 
 // The options dialog and its fields.
-inline constexpr int kHardcopyDialog = 8103;
-inline constexpr int kHardcopyOk = 1;
-inline constexpr int kHardcopyCancel = 2;
-inline constexpr int kHardcopyFileField = 1001;
-inline constexpr int kHardcopyPortraitField = 1002;
-inline constexpr int kHardcopyLandscapeField = 1003;
-inline constexpr int kHardcopyBrowseButton = 1004;
-inline constexpr int kHardcopyFormatNote = 1005;
+inline constexpr int kHardcopyDialog = ui::hard_copy_options::kDialog;
+inline constexpr int kHardcopyOk = ui::hard_copy_options::kOkButton;
+inline constexpr int kHardcopyCancel = ui::hard_copy_options::kCancelButton;
+inline constexpr int kHardcopyFileField = ui::hard_copy_options::kFileName;
+inline constexpr int kHardcopyPortraitField = ui::hard_copy_options::kPortraitButton;
+inline constexpr int kHardcopyLandscapeField = ui::hard_copy_options::kLandscapeButton;
+inline constexpr int kHardcopyBrowseButton = ui::hard_copy_options::kBrowseButton;
+inline constexpr int kHardcopyFormatNote = ui::hard_copy_options::kFormatNote;
 
 // The hard-copy page of a graph page (page units, 72 points each).
 struct hardcopy_page {

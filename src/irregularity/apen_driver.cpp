@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/random.h"
@@ -29,12 +30,13 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 107;
-constexpr int kFirstDifferenceBox = 1021;
-constexpr int kSdFractionBox = 1022;
-constexpr int kParameterGrid = 1007;
+constexpr int kDialog = ui::approximate_entropy::kDialog;
+constexpr int kFirstDifferenceBox = ui::approximate_entropy::kFirstDifference;
+constexpr int kSdFractionBox = ui::approximate_entropy::kSdFraction;
+constexpr int kParameterGrid = ui::approximate_entropy::kParameters;
 
 constexpr const char* kDefaultsName = "apen";
+constexpr const char* kApEnPrintKeyword = "ApEn_PRINT";
 
 struct apen_parameters {
   int first_difference = 0;
@@ -228,8 +230,8 @@ void APEN_ANALYSIS(int row) {
     apen_parameters parameters = dialog_parameters();
     if (event.is_control(kSaveDefaultsButton)) {
       save_parameters_as_default(parameters);
-    } else if (event.is(kPrintButton, "ApEn_PRINT")) {
-      print_listing("ApEn_PRINT", "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
+    } else if (event.is(kPrintButton, kApEnPrintKeyword)) {
+      print_listing(kApEnPrintKeyword, "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
     } else if (event.is_control(kCalculateButton) || event.mentions_command(apen_command().heading.keyword)) {
       if (event.from_command_file() ? !replay_parameters(parameters)
                                     : !arguments_accepted(apen_command(), parameters)) {

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/random.h"
@@ -32,14 +33,15 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 132;
-constexpr int kLabelA = 1003;
-constexpr int kLabelB = 1004;
-constexpr int kCountLabel = 1020;
-constexpr int kLowerField = 1005;
-constexpr int kUpperField = 1087;
-constexpr int kCyclesField = 1006;
-constexpr int kResultGrid = 1007;
+constexpr int kDialog = ui::monte_carlo_concordance::kDialog;
+constexpr const char* kConcordPrintKeyword = "Concord_PRINT";
+constexpr int kLabelA = ui::monte_carlo_concordance::kACounts;
+constexpr int kLabelB = ui::monte_carlo_concordance::kBCounts;
+constexpr int kCountLabel = ui::monte_carlo_concordance::kCoincident;
+constexpr int kLowerField = ui::monte_carlo_concordance::kLower;
+constexpr int kUpperField = ui::monte_carlo_concordance::kUpper;
+constexpr int kCyclesField = ui::monte_carlo_concordance::kCycles;
+constexpr int kResultGrid = ui::monte_carlo_concordance::kResults;
 constexpr float kUnset = -1.0E30f;
 const char* const kWindowFormat = "(1pG15.3)";
 const std::string kAnalysis = "Monte-Carlo Concordance";
@@ -308,8 +310,8 @@ void CONCORDANCE_ANALYSIS(int row) {
       continue;
     }
     if (pass != driver_pass::kOwnEvent) continue;
-    if (event.is(kPrintButton, "Concord_PRINT")) {
-      print_listing("Concord_PRINT", " ", " ", state.listing_name);
+    if (event.is(kPrintButton, kConcordPrintKeyword)) {
+      print_listing(kConcordPrintKeyword, " ", " ", state.listing_name);
     } else if (event.is_control(kViewButton)) {
       view_listing("", state.listing_name);
     } else if (event.type == kEventFieldChanged) {

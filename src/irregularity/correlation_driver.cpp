@@ -10,6 +10,7 @@
 #include "irregularity/series_pair.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -21,8 +22,8 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 135;
-constexpr int kMaxLagField = 1006;
+constexpr int kDialog = ui::cross_correlation::kDialog;
+constexpr int kMaxLagField = ui::cross_correlation::kMaxLag;
 const std::string kAnalysis = "Cross-Correlation";
 
 // The arguments of CORR_CALCULATE: the series pair (chosen in the menus) and

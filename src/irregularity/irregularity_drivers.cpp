@@ -1,19 +1,27 @@
-// Installs the irregularity analyses' drivers in the main loop's table.
+// The irregularity analyses' entries of the analysis table, and their
+// installation in the main loop's table.
 #include "irregularity/irregularity_drivers.h"
 
-#include "shell/main_program.h"
+#include "shell/algorithm_table.h"
 
 namespace tervalix {
 
+analysis_entry apen_analysis() { return {kApEnRow, APEN_ANALYSIS, {apen_command_declaration()}}; }
+
+analysis_entry concordance_analysis() {
+  return {kConcordanceRow, CONCORDANCE_ANALYSIS, {concordance_command_declaration()}};
+}
+
+analysis_entry correlation_analysis() {
+  return {kCorrelationRow, CORRELATION_ANALYSIS, {correlation_command_declaration()}};
+}
+
+analysis_entry xapen_analysis() { return {kXApEnRow, X_APEN_ANALYSIS, {xapen_command_declaration()}}; }
+
 void install_irregularity_drivers() {
-  install_analysis_driver(1, APEN_ANALYSIS);
-  install_analysis_driver(4, CONCORDANCE_ANALYSIS);
-  install_analysis_driver(5, CORRELATION_ANALYSIS);
-  install_analysis_driver(14, X_APEN_ANALYSIS);
-  declare_analysis_command(1, apen_command_declaration());
-  declare_analysis_command(4, concordance_command_declaration());
-  declare_analysis_command(5, correlation_command_declaration());
-  declare_analysis_command(14, xapen_command_declaration());
+  for (const analysis_entry& analysis : {apen_analysis(), concordance_analysis(), correlation_analysis(), xapen_analysis()}) {
+    install_analysis(analysis);
+  }
 }
 
 }  // namespace tervalix

@@ -2,7 +2,7 @@
 // installation in the main loop's table.
 #pragma once
 
-#include "shell/analysis_command.h"
+#include "shell/analysis_entry.h"
 
 namespace tervalix {
 
@@ -20,6 +20,12 @@ command_declaration apen_command_declaration();
 command_declaration concordance_command_declaration();
 command_declaration correlation_command_declaration();
 command_declaration xapen_command_declaration();
+
+// Their entries of the analysis table.
+analysis_entry apen_analysis();
+analysis_entry concordance_analysis();
+analysis_entry correlation_analysis();
+analysis_entry xapen_analysis();
 
 // Installs every driver of this folder over its row's placeholder.
 void install_irregularity_drivers();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "resources/dialog_fields.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 
@@ -21,8 +22,10 @@ struct series_pair {
 series_pair& SERIES_PAIR();
 void reset_series_pair();
 
-inline constexpr int kSeriesMenuA = 1062;
-inline constexpr int kSeriesMenuB = 1086;
+inline constexpr int kSeriesMenuA = ui::cross_approximate_entropy::kASeries;
+inline constexpr int kSeriesMenuB = ui::cross_approximate_entropy::kBSeries;
+static_assert(ui::monte_carlo_concordance::kASeries == kSeriesMenuA && ui::cross_correlation::kASeries == kSeriesMenuA);
+static_assert(ui::monte_carlo_concordance::kBSeries == kSeriesMenuB && ui::cross_correlation::kBSeries == kSeriesMenuB);
 
 // Fills both menus with the handles of the loaded sets, selecting A and B; a
 // kept number beyond the loaded sets becomes the last set first.

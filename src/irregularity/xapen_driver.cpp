@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/random.h"
 #include "session/session_files.h"
@@ -26,9 +27,10 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kDialog = 133;
-constexpr int kRField = 1095;
-constexpr int kCyclesField = 1006;
+constexpr int kDialog = ui::cross_approximate_entropy::kDialog;
+constexpr const char* kXApEnPrintKeyword = "XApEn_PRINT";
+constexpr int kRField = ui::cross_approximate_entropy::kRValue;
+constexpr int kCyclesField = ui::cross_approximate_entropy::kCycles;
 constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
 const std::string kAnalysis = "Cross-ApEn";
 
@@ -193,8 +195,8 @@ void X_APEN_ANALYSIS(int row) {
     if (event.type == kEventFieldChanged) {
       const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
       if (!onto_a_button && dialog_inputs() != state.taken) reload(state, current);
-    } else if (event.is(kPrintButton, "XApEn_PRINT")) {
-      print_listing("XApEn_PRINT", " ", " ", state.listing_name);
+    } else if (event.is(kPrintButton, kXApEnPrintKeyword)) {
+      print_listing(kXApEnPrintKeyword, " ", " ", state.listing_name);
     } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {
       calculate(state, event);
     }

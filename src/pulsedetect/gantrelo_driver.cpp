@@ -21,6 +21,7 @@
 #include "pulsedetect/gantrelo_report.h"
 #include "pulsedetect/gantrelo_scaling.h"
 #include "pulsedetect/pulse_frame.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -34,19 +35,20 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kGantreloRow = 3;
-constexpr int kDialog = 103;
-constexpr int kClusterGrid = 1007;   // the two integers
-constexpr int kThresholdGrid = 1009; // the two T-scores and the minimum peak size
-constexpr int kOutlierGrid = 1010;   // half-life and outlier T-score
+constexpr int kDialog = ui::cluster_analysis::kDialog;
+constexpr int kClusterGrid = ui::cluster_analysis::kClusterGrid;   // the two integers
+constexpr int kThresholdGrid = ui::cluster_analysis::kThresholdGrid; // the two T-scores and the minimum peak size
+constexpr int kOutlierGrid = ui::cluster_analysis::kOutlierGrid;   // half-life and outlier T-score
 constexpr int kMostClusterPoints = 1000;  // a run of points for a peak or a nadir
-constexpr int kPeakStatus = 1003;
-constexpr int kNadirStatus = 1004;
-constexpr int kProbableStatus = 1017;
-constexpr int kQuestionableStatus = 1020;
-constexpr int kLastStatus = 1015;
+constexpr int kPeakStatus = ui::cluster_analysis::kStatusPeaks;
+constexpr int kNadirStatus = ui::cluster_analysis::kStatusNadirs;
+constexpr int kProbableStatus = ui::cluster_analysis::kStatusProbable;
+constexpr int kQuestionableStatus = ui::cluster_analysis::kStatusQuestionable;
+constexpr int kLastStatus = ui::cluster_analysis::kStatusLast;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr const char* kDefaultsName = "cluster";
+constexpr const char* kClusterPrintKeyword = "CLUSTER_PRINT";
+constexpr const char* kClusterViewKeyword = "CLUSTER_VIEW";
 // A pulse whose rise is zero contributes nothing to the model at this log
 // height (the model passes over heights at or below it).
 constexpr double kNoPulseLogHeight = -35.0;
@@ -273,17 +275,18 @@ void store() {
 // Acts on the driver's own buttons and commands, in the frame's order; an
 // event that is none of them refreshes the dialog.
 void act_on(const driver_event& event) {
-  if (event.is(kStoreButton, "STORE_RESULTS")) return store();
-  if (event.is(kRecallButton, "RECALL_RESULTS")) {
+  if (event.is(kStoreButton, kStoreResultsKeyword)) return store();
+  if (event.is(kRecallButton, kRecallResultsKeyword)) {
     // The stored results come back whole, pulses included.
     note_results_recalled(true);
     return load();
   }
   if (event.is_control(kSaveDefaultsButton)) return save_default_parameters();
-  if (event.is(kPrintButton, "CLUSTER_PRINT")) {
-    return print_listing("CLUSTER_PRINT", state.copy.record.FILESUBTYPE, state.copy.record.FILENAME, state.listing);
+  if (event.is(kPrintButton, kClusterPrintKeyword)) {
+    return print_listing(kClusterPrintKeyword, state.copy.record.FILESUBTYPE, state.copy.record.FILENAME,
+                         state.listing);
   }
-  if (event.is_control(kViewButton)) return view_listing("CLUSTER_VIEW", state.listing);
+  if (event.is_control(kViewButton)) return view_listing(kClusterViewKeyword, state.listing);
   if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(event);
   refresh();
 }
@@ -304,9 +307,10 @@ void GANTRELO_ANALYSIS(int row) {
   run_driver_loop(row, state.copy, {load, prepare, refresh, get_parameters, act_on, leave});
 }
 
-void install_gantrelo_driver() {
-  install_analysis_driver(kGantreloRow, GANTRELO_ANALYSIS);
-  declare_analysis_command(kGantreloRow, cluster_command().declaration());
+analysis_entry gantrelo_analysis() {
+  return {kGantreloRow, GANTRELO_ANALYSIS, {cluster_command().declaration()}};
 }
+
+void install_gantrelo_driver() { install_analysis(gantrelo_analysis()); }
 
 }  // namespace tervalix

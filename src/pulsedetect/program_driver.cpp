@@ -127,14 +127,14 @@ void program_driver::store() {
 }
 
 void program_driver::act_on(const driver_event& event) {
-  if (event.is(kStoreButton, "STORE_RESULTS")) return store();
-  if (event.is(kRecallButton, "RECALL_RESULTS")) {
+  if (event.is(kStoreButton, kStoreResultsKeyword)) return store();
+  if (event.is(kRecallButton, kRecallResultsKeyword)) {
     note_results_recalled(true);
     return load();
   }
   if (event.is_control(kSaveDefaultsButton)) return save_parameters();
-  if (event.is(kPrintButton, texts_.name + "_PRINT")) {
-    return print_listing(texts_.name + "_PRINT", copy_.record.FILESUBTYPE, copy_.record.FILENAME, listing_);
+  if (const std::string print_keyword = texts_.name + "_PRINT"; event.is(kPrintButton, print_keyword)) {
+    return print_listing(print_keyword, copy_.record.FILESUBTYPE, copy_.record.FILENAME, listing_);
   }
   if (event.is_control(kViewButton)) return view_listing(texts_.name + "_VIEW", listing_);
   // Results belong to the Calculate that made them: one refused before its

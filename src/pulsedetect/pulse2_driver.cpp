@@ -9,6 +9,7 @@
 #include "platform/questions.h"
 #include "pulsedetect/program_driver.h"
 #include "pulsedetect/pulse2_program.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -20,8 +21,8 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kParameterGrid = 1009;
-constexpr int kVariableBaselineBox = 1021;
+constexpr int kParameterGrid = ui::pulse2_analysis::kParameterGrid;
+constexpr int kVariableBaselineBox = ui::pulse2_analysis::kVariableBaseline;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr std::size_t kFilterRow = 3;  // index of Filter S.D.
 
@@ -126,9 +127,8 @@ void PULSE2_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse2_driver() {
-  install_analysis_driver(kPulse2Row, PULSE2_ANALYSIS);
-  declare_analysis_command(kPulse2Row, pulse2_command().declaration());
-}
+analysis_entry pulse2_analysis() { return {kPulse2Row, PULSE2_ANALYSIS, {pulse2_command().declaration()}}; }
+
+void install_pulse2_driver() { install_analysis(pulse2_analysis()); }
 
 }  // namespace tervalix

@@ -1,13 +1,16 @@
 // The Pulse2 analysis's driver and its installation in the algorithm table.
 #pragma once
 
-namespace tervalix {
+#include "shell/analysis_entry.h"
 
-inline constexpr int kPulse2Row = 11;
+namespace tervalix {
 
 // The driver of algorithm row 11: returns when no data set is left or
 // another algorithm is selected.
 void PULSE2_ANALYSIS(int row);
+
+// Its entry of the analysis table.
+analysis_entry pulse2_analysis();
 
 void install_pulse2_driver();
 

@@ -12,6 +12,7 @@
 #include "platform/questions.h"
 #include "pulsedetect/program_driver.h"
 #include "pulsedetect/pulse4_program.h"
+#include "resources/dialog_fields.h"
 #include "session/number_reader.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -23,9 +24,9 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kLevelGrid = 1007;    // Initial Basal Concentration, Min Secretion Event SD
-constexpr int kCountGrid = 1009;    // Min and Max # Presumed Peaks
-constexpr int kTestGrid = 1010;     // Runs Z, P for Peak Addition, P for Peak Removal
+constexpr int kLevelGrid = ui::pulse4_analysis::kClusterGrid;    // Initial Basal Concentration, Min Secretion Event SD
+constexpr int kCountGrid = ui::pulse4_analysis::kThresholdGrid;    // Min and Max # Presumed Peaks
+constexpr int kTestGrid = ui::pulse4_analysis::kOutlierGrid;     // Runs Z, P for Peak Addition, P for Peak Removal
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr float kSavedSdTolerance = 0.01f;
 constexpr int kMostPresumedPeaks = 100000;
@@ -173,9 +174,8 @@ void PULSE4_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse4_driver() {
-  install_analysis_driver(kPulse4Row, PULSE4_ANALYSIS);
-  declare_analysis_command(kPulse4Row, pulse4_command().declaration());
-}
+analysis_entry pulse4_analysis() { return {kPulse4Row, PULSE4_ANALYSIS, {pulse4_command().declaration()}}; }
+
+void install_pulse4_driver() { install_analysis(pulse4_analysis()); }
 
 }  // namespace tervalix

@@ -11,6 +11,7 @@
 #include "platform/questions.h"
 #include "pulsedetect/program_driver.h"
 #include "pulsedetect/pulse_program.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -22,8 +23,9 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kParameterGrid = 1009;
-constexpr int kCalculateBasalButton = 1028;  // "Calculate" (kCalculateButton is "Calculate, Basal=0" here)
+constexpr int kParameterGrid = ui::pulse_analysis::kParameterGrid;
+// "Calculate" (kCalculateButton is "Calculate, Basal=0" here)
+constexpr int kCalculateBasalButton = ui::pulse_analysis::kCalculateBasal;
 constexpr const char* kRealFormat = "(1PG15.5)";
 constexpr pulse_parameters kBuiltInDefaults{50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3.0f, 1.645f, 1.645f};
 constexpr std::size_t kFilterRow = 7;
@@ -175,10 +177,10 @@ void PULSE_ANALYSIS(int row) {
   driver.run(row);
 }
 
-void install_pulse_driver() {
-  install_analysis_driver(kPulseRow, PULSE_ANALYSIS);
-  declare_analysis_command(kPulseRow, calculate_command().declaration());
-  declare_analysis_command(kPulseRow, basal_command().declaration());
+analysis_entry pulse_analysis() {
+  return {kPulseRow, PULSE_ANALYSIS, {calculate_command().declaration(), basal_command().declaration()}};
 }
+
+void install_pulse_driver() { install_analysis(pulse_analysis()); }
 
 }  // namespace tervalix

@@ -1,13 +1,16 @@
 // The Pulse analysis's driver and its installation in the algorithm table.
 #pragma once
 
-namespace tervalix {
+#include "shell/analysis_entry.h"
 
-inline constexpr int kPulseRow = 10;
+namespace tervalix {
 
 // The driver of algorithm row 10: returns when no data set is left or
 // another algorithm is selected.
 void PULSE_ANALYSIS(int row);
+
+// Its entry of the analysis table.
+analysis_entry pulse_analysis();
 
 void install_pulse_driver();
 

@@ -4,6 +4,7 @@
 #include "pulsedetect/pulse_frame.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
@@ -19,6 +20,8 @@ namespace tervalix {
 namespace {
 
 constexpr int kResultsControls[] = {1013, 1012, 1003, 1004, 1017, 1020, 1015, 1016};
+// The line that ends the entry plot: a Calculate's results block follows it.
+constexpr std::string_view kEntryPlotEnd = "TEMP_CLOSE";
 
 std::string quoted(const std::string& label) { return "\"" + label + "\""; }
 
@@ -151,7 +154,7 @@ std::vector<std::string> entry_plot_lines(const data_set_record& record, std::sp
   if (style.coloured_curve) lines.push_back("COLOR BLACK");
   lines.push_back("#ENDIF");
   if (std::any_of(points.begin(), points.end(), is_inserted)) add_missing_values(lines, points, style);
-  lines.push_back("TEMP_CLOSE");
+  lines.push_back(std::string(kEntryPlotEnd));
   return lines;
 }
 
@@ -167,8 +170,9 @@ std::vector<std::string> pulse_data_lines(std::span<const data_point> points, bo
 std::vector<std::string> replace_results_block(const std::vector<std::string>& graph_lines,
                                                const std::vector<std::string>& block) {
   std::vector<std::string> lines;
-  const auto end = std::find_if(graph_lines.begin(), graph_lines.end(),
-                                [](const std::string& line) { return line.compare(0, 10, "TEMP_CLOSE") == 0; });
+  const auto end = std::find_if(graph_lines.begin(), graph_lines.end(), [](const std::string& line) {
+    return line.compare(0, kEntryPlotEnd.size(), kEntryPlotEnd) == 0;
+  });
   if (end != graph_lines.end()) lines.assign(graph_lines.begin(), end + 1);
   lines.insert(lines.end(), block.begin(), block.end());
   return lines;

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "rhythm/cosine_fit.h"
 #include "rhythm/cosine_report.h"
 #include "rhythm/lsfit2.h"
@@ -28,19 +29,18 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kCosineDialog = 126;
-constexpr int kParameterGrid = 1007;
-constexpr int kResultLine1 = 1001;
-constexpr int kResultLine2 = 1002;
-constexpr int kSubtractButton = 1063;
-constexpr int kResetButton = 1064;
-constexpr int kStoreDataButton = 1065;  // "Store Data"
+constexpr int kCosineDialog = ui::cosine_analysis::kDialog;
+constexpr int kParameterGrid = ui::cosine_analysis::kParameters;
+constexpr int kResultLine1 = ui::cosine_analysis::kResult1;
+constexpr int kResultLine2 = ui::cosine_analysis::kResult2;
+constexpr int kSubtractButton = ui::cosine_analysis::kSubtract;
+constexpr int kResetButton = ui::cosine_analysis::kReset;
+constexpr int kStoreDataButton = ui::cosine_analysis::kStore;  // "Store Data"
 constexpr int kValueColumn = 1;
 constexpr int kFitColumn = 2;
 constexpr const char* kValueFormat = "(1PG15.5)";
 constexpr std::string_view kCalculateKeyword = "COSINE_CALCULATE";
 constexpr std::string_view kSubtractKeyword = "COSINE_SUBTRACT";
-constexpr std::string_view kStoreKeyword = "STORE_RESULTS";
 constexpr int kScanPanel = 1;
 
 struct cosine_driver {
@@ -224,7 +224,7 @@ void act(cosine_driver& d) {
     if (results) view_listing("", d.listing);
   } else if (e.is(kSubtractButton, kSubtractKeyword)) {
     if (subtract_allowed(d.fit)) subtract(d);
-  } else if (e.is(kStoreDataButton, kStoreKeyword)) {
+  } else if (e.is(kStoreDataButton, kStoreResultsKeyword)) {
     // Recorded, so that a replayed session stores the same copy.
     store_results(d.copy);
   }

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "rhythm/periodic_report.h"
 #include "rhythm/periodic_scan.h"
 #include "rhythm/rhythm_drivers.h"
@@ -22,9 +23,9 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kPeriodicDialog = 121;
-constexpr int kSubtractButton = 1052;
-constexpr int kResetButton = 1054;
+constexpr int kPeriodicDialog = ui::periodic_analysis::kDialog;
+constexpr int kSubtractButton = ui::periodic_analysis::kSubtract;
+constexpr int kResetButton = ui::periodic_analysis::kReset;
 constexpr int kScanPanel = 1;
 
 struct periodic_driver {
@@ -126,10 +127,13 @@ void PERIODIC_ANALYSIS(int row) {
   }
 }
 
+analysis_entry cosine_analysis() { return {kCosineRow, COSINE_ANALYSIS, {cosine_command_declaration()}}; }
+
+analysis_entry periodic_analysis() { return {kPeriodicRow, PERIODIC_ANALYSIS, {}}; }
+
 void install_rhythm_drivers() {
-  install_analysis_driver(kCosineRow, COSINE_ANALYSIS);
-  install_analysis_driver(kPeriodicRow, PERIODIC_ANALYSIS);
-  declare_analysis_command(kCosineRow, cosine_command_declaration());
+  install_analysis(cosine_analysis());
+  install_analysis(periodic_analysis());
 }
 
 }  // namespace tervalix

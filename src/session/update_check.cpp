@@ -16,6 +16,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/folders.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
@@ -27,8 +28,8 @@ namespace tervalix {
 namespace {
 
 constexpr int kDownloadTimeLimitSeconds = 600;
-constexpr int kDownloadNoticeDialog = 122;
-constexpr int kDownloadNoticeField = 1001;
+constexpr int kDownloadNoticeDialog = ui::download_notice::kDialog;
+constexpr int kDownloadNoticeField = ui::download_notice::kDownloadText;
 constexpr long kVersionDate = 20090124;
 
 std::string ftp_program() { return SYSTEM_FOLDER() + "ftp_transfer"; }

@@ -3,8 +3,6 @@
 // at start-up (the "-" + key option) and through HANDLE_ALGORITHM_CHOICE.
 #include "shell/algorithm_table.h"
 
-#include <array>
-
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "session/session_files.h"
@@ -16,23 +14,6 @@
 namespace tervalix {
 
 namespace {
-
-constexpr std::array<algorithm_row, kAlgorithmCount> kAlgorithmTable{{
-    {"ApEn", "Approximate Entropy Analysis", false},
-    {"Quillotan", "Quillotan Algorithm", false},
-    {"Gantrelo", "Gantrelo Razevir Pulse Analysis", false},
-    {"Concordance", "Monte-Carlo Concordance", true},
-    {"Correlation", "Cross,Auto-Correlation Analysis", true},
-    {"Cosine", "Single Cosine Analysis", false},
-    {"Deconv", "Deconv Algorithm", false},
-    {"Gold_Method", "Golds Method Deconvolution", false},
-    {"Periodic", "Periodic Rhythm Analysis", false},
-    {"Pulse", "Pulse Algorithm", false},
-    {"Pulse2", "Pulse2 Algorithm", false},
-    {"Pulse4", "Pulse4 Algorithm", false},
-    {"Tambrel", "Signal-Response Quantification", true},
-    {"X_ApEn", "Cross Approxiamte Entropy", true},
-}};
 
 const std::string kMenuName = "Algorithm";
 const std::string kMenuPrompt = "Select the data analysis algorithm";

@@ -7,6 +7,7 @@
 #include "data/data_store.h"
 #include "platform/questions.h"
 #include "shell/algorithm_table.h"
+#include "shell/analysis_entry.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 
@@ -19,7 +20,9 @@ std::array<analysis_driver, kAlgorithmCount + 1> installed_drivers;
 // The two-series analyses need a second data set before they start.
 bool lacks_second_series(int row) {
   if (!ALGORITHM_ROW(row).needs_two_sets || DATA_SET_COUNT() >= 2) return false;
-  const char* analysis = row == 4 ? "Monte-Carlo Concordance" : row == 5 ? "Cross-Correlation" : "Cross-ApEn";
+  const char* analysis = row == kConcordanceRow  ? "Monte-Carlo Concordance"
+                         : row == kCorrelationRow ? "Cross-Correlation"
+                                                  : "Cross-ApEn";
   message_box(kButtonsOk, kIconExclamation,
               std::string(analysis) + " requires two data sets.\nTherefore, please read another data set.",
               "Please get more data.");
@@ -37,13 +40,18 @@ void placeholder_driver(int row) {
     if (pass == driver_pass::kLeave) return;
     if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) copy.load();
     // Concordance works on the sets it found at its start.
-    if (row == 4 && DATA_SET_COUNT() != sets_at_entry) return;
+    if (row == kConcordanceRow && DATA_SET_COUNT() != sets_at_entry) return;
   }
 }
 
 }  // namespace
 
 void install_analysis_driver(int row, analysis_driver driver) { installed_drivers[row] = std::move(driver); }
+
+void install_analysis(const analysis_entry& analysis) {
+  install_analysis_driver(analysis.row, analysis.driver);
+  for (const command_declaration& command : analysis.commands) declare_analysis_command(analysis.row, command);
+}
 
 void run_analysis_driver(int row) {
   if (installed_drivers[row]) {

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "data/data_conditioner.h"
@@ -65,9 +64,8 @@ std::string bound_text(double bound) {
 // the keyword ("STORE_RESULTS junk") is no such command, and no driver takes
 // it (it is logged as a line that is skipped).
 bool bare_keyword_with_more(const std::string& command_text) {
-  for (const char* keyword : {"STORE_RESULTS", "RECALL_RESULTS"}) {
-    const std::string_view after =
-        std::string_view(command_text).substr(std::min(command_text.size(), std::strlen(keyword)));
+  for (const std::string_view keyword : {kStoreResultsKeyword, kRecallResultsKeyword}) {
+    const std::string_view after = std::string_view(command_text).substr(std::min(command_text.size(), keyword.size()));
     if (starts_with_keyword(command_text, keyword) && !trim(after).empty()) return true;
   }
   return false;
@@ -382,7 +380,7 @@ bool store_copy(const working_copy& copy) {
     return false;
   }
   WRITE_LOG_LINE("Current Results Stored");
-  WRITE_COMMAND_FILE_LINE("STORE_RESULTS");
+  WRITE_COMMAND_FILE_LINE(std::string(kStoreResultsKeyword));
   set_status_text(kNoticePart, kStoredNotice + trim(copy.record.HANDLE));
   tell_if_stored_set_unusable(copy);
   return true;
@@ -390,7 +388,7 @@ bool store_copy(const working_copy& copy) {
 
 void note_results_recalled(bool record_it) {
   WRITE_LOG_LINE("Current Results Recalled");
-  if (record_it) WRITE_COMMAND_FILE_LINE("RECALL_RESULTS");
+  if (record_it) WRITE_COMMAND_FILE_LINE(std::string(kRecallResultsKeyword));
 }
 
 void print_listing(const std::string& keyword, const std::string& caption1, const std::string& caption2,

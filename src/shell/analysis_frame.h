@@ -218,6 +218,11 @@ void copy_model_to_slot(data_set_record& record, int slot);
 // True when the slot holds a model (its first integer, nHL, is above 0).
 bool slot_holds_model(const data_set_record& record, int slot);
 
+// The keywords of Store and Recall Results, which every driver that stores
+// its results records and replays.
+inline constexpr std::string_view kStoreResultsKeyword = "STORE_RESULTS";
+inline constexpr std::string_view kRecallResultsKeyword = "RECALL_RESULTS";
+
 // True when the copy holds results to store. Otherwise (nothing calculated
 // since the load, or the last calculation was refused or failed) a box and a
 // log line say so, and the answer is false.

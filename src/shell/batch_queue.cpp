@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
@@ -30,7 +31,7 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kQueueDialog = 123;
+constexpr int kQueueDialog = ui::queue_jobs::kDialog;
 constexpr int kSelectTemplate = 1055, kEditTemplate = 1056, kTemplateLabel = 1001;
 constexpr int kCreateParameters = 1057, kMaskField = 1019;
 constexpr int kSelectParameters = 1058, kEditParameters = 1059, kParameterLabel = 1002;

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -31,12 +32,12 @@
 namespace tervalix {
 namespace {
 
-constexpr int kQuestionDialog = 102;
-constexpr int kPromptField = 1001;
-constexpr int kRealField = 1005;
-constexpr int kIntegerField = 1006;
-constexpr int kOkButton = 1;
-constexpr int kCancelButton = 2;
+constexpr int kQuestionDialog = ui::converter_question::kDialog;
+constexpr int kPromptField = ui::converter_question::kPrompt;
+constexpr int kRealField = ui::converter_question::kRealValue;
+constexpr int kIntegerField = ui::converter_question::kIntegerValue;
+constexpr int kOkButton = ui::converter_question::kOkButton;
+constexpr int kCancelButton = ui::converter_question::kCancelButton;
 constexpr int kDialogStep = 100;  // each question dialog this much further right and down
 
 enum class direction { kImport, kExport };

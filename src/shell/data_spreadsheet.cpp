@@ -23,6 +23,7 @@
 #include "graphics/crosshair.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/menu_ids.h"
 #include "session/number_reader.h"
@@ -37,21 +38,21 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kSheetDialog = 128;
-constexpr int kGrid = 1007;
-constexpr int kFormulaField = 1019;
-constexpr int kAcceptButton = 1066;
-constexpr int kEvaluateButton = 1067;
-constexpr int kAverageButton = 1069;
-constexpr int kBinSizeField = 1006;
-constexpr int kSelectButton = 1070;
-constexpr int kSelectStepField = 1071;
-constexpr int kSelectStartField = 1072;
-constexpr int kFinishButton = 1073;
-constexpr int kCropButton = 1080;
-constexpr int kShuffleButton = 1090;
-constexpr int kCorruptButton = 1111;
-constexpr int kCorruptPercentField = 1110;
+constexpr int kSheetDialog = ui::data_spread_sheet::kDialog;
+constexpr int kGrid = ui::data_spread_sheet::kSheetGrid;
+constexpr int kFormulaField = ui::data_spread_sheet::kFormulaText;
+constexpr int kAcceptButton = ui::data_spread_sheet::kAcceptButton;
+constexpr int kEvaluateButton = ui::data_spread_sheet::kEvaluateButton;
+constexpr int kAverageButton = ui::data_spread_sheet::kAverageButton;
+constexpr int kBinSizeField = ui::data_spread_sheet::kBinSize;
+constexpr int kSelectButton = ui::data_spread_sheet::kSelectButton;
+constexpr int kSelectStepField = ui::data_spread_sheet::kSelectStep;
+constexpr int kSelectStartField = ui::data_spread_sheet::kSelectStart;
+constexpr int kFinishButton = ui::data_spread_sheet::kFinishButton;
+constexpr int kCropButton = ui::data_spread_sheet::kCropButton;
+constexpr int kShuffleButton = ui::data_spread_sheet::kShuffleButton;
+constexpr int kCorruptButton = ui::data_spread_sheet::kCorruptButton;
+constexpr int kCorruptPercentField = ui::data_spread_sheet::kCorruptPercent;
 constexpr const char* kRealFormat = "(1pG15.5)";
 
 struct sheet_state {

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/folders.h"
 #include "session/random.h"
 #include "session/session_files.h"
@@ -28,7 +29,7 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kCancelButton = 2;
+constexpr int kCancelButton = ui::pdf_help_files::kCancel;
 constexpr int kDownloadTimeLimitSeconds = 600;
 constexpr const char* kFtpPrefix = "FTP://";
 constexpr const char* kListingEnd = "Directory send OK";

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "resources/dialog_fields.h"
 #include "session/menu_ids.h"
 
 namespace tervalix {
 
-inline constexpr int kHelpFilesDialog = 125;
-inline constexpr int kHelpFilesList = 1062;
+inline constexpr int kHelpFilesDialog = ui::pdf_help_files::kDialog;
+inline constexpr int kHelpFilesList = ui::pdf_help_files::kHelpFiles;
 
 // The help-files dialog of the Help menu item (and of the option -HELP).
 // Handles the item whenever no command file runs, whatever the user then does.

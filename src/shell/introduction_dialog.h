@@ -2,9 +2,11 @@
 // graph area and dialog 101 "Initial Program Information".
 #pragma once
 
+#include "resources/dialog_fields.h"
+
 namespace tervalix {
 
-inline constexpr int kIntroductionDialog = 101;
+inline constexpr int kIntroductionDialog = ui::initial_program_information::kDialog;
 
 // Shows or hides the notice without changing which dialog is current. A
 // notice not yet loaded is loaded to be shown only when load is true, and

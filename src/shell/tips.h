@@ -7,11 +7,12 @@
 #include <string>
 
 #include "platform/events.h"
+#include "resources/dialog_fields.h"
 
 namespace tervalix {
 
-inline constexpr int kTipDialog = 109;
-inline constexpr int kTipField = 1019;
+inline constexpr int kTipDialog = ui::tip::kDialog;
+inline constexpr int kTipField = ui::tip::kTipText;
 inline constexpr int kIdleTimer = 1;
 inline constexpr int kIdleMilliseconds = 300000;
 inline constexpr int kTipTimer = 2;

@@ -4,17 +4,19 @@
 
 #include <string>
 
+#include "shell/analysis_entry.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
 
-inline constexpr int kTambrelRow = 13;
 inline constexpr const char* kEstimateKeyword = "DOSE-RESPONSE-OPTIMIZE";
 inline constexpr const char* kPrintKeyword = "Dose_Response_PRINT";
 
 // The driver: returns when the analysis is left, or at once with fewer than
 // two data sets loaded.
 void TAMBREL_ANALYSIS(int row);
+// Its entry of the analysis table.
+analysis_entry tambrel_analysis();
 // Hands row 13 of the algorithm table to the driver.
 void install_tambrel_driver();
 

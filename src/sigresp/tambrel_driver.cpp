@@ -403,9 +403,10 @@ void TAMBREL_ANALYSIS(int row) {
   }
 }
 
-void install_tambrel_driver() {
-  install_analysis_driver(kTambrelRow, TAMBREL_ANALYSIS);
-  declare_analysis_command(kTambrelRow, estimate_command_declaration());
+analysis_entry tambrel_analysis() {
+  return {kTambrelRow, TAMBREL_ANALYSIS, {estimate_command_declaration()}};
 }
+
+void install_tambrel_driver() { install_analysis(tambrel_analysis()); }
 
 }  // namespace tervalix

@@ -47,7 +47,8 @@ using testing_shell::session_ended;
 using testing_shell::write_text;
 namespace fs = std::filesystem;
 
-constexpr int kGrid = 1007;
+constexpr int kGrid = deconv_field::kGrid;
+constexpr int kHalfLivesField = deconv_field::kHalfLives;
 constexpr int kStepItem = 59000;  // menu ids from here on are the test's steps
 
 std::vector<std::function<void()>> steps;
@@ -149,7 +150,7 @@ class DeconvDriver : public testing_shell::driver_test {
     ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
     Event leave;
     leave.kind = kEventMenuSelect;
-    leave.value1 = algorithm_item_id(1);
+    leave.value1 = algorithm_item_id(kApEnRow);
     post_event(leave);
     const int row = mode == kDeconvMode ? kDeconvRow : kQuillotanRow;
     set_selected_algorithm(row);
@@ -189,7 +190,7 @@ TEST_F(DeconvDriver, DeconvOpensWithTheDefaultModelAndLeavesNoListing) {
     EXPECT_EQ(grid_row_label(kGrid, 4), "HALF-LIFE(1) ");
     EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 4));
     EXPECT_EQ(get_field_text(1019), "razevir pulse");
-    EXPECT_EQ(get_field_integer(1006), 1);
+    EXPECT_EQ(get_field_integer(kHalfLivesField), 1);
     EXPECT_EQ(get_track_bar(1039), 50);  // 50 of a full scale of 100
     EXPECT_EQ(get_track_bar(1037), 80);  // 5 of 2.5 sampling intervals
     EXPECT_EQ(get_field_text(1001).rfind("RMS Weighted Residual = ", 0), 0u) << get_field_text(1001);
@@ -308,9 +309,9 @@ TEST_F(DeconvDriver, GridValuesAndTheHalfLifeFieldChangeTheModel) {
   post_event(cell_move(1, 4, 1, 3));
   step([] {
     EXPECT_EQ(get_track_bar(1039), 40);  // refreshed: 60 of 100
-    put_field_integer(1006, 2);
+    put_field_integer(kHalfLivesField, 2);
   });
-  post_event(field_change(1006, 1006));
+  post_event(field_change(kHalfLivesField, kHalfLivesField));
   step([] {
     EXPECT_EQ(grid_rows(kGrid), 6);
     EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 30.0, 0.5, 90.0}));
@@ -318,10 +319,10 @@ TEST_F(DeconvDriver, GridValuesAndTheHalfLifeFieldChangeTheModel) {
     EXPECT_EQ(grid_row_label(kGrid, 6), "HALF-LIFE(2) ");
     EXPECT_EQ(field_state(1041), FieldState::kEnabled);
     put_grid_cell_double(kGrid, 1, 4, 30.0 + 1.0E-10);  // no change worth a refresh
-    put_field_integer(1006, 1);
+    put_field_integer(kHalfLivesField, 1);
   });
   post_event(cell_move(1, 4, 1, 5));
-  post_event(field_change(1006, 1006));
+  post_event(field_change(kHalfLivesField, kHalfLivesField));
   step([] {
     EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 60.0}));
     EXPECT_EQ(field_state(1041), FieldState::kDisabled);
@@ -903,7 +904,7 @@ TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
     EXPECT_EQ(deconv().grid_rows, 6);
     EXPECT_EQ(grid_rows(kGrid), 6);
     EXPECT_EQ(grid_row_label(kGrid, 5), "POSITION-1   ");
-    EXPECT_EQ(get_field_integer(1006), 1);
+    EXPECT_EQ(get_field_integer(kHalfLivesField), 1);
     EXPECT_EQ(deconv().auto_nhl, 1);
     EXPECT_EQ(question_titles().size(), 2u);  // the fixed questions find everything fitted
   });

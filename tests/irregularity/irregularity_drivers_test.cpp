@@ -16,6 +16,7 @@
 #include "irregularity/apen_report.h"
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
+#include "shell/analysis_dialog_ids.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "shell/algorithm_table.h"
@@ -31,11 +32,6 @@ namespace {
 using namespace testing_shell;
 namespace fs = std::filesystem;
 
-constexpr int kApEnRow = 1;
-constexpr int kCorrelationRow = 5;
-constexpr int kXApEnRow = 14;
-constexpr int kSeriesA = 1062;
-constexpr int kSeriesB = 1086;
 
 Event marker(int value) {
   Event event;
@@ -97,7 +93,7 @@ class IrregularityDriver : public testing_shell::driver_test {
 // Leaves the analysis (for row 2, which none of these drivers is) at the
 // next marker.
 int leave(int next_marker) {
-  set_selected_algorithm(2);
+  set_selected_algorithm(kQuillotanRow);
   post_event(marker(next_marker));
   return 1;
 }
@@ -179,22 +175,22 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
   run_driver(X_APEN_ANALYSIS, kXApEnRow, [&](const Event& message) {
     switch (message.value1) {
       case 9001:
-        menus_at_entry = {get_choice_selected(kSeriesA), get_choice_selected(kSeriesB)};
-        put_choice_selected(kSeriesB, 3);
-        post_event(field_changed(133, kSeriesB, kSeriesA));
+        menus_at_entry = {get_choice_selected(kSeriesMenuA), get_choice_selected(kSeriesMenuB)};
+        put_choice_selected(kSeriesMenuB, 3);
+        post_event(field_changed(ui::cross_approximate_entropy::kDialog, kSeriesMenuB, kSeriesMenuA));
         post_event(marker(2));
         return 1;
       case 9002:
         current_after_b_change = CURRENT_DATA_SET();
-        put_choice_selected(kSeriesA, 2);
-        put_choice_selected(kSeriesB, 1);
-        post_event(field_changed(133, kSeriesB, 1088));  // the focus went to Calculate
+        put_choice_selected(kSeriesMenuA, 2);
+        put_choice_selected(kSeriesMenuB, 1);
+        post_event(field_changed(ui::cross_approximate_entropy::kDialog, kSeriesMenuB, kPairCalculateButton));  // the focus went to Calculate
         post_event(marker(3));
         return 1;
       case 9003:
         current_after_passed_change = CURRENT_DATA_SET();
-        put_choice_selected(kSeriesB, 3);
-        post_event(testing_support::push_button_event(1088, 133));
+        put_choice_selected(kSeriesMenuB, 3);
+        post_event(testing_support::push_button_event(kPairCalculateButton, ui::cross_approximate_entropy::kDialog));
         post_event(marker(4));
         return 1;
       case 9004: return leave(5);
@@ -216,7 +212,7 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
 
   run_driver(CORRELATION_ANALYSIS, kCorrelationRow, [&](const Event& message) {
     if (message.value1 != 9001) return 0;
-    menus_in_correlation = {get_choice_selected(kSeriesA), get_choice_selected(kSeriesB)};
+    menus_in_correlation = {get_choice_selected(kSeriesMenuA), get_choice_selected(kSeriesMenuB)};
     return leave(2);
   });
   EXPECT_EQ(menus_in_correlation, (std::vector<int>{2, 3}));
@@ -226,31 +222,31 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
 // changing them: the results keep their Print Results button. A changed R
 // then reloads the series and hides it.
 TEST_F(IrregularityDriver, CrossApEnKeepsItsResultsThroughFieldEventsThatChangeNothing) {
-  constexpr int kRField = 1095, kCyclesField = 1006, kPrintButton = 1012, kCalculateButton = 1088;
+  using namespace ui::cross_approximate_entropy;
   read_example("subject01.dat", "razevir_a.dat");
   read_example("subject02.dat", "razevir_b.dat");
   std::vector<FieldState> print_states;
   run_driver(X_APEN_ANALYSIS, kXApEnRow, [&](const Event& message) {
     switch (message.value1) {
       case 9001:
-        put_field_integer(kCyclesField, 3);
-        post_event(testing_support::push_button_event(kCalculateButton, 133));
+        put_field_integer(kCycles, 3);
+        post_event(testing_support::push_button_event(kPairCalculateButton, ui::cross_approximate_entropy::kDialog));
         post_event(marker(2));
         return 1;
       case 9002:
-        print_states.push_back(field_state(kPrintButton));
-        post_event(field_changed(133, kCalculateButton, kRField));  // a click into R
-        post_event(field_changed(133, kRField, kCyclesField));      // Tab
+        print_states.push_back(field_state(kPrintResults));
+        post_event(field_changed(ui::cross_approximate_entropy::kDialog, kPairCalculateButton, kRValue));  // a click into R
+        post_event(field_changed(ui::cross_approximate_entropy::kDialog, kRValue, kCycles));      // Tab
         post_event(marker(3));
         return 1;
       case 9003:
-        print_states.push_back(field_state(kPrintButton));
-        put_field_text(kRField, "0.3");
-        post_event(field_changed(133, kRField, kCyclesField));
+        print_states.push_back(field_state(kPrintResults));
+        put_field_text(kRValue, "0.3");
+        post_event(field_changed(ui::cross_approximate_entropy::kDialog, kRValue, kCycles));
         post_event(marker(4));
         return 1;
       case 9004:
-        print_states.push_back(field_state(kPrintButton));
+        print_states.push_back(field_state(kPrintResults));
         return leave(5);
       default: return 0;
     }

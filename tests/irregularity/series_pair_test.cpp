@@ -7,6 +7,7 @@
 
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/shell_fixture.h"
 #include "support/user_events.h"
 
@@ -17,8 +18,6 @@ using testing_shell::contains;
 using testing_shell::read_text;
 using testing_shell::write_text;
 
-constexpr int kXApEnRow = 14;
-constexpr int kCalculateButton = 1088;
 
 class SeriesPair : public testing_shell::driver_test {
  protected:
@@ -49,7 +48,7 @@ TEST_F(SeriesPair, ASetReadDuringCrossApenBecomesSeriesB) {
   MAIN_LOOP_PASS();
   ASSERT_EQ(DATA_SET_COUNT(), 2);
   run(X_APEN_ANALYSIS, kXApEnRow, "READ_NATIVE subject03.dat\n",
-      {testing_support::push_button_event(kCalculateButton)});
+      {testing_support::push_button_event(kPairCalculateButton)});
   EXPECT_EQ(SERIES_PAIR().b, 3);
   const std::vector<std::string> log = session.log_lines();
   const auto b_line = std::find_if(log.begin(), log.end(),

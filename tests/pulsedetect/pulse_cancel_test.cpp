@@ -60,7 +60,7 @@ TEST_F(PulseCancel, EscapeWhileTheProgramRunsEndsItAndStoresNothing) {
     EXPECT_TRUE(contains(log, r.name + " CANCELLED BY THE USER")) << r.name;
     EXPECT_FALSE(contains(log, "Current Results Stored")) << r.name;
     EXPECT_EQ(get_field_text(kFirstStatusLine), "Cancelled by the user") << r.name;
-    EXPECT_TRUE(menu_enabled(algorithm_item_id(1))) << r.name;
+    EXPECT_TRUE(menu_enabled(algorithm_item_id(kApEnRow))) << r.name;
   }
 }
 

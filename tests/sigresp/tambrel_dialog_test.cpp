@@ -90,7 +90,7 @@ void run_driver(std::function<int(const Event&)> acting) {
 
 // Leaves the analysis at the next marker.
 int leave() {
-  set_selected_algorithm(1);
+  set_selected_algorithm(kApEnRow);
   post_event(marker(3));
   return 1;
 }

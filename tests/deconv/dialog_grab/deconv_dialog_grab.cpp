@@ -17,6 +17,7 @@
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
+#include "deconv/deconv_state.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -36,8 +37,8 @@ namespace {
 
 using namespace tervalix;
 
-constexpr int kGrid = 1007;
-constexpr int kHalfLives = 1006;
+constexpr int kGrid = deconv_field::kGrid;
+constexpr int kHalfLives = deconv_field::kHalfLives;
 constexpr int kSetHalfLivesStep = 59001;
 constexpr int kLastPictureStep = 59002;
 
@@ -102,7 +103,7 @@ int take_step(int&, Event& message, std::string& command_text) {
   if (message.value1 == kLastPictureStep) {
     picture("half_lives.png");
     finished = true;
-    post_menu_event(algorithm_item_id(1));  // leaves the driver
+    post_menu_event(algorithm_item_id(kApEnRow));  // leaves the driver
     return 1;
   }
   return 0;

@@ -38,8 +38,7 @@ namespace {
 
 using namespace tervalix;
 
-constexpr int kWalkApEnRow = 1, kWalkGantreloRow = 3, kWalkDeconvRow = 7;
-constexpr int kElsewhereRow = 2;  // an analysis the walk never runs
+constexpr int kElsewhereRow = kQuillotanRow;  // an analysis the walk never runs
 constexpr int kPollTimer = 98, kGiveUpTimer = 99;
 constexpr int kPollMilliseconds = 200;
 // Longer than the user's waits (display_wait.sh), which say so themselves.
@@ -185,9 +184,9 @@ int main(int argc, char** argv) {
   if (!OPEN_COMMAND_FILE(root + "read.bat")) return 1;
   testing_support::run_until("SET_READ");
   install_summary_books_handler(user);
-  run_analysis(kWalkApEnRow, APEN_ANALYSIS, "FOLLOW\n");
-  run_analysis(kWalkGantreloRow, GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");
-  run_analysis(kWalkDeconvRow, [](int row) { DECONV_ANALYSIS(row, 1); }, "CLOSE Deconv\n");
+  run_analysis(kApEnRow, APEN_ANALYSIS, "FOLLOW\n");
+  run_analysis(kGantreloRow, GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");
+  run_analysis(kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); }, "CLOSE Deconv\n");
   install_summary_books_handler(nullptr);
   reset_main_window();
   return walk ? 0 : 1;

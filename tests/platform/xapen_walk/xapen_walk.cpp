@@ -19,11 +19,13 @@
 #include "platform/process.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "session/floating_point.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
 #include "shell/algorithm_table.h"
+#include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
@@ -34,7 +36,7 @@ namespace {
 
 using namespace tervalix;
 
-constexpr int kXApEnDialog = 133, kXApEnRow = 14, kRField = 1095, kPrintButton = 1012;
+constexpr int kXApEnDialog = ui::cross_approximate_entropy::kDialog, kRField = ui::cross_approximate_entropy::kRValue;
 constexpr int kGiveUpTimer = 99;
 // Longer than the user's wait for the dialog (display_wait.sh), which says
 // so itself when it gives up.
@@ -54,7 +56,7 @@ QPoint centre_of(int field) {
 // event is not handed on to it.
 int leave_the_analysis(const char* outcome) {
   walk << outcome << std::endl;
-  set_selected_algorithm(1);
+  set_selected_algorithm(kApEnRow);
   return 0;
 }
 

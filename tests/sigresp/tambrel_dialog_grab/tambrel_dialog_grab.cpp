@@ -67,7 +67,7 @@ int act_as_user(int&, Event& message, std::string&) {
   }
   if (message.value1 == 9002) {
     state << ' ' << s.n_grid << '\n';
-    set_selected_algorithm(1);
+    set_selected_algorithm(kApEnRow);
     post_event(marker(3));
     return 1;
   }

@@ -1,0 +1,29 @@
+// The table of every analysis: each folder gives the entries of its own
+// analyses, and they stand here in the order of the algorithm table's rows.
+#include "analyses/analysis_table.h"
+
+#include "books/summary_books.h"
+#include "deconv/deconv_driver.h"
+#include "deconv/gold_driver.h"
+#include "irregularity/irregularity_drivers.h"
+#include "pulsedetect/gantrelo_driver.h"
+#include "pulsedetect/pulse2_driver.h"
+#include "pulsedetect/pulse4_driver.h"
+#include "pulsedetect/pulse_driver.h"
+#include "rhythm/rhythm_drivers.h"
+#include "sigresp/tambrel.h"
+
+namespace tervalix {
+
+std::vector<analysis_entry> ANALYSIS_TABLE() {
+  return {apen_analysis(),   quillotan_analysis(), gantrelo_analysis(), concordance_analysis(), correlation_analysis(),
+          cosine_analysis(), deconv_analysis(),    gold_analysis(),     periodic_analysis(),    pulse_analysis(),
+          pulse2_analysis(), pulse4_analysis(),    tambrel_analysis(),  xapen_analysis()};
+}
+
+void install_analyses() {
+  for (const analysis_entry& analysis : ANALYSIS_TABLE()) install_analysis(analysis);
+  install_summary_books();
+}
+
+}  // namespace tervalix
