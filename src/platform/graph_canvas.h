@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graph_point.h"
+
 class QImage;
 class QPainter;
 
@@ -37,13 +39,6 @@ struct text_style {
   double rotation = 0.0;  // degrees, counter-clockwise
 
   bool operator==(const text_style&) const = default;
-};
-
-struct graph_point {
-  double x = 0.0;
-  double y = 0.0;
-
-  bool operator==(const graph_point&) const = default;
 };
 
 // One drawing call. Which fields count depends on the kind. A list records

@@ -21,7 +21,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/graph_canvas.h"
+#include "platform/graph_point.h"
 
 namespace tervalix {
 
