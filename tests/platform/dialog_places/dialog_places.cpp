@@ -19,25 +19,17 @@
 #include <fstream>
 #include <string>
 
-#include "deconv/deconv_driver.h"
-#include "deconv/gold_driver.h"
-#include "irregularity/irregularity_drivers.h"
+#include "analyses/analysis_table.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/qt_internal.h"
-#include "pulsedetect/gantrelo_driver.h"
-#include "pulsedetect/pulse2_driver.h"
-#include "pulsedetect/pulse4_driver.h"
-#include "pulsedetect/pulse_driver.h"
-#include "rhythm/rhythm_drivers.h"
 #include "session/folders.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 #include "shell/main_program.h"
-#include "sigresp/tambrel.h"
 #include "support/display_session.h"
 
 namespace {
@@ -145,15 +137,7 @@ int main(int argc, char** argv) {
   }
   root = std::string(argv[1]) + "/";
   if (!testing_support::start_display_session(argc, argv, "platform_dialog_places", root)) return 1;
-  install_deconv_drivers();
-  install_gantrelo_driver();
-  install_pulse_driver();
-  install_pulse2_driver();
-  install_pulse4_driver();
-  install_rhythm_drivers();
-  install_tambrel_driver();
-  install_irregularity_drivers();
-  install_gold_driver();
+  install_analyses();
   places.open(root + "places.txt");
   std::ofstream(root + "read.bat") << "READ_NATIVE " << WORKING_FOLDER() << "razevir_pulses.dat\nREAD_NATIVE "
                                    << WORKING_FOLDER() << "razevir_response.dat\nSET_READ\n";
