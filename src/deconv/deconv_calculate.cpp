@@ -141,8 +141,10 @@ void log_calculate_heading(const calculation& c) {
 deconv_fit_outcome fit_model(calculation& c) {
   // The automatic cycle may have excluded points since the last refresh.
   c.work.quick = make_quick_arrays(c.work.points);
+  const std::vector<char> scope =
+      c.fitted_before ? changed_pulses_scope(*c.fitted_before, c.work.record) : std::vector<char>{};
   const deconv_fit_outcome outcome =
-      FIT_DECONVOLUTION(c.work, c.display, c.answer_file, c.listing, c.abort, c.evaluations, c.depth);
+      FIT_DECONVOLUTION(c.work, c.display, c.answer_file, c.listing, c.abort, c.evaluations, c.depth, scope);
   if (!outcome.files_written) {
     tell(c.display, "Calculate", "The listing or the answer file of the fit could not be written.");
   }
@@ -173,6 +175,7 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
 calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended) {
   for (;;) {
     if (!fit_once(c, ended)) return calculation_end::kFitCancelled;
+    if (c.fitted_before) c.fitted_before = c.work.record;
     show_model_and_grid(c);
     if (triage(c, 0) != 1) break;
     SORT_PEAKS_BY_POSITION(c.work.record);
@@ -219,7 +222,7 @@ void clear_fit_status() {
 struct dialog_calculation {
   deconv_display display = fit_display();
   calculation c{working_state(), display, deconv().listing, deconv().answer_file,
-                {deconv().mode, deconv().auto_triage == 1, deconv().triage_p, 0},
+                {deconv().mode, deconv().auto_triage == 1, deconv().triage_p, 0, nullptr},
                 deconv().fit_abort, deconv().fit_evals, fit_depth::kCalculate};
 };
 

@@ -3,6 +3,7 @@
 // fitted with the pulse triage and the significance test on any display.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct calculation {
   int& abort;
   int& evaluations;
   fit_depth depth = fit_depth::kCycle;
+  // In the automatic cycle, the model its last fit ended with: a fit then
+  // searches only around the pulses that differ from it (changed_pulses_scope)
+  // and polishes the rest. Each fit of the Calculate takes its place.
+  std::optional<data_set_record> fitted_before = std::nullopt;
 };
 
 // How the fits and tests of a Calculate ended.

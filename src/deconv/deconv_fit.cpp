@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "deconv/deconv_model.h"
@@ -36,6 +37,11 @@ constexpr int kCalculatePolishSteps = 1000;
 // their trust radius to a hundredth of it, where the polish's others take a
 // tenth.
 constexpr double kSecondPathRadiusAccuracy = 0.01;
+// A pulse's reach: three half-lives and four SDs. A model of at most 24
+// parameters is searched whole: its searches cost little.
+constexpr int kLargestSearchInWhole = 24;
+constexpr double kReachHalfLives = 3.0;
+constexpr double kReachSDs = 4.0;
 
 // The parameters the fit lists and writes: np, as far as labels exist.
 int parameter_rows(const deconv_work& work) {
@@ -60,7 +66,7 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& di
     abort = 1;
     return false;
   }
-  for (std::size_t m = 0; m < fit.index.size(); ++m) work.record.ANSWER(fit.index[m]) = x[m];
+  for (std::size_t m = 0; m < fit.searched.size(); ++m) work.record.ANSWER(fit.searched[m]) = x[m];
   return true;
 }
 
@@ -201,6 +207,21 @@ double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& d
   return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
 }
 
+// The start values, and the best set's values, of the parameters the fit
+// searches.
+std::vector<double> searched_start_values(const deconv_fit& fit) {
+  std::vector<double> x;
+  for (int k : fit.searched) {
+    x.push_back(fit.values[static_cast<std::size_t>(std::find(fit.index.begin(), fit.index.end(), k) - fit.index.begin())]);
+  }
+  return x;
+}
+std::vector<double> searched_best_values(const deconv_fit& fit) {
+  std::vector<double> x;
+  for (int k : fit.searched) x.push_back(fit.best[static_cast<std::size_t>(k - 1)]);
+  return x;
+}
+
 // The second path of a fit the user asks for: least-squares steps from the
 // start on their own, their damped steps closer to the trust radius than the
 // polish's others. Where close pulses or two half-lives leave several minima
@@ -211,8 +232,16 @@ double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& d
 void take_second_path(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
   polish_limits limits = fit.polish;
   limits.radius_accuracy = kSecondPathRadiusAccuracy;
-  std::vector<double> x = fit.values;
+  std::vector<double> x = searched_start_values(fit);
   polish_vertex(fit, work, display, x, fit.abort, limits);
+}
+
+// After searches of part of its parameters, the fit polishes every one it
+// fits from the best set they met.
+void polish_every_parameter(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+  fit.searched = fit.index;
+  std::vector<double> x = searched_best_values(fit);
+  polish_vertex(fit, work, display, x, fit.abort, fit.polish);
 }
 
 }  // namespace
@@ -232,7 +261,53 @@ std::string evaluate_working_model(deconv_work& work) {
          ";     Res. Var. = " + REAL_TO_TEXT(static_cast<float>(s.residual_variance)) + " %";
 }
 
-deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth) {
+double pulse_reach(const data_set_record& r) {
+  double longest = 0.0;
+  pulse_model_layout layout;
+  if (read_pulse_model_layout(r, layout)) {
+    for (int j = 1; j <= layout.nHL; ++j) longest = std::max(longest, r.ANSWER(layout.half_life_index(j)));
+  }
+  return kReachHalfLives * longest + kReachSDs * std::fabs(r.ANSWER(3));
+}
+
+std::vector<char> changed_pulses_scope(const data_set_record& before, const data_set_record& r, bool with_shape) {
+  pulse_model_layout was, is;
+  if (!read_pulse_model_layout(before, was) || !read_pulse_model_layout(r, is) || was.nHL != is.nHL ||
+      was.kHL != is.kHL || was.kPk != is.kPk || is.last_parameter() <= kLargestSearchInWhole)
+    return {};
+  for (int k = 1; k < is.kPk; ++k) {
+    if (before.ANSWER(k) != r.ANSWER(k) || before.FIT_FLAG(k) != r.FIT_FLAG(k)) return {};
+  }
+  using place = std::pair<double, double>;  // position, log height
+  const auto places = [](const data_set_record& m, const pulse_model_layout& l) {
+    std::vector<place> p;
+    for (int q = 1; q <= l.nPk; ++q) p.emplace_back(m.ANSWER(l.position_index(q)), m.ANSWER(l.log_height_index(q)));
+    std::sort(p.begin(), p.end());
+    return p;
+  };
+  const std::vector<place> old_places = places(before, was);
+  const std::vector<place> new_places = places(r, is);
+  // The places in one list and not in the other.
+  std::vector<place> changed;
+  std::set_symmetric_difference(old_places.begin(), old_places.end(), new_places.begin(), new_places.end(),
+                                std::back_inserter(changed));
+  const double reach = pulse_reach(r);
+  std::vector<char> scope(static_cast<std::size_t>(kAnswerRows) + 1, 0);
+  for (int k = 1; k < (with_shape ? is.kPk : 3); ++k) scope[static_cast<std::size_t>(k)] = 1;
+  bool all = true;
+  for (int q = 1; q <= is.nPk; ++q) {
+    const double position = r.ANSWER(is.position_index(q));
+    const bool near = std::any_of(changed.begin(), changed.end(),
+                                  [&](const place& c) { return std::fabs(c.first - position) <= reach; });
+    all = all && near;
+    scope[static_cast<std::size_t>(is.position_index(q))] = near ? 1 : 0;
+    scope[static_cast<std::size_t>(is.log_height_index(q))] = near ? 1 : 0;
+  }
+  if (all) return {};
+  return scope;
+}
+
+deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::span<const char> scope) {
   const data_set_record& r = work.record;
   deconv_fit fit;
   fit.depth = depth;
@@ -245,8 +320,20 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth) {
   }
   fit.refusal = refusal_of(work, fit, fit.refusal_line, fit.refusal_reason);
   if (!fit.refusal.empty()) return fit;
+  std::vector<double> searched_start;
+  for (std::size_t m = 0; m < fit.index.size(); ++m) {
+    const auto k = static_cast<std::size_t>(fit.index[m]);
+    if (!scope.empty() && (k >= scope.size() || scope[k] == 0)) continue;
+    fit.searched.push_back(fit.index[m]);
+    searched_start.push_back(fit.values[m]);
+  }
+  if (fit.searched.empty()) {
+    fit.searched = fit.index;
+    searched_start = fit.values;
+  }
   const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
-  fit.start = simplex_start_vertices(static_cast<int>(fit.index.size()), fit.values, fit.index, work.labels, dt);
+  fit.start = simplex_start_vertices(static_cast<int>(fit.searched.size()), searched_start, fit.searched,
+                                     work.labels, dt);
   return fit;
 }
 
@@ -262,6 +349,7 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
       fit.abort, fit.evaluations,
       [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, display, x, stop, fit.polish); });
   if (fit.depth == fit_depth::kCalculate && fit.abort == 0) take_second_path(fit, work, display);
+  if (fit.searched.size() < fit.index.size() && fit.abort == 0) polish_every_parameter(fit, work, display);
   call_hook(display.show_values);
 }
 
@@ -271,6 +359,7 @@ void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display&
   fit.best_value = kNoBestYet;
   fit.calls = 0;
   fit.evaluations = 0;
+  fit.searched = fit.index;
   std::vector<double> x = fit.values;
   polish_vertex(fit, work, display, x, fit.abort, fit.polish);
 }

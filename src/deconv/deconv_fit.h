@@ -130,6 +130,10 @@ struct deconv_fit {
   pulse_model_layout layout;  // the counts the quick model reads
   std::vector<int> index;     // parameter number of each fitted value
   std::vector<double> values; // start values of the fitted parameters
+  // The parameters the minimiser's searches vary (index, or the part of it
+  // in the fit's scope): the others are held in the searches and polished
+  // with them after.
+  std::vector<int> searched;
   std::string refusal;        // why the fit is refused, or ""
   std::string refusal_line;   // the listing's line for it
   std::string refusal_reason; // the reason in full, or "" when the refusal says all
@@ -159,7 +163,11 @@ struct deconv_fit {
 // and when more parameters are fitted than there are such points. The
 // listing's refusal line is followed by its reason where the outcome has
 // one. depth says how far the fit's polish goes.
-deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle);
+// scope, when not empty, holds the parameters the searches vary (element k
+// non-zero for parameter k, as changed_pulses_scope gives it); the other
+// fitted parameters are held in the searches and polished with them after.
+deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle,
+                              std::span<const char> scope = {});
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                        std::string& listing);
@@ -167,6 +175,26 @@ deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const
 // The answer file's text: parameters 1..np with the given letters (one a
 // parameter), then the variance of the working model.
 std::string deconv_answer_text(const deconv_work& work, const std::string& letters);
+
+// How far a pulse's mark on a fit reaches on either side of it: three of the
+// model's longest half-lives and four SDs of its secretion. Its concentration
+// has fallen to an eighth there, and a pulse moved, added or taken away
+// farther off leaves its best place and height as they were, to within what
+// the data tell.
+double pulse_reach(const data_set_record& r);
+
+// The scope of a fit of r (see FIT_DECONVOLUTION) when r differs from before,
+// a model fitted earlier, only in some pulses: every parameter that is not a
+// pulse's, and the two of every pulse within reach of a pulse that differs
+// (one of r whose position and log height before has not, or one of before
+// that r no longer has). Empty, the searches varying every fitted parameter,
+// when a parameter that is not a pulse's or a fit flag of one differs, when
+// every pulse of r lies within that reach, or when r has 24 parameters or
+// fewer. with_shape false leaves the SD and the elimination, which shape
+// every pulse, out of the scope: the searches' evaluations then form only the
+// bursts of the pulses they move.
+std::vector<char> changed_pulses_scope(const data_set_record& before, const data_set_record& r,
+                                       bool with_shape = true);
 
 // Runs a prepared fit by least-squares steps from its start values alone,
 // without the simplex: the first thing run_deconv_fit does, so that its best

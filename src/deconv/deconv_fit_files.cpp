@@ -28,10 +28,10 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
 
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations, fit_depth depth) {
+                                     int& abort, int& evaluations, fit_depth depth, std::span<const char> scope) {
   if (display.busy) display.busy(true);
   const bool started = write_answer_file(work, answer_file_name, std::string(kAnswerRows, 'N'));
-  deconv_fit fit = prepare_deconv_fit(work, depth);
+  deconv_fit fit = prepare_deconv_fit(work, depth, scope);
   fit.abort = abort;
   fit.evaluations = evaluations;
   run_deconv_fit(fit, work, display);

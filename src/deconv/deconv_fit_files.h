@@ -12,10 +12,12 @@ namespace tervalix {
 // run_deconv_fit, finish_deconv_fit), rewriting the listing and the answer
 // file (trailing blanks of both names ignored) from their first line. abort
 // is set by a cancel; evaluations receives the evaluation count of the
-// minimiser's last search (a refused fit leaves both as they were).
+// minimiser's last search (a refused fit leaves both as they were). scope
+// is prepare_deconv_fit's.
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle);
+                                     int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle,
+                                     std::span<const char> scope = {});
 
 // The last step of a fit: conclude_deconv_fit, then the listing and the
 // answer file written; files_written says whether both were.

@@ -7,9 +7,11 @@
 // those after one known to end the pass stop at once.
 #include "deconv/peak_significance.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "deconv/deconv_fit_files.h"
@@ -38,6 +40,14 @@ constexpr double kSwitchedOff = -15.0;
 // about one of a hundred, and on a drifting series 78 % of an increase that
 // a share of 0.3 kept and the full refit removed.
 constexpr double kPolishedIncreaseShare = 0.2;
+// The changes within which the model around a pulse counts as unchanged for
+// its test (a position by a quarter of the mean sampling interval, a log
+// height by 0.02, a shared parameter by 2 % of its value), and the share of
+// its remembered increase that must still keep it.
+constexpr double kSamePositionShare = 0.25;
+constexpr double kSameLogHeight = 0.02;
+constexpr double kSameShared = 0.02;
+constexpr double kRememberedIncreaseShare = 0.5;
 constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
 constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
 
@@ -86,10 +96,81 @@ void tell_failure(const deconv_display& display, const std::string& text) {
   if (display.tell) display.tell(kTestQuestionTitle, text);
 }
 
+using pulse_place = std::pair<double, double>;  // position, log height
+
+// A start's model as the test's memory compares it: each pulse's place (by
+// pulse number), the shared parameters P(1) .. P(kPk - 1), how far a pulse's
+// test reaches, how far a position may move and still count as the same,
+// and the first time of the data.
+struct model_view {
+  std::vector<pulse_place> pulses;
+  std::vector<double> shared;
+  double reach = 0.0;
+  double same_position = 0.0;
+  double first_time = 0.0;
+};
+
+model_view view_of(const data_set_record& r, std::span<const data_point> points) {
+  model_view v;
+  const int kPk = std::clamp(r.INTEGER(4), 1, kAnswerRows);
+  for (int k = 1; k < kPk; ++k) v.shared.push_back(r.ANSWER(k));
+  for (int p = 1; p <= r.INTEGER(3) && kPk + 2 * p - 1 <= kAnswerRows; ++p) {
+    v.pulses.emplace_back(r.ANSWER(kPk + 2 * p - 2), r.ANSWER(kPk + 2 * p - 1));
+  }
+  v.reach = pulse_reach(r);
+  if (points.size() >= 2) {
+    v.first_time = points.front().X;
+    v.same_position = kSamePositionShare * (points.back().X - points.front().X) / static_cast<double>(points.size() - 1);
+  }
+  return v;
+}
+
+// The pulses within reach of a position, in the order of their positions.
+std::vector<pulse_place> pulses_near(const model_view& v, double position) {
+  std::vector<pulse_place> near;
+  for (const pulse_place& p : v.pulses) {
+    if (std::fabs(p.first - position) <= v.reach) near.push_back(p);
+  }
+  std::sort(near.begin(), near.end());
+  return near;
+}
+
+bool same_place(const pulse_place& a, const pulse_place& b, double same_position) {
+  return std::fabs(a.first - b.first) <= same_position && std::fabs(a.second - b.second) <= kSameLogHeight;
+}
+
+// The concentration at time 0 (P(2)) counts only for a pulse whose reach
+// goes back to the first time.
+bool same_shared(const std::vector<double>& a, const std::vector<double>& b, bool with_start) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (k == 1 && !with_start) continue;
+    if (!(std::fabs(a[k] - b[k]) <= kSameShared * std::max(std::fabs(a[k]), std::fabs(b[k])))) return false;
+  }
+  return true;
+}
+
+// The memory's entry for pulse i of the view when the model around it is as
+// it was when the pulse was refitted, or none.
+const pulse_test_memory::pulse* remembered(const pulse_test_memory& memory, const model_view& v, std::size_t i) {
+  const pulse_place& place = v.pulses[i];
+  const bool with_start = place.first - v.reach <= v.first_time;
+  const std::vector<pulse_place> near = pulses_near(v, place.first);
+  for (const pulse_test_memory::pulse& kept : memory.kept) {
+    if (!same_place({kept.position, kept.log_height}, place, v.same_position)) continue;
+    if (!same_shared(kept.shared, v.shared, with_start) || kept.near.size() != near.size()) continue;
+    bool same = true;
+    for (std::size_t j = 0; j < near.size() && same; ++j) same = same_place(kept.near[j], near[j], v.same_position);
+    if (same) return &kept;
+  }
+  return nullptr;
+}
+
 // One start of the test: the model evaluated and shown, the pulses ordered
 // by amplitude and the full model's residual sum.
 struct test_start {
   saved_model model;
+  model_view view;
   double rms = 0.0;  // the model's RMS weighted residual, which each refit's listing starts from
   std::vector<pulse_share> shares;
   float total = 0.0f;
@@ -121,6 +202,7 @@ test_start start_test(deconv_work& work, const deconv_display& display) {
   }
   s.SS0 = weighted_residual_sum(work.points, s.n);
   s.rho = residual_serial_correlation(work.points);
+  s.view = view_of(r, work.points);
   return s;
 }
 
@@ -170,6 +252,47 @@ float removal_P(const test_start& start, const deconv_work& work, bool* by_uncer
 enum class decision { kKeep, kRemove, kStop };
 
 bool triage_removes(const pulse_test_settings& settings, float P) { return P > settings.triage_p; }
+
+// Whether automatic triage keeps pulse q of the start without a refit: the
+// memory has its increase from a model unchanged around it, and half of that
+// increase keeps it against the start's residual sum.
+bool kept_by_memory(const pulse_test_settings& settings, const test_start& start, int grid_rows, int q) {
+  if (!settings.auto_triage || settings.memory == nullptr || q < 1 ||
+      q > static_cast<int>(start.view.pulses.size()))
+    return false;
+  const pulse_test_memory::pulse* kept = remembered(*settings.memory, start.view, static_cast<std::size_t>(q - 1));
+  if (kept == nullptr || !(kept->increase > 0.0)) return false;
+  const double SS1 = start.SS0 + kRememberedIncreaseShare * kept->increase;
+  return !triage_removes(settings, 1.0f - pulse_removal_level(start.n - grid_rows, SS1, start.SS0, start.rho));
+}
+
+// What a pass over the pulses of a start found, by rank (entry j - 1 for the
+// j-th smallest): the increase of the residual sum that each pulse refitted
+// and kept left (NaN for the others, a refit polished alone counting its
+// increase by kPolishedIncreaseShare, the share that decided it), and the
+// rank of the pulse removed (0 when none).
+struct pass_findings {
+  std::vector<double> increase;
+  int removed = 0;
+};
+
+// The memory after a pass: the pulses refitted and kept in it with the model
+// around them now, and those whose earlier entry still holds.
+void remember_pass(pulse_test_memory& memory, const test_start& start, const pass_findings& found) {
+  std::vector<pulse_test_memory::pulse> kept;
+  for (std::size_t j = 0; j < start.shares.size() && j < found.increase.size(); ++j) {
+    const std::size_t i = static_cast<std::size_t>(start.shares[j].pulse - 1);
+    if (i >= start.view.pulses.size() || static_cast<int>(j) + 1 == found.removed) continue;
+    const pulse_place& place = start.view.pulses[i];
+    if (std::isfinite(found.increase[j])) {
+      kept.push_back({place.first, place.second, found.increase[j], pulses_near(start.view, place.first),
+                      start.view.shared});
+    } else if (const pulse_test_memory::pulse* earlier = remembered(memory, start.view, i)) {
+      kept.push_back(*earlier);
+    }
+  }
+  memory.kept = std::move(kept);
+}
 
 decision decide_removal(const deconv_display& display, const pulse_test_settings& settings, const tested_pulse& t,
                         float P) {
@@ -222,16 +345,21 @@ enum class test_pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFaile
 // run at once. Entry j - 1 belongs to the j-th smallest pulse.
 struct refits_ahead {
   std::vector<deconv_fit> fits;
+  std::vector<char> polished;            // the refit is its start polished alone
   std::vector<deconv_work_copy> copies;  // the work each tested refit starts from
   std::vector<random_state> after;       // the generator once refit j was prepared
   std::vector<std::size_t> waiting;      // the refits prepared but not yet run, in order
   bool any_ran = false;
 };
 
-refits_ahead prepare_refits(deconv_work& work, const test_start& start) {
+// A pulse kept by the memory (settled) is prepared like the others, so that
+// the refits after it draw the same random numbers, but never run.
+refits_ahead prepare_refits(deconv_work& work, const test_start& start, const std::vector<char>& settled,
+                            const pulse_test_memory* memory) {
   const std::size_t count = start.shares.size();
   refits_ahead ahead;
   ahead.fits.resize(count);
+  ahead.polished.assign(count, 0);
   ahead.copies.resize(count);
   for (std::size_t j = 1; j <= count; ++j) {
     start.model.restore(work.record);
@@ -240,8 +368,11 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start) {
       ahead.copies[j - 1] = {work.record, {work.points.begin(), work.points.end()}, work.quick, work.labels,
                              work.grid_rows, work.rms_weighted, work.model_error_flag};
       switch_off(ahead.copies[j - 1].record, t);
-      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work());
-      ahead.waiting.push_back(j - 1);
+      // In the automatic cycle the refit searches only around the pulse.
+      const std::vector<char> scope =
+          memory != nullptr ? changed_pulses_scope(work.record, ahead.copies[j - 1].record, false) : std::vector<char>{};
+      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), fit_depth::kCycle, scope);
+      if (settled[j - 1] == 0) ahead.waiting.push_back(j - 1);
     }
     ahead.after.push_back(save_random_state());
   }
@@ -290,18 +421,19 @@ bool polish_keeps_pulse(deconv_fit& polished, const deconv_work_copy& from, cons
 
 // A refit run ahead on its copy of the work: its start polished alone where
 // that keeps the pulse (or was cancelled), the polished fit then taking the
-// refit's place; else the full refit.
-void run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& start,
+// refit's place (true); else the full refit.
+bool run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& start,
                      const pulse_test_settings& settings, const deconv_display& quiet) {
   if (fit.refusal.empty()) {
     deconv_fit polished = fit;
     if (polish_keeps_pulse(polished, copy, start, settings, quiet) || polished.abort != 0) {
       fit = std::move(polished);
-      return;
+      return true;
     }
   }
   deconv_work work = copy.work();
   run_deconv_fit(fit, work, quiet);
+  return false;
 }
 
 // Sets the atomic to j when j is smaller.
@@ -335,7 +467,7 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
           if (display.refit_progress) display.refit_progress(rank, false);
           return cancelled.load() || pass_ends_at.load() < j;
         };
-        run_refit_ahead(ahead.fits[j], ahead.copies[j], start, settings, quiet);
+        ahead.polished[j] = run_refit_ahead(ahead.fits[j], ahead.copies[j], start, settings, quiet) ? 1 : 0;
         deconv_work work = ahead.copies[j].work();
         if (refit_ends_pass(ahead.fits[j], work, start, settings)) lower_to(pass_ends_at, j);
         if (display.refit_progress) display.refit_progress(rank, true);
@@ -383,15 +515,22 @@ test_pass_end refit_without(deconv_work& work, const deconv_display& display, co
 // triage), refitted without, and removed when the data do not need it.
 // Automatic triage prepares all the refits of the start, runs the first
 // alone and the rest at once, and takes them in order; the random generator
-// is left where the refits taken left it.
+// is left where the refits taken left it. A pulse the memory keeps is not
+// refitted. found receives what the pass found.
 test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
                               const refit_files& refit, const std::string& listing_name,
                               const std::string& answer_file_name, int& abort, const pulse_test_settings& settings,
-                              std::atomic<bool>& cancelled) {
+                              std::atomic<bool>& cancelled, pass_findings& found) {
   data_set_record& r = work.record;
   const int count = static_cast<int>(start.shares.size());
+  found = {std::vector<double>(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN()), 0};
+  std::vector<char> settled(static_cast<std::size_t>(count), 0);
+  for (int j = 1; j <= count; ++j) {
+    settled[static_cast<std::size_t>(j - 1)] =
+        kept_by_memory(settings, start, work.grid_rows, start.shares[static_cast<std::size_t>(j - 1)].pulse) ? 1 : 0;
+  }
   refits_ahead ahead;
-  if (settings.auto_triage) ahead = prepare_refits(work, start);
+  if (settings.auto_triage) ahead = prepare_refits(work, start, settled, settings.memory);
   auto end_at = [&](int j, test_pass_end end) {
     if (settings.auto_triage) restore_random_state(ahead.after[static_cast<std::size_t>(j - 1)]);
     return end;
@@ -403,7 +542,7 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     work.rms_weighted = start.rms;
     show_grid(display);
     const tested_pulse t = pulse_to_test(start, r, j);
-    if (!pulse_is_fitted(r, t)) continue;
+    if (!pulse_is_fitted(r, t) || settled[static_cast<std::size_t>(j - 1)] != 0) continue;
     select_grid_row(display, t.row + 1);
     if (!settings.auto_triage) {
       const int answer =
@@ -422,7 +561,14 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     select_grid_row(display, t.row + 1);
     const decision d = decide_removal(display, settings, t, P);
     if (d == decision::kStop) return test_pass_end::kStopped;
-    if (d == decision::kKeep) continue;
+    if (d == decision::kKeep) {
+      int n = 0;
+      const bool polished = settings.auto_triage && ahead.polished[static_cast<std::size_t>(j - 1)] != 0;
+      found.increase[static_cast<std::size_t>(j - 1)] =
+          (weighted_residual_sum(work.points, n) - start.SS0) * (polished ? kPolishedIncreaseShare : 1.0);
+      continue;
+    }
+    found.removed = j;
     if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, test_pass_end::kFailed);
     log_line(display, pulse_not_significant_log_line(t.q, P));
     log_line(display, removal_test_log_line(by_uncertainties));
@@ -459,9 +605,14 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
   std::atomic<bool> cancelled{false};
   if (settings.mode == 0) {
     // After a removal the test starts again on the reduced model.
-    while ((end = test_each_pulse(work, display, start, refit, listing_name, answer_file_name, abort, settings,
-                                  cancelled)) == test_pass_end::kRemoved)
+    pass_findings found;
+    for (;;) {
+      end = test_each_pulse(work, display, start, refit, listing_name, answer_file_name, abort, settings, cancelled,
+                            found);
+      if (settings.memory != nullptr) remember_pass(*settings.memory, start, found);
+      if (end != test_pass_end::kRemoved) break;
       start = start_test(work, display);
+    }
   }
   start.model.restore(work.record);
   work.rms_weighted = start.rms;

@@ -5,11 +5,34 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "deconv/deconv_fit.h"
 #include "deconv/peak_triage.h"
 
 namespace tervalix {
+
+// What the significance test of an automatic analysis keeps from one start
+// to the next: each pulse it kept, with the increase of the weighted
+// residual sum that the refit without it left, and the model around it then.
+// A pulse's removal marks the residuals for a few half-lives after it, and
+// only pulses that near can take its place: where the pulse, every pulse
+// within its reach (three of the longest half-lives and four SDs on either
+// side) and the shared parameters stand as they stood when it was refitted,
+// and half the increase then still keeps it against the current model's
+// residuals, it is kept without a refit. The Calculate steps of the cycle
+// change the model near the pulse each adds, so most pulses are refitted
+// once or twice, not in every step.
+struct pulse_test_memory {
+  struct pulse {
+    double position = 0.0;
+    double log_height = 0.0;
+    double increase = 0.0;                         // SS without it minus SS with it
+    std::vector<std::pair<double, double>> near;  // positions and log heights within its reach, itself too
+    std::vector<double> shared;                    // P(1) .. P(kPk - 1)
+  };
+  std::vector<pulse> kept;
+};
 
 enum class significance_outcome {
   kCompleted,       // every pulse passed without a removal (or Deconv mode)
@@ -23,7 +46,9 @@ enum class significance_outcome {
 // place of the driver's (trailing blanks of the names ignored) and starts the
 // test again on the reduced model. With automatic triage a refit whose
 // start, polished alone, keeps its pulse by a wide margin is not run in
-// full. On return the record holds the model of the last start (the
+// full; with the settings' memory (the automatic cycle) a pulse that the
+// memory keeps is not refitted at all, and each refit searches only around
+// its pulse (changed_pulses_scope). On return the record holds the model of the last start (the
 // caller's model when nothing was removed), the row count, nPk and the RMS
 // weighted residual agree with it, and no temporary file is left. In Deconv mode
 // the model is only evaluated and shown. The questions, the failures and the

@@ -11,12 +11,19 @@
 
 namespace tervalix {
 
+struct pulse_test_memory;
+
 // The driver's settings that decide how pulses are tested.
 struct pulse_test_settings {
   int mode = 1;               // 0 Quillotan (tests are made), otherwise Deconv (pulses only sorted)
   bool auto_triage = false;   // decide without asking
   float triage_p = 0.05f;     // the P above which automatic triage removes a pulse
   int stage = 0;              // the automatic cycle's stage; 0 outside the cycle
+  // In the automatic cycle, what the significance test learnt in its earlier
+  // Calculate steps (peak_significance.h): a pulse is then refitted only where
+  // the model changed around it, and its refit searches only around it. None:
+  // every pulse refitted in full.
+  pulse_test_memory* memory = nullptr;
 };
 
 // TRIAGE_PEAKS: one triage call. pass_flag not 0 (before a fit): questions

@@ -19,6 +19,7 @@
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
 #include "deconv/parameter_set.h"
+#include "deconv/peak_significance.h"
 #include "deconv/peak_triage.h"
 #include "model/fit_results_plot.h"
 #include "model/ppi_lag.h"
@@ -106,8 +107,8 @@ class automatic_analysis {
   }
 
   calculation step_calculation() {
-    return {series_, hooks_, settings_.listing, settings_.answer_file, {0, true, settings_.triage_p, stage_},
-            abort_, evaluations_};
+    return {series_, hooks_, settings_.listing, settings_.answer_file, {0, true, settings_.triage_p, stage_, &tests_},
+            abort_, evaluations_, fit_depth::kCycle, last_fit_};
   }
 
   // The working model evaluated with its statistics shown; returns the
@@ -193,6 +194,7 @@ class automatic_analysis {
   // alone when asked), stage 1, and the first Calculate.
   bool start_run() {
     hold_lines_.clear();
+    tests_ = {};
     long_half_life_kept_ = false;
     data_set_record& r = model();
     const pulse_model_view m = parameters();
@@ -485,6 +487,7 @@ class automatic_analysis {
   std::vector<int> saved_reps_;
   std::vector<bool> outliers_;
   std::vector<std::string> hold_lines_;  // the parameters held at limits in this run
+  pulse_test_memory tests_;              // what the significance tests of this run learnt
   bool long_half_life_kept_ = false;     // a half-life above the span fitted better, and stays free
   int stage_ = 0;
   int last_pulse_count_ = 0;

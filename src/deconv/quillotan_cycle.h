@@ -3,7 +3,11 @@
 // first with the secretion SD and the elimination held fixed, then with them
 // free, repeated once when no event was found and once without outlying end
 // points. It sees the GUI only through the display hooks of the fit, so the
-// dialog, the command, the tests and the benchmark run it alike.
+// dialog, the command, the tests and the benchmark run it alike. A pulse's
+// mark on the fit fades within a few half-lives, so a step's fit searches only
+// around the pulses that changed since the last fit (the rest polished), and
+// its significance test refits only the pulses the change reaches: only the
+// polish of every parameter spans the whole record.
 #pragma once
 
 #include <span>

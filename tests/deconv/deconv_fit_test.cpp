@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -452,6 +453,107 @@ TEST_F(DeconvFit, ACalculateKeepsTheLowerOfTwoPathsFromTheStart) {
   calculate_arguments again = model_arguments(m.record, m.grid_rows);
   EXPECT_GT(again.values[4], 1.0);
   EXPECT_TRUE(calculate_arguments_accepted(again));
+}
+
+// Pulses 200 minutes apart from 100 on, one half-life of 40 minutes and an SD
+// of 4: a pulse reaches 3 * 40 + 4 * 4 = 136 minutes on either side. Eleven
+// pulses make 26 parameters, more than a fit searches whole.
+working_model far_pulses(int count) {
+  std::vector<deconv_testing::pulse> pulses;
+  for (int p = 0; p < count; ++p) pulses.push_back({100.0 + 200.0 * p, p % 2 == 0 ? 0.5 : 0.4});
+  return one_half_life_model(0.1, 2.0, 4.0, 40.0, pulses, 20 * count + 21, 10.0f);
+}
+
+// The parameters a scope searches, in increasing order.
+std::vector<int> searched_parameters(const std::vector<char>& scope) {
+  std::vector<int> k;
+  for (std::size_t i = 0; i < scope.size(); ++i) {
+    if (scope[i] != 0) k.push_back(static_cast<int>(i));
+  }
+  return k;
+}
+
+void add_pulse(data_set_record& r, double position, double log_height) {
+  const int p = ++r.INTEGER(3);
+  r.ANSWER(r.INTEGER(4) + 2 * p - 2) = position;
+  r.ANSWER(r.INTEGER(4) + 2 * p - 1) = log_height;
+}
+
+TEST(ChangedPulsesScope, SearchesThePulsesWithinReachOfAChangeWithTheSharedParameters) {
+  const working_model before = far_pulses(11);
+  struct scope_case {
+    const char* change;
+    std::function<void(data_set_record&)> apply;
+    std::vector<int> searched;  // empty: every fitted parameter
+    bool with_shape = true;
+  };
+  const std::vector<scope_case> cases{
+      {"nothing", [](data_set_record&) {}, {1, 2, 3, 4}},
+      {"the third pulse's height", [](data_set_record& r) { r.ANSWER(10) += 0.1; }, {1, 2, 3, 4, 9, 10}},
+      {"the same, the shape held", [](data_set_record& r) { r.ANSWER(10) += 0.1; }, {1, 2, 9, 10}, false},
+      {"a pulse between the fifth and the sixth", [](data_set_record& r) { add_pulse(r, 1000.0, 0.2); },
+       {1, 2, 3, 4, 13, 14, 15, 16, 27, 28}},
+      {"a pulse 130 minutes after the last", [](data_set_record& r) { add_pulse(r, 2230.0, 0.2); },
+       {1, 2, 3, 4, 25, 26, 27, 28}},
+      {"a pulse 140 minutes after the last", [](data_set_record& r) { add_pulse(r, 2240.0, 0.2); },
+       {1, 2, 3, 4, 27, 28}},
+      {"the last pulse taken away", [](data_set_record& r) { r.INTEGER(3) = 10; }, {}},
+      {"the second pulse switched off", [](data_set_record& r) { r.ANSWER(8) = -15.0; }, {1, 2, 3, 4, 7, 8}},
+      {"the SD", [](data_set_record& r) { r.ANSWER(3) = 4.5; }, {}},
+      {"the half-life's fit flag", [](data_set_record& r) { r.FIT_FLAG(4) = 1; }, {}},
+      {"the basal secretion", [](data_set_record& r) { r.ANSWER(1) = 0.11; }, {}},
+      {"every pulse's height",
+       [](data_set_record& r) {
+         for (int k = 6; k <= 26; k += 2) r.ANSWER(k) -= 0.1;
+       },
+       {}},
+  };
+  for (const scope_case& c : cases) {
+    data_set_record after = before.record;
+    c.apply(after);
+    EXPECT_EQ(searched_parameters(changed_pulses_scope(before.record, after, c.with_shape)), c.searched) << c.change;
+  }
+  // Ten pulses make 24 parameters, which a fit searches whole.
+  const working_model ten = far_pulses(10);
+  data_set_record changed = ten.record;
+  changed.ANSWER(10) += 0.1;
+  EXPECT_TRUE(changed_pulses_scope(ten.record, changed).empty());
+}
+
+// A pulse added where the fitted model misses one: the searches move it, its
+// neighbours within reach and the basal secretion, the polish after them
+// every fitted parameter, the half-life and the far pulses too, to where a
+// fit of every parameter ends.
+TEST_F(DeconvFit, AFitSearchingAroundAnAddedPulseEndsWhereAFitOfEveryParameterEnds) {
+  working_model truth = far_pulses(11);
+  add_pulse(truth.record, 1000.0, 0.3);
+  working_model before = far_pulses(11);
+  deconv_testing::noisy_data_from(before, truth.record);
+  before.record.ANSWER(4) = 37.0;  // the half-life as a fit in the first stage held it
+  working_model added = before;
+  add_pulse(added.record, 990.0, 0.0);
+  for (int k = 1; k <= 28; ++k) added.record.FIT_FLAG(k) = 1;
+  before.record.FIT_FLAG_TABLE = added.record.FIT_FLAG_TABLE;
+  added.refresh();
+  const std::vector<char> scope = changed_pulses_scope(before.record, added.record, false);
+  ASSERT_EQ(searched_parameters(scope), (std::vector<int>{1, 2, 13, 14, 15, 16, 27, 28}));
+  working_model everything = added;
+  int abort = 0, evaluations = 0;
+  deconv_work local = added.work();
+  recording_display shown;
+  FIT_DECONVOLUTION(local, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle, scope);
+  deconv_work whole = everything.work();
+  FIT_DECONVOLUTION(whole, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle);
+  EXPECT_NEAR(added.record.ANSWER(4), 40.0, 1.0);
+  EXPECT_NEAR(added.record.ANSWER(27), 1000.0, 3.0);
+  EXPECT_NEAR(added.record.ANSWER(4), everything.record.ANSWER(4), 0.05);
+  EXPECT_NEAR(added.rms_weighted, everything.rms_weighted, 1.0E-3 * everything.rms_weighted);
+  // The answer file marks every fitted parameter, the held ones too.
+  for (const std::string& line : read_lines(answers)) {
+    if (line.find("variance") == std::string::npos) {
+      EXPECT_NE(line.find(" Y "), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {

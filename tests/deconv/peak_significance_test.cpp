@@ -348,6 +348,44 @@ TEST_F(PeakSignificance, APulseKeptByFarByItsPolishedRefitNeedsNoFullRefit) {
   expect_same_ends(at_once, in_turn);
 }
 
+// Five pulses far apart (400 minutes; each reaches 136 minutes on either
+// side), tested three times with the automatic cycle's memory: the first test
+// refits every pulse, the second, on the same model, none, and the third only
+// the pulse whose height changed.
+TEST_F(PeakSignificance, TheCyclesMemoryRefitsOnlyThePulsesAChangeReaches) {
+  working_model m = one_half_life_model(
+      0.1, 2.0, 4.0, 40.0, {{100.0, 0.6}, {500.0, 0.5}, {900.0, 0.4}, {1300.0, 0.5}, {1700.0, 0.6}}, 191, 10.0f);
+  noisy_data_from(m, m.record);
+  for (int k = 5; k <= 14; ++k) m.record.FIT_FLAG(k) = 1;
+  m.refresh();
+  pulse_test_memory memory;
+  pulse_test_settings settings = kAutomatic;
+  settings.memory = &memory;
+  std::mutex lock;
+  std::vector<int> refitted;  // the ranks of the refits that ran
+  deconv_display display = shown.display();
+  display.refit_progress = [&](int rank, bool ended) {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (ended) refitted.push_back(rank);
+  };
+  const auto test_with_memory = [&] {
+    refitted.clear();
+    deconv_work work = m.work();
+    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, listing, answers, abort, settings),
+              significance_outcome::kCompleted);
+    EXPECT_EQ(m.record.INTEGER(3), 5);
+    std::sort(refitted.begin(), refitted.end());
+    return refitted;
+  };
+  EXPECT_EQ(test_with_memory(), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(memory.kept.size(), 5u);
+  EXPECT_EQ(test_with_memory(), std::vector<int>{});
+  m.record.ANSWER(10) += 0.05;  // the pulse at 900, the smallest
+  m.refresh();
+  EXPECT_EQ(test_with_memory(), std::vector<int>{1});
+  EXPECT_FALSE(temporary_files_left());
+}
+
 // The pulse at 900, after the data and held there, is taller than the real
 // one at 300: the first refit of the start (without the smallest pulse) keeps
 // its pulse, the second removes its own. The refits after it, held back until
