@@ -359,8 +359,7 @@ void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display&
   fit.best_value = kNoBestYet;
   fit.calls = 0;
   fit.evaluations = 0;
-  fit.searched = fit.index;
-  std::vector<double> x = fit.values;
+  std::vector<double> x = searched_start_values(fit);
   polish_vertex(fit, work, display, x, fit.abort, fit.polish);
 }
 

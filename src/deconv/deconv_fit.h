@@ -197,9 +197,9 @@ std::vector<char> changed_pulses_scope(const data_set_record& before, const data
                                        bool with_shape = true);
 
 // Runs a prepared fit by least-squares steps from its start values alone,
-// without the simplex: the first thing run_deconv_fit does, so that its best
-// value bounds from above the one run_deconv_fit would end with, at a small
-// part of its cost.
+// without the simplex, over the parameters its searches vary (its scope):
+// the first thing run_deconv_fit does, so that its best value bounds from
+// above the one run_deconv_fit would end with, at a small part of its cost.
 void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 
 // The part of finishing that sets the working model: the best set of a fit
