@@ -212,7 +212,8 @@ double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& d
 std::vector<double> searched_start_values(const deconv_fit& fit) {
   std::vector<double> x;
   for (int k : fit.searched) {
-    x.push_back(fit.values[static_cast<std::size_t>(std::find(fit.index.begin(), fit.index.end(), k) - fit.index.begin())]);
+    const auto m = std::find(fit.index.begin(), fit.index.end(), k) - fit.index.begin();
+    x.push_back(fit.values[static_cast<std::size_t>(m)]);
   }
   return x;
 }

@@ -120,7 +120,8 @@ model_view view_of(const data_set_record& r, std::span<const data_point> points)
   v.reach = pulse_reach(r);
   if (points.size() >= 2) {
     v.first_time = points.front().X;
-    v.same_position = kSamePositionShare * (points.back().X - points.front().X) / static_cast<double>(points.size() - 1);
+    const double span = points.back().X - points.front().X;
+    v.same_position = kSamePositionShare * span / static_cast<double>(points.size() - 1);
   }
   return v;
 }
@@ -369,8 +370,9 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start, const st
                              work.grid_rows, work.rms_weighted, work.model_error_flag};
       switch_off(ahead.copies[j - 1].record, t);
       // In the automatic cycle the refit searches only around the pulse.
-      const std::vector<char> scope =
-          memory != nullptr ? changed_pulses_scope(work.record, ahead.copies[j - 1].record, false) : std::vector<char>{};
+      const std::vector<char> scope = memory != nullptr
+                                           ? changed_pulses_scope(work.record, ahead.copies[j - 1].record, false)
+                                           : std::vector<char>{};
       ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), fit_depth::kCycle, scope);
       if (settled[j - 1] == 0) ahead.waiting.push_back(j - 1);
     }
