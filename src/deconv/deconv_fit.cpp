@@ -268,7 +268,7 @@ double pulse_reach(const data_set_record& r) {
   if (read_pulse_model_layout(r, layout)) {
     for (int j = 1; j <= layout.nHL; ++j) longest = std::max(longest, r.ANSWER(layout.half_life_index(j)));
   }
-  return kReachHalfLives * longest + kReachSDs * std::fabs(r.ANSWER(3));
+  return kReachHalfLives * longest + kReachSDs * std::fabs(r.ANSWER(kSDParameter));
 }
 
 std::vector<char> changed_pulses_scope(const data_set_record& before, const data_set_record& r, bool with_shape) {
@@ -308,7 +308,8 @@ std::vector<char> changed_pulses_scope(const data_set_record& before, const data
   return scope;
 }
 
-deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::span<const char> scope) {
+deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::span<const char> scope,
+                              random_generator& random) {
   const data_set_record& r = work.record;
   deconv_fit fit;
   fit.depth = depth;
@@ -334,7 +335,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::spa
   }
   const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
   fit.start = simplex_start_vertices(static_cast<int>(fit.searched.size()), searched_start, fit.searched,
-                                     work.labels, dt);
+                                     work.labels, dt, random);
   return fit;
 }
 

@@ -56,6 +56,10 @@ inline constexpr int kPulseTestProgressField = 1003;
 // The automatic analysis's status code.
 inline constexpr int kAutomaticStatusField = 1004;
 
+// The answers of a question through the display, numbered as a message
+// box numbers them.
+enum display_answer : int { kDisplayCancel = 0, kDisplayYes = 1, kDisplayNo = 2 };
+
 // What the fit, the triage and the significance test show or ask while they
 // run. Every member may be left empty: the routine then goes without it.
 struct deconv_display {
@@ -80,8 +84,8 @@ struct deconv_display {
   // Busy cursor on (true) and off.
   std::function<void(bool busy)> busy;
   // The user's part in the pulse tests: a question with Yes and No, and
-  // Cancel when offered (Yes the default), answered kAnswerYes, kAnswerNo or
-  // kAnswerCancel of platform/questions.h (left empty: Yes); a failure told
+  // Cancel when offered (Yes the default), answered kDisplayYes, kDisplayNo
+  // or kDisplayCancel (left empty: Yes); a failure told
   // in a box with an OK button; a line into the session log.
   std::function<int(const std::string& title, const std::string& text, bool offer_cancel)> ask;
   std::function<void(const std::string& title, const std::string& text)> tell;
@@ -166,8 +170,9 @@ struct deconv_fit {
 // scope, when not empty, holds the parameters the searches vary (element k
 // non-zero for parameter k, as changed_pulses_scope gives it); the other
 // fitted parameters are held in the searches and polished with them after.
+// random is the generator the start simplex draws from.
 deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle,
-                              std::span<const char> scope = {});
+                              std::span<const char> scope = {}, random_generator& random = program_generator());
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                        std::string& listing);

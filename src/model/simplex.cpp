@@ -16,26 +16,26 @@ namespace tervalix {
 namespace {
 
 // A uniform number in [0, 1) in single precision.
-float uniform_single() {
-  return std::min(static_cast<float>(UNIFORM_RANDOM()), std::nextafter(1.0f, 0.0f));
+float uniform_single(random_generator& random) {
+  return std::min(static_cast<float>(random.uniform()), std::nextafter(1.0f, 0.0f));
 }
 
-// The uniform numbers of a start simplex: from the program's generator for
+// The uniform numbers of a start simplex: from the caller's generator for
 // the first, each folded into the seed of the restarts' stream; from that
-// stream for a restart.
+// stream for a restart (which has no generator).
 class uniform_source {
  public:
-  uniform_source(simplex_start_rules& rules, bool restart) : rules_(rules), restart_(restart) {}
+  uniform_source(simplex_start_rules& rules, random_generator* random) : rules_(rules), random_(random) {}
   float next() {
-    if (restart_) return uniform_float_from(rules_.restart_stream);
-    const float u = uniform_single();
+    if (random_ == nullptr) return uniform_float_from(rules_.restart_stream);
+    const float u = uniform_single(*random_);
     rules_.restart_stream = (rules_.restart_stream ^ std::bit_cast<std::uint32_t>(u)) * 0x100000001B3ULL;
     return u;
   }
 
  private:
   simplex_start_rules& rules_;
-  bool restart_;
+  random_generator* random_;
 };
 
 float random_step(float u, float scale) {
@@ -69,9 +69,11 @@ double perturbed_start_value(double v, int q, const std::string& label, float dt
 }
 
 // Vertices 1..n of a start simplex around the point x (vertex n + 1):
-// vertex i is x with parameter i moved by its rules.
-void place_start_vertices(simplex_vertices& s, std::span<const double> x, bool restart) {
-  uniform_source u(s.rules, restart);
+// vertex i is x with parameter i moved by its rules. The first draws from
+// random; a restart (random null) from its stream.
+void place_start_vertices(simplex_vertices& s, std::span<const double> x, random_generator* random) {
+  const bool restart = random == nullptr;
+  uniform_source u(s.rules, random);
   for (int i = 1; i <= s.n + 1; ++i) {
     for (int j = 1; j <= s.n; ++j) s.at(i, j) = x[j - 1];
     if (i <= s.n) {
@@ -157,7 +159,7 @@ void simplex_column_sums(simplex_vertices& s, std::vector<double>& psum) {
   }
 }
 
-float SIMPLEX_RANDOM_STEP(float scale) { return random_step(uniform_single(), scale); }
+float SIMPLEX_RANDOM_STEP(float scale) { return random_step(uniform_single(program_generator()), scale); }
 
 double SIMPLEX_TRY(simplex_vertices& s, std::vector<double>& psum, std::vector<double>& ptry,
                    const simplex_objective& objective, int& stop, int hi, double fac) {
@@ -231,7 +233,7 @@ void SIMPLEX_MINIMISE(simplex_vertices& s, double ftol, const simplex_objective&
 }
 
 simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::span<const int> k,
-                                        std::span<const std::string> labels, float dt) {
+                                        std::span<const std::string> labels, float dt, random_generator& random) {
   if (n < 1 || n > kMaxSimplexParameters || x0.size() < static_cast<std::size_t>(n) ||
       k.size() < static_cast<std::size_t>(n))
     return simplex_vertices(0);
@@ -242,7 +244,7 @@ simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::
     s.rules.numbers.push_back(q);
     s.rules.labels.push_back(q >= 1 && q <= static_cast<int>(labels.size()) ? labels[q - 1] : std::string());
   }
-  place_start_vertices(s, x0, false);
+  place_start_vertices(s, x0, &random);
   return s;
 }
 
@@ -264,7 +266,7 @@ void minimise_from_start(simplex_vertices& s, const simplex_objective& objective
     // its value.
     const double before = s.value(1);
     std::copy(s.row(1).begin(), s.row(1).end(), best.begin());
-    place_start_vertices(s, best, true);
+    place_start_vertices(s, best, nullptr);
     s.value(s.n + 1) = before;
     if (!evaluate_vertices(s, 1, s.n, objective, stop)) return;
     SIMPLEX_MINIMISE(s, kSimplexTolerance, objective, stop, count);
@@ -280,7 +282,7 @@ void minimise_from_start(simplex_vertices& s, const simplex_objective& objective
 void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
                    std::span<const std::string> labels, const simplex_objective& objective, int& stop,
                    int& count, float dt) {
-  simplex_vertices s = simplex_start_vertices(n, x0, k, labels, dt);
+  simplex_vertices s = simplex_start_vertices(n, x0, k, labels, dt, program_generator());
   minimise_from_start(s, objective, stop, count, {});
 }
 

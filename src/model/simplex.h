@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "session/random.h"
+
 namespace tervalix {
 
 inline constexpr int kMaxSimplexParameters = 200;
@@ -92,7 +94,7 @@ void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
 
 // SIMPLEX_SETUP in its two halves, for callers that draw the start simplexes
 // of several fits in one order and minimise them at once: the start vertices
-// (every random number the fit draws, restarts included; no vertex when the
+// (every random number the fit draws from random, restarts included; no vertex when the
 // arguments are refused as above), then their evaluation and the
 // minimisation with its restarts. A polish given (SIMPLEX_SETUP gives none)
 // first polishes the start on its own, then the best vertex after every
@@ -101,7 +103,8 @@ void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
 // last call need not be at it. A stop asked for while the start is polished
 // ends the fit there (count 0).
 simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::span<const int> k,
-                                        std::span<const std::string> labels, float dt);
+                                        std::span<const std::string> labels, float dt,
+                                        random_generator& random = program_generator());
 void minimise_from_start(simplex_vertices& simplex, const simplex_objective& objective, int& stop, int& count,
                          const simplex_polish& polish);
 

@@ -15,11 +15,9 @@ namespace tervalix {
 
 namespace {
 
-std::uint64_t state[4] = {0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 1ULL};
-
 std::uint64_t rotate_left(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-std::uint64_t next_bits() {
+std::uint64_t next_bits(std::uint64_t (&state)[4]) {
   const std::uint64_t result = rotate_left(state[1] * 5, 7) * 9;
   const std::uint64_t t = state[1] << 17;
   state[2] ^= state[0];
@@ -38,11 +36,26 @@ std::uint64_t splitmix64(std::uint64_t& x) {
   return z ^ (z >> 31);
 }
 
+std::uint64_t next_bits() { return next_bits(program_generator().state.words); }
+
 }  // namespace
 
-void seed_random(std::uint64_t seed) {
-  for (std::uint64_t& word : state) word = splitmix64(seed);
+random_generator::random_generator(std::uint64_t seed) {
+  for (std::uint64_t& word : state.words) word = splitmix64(seed);
 }
+
+double random_generator::uniform() { return static_cast<double>(next_bits(state.words) >> 11) * 0x1.0p-53; }
+
+random_generator& program_generator() {
+  static random_generator generator = [] {
+    random_generator g(0);
+    g.state = {{0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 1ULL}};
+    return g;
+  }();
+  return generator;
+}
+
+void seed_random(std::uint64_t seed) { program_generator() = random_generator(seed); }
 
 void SEED_RANDOM_FROM_CLOCK() {
   if (const char* fixed = std::getenv("TERVALIX_SEED"); fixed != nullptr && *fixed != '\0') {
@@ -58,21 +71,15 @@ void SEED_RANDOM_FROM_CLOCK() {
   seed_random(static_cast<std::uint64_t>(ticks) ^ (static_cast<std::uint64_t>(getpid()) << 40));
 }
 
-double UNIFORM_RANDOM() { return static_cast<double>(next_bits() >> 11) * 0x1.0p-53; }
+double UNIFORM_RANDOM() { return program_generator().uniform(); }
 
 float uniform_random_float() { return static_cast<float>(next_bits() >> 40) * 0x1.0p-24f; }
 
 float uniform_float_from(std::uint64_t& stream) { return static_cast<float>(splitmix64(stream) >> 40) * 0x1.0p-24f; }
 
-random_state save_random_state() {
-  random_state saved;
-  std::copy(std::begin(state), std::end(state), saved.words);
-  return saved;
-}
+random_state save_random_state() { return program_generator().state; }
 
-void restore_random_state(const random_state& saved) {
-  std::copy(std::begin(saved.words), std::end(saved.words), state);
-}
+void restore_random_state(const random_state& saved) { program_generator().state = saved; }
 
 namespace {
 

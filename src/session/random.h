@@ -22,6 +22,17 @@ struct random_state {
 };
 random_state save_random_state();
 void restore_random_state(const random_state& saved);
+// A generator of the program's kind that its caller owns and hands to the
+// computations that draw: seeded alike, it draws the program's sequence,
+// and a copy of it goes back to where it was.
+struct random_generator {
+  random_state state;
+  explicit random_generator(std::uint64_t seed);
+  // As UNIFORM_RANDOM.
+  double uniform();
+};
+// The program's one generator, which UNIFORM_RANDOM draws from.
+random_generator& program_generator();
 // A uniform float in [0, 1) from a stream the caller owns (its state, seeded
 // by the caller), for work that must draw without touching the program's
 // generator, such as work that runs beside other work on several threads.
