@@ -102,10 +102,16 @@ void FIT_RESIDUAL_AUTOCORRELATION(const std::string& kind, std::span<const float
 
 int FIT_RESIDUAL_TESTS(const std::string& listing_name, const data_set_record& record,
                        std::span<const data_point> points, std::string& summary) {
-  const int n = record_point_count(record, points.size());
-  if (n < 0) return 1;
+  if (record_point_count(record, points.size()) < 0) return 1;
   std::ofstream listing;
   if (!open_listing_for_append(listing_name, listing)) return 1;
+  return FIT_RESIDUAL_TESTS(listing, record, points, summary);
+}
+
+int FIT_RESIDUAL_TESTS(std::ostream& listing, const data_set_record& record, std::span<const data_point> points,
+                       std::string& summary) {
+  const int n = record_point_count(record, points.size());
+  if (n < 0) return 1;
   std::vector<float> R;
   R.reserve(n);
   int left_out = 0;

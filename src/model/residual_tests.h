@@ -18,6 +18,10 @@ namespace tervalix {
 // when the listing cannot be opened or the record's point count is unusable.
 int FIT_RESIDUAL_TESTS(const std::string& listing_name, const data_set_record& record,
                        std::span<const data_point> points, std::string& summary);
+// The same into a listing of the caller's: 1 only for an unusable point
+// count.
+int FIT_RESIDUAL_TESTS(std::ostream& listing, const data_set_record& record, std::span<const data_point> points,
+                       std::string& summary);
 
 // Runs test on the signs of R (R >= 0 counts as positive); nothing below 6
 // residuals.

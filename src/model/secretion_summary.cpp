@@ -128,10 +128,16 @@ void DESCRIPTIVE_STATS_LINE(const std::string& label, std::span<float> values, i
 
 int SECRETION_SUMMARY(const std::string& listing_name, data_set_record& record, std::span<const data_point> points) {
   pulse_model_layout layout;
-  const int n = read_points_and_layout(record, points.size(), layout);
-  if (n < 0) return 1;
+  if (read_points_and_layout(record, points.size(), layout) < 0) return 1;
   std::ofstream listing;
   if (!open_listing_for_append(listing_name, listing)) return 1;
+  return SECRETION_SUMMARY(listing, record, points);
+}
+
+int SECRETION_SUMMARY(std::ostream& listing, data_set_record& record, std::span<const data_point> points) {
+  pulse_model_layout layout;
+  const int n = read_points_and_layout(record, points.size(), layout);
+  if (n < 0) return 1;
   const std::span<const data_point> set = points.first(n);
 
   double sum = 0.0;

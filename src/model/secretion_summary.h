@@ -18,6 +18,9 @@ namespace tervalix {
 // unusable. Criteria that come out non-finite are not stored.
 int SECRETION_SUMMARY(const std::string& listing_name, data_set_record& record,
                       std::span<const data_point> points);
+// The same into a listing of the caller's: 1 (nothing written, record
+// unchanged) only for unusable counts or indexes.
+int SECRETION_SUMMARY(std::ostream& listing, data_set_record& record, std::span<const data_point> points);
 
 // Writes the statistics block of values(1..count) (mean, population SD, N,
 // biased skewness and excess kurtosis, median) and sorts those values
