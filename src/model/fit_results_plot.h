@@ -53,11 +53,6 @@ results_panel results_panel_of_window(int window);
 int outlier_count();
 const std::vector<bool>& outlier_flags();
 
-// The outliers among the points as the residual section finds them, one
-// flag per point: a point in use whose weighted residual (Y - FX1) / DY is
-// more than 4 times the root mean square of the others in use.
-std::vector<bool> fit_outliers(std::span<const data_point> points);
-
 // Forgets the outlier results (tests).
 void reset_fit_results_plot();
 

@@ -10,62 +10,14 @@
 
 #include "model/fit_results_graph_lines.h"
 #include "model/fit_results_plot.h"
+#include "model/fit_outliers.h"
 
 namespace tervalix {
 namespace {
 
-constexpr double kOutlierRatio = 4.0;
 constexpr int kMaxPlottedLags = 29;
 constexpr int kFewestPointsForLags = 10;
 constexpr float kSignificance = 1.96f;
-
-struct weighted_residuals {
-  std::vector<float> R;         // R(i) = (Y - FX1) / DY, element i-1
-  std::vector<bool> weighted;   // measured points whose DY weights them
-  int m = 0;                    // their number
-  double SS = 0.0;              // sum of their R(i) squared
-  float rmin = 0.0f, rmax = 0.0f;
-};
-
-weighted_residuals compute_residuals(std::span<const data_point> points) {
-  weighted_residuals w;
-  w.R.assign(points.size(), 0.0f);
-  w.weighted.assign(points.size(), false);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const data_point& p = points[i];
-    if (!has_usable_uncertainty(p)) continue;
-    const float r = (p.Y - p.FX1) / p.DY;
-    if (!std::isfinite(r)) continue;
-    w.R[i] = r;
-    if (p.REPS > 0) {
-      w.weighted[i] = true;
-      w.SS += static_cast<double>(r * r);
-      ++w.m;
-    }
-  }
-  for (float r : w.R) {
-    w.rmin = std::min(w.rmin, r);
-    w.rmax = std::max(w.rmax, r);
-  }
-  if (std::fabs(w.rmin - w.rmax) < 1.0e-4f) {
-    w.rmin = -1.0f;
-    w.rmax = 1.0f;
-  }
-  return w;
-}
-
-// Flags the measured points whose residual exceeds 4 times the root mean
-// square of the other measured residuals; none when fewer than 2 are measured.
-std::vector<bool> find_outliers(const weighted_residuals& w) {
-  std::vector<bool> flags(w.R.size(), false);
-  if (w.m <= 1) return flags;
-  for (std::size_t i = 0; i < w.R.size(); ++i) {
-    if (!w.weighted[i]) continue;
-    const double others = std::sqrt(std::fabs(w.SS - static_cast<double>(w.R[i] * w.R[i])) / (w.m - 1));
-    flags[i] = std::fabs(static_cast<double>(w.R[i])) / others > kOutlierRatio;
-  }
-  return flags;
-}
 
 struct lag_value {
   float k = 0.0f;
@@ -213,7 +165,6 @@ void put_autocorrelation_inset(std::string& graph, const std::vector<lag_value>&
 
 }  // namespace
 
-std::vector<bool> fit_outliers(std::span<const data_point> points) { return find_outliers(compute_residuals(points)); }
 
 void put_residual_section(std::string& graph, const fit_graph_input& fit) {
   const weighted_residuals w = compute_residuals(fit.points);
