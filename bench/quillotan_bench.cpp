@@ -24,6 +24,7 @@
 #include <string>
 
 #include "deconv/deconv_fit.h"
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/quick_model.h"
@@ -74,10 +75,10 @@ struct quillotan_session : scratch_session {
     model.labels = parameter_row_labels(model.record);
     deconv_work work = model.work();
     evaluate_working_model(work);
-    const quillotan_settings settings{0.05f, 1, 1, 1, true, (root / "analysis.lst").string(),
-                                      (root / "analysis.bst").string()};
+    const quillotan_settings settings{0.05f, 1, 1, 1, true};
+    const fit_outputs files = file_outputs((root / "analysis.lst").string(), (root / "analysis.bst").string());
     seed_random(7);
-    run_quillotan(work, settings, hooks);
+    run_quillotan(work, settings, hooks, files, program_generator());
     return model.record.INTEGER(3);
   }
 

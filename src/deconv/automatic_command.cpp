@@ -6,6 +6,7 @@
 #include "deconv/automatic_command.h"
 
 #include "deconv/deconv_calculate.h"
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/quillotan_cycle.h"
@@ -13,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/random.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
 
@@ -183,12 +185,12 @@ void run_in_dialog(bool replayed) {
   deconv_state& s = deconv();
   show_analysis_settings();
   s.triage_p = get_field_real(kTriageP);
-  const quillotan_settings settings{s.triage_p,  s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life,
-                                    replayed,    s.listing,        s.answer_file};
+  const quillotan_settings settings{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life, replayed};
   const deconv_display display = fit_display();
+  const fit_outputs files = file_outputs(s.listing, s.answer_file);
   deconv_work work = working_state();
   lock_controls_except(kCancel);
-  const quillotan_result result = run_quillotan(work, settings, display);
+  const quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);
   take_result(result, replayed);

@@ -126,6 +126,9 @@ deconv_work working_state() {
   return {s.copy.record, s.copy.points, s.quick, s.labels, s.grid_rows, s.rms_weighted, s.model_error};
 }
 
+// The display's answers are the message box's.
+static_assert(kDisplayCancel == kAnswerCancel && kDisplayYes == kAnswerYes && kDisplayNo == kAnswerNo);
+
 int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel) {
   play_sound(SYSTEM_FOLDER() + "query.wav");
   return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);

@@ -9,38 +9,32 @@
 
 namespace tervalix {
 
-namespace {
-
-bool write_answer_file(const deconv_work& work, const std::string& name, const std::string& letters) {
-  return write_file_atomically(trim_right(name), deconv_answer_text(work, letters), answer_file_durability());
-}
-
-}  // namespace
-
-deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
-                                     const std::string& answer_file_name, const std::string& listing_name) {
-  std::string listing;
-  deconv_fit_outcome outcome = conclude_deconv_fit(fit, work, display, listing);
-  outcome.files_written = write_file_atomically(trim_right(listing_name), listing, kListingDurability);
-  outcome.files_written = write_answer_file(work, answer_file_name, outcome.flag_chars) && outcome.files_written;
-  return outcome;
+fit_outputs file_outputs(const std::string& listing_name, const std::string& answer_file_name) {
+  fit_outputs o;
+  o.listing_name = trim_right(listing_name);
+  o.answers_name = trim_right(answer_file_name);
+  o.rewrite_listing = [path = o.listing_name](const std::string& text) {
+    return write_file_atomically(path, text, kListingDurability);
+  };
+  o.add_to_listing = [path = o.listing_name](const std::string& text) {
+    return append_to_existing_file(path, text);
+  };
+  o.rewrite_answers = [path = o.answers_name](const std::string& text) {
+    return write_file_atomically(path, text, answer_file_durability());
+  };
+  o.listing_lines = [path = o.listing_name] {
+    std::vector<std::string> lines;
+    read_file_lines(path, lines);
+    return lines;
+  };
+  return o;
 }
 
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
                                      int& abort, int& evaluations, fit_depth depth, std::span<const char> scope) {
-  if (display.busy) display.busy(true);
-  const bool started = write_answer_file(work, answer_file_name, std::string(kAnswerRows, 'N'));
-  deconv_fit fit = prepare_deconv_fit(work, depth, scope);
-  fit.abort = abort;
-  fit.evaluations = evaluations;
-  run_deconv_fit(fit, work, display);
-  deconv_fit_outcome outcome = finish_deconv_fit(fit, work, display, answer_file_name, listing_name);
-  outcome.files_written = outcome.files_written && started;
-  abort = fit.abort;
-  evaluations = fit.evaluations;
-  if (display.busy) display.busy(false);
-  return outcome;
+  return fit_deconvolution(work, display, file_outputs(listing_name, answer_file_name), abort, evaluations, depth,
+                           scope, program_generator());
 }
 
 }  // namespace tervalix

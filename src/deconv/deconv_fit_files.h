@@ -4,24 +4,24 @@
 
 #include <string>
 
-#include "deconv/deconv_fit.h"
+#include "deconv/fit_outputs.h"
 
 namespace tervalix {
+
+// The outputs that write the named listing and answer file (trailing blanks
+// of both names ignored), as durably as the session's: a rewrite replaces
+// the file, an addition goes to the end of the file as it exists.
+fit_outputs file_outputs(const std::string& listing_name, const std::string& answer_file_name);
 
 // FIT_DECONVOLUTION: fits the working model (prepare_deconv_fit,
 // run_deconv_fit, finish_deconv_fit), rewriting the listing and the answer
 // file (trailing blanks of both names ignored) from their first line. abort
 // is set by a cancel; evaluations receives the evaluation count of the
 // minimiser's last search (a refused fit leaves both as they were). scope
-// is prepare_deconv_fit's.
+// is prepare_deconv_fit's. The start is drawn from the program's generator.
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
                                      int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle,
                                      std::span<const char> scope = {});
-
-// The last step of a fit: conclude_deconv_fit, then the listing and the
-// answer file written; files_written says whether both were.
-deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
-                                     const std::string& answer_file_name, const std::string& listing_name);
 
 }  // namespace tervalix

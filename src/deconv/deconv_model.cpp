@@ -10,6 +10,20 @@
 
 namespace tervalix {
 
+namespace {
+
+// The layout whose pulses run from the record's first pulse row to row 200.
+pulse_model_layout labelled_layout(const data_set_record& record) {
+  pulse_model_layout layout;
+  layout.nHL = std::clamp(const_pulse_model_view(record).nHL(), 1, kMaxEliminationComponents);
+  layout.kHL = kFirstHalfLifeParameter;
+  layout.kPk = first_pulse_parameter(layout.nHL);
+  layout.nPk = (kAnswerRows - layout.kPk) / 2 + 1;
+  return layout;
+}
+
+}  // namespace
+
 void set_default_pulse_model(data_set_record& record, std::span<const data_point> points) {
   const pulse_model_view model(record);
   model.set_layout({1, kFirstHalfLifeParameter, 0, first_pulse_parameter(1)});
@@ -114,6 +128,18 @@ std::array<int, 6> track_bar_positions(track_bars& bars, const data_set_record& 
 
 double track_bar_value(const track_bars& bars, int bar, int position) {
   return (100 - position) * static_cast<double>(bars.scale[static_cast<std::size_t>(bar - 1)]) * 0.01;
+}
+
+std::vector<std::string> parameter_row_labels(const data_set_record& record) {
+  std::vector<std::string> labels = pulse_model_labels(labelled_layout(record));
+  labels.resize(kAnswerRows, std::string(13, ' '));
+  return labels;
+}
+
+std::string fit_flag_letters(const data_set_record& record, int np) {
+  std::string letters;
+  for (int k = 1; k <= std::min(np, kAnswerRows); ++k) letters += record.FIT_FLAG(k) == 1 ? 'Y' : 'N';
+  return letters;
 }
 
 }  // namespace tervalix

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "data/data_set.h"
 
@@ -51,5 +53,12 @@ void start_track_bars(track_bars& bars, std::span<const data_point> points);
 std::array<int, 6> track_bar_positions(track_bars& bars, const data_set_record& record);
 // The parameter value a bar position stands for.
 double track_bar_value(const track_bars& bars, int bar, int position);
+
+// The 13-character labels of rows 1..200 for the record's half-lives; the
+// pulse labels go on to row 200 whatever the number of pulses.
+std::vector<std::string> parameter_row_labels(const data_set_record& record);
+
+// "Y" for each of parameters 1..np whose fit flag is 1, "N" for the others.
+std::string fit_flag_letters(const data_set_record& record, int np);
 
 }  // namespace tervalix

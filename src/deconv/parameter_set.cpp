@@ -19,16 +19,6 @@ namespace {
 constexpr int kFirstHalfLife = kFirstHalfLifeParameter;
 constexpr double kConcentrationFlagLimit = 1.0E-6;
 
-// The layout whose pulses run from the record's first pulse row to row 200.
-pulse_model_layout labelled_layout(const data_set_record& record) {
-  pulse_model_layout layout;
-  layout.nHL = std::clamp(const_pulse_model_view(record).nHL(), 1, kMaxEliminationComponents);
-  layout.kHL = kFirstHalfLife;
-  layout.kPk = first_pulse_parameter(layout.nHL);
-  layout.nPk = (kAnswerRows - layout.kPk) / 2 + 1;
-  return layout;
-}
-
 // Offset 0 flags every pulse's position, 1 its log height.
 void set_pulse_flags(data_set_record& record, int offset, int flag) {
   const pulse_model_view model(record);
@@ -58,12 +48,6 @@ bool counts_usable(int np, int nHL, int kHL, int nPk, int kPk) {
 bool pulse_model_counts_usable(const data_set_record& record) {
   const const_pulse_model_view model(record);
   return counts_usable(pulse_model_parameter_count(record), model.nHL(), model.kHL(), model.nPk(), model.kPk());
-}
-
-std::vector<std::string> parameter_row_labels(const data_set_record& record) {
-  std::vector<std::string> labels = pulse_model_labels(labelled_layout(record));
-  labels.resize(kAnswerRows, std::string(13, ' '));
-  return labels;
 }
 
 void toggle_position_flags(data_set_record& record) {
@@ -235,11 +219,5 @@ void apply_calculate_arguments(const calculate_arguments& arguments, data_set_re
 }
 
 command_declaration calculate_command_declaration() { return calculate_command().declaration(); }
-
-std::string fit_flag_letters(const data_set_record& record, int np) {
-  std::string letters;
-  for (int k = 1; k <= std::min(np, kAnswerRows); ++k) letters += record.FIT_FLAG(k) == 1 ? 'Y' : 'N';
-  return letters;
-}
 
 }  // namespace tervalix

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "deconv/deconv_model.h"
 #include "model/pulse_model.h"
 
 namespace tervalix {
@@ -28,10 +29,6 @@ inline constexpr const char* kQuillotanMethod = "QUILLOTAN";
 // and evaluate: one to three half-lives from parameter 4, the pulses right
 // after them, at most 200 parameters.
 bool pulse_model_counts_usable(const data_set_record& record);
-
-// The 13-character labels of rows 1..200 for the record's half-lives; the
-// pulse labels go on to row 200 whatever the number of pulses.
-std::vector<std::string> parameter_row_labels(const data_set_record& record);
 
 // Toggle Positions and Toggle Heights: the toggle word flips and every pulse
 // position (height) takes it as its fit flag; Toggle Heights gives it to the
@@ -98,8 +95,5 @@ void apply_calculate_arguments(const calculate_arguments& arguments, data_set_re
 // The declaration of decon_CALCULATE.
 struct command_declaration;
 command_declaration calculate_command_declaration();
-
-// "Y" for each of parameters 1..np whose fit flag is 1, "N" for the others.
-std::string fit_flag_letters(const data_set_record& record, int np);
 
 }  // namespace tervalix

@@ -1,7 +1,7 @@
 // The pulse-number significance test of the deconvolution driver. It keeps
 // the model of its last start, a table of the pulses by amplitude with their
-// share of the total, and two temporary files for the refits, which it
-// deletes or renames onto the driver's files before it returns. It asks and
+// share of the total, and the texts of the last refit's listing and answer
+// file, which a removal hands to the driver's outputs. It asks and
 // tells the user only through the display's hooks. With automatic triage the
 // refits of a start after its first run at once on the machine's cores, and
 // those after one known to end the pass stop at once.
@@ -11,20 +11,18 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <tuple>
 #include <vector>
 
-#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
 #include "deconv/f_quantile.h"
 #include "model/pulse_model.h"
-#include "platform/files.h"
-#include "platform/questions.h"
 #include "session/number_text.h"
 #include "session/parallel_tasks.h"
 #include "session/random.h"
-#include "session/session_files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -73,14 +71,19 @@ struct pulse_share {
   int pulse;
 };
 
-// The refits' listing and answer file, deleted on every way out.
+// The numbers a test draws before its first start: those that the names of
+// two scratch files take, so that a seeded analysis draws the sequence its
+// recorded histories hold.
+constexpr int kDrawsBeforeTheTest = 40;
+
+// The last refit's listing and answer file, held as texts.
 struct refit_files {
-  std::string listing = scratch_file_name("LIST2_", ".lst");
-  std::string answers = scratch_file_name("bst2_", ".bst");
-  ~refit_files() {
-    if (file_exists(listing)) delete_file(listing);
-    if (file_exists(answers)) delete_file(answers);
-  }
+  fit_texts texts;
+  fit_outputs outputs = texts.outputs();
+
+  refit_files() = default;
+  refit_files(const refit_files&) = delete;
+  refit_files& operator=(const refit_files&) = delete;
 };
 
 void show_grid(const deconv_display& display) {
@@ -112,9 +115,10 @@ struct model_view {
 
 model_view view_of(const data_set_record& r, std::span<const data_point> points) {
   model_view v;
-  const int kPk = std::clamp(r.INTEGER(4), 1, kAnswerRows);
+  const const_pulse_model_view model(r);
+  const int kPk = std::clamp(model.kPk(), 1, kAnswerRows);
   for (int k = 1; k < kPk; ++k) v.shared.push_back(r.ANSWER(k));
-  for (int p = 1; p <= r.INTEGER(3) && kPk + 2 * p - 1 <= kAnswerRows; ++p) {
+  for (int p = 1; p <= model.nPk() && kPk + 2 * p - 1 <= kAnswerRows; ++p) {
     v.pulses.emplace_back(r.ANSWER(kPk + 2 * p - 2), r.ANSWER(kPk + 2 * p - 1));
   }
   v.reach = pulse_reach(r);
@@ -303,18 +307,18 @@ decision decide_removal(const deconv_display& display, const pulse_test_settings
                                   " \rand  has a P = " + three_decimals_text(P) +
                                   " of not being significant!\rShould it be removed?",
                               true);
-  if (answer == kAnswerCancel) return decision::kStop;
-  return answer == kAnswerYes ? decision::kRemove : decision::kKeep;
+  if (answer == kDisplayCancel) return decision::kStop;
+  return answer == kDisplayYes ? decision::kRemove : decision::kKeep;
 }
 
-// Puts the accepted refit's files in place of the driver's. False, with the
-// user told, when either cannot replace its file.
-bool replace_driver_files(const deconv_display& display, const refit_files& refit,
-                          const std::string& answer_file_name, const std::string& listing_name) {
-  const std::pair<std::string, std::string> moves[] = {{refit.answers, trim_right(answer_file_name)},
-                                                       {refit.listing, trim_right(listing_name)}};
-  for (const auto& [from, to] : moves) {
-    if (!rename_file(from, to)) {
+// Puts the accepted refit's answer file and listing in place of the
+// driver's. False, with the user told, when either cannot replace its file.
+bool replace_driver_files(const deconv_display& display, const refit_files& refit, const fit_outputs& files) {
+  const std::tuple<const std::string&, const std::function<bool(const std::string&)>&, const std::string&> moves[] = {
+      {refit.texts.answers, files.rewrite_answers, files.answers_name},
+      {refit.texts.listing, files.rewrite_listing, files.listing_name}};
+  for (const auto& [from, replace, to] : moves) {
+    if (!replace(from)) {
       tell_failure(display, "The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
       return false;
     }
@@ -356,7 +360,7 @@ struct refits_ahead {
 // A pulse kept by the memory (settled) is prepared like the others, so that
 // the refits after it draw the same random numbers, but never run.
 refits_ahead prepare_refits(deconv_work& work, const test_start& start, const std::vector<char>& settled,
-                            const pulse_test_memory* memory) {
+                            const pulse_test_memory* memory, random_generator& random) {
   const std::size_t count = start.shares.size();
   refits_ahead ahead;
   ahead.fits.resize(count);
@@ -373,10 +377,10 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start, const st
       const std::vector<char> scope = memory != nullptr
                                            ? changed_pulses_scope(work.record, ahead.copies[j - 1].record, false)
                                            : std::vector<char>{};
-      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), fit_depth::kCycle, scope);
+      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), fit_depth::kCycle, scope, random);
       if (settled[j - 1] == 0) ahead.waiting.push_back(j - 1);
     }
-    ahead.after.push_back(save_random_state());
+    ahead.after.push_back(random.state);
   }
   start.model.restore(work.record);
   return ahead;
@@ -490,19 +494,19 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
 // finished here when it ran ahead. SS1 comes from the points as it leaves
 // them.
 test_pass_end refit_without(deconv_work& work, const deconv_display& display, const refit_files& refit,
-                            const tested_pulse& t, int& abort, deconv_fit* ahead) {
+                            const tested_pulse& t, int& abort, deconv_fit* ahead, random_generator& random) {
   abort = 0;
   switch_off(work.record, t);
   if (display.show_flags) display.show_flags();
   deconv_fit_outcome refitted;
   if (ahead != nullptr) {
     if (display.busy) display.busy(true);
-    refitted = finish_deconv_fit(*ahead, work, display, refit.answers, refit.listing);
+    refitted = finish_deconv_fit(*ahead, work, display, refit.outputs);
     abort = ahead->abort;
     if (display.busy) display.busy(false);
   } else {
     int evaluations = 0;
-    refitted = FIT_DECONVOLUTION(work, display, refit.answers, refit.listing, abort, evaluations);
+    refitted = fit_deconvolution(work, display, refit.outputs, abort, evaluations, fit_depth::kCycle, {}, random);
   }
   if (abort != 0) return test_pass_end::kRefitCancelled;
   if (refitted.kind == fit_outcome_kind::kRefused) {
@@ -520,8 +524,8 @@ test_pass_end refit_without(deconv_work& work, const deconv_display& display, co
 // is left where the refits taken left it. A pulse the memory keeps is not
 // refitted. found receives what the pass found.
 test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
-                              const refit_files& refit, const std::string& listing_name,
-                              const std::string& answer_file_name, int& abort, const pulse_test_settings& settings,
+                              const refit_files& refit, const fit_outputs& files, int& abort,
+                              const pulse_test_settings& settings, random_generator& random,
                               std::atomic<bool>& cancelled, pass_findings& found) {
   data_set_record& r = work.record;
   const int count = static_cast<int>(start.shares.size());
@@ -532,9 +536,9 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
         kept_by_memory(settings, start, work.grid_rows, start.shares[static_cast<std::size_t>(j - 1)].pulse) ? 1 : 0;
   }
   refits_ahead ahead;
-  if (settings.auto_triage) ahead = prepare_refits(work, start, settled, settings.memory);
+  if (settings.auto_triage) ahead = prepare_refits(work, start, settled, settings.memory, random);
   auto end_at = [&](int j, test_pass_end end) {
-    if (settings.auto_triage) restore_random_state(ahead.after[static_cast<std::size_t>(j - 1)]);
+    if (settings.auto_triage) random.state = ahead.after[static_cast<std::size_t>(j - 1)];
     return end;
   };
   for (int j = 1; j <= count; ++j) {
@@ -549,14 +553,14 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     if (!settings.auto_triage) {
       const int answer =
           ask_user(display, kTestQuestionTitle, "Test for Statistical Significance of " + t.words + "?" + t.where, true);
-      if (answer == kAnswerCancel) return test_pass_end::kStopped;
-      if (answer == kAnswerNo) continue;
+      if (answer == kDisplayCancel) return test_pass_end::kStopped;
+      if (answer == kDisplayNo) continue;
     }
     if (settings.auto_triage) {
       run_refit_when_due(ahead, static_cast<std::size_t>(j - 1), start, settings, display, cancelled);
     }
     deconv_fit* ran = settings.auto_triage ? &ahead.fits[static_cast<std::size_t>(j - 1)] : nullptr;
-    const test_pass_end refitted = refit_without(work, display, refit, t, abort, ran);
+    const test_pass_end refitted = refit_without(work, display, refit, t, abort, ran, random);
     if (refitted != test_pass_end::kAllKept) return end_at(j, refitted);
     bool by_uncertainties = false;
     const float P = removal_P(start, work, &by_uncertainties);
@@ -571,7 +575,7 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
       continue;
     }
     found.removed = j;
-    if (!replace_driver_files(display, refit, answer_file_name, listing_name)) return end_at(j, test_pass_end::kFailed);
+    if (!replace_driver_files(display, refit, files)) return end_at(j, test_pass_end::kFailed);
     log_line(display, pulse_not_significant_log_line(t.q, P));
     log_line(display, removal_test_log_line(by_uncertainties));
     remove_tested_pulse(work, display, t.q);
@@ -596,11 +600,11 @@ significance_outcome outcome_of(test_pass_end end) {
 }  // namespace
 
 significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,
-                                                   const std::string& listing_name,
-                                                   const std::string& answer_file_name, int& abort,
-                                                   const pulse_test_settings& settings) {
+                                                   const fit_outputs& files, int& abort,
+                                                   const pulse_test_settings& settings, random_generator& random) {
   if (const_pulse_model_view(work.record).nPk() <= 0) return significance_outcome::kCompleted;
-  const refit_files refit;
+  for (int i = 0; i < kDrawsBeforeTheTest; ++i) random.uniform();
+  refit_files refit;
   test_start start = start_test(work, display);
   test_pass_end end = test_pass_end::kAllKept;
   // A cancel taken while refits run at once stops every later refit too.
@@ -609,8 +613,7 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
     // After a removal the test starts again on the reduced model.
     pass_findings found;
     for (;;) {
-      end = test_each_pulse(work, display, start, refit, listing_name, answer_file_name, abort, settings, cancelled,
-                            found);
+      end = test_each_pulse(work, display, start, refit, files, abort, settings, random, cancelled, found);
       if (settings.memory != nullptr) remember_pass(*settings.memory, start, found);
       if (end != test_pass_end::kRemoved) break;
       start = start_test(work, display);

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deconv/deconv_fit.h"
+#include "deconv/fit_outputs.h"
 #include "deconv/peak_triage.h"
 
 namespace tervalix {
@@ -41,21 +43,20 @@ enum class significance_outcome {
   kFailed,          // a refit was refused or its files could not replace the driver's; the user was told
 };
 
-// TEST_PEAK_NUMBER_SIGNIFICANCE: refits go to temporary files in the temp
-// folder; a removal puts the accepted refit's listing and answer file in
-// place of the driver's (trailing blanks of the names ignored) and starts the
-// test again on the reduced model. With automatic triage a refit whose
+// TEST_PEAK_NUMBER_SIGNIFICANCE: refits form their listing and answer file
+// as texts; a removal puts the accepted refit's answer file and listing in
+// place of those of files and starts the test again on the reduced model. With automatic triage a refit whose
 // start, polished alone, keeps its pulse by a wide margin is not run in
 // full; with the settings' memory (the automatic cycle) a pulse that the
 // memory keeps is not refitted at all, and each refit searches only around
 // its pulse (changed_pulses_scope). On return the record holds the model of the last start (the
 // caller's model when nothing was removed), the row count, nPk and the RMS
-// weighted residual agree with it, and no temporary file is left. In Deconv mode
-// the model is only evaluated and shown. The questions, the failures and the
+// weighted residual agree with it. In Deconv mode the model is only
+// evaluated and shown. The refits draw their starts from random, which ends
+// where the refits taken left it. The questions, the failures and the
 // removal's log line go through the display's ask, tell and log.
 significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,
-                                                   const std::string& listing_name,
-                                                   const std::string& answer_file_name, int& abort,
-                                                   const pulse_test_settings& settings);
+                                                   const fit_outputs& files, int& abort,
+                                                   const pulse_test_settings& settings, random_generator& random);
 
 }  // namespace tervalix

@@ -13,9 +13,7 @@
 #include "deconv/deconv_report.h"
 #include "deconv/f_quantile.h"
 #include "model/pulse_model.h"
-#include "platform/questions.h"
 #include "session/number_text.h"
-#include "session/session_files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -32,7 +30,7 @@ std::string number(int n) { return INTEGER_TO_TEXT(n); }
 enum class triage_pass_end { kFinish, kRestart, kNextTest };
 
 // The range test: pulses before X(1) - dx or after X(n) go.
-triage_pass_end range_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
+triage_pass_end range_test(deconv_work& work, const deconv_display& display, const fit_outputs& files,
                            int pass_flag, const pulse_test_settings& settings, int& result) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
@@ -49,12 +47,12 @@ triage_pass_end range_test(deconv_work& work, const deconv_display& display, con
           "Peak " + number(p) + " is outside the range of the data.\rTime = " + time_text(position) +
               "\rShould it be removed?",
           pass_flag == 0);
-      if (answer == kAnswerCancel) return triage_pass_end::kFinish;
-      if (answer == kAnswerNo) continue;
+      if (answer == kDisplayCancel) return triage_pass_end::kFinish;
+      if (answer == kDisplayNo) continue;
     }
     log_line(display, pulse_outside_range_log_line(p));
     remove_pulse(work, display, p);
-    APPEND_LINE_TO_FILE(trim_right(listing_name), pulse_outside_range_line(p));
+    files.add_to_listing(listing_line(pulse_outside_range_line(p)));
     result = 1;
     return triage_pass_end::kRestart;
   }
@@ -63,7 +61,7 @@ triage_pass_end range_test(deconv_work& work, const deconv_display& display, con
 
 // The coincidence test: the closest pair, when nearer than two sampling
 // intervals, may be combined into one pulse at their height-weighted centre.
-triage_pass_end coincidence_test(deconv_work& work, const deconv_display& display, const std::string& listing_name,
+triage_pass_end coincidence_test(deconv_work& work, const deconv_display& display, const fit_outputs& files,
                                  int pass_flag, int& result) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
@@ -84,15 +82,15 @@ triage_pass_end coincidence_test(deconv_work& work, const deconv_display& displa
       "Peaks " + number(a) + " and " + number(b) + " appear to be nearly coincident.\rTime = " +
           time_text(pulses.position(a)) + " and " + time_text(pulses.position(b)) + "\rShould they be combined?",
       pass_flag == 0);
-  if (answer == kAnswerCancel) return triage_pass_end::kFinish;
-  if (answer == kAnswerNo) return triage_pass_end::kNextTest;
+  if (answer == kDisplayCancel) return triage_pass_end::kFinish;
+  if (answer == kDisplayNo) return triage_pass_end::kNextTest;
   log_line(display, pulses_combined_log_line(a, b));
   const double Ha = std::pow(10.0, pulses.log_height(a));
   const double Hb = std::pow(10.0, pulses.log_height(b));
   pulses.position(a) = (Ha * pulses.position(a) + Hb * pulses.position(b)) / (Ha + Hb);
   pulses.log_height(a) = std::log10(std::fabs(Ha + Hb));
   remove_pulse(work, display, b);
-  APPEND_LINE_TO_FILE(trim_right(listing_name), pulses_combined_line(b, a));
+  files.add_to_listing(listing_line(pulses_combined_line(b, a)));
   result = 1;
   return triage_pass_end::kFinish;
 }
@@ -142,8 +140,8 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
                                       " of not being significant!\rTime = " + time_text(pulses.position(q)) +
                                       "\rShould it be removed?",
                                   true);
-      if (answer == kAnswerCancel) return;
-      if (answer == kAnswerNo) continue;
+      if (answer == kDisplayCancel) return;
+      if (answer == kDisplayNo) continue;
     }
     if (settings.stage == 0) log_line(display, pulse_not_significant_log_line(q, P));
     remove_pulse(work, display, q);
@@ -155,7 +153,7 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
 }  // namespace
 
 int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel) {
-  return display.ask ? display.ask(title, text, offer_cancel) : kAnswerYes;
+  return display.ask ? display.ask(title, text, offer_cancel) : kDisplayYes;
 }
 
 void log_line(const deconv_display& display, const std::string& line) {
@@ -242,7 +240,7 @@ void show_working_model(deconv_work& work, const deconv_display& display) {
   if (display.show_graph) display.show_graph();
 }
 
-int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::string& listing_name, int pass_flag,
+int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const fit_outputs& files, int pass_flag,
                  const pulse_test_settings& settings) {
   if (const_pulse_model_view(work.record).nPk() <= 0) return 0;
   int result = 0;
@@ -253,11 +251,11 @@ int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::st
     // The range and coincidence tests take the sampling interval from the
     // first two points.
     if (settings.mode != 0 || work.points.size() < 2) break;
-    const triage_pass_end range = range_test(work, display, listing_name, pass_flag, settings, result);
+    const triage_pass_end range = range_test(work, display, files, pass_flag, settings, result);
     if (range == triage_pass_end::kRestart) continue;
     if (range == triage_pass_end::kFinish || const_pulse_model_view(work.record).nPk() <= 1) break;
     if (!settings.auto_triage &&
-        coincidence_test(work, display, listing_name, pass_flag, result) == triage_pass_end::kFinish)
+        coincidence_test(work, display, files, pass_flag, result) == triage_pass_end::kFinish)
       break;
     if (pass_flag == 0) variance_of_fit_test(work, display, settings, result);
     break;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "deconv/deconv_fit.h"
+#include "deconv/fit_outputs.h"
 
 namespace tervalix {
 
@@ -28,12 +29,12 @@ struct pulse_test_settings {
 
 // TRIAGE_PEAKS: one triage call. pass_flag not 0 (before a fit): questions
 // offer Yes and No and the variance-of-fit test is not made; 0 (after a fit):
-// Yes, No and Cancel, and all three tests. Lines go to the listing (appended)
-// and, through the display, to the session log. Returns 1 when a pulse was removed or a pair combined:
+// Yes, No and Cancel, and all three tests. Lines go to the end of the
+// listing of files and, through the display, to the session log. Returns 1 when a pulse was removed or a pair combined:
 // the pulses are then sorted and the model, the fit quality, REAL(2) and FX2
 // recomputed, the grid's values, the graph and the fit being left to the
 // caller. Returns 0 otherwise.
-int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const std::string& listing_name, int pass_flag,
+int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const fit_outputs& files, int pass_flag,
                  const pulse_test_settings& settings);
 
 // The full display of the working model: statistics into FX1, FX2, the fit
@@ -70,7 +71,7 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
 double residual_serial_correlation(std::span<const data_point> points);
 
 // A question through the display's ask (Yes, No, and Cancel when offered):
-// kAnswerYes, kAnswerNo or kAnswerCancel; Yes when the display asks nothing.
+// kDisplayYes, kDisplayNo or kDisplayCancel; Yes when the display asks nothing.
 int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel);
 // A line into the session log through the display's log, if it has one.
 void log_line(const deconv_display& display, const std::string& line);

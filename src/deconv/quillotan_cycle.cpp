@@ -5,7 +5,8 @@
 // cycle with the residual tests and the listing copied into the log, and the
 // end checks that repeat the analysis once when no event was found and once
 // without outlying end points. Its state lives in one run; it shows, asks and
-// logs through the display hooks.
+// logs through the display hooks, hands its listing and answer file to its
+// outputs and draws from the generator it is given.
 #include "deconv/quillotan_cycle.h"
 
 #include <algorithm>
@@ -14,21 +15,19 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <sstream>
 
-#include "deconv/deconv_calculate.h"
+#include "deconv/deconv_calculation.h"
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_report.h"
-#include "deconv/parameter_set.h"
 #include "deconv/peak_significance.h"
 #include "deconv/peak_triage.h"
-#include "model/fit_results_plot.h"
+#include "model/fit_outliers.h"
 #include "model/ppi_lag.h"
 #include "model/pulse_model.h"
 #include "model/residual_tests.h"
-#include "platform/files.h"
 #include "session/ln2_constants.h"
 #include "session/number_text.h"
-#include "session/session_files.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -70,8 +69,10 @@ int fitted_parameter_count(const data_set_record& r, int np) {
 // and the outliers of the last refresh.
 class automatic_analysis {
  public:
-  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks)
-      : series_(series), settings_(settings), hooks_(hooks), saved_record_(series.record) {}
+  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
+                     const fit_outputs& files, random_generator& random)
+      : series_(series), settings_(settings), hooks_(hooks), files_(files), random_(random),
+        saved_record_(series.record) {}
 
   quillotan_result run() {
     for (bool going = start_run(); going;) going = pass();
@@ -107,8 +108,8 @@ class automatic_analysis {
   }
 
   calculation step_calculation() {
-    return {series_, hooks_, settings_.listing, settings_.answer_file, {0, true, settings_.triage_p, stage_, &tests_},
-            abort_, evaluations_, fit_depth::kCycle, last_fit_};
+    return {series_, hooks_, files_, {0, true, settings_.triage_p, stage_, &tests_},
+            abort_, evaluations_, random_, fit_depth::kCycle, last_fit_};
   }
 
   // The working model evaluated with its statistics shown; returns the
@@ -346,9 +347,10 @@ class automatic_analysis {
   bool end_cycle(bool with_end_checks) {
     stage_ = 0;
     std::string summary;
-    if (!hold_lines_.empty()) append_to_existing_file(settings_.listing, hold_listing_text());
-    FIT_RESIDUAL_TESTS(settings_.listing, model(), points(), summary);
-    log_file_lines(hooks_, settings_.listing);
+    if (!hold_lines_.empty()) files_.add_to_listing(hold_listing_text());
+    std::ostringstream tests;
+    if (FIT_RESIDUAL_TESTS(tests, model(), points(), summary) == 0) files_.add_to_listing(tests.str());
+    log_listing(hooks_, files_);
     return with_end_checks && end_checks();
   }
 
@@ -395,7 +397,7 @@ class automatic_analysis {
     series_.grid_rows = pulse_model_parameter_count(model());
     if (hooks_.set_rows) hooks_.set_rows(series_.grid_rows);
     stage_ = 0;
-    write_file_atomically(settings_.listing, parameter_limit_listing(), kListingDurability);
+    files_.rewrite_listing(parameter_limit_listing());
     result_.end = quillotan_end::kParameterLimit;
     return false;
   }
@@ -481,6 +483,8 @@ class automatic_analysis {
   deconv_work& series_;
   const quillotan_settings& settings_;
   const deconv_display& hooks_;
+  const fit_outputs& files_;
+  random_generator& random_;
   data_set_record saved_record_;
   data_set_record before_calculate_;  // the model as the last Calculate step found it
   std::optional<data_set_record> last_fit_;  // the model of the last fit made
@@ -498,8 +502,9 @@ class automatic_analysis {
 
 }  // namespace
 
-quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks) {
-  return automatic_analysis(series, settings, hooks).run();
+quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
+                               const fit_outputs& files, random_generator& random) {
+  return automatic_analysis(series, settings, hooks, files, random).run();
 }
 
 std::string quillotan_status_code(int repeated, int ends_excluded, int stage) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "deconv/deconv_fit.h"
+#include "deconv/fit_outputs.h"
+#include "session/random.h"
 
 namespace tervalix {
 
@@ -25,8 +27,6 @@ struct quillotan_settings {
   int fit_sd = 0;            // release the secretion SD in stages 2 and 3
   int fit_half_life = 0;     // release the elimination in stages 2 and 3
   bool replayed = false;     // run from a command-file line: the first point may take the first pulse
-  std::string listing;       // the listing the fits rewrite
-  std::string answer_file;   // the answer file the fits rewrite
 };
 
 // How an automatic analysis ended.
@@ -56,9 +56,11 @@ struct quillotan_result {
 // The automatic analysis of the working model in series (the model it
 // starts from, normally Prelumen's, and the points; excluded end points get
 // their replicate counts back however it ends). The caller has checked that
-// the series can be fitted. The random generator's state decides the fits.
-quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings,
-                               const deconv_display& hooks);
+// the series can be fitted. Its listing and answer file go to files as the
+// fits form them; the starts of the fits draw from random, whose state
+// decides them.
+quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
+                               const fit_outputs& files, random_generator& random);
 
 // The status code: the two repeat flags, 0 and the stage ("0001" in stage 1
 // of a first run).

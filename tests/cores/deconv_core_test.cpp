@@ -1,10 +1,13 @@
 // The deconvolution core alone: Gold's method on the razevir pulse train with
 // the Gaussian-exponential kernel against numpy's version of the same
-// iterations, and Deconv's fit of a one-pulse series against scipy's
-// least-squares optimum (both made for the deconvolution suite).
+// iterations, Deconv's fit of a one-pulse series against scipy's
+// least-squares optimum (both made for the deconvolution suite), and
+// Quillotan's automatic analysis of a four-pulse series with its listing
+// held as text and a generator of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,7 +15,9 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/fit_outputs.h"
 #include "deconv/gold_method.h"
+#include "deconv/quillotan_cycle.h"
 #include "deconv/gold_reference.h"
 #include "session/random.h"
 #include "support/reference_values.h"
@@ -110,6 +115,66 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
     }
   }
   EXPECT_EQ(count, 7);
+}
+
+// The four-pulse razevir series of the deconvolution suite (72 samples every
+// 10 minutes; pulses at 95, 255, 400 and 560, half-life 45), under a model
+// of one half-life and no pulse from basal 0.02, SD 5 and half-life 50, as
+// the driver's refresh leaves it.
+void load_four_pulse_series(deconv_work_copy& m) {
+  std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/quillotan_72.dat");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '!') continue;
+    std::istringstream fields(line);
+    data_point p;
+    fields >> p.Y >> p.DY >> p.X;
+    p.REPS = 1;
+    m.points.push_back(p);
+  }
+  m.record.FILENAME = "razevir.dat";
+  m.record.NUMBER_OF_POINTS = static_cast<int>(m.points.size());
+  set_default_pulse_model(m.record, m.points);
+  m.record.ANSWER(1) = 0.02;
+  m.record.ANSWER(3) = 5.0;
+  m.record.ANSWER(4) = 50.0;
+  m.quick = make_quick_arrays(m.points);
+  m.grid_rows = pulse_model_parameter_count(m.record);
+  m.labels = parameter_row_labels(m.record);
+  deconv_work work = m.work();
+  evaluate_working_model(work);
+}
+
+TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfItsOwn) {
+  deconv_work_copy m;
+  load_four_pulse_series(m);
+  ASSERT_EQ(m.points.size(), 72u);
+  const random_state program_before = save_random_state();
+  std::vector<std::string> logged;
+  deconv_display hooks;
+  hooks.log = [&](const std::string& line) { logged.push_back(line); };
+  fit_texts texts;
+  random_generator random(7);
+  deconv_work work = m.work();
+  const quillotan_result result = run_quillotan(work, {0.05f, 1, 1, 1, true}, hooks, texts.outputs(), random);
+
+  EXPECT_EQ(result.end, quillotan_end::kDone);
+  EXPECT_TRUE(result.results);
+  const pulse_model_view model(m.record);
+  const double truth[] = {95.0, 255.0, 400.0, 560.0};
+  ASSERT_EQ(model.nPk(), 4);
+  for (int p = 1; p <= 4; ++p) EXPECT_NEAR(model.position(p), truth[p - 1], 10.0) << p;
+  EXPECT_NEAR(model.half_life(1), 45.0, 0.15 * 45.0);
+  // The listing ends with the residual tests, and the log ends with it.
+  const std::vector<std::string> listing = text_file_lines(texts.listing);
+  ASSERT_FALSE(listing.empty());
+  EXPECT_NE(texts.listing.find("Autocorrelation Analysis for Weighted Residuals"), std::string::npos);
+  ASSERT_GE(logged.size(), listing.size());
+  EXPECT_TRUE(std::equal(listing.begin(), listing.end(), logged.end() - static_cast<long>(listing.size())));
+  // The answer file: a line a parameter of the model, then the variance.
+  EXPECT_EQ(static_cast<int>(std::count(texts.answers.begin(), texts.answers.end(), '\n')), m.grid_rows + 1);
+  const random_state program_after = save_random_state();
+  EXPECT_TRUE(std::equal(std::begin(program_before.words), std::end(program_before.words),
+                         std::begin(program_after.words)));
 }
 
 }  // namespace tervalix::deconv_core_test

@@ -17,6 +17,7 @@
 #include "data/data_store.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_driver.h"
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_state.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
@@ -654,8 +655,9 @@ TEST_F(DeconvDriver, AStoredModelOfAFitThatDidNotConvergeSaysSo) {
     s.listing = listing;
     write_text(listing, "");
     const deconv_display no_display;
-    calculation c{working_state(), no_display, s.listing, s.answer_file, {s.mode, false, s.triage_p, 0},
-                  s.fit_abort, s.fit_evals};
+    const fit_outputs files = file_outputs(s.listing, s.answer_file);
+    calculation c{working_state(), no_display, files, {s.mode, false, s.triage_p, 0},
+                  s.fit_abort, s.fit_evals, program_generator()};
     finish_calculation(c, fit_outcome_kind::kNotConverged);
     note_fit_convergence(false);
     const std::vector<std::string> lines = read_lines(listing);

@@ -383,7 +383,7 @@ TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConve
     deconv_fit run = prepare_deconv_fit(work);
     run_deconv_fit(run, work, shown.display());
     run.evaluations = count;
-    const deconv_fit_outcome outcome = finish_deconv_fit(run, work, shown.display(), answers, listing);
+    const deconv_fit_outcome outcome = finish_deconv_fit(run, work, shown.display(), file_outputs(listing, answers));
     EXPECT_EQ(outcome.kind, count < 10000 ? fit_outcome_kind::kFitted : fit_outcome_kind::kNotConverged);
     EXPECT_EQ(read_lines(listing).back() == " The parameter estimation failed to converge!", count >= 10000);
   }

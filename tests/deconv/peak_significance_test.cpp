@@ -46,7 +46,8 @@ class PeakSignificance : public ::testing::Test {
   }
   significance_outcome test(working_model& m, const pulse_test_settings& settings) {
     deconv_work work = m.work();
-    return TEST_PEAK_NUMBER_SIGNIFICANCE(work, shown.display(), listing, answers, abort, settings);
+    return TEST_PEAK_NUMBER_SIGNIFICANCE(work, shown.display(), file_outputs(listing, answers), abort, settings,
+                                         program_generator());
   }
   // How a test run ended: the model, the driver's files, the log and the
   // random generator's next number.
@@ -68,7 +69,8 @@ class PeakSignificance : public ::testing::Test {
       return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
     };
     deconv_work work = result.model.work();
-    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, listing, answers, abort, settings),
+    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
+                                            program_generator()),
               significance_outcome::kCompleted);
     result.listing = testing_support::read_text(listing);
     result.answers = testing_support::read_text(answers);
@@ -371,7 +373,8 @@ TEST_F(PeakSignificance, TheCyclesMemoryRefitsOnlyThePulsesAChangeReaches) {
   const auto test_with_memory = [&] {
     refitted.clear();
     deconv_work work = m.work();
-    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, listing, answers, abort, settings),
+    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
+                                            program_generator()),
               significance_outcome::kCompleted);
     EXPECT_EQ(m.record.INTEGER(3), 5);
     std::sort(refitted.begin(), refitted.end());
@@ -477,7 +480,8 @@ TEST_F(PeakSignificance, DeconvModeOnlyShowsTheModel) {
   none.refresh();
   recording_display untouched;
   deconv_work work = none.work();
-  EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, untouched.display(), listing, answers, abort, kAutomatic),
+  EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, untouched.display(), file_outputs(listing, answers), abort, kAutomatic,
+                                          program_generator()),
             significance_outcome::kCompleted);
   EXPECT_EQ(untouched.graphs, 0);
   EXPECT_TRUE(untouched.texts.empty());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "deconv/deconv_fit_files.h"
 #include "deconv/peak_triage.h"
 #include "deconv_work_fixture.h"
 
@@ -30,7 +31,7 @@ class PeakTriage : public ::testing::Test {
   }
   int triage(working_model& m, int pass_flag, const pulse_test_settings& settings) {
     deconv_work work = m.work();
-    return TRIAGE_PEAKS(work, shown.display(), listing, pass_flag, settings);
+    return TRIAGE_PEAKS(work, shown.display(), file_outputs(listing, ""), pass_flag, settings);
   }
   session_root session;
   std::string listing = session.root.file("LIST_razevir.lst");
@@ -223,7 +224,7 @@ TEST_F(PeakTriage, DeconvModeAndAModelWithoutPulsesOnlySortOrDoNothing) {
   recording_display untouched;
   working_model none = model_with({}, {});
   deconv_work work = none.work();
-  EXPECT_EQ(TRIAGE_PEAKS(work, untouched.display(), listing, 0, kManual), 0);
+  EXPECT_EQ(TRIAGE_PEAKS(work, untouched.display(), file_outputs(listing, ""), 0, kManual), 0);
   EXPECT_EQ(untouched.graphs, 0);
   EXPECT_TRUE(untouched.rows_selected.empty());
 }

@@ -17,6 +17,7 @@
 
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
+#include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_state.h"
 #include "deconv/quillotan_cycle.h"
@@ -497,7 +498,8 @@ struct unattended_analysis : deconv_testing::session_root {
   std::vector<std::string> logged;
   std::vector<std::string> told;
   deconv_display hooks = shown.display();
-  quillotan_settings settings{0.05f, 1, 1, 1, true, root.file("run.lst"), root.file("run.bst")};
+  quillotan_settings settings{0.05f, 1, 1, 1, true};
+  fit_outputs files = file_outputs(root.file("run.lst"), root.file("run.bst"));
 
   unattended_analysis() {
     hooks.ask = nullptr;
@@ -509,7 +511,7 @@ struct unattended_analysis : deconv_testing::session_root {
     m.refresh();
     deconv_work work = m.work();
     seed_random(7);
-    return run_quillotan(work, settings, hooks);
+    return run_quillotan(work, settings, hooks, files, program_generator());
   }
 };
 
@@ -544,6 +546,38 @@ TEST(QuillotanWithoutDialog, FindsThePulsesAndShowsAndLogsThroughItsHooks) {
   EXPECT_TRUE(contains(a.logged, "Autocorrelation Analysis for Weighted Residuals"));  // the listing, at the end
   EXPECT_TRUE(a.told.empty());
   EXPECT_TRUE(std::all_of(m.points.begin(), m.points.end(), [](const data_point& p) { return p.REPS == 1; }));
+}
+
+// The analysis through the driver's files, its fits drawing from the
+// program's generator, and through texts, drawing from a generator of its
+// own with the same seed: the same model to the bit, the same listing and
+// answer file, log and status texts, and the two generators at the same
+// place after; the program's generator untouched by the second.
+TEST(QuillotanWithoutDialog, TheDriversFilesHoldWhatTheAnalysisHandsToTextsWithItsOwnGenerator) {
+  unattended_analysis through_files;
+  deconv_testing::working_model m = four_pulse_series();
+  deconv_testing::working_model same = m;
+  through_files.run(m);
+  const random_state program_after = save_random_state();
+
+  unattended_analysis through_texts;
+  fit_texts texts;
+  random_generator random(7);
+  same.refresh();
+  deconv_work work = same.work();
+  run_quillotan(work, through_texts.settings, through_texts.hooks, texts.outputs(), random);
+
+  EXPECT_EQ(m.record.ANSWER_TABLE, same.record.ANSWER_TABLE);
+  EXPECT_EQ(m.record.FIT_FLAG_TABLE, same.record.FIT_FLAG_TABLE);
+  EXPECT_EQ(m.record.INTEGER_TABLE, same.record.INTEGER_TABLE);
+  EXPECT_EQ(read_text(through_files.root.file("run.lst")), texts.listing);
+  EXPECT_EQ(read_text(through_files.root.file("run.bst")), texts.answers);
+  EXPECT_EQ(through_files.logged, through_texts.logged);
+  EXPECT_EQ(through_files.shown.texts_of(kAutomaticStatusField), through_texts.shown.texts_of(kAutomaticStatusField));
+  EXPECT_TRUE(std::equal(std::begin(random.state.words), std::end(random.state.words),
+                         std::begin(program_after.words)));
+  const random_state program_now = save_random_state();
+  EXPECT_TRUE(std::equal(std::begin(program_now.words), std::end(program_now.words), std::begin(program_after.words)));
 }
 
 // A first concentration at or below 0 gives the basal secretion no start of

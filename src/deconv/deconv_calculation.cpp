@@ -1,0 +1,205 @@
+// The Calculate of the deconvolution analyses on any display and outputs:
+// the working model fitted with the pulse triage and the significance test,
+// the pulses sorted, the answer file rewritten, the secretion summary added
+// to the listing and the listing copied into the session log. The user's
+// Calculate (deconv_calculate.h) and the automatic Quillotan analysis both
+// run it.
+#include "deconv/deconv_calculation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "deconv/deconv_model.h"
+#include "deconv/deconv_report.h"
+#include "deconv/peak_significance.h"
+#include "deconv/peak_triage.h"
+#include "model/pulse_model.h"
+#include "model/secretion_summary.h"
+#include "session/number_text.h"
+#include "session/text_utils.h"
+
+namespace tervalix {
+
+namespace {
+
+constexpr int kEvaluationLimit = 10000;
+constexpr float kStartingBasalSecretion = 1.0E-4f;
+
+void show_text(const deconv_display& display, int field, const std::string& text) {
+  if (display.show_text) display.show_text(field, text);
+}
+
+void tell(const deconv_display& display, const std::string& title, const std::string& text) {
+  if (display.tell) display.tell(title, text);
+}
+
+// The display of a changed model: the model and its statistics, then the grid.
+void show_model_and_grid(calculation& c) {
+  show_text(c.display, kFitQualityField, fit_quality_text(c.work));
+  call_hook(c.display.show_graph);
+  if (c.display.set_rows) c.display.set_rows(c.work.grid_rows);
+  call_hook(c.display.show_flags);
+  call_hook(c.display.show_values);
+}
+
+// The answer file of the finished Calculate: every parameter with the
+// letter of its own fit flag (the flags moved with their pulses in the sort)
+// and the label of its row, then the variance of the model.
+void rewrite_answer_file(const calculation& c) {
+  const std::string text = answer_file_text(c.work.record, c.work.labels,
+                                           fit_flag_letters(c.work.record, c.work.grid_rows),
+                                           c.work.rms_weighted * c.work.rms_weighted);
+  if (!c.files.rewrite_answers(text)) {
+    tell(c.display, "Calculate", "The answer file could not be written:\r" + c.files.answers_name);
+  }
+}
+
+// The pulses Deconv fits outside the data's time range (the range of the
+// Quillotan triage's range test, X(1) - dx to X(n)), whose fit the data do
+// not determine. Deconv has no range test that removes them: the listing and
+// a box say so.
+void tell_pulses_outside_data(const calculation& c) {
+  const data_set_record& r = c.work.record;
+  const std::span<data_point> points = c.work.points;
+  if (c.tests.mode != 1 || points.empty()) return;
+  const float dx = points.size() >= 2 ? points[1].X - points[0].X : 0.0f;
+  const float lo = points.front().X - dx;
+  const float hi = points.back().X;
+  std::string lines, numbers;
+  const const_pulse_model_view model(r);
+  for (int p = 1; p <= model.nPk(); ++p) {
+    const int k = model.position_index(p);
+    if (r.FIT_FLAG(k) != 1 && r.FIT_FLAG(k + 1) != 1) continue;
+    if (r.ANSWER(k) >= lo && r.ANSWER(k) <= hi) continue;
+    lines += (lines.empty() ? "" : "\n") + pulse_outside_data_line(p, r.ANSWER(k), lo, hi);
+    numbers += (numbers.empty() ? "" : ", ") + INTEGER_TO_TEXT(p);
+  }
+  if (lines.empty()) return;
+  c.files.add_to_listing(listing_line(lines));
+  const bool one = numbers.find(',') == std::string::npos;
+  tell(c.display, "Calculate",
+       (one ? "Peak " + numbers + " was" : "Peaks " + numbers + " were") +
+           " fitted outside the time range of the data (" + time_text(lo) + " to " + time_text(hi) +
+           "):\rthe data do not determine " + (one ? "it" : "them") + ". Remove " + (one ? "it" : "them") +
+           " or clear " + (one ? "its" : "their") + " fit flags.");
+}
+
+int triage(calculation& c, int pass_flag) {
+  return TRIAGE_PEAKS(c.work, c.display, c.files, pass_flag, c.tests);
+}
+
+}  // namespace
+
+std::string unfittable_points_text(std::span<const data_point> points) {
+  int n = 0;
+  const double ST = weighted_total_sum_of_squares(points, n);
+  if (n > 0 && std::isfinite(ST) && ST > 0.0) return "";
+  return n == 0 ? "No point of this data set is in use: there is nothing to fit."
+                : "Every point in use has the same concentration: there is nothing to fit.";
+}
+
+std::string fit_quality_text(deconv_work& work) {
+  const std::string quality = evaluate_working_model(work);
+  return quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality;
+}
+
+void log_listing(const deconv_display& display, const fit_outputs& files) {
+  if (!display.log) return;
+  for (const std::string& line : files.listing_lines()) display.log(line);
+}
+
+void triage_before_fit(calculation& c) {
+  while (triage(c, 1) == 1) {
+    SORT_PEAKS_BY_POSITION(c.work.record);
+    show_model_and_grid(c);
+  }
+}
+
+void log_calculate_heading(const calculation& c) {
+  const auto log = [&](const std::string& line) { log_line(c.display, line); };
+  if (c.tests.stage == 0) log(" ");
+  if (!c.tests.auto_triage) {
+    log("Quillotan Analysis with Manual Triage");
+  } else if (c.tests.stage == 0) {
+    log("Quillotan Analysis with Automatic Triage P = " + trim(REAL_TO_TEXT(c.tests.triage_p)));
+  }
+}
+
+deconv_fit_outcome fit_model(calculation& c) {
+  // The automatic cycle may have excluded points since the last refresh.
+  c.work.quick = make_quick_arrays(c.work.points);
+  const std::vector<char> scope =
+      c.fitted_before ? changed_pulses_scope(*c.fitted_before, c.work.record) : std::vector<char>{};
+  const deconv_fit_outcome outcome =
+      fit_deconvolution(c.work, c.display, c.files, c.abort, c.evaluations, c.depth, scope, c.random);
+  if (!outcome.files_written) {
+    tell(c.display, "Calculate", "The listing or the answer file of the fit could not be written.");
+  }
+  // A refusal with a reason says it in a box too, outside the automatic
+  // cycle (whose rules go on from a refused fit).
+  if (outcome.kind == fit_outcome_kind::kRefused && !outcome.refusal_reason.empty() && c.tests.stage == 0) {
+    tell(c.display, "Calculate", outcome.refusal + ":\r" + outcome.refusal_reason);
+  }
+  return outcome;
+}
+
+bool fit_once(calculation& c, fit_outcome_kind& ended) {
+  data_set_record& record = c.work.record;
+  const pulse_model_view model(record);
+  if (model.basal() <= 0.0 && model.fit_flag(kBasalParameter) == 1) model.basal() = kStartingBasalSecretion;
+  c.abort = 0;
+  c.evaluations = 0;
+  ended = fit_model(c).kind;
+  if (c.evaluations >= kEvaluationLimit) show_text(c.display, kFitProgressField, "Error too many iterations");
+  if (c.abort != 0) {
+    show_fit_aborted(c.display);
+    return false;
+  }
+  SORT_PEAKS_BY_POSITION(record);
+  return true;
+}
+
+calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended) {
+  for (;;) {
+    if (!fit_once(c, ended)) return calculation_end::kFitCancelled;
+    if (c.fitted_before) c.fitted_before = c.work.record;
+    show_model_and_grid(c);
+    if (triage(c, 0) != 1) break;
+    SORT_PEAKS_BY_POSITION(c.work.record);
+    show_model_and_grid(c);
+  }
+  TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests, c.random);
+  if (c.abort != 0) {
+    show_fit_aborted(c.display);
+    return calculation_end::kTestCancelled;
+  }
+  SORT_PEAKS_BY_POSITION(c.work.record);
+  show_model_and_grid(c);
+  finish_calculation(c, ended);
+  return calculation_end::kFinished;
+}
+
+void finish_calculation(calculation& c, fit_outcome_kind ended) {
+  rewrite_answer_file(c);
+  tell_pulses_outside_data(c);
+  std::ostringstream summary;
+  if (SECRETION_SUMMARY(summary, c.work.record, c.work.points) == 0) c.files.add_to_listing(summary.str());
+  if (ended == fit_outcome_kind::kNotConverged) c.files.add_to_listing(listing_line(fit_not_converged_summary_line()));
+  if (c.tests.stage == 0) log_listing(c.display, c.files);
+}
+
+std::vector<double> calculated_model_key(const data_set_record& r) {
+  std::vector<double> key;
+  for (int i = 1; i <= 4; ++i) key.push_back(r.INTEGER(i));
+  const int np = std::clamp(pulse_model_parameter_count(r), 0, kAnswerRows);
+  for (int k = 1; k <= np; ++k) key.push_back(r.ANSWER(k));
+  return key;
+}
+
+void show_fit_aborted(const deconv_display& display) {
+  show_text(display, kFitProgressField, "Aborted by the user");
+}
+
+}  // namespace tervalix
