@@ -5,10 +5,10 @@ analyses, with their truth, and the scoring of found pulses against it.
     pulse_grid.py <folder> <seed set> [condition ...]
 
 The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
-(seeds 101 to 103), "final" (seeds 201 to 203), "holdout" (seeds 301 to 303) and
-"holdout_ceiling" (seeds 401 to 403). Tune only on the first two: the others are
-kept to judge a round's result once, at its end, each set used up once it has
-been run.
+(seeds 101 to 103), "final" (seeds 201 to 203), "holdout" (seeds 301 to 303),
+"holdout_ceiling" (seeds 401 to 403) and "holdout_p76" (seeds 701 to 703). Tune
+only on the first two: the others are kept to judge a round's result once, at
+its end, each set used up once it has been run.
 
 For every condition and seed it writes, into <folder>:
   <condition>_<seed>.dat    a native mode data file (Y, DY, X, REPS a line)
@@ -41,7 +41,11 @@ the samples' DY as known uncertainties: a pulse passes when its height's
 Z-score reaches a program's own threshold shared out over the samples and
 secretion SDs it tries. No analysis can be expected to find, at that
 threshold, what this fit does not pass; the summary shows its count beside a
-program's. Its half-life is the same fit's with Half-Life-1 scanned.
+program's. Its half-life is the same fit's with Half-Life-1 scanned. The
+oracle is given every true pulse, the small ones too, whose concentration a
+program's fit without them leaves to its baseline and the pulses it has; the
+summary also counts what the oracle keeps when it drops the weakest pulse
+while that one does not pass (oracle_kept).
 
 The series follow the pulse secretion model: a basal secretion plus Gaussian
 secretion pulses of one SD, eliminated through one or two first-order
@@ -68,7 +72,8 @@ SAMPLINGS = {  # name: hours, minutes between samples
 }
 KINDS = ['one_hl', 'two_hl', 'pairs', 'flat', 'flat_drift', 'drift']
 SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (101, 102, 103),
-             'final': (201, 202, 203), 'holdout': (301, 302, 303), 'holdout_ceiling': (401, 402, 403)}
+             'final': (201, 202, 203), 'holdout': (301, 302, 303), 'holdout_ceiling': (401, 402, 403),
+             'holdout_p76': (701, 702, 703)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 CEILING_SAMPLINGS = {  # name: hours, minutes between samples
     'c15': (24.0, 15.0),
@@ -312,10 +317,11 @@ def shared_threshold(z, samples, sds):
     return float(norm.ppf(norm.cdf(z) ** (1.0 / (samples * sds))))
 
 
-def oracle_fit(condition, seed, half_life=None):
+def oracle_fit(condition, seed, half_life=None, pulses=None):
     """The weighted least-squares fit of the true model, Half-Life-1 replaced
-    when given: (heights, their Z-scores with the DY as known uncertainties,
-    the weighted residual sum of squares)."""
+    when given, with only the true pulses of the indices pulses when given:
+    (heights, their Z-scores with the DY as known uncertainties, the weighted
+    residual sum of squares)."""
     times, y, dy, truth, baseline = series_parts(condition, seed)
     half_lives = list(truth['half_lives'])
     if half_life is not None:
@@ -325,7 +331,7 @@ def oracle_fit(condition, seed, half_life=None):
     rates = [np.log(2.0) / h for h in half_lives]
     columns = [baseline[0], sum(baseline[1:])]
     columns += [pulse_shape(times, p['position'], truth['pulse_sd'], rates, truth['fractions'])
-                for p in truth['pulses']]
+                for i, p in enumerate(truth['pulses']) if pulses is None or i in pulses]
     X = np.array(columns).T / dy[:, None]
     b, *_ = np.linalg.lstsq(X, y / dy, rcond=None)
     rss = float(np.sum((y / dy - X @ b) ** 2))
@@ -358,7 +364,23 @@ def oracle(condition, seed, z, sds):
     threshold = shared_threshold(z, len(times), sds)
     passed = {i for i, value in enumerate(zs) if value >= threshold}
     half_life = oracle_half_life(condition, seed) if len(truth['half_lives']) == 1 else None
-    return {'passed': passed, 'half_life': half_life}
+    return {'passed': passed, 'kept': oracle_kept(condition, seed, threshold), 'half_life': half_life}
+
+
+def oracle_kept(condition, seed, threshold):
+    """The true pulses the oracle keeps when it must also tell which pulses
+    are there: from all of them, the weakest dropped while its Z-score lies
+    below the threshold, the fit made again each time. The pulses too small
+    to pass leave their concentration to the baseline and the others, and
+    may take some that pass with them beside them."""
+    kept = list(range(len(series_parts(condition, seed)[3]['pulses'])))
+    while kept:
+        zs = oracle_fit(condition, seed, pulses=set(kept))[1]
+        weakest = int(np.argmin(zs))
+        if zs[weakest] >= threshold:
+            break
+        del kept[weakest]
+    return set(kept)
 
 
 def summarise(results, strong=4.0):
@@ -370,8 +392,9 @@ def summarise(results, strong=4.0):
     found, false (and their share of the pulses found), false per pulse-free
     series, the median and largest relative half-life error on one-half-life
     series, the median relative basal error; with the oracle, its SNR >=
-    strong pulses passed, the program's found over those, and the oracle's
-    half-life median error."""
+    strong pulses passed, the program's found over those, the oracle's
+    half-life median error, and the same two counts for the pulses the oracle
+    keeps when it must also tell which are there (oracle_kept)."""
     with_oracle = any('oracle' in r for r in results)
     groups = {}
     for r in results:
@@ -382,15 +405,16 @@ def summarise(results, strong=4.0):
             'HL error median, max | basal error median |' % strong)
     rule = '|---|---|---|---|---|---|---|---|'
     if with_oracle:
-        head += ' oracle SNR >= %g | found / oracle | oracle HL error median |' % strong
-        rule += '---|---|---|'
+        head += (' oracle SNR >= %g | found / oracle | oracle HL error median | kept by the oracle SNR >= %g | '
+                 'found / kept |' % (strong, strong))
+        rule += '---|---|---|---|---|'
     lines = [head, rule]
     keys = list(SAMPLINGS) + list(CEILING_SAMPLINGS) + KINDS + [k for k in CEILING_KINDS if k not in KINDS]
     for key in keys + ['all']:
         rows = groups.get(key, [])
         if not rows:
             continue
-        n_strong = n_strong_found = n_true = n_found = n_false = n_oracle = 0
+        n_strong = n_strong_found = n_true = n_found = n_false = n_oracle = n_kept = 0
         hl_err, oracle_hl_err, basal_err, free_false, free = [], [], [], 0, 0
         for r in rows:
             truth = r['truth']
@@ -411,6 +435,7 @@ def summarise(results, strong=4.0):
                 basal_err.append(abs(r['basal'] / truth['basal_concentration'] - 1.0))
             if 'oracle' in r:
                 n_oracle += sum(1 for i in strong_idx if i in r['oracle']['passed'])
+                n_kept += sum(1 for i in strong_idx if i in r['oracle']['kept'])
                 if r['oracle']['half_life'] is not None and one_hl:
                     oracle_hl_err.append(abs(r['oracle']['half_life'] / truth['half_lives'][0] - 1.0))
         pct = lambda a, b: '%d/%d (%.0f %%)' % (a, b, 100.0 * a / b) if b else '-'
@@ -422,9 +447,10 @@ def summarise(results, strong=4.0):
             key, len(rows), pct(n_strong_found, n_strong), pct(n_found, n_true), false,
             '%.2f' % (free_false / free) if free else '-', hl, basal)
         if with_oracle:
-            line += ' %d | %s | %s |' % (
+            line += ' %d | %s | %s | %d | %s |' % (
                 n_oracle, '%.2f' % (n_strong_found / n_oracle) if n_oracle else '-',
-                '%.1f %%' % (100 * np.median(oracle_hl_err)) if oracle_hl_err else '-')
+                '%.1f %%' % (100 * np.median(oracle_hl_err)) if oracle_hl_err else '-',
+                n_kept, '%.2f' % (n_strong_found / n_kept) if n_kept else '-')
         lines.append(line)
     return '\n'.join(lines)
 

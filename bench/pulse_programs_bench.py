@@ -12,7 +12,8 @@ pulse_grid's summary by sampling and kind (pulses of SNR >= 4 found, all
 found, false, false per pulse-free series, the half-life error on
 one-half-life series, the basal concentration error on series without
 drift), beside the oracle at the program's own threshold (pulses of SNR >= 4
-it passes, the program's found over those, its scanned half-life's error),
+it passes, the program's found over those, its scanned half-life's error, and
+the same counts for the pulses it keeps when it must tell which are there),
 then the misses, the false pulses as a share of those found, the half-lives
 the listing marks as lying at the edge of the search, and the CPU time of a
 run; with pulse and pulse4 both run, on how many series pulse4 gives exactly

@@ -62,6 +62,8 @@ constexpr double kLongestHalfLifeShare = 0.25;
 constexpr int kPresumedRounds = 3;
 // The rounds of pulses found and half-life fitted at them, at most.
 constexpr int kHalfLifeRounds = 4;
+// The median of |Z| for a standard normal Z.
+constexpr double kMedianAbsoluteNormal = 0.67448975019608174;
 
 using matrix = std::vector<std::vector<double>>;
 
@@ -349,13 +351,15 @@ class sd_fit {
       best = pruned(best, settings_.keep_z);
     }
     // The search judged every pulse by the samples' DY alone; the pulses
-    // found are judged again by the variance the fit with all of them
-    // leaves, where that exceeds the DY's, so that a misfit the pulses do not
-    // explain (a baseline that is not the model's) gives them no weight they
-    // lack. That variance stays while pulses are dropped: each one's own
+    // found are judged again by the scale of the residuals where that exceeds
+    // the DY's, so that DY smaller than the noise give them no weight they
+    // lack. The scale is the bulk's, from the median residual: the misfit of
+    // a few samples (the pulses too small to be found, a large pulse's shape
+    // a step of the SD grid off) would swell the variance and hide the
+    // pulses elsewhere. It stays while pulses are dropped: each one's own
     // misfit, once dropped, does not count against the others.
     if (best.ok) {
-      judged_variance_ = std::max(best.variance, 1.0);
+      judged_variance_ = std::max(bulk_variance(best.positions), 1.0);
       best = pruned(non_negative(best.positions), settings_.keep_z);
     }
     if (!best.ok || drift_used_ == 0) return best;
@@ -403,6 +407,34 @@ class sd_fit {
 
   std::size_t first_pulse() const {
     return (use_basal_ ? 1 : 0) + (use_c0_ ? 1 : 0) + drift_used_;
+  }
+
+  // The target less the fit of these columns.
+  std::vector<double> residuals(const std::vector<const std::vector<double>*>& cols, const least_squares& ls) const {
+    std::vector<double> residual = target_;
+    for (std::size_t a = 0; a < cols.size(); ++a) {
+      for (std::size_t i = 0; i < residual.size(); ++i) residual[i] -= ls.b[a] * (*cols[a])[i];
+    }
+    return residual;
+  }
+
+  // The weighted residual variance of the fit at these positions as the bulk
+  // of its samples shows it: the square of the median absolute weighted
+  // residual over its normal value (0.6745 SD), with the degrees of freedom
+  // the parameters take. 1 when there is no fit.
+  double bulk_variance(const std::vector<double>& positions) {
+    normal_system system(target_, dy_, in_use_, &sums_);
+    const std::vector<const std::vector<double>*> cols = columns_of(positions);
+    system.build(cols);
+    const least_squares ls = system.solution(false);
+    if (!ls.ok) return 1.0;
+    const std::vector<double> residual = residuals(cols, ls);
+    std::vector<double> weighted;
+    for (std::size_t i = 0; i < residual.size(); ++i) {
+      if (in_use_[i]) weighted.push_back(std::fabs(residual[i]) / dy_[i]);
+    }
+    const double sd = median(weighted) / kMedianAbsoluteNormal;
+    return sd * sd * static_cast<double>(ls.m) / static_cast<double>(ls.m - ls.b.size());
   }
 
   // The weighted variance by which the heights of a fit of this variance
@@ -570,10 +602,7 @@ class sd_fit {
     const least_squares ls = system.solution(false, &inverse);
     if (!ls.ok || ls.m <= ls.b.size()) return false;
     const double variance = judged(ls.rss / static_cast<double>(ls.m - ls.b.size()));
-    std::vector<double> residual = target_;
-    for (std::size_t a = 0; a < cols.size(); ++a) {
-      for (std::size_t i = 0; i < residual.size(); ++i) residual[i] -= ls.b[a] * (*cols[a])[i];
-    }
+    const std::vector<double> residual = residuals(cols, ls);
     const std::size_t n = samples_.size();
     const double interval = median_interval(samples_);
     auto near = [&](const std::vector<double>& times, double t) {

@@ -21,8 +21,10 @@
 //     time (the second of a close pair, say), pulses closer than the fit can
 //     tell apart merge, and the pulse whose height is least significant is
 //     dropped while its Z-score lies below the threshold (judged by the
-//     samples' DY while pulses are sought, then again by the variance the
-//     fit with all of them leaves, where that is larger); the secretion SD of
+//     samples' DY while pulses are sought, then again by the scale the bulk
+//     of the residuals of the fit with all of them shows, where that is
+//     larger: their median, which the misfit of a few samples does not
+//     swell); the secretion SD of
 //     a grid with the lowest Bayesian information criterion (a pulse's time
 //     and height both counted as parameters) wins. A long
 //     series is fitted in overlapping segments, so that the cost stays

@@ -257,10 +257,10 @@ TEST(PulsePrograms, AHalfLifeAtTheEdgeOfItsSearchIsNoEstimate) {
 
 // A seeded razevir series of the pulse model (one half-life) written as a
 // pulse data file: samples every step minutes from 0 to span, noise CV 5 %
-// (DY its SD); with drift, the concentration drifts by that share over the
-// series with a slow wave on it, and no pulse is added.
+// (DY its SD times dy_share); with drift, the concentration drifts by that
+// share over the series with a slow wave on it, and no pulse is added.
 struct model_series {
-  double step = 10, span = 1440, half_life = 60, sd = 5, level = 3, drift = 0;
+  double step = 10, span = 1440, half_life = 60, sd = 5, level = 3, drift = 0, dy_share = 1;
   std::vector<double> positions, heights;
   unsigned seed = 1;
 
@@ -291,8 +291,9 @@ struct model_series {
     for (const data_point& p : points) {
       const double u = p.X / span;
       const double c = p.FX1 * (1 + drift * u + 0.5 * drift * std::sin(6.283185307179586 * u));
-      const double dy = 0.05 * c;
-      text += format_values("(1P,4G15.5)", c + dy * normal(), dy, static_cast<double>(p.X), 1.0) + "\n";
+      const double noise = 0.05 * c;
+      text += format_values("(1P,4G15.5)", c + noise * normal(), dy_share * noise, static_cast<double>(p.X), 1.0) +
+              "\n";
     }
     const std::string path = scratch.file("series.fix");
     write_text(path, text);
@@ -352,10 +353,13 @@ TEST(PulsePrograms, PulsesMissingFromAFitAreNotHiddenByTheirOwnMisfit) {
   // (weighted variance 5.7) and Pulse2 eight: no SD below the filter SD of
   // 7.5 was tried, and each pulse still missing was judged by a variance its
   // own misfit swelled. Now at least eight and twelve, each one of the
-  // sixteen.
+  // sixteen. Pulse4, whose SDs start at its Min Secretion Event SD of 7.5,
+  // found four: its fit (variance 5.9) was judged by its variance, which the
+  // pulses too small to be found and the large pulse's shape swell; judged
+  // by the bulk of its residuals, it finds eight.
   const std::vector<double> truth{37.5,  108.7, 223.1, 273.8, 338.0,  413.1,  463.3,  521.5,
                                   638.8, 744.8, 859.7, 1030.7, 1121.0, 1263.3, 1317.6, 1395.8};
-  const std::pair<std::string, int> least_found[] = {{"pulse", 8}, {"pulse2", 12}};
+  const std::pair<std::string, int> least_found[] = {{"pulse", 8}, {"pulse2", 12}, {"pulse4", 8}};
   for (const auto& [program, least] : least_found) {
     program_run r;
     const std::string data = series_path("grid_c15_large_3.fix");
@@ -364,6 +368,32 @@ TEST(PulsePrograms, PulsesMissingFromAFitAreNotHiddenByTheirOwnMisfit) {
     const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
     EXPECT_GE(matched(truth, found), least) << program;
     EXPECT_EQ(matched(truth, found), static_cast<int>(found.size())) << program;
+  }
+}
+
+TEST(PulsePrograms, DYBelowTheNoiseGiveNoFalsePulses) {
+  // 24 h every 10 minutes, six pulses, the DY half the noise's SD: the
+  // samples' DY alone would let the noise pass for pulses; judged by the
+  // scale of the residuals the programs find most of the pulses and, over
+  // three seeds, no false one (Pulse2, whose cut-off of 0.8 leaves a chance
+  // of one in five to a series, one at most).
+  testing_support::scratch_root scratch;
+  model_series design;
+  design.positions = {130, 370, 600, 820, 1060, 1300};
+  design.heights = {0.3, 0.2, 0.35, 0.25, 0.2, 0.3};
+  design.dy_share = 0.5;
+  for (const auto& [program, most_false] : {std::pair<std::string, int>{"pulse", 0}, {"pulse2", 1}, {"pulse4", 0}}) {
+    int false_pulses = 0;
+    for (unsigned seed : {1u, 2u, 3u}) {
+      design.seed = seed;
+      program_run r;
+      r.run(program, default_command(program, design.write(scratch), r));
+      ASSERT_EQ(r.exit_code, 0) << program;
+      const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
+      false_pulses += static_cast<int>(found.size()) - matched(design.positions, found);
+      EXPECT_GE(matched(design.positions, found), 4) << program << " seed " << seed;
+    }
+    EXPECT_LE(false_pulses, most_false) << program;
   }
 }
 
