@@ -6,9 +6,9 @@ analyses, with their truth, and the scoring of found pulses against it.
 
 The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
 (seeds 101 to 103), "final" (seeds 201 to 203), "holdout" (seeds 301 to 303),
-"holdout_ceiling" (seeds 401 to 403) and "holdout_q76" (seeds 601 to 603). Tune only on the first two: the others are
-kept to judge a round's result once, at its end, each set used up once it has
-been run.
+"holdout_ceiling" (seeds 401 to 403) and "holdout_q76" (seeds 601 to 603). Tune
+only on the first two: the others are kept to judge a round's result once, at
+its end, each set used up once it has been run.
 
 For every condition and seed it writes, into <folder>:
   <condition>_<seed>.dat    a native mode data file (Y, DY, X, REPS a line)

@@ -53,9 +53,10 @@ def removal_level(nu2, increase):
 def quillotan_oracle(condition, seed):
     """What the significance test would keep of the oracle's fit (pulse_grid's
     weighted least-squares fit of the true model): a pulse's removal raises
-    the fit's weighted sum by its height's Z squared; the model has the
-    analysis's parameter count (basal secretion, concentration at time 0,
-    SD, two a half-life and a pulse). Returns pulse_grid.oracle's dict."""
+    the fit's weighted sum by its height's Z squared; the degrees of freedom
+    are the analysis's (basal secretion, concentration at time 0 and SD,
+    then two parameters for each half-life and each pulse). Returns a dict
+    as pulse_grid.oracle does."""
     times, _, _, truth, _ = pulse_grid.series_parts(condition, seed)
     if not truth['pulses']:
         return {'passed': set(), 'half_life': None}

@@ -434,8 +434,9 @@ TEST_F(PeakSignificance, RefitsAfterOneThatRemovesItsPulseStopAndAreNeverTaken) 
   };
   const triage_run at_once = run_triage(series(), kAutomatic, display);
   const triage_run in_turn = run_triage(series(), kManual, shown.display());
-  EXPECT_EQ(at_once.log, (std::vector<std::string>{"Peak 5 has a P > 0.505 and was removed for being not significant!",
-                                                    "  (decided by the chi-square of the fit against the data's uncertainties)"}));
+  EXPECT_EQ(at_once.log,
+            (std::vector<std::string>{"Peak 5 has a P > 0.505 and was removed for being not significant!",
+                                      "  (decided by the chi-square of the fit against the data's uncertainties)"}));
   EXPECT_EQ(at_once.model.record.INTEGER(3), 4);
   EXPECT_GT(polls[1], 50);
   EXPECT_GT(polls[2], 50);
