@@ -13,7 +13,11 @@ threads, take no more of the machine. Each analysis leaves its model in
 <name>.found (bench/quillotan_bench.cpp); the script prints one markdown
 table by condition (pulses of SNR >= 4 found, false pulses, half-life error
 on one-half-life series, the median and largest CPU seconds of a series)
-and pulse_grid.summarise's table by sampling and by kind.
+and pulse_grid.summarise's table by sampling and by kind, with the oracle
+beside each group: the true pulses the significance test would keep in the
+weighted least-squares fit of the true model (quillotan_oracle), and that
+fit's half-life. The condition "ceiling" stands for pulse_grid's ceiling
+conditions.
 
 With --day every sampling spans 24 h (72, 144, 288 and 576 samples at 20,
 10, 5 and 2.5 minutes), the series of the speed goals; the conditions keep
@@ -34,6 +38,33 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pulse_grid  # noqa: E402
 
 STRONG = 4.0
+TRIAGE_P = 0.05  # the P of the automatic analysis (DECON_automatic's default)
+
+
+def removal_level(nu2, increase):
+    """The level at which the significance test keeps a pulse whose removal
+    raises the weighted residual sum by increase, its residuals independent:
+    the chi-square of 2 degrees of freedom of the increase against the data's
+    uncertainties (src/deconv/peak_triage.cpp, pulse_removal_level), at nu2
+    of 1 and more."""
+    return 1.0 - np.exp(-0.5 * increase) if nu2 >= 1 else 1.0
+
+
+def quillotan_oracle(condition, seed):
+    """What the significance test would keep of the oracle's fit (pulse_grid's
+    weighted least-squares fit of the true model): a pulse's removal raises
+    the fit's weighted sum by its height's Z squared; the degrees of freedom
+    are the analysis's (basal secretion, concentration at time 0 and SD,
+    then two parameters for each half-life and each pulse). Returns a dict
+    as pulse_grid.oracle does."""
+    times, _, _, truth, _ = pulse_grid.series_parts(condition, seed)
+    if not truth['pulses']:
+        return {'passed': set(), 'half_life': None}
+    _, zs, _ = pulse_grid.oracle_fit(condition, seed)
+    nu2 = len(times) - (2 * len(truth['half_lives']) + 2 + 2 * len(truth['pulses']))
+    passed = {i for i, z in enumerate(zs) if removal_level(nu2, z * z) >= 1.0 - TRIAGE_P}
+    half_life = pulse_grid.oracle_half_life(condition, seed) if len(truth['half_lives']) == 1 else None
+    return {'passed': passed, 'half_life': half_life}
 
 
 def analyse(bench, folder, name, free_cpus, timeout):
@@ -66,7 +97,7 @@ def analyse_on(bench, folder, name, cpu, timeout):
 def condition_table(results):
     lines = ['| condition | series | SNR >= %g found | false | HL error median | CPU s median, max |' % STRONG,
              '|---|---|---|---|---|---|']
-    for condition in pulse_grid.CONDITIONS:
+    for condition in pulse_grid.CONDITIONS + pulse_grid.CEILING_CONDITIONS:
         rows = [r for r in results if r['truth']['condition'] == condition]
         if not rows:
             continue
@@ -85,6 +116,24 @@ def condition_table(results):
             condition, len(rows), '%d/%d' % (found, strong) if strong else '-', false,
             '%.1f %%' % (100 * np.median(hl_err)) if hl_err else '-', np.median(cpu), max(cpu)))
     return '\n'.join(lines)
+
+
+def write_series(folder, condition, seed):
+    """pulse_grid's files of a series; where samples were left out, its .dat
+    holds them too, with REPS 0 (counted by no fit or statistic: how a user
+    gives the analysis a series with missing samples, whose data sets must be
+    evenly spaced) and Y and DY taken from the samples beside them."""
+    name = pulse_grid.write_series(folder, condition, seed)
+    times, y, dy, _ = pulse_grid.make_series(condition, seed)
+    hours, interval = pulse_grid.sampling_of(condition)
+    every = interval * np.arange(int(round(hours * 60.0 / interval)) + 1)
+    if len(every) == len(times):
+        return
+    kept = np.isin(every, times)
+    with open(name + '.dat', 'w') as f:
+        f.write(f'!HANDLE = razevir {condition} seed {seed}\n!FILETYPE = razevir ng/ml\n')
+        for t, yi, di, reps in zip(every, np.interp(every, times, y), np.interp(every, times, dy), kept):
+            f.write(f'{yi:.6g} {di:.6g} {t:g} {int(reps)} -1.E35 -1.E35 -1.E35\n')
 
 
 def main():
@@ -106,7 +155,7 @@ def main():
         if stale.endswith('.dat'):
             os.remove(os.path.join(folder, stale))
     for condition, seed in series:
-        pulse_grid.write_series(folder, condition, seed)
+        write_series(folder, condition, seed)
     results = []
     free_cpus = queue.Queue()
     for cpu in cpus:
@@ -124,6 +173,10 @@ def main():
                 model = {'found': [], 'half_life': None, 'basal': None}
             results.append(dict(model, truth=truth, cpu=seconds))
             print('%s: %d found, %.2f s' % (name, len(model['found']), seconds), file=sys.stderr)
+    with concurrent.futures.ProcessPoolExecutor(max_workers=min(jobs, len(cpus))) as pool:
+        oracles = pool.map(quillotan_oracle, *zip(*[(r['truth']['condition'], r['truth']['seed']) for r in results]))
+        for r, oracle in zip(results, oracles):
+            r['oracle'] = oracle
     results.sort(key=lambda r: (r['truth']['condition'], r['truth']['seed']))
     print(condition_table(results))
     print()

@@ -197,6 +197,7 @@ class automatic_analysis {
     hold_lines_.clear();
     tests_ = {};
     long_half_life_kept_ = false;
+    held_from_.reset();
     data_set_record& r = model();
     const pulse_model_view m = parameters();
     r.FIT_ALL_HEIGHTS = 1;
@@ -311,6 +312,14 @@ class automatic_analysis {
     long_half_life_kept_ = true;
     take_model(fitted);
     return calculate_step();
+  }
+
+  // Calculates with the values held that were all refused leave the last
+  // fit, the model the hold was made from: holding it again would repeat
+  // them without end, so the cycle goes on from it as it stands.
+  bool held_before_from_this_model() const {
+    return held_from_ && held_from_->ANSWER_TABLE == series_.record.ANSWER_TABLE &&
+           held_from_->FIT_FLAG_TABLE == series_.record.FIT_FLAG_TABLE;
   }
 
   void restore_excluded_end_points() {
@@ -454,12 +463,14 @@ class automatic_analysis {
         return false;
       }
       if (hooks_.busy) hooks_.busy(true);
-      if (stage_ >= 2) {
+      if (stage_ >= 2 && !held_before_from_this_model()) {
         // Judged against itself, a value beyond its limits goes to the limit.
         data_set_record at_limits = model();
         std::vector<std::string> held;
-        if (hold_within_physical_limits(at_limits, points(), model(), &held, !long_half_life_kept_))
+        if (hold_within_physical_limits(at_limits, points(), model(), &held, !long_half_life_kept_)) {
+          held_from_ = model();
           return calculate_held_or_long(at_limits, held);
+        }
       }
       if (const std::optional<bool> next = apply_stage_rules()) return *next;
       if (stage_ == 2) stage_ = 3;
@@ -488,6 +499,7 @@ class automatic_analysis {
   data_set_record saved_record_;
   data_set_record before_calculate_;  // the model as the last Calculate step found it
   std::optional<data_set_record> last_fit_;  // the model of the last fit made
+  std::optional<data_set_record> held_from_;  // the model the last hold of values was made from
   std::vector<int> saved_reps_;
   std::vector<bool> outliers_;
   std::vector<std::string> hold_lines_;  // the parameters held at limits in this run

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -658,6 +660,36 @@ TEST(QuillotanWithoutDialog, APulseFreeSeriesHasNoFitRefused) {
     EXPECT_EQ(std::count(progress.begin(), progress.end(), "Invalid Parameter Selection"), 0) << c.name;
     EXPECT_TRUE(result.results) << c.name;
   }
+}
+
+// Six hours of razevir every 5 minutes on a drifting basal secretion, no
+// pulse, samples missing (REPS 0), from SD 5 and half-life 50. The
+// Calculate that frees the SD and the half-life takes away the two pulses
+// found and runs the half-life past the span; every Calculate with it held
+// is refused (the SD is fitted with no pulse left), which leaves the last
+// fit, the model the hold was made from. Held again, that repeated without
+// end and without a poll for Cancel; the analysis goes on from it instead.
+TEST(QuillotanWithoutDialog, AHoldWhoseCalculatesAreAllRefusedIsNotMadeAgain) {
+  std::vector<std::array<float, 4>> samples;  // Y, DY, X, REPS
+  for (const std::string& line :
+       read_lines(std::string(TERVALIX_TEST_DIR) + "/reference/quillotan_drift_gaps.dat")) {
+    std::array<float, 4> s{};
+    if (!line.starts_with("!") && std::sscanf(line.c_str(), "%f %f %f %f", &s[0], &s[1], &s[2], &s[3]) == 4)
+      samples.push_back(s);
+  }
+  ASSERT_EQ(samples.size(), 73u);
+  unattended_analysis a;
+  deconv_testing::working_model m =
+      deconv_testing::one_half_life_model(0.0, 0.0, 5.0, 50.0, {}, static_cast<int>(samples.size()), 5.0f);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    data_point& p = m.points[i];
+    std::tie(p.Y, p.DY, p.X) = std::tuple(samples[i][0], samples[i][1], samples[i][2]);
+    p.REPS = static_cast<int>(samples[i][3]);
+  }
+  set_default_pulse_model(m.record, m.points);
+  m.record.ANSWER(1) = 0.02;
+  m.record.ANSWER(3) = 5.0;
+  EXPECT_EQ(a.run(m).end, quillotan_end::kDone);
 }
 
 // A model takes another pulse while the answer table holds its two rows.
