@@ -41,13 +41,17 @@ STRONG = 4.0
 TRIAGE_P = 0.05  # the P of the automatic analysis (DECON_automatic's default)
 
 
-def removal_level(nu2, increase):
+def removal_level(nu2, increase, ss_with):
     """The level at which the significance test keeps a pulse whose removal
-    raises the weighted residual sum by increase, its residuals independent:
-    the chi-square of 2 degrees of freedom of the increase against the data's
-    uncertainties (src/deconv/peak_triage.cpp, pulse_removal_level), at nu2
-    of 1 and more."""
-    return 1.0 - np.exp(-0.5 * increase) if nu2 >= 1 else 1.0
+    raises the weighted residual sum by increase from ss_with, at nu2 degrees
+    of freedom (its residuals independent): the larger of the F test of the
+    two sums and the chi-square of 2 degrees of freedom of the increase
+    against the data's uncertainties (src/deconv/peak_triage.cpp,
+    pulse_removal_level; the exact F distribution here, not its
+    approximation)."""
+    from scipy.stats import f
+    by_f = f.cdf(0.5 * nu2 * increase / ss_with, 2, nu2) if nu2 >= 1 and ss_with > 0 else 0.0
+    return max(by_f, 1.0 - np.exp(-0.5 * increase))
 
 
 def quillotan_oracle(condition, seed):
@@ -60,9 +64,9 @@ def quillotan_oracle(condition, seed):
     times, _, _, truth, _ = pulse_grid.series_parts(condition, seed)
     if not truth['pulses']:
         return {'passed': set(), 'half_life': None}
-    _, zs, _ = pulse_grid.oracle_fit(condition, seed)
+    _, zs, rss = pulse_grid.oracle_fit(condition, seed)
     nu2 = len(times) - (2 * len(truth['half_lives']) + 2 + 2 * len(truth['pulses']))
-    passed = {i for i, z in enumerate(zs) if removal_level(nu2, z * z) >= 1.0 - TRIAGE_P}
+    passed = {i for i, z in enumerate(zs) if removal_level(nu2, z * z, rss) >= 1.0 - TRIAGE_P}
     half_life = pulse_grid.oracle_half_life(condition, seed) if len(truth['half_lives']) == 1 else None
     return {'passed': passed, 'half_life': half_life}
 

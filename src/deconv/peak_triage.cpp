@@ -169,29 +169,29 @@ void select_grid_row(const deconv_display& display, int row) {
 // every pulse, that variance holds the pulses still missing and lies far
 // above the 1 of residuals weighted by their uncertainties: each pulse
 // found is then judged against the others, and at a few points a pulse
-// (the first of a series most of all) is never significant. Below 1 it is
-// as wrong the other way: the fit's pulses have taken up noise, and F, the
-// increase over that smaller variance, keeps pulses made of noise (an
-// increase of 5.2 at a residual variance of 0.75 passes at P 0.037). The
-// increase of the sum is therefore judged against the data's uncertainties,
-// as the chi-square of 2 degrees of freedom it is for residuals of variance
-// 1 (P = exp(-increase / 2)). Those uncertainties are known, so the number
-// of points does not widen the test as it widens F(2, nu2): at 20-minute
-// sampling (nu2 near 25) F would ask an increase of 6.8 where the
-// chi-square asks 6.0. The increase counts times (1 - rho) / (1 + rho) for
-// residuals that follow each other from point to point: those of a slowly
-// drifting basal secretion, whose sum a pulse lowers a great deal though no
-// pulse is there. (1 - rho) / (1 + rho) is the share of independent
-// residuals among them when rho is their lag-one correlation and each lag k
-// has rho^k. With no degree of freedom left the F test's rules hold.
+// (the first of a series most of all) is never significant. The increase of
+// the sum is therefore judged against the uncertainties too, as the
+// chi-square of 2 degrees of freedom it is for residuals of variance 1
+// (P = exp(-increase / 2)), and the larger level is taken. Those
+// uncertainties are known, so the number of points does not widen that
+// test as it widens F(2, nu2): at 20-minute sampling (nu2 near 25) F would
+// ask an increase of 6.8 where the chi-square asks 6.0. The increase counts
+// times (1 - rho) / (1 + rho) for residuals that follow each other from
+// point to point: those of a slowly drifting basal secretion, whose sum a
+// pulse lowers a great deal though no pulse is there. For a fit that holds
+// with many points, rho is near 0 and both statistics are about the same.
+// (1 - rho) / (1 + rho) is the share of independent residuals among them
+// when rho is their lag-one correlation and each lag k has rho^k.
 float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho, bool* by_uncertainties) {
-  if (by_uncertainties != nullptr) *by_uncertainties = nu2 >= 1;
-  if (nu2 < 1) return F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS_without, SS_with));
+  const float level = F_PROBABILITY(2, nu2, pulse_removal_F(nu2, SS_without, SS_with));
+  if (by_uncertainties != nullptr) *by_uncertainties = false;
+  if (nu2 < 1) return level;
   rho = std::clamp(rho, 0.0, 0.999);  // a correlation of 1 would leave nothing to count
   const double half_increase = 0.5 * (SS_without - SS_with) * (1.0 - rho) / (1.0 + rho);
-  // Within the levels F_PROBABILITY gives, which the triage's tests and
-  // the P values shown rely on.
-  return std::clamp(static_cast<float>(1.0 - std::exp(-half_increase)), kLowestFLevel, kHighestFLevel);
+  // Within the levels F_PROBABILITY can give, so that the two compare alike.
+  const float known = std::clamp(static_cast<float>(1.0 - std::exp(-half_increase)), kLowestFLevel, kHighestFLevel);
+  if (by_uncertainties != nullptr) *by_uncertainties = known > level;
+  return std::max(level, known);
 }
 
 double residual_serial_correlation(std::span<const data_point> points) {

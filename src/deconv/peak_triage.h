@@ -52,12 +52,12 @@ double weighted_residual_sum(std::span<const data_point> points, int& n);
 // The probability level at which the data need a pulse: SS_without and
 // SS_with are the weighted residual sums without and with it, rho the serial
 // correlation of the residuals with it (residual_serial_correlation). The
-// increase of the sum, counted times (1 - rho) / (1 + rho), judged against
-// the data's own uncertainties (the residuals being weighted by them) as a
-// chi-square with 2 degrees of freedom, between 0.495 and 0.9951; with nu2
-// below 1, the F test of the two sums (F_PROBABILITY with 2 and nu2 degrees
-// of freedom). by_uncertainties, when given, tells whether the level is the
-// chi-square's.
+// larger of the F test of the two sums (F_PROBABILITY with 2 and nu2 degrees
+// of freedom), which judges the increase of the sum against the residuals of
+// the fit, and of its chi-square with 2 degrees of freedom, which judges it
+// against the data's own uncertainties (the residuals being weighted by
+// them); both between 0.495 and 0.9951. by_uncertainties, when given, tells
+// whether the level is the chi-square's.
 float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho, bool* by_uncertainties = nullptr);
 
 // How the weighted residuals (Y - FX1)/DY of the points with REPS > 0,

@@ -154,26 +154,16 @@ TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMiss
 // uncertainties: a chi-square of 2 degrees of freedom, P(chi2 > 2 x) = e^-x.
 float chi_square_level(double x) { return static_cast<float>(std::clamp(1.0 - std::exp(-x), 0.495, 0.9951)); }
 
-TEST(PulseRemovalLevel, TheChiSquareOfTheSumsIncreaseAgainstTheUncertainties) {
-  // A fit that holds (SS_with about nu2): about the F test of the two sums.
-  EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0, 0.0), chi_square_level(7.5));
-  EXPECT_GT(F_PROBABILITY(2, 30, pulse_removal_F(30, 40.0, 25.0)), 0.95f);
-  // A fit with a residual variance of 10: the increase of 10 as a chi-square,
-  // significant where F, against that variance, is not.
+TEST(PulseRemovalLevel, TheLargerOfTheFTestAndTheChiSquareOfTheSumsIncrease) {
+  // A fit that holds (SS_with about nu2): the F test of the two sums.
+  EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 40.0, 25.0)));
+  // A fit with a residual variance of 10: the increase of 10 as a chi-square.
   EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.0), chi_square_level(5.0));
   EXPECT_GT(pulse_removal_level(30, 310.0, 300.0, 0.0), 0.95f);
   EXPECT_LT(F_PROBABILITY(2, 30, pulse_removal_F(30, 310.0, 300.0)), 0.95f);
-  // A fit of residual variance 0.75, whose pulses took up noise: an
-  // increase of 5.2 is not significant at 0.05, though F over that variance
-  // would keep it.
-  EXPECT_EQ(pulse_removal_level(30, 27.7, 22.5, 0.0), chi_square_level(2.6));
-  EXPECT_LT(pulse_removal_level(30, 27.7, 22.5, 0.0), 0.95f);
-  EXPECT_GT(F_PROBABILITY(2, 30, pulse_removal_F(30, 27.7, 22.5)), 0.95f);
   // Residuals that follow each other: the increase counts (1 - rho)/(1 + rho)
-  // of itself, however small the fit's residual variance; a negative
-  // correlation counts as none.
+  // of itself; a negative correlation counts as none.
   EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, 0.6), chi_square_level(1.25));
-  EXPECT_EQ(pulse_removal_level(30, 40.0, 25.0, 0.6), chi_square_level(1.875));
   EXPECT_EQ(pulse_removal_level(30, 310.0, 300.0, -0.5), chi_square_level(5.0));
   // The uncertainties are known whatever the number of points: at 25
   // degrees of freedom an increase just above 2 ln 20 (5.99) is significant
@@ -181,14 +171,16 @@ TEST(PulseRemovalLevel, TheChiSquareOfTheSumsIncreaseAgainstTheUncertainties) {
   EXPECT_GT(pulse_removal_level(25, 56.1, 50.0, 0.0), 0.95f);
   EXPECT_LT(pulse_removal_level(25, 55.9, 50.0, 0.0), 0.95f);
   EXPECT_LT(F_PROBABILITY(2, 25, 3.05f), 0.95f);
-  // A refit better than the fit: the lowest level; no degree of freedom
-  // left: the F test's rules.
-  EXPECT_EQ(pulse_removal_level(30, 290.0, 300.0, 0.0), 0.495f);
+  // A refit better than the fit, and no degree of freedom left: the F test's rules.
+  EXPECT_EQ(pulse_removal_level(30, 290.0, 300.0, 0.0), F_PROBABILITY(2, 30, pulse_removal_F(30, 290.0, 300.0)));
   EXPECT_EQ(pulse_removal_level(0, 400.0, 300.0, 0.0), F_PROBABILITY(2, 0, pulse_removal_F(0, 400.0, 300.0)));
   // The test whose level is taken is named with each removal.
   bool by_uncertainties = false;
   pulse_removal_level(30, 310.0, 300.0, 0.0, &by_uncertainties);
   EXPECT_TRUE(by_uncertainties);
+  pulse_removal_level(30, 40.0, 25.0, 0.0, &by_uncertainties);
+  EXPECT_FALSE(by_uncertainties);
+  by_uncertainties = true;
   pulse_removal_level(0, 400.0, 300.0, 0.0, &by_uncertainties);
   EXPECT_FALSE(by_uncertainties);
 }
@@ -439,7 +431,7 @@ TEST_F(PeakSignificance, RefitsAfterOneThatRemovesItsPulseStopAndAreNeverTaken) 
   const triage_run in_turn = run_triage(series(), kManual, shown.display());
   EXPECT_EQ(at_once.log,
             (std::vector<std::string>{"Peak 5 has a P > 0.505 and was removed for being not significant!",
-                                      "  (decided by the chi-square of the fit against the data's uncertainties)"}));
+                                      "  (decided by the F test against the fit's residuals)"}));
   EXPECT_EQ(at_once.model.record.INTEGER(3), 4);
   EXPECT_GT(polls[1], 50);
   EXPECT_GT(polls[2], 50);

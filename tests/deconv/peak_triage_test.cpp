@@ -163,12 +163,11 @@ TEST_F(PeakTriage, AsksAboutTheLeastSignificantPulseOnly) {
   EXPECT_EQ(shown.rows_selected.back(), 8);  // the height row of pulse 2
 }
 
-// The P written in the question and the log line against the chi-square
+// The P written in the question and the log line against scipy's F(2, nu2)
 // level of the series of tests/reference/triage_level_series.py (14 points,
-// 8 parameters, residual variance below 1), whose small second pulse F(2,
-// nu2) would judge more significant (P 0.16 for 0.30); automatic triage
-// removes it only at a triage P just below its P.
-TEST_F(PeakTriage, TheWrittenProbabilityIsTheChiSquaresOfTheSumsIncrease) {
+// 8 parameters), whose small second pulse the F test judges; automatic
+// triage removes it only at a triage P just below its P.
+TEST_F(PeakTriage, TheWrittenProbabilityIsTheFTestsOfTheResidualSums) {
   std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/triage_level_series.txt");
   const std::vector<double> start = numbers_of(in, 8);
   const std::vector<double> P = numbers_of(in, 2);

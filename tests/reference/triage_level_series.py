@@ -8,8 +8,7 @@ pulses, the second small, sampled every 10 minutes from 0 to 130 (14 points,
 integral taken numerically (scipy quad, through pulse_model_reference); each
 sample gets Gaussian noise of half its uncertainty (5 % of the
 concentration; numpy, fixed seed), so that the fit's residual variance lies
-below 1, where the F test of the two sums would keep more than the
-chi-square against the uncertainties, which decides.
+below 1 and the F test of the two sums decides.
 
 For each pulse, its log height set to -10: the weighted residual sums with
 (SS) and without it (SSp) over the samples as the test reads them (single
@@ -18,8 +17,7 @@ from scipy's F(2, nu2) distribution, the chi-square level 1 - exp(-(SSp -
 SS) / 2 * (1 - rho) / (1 + rho)) with rho = S / (1 + S), S the sum of the
 residuals' autocorrelations about 0 (statsmodels acovf, not demeaned) from
 lag 1 while they stay above 0; each level held between 0.495 and 0.9951, the
-chi-square's taken (nu2 is above 0), and P = 1 - level; the F level is
-printed beside it.
+larger taken, and P = 1 - level.
 
 Writes tests/deconv/reference/triage_level_series.txt: the model (basal, C0,
 SD, half-life, position 1, log height 1, position 2, log height 2), a line
@@ -71,7 +69,7 @@ def level(y, dy, pulses, p):
     rho = min(max(serial_correlation(with_pulse), 0.0), 0.999)
     known = 1.0 - math.exp(-0.5 * (SSp - SS) * (1.0 - rho) / (1.0 + rho))
     by_uncertainties = min(max(known, LOWEST_LEVEL), HIGHEST_LEVEL)
-    return by_uncertainties, by_f, by_uncertainties
+    return max(by_f, by_uncertainties), by_f, by_uncertainties
 
 
 def main():
