@@ -656,24 +656,26 @@ void set_dialog_size(int width, int height) {
 
 bool DialogHandle::loaded() const { return dialog_loaded(id_); }
 
+bool DialogHandle::select() const { return select_dialog(id_); }
+
 void DialogHandle::show(DialogShowKind kind, int x, int y) const {
-  if (select_dialog(id_)) show_dialog(kind, x, y);
+  if (select()) show_dialog(kind, x, y);
 }
 
 void DialogHandle::hide() const {
-  if (select_dialog(id_)) hide_dialog();
+  if (select()) hide_dialog();
 }
 
 void DialogHandle::unload() const {
-  if (select_dialog(id_)) unload_dialog();
+  if (select()) unload_dialog();
 }
 
 void DialogHandle::set_title(const std::string& title) const {
-  if (select_dialog(id_)) set_dialog_title(title);
+  if (select()) set_dialog_title(title);
 }
 
 void DialogHandle::set_size(int width, int height) const {
-  if (select_dialog(id_)) set_dialog_size(width, height);
+  if (select()) set_dialog_size(width, height);
 }
 
 void reset_dialogs() {

@@ -100,6 +100,10 @@ class DialogHandle {
   bool loaded() const;
   explicit operator bool() const { return loaded(); }
 
+  // Makes this dialog current, for what acts on the current dialog: the
+  // command tables' arguments shown and read in its fields, the dialogs the
+  // program asks over it. False when it is not loaded.
+  bool select() const;
   // As show_dialog(), hide_dialog(), unload_dialog(), set_dialog_title() and
   // set_dialog_size() below, on this dialog.
   void show(DialogShowKind kind = DialogShowKind::kModeless, int x = kDefaultDialogPosition,
