@@ -94,8 +94,8 @@ enum class GridColumnKind { kText, kInteger, kReal, kDouble, kCheckBox, kSpinner
 // export questions) take the current one for the analysis's and put it back.
 class DialogHandle {
  public:
-  DialogHandle() = default;
-  explicit DialogHandle(int dialog_id) : id_(dialog_id) {}
+  constexpr DialogHandle() = default;
+  constexpr explicit DialogHandle(int dialog_id) : id_(dialog_id) {}
   int id() const { return id_; }
   bool loaded() const;
   explicit operator bool() const { return loaded(); }
