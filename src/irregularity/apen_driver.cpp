@@ -38,6 +38,14 @@ constexpr int kParameterGrid = ui::approximate_entropy::kParameters;
 constexpr const char* kDefaultsName = "apen";
 constexpr const char* kApEnPrintKeyword = "ApEn_PRINT";
 
+// What the driver keeps from its entry until it is left.
+struct apen_driver {
+  DialogHandle dialog;
+  working_copy copy;
+  std::string listing_name;
+  bool results_shown = false;
+};
+
 struct apen_parameters {
   int first_difference = 0;
   int sd_fraction = 1;
@@ -87,8 +95,8 @@ apen_parameters dialog_parameters() {
   return parameters;
 }
 
-void blank_result_lines() {
-  for (int field : kApenResultFields) put_field_text(field, std::string(26, ' '));
+void blank_result_lines(const apen_driver& d) {
+  for (int field : kApenResultFields) d.dialog.put_field_text(field, std::string(26, ' '));
 }
 
 void save_parameters_as_default(apen_parameters& parameters) {
@@ -107,8 +115,8 @@ bool replay_parameters(apen_parameters& parameters) {
 }
 
 // Writes an item to its dialog field, the log and the listing.
-void write_item(const apen_item& item, std::string& listing) {
-  put_field_text(item.field, item.dialog);
+void write_item(const apen_driver& d, const apen_item& item, std::string& listing) {
+  d.dialog.put_field_text(item.field, item.dialog);
   WRITE_LOG_LINE(item.line);
   listing += " " + item.line + "\n";
 }
@@ -142,8 +150,9 @@ bool series_varies(const working_copy& copy, const apen_series& series) {
 // set's stored points); its parameters and results go into the copy's
 // record and into the set's own slots, and the command is recorded. False
 // when the user stopped it.
-bool calculate(working_copy& copy, apen_parameters& parameters, apen_series series,
-               const std::string& listing_name) {
+bool calculate(apen_driver& d, apen_parameters& parameters, apen_series series) {
+  working_copy& copy = d.copy;
+  const std::string& listing_name = d.listing_name;
   std::string listing;
   const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
                                                   parameters.sd_fraction, parameters.r, parameters.mc);
@@ -156,9 +165,11 @@ bool calculate(working_copy& copy, apen_parameters& parameters, apen_series seri
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
   std::array<apen_results_of_length, 2> results;
   const bool computed = computed_unless_stopped("ApEn", [&](const between_steps& look) {
-    const auto progress = [&look](int phase, int cycle) {
+    const auto progress = [&look, &d](int phase, int cycle) {
       look();
-      show_progress_text(phase == 1 ? 1002 : 1003, INTEGER_TO_TEXT(cycle));
+      // The noise-added and shuffled lines count the cycles of their phase.
+      d.dialog.show_progress_text(phase == 1 ? apen_fields::kNoiseAddedM1 : apen_fields::kShuffledM1,
+                                  INTEGER_TO_TEXT(cycle));
     };
     results = apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
   });
@@ -166,7 +177,7 @@ bool calculate(working_copy& copy, apen_parameters& parameters, apen_series seri
   record_arguments(apen_command(), parameters);
   for (apen_item_kind kind : {apen_item_kind::apen, apen_item_kind::noise_added, apen_item_kind::shuffled,
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
-    for (int m = 1; m <= 2; ++m) write_item(apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
+    for (int m = 1; m <= 2; ++m) write_item(d, apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
   }
   if (!write_file_atomically(listing_name, listing, kListingDurability)) {
     message_box(kButtonsOk, kIconExclamation, "The ApEn listing could not be written to\r" + listing_name,
@@ -184,22 +195,23 @@ bool calculate(working_copy& copy, apen_parameters& parameters, apen_series seri
 
 // The driver's dialog filled from its copy: graph, handle, parameters from
 // do_apen.ini or the built-in defaults, and blank result lines.
-void refresh(working_copy& copy) {
-  select_dialog(kDialog);
+void refresh(apen_driver& d) {
+  const working_copy& copy = d.copy;
+  d.dialog.select();  // the arguments are shown in the current dialog
   show_session_graph([&copy](graph_lines& lines) { apen_data_graph(lines, copy.record, copy.points); });
-  put_field_text(kHandleField, copy.record.HANDLE);
+  d.dialog.put_field_text(kHandleField, copy.record.HANDLE);
   apen_parameters parameters = saved_or_built_in_parameters();
   show_arguments(apen_command(), parameters);
-  blank_result_lines();
+  blank_result_lines(d);
+  d.results_shown = false;
 }
 
-void load(working_copy& copy) {
+void load(apen_driver& d) {
   hide_dialog();
-  load_dialog(kDialog);
-  select_dialog(kDialog);
+  d.dialog = load_dialog(kDialog);
   set_dialog_ranges(apen_command().declaration());
-  copy.load();
-  refresh(copy);
+  d.copy.load();
+  refresh(d);
 }
 
 }  // namespace
@@ -207,24 +219,19 @@ void load(working_copy& copy) {
 command_declaration apen_command_declaration() { return apen_command().declaration(); }
 
 void APEN_ANALYSIS(int row) {
-  const std::string listing_name = NEW_SCRATCH_FILE("", ".lst");
-  working_copy copy;
-  load(copy);
-  bool results_shown = false;
+  apen_driver d;
+  d.listing_name = NEW_SCRATCH_FILE("", ".lst");
+  load(d);
+  working_copy& copy = d.copy;
+  const std::string& listing_name = d.listing_name;
   driver_event event;
   for (;;) {
-    set_field_state(kPrintButton, results_shown ? FieldState::kEnabled : FieldState::kHidden);
-    show_dialog(DialogShowKind::kModeless, 0, 0);
+    d.dialog.set_field_state(kPrintButton, d.results_shown ? FieldState::kEnabled : FieldState::kHidden);
+    d.dialog.show(DialogShowKind::kModeless, 0, 0);
     const driver_pass pass = next_driver_event(row, event, copy);
     if (pass == driver_pass::kLeave) break;
-    if (pass == driver_pass::kSpreadsheetDone) {
-      refresh(copy);
-      results_shown = false;
-    }
-    if (pass == driver_pass::kDataSetChanged) {
-      load(copy);
-      results_shown = false;
-    }
+    if (pass == driver_pass::kSpreadsheetDone) refresh(d);
+    if (pass == driver_pass::kDataSetChanged) load(d);
     if (pass != driver_pass::kOwnEvent) continue;
 
     apen_parameters parameters = dialog_parameters();
@@ -243,10 +250,10 @@ void APEN_ANALYSIS(int row) {
       if (!series_varies(copy, series)) continue;
       store_apen_parameters(copy.record, parameters.first_difference, parameters.sd_fraction, parameters.r,
                             parameters.mc);
-      if (calculate(copy, parameters, series, listing_name)) results_shown = true;
+      if (calculate(d, parameters, series)) d.results_shown = true;
     }
   }
-  hide_dialog();
+  d.dialog.hide();
 }
 
 }  // namespace tervalix

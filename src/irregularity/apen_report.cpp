@@ -53,12 +53,12 @@ apen_item apen_result_item(apen_item_kind kind, int m, float r, int n, const ape
     std::array<int, 2> fields;
   };
   static const item_form forms[] = {
-      {"ApEn(", "", {1001, 1015}},
-      {"Noise Added ApEn(", " Noise Added = ", {1002, 1023}},
-      {"Shuffled ApEn(", " Shuffled = ", {1003, 1024}},
-      {"Ratio ApEn(", " Ratio = ", {1004, 1025}},
-      {"Z for Random ApEn(", " Z for Random = ", {1017, 1026}},
-      {"P for Random ApEn(", " P for Random = ", {1020, 1027}},
+      {"ApEn(", "", {apen_fields::kApenM1, apen_fields::kApenM2}},
+      {"Noise Added ApEn(", " Noise Added = ", {apen_fields::kNoiseAddedM1, apen_fields::kNoiseAddedM2}},
+      {"Shuffled ApEn(", " Shuffled = ", {apen_fields::kShuffledM1, apen_fields::kShuffledM2}},
+      {"Ratio ApEn(", " Ratio = ", {apen_fields::kRatioM1, apen_fields::kRatioM2}},
+      {"Z for Random ApEn(", " Z for Random = ", {apen_fields::kZForRandomM1, apen_fields::kZForRandomM2}},
+      {"P for Random ApEn(", " P for Random = ", {apen_fields::kPForRandomM1, apen_fields::kPForRandomM2}},
   };
   const item_form& form = forms[static_cast<int>(kind)];
   std::string value;

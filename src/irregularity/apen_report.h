@@ -10,6 +10,7 @@
 #include "data/data_set.h"
 #include "irregularity/approximate_entropy.h"
 #include "irregularity/series_graph.h"
+#include "resources/dialog_fields.h"
 
 namespace tervalix {
 
@@ -43,8 +44,12 @@ void store_apen_results(data_set_record& record, const std::array<apen_results_o
 void copy_apen_slots(const data_set_record& from, data_set_record& to);
 
 // The result fields of the dialog, m = 1 then m = 2 (blanked on every load).
-inline constexpr std::array<int, 12> kApenResultFields{1001, 1002, 1003, 1004, 1017, 1020,
-                                                       1015, 1023, 1024, 1025, 1026, 1027};
+namespace apen_fields = ui::approximate_entropy;
+inline constexpr std::array<int, 12> kApenResultFields{
+    apen_fields::kApenM1,  apen_fields::kNoiseAddedM1, apen_fields::kShuffledM1,
+    apen_fields::kRatioM1, apen_fields::kZForRandomM1, apen_fields::kPForRandomM1,
+    apen_fields::kApenM2,  apen_fields::kNoiseAddedM2, apen_fields::kShuffledM2,
+    apen_fields::kRatioM2, apen_fields::kZForRandomM2, apen_fields::kPForRandomM2};
 
 // The ApEn data graph of the first n points: concentration against time with
 // error bars, a connecting curve and the inserted points again in green.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/algorithm_table.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
@@ -46,18 +48,18 @@ constexpr float kUnset = -1.0E30f;
 const char* const kWindowFormat = "(1pG15.3)";
 const std::string kAnalysis = "Monte-Carlo Concordance";
 
-// The coincidence window keeps its last values across visits.
+// The coincidence window keeps its last values across visits: the driver's
+// entry in the analysis table holds it.
 struct coincidence_window {
   float lower = kUnset;
   float upper = kUnset;
   bool unset() const { return is_no_result(lower, -1.0E29f) || is_no_result(upper, -1.0E29f); }
 };
-coincidence_window& window() {
-  static coincidence_window kept;
-  return kept;
-}
 
+// What the driver keeps from its entry until it is left.
 struct concordance_state {
+  coincidence_window& window;
+  DialogHandle dialog;
   series_copy a, b;
   concordance_series series_a{&a.record, &a.points, {}};
   concordance_series series_b{&b.record, &b.points, {}};
@@ -70,40 +72,41 @@ struct concordance_state {
 
 void reload_series(concordance_state& state, bool series_a) {
   series_copy& copy = series_a ? state.a : state.b;
-  copy.load(menu_series(series_a ? kSeriesMenuA : kSeriesMenuB));
+  copy.load(menu_series(state.dialog, series_a ? kSeriesMenuA : kSeriesMenuB));
   (series_a ? SERIES_PAIR().a : SERIES_PAIR().b) = copy.set;
   concordance_series& series = series_a ? state.series_a : state.series_b;
   series.events = secretion_events(copy.record);
-  put_field_text(series_a ? kLabelA : kLabelB,
-                 concordance_series_label(copy.record.NUMBER_OF_POINTS, static_cast<int>(series.events.size())));
+  state.dialog.put_field_text(
+      series_a ? kLabelA : kLabelB,
+      concordance_series_label(copy.record.NUMBER_OF_POINTS, static_cast<int>(series.events.size())));
 }
 
 // The window as its fields show it (three significant digits).
-float shown_value(int field) {
+float shown_value(const DialogHandle& dialog, int field) {
   try {
-    return std::stof(get_field_text(field));
+    return std::stof(dialog.get_field_text(field));
   } catch (...) {
-    return get_field_real(field);
+    return dialog.get_field_real(field);
   }
 }
 
-void put_window(float lower, float upper) {
-  put_field_real(kLowerField, lower, kWindowFormat);
-  put_field_real(kUpperField, upper, kWindowFormat);
-  window().lower = shown_value(kLowerField);
-  window().upper = shown_value(kUpperField);
+void put_window(concordance_state& state, float lower, float upper) {
+  state.dialog.put_field_real(kLowerField, lower, kWindowFormat);
+  state.dialog.put_field_real(kUpperField, upper, kWindowFormat);
+  state.window.lower = shown_value(state.dialog, kLowerField);
+  state.window.upper = shown_value(state.dialog, kUpperField);
 }
 
 void load(concordance_state& state) {
   reload_series(state, true);
   reload_series(state, false);
   const std::vector<data_point>& points = state.a.points;
-  if (window().unset() && points.size() >= 2) {
+  if (state.window.unset() && points.size() >= 2) {
     const float half = (points[1].X - points[0].X) / 2;
-    window().lower = -half;
-    window().upper = half;
+    state.window.lower = -half;
+    state.window.upper = half;
   }
-  if (!window().unset()) put_window(window().lower, window().upper);
+  if (!state.window.unset()) put_window(state, state.window.lower, state.window.upper);
 }
 
 void write_listing(const concordance_state& state, const std::vector<std::string>& lines) {
@@ -117,15 +120,16 @@ void write_listing(const concordance_state& state, const std::vector<std::string
 
 void blank_results(concordance_state& state) {
   write_listing(state, {kConcordanceTitle});
-  for (int row = 1; row <= state.rows_written; ++row) put_grid_cell_text(kResultGrid, 1, row, std::string(36, ' '));
+  for (int row = 1; row <= state.rows_written; ++row)
+    state.dialog.put_grid_cell_text(kResultGrid, 1, row, std::string(36, ' '));
   state.rows_written = 0;
 }
 
 // The observed coincidences of the current inputs, their label and graph.
 void count_and_draw(concordance_state& state) {
-  COUNT_COINCIDENCES(event_times(state.series_a.events), event_times(state.series_b.events), window().lower,
-                     window().upper, &state.matches);
-  put_field_text(kCountLabel, concordance_count_label(static_cast<int>(state.matches.size())));
+  COUNT_COINCIDENCES(event_times(state.series_a.events), event_times(state.series_b.events), state.window.lower,
+                     state.window.upper, &state.matches);
+  state.dialog.put_field_text(kCountLabel, concordance_count_label(static_cast<int>(state.matches.size())));
   show_session_graph(
       [&state](graph_lines& lines) { concordance_graph(lines, state.series_a, state.series_b, state.matches); });
 }
@@ -137,24 +141,26 @@ void refresh(concordance_state& state) {
 }
 
 void field_changed(concordance_state& state) {
-  if (menu_series(kSeriesMenuA) != SERIES_PAIR().a) {
+  const DialogHandle& dialog = state.dialog;
+  if (menu_series(dialog, kSeriesMenuA) != SERIES_PAIR().a) {
     reload_series(state, true);
     state.refresh = true;
   }
-  if (menu_series(kSeriesMenuB) != SERIES_PAIR().b) {
-    SELECT_DATA_SET(menu_series(kSeriesMenuB));
-    select_menu_series(kSeriesMenuB, menu_series(kSeriesMenuB));
+  if (menu_series(dialog, kSeriesMenuB) != SERIES_PAIR().b) {
+    SELECT_DATA_SET(menu_series(dialog, kSeriesMenuB));
+    select_menu_series(dialog, kSeriesMenuB, menu_series(dialog, kSeriesMenuB));
     reload_series(state, false);
     state.refresh = true;
   }
-  for (const auto& [field, bound] : {std::pair{kLowerField, &window().lower}, {kUpperField, &window().upper}}) {
-    if (std::fabs(*bound - get_field_real(field)) > 0.001f) {
-      *bound = get_field_real(field);
+  for (const auto& [field, bound] :
+       {std::pair{kLowerField, &state.window.lower}, {kUpperField, &state.window.upper}}) {
+    if (std::fabs(*bound - dialog.get_field_real(field)) > 0.001f) {
+      *bound = dialog.get_field_real(field);
       state.refresh = true;
     }
   }
-  if (get_field_integer(kCyclesField) != state.cycles) {
-    state.cycles = get_field_integer(kCyclesField);
+  if (dialog.get_field_integer(kCyclesField) != state.cycles) {
+    state.cycles = dialog.get_field_integer(kCyclesField);
     state.refresh = true;
   }
 }
@@ -185,14 +191,14 @@ const command_table<concordance_arguments>& concordance_command() {
 bool replay_calculation(concordance_state& state) {
   concordance_arguments arguments;
   if (!replay_arguments(concordance_command(), arguments)) return false;
-  select_menu_series(kSeriesMenuA, arguments.a);
-  select_menu_series(kSeriesMenuB, arguments.b);
+  select_menu_series(state.dialog, kSeriesMenuA, arguments.a);
+  select_menu_series(state.dialog, kSeriesMenuB, arguments.b);
   reload_series(state, true);
   reload_series(state, false);
-  put_field_real(kLowerField, arguments.lower, kWindowFormat);
-  put_field_real(kUpperField, arguments.upper, kWindowFormat);
-  window().lower = arguments.lower;
-  window().upper = arguments.upper;
+  state.dialog.put_field_real(kLowerField, arguments.lower, kWindowFormat);
+  state.dialog.put_field_real(kUpperField, arguments.upper, kWindowFormat);
+  state.window.lower = arguments.lower;
+  state.window.upper = arguments.upper;
   show_arguments(concordance_command(), arguments);
   count_and_draw(state);
   return true;
@@ -200,7 +206,7 @@ bool replay_calculation(concordance_state& state) {
 
 // The arguments as the calculation takes them.
 concordance_arguments current_arguments(const concordance_state& state) {
-  return {SERIES_PAIR().a, SERIES_PAIR().b, window().lower, window().upper, state.cycles};
+  return {SERIES_PAIR().a, SERIES_PAIR().b, state.window.lower, state.window.upper, state.cycles};
 }
 
 // The Monte-Carlo distribution of the coincidence count; false when the
@@ -211,17 +217,18 @@ bool monte_carlo_distribution(const concordance_state& state, std::vector<double
   const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
   return computed_unless_stopped(kAnalysis, [&](const between_steps& look) {
     p = concordance_distribution(na, nb, event_span_of(state.a.points), event_span_of(state.b.points),
-                                 window().lower, window().upper, state.cycles, uniform, look);
+                                 state.window.lower, state.window.upper, state.cycles, uniform, look);
   });
 }
 
 void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
   const std::vector<std::string> rows = concordance_probability_rows(p);
-  set_grid_rows(kResultGrid, static_cast<int>(rows.size()));
-  for (std::size_t k = 0; k < rows.size(); ++k) put_grid_cell_text(kResultGrid, 1, static_cast<int>(k) + 1, rows[k]);
+  state.dialog.set_grid_rows(kResultGrid, static_cast<int>(rows.size()));
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    state.dialog.put_grid_cell_text(kResultGrid, 1, static_cast<int>(k) + 1, rows[k]);
   state.rows_written = static_cast<int>(rows.size());
-  std::vector<std::string> lines = concordance_listing(state.series_a, state.series_b, window().lower,
-                                                       window().upper, state.matches);
+  std::vector<std::string> lines = concordance_listing(state.series_a, state.series_b, state.window.lower,
+                                                       state.window.upper, state.matches);
   lines.insert(lines.end(), rows.begin(), rows.end());
   write_listing(state, lines);
   APPEND_FILE_TO_LOG(state.listing_name);
@@ -240,7 +247,7 @@ bool window_in_order(const concordance_arguments& arguments) {
 
 void calculate(concordance_state& state, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation(state)) return;
-  state.cycles = get_field_integer(kCyclesField);
+  state.cycles = state.dialog.get_field_integer(kCyclesField);
   if (state.a.points.size() < 2 || state.b.points.size() < 2) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 2 data points in each series.",
                 "Please get more data.");
@@ -268,30 +275,25 @@ void calculate(concordance_state& state, const driver_event& event) {
   write_monte_carlo(state, p);
 }
 
-void enable_reporting(bool on) {
+void enable_reporting(const DialogHandle& dialog, bool on) {
   enable_field_change_events(on);
-  for (int field : {kLowerField, kUpperField, kCyclesField}) set_field_reports_changes(field, on);
+  for (int field : {kLowerField, kUpperField, kCyclesField}) dialog.set_field_reports_changes(field, on);
 }
 
-}  // namespace
-
-command_declaration concordance_command_declaration() { return concordance_command().declaration(); }
-
-void CONCORDANCE_ANALYSIS(int row) {
+void CONCORDANCE_ANALYSIS(int row, coincidence_window& window) {
   if (lacks_two_series(kAnalysis)) return;
   const int sets_at_entry = DATA_SET_COUNT();
-  concordance_state state;
+  concordance_state state{window};
   state.listing_name = NEW_SCRATCH_FILE("LIST_", ".lst");
   write_listing(state, {kConcordanceTitle});
   SERIES_PAIR().b = CURRENT_DATA_SET();
   hide_dialog();
-  load_dialog(kDialog);
+  state.dialog = load_dialog(kDialog);
   set_dialog_ranges(concordance_command().declaration());
-  select_dialog(kDialog);
-  enable_reporting(true);
-  fill_series_menus();
-  show_dialog(DialogShowKind::kModeless, 0, 0);
-  state.cycles = get_field_integer(kCyclesField);
+  enable_reporting(state.dialog, true);
+  fill_series_menus(state.dialog);
+  state.dialog.show(DialogShowKind::kModeless, 0, 0);
+  state.cycles = state.dialog.get_field_integer(kCyclesField);
   load(state);
   working_copy current;
   current.load();
@@ -301,10 +303,10 @@ void CONCORDANCE_ANALYSIS(int row) {
     const driver_pass pass = next_driver_event(row, event, current);
     if (pass == driver_pass::kLeave || DATA_SET_COUNT() != sets_at_entry) break;
     if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
-      select_dialog(kDialog);
-      enable_reporting(true);
+      state.dialog.select();
+      enable_reporting(state.dialog, true);
       SERIES_PAIR().b = CURRENT_DATA_SET();
-      select_menu_series(kSeriesMenuB, SERIES_PAIR().b);
+      select_menu_series(state.dialog, kSeriesMenuB, SERIES_PAIR().b);
       load(state);
       current.load();
       continue;
@@ -321,10 +323,20 @@ void CONCORDANCE_ANALYSIS(int row) {
       calculate(state, event);
     }
   }
-  hide_dialog();
-  unload_dialog();
-  enable_reporting(false);
+  state.dialog.hide();
+  state.dialog.unload();
+  enable_reporting(state.dialog, false);
   delete_file(state.listing_name);
+}
+
+}  // namespace
+
+command_declaration concordance_command_declaration() { return concordance_command().declaration(); }
+
+analysis_entry concordance_analysis() {
+  auto window = std::make_shared<coincidence_window>();
+  return {kConcordanceRow, [window](int row) { CONCORDANCE_ANALYSIS(row, *window); },
+          {concordance_command_declaration()}};
 }
 
 }  // namespace tervalix

@@ -43,27 +43,27 @@ const command_table<correlation_arguments>& correlation_command() {
 }
 
 struct correlation_state {
+  DialogHandle dialog;
   series_copy a, b;
   int sets_in_menus = 0;
 };
 
-void show_correlation_dialog() {
-  select_dialog(kDialog);
-  show_dialog(DialogShowKind::kModeless, 0, 0);
+void show_correlation_dialog(const correlation_state& state) {
+  state.dialog.show(DialogShowKind::kModeless, 0, 0);
   enable_field_change_events(true);
 }
 
 void fill(correlation_state& state) {
   state.sets_in_menus = DATA_SET_COUNT();
-  fill_series_menus();
+  fill_series_menus(state.dialog);
 }
 
 // B of the pair becomes current; both series are copied from the menus and drawn.
 void reload(correlation_state& state, working_copy& current) {
   SELECT_DATA_SET(SERIES_PAIR().b);
-  SERIES_PAIR().a = menu_series(kSeriesMenuA);
+  SERIES_PAIR().a = menu_series(state.dialog, kSeriesMenuA);
   state.a.load(SERIES_PAIR().a);
-  SERIES_PAIR().b = menu_series(kSeriesMenuB);
+  SERIES_PAIR().b = menu_series(state.dialog, kSeriesMenuB);
   state.b.load(SERIES_PAIR().b);
   current.load();
   show_pair_data_graph(state.a, state.b);
@@ -73,15 +73,15 @@ void calculate(correlation_state& state, const driver_event& event) {
   correlation_arguments arguments;
   if (event.from_command_file()) {
     if (!replay_arguments(correlation_command(), arguments)) return;
-    select_menu_series(kSeriesMenuA, arguments.a);
-    select_menu_series(kSeriesMenuB, arguments.b);
+    select_menu_series(state.dialog, kSeriesMenuA, arguments.a);
+    select_menu_series(state.dialog, kSeriesMenuB, arguments.b);
     show_arguments(correlation_command(), arguments);
   }
-  arguments = {menu_series(kSeriesMenuA), menu_series(kSeriesMenuB)};
+  arguments = {menu_series(state.dialog, kSeriesMenuA), menu_series(state.dialog, kSeriesMenuB)};
   take_arguments(correlation_command(), arguments);
   if (!arguments_accepted(correlation_command(), arguments)) return;
   int lag = arguments.lag;
-  if (!load_menu_pair(state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(state.dialog, state.a, state.b, kAnalysis)) return;
   const int n = static_cast<int>(state.a.points.size());
   const int asked_lag = lag;
   lag = std::min(n / 2, lag);
@@ -89,7 +89,7 @@ void calculate(correlation_state& state, const driver_event& event) {
     refuse_series(kAnalysis + " requires a largest lag of at least 1", "and at least two data points.");
     return;
   }
-  put_field_integer(kMaxLagField, lag);
+  state.dialog.put_field_integer(kMaxLagField, lag);
   // The lag actually used is recorded, so a replay logs no such note.
   if (lag < asked_lag) {
     WRITE_LOG_LINE("Maximum lag " + std::to_string(asked_lag) + " lowered to " + std::to_string(lag) +
@@ -119,15 +119,16 @@ command_declaration correlation_command_declaration() { return correlation_comma
 void CORRELATION_ANALYSIS(int row) {
   if (lacks_two_series(kAnalysis)) return;
   hide_dialog();
-  load_dialog(kDialog);
-  set_dialog_ranges(correlation_command().declaration());
-  show_correlation_dialog();
   correlation_state state;
+  state.dialog = load_dialog(kDialog);
+  set_dialog_ranges(correlation_command().declaration());
+  show_correlation_dialog(state);
   working_copy current;
   fill(state);
   reload(state, current);
-  const pair_driver_steps steps{show_correlation_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
-  run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
+  const pair_driver_steps steps{[&] { show_correlation_dialog(state); }, [&] { fill(state); },
+                                [&] { reload(state, current); }};
+  run_pair_driver(row, state.dialog, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       reload(state, current);
     } else if (event.is_control(kPairCalculateButton) || event.mentions_command(correlation_command().heading.keyword)) {

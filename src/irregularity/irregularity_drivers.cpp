@@ -8,10 +8,6 @@ namespace tervalix {
 
 analysis_entry apen_analysis() { return {kApEnRow, APEN_ANALYSIS, {apen_command_declaration()}}; }
 
-analysis_entry concordance_analysis() {
-  return {kConcordanceRow, CONCORDANCE_ANALYSIS, {concordance_command_declaration()}};
-}
-
 analysis_entry correlation_analysis() {
   return {kCorrelationRow, CORRELATION_ANALYSIS, {correlation_command_declaration()}};
 }

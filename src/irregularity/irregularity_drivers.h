@@ -8,8 +8,6 @@ namespace tervalix {
 
 // Approximate entropy, algorithm row 1.
 void APEN_ANALYSIS(int row);
-// Monte-Carlo concordance of secretion events, row 4.
-void CONCORDANCE_ANALYSIS(int row);
 // Auto- and cross-correlation with Kendall's tau, row 5.
 void CORRELATION_ANALYSIS(int row);
 // Cross-approximate entropy, row 14.
@@ -21,7 +19,9 @@ command_declaration concordance_command_declaration();
 command_declaration correlation_command_declaration();
 command_declaration xapen_command_declaration();
 
-// Their entries of the analysis table.
+// Their entries of the analysis table. Monte-Carlo concordance of secretion
+// events (row 4) has its driver in its entry alone, which keeps the
+// coincidence window across its visits.
 analysis_entry apen_analysis();
 analysis_entry concordance_analysis();
 analysis_entry correlation_analysis();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "platform/dialogs.h"
 #include "resources/dialog_fields.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
@@ -29,10 +30,10 @@ static_assert(ui::monte_carlo_concordance::kBSeries == kSeriesMenuB && ui::cross
 
 // Fills both menus with the handles of the loaded sets, selecting A and B; a
 // kept number beyond the loaded sets becomes the last set first.
-void fill_series_menus();
+void fill_series_menus(const DialogHandle& dialog);
 // The set chosen in a menu (A's or B's), and choosing one without refilling.
-int menu_series(int menu);
-void select_menu_series(int menu, int set);
+int menu_series(const DialogHandle& dialog, int menu);
+void select_menu_series(const DialogHandle& dialog, int menu, int set);
 
 // A driver's copy of one series.
 struct series_copy {
@@ -62,7 +63,7 @@ bool pair_analysable(const series_copy& a, const series_copy& b, const std::stri
 // (the data check first, so that a refusal names a fault of the data), and
 // each series' concentrations must vary.
 // False after a guard's box.
-bool load_menu_pair(series_copy& a, series_copy& b, const std::string& analysis);
+bool load_menu_pair(const DialogHandle& dialog, series_copy& a, series_copy& b, const std::string& analysis);
 
 // The arguments of a two-series calculate command: the numbers of series A
 // and B (chosen in the menus, members a and b of P), then its own.
@@ -88,7 +89,7 @@ struct pair_driver_steps {
   std::function<void()> fill;
   std::function<void()> reload;
 };
-void run_pair_driver(int row, working_copy& current, const int& sets_in_menus, const pair_driver_steps& steps,
-                     const std::function<void(const driver_event&)>& own_event);
+void run_pair_driver(int row, const DialogHandle& dialog, working_copy& current, const int& sets_in_menus,
+                     const pair_driver_steps& steps, const std::function<void(const driver_event&)>& own_event);
 
 }  // namespace tervalix

@@ -31,7 +31,10 @@ constexpr int kDialog = ui::cross_approximate_entropy::kDialog;
 constexpr const char* kXApEnPrintKeyword = "XApEn_PRINT";
 constexpr int kRField = ui::cross_approximate_entropy::kRValue;
 constexpr int kCyclesField = ui::cross_approximate_entropy::kCycles;
-constexpr int kResultFields[] = {1001, 1002, 1003, 1004, 1017, 1020, 1015, 1023, 1024, 1025, 1026, 1027};
+namespace line = ui::cross_approximate_entropy;
+constexpr int kResultFields[] = {line::kXapenM1, line::kNoiseM1,    line::kRandomM1,   line::kRatioM1,
+                                 line::kFreeLine1, line::kFreeLine2, line::kXapenM2,  line::kNoiseM2,
+                                 line::kRandomM2, line::kRatioM2,   line::kFreeLine3, line::kFreeLine4};
 const std::string kAnalysis = "Cross-ApEn";
 
 // The arguments of XAPEN_CALCULATE: the series pair (chosen in the menus),
@@ -53,8 +56,8 @@ const command_table<xapen_arguments>& xapen_command() {
 }
 
 // The arguments as the dialog holds them.
-xapen_arguments dialog_arguments() {
-  xapen_arguments arguments{menu_series(kSeriesMenuA), menu_series(kSeriesMenuB)};
+xapen_arguments dialog_arguments(const DialogHandle& dialog) {
+  xapen_arguments arguments{menu_series(dialog, kSeriesMenuA), menu_series(dialog, kSeriesMenuB)};
   take_arguments(xapen_command(), arguments);
   return arguments;
 }
@@ -66,11 +69,13 @@ struct xapen_inputs {
   bool operator==(const xapen_inputs&) const = default;
 };
 
-xapen_inputs dialog_inputs() {
-  return {menu_series(kSeriesMenuA), menu_series(kSeriesMenuB), get_field_text(kRField), get_field_text(kCyclesField)};
+xapen_inputs dialog_inputs(const DialogHandle& dialog) {
+  return {menu_series(dialog, kSeriesMenuA), menu_series(dialog, kSeriesMenuB), dialog.get_field_text(kRField),
+          dialog.get_field_text(kCyclesField)};
 }
 
 struct xapen_state {
+  DialogHandle dialog;
   series_copy a, b;
   int sets_in_menus = 0;
   std::string listing_name;
@@ -80,37 +85,36 @@ struct xapen_state {
   xapen_inputs taken;
 };
 
-void show_xapen_dialog() {
-  select_dialog(kDialog);
-  show_dialog(DialogShowKind::kModeless, 0, 0);
+void show_xapen_dialog(const xapen_state& state) {
+  state.dialog.show(DialogShowKind::kModeless, 0, 0);
   enable_field_change_events(true);
 }
 
 void fill(xapen_state& state) {
-  for (int field : kResultFields) put_field_text(field, std::string(26, ' '));
+  for (int field : kResultFields) state.dialog.put_field_text(field, std::string(26, ' '));
   state.sets_in_menus = DATA_SET_COUNT();
-  fill_series_menus();
+  fill_series_menus(state.dialog);
 }
 
 // Both series copied from the menus, B made current, the data graph drawn.
 void reload(xapen_state& state, working_copy& current) {
-  set_field_state(kPrintButton, FieldState::kHidden);
-  SERIES_PAIR().a = menu_series(kSeriesMenuA);
+  state.dialog.set_field_state(kPrintButton, FieldState::kHidden);
+  SERIES_PAIR().a = menu_series(state.dialog, kSeriesMenuA);
   state.a.load(SERIES_PAIR().a);
-  SERIES_PAIR().b = menu_series(kSeriesMenuB);
+  SERIES_PAIR().b = menu_series(state.dialog, kSeriesMenuB);
   SELECT_DATA_SET(SERIES_PAIR().b);
   state.b.load(SERIES_PAIR().b);
   current.load();
   show_pair_data_graph(state.a, state.b);
-  state.taken = dialog_inputs();
+  state.taken = dialog_inputs(state.dialog);
 }
 
 // Reads the four argument lines of a replayed XAPEN_CALCULATE into the dialog.
-bool replay_calculation() {
+bool replay_calculation(const xapen_state& state) {
   xapen_arguments arguments;
   if (!replay_arguments(xapen_command(), arguments)) return false;
-  select_menu_series(kSeriesMenuA, arguments.a);
-  select_menu_series(kSeriesMenuB, arguments.b);
+  select_menu_series(state.dialog, kSeriesMenuA, arguments.a);
+  select_menu_series(state.dialog, kSeriesMenuB, arguments.b);
   show_arguments(xapen_command(), arguments);
   return true;
 }
@@ -138,7 +142,7 @@ bool write_results(const xapen_state& state, double r, int cycles) {
   }
   for (const xapen_line& line : xapen_result_lines(r, n, results)) {
     WRITE_LOG_LINE(line.text);
-    if (line.field != 0) put_field_text(line.field, line.text);
+    if (line.field != 0) state.dialog.put_field_text(line.field, line.text);
     listing += "     " + line.text + "\n";
   }
   if (!write_file_atomically(state.listing_name, listing, kListingDurability)) {
@@ -152,12 +156,12 @@ bool write_results(const xapen_state& state, double r, int cycles) {
 }
 
 void calculate(xapen_state& state, const driver_event& event) {
-  if (event.from_command_file() && !replay_calculation()) return;
-  xapen_arguments arguments = dialog_arguments();
+  if (event.from_command_file() && !replay_calculation(state)) return;
+  xapen_arguments arguments = dialog_arguments(state.dialog);
   if (!arguments_accepted(xapen_command(), arguments)) return;
   const int cycles = arguments.cycles;
   const double r = arguments.r;
-  if (!load_menu_pair(state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(state.dialog, state.a, state.b, kAnalysis)) return;
   if (state.a.points.size() < 3) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
                 "Please get more data.");
@@ -170,8 +174,8 @@ void calculate(xapen_state& state, const driver_event& event) {
   arguments.a = SERIES_PAIR().a;
   arguments.b = SERIES_PAIR().b;
   record_arguments(xapen_command(), arguments);
-  set_field_state(kPrintButton, FieldState::kEnabled);
-  state.taken = dialog_inputs();
+  state.dialog.set_field_state(kPrintButton, FieldState::kEnabled);
+  state.taken = dialog_inputs(state.dialog);
 }
 
 }  // namespace
@@ -184,17 +188,18 @@ void X_APEN_ANALYSIS(int row) {
   state.listing_name = NEW_SCRATCH_FILE("", ".lst");
   SERIES_PAIR().b = CURRENT_DATA_SET();
   hide_dialog();
-  load_dialog(kDialog);
+  state.dialog = load_dialog(kDialog);
   set_dialog_ranges(xapen_command().declaration());
-  show_xapen_dialog();
+  show_xapen_dialog(state);
   working_copy current;
   fill(state);
   reload(state, current);
-  const pair_driver_steps steps{show_xapen_dialog, [&] { fill(state); }, [&] { reload(state, current); }};
-  run_pair_driver(row, current, state.sets_in_menus, steps, [&](const driver_event& event) {
+  const pair_driver_steps steps{[&] { show_xapen_dialog(state); }, [&] { fill(state); },
+                                [&] { reload(state, current); }};
+  run_pair_driver(row, state.dialog, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
-      if (!onto_a_button && dialog_inputs() != state.taken) reload(state, current);
+      if (!onto_a_button && dialog_inputs(state.dialog) != state.taken) reload(state, current);
     } else if (event.is(kPrintButton, kXApEnPrintKeyword)) {
       print_listing(kXApEnPrintKeyword, " ", " ", state.listing_name);
     } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "irregularity/correlation_report.h"
+#include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
 
@@ -61,7 +62,9 @@ std::vector<xapen_line> xapen_result_lines(double r, int n, const xapen_results&
   std::vector<xapen_line> lines;
   for (int m = 0; m < 2; ++m) {
     const std::string length = std::to_string(m + 1) + ",";
-    const int fields[4] = {m == 0 ? 1001 : 1015, m == 0 ? 1002 : 1023, m == 0 ? 1003 : 1024, m == 0 ? 1004 : 1025};
+    namespace line = ui::cross_approximate_entropy;
+    const int fields[4] = {m == 0 ? line::kXapenM1 : line::kXapenM2, m == 0 ? line::kNoiseM1 : line::kNoiseM2,
+                           m == 0 ? line::kRandomM1 : line::kRandomM2, m == 0 ? line::kRatioM1 : line::kRatioM2};
     lines.push_back({fields[0], " XApEn(" + length + tail + value_text(results.data[m])});
     const auto statistic = [&](const char* label, double value, double spread) {
       return results.surrogates ? std::string(label) + length + tail + value_text(value) + " +/ " + value_text(spread)

@@ -113,7 +113,7 @@ void watch_check_cells(int dialog_id, int field, QTableWidget* grid) {
   grid->viewport()->installEventFilter(watcher);
 }
 
-QTableWidget* grid_widget(int grid) { return field_as<QTableWidget>(grid); }
+QTableWidget* grid_widget(int dialog_id, int grid) { return field_as<QTableWidget>(dialog_id, grid); }
 
 // Rows that setRowCount() added again take back the labels they were given.
 void show_kept_row_labels(QTableWidget* table) {
@@ -153,14 +153,14 @@ void fit_columns_to_headers_and_numbers(QTableWidget* table, const std::vector<G
   if (needed > dialog->width()) dialog->resize(needed, dialog->height());
 }
 
-QTableWidgetItem* cell(int grid, int column, int row) {
-  QTableWidget* table = grid_widget(grid);
+QTableWidgetItem* cell(int dialog_id, int grid, int column, int row) {
+  QTableWidget* table = grid_widget(dialog_id, grid);
   if (table == nullptr || column < 1 || row < 1 || column > table->columnCount() || row > table->rowCount())
     return nullptr;
   QTableWidgetItem* item = table->item(row - 1, column - 1);
   if (item == nullptr) {
     item = new QTableWidgetItem;
-    if (grid_column_kind(grid, column) == GridColumnKind::kCheckBox) {
+    if (DialogHandle(dialog_id).grid_column_kind(grid, column) == GridColumnKind::kCheckBox) {
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // toggled by watch_check_cells()
       item->setCheckState(Qt::Unchecked);
     }
@@ -170,29 +170,30 @@ QTableWidgetItem* cell(int grid, int column, int row) {
   return item;
 }
 
-QStringList column_property(int grid, const char* name) {
-  QTableWidget* table = grid_widget(grid);
+QStringList column_property(int dialog_id, int grid, const char* name) {
+  QTableWidget* table = grid_widget(dialog_id, grid);
   return table != nullptr ? table->property(name).toString().split(';') : QStringList();
 }
 
-QString column_format(int grid, int column, const std::string& format) {
+QString column_format(int dialog_id, int grid, int column, const std::string& format) {
   if (!format.empty()) return to_qt(format);
-  const QStringList formats = column_property(grid, kColumnFormatsProperty);
+  const QStringList formats = column_property(dialog_id, grid, kColumnFormatsProperty);
   return column >= 1 && column <= formats.size() ? formats[column - 1].trimmed() : QString();
 }
 
-void put_cell_number(int grid, int column, int row, double value, const std::string& format, Precision precision) {
-  QTableWidgetItem* item = cell(grid, column, row);
+void put_cell_number(int dialog_id, int grid, int column, int row, double value, const std::string& format,
+                     Precision precision) {
+  QTableWidgetItem* item = cell(dialog_id, grid, column, row);
   if (item == nullptr) return;
   ProgrammaticChange quiet;
-  const QString text = number_text(column_format(grid, column, format), value, precision);
+  const QString text = number_text(column_format(dialog_id, grid, column, format), value, precision);
   item->setText(text);
   item->setData(kKeptValueRole, value);
   item->setData(kKeptTextRole, text);
 }
 
-double get_cell_number(int grid, int column, int row) {
-  QTableWidgetItem* item = cell(grid, column, row);
+double get_cell_number(int dialog_id, int grid, int column, int row) {
+  QTableWidgetItem* item = cell(dialog_id, grid, column, row);
   if (item == nullptr) return 0.0;
   const QVariant kept = item->data(kKeptValueRole);
   if (kept.isValid() && item->data(kKeptTextRole).toString() == item->text()) return kept.toDouble();
@@ -201,15 +202,15 @@ double get_cell_number(int grid, int column, int row) {
 
 // Whole columns: values from row 1 on, as far as the grid's rows go.
 template <class Value, class PutCell>
-void put_column(int grid, const std::vector<Value>& values, PutCell put_cell) {
-  const int rows = std::min(static_cast<int>(values.size()), grid_rows(grid));
+void put_column(int rows_in_grid, const std::vector<Value>& values, PutCell put_cell) {
+  const int rows = std::min(static_cast<int>(values.size()), rows_in_grid);
   for (int row = 1; row <= rows; ++row) put_cell(row, values[row - 1]);
 }
 
 template <class GetCell>
-auto get_column(int grid, GetCell get_cell) {
+auto get_column(int rows_in_grid, GetCell get_cell) {
   std::vector<decltype(get_cell(1))> values;
-  for (int row = 1; row <= grid_rows(grid); ++row) values.push_back(get_cell(row));
+  for (int row = 1; row <= rows_in_grid; ++row) values.push_back(get_cell(row));
   return values;
 }
 
@@ -229,8 +230,8 @@ void dialog_detail::watch_grid(int dialog_id, int field, QTableWidget* grid) {
   });
 }
 
-int set_grid_rows(int grid, int rows) {
-  QTableWidget* table = grid_widget(grid);
+int DialogHandle::set_grid_rows(int grid, int rows) const {
+  QTableWidget* table = grid_widget(id_, grid);
   if (table == nullptr) return 0;
   const int limit = grid_row_limit(grid);
   if (limit > 0) rows = std::min(rows, limit);
@@ -240,23 +241,23 @@ int set_grid_rows(int grid, int rows) {
   return table->rowCount();
 }
 
-int grid_rows(int grid) {
-  QTableWidget* table = grid_widget(grid);
+int DialogHandle::grid_rows(int grid) const {
+  QTableWidget* table = grid_widget(id_, grid);
   return table != nullptr ? table->rowCount() : 0;
 }
 
-int grid_row_limit(int grid) {
-  QTableWidget* table = grid_widget(grid);
+int DialogHandle::grid_row_limit(int grid) const {
+  QTableWidget* table = grid_widget(id_, grid);
   return table != nullptr ? table->property(kRowLimitProperty).toInt() : 0;
 }
 
-int grid_columns(int grid) {
-  QTableWidget* table = grid_widget(grid);
+int DialogHandle::grid_columns(int grid) const {
+  QTableWidget* table = grid_widget(id_, grid);
   return table != nullptr ? table->columnCount() : 0;
 }
 
-GridColumnKind grid_column_kind(int grid, int column) {
-  const QStringList kinds = column_property(grid, kColumnKindsProperty);
+GridColumnKind DialogHandle::grid_column_kind(int grid, int column) const {
+  const QStringList kinds = column_property(id_, grid, kColumnKindsProperty);
   const QString kind = column >= 1 && column <= kinds.size() ? kinds[column - 1].trimmed() : QString();
   if (kind == "integer") return GridColumnKind::kInteger;
   if (kind == "real") return GridColumnKind::kReal;
@@ -266,9 +267,9 @@ GridColumnKind grid_column_kind(int grid, int column) {
   return GridColumnKind::kText;
 }
 
-void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
-                            const std::vector<std::string>& labels) {
-  QTableWidget* table = grid_widget(grid);
+void DialogHandle::set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
+                            const std::vector<std::string>& labels) const {
+  QTableWidget* table = grid_widget(id_, grid);
   if (table == nullptr) return;
   static const std::map<GridColumnKind, QString> kind_words = {
       {GridColumnKind::kText, "text"},       {GridColumnKind::kInteger, "integer"},
@@ -287,20 +288,20 @@ void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
   fit_columns_to_headers_and_numbers(table, kinds);
 }
 
-void set_grid_column_state(int grid, int column, FieldState state) {
-  QTableWidget* table = grid_widget(grid);
+void DialogHandle::set_grid_column_state(int grid, int column, FieldState state) const {
+  QTableWidget* table = grid_widget(id_, grid);
   if (table == nullptr) return;
   ProgrammaticChange quiet;
   for (int row = 1; row <= table->rowCount(); ++row) {
-    if (QTableWidgetItem* item = cell(grid, column, row)) {
+    if (QTableWidgetItem* item = cell(id_, grid, column, row)) {
       const Qt::ItemFlags flags = item->flags();
       item->setFlags(state == FieldState::kReadOnly ? flags & ~Qt::ItemIsEditable : flags | Qt::ItemIsEditable);
     }
   }
 }
 
-void set_grid_row_label(int grid, int row, const std::string& label) {
-  QTableWidget* table = grid_widget(grid);
+void DialogHandle::set_grid_row_label(int grid, int row, const std::string& label) const {
+  QTableWidget* table = grid_widget(id_, grid);
   const int limit = grid_row_limit(grid);
   if (table == nullptr || row < 1 || row > std::max(limit, table->rowCount())) return;
   QStringList labels = table->property(kRowLabelsProperty).toStringList();
@@ -310,28 +311,28 @@ void set_grid_row_label(int grid, int row, const std::string& label) {
   if (row <= table->rowCount()) table->setVerticalHeaderItem(row - 1, new QTableWidgetItem(labels[row - 1]));
 }
 
-std::string grid_row_label(int grid, int row) {
-  QTableWidget* table = grid_widget(grid);
+std::string DialogHandle::grid_row_label(int grid, int row) const {
+  QTableWidget* table = grid_widget(id_, grid);
   if (table == nullptr || row < 1 || row > table->rowCount()) return "";
   QTableWidgetItem* item = table->verticalHeaderItem(row - 1);
   return item != nullptr ? from_qt(item->text()) : std::to_string(row);
 }
 
-void put_grid_cell_text(int grid, int column, int row, const std::string& text) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) {
+void DialogHandle::put_grid_cell_text(int grid, int column, int row, const std::string& text) const {
+  if (QTableWidgetItem* item = cell(id_, grid, column, row)) {
     ProgrammaticChange quiet;
     item->setData(kKeptValueRole, QVariant());
     item->setText(to_qt(text));
   }
 }
 
-std::string get_grid_cell_text(int grid, int column, int row) {
-  QTableWidgetItem* item = cell(grid, column, row);
+std::string DialogHandle::get_grid_cell_text(int grid, int column, int row) const {
+  QTableWidgetItem* item = cell(id_, grid, column, row);
   return item != nullptr ? from_qt(item->text()) : "";
 }
 
-bool grid_cell_holds_number(int grid, int column, int row) {
-  QTableWidgetItem* item = cell(grid, column, row);
+bool DialogHandle::grid_cell_holds_number(int grid, int column, int row) const {
+  QTableWidgetItem* item = cell(id_, grid, column, row);
   if (item == nullptr) return false;
   if (item->data(kKeptValueRole).isValid() && item->data(kKeptTextRole).toString() == item->text()) return true;
   QString text = item->text().trimmed();
@@ -344,94 +345,181 @@ bool grid_cell_holds_number(int grid, int column, int row) {
   return ok;
 }
 
-void put_grid_cell_integer(int grid, int column, int row, int value) {
+void DialogHandle::put_grid_cell_integer(int grid, int column, int row, int value) const {
   put_grid_cell_text(grid, column, row, std::to_string(value));
 }
 
-int get_grid_cell_integer(int grid, int column, int row) {
+int DialogHandle::get_grid_cell_integer(int grid, int column, int row) const {
   return parse_integer(to_qt(get_grid_cell_text(grid, column, row)));
 }
 
-void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format) {
-  put_cell_number(grid, column, row, value, format, Precision::kSingle);
+void DialogHandle::put_grid_cell_real(int grid, int column, int row, float value, const std::string& format) const {
+  put_cell_number(id_, grid, column, row, value, format, Precision::kSingle);
 }
 
-float get_grid_cell_real(int grid, int column, int row) {
-  return static_cast<float>(get_cell_number(grid, column, row));
+float DialogHandle::get_grid_cell_real(int grid, int column, int row) const {
+  return static_cast<float>(get_cell_number(id_, grid, column, row));
 }
 
-void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format) {
-  put_cell_number(grid, column, row, value, format, Precision::kDouble);
+void DialogHandle::put_grid_cell_double(int grid, int column, int row, double value, const std::string& format) const {
+  put_cell_number(id_, grid, column, row, value, format, Precision::kDouble);
 }
 
-double get_grid_cell_double(int grid, int column, int row) { return get_cell_number(grid, column, row); }
+double DialogHandle::get_grid_cell_double(int grid, int column, int row) const {
+  return get_cell_number(id_, grid, column, row);
+}
 
-void put_grid_cell_check_box(int grid, int column, int row, bool checked) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) {
+void DialogHandle::put_grid_cell_check_box(int grid, int column, int row, bool checked) const {
+  if (QTableWidgetItem* item = cell(id_, grid, column, row)) {
     ProgrammaticChange quiet;
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
   }
 }
 
-bool get_grid_cell_check_box(int grid, int column, int row) {
-  QTableWidgetItem* item = cell(grid, column, row);
+bool DialogHandle::get_grid_cell_check_box(int grid, int column, int row) const {
+  QTableWidgetItem* item = cell(id_, grid, column, row);
   return item != nullptr && item->checkState() == Qt::Checked;
 }
 
-void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) {
+void DialogHandle::set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) const {
+  if (QTableWidgetItem* item = cell(id_, grid, column, row)) {
     ProgrammaticChange quiet;
     item->setData(kMinimumRole, minimum);
     item->setData(kMaximumRole, maximum);
   }
 }
 
-void set_grid_spinner_step(int grid, int column, int row, double small_step, double) {
-  if (QTableWidgetItem* item = cell(grid, column, row)) {
+void DialogHandle::set_grid_spinner_step(int grid, int column, int row, double small_step, double) const {
+  if (QTableWidgetItem* item = cell(id_, grid, column, row)) {
     ProgrammaticChange quiet;
     item->setData(kStepRole, small_step);
   }
 }
 
-void put_grid_column_integer(int grid, int column, const std::vector<int>& values) {
-  put_column(grid, values, [&](int row, int value) { put_grid_cell_integer(grid, column, row, value); });
+void DialogHandle::put_grid_column_integer(int grid, int column, const std::vector<int>& values) const {
+  put_column(grid_rows(grid), values, [&](int row, int value) { put_grid_cell_integer(grid, column, row, value); });
 }
 
-std::vector<int> get_grid_column_integer(int grid, int column) {
-  return get_column(grid, [&](int row) { return get_grid_cell_integer(grid, column, row); });
+std::vector<int> DialogHandle::get_grid_column_integer(int grid, int column) const {
+  return get_column(grid_rows(grid), [&](int row) { return get_grid_cell_integer(grid, column, row); });
 }
 
-void put_grid_column_real(int grid, int column, const std::vector<float>& values, const std::string& format) {
-  put_column(grid, values, [&](int row, float value) { put_grid_cell_real(grid, column, row, value, format); });
+void DialogHandle::put_grid_column_real(int grid, int column, const std::vector<float>& values,
+                                        const std::string& format) const {
+  put_column(grid_rows(grid), values,
+             [&](int row, float value) { put_grid_cell_real(grid, column, row, value, format); });
 }
 
-std::vector<float> get_grid_column_real(int grid, int column) {
-  return get_column(grid, [&](int row) { return get_grid_cell_real(grid, column, row); });
+std::vector<float> DialogHandle::get_grid_column_real(int grid, int column) const {
+  return get_column(grid_rows(grid), [&](int row) { return get_grid_cell_real(grid, column, row); });
 }
 
-void put_grid_column_double(int grid, int column, const std::vector<double>& values, const std::string& format) {
-  put_column(grid, values, [&](int row, double value) { put_grid_cell_double(grid, column, row, value, format); });
+void DialogHandle::put_grid_column_double(int grid, int column, const std::vector<double>& values,
+                                          const std::string& format) const {
+  put_column(grid_rows(grid), values,
+             [&](int row, double value) { put_grid_cell_double(grid, column, row, value, format); });
 }
 
-std::vector<double> get_grid_column_double(int grid, int column) {
-  return get_column(grid, [&](int row) { return get_grid_cell_double(grid, column, row); });
+std::vector<double> DialogHandle::get_grid_column_double(int grid, int column) const {
+  return get_column(grid_rows(grid), [&](int row) { return get_grid_cell_double(grid, column, row); });
 }
 
-void put_grid_column_check_box(int grid, int column, const std::vector<bool>& values) {
-  put_column(grid, values, [&](int row, bool value) { put_grid_cell_check_box(grid, column, row, value); });
+void DialogHandle::put_grid_column_check_box(int grid, int column, const std::vector<bool>& values) const {
+  put_column(grid_rows(grid), values, [&](int row, bool value) { put_grid_cell_check_box(grid, column, row, value); });
 }
 
-void set_grid_current_cell(int grid, int column, int row) {
-  QTableWidget* table = grid_widget(grid);
+void DialogHandle::set_grid_current_cell(int grid, int column, int row) const {
+  QTableWidget* table = grid_widget(id_, grid);
   if (table == nullptr || row < 1 || column < 1 || row > table->rowCount() || column > table->columnCount()) return;
   ProgrammaticChange quiet;
   table->setCurrentCell(row - 1, column - 1);
 }
 
-void grid_current_cell(int grid, int& column, int& row) {
-  QTableWidget* table = grid_widget(grid);
+void DialogHandle::grid_current_cell(int grid, int& column, int& row) const {
+  QTableWidget* table = grid_widget(id_, grid);
   column = table != nullptr ? table->currentColumn() + 1 : 0;
   row = table != nullptr ? table->currentRow() + 1 : 0;
 }
+
+// ---- Grids of the current dialog ----
+
+int set_grid_rows(int grid, int rows) { return current_handle().set_grid_rows(grid, rows); }
+int grid_rows(int grid) { return current_handle().grid_rows(grid); }
+int grid_row_limit(int grid) { return current_handle().grid_row_limit(grid); }
+int grid_columns(int grid) { return current_handle().grid_columns(grid); }
+GridColumnKind grid_column_kind(int grid, int column) { return current_handle().grid_column_kind(grid, column); }
+void set_grid_column_layout(int grid, const std::vector<GridColumnKind>& kinds,
+                            const std::vector<std::string>& labels) {
+  current_handle().set_grid_column_layout(grid, kinds, labels);
+}
+void set_grid_column_state(int grid, int column, FieldState state) {
+  current_handle().set_grid_column_state(grid, column, state);
+}
+void set_grid_row_label(int grid, int row, const std::string& label) {
+  current_handle().set_grid_row_label(grid, row, label);
+}
+std::string grid_row_label(int grid, int row) { return current_handle().grid_row_label(grid, row); }
+void put_grid_cell_text(int grid, int column, int row, const std::string& text) {
+  current_handle().put_grid_cell_text(grid, column, row, text);
+}
+std::string get_grid_cell_text(int grid, int column, int row) {
+  return current_handle().get_grid_cell_text(grid, column, row);
+}
+bool grid_cell_holds_number(int grid, int column, int row) {
+  return current_handle().grid_cell_holds_number(grid, column, row);
+}
+void put_grid_cell_integer(int grid, int column, int row, int value) {
+  current_handle().put_grid_cell_integer(grid, column, row, value);
+}
+int get_grid_cell_integer(int grid, int column, int row) {
+  return current_handle().get_grid_cell_integer(grid, column, row);
+}
+void put_grid_cell_real(int grid, int column, int row, float value, const std::string& format) {
+  current_handle().put_grid_cell_real(grid, column, row, value, format);
+}
+float get_grid_cell_real(int grid, int column, int row) {
+  return current_handle().get_grid_cell_real(grid, column, row);
+}
+void put_grid_cell_double(int grid, int column, int row, double value, const std::string& format) {
+  current_handle().put_grid_cell_double(grid, column, row, value, format);
+}
+double get_grid_cell_double(int grid, int column, int row) {
+  return current_handle().get_grid_cell_double(grid, column, row);
+}
+void put_grid_cell_check_box(int grid, int column, int row, bool checked) {
+  current_handle().put_grid_cell_check_box(grid, column, row, checked);
+}
+bool get_grid_cell_check_box(int grid, int column, int row) {
+  return current_handle().get_grid_cell_check_box(grid, column, row);
+}
+void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) {
+  current_handle().set_grid_cell_range(grid, column, row, minimum, maximum);
+}
+void set_grid_spinner_step(int grid, int column, int row, double small_step, double large_step) {
+  current_handle().set_grid_spinner_step(grid, column, row, small_step, large_step);
+}
+void put_grid_column_integer(int grid, int column, const std::vector<int>& values) {
+  current_handle().put_grid_column_integer(grid, column, values);
+}
+std::vector<int> get_grid_column_integer(int grid, int column) {
+  return current_handle().get_grid_column_integer(grid, column);
+}
+void put_grid_column_real(int grid, int column, const std::vector<float>& values, const std::string& format) {
+  current_handle().put_grid_column_real(grid, column, values, format);
+}
+std::vector<float> get_grid_column_real(int grid, int column) {
+  return current_handle().get_grid_column_real(grid, column);
+}
+void put_grid_column_double(int grid, int column, const std::vector<double>& values, const std::string& format) {
+  current_handle().put_grid_column_double(grid, column, values, format);
+}
+std::vector<double> get_grid_column_double(int grid, int column) {
+  return current_handle().get_grid_column_double(grid, column);
+}
+void put_grid_column_check_box(int grid, int column, const std::vector<bool>& values) {
+  current_handle().put_grid_column_check_box(grid, column, values);
+}
+void set_grid_current_cell(int grid, int column, int row) { current_handle().set_grid_current_cell(grid, column, row); }
+void grid_current_cell(int grid, int& column, int& row) { current_handle().grid_current_cell(grid, column, row); }
 
 }  // namespace tervalix

@@ -1,5 +1,5 @@
 // What the two dialog files share: dialogs.cpp (dialogs and their fields) and
-// dialog_grids.cpp (grid fields). The current dialog's field widgets, the
+// dialog_grids.cpp (grid fields). A dialog's field widgets, the
 // mark of changes the program makes itself, number texts, and field-change
 // events.
 #pragma once
@@ -9,6 +9,7 @@
 #include <QString>
 #include <string>
 
+#include "platform/dialogs.h"
 #include "platform/events.h"
 
 class QLabel;
@@ -17,13 +18,15 @@ class QWidget;
 
 namespace tervalix::dialog_detail {
 
-// A field of the current dialog; nullptr when there is none (field_widget
-// asserts that a current dialog has it).
-QWidget* find_field(int field);
-QWidget* field_widget(int field);
+// A field of a dialog; nullptr when there is none (field_widget asserts that
+// a loaded dialog has it).
+QWidget* find_field(int dialog_id, int field);
+// The current dialog's handle, on which the free field operations act.
+DialogHandle current_handle();
+QWidget* field_widget(int dialog_id, int field);
 template <class Widget>
-Widget* field_as(int field) {
-  return qobject_cast<Widget*>(field_widget(field));
+Widget* field_as(int dialog_id, int field) {
+  return qobject_cast<Widget*>(field_widget(dialog_id, field));
 }
 
 // Held while the program itself changes widgets, so that no change is

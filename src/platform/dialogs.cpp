@@ -102,10 +102,11 @@ bool focus_watch_connected = false;
 // Fields disabled by lock_controls_except(), to be enabled again.
 std::vector<QPointer<QWidget>> locked_fields;
 bool controls_locked = false;
-LoadedDialog* current() {
-  auto found = dialogs.find(current_id);
+LoadedDialog* loaded_dialog(int dialog_id) {
+  auto found = dialogs.find(dialog_id);
   return found != dialogs.end() ? &found->second : nullptr;
 }
+LoadedDialog* current() { return loaded_dialog(current_id); }
 
 // The shortest text that reads back as the same value, in its precision.
 template <class Number>
@@ -431,8 +432,8 @@ QString format_of(QWidget* widget, const std::string& format) {
   return format.empty() ? widget->property(kFormatProperty).toString() : to_qt(format);
 }
 
-void put_number(int field, double value, const std::string& format, Precision precision) {
-  QWidget* widget = field_widget(field);
+void put_number(int dialog_id, int field, double value, const std::string& format, Precision precision) {
+  QWidget* widget = field_widget(dialog_id, field);
   if (widget == nullptr) return;
   ProgrammaticChange quiet;
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
@@ -454,18 +455,18 @@ void put_number(int field, double value, const std::string& format, Precision pr
 
 namespace dialog_detail {
 
-QWidget* find_field(int field) {
-  LoadedDialog* dialog = current();
+QWidget* find_field(int dialog_id, int field) {
+  LoadedDialog* dialog = loaded_dialog(dialog_id);
   if (dialog == nullptr) return nullptr;
   auto found = dialog->fields.find(field);
   return found != dialog->fields.end() ? found->second : nullptr;
 }
 
-QWidget* field_widget(int field) {
-  QWidget* widget = find_field(field);
-  // An id the current dialog does not have is a slip of the caller's: the
-  // test build stops on it (the program users run passes over it).
-  assert(widget != nullptr || current() == nullptr);
+QWidget* field_widget(int dialog_id, int field) {
+  QWidget* widget = find_field(dialog_id, field);
+  // An id a loaded dialog does not have is a slip of the caller's: the test
+  // build stops on it (the program users run passes over it).
+  assert(widget != nullptr || loaded_dialog(dialog_id) == nullptr);
   return widget;
 }
 
@@ -513,13 +514,13 @@ Event field_event(int dialog_id, int left, int entered) {
 
 // ---- Dialogs ----
 
-bool load_dialog(int dialog_id) {
+DialogHandle load_dialog(int dialog_id) {
   if (!focus_watch_connected) {
     QObject::connect(qApp, &QApplication::focusChanged, on_focus_changed);
     focus_watch_connected = true;
   }
   std::unique_ptr<QWidget> widget = load_ui(dialog_id);
-  if (!widget) return false;
+  if (!widget) return DialogHandle();
   if (auto old = dialogs.find(dialog_id); old != dialogs.end()) {
     destroy(old->second);
     dialogs.erase(old);
@@ -536,7 +537,7 @@ bool load_dialog(int dialog_id) {
     watch_field(dialog_id, id.toInt(), child);
   }
   current_id = dialog_id;
-  return true;
+  return DialogHandle(dialog_id);
 }
 
 bool select_dialog(int dialog_id) {
@@ -651,6 +652,32 @@ void set_dialog_size(int width, int height) {
   }
 }
 
+// ---- Handles ----
+
+bool DialogHandle::loaded() const { return dialog_loaded(id_); }
+
+bool DialogHandle::select() const { return select_dialog(id_); }
+
+void DialogHandle::show(DialogShowKind kind, int x, int y) const {
+  if (select()) show_dialog(kind, x, y);
+}
+
+void DialogHandle::hide() const {
+  if (select()) hide_dialog();
+}
+
+void DialogHandle::unload() const {
+  if (select()) unload_dialog();
+}
+
+void DialogHandle::set_title(const std::string& title) const {
+  if (select()) set_dialog_title(title);
+}
+
+void DialogHandle::set_size(int width, int height) const {
+  if (select()) set_dialog_size(width, height);
+}
+
 void reset_dialogs() {
   for (auto& [id, dialog] : dialogs) destroy(dialog);
   dialogs.clear();
@@ -673,10 +700,10 @@ std::string display_text(const std::string& format, double value) {
 
 // ---- Fields ----
 
-bool field_exists(int field) { return find_field(field) != nullptr; }
+bool DialogHandle::field_exists(int field) const { return find_field(id_, field) != nullptr; }
 
-void set_field_state(int field, FieldState state) {
-  QWidget* widget = field_widget(field);
+void DialogHandle::set_field_state(int field, FieldState state) const {
+  QWidget* widget = field_widget(id_, field);
   if (widget == nullptr) return;
   ProgrammaticChange quiet;
   widget->setVisible(state != FieldState::kHidden);
@@ -694,8 +721,8 @@ void set_field_state(int field, FieldState state) {
   widget->setEnabled(state != FieldState::kDisabled);
 }
 
-FieldState field_state(int field) {
-  QWidget* widget = field_widget(field);
+FieldState DialogHandle::field_state(int field) const {
+  QWidget* widget = field_widget(id_, field);
   if (widget == nullptr || widget->isHidden()) return FieldState::kHidden;
   if (!widget->isEnabled()) return FieldState::kDisabled;
   bool read_only = false;
@@ -708,12 +735,12 @@ FieldState field_state(int field) {
   return read_only ? FieldState::kReadOnly : FieldState::kEnabled;
 }
 
-void set_field_reports_changes(int field, bool on) {
-  if (QWidget* widget = field_widget(field)) widget->setProperty(kReportsChangesProperty, on);
+void DialogHandle::set_field_reports_changes(int field, bool on) const {
+  if (QWidget* widget = field_widget(id_, field)) widget->setProperty(kReportsChangesProperty, on);
 }
 
-void put_field_text(int field, const std::string& text) {
-  QWidget* widget = field_widget(field);
+void DialogHandle::put_field_text(int field, const std::string& text) const {
+  QWidget* widget = field_widget(id_, field);
   if (widget == nullptr) return;
   ProgrammaticChange quiet;
   const QString shown = to_qt(with_newlines(text));
@@ -731,13 +758,13 @@ void put_field_text(int field, const std::string& text) {
   fit_text(widget);
 }
 
-void show_progress_text(int field, const std::string& text) {
+void DialogHandle::show_progress_text(int field, const std::string& text) const {
   put_field_text(field, text);
-  if (QWidget* widget = field_widget(field); widget != nullptr && widget->isVisible()) widget->repaint();
+  if (QWidget* widget = field_widget(id_, field); widget != nullptr && widget->isVisible()) widget->repaint();
 }
 
-std::string get_field_text(int field) {
-  QWidget* widget = field_widget(field);
+std::string DialogHandle::get_field_text(int field) const {
+  QWidget* widget = field_widget(id_, field);
   if (widget == nullptr) return "";
   if (auto* line = qobject_cast<QLineEdit*>(widget)) return from_qt(line->text());
   if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return from_qt(plain->toPlainText());
@@ -750,8 +777,8 @@ std::string get_field_text(int field) {
   return "";
 }
 
-void clear_field(int field) {
-  QWidget* widget = field_widget(field);
+void DialogHandle::clear_field(int field) const {
+  QWidget* widget = field_widget(id_, field);
   if (widget == nullptr) return;
   ProgrammaticChange quiet;
   forget_value(widget);
@@ -761,8 +788,8 @@ void clear_field(int field) {
   else put_field_text(field, "");
 }
 
-void put_field_integer(int field, int value) {
-  QWidget* widget = field_widget(field);
+void DialogHandle::put_field_integer(int field, int value) const {
+  QWidget* widget = field_widget(id_, field);
   if (widget == nullptr) return;
   ProgrammaticChange quiet;
   if (auto* spin = qobject_cast<QSpinBox*>(widget)) spin->setValue(value);
@@ -771,8 +798,8 @@ void put_field_integer(int field, int value) {
   else put_field_text(field, std::to_string(value));
 }
 
-int get_field_integer(int field) {
-  QWidget* widget = field_widget(field);
+int DialogHandle::get_field_integer(int field) const {
+  QWidget* widget = field_widget(id_, field);
   if (widget == nullptr) return 0;
   if (auto* spin = qobject_cast<QSpinBox*>(widget)) return spin->value();
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) return static_cast<int>(std::lround(spin->value()));
@@ -780,21 +807,21 @@ int get_field_integer(int field) {
   return parse_integer(to_qt(get_field_text(field)));
 }
 
-void put_field_real(int field, float value, const std::string& format) {
-  put_number(field, value, format, Precision::kSingle);
+void DialogHandle::put_field_real(int field, float value, const std::string& format) const {
+  put_number(id_, field, value, format, Precision::kSingle);
 }
-float get_field_real(int field) { return static_cast<float>(get_field_double(field)); }
-void put_field_double(int field, double value, const std::string& format) {
-  put_number(field, value, format, Precision::kDouble);
+float DialogHandle::get_field_real(int field) const { return static_cast<float>(get_field_double(field)); }
+void DialogHandle::put_field_double(int field, double value, const std::string& format) const {
+  put_number(id_, field, value, format, Precision::kDouble);
 }
 
-double get_field_double(int field) {
-  QWidget* widget = field_widget(field);
+double DialogHandle::get_field_double(int field) const {
+  QWidget* widget = field_widget(id_, field);
   return widget != nullptr ? read_number(widget) : 0.0;
 }
 
-void set_field_range(int field, double minimum, double maximum) {
-  QWidget* widget = field_widget(field);
+void DialogHandle::set_field_range(int field, double minimum, double maximum) const {
+  QWidget* widget = field_widget(id_, field);
   ProgrammaticChange quiet;
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) spin->setRange(minimum, maximum);
   else if (auto* spin = qobject_cast<QSpinBox*>(widget))
@@ -803,8 +830,8 @@ void set_field_range(int field, double minimum, double maximum) {
     slider->setRange(static_cast<int>(std::ceil(minimum)), static_cast<int>(std::floor(maximum)));
 }
 
-void set_spinner_step(int field, double small_step, double large_step) {
-  QWidget* widget = field_widget(field);
+void DialogHandle::set_spinner_step(int field, double small_step, double large_step) const {
+  QWidget* widget = field_widget(id_, field);
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) spin->setSingleStep(small_step);
   else if (auto* spin = qobject_cast<QSpinBox*>(widget))
     spin->setSingleStep(std::max(1, static_cast<int>(std::lround(small_step))));
@@ -814,88 +841,88 @@ void set_spinner_step(int field, double small_step, double large_step) {
   }
 }
 
-void put_check_box(int field, bool checked) {
-  if (auto* box = field_as<QAbstractButton>(field)) {
+void DialogHandle::put_check_box(int field, bool checked) const {
+  if (auto* box = field_as<QAbstractButton>(id_, field)) {
     ProgrammaticChange quiet;
     box->setChecked(checked);
   }
 }
 
-bool get_check_box(int field) {
-  auto* box = field_as<QAbstractButton>(field);
+bool DialogHandle::get_check_box(int field) const {
+  auto* box = field_as<QAbstractButton>(id_, field);
   return box != nullptr && box->isChecked();
 }
 
-void put_choices(int field, const std::vector<std::string>& items, int selected) {
+void DialogHandle::put_choices(int field, const std::vector<std::string>& items, int selected) const {
   QStringList texts;
   for (const std::string& item : items) texts << to_qt(item);
   ProgrammaticChange quiet;
-  if (auto* combo = field_as<QComboBox>(field)) {
+  if (auto* combo = field_as<QComboBox>(id_, field)) {
     combo->clear();
     combo->addItems(texts);
-  } else if (auto* list = field_as<QListWidget>(field)) {
+  } else if (auto* list = field_as<QListWidget>(id_, field)) {
     list->clear();
     list->addItems(texts);
   }
   put_choice_selected(field, selected);
 }
 
-void put_choice_selected(int field, int selected) {
+void DialogHandle::put_choice_selected(int field, int selected) const {
   ProgrammaticChange quiet;
-  if (auto* combo = field_as<QComboBox>(field)) {
+  if (auto* combo = field_as<QComboBox>(id_, field)) {
     combo->setCurrentIndex(selected >= 1 && selected <= combo->count() ? selected - 1 : -1);
-  } else if (auto* list = field_as<QListWidget>(field)) {
+  } else if (auto* list = field_as<QListWidget>(id_, field)) {
     if (selected >= 1 && selected <= list->count()) list->setCurrentRow(selected - 1);
     else list->clearSelection();
   }
 }
 
-int get_choice_selected(int field) {
-  if (auto* combo = field_as<QComboBox>(field)) return combo->currentIndex() + 1;
-  if (auto* list = field_as<QListWidget>(field)) {
+int DialogHandle::get_choice_selected(int field) const {
+  if (auto* combo = field_as<QComboBox>(id_, field)) return combo->currentIndex() + 1;
+  if (auto* list = field_as<QListWidget>(id_, field)) {
     const QList<QListWidgetItem*> chosen = list->selectedItems();
     return chosen.isEmpty() ? 0 : list->row(chosen.first()) + 1;
   }
   return 0;
 }
 
-std::string get_choice_text(int field) {
+std::string DialogHandle::get_choice_text(int field) const {
   const int selected = get_choice_selected(field);
   const std::vector<std::string> items = get_choices(field);
   return selected >= 1 && selected <= static_cast<int>(items.size()) ? items[selected - 1] : "";
 }
 
-std::vector<std::string> get_choices(int field) {
+std::vector<std::string> DialogHandle::get_choices(int field) const {
   std::vector<std::string> items;
-  if (auto* combo = field_as<QComboBox>(field))
+  if (auto* combo = field_as<QComboBox>(id_, field))
     for (int i = 0; i < combo->count(); ++i) items.push_back(from_qt(combo->itemText(i)));
-  if (auto* list = field_as<QListWidget>(field))
+  if (auto* list = field_as<QListWidget>(id_, field))
     for (int i = 0; i < list->count(); ++i) items.push_back(from_qt(list->item(i)->text()));
   return items;
 }
 
-void set_field_colour(int field, std::uint32_t rgb) {
-  if (QWidget* widget = field_widget(field))
+void DialogHandle::set_field_colour(int field, std::uint32_t rgb) const {
+  if (QWidget* widget = field_widget(id_, field))
     widget->setStyleSheet(QString("background-color: #%1").arg(rgb & 0xFFFFFFu, 6, 16, QChar('0')));
 }
 
-void put_track_bar(int field, int value) {
-  if (auto* slider = field_as<QSlider>(field)) {
+void DialogHandle::put_track_bar(int field, int value) const {
+  if (auto* slider = field_as<QSlider>(id_, field)) {
     ProgrammaticChange quiet;
     slider->setValue(value);
   }
 }
 
-int get_track_bar(int field) {
-  auto* slider = field_as<QSlider>(field);
+int DialogHandle::get_track_bar(int field) const {
+  auto* slider = field_as<QSlider>(id_, field);
   return slider != nullptr ? slider->value() : 0;
 }
 
-void lock_controls_except(int keep_field) {
+void DialogHandle::lock_controls_except(int keep_field) const {
   if (controls_locked) return;
   controls_locked = true;
   set_main_menu_enabled(false);
-  LoadedDialog* dialog = current();
+  LoadedDialog* dialog = loaded_dialog(id_);
   if (dialog == nullptr) return;
   for (auto& [id, widget] : dialog->fields) {
     if (id == keep_field || !widget->isEnabled()) continue;
@@ -912,5 +939,47 @@ void unlock_controls() {
     if (widget) widget->setEnabled(true);
   locked_fields.clear();
 }
+
+// ---- The field operations on the current dialog ----
+
+DialogHandle dialog_detail::current_handle() { return DialogHandle(current_id); }
+
+bool field_exists(int field) { return current_handle().field_exists(field); }
+void set_field_state(int field, FieldState state) { current_handle().set_field_state(field, state); }
+FieldState field_state(int field) { return current_handle().field_state(field); }
+void set_field_reports_changes(int field, bool on) { current_handle().set_field_reports_changes(field, on); }
+void put_field_text(int field, const std::string& text) { current_handle().put_field_text(field, text); }
+void show_progress_text(int field, const std::string& text) { current_handle().show_progress_text(field, text); }
+std::string get_field_text(int field) { return current_handle().get_field_text(field); }
+void clear_field(int field) { current_handle().clear_field(field); }
+void put_field_integer(int field, int value) { current_handle().put_field_integer(field, value); }
+int get_field_integer(int field) { return current_handle().get_field_integer(field); }
+void put_field_real(int field, float value, const std::string& format) {
+  current_handle().put_field_real(field, value, format);
+}
+float get_field_real(int field) { return current_handle().get_field_real(field); }
+void put_field_double(int field, double value, const std::string& format) {
+  current_handle().put_field_double(field, value, format);
+}
+double get_field_double(int field) { return current_handle().get_field_double(field); }
+void set_field_range(int field, double minimum, double maximum) {
+  current_handle().set_field_range(field, minimum, maximum);
+}
+void set_spinner_step(int field, double small_step, double large_step) {
+  current_handle().set_spinner_step(field, small_step, large_step);
+}
+void put_check_box(int field, bool checked) { current_handle().put_check_box(field, checked); }
+bool get_check_box(int field) { return current_handle().get_check_box(field); }
+void put_choices(int field, const std::vector<std::string>& items, int selected) {
+  current_handle().put_choices(field, items, selected);
+}
+void put_choice_selected(int field, int selected) { current_handle().put_choice_selected(field, selected); }
+int get_choice_selected(int field) { return current_handle().get_choice_selected(field); }
+std::string get_choice_text(int field) { return current_handle().get_choice_text(field); }
+std::vector<std::string> get_choices(int field) { return current_handle().get_choices(field); }
+void set_field_colour(int field, std::uint32_t rgb) { current_handle().set_field_colour(field, rgb); }
+void put_track_bar(int field, int value) { current_handle().put_track_bar(field, value); }
+int get_track_bar(int field) { return current_handle().get_track_bar(field); }
+void lock_controls_except(int keep_field) { current_handle().lock_controls_except(keep_field); }
 
 }  // namespace tervalix

@@ -53,15 +53,15 @@ constexpr const char* kClusterViewKeyword = "CLUSTER_VIEW";
 // height (the model passes over heights at or below it).
 constexpr double kNoPulseLogHeight = -35.0;
 
+// What the driver keeps from its entry until it is left.
 struct gantrelo_state {
+  DialogHandle dialog;
   std::string pulse_data_file;
   std::string listing;
   working_copy copy;
   gantrelo_parameters par;
   bool results = false;
 };
-
-gantrelo_state state;
 
 // The seven arguments of CLUSTER_CALCULATE, as the dialog, do_cluster.ini and
 // the history hold them. Negative T-scores for increase and decrease act as
@@ -87,17 +87,17 @@ const command_table<gantrelo_parameters>& cluster_command() {
   return table;
 }
 
-void put_parameters() { show_arguments(cluster_command(), state.par); }
+void put_parameters(gantrelo_state& state) { show_arguments(cluster_command(), state.par); }
 
-void get_parameters() { take_arguments(cluster_command(), state.par); }
+void get_parameters(gantrelo_state& state) { take_arguments(cluster_command(), state.par); }
 
 // Built-in defaults, then do_cluster.ini when it can be read whole.
-void set_default_parameters() {
+void set_default_parameters(gantrelo_state& state) {
   state.par = gantrelo_parameters{};
   read_command_defaults(cluster_command(), state.par);
 }
 
-void save_default_parameters() {
+void save_default_parameters(gantrelo_state& state) {
   if (!write_command_defaults(cluster_command(), state.par)) {
     message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(kDefaultsName),
                 "ERROR In GANTRELO");
@@ -116,29 +116,28 @@ void show_session_graph() {
 }
 
 // Plot, handle, parameters and pulse data file for the copy as it stands.
-void prepare() {
+void prepare(gantrelo_state& state) {
   const working_copy& copy = state.copy;
   write_lines_file(session_files().graphics_file, entry_plot_lines(copy.record, copy.points, gantrelo_plot_style()));
-  put_field_text(kHandleField, copy.record.HANDLE);
-  set_default_parameters();
-  put_parameters();
+  state.dialog.put_field_text(kHandleField, copy.record.HANDLE);
+  set_default_parameters(state);
+  put_parameters(state);
   write_lines_file(state.pulse_data_file, pulse_data_lines(copy.points, false));
 }
 
-void refresh() {
-  show_results_controls(state.results);
+void refresh(const gantrelo_state& state) {
+  show_results_controls(state.dialog, state.results);
   show_session_graph();
 }
 
-void load() {
+void load(gantrelo_state& state) {
   state.results = false;
   hide_dialog();
-  load_dialog(kDialog);
-  select_dialog(kDialog);
+  state.dialog = load_dialog(kDialog);
   set_dialog_ranges(cluster_command().declaration());
   state.copy.load();
-  prepare();
-  refresh();
+  prepare(state);
+  refresh(state);
 }
 
 // Halfway between the pulse's first point and its top, in real times.
@@ -151,7 +150,7 @@ float pulse_position(const std::vector<data_point>& points, const cluster_pulse&
 // get starting values, one half-life, a position and a log height per pulse
 // (as many as the answer table holds), and FX3 marks the points in pulses.
 // The positions of the pulses the table cannot hold come back.
-std::vector<double> build_model(const cluster_result& result) {
+std::vector<double> build_model(gantrelo_state& state, const cluster_result& result) {
   data_set_record& r = state.copy.record;
   std::vector<data_point>& points = state.copy.points;
   const float dt = points[1].X - points[0].X;
@@ -186,13 +185,15 @@ std::vector<double> build_model(const cluster_result& result) {
   return left_out;
 }
 
-void show_count(int field, int count, const char* what) {
-  if (count != 0) put_field_text(field, trim(INTEGER_TO_TEXT(count)) + what);
+void show_count(const gantrelo_state& state, int field, int count, const char* what) {
+  if (count != 0) state.dialog.put_field_text(field, trim(INTEGER_TO_TEXT(count)) + what);
 }
 
-void report_failure(const std::vector<std::string>& listing, const std::string& reason) {
-  put_field_text(kPeakStatus, "Error Reported by Gantrelo");
-  for (int field : {kNadirStatus, kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
+void report_failure(gantrelo_state& state, const std::vector<std::string>& listing,
+                    const std::string& reason) {
+  state.dialog.put_field_text(kPeakStatus, "Error Reported by Gantrelo");
+  for (int field : {kNadirStatus, kProbableStatus, kQuestionableStatus, kLastStatus})
+    clear_status_line(state.dialog, field);
   state.results = false;
   WRITE_LOG_LINE("GANTRELO ERROR");
   WRITE_LOG_LINE("GANTRELO: " + reason);
@@ -201,7 +202,7 @@ void report_failure(const std::vector<std::string>& listing, const std::string& 
 
 // The run after the arguments are settled: detection, model, scaling,
 // answer file, results graph, outliers, summary.
-void run_calculation() {
+void run_calculation(gantrelo_state& state) {
   working_copy& copy = state.copy;
   copy.record.FILESUBTYPE = gantrelo_method_label(state.par);
   WRITE_LOG_LINE("GANTRELO < " + trim(copy.record.FILENAME));
@@ -212,13 +213,13 @@ void run_calculation() {
   const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(
       pulse_data, {p.points_for_peak, p.points_for_nadir, p.t_up, p.t_down, p.minimum_peak}, listing);
   if (result.failed) {
-    report_failure(listing, result.reason);
+    report_failure(state, listing, result.reason);
     return;
   }
   copy.has_results = true;
-  put_field_text(kPeakStatus, trim(INTEGER_TO_TEXT(static_cast<int>(result.pulses.size()))) + " Peaks");
-  put_field_text(kNadirStatus, trim(INTEGER_TO_TEXT(result.nadir_count)) + " Nadirs");
-  const std::vector<double> left_out = build_model(result);
+  state.dialog.put_field_text(kPeakStatus, trim(INTEGER_TO_TEXT(static_cast<int>(result.pulses.size()))) + " Peaks");
+  state.dialog.put_field_text(kNadirStatus, trim(INTEGER_TO_TEXT(result.nadir_count)) + " Nadirs");
+  const std::vector<double> left_out = build_model(state, result);
   report_pulses_left_out("GANTRELO", static_cast<int>(result.pulses.size()), left_out, listing);
   const int first = result.pulses.empty() ? 1 : result.pulses.front().start;
   const auto last_kept = static_cast<std::size_t>(const_pulse_model_view(copy.record).nPk());
@@ -234,8 +235,8 @@ void run_calculation() {
   const outlier_result outliers = GANTRELO_OUTLIERS_PLOT(copy.points, p.half_life, p.outlier_t, block, &listing);
   const int probable = static_cast<int>(outliers.probable.size());
   copy.record.INTEGER(kOutlierCountInteger) = probable;
-  show_count(kProbableStatus, probable, " Probable Outliers");
-  show_count(kQuestionableStatus, static_cast<int>(outliers.questionable.size()) - probable,
+  show_count(state, kProbableStatus, probable, " Probable Outliers");
+  show_count(state, kQuestionableStatus, static_cast<int>(outliers.questionable.size()) - probable,
              " Questionable Outliers");
   const std::vector<std::string> text = gantrelo_parameter_text(copy.record.FILESUBTYPE);
   block.insert(block.end(), text.begin(), text.end());
@@ -248,25 +249,25 @@ void run_calculation() {
   APPEND_FILE_TO_LOG(state.listing);
 }
 
-void calculate(const driver_event& event) {
+void calculate(gantrelo_state& state, const driver_event& event) {
   state.copy.has_results = false;
   if (event.from_command_file()) {
     if (!replay_arguments(cluster_command(), state.par)) return;
   } else {
-    get_parameters();
+    get_parameters(state);
   }
-  for (int field : {kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(field);
-  put_parameters();
+  for (int field : {kProbableStatus, kQuestionableStatus, kLastStatus}) clear_status_line(state.dialog, field);
+  put_parameters(state);
   if (!arguments_accepted(cluster_command(), state.par)) return;
   if (!analysable_series(state.copy.record, state.copy.points, "Gantrelo") ||
       !within_single_precision(state.copy.record, state.copy.points, "Gantrelo"))
     return;
   state.results = true;
   record_arguments(cluster_command(), state.par);
-  run_calculation();
+  run_calculation(state);
 }
 
-void store() {
+void store(gantrelo_state& state) {
   if (!results_to_store(state.copy)) return;
   copy_model_to_slot(state.copy.record, kGantreloSlot);
   store_results(state.copy);
@@ -274,25 +275,25 @@ void store() {
 
 // Acts on the driver's own buttons and commands, in the frame's order; an
 // event that is none of them refreshes the dialog.
-void act_on(const driver_event& event) {
-  if (event.is(kStoreButton, kStoreResultsKeyword)) return store();
+void act_on(gantrelo_state& state, const driver_event& event) {
+  if (event.is(kStoreButton, kStoreResultsKeyword)) return store(state);
   if (event.is(kRecallButton, kRecallResultsKeyword)) {
     // The stored results come back whole, pulses included.
     note_results_recalled(true);
-    return load();
+    return load(state);
   }
-  if (event.is_control(kSaveDefaultsButton)) return save_default_parameters();
+  if (event.is_control(kSaveDefaultsButton)) return save_default_parameters(state);
   if (event.is(kPrintButton, kClusterPrintKeyword)) {
     return print_listing(kClusterPrintKeyword, state.copy.record.FILESUBTYPE, state.copy.record.FILENAME,
                          state.listing);
   }
   if (event.is_control(kViewButton)) return view_listing(kClusterViewKeyword, state.listing);
-  if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(event);
-  refresh();
+  if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(state, event);
+  refresh(state);
 }
 
-void leave() {
-  hide_dialog();
+void leave(const gantrelo_state& state) {
+  state.dialog.hide();
   delete_file(state.pulse_data_file);
   delete_file(state.listing);
 }
@@ -300,11 +301,14 @@ void leave() {
 }  // namespace
 
 void GANTRELO_ANALYSIS(int row) {
-  state = gantrelo_state{};
+  gantrelo_state state;
   state.pulse_data_file = NEW_SCRATCH_FILE("FIX_", ".fix");
   state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
-  load();
-  run_driver_loop(row, state.copy, {load, prepare, refresh, get_parameters, act_on, leave});
+  load(state);
+  run_driver_loop(row, state.dialog, state.copy,
+                  {[&state] { load(state); }, [&state] { prepare(state); }, [&state] { refresh(state); },
+                   [&state] { get_parameters(state); },
+                   [&state](const driver_event& event) { act_on(state, event); }, [&state] { leave(state); }});
 }
 
 analysis_entry gantrelo_analysis() {

@@ -21,7 +21,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr int kFirstStatusLine = 1003;
 
 void show_session_graph() {
   std::string graph = session_files().graphics_file;
@@ -57,13 +56,9 @@ void program_driver::name_pul2_scratch_files() {
   command_file_ = NEW_SCRATCH_FILE("pul2_cmd_", ".cmd");
 }
 
-namespace {
-
-void clear_status_lines() {
-  for (int field : kStatusLines) clear_status_line(field);
+void program_driver::clear_status_lines() {
+  for (int field : kStatusLines) clear_status_line(dialog_, field);
 }
-
-}  // namespace
 
 bool program_driver::start_run() {
   clear_status_lines();
@@ -74,7 +69,7 @@ bool program_driver::start_run() {
 void program_driver::fail_calculate(int error) {
   clear_status_lines();
   const bool cancelled = error == kPulseProgramCancelled;
-  put_field_text(kFirstStatusLine, cancelled ? "Cancelled by the user" : "Error Reported by " + texts_.name);
+  dialog_.put_field_text(kStatusLines[0], cancelled ? "Cancelled by the user" : "Error Reported by " + texts_.name);
   results_ = false;
   copy_.has_results = false;
   WRITE_LOG_LINE(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
@@ -97,22 +92,21 @@ void program_driver::show_results() {
 
 void program_driver::prepare() {
   write_lines_file(session_files().graphics_file, entry_plot_lines(copy_.record, copy_.points, texts_.plot));
-  put_field_text(kHandleField, copy_.record.HANDLE);
+  dialog_.put_field_text(kHandleField, copy_.record.HANDLE);
   set_parameters();
   put_parameters();
   write_lines_file(data_file_, pulse_data_lines(copy_.points, texts_.skip_inserted_points));
 }
 
 void program_driver::refresh() {
-  show_results_controls(results_);
+  show_results_controls(dialog_, results_);
   show_session_graph();
 }
 
 void program_driver::load() {
   results_ = false;
   hide_dialog();
-  load_dialog(texts_.dialog);
-  select_dialog(texts_.dialog);
+  dialog_ = load_dialog(texts_.dialog);
   set_dialog_ranges(declaration());
   copy_.load();
   prepare();
@@ -146,14 +140,14 @@ void program_driver::act_on(const driver_event& event) {
 }
 
 void program_driver::leave() {
-  hide_dialog();
+  dialog_.hide();
   for (const std::string& file : result_files()) delete_file(file);
 }
 
 void program_driver::run(int row) {
   name_scratch_files();
   load();
-  run_driver_loop(row, copy_,
+  run_driver_loop(row, dialog_, copy_,
                   {[this] { load(); }, [this] { prepare(); }, [this] { refresh(); }, [this] { get_parameters(); },
                    [this](const driver_event& event) { act_on(event); }, [this] { leave(); }});
 }

@@ -62,8 +62,10 @@ class program_driver {
   // listing and a box which were left out.
   void report_left_out(int held, const std::vector<double>& left_out);
   void show_results();
+  void clear_status_lines();
 
   const program_driver_texts texts_;
+  DialogHandle dialog_;
   working_copy copy_;
   std::string data_file_;
   std::string listing_;

@@ -21,6 +21,8 @@ namespace tervalix {
 
 namespace {
 
+namespace fields = ui::pulse2_analysis;
+
 constexpr int kParameterGrid = ui::pulse2_analysis::kParameterGrid;
 constexpr int kVariableBaselineBox = ui::pulse2_analysis::kVariableBaseline;
 constexpr const char* kRealFormat = "(1PG15.5)";
@@ -50,8 +52,8 @@ const command_table<pulse2_parameters>& pulse2_command() {
 class pulse2_driver final : public program_driver {
  public:
   pulse2_driver()
-      : program_driver({111, "pulse2", "pulse2", kPulse2Slot, {"Position Markers", "Show Missing Values", true},
-                        false}) {}
+      : program_driver({fields::kDialog, "pulse2", "pulse2", kPulse2Slot,
+                        {"Position Markers", "Show Missing Values", true}, false}) {}
 
  private:
   pulse2_parameters par_;
@@ -113,7 +115,7 @@ class pulse2_driver final : public program_driver {
       return true;
     }
     put_parameters();  // Basal Concentration as the program reported it
-    put_field_text(1003, " " + INTEGER_TO_TEXT(pulses) + " Peaks");
+    dialog_.put_field_text(fields::kStatusPeaks, " " + INTEGER_TO_TEXT(pulses) + " Peaks");
     report_left_out(pulses, left_out);
     show_results();
     return true;

@@ -24,6 +24,8 @@ namespace tervalix {
 
 namespace {
 
+namespace fields = ui::pulse4_analysis;
+
 constexpr int kLevelGrid = ui::pulse4_analysis::kClusterGrid;    // Initial Basal Concentration, Min Secretion Event SD
 constexpr int kCountGrid = ui::pulse4_analysis::kThresholdGrid;    // Min and Max # Presumed Peaks
 constexpr int kTestGrid = ui::pulse4_analysis::kOutlierGrid;     // Runs Z, P for Peak Addition, P for Peak Removal
@@ -62,8 +64,8 @@ const command_table<pulse4_parameters>& pulse4_command() {
 class pulse4_driver final : public program_driver {
  public:
   pulse4_driver()
-      : program_driver({114, "pulse4", "pulse4a", kPulse4Slot, {"Position Markers", "Mark Missing Values", true},
-                        true}) {}
+      : program_driver({fields::kDialog, "pulse4", "pulse4a", kPulse4Slot,
+                        {"Position Markers", "Mark Missing Values", true}, true}) {}
 
  private:
   pulse4_parameters par_;
@@ -156,13 +158,13 @@ class pulse4_driver final : public program_driver {
   void show_half_lives(int pulses) {
     const const_pulse_model_view model(copy_.record);
     auto text = [](double value) { return REAL_TO_TEXT(static_cast<float>(value)); };
-    put_field_text(1003, " " + INTEGER_TO_TEXT(pulses) + " Peaks");
+    dialog_.put_field_text(fields::kStatusPeaks, " " + INTEGER_TO_TEXT(pulses) + " Peaks");
     if (model.nHL() == 1) {
-      put_field_text(1004, " HL=" + text(model.half_life(1)));
+      dialog_.put_field_text(fields::kStatusNadirs, " HL=" + text(model.half_life(1)));
     } else {
-      put_field_text(1004, " HL(1)=" + text(model.half_life(1)));
-      put_field_text(1017, " FR(2)=" + text(model.fraction(2)));
-      put_field_text(1020, " HL(2)=" + text(model.half_life(2)));
+      dialog_.put_field_text(fields::kStatusNadirs, " HL(1)=" + text(model.half_life(1)));
+      dialog_.put_field_text(fields::kStatusProbable, " FR(2)=" + text(model.fraction(2)));
+      dialog_.put_field_text(fields::kStatusQuestionable, " HL(2)=" + text(model.half_life(2)));
     }
   }
 };

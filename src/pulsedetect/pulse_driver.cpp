@@ -23,6 +23,8 @@ namespace tervalix {
 
 namespace {
 
+namespace fields = ui::pulse_analysis;
+
 constexpr int kParameterGrid = ui::pulse_analysis::kParameterGrid;
 // "Calculate" (kCalculateButton is "Calculate, Basal=0" here)
 constexpr int kCalculateBasalButton = ui::pulse_analysis::kCalculateBasal;
@@ -64,8 +66,8 @@ const command_table<pulse_parameters>& basal_command() {
 class pulse_driver final : public program_driver {
  public:
   pulse_driver()
-      : program_driver({110, "pulse", "pulse", kPulseSlot, {"Position Crosshairs", "Show Missing Values", true},
-                        false}) {}
+      : program_driver({fields::kDialog, "pulse", "pulse", kPulseSlot,
+                        {"Position Crosshairs", "Show Missing Values", true}, false}) {}
 
  private:
   pulse_parameters P_{};
@@ -152,9 +154,9 @@ class pulse_driver final : public program_driver {
             ? RUN_PULSE_PROGRAM(files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option, left_out)
             : 1;
     if (error != 0) return fail_calculate(error);
-    put_field_text(1003, "With Basal = 0.0");
-    put_field_text(1004, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
-    put_field_text(1017, " " + INTEGER_TO_TEXT(nadirs) + " Nadirs");
+    dialog_.put_field_text(fields::kStatusPeaks, "With Basal = 0.0");
+    dialog_.put_field_text(fields::kStatusNadirs, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
+    dialog_.put_field_text(fields::kStatusProbable, " " + INTEGER_TO_TEXT(nadirs) + " Nadirs");
     const int held = peaks;
     if (basal_option) {
       if (ESTIMATE_BASAL_SECRETION(copy_.points, copy_.record, o1_file_, listing_, files.answer_file, peaks,
@@ -162,8 +164,9 @@ class pulse_driver final : public program_driver {
         return fail_calculate(1);
       }
       const double basal = const_pulse_model_view(copy_.record).basal();
-      put_field_text(1020, "With Basal = " + REAL_TO_TEXT(static_cast<float>(basal)));
-      put_field_text(1015, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
+      const std::string basal_text = REAL_TO_TEXT(static_cast<float>(basal));
+      dialog_.put_field_text(fields::kStatusQuestionable, "With Basal = " + basal_text);
+      dialog_.put_field_text(fields::kStatusLast, " " + INTEGER_TO_TEXT(peaks) + " Peaks");
     }
     report_left_out(held, left_out);
     show_results();

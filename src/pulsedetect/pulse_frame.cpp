@@ -14,12 +14,20 @@
 #include "platform/questions.h"
 #include "session/edit_format.h"
 #include "session/text_utils.h"
+#include "shell/analysis_dialog_ids.h"
 
 namespace tervalix {
 
 namespace {
 
-constexpr int kResultsControls[] = {1013, 1012, 1003, 1004, 1017, 1020, 1015, 1016};
+constexpr int kResultsControls[] = {kViewButton,
+                                    kPrintButton,
+                                    status_line::kStatusPeaks,
+                                    status_line::kStatusNadirs,
+                                    status_line::kStatusProbable,
+                                    status_line::kStatusQuestionable,
+                                    status_line::kStatusLast,
+                                    kStoreButton};
 // The line that ends the entry plot: a Calculate's results block follows it.
 constexpr std::string_view kEntryPlotEnd = "TEMP_CLOSE";
 
@@ -184,11 +192,11 @@ bool write_lines_file(const std::string& path, const std::vector<std::string>& l
   return write_file_atomically(path, text);
 }
 
-void show_results_controls(bool shown) {
-  for (int field : kResultsControls) set_field_state(field, shown ? FieldState::kEnabled : FieldState::kHidden);
+void show_results_controls(const DialogHandle& dialog, bool shown) {
+  for (int field : kResultsControls) dialog.set_field_state(field, shown ? FieldState::kEnabled : FieldState::kHidden);
 }
 
-void clear_status_line(int field) { put_field_text(field, std::string(26, ' ')); }
+void clear_status_line(const DialogHandle& dialog, int field) { dialog.put_field_text(field, std::string(26, ' ')); }
 
 int model_pulse_room(int kPk) { return (kAnswerRows - kPk + 1) / 2; }
 
@@ -214,10 +222,10 @@ void report_pulses_left_out(const std::string& analysis, int found, std::span<co
   message_box(kButtonsOk, kIconExclamation, trim(lines[0]) + "\n" + trim(lines[1]), "PULSES LEFT OUT In " + analysis);
 }
 
-void run_driver_loop(int row, working_copy& copy, const driver_loop_steps& steps) {
+void run_driver_loop(int row, const DialogHandle& dialog, working_copy& copy, const driver_loop_steps& steps) {
   driver_event event;
   for (;;) {
-    show_dialog(DialogShowKind::kModeless, 0, 0);
+    dialog.show(DialogShowKind::kModeless, 0, 0);
     switch (next_driver_event(row, event, copy)) {
       case driver_pass::kLeave:
         return steps.leave();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "platform/dialogs.h"
+#include "resources/dialog_fields.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -45,12 +47,22 @@ std::vector<std::string> replace_results_block(const std::vector<std::string>& g
 // false when that fails (the old file is then intact).
 bool write_lines_file(const std::string& path, const std::vector<std::string>& lines);
 
+// The five status lines, under the same ids in the four dialogs.
+namespace status_line = ui::pulse_analysis;
+inline constexpr int kStatusLines[] = {status_line::kStatusPeaks, status_line::kStatusNadirs,
+                                       status_line::kStatusProbable, status_line::kStatusQuestionable,
+                                       status_line::kStatusLast};
+static_assert(ui::pulse2_analysis::kStatusPeaks == status_line::kStatusPeaks &&
+              ui::pulse4_analysis::kStatusPeaks == status_line::kStatusPeaks &&
+              ui::cluster_analysis::kStatusPeaks == status_line::kStatusPeaks);
+static_assert(ui::pulse2_analysis::kStatusLast == status_line::kStatusLast &&
+              ui::pulse4_analysis::kStatusLast == status_line::kStatusLast &&
+              ui::cluster_analysis::kStatusLast == status_line::kStatusLast);
+
 // The results controls of the four dialogs: shown while results stand,
 // hidden otherwise.
-void show_results_controls(bool shown);
-// The five status lines.
-inline constexpr int kStatusLines[] = {1003, 1004, 1017, 1020, 1015};
-void clear_status_line(int field);
+void show_results_controls(const DialogHandle& dialog, bool shown);
+void clear_status_line(const DialogHandle& dialog, int field);
 
 // The pulses a model whose first pulse stands at kPk holds in the answer
 // table: 98 with one half-life, 97 with two.
@@ -77,8 +89,8 @@ struct driver_loop_steps {
   std::function<void()> leave;
 };
 
-// The loop the four drivers share: the dialog shown before every event, each
-// pass's finding handed to its step, until the driver is left.
-void run_driver_loop(int row, working_copy& copy, const driver_loop_steps& steps);
+// The loop the four drivers share: their dialog shown before every event,
+// each pass's finding handed to its step, until the driver is left.
+void run_driver_loop(int row, const DialogHandle& dialog, working_copy& copy, const driver_loop_steps& steps);
 
 }  // namespace tervalix

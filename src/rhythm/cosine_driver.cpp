@@ -44,6 +44,7 @@ constexpr std::string_view kSubtractKeyword = "COSINE_SUBTRACT";
 constexpr int kScanPanel = 1;
 
 struct cosine_driver {
+  DialogHandle dialog;
   std::string listing;
   driver_event event;
   working_copy copy;
@@ -107,7 +108,7 @@ bool series_usable(const cosine_driver& d) { return analysable_series(d.copy.rec
 // The initial analysis of the working copy and its graph; a series with a
 // missing concentration has neither.
 void reanalyse(cosine_driver& d) {
-  put_field_text(kHandleField, d.copy.record.HANDLE);
+  d.dialog.put_field_text(kHandleField, d.copy.record.HANDLE);
   WRITE_LOG_LINE("");
   WRITE_LOG_LINE("Cosine Analysis of " + trim(d.copy.record.HANDLE));
   if (!series_usable(d)) {
@@ -126,8 +127,8 @@ void reanalyse(cosine_driver& d) {
 void load(cosine_driver& d) {
   d.fit.results_available = false;
   d.fit.fit_curve_shown = false;
-  put_field_text(kResultLine1, " ");
-  put_field_text(kResultLine2, " ");
+  d.dialog.put_field_text(kResultLine1, " ");
+  d.dialog.put_field_text(kResultLine2, " ");
   d.copy.load();
   reanalyse(d);
 }
@@ -170,8 +171,8 @@ void calculate(cosine_driver& d) {
   std::string listing = " Cosine Analysis of " + trim(d.copy.record.HANDLE) + "\n";
   for (const std::string& line : report.lines) listing += " " + line + "\n";
   write_file_atomically(d.listing, listing, kListingDurability);
-  put_field_text(kResultLine1, report.line1001);
-  put_field_text(kResultLine2, report.line1002);
+  d.dialog.put_field_text(kResultLine1, report.line1001);
+  d.dialog.put_field_text(kResultLine2, report.line1002);
   if (cosine_fit_succeeded(s)) {
     if (s.reference_error == 0 && s.results_available) store_fit_parameters(d);
     WRITE_LOG_LINE("");
@@ -190,7 +191,7 @@ void pick_period(cosine_driver& d) {
   if (window != kScanPanel) return;
   d.fit.results_available = false;
   d.fit.grid_values[kPeriod - 1] = time;
-  put_grid_cell_double(kParameterGrid, kValueColumn, kPeriod, time, kValueFormat);
+  d.dialog.put_grid_cell_double(kParameterGrid, kValueColumn, kPeriod, time, kValueFormat);
   calculate(d);
 }
 
@@ -198,7 +199,8 @@ void subtract(cosine_driver& d) {
   record_command(std::string(kSubtractKeyword));
   WRITE_LOG_LINE("");
   WRITE_LOG_LINE(std::string(kSubtractKeyword));
-  for (int k = 1; k <= kCosineParameters; ++k) d.fit.grid_values[k - 1] = get_grid_cell_double(kParameterGrid, kValueColumn, k);
+  for (int k = 1; k <= kCosineParameters; ++k)
+    d.fit.grid_values[k - 1] = d.dialog.get_grid_cell_double(kParameterGrid, kValueColumn, k);
   cosine_subtract(d.fit, d.copy.record, d.copy.points);
   reanalyse(d);
 }
@@ -230,11 +232,12 @@ void act(cosine_driver& d) {
   }
 }
 
-void enable_result_buttons(const cosine_fit_state& s) {
+void enable_result_buttons(const cosine_driver& d) {
+  const cosine_fit_state& s = d.fit;
   for (int id : {kViewButton, kPrintButton, kStoreDataButton}) {
-    set_field_state(id, s.results_available ? FieldState::kEnabled : FieldState::kDisabled);
+    d.dialog.set_field_state(id, s.results_available ? FieldState::kEnabled : FieldState::kDisabled);
   }
-  set_field_state(kSubtractButton, subtract_allowed(s) ? FieldState::kEnabled : FieldState::kDisabled);
+  d.dialog.set_field_state(kSubtractButton, subtract_allowed(s) ? FieldState::kEnabled : FieldState::kDisabled);
 }
 
 }  // namespace
@@ -245,24 +248,23 @@ void COSINE_ANALYSIS(int row) {
   cosine_driver d;
   d.listing = NEW_SCRATCH_FILE("", ".lst");
   hide_dialog();
-  load_dialog(kCosineDialog);
+  d.dialog = load_dialog(kCosineDialog);
   set_dialog_ranges(cosine_command().declaration());
   enable_field_change_events(false);
-  for (int k = 1; k <= kCosineParameters; ++k) set_grid_row_label(kParameterGrid, k, trim(cosine_labels()[k - 1]));
+  for (int k = 1; k <= kCosineParameters; ++k)
+    d.dialog.set_grid_row_label(kParameterGrid, k, trim(cosine_labels()[k - 1]));
   load(d);
   for (;;) {
-    select_dialog(kCosineDialog);
-    enable_result_buttons(d.fit);
-    show_dialog(DialogShowKind::kModeless, 0, 0);
+    enable_result_buttons(d);
+    d.dialog.show(DialogShowKind::kModeless, 0, 0);
     switch (next_driver_event(row, d.event, d.copy)) {
       case driver_pass::kLeave:
-        select_dialog(kCosineDialog);
-        hide_dialog();
+        d.dialog.hide();
         return;
       case driver_pass::kBooksHandled:
         break;
       case driver_pass::kSpreadsheetDone:
-        select_dialog(kCosineDialog);
+        d.dialog.select();
         reanalyse(d);
         break;
       case driver_pass::kDataSetChanged:

@@ -29,6 +29,7 @@ constexpr int kResetButton = ui::periodic_analysis::kReset;
 constexpr int kScanPanel = 1;
 
 struct periodic_driver {
+  DialogHandle dialog;
   driver_event event;
   working_copy copy;
   periodic_state scan;
@@ -61,7 +62,7 @@ void rescan(periodic_driver& d) {
 
 // A series with a missing concentration is not scanned: no trial, no cycle.
 void rebuild(periodic_driver& d) {
-  put_field_text(kHandleField, d.copy.record.HANDLE);
+  d.dialog.put_field_text(kHandleField, d.copy.record.HANDLE);
   if (!analysable_series(d.copy.record, d.copy.points, "Periodic")) {
     d.scan = periodic_state{};
     return;
@@ -90,23 +91,21 @@ void PERIODIC_ANALYSIS(int row) {
   periodic_driver d;
   NEW_SCRATCH_FILE("", ".lst");  // the analysis's listing name, never written
   hide_dialog();
-  load_dialog(kPeriodicDialog);
+  d.dialog = load_dialog(kPeriodicDialog);
   load(d);
   for (;;) {
-    select_dialog(kPeriodicDialog);
     // At the client area's corner as the other analyses' dialogs, in the
     // room the graph's page leaves free: where the kit centres it, it hid the
     // panels' axes.
-    show_dialog(DialogShowKind::kModeless, 0, 0);
+    d.dialog.show(DialogShowKind::kModeless, 0, 0);
     switch (next_driver_event(row, d.event, d.copy)) {
       case driver_pass::kLeave:
-        select_dialog(kPeriodicDialog);
-        hide_dialog();
+        d.dialog.hide();
         return;
       case driver_pass::kBooksHandled:
         break;
       case driver_pass::kSpreadsheetDone:
-        select_dialog(kPeriodicDialog);
+        d.dialog.select();
         rebuild(d);
         break;
       case driver_pass::kDataSetChanged:

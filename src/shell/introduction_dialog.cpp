@@ -25,7 +25,7 @@ void set_introduction_visible(bool visible, bool load) {
   bool selected = dialog_loaded(kIntroductionDialog) && select_dialog(kIntroductionDialog);
   // An unattended session, which nobody sees, leaves the notice unloaded.
   if (!selected && visible && load && question_mode() != QuestionMode::kUnattended) {
-    selected = load_dialog(kIntroductionDialog);
+    selected = load_dialog(kIntroductionDialog).loaded();
     notice_shown = false;
   }
   if (selected && visible != dialog_visible()) {

@@ -82,15 +82,16 @@ void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std:
 
 void read_options(fit_state& fit) {
   const fit_field_set& f = fit.fields;
+  const DialogHandle dialog(f.dialog);
   FIT_SETTINGS& s = fit.settings;
-  s.method = get_choice_text(f.method);
-  s.criterion = get_choice_text(f.criterion);
-  s.interval = get_choice_text(f.confidence);
-  s.conv_limit = get_field_double(f.conv_limit);
-  s.cc_limit = get_field_double(f.cc_limit);
-  s.derivative_range = get_field_double(f.derivative_range);
-  s.conv_cycles = get_field_integer(f.conv_cycles);
-  s.max_iterations = get_field_integer(f.max_iterations);
+  s.method = dialog.get_choice_text(f.method);
+  s.criterion = dialog.get_choice_text(f.criterion);
+  s.interval = dialog.get_choice_text(f.confidence);
+  s.conv_limit = dialog.get_field_double(f.conv_limit);
+  s.cc_limit = dialog.get_field_double(f.cc_limit);
+  s.derivative_range = dialog.get_field_double(f.derivative_range);
+  s.conv_cycles = dialog.get_field_integer(f.conv_cycles);
+  s.max_iterations = dialog.get_field_integer(f.max_iterations);
 }
 
 }  // namespace
@@ -111,8 +112,11 @@ fit_display dialog_fit_display(const fit_field_set& fields) {
       }
     }
   };
-  display.plot_as_you_go = [field = fields.plot_as_you_go] { return get_check_box(field); };
-  display.show_status = [field = fields.status](const std::string& text) { put_field_text(field, text); };
+  const DialogHandle dialog(fields.dialog);
+  display.plot_as_you_go = [dialog, field = fields.plot_as_you_go] { return dialog.get_check_box(field); };
+  display.show_status = [dialog, field = fields.status](const std::string& text) {
+    dialog.put_field_text(field, text);
+  };
   display.tell = [](const std::string& text, const std::string& title) {
     message_box(kButtonsOk, kIconInformation, text, title, 1);
   };
@@ -120,18 +124,19 @@ fit_display dialog_fit_display(const fit_field_set& fields) {
 }
 
 void PUT_FIT_OPTIONS(const fit_field_set& fields) {
-  put_field_integer(fields.max_iterations, 2000);
-  put_field_double(fields.conv_limit, 5.0E-6, "(F10.8)");
-  set_spinner_step(fields.conv_limit, 5.0E-6, 5.0E-6);
-  put_field_double(fields.cc_limit, 0.9995, "(F10.8)");
-  set_spinner_step(fields.cc_limit, 0.01, 0.01);
-  put_field_double(fields.derivative_range, 1.0E7, "(1pg15.1)");
-  set_spinner_step(fields.derivative_range, 1.0E7, 1.0E7);
-  put_field_integer(fields.conv_cycles, 2);
-  put_choices(fields.method, kMethods, 3);
-  put_choices(fields.criterion, kCriteria, 2);
-  put_choices(fields.confidence, kIntervals, 2);
-  put_check_box(fields.plot_as_you_go, false);
+  const DialogHandle dialog(fields.dialog);
+  dialog.put_field_integer(fields.max_iterations, 2000);
+  dialog.put_field_double(fields.conv_limit, 5.0E-6, "(F10.8)");
+  dialog.set_spinner_step(fields.conv_limit, 5.0E-6, 5.0E-6);
+  dialog.put_field_double(fields.cc_limit, 0.9995, "(F10.8)");
+  dialog.set_spinner_step(fields.cc_limit, 0.01, 0.01);
+  dialog.put_field_double(fields.derivative_range, 1.0E7, "(1pg15.1)");
+  dialog.set_spinner_step(fields.derivative_range, 1.0E7, 1.0E7);
+  dialog.put_field_integer(fields.conv_cycles, 2);
+  dialog.put_choices(fields.method, kMethods, 3);
+  dialog.put_choices(fields.criterion, kCriteria, 2);
+  dialog.put_choices(fields.confidence, kIntervals, 2);
+  dialog.put_check_box(fields.plot_as_you_go, false);
 }
 
 void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
@@ -155,7 +160,7 @@ void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::os
   }
   write_fit_counts(listing, s);
   // Every control but the start/abort button waits while the fit runs.
-  lock_controls_except(fit.fields.start_abort);
+  DialogHandle(fit.fields.dialog).lock_controls_except(fit.fields.start_abort);
   {
     const busy_cursor busy;
     run_method(fit, problem, outcome, listing);

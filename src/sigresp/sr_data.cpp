@@ -17,6 +17,7 @@
 #include "shell/analysis_frame.h"
 #include "sigresp/sr_model.h"
 #include "sigresp/sr_plot.h"
+#include "sigresp/tambrel_dialog.h"
 #include "sigresp/tambrel_fields.h"
 #include "session/text_utils.h"
 
@@ -76,17 +77,18 @@ void copy_into_raw_data(sr_state& s, int k, const sr_series_copy& copy) {
 
 void show_input_fields(int i, bool present) {
   const FieldState state = present ? FieldState::kEnabled : FieldState::kHidden;
-  for (int field : {kInputSetField[i], kArrowField[i], kTransformField[i]}) set_field_state(field, state);
+  for (int field : {kInputSetField[i], kArrowField[i], kTransformField[i]})
+    kTambrelDialog.set_field_state(field, state);
 }
 
 void fill_parameter_grid(const SR_PARAMETERS& table, int n_in_use) {
-  set_grid_rows(kGrid, n_in_use);
+  kTambrelDialog.set_grid_rows(kGrid, n_in_use);
   for (int r = 1; r <= n_in_use; ++r) {
     const int j = table.grid_param[r];
-    set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
-    set_grid_row_label(kGrid, r, table.name[j]);
-    put_grid_cell_double(kGrid, 1, r, table.value[j], "(1PG16.6)");
-    put_grid_cell_check_box(kGrid, 2, r, table.fit_flag[j] != 0);
+    kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
+    kTambrelDialog.set_grid_row_label(kGrid, r, table.name[j]);
+    kTambrelDialog.put_grid_cell_double(kGrid, 1, r, table.value[j], "(1PG16.6)");
+    kTambrelDialog.put_grid_cell_check_box(kGrid, 2, r, table.fit_flag[j] != 0);
   }
 }
 
@@ -109,12 +111,12 @@ void GET_NEW_DATA(int& status) {
   copy_set(CURRENT_DATA_SET(), s.current);
   for (int i = 1; i <= kSrInputs; ++i) {
     s.input_set[i] = usable_set(s.input_set[i], s.n_sets);
-    put_choices(kInputSetField[i], s.OPTIONS, s.input_set[i]);
+    kTambrelDialog.put_choices(kInputSetField[i], s.OPTIONS, s.input_set[i]);
   }
   s.input_count.fill(0);
   s.n_f = s.n_max = 0;
   s.response_set = usable_set(s.response_set, s.n_sets);
-  put_choices(kResponseSet, s.OPTIONS, s.response_set);
+  kTambrelDialog.put_choices(kResponseSet, s.OPTIONS, s.response_set);
   sr_series_copy& response = s.series[sr_state::kResponse];
   copy_set(s.response_set, response);
   if (refuse_series(response, true)) {
@@ -152,8 +154,9 @@ void GET_NEW_DATA(int& status) {
     return;
   }
   const bool single = s.n_inputs == 1;
-  set_field_state(kSingleInputArrow, single ? FieldState::kEnabled : FieldState::kHidden);
-  for (int field : kCombinationBlock) set_field_state(field, single ? FieldState::kHidden : FieldState::kEnabled);
+  kTambrelDialog.set_field_state(kSingleInputArrow, single ? FieldState::kEnabled : FieldState::kHidden);
+  for (int field : kCombinationBlock)
+    kTambrelDialog.set_field_state(field, single ? FieldState::kHidden : FieldState::kEnabled);
   s.raw_data.allocate(s.n_max, kSrRawColumns);
   s.residuals.assign(s.n_max, 0.0);
   s.f_pointer.assign(s.n_max, 0);
@@ -202,12 +205,12 @@ void EVAL_THE_FUNCTION(int& status) {
     return;
   }
   s.ssr = weighted_ssr(s);
-  put_field_double(kSsr, s.ssr, "(1pg15.4)");
+  kTambrelDialog.put_field_double(kSsr, s.ssr, "(1pg15.4)");
   // Responses in use that all have one value leave no reference to compare with.
   if (s.ssr0 != 0.0)
-    put_field_double(kPercentSsr, 100.0 * s.ssr / s.ssr0, "(1pg15.4)");
+    kTambrelDialog.put_field_double(kPercentSsr, 100.0 * s.ssr / s.ssr0, "(1pg15.4)");
   else
-    clear_field(kPercentSsr);
+    kTambrelDialog.clear_field(kPercentSsr);
   WRITE_SR_PLOT();
 }
 

@@ -17,6 +17,8 @@
 #include "session/edit_format.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "sigresp/tambrel_dialog.h"
+#include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
 namespace {
@@ -226,7 +228,7 @@ void FIT_PROGRESS() {
   const SR_PARAMETERS& table = signal_response_state().parameters;
   for (int i = 1; i <= table.n_parameters; ++i)
     if (table.fit_flag[i] && table.grid_row[i] > 0)
-      put_grid_cell_double(kSrParameterGrid, 1, table.grid_row[i], table.value[i], "(1pg16.6)");
+      tambrel::kTambrelDialog.put_grid_cell_double(kSrParameterGrid, 1, table.grid_row[i], table.value[i], "(1pg16.6)");
   WRITE_SR_PLOT();
   REDRAW_GRAPH();
 }

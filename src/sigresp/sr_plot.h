@@ -6,11 +6,12 @@
 
 #include <string>
 
+#include "resources/dialog_fields.h"
 #include "sigresp/sr_state.h"
 
 namespace tervalix {
 
-inline constexpr int kSrParameterGrid = 1007;
+inline constexpr int kSrParameterGrid = ui::tambrel::kGrid;
 inline constexpr const char* kShowUnusedValues = "Show Unused Values";
 
 // Stores (model - Y) / DY of every response point in use in residuals.

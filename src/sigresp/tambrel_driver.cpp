@@ -22,6 +22,7 @@
 #include "sigresp/sr_data.h"
 #include "sigresp/sr_model.h"
 #include "sigresp/sr_plot.h"
+#include "sigresp/tambrel_dialog.h"
 #include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
@@ -33,15 +34,20 @@ constexpr int kNarrowWidth = 355;  // dialog units
 constexpr int kWideWidth = 460;
 const std::vector<std::string> kOnOff = {"     ", "Data "};
 
-constexpr int kReportingFields[] = {1117, 1116, 1118, 1139, 1140, 1113, 1119, 1120, 1137, 1127, 1131, 1128,
-                                    1134, 1143, 1147, 1146, 1157, 1174, 1172, 1154, 1159, 1160, 1161, 1149,
-                                    // the fields the driver has handlers for besides
-                                    1177, 1178, 1179, 1180, 1181, 1158};
+// The fields whose every change the driver hears of.
+constexpr int kReportingFields[] = {
+    dialog::kInputSetA,   dialog::kInputSetB,   dialog::kInputSetC,       dialog::kInputSetD,    dialog::kInputSetE,
+    dialog::kTransformA,  dialog::kTransformB,  dialog::kTransformC,      dialog::kTransformD,   dialog::kTransformE,
+    dialog::kResponseSet, dialog::kCombination, dialog::kSpreading,       dialog::kExponentials, dialog::kMaxSpread,
+    dialog::kMaxDelay,    dialog::kConvLimit,   dialog::kDerivativeRange, dialog::kCcLimit,      dialog::kMaxIterations,
+    dialog::kMethod,      dialog::kCriterion,   dialog::kConfidence,      dialog::kStepSize,
+    // the fields the driver has handlers for besides
+    dialog::kInputOnA, dialog::kInputOnB, dialog::kInputOnC, dialog::kInputOnD, dialog::kInputOnE, dialog::kConvCycles};
 
-constexpr int kFocusFields[] = {1177, 1178, 1179, 1180, 1181, 1153, 1152, 1117, 1116, 1118, 1139,
-                                1140, 1113, 1119, 1120, 1137, 1127, 1131, 1128, 1134, 1143, 1154,
-                                1158, 1149, 1157, 1172, 1174, 1146, 1147, 1012, 1105, 1159, 1160,
-                                1161, 1162};
+// The focus moving onto one of these, or onto a reporting field, is no
+// change for the driver.
+constexpr int kButtonFields[] = {dialog::kOptionsButton, dialog::kEstimate, dialog::kPrintResults, dialog::kView,
+                                 dialog::kPlotAsYouGo};
 
 template <std::size_t N>
 int index_of(const std::array<int, N>& fields, int field) {
@@ -53,17 +59,15 @@ int index_of(const std::array<int, N>& fields, int field) {
 bool contains(const int* begin, const int* end, int field) { return std::find(begin, end, field) != end; }
 
 void set_options_width(bool hidden) {
-  set_dialog_size(hidden ? kNarrowWidth : kWideWidth, 0);
-  put_field_text(kOptionsButton, hidden ? "Show Options" : "Hide Options");
+  kTambrelDialog.set_size(hidden ? kNarrowWidth : kWideWidth, 0);
+  kTambrelDialog.put_field_text(kOptionsButton, hidden ? "Show Options" : "Hide Options");
 }
 
-void show_tambrel_dialog() {
-  select_dialog(kDialog);
-  show_dialog(DialogShowKind::kModeless, 0, 0);
-}
+void show_tambrel_dialog() { kTambrelDialog.show(DialogShowKind::kModeless, 0, 0); }
 
 void clear_result_labels() {
-  for (int label = kFirstLabel; label <= kLastLabel; ++label) put_field_text(label, std::string(12, ' '));
+  for (int label = kFirstLabel; label <= kLastLabel; ++label)
+    kTambrelDialog.put_field_text(label, std::string(12, ' '));
 }
 
 // A chain started by a change in the dialog; the last fit's result lines no
@@ -73,7 +77,7 @@ void run_chain(tambrel_chain from) {
 }
 
 void fill_on_off_lists(const sr_state& s) {
-  for (int i = 1; i <= kSrInputs; ++i) put_choices(kInputOnField[i], kOnOff, s.input_on[i] + 1);
+  for (int i = 1; i <= kSrInputs; ++i) kTambrelDialog.put_choices(kInputOnField[i], kOnOff, s.input_on[i] + 1);
 }
 
 void set_first_entry_choices(sr_state& s) {
@@ -96,20 +100,20 @@ void enter(sr_state& s) {
   hide_dialog();
   load_dialog(kDialog);
   set_options_width(s.options_hidden);
-  show_dialog(DialogShowKind::kModeless, 0, 0);
-  put_choices(kInputOnField[1], kOnOff, 2);
-  for (int i = 2; i <= kSrInputs; ++i) put_choices(kInputOnField[i], kOnOff, 1);
+  kTambrelDialog.show(DialogShowKind::kModeless, 0, 0);
+  kTambrelDialog.put_choices(kInputOnField[1], kOnOff, 2);
+  for (int i = 2; i <= kSrInputs; ++i) kTambrelDialog.put_choices(kInputOnField[i], kOnOff, 1);
   SET_CHANGE_REPORTS(1);
   if (s.first_entry) set_first_entry_choices(s);
-  put_choice_selected(kCombination, s.combination);
-  put_choice_selected(kSpreading, s.spreading);
-  for (int i = 1; i <= kSrInputs; ++i) put_choice_selected(kTransformField[i], s.transform[i]);
+  kTambrelDialog.put_choice_selected(kCombination, s.combination);
+  kTambrelDialog.put_choice_selected(kSpreading, s.spreading);
+  for (int i = 1; i <= kSrInputs; ++i) kTambrelDialog.put_choice_selected(kTransformField[i], s.transform[i]);
   fill_on_off_lists(s);
-  put_field_double(kMaxDelay, s.max_delay(), "(1pG15.5)");
-  put_field_double(kMaxSpread, s.max_spread(), "(1pG15.5)");
-  put_field_double(kStepSize, s.step_size, "(f5.2)");
-  set_spinner_step(kStepSize, 0.1, 0.2);
-  put_field_integer(kExponentials, s.n_exponentials);
+  kTambrelDialog.put_field_double(kMaxDelay, s.max_delay(), "(1pG15.5)");
+  kTambrelDialog.put_field_double(kMaxSpread, s.max_spread(), "(1pG15.5)");
+  kTambrelDialog.put_field_double(kStepSize, s.step_size, "(f5.2)");
+  kTambrelDialog.set_spinner_step(kStepSize, 0.1, 0.2);
+  kTambrelDialog.put_field_integer(kExponentials, s.n_exponentials);
   PUT_FIT_OPTIONS(kFitFields);
   set_dialog_ranges(estimate_command_declaration());
   // The fields show the options the driver holds, so that a replay that
@@ -121,9 +125,8 @@ void enter(sr_state& s) {
 void leave(sr_state& s) {
   release_sr_arrays(s);
   SET_CHANGE_REPORTS(0);
-  select_dialog(kDialog);
-  hide_dialog();
-  unload_dialog();
+  kTambrelDialog.hide();
+  kTambrelDialog.unload();
 }
 
 // The delays (or spreads) of all inputs kept inside a new maximum.
@@ -140,7 +143,6 @@ void clamp_to_maximum(sr_state& s, int role, double maximum) {
 }
 
 void toggle_options(sr_state& s) {
-  select_dialog(kDialog);
   s.options_hidden = !s.options_hidden;
   set_options_width(s.options_hidden);
 }
@@ -151,10 +153,10 @@ void prepare_value_cell(const sr_state& s, int row) {
   if (p == 0) return;
   const double v = s.parameters.value[p];
   const double step = std::fabs(v) >= 1.0E-4 ? v : 1.0;
-  set_grid_spinner_step(kGrid, 1, row, 0.01 * step, 0.05 * step);
+  kTambrelDialog.set_grid_spinner_step(kGrid, 1, row, 0.01 * step, 0.05 * step);
   const parameter_value_range range =
       parameter_cell_range(s.parameters.constraint_type[p], s.max_delay(), s.max_spread());
-  set_grid_cell_range(kGrid, 1, row, range.lowest, range.highest);
+  kTambrelDialog.set_grid_cell_range(kGrid, 1, row, range.lowest, range.highest);
 }
 
 struct grid_move {
@@ -175,7 +177,7 @@ bool grid_value_event(sr_state& s, const driver_event& event) {
   const bool same_cell = g.entered_column == g.left_column && g.entered_row == g.left_row;
   if (event.message.value2 == kGrid && g.entered_column == 1 && !same_cell) prepare_value_cell(s, g.entered_row);
   if (event.message.value1 == kGrid && g.left_column == 1) {
-    const double t = get_grid_cell_double(kGrid, 1, g.left_row);
+    const double t = kTambrelDialog.get_grid_cell_double(kGrid, 1, g.left_row);
     const int p = s.parameters.grid_param[g.left_row];
     if (p != 0 && t != s.parameters.value[p]) {
       s.parameters.value[p] = t;
@@ -191,7 +193,7 @@ void check_box_event(sr_state& s, const driver_event& event) {
   const grid_move g = grid_cells(event.message);
   if (g.entered_column != 2 || g.entered_row < 1) return;
   const int p = s.parameters.grid_param[g.entered_row];
-  if (p != 0) s.parameters.fit_flag[p] = get_grid_cell_check_box(kGrid, 2, g.entered_row) ? 1 : 0;
+  if (p != 0) s.parameters.fit_flag[p] = kTambrelDialog.get_grid_cell_check_box(kGrid, 2, g.entered_row) ? 1 : 0;
 }
 
 // The chain that follows a change; false when the event is not a change the
@@ -201,56 +203,56 @@ bool field_change(sr_state& s, const driver_event& event) {
   if (event.type != kEventFieldChanged || m.value1 != m.value2) return false;
   const int field = m.value1;
   if (int i = index_of(kInputSetField, field)) {
-    s.input_set[i] = get_choice_selected(field);
+    s.input_set[i] = kTambrelDialog.get_choice_selected(field);
     run_chain(tambrel_chain::kRecopy);
   } else if (field == kResponseSet) {
-    s.response_set = get_choice_selected(field);
+    s.response_set = kTambrelDialog.get_choice_selected(field);
     run_chain(tambrel_chain::kRecopy);
   } else if (int t = index_of(kTransformField, field)) {
-    s.transform[t] = get_choice_selected(field);
+    s.transform[t] = kTambrelDialog.get_choice_selected(field);
     run_chain(tambrel_chain::kRecopy);
   } else if (field == kCombination) {
-    s.combination = get_choice_selected(field);
+    s.combination = kTambrelDialog.get_choice_selected(field);
     run_chain(tambrel_chain::kRecopy);
   } else if (field == kSpreading) {
-    s.spreading = get_choice_selected(field);
+    s.spreading = kTambrelDialog.get_choice_selected(field);
     run_chain(tambrel_chain::kRebuild);
   } else if (field == kExponentials) {
-    const int n = get_field_integer(field);
+    const int n = kTambrelDialog.get_field_integer(field);
     if (n != s.n_exponentials) {
       s.n_exponentials = n;
       run_chain(tambrel_chain::kRebuild);
     }
   } else if (field == kMaxIterations) {
-    s.max_iterations = get_field_integer(field);
+    s.max_iterations = kTambrelDialog.get_field_integer(field);
   } else if (field == kConvCycles) {
-    s.conv_cycles = get_field_integer(field);
+    s.conv_cycles = kTambrelDialog.get_field_integer(field);
   } else if (field == kStepSize) {
-    const double t = get_field_double(field);
+    const double t = kTambrelDialog.get_field_double(field);
     if (std::fabs(s.step_size - t) > static_cast<double>(1.0E-4f)) {
       s.step_size = t;
       run_chain(tambrel_chain::kRebuild);
     }
   } else if (field == kConvLimit) {
-    s.conv_limit = get_field_double(field);
+    s.conv_limit = kTambrelDialog.get_field_double(field);
   } else if (field == kCcLimit) {
-    s.cc_limit = get_field_double(field);
+    s.cc_limit = kTambrelDialog.get_field_double(field);
   } else if (field == kDerivativeRange) {
-    s.derivative_range = get_field_double(field);
+    s.derivative_range = kTambrelDialog.get_field_double(field);
   } else if (field == kMaxDelay) {
-    s.parameters.value[kSrMaxDelay] = get_field_double(field);
+    s.parameters.value[kSrMaxDelay] = kTambrelDialog.get_field_double(field);
     clamp_to_maximum(s, kSrDelay, s.max_delay());
     run_chain(tambrel_chain::kRebuild);
   } else if (field == kMaxSpread) {
-    s.parameters.value[kSrMaxSpread] = get_field_double(field);
+    s.parameters.value[kSrMaxSpread] = kTambrelDialog.get_field_double(field);
     clamp_to_maximum(s, kSrSpread, s.max_spread());
     run_chain(tambrel_chain::kRebuild);
   } else if (field == kMethod) {
-    s.fit_method = get_choice_selected(field);
+    s.fit_method = kTambrelDialog.get_choice_selected(field);
   } else if (field == kCriterion) {
-    s.fit_criterion = get_choice_selected(field);
+    s.fit_criterion = kTambrelDialog.get_choice_selected(field);
   } else if (field == kConfidence) {
-    s.fit_confidence = get_choice_selected(field);
+    s.fit_confidence = kTambrelDialog.get_choice_selected(field);
   } else {
     return false;
   }
@@ -282,7 +284,7 @@ void append_unknown_event(const sr_state& s, const driver_event& event) {
 bool own_event(sr_state& s, const driver_event& event) {
   const Event& m = event.message;
   if (int i = index_of(kInputOnField, m.value1); i != 0 && m.value1 == m.value2 && !event.from_command_file()) {
-    s.input_on[i] = get_choice_selected(m.value1) - 1;
+    s.input_on[i] = kTambrelDialog.get_choice_selected(m.value1) - 1;
     run_chain(tambrel_chain::kRecopy);
     return true;
   }
@@ -314,20 +316,20 @@ bool own_event(sr_state& s, const driver_event& event) {
 }  // namespace
 
 void show_engine_options(const sr_state& s) {
-  put_field_integer(kMaxIterations, s.max_iterations);
-  put_field_double(kConvLimit, s.conv_limit, "(F10.8)");
-  set_spinner_step(kConvLimit, 0.00001, 0.00001);
-  put_field_double(kDerivativeRange, s.derivative_range, "(1pg15.1)");
-  put_field_double(kCcLimit, s.cc_limit, "(F10.8)");
-  put_field_integer(kConvCycles, s.conv_cycles);
-  put_choice_selected(kMethod, s.fit_method);
-  put_choice_selected(kCriterion, s.fit_criterion);
-  put_choice_selected(kConfidence, s.fit_confidence);
+  kTambrelDialog.put_field_integer(kMaxIterations, s.max_iterations);
+  kTambrelDialog.put_field_double(kConvLimit, s.conv_limit, "(F10.8)");
+  kTambrelDialog.set_spinner_step(kConvLimit, 0.00001, 0.00001);
+  kTambrelDialog.put_field_double(kDerivativeRange, s.derivative_range, "(1pg15.1)");
+  kTambrelDialog.put_field_double(kCcLimit, s.cc_limit, "(F10.8)");
+  kTambrelDialog.put_field_integer(kConvCycles, s.conv_cycles);
+  kTambrelDialog.put_choice_selected(kMethod, s.fit_method);
+  kTambrelDialog.put_choice_selected(kCriterion, s.fit_criterion);
+  kTambrelDialog.put_choice_selected(kConfidence, s.fit_confidence);
 }
 
 void SET_CHANGE_REPORTS(int flag) {
   enable_field_change_events(flag != 0);
-  for (int field : kReportingFields) set_field_reports_changes(field, flag != 0);
+  for (int field : kReportingFields) kTambrelDialog.set_field_reports_changes(field, flag != 0);
 }
 
 bool rebuild_tambrel_model(tambrel_chain from, bool tell) {
@@ -370,8 +372,8 @@ void TAMBREL_ANALYSIS(int row) {
   working_copy copy;
   copy.load();
   for (;;) {
-    set_field_state(kSpreading, FieldState::kEnabled);
-    set_field_state(kSpreadingLabel, FieldState::kEnabled);
+    kTambrelDialog.set_field_state(kSpreading, FieldState::kEnabled);
+    kTambrelDialog.set_field_state(kSpreadingLabel, FieldState::kEnabled);
     switch (next_driver_event(row, event, copy)) {
       case driver_pass::kLeave:
         leave(s);
@@ -396,7 +398,8 @@ void TAMBREL_ANALYSIS(int row) {
     if (grid_value_event(s, event)) continue;
     const Event& m = event.message;
     if (event.type == kEventFieldChanged && m.value1 != m.value2 &&
-        contains(std::begin(kFocusFields), std::end(kFocusFields), m.value2))
+        (contains(std::begin(kReportingFields), std::end(kReportingFields), m.value2) ||
+         contains(std::begin(kButtonFields), std::end(kButtonFields), m.value2)))
       continue;
     if (own_event(s, event)) continue;
     append_unknown_event(s, event);

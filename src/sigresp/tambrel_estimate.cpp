@@ -21,6 +21,7 @@
 #include "sigresp/sr_model.h"
 #include "sigresp/sr_residual_tests.h"
 #include "sigresp/tambrel.h"
+#include "sigresp/tambrel_dialog.h"
 #include "sigresp/tambrel_fields.h"
 #include "sigresp/tambrel_report.h"
 
@@ -214,27 +215,28 @@ estimate_arguments dialog_arguments(const sr_state& s) {
 }
 
 std::string option_text(int field, int selected) {
-  put_choice_selected(field, selected);
-  return trim_right(get_choice_text(field));
+  kTambrelDialog.put_choice_selected(field, selected);
+  return trim_right(kTambrelDialog.get_choice_text(field));
 }
 
 tambrel_listing_options listing_options() {
   tambrel_listing_options options;
   options.option_text = option_text;
-  options.max_iterations = get_field_integer(kMaxIterations);
-  options.conv_limit = get_field_double(kConvLimit);
-  options.conv_cycles = get_field_integer(kConvCycles);
-  options.cc_limit = get_field_double(kCcLimit);
-  options.derivative_range = get_field_double(kDerivativeRange);
+  options.max_iterations = kTambrelDialog.get_field_integer(kMaxIterations);
+  options.conv_limit = kTambrelDialog.get_field_double(kConvLimit);
+  options.conv_cycles = kTambrelDialog.get_field_integer(kConvCycles);
+  options.cc_limit = kTambrelDialog.get_field_double(kCcLimit);
+  options.derivative_range = kTambrelDialog.get_field_double(kDerivativeRange);
   return options;
 }
 
 std::vector<tambrel_grid_row> grid_lines(const sr_state& s) {
   std::vector<tambrel_grid_row> lines;
-  const int rows = grid_rows(kGrid);
+  const DialogHandle& dialog = kTambrelDialog;
+  const int rows = dialog.grid_rows(kGrid);
   for (int r = 1; r <= rows; ++r)
-    lines.push_back({s.parameters.constraint_type[s.parameters.grid_param[r]], trim(grid_row_label(kGrid, r)),
-                     get_grid_cell_double(kGrid, 1, r), get_grid_cell_check_box(kGrid, 2, r)});
+    lines.push_back({s.parameters.constraint_type[s.parameters.grid_param[r]], trim(dialog.grid_row_label(kGrid, r)),
+                     dialog.get_grid_cell_double(kGrid, 1, r), dialog.get_grid_cell_check_box(kGrid, 2, r)});
   return lines;
 }
 
@@ -261,13 +263,13 @@ bool convert_starting_values(SR_PARAMETERS& table) {
 }
 
 void show_fit_outcome(const FIT_SETTINGS& settings, const fit_outcome& outcome) {
-  put_field_text(kEstimate, "Estimate Values");
-  for (int l = 0; l < kFitResultLines; ++l) put_field_text(kFirstLabel + l, settings.lines[l]);
+  kTambrelDialog.put_field_text(kEstimate, "Estimate Values");
+  for (int l = 0; l < kFitResultLines; ++l) kTambrelDialog.put_field_text(kFirstLabel + l, settings.lines[l]);
   const char* state = outcome.abort && outcome.error ? "User Abort and Error"
                       : outcome.error                ? "Error in Fit"
                       : outcome.abort                ? "User Abort"
                                                      : nullptr;
-  if (state) put_field_text(kFirstLabel + 6, state);
+  if (state) kTambrelDialog.put_field_text(kFirstLabel + 6, state);
 }
 
 void rebuild_with_estimates() {
@@ -284,7 +286,7 @@ void rebuild_with_estimates() {
     st.operation(s.model_error);
     if (s.model_error == 0) continue;
     s.model_error = 0;
-    put_field_text(kLastLabel, st.failure);
+    kTambrelDialog.put_field_text(kLastLabel, st.failure);
     return;
   }
 }
@@ -310,7 +312,8 @@ void tambrel_estimate(const driver_event& event) {
       return;
     }
   } else {
-    for (int label = kFirstLabel; label <= kLastLabel; ++label) put_field_text(label, std::string(12, ' '));
+    for (int label = kFirstLabel; label <= kLastLabel; ++label)
+      kTambrelDialog.put_field_text(label, std::string(12, ' '));
     arguments = dialog_arguments(s);
     if (!arguments_accepted(estimate_command(), arguments)) return;
   }
@@ -318,7 +321,8 @@ void tambrel_estimate(const driver_event& event) {
   estimate_arguments applied = held_arguments(s);
   record_arguments(estimate_command(), applied);
   // The values are taken: the grid may now show any value the fit reaches.
-  for (int r = 1; r <= grid_rows(kGrid); ++r) set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
+  for (int r = 1; r <= kTambrelDialog.grid_rows(kGrid); ++r)
+    kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
   if (!rebuild_tambrel_model(tambrel_chain::kRecopy, false)) return;
   if (s.n_used == 0) {
     // Nothing to compare the model with: no range of rows to fit.
@@ -335,7 +339,7 @@ void tambrel_estimate(const driver_event& event) {
     write_file_atomically(s.listing_file, listing.str(), kListingDurability);
     return;
   }
-  put_field_text(kEstimate, "Abort");
+  kTambrelDialog.put_field_text(kEstimate, "Abort");
   fit_problem problem = tambrel_fit_problem(s, batch ? 1 : 0);
   fit_state fit;
   fit.fields = kFitFields;

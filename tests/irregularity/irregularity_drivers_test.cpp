@@ -151,7 +151,7 @@ TEST_F(IrregularityDriver, ApEnStartsFromDoApEnIniAndSavesItsFourLines) {
     if (r.ini) write_text(system_file("do_apen.ini"), *r.ini);
     run_driver(APEN_ANALYSIS, kApEnRow, [](const Event& message) {
       if (message.value1 == 9001) {
-        post_event(testing_support::push_button_event(1011, 107));
+        post_event(testing_support::push_button_event(kSaveDefaultsButton, ui::approximate_entropy::kDialog));
         post_event(marker(2));
         return 1;
       }

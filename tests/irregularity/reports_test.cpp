@@ -12,6 +12,7 @@
 #include "irregularity/series_graph.h"
 #include "irregularity/xapen_report.h"
 #include "irregularity_fixture.h"
+#include "resources/dialog_fields.h"
 
 namespace tervalix {
 namespace {
@@ -64,11 +65,11 @@ TEST(ApenReport, ResultLinesCarryTheRAndNLabels) {
   const apen_item first = apen_result_item(apen_item_kind::apen, 1, 0.2f, 143, result);
   EXPECT_EQ(first.line, "ApEn(1,0.2,143) = 1.23457");
   EXPECT_EQ(first.dialog, first.line);
-  EXPECT_EQ(first.field, 1001);
+  EXPECT_EQ(first.field, ui::approximate_entropy::kApenM1);
   const apen_item noise = apen_result_item(apen_item_kind::noise_added, 2, 1.0f, 10, result);
   EXPECT_EQ(noise.line, "Noise Added ApEn(2,1.,10) = 1.50000 +/- 0.250000");
   EXPECT_EQ(noise.dialog, " Noise Added = 1.50000 +/- 0.250000");
-  EXPECT_EQ(noise.field, 1023);
+  EXPECT_EQ(noise.field, ui::approximate_entropy::kNoiseAddedM2);
   EXPECT_EQ(apen_r_label(0.25f), "0.25");
   EXPECT_EQ(apen_r_label(0.005f), "5.000000E-03");
 }
@@ -234,7 +235,7 @@ TEST(XapenReport, HeadingsAndResultLines) {
   EXPECT_EQ(lines[0].text, " XApEn(1,0.25,143) = 1.2500");
   EXPECT_EQ(lines[1].text, " +Noise XApEn(1,0.25,143) = 1.2000 +/ 1.00000E-02");
   EXPECT_EQ(lines[4].field, 0);
-  EXPECT_EQ(lines[5].field, 1015);
+  EXPECT_EQ(lines[5].field, ui::cross_approximate_entropy::kXapenM2);
   results.surrogates = false;
   lines = xapen_result_lines(0.2, 143, results);
   EXPECT_EQ(lines[0].text, " XApEn(1,0.2,143) = 1.2500");

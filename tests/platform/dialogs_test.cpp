@@ -101,6 +101,48 @@ TEST_F(Dialogs, LoadsByIdAndRefusesUnknownIds) {
   EXPECT_EQ(get_field_text(kText), "");  // no current dialog: harmless
 }
 
+// A handle acts on its own dialog's fields while another dialog is current,
+// and leaves the current one as it is; showing it makes it current.
+TEST_F(Dialogs, HandleActsOnItsOwnDialogWhileAnotherIsCurrent) {
+  constexpr int kGoldDialog = 131, kGoldRemove = 1001;
+  const DialogHandle test(kTestDialog);
+  const DialogHandle gold = load_dialog(kGoldDialog);
+  ASSERT_TRUE(gold);
+  EXPECT_EQ(gold.id(), kGoldDialog);
+  test.put_field_text(kText, "razevir");
+  test.set_grid_rows(kGrid, 2);
+  test.put_grid_cell_text(kGrid, 1, 2, "pulse");
+  EXPECT_EQ(current_dialog(), kGoldDialog);
+  EXPECT_EQ(get_field_text(kGoldRemove), "Remove");
+  EXPECT_EQ(test.get_field_text(kText), "razevir");
+  EXPECT_EQ(gold.get_field_text(kGoldRemove), "Remove");
+  ASSERT_TRUE(select_dialog(kTestDialog));
+  EXPECT_EQ(get_field_text(kText), "razevir");
+  EXPECT_EQ(get_grid_cell_text(kGrid, 1, 2), "pulse");
+  gold.show();
+  EXPECT_EQ(current_dialog(), kGoldDialog);
+  EXPECT_TRUE(dialog_visible());
+  gold.hide();
+  EXPECT_FALSE(dialog_visible());
+}
+
+// A handle whose dialog was unloaded finds no field and changes nothing, not
+// even the dialog current now.
+TEST_F(Dialogs, HandleOfAnUnloadedDialogIsHarmless) {
+  const DialogHandle test(kTestDialog);
+  test.unload();
+  EXPECT_FALSE(test);
+  EXPECT_EQ(current_dialog(), 0);
+  const DialogHandle gold = load_dialog(131);
+  test.put_field_text(kText, "razevir");
+  test.show();
+  EXPECT_FALSE(test.field_exists(kText));
+  EXPECT_EQ(test.get_field_text(kText), "");
+  EXPECT_EQ(current_dialog(), 131);
+  EXPECT_EQ(gold.get_field_text(1001), "Remove");
+  EXPECT_FALSE(DialogHandle()) << "no dialog";
+}
+
 TEST_F(Dialogs, FormattedDoubleKeepsItsFullValue) {
   const double value = 0.1234567890123456789;
   put_field_double(kDose, value);

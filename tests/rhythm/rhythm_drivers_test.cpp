@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "resources/dialog_fields.h"
 #include "rhythm/cosine_fit.h"
 #include "rhythm/cosine_report.h"
 #include "rhythm/periodic_report.h"
@@ -142,8 +143,10 @@ TEST_F(RhythmDriver, CosineShowsAndStoresAFitWhoseLimitsWereNotFound) {
   });
   ASSERT_NE(amplitude, log.end());
   EXPECT_EQ(amplitude->find(" ("), std::string::npos) << *amplitude;  // no limits
-  EXPECT_EQ(get_field_text(1001).rfind(" Variance = ", 0), 0u) << get_field_text(1001);
-  EXPECT_NE(get_field_text(1002).find("% remaining; limits not found"), std::string::npos) << get_field_text(1002);
+  const std::string first = get_field_text(ui::cosine_analysis::kResult1);
+  const std::string second = get_field_text(ui::cosine_analysis::kResult2);
+  EXPECT_EQ(first.rfind(" Variance = ", 0), 0u) << first;
+  EXPECT_NE(second.find("% remaining; limits not found"), std::string::npos) << second;
   EXPECT_FALSE(is_missing(stored_record().REAL(25)));  // the fitted amplitude
   EXPECT_NE(read_text(session_files().graphics_file).find("COLOR RED\nCURVE\n"), std::string::npos);
 }
@@ -209,7 +212,9 @@ TEST_F(RhythmDriver, PeriodicPickSubtractAndReset) {
   rebuild_periodic_series(state, points);
   scan_periodic_series(state);
   show_graph(periodic_graph(stored_record(), points, state));
-  for (const Event& event : {press_at(3.0f), button(121, 1052), button(121, 1052), button(121, 1054)}) post_event(event);
+  namespace dialog = ui::periodic_analysis;
+  const Event subtract = button(dialog::kDialog, dialog::kSubtract);
+  for (const Event& event : {press_at(3.0f), subtract, subtract, button(dialog::kDialog, dialog::kReset)}) post_event(event);
   run(PERIODIC_ANALYSIS, kPeriodicRow, "");
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Periodic Analysis of razevir cycle"), 2);  // entry and Reset
