@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -187,22 +188,94 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
 // objective's do, and every 200th shows and plots the objective's own value
 // as the objective does. Returns the objective's value at the polished set,
 // which it keeps as the best set when lower.
+// Each trial of the polish counts and polls as the objective's calls do,
+// and every 200th shows and plots the objective's own value. False on a
+// cancel; the trial's values are then in the record.
+bool begin_polish_call(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                       std::span<const double> trial, int& stop) {
+  if (!begin_fit_call(fit, work, display, trial, stop)) return false;
+  if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
+  return true;
+}
+
+// The polish's columns of the Jacobian in a pulse's position or log height:
+// the difference of that pulse's terms alone at the two trial sets, over the
+// points it reaches, the other pulses' terms cancelling from it. A column
+// then costs the burst of one pulse, not two evaluations of every pulse at
+// every point.
+class pulse_columns {
+ public:
+  pulse_columns(deconv_fit& fit, deconv_work& work, const deconv_display& display)
+      : fit_(fit), work_(work), display_(display), above_(zeros(0)), below_(zeros(1)) {
+    // The residuals are those of the points with REPS > 0, in order.
+    const std::size_t count = std::min(work.quick.x.size(), work.points.size());
+    row_.resize(count + 1);
+    for (std::size_t i = 0; i < count; ++i) row_[i + 1] = row_[i] + (work.quick.reps[i] > 0 ? 1 : 0);
+  }
+
+  bool operator()(std::span<const double> above, std::span<const double> below, std::size_t j,
+                  column_difference& d, int& stop) {
+    const int k = fit_.searched[j];
+    if (k < fit_.layout.kPk || k > fit_.layout.last_parameter()) return false;
+    const int p = (k - fit_.layout.kPk) / 2 + 1;
+    int first_above = 0, last_above = 0, first_below = 0, last_below = 0;
+    if (!terms_at(above, p, above_, first_above, last_above, stop)) return false;
+    const bool formed = terms_at(below, p, below_, first_below, last_below, stop);
+    if (formed) {
+      const std::size_t first = static_cast<std::size_t>(std::min(first_above, first_below));
+      const std::size_t last =
+          std::min(static_cast<std::size_t>(std::max(last_above, last_below)), row_.size() - 1);
+      d.first = row_[std::min(first, last)];
+      d.values.clear();
+      for (std::size_t i = first; i < last; ++i) {
+        if (work_.quick.reps[i] > 0) d.values.push_back(-(above_[i] - below_[i]) / work_.quick.dy[i]);
+      }
+    }
+    std::fill(above_.begin() + first_above, above_.begin() + last_above, 0.0);
+    std::fill(below_.begin() + first_below, below_.begin() + last_below, 0.0);
+    return formed;
+  }
+
+ private:
+  bool terms_at(std::span<const double> trial, int p, std::vector<double>& terms, int& first, int& last, int& stop) {
+    return begin_polish_call(fit_, work_, display_, trial, stop) &&
+           pulse_terms_in_double(work_.quick.times, fit_.layout, work_.record, p, terms, first, last);
+  }
+
+  // The thread's lists of the terms at each time, zeros outside a
+  // column's points between columns, kept from one polish to the next (a
+  // fit polishes often).
+  std::vector<double>& zeros(int list) const {
+    thread_local std::array<std::vector<double>, 2> kept;
+    std::vector<double>& terms = kept[static_cast<std::size_t>(list)];
+    terms.resize(work_.quick.times.size());
+    return terms;
+  }
+
+  deconv_fit& fit_;
+  deconv_work& work_;
+  const deconv_display& display_;
+  std::vector<double>& above_;
+  std::vector<double>& below_;
+  std::vector<std::size_t> row_;       // each point's row among the residuals, and their count
+};
+
 double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
                      int& stop, const polish_limits& limits) {
   std::vector<double> C;
   const std::size_t points = work.points.size();
+  pulse_columns columns(fit, work, display);
   least_squares_polish(
       x,
       [&](std::span<const double> trial, std::vector<double>& r, int& trial_stop) {
-        if (!begin_fit_call(fit, work, display, trial, trial_stop)) return false;
-        if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
+        if (!begin_polish_call(fit, work, display, trial, trial_stop)) return false;
         pulse_model_in_double(work.quick.times, fit.layout, work.record, C, work.model_error_flag);
         if (work.model_error_flag != 0) return false;
         quick_weighted_residuals_in_double(work.quick, std::span<const double>(C).first(std::min(C.size(), points)),
                                            r);
         return !r.empty();
       },
-      stop, limits);
+      stop, limits, std::ref(columns));
   if (stop != 0) return kFailedEvaluation;
   return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
 }

@@ -22,42 +22,103 @@ double sum_of_squares(const std::vector<double>& r) {
   return s;
 }
 
+// The rows where a column of the Jacobian may differ from 0: first..last-1.
+struct row_range {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// The rows of column c (m rows) between its first and last entry that is
+// not 0.
+row_range nonzero_rows(const double* c, std::size_t m) {
+  std::size_t first = 0;
+  while (first < m && c[first] == 0.0) ++first;
+  std::size_t last = m;
+  while (last > first && c[last - 1] == 0.0) --last;
+  return {first, last};
+}
+
+// Column j of the central-difference Jacobian (m rows) into c, which holds
+// zeros, by the caller's column function where it forms it, else from the
+// residuals at both trial sets; its rows that may differ from 0 into rows.
+// x(j) is moved and put back. False when the column cannot be evaluated or
+// a stop was asked.
+bool jacobian_column(std::span<double> x, std::size_t j, std::size_t m, const residual_function& residuals,
+                     const column_function& column, std::vector<double>& below_x, double* c, row_range& rows,
+                     int& stop) {
+  const double saved = x[j];
+  const double h = kDifferenceStep * std::max(std::fabs(saved), 1.0);
+  x[j] = saved + h;
+  const double step = x[j] - saved;
+  if (column) {
+    thread_local column_difference d;
+    below_x[j] = saved - step;
+    const bool formed = column(x, below_x, j, d, stop);
+    below_x[j] = saved;
+    if (stop != 0) {
+      x[j] = saved;
+      return false;
+    }
+    if (formed && d.first + d.values.size() <= m) {
+      x[j] = saved;
+      for (std::size_t i = 0; i < d.values.size(); ++i) c[d.first + i] = d.values[i] / (2.0 * step);
+      rows = {d.first, d.first + d.values.size()};
+      return true;
+    }
+  }
+  thread_local std::vector<double> above, below;
+  bool ok = residuals(x, above, stop) && stop == 0;
+  if (ok) {
+    x[j] = saved - step;
+    ok = residuals(x, below, stop) && stop == 0;
+  }
+  x[j] = saved;
+  if (!ok || above.size() != m || below.size() != m) return false;
+  for (std::size_t i = 0; i < m; ++i) c[i] = (above[i] - below[i]) / (2.0 * step);
+  rows = nonzero_rows(c, m);
+  return true;
+}
+
 // The central-difference Jacobian, column after column (J(i, j) at
-// j * m + i); false when a column cannot be evaluated or a stop was asked.
+// j * m + i), with the rows where each column may differ from 0; false when
+// a column cannot be evaluated or a stop was asked.
 bool central_jacobian(std::span<double> x, const std::vector<double>& r, const residual_function& residuals,
-                      std::vector<double>& J, int& stop) {
+                      const column_function& column, std::vector<double>& J, std::vector<row_range>& rows,
+                      int& stop) {
   const std::size_t m = r.size();
   const std::size_t n = x.size();
   J.assign(m * n, 0.0);
-  std::vector<double> above, below;
+  rows.assign(n, {});
+  std::vector<double> below_x(x.begin(), x.end());
   for (std::size_t j = 0; j < n; ++j) {
-    const double saved = x[j];
-    const double h = kDifferenceStep * std::max(std::fabs(saved), 1.0);
-    x[j] = saved + h;
-    const double step = x[j] - saved;
-    bool ok = residuals(x, above, stop) && stop == 0;
-    if (ok) {
-      x[j] = saved - step;
-      ok = residuals(x, below, stop) && stop == 0;
-    }
-    x[j] = saved;
-    if (!ok || above.size() != m || below.size() != m) return false;
-    for (std::size_t i = 0; i < m; ++i) J[j * m + i] = (above[i] - below[i]) / (2.0 * step);
+    if (!jacobian_column(x, j, m, residuals, column, below_x, J.data() + j * m, rows[j], stop)) return false;
   }
   return true;
 }
 
 // a[k] = the product of columns k and j of J (m rows each) for k <= j, each
-// summed in the order of the rows. Four sums are formed side by side: each
+// summed in the order of the rows, over the rows where both may differ from
+// 0 (the others add products of 0). Four sums are formed side by side: each
 // waits on its own previous addition only, so the four take the time of one.
-void column_products(const double* J, std::size_t m, int j, double* a) {
+void column_products(const double* J, std::size_t m, const std::vector<row_range>& rows, int j, double* a) {
   const double* cj = J + static_cast<std::size_t>(j) * m;
+  const row_range& rj = rows[static_cast<std::size_t>(j)];
   auto column = [&](int k) { return J + static_cast<std::size_t>(k) * m; };
+  // The rows of column j where one of columns k..last-1 may differ from 0.
+  auto shared_rows = [&](int k, int last) {
+    row_range r{m, 0};
+    for (int c = k; c < last; ++c) {
+      r.first = std::min(r.first, rows[static_cast<std::size_t>(c)].first);
+      r.last = std::max(r.last, rows[static_cast<std::size_t>(c)].last);
+    }
+    return row_range{std::max(r.first, rj.first), std::min(r.last, rj.last)};
+  };
   int k = 0;
   for (; k + 3 <= j; k += 4) {
     const double *c0 = column(k), *c1 = column(k + 1), *c2 = column(k + 2), *c3 = column(k + 3);
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
+    const row_range r = shared_rows(k, k + 4);
+    for (std::size_t i = r.first; i < r.last; ++i) {
       a0 += c0[i] * cj[i];
       a1 += c1[i] * cj[i];
       a2 += c2[i] * cj[i];
@@ -71,7 +132,8 @@ void column_products(const double* J, std::size_t m, int j, double* a) {
   for (; k <= j; ++k) {
     const double* ck = column(k);
     double sum = 0.0;
-    for (std::size_t i = 0; i < m; ++i) sum += ck[i] * cj[i];
+    const row_range r = shared_rows(k, k + 1);
+    for (std::size_t i = r.first; i < r.last; ++i) sum += ck[i] * cj[i];
     a[k] = sum;
   }
 }
@@ -146,7 +208,7 @@ double first_radius(std::span<const double> x) {
 }  // namespace
 
 double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop,
-                            const polish_limits& limits) {
+                            const polish_limits& limits, const column_function& column) {
   const int n = static_cast<int>(x.size());
   std::vector<double> r;
   if (n == 0 || !residuals(x, r, stop) || stop != 0) return HUGE_VAL;
@@ -156,15 +218,16 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
   double S_at_first_radius = S;
   std::vector<double> J, A(static_cast<std::size_t>(n) * n), g(n), delta(n), u(A.size()), w(n), q(n), work_matrix;
   std::vector<double> trial(n), rt;
+  std::vector<row_range> rows;
   for (int step = 0; step < limits.most_steps; ++step) {
-    if (!central_jacobian(x, r, residuals, J, stop)) return S;
+    if (!central_jacobian(x, r, residuals, column, J, rows, stop)) return S;
     // The normal equations J'J delta = -J'r (only the upper triangle is read).
     for (int j = 0; j < n; ++j) {
       const double* cj = J.data() + static_cast<std::size_t>(j) * m;
       double gj = 0.0;
-      for (std::size_t i = 0; i < m; ++i) gj += cj[i] * r[i];
+      for (std::size_t i = rows[j].first; i < rows[j].last; ++i) gj += cj[i] * r[i];
       g[j] = -gj;
-      column_products(J.data(), m, j, A.data() + static_cast<std::size_t>(j) * n);
+      column_products(J.data(), m, rows, j, A.data() + static_cast<std::size_t>(j) * n);
     }
     bool lowered = false;
     double gain = 0.0;

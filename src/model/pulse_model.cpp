@@ -946,6 +946,38 @@ void pulse_model_in_double(const pulse_model_times& times, const pulse_model_lay
   if (model_concentrations(times, n, layout, record, model_rounding::kNone, C, error_flag) < n) error_flag = 1;
 }
 
+bool pulse_terms_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
+                           const data_set_record& record, int p, std::vector<double>& D, int& first, int& last) {
+  const int n = static_cast<int>(times.size());
+  first = last = 0;
+  if (!times.ascending() || !pulse_model_layout_usable(layout) || p < 1 || p > layout.nPk || layout.nHL < 1 ||
+      D.size() != times.size())
+    return false;
+  const double log_height = record.ANSWER(layout.log_height_index(p));
+  const double SD = const_pulse_model_view(record).SD();
+  if (log_height > 35.0 || !(SD > 0.0)) return false;
+  if (log_height <= -35.0) return true;
+  const auto f = component_fractions(layout, record, model_rounding::kNone);
+  first = n;
+  for (int i = 1; i <= layout.nHL; ++i) {
+    const double HL = record.ANSWER(layout.half_life_index(i));
+    if (!(HL > 0.0)) break;
+    const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
+    if (decays.first_overflow() < n) break;
+    weighted_burst burst(burst_terms::widths(SD, HL), record.ANSWER(layout.position_index(p)),
+                         pulse_weight(f[i - 1], log_height, model_rounding::kNone), D.data());
+    const int end = add_bursts_at_ascending_times(std::span(&burst, 1), decays.bursts(), times.values(), n);
+    first = std::min(first, burst.first);
+    last = std::max({last, burst.first, burst.end, burst.stop});
+    if (end < n) break;
+    if (i == layout.nHL) return true;
+  }
+  // A failed evaluation leaves D as it was.
+  std::fill(D.begin() + std::min(first, last), D.begin() + last, 0.0);
+  first = last = 0;
+  return false;
+}
+
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {
   pulse_model_layout layout;
   const int n = read_points_and_layout(record, points.size(), layout);

@@ -177,6 +177,17 @@ void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layo
 void pulse_model_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
                            const data_set_record& record, std::vector<double>& C, int& error_flag);
 
+// The terms pulse p (1..nPk) adds to pulse_model_in_double's concentration,
+// summed over the components, at rising times: added to D, which holds a
+// zero for each time, at points first..last-1 (first = last when the pulse
+// adds nothing). A fit's polish differences these alone where it moves only
+// that pulse: the other pulses' terms cancel from the difference. False,
+// with D as it was, when the times do not rise or the pulse's evaluation
+// fails (an exponent past 40, a log height above 35, a width that is not
+// positive): the caller then evaluates the whole model.
+bool pulse_terms_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
+                           const data_set_record& record, int p, std::vector<double>& D, int& first, int& last);
+
 // Model secretion rate at every point's X into FX2. Returns 0, or 1 when the
 // record's counts or indexes are unusable (then nothing is written).
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record);
