@@ -77,7 +77,7 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& di
 double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
   const bool display_call = fit.calls % kDisplayEvery == 1;
   const bool show_texts = display_call && display.show_text;
-  PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag);
+  PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag, fit.held_pulses);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
     return fit.last_value;
@@ -198,6 +198,10 @@ bool begin_polish_call(deconv_fit& fit, deconv_work& work, const deconv_display&
   return true;
 }
 
+// Whether the fit's model is one that the searches take whole: the
+// polish's columns then difference the whole model, whose cost is small.
+bool searched_in_whole(const deconv_fit& fit) { return fit.layout.last_parameter() <= kLargestSearchInWhole; }
+
 // The polish's columns of the Jacobian in a pulse's position or log height:
 // the difference of that pulse's terms alone at the two trial sets, over the
 // points it reaches, the other pulses' terms cancelling from it. A column
@@ -275,7 +279,7 @@ double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& d
                                            r);
         return !r.empty();
       },
-      stop, limits, std::ref(columns));
+      stop, limits, searched_in_whole(fit) ? column_function{} : std::ref(columns));
   if (stop != 0) return kFailedEvaluation;
   return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
 }
@@ -314,8 +318,22 @@ void take_second_path(deconv_fit& fit, deconv_work& work, const deconv_display& 
 // fits from the best set they met.
 void polish_every_parameter(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
   fit.searched = fit.index;
+  fit.held_pulses.clear();
   std::vector<double> x = searched_best_values(fit);
   polish_vertex(fit, work, display, x, fit.abort, fit.polish);
+}
+
+// The pulses none of whose parameters the fit's searches vary.
+std::vector<char> pulses_held(const deconv_fit& fit) {
+  std::vector<char> held(static_cast<std::size_t>(std::max(fit.layout.nPk, 0)) + 1, 0);
+  for (int p = 1; p <= fit.layout.nPk; ++p) {
+    const auto searched = [&](int k) {
+      return std::find(fit.searched.begin(), fit.searched.end(), k) != fit.searched.end();
+    };
+    held[static_cast<std::size_t>(p)] =
+        !searched(fit.layout.position_index(p)) && !searched(fit.layout.log_height_index(p));
+  }
+  return held;
 }
 
 }  // namespace
@@ -405,6 +423,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::spa
     fit.searched = fit.index;
     searched_start = fit.values;
   }
+  if (fit.searched.size() < fit.index.size()) fit.held_pulses = pulses_held(fit);
   const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
   fit.start = simplex_start_vertices(static_cast<int>(fit.searched.size()), searched_start, fit.searched,
                                      work.labels, dt);

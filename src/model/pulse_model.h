@@ -165,9 +165,14 @@ class pulse_model_times {
 // The same concentration at the given times, for a fit that keeps its own
 // copies: the counts come from layout (refused as read_pulse_model_layout
 // refuses them), the half-lives are rounded to single precision once per call, and the values
-// go into FX1 of the first points.
+// go into FX1 of the first points. held_pulses, when given, names the pulses
+// (element p non-zero for pulse p) that a fit's search holds where they are:
+// each point then adds their terms' sum, formed once for their values, before
+// the other pulses' terms (a sum of the same bits at every evaluation of the
+// same values and pulses held).
 void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layout& layout,
-                          const data_set_record& record, std::span<data_point> points, int& error_flag);
+                          const data_set_record& record, std::span<data_point> points, int& error_flag,
+                          std::span<const char> held_pulses = {});
 
 // The same concentration at every time in double precision throughout (the
 // half-lives, fractions and pulse heights as the record holds them), into

@@ -504,6 +504,47 @@ TEST(PulseTermsInDouble, APulsesTermsChangeAsTheWholeModel) {
   EXPECT_EQ(D, std::vector<double>(t.size(), 0.0));
 }
 
+// A fit's search that holds some pulses has the quick model add their
+// terms' sum, formed once for their values: each evaluation gives the same
+// bits as on a thread that evaluated nothing before, also after a held
+// pulse moved, and values within single-precision rounding of those of
+// the evaluation that adds every pulse in turn.
+TEST(PulseModelAtTimes, PulsesHeldBySearchAddTheirSum) {
+  std::vector<float> t;
+  for (int j = 0; j <= 144; ++j) t.push_back(10.0f * static_cast<float>(j));
+  const std::vector<pulse> pulses{{-20.0, 0.2}, {95.0, 0.5}, {300.0, 1.1}, {302.0, 0.3}, {800.0, -0.4}, {1435.0, 0.8}};
+  data_set_record record = pulse_record(0.05, 2.0, 5.0, {45.0}, {}, pulses, 145);
+  const std::vector<char> held{0, 1, 1, 0, 0, 1, 0};  // pulses 1, 2 and 5
+  const auto evaluate = [&](const pulse_model_times& times, std::span<const char> held_pulses) {
+    pulse_model_layout layout;
+    EXPECT_TRUE(read_pulse_model_layout(record, layout));
+    std::vector<data_point> points = points_at(t);
+    int error = -1;
+    pulse_model_at_times(times, layout, record, points, error, held_pulses);
+    EXPECT_EQ(error, 0);
+    return points;
+  };
+  const pulse_model_times times(t);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"the first evaluation", [] {}},
+      {"a pulse searched moved", [&] { record.ANSWER(9) = 300.4; }},
+      {"a held pulse moved", [&] { record.ANSWER(7) = 95.2; }},
+      {"a held pulse's log height", [&] { record.ANSWER(14) = -0.3; }},
+      {"the half-life", [&] { record.ANSWER(4) = 44.0; }}};
+  for (const auto& [what, change] : steps) {
+    change();
+    const std::vector<data_point> points = evaluate(times, held);
+    std::vector<data_point> fresh;
+    std::thread([&] { fresh = evaluate(pulse_model_times(t), held); }).join();
+    const std::vector<data_point> every_pulse = evaluate(times, {});
+    for (std::size_t j = 0; j < t.size(); ++j) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(points[j].FX1), std::bit_cast<std::uint32_t>(fresh[j].FX1))
+          << what << ", point " << j;
+      EXPECT_NEAR(points[j].FX1, every_pulse[j].FX1, 2e-7 * std::fabs(every_pulse[j].FX1)) << what << ", point " << j;
+    }
+  }
+}
+
 TEST(SecretionRateAtData, BasalPlusGaussianPulses) {
   data_set_record none = pulse_record(0.7, 0.0, 5.0, {30.0}, {}, {}, 2);
   auto points = points_at({0.0f, 50.0f});
