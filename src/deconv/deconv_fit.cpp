@@ -180,14 +180,6 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
   return fit_results_listing(work.record, run.layout, work.labels, letters, work.rms_weighted * work.rms_weighted);
 }
 
-// A search's best vertex polished by least-squares steps on the same
-// weighted residuals as the objective's, but of the model in double
-// precision: the steps difference the model more finely than its single
-// precision resolves, and in a long flat valley they stop short of the
-// bottom on the rounded values. Each call counts and polls as the
-// objective's do, and every 200th shows and plots the objective's own value
-// as the objective does. Returns the objective's value at the polished set,
-// which it keeps as the best set when lower.
 // Each trial of the polish counts and polls as the objective's calls do,
 // and every 200th shows and plots the objective's own value. False on a
 // cancel; the trial's values are then in the record.
@@ -261,9 +253,19 @@ class pulse_columns {
   const deconv_display& display_;
   std::vector<double>& above_;
   std::vector<double>& below_;
-  std::vector<std::size_t> row_;       // each point's row among the residuals, and their count
+  std::vector<std::size_t> row_;  // each point's row among the residuals, and their count
 };
 
+// A search's best vertex polished by least-squares steps on the same
+// weighted residuals as the objective's, but of the model in double
+// precision: the steps difference the model more finely than its single
+// precision resolves, and in a long flat valley they stop short of the
+// bottom on the rounded values. Each call counts and polls as the
+// objective's do, and every 200th shows and plots the objective's own value
+// as the objective does. A model not searched whole has its pulses'
+// columns of the Jacobian formed from each pulse alone. Returns the
+// objective's value at the polished set, which it keeps as the best set when
+// lower.
 double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
                      int& stop, const polish_limits& limits) {
   std::vector<double> C;

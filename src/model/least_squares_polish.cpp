@@ -140,7 +140,8 @@ void column_products(const jacobian& jac, std::size_t j, double* a) {
   // The rows column k shares with column j.
   const auto shared = [&](std::size_t k) {
     const row_range rk = jac.rows[k];
-    return row_range{std::max(rk.first, rj.first), std::max(std::max(rk.first, rj.first), std::min(rk.last, rj.last))};
+    const std::size_t first = std::max(rk.first, rj.first);
+    return row_range{first, std::max(first, std::min(rk.last, rj.last))};
   };
   std::size_t k = 0;
   for (; k + 3 <= j; k += 4) {
@@ -152,7 +153,9 @@ void column_products(const jacobian& jac, std::size_t j, double* a) {
     }
     hi = std::max(lo, hi);
     double sums[4];
-    for (std::size_t c = 0; c < 4; ++c) sums[c] = add_products(jac, k + c, j, r[c].first, std::min(lo, r[c].last), 0.0);
+    for (std::size_t c = 0; c < 4; ++c) {
+      sums[c] = add_products(jac, k + c, j, r[c].first, std::min(lo, r[c].last), 0.0);
+    }
     const double *c0 = jac.column(k), *c1 = jac.column(k + 1), *c2 = jac.column(k + 2), *c3 = jac.column(k + 3);
     const double* cj = jac.column(j);
     const std::size_t f0 = jac.rows[k].first, f1 = jac.rows[k + 1].first, f2 = jac.rows[k + 2].first,
@@ -175,6 +178,10 @@ void column_products(const jacobian& jac, std::size_t j, double* a) {
   }
 }
 
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double e) { return std::isfinite(e); });
+}
+
 // The step of the normal equations (A + damping I) delta = g; false when
 // the matrix cannot be factored.
 bool damped_step(const std::vector<double>& A, const std::vector<double>& g, double damping, std::vector<double>& delta,
@@ -184,11 +191,7 @@ bool damped_step(const std::vector<double>& A, const std::vector<double>& g, dou
   for (int j = 0; j < n; ++j) work_matrix[static_cast<std::size_t>(j) * (n + 1)] += damping;
   int ok = 1;
   CHOLESKY_FACTOR(work_matrix, delta, g, n, ok, u, w, negative_pivot::fail);
-  if (ok != 1) return false;
-  for (double d : delta) {
-    if (!std::isfinite(d)) return false;
-  }
-  return true;
+  return ok == 1 && all_finite(delta);
 }
 
 double norm(const std::vector<double>& v) {
@@ -227,6 +230,7 @@ bool trust_region_step(const std::vector<double>& A, const std::vector<double>& 
     // one; d|delta|/d damping = -delta'q / |delta|.
     if (g.size() >= 2) {
       CHOLESKY_SOLVE(u, q, delta, static_cast<int>(g.size()), w);
+      if (!all_finite(q)) return true;
     } else if (!damped_step(A, delta, damping, q, work_matrix, u, w)) {
       return true;
     }
