@@ -69,12 +69,12 @@ def exponent(samples, seconds):
 
 def main():
     args = sys.argv[1:]
-    hours = [int(h) for h in quillotan_grid.option(args, '--hours', '24,48,96,192').split(',')]
-    kind = quillotan_grid.option(args, '--kind', 'one_hl')
-    seeds = [int(s) for s in quillotan_grid.option(args, '--seeds', '1').split(',')]
-    jobs = int(quillotan_grid.option(args, '--jobs', '3'))
-    cpus = [int(c) for c in quillotan_grid.option(args, '--cpus', '5,6,7').split(',')]
-    timeout = float(quillotan_grid.option(args, '--timeout', '900'))
+    hours = [int(h) for h in pulse_grid.option(args, '--hours', '24,48,96,192').split(',')]
+    kind = pulse_grid.option(args, '--kind', 'one_hl')
+    seeds = [int(s) for s in pulse_grid.option(args, '--seeds', '1').split(',')]
+    jobs = int(pulse_grid.option(args, '--jobs', '3'))
+    cpus = [int(c) for c in pulse_grid.option(args, '--cpus', '5,6,7').split(',')]
+    timeout = float(pulse_grid.option(args, '--timeout', '900'))
     if len(args) < 2:
         sys.exit(__doc__)
     folder = os.path.abspath(args[0])

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -76,7 +77,7 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& di
 double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
   const bool display_call = fit.calls % kDisplayEvery == 1;
   const bool show_texts = display_call && display.show_text;
-  PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag);
+  PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag, fit.held_pulses);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
     return fit.last_value;
@@ -179,30 +180,108 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
   return fit_results_listing(work.record, run.layout, work.labels, letters, work.rms_weighted * work.rms_weighted);
 }
 
+// Each trial of the polish counts and polls as the objective's calls do,
+// and every 200th shows and plots the objective's own value. False on a
+// cancel; the trial's values are then in the record.
+bool begin_polish_call(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+                       std::span<const double> trial, int& stop) {
+  if (!begin_fit_call(fit, work, display, trial, stop)) return false;
+  if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
+  return true;
+}
+
+// Whether the fit's model is one that the searches take whole: the
+// polish's columns then difference the whole model, whose cost is small.
+bool searched_in_whole(const deconv_fit& fit) { return fit.layout.last_parameter() <= kLargestSearchInWhole; }
+
+// The polish's columns of the Jacobian in a pulse's position or log height:
+// the difference of that pulse's terms alone at the two trial sets, over the
+// points it reaches, the other pulses' terms cancelling from it. A column
+// then costs the burst of one pulse, not two evaluations of every pulse at
+// every point.
+class pulse_columns {
+ public:
+  pulse_columns(deconv_fit& fit, deconv_work& work, const deconv_display& display)
+      : fit_(fit), work_(work), display_(display), above_(zeros(0)), below_(zeros(1)) {
+    // The residuals are those of the points with REPS > 0, in order.
+    const std::size_t count = std::min(work.quick.x.size(), work.points.size());
+    row_.resize(count + 1);
+    for (std::size_t i = 0; i < count; ++i) row_[i + 1] = row_[i] + (work.quick.reps[i] > 0 ? 1 : 0);
+  }
+
+  bool operator()(std::span<const double> above, std::span<const double> below, std::size_t j,
+                  column_difference& d, int& stop) {
+    const int k = fit_.searched[j];
+    if (k < fit_.layout.kPk || k > fit_.layout.last_parameter()) return false;
+    const int p = (k - fit_.layout.kPk) / 2 + 1;
+    int first_above = 0, last_above = 0, first_below = 0, last_below = 0;
+    if (!terms_at(above, p, above_, first_above, last_above, stop)) return false;
+    const bool formed = terms_at(below, p, below_, first_below, last_below, stop);
+    if (formed) {
+      const std::size_t first = static_cast<std::size_t>(std::min(first_above, first_below));
+      const std::size_t last =
+          std::min(static_cast<std::size_t>(std::max(last_above, last_below)), row_.size() - 1);
+      d.first = row_[std::min(first, last)];
+      d.values.clear();
+      for (std::size_t i = first; i < last; ++i) {
+        if (work_.quick.reps[i] > 0) d.values.push_back(-(above_[i] - below_[i]) / work_.quick.dy[i]);
+      }
+    }
+    std::fill(above_.begin() + first_above, above_.begin() + last_above, 0.0);
+    std::fill(below_.begin() + first_below, below_.begin() + last_below, 0.0);
+    return formed;
+  }
+
+ private:
+  bool terms_at(std::span<const double> trial, int p, std::vector<double>& terms, int& first, int& last, int& stop) {
+    return begin_polish_call(fit_, work_, display_, trial, stop) &&
+           pulse_terms_in_double(work_.quick.times, fit_.layout, work_.record, p, terms, first, last);
+  }
+
+  // The thread's lists of the terms at each time, zeros outside a
+  // column's points between columns, kept from one polish to the next (a
+  // fit polishes often).
+  std::vector<double>& zeros(int list) const {
+    thread_local std::array<std::vector<double>, 2> kept;
+    std::vector<double>& terms = kept[static_cast<std::size_t>(list)];
+    terms.resize(work_.quick.times.size());
+    return terms;
+  }
+
+  deconv_fit& fit_;
+  deconv_work& work_;
+  const deconv_display& display_;
+  std::vector<double>& above_;
+  std::vector<double>& below_;
+  std::vector<std::size_t> row_;  // each point's row among the residuals, and their count
+};
+
 // A search's best vertex polished by least-squares steps on the same
 // weighted residuals as the objective's, but of the model in double
 // precision: the steps difference the model more finely than its single
 // precision resolves, and in a long flat valley they stop short of the
 // bottom on the rounded values. Each call counts and polls as the
 // objective's do, and every 200th shows and plots the objective's own value
-// as the objective does. Returns the objective's value at the polished set,
-// which it keeps as the best set when lower.
+// as the objective does. A model not searched whole has its pulses'
+// columns of the Jacobian formed from each pulse alone. Returns the
+// objective's value at the polished set, which it keeps as the best set when
+// lower.
 double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
                      int& stop, const polish_limits& limits) {
   std::vector<double> C;
   const std::size_t points = work.points.size();
+  pulse_columns columns(fit, work, display);
   least_squares_polish(
       x,
       [&](std::span<const double> trial, std::vector<double>& r, int& trial_stop) {
-        if (!begin_fit_call(fit, work, display, trial, trial_stop)) return false;
-        if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
+        if (!begin_polish_call(fit, work, display, trial, trial_stop)) return false;
         pulse_model_in_double(work.quick.times, fit.layout, work.record, C, work.model_error_flag);
         if (work.model_error_flag != 0) return false;
         quick_weighted_residuals_in_double(work.quick, std::span<const double>(C).first(std::min(C.size(), points)),
                                            r);
         return !r.empty();
       },
-      stop, limits);
+      stop, limits, searched_in_whole(fit) ? column_function{} : std::ref(columns));
   if (stop != 0) return kFailedEvaluation;
   return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
 }
@@ -241,8 +320,22 @@ void take_second_path(deconv_fit& fit, deconv_work& work, const deconv_display& 
 // fits from the best set they met.
 void polish_every_parameter(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
   fit.searched = fit.index;
+  fit.held_pulses.clear();
   std::vector<double> x = searched_best_values(fit);
   polish_vertex(fit, work, display, x, fit.abort, fit.polish);
+}
+
+// The pulses none of whose parameters the fit's searches vary.
+std::vector<char> pulses_held(const deconv_fit& fit) {
+  std::vector<char> held(static_cast<std::size_t>(std::max(fit.layout.nPk, 0)) + 1, 0);
+  for (int p = 1; p <= fit.layout.nPk; ++p) {
+    const auto searched = [&](int k) {
+      return std::find(fit.searched.begin(), fit.searched.end(), k) != fit.searched.end();
+    };
+    held[static_cast<std::size_t>(p)] =
+        !searched(fit.layout.position_index(p)) && !searched(fit.layout.log_height_index(p));
+  }
+  return held;
 }
 
 }  // namespace
@@ -333,6 +426,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::spa
     fit.searched = fit.index;
     searched_start = fit.values;
   }
+  if (fit.searched.size() < fit.index.size()) fit.held_pulses = pulses_held(fit);
   const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
   fit.start = simplex_start_vertices(static_cast<int>(fit.searched.size()), searched_start, fit.searched,
                                      work.labels, dt, random);

@@ -138,6 +138,10 @@ struct deconv_fit {
   // in the fit's scope): the others are held in the searches and polished
   // with them after.
   std::vector<int> searched;
+  // Element p non-zero for a pulse p none of whose parameters the searches
+  // vary: the quick model sums such pulses once (empty when every fitted
+  // parameter is searched).
+  std::vector<char> held_pulses;
   std::string refusal;        // why the fit is refused, or ""
   std::string refusal_line;   // the listing's line for it
   std::string refusal_reason; // the reason in full, or "" when the refusal says all

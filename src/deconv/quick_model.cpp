@@ -19,8 +19,8 @@ quick_arrays make_quick_arrays(std::span<const data_point> points) {
 }
 
 void PULSE_MODEL_QUICK(const quick_arrays& quick, const pulse_model_layout& layout, const data_set_record& record,
-                       std::span<data_point> points, int& error) {
-  pulse_model_at_times(quick.times, layout, record, points, error);
+                       std::span<data_point> points, int& error, std::span<const char> held_pulses) {
+  pulse_model_at_times(quick.times, layout, record, points, error, held_pulses);
 }
 
 namespace {

@@ -26,8 +26,9 @@ quick_arrays make_quick_arrays(std::span<const data_point> points);
 // times, with the counts the fit copied and the half-lives in single
 // precision, into FX1 of the first npts points. error 1 on a failed
 // evaluation (the failing point and every later one keep their FX1).
+// held_pulses as pulse_model_at_times takes it.
 void PULSE_MODEL_QUICK(const quick_arrays& quick, const pulse_model_layout& layout, const data_set_record& record,
-                       std::span<data_point> points, int& error);
+                       std::span<data_point> points, int& error, std::span<const char> held_pulses = {});
 
 // The RMS weighted residual sqrt(|SS / n|) over the points with REPS > 0,
 // each residual (y - FX1) / dy in single precision and summed in double.

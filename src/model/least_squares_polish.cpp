@@ -22,58 +22,164 @@ double sum_of_squares(const std::vector<double>& r) {
   return s;
 }
 
-// The central-difference Jacobian, column after column (J(i, j) at
-// j * m + i); false when a column cannot be evaluated or a stop was asked.
+// The rows where a column of the Jacobian may differ from 0: first..last-1.
+struct row_range {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// The rows of column c (m rows) between its first and last entry that is
+// not 0.
+row_range nonzero_rows(const double* c, std::size_t m) {
+  std::size_t first = 0;
+  while (first < m && c[first] == 0.0) ++first;
+  std::size_t last = m;
+  while (last > first && c[last - 1] == 0.0) --last;
+  return {first, last};
+}
+
+// The central-difference Jacobian (m rows, n columns), each column kept only
+// over its rows that may differ from 0 (the others are 0), one column after
+// another. It is kept on the thread from one Jacobian to the next: a fit
+// polishes again and again, and a column of a pulse covers only the points
+// after it.
+struct jacobian {
+  std::vector<double> values;
+  std::vector<std::size_t> offset;  // column j's row rows[j].first lies at values[offset[j]]
+  std::vector<row_range> rows;
+
+  // Entry (i, j) for a row i of rows[j].
+  double at(std::size_t i, std::size_t j) const { return values[offset[j] + i - rows[j].first]; }
+  // Column j's values from its first row on.
+  const double* column(std::size_t j) const { return values.data() + offset[j]; }
+
+  // Appends column j: the differences from[0..count-1] of rows
+  // first..first+count-1 over the divisor.
+  void append(std::size_t j, const double* from, std::size_t first, std::size_t count, double divisor) {
+    offset[j] = values.size();
+    rows[j] = {first, first + count};
+    for (std::size_t i = 0; i < count; ++i) values.push_back(from[i] / divisor);
+  }
+};
+
+// Column j of the central-difference Jacobian (m rows) appended to jac, by
+// the caller's column function where it forms it, else from the residuals
+// at both trial sets. x(j) is moved and put back. False when the column
+// cannot be evaluated or a stop was asked.
+bool jacobian_column(std::span<double> x, std::size_t j, std::size_t m, const residual_function& residuals,
+                     const column_function& column, std::vector<double>& below_x, jacobian& jac, int& stop) {
+  const double saved = x[j];
+  const double h = kDifferenceStep * std::max(std::fabs(saved), 1.0);
+  x[j] = saved + h;
+  const double step = x[j] - saved;
+  if (column) {
+    thread_local column_difference d;
+    below_x[j] = saved - step;
+    const bool formed = column(x, below_x, j, d, stop);
+    below_x[j] = saved;
+    if (stop != 0) {
+      x[j] = saved;
+      return false;
+    }
+    if (formed && d.first + d.values.size() <= m) {
+      x[j] = saved;
+      jac.append(j, d.values.data(), d.first, d.values.size(), 2.0 * step);
+      return true;
+    }
+  }
+  thread_local std::vector<double> above, below;
+  bool ok = residuals(x, above, stop) && stop == 0;
+  if (ok) {
+    x[j] = saved - step;
+    ok = residuals(x, below, stop) && stop == 0;
+  }
+  x[j] = saved;
+  if (!ok || above.size() != m || below.size() != m) return false;
+  for (std::size_t i = 0; i < m; ++i) above[i] -= below[i];
+  const row_range nonzero = nonzero_rows(above.data(), m);
+  jac.append(j, above.data() + nonzero.first, nonzero.first, nonzero.last - nonzero.first, 2.0 * step);
+  return true;
+}
+
+// The Jacobian at x; false when a column cannot be evaluated or a stop was
+// asked.
 bool central_jacobian(std::span<double> x, const std::vector<double>& r, const residual_function& residuals,
-                      std::vector<double>& J, int& stop) {
+                      const column_function& column, jacobian& jac, int& stop) {
   const std::size_t m = r.size();
   const std::size_t n = x.size();
-  J.assign(m * n, 0.0);
-  std::vector<double> above, below;
+  jac.values.clear();
+  // Room for every entry at once: a column is appended without moving the
+  // others, and only the pages the columns reach are taken.
+  jac.values.reserve(m * n);
+  jac.offset.assign(n, 0);
+  jac.rows.assign(n, {});
+  std::vector<double> below_x(x.begin(), x.end());
   for (std::size_t j = 0; j < n; ++j) {
-    const double saved = x[j];
-    const double h = kDifferenceStep * std::max(std::fabs(saved), 1.0);
-    x[j] = saved + h;
-    const double step = x[j] - saved;
-    bool ok = residuals(x, above, stop) && stop == 0;
-    if (ok) {
-      x[j] = saved - step;
-      ok = residuals(x, below, stop) && stop == 0;
-    }
-    x[j] = saved;
-    if (!ok || above.size() != m || below.size() != m) return false;
-    for (std::size_t i = 0; i < m; ++i) J[j * m + i] = (above[i] - below[i]) / (2.0 * step);
+    if (!jacobian_column(x, j, m, residuals, column, below_x, jac, stop)) return false;
   }
   return true;
 }
 
-// a[k] = the product of columns k and j of J (m rows each) for k <= j, each
-// summed in the order of the rows. Four sums are formed side by side: each
-// waits on its own previous addition only, so the four take the time of one.
-void column_products(const double* J, std::size_t m, int j, double* a) {
-  const double* cj = J + static_cast<std::size_t>(j) * m;
-  auto column = [&](int k) { return J + static_cast<std::size_t>(k) * m; };
-  int k = 0;
+// sum plus the products of columns k and j over rows from..to-1, added in
+// the order of the rows.
+double add_products(const jacobian& jac, std::size_t k, std::size_t j, std::size_t from, std::size_t to, double sum) {
+  const double* ck = jac.column(k);
+  const double* cj = jac.column(j);
+  const std::size_t fk = jac.rows[k].first, fj = jac.rows[j].first;
+  for (std::size_t i = from; i < to; ++i) sum += ck[i - fk] * cj[i - fj];
+  return sum;
+}
+
+// a[k] = the product of columns k and j for k <= j, each summed in the order
+// of the rows where both may differ from 0 (the others add products of 0).
+// Over the rows that four columns share with j, four sums are formed side
+// by side: each waits on its own previous addition only, so the four take
+// the time of one.
+void column_products(const jacobian& jac, std::size_t j, double* a) {
+  const row_range rj = jac.rows[j];
+  // The rows column k shares with column j.
+  const auto shared = [&](std::size_t k) {
+    const row_range rk = jac.rows[k];
+    const std::size_t first = std::max(rk.first, rj.first);
+    return row_range{first, std::max(first, std::min(rk.last, rj.last))};
+  };
+  std::size_t k = 0;
   for (; k + 3 <= j; k += 4) {
-    const double *c0 = column(k), *c1 = column(k + 1), *c2 = column(k + 2), *c3 = column(k + 3);
-    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-      a0 += c0[i] * cj[i];
-      a1 += c1[i] * cj[i];
-      a2 += c2[i] * cj[i];
-      a3 += c3[i] * cj[i];
+    const row_range r[4] = {shared(k), shared(k + 1), shared(k + 2), shared(k + 3)};
+    std::size_t lo = rj.first, hi = rj.last;
+    for (const row_range& rk : r) {
+      lo = std::max(lo, rk.first);
+      hi = std::min(hi, rk.last);
     }
-    a[k] = a0;
-    a[k + 1] = a1;
-    a[k + 2] = a2;
-    a[k + 3] = a3;
+    hi = std::max(lo, hi);
+    double sums[4];
+    for (std::size_t c = 0; c < 4; ++c) {
+      sums[c] = add_products(jac, k + c, j, r[c].first, std::min(lo, r[c].last), 0.0);
+    }
+    const double *c0 = jac.column(k), *c1 = jac.column(k + 1), *c2 = jac.column(k + 2), *c3 = jac.column(k + 3);
+    const double* cj = jac.column(j);
+    const std::size_t f0 = jac.rows[k].first, f1 = jac.rows[k + 1].first, f2 = jac.rows[k + 2].first,
+                      f3 = jac.rows[k + 3].first, fj = rj.first;
+    double a0 = sums[0], a1 = sums[1], a2 = sums[2], a3 = sums[3];
+    for (std::size_t i = lo; i < hi; ++i) {
+      a0 += c0[i - f0] * cj[i - fj];
+      a1 += c1[i - f1] * cj[i - fj];
+      a2 += c2[i - f2] * cj[i - fj];
+      a3 += c3[i - f3] * cj[i - fj];
+    }
+    const double middle[4] = {a0, a1, a2, a3};
+    for (std::size_t c = 0; c < 4; ++c) {
+      a[k + c] = add_products(jac, k + c, j, std::max(hi, r[c].first), r[c].last, middle[c]);
+    }
   }
   for (; k <= j; ++k) {
-    const double* ck = column(k);
-    double sum = 0.0;
-    for (std::size_t i = 0; i < m; ++i) sum += ck[i] * cj[i];
-    a[k] = sum;
+    const row_range rk = shared(k);
+    a[k] = add_products(jac, k, j, rk.first, rk.last, 0.0);
   }
+}
+
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double e) { return std::isfinite(e); });
 }
 
 // The step of the normal equations (A + damping I) delta = g; false when
@@ -85,11 +191,7 @@ bool damped_step(const std::vector<double>& A, const std::vector<double>& g, dou
   for (int j = 0; j < n; ++j) work_matrix[static_cast<std::size_t>(j) * (n + 1)] += damping;
   int ok = 1;
   CHOLESKY_FACTOR(work_matrix, delta, g, n, ok, u, w, negative_pivot::fail);
-  if (ok != 1) return false;
-  for (double d : delta) {
-    if (!std::isfinite(d)) return false;
-  }
-  return true;
+  return ok == 1 && all_finite(delta);
 }
 
 double norm(const std::vector<double>& v) {
@@ -124,8 +226,14 @@ bool trust_region_step(const std::vector<double>& A, const std::vector<double>& 
     } else {
       high = damping;
     }
-    // q = (A + damping I)^-1 delta; d|delta|/d damping = -delta'q / |delta|.
-    if (!damped_step(A, delta, damping, q, work_matrix, u, w)) return true;
+    // q = (A + damping I)^-1 delta, by the factor just taken where there is
+    // one; d|delta|/d damping = -delta'q / |delta|.
+    if (g.size() >= 2) {
+      CHOLESKY_SOLVE(u, q, delta, static_cast<int>(g.size()), w);
+      if (!all_finite(q)) return true;
+    } else if (!damped_step(A, delta, damping, q, work_matrix, u, w)) {
+      return true;
+    }
     double dq = 0.0;
     for (std::size_t j = 0; j < delta.size(); ++j) dq += delta[j] * q[j];
     double next = damping + (length / radius - 1.0) * length * length / std::max(dq, 1.0E-300);
@@ -146,7 +254,7 @@ double first_radius(std::span<const double> x) {
 }  // namespace
 
 double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop,
-                            const polish_limits& limits) {
+                            const polish_limits& limits, const column_function& column) {
   const int n = static_cast<int>(x.size());
   std::vector<double> r;
   if (n == 0 || !residuals(x, r, stop) || stop != 0) return HUGE_VAL;
@@ -154,17 +262,22 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
   double S = sum_of_squares(r);
   double radius = first_radius(x);
   double S_at_first_radius = S;
-  std::vector<double> J, A(static_cast<std::size_t>(n) * n), g(n), delta(n), u(A.size()), w(n), q(n), work_matrix;
-  std::vector<double> trial(n), rt;
+  // The matrices are kept on the thread: a polish of many parameters would
+  // otherwise take their pages afresh at every call.
+  thread_local std::vector<double> A, u, work_matrix;
+  A.resize(static_cast<std::size_t>(n) * n);
+  u.resize(A.size());
+  std::vector<double> g(n), delta(n), w(n), q(n), trial(n), rt;
+  thread_local jacobian jac;
   for (int step = 0; step < limits.most_steps; ++step) {
-    if (!central_jacobian(x, r, residuals, J, stop)) return S;
+    if (!central_jacobian(x, r, residuals, column, jac, stop)) return S;
     // The normal equations J'J delta = -J'r (only the upper triangle is read).
     for (int j = 0; j < n; ++j) {
-      const double* cj = J.data() + static_cast<std::size_t>(j) * m;
+      const auto c = static_cast<std::size_t>(j);
       double gj = 0.0;
-      for (std::size_t i = 0; i < m; ++i) gj += cj[i] * r[i];
+      for (std::size_t i = jac.rows[c].first; i < jac.rows[c].last; ++i) gj += jac.at(i, c) * r[i];
       g[j] = -gj;
-      column_products(J.data(), m, j, A.data() + static_cast<std::size_t>(j) * n);
+      column_products(jac, c, A.data() + c * static_cast<std::size_t>(n));
     }
     bool lowered = false;
     double gain = 0.0;

@@ -35,7 +35,22 @@ struct polish_limits {
   bool thorough = false;
   double radius_accuracy = 0.1;
 };
+//
+// column, when given, forms a column of the Jacobian's differences itself
+// where it can do so for less than two evaluations of every residual:
+// column(above, below, j, d, stop) receives the trial sets of the central
+// difference in parameter j and puts r(above) - r(below) into d.values from
+// row d.first on (the other rows' differences being 0); false where it
+// cannot, the polish then evaluating the residuals at both sets. The
+// normal equations' products run only over the rows where both columns
+// differ from 0.
+struct column_difference {
+  std::size_t first = 0;
+  std::vector<double> values;
+};
+using column_function = std::function<bool(std::span<const double> above, std::span<const double> below,
+                                           std::size_t j, column_difference& d, int& stop)>;
 double least_squares_polish(std::span<double> x, const residual_function& residuals, int& stop,
-                            const polish_limits& limits = {});
+                            const polish_limits& limits = {}, const column_function& column = {});
 
 }  // namespace tervalix

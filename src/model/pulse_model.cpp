@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -739,14 +740,17 @@ class kept_bursts {
   // fail. Returns the point where an exponent passes 40, or fail.
   // The fit's quick model and its polish keep tables of their own (table 0
   // and 1), each one a component.
+  // held_pulses (element p non-zero for pulse p) names the pulses a
+  // fit's search holds: their terms are added through their sum, ahead of
+  // the others'.
   template <typename AddBurst>
   static int add(int table_set, int component, std::span<const model_pulse> pulses, const AddBurst& add_burst,
                  const burst_shared& shared, const burst_exponentials& exponentials, const pulse_model_times& times,
-                 int fail, std::vector<double>& C) {
+                 int fail, std::vector<double>& C, std::span<const char> held_pulses) {
     thread_local std::array<std::array<kept_bursts, kMaxEliminationComponents>, 2> kept;
     kept_bursts& table = kept[static_cast<std::size_t>(table_set)][static_cast<std::size_t>(component)];
     table.take_shared(shared, times.serial(), C.size());
-    return table.evaluate(pulses, add_burst, exponentials, times.values(), fail, C);
+    return table.evaluate(pulses, add_burst, exponentials, times.values(), fail, C, held_pulses);
   }
 
  private:
@@ -770,13 +774,14 @@ class kept_bursts {
 
   void forget() {
     for (pulse_terms& p : pulses_) p.kept = false;
+    held_kept_ = false;
   }
 
   static bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
   template <typename AddBurst>
   int evaluate(std::span<const model_pulse> pulses, const AddBurst& add_burst, const burst_exponentials& exponentials,
-               const std::vector<double>& t, int fail, std::vector<double>& C) {
+               const std::vector<double>& t, int fail, std::vector<double>& C, std::span<const char> held_pulses) {
     thread_local std::vector<weighted_burst> changed;
     changed.clear();
     for (const model_pulse& pulse : pulses) {
@@ -809,17 +814,60 @@ class kept_bursts {
       forget();
       return end;
     }
+    const auto held = [&](const model_pulse& pulse) {
+      const auto p = static_cast<std::size_t>(pulse.number);
+      return p < held_pulses.size() && held_pulses[p] != 0;
+    };
+    if (!held_pulses.empty()) add_held_sum(pulses, held, C);
     for (const model_pulse& pulse : pulses) {
+      if (held(pulse)) continue;
       const pulse_terms& kept = pulses_[static_cast<std::size_t>(pulse.number)];
       for (int j = kept.first; j < kept.last; ++j) C[j] += kept.terms[j];
     }
     return fail;
   }
 
+  // Adds the held pulses' terms to C through their sum, formed in the
+  // pulses' order and kept while they stand where they stood: a search of a
+  // few pulses then adds the others' at one pass, whatever their number. The
+  // sum depends only on those pulses, so that every evaluation of the same
+  // values gives the same bits.
+  template <typename Held>
+  void add_held_sum(std::span<const model_pulse> pulses, const Held& held, std::vector<double>& C) {
+    thread_local std::vector<model_pulse> now;
+    now.clear();
+    std::copy_if(pulses.begin(), pulses.end(), std::back_inserter(now), held);
+    const auto same = [](const model_pulse& a, const model_pulse& b) {
+      return a.number == b.number && same_bits(a.position, b.position) && same_bits(a.log_height, b.log_height);
+    };
+    if (!held_kept_ || !std::equal(now.begin(), now.end(), held_.begin(), held_.end(), same)) {
+      held_sum_.assign(n_, 0.0);
+      held_first_ = static_cast<int>(n_);
+      held_last_ = 0;
+      for (const model_pulse& pulse : now) {
+        const pulse_terms& kept = pulses_[static_cast<std::size_t>(pulse.number)];
+        for (int j = kept.first; j < kept.last; ++j) held_sum_[j] += kept.terms[j];
+        if (kept.first >= kept.last) continue;
+        held_first_ = std::min(held_first_, kept.first);
+        held_last_ = std::max(held_last_, kept.last);
+      }
+      held_.assign(now.begin(), now.end());
+      held_kept_ = true;
+    }
+    for (int j = held_first_; j < held_last_; ++j) C[j] += held_sum_[j];
+  }
+
   burst_shared shared_;
   std::uint64_t serial_ = 0;  // no times' serial number: nothing kept
   std::size_t n_ = 0;
   std::vector<pulse_terms> pulses_;  // by pulse number
+  // The held pulses and the sum of their terms at points
+  // held_first_..held_last_-1, while held_kept_.
+  bool held_kept_ = false;
+  std::vector<model_pulse> held_;
+  std::vector<double> held_sum_;
+  int held_first_ = 0;
+  int held_last_ = 0;
 };
 
 // The model's concentration at the first n times into C[0..n-1]; returns
@@ -830,7 +878,7 @@ class kept_bursts {
 // depend on the loops running over components and pulses first.
 int model_concentrations(const pulse_model_times& times, int n, const pulse_model_layout& layout,
                          const data_set_record& record, model_rounding rounding, std::vector<double>& C,
-                         int& error_flag) {
+                         int& error_flag, std::span<const char> held_pulses = {}) {
   const auto f = component_fractions(layout, record, rounding);
   std::array<double, kMaxEliminationComponents> half_lives{};
   for (int i = 1; i <= layout.nHL; ++i) {
@@ -876,7 +924,7 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
     // of its pulses holds the others.
     if (ascending && rounding != model_rounding::kCurve && fail == n) {
       fail = kept_bursts::add(rounding == model_rounding::kQuick ? 0 : 1, i - 1, pulses, add_burst,
-                              burst_shared(SD, HL, fraction), decays.bursts(), times, fail, C);
+                              burst_shared(SD, HL, fraction), decays.bursts(), times, fail, C, held_pulses);
       continue;
     }
     thread_local std::vector<weighted_burst> bursts;
@@ -895,10 +943,10 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
 // 0..n-1. A failing point and every later one keep their FX1.
 void evaluate_model(const pulse_model_times& times, int n, std::span<data_point> points,
                     const pulse_model_layout& layout, const data_set_record& record, model_rounding rounding,
-                    int& error_flag) {
+                    int& error_flag, std::span<const char> held_pulses = {}) {
   // The sums, kept on the thread so that an evaluation allocates nothing.
   thread_local std::vector<double> C;
-  const int fail = model_concentrations(times, n, layout, record, rounding, C, error_flag);
+  const int fail = model_concentrations(times, n, layout, record, rounding, C, error_flag, held_pulses);
   for (int j = 0; j < fail; ++j) points[j].FX1 = static_cast<float>(C[j]);
   if (fail < n) error_flag = 1;
 }
@@ -919,7 +967,8 @@ void PULSE_MODEL_CURVE(std::span<data_point> points, const data_set_record& reco
 }
 
 void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layout& layout,
-                          const data_set_record& record, std::span<data_point> points, int& error_flag) {
+                          const data_set_record& record, std::span<data_point> points, int& error_flag,
+                          std::span<const char> held_pulses) {
   error_flag = 0;
   if (!pulse_model_layout_usable(layout)) {
     error_flag = 1;
@@ -929,10 +978,12 @@ void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layo
     // Only the times of the points held count, also for their order.
     const std::vector<double>& t = times.values();
     const pulse_model_times held(std::vector<double>(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(points.size())));
-    evaluate_model(held, static_cast<int>(held.size()), points, layout, record, model_rounding::kQuick, error_flag);
+    evaluate_model(held, static_cast<int>(held.size()), points, layout, record, model_rounding::kQuick, error_flag,
+                   held_pulses);
     return;
   }
-  evaluate_model(times, static_cast<int>(times.size()), points, layout, record, model_rounding::kQuick, error_flag);
+  evaluate_model(times, static_cast<int>(times.size()), points, layout, record, model_rounding::kQuick, error_flag,
+                 held_pulses);
 }
 
 void pulse_model_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
@@ -944,6 +995,38 @@ void pulse_model_in_double(const pulse_model_times& times, const pulse_model_lay
   }
   const int n = static_cast<int>(times.size());
   if (model_concentrations(times, n, layout, record, model_rounding::kNone, C, error_flag) < n) error_flag = 1;
+}
+
+bool pulse_terms_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
+                           const data_set_record& record, int p, std::vector<double>& D, int& first, int& last) {
+  const int n = static_cast<int>(times.size());
+  first = last = 0;
+  if (!times.ascending() || !pulse_model_layout_usable(layout) || p < 1 || p > layout.nPk || layout.nHL < 1 ||
+      D.size() != times.size())
+    return false;
+  const double log_height = record.ANSWER(layout.log_height_index(p));
+  const double SD = const_pulse_model_view(record).SD();
+  if (log_height > 35.0 || !(SD > 0.0)) return false;
+  if (log_height <= -35.0) return true;
+  const auto f = component_fractions(layout, record, model_rounding::kNone);
+  first = n;
+  for (int i = 1; i <= layout.nHL; ++i) {
+    const double HL = record.ANSWER(layout.half_life_index(i));
+    if (!(HL > 0.0)) break;
+    const component_exponentials& decays = component_exponentials::of(i - 1, kLn2Eight / HL, times);
+    if (decays.first_overflow() < n) break;
+    weighted_burst burst(burst_terms::widths(SD, HL), record.ANSWER(layout.position_index(p)),
+                         pulse_weight(f[i - 1], log_height, model_rounding::kNone), D.data());
+    const int end = add_bursts_at_ascending_times(std::span(&burst, 1), decays.bursts(), times.values(), n);
+    first = std::min(first, burst.first);
+    last = std::max({last, burst.first, burst.end, burst.stop});
+    if (end < n) break;
+    if (i == layout.nHL) return true;
+  }
+  // A failed evaluation leaves D as it was.
+  std::fill(D.begin() + std::min(first, last), D.begin() + last, 0.0);
+  first = last = 0;
+  return false;
 }
 
 int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& record) {

@@ -165,9 +165,14 @@ class pulse_model_times {
 // The same concentration at the given times, for a fit that keeps its own
 // copies: the counts come from layout (refused as read_pulse_model_layout
 // refuses them), the half-lives are rounded to single precision once per call, and the values
-// go into FX1 of the first points.
+// go into FX1 of the first points. held_pulses, when given, names the pulses
+// (element p non-zero for pulse p) that a fit's search holds where they are:
+// each point then adds their terms' sum, formed once for their values, before
+// the other pulses' terms (a sum of the same bits at every evaluation of the
+// same values and pulses held).
 void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layout& layout,
-                          const data_set_record& record, std::span<data_point> points, int& error_flag);
+                          const data_set_record& record, std::span<data_point> points, int& error_flag,
+                          std::span<const char> held_pulses = {});
 
 // The same concentration at every time in double precision throughout (the
 // half-lives, fractions and pulse heights as the record holds them), into
@@ -176,6 +181,17 @@ void pulse_model_at_times(const pulse_model_times& times, const pulse_model_layo
 // it (C then holds no usable values).
 void pulse_model_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
                            const data_set_record& record, std::vector<double>& C, int& error_flag);
+
+// The terms pulse p (1..nPk) adds to pulse_model_in_double's concentration,
+// summed over the components, at rising times: added to D, which holds a
+// zero for each time, at points first..last-1 (first = last when the pulse
+// adds nothing). A fit's polish differences these alone where it moves only
+// that pulse: the other pulses' terms cancel from the difference. False,
+// with D as it was, when the times do not rise or the pulse's evaluation
+// fails (an exponent past 40, a log height above 35, a width that is not
+// positive): the caller then evaluates the whole model.
+bool pulse_terms_in_double(const pulse_model_times& times, const pulse_model_layout& layout,
+                           const data_set_record& record, int p, std::vector<double>& D, int& first, int& last);
 
 // Model secretion rate at every point's X into FX2. Returns 0, or 1 when the
 // record's counts or indexes are unusable (then nothing is written).

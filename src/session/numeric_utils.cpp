@@ -251,6 +251,11 @@ void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<c
       }
     }
   }
+  CHOLESKY_SOLVE(u, x, b, n, w);
+}
+
+void CHOLESKY_SOLVE(std::span<double> u, std::span<double> x, std::span<const double> b, int n, std::span<double> w) {
+  const column_matrix U{u, n};
   // Forward substitution U'w = b, then back substitution U x = w.
   at1(w, 1) = at1(b, 1) / U(1, 1);
   for (int i = 2; i <= n; ++i) {

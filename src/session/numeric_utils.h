@@ -116,4 +116,8 @@ void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<c
                      std::span<double> u, std::span<double> w,
                      negative_pivot rule = negative_pivot::take_magnitude);
 
+// Solves A x = b again, for another b, by the factor U that CHOLESKY_FACTOR
+// left in u for n >= 2; w receives the forward-substitution vector.
+void CHOLESKY_SOLVE(std::span<double> u, std::span<double> x, std::span<const double> b, int n, std::span<double> w);
+
 }  // namespace tervalix

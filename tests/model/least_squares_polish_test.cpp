@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -82,6 +83,59 @@ TEST(LeastSquaresPolish, AStopEndsItAtOnce) {
   EXPECT_EQ(stop, 1);
   EXPECT_EQ(fit.calls, 5);
   EXPECT_EQ(x, (std::vector<double>{5.0, 0.5, 1.0}));
+}
+
+// Two bumps on a level, each bump reaching three of twelve points: linear in
+// its heights and level, so that numpy.linalg.lstsq gives the minimum
+// (heights 2.60769231 and 1.80769231, level 0.96346154, sum of squares
+// 4.46615385). The caller forms the bumps' columns over their three points
+// alone; the level's it leaves to the polish.
+struct bumps_fit {
+  std::vector<double> y{1.1, 0.9, 2.6, 4.2, 2.4, 1.0, 1.2, 2.2, 3.1, 2.0, 0.8, 1.1};
+  int calls = 0;
+  static double bump(double u) { return std::max(0.0, 1.0 - u * u / 4.0); }
+  static double centre(std::size_t j) { return j == 0 ? 3.0 : 8.0; }
+  residual_function residuals() {
+    return [this](std::span<const double> p, std::vector<double>& r, int&) {
+      ++calls;
+      r.resize(y.size());
+      for (std::size_t i = 0; i < y.size(); ++i) {
+        const double t = static_cast<double>(i);
+        r[i] = (y[i] - (p[0] * bump(t - 3.0) + p[1] * bump(t - 8.0) + p[2])) / 0.5;
+      }
+      return true;
+    };
+  }
+  column_function columns() {
+    return [](std::span<const double> above, std::span<const double> below, std::size_t j, column_difference& d,
+              int&) {
+      if (j == 2) return false;
+      d.first = static_cast<std::size_t>(centre(j)) - 1;
+      d.values.clear();
+      for (std::size_t i = d.first; i < d.first + 3; ++i) {
+        d.values.push_back(-(above[j] - below[j]) * bump(static_cast<double>(i) - centre(j)) / 0.5);
+      }
+      return true;
+    };
+  }
+};
+
+TEST(LeastSquaresPolish, ColumnsTheCallerFormsReachTheSameMinimum) {
+  int calls[2] = {0, 0};
+  for (const bool caller_columns : {false, true}) {
+    bumps_fit fit;
+    std::vector<double> x = {1.0, 1.0, 0.0};
+    int stop = 0;
+    const double S = least_squares_polish(x, fit.residuals(), stop, {},
+                                          caller_columns ? fit.columns() : column_function{});
+    EXPECT_NEAR(S, 4.46615385, 1e-7) << caller_columns;
+    EXPECT_NEAR(x[0], 2.60769231, 1e-7) << caller_columns;
+    EXPECT_NEAR(x[1], 1.80769231, 1e-7) << caller_columns;
+    EXPECT_NEAR(x[2], 0.96346154, 1e-7) << caller_columns;
+    calls[caller_columns ? 1 : 0] = fit.calls;
+  }
+  // Each Jacobian differences the residuals for the level alone.
+  EXPECT_LT(2 * calls[1], calls[0]);
 }
 
 }  // namespace

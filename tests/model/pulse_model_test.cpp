@@ -440,6 +440,111 @@ TEST(PulseModelInDouble, SameBitsAsAFreshEvaluationAfterAnyChange) {
          {"the other moved", set(5, -101.0)}});
 }
 
+// A fit's polish differences one pulse's terms alone in place of the whole
+// model: moved in its position or log height, the model changes by what
+// that pulse's terms change, and not at all outside the points they cover.
+// With two components each adds its share; a pulse the model cannot
+// evaluate, or times that do not rise, leave the terms untouched.
+TEST(PulseTermsInDouble, APulsesTermsChangeAsTheWholeModel) {
+  std::vector<double> t;
+  for (int j = 0; j <= 144; ++j) t.push_back(10.0 * j);
+  const pulse_model_times times(t);
+  const std::vector<pulse> pulses{{95.0, 0.5}, {300.0, 1.1}, {302.0, 0.3}, {800.0, -0.4}, {1435.0, 0.8}};
+  struct move {
+    int index;  // the parameter moved, of pulse 2
+    double by;
+  };
+  for (const auto& [fractions, half_lives] :
+       {std::pair{std::vector<double>{}, std::vector<double>{45.0}},
+        std::pair{std::vector<double>{0.4}, std::vector<double>{20.0, 90.0}}}) {
+    data_set_record record = pulse_record(0.05, 2.0, 5.0, half_lives, fractions, pulses, 145);
+    pulse_model_layout layout;
+    ASSERT_TRUE(read_pulse_model_layout(record, layout));
+    for (const move m : {move{layout.position_index(2), 0.01}, move{layout.log_height_index(2), -0.001}}) {
+      std::vector<double> C0, C1, D0(t.size()), D1(t.size());
+      int error = -1, first0 = 0, last0 = 0, first1 = 0, last1 = 0;
+      pulse_model_in_double(times, layout, record, C0, error);
+      ASSERT_TRUE(pulse_terms_in_double(times, layout, record, 2, D0, first0, last0));
+      data_set_record moved = record;
+      moved.ANSWER(m.index) += m.by;
+      pulse_model_in_double(times, layout, moved, C1, error);
+      ASSERT_EQ(error, 0);
+      ASSERT_TRUE(pulse_terms_in_double(times, layout, moved, 2, D1, first1, last1));
+      const int first = std::min(first0, first1), last = std::max(last0, last1);
+      EXPECT_EQ(first, 27);  // six SDs before 300 minutes
+      for (int j = 0; j < static_cast<int>(t.size()); ++j) {
+        const double scale = std::fabs(C0[static_cast<std::size_t>(j)]);
+        EXPECT_NEAR(C1[j] - C0[j], D1[j] - D0[j], 1e-13 * scale) << "parameter " << m.index << ", point " << j;
+        if (j < first || j >= last) {
+          EXPECT_EQ(C1[j] - C0[j], 0.0) << j;
+          EXPECT_EQ(D0[j], 0.0) << j;
+        }
+      }
+    }
+  }
+  data_set_record too_high = pulse_record(0.05, 2.0, 5.0, {45.0}, {}, {{95.0, 36.0}}, 145);
+  data_set_record fine = pulse_record(0.05, 2.0, 5.0, {45.0}, {}, {{95.0, 0.5}}, 145);
+  pulse_model_layout layout;
+  ASSERT_TRUE(read_pulse_model_layout(fine, layout));
+  std::vector<double> D(t.size());
+  int first = -1, last = -1;
+  EXPECT_FALSE(pulse_terms_in_double(times, layout, too_high, 1, D, first, last));
+  // Half-life 1 and SD 10: the second component's burst passes an exponent
+  // of 40 before a pulse at 80 minutes, after the first component's terms.
+  std::vector<double> minutes;
+  for (int j = 0; j <= 100; ++j) minutes.push_back(j);
+  data_set_record failing = pulse_record(0.05, 2.0, 10.0, {45.0, 1.0}, {0.5}, {{80.0, 0.1}}, 101);
+  ASSERT_TRUE(read_pulse_model_layout(failing, layout));
+  std::vector<double> M(minutes.size());
+  EXPECT_FALSE(pulse_terms_in_double(pulse_model_times(minutes), layout, failing, 1, M, first, last));
+  EXPECT_EQ(M, std::vector<double>(minutes.size(), 0.0));
+  ASSERT_TRUE(read_pulse_model_layout(fine, layout));
+  std::vector<double> falling(t.rbegin(), t.rend());
+  EXPECT_FALSE(pulse_terms_in_double(pulse_model_times(falling), layout, fine, 1, D, first, last));
+  EXPECT_EQ(D, std::vector<double>(t.size(), 0.0));
+}
+
+// A fit's search that holds some pulses has the quick model add their
+// terms' sum, formed once for their values: each evaluation gives the same
+// bits as on a thread that evaluated nothing before, also after a held
+// pulse moved, and values within single-precision rounding of those of
+// the evaluation that adds every pulse in turn.
+TEST(PulseModelAtTimes, PulsesHeldBySearchAddTheirSum) {
+  std::vector<float> t;
+  for (int j = 0; j <= 144; ++j) t.push_back(10.0f * static_cast<float>(j));
+  const std::vector<pulse> pulses{{-20.0, 0.2}, {95.0, 0.5}, {300.0, 1.1}, {302.0, 0.3}, {800.0, -0.4}, {1435.0, 0.8}};
+  data_set_record record = pulse_record(0.05, 2.0, 5.0, {45.0}, {}, pulses, 145);
+  const std::vector<char> held{0, 1, 1, 0, 0, 1, 0};  // pulses 1, 2 and 5
+  const auto evaluate = [&](const pulse_model_times& times, std::span<const char> held_pulses) {
+    pulse_model_layout layout;
+    EXPECT_TRUE(read_pulse_model_layout(record, layout));
+    std::vector<data_point> points = points_at(t);
+    int error = -1;
+    pulse_model_at_times(times, layout, record, points, error, held_pulses);
+    EXPECT_EQ(error, 0);
+    return points;
+  };
+  const pulse_model_times times(t);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"the first evaluation", [] {}},
+      {"a pulse searched moved", [&] { record.ANSWER(9) = 300.4; }},
+      {"a held pulse moved", [&] { record.ANSWER(7) = 95.2; }},
+      {"a held pulse's log height", [&] { record.ANSWER(14) = -0.3; }},
+      {"the half-life", [&] { record.ANSWER(4) = 44.0; }}};
+  for (const auto& [what, change] : steps) {
+    change();
+    const std::vector<data_point> points = evaluate(times, held);
+    std::vector<data_point> fresh;
+    std::thread([&] { fresh = evaluate(pulse_model_times(t), held); }).join();
+    const std::vector<data_point> every_pulse = evaluate(times, {});
+    for (std::size_t j = 0; j < t.size(); ++j) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(points[j].FX1), std::bit_cast<std::uint32_t>(fresh[j].FX1))
+          << what << ", point " << j;
+      EXPECT_NEAR(points[j].FX1, every_pulse[j].FX1, 2e-7 * std::fabs(every_pulse[j].FX1)) << what << ", point " << j;
+    }
+  }
+}
+
 TEST(SecretionRateAtData, BasalPlusGaussianPulses) {
   data_set_record none = pulse_record(0.7, 0.0, 5.0, {30.0}, {}, {}, 2);
   auto points = points_at({0.0f, 50.0f});
