@@ -9,12 +9,15 @@
 #include <QString>
 #include <string>
 
-#include "platform/dialogs.h"
 #include "platform/events.h"
 
 class QLabel;
 class QTableWidget;
 class QWidget;
+
+namespace tervalix {
+class DialogHandle;
+}
 
 namespace tervalix::dialog_detail {
 
