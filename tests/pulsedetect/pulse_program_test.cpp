@@ -214,7 +214,9 @@ TEST(PulseRun, EscapeEndsTheProgramAndOtherEventsWaitTheirTurn) {
   const std::string out = scratch.file("out.o8");
   testing_support::write_script(scratch.file("fake"), "sleep 300\n");
   for (const Event& cancel : {key_event(27), push_button_event(2)}) {
-    clear_events();
+    // Also stops the timers an earlier test left running: the dispatcher's
+    // idle timer, come due during the wait, would be one more event.
+    reset_events();
     post_event(key_event('a'));
     post_event(push_button_event(1028));
     post_event(cancel);
