@@ -44,8 +44,7 @@ struct automatic_arguments {
 
 // The settings as held, with the model's own number of half-lives, which
 // line 6 "<default>" keeps.
-automatic_arguments held_arguments() {
-  const deconv_state& s = deconv();
+automatic_arguments held_arguments(const deconv_state& s) {
   const int half_lives = const_pulse_model_view(s.copy.record).nHL();
   return {s.triage_p, s.auto_fit_basal, s.auto_fit_sd, half_lives, s.auto_fit_half_life, s.copy.record, s.grid_rows};
 }
@@ -105,9 +104,8 @@ void refuse(const std::string& text) {
 // Takes the settings and model the command runs with: replayed from its
 // argument lines, or as the dialog's checks left them. False, with nothing
 // changed, when a value is refused.
-bool take_arguments(bool replayed) {
-  deconv_state& s = deconv();
-  automatic_arguments a = held_arguments();
+bool take_arguments(deconv_state& s, bool replayed) {
+  automatic_arguments a = held_arguments(s);
   if (replayed) {
     std::string refusal;
     if (!replay_arguments(automatic_table(), a, &refusal)) {
@@ -128,8 +126,8 @@ bool take_arguments(bool replayed) {
 }
 
 // Records the command with the settings the analysis runs with.
-void record_automatic() {
-  automatic_arguments a = held_arguments();
+void record_automatic(const deconv_state& s) {
+  automatic_arguments a = held_arguments(s);
   record_command(std::string(kAutomaticRecordedKeyword),
                  argument_lines(automatic_table().heading, automatic_table().bind(a)));
 }
@@ -144,8 +142,7 @@ using namespace deconv_field;
 
 // The dialog as the analysis shows it: Plot As You Fit off, the automatic
 // triage on with its P, every row labelled.
-void show_analysis_settings() {
-  deconv_state& s = deconv();
+void show_analysis_settings(deconv_state& s) {
   s.plot_as_you_fit = 0;
   put_check_box(kPlotAsYouFit, false);
   s.auto_triage = 1;
@@ -153,13 +150,12 @@ void show_analysis_settings() {
   set_field_state(kTriageP, FieldState::kEnabled);
   set_field_state(kTriagePCaption, FieldState::kEnabled);
   put_field_real(kTriageP, s.triage_p, "(F10.3)");
-  show_row_labels();
+  show_row_labels(s);
 }
 
 // What the analysis leaves the dialog: the status code's flags, the listing
 // and results to store, and a box where it stopped early.
-void take_result(const quillotan_result& result, bool replayed) {
-  deconv_state& s = deconv();
+void take_result(deconv_state& s, const quillotan_result& result, bool replayed) {
   s.auto_repeated = result.repeated;
   s.auto_ends_excluded = result.ends_excluded;
   s.copy.has_results = result.results;
@@ -181,40 +177,38 @@ void take_result(const quillotan_result& result, bool replayed) {
 
 // The analysis on the working copy, every control but Cancel locked while
 // it runs. The P it triages with is the one the field shows.
-void run_in_dialog(bool replayed) {
-  deconv_state& s = deconv();
-  show_analysis_settings();
+void run_in_dialog(deconv_state& s, bool replayed) {
+  show_analysis_settings(s);
   s.triage_p = get_field_real(kTriageP);
   const quillotan_settings settings{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life, replayed};
-  const deconv_display display = fit_display();
+  const deconv_display display = fit_display(s);
   const fit_outputs files = file_outputs(s.listing, s.answer_file);
-  deconv_work work = working_state();
+  deconv_work work = working_state(s);
   lock_controls_except(kCancel);
   const quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);
-  take_result(result, replayed);
+  take_result(s, result, replayed);
 }
 
 }  // namespace
 
-resume automatic_command(const driver_event& event) {
-  deconv_state& s = deconv();
+resume automatic_command(deconv_state& s, const driver_event& event) {
   if (s.mode != 0) {
     refuse(std::string(kAutomaticKeyword) + ": the automatic analysis runs in the Quillotan analysis only.");
     return resume::kRefresh;
   }
   s.copy.has_results = false;
   const bool replayed = event.is_command(kAutomaticKeyword);
-  if (take_arguments(replayed) && series_can_be_fitted()) {
+  if (take_arguments(s, replayed) && series_can_be_fitted(s)) {
     data_set_record& r = s.copy.record;
     WRITE_LOG_LINE("Quillotan Command Executed");
     r.COLUMN_TITLE[kFx1Title] = "CalcCon";
     r.COLUMN_TITLE[kFx2Title] = "CalcSec";
-    record_automatic();
-    run_in_dialog(replayed);
+    record_automatic(s);
+    run_in_dialog(s, replayed);
   }
-  note_calculation_end();
+  note_calculation_end(s);
   return resume::kRefresh;
 }
 

@@ -15,7 +15,7 @@ namespace tervalix {
 // log line. The button comes here after the checks that set the choices.
 // Then the command is logged and recorded and the automatic analysis
 // (run_quillotan) runs on the working copy. Refused in the Deconv analysis.
-resume automatic_command(const driver_event& event);
+resume automatic_command(deconv_state& s, const driver_event& event);
 
 // Its declaration: the tests take it.
 struct command_declaration;

@@ -31,17 +31,19 @@ void clear_fit_status() {
 // The driver's Calculate on its working model, with the dialog as display
 // and its files as outputs.
 struct dialog_calculation {
-  deconv_display display = fit_display();
-  fit_outputs files = file_outputs(deconv().listing, deconv().answer_file);
-  calculation c{working_state(), display, files,
-                {deconv().mode, deconv().auto_triage == 1, deconv().triage_p, 0, nullptr},
-                deconv().fit_abort, deconv().fit_evals, program_generator(), fit_depth::kCalculate};
+  explicit dialog_calculation(deconv_state& s)
+      : display(fit_display(s)),
+        files(file_outputs(s.listing, s.answer_file)),
+        c{working_state(s), display, files, {s.mode, s.auto_triage == 1, s.triage_p, 0, nullptr},
+          s.fit_abort, s.fit_evals, program_generator(), fit_depth::kCalculate} {}
+  deconv_display display;
+  fit_outputs files;
+  calculation c;
 };
 
 // The log lines before the first fit of a Calculate, with the P the field
 // shows.
-void write_heading(calculation& c) {
-  deconv_state& s = deconv();
+void write_heading(deconv_state& s, calculation& c) {
   if (s.auto_triage == 1) c.tests.triage_p = s.triage_p = get_field_real(kTriageP);
   log_calculate_heading(c);
   s.results_listed = 1;
@@ -49,78 +51,74 @@ void write_heading(calculation& c) {
 
 // The model the fit starts from, recorded so that a replay fits it again
 // (the automatic analysis is recorded once, by its own command).
-void record_calculate() {
-  const deconv_state& s = deconv();
+void record_calculate(const deconv_state& s) {
   record_calculate_arguments(s.copy.record, s.grid_rows);
 }
 
 // A Calculate that ended its fits: a refused fit leaves no results to
 // store, the model being the one the Calculate started from.
-void take_results(fit_outcome_kind ended) {
-  deconv_state& s = deconv();
+void take_results(deconv_state& s, fit_outcome_kind ended) {
   s.copy.has_results = ended != fit_outcome_kind::kRefused;
-  note_fit_convergence(ended != fit_outcome_kind::kNotConverged);
+  note_fit_convergence(s, ended != fit_outcome_kind::kNotConverged);
   s.bars.first_refresh = true;
 }
 
 // Triage before the fit and after each fit, then the pulse significance
 // test. In Deconv mode the triage and the test only sort the pulses and
 // show the model.
-resume calculate_interactively() {
-  if (!series_can_be_fitted()) return resume::kRefresh;
+resume calculate_interactively(deconv_state& s) {
+  if (!series_can_be_fitted(s)) return resume::kRefresh;
   // The model as edited is held to the ranges its replay is held to.
-  calculate_arguments model = model_arguments(deconv().copy.record, deconv().grid_rows);
+  calculate_arguments model = model_arguments(s.copy.record, s.grid_rows);
   if (!calculate_arguments_accepted(model)) return resume::kRefresh;
-  dialog_calculation d;
+  dialog_calculation d(s);
   triage_before_fit(d.c);
-  record_calculate();
-  write_heading(d.c);
+  record_calculate(s);
+  write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
   lock_controls_except(kCancel);
   const calculation_end end = fit_and_test(d.c, ended);
   unlock_controls();
-  if (end == calculation_end::kFinished) take_results(ended);
+  if (end == calculation_end::kFinished) take_results(s, ended);
   return resume::kRefresh;
 }
 
 // The replay reads its own model: counts checked, labels rebuilt for it.
-resume calculate_replayed() {
-  deconv_state& s = deconv();
+resume calculate_replayed(deconv_state& s) {
   calculate_arguments arguments;
   std::string error;
   if (!read_calculate_arguments([] { return next_argument_line(); }, arguments, error)) {
     message_box(kButtonsOk, kIconExclamation, error, "Calculate");
     return resume::kRefresh;
   }
-  if (!series_can_be_fitted()) return resume::kRefresh;
+  if (!series_can_be_fitted(s)) return resume::kRefresh;
   apply_calculate_arguments(arguments, s.copy.record);
   s.grid_rows = arguments.np;
-  show_row_labels();
-  record_calculate();
-  dialog_calculation d;
-  write_heading(d.c);
+  show_row_labels(s);
+  record_calculate(s);
+  dialog_calculation d(s);
+  write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
   lock_controls_except(kCancel);
   const bool fitted = fit_once(d.c, ended);
   unlock_controls();
   if (!fitted) return resume::kRefresh;
   finish_calculation(d.c, ended);
-  take_results(ended);
+  take_results(s, ended);
   return resume::kRefresh;
 }
 
-resume calculate(bool interactively) {
-  deconv().copy.has_results = false;
+resume calculate(deconv_state& s, bool interactively) {
+  s.copy.has_results = false;
   clear_fit_status();
-  const resume next = interactively ? calculate_interactively() : calculate_replayed();
-  note_calculation_end();
+  const resume next = interactively ? calculate_interactively(s) : calculate_replayed(s);
+  note_calculation_end(s);
   return next;
 }
 
 }  // namespace
 
-bool series_can_be_fitted() {
-  deconv_state& s = deconv();
+bool series_can_be_fitted(deconv_state& s) {
   const std::string analysis = s.mode == 0 ? "Quillotan" : "Deconv";
   const bool present = analysable_series(s.copy.record, s.copy.points, analysis) &&
                        within_single_precision(s.copy.record, s.copy.points, analysis);
@@ -132,25 +130,21 @@ bool series_can_be_fitted() {
   return false;
 }
 
-void note_fit_convergence(bool converged) {
-  deconv_state& s = deconv();
+void note_fit_convergence(deconv_state& s, bool converged) {
   s.unconverged_model.clear();
   if (!converged) s.unconverged_model = calculated_model_key(s.copy.record);
 }
 
-bool model_from_unconverged_fit() {
-  const deconv_state& s = deconv();
+bool model_from_unconverged_fit(const deconv_state& s) {
   return !s.unconverged_model.empty() && s.unconverged_model == calculated_model_key(s.copy.record);
 }
 
-void note_calculation_end() {
-  deconv_state& s = deconv();
+void note_calculation_end(deconv_state& s) {
   s.failed_model.clear();
   if (!s.copy.has_results) s.failed_model = calculated_model_key(s.copy.record);
 }
 
-bool model_from_failed_calculation() {
-  const deconv_state& s = deconv();
+bool model_from_failed_calculation(const deconv_state& s) {
   return !s.failed_model.empty() && s.failed_model == calculated_model_key(s.copy.record);
 }
 
@@ -161,6 +155,8 @@ bool calculate_requested(const driver_event& event) {
          event.is_command(kAutomaticKeyword) || event.is_command(kDeconCalculateKeyword);
 }
 
-resume calculate_command(const driver_event& event) { return calculate(event.message.value2 == kCalculateButton); }
+resume calculate_command(deconv_state& s, const driver_event& event) {
+  return calculate(s, event.message.value2 == kCalculateButton);
+}
 
 }  // namespace tervalix

@@ -73,9 +73,8 @@ bool button_or_keyword(const driver_event& event, int button, std::string_view k
   return pressed(event, button) || event.is_command(keyword);
 }
 
-std::optional<resume> move_track_bar(const driver_event& event) {
+std::optional<resume> move_track_bar(deconv_state& s, const driver_event& event) {
   if (event.type != kEventFieldChanged || event.message.value1 != event.message.value2) return std::nullopt;
-  deconv_state& s = deconv();
   for (const track_bar_parameter& bar : kTrackBars) {
     if (event.message.value2 != bar.bar) continue;
     const int position = get_track_bar(bar.bar);
@@ -87,8 +86,7 @@ std::optional<resume> move_track_bar(const driver_event& event) {
 
 // The model read from a file replaces the working one only when the whole
 // file makes a model; otherwise the user is told and the model stays.
-resume read_answer_file_command(const driver_event& event) {
-  deconv_state& s = deconv();
+resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   WRITE_LOG_LINE(kReadAnswerLog);
   s.results_listed = 0;
   const std::string name = answer_file_to_read(event);
@@ -116,8 +114,7 @@ resume read_answer_file_command(const driver_event& event) {
   return resume::kRefresh;
 }
 
-resume clear_command() {
-  deconv_state& s = deconv();
+resume clear_command(deconv_state& s) {
   WRITE_LOG_LINE("Clear Peaks");
   record_command(std::string(kDeconClearKeyword));
   s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
@@ -126,17 +123,16 @@ resume clear_command() {
   return resume::kRefresh;
 }
 
-prelumen_status run_prelumen(int mode, bool quiet) {
-  deconv_state& s = deconv();
+prelumen_status run_prelumen(deconv_state& s, int mode, bool quiet) {
   prelumen_display display;
-  display.fit = fit_display();
+  display.fit = fit_display(s);
   display.show_half_life_count = [](int count) { put_field_integer(kHalfLives, count); };
   prelumen_request request;
   request.mode = mode;
   request.quiet = quiet;
   request.answer_file = s.answer_file;
   request.listing = s.listing;
-  deconv_work work = working_state();
+  deconv_work work = working_state(s);
   const prelumen_result result = PRELUMEN_INIT(work, display, request, s.fit_abort, s.fit_evals, s.auto_triage);
   s.sd_estimate = result.sd_estimate;
   s.half_life_estimate = result.half_life_estimate;
@@ -144,16 +140,15 @@ prelumen_status run_prelumen(int mode, bool quiet) {
 }
 
 // The button's run ends with two boxes that say what the user has got.
-resume prelumen_command(const driver_event& event) {
-  deconv_state& s = deconv();
+resume prelumen_command(deconv_state& s, const driver_event& event) {
   s.copy.has_results = false;
   if (!analysable_series(s.copy.record, s.copy.points, "Prelumen")) return resume::kRefresh;
   s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
   s.fit_abort = 0;
   const bool button = pressed(event, kPrelumen);
-  s.copy.has_results = run_prelumen(0, !button) == prelumen_status::kDone && s.fit_abort == 0;
-  UPDATE_FIT_DISPLAY();
-  REFRESH_PARAMETER_GRID();
+  s.copy.has_results = run_prelumen(s, 0, !button) == prelumen_status::kDone && s.fit_abort == 0;
+  UPDATE_FIT_DISPLAY(s);
+  REFRESH_PARAMETER_GRID(s);
   if (button) {
     if (const_pulse_model_view(s.copy.record).nPk() == 0) {
       message_box(kButtonsOk, kIconInformation,
@@ -168,8 +163,7 @@ resume prelumen_command(const driver_event& event) {
   return resume::kRefresh;
 }
 
-std::optional<resume> transfer_command(const driver_event& event) {
-  deconv_state& s = deconv();
+std::optional<resume> transfer_command(deconv_state& s, const driver_event& event) {
   for (const results_transfer& transfer : kTransfers) {
     if (!button_or_keyword(event, transfer.button, transfer.keyword)) continue;
     WRITE_LOG_LINE(transfer.log_line);
@@ -187,12 +181,11 @@ std::optional<resume> transfer_command(const driver_event& event) {
 // without a pulse with nothing calculated or taken in since the load. A
 // model from a fit that did not converge is stored all the same, and the log
 // (and, from the button, a box) says so.
-resume store_command(const driver_event& event) {
-  deconv_state& s = deconv();
-  const bool nothing_made = const_pulse_model_view(s.copy.record).nPk() <= 0 || model_from_failed_calculation();
+resume store_command(deconv_state& s, const driver_event& event) {
+  const bool nothing_made = const_pulse_model_view(s.copy.record).nPk() <= 0 || model_from_failed_calculation(s);
   if (nothing_made && !results_to_store(s.copy)) return resume::kRedisplay;
-  const bool unconverged = model_from_unconverged_fit();
-  keep_model_for_store(s.copy.record, method_name());
+  const bool unconverged = model_from_unconverged_fit(s);
+  keep_model_for_store(s.copy.record, method_name(s));
   s.grid_rows = pulse_model_parameter_count(s.copy.record);
   if (!store_copy(s.copy) || !unconverged) return resume::kRedisplay;
   WRITE_LOG_LINE(stored_unconverged_log_line());
@@ -210,14 +203,13 @@ resume recall_command() {
   return resume::kReload;
 }
 
-resume print_command() {
-  const deconv_state& s = deconv();
+resume print_command(const deconv_state& s) {
   print_listing(std::string(kDeconPrintKeyword), s.copy.record.FILESUBTYPE, s.copy.record.FILENAME, s.listing);
   return resume::kRedisplay;
 }
 
-resume view_command() {
-  view_listing("", deconv().listing);
+resume view_command(const deconv_state& s) {
+  view_listing("", s.listing);
   return resume::kRedisplay;
 }
 

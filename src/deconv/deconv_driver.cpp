@@ -6,6 +6,8 @@
 // keywords in a fixed order.
 #include "deconv/deconv_driver.h"
 
+#include <memory>
+
 #include "data/data_store.h"
 #include "deconv/automatic_command.h"
 #include "deconv/deconv_calculate.h"
@@ -42,27 +44,26 @@ constexpr std::array<slot_button, 5> kSlotButtons{{{kUseGantrelo, kGantreloSlot}
                                                    {kUsePulse4, kPulse4Slot},
                                                    {kUseDecon, kDeconvSlot}}};
 
-deconv_state state;
-
+// The event switches as the driver found them, set back when it leaves.
 struct saved_switches {
   bool mouse_up = false;
   bool field_change = false;
 };
-saved_switches switches_at_entry;
 
 FieldState shown_if(bool shown) { return shown ? FieldState::kEnabled : FieldState::kHidden; }
 
-void enter(int row, int mode) {
+saved_switches enter(deconv_state& state, int row, int mode) {
   state = deconv_state{};
   state.row = row;
   state.mode = mode;
-  switches_at_entry = {enable_mouse_up_events(true), enable_field_change_events(true)};
+  const saved_switches at_entry{enable_mouse_up_events(true), enable_field_change_events(true)};
   state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
   state.answer_file = session_files().answer_file;
   write_file_atomically(state.listing, deconv_listing_heading(mode), kListingDurability);
+  return at_entry;
 }
 
-void reload() {
+void reload(deconv_state& state) {
   state.results_listed = 0;
   state.failed_model.clear();
   hide_dialog();
@@ -79,7 +80,7 @@ void reload() {
   set_spinner_step(kTriageP, 0.01, 0.05);
 }
 
-void loop_head() {
+void loop_head(const deconv_state& state) {
   const data_set_record& record = state.copy.record;
   put_field_text(kAutomaticStatus, " ");
   for (int field : {kPrintButton, kViewButton}) set_field_state(field, shown_if(state.results_listed == 1));
@@ -91,7 +92,7 @@ void loop_head() {
   SHOW_GRF_FILE(graph, failed);
 }
 
-void redisplay() {
+void redisplay(const deconv_state& state) {
   put_check_box(kPlotAsYouFit, state.plot_as_you_fit == 1);
   put_check_box(kAutoTriage, state.auto_triage == 1);
   const FieldState p_field = shown_if(state.auto_triage == 1 && state.mode == 0);
@@ -101,30 +102,30 @@ void redisplay() {
 }
 
 // The driver's own controls and keywords, in the order they are tested.
-resume dispatch(const driver_event& event) {
-  if (const std::optional<resume> next = edit_parameters(event)) return *next;
-  if (event.type > 0) read_grid_values();
-  if (const std::optional<resume> next = move_track_bar(event)) return *next;
-  if (button_or_keyword(event, kReadAnswerFile, kReadAnswerFileKeyword)) return read_answer_file_command(event);
-  if (button_or_keyword(event, kClear, kDeconClearKeyword)) return clear_command();
-  if (button_or_keyword(event, kPrelumen, kPrelumenKeyword)) return prelumen_command(event);
-  if (const std::optional<resume> next = transfer_command(event)) return *next;
-  if (button_or_keyword(event, kStoreButton, kStoreResultsKeyword)) return store_command(event);
+resume dispatch(deconv_state& state, const driver_event& event) {
+  if (const std::optional<resume> next = edit_parameters(state, event)) return *next;
+  if (event.type > 0) read_grid_values(state);
+  if (const std::optional<resume> next = move_track_bar(state, event)) return *next;
+  if (button_or_keyword(event, kReadAnswerFile, kReadAnswerFileKeyword)) return read_answer_file_command(state, event);
+  if (button_or_keyword(event, kClear, kDeconClearKeyword)) return clear_command(state);
+  if (button_or_keyword(event, kPrelumen, kPrelumenKeyword)) return prelumen_command(state, event);
+  if (const std::optional<resume> next = transfer_command(state, event)) return *next;
+  if (button_or_keyword(event, kStoreButton, kStoreResultsKeyword)) return store_command(state, event);
   if (button_or_keyword(event, kRecallButton, kRecallResultsKeyword)) return recall_command();
-  if (button_or_keyword(event, kPrintButton, kDeconPrintKeyword)) return print_command();
-  if (pressed(event, kViewButton)) return view_command();
-  if (event.is_command(kAutomaticKeyword)) return automatic_command(event);
+  if (button_or_keyword(event, kPrintButton, kDeconPrintKeyword)) return print_command(state);
+  if (pressed(event, kViewButton)) return view_command(state);
+  if (event.is_command(kAutomaticKeyword)) return automatic_command(state, event);
   if (pressed(event, kQuillotan)) {
-    if (const std::optional<resume> stop = check_before_automatic_analysis()) return *stop;
-    return automatic_command(event);
+    if (const std::optional<resume> stop = check_before_automatic_analysis(state)) return *stop;
+    return automatic_command(state, event);
   }
   put_field_text(kAutomaticStatus, quillotan_status_code(state.auto_repeated, state.auto_ends_excluded, 0));
-  if (calculate_requested(event)) return calculate_command(event);
-  if (event.type == kEventMouseUp) return release_on_graph(event);
+  if (calculate_requested(event)) return calculate_command(state, event);
+  if (event.type == kEventMouseUp) return release_on_graph(state, event);
   return resume::kRefresh;
 }
 
-resume next_event(driver_event& event) {
+resume next_event(deconv_state& state, driver_event& event) {
   switch (next_driver_event(state.row, event, state.copy)) {
     case driver_pass::kLeave:
       return resume::kLeave;
@@ -136,49 +137,52 @@ resume next_event(driver_event& event) {
       // The spreadsheet may have made another set current: the copies are then that set's.
       return state.copy.stale() ? resume::kReload : resume::kRefresh;
     case driver_pass::kMouseDown:
-      return press_on_graph(event);
+      return press_on_graph(state, event);
     case driver_pass::kDataSetChanged:
       return resume::kReload;
     case driver_pass::kOwnEvent:
-      return dispatch(event);
+      return dispatch(state, event);
   }
   return resume::kRefresh;
 }
 
-void leave() {
+void leave(deconv_state& state, const saved_switches& at_entry) {
   if (select_dialog(kDialog)) unload_dialog();
   state.copy.points.clear();
   delete_file(state.listing);
-  enable_mouse_up_events(switches_at_entry.mouse_up);
-  enable_field_change_events(switches_at_entry.field_change);
+  enable_mouse_up_events(at_entry.mouse_up);
+  enable_field_change_events(at_entry.field_change);
+}
+
+// The driver of the mode on a state of its own, which its entry keeps.
+analysis_driver driver_of_mode(int mode) {
+  return [state = std::make_shared<deconv_state>(), mode](int row) { DECONV_ANALYSIS(*state, row, mode); };
 }
 
 }  // namespace
 
-deconv_state& deconv() { return state; }
-
-void DECONV_ANALYSIS(int row, int mode) {
-  enter(row, mode);
+void DECONV_ANALYSIS(deconv_state& state, int row, int mode) {
+  const saved_switches at_entry = enter(state, row, mode);
   driver_event event;
   resume at = resume::kReload;
   for (;;) {
-    if (at == resume::kReload) reload();
-    if (at == resume::kReload || at == resume::kRefresh) refresh_model();
+    if (at == resume::kReload) reload(state);
+    if (at == resume::kReload || at == resume::kRefresh) refresh_model(state);
     if (at != resume::kRedisplay) {
-      loop_head();
+      loop_head(state);
     }
-    redisplay();
-    at = next_event(event);
-    if (at == resume::kLeave) return leave();
+    redisplay(state);
+    at = next_event(state, event);
+    if (at == resume::kLeave) return leave(state, at_entry);
   }
 }
 
 analysis_entry deconv_analysis() {
-  return {kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); }, {calculate_command_declaration()}};
+  return {kDeconvRow, driver_of_mode(kDeconvMode), {calculate_command_declaration()}};
 }
 
 analysis_entry quillotan_analysis() {
-  return {kQuillotanRow, [](int row) { DECONV_ANALYSIS(row, kQuillotanMode); }, {automatic_command_declaration()}};
+  return {kQuillotanRow, driver_of_mode(kQuillotanMode), {automatic_command_declaration()}};
 }
 
 void install_deconv_drivers() {

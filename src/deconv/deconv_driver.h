@@ -10,12 +10,15 @@ namespace tervalix {
 inline constexpr int kQuillotanMode = 0;
 inline constexpr int kDeconvMode = 1;
 
+struct deconv_state;
+
 // Runs dialog 118 on working copies of the current data set until no data
 // set is left or another algorithm than row is selected. mode 1 Deconv,
-// 0 Quillotan.
-void DECONV_ANALYSIS(int row, int mode);
+// 0 Quillotan. The state starts afresh and is the driver's until it
+// returns; the caller keeps it (its handlers share it) and may read it then.
+void DECONV_ANALYSIS(deconv_state& state, int row, int mode);
 
-// Their entries of the analysis table.
+// Their entries of the analysis table, each keeping its driver's state.
 analysis_entry deconv_analysis();
 analysis_entry quillotan_analysis();
 

@@ -1,5 +1,6 @@
-// The state of the Deconv and Quillotan driver that its handlers share, the
-// ids of dialog 118, the points of the driver loop a handler returns to, and
+// The state of the Deconv and Quillotan driver that its handlers share (the
+// driver's owner keeps it and hands it to every handler), the ids of dialog
+// 118, the points of the driver loop a handler returns to, and
 // the handlers themselves (each in the module named beside it).
 #pragma once
 
@@ -124,31 +125,29 @@ struct deconv_state {
   gesture_point release;       // the last release that was not dropped
 };
 
-deconv_state& deconv();
-
 // "DECONV" or "QUILLOTAN" for the driver's mode.
-std::string method_name();
+std::string method_name(const deconv_state& s);
 
 // deconv_display.cpp: the model steps of the refresh, and the display of a
 // changed model.
-void refresh_model();
-void UPDATE_FIT_DISPLAY();
+void refresh_model(deconv_state& s);
+void UPDATE_FIT_DISPLAY(deconv_state& s);
 // Its steps up to the secretion rate: the curve, the goodness of fit in the
 // status field, the variance of fit and the secretion rate at the points.
-void evaluate_model();
+void evaluate_model(deconv_state& s);
 // The probable-position lag, the results graph and its redraw: the last
 // steps of UPDATE_FIT_DISPLAY.
-void show_results_graph();
-void REFRESH_PARAMETER_GRID();
-void put_parameter_values();
-void put_fit_flag_boxes();
-void show_row_labels();
+void show_results_graph(deconv_state& s);
+void REFRESH_PARAMETER_GRID(const deconv_state& s);
+void put_parameter_values(const deconv_state& s);
+void put_fit_flag_boxes(const deconv_state& s);
+void show_row_labels(deconv_state& s);
 // Column 1 of the grid into the parameters it shows.
-void read_grid_values();
+void read_grid_values(deconv_state& s);
 // The driver's state as the fit sees it, and what the fit shows in the
 // dialog while it runs.
-deconv_work working_state();
-deconv_display fit_display();
+deconv_work working_state(deconv_state& s);
+deconv_display fit_display(deconv_state& s);
 // The display's questions: the question icon after the query sound, Yes/No,
 // or Yes/No/Cancel when cancel is offered, Yes the default. Returns
 // kAnswerYes, kAnswerNo or kAnswerCancel.
@@ -157,41 +156,41 @@ int ask_pulse_question(const std::string& title, const std::string& text, bool o
 // parameter_editing.cpp: check boxes, toggles, grid cells and the number of
 // half-lives. No value when the event is not theirs, or when it goes on to
 // the driver's commands.
-std::optional<resume> edit_parameters(const driver_event& event);
+std::optional<resume> edit_parameters(deconv_state& s, const driver_event& event);
 
 // deconv_commands.cpp
-std::optional<resume> move_track_bar(const driver_event& event);
-resume read_answer_file_command(const driver_event& event);
-resume clear_command();
-resume prelumen_command(const driver_event& event);
+std::optional<resume> move_track_bar(deconv_state& s, const driver_event& event);
+resume read_answer_file_command(deconv_state& s, const driver_event& event);
+resume clear_command(deconv_state& s);
+resume prelumen_command(deconv_state& s, const driver_event& event);
 // PRELUMEN_INIT on the working copy with the driver's answer file, listing,
 // abort flag, evaluation count and triage switch; the two estimates go into
 // sd_estimate and half_life_estimate.
-prelumen_status run_prelumen(int mode, bool quiet);
+prelumen_status run_prelumen(deconv_state& s, int mode, bool quiet);
 // Results transfers: nullopt when the event is none of them.
-std::optional<resume> transfer_command(const driver_event& event);
-resume store_command(const driver_event& event);
+std::optional<resume> transfer_command(deconv_state& s, const driver_event& event);
+resume store_command(deconv_state& s, const driver_event& event);
 resume recall_command();
-resume print_command();
-resume view_command();
+resume print_command(const deconv_state& s);
+resume view_command(const deconv_state& s);
 
 // quillotan_checks.cpp: the questions before the automatic analysis starts
 // from its button. No value when the start goes on to the automatic command;
 // else where the driver goes on (the series cannot be fitted, a question was
 // cancelled, or the Prelumen was cancelled or failed).
-std::optional<resume> check_before_automatic_analysis();
+std::optional<resume> check_before_automatic_analysis(deconv_state& s);
 
 // graph_interaction.cpp: the model edited with the mouse on the results
 // graph. A press notes where it fell; its release edits the model, or is
 // dropped when the press fell in the residuals or the inset.
-resume press_on_graph(const driver_event& event);
-resume release_on_graph(const driver_event& event);
+resume press_on_graph(deconv_state& s, const driver_event& event);
+resume release_on_graph(deconv_state& s, const driver_event& event);
 enum class graph_edit { kNone, kDone, kRefused };
 // The edit of the working model that a release makes after a press: a pulse
 // deleted, added or moved, the basal secretion or the concentration at time
 // 0 set, nothing, or a refused edit that leaves the model as it was (a moved
 // pulse keeps its new position).
-graph_edit edit_model_on_graph(const gesture_point& press, const gesture_point& release);
+graph_edit edit_model_on_graph(deconv_state& s, const gesture_point& press, const gesture_point& release);
 
 // A press of the button (the field the event concerns) or the keyword at
 // the start of a command-file line.

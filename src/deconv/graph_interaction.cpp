@@ -77,9 +77,9 @@ std::size_t point_under_release(const std::vector<data_point>& points, float x) 
 }
 
 // The model curve at point q, after the model steps of the display.
-float curve_at(std::size_t q) {
-  evaluate_model();
-  return deconv().copy.points[q].FX1;
+float curve_at(deconv_state& s, std::size_t q) {
+  evaluate_model(s);
+  return s.copy.points[q].FX1;
 }
 
 // The last pulse takes the place of pulse p, keeping p's fit flags.
@@ -113,8 +113,7 @@ graph_edit drop_last_pulse(data_set_record& r) {
 
 // A pulse at the press time whose height lifts the secretion rate from the
 // basal level to the press level, when the release is above the rate.
-graph_edit add_in_secretion_panel(const gesture_point& press, const gesture_point& release) {
-  deconv_state& s = deconv();
+graph_edit add_in_secretion_panel(deconv_state& s, const gesture_point& press, const gesture_point& release) {
   data_set_record& r = s.copy.record;
   SECRETION_RATE_AT_DATA(s.copy.points, r);
   if (s.copy.points[point_under_release(s.copy.points, release.x)].FX2 >= release.y) return graph_edit::kRefused;
@@ -130,17 +129,17 @@ graph_edit add_in_secretion_panel(const gesture_point& press, const gesture_poin
 // curve, whose height makes the curve pass through the release level at the
 // point nearest the release. The curve is linear in the height, so one trial
 // height gives the slope.
-graph_edit add_in_concentration_panel(const gesture_point& press, const gesture_point& release) {
-  data_set_record& r = deconv().copy.record;
-  const std::size_t q = point_under_release(deconv().copy.points, release.x);
-  const float C0 = curve_at(q);
+graph_edit add_in_concentration_panel(deconv_state& s, const gesture_point& press, const gesture_point& release) {
+  data_set_record& r = s.copy.record;
+  const std::size_t q = point_under_release(s.copy.points, release.x);
+  const float C0 = curve_at(s, q);
   if (C0 >= release.y) return graph_edit::kRefused;
   const double SD = pulse_model_view(r).SD();
   const int n = append_pulse(r, press.x - 1.5 * SD);
   const float H0 = static_cast<float>(release.y * SD * static_cast<double>(kGraphHeightFactor) / weighted_half_life(r));
   if (!(H0 > 0.0f)) return drop_last_pulse(r);
   L(r, n) = std::log10(H0);
-  const float delta = curve_at(q) - C0;
+  const float delta = curve_at(s, q) - C0;
   if (delta != 0.0f && !std::isnan(delta)) {
     const float H = (release.y - C0) * std::pow(10.0f, static_cast<float>(L(r, n))) / delta;
     if (!(H > 0.0f)) return drop_last_pulse(r);
@@ -154,13 +153,14 @@ graph_edit add_in_concentration_panel(const gesture_point& press, const gesture_
 // through the release level at the point nearest the release, when that
 // level is above the curve without the pulse. Otherwise the pulse keeps its
 // old height at the new position, and the list is not sorted.
-graph_edit move_in_concentration_panel(int p, const gesture_point& press, const gesture_point& release) {
-  data_set_record& r = deconv().copy.record;
-  const std::size_t q = point_under_release(deconv().copy.points, release.x);
+graph_edit move_in_concentration_panel(deconv_state& s, int p, const gesture_point& press,
+                                       const gesture_point& release) {
+  data_set_record& r = s.copy.record;
+  const std::size_t q = point_under_release(s.copy.points, release.x);
   T(r, p) = T(r, p) + release.x - press.x;
   const double Lold = L(r, p);
   L(r, p) = kSilentLogHeight;
-  const float C0 = curve_at(q);
+  const float C0 = curve_at(s, q);
   const double height =
       std::pow(10.0, Lold) + (static_cast<double>(release.y) - press.y) * static_cast<double>(kGraphHeightFactor) / weighted_half_life(r);
   // A drag down by more than the height accounts for leaves no height to
@@ -170,7 +170,7 @@ graph_edit move_in_concentration_panel(int p, const gesture_point& press, const 
     return graph_edit::kRefused;
   }
   L(r, p) = std::log10(height);
-  const float delta = curve_at(q) - C0;
+  const float delta = curve_at(s, q) - C0;
   if (delta != 0.0f && !std::isnan(delta)) {
     const float H = (release.y - C0) * std::pow(10.0f, static_cast<float>(L(r, p))) / delta;
     L(r, p) = H > 0.0f ? std::log10(H) : 0.0;
@@ -183,8 +183,8 @@ graph_edit move_in_concentration_panel(int p, const gesture_point& press, const 
 // release and press levels when the press level is above 0. A release at or
 // below 0 would leave no height: the pulse then keeps its height at the new
 // position, unsorted.
-graph_edit move_in_secretion_panel(int p, const gesture_point& press, const gesture_point& release) {
-  data_set_record& r = deconv().copy.record;
+graph_edit move_in_secretion_panel(data_set_record& r, int p, const gesture_point& press,
+                                   const gesture_point& release) {
   T(r, p) = T(r, p) + release.x - press.x;
   if (press.y > 0.0f) {
     const double height = std::pow(10.0, L(r, p)) * release.y / press.y;
@@ -229,8 +229,8 @@ void locate(const driver_event& event, gesture_point& at) {
 
 }  // namespace
 
-graph_edit edit_model_on_graph(const gesture_point& press, const gesture_point& release) {
-  data_set_record& r = deconv().copy.record;
+graph_edit edit_model_on_graph(deconv_state& s, const gesture_point& press, const gesture_point& release) {
+  data_set_record& r = s.copy.record;
   const int p = pulse_under_press(r, press);
   const bool same_panel = press.panel == release.panel;
   if (p != 0 && !same_panel) {
@@ -238,12 +238,12 @@ graph_edit edit_model_on_graph(const gesture_point& press, const gesture_point& 
     return graph_edit::kDone;
   }
   if (same_panel && press.panel == kSecretion) {
-    if (p != 0) return move_in_secretion_panel(p, press, release);
-    return room_for_pulse(r) ? add_in_secretion_panel(press, release) : graph_edit::kRefused;
+    if (p != 0) return move_in_secretion_panel(r, p, press, release);
+    return room_for_pulse(r) ? add_in_secretion_panel(s, press, release) : graph_edit::kRefused;
   }
   if (same_panel && press.panel == kConcentration) {
-    if (p != 0) return move_in_concentration_panel(p, press, release);
-    return room_for_pulse(r) ? add_in_concentration_panel(press, release) : graph_edit::kRefused;
+    if (p != 0) return move_in_concentration_panel(s, p, press, release);
+    return room_for_pulse(r) ? add_in_concentration_panel(s, press, release) : graph_edit::kRefused;
   }
   if (press.panel == kSecretionStrip) {
     set_basal_secretion(r, release);
@@ -256,16 +256,15 @@ graph_edit edit_model_on_graph(const gesture_point& press, const gesture_point& 
   return graph_edit::kNone;
 }
 
-resume press_on_graph(const driver_event& event) {
-  locate(event, deconv().press);
+resume press_on_graph(deconv_state& s, const driver_event& event) {
+  locate(event, s.press);
   return resume::kRedisplay;
 }
 
-resume release_on_graph(const driver_event& event) {
-  deconv_state& s = deconv();
+resume release_on_graph(deconv_state& s, const driver_event& event) {
   if (s.press.panel == kResiduals || s.press.panel == kCorrelation) return resume::kRedisplay;
   locate(event, s.release);
-  if (edit_model_on_graph(s.press, s.release) == graph_edit::kRefused) play_sound(SYSTEM_FOLDER() + "query.wav");
+  if (edit_model_on_graph(s, s.press, s.release) == graph_edit::kRefused) play_sound(SYSTEM_FOLDER() + "query.wav");
   return resume::kRefresh;
 }
 

@@ -29,25 +29,24 @@ int ask(const std::string& text, const std::string& title) {
   return message_box(kButtonsYesNoCancel, kIconQuestion, text, title, 1);
 }
 
-bool prelumen_succeeded(int mode, bool quiet) {
-  return run_prelumen(mode, quiet) == prelumen_status::kDone && deconv().fit_abort == 0;
+bool prelumen_succeeded(deconv_state& s, int mode, bool quiet) {
+  return run_prelumen(s, mode, quiet) == prelumen_status::kDone && s.fit_abort == 0;
 }
 
 // The Prelumen's full run, or its estimates alone. False when the start ends.
-bool prelumen_offered() {
-  deconv_state& s = deconv();
+bool prelumen_offered(deconv_state& s) {
   const const_pulse_model_view model(s.copy.record);
-  if (model.nHL() == 1 && model.nPk() > 0) return prelumen_succeeded(1, true);
+  if (model.nHL() == 1 && model.nPk() > 0) return prelumen_succeeded(s, 1, true);
   switch (ask("You appear to be using Quillotan without first using Prelumen!\rDo you wish to use Prelumen first [Yes]?",
               "You have not used Prelumen")) {
     case kAnswerYes:
       s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
-      if (!prelumen_succeeded(0, false)) return false;
-      UPDATE_FIT_DISPLAY();
-      REFRESH_PARAMETER_GRID();
+      if (!prelumen_succeeded(s, 0, false)) return false;
+      UPDATE_FIT_DISPLAY(s);
+      REFRESH_PARAMETER_GRID(s);
       return true;
     case kAnswerNo:
-      return prelumen_succeeded(1, false);
+      return prelumen_succeeded(s, 1, false);
     default:
       return false;
   }
@@ -56,8 +55,7 @@ bool prelumen_offered() {
 bool row_ticked(int row) { return get_grid_cell_check_box(kGrid, 2, row); }
 
 // The choices of the analysis as the dialog shows them.
-void read_choices() {
-  deconv_state& s = deconv();
+void read_choices(deconv_state& s) {
   s.triage_p = get_field_real(kTriageP);
   s.auto_nhl = const_pulse_model_view(s.copy.record).nHL();
   s.auto_fit_basal = row_ticked(kBasalRow) ? 1 : 0;
@@ -67,17 +65,17 @@ void read_choices() {
 }
 
 // The row's parameter fitted from now on, in the record and the grid.
-void fit_row(int row, int& choice) {
-  deconv().copy.record.FIT_FLAG(row) = 1;
+void fit_row(deconv_state& s, int row, int& choice) {
+  s.copy.record.FIT_FLAG(row) = 1;
   choice = 1;
   put_grid_cell_check_box(kGrid, 2, row, true);
 }
 
 // The parameter takes the estimate and is fitted.
-void take_estimate(int row, double estimate, int& choice) {
-  deconv().copy.record.ANSWER(row) = estimate;
+void take_estimate(deconv_state& s, int row, double estimate, int& choice) {
+  s.copy.record.ANSWER(row) = estimate;
   put_grid_cell_double(kGrid, 1, row, estimate, kGridFormat);
-  fit_row(row, choice);
+  fit_row(s, row, choice);
 }
 
 std::string unusual_value_text(const std::string& present, const std::string& should_be, double estimate) {
@@ -92,19 +90,17 @@ bool answered(int answer, bool& yes) {
   return answer != kAnswerCancel;
 }
 
-bool sd_checked() {
-  deconv_state& s = deconv();
+bool sd_checked(deconv_state& s) {
   const double e = s.sd_estimate;
   const double sd = s.copy.record.ANSWER(kSdRow);
   if (!(sd > 3.0 * e || sd < e / 3.0)) return true;
   bool yes = false;
   if (!answered(ask(unusual_value_text("SEC.SD. is", "The SEC.SD.", e), "Unusual SEC.SD. Value!"), yes)) return false;
-  if (yes) take_estimate(kSdRow, e, s.auto_fit_sd);
+  if (yes) take_estimate(s, kSdRow, e, s.auto_fit_sd);
   return true;
 }
 
-bool half_life_checked() {
-  deconv_state& s = deconv();
+bool half_life_checked(deconv_state& s) {
   const double h = s.half_life_estimate;
   const double half_life = s.copy.record.ANSWER(kHalfLifeRow);
   if (!(half_life > 2.5 * h || half_life < 0.4 * h)) return true;
@@ -112,14 +108,13 @@ bool half_life_checked() {
   if (!answered(ask(unusual_value_text("Half-Life is", "The Half-Life", h), "Unusual Half-Life Value!"), yes)) {
     return false;
   }
-  if (yes) take_estimate(kHalfLifeRow, h, s.auto_fit_half_life);
+  if (yes) take_estimate(s, kHalfLifeRow, h, s.auto_fit_half_life);
   return true;
 }
 
 // With several half-lives the estimate is compared with the range they span;
 // Yes keeps one half-life, the estimate.
-bool half_lives_checked() {
-  deconv_state& s = deconv();
+bool half_lives_checked(deconv_state& s) {
   data_set_record& record = s.copy.record;
   const double h = s.half_life_estimate;
   double shortest = record.ANSWER(kHalfLifeRow), longest = shortest;
@@ -136,10 +131,10 @@ bool half_lives_checked() {
   reduce_to_one_half_life(record, s.grid_rows, h);
   s.auto_nhl = 1;
   put_field_integer(kHalfLives, 1);
-  take_estimate(kHalfLifeRow, h, s.auto_fit_half_life);
-  UPDATE_FIT_DISPLAY();
-  REFRESH_PARAMETER_GRID();
-  show_row_labels();
+  take_estimate(s, kHalfLifeRow, h, s.auto_fit_half_life);
+  UPDATE_FIT_DISPLAY(s);
+  REFRESH_PARAMETER_GRID(s);
+  show_row_labels(s);
   return true;
 }
 
@@ -157,15 +152,13 @@ constexpr std::array<fixed_parameter_question, 4> kFixedParameterQuestions{{
      "The default is to use a variable fraction, OK [YES]?"},
 }};
 
-int& fit_choice(int row) {
-  deconv_state& s = deconv();
+int& fit_choice(deconv_state& s, int row) {
   if (row == kBasalRow) return s.auto_fit_basal;
   if (row == kSdRow) return s.auto_fit_sd;
   return s.auto_fit_half_life;
 }
 
-bool fixed_parameters_questioned() {
-  deconv_state& s = deconv();
+bool fixed_parameters_questioned(deconv_state& s) {
   for (const fixed_parameter_question& q : kFixedParameterQuestions) {
     if (q.half_lives != 0 && q.half_lives != s.auto_nhl) continue;
     if (s.copy.record.FIT_FLAG(q.row) != 0) continue;
@@ -173,7 +166,7 @@ bool fixed_parameters_questioned() {
     const std::string text = std::string("You have currently specified that the analysis should be\r") + q.what + "\r" +
                              q.default_text;
     if (!answered(ask(text, "Are you sure about this?"), yes)) return false;
-    if (yes) fit_row(q.row, fit_choice(q.row));
+    if (yes) fit_row(s, q.row, fit_choice(s, q.row));
   }
   return true;
 }
@@ -183,14 +176,14 @@ bool fixed_parameters_questioned() {
 // The count of half-lives is the model's own: the edits of the half-lives
 // field apply every change to the model, so the two agree, and a model with
 // three half-lives (beyond the field's range) keeps its count.
-std::optional<resume> check_before_automatic_analysis() {
-  if (!series_can_be_fitted() || !prelumen_offered()) return resume::kRefresh;
-  read_choices();
-  if (!sd_checked()) return resume::kRefresh;
-  const int half_lives = deconv().auto_nhl;
-  if (half_lives == 1 && !half_life_checked()) return resume::kRefresh;
-  if (half_lives > 1 && !half_lives_checked()) return resume::kRefresh;
-  if (!fixed_parameters_questioned()) return resume::kRefresh;
+std::optional<resume> check_before_automatic_analysis(deconv_state& s) {
+  if (!series_can_be_fitted(s) || !prelumen_offered(s)) return resume::kRefresh;
+  read_choices(s);
+  if (!sd_checked(s)) return resume::kRefresh;
+  const int half_lives = s.auto_nhl;
+  if (half_lives == 1 && !half_life_checked(s)) return resume::kRefresh;
+  if (half_lives > 1 && !half_lives_checked(s)) return resume::kRefresh;
+  if (!fixed_parameters_questioned(s)) return resume::kRefresh;
   return std::nullopt;
 }
 

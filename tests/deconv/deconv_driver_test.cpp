@@ -53,6 +53,8 @@ constexpr int kHalfLivesField = deconv_field::kHalfLives;
 constexpr int kStepItem = 59000;  // menu ids from here on are the test's steps
 
 std::vector<std::function<void()>> steps;
+// The state of the driver the tests run, which they look into.
+deconv_state driver_state;
 
 // Runs a step the test posted; every other event goes on to the driver.
 int run_test_step(int&, Event& message, std::string&) {
@@ -98,6 +100,7 @@ class DeconvDriver : public testing_shell::driver_test {
     install_deconv_drivers();
     install_summary_books_handler(run_test_step);
     steps.clear();
+    driver_state = deconv_state{};
     start();
   }
   void TearDown() override {
@@ -155,7 +158,7 @@ class DeconvDriver : public testing_shell::driver_test {
     post_event(leave);
     const int row = mode == kDeconvMode ? kDeconvRow : kQuillotanRow;
     set_selected_algorithm(row);
-    DECONV_ANALYSIS(row, mode);
+    DECONV_ANALYSIS(driver_state, row, mode);
   }
 
   // Runs the driver over the command lines only, leaving at their end: a
@@ -164,7 +167,7 @@ class DeconvDriver : public testing_shell::driver_test {
     write_text(session.file("run.bat"), lines + "Algorithm ApEn\n");
     ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
     set_selected_algorithm(kDeconvRow);
-    DECONV_ANALYSIS(kDeconvRow, kDeconvMode);
+    DECONV_ANALYSIS(driver_state, kDeconvRow, kDeconvMode);
   }
 
   data_set_record stored_record() const {
@@ -483,7 +486,7 @@ TEST_F(DeconvDriver, PrintViewAndTheResultTransfers) {
     USER_REGISTRY_SET(setting, recorder);
   }
   std::string listing;
-  step([&] { listing = deconv().listing; });
+  step([&] { listing = driver_state.listing; });
   post_event(button(1012));
   post_event(button(1013));
   post_event(button(1084));  // Clear
@@ -498,7 +501,7 @@ TEST_F(DeconvDriver, PrintViewAndTheResultTransfers) {
   step([] {
     EXPECT_EQ(grid_values(), (std::vector<double>{0.0, 0.0, 5.0, 50.0}));
     for (int row = 1; row <= 4; ++row) EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, row)) << row;
-    const data_set_record& working = deconv().copy.record;
+    const data_set_record& working = driver_state.copy.record;
     for (int k : {5, 100, 200}) EXPECT_EQ(working.ANSWER(k), 0.0) << k;
     for (int k = 1; k <= 200; ++k) ASSERT_EQ(working.FIT_FLAG(k), 0) << k;
   });
@@ -538,7 +541,7 @@ TEST_F(DeconvDriver, TheCalculateButtonFitsTheTickedParametersAndShowsTheResults
   post_event(button(1014));
   post_event(button(1016));           // taken by the fit: nothing is stored
   set_selected_algorithm(kDeconvRow);
-  EXPECT_THROW(DECONV_ANALYSIS(kDeconvRow, kDeconvMode), session_ended);
+  EXPECT_THROW(DECONV_ANALYSIS(driver_state, kDeconvRow, kDeconvMode), session_ended);
   EXPECT_EQ(field_state(1012), FieldState::kEnabled);  // results listed
   EXPECT_EQ(field_state(1013), FieldState::kEnabled);
   EXPECT_NEAR(grid_values()[0] * 50.0 / std::log(2.0), 12.0, 0.05);
@@ -614,7 +617,7 @@ TEST_F(DeconvDriver, ARefusedFitSaysWhyAndLeavesNothingToStore) {
     ASSERT_EQ(asked_questions().size(), 2u);
     EXPECT_EQ(asked_questions()[0], "Calculate");
     EXPECT_EQ(asked_questions()[1], c.box);
-    EXPECT_FALSE(deconv().copy.has_results);
+    EXPECT_FALSE(driver_state.copy.has_results);
     const std::string reason = c.box.substr(c.box.find('\r') + 1);
     EXPECT_TRUE(contains(session.log_lines(), " " + reason));  // the listing, copied
   }
@@ -632,7 +635,7 @@ TEST_F(DeconvDriver, APulseFittedOutsideTheDataIsToldInTheListingAndABox) {
   const std::vector<std::string> log = session.log_lines();
   EXPECT_TRUE(contains(log, " Peak 2 at 500.00 lies outside the time range of the data (0.00 to 200.00): the data "
                             "do not determine its fit."));
-  EXPECT_TRUE(deconv().copy.has_results);
+  EXPECT_TRUE(driver_state.copy.has_results);
 }
 
 // A model left by a Calculate whose last fit did not converge carries that
@@ -651,23 +654,23 @@ TEST_F(DeconvDriver, AStoredModelOfAFitThatDidNotConvergeSaysSo) {
   // of its own).
   const std::string listing = session.file("LIST_razevir.lst").string();
   step([&] {
-    deconv_state& s = deconv();
+    deconv_state& s = driver_state;
     s.listing = listing;
     write_text(listing, "");
     const deconv_display no_display;
     const fit_outputs files = file_outputs(s.listing, s.answer_file);
-    calculation c{working_state(), no_display, files, {s.mode, false, s.triage_p, 0},
+    calculation c{working_state(driver_state), no_display, files, {s.mode, false, s.triage_p, 0},
                   s.fit_abort, s.fit_evals, program_generator()};
     finish_calculation(c, fit_outcome_kind::kNotConverged);
-    note_fit_convergence(false);
+    note_fit_convergence(driver_state, false);
     const std::vector<std::string> lines = read_lines(listing);
     EXPECT_TRUE(contains(lines, "Summary of Secretion Results:"));
     EXPECT_EQ(lines.back(), note);
   });
   post_event(button(1016));
   step([] {  // edited: no longer the fit's model
-    deconv().copy.record.ANSWER(1) *= 1.5;
-    put_parameter_values();
+    driver_state.copy.record.ANSWER(1) *= 1.5;
+    put_parameter_values(driver_state);
   });
   post_event(button(1016));
   queue_box_answer(kAnswerYes);
@@ -692,7 +695,7 @@ TEST_F(DeconvDriver, AQuillotanCalculateTriagesAutomaticallyAndDropsAPulseOutsid
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
   post_event(button(1014));
   set_selected_algorithm(kQuillotanRow);
-  EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), session_ended);  // the fit took the events
+  EXPECT_THROW(DECONV_ANALYSIS(driver_state, kQuillotanRow, kQuillotanMode), session_ended);  // the fit took the events
   EXPECT_LE(grid_rows(kGrid), 6);
   const std::vector<double> values = grid_values();
   EXPECT_EQ(std::count(values.begin(), values.end(), 500.0), 0);
@@ -704,12 +707,12 @@ TEST_F(DeconvDriver, AQuillotanCalculateTriagesAutomaticallyAndDropsAPulseOutsid
 // the command history.
 TEST_F(DeconvDriver, AReplayedPrelumenShowsNoBoxAndLogsItsRun) {
   replay("DECON_Prelumen\n");
-  const data_set_record& record = deconv().copy.record;
+  const data_set_record& record = driver_state.copy.record;
   EXPECT_EQ(record.INTEGER(1), 1);
-  EXPECT_EQ(deconv().grid_rows, pulse_model_parameter_count(record));
-  for (int k = 1; k <= deconv().grid_rows; ++k) EXPECT_EQ(record.FIT_FLAG(k), k == 1 || k == 3 || k == 4) << k;
-  EXPECT_EQ(deconv().auto_triage, 1);
-  EXPECT_EQ(deconv().sd_estimate, record.ANSWER(3));
+  EXPECT_EQ(driver_state.grid_rows, pulse_model_parameter_count(record));
+  for (int k = 1; k <= driver_state.grid_rows; ++k) EXPECT_EQ(record.FIT_FLAG(k), k == 1 || k == 3 || k == 4) << k;
+  EXPECT_EQ(driver_state.auto_triage, 1);
+  EXPECT_EQ(driver_state.sd_estimate, record.ANSWER(3));
   EXPECT_TRUE(asked_questions().empty());
   const auto log = session.log_lines();
   const auto at = std::find(log.begin(), log.end(), "Prelumen");
@@ -739,19 +742,20 @@ TEST_F(DeconvDriver, ThePrelumenButtonEndsWithItsBoxes) {
     for (std::size_t i = 0; i < c.titles.size(); ++i) queue_box_answer(kAnswerYes);
     if (c.flat) {
       step([] {
-        for (data_point& p : deconv().copy.points) p.Y = 10.0f;
-        refresh_model();
+        for (data_point& p : driver_state.copy.points) p.Y = 10.0f;
+        refresh_model(driver_state);
       });
     }
     post_event(button(1175));
     set_selected_algorithm(kQuillotanRow);
-    EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), session_ended);  // the fits took the events
+    // The fits took the events.
+    EXPECT_THROW(DECONV_ANALYSIS(driver_state, kQuillotanRow, kQuillotanMode), session_ended);
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < asked_questions().size(); i += 2) titles.push_back(asked_questions()[i]);
     EXPECT_EQ(titles, c.titles);
     if (!c.flat) {
-      EXPECT_GT(deconv().copy.record.INTEGER(3), 0);
-      EXPECT_EQ(grid_rows(kGrid), pulse_model_parameter_count(deconv().copy.record));
+      EXPECT_GT(driver_state.copy.record.INTEGER(3), 0);
+      EXPECT_EQ(grid_rows(kGrid), pulse_model_parameter_count(driver_state.copy.record));
     }
   }
   const std::string text = asked_questions().back();
@@ -763,7 +767,7 @@ TEST_F(DeconvDriver, ThePrelumenButtonEndsWithItsBoxes) {
 // Puts a one-half-life model with one pulse and the given fit flags into the
 // working copy and shows it.
 void one_pulse_model(double sd, double half_life, std::initializer_list<int> flagged) {
-  data_set_record& record = deconv().copy.record;
+  data_set_record& record = driver_state.copy.record;
   record.INTEGER(1) = 1;
   record.INTEGER(2) = 4;
   record.INTEGER(3) = 1;
@@ -774,13 +778,13 @@ void one_pulse_model(double sd, double half_life, std::initializer_list<int> fla
   record.ANSWER(6) = 0.5;
   record.FIT_FLAG_TABLE.fill(0);
   for (int k : flagged) record.FIT_FLAG(k) = 1;
-  refresh_model();
+  refresh_model(driver_state);
 }
 
 // The same with two half-lives, the pulse two rows lower.
 void two_half_life_model(double sd, double first, double second, std::initializer_list<int> flagged) {
   one_pulse_model(sd, first, {});
-  data_set_record& record = deconv().copy.record;
+  data_set_record& record = driver_state.copy.record;
   record.INTEGER(1) = 2;
   record.INTEGER(4) = 7;
   record.ANSWER(5) = 0.5;
@@ -788,7 +792,7 @@ void two_half_life_model(double sd, double first, double second, std::initialize
   record.ANSWER(7) = 60.0;
   record.ANSWER(8) = 0.5;
   for (int k : flagged) record.FIT_FLAG(k) = 1;
-  refresh_model();
+  refresh_model(driver_state);
 }
 
 std::vector<std::string> question_titles() {
@@ -799,9 +803,9 @@ std::vector<std::string> question_titles() {
 
 // The estimates of the data set, as the quiet Prelumen gives them.
 void learn_estimates(double& sd, double& half_life) {
-  ASSERT_EQ(run_prelumen(1, true), prelumen_status::kDone);
-  sd = deconv().sd_estimate;
-  half_life = deconv().half_life_estimate;
+  ASSERT_EQ(run_prelumen(driver_state, 1, true), prelumen_status::kDone);
+  sd = driver_state.sd_estimate;
+  half_life = driver_state.half_life_estimate;
 }
 
 // The questions before the automatic analysis, asked inside the running
@@ -828,9 +832,9 @@ class QuillotanStart : public DeconvDriver {
       put(value);
       reset_questions();
       if (unusual) queue_box_answer(kAnswerNo);
-      EXPECT_EQ(check_before_automatic_analysis(), std::nullopt) << value;
+      EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt) << value;
       EXPECT_EQ(question_titles(), unusual ? std::vector<std::string>{title} : std::vector<std::string>{}) << value;
-      EXPECT_EQ(deconv().copy.record.ANSWER(row), value);
+      EXPECT_EQ(driver_state.copy.record.ANSWER(row), value);
     }
   }
 };
@@ -845,12 +849,12 @@ TEST_F(QuillotanStart, SecretionSdIsQuestionedOnlyBeyondThreeTimesTheEstimate) {
     one_pulse_model(4.0 * e, h, {1, 4});
     reset_questions();
     queue_box_answer(kAnswerYes);
-    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
-    EXPECT_EQ(deconv().copy.record.ANSWER(3), e);
-    EXPECT_EQ(deconv().copy.record.FIT_FLAG(3), 1);
+    EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
+    EXPECT_EQ(driver_state.copy.record.ANSWER(3), e);
+    EXPECT_EQ(driver_state.copy.record.FIT_FLAG(3), 1);
     EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 3));
-    EXPECT_EQ(deconv().auto_fit_sd, 1);
-    EXPECT_EQ(deconv().auto_nhl, 1);
+    EXPECT_EQ(driver_state.auto_fit_sd, 1);
+    EXPECT_EQ(driver_state.auto_nhl, 1);
   });
 }
 
@@ -873,29 +877,29 @@ TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
     two_half_life_model(e, 30.0 / 25.0 * h, 90.0 / 25.0 * h, {1, 3, 5});
     reset_questions();
     queue_box_answer(kAnswerNo);
-    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     EXPECT_EQ(question_titles(), std::vector<std::string>{"You have not used Prelumen"});
-    EXPECT_EQ(deconv().auto_nhl, 2);
-    EXPECT_EQ(deconv().auto_fit_half_life, 1);
+    EXPECT_EQ(driver_state.auto_nhl, 2);
+    EXPECT_EQ(driver_state.auto_fit_half_life, 1);
 
     two_half_life_model(e, 30.0 / 20.0 * h, 90.0 / 20.0 * h, {1, 3});
     reset_questions();
     for (int answer : {kAnswerNo, kAnswerNo, kAnswerYes}) queue_box_answer(answer);
-    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     EXPECT_EQ(question_titles(),
               (std::vector<std::string>{"You have not used Prelumen", "Unusual Half-Lives!", "Are you sure about this?"}));
     EXPECT_EQ(asked_questions().back(),
               "You have currently specified that the analysis should be\rperformed with a fixed fraction of second "
               "half-life.\rThe default is to use a variable fraction, OK [YES]?");
-    EXPECT_EQ(deconv().copy.record.INTEGER(1), 2);
-    EXPECT_EQ(deconv().copy.record.FIT_FLAG(5), 1);
-    EXPECT_EQ(deconv().auto_fit_half_life, 1);
+    EXPECT_EQ(driver_state.copy.record.INTEGER(1), 2);
+    EXPECT_EQ(driver_state.copy.record.FIT_FLAG(5), 1);
+    EXPECT_EQ(driver_state.auto_fit_half_life, 1);
 
     two_half_life_model(e, 30.0 / 20.0 * h, 90.0 / 20.0 * h, {1, 3});
     reset_questions();
     for (int answer : {kAnswerNo, kAnswerYes}) queue_box_answer(answer);
-    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
-    const data_set_record& record = deconv().copy.record;
+    EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
+    const data_set_record& record = driver_state.copy.record;
     EXPECT_EQ(record.INTEGER(1), 1);
     EXPECT_EQ(record.INTEGER(4), 5);
     EXPECT_EQ(record.ANSWER(4), h);
@@ -903,11 +907,11 @@ TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
     EXPECT_EQ(record.ANSWER(6), 0.5);
     EXPECT_TRUE(is_missing(record.ANSWER(7)));
     EXPECT_EQ(record.FIT_FLAG(4), 1);
-    EXPECT_EQ(deconv().grid_rows, 6);
+    EXPECT_EQ(driver_state.grid_rows, 6);
     EXPECT_EQ(grid_rows(kGrid), 6);
     EXPECT_EQ(grid_row_label(kGrid, 5), "POSITION-1   ");
     EXPECT_EQ(get_field_integer(kHalfLivesField), 1);
-    EXPECT_EQ(deconv().auto_nhl, 1);
+    EXPECT_EQ(driver_state.auto_nhl, 1);
     EXPECT_EQ(question_titles().size(), 2u);  // the fixed questions find everything fitted
   });
 }
@@ -919,19 +923,19 @@ TEST_F(QuillotanStart, FixedParametersAreQuestionedAndCancelKeepsEarlierChanges)
     one_pulse_model(e, h, {});
     reset_questions();
     for (int answer : {kAnswerYes, kAnswerNo, kAnswerYes}) queue_box_answer(answer);
-    EXPECT_EQ(check_before_automatic_analysis(), std::nullopt);
+    EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     EXPECT_EQ(question_titles(), std::vector<std::string>(3, "Are you sure about this?"));
-    const data_set_record& record = deconv().copy.record;
+    const data_set_record& record = driver_state.copy.record;
     EXPECT_EQ((std::vector<int>{record.FIT_FLAG(1), record.FIT_FLAG(3), record.FIT_FLAG(4)}),
               (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(deconv().auto_fit_basal, 1);
-    EXPECT_EQ(deconv().auto_fit_sd, 0);
-    EXPECT_EQ(deconv().auto_fit_half_life, 1);
+    EXPECT_EQ(driver_state.auto_fit_basal, 1);
+    EXPECT_EQ(driver_state.auto_fit_sd, 0);
+    EXPECT_EQ(driver_state.auto_fit_half_life, 1);
 
     one_pulse_model(4.0 * e, 3.0 * h, {});
     reset_questions();
     for (int answer : {kAnswerYes, kAnswerCancel}) queue_box_answer(answer);
-    EXPECT_EQ(check_before_automatic_analysis(), resume::kRefresh);
+    EXPECT_EQ(check_before_automatic_analysis(driver_state), resume::kRefresh);
     EXPECT_EQ(question_titles(), (std::vector<std::string>{"Unusual SEC.SD. Value!", "Unusual Half-Life Value!"}));
     EXPECT_EQ(record.ANSWER(3), e);
     EXPECT_EQ(record.FIT_FLAG(3), 1);
@@ -940,7 +944,7 @@ TEST_F(QuillotanStart, FixedParametersAreQuestionedAndCancelKeepsEarlierChanges)
     two_half_life_model(e, h, 2.0 * h, {});
     reset_questions();
     queue_box_answer(kAnswerCancel);
-    EXPECT_EQ(check_before_automatic_analysis(), resume::kRefresh);
+    EXPECT_EQ(check_before_automatic_analysis(driver_state), resume::kRefresh);
     EXPECT_EQ(record.INTEGER(1), 2);
   });
 }
@@ -953,18 +957,18 @@ TEST_F(QuillotanStart, AFullPrelumenBeforeTheAutomaticAnalysisLeavesNothingToAsk
   step([&] {
     reset_questions();
     queue_box_answer(kAnswerYes);
-    checked = check_before_automatic_analysis();
+    checked = check_before_automatic_analysis(driver_state);
   });
   set_selected_algorithm(kQuillotanRow);
   EXPECT_THROW(run("", kQuillotanMode), session_ended);  // the fits took the events
   EXPECT_EQ(checked, std::nullopt);
   EXPECT_EQ(question_titles(), std::vector<std::string>{"You have not used Prelumen"});
-  const data_set_record& record = deconv().copy.record;
+  const data_set_record& record = driver_state.copy.record;
   EXPECT_EQ(record.FIT_FLAG(1) + record.FIT_FLAG(3) + record.FIT_FLAG(4), 3);
-  EXPECT_EQ(deconv().auto_nhl, 1);
-  EXPECT_EQ(deconv().auto_fit_sd, 1);
+  EXPECT_EQ(driver_state.auto_nhl, 1);
+  EXPECT_EQ(driver_state.auto_fit_sd, 1);
   EXPECT_GT(record.INTEGER(3), 0);  // the full run found the pulse
-  EXPECT_EQ(deconv().auto_triage, 1);
+  EXPECT_EQ(driver_state.auto_triage, 1);
 }
 
 }  // namespace

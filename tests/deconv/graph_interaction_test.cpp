@@ -91,15 +91,16 @@ std::vector<data_point> model_at_points(const data_set_record& r) {
 class GraphEdit : public ::testing::Test {
  protected:
   void SetUp() override { use({{60.0, 0.5}, {130.0, 0.3}}); }
-  void TearDown() override { deconv() = deconv_state{}; }
 
-  static void use(const std::vector<model_pulse>& pulses, const std::vector<double>& half_lives = {50.0}) {
-    deconv() = deconv_state{};
-    deconv().copy.record = pulse_record(pulses, half_lives);
-    deconv().copy.points = twenty_points();
-    evaluate_model();
+  void use(const std::vector<model_pulse>& pulses, const std::vector<double>& half_lives = {50.0}) {
+    state = deconv_state{};
+    state.copy.record = pulse_record(pulses, half_lives);
+    state.copy.points = twenty_points();
+    evaluate_model(state);
   }
-  static data_set_record& model() { return deconv().copy.record; }
+  data_set_record& model() { return state.copy.record; }
+
+  deconv_state state;
 };
 
 TEST_F(GraphEdit, APressPicksTheNearestPulseWithinThreeSdOfItsMarkInThePanel) {
@@ -132,7 +133,7 @@ TEST_F(GraphEdit, APressPicksTheNearestPulseWithinThreeSdOfItsMarkInThePanel) {
   };
   for (const pick_case& c : cases) {
     use(c.pulses);
-    const graph_edit edit = edit_model_on_graph(c.press, at(c.release, 100.0f, 1.0f));
+    const graph_edit edit = edit_model_on_graph(state, c.press, at(c.release, 100.0f, 1.0f));
     EXPECT_EQ(edit, c.left.size() < c.pulses.size() ? graph_edit::kDone : graph_edit::kNone) << c.press.x;
     EXPECT_EQ(positions(model()), c.left) << c.press.x;
     EXPECT_EQ(model().ANSWER(1), 0.25);
@@ -145,7 +146,7 @@ TEST_F(GraphEdit, ADeletedPulseGivesWayToTheLastPulseWhichTakesItsFitFlags) {
   data_set_record& r = model();
   const std::vector<int> flags{1, 0, 0, 1, 1, 1};  // position and height of pulses 1, 2, 3
   for (int k = 0; k < 6; ++k) r.FIT_FLAG(5 + k) = flags[static_cast<std::size_t>(k)];
-  EXPECT_EQ(edit_model_on_graph(at(kSecretion, 30.0f), at(kCorrelation, 1.0f)), graph_edit::kDone);
+  EXPECT_EQ(edit_model_on_graph(state, at(kSecretion, 30.0f), at(kCorrelation, 1.0f)), graph_edit::kDone);
   ASSERT_EQ(r.INTEGER(3), 2);
   // Pulse 3 takes place 1 with pulse 1's flags, then the sort puts it last.
   EXPECT_EQ(positions(r), (std::vector<double>{90.0, 150.0}));
@@ -175,7 +176,7 @@ TEST_F(GraphEdit, AClickAboveTheSecretionRateAddsAPulseOfThePressLevelAboveBasal
     use({{60.0, 0.5}, {130.0, 0.3}});
     model().FIT_ALL_POSITIONS = 1;
     model().FIT_ALL_HEIGHTS = 0;
-    const graph_edit edit = edit_model_on_graph(c.press, c.release);
+    const graph_edit edit = edit_model_on_graph(state, c.press, c.release);
     EXPECT_EQ(edit, c.added ? graph_edit::kDone : graph_edit::kRefused) << c.press.y << " " << c.release.x;
     if (!c.added) {
       EXPECT_EQ(positions(model()), (std::vector<double>{60.0, 130.0}));
@@ -191,12 +192,12 @@ TEST_F(GraphEdit, AClickAboveTheSecretionRateAddsAPulseOfThePressLevelAboveBasal
 
 TEST_F(GraphEdit, AClickAboveTheCurveAddsAPulseThatTakesTheCurveThroughTheClick) {
   const float C0 = model_at_points(model())[18].FX1;  // at 190
-  EXPECT_EQ(edit_model_on_graph(at(kConcentration, 185.0f, 1.0f), at(kConcentration, 190.0f, C0)),
+  EXPECT_EQ(edit_model_on_graph(state, at(kConcentration, 185.0f, 1.0f), at(kConcentration, 190.0f, C0)),
             graph_edit::kRefused);
   EXPECT_EQ(model().INTEGER(3), 2);
 
   const float Y = C0 + 5.0f;
-  ASSERT_EQ(edit_model_on_graph(at(kConcentration, 185.0f, 1.0f), at(kConcentration, 188.0f, Y)), graph_edit::kDone);
+  ASSERT_EQ(edit_model_on_graph(state, at(kConcentration, 185.0f, 1.0f), at(kConcentration, 188.0f, Y)), graph_edit::kDone);
   ASSERT_EQ(model().INTEGER(3), 3);
   EXPECT_EQ(T(model(), 3), 185.0 - 1.5 * kSD);
   EXPECT_NEAR(model_at_points(model())[18].FX1, Y, 2.0E-5 * Y);
@@ -205,7 +206,7 @@ TEST_F(GraphEdit, AClickAboveTheCurveAddsAPulseThatTakesTheCurveThroughTheClick)
 TEST_F(GraphEdit, APulseThatCannotReachTheReleasePointKeepsItsProvisionalHeight) {
   // The pulse goes in at 187.5, after the point at 20 the release reads.
   const float Y = model_at_points(model())[1].FX1 + 1.0f;
-  ASSERT_EQ(edit_model_on_graph(at(kConcentration, 195.0f, 1.0f), at(kConcentration, 20.0f, Y)), graph_edit::kDone);
+  ASSERT_EQ(edit_model_on_graph(state, at(kConcentration, 195.0f, 1.0f), at(kConcentration, 20.0f, Y)), graph_edit::kDone);
   ASSERT_EQ(model().INTEGER(3), 3);
   EXPECT_EQ(T(model(), 3), 187.5);
   const double H0 = static_cast<float>(Y * kSD * 0.69315441 / 50.0);
@@ -222,7 +223,7 @@ TEST_F(GraphEdit, AnAddBeyondTwoHundredParametersIsRefused) {
       use(pulses);
       ASSERT_EQ(pulse_model_parameter_count(model()), 4 + 2 * count);
       const float Y = model_at_points(model())[18].FX1 + 5.0f;
-      const graph_edit edit = edit_model_on_graph(at(panel, 185.0f, 1.0f), at(panel, 190.0f, Y));
+      const graph_edit edit = edit_model_on_graph(state, at(panel, 185.0f, 1.0f), at(panel, 190.0f, Y));
       EXPECT_EQ(edit, count == 97 ? graph_edit::kDone : graph_edit::kRefused) << count;
       EXPECT_EQ(model().INTEGER(3), 98);
       EXPECT_EQ(pulse_model_parameter_count(model()), 200);
@@ -249,7 +250,7 @@ TEST_F(GraphEdit, ADragInTheSecretionPanelMovesThePulseAndScalesItsHeight) {
   };
   for (const move_case& c : cases) {
     use({{60.0, 0.5}, {130.0, 0.3}});
-    EXPECT_EQ(edit_model_on_graph(c.press, c.release), c.edit) << c.release.x;
+    EXPECT_EQ(edit_model_on_graph(state, c.press, c.release), c.edit) << c.release.x;
     EXPECT_EQ(positions(model()), c.moved) << c.release.x;
     EXPECT_NEAR(L(model(), 1), c.L1, 1.0E-12) << c.release.x;
   }
@@ -262,7 +263,7 @@ TEST_F(GraphEdit, ADragInTheConcentrationPanelMovesThePulseAndRefitsItsHeight) {
   silent.ANSWER(6) = -1.0E4;
   const float C0 = model_at_points(silent)[6].FX1;
 
-  ASSERT_EQ(edit_model_on_graph(at(kConcentration, 65.0f, 12.0f), at(kConcentration, 72.0f, C0 + 3.0f)),
+  ASSERT_EQ(edit_model_on_graph(state, at(kConcentration, 65.0f, 12.0f), at(kConcentration, 72.0f, C0 + 3.0f)),
             graph_edit::kDone);
   EXPECT_EQ(positions(model()), (std::vector<double>{67.0, 130.0}));
   EXPECT_NEAR(model_at_points(model())[6].FX1, C0 + 3.0f, 2.0E-5 * (C0 + 3.0f));
@@ -274,13 +275,13 @@ TEST_F(GraphEdit, ADragInTheConcentrationPanelMovesThePulseAndRefitsItsHeight) {
   // accounts for: the pulse keeps its height at the new position, unsorted.
   for (const refusal& c : {refusal{12.0f, C0}, refusal{1000.0f, C0 + 0.5f}}) {
     use({{60.0, 0.5}, {130.0, 0.3}});
-    EXPECT_EQ(edit_model_on_graph(at(kConcentration, 65.0f, c.press_y), at(kConcentration, 72.0f, c.release_y)),
+    EXPECT_EQ(edit_model_on_graph(state, at(kConcentration, 65.0f, c.press_y), at(kConcentration, 72.0f, c.release_y)),
               graph_edit::kRefused);
     EXPECT_EQ(positions(model()), (std::vector<double>{67.0, 130.0}));
     EXPECT_EQ(L(model(), 1), 0.5);
   }
   use({{60.0, 0.5}, {130.0, 0.3}});
-  EXPECT_EQ(edit_model_on_graph(at(kConcentration, 65.0f, 12.0f), at(kConcentration, 150.0f, 0.0f)),
+  EXPECT_EQ(edit_model_on_graph(state, at(kConcentration, 65.0f, 12.0f), at(kConcentration, 150.0f, 0.0f)),
             graph_edit::kRefused);
   EXPECT_EQ(positions(model()), (std::vector<double>{145.0, 130.0}));
 }
@@ -307,7 +308,7 @@ TEST_F(GraphEdit, TheStripsSetTheBasalSecretionAndTheConcentrationAtTimeZero) {
   for (const strip_case& c : cases) {
     use({{130.0, 0.3}}, c.half_lives);
     model().ANSWER(2) = c.P2;
-    EXPECT_EQ(edit_model_on_graph(at(c.press, -0.5f, 1.0f), at(c.release, -0.5f, c.level)), graph_edit::kDone);
+    EXPECT_EQ(edit_model_on_graph(state, at(c.press, -0.5f, 1.0f), at(c.release, -0.5f, c.level)), graph_edit::kDone);
     EXPECT_EQ(model().ANSWER(1), c.expected_P1) << c.level;
     EXPECT_NEAR(model().ANSWER(2), c.expected_P2, 1.0E-6) << c.level;
     EXPECT_EQ(positions(model()), std::vector<double>{130.0});
@@ -319,8 +320,8 @@ TEST_F(GraphEdit, AReleaseAfterAPressInTheResidualsOrTheInsetIsDropped) {
   release.type = kEventMouseUp;
   for (const results_panel panel : {kResiduals, kCorrelation, kNone}) {
     use({{60.0, 0.5}, {130.0, 0.3}});
-    deconv().press = at(panel, 60.0f, 1.0f);
-    EXPECT_EQ(release_on_graph(release), panel == kNone ? resume::kRefresh : resume::kRedisplay);
+    state.press = at(panel, 60.0f, 1.0f);
+    EXPECT_EQ(release_on_graph(state, release), panel == kNone ? resume::kRefresh : resume::kRedisplay);
     EXPECT_EQ(positions(model()), (std::vector<double>{60.0, 130.0}));
   }
 }
@@ -332,10 +333,6 @@ class GraphGestures : public testing_shell::driver_test {
   void SetUp() override {
     driver_test::SetUp();
     install_deconv_drivers();
-  }
-  void TearDown() override {
-    deconv() = deconv_state{};
-    driver_test::TearDown();
   }
 
   // The window number and the panel under a page point.
@@ -402,7 +399,8 @@ TEST_F(GraphGestures, TheDriverEditsTheModelFromPressAndReleaseInTheGraphArea) {
   }
   testing_shell::write_text(session.root / "data" / "razevir20.dat", data);
   start("Deconv", "razevir20.dat");
-  const auto deconv_driver = [](int row) { DECONV_ANALYSIS(row, kDeconvMode); };
+  deconv_state state;
+  const auto deconv_driver = [&state](int row) { DECONV_ANALYSIS(state, row, kDeconvMode); };
 
   enum class outcome { kPulseAdded, kNothing, kBasalSet };
   struct gesture {
@@ -423,12 +421,12 @@ TEST_F(GraphGestures, TheDriverEditsTheModelFromPressAndReleaseInTheGraphArea) {
     TRACK_CROSSHAIR(release.x, release.y, x, y, window);
     ASSERT_GT(y, 0.0f);
     run(deconv_driver, kDeconvRow, "", {press, release});
-    const data_set_record& r = deconv().copy.record;
+    const data_set_record& r = state.copy.record;
     if (g.expected == outcome::kPulseAdded) {
       ASSERT_EQ(r.INTEGER(3), 1);
       EXPECT_EQ(T(r, 1), x);
       EXPECT_EQ(L(r, 1), std::log10(y));
-      EXPECT_EQ(deconv().grid_rows, 6);
+      EXPECT_EQ(state.grid_rows, 6);
     } else {
       EXPECT_EQ(r.INTEGER(3), 0);
       EXPECT_EQ(r.ANSWER(1), g.expected == outcome::kBasalSet ? y : 0.0f);

@@ -88,11 +88,13 @@ class QuillotanCycle : public testing_shell::driver_test {
     ASSERT_TRUE(OPEN_COMMAND_FILE((session.root / "run.bat").string()));
     seed_random(7);
     set_selected_algorithm(kQuillotanRow);
-    DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode);
+    DECONV_ANALYSIS(state, kQuillotanRow, kQuillotanMode);
   }
 
   // The model the driver ended with (its working copy outlives the call).
-  static const data_set_record& final_model() { return deconv().copy.record; }
+  const data_set_record& final_model() const { return state.copy.record; }
+
+  deconv_state state;
 
   // The last recorded DECON_Automatic block, keyword and argument lines.
   std::vector<std::string> recorded_block() const {
@@ -219,7 +221,7 @@ TEST_F(QuillotanCycle, TheButtonAsksBeforeItStartsAndCancelStartsNothing) {
   queue_box_answer(kAnswerCancel);
   post_event(quillotan_button());
   set_selected_algorithm(kQuillotanRow);
-  EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
+  EXPECT_THROW(DECONV_ANALYSIS(state, kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
   ASSERT_EQ(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions()[0], "You have not used Prelumen");
   EXPECT_NE(final_model().COLUMN_TITLE[4], "CalcCon");  // the command did not run
@@ -236,7 +238,7 @@ TEST_F(QuillotanCycle, TheButtonRunsTheAnalysisFromPrelumensModel) {
   post_event(quillotan_button());
   set_selected_algorithm(kQuillotanRow);
   seed_random(7);
-  EXPECT_THROW(DECONV_ANALYSIS(kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
+  EXPECT_THROW(DECONV_ANALYSIS(state, kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
   EXPECT_EQ(asked_questions().size(), 2u);  // the title and text of the Prelumen question
   EXPECT_EQ(final_model().COLUMN_TITLE[4], "CalcCon");
   const std::vector<double> positions = pulse_positions(final_model());
@@ -487,7 +489,7 @@ TEST_F(QuillotanCycle, TheDeconvAnalysisRefusesTheAutomaticCommand) {
   write_text(session.root / "run.bat", "DECON_automatic\n" + kArguments + "Algorithm ApEn\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE((session.root / "run.bat").string()));
   set_selected_algorithm(kDeconvRow);
-  DECONV_ANALYSIS(kDeconvRow, kDeconvMode);
+  DECONV_ANALYSIS(state, kDeconvRow, kDeconvMode);
   EXPECT_TRUE(contains(session.log_lines(),
                        "DECON_automatic: the automatic analysis runs in the Quillotan analysis only."));
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Command Executed"));

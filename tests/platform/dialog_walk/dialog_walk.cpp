@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   install_summary_books_handler(user);
   run_analysis(kApEnRow, APEN_ANALYSIS, "FOLLOW\n");
   run_analysis(kGantreloRow, GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");
-  run_analysis(kDeconvRow, [](int row) { DECONV_ANALYSIS(row, kDeconvMode); }, "CLOSE Deconv\n");
+  run_analysis(kDeconvRow, deconv_analysis().driver, "CLOSE Deconv\n");
   install_summary_books_handler(nullptr);
   reset_main_window();
   return walk ? 0 : 1;
