@@ -78,6 +78,7 @@ struct gold_parameters {
 };
 
 struct gold_driver {
+  DialogHandle dialog;
   driver_event event;
   working_copy copy;
   gold_state gold;
@@ -140,15 +141,16 @@ gold_parameters parameters_of(const gold_state& s, const width_ranges& widths) {
   return {s.shape_choice, s.sec_sd, s.half_life, s.basal_conc, widths};
 }
 
-void read_fields(gold_state& s) {
-  s.shape_choice = get_choice_selected(kShapeList);
-  s.sec_sd = get_field_real(kSdField);
-  s.half_life = get_field_real(kHalfLifeField);
-  s.basal_conc = get_field_real(kBasalField);
+void read_fields(gold_driver& d) {
+  gold_state& s = d.gold;
+  s.shape_choice = d.dialog.get_choice_selected(kShapeList);
+  s.sec_sd = d.dialog.get_field_real(kSdField);
+  s.half_life = d.dialog.get_field_real(kHalfLifeField);
+  s.basal_conc = d.dialog.get_field_real(kBasalField);
 }
 
-void clear_labels() {
-  for (int label : {kMainProgress, kErrorProgress, kEventCount}) put_field_text(label, std::string(26, ' '));
+void clear_labels(const DialogHandle& dialog) {
+  for (int label : {kMainProgress, kErrorProgress, kEventCount}) dialog.put_field_text(label, std::string(26, ' '));
 }
 
 // WRITE_GOLD_PLOT: the session graphics file rewritten with the graph and
@@ -165,30 +167,31 @@ void WRITE_GOLD_PLOT(const gold_state& s) {
 
 void load(gold_driver& d) {
   d.copy.load();
-  select_dialog(kDialog);
-  clear_labels();
+  clear_labels(d.dialog);
   gold_parameters loaded = loaded_parameters(d.copy.record, d.copy.points);
-  loaded.shape = get_choice_selected(kShapeList);
+  loaded.shape = d.dialog.get_choice_selected(kShapeList);
   d.widths = loaded.widths;
+  // The command table shows its arguments in the current dialog.
+  d.dialog.select();
   set_dialog_ranges(gold_command(), loaded);
   show_arguments(gold_command(), loaded);
-  read_fields(d.gold);
+  read_fields(d);
   GOLD_LOAD_SERIES(d.gold, d.copy.points);
   WRITE_GOLD_PLOT(d.gold);
 }
 
-void show_shape_fields(int shape) {
+void show_shape_fields(const DialogHandle& dialog, int shape) {
   const FieldState sd = shape == kGoldExponential ? FieldState::kHidden : FieldState::kEnabled;
   const FieldState hl = shape == kGoldGaussian ? FieldState::kHidden : FieldState::kEnabled;
-  set_field_state(kSdCaption, sd);
-  set_field_state(kSdField, sd);
-  set_field_state(kHalfLifeCaption, hl);
-  set_field_state(kHalfLifeField, hl);
+  dialog.set_field_state(kSdCaption, sd);
+  dialog.set_field_state(kSdField, sd);
+  dialog.set_field_state(kHalfLifeCaption, hl);
+  dialog.set_field_state(kHalfLifeField, hl);
 }
 
-gold_progress progress_on(int label) {
-  return [label](int iteration, double reference) {
-    show_progress_text(label, format_values("(I5,1X,1P,G15.5)", iteration, reference));
+gold_progress progress_on(const DialogHandle& dialog, int label) {
+  return [dialog, label](int iteration, double reference) {
+    dialog.show_progress_text(label, format_values("(I5,1X,1P,G15.5)", iteration, reference));
   };
 }
 
@@ -200,16 +203,15 @@ void compute(gold_driver& d) {
   d.computed = analysable_series(d.copy.record, d.copy.points, "Gold's method");
   d.copy.has_results = d.computed;
   if (!d.computed) return;
-  select_dialog(kDialog);
-  show_shape_fields(s.shape_choice);
+  show_shape_fields(d.dialog, s.shape_choice);
   BUILD_GOLD_KERNEL(s);
   WRITE_GOLD_PLOT(s);
-  GOLD_DECONVOLVE(s, progress_on(kMainProgress));
+  GOLD_DECONVOLVE(s, progress_on(d.dialog, kMainProgress));
   // A main iteration that ended at its limit leaves the kernel's graph.
   if (s.plot_stage != kGoldConverged) return;
-  GOLD_DECONVOLVE_ERRORS(s, progress_on(kErrorProgress));
+  GOLD_DECONVOLVE_ERRORS(s, progress_on(d.dialog, kErrorProgress));
   WRITE_GOLD_PLOT(s);
-  put_field_text(kEventCount, format_values("(I5,' significant events')", COUNT_SIGNIFICANT_EVENTS(s)));
+  d.dialog.put_field_text(kEventCount, format_values("(I5,' significant events')", COUNT_SIGNIFICANT_EVENTS(s)));
 }
 
 bool changed_enough(float value, float current) {
@@ -218,22 +220,22 @@ bool changed_enough(float value, float current) {
 
 }  // namespace
 
-bool take_changed_gold_field(gold_state& s) {
-  const int shape = get_choice_selected(kShapeList);
+bool take_changed_gold_field(const DialogHandle& dialog, gold_state& s) {
+  const int shape = dialog.get_choice_selected(kShapeList);
   if (shape == 0) return false;
   if (shape != s.shape_choice) {
     s.shape_choice = shape;
     return true;
   }
   for (auto [field, value] : {std::pair{kSdField, &s.sec_sd}, std::pair{kHalfLifeField, &s.half_life}}) {
-    const float v = get_field_real(field);
+    const float v = dialog.get_field_real(field);
     if (v < lowest_width(s.delta_t)) return false;
     if (changed_enough(v, *value)) {
       *value = v;
       return true;
     }
   }
-  const float basal = get_field_real(kBasalField);
+  const float basal = dialog.get_field_real(kBasalField);
   if (basal < 0.0f || !changed_enough(basal, s.basal_conc)) return false;
   s.basal_conc = basal;
   return true;
@@ -261,10 +263,10 @@ void replay_parameters(gold_driver& d) {
     d.copy.has_results = false;
     return;
   }
-  select_dialog(kDialog);
+  d.dialog.select();
   show_arguments(gold_command(), p);
   const gold_state before = s;
-  read_fields(s);
+  read_fields(d);
   record_parameters(d);
   if (s.shape_choice != before.shape_choice || s.sec_sd != before.sec_sd || s.half_life != before.half_life ||
       s.basal_conc != before.basal_conc) {
@@ -323,9 +325,8 @@ void store(gold_driver& d) {
   }
   put_results_into_copy(d);
   if (!store_results(d.copy)) return;
-  select_dialog(kDialog);
-  clear_labels();
-  read_fields(s);
+  clear_labels(d.dialog);
+  read_fields(d);
   GOLD_LOAD_SERIES(s, d.copy.points);
   WRITE_GOLD_PLOT(s);
   compute(d);
@@ -340,14 +341,14 @@ void act(gold_driver& d) {
     store(d);
   } else if (d.event.is_command(kParametersKeyword)) {
     replay_parameters(d);
-  } else if (take_changed_gold_field(d.gold)) {
+  } else if (take_changed_gold_field(d.dialog, d.gold)) {
     record_parameters(d);
     compute(d);
   }
 }
 
-void watch_fields(bool on) {
-  for (int field : kWatchedFields) set_field_reports_changes(field, on);
+void watch_fields(const DialogHandle& dialog, bool on) {
+  for (int field : kWatchedFields) dialog.set_field_reports_changes(field, on);
 }
 
 }  // namespace
@@ -355,22 +356,20 @@ void watch_fields(bool on) {
 void GOLD_METHOD_ANALYSIS(int row) {
   gold_driver d;
   hide_dialog();
-  load_dialog(kDialog);
-  show_dialog(DialogShowKind::kModeless, 0, 0);
+  d.dialog = load_dialog(kDialog);
+  d.dialog.show(DialogShowKind::kModeless, 0, 0);
   const bool reports_before = enable_field_change_events(true);
-  watch_fields(true);
+  watch_fields(d.dialog, true);
   load(d);
   compute(d);
   for (;;) {
-    select_dialog(kDialog);
-    show_dialog(DialogShowKind::kModeless, 0, 0);
+    d.dialog.show(DialogShowKind::kModeless, 0, 0);
     switch (next_driver_event(row, d.event, d.copy)) {
       case driver_pass::kLeave:
-        select_dialog(kDialog);
-        watch_fields(false);
+        watch_fields(d.dialog, false);
         enable_field_change_events(reports_before);
-        hide_dialog();
-        unload_dialog();
+        d.dialog.hide();
+        d.dialog.unload();
         return;
       case driver_pass::kBooksHandled:
       case driver_pass::kMouseDown:

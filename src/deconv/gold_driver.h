@@ -8,13 +8,14 @@
 
 namespace tervalix {
 
-// Compares the fields of dialog 131 (current) with the state in the order
+// Compares the fields of dialog 131 with the state in the order
 // shape, secretion SD, half-life, basal concentration and takes the first
 // value that differs: another shape, or a value that changed by more than
 // 1.0E-4 of the old and new values' sum. A shape of 0, an SD or half-life
 // below delta_t/3.001 or a negative basal concentration ends the
 // examination. True when a value was taken.
-bool take_changed_gold_field(gold_state& s);
+class DialogHandle;
+bool take_changed_gold_field(const DialogHandle& dialog, gold_state& s);
 
 // GOLD_METHOD_ANALYSIS: the driver of row 8; returns when another algorithm
 // is selected or no data set is left.

@@ -296,9 +296,11 @@ TEST_F(GoldDriver, OnlyAPressOfTheButtonStores) {
 class GoldFields : public ::testing::Test {
  protected:
   gold_state s;
+  DialogHandle dialog;
   void SetUp() override {
     reset_dialogs();
-    ASSERT_TRUE(load_dialog(131));
+    dialog = load_dialog(131);
+    ASSERT_TRUE(dialog);
     GOLD_LOAD_SERIES(s, gold_testing::pulse_train());  // delta_t 10
     s.shape_choice = 3;
     s.sec_sd = 4.0f;
@@ -313,26 +315,38 @@ class GoldFields : public ::testing::Test {
 };
 
 TEST_F(GoldFields, TakesTheFirstChangedFieldWithinItsLimits) {
-  EXPECT_FALSE(take_changed_gold_field(s));
+  EXPECT_FALSE(take_changed_gold_field(dialog, s));
   put_choice_selected(1062, 3);  // the shape already chosen
-  EXPECT_FALSE(take_changed_gold_field(s));
+  EXPECT_FALSE(take_changed_gold_field(dialog, s));
   put_choice_selected(1062, 1);
-  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
   EXPECT_EQ(s.shape_choice, 1);
 
   // A relative change of 1.0E-4 of the sum does not count; just above it does.
   put_field_real(1087, 45.0f * (1.0f + 1.9e-4f));
-  EXPECT_FALSE(take_changed_gold_field(s));
+  EXPECT_FALSE(take_changed_gold_field(dialog, s));
   put_field_real(1087, 45.0f * (1.0f + 2.1e-4f));
-  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
   EXPECT_EQ(s.half_life, 45.0f * (1.0f + 2.1e-4f));
 
   put_field_real(1089, 0.5f);
-  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
   EXPECT_EQ(s.basal_conc, 0.5f);
   put_field_real(1089, 0.0f);
-  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
   EXPECT_EQ(s.basal_conc, 0.0f);
+}
+
+// The fields are read from the Gold dialog, also while another dialog is
+// current.
+TEST_F(GoldFields, ReadsItsOwnDialogWhileAnotherIsCurrent) {
+  ASSERT_TRUE(load_dialog(118));
+  dialog.put_choice_selected(1062, 1);
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
+  EXPECT_EQ(s.shape_choice, 1);
+  dialog.put_field_real(1089, 0.5f);
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
+  EXPECT_EQ(s.basal_conc, 0.5f);
 }
 
 // An SD below delta_t/3.001 is ignored and stops the examination, so that a
@@ -341,16 +355,16 @@ TEST_F(GoldFields, SdBelowItsLimitStopsTheExamination) {
   const float limit = 10.0f / 3.001f;
   put_field_real(1087, 60.0f);
   put_field_real(1005, limit * 0.9999f);
-  EXPECT_FALSE(take_changed_gold_field(s));
+  EXPECT_FALSE(take_changed_gold_field(dialog, s));
   EXPECT_EQ(s.half_life, 45.0f);
   EXPECT_EQ(s.sec_sd, 4.0f);
   put_field_real(1005, limit);
-  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
   EXPECT_EQ(s.sec_sd, limit);
-  EXPECT_TRUE(take_changed_gold_field(s));
+  EXPECT_TRUE(take_changed_gold_field(dialog, s));
   EXPECT_EQ(s.half_life, 60.0f);
   put_field_real(1087, limit * 0.9999f);
-  EXPECT_FALSE(take_changed_gold_field(s));
+  EXPECT_FALSE(take_changed_gold_field(dialog, s));
 }
 
 }  // namespace
