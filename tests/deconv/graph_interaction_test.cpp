@@ -197,7 +197,8 @@ TEST_F(GraphEdit, AClickAboveTheCurveAddsAPulseThatTakesTheCurveThroughTheClick)
   EXPECT_EQ(model().INTEGER(3), 2);
 
   const float Y = C0 + 5.0f;
-  ASSERT_EQ(edit_model_on_graph(state, at(kConcentration, 185.0f, 1.0f), at(kConcentration, 188.0f, Y)), graph_edit::kDone);
+  ASSERT_EQ(edit_model_on_graph(state, at(kConcentration, 185.0f, 1.0f), at(kConcentration, 188.0f, Y)),
+            graph_edit::kDone);
   ASSERT_EQ(model().INTEGER(3), 3);
   EXPECT_EQ(T(model(), 3), 185.0 - 1.5 * kSD);
   EXPECT_NEAR(model_at_points(model())[18].FX1, Y, 2.0E-5 * Y);
@@ -206,7 +207,8 @@ TEST_F(GraphEdit, AClickAboveTheCurveAddsAPulseThatTakesTheCurveThroughTheClick)
 TEST_F(GraphEdit, APulseThatCannotReachTheReleasePointKeepsItsProvisionalHeight) {
   // The pulse goes in at 187.5, after the point at 20 the release reads.
   const float Y = model_at_points(model())[1].FX1 + 1.0f;
-  ASSERT_EQ(edit_model_on_graph(state, at(kConcentration, 195.0f, 1.0f), at(kConcentration, 20.0f, Y)), graph_edit::kDone);
+  ASSERT_EQ(edit_model_on_graph(state, at(kConcentration, 195.0f, 1.0f), at(kConcentration, 20.0f, Y)),
+            graph_edit::kDone);
   ASSERT_EQ(model().INTEGER(3), 3);
   EXPECT_EQ(T(model(), 3), 187.5);
   const double H0 = static_cast<float>(Y * kSD * 0.69315441 / 50.0);
