@@ -30,7 +30,7 @@ using namespace deconv_field;
 // The bars of parameters 1..6, in parameter order.
 constexpr std::array<int, 6> kBars{kBasalBar, kC0Bar, kSdBar, kHalfLife1Bar, kFraction2Bar, kHalfLife2Bar};
 
-int shown_rows(const deconv_state& s) { return std::min(s.grid_rows, grid_rows(kGrid)); }
+int shown_rows(const deconv_state& s) { return std::min(s.grid_rows, s.dialog.grid_rows(kGrid)); }
 
 // Takes one waiting event: the dialog's Cancel (its close button or Escape)
 // stops the fit, a mouse move moves the crosshair, anything else is dropped.
@@ -50,7 +50,7 @@ void position_track_bars(deconv_state& s) {
   if (s.bars.first_refresh) start_track_bars(s.bars, s.copy.points);
   const std::array<int, 6> positions = track_bar_positions(s.bars, s.copy.record);
   const int bars = const_pulse_model_view(s.copy.record).nHL() == 1 ? 4 : 6;
-  for (int k = 0; k < bars; ++k) put_track_bar(kBars[static_cast<std::size_t>(k)], positions[static_cast<std::size_t>(k)]);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(bars); ++k) s.dialog.put_track_bar(kBars[k], positions[k]);
 }
 
 }  // namespace
@@ -61,14 +61,14 @@ void refresh_model(deconv_state& s) {
   data_set_record& record = s.copy.record;
   s.quick = make_quick_arrays(s.copy.points);
   s.refresh_set = CURRENT_DATA_SET();
-  put_field_text(kHandleField, record.HANDLE);
+  s.dialog.put_field_text(kHandleField, record.HANDLE);
   record.FILESUBTYPE = method_name(s);
   // A model whose counts do not fit the answer table is shown as no model.
   if (pulse_model_view(record).nHL() <= 0 || !pulse_model_counts_usable(record))
     set_default_pulse_model(record, s.copy.points);
   s.grid_rows = pulse_model_parameter_count(record);
   REFRESH_PARAMETER_GRID(s);
-  put_field_integer(kHalfLives, pulse_model_view(record).nHL());
+  s.dialog.put_field_integer(kHalfLives, pulse_model_view(record).nHL());
   position_track_bars(s);
   show_row_labels(s);
   UPDATE_FIT_DISPLAY(s);
@@ -81,7 +81,7 @@ void UPDATE_FIT_DISPLAY(deconv_state& s) {
 
 void evaluate_model(deconv_state& s) {
   deconv_work work = working_state(s);
-  put_field_text(kFitStatus, fit_quality_text(work));
+  s.dialog.put_field_text(kFitStatus, fit_quality_text(work));
 }
 
 void show_results_graph(deconv_state& s) {
@@ -91,7 +91,7 @@ void show_results_graph(deconv_state& s) {
 }
 
 void REFRESH_PARAMETER_GRID(const deconv_state& s) {
-  set_grid_rows(kGrid, s.grid_rows);
+  s.dialog.set_grid_rows(kGrid, s.grid_rows);
   put_fit_flag_boxes(s);
   put_parameter_values(s);
 }
@@ -99,22 +99,23 @@ void REFRESH_PARAMETER_GRID(const deconv_state& s) {
 void put_parameter_values(const deconv_state& s) {
   std::vector<double> values;
   for (int k = 1; k <= shown_rows(s); ++k) values.push_back(s.copy.record.ANSWER(k));
-  put_grid_column_double(kGrid, 1, values, kGridFormat);
+  s.dialog.put_grid_column_double(kGrid, 1, values, kGridFormat);
 }
 
 void put_fit_flag_boxes(const deconv_state& s) {
   const data_set_record& record = s.copy.record;
   std::vector<bool> flags;
   for (int k = 1; k <= shown_rows(s); ++k) flags.push_back(record.FIT_FLAG(k) == 1);
-  put_grid_column_check_box(kGrid, 2, flags);
+  s.dialog.put_grid_column_check_box(kGrid, 2, flags);
 }
 
 // Every row the grid can have is labelled, so that rows added while a fit
 // runs (a pulse put back by triage or the cycle) show their names at once.
 void show_row_labels(deconv_state& s) {
   s.labels = parameter_row_labels(s.copy.record);
-  const int rows = std::min(std::max(grid_row_limit(kGrid), grid_rows(kGrid)), static_cast<int>(s.labels.size()));
-  for (int k = 1; k <= rows; ++k) set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
+  const int shown = std::max(s.dialog.grid_row_limit(kGrid), s.dialog.grid_rows(kGrid));
+  const int rows = std::min(shown, static_cast<int>(s.labels.size()));
+  for (int k = 1; k <= rows; ++k) s.dialog.set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
 }
 
 deconv_work working_state(deconv_state& s) {
@@ -133,14 +134,14 @@ deconv_display fit_display(deconv_state& s) {
   deconv_display display;
   display.cancel_requested = cancel_requested;
   display.plot_as_you_fit = [&s] {
-    s.plot_as_you_fit = get_check_box(kPlotAsYouFit) ? 1 : 0;
+    s.plot_as_you_fit = s.dialog.get_check_box(kPlotAsYouFit) ? 1 : 0;
     return s.plot_as_you_fit == 1;
   };
-  display.show_text = [](int field, const std::string& text) { put_field_text(field, text); };
+  display.show_text = [dialog = s.dialog](int field, const std::string& text) { dialog.put_field_text(field, text); };
   display.show_values = [&s] { put_parameter_values(s); };
   display.show_flags = [&s] { put_fit_flag_boxes(s); };
-  display.set_rows = [](int rows) { set_grid_rows(kGrid, rows); };
-  display.select_row = [](int row) { set_grid_current_cell(kGrid, 1, row); };
+  display.set_rows = [dialog = s.dialog](int rows) { dialog.set_grid_rows(kGrid, rows); };
+  display.select_row = [dialog = s.dialog](int row) { dialog.set_grid_current_cell(kGrid, 1, row); };
   display.show_graph = [&s] { show_results_graph(s); };
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
   display.ask = ask_pulse_question;
@@ -152,7 +153,7 @@ deconv_display fit_display(deconv_state& s) {
 }
 
 void read_grid_values(deconv_state& s) {
-  const std::vector<double> values = get_grid_column_double(kGrid, 1);
+  const std::vector<double> values = s.dialog.get_grid_column_double(kGrid, 1);
   const int rows = std::min(shown_rows(s), static_cast<int>(values.size()));
   for (int k = 1; k <= rows; ++k) s.copy.record.ANSWER(k) = values[static_cast<std::size_t>(k - 1)];
 }

@@ -67,38 +67,41 @@ void reload(deconv_state& state) {
   state.results_listed = 0;
   state.failed_model.clear();
   hide_dialog();
-  load_dialog(kDialog);
-  select_dialog(kDialog);
-  set_dialog_title(state.mode == 0 ? "Quillotan Analysis" : "Deconv Analysis");
-  for (int field : kQuillotanFields) set_field_state(field, shown_if(state.mode == 0));
-  set_field_reports_changes(kHalfLives, true);
+  state.dialog = load_dialog(kDialog);
+  state.dialog.set_title(state.mode == 0 ? "Quillotan Analysis" : "Deconv Analysis");
+  for (int field : kQuillotanFields) state.dialog.set_field_state(field, shown_if(state.mode == 0));
+  state.dialog.set_field_reports_changes(kHalfLives, true);
   state.copy.load();
   state.auto_triage = state.mode == 0 ? 1 : 0;
-  put_check_box(kAutoTriage, state.auto_triage == 1);
+  state.dialog.put_check_box(kAutoTriage, state.auto_triage == 1);
   state.triage_p = 0.05f;
-  put_field_real(kTriageP, state.triage_p, "(F10.3)");
-  set_spinner_step(kTriageP, 0.01, 0.05);
+  state.dialog.put_field_real(kTriageP, state.triage_p, "(F10.3)");
+  state.dialog.set_spinner_step(kTriageP, 0.01, 0.05);
 }
 
 void loop_head(const deconv_state& state) {
   const data_set_record& record = state.copy.record;
-  put_field_text(kAutomaticStatus, " ");
-  for (int field : {kPrintButton, kViewButton}) set_field_state(field, shown_if(state.results_listed == 1));
+  state.dialog.put_field_text(kAutomaticStatus, " ");
+  for (int field : {kPrintButton, kViewButton}) {
+    state.dialog.set_field_state(field, shown_if(state.results_listed == 1));
+  }
   const FieldState second = const_pulse_model_view(record).nHL() == 1 ? FieldState::kDisabled : FieldState::kEnabled;
-  for (int field : kSecondComponentBars) set_field_state(field, second);
-  for (const slot_button& slot : kSlotButtons) set_field_state(slot.button, shown_if(slot_holds_model(record, slot.slot)));
+  for (int field : kSecondComponentBars) state.dialog.set_field_state(field, second);
+  for (const slot_button& slot : kSlotButtons) {
+    state.dialog.set_field_state(slot.button, shown_if(slot_holds_model(record, slot.slot)));
+  }
   std::string graph = session_files().graphics_file;
   int failed = 0;
   SHOW_GRF_FILE(graph, failed);
 }
 
 void redisplay(const deconv_state& state) {
-  put_check_box(kPlotAsYouFit, state.plot_as_you_fit == 1);
-  put_check_box(kAutoTriage, state.auto_triage == 1);
+  state.dialog.put_check_box(kPlotAsYouFit, state.plot_as_you_fit == 1);
+  state.dialog.put_check_box(kAutoTriage, state.auto_triage == 1);
   const FieldState p_field = shown_if(state.auto_triage == 1 && state.mode == 0);
-  set_field_state(kTriageP, p_field);
-  set_field_state(kTriagePCaption, p_field);
-  show_dialog(DialogShowKind::kModeless, 0, 0);
+  state.dialog.set_field_state(kTriageP, p_field);
+  state.dialog.set_field_state(kTriagePCaption, p_field);
+  state.dialog.show(DialogShowKind::kModeless, 0, 0);
 }
 
 // The driver's own controls and keywords, in the order they are tested.
@@ -119,7 +122,8 @@ resume dispatch(deconv_state& state, const driver_event& event) {
     if (const std::optional<resume> stop = check_before_automatic_analysis(state)) return *stop;
     return automatic_command(state, event);
   }
-  put_field_text(kAutomaticStatus, quillotan_status_code(state.auto_repeated, state.auto_ends_excluded, 0));
+  state.dialog.put_field_text(kAutomaticStatus,
+                              quillotan_status_code(state.auto_repeated, state.auto_ends_excluded, 0));
   if (calculate_requested(event)) return calculate_command(state, event);
   if (event.type == kEventMouseUp) return release_on_graph(state, event);
   return resume::kRefresh;
@@ -147,7 +151,7 @@ resume next_event(deconv_state& state, driver_event& event) {
 }
 
 void leave(deconv_state& state, const saved_switches& at_entry) {
-  if (select_dialog(kDialog)) unload_dialog();
+  state.dialog.unload();
   state.copy.points.clear();
   delete_file(state.listing);
   enable_mouse_up_events(at_entry.mouse_up);

@@ -14,6 +14,7 @@
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
 #include "model/fit_results_plot.h"
+#include "platform/dialogs.h"
 #include "resources/dialog_fields.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
@@ -85,6 +86,7 @@ struct gesture_point {
 };
 
 struct deconv_state {
+  DialogHandle dialog;         // dialog 118, loaded afresh at each reload
   int row = 0;
   int mode = 1;                // 1 Deconv, 0 Quillotan
   working_copy copy;           // the record (with the pulse model) and points worked on

@@ -214,6 +214,23 @@ TEST_F(DeconvDriver, DeconvOpensWithTheDefaultModelAndLeavesNoListing) {
   EXPECT_EQ(stored_record().INTEGER(1), 0);  // nothing stored without Store Results
 }
 
+// The driver's handlers and its redisplay act on dialog 118 while another
+// dialog has been made current meanwhile.
+TEST_F(DeconvDriver, ItsHandlersAndItsRedisplayActOnItsDialogWhicheverIsCurrent) {
+  step([] {
+    driver_state.copy.record.ANSWER(1) = 7.0;
+    ASSERT_TRUE(load_dialog(131));
+    refresh_model(driver_state);
+    EXPECT_EQ(current_dialog(), 131);
+    EXPECT_EQ(DialogHandle(118).get_grid_cell_double(kGrid, 1, 1), 7.0);
+  });
+  step([] { EXPECT_EQ(current_dialog(), 118); });
+  run("");
+  EXPECT_EQ(steps.size(), 2u);
+  EXPECT_TRUE(DialogHandle(131).loaded());
+  DialogHandle(131).unload();
+}
+
 TEST_F(DeconvDriver, QuillotanShowsItsFieldsAndTheTriageBoxHidesThePField) {
   step([] {
     EXPECT_EQ(dialog_title(), "Quillotan Analysis");
