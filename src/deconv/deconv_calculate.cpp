@@ -24,8 +24,8 @@ namespace {
 
 using namespace deconv_field;
 
-void clear_fit_status() {
-  for (int field : {kFitStatus, kFitCounts}) put_field_text(field, std::string(26, ' '));
+void clear_fit_status(const deconv_state& s) {
+  for (int field : {kFitStatus, kFitCounts}) s.dialog.put_field_text(field, std::string(26, ' '));
 }
 
 // The driver's Calculate on its working model, with the dialog as display
@@ -44,7 +44,7 @@ struct dialog_calculation {
 // The log lines before the first fit of a Calculate, with the P the field
 // shows.
 void write_heading(deconv_state& s, calculation& c) {
-  if (s.auto_triage == 1) c.tests.triage_p = s.triage_p = get_field_real(kTriageP);
+  if (s.auto_triage == 1) c.tests.triage_p = s.triage_p = s.dialog.get_field_real(kTriageP);
   log_calculate_heading(c);
   s.results_listed = 1;
 }
@@ -76,7 +76,7 @@ resume calculate_interactively(deconv_state& s) {
   record_calculate(s);
   write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
-  lock_controls_except(kCancel);
+  s.dialog.lock_controls_except(kCancel);
   const calculation_end end = fit_and_test(d.c, ended);
   unlock_controls();
   if (end == calculation_end::kFinished) take_results(s, ended);
@@ -99,7 +99,7 @@ resume calculate_replayed(deconv_state& s) {
   dialog_calculation d(s);
   write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
-  lock_controls_except(kCancel);
+  s.dialog.lock_controls_except(kCancel);
   const bool fitted = fit_once(d.c, ended);
   unlock_controls();
   if (!fitted) return resume::kRefresh;
@@ -110,7 +110,7 @@ resume calculate_replayed(deconv_state& s) {
 
 resume calculate(deconv_state& s, bool interactively) {
   s.copy.has_results = false;
-  clear_fit_status();
+  clear_fit_status(s);
   const resume next = interactively ? calculate_interactively(s) : calculate_replayed(s);
   note_calculation_end(s);
   return next;
