@@ -77,7 +77,7 @@ std::optional<resume> move_track_bar(deconv_state& s, const driver_event& event)
   if (event.type != kEventFieldChanged || event.message.value1 != event.message.value2) return std::nullopt;
   for (const track_bar_parameter& bar : kTrackBars) {
     if (event.message.value2 != bar.bar) continue;
-    const int position = get_track_bar(bar.bar);
+    const int position = s.dialog.get_track_bar(bar.bar);
     s.copy.record.ANSWER(bar.parameter) = static_cast<float>(track_bar_value(s.bars, bar.parameter, position));
     return resume::kRefresh;
   }
@@ -126,7 +126,7 @@ resume clear_command(deconv_state& s) {
 prelumen_status run_prelumen(deconv_state& s, int mode, bool quiet) {
   prelumen_display display;
   display.fit = fit_display(s);
-  display.show_half_life_count = [](int count) { put_field_integer(kHalfLives, count); };
+  display.show_half_life_count = [dialog = s.dialog](int count) { dialog.put_field_integer(kHalfLives, count); };
   prelumen_request request;
   request.mode = mode;
   request.quiet = quiet;
