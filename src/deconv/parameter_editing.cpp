@@ -41,7 +41,7 @@ bool field_change_or_button(const driver_event& event) {
 bool take_cell_value(deconv_state& s, int row) {
   data_set_record& record = s.copy.record;
   if (row < 1 || row > s.grid_rows) return false;
-  const double value = get_grid_cell_double(kGrid, 1, row);
+  const double value = s.dialog.get_grid_cell_double(kGrid, 1, row);
   if (std::fabs(value - record.ANSWER(row)) <= kValueChangeLimit) return false;
   record.ANSWER(row) = value;
   return true;
@@ -67,8 +67,8 @@ std::optional<resume> value_cell_edit(deconv_state& s, const driver_event& event
 }
 
 void refuse_fit_flag(const deconv_state& s, int row, const std::string& text) {
-  put_grid_cell_check_box(kGrid, 2, row, s.copy.record.FIT_FLAG(row) == 1);
-  set_grid_current_cell(kGrid, 1, row);
+  s.dialog.put_grid_cell_check_box(kGrid, 2, row, s.copy.record.FIT_FLAG(row) == 1);
+  s.dialog.set_grid_current_cell(kGrid, 1, row);
   play_sound(SYSTEM_FOLDER() + "query.wav");
   message_box(kButtonsOk, kIconInformation, text, kFlagRefusalTitle);
 }
@@ -77,7 +77,7 @@ void refuse_fit_flag(const deconv_state& s, int row, const std::string& text) {
 // secretion or the concentration at time 0 is too small to be fitted.
 resume fit_flag_cell(deconv_state& s, int row) {
   data_set_record& record = s.copy.record;
-  set_grid_current_cell(kGrid, 1, row);
+  s.dialog.set_grid_current_cell(kGrid, 1, row);
   if (row < 1 || row > s.grid_rows) return resume::kRedisplay;
   const pulse_model_view model(record);
   if (row == kBasalParameter && model.basal() < 0.0) {
@@ -86,19 +86,19 @@ resume fit_flag_cell(deconv_state& s, int row) {
     refuse_fit_flag(s, row, "You cannot fit to the Concentrataion at time=0\rwhile the initial estimate is < zero!");
   } else {
     record.FIT_FLAG(row) = 1 - record.FIT_FLAG(row);
-    put_grid_cell_check_box(kGrid, 2, row, record.FIT_FLAG(row) == 1);
+    s.dialog.put_grid_cell_check_box(kGrid, 2, row, record.FIT_FLAG(row) == 1);
   }
   return resume::kRedisplay;
 }
 
 // The number of half-lives from field 1006. True when the model changed.
 bool change_half_lives(deconv_state& s) {
-  const int n = get_field_integer(kHalfLives);
+  const int n = s.dialog.get_field_integer(kHalfLives);
   const pulse_model_view model(s.copy.record);
   if (n == model.nHL()) return false;
   const std::string refusal = change_half_life_count(s.copy.record, s.grid_rows, n);
   if (!refusal.empty()) {
-    put_field_integer(kHalfLives, model.nHL());
+    s.dialog.put_field_integer(kHalfLives, model.nHL());
     message_box(kButtonsOk, kIconExclamation, refusal, "# Half-Life");
     return false;
   }
