@@ -144,12 +144,12 @@ using namespace deconv_field;
 // triage on with its P, every row labelled.
 void show_analysis_settings(deconv_state& s) {
   s.plot_as_you_fit = 0;
-  put_check_box(kPlotAsYouFit, false);
+  s.dialog.put_check_box(kPlotAsYouFit, false);
   s.auto_triage = 1;
-  put_check_box(kAutoTriage, true);
-  set_field_state(kTriageP, FieldState::kEnabled);
-  set_field_state(kTriagePCaption, FieldState::kEnabled);
-  put_field_real(kTriageP, s.triage_p, "(F10.3)");
+  s.dialog.put_check_box(kAutoTriage, true);
+  s.dialog.set_field_state(kTriageP, FieldState::kEnabled);
+  s.dialog.set_field_state(kTriagePCaption, FieldState::kEnabled);
+  s.dialog.put_field_real(kTriageP, s.triage_p, "(F10.3)");
   show_row_labels(s);
 }
 
@@ -179,12 +179,12 @@ void take_result(deconv_state& s, const quillotan_result& result, bool replayed)
 // it runs. The P it triages with is the one the field shows.
 void run_in_dialog(deconv_state& s, bool replayed) {
   show_analysis_settings(s);
-  s.triage_p = get_field_real(kTriageP);
+  s.triage_p = s.dialog.get_field_real(kTriageP);
   const quillotan_settings settings{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life, replayed};
   const deconv_display display = fit_display(s);
   const fit_outputs files = file_outputs(s.listing, s.answer_file);
   deconv_work work = working_state(s);
-  lock_controls_except(kCancel);
+  s.dialog.lock_controls_except(kCancel);
   const quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);
