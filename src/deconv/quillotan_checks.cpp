@@ -52,29 +52,29 @@ bool prelumen_offered(deconv_state& s) {
   }
 }
 
-bool row_ticked(int row) { return get_grid_cell_check_box(kGrid, 2, row); }
+bool row_ticked(const deconv_state& s, int row) { return s.dialog.get_grid_cell_check_box(kGrid, 2, row); }
 
 // The choices of the analysis as the dialog shows them.
 void read_choices(deconv_state& s) {
-  s.triage_p = get_field_real(kTriageP);
+  s.triage_p = s.dialog.get_field_real(kTriageP);
   s.auto_nhl = const_pulse_model_view(s.copy.record).nHL();
-  s.auto_fit_basal = row_ticked(kBasalRow) ? 1 : 0;
-  s.auto_fit_sd = row_ticked(kSdRow) ? 1 : 0;
-  if (s.auto_nhl == 1) s.auto_fit_half_life = row_ticked(kHalfLifeRow) ? 1 : 0;
-  if (s.auto_nhl == 2) s.auto_fit_half_life = row_ticked(kFractionRow) ? 1 : 0;
+  s.auto_fit_basal = row_ticked(s, kBasalRow) ? 1 : 0;
+  s.auto_fit_sd = row_ticked(s, kSdRow) ? 1 : 0;
+  if (s.auto_nhl == 1) s.auto_fit_half_life = row_ticked(s, kHalfLifeRow) ? 1 : 0;
+  if (s.auto_nhl == 2) s.auto_fit_half_life = row_ticked(s, kFractionRow) ? 1 : 0;
 }
 
 // The row's parameter fitted from now on, in the record and the grid.
 void fit_row(deconv_state& s, int row, int& choice) {
   s.copy.record.FIT_FLAG(row) = 1;
   choice = 1;
-  put_grid_cell_check_box(kGrid, 2, row, true);
+  s.dialog.put_grid_cell_check_box(kGrid, 2, row, true);
 }
 
 // The parameter takes the estimate and is fitted.
 void take_estimate(deconv_state& s, int row, double estimate, int& choice) {
   s.copy.record.ANSWER(row) = estimate;
-  put_grid_cell_double(kGrid, 1, row, estimate, kGridFormat);
+  s.dialog.put_grid_cell_double(kGrid, 1, row, estimate, kGridFormat);
   fit_row(s, row, choice);
 }
 
@@ -130,7 +130,7 @@ bool half_lives_checked(deconv_state& s) {
   if (!yes) return true;
   reduce_to_one_half_life(record, s.grid_rows, h);
   s.auto_nhl = 1;
-  put_field_integer(kHalfLives, 1);
+  s.dialog.put_field_integer(kHalfLives, 1);
   take_estimate(s, kHalfLifeRow, h, s.auto_fit_half_life);
   UPDATE_FIT_DISPLAY(s);
   REFRESH_PARAMETER_GRID(s);
