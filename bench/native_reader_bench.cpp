@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "data/native_writer.h"
 #include "graphics/grf_viewer.h"
 #include "irregularity/irregularity_drivers.h"
+#include "irregularity/series_pair.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
@@ -89,7 +91,7 @@ void start_shell(const bench_session& session, bool with_converters) {
   load_main_menu(kMainMenu);
   if (with_converters) LOAD_CONVERTER_LIST();
   change_folder(WORKING_FOLDER());
-  install_irregularity_drivers();
+  install_irregularity_drivers(std::make_shared<series_pair>());
 }
 
 long page_faults_so_far() {

@@ -2,10 +2,13 @@
 // analyses, and they stand here in the order of the algorithm table's rows.
 #include "analyses/analysis_table.h"
 
+#include <memory>
+
 #include "books/summary_books.h"
 #include "deconv/deconv_driver.h"
 #include "deconv/gold_driver.h"
 #include "irregularity/irregularity_drivers.h"
+#include "irregularity/series_pair.h"
 #include "pulsedetect/gantrelo_driver.h"
 #include "pulsedetect/pulse2_driver.h"
 #include "pulsedetect/pulse4_driver.h"
@@ -16,9 +19,22 @@
 namespace tervalix {
 
 std::vector<analysis_entry> ANALYSIS_TABLE() {
-  return {apen_analysis(),   quillotan_analysis(), gantrelo_analysis(), concordance_analysis(), correlation_analysis(),
-          cosine_analysis(), deconv_analysis(),    gold_analysis(),     periodic_analysis(),    pulse_analysis(),
-          pulse2_analysis(), pulse4_analysis(),    tambrel_analysis(),  xapen_analysis()};
+  // The two-series analyses share one pair: sets chosen in one are offered by the others.
+  const auto pair = std::make_shared<series_pair>();
+  return {apen_analysis(),
+          quillotan_analysis(),
+          gantrelo_analysis(),
+          concordance_analysis(pair),
+          correlation_analysis(pair),
+          cosine_analysis(),
+          deconv_analysis(),
+          gold_analysis(),
+          periodic_analysis(),
+          pulse_analysis(),
+          pulse2_analysis(),
+          pulse4_analysis(),
+          tambrel_analysis(),
+          xapen_analysis(pair)};
 }
 
 void install_analyses() {

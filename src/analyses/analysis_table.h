@@ -9,7 +9,8 @@
 
 namespace tervalix {
 
-// Entry k stands on row k + 1 of the algorithm table.
+// Entry k stands on row k + 1 of the algorithm table. Each call gives new
+// entries with their own state, the two-series analyses one pair among them.
 std::vector<analysis_entry> ANALYSIS_TABLE();
 
 // Installs every analysis on its row, and the summary books that every

@@ -59,6 +59,7 @@ struct coincidence_window {
 // What the driver keeps from its entry until it is left.
 struct concordance_state {
   coincidence_window& window;
+  series_pair& pair;
   DialogHandle dialog;
   series_copy a, b;
   concordance_series series_a{&a.record, &a.points, {}};
@@ -73,7 +74,7 @@ struct concordance_state {
 void reload_series(concordance_state& state, bool series_a) {
   series_copy& copy = series_a ? state.a : state.b;
   copy.load(menu_series(state.dialog, series_a ? kSeriesMenuA : kSeriesMenuB));
-  (series_a ? SERIES_PAIR().a : SERIES_PAIR().b) = copy.set;
+  (series_a ? state.pair.a : state.pair.b) = copy.set;
   concordance_series& series = series_a ? state.series_a : state.series_b;
   series.events = secretion_events(copy.record);
   state.dialog.put_field_text(
@@ -142,11 +143,11 @@ void refresh(concordance_state& state) {
 
 void field_changed(concordance_state& state) {
   const DialogHandle& dialog = state.dialog;
-  if (menu_series(dialog, kSeriesMenuA) != SERIES_PAIR().a) {
+  if (menu_series(dialog, kSeriesMenuA) != state.pair.a) {
     reload_series(state, true);
     state.refresh = true;
   }
-  if (menu_series(dialog, kSeriesMenuB) != SERIES_PAIR().b) {
+  if (menu_series(dialog, kSeriesMenuB) != state.pair.b) {
     SELECT_DATA_SET(menu_series(dialog, kSeriesMenuB));
     select_menu_series(dialog, kSeriesMenuB, menu_series(dialog, kSeriesMenuB));
     reload_series(state, false);
@@ -206,7 +207,7 @@ bool replay_calculation(concordance_state& state) {
 
 // The arguments as the calculation takes them.
 concordance_arguments current_arguments(const concordance_state& state) {
-  return {SERIES_PAIR().a, SERIES_PAIR().b, state.window.lower, state.window.upper, state.cycles};
+  return {state.pair.a, state.pair.b, state.window.lower, state.window.upper, state.cycles};
 }
 
 // The Monte-Carlo distribution of the coincidence count; false when the
@@ -280,18 +281,18 @@ void enable_reporting(const DialogHandle& dialog, bool on) {
   for (int field : {kLowerField, kUpperField, kCyclesField}) dialog.set_field_reports_changes(field, on);
 }
 
-void CONCORDANCE_ANALYSIS(int row, coincidence_window& window) {
+void CONCORDANCE_ANALYSIS(int row, coincidence_window& window, series_pair& pair) {
   if (lacks_two_series(kAnalysis)) return;
   const int sets_at_entry = DATA_SET_COUNT();
-  concordance_state state{window};
+  concordance_state state{window, pair};
   state.listing_name = NEW_SCRATCH_FILE("LIST_", ".lst");
   write_listing(state, {kConcordanceTitle});
-  SERIES_PAIR().b = CURRENT_DATA_SET();
+  pair.b = CURRENT_DATA_SET();
   hide_dialog();
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(concordance_command().declaration());
   enable_reporting(state.dialog, true);
-  fill_series_menus(state.dialog);
+  fill_series_menus(state.dialog, pair);
   state.dialog.show(DialogShowKind::kModeless, 0, 0);
   state.cycles = state.dialog.get_field_integer(kCyclesField);
   load(state);
@@ -305,8 +306,8 @@ void CONCORDANCE_ANALYSIS(int row, coincidence_window& window) {
     if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
       state.dialog.select();
       enable_reporting(state.dialog, true);
-      SERIES_PAIR().b = CURRENT_DATA_SET();
-      select_menu_series(state.dialog, kSeriesMenuB, SERIES_PAIR().b);
+      pair.b = CURRENT_DATA_SET();
+      select_menu_series(state.dialog, kSeriesMenuB, pair.b);
       load(state);
       current.load();
       continue;
@@ -333,9 +334,9 @@ void CONCORDANCE_ANALYSIS(int row, coincidence_window& window) {
 
 command_declaration concordance_command_declaration() { return concordance_command().declaration(); }
 
-analysis_entry concordance_analysis() {
+analysis_entry concordance_analysis(const std::shared_ptr<series_pair>& pair) {
   auto window = std::make_shared<coincidence_window>();
-  return {kConcordanceRow, [window](int row) { CONCORDANCE_ANALYSIS(row, *window); },
+  return {kConcordanceRow, [window, pair](int row) { CONCORDANCE_ANALYSIS(row, *window, *pair); },
           {concordance_command_declaration()}};
 }
 

@@ -43,6 +43,7 @@ const command_table<correlation_arguments>& correlation_command() {
 }
 
 struct correlation_state {
+  series_pair& pair;
   DialogHandle dialog;
   series_copy a, b;
   int sets_in_menus = 0;
@@ -55,16 +56,16 @@ void show_correlation_dialog(const correlation_state& state) {
 
 void fill(correlation_state& state) {
   state.sets_in_menus = DATA_SET_COUNT();
-  fill_series_menus(state.dialog);
+  fill_series_menus(state.dialog, state.pair);
 }
 
 // B of the pair becomes current; both series are copied from the menus and drawn.
 void reload(correlation_state& state, working_copy& current) {
-  SELECT_DATA_SET(SERIES_PAIR().b);
-  SERIES_PAIR().a = menu_series(state.dialog, kSeriesMenuA);
-  state.a.load(SERIES_PAIR().a);
-  SERIES_PAIR().b = menu_series(state.dialog, kSeriesMenuB);
-  state.b.load(SERIES_PAIR().b);
+  SELECT_DATA_SET(state.pair.b);
+  state.pair.a = menu_series(state.dialog, kSeriesMenuA);
+  state.a.load(state.pair.a);
+  state.pair.b = menu_series(state.dialog, kSeriesMenuB);
+  state.b.load(state.pair.b);
   current.load();
   show_pair_data_graph(state.a, state.b);
 }
@@ -81,7 +82,7 @@ void calculate(correlation_state& state, const driver_event& event) {
   take_arguments(correlation_command(), arguments);
   if (!arguments_accepted(correlation_command(), arguments)) return;
   int lag = arguments.lag;
-  if (!load_menu_pair(state.dialog, state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(state.dialog, state.pair, state.a, state.b, kAnalysis)) return;
   const int n = static_cast<int>(state.a.points.size());
   const int asked_lag = lag;
   lag = std::min(n / 2, lag);
@@ -101,7 +102,7 @@ void calculate(correlation_state& state, const driver_event& event) {
       })) {
     return;
   }
-  arguments = {SERIES_PAIR().a, SERIES_PAIR().b, lag};
+  arguments = {state.pair.a, state.pair.b, lag};
   record_arguments(correlation_command(), arguments);
   for (const std::string& line : {std::string(), std::string("Correlation Analysis"),
                                   "A-series=" + trim_right(state.a.record.FILENAME),
@@ -116,10 +117,10 @@ void calculate(correlation_state& state, const driver_event& event) {
 
 command_declaration correlation_command_declaration() { return correlation_command().declaration(); }
 
-void CORRELATION_ANALYSIS(int row) {
+void CORRELATION_ANALYSIS(int row, series_pair& pair) {
   if (lacks_two_series(kAnalysis)) return;
   hide_dialog();
-  correlation_state state;
+  correlation_state state{pair};
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(correlation_command().declaration());
   show_correlation_dialog(state);
@@ -128,7 +129,7 @@ void CORRELATION_ANALYSIS(int row) {
   reload(state, current);
   const pair_driver_steps steps{[&] { show_correlation_dialog(state); }, [&] { fill(state); },
                                 [&] { reload(state, current); }};
-  run_pair_driver(row, state.dialog, current, state.sets_in_menus, steps, [&](const driver_event& event) {
+  run_pair_driver(row, state.dialog, pair, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       reload(state, current);
     } else if (event.is_control(kPairCalculateButton) || event.mentions_command(correlation_command().heading.keyword)) {

@@ -2,16 +2,20 @@
 // installation in the main loop's table.
 #pragma once
 
+#include <memory>
+
 #include "shell/analysis_entry.h"
 
 namespace tervalix {
 
+struct series_pair;
+
 // Approximate entropy, algorithm row 1.
 void APEN_ANALYSIS(int row);
-// Auto- and cross-correlation with Kendall's tau, row 5.
-void CORRELATION_ANALYSIS(int row);
-// Cross-approximate entropy, row 14.
-void X_APEN_ANALYSIS(int row);
+// Auto- and cross-correlation with Kendall's tau, row 5, on the pair.
+void CORRELATION_ANALYSIS(int row, series_pair& pair);
+// Cross-approximate entropy, row 14, on the pair.
+void X_APEN_ANALYSIS(int row, series_pair& pair);
 
 // The declarations of their calculate commands.
 command_declaration apen_command_declaration();
@@ -19,15 +23,18 @@ command_declaration concordance_command_declaration();
 command_declaration correlation_command_declaration();
 command_declaration xapen_command_declaration();
 
-// Their entries of the analysis table. Monte-Carlo concordance of secretion
+// Their entries of the analysis table. The three two-series analyses hold
+// the pair they are given, so that entries given one pair share it: a pair
+// chosen in one is offered by the next. Monte-Carlo concordance of secretion
 // events (row 4) has its driver in its entry alone, which keeps the
 // coincidence window across its visits.
 analysis_entry apen_analysis();
-analysis_entry concordance_analysis();
-analysis_entry correlation_analysis();
-analysis_entry xapen_analysis();
+analysis_entry concordance_analysis(const std::shared_ptr<series_pair>& pair);
+analysis_entry correlation_analysis(const std::shared_ptr<series_pair>& pair);
+analysis_entry xapen_analysis(const std::shared_ptr<series_pair>& pair);
 
-// Installs every driver of this folder over its row's placeholder.
-void install_irregularity_drivers();
+// Installs every driver of this folder over its row's placeholder, the
+// two-series ones sharing the pair.
+void install_irregularity_drivers(const std::shared_ptr<series_pair>& pair);
 
 }  // namespace tervalix

@@ -14,18 +14,10 @@
 
 namespace tervalix {
 
-series_pair& SERIES_PAIR() {
-  static series_pair pair;
-  return pair;
-}
-
-void reset_series_pair() { SERIES_PAIR() = series_pair{}; }
-
-void fill_series_menus(const DialogHandle& dialog) {
+void fill_series_menus(const DialogHandle& dialog, series_pair& pair) {
   const int count = DATA_SET_COUNT();
   std::vector<std::string> handles;
   for (int set = 1; set <= count; ++set) handles.push_back(DATA_SET_HANDLE(set));
-  series_pair& pair = SERIES_PAIR();
   pair.a = std::clamp(pair.a, 1, std::max(count, 1));
   pair.b = std::clamp(pair.b, 1, std::max(count, 1));
   dialog.put_choices(kSeriesMenuA, handles, pair.a);
@@ -95,11 +87,12 @@ bool series_varies(const series_copy& series, const std::string& analysis) {
 
 }  // namespace
 
-bool load_menu_pair(const DialogHandle& dialog, series_copy& a, series_copy& b, const std::string& analysis) {
-  SERIES_PAIR().a = menu_series(dialog, kSeriesMenuA);
-  a.load(SERIES_PAIR().a);
-  SERIES_PAIR().b = menu_series(dialog, kSeriesMenuB);
-  b.load(SERIES_PAIR().b);
+bool load_menu_pair(const DialogHandle& dialog, series_pair& pair, series_copy& a, series_copy& b,
+                    const std::string& analysis) {
+  pair.a = menu_series(dialog, kSeriesMenuA);
+  a.load(pair.a);
+  pair.b = menu_series(dialog, kSeriesMenuB);
+  b.load(pair.b);
   return pair_analysable(a, b, analysis) && series_varies(a, analysis) && series_varies(b, analysis) &&
          series_match(a, b, analysis);
 }
@@ -108,15 +101,15 @@ namespace {
 
 // One pass of the loop: the next event, and the reloads it calls for.
 // kOwnEvent is returned only for an event left to the driver.
-driver_pass next_pair_event(int row, const DialogHandle& dialog, driver_event& event, working_copy& current,
-                            int sets_in_menus, const pair_driver_steps& steps) {
+driver_pass next_pair_event(int row, const DialogHandle& dialog, series_pair& pair, driver_event& event,
+                            working_copy& current, int sets_in_menus, const pair_driver_steps& steps) {
   const driver_pass pass = next_driver_event(row, event, current);
   if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
     steps.show_dialog();
-    SERIES_PAIR().b = CURRENT_DATA_SET();
+    pair.b = CURRENT_DATA_SET();
     // A set read meanwhile must be in the menus before B can show it.
     if (DATA_SET_COUNT() != sets_in_menus) steps.fill();
-    select_menu_series(dialog, kSeriesMenuB, SERIES_PAIR().b);
+    select_menu_series(dialog, kSeriesMenuB, pair.b);
     steps.reload();
     return pass;
   }
@@ -130,11 +123,12 @@ driver_pass next_pair_event(int row, const DialogHandle& dialog, driver_event& e
 
 }  // namespace
 
-void run_pair_driver(int row, const DialogHandle& dialog, working_copy& current, const int& sets_in_menus,
-                     const pair_driver_steps& steps, const std::function<void(const driver_event&)>& own_event) {
+void run_pair_driver(int row, const DialogHandle& dialog, series_pair& pair, working_copy& current,
+                     const int& sets_in_menus, const pair_driver_steps& steps,
+                     const std::function<void(const driver_event&)>& own_event) {
   driver_event event;
   for (;;) {
-    const driver_pass pass = next_pair_event(row, dialog, event, current, sets_in_menus, steps);
+    const driver_pass pass = next_pair_event(row, dialog, pair, event, current, sets_in_menus, steps);
     if (pass == driver_pass::kLeave) break;
     if (pass == driver_pass::kOwnEvent) own_event(event);
   }

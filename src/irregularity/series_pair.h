@@ -1,6 +1,7 @@
 // The series pair of the two-series analyses: the numbers of data sets A and
-// B, kept for the whole run, the two menus that show them, the drivers'
-// copies of both series, and the guards the analyses share.
+// B, one record the three drivers share for the whole run, the two menus that
+// show them, the drivers' copies of both series, and the guards the analyses
+// share.
 #pragma once
 
 #include <functional>
@@ -15,13 +16,12 @@
 
 namespace tervalix {
 
+// The pair as the drivers keep it between their calls: the entries of the
+// analysis table hold one, and pass it to each driver they start.
 struct series_pair {
   int a = 1;
   int b = 2;
 };
-// The pair as the drivers keep it between their calls.
-series_pair& SERIES_PAIR();
-void reset_series_pair();
 
 inline constexpr int kSeriesMenuA = ui::cross_approximate_entropy::kASeries;
 inline constexpr int kSeriesMenuB = ui::cross_approximate_entropy::kBSeries;
@@ -30,7 +30,7 @@ static_assert(ui::monte_carlo_concordance::kBSeries == kSeriesMenuB && ui::cross
 
 // Fills both menus with the handles of the loaded sets, selecting A and B; a
 // kept number beyond the loaded sets becomes the last set first.
-void fill_series_menus(const DialogHandle& dialog);
+void fill_series_menus(const DialogHandle& dialog, series_pair& pair);
 // The set chosen in a menu (A's or B's), and choosing one without refilling.
 int menu_series(const DialogHandle& dialog, int menu);
 void select_menu_series(const DialogHandle& dialog, int menu, int set);
@@ -63,7 +63,8 @@ bool pair_analysable(const series_copy& a, const series_copy& b, const std::stri
 // (the data check first, so that a refusal names a fault of the data), and
 // each series' concentrations must vary.
 // False after a guard's box.
-bool load_menu_pair(const DialogHandle& dialog, series_copy& a, series_copy& b, const std::string& analysis);
+bool load_menu_pair(const DialogHandle& dialog, series_pair& pair, series_copy& a, series_copy& b,
+                    const std::string& analysis);
 
 // The arguments of a two-series calculate command: the numbers of series A
 // and B (chosen in the menus, members a and b of P), then its own.
@@ -89,7 +90,8 @@ struct pair_driver_steps {
   std::function<void()> fill;
   std::function<void()> reload;
 };
-void run_pair_driver(int row, const DialogHandle& dialog, working_copy& current, const int& sets_in_menus,
-                     const pair_driver_steps& steps, const std::function<void(const driver_event&)>& own_event);
+void run_pair_driver(int row, const DialogHandle& dialog, series_pair& pair, working_copy& current,
+                     const int& sets_in_menus, const pair_driver_steps& steps,
+                     const std::function<void(const driver_event&)>& own_event);
 
 }  // namespace tervalix

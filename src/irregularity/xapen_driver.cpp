@@ -75,6 +75,7 @@ xapen_inputs dialog_inputs(const DialogHandle& dialog) {
 }
 
 struct xapen_state {
+  series_pair& pair;
   DialogHandle dialog;
   series_copy a, b;
   int sets_in_menus = 0;
@@ -93,17 +94,17 @@ void show_xapen_dialog(const xapen_state& state) {
 void fill(xapen_state& state) {
   for (int field : kResultFields) state.dialog.put_field_text(field, std::string(26, ' '));
   state.sets_in_menus = DATA_SET_COUNT();
-  fill_series_menus(state.dialog);
+  fill_series_menus(state.dialog, state.pair);
 }
 
 // Both series copied from the menus, B made current, the data graph drawn.
 void reload(xapen_state& state, working_copy& current) {
   state.dialog.set_field_state(kPrintButton, FieldState::kHidden);
-  SERIES_PAIR().a = menu_series(state.dialog, kSeriesMenuA);
-  state.a.load(SERIES_PAIR().a);
-  SERIES_PAIR().b = menu_series(state.dialog, kSeriesMenuB);
-  SELECT_DATA_SET(SERIES_PAIR().b);
-  state.b.load(SERIES_PAIR().b);
+  state.pair.a = menu_series(state.dialog, kSeriesMenuA);
+  state.a.load(state.pair.a);
+  state.pair.b = menu_series(state.dialog, kSeriesMenuB);
+  SELECT_DATA_SET(state.pair.b);
+  state.b.load(state.pair.b);
   current.load();
   show_pair_data_graph(state.a, state.b);
   state.taken = dialog_inputs(state.dialog);
@@ -161,7 +162,7 @@ void calculate(xapen_state& state, const driver_event& event) {
   if (!arguments_accepted(xapen_command(), arguments)) return;
   const int cycles = arguments.cycles;
   const double r = arguments.r;
-  if (!load_menu_pair(state.dialog, state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(state.dialog, state.pair, state.a, state.b, kAnalysis)) return;
   if (state.a.points.size() < 3) {
     message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
                 "Please get more data.");
@@ -171,8 +172,8 @@ void calculate(xapen_state& state, const driver_event& event) {
     WRITE_LOG_LINE(line);
   }
   if (!write_results(state, r, cycles)) return;
-  arguments.a = SERIES_PAIR().a;
-  arguments.b = SERIES_PAIR().b;
+  arguments.a = state.pair.a;
+  arguments.b = state.pair.b;
   record_arguments(xapen_command(), arguments);
   state.dialog.set_field_state(kPrintButton, FieldState::kEnabled);
   state.taken = dialog_inputs(state.dialog);
@@ -182,11 +183,11 @@ void calculate(xapen_state& state, const driver_event& event) {
 
 command_declaration xapen_command_declaration() { return xapen_command().declaration(); }
 
-void X_APEN_ANALYSIS(int row) {
+void X_APEN_ANALYSIS(int row, series_pair& pair) {
   if (lacks_two_series(kAnalysis)) return;
-  xapen_state state;
+  xapen_state state{pair};
   state.listing_name = NEW_SCRATCH_FILE("", ".lst");
-  SERIES_PAIR().b = CURRENT_DATA_SET();
+  pair.b = CURRENT_DATA_SET();
   hide_dialog();
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(xapen_command().declaration());
@@ -196,7 +197,7 @@ void X_APEN_ANALYSIS(int row) {
   reload(state, current);
   const pair_driver_steps steps{[&] { show_xapen_dialog(state); }, [&] { fill(state); },
                                 [&] { reload(state, current); }};
-  run_pair_driver(row, state.dialog, current, state.sets_in_menus, steps, [&](const driver_event& event) {
+  run_pair_driver(row, state.dialog, pair, current, state.sets_in_menus, steps, [&](const driver_event& event) {
     if (event.type == kEventFieldChanged) {
       const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
       if (!onto_a_button && dialog_inputs(state.dialog) != state.taken) reload(state, current);

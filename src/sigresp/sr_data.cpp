@@ -99,8 +99,7 @@ void append_ssr_failure(const std::string& listing_file) {
 
 }  // namespace
 
-void GET_NEW_DATA(int& status) {
-  sr_state& s = signal_response_state();
+void GET_NEW_DATA(sr_state& s, int& status) {
   s.n_sets = DATA_SET_COUNT();
   s.OPTIONS.assign(s.n_sets, "");
   for (int i = 1; i <= s.n_sets; ++i) {
@@ -165,8 +164,7 @@ void GET_NEW_DATA(int& status) {
   copy_into_raw_data(s, sr_state::kResponse, response);
 }
 
-void CREATE_NEW_MODEL(int& status) {
-  sr_state& s = signal_response_state();
+void CREATE_NEW_MODEL(sr_state& s, int& status) {
   s.accum1.release();
   s.accum2.release();
   s.results.release();
@@ -193,11 +191,10 @@ void CREATE_NEW_MODEL(int& status) {
   pick_response_points(s);
 }
 
-void EVAL_THE_FUNCTION(int& status) {
-  sr_state& s = signal_response_state();
+void EVAL_THE_FUNCTION(sr_state& s, int& status) {
   s.ssr = 0.0;
   int model_status = 0;
-  SIGNAL_RESPONSE_MODEL(model_status, s.n_f, s.raw_data.column(sr_state::x_column(sr_state::kResponse)),
+  SIGNAL_RESPONSE_MODEL(s, model_status, s.n_f, s.raw_data.column(sr_state::x_column(sr_state::kResponse)),
                         s.raw_data.column(sr_state::kModelColumn));
   if (model_status != 0) {
     append_ssr_failure(s.listing_file);
@@ -211,31 +208,14 @@ void EVAL_THE_FUNCTION(int& status) {
     kTambrelDialog.put_field_double(kPercentSsr, 100.0 * s.ssr / s.ssr0, "(1pg15.4)");
   else
     kTambrelDialog.clear_field(kPercentSsr);
-  WRITE_SR_PLOT();
+  WRITE_SR_PLOT(s);
 }
 
-namespace {
-
-void model_of_state(sr_state& s, int& ERROR, int N, const double* X, double* CALC) {
+void SIGNAL_RESPONSE_MODEL(sr_state& s, int& ERROR, int N, const double* X, double* CALC) {
   const std::string failure = evaluate_signal_response(s, N, X, CALC);
   if (failure.empty()) return;
   ERROR = 1;
   message_box(kButtonsOk, kIconInformation, failure, " ", 1);
-}
-
-void fit_model_of_state(sr_state& s, int NPAR, double* PARAMS, int N, const double* X, double* CALC, int& ERROR) {
-  map_constrained_values(s.parameters, NPAR, PARAMS);
-  model_of_state(s, ERROR, N, X, CALC);
-}
-
-}  // namespace
-
-void SIGNAL_RESPONSE_MODEL(int& ERROR, int N, const double* X, double* CALC) {
-  model_of_state(signal_response_state(), ERROR, N, X, CALC);
-}
-
-void FIT_MODEL_FUNCTION(int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC, int& ERROR) {
-  fit_model_of_state(signal_response_state(), NPAR, PARAMS, N, X, CALC, ERROR);
 }
 
 fit_problem tambrel_fit_problem(sr_state& s, int batch) {
@@ -258,9 +238,10 @@ fit_problem tambrel_fit_problem(sr_state& s, int batch) {
   problem.names = table.name.data() + 1;
   problem.listed = table.in_use.data() + 1;
   problem.model = [&s](int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC, int& ERROR) {
-    fit_model_of_state(s, NPAR, PARAMS, N, X, CALC, ERROR);
+    map_constrained_values(s.parameters, NPAR, PARAMS);
+    SIGNAL_RESPONSE_MODEL(s, ERROR, N, X, CALC);
   };
-  problem.progress = FIT_PROGRESS;
+  problem.progress = [&s] { FIT_PROGRESS(s); };
   problem.batch = batch;
   return problem;
 }

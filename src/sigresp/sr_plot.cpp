@@ -215,8 +215,7 @@ std::string sr_plot_text(const sr_state& s) {
   return out.text;
 }
 
-void WRITE_SR_PLOT() {
-  sr_state& state = signal_response_state();
+void WRITE_SR_PLOT(sr_state& state) {
   fill_sr_residuals(state);
   std::string name = trim_right(session_files().graphics_file);
   write_file_atomically(name, sr_plot_text(state), kGraphicsFileDurability);
@@ -224,12 +223,12 @@ void WRITE_SR_PLOT() {
   SHOW_GRF_FILE(name, failed);
 }
 
-void FIT_PROGRESS() {
-  const SR_PARAMETERS& table = signal_response_state().parameters;
+void FIT_PROGRESS(sr_state& state) {
+  const SR_PARAMETERS& table = state.parameters;
   for (int i = 1; i <= table.n_parameters; ++i)
     if (table.fit_flag[i] && table.grid_row[i] > 0)
       tambrel::kTambrelDialog.put_grid_cell_double(kSrParameterGrid, 1, table.grid_row[i], table.value[i], "(1pg16.6)");
-  WRITE_SR_PLOT();
+  WRITE_SR_PLOT(state);
   REDRAW_GRAPH();
 }
 

@@ -21,12 +21,12 @@ void fill_sr_residuals(sr_state& state);
 // residuals that fill_sr_residuals stored.
 std::string sr_plot_text(const sr_state& state);
 
-// Fills the residuals, rewrites the session graphics file with the graph and
-// loads it into the viewer.
-void WRITE_SR_PLOT();
+// Fills the residuals of the state, rewrites the session graphics file with
+// its graph and loads it into the viewer.
+void WRITE_SR_PLOT(sr_state& state);
 
-// Shows the fitted values in the parameter grid, rewrites the graph and
-// redraws it.
-void FIT_PROGRESS();
+// Shows the fitted values of the state in the parameter grid, rewrites the
+// graph and redraws it.
+void FIT_PROGRESS(sr_state& state);
 
 }  // namespace tervalix

@@ -1,5 +1,5 @@
-// The one instance of the signal-response state and the defaults of its
-// parameter table.
+// The defaults of the signal-response state's parameter table, and the
+// release of its arrays.
 #include "sigresp/sr_state.h"
 
 #include <algorithm>
@@ -36,11 +36,6 @@ void set_slot(SR_PARAMETERS& table, int k, const std::string& name, int constrai
   table.value[k] = value;
 }
 
-sr_state& the_state() {
-  static sr_state state;
-  return state;
-}
-
 }  // namespace
 
 void set_sr_parameter_defaults(SR_PARAMETERS& table) {
@@ -63,10 +58,6 @@ void set_sr_parameter_defaults(SR_PARAMETERS& table) {
              kEliminationSlots[s].value);
   table.n_parameters = kSrUsedSlots;
 }
-
-sr_state& signal_response_state() { return the_state(); }
-
-void reset_signal_response_state() { the_state() = sr_state(); }
 
 void release_sr_arrays(sr_state& state) {
   state.OPTIONS.clear();

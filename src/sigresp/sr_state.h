@@ -1,7 +1,8 @@
 // The state of the Tambrel signal-response analysis: the parameter table
 // SR_PARAMETERS, the settings the driver binds to dialog 139, the copies of
 // the chosen series, the model grid and its result columns, and the goodness
-// of the current model. One instance for the run of the program.
+// of the current model. The analysis' entry holds one for the run of the
+// program; the model's functions take the state they work on.
 #pragma once
 
 #include <array>
@@ -146,11 +147,6 @@ struct sr_state {
   static constexpr int kResponse = 6;
   static constexpr int kModelColumn = 25;
 };
-
-// The analysis' one instance.
-sr_state& signal_response_state();
-// Back to the state at program start (tests).
-void reset_signal_response_state();
 
 // Releases the arrays the driver holds while it runs.
 void release_sr_arrays(sr_state& state);

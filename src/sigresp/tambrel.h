@@ -12,15 +12,17 @@ namespace tervalix {
 inline constexpr const char* kEstimateKeyword = "DOSE-RESPONSE-OPTIMIZE";
 inline constexpr const char* kPrintKeyword = "Dose_Response_PRINT";
 
-// The driver: returns when the analysis is left, or at once with fewer than
-// two data sets loaded.
-void TAMBREL_ANALYSIS(int row);
-// Its entry of the analysis table.
+struct sr_state;
+
+// The driver on the analysis' state: returns when the analysis is left, or
+// at once with fewer than two data sets loaded.
+void TAMBREL_ANALYSIS(int row, sr_state& s);
+// Its entry of the analysis table, which holds the state from one entry into
+// the analysis to the next.
 analysis_entry tambrel_analysis();
 // Hands row 13 of the algorithm table to the driver.
 void install_tambrel_driver();
 
-struct sr_state;
 // Shows the engine's options as the driver holds them in their fields, from
 // where the engine reads them.
 void show_engine_options(const sr_state& s);
@@ -32,11 +34,11 @@ void SET_CHANGE_REPORTS(int flag);
 // false at the first failure (the model error flag is reset), which a box
 // names when tell is set.
 enum class tambrel_chain { kRecopy, kRebuild, kEvaluate };
-bool rebuild_tambrel_model(tambrel_chain from, bool tell);
+bool rebuild_tambrel_model(sr_state& s, tambrel_chain from, bool tell);
 
 // The estimate command: from the dialog, or replayed from the argument
 // lines after the command-word line when the event is that line.
-void tambrel_estimate(const driver_event& event);
+void tambrel_estimate(sr_state& s, const driver_event& event);
 // Its declaration: the dialog's ranges and the tests take it.
 struct command_declaration;
 command_declaration estimate_command_declaration();

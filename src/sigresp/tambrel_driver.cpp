@@ -3,10 +3,12 @@
 // Every change of a choice or option rebuilds the model from the step it
 // affects (copy of the data, grid, evaluation), so that the sums of squares
 // and the graph always show the current parameters. The settings and the
-// parameter table stay in the module state from one entry to the next.
+// parameter table stay in the state the analysis' entry holds from one entry
+// to the next.
 #include "sigresp/tambrel.h"
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "data/data_store.h"
@@ -72,8 +74,8 @@ void clear_result_labels() {
 
 // A chain started by a change in the dialog; the last fit's result lines no
 // longer apply after it.
-void run_chain(tambrel_chain from) {
-  if (rebuild_tambrel_model(from, true)) clear_result_labels();
+void run_chain(sr_state& s, tambrel_chain from) {
+  if (rebuild_tambrel_model(s, from, true)) clear_result_labels();
 }
 
 void fill_on_off_lists(const sr_state& s) {
@@ -181,7 +183,7 @@ bool grid_value_event(sr_state& s, const driver_event& event) {
     const int p = s.parameters.grid_param[g.left_row];
     if (p != 0 && t != s.parameters.value[p]) {
       s.parameters.value[p] = t;
-      if (!rebuild_tambrel_model(tambrel_chain::kEvaluate, false)) return true;
+      if (!rebuild_tambrel_model(s, tambrel_chain::kEvaluate, false)) return true;
     }
   }
   return event.message.value2 == kGrid && g.entered_column == 1;
@@ -204,24 +206,24 @@ bool field_change(sr_state& s, const driver_event& event) {
   const int field = m.value1;
   if (int i = index_of(kInputSetField, field)) {
     s.input_set[i] = kTambrelDialog.get_choice_selected(field);
-    run_chain(tambrel_chain::kRecopy);
+    run_chain(s, tambrel_chain::kRecopy);
   } else if (field == kResponseSet) {
     s.response_set = kTambrelDialog.get_choice_selected(field);
-    run_chain(tambrel_chain::kRecopy);
+    run_chain(s, tambrel_chain::kRecopy);
   } else if (int t = index_of(kTransformField, field)) {
     s.transform[t] = kTambrelDialog.get_choice_selected(field);
-    run_chain(tambrel_chain::kRecopy);
+    run_chain(s, tambrel_chain::kRecopy);
   } else if (field == kCombination) {
     s.combination = kTambrelDialog.get_choice_selected(field);
-    run_chain(tambrel_chain::kRecopy);
+    run_chain(s, tambrel_chain::kRecopy);
   } else if (field == kSpreading) {
     s.spreading = kTambrelDialog.get_choice_selected(field);
-    run_chain(tambrel_chain::kRebuild);
+    run_chain(s, tambrel_chain::kRebuild);
   } else if (field == kExponentials) {
     const int n = kTambrelDialog.get_field_integer(field);
     if (n != s.n_exponentials) {
       s.n_exponentials = n;
-      run_chain(tambrel_chain::kRebuild);
+      run_chain(s, tambrel_chain::kRebuild);
     }
   } else if (field == kMaxIterations) {
     s.max_iterations = kTambrelDialog.get_field_integer(field);
@@ -231,7 +233,7 @@ bool field_change(sr_state& s, const driver_event& event) {
     const double t = kTambrelDialog.get_field_double(field);
     if (std::fabs(s.step_size - t) > static_cast<double>(1.0E-4f)) {
       s.step_size = t;
-      run_chain(tambrel_chain::kRebuild);
+      run_chain(s, tambrel_chain::kRebuild);
     }
   } else if (field == kConvLimit) {
     s.conv_limit = kTambrelDialog.get_field_double(field);
@@ -242,11 +244,11 @@ bool field_change(sr_state& s, const driver_event& event) {
   } else if (field == kMaxDelay) {
     s.parameters.value[kSrMaxDelay] = kTambrelDialog.get_field_double(field);
     clamp_to_maximum(s, kSrDelay, s.max_delay());
-    run_chain(tambrel_chain::kRebuild);
+    run_chain(s, tambrel_chain::kRebuild);
   } else if (field == kMaxSpread) {
     s.parameters.value[kSrMaxSpread] = kTambrelDialog.get_field_double(field);
     clamp_to_maximum(s, kSrSpread, s.max_spread());
-    run_chain(tambrel_chain::kRebuild);
+    run_chain(s, tambrel_chain::kRebuild);
   } else if (field == kMethod) {
     s.fit_method = kTambrelDialog.get_choice_selected(field);
   } else if (field == kCriterion) {
@@ -285,11 +287,11 @@ bool own_event(sr_state& s, const driver_event& event) {
   const Event& m = event.message;
   if (int i = index_of(kInputOnField, m.value1); i != 0 && m.value1 == m.value2 && !event.from_command_file()) {
     s.input_on[i] = kTambrelDialog.get_choice_selected(m.value1) - 1;
-    run_chain(tambrel_chain::kRecopy);
+    run_chain(s, tambrel_chain::kRecopy);
     return true;
   }
   if (event.is(kEstimate, kEstimateKeyword) && (event.from_command_file() || event.type == kEventPushButton)) {
-    tambrel_estimate(event);
+    tambrel_estimate(s, event);
     return true;
   }
   if (event.type == kEventPushButton && m.value1 == kOptionsButton) {
@@ -332,11 +334,10 @@ void SET_CHANGE_REPORTS(int flag) {
   for (int field : kReportingFields) kTambrelDialog.set_field_reports_changes(field, flag != 0);
 }
 
-bool rebuild_tambrel_model(tambrel_chain from, bool tell) {
-  sr_state& s = signal_response_state();
+bool rebuild_tambrel_model(sr_state& s, tambrel_chain from, bool tell) {
   struct step {
     tambrel_chain chain;
-    void (*operation)(int&);
+    void (*operation)(sr_state&, int&);
     const char* name;
     const char* title;
   };
@@ -347,7 +348,7 @@ bool rebuild_tambrel_model(tambrel_chain from, bool tell) {
   for (const step& st : steps) {
     if (st.chain < from) continue;
     s.model_error = 0;
-    st.operation(s.model_error);
+    st.operation(s, s.model_error);
     if (s.model_error == 0) continue;
     s.model_error = 0;
     if (tell)
@@ -357,8 +358,7 @@ bool rebuild_tambrel_model(tambrel_chain from, bool tell) {
   return true;
 }
 
-void TAMBREL_ANALYSIS(int row) {
-  sr_state& s = signal_response_state();
+void TAMBREL_ANALYSIS(int row, sr_state& s) {
   s.n_sets = DATA_SET_COUNT();
   if (s.n_sets <= 1) {
     message_box(kButtonsOk, kIconInformation,
@@ -367,7 +367,7 @@ void TAMBREL_ANALYSIS(int row) {
     return;
   }
   enter(s);
-  run_chain(tambrel_chain::kRecopy);
+  run_chain(s, tambrel_chain::kRecopy);
   driver_event event;
   working_copy copy;
   copy.load();
@@ -384,13 +384,13 @@ void TAMBREL_ANALYSIS(int row) {
         show_tambrel_dialog();
         SET_CHANGE_REPORTS(1);
         copy.load();
-        run_chain(tambrel_chain::kRecopy);
+        run_chain(s, tambrel_chain::kRecopy);
         continue;
       case driver_pass::kMouseDown:
         continue;
       case driver_pass::kDataSetChanged:
         copy.load();
-        run_chain(tambrel_chain::kRecopy);
+        run_chain(s, tambrel_chain::kRecopy);
         continue;
       case driver_pass::kOwnEvent:
         break;
@@ -407,7 +407,8 @@ void TAMBREL_ANALYSIS(int row) {
 }
 
 analysis_entry tambrel_analysis() {
-  return {kTambrelRow, TAMBREL_ANALYSIS, {estimate_command_declaration()}};
+  auto state = std::make_shared<sr_state>();
+  return {kTambrelRow, [state](int row) { TAMBREL_ANALYSIS(row, *state); }, {estimate_command_declaration()}};
 }
 
 void install_tambrel_driver() { install_analysis(tambrel_analysis()); }

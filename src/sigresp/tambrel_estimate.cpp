@@ -272,10 +272,9 @@ void show_fit_outcome(const FIT_SETTINGS& settings, const fit_outcome& outcome) 
   if (state) kTambrelDialog.put_field_text(kFirstLabel + 6, state);
 }
 
-void rebuild_with_estimates() {
-  sr_state& s = signal_response_state();
+void rebuild_with_estimates(sr_state& s) {
   struct step {
-    void (*operation)(int&);
+    void (*operation)(sr_state&, int&);
     const char* failure;
   };
   constexpr step steps[] = {{GET_NEW_DATA, "Error Reading Data"},
@@ -283,7 +282,7 @@ void rebuild_with_estimates() {
                             {EVAL_THE_FUNCTION, "Error Evaluating Model"}};
   for (const step& st : steps) {
     s.model_error = 0;
-    st.operation(s.model_error);
+    st.operation(s, s.model_error);
     if (s.model_error == 0) continue;
     s.model_error = 0;
     kTambrelDialog.put_field_text(kLastLabel, st.failure);
@@ -301,8 +300,7 @@ void refuse_replay(const sr_state& s, const std::string& refusal) {
 
 command_declaration estimate_command_declaration() { return estimate_command().declaration(); }
 
-void tambrel_estimate(const driver_event& event) {
-  sr_state& s = signal_response_state();
+void tambrel_estimate(sr_state& s, const driver_event& event) {
   const bool batch = event.is_command(kEstimateKeyword);
   estimate_arguments arguments = held_arguments(s);
   if (batch) {
@@ -323,7 +321,7 @@ void tambrel_estimate(const driver_event& event) {
   // The values are taken: the grid may now show any value the fit reaches.
   for (int r = 1; r <= kTambrelDialog.grid_rows(kGrid); ++r)
     kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
-  if (!rebuild_tambrel_model(tambrel_chain::kRecopy, false)) return;
+  if (!rebuild_tambrel_model(s, tambrel_chain::kRecopy, false)) return;
   if (s.n_used == 0) {
     // Nothing to compare the model with: no range of rows to fit.
     message_box(kButtonsOk, kIconInformation, "The response has no usable data\rin the range of the model.",
@@ -351,7 +349,7 @@ void tambrel_estimate(const driver_event& event) {
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   write_file_atomically(s.listing_file, listing.str(), kListingDurability);
   APPEND_FILE_TO_LOG(s.listing_file);
-  rebuild_with_estimates();
+  rebuild_with_estimates(s);
 }
 
 }  // namespace tervalix

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "data/data_store.h"
@@ -21,6 +22,7 @@
 #include "platform/events.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
+#include "shell/main_program.h"
 #include "session/session_files.h"
 #include "shell/shell_fixture.h"
 #include "support/test_files.h"
@@ -58,14 +60,15 @@ class IrregularityDriver : public testing_shell::driver_test {
  protected:
   void SetUp() override {
     driver_test::SetUp();
-    reset_series_pair();
-    install_irregularity_drivers();
+    install_irregularity_drivers(pair);
   }
   void TearDown() override {
     install_summary_books_handler(nullptr);
-    reset_series_pair();
     driver_test::TearDown();
   }
+
+  // The pair the installed two-series drivers share, new for each test.
+  std::shared_ptr<series_pair> pair = std::make_shared<series_pair>();
 
   // Reads an example series into the store under the name.
   void read_example(const std::string& example, const std::string& name) {
@@ -75,15 +78,15 @@ class IrregularityDriver : public testing_shell::driver_test {
     ASSERT_EQ(status, 0) << name;
   }
 
-  // Runs the driver of the row with the user acting at the markers, from
-  // marker 1 on, until it leaves.
-  void run_driver(void (*driver)(int), int row, std::function<int(const Event&)> acting) {
+  // Runs the installed driver of the row with the user acting at the
+  // markers, from marker 1 on, until it leaves.
+  void run_driver(int row, std::function<int(const Event&)> acting) {
     user = std::move(acting);
     install_summary_books_handler(acting_user);
     clear_events();
     post_event(marker(1));
     set_selected_algorithm(row);
-    driver(row);
+    run_analysis_driver(row);
     install_summary_books_handler(nullptr);
   }
 
@@ -149,7 +152,7 @@ TEST_F(IrregularityDriver, ApEnStartsFromDoApEnIniAndSavesItsFourLines) {
     SCOPED_TRACE(r.name);
     fs::remove(system_file("do_apen.ini"));
     if (r.ini) write_text(system_file("do_apen.ini"), *r.ini);
-    run_driver(APEN_ANALYSIS, kApEnRow, [](const Event& message) {
+    run_driver(kApEnRow, [](const Event& message) {
       if (message.value1 == 9001) {
         post_event(testing_support::push_button_event(kSaveDefaultsButton, ui::approximate_entropy::kDialog));
         post_event(marker(2));
@@ -172,7 +175,7 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
   ASSERT_TRUE(SELECT_DATA_SET(2));
   std::vector<int> menus_at_entry, menus_in_correlation;
   int current_after_b_change = 0, current_after_passed_change = 0;
-  run_driver(X_APEN_ANALYSIS, kXApEnRow, [&](const Event& message) {
+  run_driver(kXApEnRow, [&](const Event& message) {
     switch (message.value1) {
       case 9001:
         menus_at_entry = {get_choice_selected(kSeriesMenuA), get_choice_selected(kSeriesMenuB)};
@@ -210,7 +213,7 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
     return line.rfind(" A-series=", 0) == 0 && line.find("razevir_b.dat") != std::string::npos;
   }));
 
-  run_driver(CORRELATION_ANALYSIS, kCorrelationRow, [&](const Event& message) {
+  run_driver(kCorrelationRow, [&](const Event& message) {
     if (message.value1 != 9001) return 0;
     menus_in_correlation = {get_choice_selected(kSeriesMenuA), get_choice_selected(kSeriesMenuB)};
     return leave(2);
@@ -226,7 +229,7 @@ TEST_F(IrregularityDriver, CrossApEnKeepsItsResultsThroughFieldEventsThatChangeN
   read_example("subject01.dat", "razevir_a.dat");
   read_example("subject02.dat", "razevir_b.dat");
   std::vector<FieldState> print_states;
-  run_driver(X_APEN_ANALYSIS, kXApEnRow, [&](const Event& message) {
+  run_driver(kXApEnRow, [&](const Event& message) {
     switch (message.value1) {
       case 9001:
         put_field_integer(kCycles, 3);

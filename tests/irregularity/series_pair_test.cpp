@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
 #include "shell/analysis_dialog_ids.h"
+#include "shell/main_program.h"
 #include "shell/shell_fixture.h"
 #include "support/user_events.h"
 
@@ -23,17 +25,15 @@ class SeriesPair : public testing_shell::driver_test {
  protected:
   void SetUp() override {
     driver_test::SetUp();
-    reset_series_pair();
-    install_irregularity_drivers();
+    install_irregularity_drivers(pair);
     const std::string example = std::string(TERVALIX_SOURCE_DIR) + "/examples/";
     write_text(session.root / "data" / "subject01.dat", read_text(example + "subject01.dat"));
     write_text(session.root / "data" / "subject02.dat", read_text(example + "subject02.dat"));
     write_text(session.root / "data" / "subject03.dat", read_text(example + "subject01.dat"));
   }
-  void TearDown() override {
-    reset_series_pair();
-    driver_test::TearDown();
-  }
+
+  // The pair the installed two-series drivers share, new for each test.
+  std::shared_ptr<series_pair> pair = std::make_shared<series_pair>();
 };
 
 // A third set read while X_ApEn runs is series B of the next Calculate
@@ -47,9 +47,9 @@ TEST_F(SeriesPair, ASetReadDuringCrossApenBecomesSeriesB) {
   MAIN_LOOP_PASS();
   MAIN_LOOP_PASS();
   ASSERT_EQ(DATA_SET_COUNT(), 2);
-  run(X_APEN_ANALYSIS, kXApEnRow, "READ_NATIVE subject03.dat\n",
+  run(run_analysis_driver, kXApEnRow, "READ_NATIVE subject03.dat\n",
       {testing_support::push_button_event(kPairCalculateButton)});
-  EXPECT_EQ(SERIES_PAIR().b, 3);
+  EXPECT_EQ(pair->b, 3);
   const std::vector<std::string> log = session.log_lines();
   const auto b_line = std::find_if(log.begin(), log.end(),
                                    [](const std::string& line) { return line.rfind(" B-series=", 0) == 0; });

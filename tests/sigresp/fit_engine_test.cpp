@@ -32,11 +32,12 @@ std::string asked() {
   return all;
 }
 
-// The synthetic case with slope, basal, half-life and C(0) fitted from
-// their start values, as the estimate command sets the fit up.
-fit_problem synthetic_fit(fit_state& fit, const std::vector<double>& response, double DY, std::vector<int> fitted) {
+// The synthetic case laid out in s with slope, basal, half-life and C(0)
+// fitted from their start values, as the estimate command sets the fit up.
+fit_problem synthetic_fit(sr_state& s, fit_state& fit, const std::vector<double>& response, double DY,
+                          std::vector<int> fitted) {
   const auto ref = reference();
-  sr_state& s = synthetic_state(column(ref.at("input"), 0), column(ref.at("input"), 1), response, DY);
+  s = synthetic_state(column(ref.at("input"), 0), column(ref.at("input"), 1), response, DY);
   set_elimination_case(s, 1.0, 1.0, 30.0, 10.0);
   SR_PARAMETERS& table = s.parameters;
   for (int k = 1; k <= kSrSlots; ++k) table.constrained_value[k] = table.value[k];
@@ -58,13 +59,14 @@ fit_problem synthetic_fit(fit_state& fit, const std::vector<double>& response, d
 
 TEST(MarquardtFit, RecoversTheNoiseFreeTruth) {
   const auto clean = column(reference().at("clean"), 0);
+  sr_state s;
   fit_state fit;
-  fit_problem problem = synthetic_fit(fit, clean, 1.0, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_problem problem = synthetic_fit(s, fit, clean, 1.0, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
   fit_outcome outcome;
   MARQUARDT_FIT(fit, problem, outcome, 0);
   EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.abort, 0);
-  const SR_PARAMETERS& table = signal_response_state().parameters;
+  const SR_PARAMETERS& table = s.parameters;
   EXPECT_NEAR(table.value[kSlope], 2.0, 1e-6);
   EXPECT_NEAR(table.value[kSrBasal], 1.5, 1e-6);
   EXPECT_NEAR(table.value[kSrHalfLife], 45.0, 1e-6);
@@ -74,14 +76,15 @@ TEST(MarquardtFit, RecoversTheNoiseFreeTruth) {
 
 TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
   const auto ref = reference();
+  sr_state s;
   fit_state e;
-  fit_problem problem = synthetic_fit(e, column(ref.at("noisy"), 0), 0.5, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_problem problem = synthetic_fit(s, e, column(ref.at("noisy"), 0), 0.5, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
   fit_outcome outcome;
   MARQUARDT_FIT(e, problem, outcome, 0);
   ASSERT_EQ(outcome.error, 0);
   const std::vector<double> lsq = ref.at("lsq").at(0), se = ref.at("se").at(0);
   const int slots[] = {kSlope, kSrBasal, kSrHalfLife, kSrC0};
-  const SR_PARAMETERS& table = signal_response_state().parameters;
+  const SR_PARAMETERS& table = s.parameters;
   for (int j = 0; j < 4; ++j) EXPECT_NEAR(table.constrained_value[slots[j]], lsq[j], 0.01 * se[j]) << j;
   // The report from the covariance mode: each value with its standard error,
   // then the lower triangle of the correlations, as curve_fit gives them.
@@ -123,8 +126,9 @@ TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
 
 TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
   const auto clean = column(reference().at("clean"), 0);
+  sr_state s;
   fit_state fit;
-  fit_problem problem = synthetic_fit(fit, clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
+  fit_problem problem = synthetic_fit(s, fit, clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
   const double start = problem.params[kSrBasal - 1];
   reset_questions();
   queue_box_answer(kAnswerYes);
@@ -136,8 +140,7 @@ TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
   reset_questions();
 }
 
-// The synthetic case with its own copy of the analysis state, fitted
-// without a dialog.
+// The synthetic case with its own analysis state, fitted without a dialog.
 struct state_fit {
   sr_state state;
   fit_state fit;
@@ -145,10 +148,7 @@ struct state_fit {
   fit_outcome outcome;
 
   state_fit(const std::vector<double>& response, double DY) {
-    synthetic_fit(fit, response, DY, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
-    state = signal_response_state();
-    problem = tambrel_fit_problem(state, 0);
-    problem.progress = [] {};
+    problem = synthetic_fit(state, fit, response, DY, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
     fit.display = {};
   }
 };

@@ -53,10 +53,9 @@ inline void put_series(sr_state& s, int k, const std::vector<double>& X, const s
 
 // Input A and response F at the same times, one linear input, one
 // exponential; grid laid out, parameters in use and response points picked.
-inline sr_state& synthetic_state(const std::vector<double>& X, const std::vector<double>& A,
-                                 const std::vector<double>& Y, double DY, int n_exponentials = 1) {
-  reset_signal_response_state();
-  sr_state& s = signal_response_state();
+inline sr_state synthetic_state(const std::vector<double>& X, const std::vector<double>& A,
+                                const std::vector<double>& Y, double DY, int n_exponentials = 1) {
+  sr_state s;
   set_sr_parameter_defaults(s.parameters);
   s.input_on[1] = 1;
   s.transform[1] = 1;
@@ -75,7 +74,7 @@ inline sr_state& synthetic_state(const std::vector<double>& X, const std::vector
   put_series(s, 1, X, A, 1.0);
   put_series(s, sr_state::kResponse, X, Y, DY);
   int status = 0;
-  CREATE_NEW_MODEL(status);
+  CREATE_NEW_MODEL(s, status);
   EXPECT_EQ(status, 0);
   return s;
 }

@@ -18,7 +18,7 @@ TEST(SignalResponseModel, MatchesTheNumpyTranscription) {
   const auto ref = reference();
   const auto X = column(ref.at("input"), 0), A = column(ref.at("input"), 1);
   const auto clean = column(ref.at("clean"), 0);
-  sr_state& s = synthetic_state(X, A, clean, 1.0);
+  sr_state s = synthetic_state(X, A, clean, 1.0);
   EXPECT_EQ(s.n_grid, 721);
   set_elimination_case(s, 2.0, 1.5, 45.0, 20.0);
   const auto calc = response_model(s);
@@ -34,7 +34,7 @@ TEST(SignalResponseModel, ConstantSecretionAndC0Decay) {
     A.push_back(3.0);
     Y.push_back(0.0);
   }
-  sr_state& s = synthetic_state(X, A, Y, 1.0);
+  sr_state s = synthetic_state(X, A, Y, 1.0);
   const double HL = 30.0, h = 1.0, k1 = 0.69314718 / HL;
   set_elimination_case(s, 2.0, 0.5, HL, 0.0);
   response_model(s);
@@ -61,7 +61,7 @@ TEST(SignalResponseModel, TwoExponentialsWeighTheFirstByOneLessTheFraction) {
     A.push_back(0.0);
     Y.push_back(0.0);
   }
-  sr_state& s = synthetic_state(X, A, Y, 1.0, 2);
+  sr_state s = synthetic_state(X, A, Y, 1.0, 2);
   set_elimination_case(s, 0.0, 1.0, 10.0, 0.0);
   s.parameters.value[kSrFraction2] = 0.2;
   s.parameters.value[kSrHalfLife2] = 100.0;
@@ -91,7 +91,7 @@ TEST(SignalResponseModel, HillTransformsRiseAndFallWithTheInput) {
     A.push_back(6.0);
   }
   for (const auto& [transform, expected] : {std::pair{3, 7.5}, std::pair{4, 2.5}}) {
-    sr_state& s = synthetic_state(X, A, A, 1.0);
+    sr_state s = synthetic_state(X, A, A, 1.0);
     s.transform[1] = transform;
     const int b = kSrInputOffset[1];
     s.parameters.value[b + kSrHighLimit] = 10.0;
@@ -105,7 +105,7 @@ TEST(SignalResponseModel, HillTransformsRiseAndFallWithTheInput) {
 // Y {1, 3} with DY {1, 2}: the weighted mean is (1 + 3 / 4) / (1 + 1 / 4)
 // = 1.4, and SSR0 = 0.4^2 + (1.6 / 2)^2 = 0.8.
 TEST(ModelGrid, SsrOfTheWeightedMeanWeighsByTheSquaredUncertainty) {
-  sr_state& s = synthetic_state({0.0, 1.0}, {1.0, 1.0}, {1.0, 3.0}, 1.0);
+  sr_state s = synthetic_state({0.0, 1.0}, {1.0, 1.0}, {1.0, 3.0}, 1.0);
   s.raw_data(2, sr_state::dy_column(sr_state::kResponse)) = 2.0;
   pick_response_points(s);
   ASSERT_EQ(s.n_used, 2);
@@ -167,7 +167,7 @@ TEST(SignalResponseModel, QuadraticTransformAndTheTwoCombinations) {
     B.push_back(3.0);
   }
   for (const auto& [combination, expected] : {std::pair{1, 24.0}, std::pair{2, 32.0}}) {
-    sr_state& s = synthetic_state(X, A, A, 1.0, 0);
+    sr_state s = synthetic_state(X, A, A, 1.0, 0);
     put_series(s, 2, X, B, 1.0);
     s.input_on[2] = 1;
     s.transform[1] = 2;
@@ -212,7 +212,7 @@ TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
       {kSrInputOffset[3] + kSrHillSlope, 0.0, 1, ""},  // a linear input C not in use
   };
   for (const check& c : checks) {
-    sr_state& s = synthetic_state(X, A, A, 1.0, c.n_exponentials);
+    sr_state s = synthetic_state(X, A, A, 1.0, c.n_exponentials);
     s.parameters.value[c.slot] = c.value;
     std::vector<double> calc(s.n_f, -7.0);
     EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), c.text) << c.slot;
@@ -221,7 +221,7 @@ TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
     }
   }
   // A Hill input not in use still has its slope and threshold checked.
-  sr_state& s = synthetic_state(X, A, A, 1.0);
+  sr_state s = synthetic_state(X, A, A, 1.0);
   s.transform[3] = 4;
   s.parameters.value[kSrInputOffset[3] + kSrThreshold] = 0.0;
   std::vector<double> calc(s.n_f);
@@ -294,13 +294,13 @@ TEST(ModelGrid, ANewModelNeedsTwoGridPoints) {
       X.push_back(i);
       A.push_back(1.0 + i);
     }
-    sr_state& s = synthetic_state(X, A, A, 1.0);
+    sr_state s = synthetic_state(X, A, A, 1.0);
     s.parameters.value[kSrMaxDelay] = s.parameters.value[kSrMaxSpread] = 0.0;
     s.t_end = s.t_start + range;
     reset_questions();
     if (refused) queue_box_answer(kAnswerYes);
     int status = 0;
-    CREATE_NEW_MODEL(status);
+    CREATE_NEW_MODEL(s, status);
     EXPECT_EQ(status, refused ? 1 : 0) << range;
     EXPECT_EQ(asked_questions().empty(), !refused) << range;
     if (!refused) {
@@ -319,8 +319,7 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
     A.push_back(1.0 + i);
   }
   std::vector<double> FX = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 9.0, 9.2, 9.5, 10.0};
-  reset_signal_response_state();
-  sr_state& s = synthetic_state(X, A, A, 1.0);
+  sr_state s = synthetic_state(X, A, A, 1.0);
   s.parameters.value[kSrMaxDelay] = s.parameters.value[kSrMaxSpread] = 1.0;
   s.parameters.value[kSrInputOffset[1] + kSrDelay] = 0.5;
   put_series(s, sr_state::kResponse, FX, A, 1.0);
@@ -328,7 +327,7 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
   s.raw_data(5, sr_state::dy_column(sr_state::kResponse)) = 0.0;     // no weight
   s.raw_data(6, sr_state::y_column(sr_state::kResponse)) = kMissingValue;
   int status = 0;
-  CREATE_NEW_MODEL(status);
+  CREATE_NEW_MODEL(s, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(s.n_grid, 36);
   EXPECT_DOUBLE_EQ(s.results(1, 1), 2.0);
@@ -353,7 +352,7 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
                {std::nextafter(kMissingValue, -HUGE_VALF), true}};
   for (const auto& c : cases) {
     s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = c.y;
-    CREATE_NEW_MODEL(status);
+    CREATE_NEW_MODEL(s, status);
     std::vector<int> kept(s.f_pointer.begin(), s.f_pointer.begin() + s.n_used);
     EXPECT_EQ(kept, c.kept ? (std::vector<int>{2, 3, 7, 8}) : (std::vector<int>{2, 3, 8})) << c.y;
     EXPECT_TRUE(std::isfinite(s.ssr0)) << c.y;
@@ -361,7 +360,7 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
   s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = A[6];
   // With no point in use there is no range of rows to fit.
   for (int i = 1; i <= s.n_f; ++i) s.raw_data(i, sr_state::reps_column(sr_state::kResponse)) = 0.0;
-  CREATE_NEW_MODEL(status);
+  CREATE_NEW_MODEL(s, status);
   EXPECT_EQ(s.n_used, 0);
   EXPECT_EQ(s.first_used, 0);
   EXPECT_EQ(s.last_used, 0);
@@ -371,7 +370,7 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
 TEST(ParametersInUse, FollowInputsTransformsAndExponentials) {
   const auto ref = reference();
   const auto X = column(ref.at("input"), 0), A = column(ref.at("input"), 1);
-  sr_state& s = synthetic_state(X, A, A, 1.0, 2);
+  sr_state s = synthetic_state(X, A, A, 1.0, 2);
   s.input_on[2] = 1;
   s.parameters.value[kSrInputOffset[2] + kSrSlope] = 3.0;
   choose_parameters_in_use(s);
@@ -413,7 +412,7 @@ TEST(SignalResponseModel, DelaysAndSpreadsRunFromZeroToTheirMaximumBothIncluded)
       {spread, 10.00001, "B_Spread less than the maximum spread."},
   };
   for (const auto& c : cases) {
-    sr_state& s = synthetic_state(X, A, A, 1.0);
+    sr_state s = synthetic_state(X, A, A, 1.0);
     s.parameters.value[kSrMaxDelay] = 20.0;
     s.parameters.value[kSrMaxSpread] = 10.0;
     s.parameters.value[c.slot] = c.value;

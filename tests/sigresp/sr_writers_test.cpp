@@ -152,7 +152,7 @@ TEST(ResidualTests, AutocorrelationsMatchStatsmodels) {
 TEST(SignalResponsePlot, PanelsRangesAndResiduals) {
   const auto ref = reference();
   const auto X = column(ref.at("input"), 0), A = column(ref.at("input"), 1);
-  sr_state& s = synthetic_state(X, A, column(ref.at("clean"), 0), 0.5);
+  sr_state s = synthetic_state(X, A, column(ref.at("clean"), 0), 0.5);
   s.input_on[3] = 1;  // C drawn below A
   s.input_count[3] = s.input_count[1];
   put_series(s, 3, X, A, 1.0);

@@ -67,7 +67,6 @@ void write_series(const fs::path& file, const std::string& series, double shift 
 
 // Reads input A and the response F into the session and selects Tambrel.
 void read_input_and_response(const scratch_session& session, double response_shift = 0.0) {
-  reset_signal_response_state();
   for (const char* series : {"input", "response"}) {
     const std::string name = std::string("razevir_") + series + ".dat";
     write_series(session.file(name), series, series == std::string("response") ? response_shift : 0.0);
@@ -79,13 +78,18 @@ void read_input_and_response(const scratch_session& session, double response_shi
 }
 
 // Runs the driver with the user acting at the markers until it leaves.
-void run_driver(std::function<int(const Event&)> acting) {
+void run_driver(const analysis_driver& driver, std::function<int(const Event&)> acting) {
   user = std::move(acting);
   install_summary_books_handler(acting_user);
   clear_events();
   post_event(marker(1));
-  TAMBREL_ANALYSIS(kTambrelRow);
+  driver(kTambrelRow);
   install_summary_books_handler(nullptr);
+}
+
+// The same on the state.
+void run_driver(sr_state& s, std::function<int(const Event&)> acting) {
+  run_driver([&s](int row) { TAMBREL_ANALYSIS(row, s); }, std::move(acting));
 }
 
 // Leaves the analysis at the next marker.
@@ -98,10 +102,10 @@ int leave() {
 TEST(TambrelDialog, TwoSetsGiveInputAAndResponseFAndMaxDelayRebuildsTheGrid) {
   scratch_session session;
   read_input_and_response(session);
-  sr_state& s = signal_response_state();
+  sr_state s;
   int grid_at_entry = 0, grid_after_change = 0, rows_at_entry = 0;
   std::string first_row, method;
-  run_driver([&](const Event& message) {
+  run_driver(s, [&](const Event& message) {
     if (message.value1 == 9001) {
       grid_at_entry = s.n_grid;
       rows_at_entry = grid_rows(tambrel::kGrid);
@@ -139,6 +143,29 @@ Event changed(int field) {
   return change;
 }
 
+// The analysis' entry keeps its settings from one visit to the next: the
+// maximum delay set in one is what the next shows.
+TEST(TambrelDialog, ItsEntryKeepsTheSettingsFromOneVisitToTheNext) {
+  scratch_session session;
+  read_input_and_response(session);
+  const analysis_entry tambrel = tambrel_analysis();
+  run_driver(tambrel.driver, [](const Event& message) {
+    if (message.value1 != 9001) return message.value1 == 9002 ? leave() : 0;
+    put_field_double(tambrel::kMaxDelay, 20.0);
+    post_event(changed(tambrel::kMaxDelay));
+    post_event(marker(2));
+    return 1;
+  });
+  set_selected_algorithm(kTambrelRow);
+  double shown_next = 0.0;
+  run_driver(tambrel.driver, [&](const Event& message) {
+    if (message.value1 != 9001) return 0;
+    shown_next = get_field_double(tambrel::kMaxDelay);
+    return leave();
+  });
+  EXPECT_EQ(shown_next, 20.0);
+}
+
 // The grid row of a parameter's label, 0 when it is not listed.
 int grid_row_of(const std::string& label) {
   for (int row = 1; row <= grid_rows(tambrel::kGrid); ++row)
@@ -151,12 +178,12 @@ int grid_row_of(const std::string& label) {
 TEST(TambrelDialog, ListsMaximaGridCellsAndCheckBoxesChangeTheModel) {
   scratch_session session;
   read_input_and_response(session);
-  sr_state& s = signal_response_state();
+  sr_state s;
   const int A = kSrInputOffset[1], B = kSrInputOffset[2], C = kSrInputOffset[3];
   std::string options_before, options_after, rows_after;
   bool hidden_before = false;
   int half_life_row = 0, flag_before = -1, basal_param = 0, basal_flag_before = -1;
-  run_driver([&](const Event& message) {
+  run_driver(s, [&](const Event& message) {
     if (message.value1 == 9001) {
       options_before = get_field_text(tambrel::kOptionsButton);
       hidden_before = s.options_hidden;
@@ -248,9 +275,9 @@ TEST(TambrelDialog, PrintAndViewHandTheListingToThePrinterAndTheEditor) {
                                                 recorder + ".txt");
     USER_REGISTRY_SET(setting, recorder);
   }
-  sr_state& s = signal_response_state();
+  sr_state s;
   bool shown_again = false;
-  run_driver([&](const Event& message) {
+  run_driver(s, [&](const Event& message) {
     if (message.value1 == 9001) {
       write_text(s.listing_file, "razevir listing\n");
       post_event(push_button(kPrintButton));
@@ -277,8 +304,8 @@ TEST(TambrelDialog, AnEstimateWithoutUsableResponseDataIsRefused) {
   scratch_session session;
   read_input_and_response(session, 10000.0);  // the response begins after the input has ended
   queue_box_answer(kAnswerYes);
-  sr_state& s = signal_response_state();
-  run_driver([&](const Event& message) {
+  sr_state s;
+  run_driver(s, [&](const Event& message) {
     if (message.value1 == 9001) {
       fs::remove(s.listing_file);
       post_event(push_button(tambrel::kEstimate));
@@ -302,7 +329,8 @@ TEST(TambrelDialog, AnEstimateOutsideTheReplayedRangesIsRefused) {
   read_input_and_response(session);
   queue_box_answer(kAnswerYes);
   double max_delay = 0.0;
-  run_driver([&](const Event& message) {
+  sr_state s;
+  run_driver(s, [&](const Event& message) {
     if (message.value1 == 9001) {
       put_field_double(tambrel::kMaxDelay, 1.7976931348623157E308);
       max_delay = get_field_double(tambrel::kMaxDelay);
@@ -332,8 +360,8 @@ TEST(TambrelDialog, AnEstimateReplacesALinkAtTheListingsName) {
   const std::string victim = session.file("victim.txt").string();
   write_text(victim, "kept\n");
   queue_box_answer(kAnswerYes);  // no parameter is checked: nothing to fit, but the listing is written
-  sr_state& s = signal_response_state();
-  run_driver([&](const Event& message) {
+  sr_state s;
+  run_driver(s, [&](const Event& message) {
     if (message.value1 == 9001) {
       fs::remove(s.listing_file);
       fs::create_symlink(victim, s.listing_file);
@@ -362,7 +390,8 @@ TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
   ASSERT_TRUE(PUT_DATA_SET_POINTS(2, points));
   queue_box_answer(kAnswerYes);
   queue_box_answer(kAnswerYes);
-  run_driver([](const Event& message) { return message.value1 == 9001 ? leave() : 0; });
+  sr_state s;
+  run_driver(s, [](const Event& message) { return message.value1 == 9001 ? leave() : 0; });
   EXPECT_EQ(asked_questions(),
             (std::vector<std::string>{"Please select a new data set.",
                                       "Tambrel cannot use the data set razevir_response:\rTIME(7) = 50.0000 does not "

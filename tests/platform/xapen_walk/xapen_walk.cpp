@@ -12,6 +12,7 @@
 
 #include "data/data_store.h"
 #include "irregularity/irregularity_drivers.h"
+#include "irregularity/series_pair.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/kit.h"
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
   testing_support::run_until("SETS_READ");
   install_summary_books_handler(user);
   set_selected_algorithm(kXApEnRow);
-  X_APEN_ANALYSIS(kXApEnRow);
+  series_pair pair;
+  X_APEN_ANALYSIS(kXApEnRow, pair);
   install_summary_books_handler(nullptr);
   reset_main_window();
   return walk ? 0 : 1;

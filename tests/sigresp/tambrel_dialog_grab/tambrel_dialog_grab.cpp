@@ -50,9 +50,11 @@ Event marker(int value) {
 std::string root;
 bool grabbed = false;
 std::ofstream state;
+// The analysis' state, as its entry would hold it.
+sr_state analysis;
 
 int act_as_user(int&, Event& message, std::string&) {
-  const sr_state& s = signal_response_state();
+  const sr_state& s = analysis;
   if (message.value1 == 9001) {
     testing_support::settle_display();
     grabbed = save_dialog_picture(root + "dialog.png");
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
   set_selected_algorithm(kTambrelRow);
   install_summary_books_handler(act_as_user);
   post_event(marker(1));
-  TAMBREL_ANALYSIS(kTambrelRow);
+  TAMBREL_ANALYSIS(kTambrelRow, analysis);
   install_summary_books_handler(nullptr);
   reset_main_window();
   if (!grabbed) return fail("dialog picture not saved");
