@@ -7,7 +7,8 @@ analyses, with their truth, and the scoring of found pulses against it.
 The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
 (seeds 101 to 103), "final" (seeds 201 to 203), "holdout" (seeds 301 to 303),
 "holdout_ceiling" (seeds 401 to 403), "holdout_q80" (seeds 501 to 503),
-"holdout_q76" (seeds 601 to 603) and "holdout_p76" (seeds 701 to 703). Tune only
+"holdout_q76" (seeds 601 to 603), "holdout_p76" (seeds 701 to 703) and
+"holdout_q76c" (seeds 811 to 813). Tune only
 on the first two: the others are kept to judge a round's result once, at its
 end, each set used up once it has been run.
 
@@ -74,7 +75,8 @@ SAMPLINGS = {  # name: hours, minutes between samples
 KINDS = ['one_hl', 'two_hl', 'pairs', 'flat', 'flat_drift', 'drift']
 SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (101, 102, 103),
              'final': (201, 202, 203), 'holdout': (301, 302, 303), 'holdout_ceiling': (401, 402, 403),
-             'holdout_q80': (501, 502, 503), 'holdout_q76': (601, 602, 603), 'holdout_p76': (701, 702, 703)}
+             'holdout_q80': (501, 502, 503), 'holdout_q76': (601, 602, 603), 'holdout_p76': (701, 702, 703),
+             'holdout_q76c': (811, 812, 813)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 CEILING_SAMPLINGS = {  # name: hours, minutes between samples
     'c15': (24.0, 15.0),
@@ -395,7 +397,8 @@ def summarise(results, strong=4.0):
     series, the median relative basal error; with the oracle, its SNR >=
     strong pulses passed, the program's found over those, the oracle's
     half-life median error, and the same two counts for the pulses the oracle
-    keeps when it must also tell which are there (oracle_kept)."""
+    keeps when it must also tell which are there (oracle_kept; 0 where the
+    oracle given has no 'kept')."""
     with_oracle = any('oracle' in r for r in results)
     groups = {}
     for r in results:
@@ -436,7 +439,7 @@ def summarise(results, strong=4.0):
                 basal_err.append(abs(r['basal'] / truth['basal_concentration'] - 1.0))
             if 'oracle' in r:
                 n_oracle += sum(1 for i in strong_idx if i in r['oracle']['passed'])
-                n_kept += sum(1 for i in strong_idx if i in r['oracle']['kept'])
+                n_kept += sum(1 for i in strong_idx if i in r['oracle'].get('kept', ()))
                 if r['oracle']['half_life'] is not None and one_hl:
                     oracle_hl_err.append(abs(r['oracle']['half_life'] / truth['half_lives'][0] - 1.0))
         pct = lambda a, b: '%d/%d (%.0f %%)' % (a, b, 100.0 * a / b) if b else '-'
