@@ -22,21 +22,14 @@ namespace tervalix {
 
 namespace {
 
-// Threads that wait between calls. One call uses them at a time.
+// Threads that wait between calls. One call uses them at a time. They live
+// as long as the process: its end neither waits for them nor for a call
+// they may be running, as it did not for the threads of a call before.
 class kept_workers {
  public:
   static kept_workers& instance() {
-    static kept_workers workers;
+    static kept_workers& workers = *new kept_workers;
     return workers;
-  }
-
-  ~kept_workers() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
   }
 
   // The lock a caller holds while the threads run its work.
@@ -70,8 +63,7 @@ class kept_workers {
     std::uint64_t served = 0;
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      wake_.wait(hold, [&] { return stopping_ || call_ != served; });
-      if (stopping_) return;
+      wake_.wait(hold, [&] { return call_ != served; });
       served = call_;
       if (number >= wanted_) continue;
       const std::function<void()>& work = *work_;
@@ -91,7 +83,6 @@ class kept_workers {
   std::uint64_t call_ = 0;  // the number of calls started
   int wanted_ = 0;
   int running_ = 0;
-  bool stopping_ = false;
 };
 
 }  // namespace
