@@ -76,6 +76,7 @@ KINDS = ['one_hl', 'two_hl', 'pairs', 'flat', 'flat_drift', 'drift']
 SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (101, 102, 103),
              'final': (201, 202, 203), 'holdout': (301, 302, 303), 'holdout_ceiling': (401, 402, 403),
              'holdout_q80': (501, 502, 503), 'holdout_q76': (601, 602, 603), 'holdout_p76': (701, 702, 703),
+             'holdout_q80c': (801, 802, 803),
              'holdout_q76c': (811, 812, 813)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 CEILING_SAMPLINGS = {  # name: hours, minutes between samples

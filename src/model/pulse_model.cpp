@@ -1037,12 +1037,29 @@ int SECRETION_RATE_AT_DATA(std::span<data_point> points, const data_set_record& 
   const float basal = static_cast<float>(model.basal());
   const float SD = static_cast<float>(model.SD());
   for (int j = 0; j < n; ++j) points[j].FX2 = basal;
+  // At rising times and a positive SD the points a pulse reaches (exponent
+  // above -40) lie together: each pulse then visits only those.
+  bool together = SD > 0.0f && std::isfinite(SD);
+  for (int j = 0; together && j < n; ++j) {
+    together = std::isfinite(points[j].X) && (j == 0 || points[j - 1].X <= points[j].X);
+  }
   for (int p = 1; p <= layout.nPk; ++p) {
     const float centre = static_cast<float>(record.ANSWER(layout.position_index(p)));
     const double height = std::pow(10.0, record.ANSWER(layout.log_height_index(p)));
-    for (int j = 0; j < n; ++j) {
-      const float u = (points[j].X - centre) / SD;
-      const float e = -0.5f * u * u;
+    const auto u = [&](const data_point& point) { return (point.X - centre) / SD; };
+    const auto exponent = [&](const data_point& point) { return -0.5f * u(point) * u(point); };
+    const auto reaches = [&](const data_point& point) { return exponent(point) > -40.0f; };
+    int first = 0, last = n;
+    if (together) {
+      const auto begin = points.begin(), end = points.begin() + n;
+      const auto from =
+          std::partition_point(begin, end, [&](const data_point& q) { return u(q) < 0.0f && !reaches(q); });
+      first = static_cast<int>(from - begin);
+      last = static_cast<int>(
+          std::partition_point(from, end, [&](const data_point& q) { return u(q) < 0.0f || reaches(q); }) - begin);
+    }
+    for (int j = first; j < last; ++j) {
+      const float e = exponent(points[j]);
       if (e > -40.0f) points[j].FX2 = static_cast<float>(points[j].FX2 + height * std::exp(e));
     }
   }

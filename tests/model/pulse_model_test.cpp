@@ -562,6 +562,46 @@ TEST(SecretionRateAtData, BasalPlusGaussianPulses) {
   }
 }
 
+// Each pulse adds its rate where its exponent is above -40, to the bit as
+// every point visited in turn gives it: at rising times (pulses before the
+// first point, at the ends, beyond the last, close together, the SD wide or
+// narrow), at times out of order and at times that repeat.
+TEST(SecretionRateAtData, EachPulseAddsWhereItReaches) {
+  const auto visiting_every_point = [](std::vector<data_point> points, float basal, float SD,
+                                       const std::vector<pulse>& pulses) {
+    for (data_point& q : points) q.FX2 = basal;
+    for (const pulse& p : pulses) {
+      for (data_point& q : points) {
+        const float u = (q.X - static_cast<float>(p.position)) / SD;
+        const float e = -0.5f * u * u;
+        if (e > -40.0f) q.FX2 = static_cast<float>(q.FX2 + std::pow(10.0, p.log_height) * std::exp(e));
+      }
+    }
+    return points;
+  };
+  std::vector<float> rising;
+  for (int j = 0; j <= 1152; ++j) rising.push_back(10.0f * static_cast<float>(j));
+  std::vector<float> out_of_order = rising;
+  std::swap(out_of_order[10], out_of_order[600]);
+  std::vector<float> repeated = rising;
+  repeated[301] = repeated[300];
+  const std::vector<pulse> pulses{{-300.0, 0.4}, {-20.0, 0.2}, {0.0, 0.5}, {3001.0, 1.1}, {3003.0, 0.3},
+                                  {11520.0, -0.4}, {11600.0, 0.8}, {20000.0, 0.1}};
+  for (const double SD : {5.0, 0.01, 400.0}) {
+    for (const std::vector<float>* times : {&rising, &out_of_order, &repeated}) {
+      data_set_record record = pulse_record(0.7, 0.0, SD, {30.0}, {}, pulses, static_cast<int>(times->size()));
+      std::vector<data_point> points = points_at(*times);
+      ASSERT_EQ(SECRETION_RATE_AT_DATA(points, record), 0);
+      const std::vector<data_point> expected =
+          visiting_every_point(points_at(*times), 0.7f, static_cast<float>(SD), pulses);
+      for (std::size_t j = 0; j < points.size(); ++j) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(points[j].FX2), std::bit_cast<std::uint32_t>(expected[j].FX2))
+            << "SD " << SD << ", point " << j;
+      }
+    }
+  }
+}
+
 // The view names the slots where the record keeps the model, on which the
 // answer files and the stored results rely (the fixture writes them by
 // number). It reads the counts anew, so that a pulse added or a component
