@@ -1235,9 +1235,9 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   // stretch at those pulses, and again at the half-life found until it
   // settles; a half-life that ends at the edge of the search keeps the one
   // given. Later rounds try the secretion SDs next to the one found (at the
-  // threshold of the whole grid), and the
-  // presumed peaks start from the basal concentration found (the last
-  // round, over the whole series, takes them above it once).
+  // threshold of the whole grid), and the presumed peaks start from the
+  // basal concentration found (the last round, over the whole series, takes
+  // them above it once).
   const std::vector<sample> head = head_of(samples);
   fit_settings fitted = settings;
   fitted.sds_counted = settings.sd_grid.size();

@@ -29,9 +29,9 @@
 //     and height both counted as parameters) wins. A long
 //     series is fitted in overlapping segments, so that the cost stays
 //     near-linear in the samples;
-//  5. with a half-life range, Half-Life-1 is the best fit's at the pulses
-//     found and the secretion SD found, the pulses sought again from their
-//     times at every half-life tried; the pulses are sought again at the
+//  5. with a half-life range, Half-Life-1 is the best fit's at the
+//     secretion SD found, the pulses found sought again from their times at
+//     every half-life tried; then the pulses are sought again at the
 //     half-life found until it settles; a best fit at the edge of the
 //     (widened) search is no estimate.
 // Everything is deterministic: the same files give the same results.
