@@ -765,7 +765,8 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
   const std::vector<double> dy = usable_dy(samples);
   const std::vector<double> sds = pulse_sds(settings);
   fit_settings stretch_settings = settings;
-  const std::size_t places = samples.size() * settings.sd_grid.size();
+  const std::size_t counted = settings.sds_counted > 0 ? settings.sds_counted : settings.sd_grid.size();
+  const std::size_t places = samples.size() * counted;
   stretch_settings.keep_z = candidate_keep_z(settings.keep_z, places);
   stretch_settings.add_z = candidate_keep_z(settings.add_z > 0 ? settings.add_z : settings.keep_z, places);
   stretch_settings.drift_z = candidate_keep_z(kDriftChoiceZ, samples.size());
@@ -1104,12 +1105,15 @@ std::vector<sample> head_of(const std::vector<sample>& samples) {
 }
 
 // The fit's criterion at Half-Life-1 = e^log_half_life and the secretion
-// SD given, the pulses moved but none added or dropped, and no drift (which
-// would take up part of a decay).
+// SD given, the pulses found sought again from their times (moved, added
+// and dropped at the threshold of the whole SD grid), and no drift (which
+// would take up part of a decay). Held at the pulses of the half-life they
+// were found at, the search follows their misfit: a pulse missing there
+// (or one that stands in for a decay) pulls the half-life towards the one
+// that hides it.
 double criterion_at(const std::vector<sample>& samples, const std::vector<double>& positions,
                     fit_settings settings, double sd, double log_half_life) {
-  settings.add = false;
-  settings.keep_z = -1.0E30;
+  settings.sds_counted = settings.sd_grid.size();
   settings.sd_grid = {sd};
   settings.drift_scale = 0;
   settings.elim.half_life1 = std::exp(log_half_life);
@@ -1230,11 +1234,13 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   // Pulses at the half-life given, the half-life of the series' first
   // stretch at those pulses, and again at the half-life found until it
   // settles; a half-life that ends at the edge of the search keeps the one
-  // given. Later rounds try the secretion SDs next to the one found, and the
-  // presumed peaks start from the basal concentration found (the last
-  // round, over the whole series, takes them above it once).
+  // given. Later rounds try the secretion SDs next to the one found (at the
+  // threshold of the whole grid), and the presumed peaks start from the
+  // basal concentration found (the last round, over the whole series, takes
+  // them above it once).
   const std::vector<sample> head = head_of(samples);
   fit_settings fitted = settings;
+  fitted.sds_counted = settings.sd_grid.size();
   presumed_peaks settled = presumed ? *presumed : presumed_peaks{};
   const presumed_peaks* presuming = presumed ? &settled : nullptr;
   half_life_search search;

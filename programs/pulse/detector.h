@@ -29,9 +29,11 @@
 //     and height both counted as parameters) wins. A long
 //     series is fitted in overlapping segments, so that the cost stays
 //     near-linear in the samples;
-//  5. with a half-life range, Half-Life-1 is the best fit's at the pulses
-//     found, which are sought again at it until it settles; a best fit at
-//     the edge of the (widened) search is no estimate.
+//  5. with a half-life range, Half-Life-1 is the best fit's at the
+//     secretion SD found, the pulses found sought again from their times at
+//     every half-life tried; then the pulses are sought again at the
+//     half-life found until it settles; a best fit at the edge of the
+//     (widened) search is no estimate.
 // Everything is deterministic: the same files give the same results.
 #pragma once
 
@@ -146,6 +148,10 @@ struct model_fit {
 struct fit_settings {
   elimination elim;
   std::vector<double> sd_grid;
+  // The secretion SDs the threshold counts as places a false pulse could
+  // stand (0: those of sd_grid): a fit at some of the grid's SDs keeps the
+  // threshold of the whole grid.
+  std::size_t sds_counted = 0;
   // The Z-score of the test that the pulses kept are all real: a pulse is
   // dropped while its height's Z-score lies below the normal quantile of
   // that test's level shared out over the samples of the stretch fitted

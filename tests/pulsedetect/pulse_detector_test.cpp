@@ -377,6 +377,35 @@ TEST(PulseDetector, APulseIsRefinedToASixteenthOfTheInterval) {
   EXPECT_NEAR(fit.heights[0], 3, 1e-6);
 }
 
+// A fit at some SDs of a grid (as the half-life search makes at the SD
+// found) shares its threshold out over the SDs it is told to count: a pulse
+// whose Z-score (3.25) passes over the 30 samples at one SD (2.93) but not at
+// nine (3.55) is kept only while one SD is counted.
+TEST(PulseDetector, AFitAtOneSdKeepsTheThresholdOfTheSdsItCounts) {
+  detector::model_fit shape;
+  shape.basal = 0.05;
+  shape.sd = 5;
+  shape.positions = {150};
+  shape.heights = {1};
+  detector::fit_settings settings = settings_for(50, {5});
+  settings.add = false;
+  settings.keep_z = -1.0E30;
+  detector::model_fit unit = detector::fit_pulse_model(sampled_model(shape, 30, 10), {150}, settings);
+  ASSERT_TRUE(unit.ok);
+  ASSERT_EQ(unit.height_z.size(), 1u);
+  shape.heights = {3.25 / unit.height_z[0]};
+  const std::vector<sample> samples = sampled_model(shape, 30, 10);
+  settings.keep_z = 1.6448536;
+  detector::model_fit fit = detector::fit_pulse_model(samples, {150}, settings);
+  ASSERT_TRUE(fit.ok);
+  ASSERT_EQ(fit.positions.size(), 1u);
+  EXPECT_NEAR(fit.height_z[0], 3.25, 0.01);
+  settings.sds_counted = 9;
+  fit = detector::fit_pulse_model(samples, {150}, settings);
+  ASSERT_TRUE(fit.ok);
+  EXPECT_TRUE(fit.positions.empty());
+}
+
 // The weighted residual variance is the residual sum of squares over the
 // samples less the parameters fitted: the model's C(0) decay alone (basal
 // held at 0) plus residuals that decay cannot take, 30 samples, 1 parameter.
