@@ -7,7 +7,7 @@ analyses, with their truth, and the scoring of found pulses against it.
 The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
 (seeds 101 to 103), "final" (seeds 201 to 203), "holdout" (seeds 301 to 303),
 "holdout_ceiling" (seeds 401 to 403), "holdout_q80" (seeds 501 to 503),
-"holdout_q76" (seeds 601 to 603), "holdout_p76" (seeds 701 to 703) and
+"holdout_q76" (seeds 601 to 603), "holdout_p76" (seeds 701 to 703),
 "holdout_q80c" (seeds 801 to 803), "holdout_q76c" (seeds 811 to 813) and
 "holdout_p76c" (seeds 821 to 823). Tune only on the first two: the others are
 kept to judge a round's result once, at its
