@@ -123,7 +123,8 @@ deconv_work working_state(deconv_state& s) {
 }
 
 // The display's answers are the message box's.
-static_assert(kDisplayCancel == kAnswerCancel && kDisplayYes == kAnswerYes && kDisplayNo == kAnswerNo);
+static_assert(int{kDisplayCancel} == int{kAnswerCancel} && int{kDisplayYes} == int{kAnswerYes} &&
+              int{kDisplayNo} == int{kAnswerNo});
 
 int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel) {
   play_sound(SYSTEM_FOLDER() + "query.wav");

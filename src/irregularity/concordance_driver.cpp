@@ -60,15 +60,15 @@ struct coincidence_window {
 struct concordance_state {
   coincidence_window& window;
   series_pair& pair;
-  DialogHandle dialog;
-  series_copy a, b;
+  DialogHandle dialog{};
+  series_copy a{}, b{};
   concordance_series series_a{&a.record, &a.points, {}};
   concordance_series series_b{&b.record, &b.points, {}};
-  coincidence_pairs matches;
+  coincidence_pairs matches{};
   int rows_written = 0;
   int cycles = 0;
   bool refresh = true;
-  std::string listing_name;
+  std::string listing_name{};
 };
 
 void reload_series(concordance_state& state, bool series_a) {

@@ -44,8 +44,8 @@ const command_table<correlation_arguments>& correlation_command() {
 
 struct correlation_state {
   series_pair& pair;
-  DialogHandle dialog;
-  series_copy a, b;
+  DialogHandle dialog{};
+  series_copy a{}, b{};
   int sets_in_menus = 0;
 };
 

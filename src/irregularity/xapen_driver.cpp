@@ -76,14 +76,14 @@ xapen_inputs dialog_inputs(const DialogHandle& dialog) {
 
 struct xapen_state {
   series_pair& pair;
-  DialogHandle dialog;
-  series_copy a, b;
+  DialogHandle dialog{};
+  series_copy a{}, b{};
   int sets_in_menus = 0;
-  std::string listing_name;
+  std::string listing_name{};
   // The inputs as the last reload or calculation took them: a field event
   // that leaves them so (the focus moved on, nothing edited) reloads nothing
   // and keeps the results with their Print Results button.
-  xapen_inputs taken;
+  xapen_inputs taken{};
 };
 
 void show_xapen_dialog(const xapen_state& state) {

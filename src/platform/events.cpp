@@ -108,7 +108,7 @@ void post_timer_event(int id) {
 struct test_timer_clock {
   bool used = false;
   long long now = 0;
-  std::map<int, long long> due;
+  std::map<int, long long> due{};
 };
 test_timer_clock& test_clock() {
   static test_timer_clock clock;

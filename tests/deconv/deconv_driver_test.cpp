@@ -304,7 +304,9 @@ TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesAnEmptyOne) {
     run("");
     EXPECT_EQ(stored_record().ANSWER(4), pulses == 1 ? 60.0 : 45.0);
     EXPECT_EQ(asked_questions().size(), pulses == 1 ? 0u : 2u);
-    if (pulses == 1) EXPECT_EQ(stored_record().ANSWER(4, kDeconvSlot), 60.0);
+    if (pulses == 1) {
+      EXPECT_EQ(stored_record().ANSWER(4, kDeconvSlot), 60.0);
+    }
   }
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);

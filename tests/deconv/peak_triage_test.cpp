@@ -197,7 +197,9 @@ TEST_F(PeakTriage, TheWrittenProbabilityIsTheFTestsOfTheResidualSums) {
     EXPECT_EQ(automatic.record.INTEGER(3), 2 - removed);
     const std::vector<std::string> log = session.log_lines();
     ASSERT_EQ(log.size(), logged + removed);
-    if (removed) EXPECT_NEAR(written_P(log.back()), P[1], 0.002) << log.back();
+    if (removed) {
+      EXPECT_NEAR(written_P(log.back()), P[1], 0.002) << log.back();
+    }
   }
 }
 

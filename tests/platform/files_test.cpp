@@ -254,7 +254,9 @@ TEST(Files, ATerminatingSignalEndsTheSessionAtTheNextSafePointOrASecondOneAtOnce
     const std::vector<std::string> left =
         second_signal ? std::vector<std::string>{"after.txt"} : std::vector<std::string>{"after.txt", "ended"};
     EXPECT_EQ(list_files(scratch.folder(), "*"), left);
-    if (!second_signal) EXPECT_EQ(read(ending_record), std::to_string(SIGTERM));
+    if (!second_signal) {
+      EXPECT_EQ(read(ending_record), std::to_string(SIGTERM));
+    }
   }
 }
 
