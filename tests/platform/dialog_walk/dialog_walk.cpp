@@ -73,12 +73,15 @@ sleep 1
 echo "resized $(offset)" >> "$out"
 )sh";
 
-// The user closes the dialog with Alt+F4 and watches it for 30 looks.
+// The user closes the dialog with Alt+F4, waits until it has gone (however
+// long a loaded machine takes to pass the close on) and watches it for 30
+// looks.
 const char* const kCloseScript = R"sh(. "$1"; dialog=$2 out=$3
+unmapped() { xwininfo -id "$1" | grep -q 'Map State: IsUnMapped'; }
 wait_until "the dialog to be framed" framed "$dialog" || exit 1
 activate "$dialog" || exit 1
 xdotool key alt+F4
-sleep 0.3  # the close reaches the program
+wait_until "the dialog to go" unmapped "$dialog" || exit 1
 looks=0
 while [ $looks -lt 30 ]; do
   xwininfo -id "$dialog" | awk '/Map State/{print $3}' >> "$out"
