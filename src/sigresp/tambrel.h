@@ -30,11 +30,19 @@ void show_engine_options(const sr_state& s);
 // Switches the change reports of the dialog's fields.
 void SET_CHANGE_REPORTS(int flag);
 
-// GET_NEW_DATA, CREATE_NEW_MODEL and EVAL_THE_FUNCTION from the first;
-// false at the first failure (the model error flag is reset), which a box
-// names when tell is set.
+// One step of the model's chain, with the words that report its failure: a
+// box after a change in the dialog, a result label after an estimate.
 enum class tambrel_chain { kRecopy, kRebuild, kEvaluate };
-bool rebuild_tambrel_model(sr_state& s, tambrel_chain from, bool tell);
+struct tambrel_step {
+  tambrel_chain chain;
+  void (*operation)(sr_state&, int&);
+  const char* name;
+  const char* title;
+  const char* estimate_label;
+};
+// GET_NEW_DATA, CREATE_NEW_MODEL and EVAL_THE_FUNCTION from the first; the
+// step that failed (the model error flag is reset), or nullptr.
+const tambrel_step* rebuild_tambrel_model(sr_state& s, tambrel_chain from);
 
 // The estimate command: from the dialog, or replayed from the argument
 // lines after the command-word line when the event is that line.

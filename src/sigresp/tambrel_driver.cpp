@@ -75,7 +75,13 @@ void clear_result_labels() {
 // A chain started by a change in the dialog; the last fit's result lines no
 // longer apply after it.
 void run_chain(sr_state& s, tambrel_chain from) {
-  if (rebuild_tambrel_model(s, from, true)) clear_result_labels();
+  const tambrel_step* failed = rebuild_tambrel_model(s, from);
+  if (failed == nullptr) {
+    clear_result_labels();
+    return;
+  }
+  message_box(kButtonsOk, kIconInformation, std::string("The ") + failed->name + " returned an error.", failed->title,
+              1);
 }
 
 void fill_on_off_lists(const sr_state& s) {
@@ -183,7 +189,7 @@ bool grid_value_event(sr_state& s, const driver_event& event) {
     const int p = s.parameters.grid_param[g.left_row];
     if (p != 0 && t != s.parameters.value[p]) {
       s.parameters.value[p] = t;
-      if (!rebuild_tambrel_model(s, tambrel_chain::kEvaluate, false)) return true;
+      if (rebuild_tambrel_model(s, tambrel_chain::kEvaluate) != nullptr) return true;
     }
   }
   return event.message.value2 == kGrid && g.entered_column == 1;
@@ -334,28 +340,21 @@ void SET_CHANGE_REPORTS(int flag) {
   for (int field : kReportingFields) kTambrelDialog.set_field_reports_changes(field, flag != 0);
 }
 
-bool rebuild_tambrel_model(sr_state& s, tambrel_chain from, bool tell) {
-  struct step {
-    tambrel_chain chain;
-    void (*operation)(sr_state&, int&);
-    const char* name;
-    const char* title;
-  };
-  constexpr step steps[] = {{tambrel_chain::kRecopy, GET_NEW_DATA, "GET_NEW_DATA", "Get Data Error "},
-                            {tambrel_chain::kRebuild, CREATE_NEW_MODEL, "CREATE_NEW_MODEL", "Model Creation Error "},
-                            {tambrel_chain::kEvaluate, EVAL_THE_FUNCTION, "EVAL_THE_FUNCTION",
-                             "Function Evaluation Error "}};
-  for (const step& st : steps) {
+const tambrel_step* rebuild_tambrel_model(sr_state& s, tambrel_chain from) {
+  static constexpr tambrel_step steps[] = {
+      {tambrel_chain::kRecopy, GET_NEW_DATA, "GET_NEW_DATA", "Get Data Error ", "Error Reading Data"},
+      {tambrel_chain::kRebuild, CREATE_NEW_MODEL, "CREATE_NEW_MODEL", "Model Creation Error ", "Error Creating Model"},
+      {tambrel_chain::kEvaluate, EVAL_THE_FUNCTION, "EVAL_THE_FUNCTION", "Function Evaluation Error ",
+       "Error Evaluating Model"}};
+  for (const tambrel_step& st : steps) {
     if (st.chain < from) continue;
     s.model_error = 0;
     st.operation(s, s.model_error);
     if (s.model_error == 0) continue;
     s.model_error = 0;
-    if (tell)
-      message_box(kButtonsOk, kIconInformation, std::string("The ") + st.name + " returned an error.", st.title, 1);
-    return false;
+    return &st;
   }
-  return true;
+  return nullptr;
 }
 
 void TAMBREL_ANALYSIS(int row, sr_state& s) {

@@ -273,21 +273,8 @@ void show_fit_outcome(const FIT_SETTINGS& settings, const fit_outcome& outcome) 
 }
 
 void rebuild_with_estimates(sr_state& s) {
-  struct step {
-    void (*operation)(sr_state&, int&);
-    const char* failure;
-  };
-  constexpr step steps[] = {{GET_NEW_DATA, "Error Reading Data"},
-                            {CREATE_NEW_MODEL, "Error Creating Model"},
-                            {EVAL_THE_FUNCTION, "Error Evaluating Model"}};
-  for (const step& st : steps) {
-    s.model_error = 0;
-    st.operation(s, s.model_error);
-    if (s.model_error == 0) continue;
-    s.model_error = 0;
-    kTambrelDialog.put_field_text(kLastLabel, st.failure);
-    return;
-  }
+  if (const tambrel_step* failed = rebuild_tambrel_model(s, tambrel_chain::kRecopy))
+    kTambrelDialog.put_field_text(kLastLabel, failed->estimate_label);
 }
 
 // A replay with a value out of range changes nothing; the listing and the
@@ -321,7 +308,7 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   // The values are taken: the grid may now show any value the fit reaches.
   for (int r = 1; r <= kTambrelDialog.grid_rows(kGrid); ++r)
     kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
-  if (!rebuild_tambrel_model(s, tambrel_chain::kRecopy, false)) return;
+  if (rebuild_tambrel_model(s, tambrel_chain::kRecopy) != nullptr) return;
   if (s.n_used == 0) {
     // Nothing to compare the model with: no range of rows to fit.
     message_box(kButtonsOk, kIconInformation, "The response has no usable data\rin the range of the model.",
