@@ -345,11 +345,16 @@ def oracle_fit(condition, seed, half_life=None, pulses=None):
 
 
 def oracle_half_life(condition, seed):
-    """Half-Life-1 of the oracle's fit scanned from 5 to 400 minutes: the
-    least weighted residual sum of squares, on a log grid refined by a
+    """Half-Life-1 of the oracle's fit scanned from 5 to 400 minutes."""
+    return scan_half_life(lambda half_life: oracle_fit(condition, seed, half_life)[2])
+
+
+def scan_half_life(rss_at):
+    """The half-life from 5 to 400 minutes with the least weighted residual
+    sum of squares rss_at(half-life): on a log grid refined by a
     golden-section search."""
     from scipy.optimize import minimize_scalar
-    rss = lambda log_h: oracle_fit(condition, seed, float(np.exp(log_h)))[2]
+    rss = lambda log_h: rss_at(float(np.exp(log_h)))
     grid = np.linspace(np.log(5.0), np.log(400.0), 60)
     values = [rss(g) for g in grid]
     i = int(np.argmin(values))

@@ -13,7 +13,9 @@
 // writes them), it also registers Grid/<name> for every <name>.dat there:
 // one analysis each, whose model it writes beside the series as
 // <name>.found (pulse positions, half-lives, basal concentration, SD,
-// variance) with the session log as <name>.log.
+// variance) with the session log as <name>.log. Where <name>.start is there
+// too, its two numbers are the SD and the half-life the analysis starts from
+// in place of the grid's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -145,7 +147,10 @@ void GridSeries(benchmark::State& state, const std::filesystem::path& series) {
   const quillotan_session session(series);
   deconv_work_copy model;
   int pulses = 0;
-  for (auto _ : state) pulses = session.analyse(kGridStart, model);
+  starting_model start = kGridStart;
+  std::filesystem::path given = series;
+  if (std::ifstream in(given.replace_extension(".start")); in) in >> start.sd >> start.half_life;
+  for (auto _ : state) pulses = session.analyse(start, model);
   state.counters["pulses"] = pulses;
   std::filesystem::path found = series;
   std::ofstream(found.replace_extension(".found")) << found_model(model.record);

@@ -3,7 +3,7 @@
 found and false, half-life error and CPU time by condition.
 
     quillotan_grid.py <bench_quillotan> <folder> <seed set> [condition ...]
-                      [--jobs N] [--cpus LIST] [--timeout S] [--day]
+                      [--jobs N] [--cpus LIST] [--timeout S] [--day] [--true-start]
 
 It writes the seed set's series into <folder> (every condition, or those
 named), then runs bench_quillotan's Grid/<name> for each series, one process
@@ -22,6 +22,11 @@ conditions.
 With --day every sampling spans 24 h (72, 144, 288 and 576 samples at 20,
 10, 5 and 2.5 minutes), the series of the speed goals; the conditions keep
 their names and random streams.
+
+With --true-start every analysis starts from the series' true SD and (first)
+half-life in place of the grid's SD 5 and half-life 50 (a <name>.start file
+beside the series): how much of what the analysis misses comes from the
+values stage 1 holds.
 
 The seed sets are pulse_grid.py's: tune on "tuning" only.
 """
@@ -122,12 +127,18 @@ def condition_table(results):
     return '\n'.join(lines)
 
 
-def write_series(folder, condition, seed):
+def write_series(folder, condition, seed, true_start=False):
     """pulse_grid's files of a series; where samples were left out, its .dat
     holds them too, with REPS 0 (counted by no fit or statistic: how a user
     gives the analysis a series with missing samples, whose data sets must be
-    evenly spaced) and Y and DY taken from the samples beside them."""
+    evenly spaced) and Y and DY taken from the samples beside them. With
+    true_start, its .start file holds the true SD and first half-life."""
     name = pulse_grid.write_series(folder, condition, seed)
+    if true_start:
+        with open(name + '.json') as f:
+            truth = json.load(f)
+        with open(name + '.start', 'w') as f:
+            f.write('%.9g %.9g\n' % (truth['pulse_sd'], truth['half_lives'][0]))
     times, y, dy, _ = pulse_grid.make_series(condition, seed)
     hours, interval = pulse_grid.sampling_of(condition)
     every = interval * np.arange(int(round(hours * 60.0 / interval)) + 1)
@@ -145,6 +156,9 @@ def main():
     jobs = int(pulse_grid.option(args, '--jobs', '4'))
     cpus = [int(c) for c in pulse_grid.option(args, '--cpus', '4,5,6,7').split(',')]
     timeout = float(pulse_grid.option(args, '--timeout', '600'))
+    true_start = '--true-start' in args
+    if true_start:
+        args.remove('--true-start')
     if '--day' in args:
         # Every sampling over 24 h: 72, 144, 288 and 576 samples.
         args.remove('--day')
@@ -156,10 +170,10 @@ def main():
     os.makedirs(folder, exist_ok=True)
     series = pulse_grid.series_names(seed_set, args[3:] or None)
     for stale in os.listdir(folder):
-        if stale.endswith('.dat'):
+        if stale.endswith('.dat') or stale.endswith('.start'):
             os.remove(os.path.join(folder, stale))
     for condition, seed in series:
-        write_series(folder, condition, seed)
+        write_series(folder, condition, seed, true_start)
     results = []
     free_cpus = queue.Queue()
     for cpu in cpus:
