@@ -31,9 +31,9 @@ constexpr double kSmoothingReach = 8.94427190999915878564;  // sqrt(80)
 constexpr std::size_t kLongestSingleFit = 600;
 constexpr std::size_t kSegmentCore = 400;
 constexpr std::size_t kSegmentMargin = 100;
-// The Z-score (before it is shared out over the samples) that the pulses of
-// the fits that choose a drift's degree must reach at least: P 0.95.
-constexpr double kDriftChoiceZ = 1.6448536269514722;
+// The Z-score (before it is shared out) that the pulses of the fits that
+// choose a drift's degree or Half-Life-1 must reach at least: P 0.95.
+constexpr double kLeastChoiceZ = 1.6448536269514722;
 // The most degrees of a baseline's drift fitted over one stretch.
 constexpr int kMostDriftDegree = 5;
 // A pulse's column is taken as ended, for the choice of an added pulse, once
@@ -769,7 +769,7 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
   const std::size_t places = samples.size() * counted;
   stretch_settings.keep_z = candidate_keep_z(settings.keep_z, places);
   stretch_settings.add_z = candidate_keep_z(settings.add_z > 0 ? settings.add_z : settings.keep_z, places);
-  stretch_settings.drift_z = candidate_keep_z(kDriftChoiceZ, samples.size());
+  stretch_settings.drift_z = candidate_keep_z(kLeastChoiceZ, samples.size());
   model_fit best;
   for (double sd : sds) {
     sd_fit stretch(samples, dy, sd, stretch_settings);
@@ -1106,13 +1106,17 @@ std::vector<sample> head_of(const std::vector<sample>& samples) {
 
 // The fit's criterion at Half-Life-1 = e^log_half_life and the secretion
 // SD given, the pulses found sought again from their times (moved, added
-// and dropped at the threshold of the whole SD grid), and no drift (which
-// would take up part of a decay). Held at the pulses of the half-life they
-// were found at, the search follows their misfit: a pulse missing there
-// (or one that stands in for a decay) pulls the half-life towards the one
-// that hides it.
+// and dropped at the threshold of the whole SD grid, at kLeastChoiceZ at
+// least), and no drift (which would take up part of a decay). Held at the
+// pulses of the half-life they were found at, the search follows their
+// misfit: a pulse missing there (or one that stands in for a decay) pulls
+// the half-life towards the one that hides it. At a looser threshold the
+// pulses a user takes on the decays of too short a half-life make up for
+// its misfit, and the search settles there.
 double criterion_at(const std::vector<sample>& samples, const std::vector<double>& positions,
                     fit_settings settings, double sd, double log_half_life) {
+  settings.add_z = std::max(settings.add_z > 0 ? settings.add_z : settings.keep_z, kLeastChoiceZ);
+  settings.keep_z = std::max(settings.keep_z, kLeastChoiceZ);
   settings.sds_counted = settings.sd_grid.size();
   settings.sd_grid = {sd};
   settings.drift_scale = 0;

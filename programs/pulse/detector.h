@@ -31,9 +31,10 @@
 //     near-linear in the samples;
 //  5. with a half-life range, Half-Life-1 is the best fit's at the
 //     secretion SD found, the pulses found sought again from their times at
-//     every half-life tried; then the pulses are sought again at the
-//     half-life found until it settles; a best fit at the edge of the
-//     (widened) search is no estimate.
+//     every half-life tried (at P 0.95 at least, so that pulses taken at a
+//     looser threshold do not stand in for a decay); then the pulses are
+//     sought again at the half-life found until it settles; a best fit at
+//     the edge of the (widened) search is no estimate.
 // Everything is deterministic: the same files give the same results.
 #pragma once
 

@@ -20,9 +20,10 @@
 // 0.3 to about 7.6 times the filter SD but none wider than the half-life (at this
 // cut-off, wider pulses side by side would stand in for the basal secretion
 // of a series sampled coarsely), with Half-Life-1 searched from a quarter
-// to four times the one given, wider while the best fit lies at an end; a
-// half-life still at the edge is no estimate, and the model keeps the one
-// given.
+// to four times the one given, wider while the best fit lies at an end (the
+// pulses of that search held to a cut-off of 0.95 at least: pulses on the
+// decays of too short a half-life pass a looser one); a half-life still at
+// the edge is no estimate, and the model keeps the one given.
 // With a variable baseline the basal secretion is fitted (with a slow drift
 // beside it while pulses are sought, where the series shows one) and the
 // listing reports its steady concentration; with a fixed one the basal concentration

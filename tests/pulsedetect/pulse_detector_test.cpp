@@ -13,6 +13,7 @@
 
 #include "detector.h"
 #include "model/pulse_model.h"
+#include "program_io.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
 #include "session/number_reader.h"
@@ -23,9 +24,10 @@ namespace {
 
 using detector::sample;
 
-std::vector<sample> reference_series() {
+// A series file of the test data: Y, DY, X and REPS a line.
+std::vector<sample> series_file(const std::string& name) {
   std::vector<sample> samples;
-  const std::string path = std::string(TERVALIX_TEST_DIR) + "/data/razevir_pulses.dat";
+  const std::string path = std::string(TERVALIX_TEST_DIR) + "/data/" + name;
   for (std::string line : testing_support::read_lines(path)) {
     if (line.empty() || line[0] == '!') continue;
     sample s;
@@ -295,7 +297,7 @@ detector::fit_settings settings_for(double half_life, std::vector<double> sd_gri
 }
 
 TEST(PulseDetector, FindsTheFourPulsesAndFitsTheModelBack) {
-  const std::vector<sample> samples = reference_series();
+  const std::vector<sample> samples = series_file("razevir_pulses.dat");
   ASSERT_EQ(samples.size(), 72u);
   detector::fit_settings settings = settings_for(50, detector::sd_grid_from(5));
   const detector::detection d = detector::detect_pulses(samples, 5, 3, 1.645, 1.645, settings);
@@ -404,6 +406,31 @@ TEST(PulseDetector, AFitAtOneSdKeepsTheThresholdOfTheSdsItCounts) {
   fit = detector::fit_pulse_model(samples, {150}, settings);
   ASSERT_TRUE(fit.ok);
   EXPECT_TRUE(fit.positions.empty());
+}
+
+// Pulse2's half-life search at its default cut-off (0.8) on a series
+// sampled every 20 minutes (true half-life 93, six pulses, the last at 541):
+// at that cut-off, pulses on the decays of a half-life of 36 made up for its
+// misfit and the search settled there, with two of them after the last
+// pulse. Its pulses held to P 0.95, it finds a half-life near the true one
+// and no pulse on the last decay.
+TEST(PulseDetector, PulsesAtALooseCutOffDoNotHoldTheHalfLifeShort) {
+  const std::vector<sample> samples = series_file("razevir_sparse_decays.dat");
+  ASSERT_EQ(samples.size(), 37u);
+  const double z = detector::normal_quantile(0.8);
+  detector::fit_settings settings = settings_for(50, detector::sd_grid_from(10, detector::kSdsBelowFilter));
+  settings.keep_z = z;
+  settings.sd_within_half_life = true;
+  settings.half_life_low = 12.5;
+  settings.half_life_high = 200;
+  settings.drift_scale = detector::kDriftScale * 50;
+  const detector::detection d = detector::detect_pulses(samples, 10, 3, z, z, settings);
+  ASSERT_TRUE(d.fit.ok);
+  EXPECT_FALSE(d.half_life.at_edge);
+  EXPECT_GT(d.elim.half_life1, 55);
+  EXPECT_LT(d.elim.half_life1, 130);
+  ASSERT_FALSE(d.fit.positions.empty());
+  EXPECT_LT(d.fit.positions.back(), 580);
 }
 
 // The weighted residual variance is the residual sum of squares over the
