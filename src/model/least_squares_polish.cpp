@@ -58,7 +58,11 @@ struct jacobian {
   void append(std::size_t j, const double* from, std::size_t first, std::size_t count, double divisor) {
     offset[j] = values.size();
     rows[j] = {first, first + count};
-    for (std::size_t i = 0; i < count; ++i) values.push_back(from[i] / divisor);
+    // Sized first, so that the divisions run as one loop that the compiler
+    // takes two or four at a time.
+    values.resize(offset[j] + count);
+    double* to = values.data() + offset[j];
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] / divisor;
   }
 };
 

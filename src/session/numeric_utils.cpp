@@ -221,6 +221,41 @@ bool approximate_f_quantile(double x, int n, int m, double& F) {
   }
 }
 
+namespace {
+
+// t less U(k, i) U(k, j) for k = 1..i-1 in turn, of a factor stored by
+// columns (n rows).
+double less_factor_products(std::span<const double> u, int n, int i, int j, double t) {
+  const double* ui = u.data() + static_cast<std::size_t>(i - 1) * n;
+  const double* uj = u.data() + static_cast<std::size_t>(j - 1) * n;
+  for (int k = 0; k < i - 1; ++k) t -= ui[k] * uj[k];
+  return t;
+}
+
+// The same for columns j..j+3 at once, t[c] for column j + c: each is
+// subtracted in the order of k as one column alone would be, so the four
+// chains of subtractions run side by side and give the same bits.
+void less_factor_products_of_four(std::span<const double> u, int n, int i, int j, double* t) {
+  const double* ui = u.data() + static_cast<std::size_t>(i - 1) * n;
+  const double* u0 = u.data() + static_cast<std::size_t>(j - 1) * n;
+  const double* u1 = u0 + n;
+  const double* u2 = u1 + n;
+  const double* u3 = u2 + n;
+  double t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+  for (int k = 0; k < i - 1; ++k) {
+    t0 -= ui[k] * u0[k];
+    t1 -= ui[k] * u1[k];
+    t2 -= ui[k] * u2[k];
+    t3 -= ui[k] * u3[k];
+  }
+  t[0] = t0;
+  t[1] = t1;
+  t[2] = t2;
+  t[3] = t3;
+}
+
+}  // namespace
+
 void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<const double> b, int n, int& ok,
                      std::span<double> u, std::span<double> w, negative_pivot rule) {
   auto a = [&](int i, int j) { return A[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * n]; };
@@ -237,19 +272,19 @@ void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<c
   U(1, 1) = std::sqrt(std::fabs(a11));
   for (int j = 2; j <= n; ++j) U(1, j) = a(1, j) / U(1, 1);
   for (int i = 2; i <= n; ++i) {
-    for (int j = i; j <= n; ++j) {
-      double t = a(i, j);
-      for (int k = 1; k <= i - 1; ++k) t -= U(k, i) * U(k, j);
-      if (j == i) {
-        if (t == 0.0 || std::isnan(t) || (rule == negative_pivot::fail && t < 0.0)) {
-          ok = 0;
-          return;
-        }
-        U(i, i) = std::sqrt(std::fabs(t));  // a negative pivot is taken by its magnitude
-      } else {
-        U(i, j) = t / U(i, i);
-      }
+    const double t = less_factor_products(u, n, i, i, a(i, i));
+    if (t == 0.0 || std::isnan(t) || (rule == negative_pivot::fail && t < 0.0)) {
+      ok = 0;
+      return;
     }
+    U(i, i) = std::sqrt(std::fabs(t));  // a negative pivot is taken by its magnitude
+    int j = i + 1;
+    for (; j + 3 <= n; j += 4) {
+      double t4[4] = {a(i, j), a(i, j + 1), a(i, j + 2), a(i, j + 3)};
+      less_factor_products_of_four(u, n, i, j, t4);
+      for (int c = 0; c < 4; ++c) U(i, j + c) = t4[c] / U(i, i);
+    }
+    for (; j <= n; ++j) U(i, j) = less_factor_products(u, n, i, j, a(i, j)) / U(i, i);
   }
   CHOLESKY_SOLVE(u, x, b, n, w);
 }
