@@ -232,26 +232,22 @@ double less_factor_products(std::span<const double> u, int n, int i, int j, doub
   return t;
 }
 
-// The same for columns j..j+3 at once, t[c] for column j + c: each is
-// subtracted in the order of k as one column alone would be, so the four
+// The columns of a row of the factor formed at once.
+constexpr int kColumnsAtOnce = 8;
+
+// The same for columns j..j+kColumnsAtOnce-1 at once, t[c] for column j + c:
+// each is subtracted in the order of k as one column alone would be, so the
 // chains of subtractions run side by side and give the same bits.
-void less_factor_products_of_four(std::span<const double> u, int n, int i, int j, double* t) {
+void less_factor_products_of_columns(std::span<const double> u, int n, int i, int j, double* t) {
   const double* ui = u.data() + static_cast<std::size_t>(i - 1) * n;
-  const double* u0 = u.data() + static_cast<std::size_t>(j - 1) * n;
-  const double* u1 = u0 + n;
-  const double* u2 = u1 + n;
-  const double* u3 = u2 + n;
-  double t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+  const double* uj = u.data() + static_cast<std::size_t>(j - 1) * n;
+  double sums[kColumnsAtOnce];
+  for (int c = 0; c < kColumnsAtOnce; ++c) sums[c] = t[c];
   for (int k = 0; k < i - 1; ++k) {
-    t0 -= ui[k] * u0[k];
-    t1 -= ui[k] * u1[k];
-    t2 -= ui[k] * u2[k];
-    t3 -= ui[k] * u3[k];
+#pragma GCC unroll 8
+    for (int c = 0; c < kColumnsAtOnce; ++c) sums[c] -= ui[k] * uj[static_cast<std::size_t>(c) * n + k];
   }
-  t[0] = t0;
-  t[1] = t1;
-  t[2] = t2;
-  t[3] = t3;
+  for (int c = 0; c < kColumnsAtOnce; ++c) t[c] = sums[c];
 }
 
 }  // namespace
@@ -279,10 +275,11 @@ void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<c
     }
     U(i, i) = std::sqrt(std::fabs(t));  // a negative pivot is taken by its magnitude
     int j = i + 1;
-    for (; j + 3 <= n; j += 4) {
-      double t4[4] = {a(i, j), a(i, j + 1), a(i, j + 2), a(i, j + 3)};
-      less_factor_products_of_four(u, n, i, j, t4);
-      for (int c = 0; c < 4; ++c) U(i, j + c) = t4[c] / U(i, i);
+    for (; j + kColumnsAtOnce - 1 <= n; j += kColumnsAtOnce) {
+      double t[kColumnsAtOnce];
+      for (int c = 0; c < kColumnsAtOnce; ++c) t[c] = a(i, j + c);
+      less_factor_products_of_columns(u, n, i, j, t);
+      for (int c = 0; c < kColumnsAtOnce; ++c) U(i, j + c) = t[c] / U(i, i);
     }
     for (; j <= n; ++j) U(i, j) = less_factor_products(u, n, i, j, a(i, j)) / U(i, i);
   }
