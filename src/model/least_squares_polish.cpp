@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "session/numeric_utils.h"
 
@@ -44,7 +45,10 @@ row_range nonzero_rows(const double* c, std::size_t m) {
 // polishes again and again, and a column of a pulse covers only the points
 // after it.
 struct jacobian {
-  std::vector<double> values;  // room for every entry; the columns hold the first used
+  // Room for every entry, left uninitialised so that only the pages the
+  // columns reach are taken; the columns hold the first used of them.
+  std::unique_ptr<double[]> values;
+  std::size_t room = 0;
   std::size_t used = 0;
   std::vector<std::size_t> offset;  // column j's row rows[j].first lies at values[offset[j]]
   std::vector<row_range> rows;
@@ -52,7 +56,7 @@ struct jacobian {
   // Entry (i, j) for a row i of rows[j].
   double at(std::size_t i, std::size_t j) const { return values[offset[j] + i - rows[j].first]; }
   // Column j's values from its first row on.
-  const double* column(std::size_t j) const { return values.data() + offset[j]; }
+  const double* column(std::size_t j) const { return values.get() + offset[j]; }
 
   // Appends column j: the differences from[0..count-1] of rows
   // first..first+count-1 over the divisor.
@@ -61,7 +65,7 @@ struct jacobian {
     rows[j] = {first, first + count};
     used += count;
     // One loop of divisions, which the compiler takes two or four at a time.
-    double* to = values.data() + offset[j];
+    double* to = values.get() + offset[j];
     for (std::size_t i = 0; i < count; ++i) to[i] = from[i] / divisor;
   }
 };
@@ -114,7 +118,10 @@ bool central_jacobian(std::span<double> x, const std::vector<double>& r, const r
   // Room for every entry at once, taken when a Jacobian first needs more
   // (the room is kept on the thread): a column is appended without moving
   // the others.
-  if (jac.values.size() < m * n) jac.values.resize(m * n);
+  if (jac.room < m * n) {
+    jac.values = std::make_unique_for_overwrite<double[]>(m * n);
+    jac.room = m * n;
+  }
   jac.used = 0;
   jac.offset.assign(n, 0);
   jac.rows.assign(n, {});
