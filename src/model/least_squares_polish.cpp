@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "session/numeric_utils.h"
 
@@ -44,21 +45,28 @@ row_range nonzero_rows(const double* c, std::size_t m) {
 // polishes again and again, and a column of a pulse covers only the points
 // after it.
 struct jacobian {
-  std::vector<double> values;
+  // Room for every entry, left uninitialised so that only the pages the
+  // columns reach are taken; the columns hold the first used of them.
+  std::unique_ptr<double[]> values;
+  std::size_t room = 0;
+  std::size_t used = 0;
   std::vector<std::size_t> offset;  // column j's row rows[j].first lies at values[offset[j]]
   std::vector<row_range> rows;
 
   // Entry (i, j) for a row i of rows[j].
   double at(std::size_t i, std::size_t j) const { return values[offset[j] + i - rows[j].first]; }
   // Column j's values from its first row on.
-  const double* column(std::size_t j) const { return values.data() + offset[j]; }
+  const double* column(std::size_t j) const { return values.get() + offset[j]; }
 
   // Appends column j: the differences from[0..count-1] of rows
   // first..first+count-1 over the divisor.
   void append(std::size_t j, const double* from, std::size_t first, std::size_t count, double divisor) {
-    offset[j] = values.size();
+    offset[j] = used;
     rows[j] = {first, first + count};
-    for (std::size_t i = 0; i < count; ++i) values.push_back(from[i] / divisor);
+    used += count;
+    // One loop of divisions, which the compiler takes two or four at a time.
+    double* to = values.get() + offset[j];
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] / divisor;
   }
 };
 
@@ -107,10 +115,14 @@ bool central_jacobian(std::span<double> x, const std::vector<double>& r, const r
                       const column_function& column, jacobian& jac, int& stop) {
   const std::size_t m = r.size();
   const std::size_t n = x.size();
-  jac.values.clear();
-  // Room for every entry at once: a column is appended without moving the
-  // others, and only the pages the columns reach are taken.
-  jac.values.reserve(m * n);
+  // Room for every entry at once, taken when a Jacobian first needs more
+  // (the room is kept on the thread): a column is appended without moving
+  // the others.
+  if (jac.room < m * n) {
+    jac.values = std::make_unique_for_overwrite<double[]>(m * n);
+    jac.room = m * n;
+  }
+  jac.used = 0;
   jac.offset.assign(n, 0);
   jac.rows.assign(n, {});
   std::vector<double> below_x(x.begin(), x.end());
@@ -130,11 +142,14 @@ double add_products(const jacobian& jac, std::size_t k, std::size_t j, std::size
   return sum;
 }
 
+// The columns whose products with a column are formed side by side.
+constexpr std::size_t kProductsAtOnce = 8;
+
 // a[k] = the product of columns k and j for k <= j, each summed in the order
 // of the rows where both may differ from 0 (the others add products of 0).
-// Over the rows that four columns share with j, four sums are formed side
-// by side: each waits on its own previous addition only, so the four take
-// the time of one.
+// Over the rows that eight columns share with j, eight sums are formed side
+// by side: each waits on its own previous addition only, so that their
+// additions overlap.
 void column_products(const jacobian& jac, std::size_t j, double* a) {
   const row_range rj = jac.rows[j];
   // The rows column k shares with column j.
@@ -144,32 +159,30 @@ void column_products(const jacobian& jac, std::size_t j, double* a) {
     return row_range{first, std::max(first, std::min(rk.last, rj.last))};
   };
   std::size_t k = 0;
-  for (; k + 3 <= j; k += 4) {
-    const row_range r[4] = {shared(k), shared(k + 1), shared(k + 2), shared(k + 3)};
+  for (; k + kProductsAtOnce <= j + 1; k += kProductsAtOnce) {
+    row_range r[kProductsAtOnce];
     std::size_t lo = rj.first, hi = rj.last;
-    for (const row_range& rk : r) {
-      lo = std::max(lo, rk.first);
-      hi = std::min(hi, rk.last);
+    for (std::size_t c = 0; c < kProductsAtOnce; ++c) {
+      r[c] = shared(k + c);
+      lo = std::max(lo, r[c].first);
+      hi = std::min(hi, r[c].last);
     }
     hi = std::max(lo, hi);
-    double sums[4];
-    for (std::size_t c = 0; c < 4; ++c) {
+    double sums[kProductsAtOnce];
+    const double* columns[kProductsAtOnce];
+    std::size_t firsts[kProductsAtOnce];
+    for (std::size_t c = 0; c < kProductsAtOnce; ++c) {
       sums[c] = add_products(jac, k + c, j, r[c].first, std::min(lo, r[c].last), 0.0);
+      columns[c] = jac.column(k + c);
+      firsts[c] = jac.rows[k + c].first;
     }
-    const double *c0 = jac.column(k), *c1 = jac.column(k + 1), *c2 = jac.column(k + 2), *c3 = jac.column(k + 3);
     const double* cj = jac.column(j);
-    const std::size_t f0 = jac.rows[k].first, f1 = jac.rows[k + 1].first, f2 = jac.rows[k + 2].first,
-                      f3 = jac.rows[k + 3].first, fj = rj.first;
-    double a0 = sums[0], a1 = sums[1], a2 = sums[2], a3 = sums[3];
     for (std::size_t i = lo; i < hi; ++i) {
-      a0 += c0[i - f0] * cj[i - fj];
-      a1 += c1[i - f1] * cj[i - fj];
-      a2 += c2[i - f2] * cj[i - fj];
-      a3 += c3[i - f3] * cj[i - fj];
+#pragma GCC unroll 8
+      for (std::size_t c = 0; c < kProductsAtOnce; ++c) sums[c] += columns[c][i - firsts[c]] * cj[i - rj.first];
     }
-    const double middle[4] = {a0, a1, a2, a3};
-    for (std::size_t c = 0; c < 4; ++c) {
-      a[k + c] = add_products(jac, k + c, j, std::max(hi, r[c].first), r[c].last, middle[c]);
+    for (std::size_t c = 0; c < kProductsAtOnce; ++c) {
+      a[k + c] = add_products(jac, k + c, j, std::max(hi, r[c].first), r[c].last, sums[c]);
     }
   }
   for (; k <= j; ++k) {
@@ -200,15 +213,27 @@ double norm(const std::vector<double>& v) {
   return std::sqrt(s);
 }
 
+// The Gauss-Newton step of the normal equations, taken once for the tries
+// of a step: it does not depend on the trust radius.
+struct gauss_newton_step {
+  bool solved = false;
+  std::vector<double> delta;
+  double length = 0.0;
+};
+
 // The step within the trust radius: the Gauss-Newton step when it is no
 // longer, else the damped step whose length is the radius (Newton's method
 // on 1/|delta| - 1/radius, the damping found to the given part of the
 // radius). damping receives the damping taken (0 for the Gauss-Newton step).
-bool trust_region_step(const std::vector<double>& A, const std::vector<double>& g, double radius, double accuracy,
-                       std::vector<double>& delta, double& damping, std::vector<double>& work_matrix,
-                       std::vector<double>& u, std::vector<double>& w, std::vector<double>& q) {
+bool trust_region_step(const std::vector<double>& A, const std::vector<double>& g, const gauss_newton_step& newton,
+                       double radius, double accuracy, std::vector<double>& delta, double& damping,
+                       std::vector<double>& work_matrix, std::vector<double>& u, std::vector<double>& w,
+                       std::vector<double>& q) {
   damping = 0.0;
-  if (damped_step(A, g, 0.0, delta, work_matrix, u, w) && norm(delta) <= radius) return true;
+  if (newton.solved && newton.length <= radius) {
+    delta = newton.delta;
+    return true;
+  }
   // Damping of |g| / radius gives a step shorter than the radius.
   double low = 0.0;
   double high = norm(g) / radius;
@@ -268,6 +293,7 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
   A.resize(static_cast<std::size_t>(n) * n);
   u.resize(A.size());
   std::vector<double> g(n), delta(n), w(n), q(n), trial(n), rt;
+  gauss_newton_step newton;
   thread_local jacobian jac;
   for (int step = 0; step < limits.most_steps; ++step) {
     if (!central_jacobian(x, r, residuals, column, jac, stop)) return S;
@@ -279,13 +305,17 @@ double least_squares_polish(std::span<double> x, const residual_function& residu
       g[j] = -gj;
       column_products(jac, c, A.data() + c * static_cast<std::size_t>(n));
     }
+    newton.delta.resize(g.size());
+    newton.solved = damped_step(A, g, 0.0, newton.delta, work_matrix, u, w);
+    if (newton.solved) newton.length = norm(newton.delta);
     bool lowered = false;
     double gain = 0.0;
     double ratio = 0.0;
     double step_length = 0.0;
     for (int tries = 0; tries < kMostTries && !lowered; ++tries) {
       double damping = 0.0;
-      if (!trust_region_step(A, g, radius, limits.radius_accuracy, delta, damping, work_matrix, u, w, q)) return S;
+      if (!trust_region_step(A, g, newton, radius, limits.radius_accuracy, delta, damping, work_matrix, u, w, q))
+        return S;
       step_length = norm(delta);
       for (int j = 0; j < n; ++j) trial[j] = x[j] + delta[j];
       const bool evaluated = residuals(trial, rt, stop);

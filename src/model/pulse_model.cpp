@@ -713,6 +713,15 @@ struct model_pulse {
   double log_height;
 };
 
+// C[j] = (((C[j] + a[j]) + b[j]) + c[j]) + d[j] for j = first..last-1: four
+// pulses' terms added in their order. Where the processor has AVX2 the loop
+// takes four points at a time, with the same additions.
+[[gnu::target_clones("avx2", "default")]]
+void add_four_terms(const double* a, const double* b, const double* c, const double* d, double* C, int first,
+                    int last) {
+  for (int j = first; j < last; ++j) C[j] = (((C[j] + a[j]) + b[j]) + c[j]) + d[j];
+}
+
 // What the bursts of one elimination component share, as bits: SD,
 // half-life and fraction.
 struct burst_shared {
@@ -819,12 +828,45 @@ class kept_bursts {
       return p < held_pulses.size() && held_pulses[p] != 0;
     };
     if (!held_pulses.empty()) add_held_sum(pulses, held, C);
+    thread_local std::vector<const pulse_terms*> moving;
+    moving.clear();
     for (const model_pulse& pulse : pulses) {
-      if (held(pulse)) continue;
-      const pulse_terms& kept = pulses_[static_cast<std::size_t>(pulse.number)];
-      for (int j = kept.first; j < kept.last; ++j) C[j] += kept.terms[j];
+      if (!held(pulse)) moving.push_back(&pulses_[static_cast<std::size_t>(pulse.number)]);
     }
+    add_terms_in_order(moving, C);
     return fail;
+  }
+
+  // Adds the pulses' terms to C, each point summing them in the pulses'
+  // order. Four pulses whose points lie close together are added in one
+  // pass over the points they span: a pulse's terms are +0 outside its
+  // points, and adding +0 leaves a sum as it is (a sum begun at +0 is never
+  // -0), so each point's sum has the bits of one pass a pulse; a pass of
+  // four loads and stores the sums once where four passes do so four times.
+  static void add_terms_in_order(std::span<const pulse_terms* const> terms, std::vector<double>& C) {
+    std::size_t q = 0;
+    for (; q + 4 <= terms.size(); q += 4) {
+      const pulse_terms* const* four = terms.data() + q;
+      int first = four[0]->first, last = four[0]->last, spans = 0;
+      for (int c = 0; c < 4; ++c) {
+        first = std::min(first, four[c]->first);
+        last = std::max(last, four[c]->last);
+        spans += four[c]->last - four[c]->first;
+      }
+      // Passes of one pulse where the four lie far apart: their common span
+      // would add mostly zeros.
+      if (2 * (last - first) > spans) {
+        for (int c = 0; c < 4; ++c) add_terms(*four[c], C);
+        continue;
+      }
+      add_four_terms(four[0]->terms.data(), four[1]->terms.data(), four[2]->terms.data(), four[3]->terms.data(),
+                     C.data(), first, last);
+    }
+    for (; q < terms.size(); ++q) add_terms(*terms[q], C);
+  }
+
+  static void add_terms(const pulse_terms& kept, std::vector<double>& C) {
+    for (int j = kept.first; j < kept.last; ++j) C[j] += kept.terms[j];
   }
 
   // Adds the held pulses' terms to C through their sum, formed in the

@@ -221,10 +221,30 @@ bool approximate_f_quantile(double x, int n, int m, double& F) {
   }
 }
 
+namespace {
+
+// t[j] -= f row[j] for j < count. Where the processor has AVX2 the loops
+// here take four entries at a time, with the same operations and roundings
+// (no multiply is fused with a subtraction).
+[[gnu::target_clones("avx2", "default")]]
+void subtract_scaled_row(double f, const double* row, double* t, int count) {
+  for (int j = 0; j < count; ++j) t[j] -= f * row[j];
+}
+
+// The same for four rows in turn, f[0] row[0] first: each t[j] is loaded
+// and stored once for the four.
+[[gnu::target_clones("avx2", "default")]]
+void subtract_four_scaled_rows(const double* f, const double* const* row, double* t, int count) {
+  const double f0 = f[0], f1 = f[1], f2 = f[2], f3 = f[3];
+  const double *r0 = row[0], *r1 = row[1], *r2 = row[2], *r3 = row[3];
+  for (int j = 0; j < count; ++j) t[j] = (((t[j] - f0 * r0[j]) - f1 * r1[j]) - f2 * r2[j]) - f3 * r3[j];
+}
+
+}  // namespace
+
 void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<const double> b, int n, int& ok,
                      std::span<double> u, std::span<double> w, negative_pivot rule) {
   auto a = [&](int i, int j) { return A[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * n]; };
-  const column_matrix U{u, n};
   const double a11 = a(1, 1);
   if (a11 == 0.0 || std::isnan(a11) || (rule == negative_pivot::fail && a11 < 0.0)) {
     ok = 0;
@@ -234,22 +254,36 @@ void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<c
     at1(x, 1) = at1(b, 1) / a11;
     return;
   }
-  U(1, 1) = std::sqrt(std::fabs(a11));
-  for (int j = 2; j <= n; ++j) U(1, j) = a(1, j) / U(1, 1);
-  for (int i = 2; i <= n; ++i) {
-    for (int j = i; j <= n; ++j) {
-      double t = a(i, j);
-      for (int k = 1; k <= i - 1; ++k) t -= U(k, i) * U(k, j);
-      if (j == i) {
-        if (t == 0.0 || std::isnan(t) || (rule == negative_pivot::fail && t < 0.0)) {
-          ok = 0;
-          return;
-        }
-        U(i, i) = std::sqrt(std::fabs(t));  // a negative pivot is taken by its magnitude
-      } else {
-        U(i, j) = t / U(i, i);
-      }
+  // U is formed by rows, row k of U from column k on in rows[(k-1) n + k-1
+  // ...]: entry (i, j) is a(i, j) less U(k, i) U(k, j) for k = 1..i-1 in
+  // turn, and the subtractions of one k run along row i at once.
+  thread_local std::vector<double> rows;
+  rows.resize(static_cast<std::size_t>(n) * n);
+  const auto row_from_diagonal = [&](int k) { return rows.data() + static_cast<std::size_t>(k - 1) * (n + 1); };
+  for (int i = 1; i <= n; ++i) {
+    double* t = row_from_diagonal(i);
+    const int count = n - i + 1;
+    for (int j = i; j <= n; ++j) t[j - i] = a(i, j);
+    // U(k, i..n) of row k.
+    const auto row_at_i = [&](int k) -> const double* { return row_from_diagonal(k) + (i - k); };
+    int k = 1;
+    for (; k + 3 < i; k += 4) {
+      const double* four[4] = {row_at_i(k), row_at_i(k + 1), row_at_i(k + 2), row_at_i(k + 3)};
+      const double f[4] = {four[0][0], four[1][0], four[2][0], four[3][0]};
+      subtract_four_scaled_rows(f, four, t, count);
     }
+    for (; k < i; ++k) subtract_scaled_row(row_at_i(k)[0], row_at_i(k), t, count);
+    if (t[0] == 0.0 || std::isnan(t[0]) || (rule == negative_pivot::fail && t[0] < 0.0)) {
+      ok = 0;
+      return;
+    }
+    t[0] = std::sqrt(std::fabs(t[0]));  // a negative pivot is taken by its magnitude
+    for (int j = 1; j < count; ++j) t[j] /= t[0];
+  }
+  const column_matrix U{u, n};
+  for (int k = 1; k <= n; ++k) {
+    const double* row_k = row_from_diagonal(k);
+    for (int j = k; j <= n; ++j) U(k, j) = row_k[j - k];
   }
   CHOLESKY_SOLVE(u, x, b, n, w);
 }

@@ -46,6 +46,19 @@ TEST(LeastSquaresPolish, ReachesTheMinimumScipyFinds) {
   EXPECT_EQ(stop, 0);
 }
 
+// Near the minimum the steps are Gauss-Newton steps of each new Jacobian:
+// the sum falls to the bottom in a few steps, each a Jacobian (six calls)
+// and one trial, none refused. A step taken from an earlier Jacobian
+// overshoots and is refused, and the radius it cuts costs more steps.
+TEST(LeastSquaresPolish, NearTheMinimumEachStepIsTheNewJacobiansGaussNewtonStep) {
+  decay_fit fit;
+  std::vector<double> x = {8.2, 0.064, 1.95};
+  int stop = 0;
+  const double S = least_squares_polish(x, fit.residuals(), stop, {1.0E-13, 100, false});
+  EXPECT_NEAR(S, 1.3892383544065345, 1e-9);
+  EXPECT_LE(fit.calls, 1 + 4 * 7) << "calls";
+}
+
 // A start beside the refused region: steps into it are tried and refused,
 // and the polish still ends at the minimum.
 TEST(LeastSquaresPolish, StepsTheModelRefusesAreNotTaken) {

@@ -504,6 +504,46 @@ TEST(PulseTermsInDouble, APulsesTermsChangeAsTheWholeModel) {
   EXPECT_EQ(D, std::vector<double>(t.size(), 0.0));
 }
 
+// Each point of the model in double precision sums its basal and start
+// terms, then every pulse's terms in the pulses' order, to the bit (pulses
+// are added four at a time where they lie close together, one at a time
+// where they lie apart): the same sum formed here from the model without
+// its pulses and each pulse's terms in turn.
+TEST(PulseModelInDouble, EachPointSumsThePulsesInTheirOrder) {
+  std::vector<double> t;
+  for (int j = 0; j <= 287; ++j) t.push_back(5.0 * j);
+  const pulse_model_times times(t);
+  // Eleven pulses: two groups of four and three left over; far apart they
+  // reach few points with a short half-life.
+  const std::vector<pulse> pulses{{20.0, 0.5},  {60.0, 1.1},   {62.0, 0.3},  {140.0, -0.4}, {400.0, 0.8},
+                                  {410.0, 0.2}, {900.0, 0.6},  {1300.0, 0.1}, {1320.0, 0.9}, {1330.0, -0.2},
+                                  {1400.0, 0.4}};
+  for (const double half_life : {45.0, 4.0}) {
+    data_set_record record = pulse_record(0.05, 2.0, 5.0, {half_life}, {}, pulses, 288);
+    pulse_model_layout layout;
+    ASSERT_TRUE(read_pulse_model_layout(record, layout));
+    std::vector<double> C;
+    int error = -1;
+    pulse_model_in_double(times, layout, record, C, error);
+    ASSERT_EQ(error, 0);
+    data_set_record without_pulses = record;
+    for (int p = 1; p <= layout.nPk; ++p) without_pulses.ANSWER(layout.log_height_index(p)) = -36.0;
+    std::vector<double> expected;
+    pulse_model_in_double(times, layout, without_pulses, expected, error);
+    ASSERT_EQ(error, 0);
+    for (int p = 1; p <= layout.nPk; ++p) {
+      std::vector<double> D(t.size(), 0.0);
+      int first = 0, last = 0;
+      ASSERT_TRUE(pulse_terms_in_double(times, layout, record, p, D, first, last));
+      for (int j = first; j < last; ++j) expected[static_cast<std::size_t>(j)] += D[static_cast<std::size_t>(j)];
+    }
+    for (std::size_t j = 0; j < t.size(); ++j) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(C[j]), std::bit_cast<std::uint64_t>(expected[j]))
+          << "half-life " << half_life << ", point " << j;
+    }
+  }
+}
+
 // A fit's search that holds some pulses has the quick model add their
 // terms' sum, formed once for their values: each evaluation gives the same
 // bits as on a thread that evaluated nothing before, also after a held

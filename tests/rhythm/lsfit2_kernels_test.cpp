@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -60,6 +62,82 @@ TEST(CholeskyFactor, ZeroPivotClearsOk) {
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(x, std::vector<double>(c.n, 3.0));
   }
+}
+
+// The factor as the plain loops form it: each entry a(i, j) less the
+// products U(k, i) U(k, j) in the order of k.
+std::vector<double> plain_cholesky_factor(const std::vector<double>& A, int n) {
+  std::vector<double> u(static_cast<std::size_t>(n) * n, 0.0);
+  const auto U = [&](int i, int j) -> double& { return u[static_cast<std::size_t>(i + j * n)]; };
+  for (int i = 0; i < n; ++i) {
+    for (int j = i; j < n; ++j) {
+      double t = A[static_cast<std::size_t>(i + j * n)];
+      for (int k = 0; k < i; ++k) t -= U(k, i) * U(k, j);
+      U(i, j) = j == i ? std::sqrt(t) : t / U(i, i);
+    }
+  }
+  return u;
+}
+
+// Symmetric positive definite matrices of n rows by columns: M'M + I with
+// M's entries drawn evenly from -1..1, entries more than band apart set to
+// exactly 0 (a band of a polish's normal matrix) unless band < 0.
+std::vector<double> positive_definite(int n, int band, unsigned seed) {
+  std::mt19937 draw(seed);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  std::vector<double> M(static_cast<std::size_t>(n) * n), A(M.size(), 0.0);
+  for (double& m : M) m = entry(draw);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      if (band >= 0 && std::abs(i - j) > band) continue;
+      double s = i == j ? 1.0 : 0.0;
+      for (int k = 0; k < n; ++k) s += M[static_cast<std::size_t>(k + i * n)] * M[static_cast<std::size_t>(k + j * n)];
+      A[static_cast<std::size_t>(i + j * n)] = s;
+    }
+  }
+  return A;
+}
+
+// Each row's columns are formed several at once: the factor must be the
+// plain loops' to the bit, whatever the count of columns left in a row, or
+// a fit's steps (and the models they end with) would change.
+TEST(CholeskyFactor, SameBitsAsThePlainLoops) {
+  for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 12, 17, 40}) {
+    for (int band : {-1, 2}) {
+      const std::vector<double> A = positive_definite(n, band, static_cast<unsigned>(n * 10 + band + 1));
+      std::vector<double> b(static_cast<std::size_t>(n)), x(b.size()), u(A.size(), 0.0), w(b.size());
+      for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = 1.0 + i;
+      int ok = 1;
+      CHOLESKY_FACTOR(A, x, b, n, ok, u, w, negative_pivot::fail);
+      ASSERT_EQ(ok, 1) << n;
+      const std::vector<double> plain = plain_cholesky_factor(A, n);
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i <= j; ++i) {
+          const auto at = static_cast<std::size_t>(i + j * n);
+          EXPECT_EQ(u[at], plain[at]) << "n " << n << " band " << band << " U(" << i << ", " << j << ")";
+        }
+      }
+      // And it solves A x = b.
+      for (int i = 0; i < n; ++i) {
+        double r = -b[static_cast<std::size_t>(i)];
+        for (int j = 0; j < n; ++j) r += A[static_cast<std::size_t>(i + j * n)] * x[static_cast<std::size_t>(j)];
+        EXPECT_NEAR(r, 0.0, 1e-9 * n) << n;
+      }
+    }
+  }
+}
+
+// A pivot that fails far into a large matrix, in a row whose columns are
+// formed several at once, still refuses the factor and leaves x alone.
+TEST(CholeskyFactor, LatePivotFailsInALargeMatrix) {
+  const int n = 12;
+  std::vector<double> A = positive_definite(n, -1, 7u);
+  A[static_cast<std::size_t>(6 + 6 * n)] = -50.0;
+  std::vector<double> x(n, 3.0), b(n, 1.0), u(A.size()), w(n);
+  int ok = 1;
+  CHOLESKY_FACTOR(A, x, b, n, ok, u, w, negative_pivot::fail);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(x, std::vector<double>(n, 3.0));
 }
 
 TEST(Eigen, TridiagonalizeAndTql2MatchNumpyEigh) {
