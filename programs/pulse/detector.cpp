@@ -296,6 +296,16 @@ int drift_degree(const std::vector<sample>& samples, const fit_settings& setting
   return std::clamp(static_cast<int>(std::ceil(span / settings.drift_scale)), 1, kMostDriftDegree);
 }
 
+// What the pulses' times add to a fit's criterion: each pulse's time is
+// counted as a parameter beside its height, over the samples in use, as it
+// is fitted as its height is. Counted by its heights alone, a narrow SD's
+// comb of pulses side by side beat the one pulse of a wide SD that misses a
+// large pulse's shape by a little (a step of the grid).
+double pulse_times_price(std::size_t pulses, const std::vector<sample>& samples) {
+  const auto in_use = std::count_if(samples.begin(), samples.end(), [](const sample& s) { return s.reps > 0; });
+  return static_cast<double>(pulses) * std::log(static_cast<double>(std::max<long>(in_use, 1)));
+}
+
 // The fit of one secretion SD: the model's columns (a pulse's column kept
 // for every time tried) and the weighted normal equations over them. While
 // pulses are sought a slow drift of the baseline is fitted beside the basal
@@ -324,8 +334,37 @@ class sd_fit {
   // looser threshold do not stand in for a drift) has the lowest criterion:
   // a drift is fitted only where the series shows one. Its criterion
   // is that of the fit with the drift.
+  //
+  // That choice judges each first fit by its own variance, which the pulses
+  // it still misses swell, so a drift can take up what are pulses. Where
+  // the drift's fit leaves the samples unexplained (variance above 1), the
+  // pulses are sought without it as well, and that fit is taken where it
+  // holds a pulse the drift's fit lacks and has the lower criterion, each
+  // with its pulses' times counted.
   model_fit fit(const std::vector<double>& positions) {
     if (!ok_) return {};
+    const std::size_t degree = drift_chosen(positions);
+    model_fit best = searched(positions, degree);
+    if (!best.ok || degree == 0) return best;
+    const double drift_judged = judged_variance_;
+    if (best.variance > 1) {
+      model_fit plain = searched(positions, 0);
+      if (plain.ok && holds_other_pulse(plain, best) && priced(plain) < priced(best)) return plain;
+      judged_variance_ = drift_judged;
+    }
+    const double criterion = best.criterion;
+    std::vector<double> baseline = std::move(best.baseline);
+    start_columns(0);
+    best = non_negative(best.positions);
+    best.criterion = criterion;
+    best.baseline = std::move(baseline);
+    return best;
+  }
+
+ private:
+  // The drift's degree whose first fit at these positions has the lowest
+  // criterion, each fit's heights judged by its own variance.
+  std::size_t drift_chosen(const std::vector<double>& positions) {
     judged_variance_ = 1.0;
     model_fit best;
     std::size_t degree = 0;
@@ -339,8 +378,15 @@ class sd_fit {
       }
     }
     own_variance_ = false;
+    return degree;
+  }
+
+  // The pulses sought from these positions with the drift's first degree
+  // terms in the baseline.
+  model_fit searched(const std::vector<double>& positions, std::size_t degree) {
+    judged_variance_ = 1.0;
     start_columns(degree);
-    best = pruned(non_negative(positions), 0.5 * settings_.keep_z);
+    model_fit best = pruned(non_negative(positions), 0.5 * settings_.keep_z);
     if (settings_.refine) {
       best = moved(best);
       const std::size_t before = best.positions.size();
@@ -362,17 +408,24 @@ class sd_fit {
       judged_variance_ = std::max(bulk_variance(best.positions), 1.0);
       best = pruned(non_negative(best.positions), settings_.keep_z);
     }
-    if (!best.ok || drift_used_ == 0) return best;
-    const double criterion = best.criterion;
-    std::vector<double> baseline = std::move(best.baseline);
-    start_columns(0);
-    best = non_negative(best.positions);
-    best.criterion = criterion;
-    best.baseline = std::move(baseline);
     return best;
   }
 
- private:
+  // Whether the fit holds a pulse farther than a sampling interval from
+  // every pulse of the other.
+  bool holds_other_pulse(const model_fit& fit, const model_fit& other) const {
+    const double interval = median_interval(samples_);
+    return std::any_of(fit.positions.begin(), fit.positions.end(), [&](double p) {
+      return std::none_of(other.positions.begin(), other.positions.end(),
+                          [&](double q) { return std::fabs(p - q) <= interval; });
+    });
+  }
+
+  // The fit's criterion with its pulses' times counted.
+  double priced(const model_fit& fit) const {
+    return fit.criterion + pulse_times_price(fit.positions.size(), samples_);
+  }
+
   // The columns a fit starts from: basal secretion (unless held), C0 and
   // the drift's first degree terms.
   void start_columns(std::size_t degree) {
@@ -748,16 +801,6 @@ std::vector<double> pulse_sds(const fit_settings& settings) {
   return sds;
 }
 
-// The fit's criterion with each pulse's time counted as a parameter beside
-// its height, over the samples in use: a pulse's time is fitted as its height
-// is. Counted by its heights alone, a narrow SD's comb of pulses side by side
-// beat the one pulse of a wide SD that misses a large pulse's shape by a
-// little (a step of the grid).
-void count_pulse_times(model_fit& fit, const std::vector<sample>& samples) {
-  const auto in_use = std::count_if(samples.begin(), samples.end(), [](const sample& s) { return s.reps > 0; });
-  fit.criterion += static_cast<double>(fit.positions.size()) * std::log(static_cast<double>(std::max<long>(in_use, 1)));
-}
-
 // The best fit over the SD grid of one stretch of samples, by its criterion
 // with the pulses' times counted.
 model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<double>& positions,
@@ -774,7 +817,7 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
   for (double sd : sds) {
     sd_fit stretch(samples, dy, sd, stretch_settings);
     model_fit fit = stretch.fit(positions);
-    count_pulse_times(fit, samples);
+    fit.criterion += pulse_times_price(fit.positions.size(), samples);
     if (fit.ok && (!best.ok || fit.criterion < best.criterion)) best = fit;
   }
   return best;

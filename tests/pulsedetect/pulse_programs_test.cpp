@@ -416,6 +416,35 @@ TEST(PulsePrograms, ALargeWidePulseIsOnePulseNotACombOfNarrowOnes) {
   }
 }
 
+TEST(PulsePrograms, ADriftDoesNotTakeUpPulsesTheFitWithoutItFinds) {
+  // bench/pulse_grid.py's c15_large seed 6 and c15_mixed seed 8 (24 h every
+  // 15 minutes, no drift; half-lives 31 and 27, secretion SDs 6.2 and 4.5).
+  // Pulse4's fits kept a drift of the baseline that took up pulses: the
+  // drift's degree is chosen by first fits judged by their own variance,
+  // which the pulses they still miss swell. It found 10 and 6 pulses; sought
+  // without the drift as well where the drift's fit leaves a variance above
+  // 1, 12 and 9, every one a true pulse, as Pulse and Pulse2 find.
+  const std::vector<double> large{43.7,  133.8, 178.7, 247.6,  350.0,  408.6,  515.2,  600.7,
+                                  671.5, 799.3, 912.9, 1108.2, 1193.3, 1268.3, 1352.3, 1406.7};
+  const std::vector<double> mixed{66.3,  280.3, 391.2,  492.2,  548.8,  642.2, 705.5,
+                                  841.4, 968.8, 1058.9, 1111.3, 1243.5, 1309.5};
+  const struct {
+    std::string program, series;
+    const std::vector<double>& truth;
+    int least;
+  } cases[] = {{"pulse4", "grid_c15_large_6.fix", large, 12}, {"pulse4", "grid_c15_mixed_8.fix", mixed, 9},
+               {"pulse", "grid_c15_large_6.fix", large, 11},  {"pulse", "grid_c15_mixed_8.fix", mixed, 9},
+               {"pulse2", "grid_c15_large_6.fix", large, 12}, {"pulse2", "grid_c15_mixed_8.fix", mixed, 9}};
+  for (const auto& c : cases) {
+    program_run r;
+    r.run(c.program, default_command(c.program, series_path(c.series), r));
+    ASSERT_EQ(r.exit_code, 0) << c.program << " " << c.series;
+    const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
+    EXPECT_GE(matched(c.truth, found), c.least) << c.program << " " << c.series;
+    EXPECT_EQ(matched(c.truth, found), static_cast<int>(found.size())) << c.program << " " << c.series;
+  }
+}
+
 TEST(PulsePrograms, Pulse4WithoutAHalfLifeEstimatePresumesItsPeaksFromItsInitialBasalConcentrationAgain) {
   // bench/pulse_grid.py's s20_drift seed 1 (12 h every 20 minutes, nine
   // pulses on a drifting basal secretion, half-life 86): the half-life rounds
