@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""Where a pulse program misses pulses the oracle passes, whether its own
+criterion could have told: its answer's fit beside the true model's.
+
+    pulse_misses.py <folder of the programs> <program> <seed set> <condition ...> [--jobs N]
+
+Runs the program at its dialog's defaults (as pulse_programs_bench.py does)
+on every series of the one-half-life conditions given (pulse_grid's names,
+e.g. s10_pairs c15_large), and for each series on which it misses pulses of
+SNR >= 4 that the oracle passes prints the weighted least-squares fits
+(basal concentration, concentration at time 0 decaying, heights;
+numpy.linalg.lstsq) of the true model with every true pulse, of the true
+model with the pulses the oracle keeps, and of the program's answer (its
+positions, secretion SD and half-life): pulses, weighted residual sum of
+squares and Bayesian information criterion with each pulse's time counted
+beside its height, as the programs count it. Where the answer's criterion is
+the lowest, no search by that criterion would have found the missed pulses.
+"""
+import concurrent.futures
+import math
+import os
+import sys
+import tempfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pulse_grid  # noqa: E402
+import pulse_programs_bench  # noqa: E402
+
+STRONG = 4.0
+
+
+def weighted_rss(times, y, dy, positions, sd, half_life):
+    k = math.log(2.0) / half_life
+    columns = [np.ones_like(times), np.exp(-k * times)] + [pulse_grid.burst(times, p, sd, k) for p in positions]
+    X = np.array(columns).T / dy[:, None]
+    b, *_ = np.linalg.lstsq(X, y / dy, rcond=None)
+    return float(np.sum((y / dy - X @ b) ** 2))
+
+
+def criterion(rss, samples, pulses):
+    """Basal, C0 and a height and a time for every pulse."""
+    return samples * math.log(rss / samples) + (2 + 2 * pulses) * math.log(samples)
+
+
+def one_series(program_folder, program, work, condition, seed):
+    """The line of one series, or None where the program misses nothing the oracle passes."""
+    path = pulse_grid.write_series(work, condition, seed)
+    times, y, dy, truth = (np.asarray(v) if i < 3 else v for i, v in enumerate(pulse_grid.make_series(condition, seed)))
+    answer, _, _ = pulse_programs_bench.run(program_folder, program, path + '.fix')
+    oracle = pulse_grid.oracle(condition, seed, pulse_programs_bench.KEEP_Z[program],
+                               pulse_programs_bench.SDS_TRIED[program])
+    matched, _ = pulse_grid.score(truth, answer['found'])
+    strong = {i for i, p in enumerate(truth['pulses']) if p['snr'] >= STRONG}
+    missed = len((oracle['passed'] & strong) - matched)
+    if not missed:
+        return None
+    true = [p['position'] for p in truth['pulses']]
+    kept = [true[i] for i in sorted(oracle['kept'])]
+    fits = [(true, truth['pulse_sd'], truth['half_lives'][0]), (kept, truth['pulse_sd'], truth['half_lives'][0]),
+            (answer['found'], answer['sd'], answer['half_life'])]
+    cells = []
+    for positions, sd, half_life in fits:
+        rss = weighted_rss(times, y, dy, positions, sd, half_life)
+        cells.append((len(positions), rss, criterion(rss, len(times), len(positions))))
+    return condition, seed, missed, cells, (answer['sd'], truth['pulse_sd'])
+
+
+def main():
+    args = sys.argv[1:]
+    jobs = int(pulse_grid.option(args, '--jobs', '3'))
+    if len(args) < 4 or args[1] not in pulse_programs_bench.PROGRAMS or args[2] not in pulse_grid.SEED_SETS:
+        sys.exit(__doc__)
+    program_folder, program, seed_set, conditions = args[0], args[1], args[2], args[3:]
+    names = pulse_grid.series_names(seed_set, conditions)
+    work = tempfile.mkdtemp(prefix='pulse_misses_')
+    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
+        lines = [r for r in pool.map(one_series, *zip(*[(program_folder, program, work, c, s) for c, s in names]))
+                 if r]
+    print('| series | missed | every true pulse: pulses, RSS, BIC | kept by the oracle | %s\'s answer | SD %s / true |'
+          % (program, program))
+    print('|---|---|---|---|---|---|')
+    lowest = 0
+    for condition, seed, missed, cells, sds in lines:
+        lowest += cells[2][2] <= min(cells[0][2], cells[1][2])
+        print('| %s %d | %d | %s | %.1f / %.1f |' % (condition, seed, missed,
+                                                   ' | '.join('%d, %.1f, %.1f' % c for c in cells), *sds))
+    print('\n%d of the %d series miss pulses the oracle passes; the answer has the lowest criterion on %d of them.'
+          % (len(lines), len(names), lowest))
+
+
+if __name__ == '__main__':
+    main()
