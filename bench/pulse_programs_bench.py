@@ -4,7 +4,7 @@ bench/pulse_grid.py, each at the parameters its dialog gives by default
 (Half-Life-1 50), beside scipy.signal.find_peaks.
 
     pulse_programs_bench.py <folder of the programs> [seed set] [--ceiling] [--jobs N]
-                            [--programs LIST] [--long]
+                            [--programs LIST] [--long] [--keep FOLDER]
 
 The seed set is one of pulse_grid's, "tuning" by default; with --ceiling the
 series are pulse_grid's ceiling conditions. For every program it prints
@@ -21,8 +21,15 @@ pulse's pulse positions. It runs N series at once (default 3); LIST names the pr
 (comma-separated, default all three). With --long it also times each program
 on one series of 20 000 samples (tests/reference/pulse_benchmark_series.py's
 design "long").
+
+With --keep the series (pulse_grid's <name>.dat, .fix and .json) stay in
+FOLDER, and beside them each program's answer as <name>.<program>.found, one
+JSON object: the pulse positions it answered ("found"), its Half-Life-1
+("half_life"), secretion SD ("sd") and basal concentration ("basal"), null
+where the run failed or gave none. quillotan_half_life.py reads them.
 """
 import concurrent.futures
+import json
 import math
 import os
 import subprocess
@@ -115,6 +122,13 @@ def run(program_folder, program, series):
         return {'found': found, 'half_life': half_life, 'basal': basal, 'sd': sd}, cpu, edge
 
 
+def keep_answers(paths, program, results):
+    """Each series' answer beside it, as <name>.<program>.found."""
+    for path, r in zip(paths, results):
+        with open('%s.%s.found' % (path, program), 'w') as f:
+            json.dump({k: r[k] for k in ('found', 'half_life', 'sd', 'basal')}, f)
+
+
 def extra_line(name, results, cpus=None, edges=0, failed=0):
     true = found = false = 0
     for r in results:
@@ -149,8 +163,8 @@ def sameness_line(series, pulse, pulse4):
             % (same, len(series), empty, len(series) - same, below))
 
 
-def grid(program_folder, seed_set, conditions, programs, jobs):
-    data = tempfile.mkdtemp(prefix='pulse_grid_')
+def grid(program_folder, seed_set, conditions, programs, jobs, keep=None):
+    data = keep or tempfile.mkdtemp(prefix='pulse_grid_')
     names = pulse_grid.series_names(seed_set, conditions)
     paths = [pulse_grid.write_series(data, c, s) for c, s in names]
     truths = [pulse_grid.make_series(c, s)[3] for c, s in names]
@@ -174,6 +188,8 @@ def grid(program_folder, seed_set, conditions, programs, jobs):
             result['oracle'] = oracle
             results.append(result)
         by_program[program] = results
+        if keep:
+            keep_answers(paths, program, results)
         print('### %s\n\n%s\n\n%s\n' % (program, pulse_grid.summarise(results),
                                         extra_line(program, results, cpus, edges, failed)))
         sys.stdout.flush()
@@ -195,10 +211,14 @@ def main():
     args = sys.argv[1:]
     jobs = int(pulse_grid.option(args, '--jobs', '3'))
     programs = pulse_grid.option(args, '--programs', ','.join(PROGRAMS)).split(',')
+    keep = pulse_grid.option(args, '--keep', None)
+    if keep:
+        keep = os.path.abspath(keep)
+        os.makedirs(keep, exist_ok=True)
     if not args or any(p not in PROGRAMS for p in programs):
         sys.exit(__doc__)
     seed_set = next((a for a in args[1:] if a in pulse_grid.SEED_SETS), 'tuning')
-    grid(args[0], seed_set, ['ceiling'] if '--ceiling' in args else None, programs, jobs)
+    grid(args[0], seed_set, ['ceiling'] if '--ceiling' in args else None, programs, jobs, keep)
     if '--long' in args[1:]:
         long_series(args[0])
 
