@@ -138,6 +138,7 @@ def free_fit(times, y, dy, positions, sd, half_life):
 
 
 def drift_degree(times):
+    """The degree of the drift the pulse programs fit over these times."""
     return int(np.clip(np.ceil((times[-1] - times[0]) / DRIFT_SCALE), 1, MOST_DRIFT_DEGREE))
 
 
