@@ -381,8 +381,8 @@ class sd_fit {
     return degree;
   }
 
-  // The pulses sought from these positions with the drift's first degree
-  // terms in the baseline.
+  // The pulses sought from these positions, the baseline holding the
+  // drift's terms up to this degree.
   model_fit searched(const std::vector<double>& positions, std::size_t degree) {
     judged_variance_ = 1.0;
     start_columns(degree);
