@@ -9,7 +9,7 @@ on every series of the one-half-life conditions given (pulse_grid's names,
 e.g. s10_pairs c15_large), and for each series on which it misses pulses of
 SNR >= 4 that the oracle passes prints the weighted least-squares fits
 (basal concentration, concentration at time 0 decaying, heights;
-numpy.linalg.lstsq) of the true model with every true pulse, of the true
+quillotan_half_life.linear_fit) of the true model with every true pulse, of the true
 model with the pulses the oracle keeps, and of the program's answer (its
 positions, secretion SD and half-life): pulses, weighted residual sum of
 squares and Bayesian information criterion with each pulse's time counted
@@ -27,16 +27,9 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pulse_grid  # noqa: E402
 import pulse_programs_bench  # noqa: E402
+from quillotan_half_life import linear_fit  # noqa: E402
 
 STRONG = 4.0
-
-
-def weighted_rss(times, y, dy, positions, sd, half_life):
-    k = math.log(2.0) / half_life
-    columns = [np.ones_like(times), np.exp(-k * times)] + [pulse_grid.burst(times, p, sd, k) for p in positions]
-    X = np.array(columns).T / dy[:, None]
-    b, *_ = np.linalg.lstsq(X, y / dy, rcond=None)
-    return float(np.sum((y / dy - X @ b) ** 2))
 
 
 def criterion(rss, samples, pulses):
@@ -62,7 +55,7 @@ def one_series(program_folder, program, work, condition, seed):
             (answer['found'], answer['sd'], answer['half_life'])]
     cells = []
     for positions, sd, half_life in fits:
-        rss = weighted_rss(times, y, dy, positions, sd, half_life)
+        _, rss = linear_fit(times, y, dy, positions, sd, half_life)
         cells.append((len(positions), rss, criterion(rss, len(times), len(positions))))
     return condition, seed, missed, cells, (answer['sd'], truth['pulse_sd'])
 
