@@ -290,19 +290,24 @@ def match_window(interval):
     return max(2.0 * interval, 15.0)
 
 
-def score(truth, found):
+def matches(truth, found):
     """Matches found pulse positions to true ones, nearest first, each true
-    pulse taking at most one: returns (matched true indices, false count)."""
+    pulse taking at most one: {true index: found index}."""
     window = match_window(truth['interval'])
     true = [p['position'] for p in truth['pulses']]
     pairs = sorted((abs(t - f), i, j) for i, t in enumerate(true) for j, f in enumerate(found)
                    if abs(t - f) <= window)
-    used_t, used_f = set(), set()
+    matched = {}
     for _, i, j in pairs:
-        if i not in used_t and j not in used_f:
-            used_t.add(i)
-            used_f.add(j)
-    return used_t, len(found) - len(used_f)
+        if i not in matched and j not in matched.values():
+            matched[i] = j
+    return matched
+
+
+def score(truth, found):
+    """(matched true indices, false count) of the found pulse positions."""
+    matched = matches(truth, found)
+    return set(matched), len(found) - len(matched)
 
 
 def find_peaks_baseline(path):
@@ -370,7 +375,7 @@ def oracle(condition, seed, z, sds):
     Half-Life-1 (one-half-life series with pulses, else None)}."""
     times, _, _, truth, _ = series_parts(condition, seed)
     if not truth['pulses']:
-        return {'passed': set(), 'half_life': None}
+        return {'passed': set(), 'kept': set(), 'half_life': None}
     _, zs, _ = oracle_fit(condition, seed)
     threshold = shared_threshold(z, len(times), sds)
     passed = {i for i, value in enumerate(zs) if value >= threshold}

@@ -2,7 +2,7 @@
 """Where a pulse program misses pulses the oracle passes, whether its own
 criterion could have told: its answer's fit beside the true model's.
 
-    pulse_misses.py <folder of the programs> <program> <seed set> <condition ...> [--jobs N]
+    pulse_misses.py <folder of the programs> <program> <seed set> <condition ...> [--false] [--jobs N]
 
 Runs the program at its dialog's defaults (as pulse_programs_bench.py does)
 on every series of the one-half-life conditions given (pulse_grid's names,
@@ -15,6 +15,14 @@ positions, secretion SD and half-life): pulses, weighted residual sum of
 squares and Bayesian information criterion with each pulse's time counted
 beside its height, as the programs count it. Where the answer's criterion is
 the lowest, no search by that criterion would have found the missed pulses.
+
+With --false it prints the series on which the program reports pulses that
+match no true one, with the fit of the answer's true pulses alone beside the
+others (at the answer's half-life and the SD of the programs' grid, steps
+of 1.5 through the answer's, that fits them best). Where the answer's
+criterion is the lowest, its false pulses lower the residual sum by more
+than they cost. On drifting series, which this model cannot fit, only the
+answer's own fits are set side by side.
 """
 import concurrent.futures
 import math
@@ -37,50 +45,64 @@ def criterion(rss, samples, pulses):
     return samples * math.log(rss / samples) + (2 + 2 * pulses) * math.log(samples)
 
 
-def one_series(program_folder, program, work, condition, seed):
-    """The line of one series, or None where the program misses nothing the oracle passes."""
+def fitted(times, y, dy, positions, sd, half_life):
+    """(pulses, weighted residual sum, criterion) of the linear fit there."""
+    _, rss = linear_fit(times, y, dy, positions, sd, half_life)
+    return len(positions), rss, criterion(rss, len(times), len(positions))
+
+
+def one_series(program_folder, program, work, false_mode, condition, seed):
+    """The line of one series, or None where the program misses nothing the
+    oracle passes (with false_mode: reports no false pulse)."""
     path = pulse_grid.write_series(work, condition, seed)
     times, y, dy, truth = (np.asarray(v) if i < 3 else v for i, v in enumerate(pulse_grid.make_series(condition, seed)))
     answer, _, _ = pulse_programs_bench.run(program_folder, program, path + '.fix')
     oracle = pulse_grid.oracle(condition, seed, pulse_programs_bench.KEEP_Z[program],
                                pulse_programs_bench.SDS_TRIED[program])
-    matched, _ = pulse_grid.score(truth, answer['found'])
+    matched = pulse_grid.matches(truth, answer['found'])
     strong = {i for i, p in enumerate(truth['pulses']) if p['snr'] >= STRONG}
-    missed = len((oracle['passed'] & strong) - matched)
-    if not missed:
+    count = len(answer['found']) - len(matched) if false_mode else len((oracle['passed'] & strong) - set(matched))
+    if not count:
         return None
     true = [p['position'] for p in truth['pulses']]
     kept = [true[i] for i in sorted(oracle['kept'])]
-    fits = [(true, truth['pulse_sd'], truth['half_lives'][0]), (kept, truth['pulse_sd'], truth['half_lives'][0]),
-            (answer['found'], answer['sd'], answer['half_life'])]
-    cells = []
-    for positions, sd, half_life in fits:
-        _, rss = linear_fit(times, y, dy, positions, sd, half_life)
-        cells.append((len(positions), rss, criterion(rss, len(times), len(positions))))
-    return condition, seed, missed, cells, (answer['sd'], truth['pulse_sd'])
+    cells = [None, None] if truth['drift'] else [
+        fitted(times, y, dy, positions, truth['pulse_sd'], truth['half_lives'][0]) for positions in (true, kept)]
+    if false_mode:
+        # The answer's true pulses alone, at the SD of the programs' grid
+        # (steps of 1.5 through the answer's) that fits them best.
+        real = [answer['found'][j] for j in sorted(matched.values())]
+        cells.append(min((fitted(times, y, dy, real, answer['sd'] * 1.5 ** k, answer['half_life'])
+                          for k in range(-6, 7)), key=lambda c: c[2]))
+    cells.append(fitted(times, y, dy, answer['found'], answer['sd'], answer['half_life']))
+    return condition, seed, count, cells, (answer['sd'], truth['pulse_sd'])
 
 
 def main():
     args = sys.argv[1:]
     jobs = int(pulse_grid.option(args, '--jobs', '3'))
+    false_mode = '--false' in args
+    args = [a for a in args if a != '--false']
     if len(args) < 4 or args[1] not in pulse_programs_bench.PROGRAMS or args[2] not in pulse_grid.SEED_SETS:
         sys.exit(__doc__)
     program_folder, program, seed_set, conditions = args[0], args[1], args[2], args[3:]
     names = pulse_grid.series_names(seed_set, conditions)
     work = tempfile.mkdtemp(prefix='pulse_misses_')
     with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
-        lines = [r for r in pool.map(one_series, *zip(*[(program_folder, program, work, c, s) for c, s in names]))
+        lines = [r for r in pool.map(one_series, *zip(*[(program_folder, program, work, false_mode, c, s)
+                                                         for c, s in names]))
                  if r]
-    print('| series | missed | every true pulse: pulses, RSS, BIC | kept by the oracle | %s\'s answer | SD %s / true |'
-          % (program, program))
-    print('|---|---|---|---|---|---|')
+    counted, without = ('false', ' | without its false pulses') if false_mode else ('missed', '')
+    print('| series | %s | every true pulse: pulses, RSS, BIC | kept by the oracle%s | %s\'s answer | SD %s / true |'
+          % (counted, without, program, program))
+    print('|---|---|---|---|%s---|---|' % ('---|' if false_mode else ''))
     lowest = 0
-    for condition, seed, missed, cells, sds in lines:
-        lowest += cells[2][2] <= min(cells[0][2], cells[1][2])
-        print('| %s %d | %d | %s | %.1f / %.1f |' % (condition, seed, missed,
-                                                   ' | '.join('%d, %.1f, %.1f' % c for c in cells), *sds))
-    print('\n%d of the %d series miss pulses the oracle passes; the answer has the lowest criterion on %d of them.'
-          % (len(lines), len(names), lowest))
+    for condition, seed, count, cells, sds in lines:
+        lowest += all(cells[-1][2] <= c[2] for c in cells[:-1] if c)
+        print('| %s %d | %d | %s | %.1f / %.1f |' % (condition, seed, count,
+                                                   ' | '.join('%d, %.1f, %.1f' % c if c else '-' for c in cells), *sds))
+    print('\n%d of the %d series %s; the answer has the lowest criterion on %d of them.'
+          % (len(lines), len(names), 'hold false pulses' if false_mode else 'miss pulses the oracle passes', lowest))
 
 
 if __name__ == '__main__':
