@@ -21,8 +21,11 @@ match no true one, with the fit of the answer's true pulses alone beside the
 others (at the answer's half-life and the SD of the programs' grid, steps
 of 1.5 through the answer's, that fits them best). Where the answer's
 criterion is the lowest, its false pulses lower the residual sum by more
-than they cost. On drifting series, which this model cannot fit, only the
-answer's own fits are set side by side.
+than they cost.
+
+On drifting series, which this model cannot fit, the true model's fits are
+left out ("-"): the answer is set against its own true pulses alone, and
+against nothing where it misses pulses (not counted as the lowest).
 """
 import concurrent.futures
 import math
@@ -98,7 +101,8 @@ def main():
     print('|---|---|---|---|%s---|---|' % ('---|' if false_mode else ''))
     lowest = 0
     for condition, seed, count, cells, sds in lines:
-        lowest += all(cells[-1][2] <= c[2] for c in cells[:-1] if c)
+        others = [c[2] for c in cells[:-1] if c]
+        lowest += bool(others) and cells[-1][2] <= min(others)
         print('| %s %d | %d | %s | %.1f / %.1f |' % (condition, seed, count,
                                                    ' | '.join('%d, %.1f, %.1f' % c if c else '-' for c in cells), *sds))
     print('\n%d of the %d series %s; the answer has the lowest criterion on %d of them.'
