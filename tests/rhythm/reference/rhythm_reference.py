@@ -88,3 +88,26 @@ put("cos_scan", np.array(rows))
 # The scan's starting amplitude: the RMS deviation about the (equally
 # weighted) mean.
 put("cos_rms", np.std(y))
+
+# The periodic scan of a series with unequal uncertainties: 30 samples every
+# 0.5 of a six-sample cycle with a disturbance, DY repeating every five
+# samples (so every phase mixes them), in single precision. Weights 1 / DY^2:
+# the residual fraction about the weighted phase means at each trial m = 3..12
+# (share of the weighted variance about the weighted mean), and the average
+# cycle of m = 6 (weighted phase means, and the standard error of each).
+i = np.arange(30)
+y = (3.0 + 2.0 * np.sin(2.0 * np.pi * i / 6.0) + 0.4 * np.sin(7.3 * i + 0.4) * np.cos(3.1 * i)).astype(np.float32).astype(np.float64)
+dy = np.array([0.1, 0.25, 0.5, 0.2, 0.8])[i % 5].astype(np.float32).astype(np.float64)
+w = 1.0 / dy**2
+put("per_y", y)
+put("per_dy", dy)
+v0 = np.average((y - np.average(y, weights=w)) ** 2, weights=w)
+fractions = []
+for m in range(3, int(30 * 0.4) + 1):
+    means = np.array([np.average(y[j::m], weights=w[j::m]) for j in range(m)])
+    fractions.append(np.average((y - means[i % m]) ** 2, weights=w) / v0)
+put("per_fraction", fractions)
+means = np.array([np.average(y[j::6], weights=w[j::6]) for j in range(6)])
+put("per_m6_av_y", means)
+put("per_m6_av_sd", [np.sqrt(np.sum(w[j::6] * (y[j::6] - means[j]) ** 2) / (len(y[j::6]) - 1) / np.sum(w[j::6]))
+                     for j in range(6)])
