@@ -214,8 +214,9 @@ TEST_F(RhythmDriver, PeriodicPickSubtractAndReset) {
   EXPECT_EQ(after[2].Y, 6.0f);  // the data set is never changed
 }
 
-// Each analysis refuses a series with an uncertainty of 0 at its entry and
-// again when asked to calculate, naming the point, and stores nothing.
+// Each analysis refuses a series with an uncertainty of 0: it asks for a new
+// data set, says why it cannot use this one, naming the point, and stores
+// nothing.
 struct zero_uncertainty_case {
   const char* analysis;  // the algorithm, as the refusal names it
   const char* data_file;
@@ -223,7 +224,7 @@ struct zero_uncertainty_case {
   int row;
   std::string commands;
   int point;        // the point whose DY is 0
-  int boxes;        // the boxes answered: at the entry, then at each calculation
+  int boxes;        // the boxes answered Yes: at the entry, then at a calculation
   int result_slot;  // a REAL slot of the record that stays missing; 0: none stored
 };
 
