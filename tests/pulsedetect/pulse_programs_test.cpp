@@ -540,7 +540,13 @@ TEST(PulsePrograms, Pulse4KeepsAtMostItsMaximumOfPeaks) {
 // Pulse4 adds a peak at its P for Peak Addition and keeps one at its P for
 // Peak Removal, each probability on its own: on the drifting series only
 // the addition's changes what is found (5 pulses at 0.5, none at 0.99999),
-// on n144_1 only the removal's (7 pulses kept at 0.5, 6 at 0.99999).
+// on n144_1 only the removal's (7 pulses kept at 0.5, 6 at 0.99999). The
+// addition's probability sets both the presumed peaks' threshold and the
+// Z-score a pulse added from the residual must reach, which binds only where
+// it is stricter than the removal's: at a removal of 0.5 the 15-minute series
+// with large pulses keeps 15 pulses when they are added at 0.5 and 8 at
+// 0.99999 (its fewer presumed peaks at 0.99999 with pulses added at the
+// removal's Z-score would still end at 15).
 TEST(PulsePrograms, Pulse4AddsAtItsAdditionProbabilityAndRemovesAtItsRemovalProbability) {
   const struct {
     const char* series;
@@ -548,6 +554,7 @@ TEST(PulsePrograms, Pulse4AddsAtItsAdditionProbabilityAndRemovesAtItsRemovalProb
   } rows[] = {
       {"grid_s20_drift_1.fix", "0.5", "0.99999", "0.95", "0.95"},
       {"n144_1.fix", "0.95", "0.95", "0.5", "0.99999"},
+      {"grid_c15_large_3.fix", "0.5", "0.99999", "0.5", "0.5"},
   };
   for (const auto& row : rows) {
     auto pulses = [&](const char* add, const char* remove) {
