@@ -113,6 +113,7 @@ TEST(FitResidualTests, SignClassesAndRunsEqualToExpectation) {
   const std::vector<double> expected =
       testing_support::read_reference_values(TERVALIX_SOURCE_DIR "/tests/reference/runs_z_scores.txt")["alternating12"];
   ASSERT_EQ(expected.size(), 5u);
+  EXPECT_EQ(number_after(many, "The Actual Number of Runs", "was "), expected[0]);
   ASSERT_EQ(many[3].rfind("Z-score for too many runs = ", 0), 0u) << many[3];
   EXPECT_NEAR(number_after(many, "Z-score for too many", "= "), expected[3], 5e-4) << many[3];
   EXPECT_NEAR(number_after(many, "Z-score for too many", "(P="), expected[4], 5e-5) << many[3];
