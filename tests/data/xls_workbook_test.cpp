@@ -1,6 +1,7 @@
-// The workbook converter on a workbook of the older binary kind (.xls), run
-// as the import runs it: an argument file naming the result file, the
-// workbook and the text file to write.
+// The workbook converter on a workbook of the older binary kind (.xls) and on
+// .xlsx workbooks of both date systems, run as the import runs it: an
+// argument file naming the result file, the workbook and the text file to
+// write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,19 @@ namespace {
 using testing_support::read_lines;
 using testing_support::write_text;
 
+// The lines of the text file the converter writes of the workbook, in the
+// folder; none when it fails.
+std::vector<std::string> converted(const std::string& folder, const std::string& workbook) {
+  write_text(folder + "arguments.tmp", folder + "result.tmp\n" + workbook + "\n" + folder + "converted.csv\n");
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"};
+  request.working_folder = folder;
+  request.time_limit_seconds = 120;
+  if (run_program(request).exit_code != 0) return {};
+  EXPECT_EQ(read_lines(folder + "result.tmp"), std::vector<std::string>{"OK"}) << workbook;
+  return read_lines(folder + "converted.csv");
+}
+
 // razevir_samples.xls holds, on its first sheet, a heading row and two
 // samples: whole times, a concentration of 2.5 and one of 3 (a whole number
 // that the workbook keeps as a float), an empty uncertainty cell, and the
@@ -25,18 +39,40 @@ using testing_support::write_text;
 // LibreOffice from a workbook that openpyxl wrote with these cells.)
 TEST(XlsWorkbook, DatesWholeNumbersAndEmptyCellsAreWrittenAsTheirTexts) {
   testing_support::scratch_root scratch;
-  const std::string folder = scratch.folder();
-  write_text(folder + "arguments.tmp", folder + "result.tmp\n" + std::string(TERVALIX_TEST_DIR) +
-                                           "/workbooks/razevir_samples.xls\n" + folder + "samples.csv\n");
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"};
-  request.working_folder = folder;
-  request.time_limit_seconds = 120;
-  ASSERT_EQ(run_program(request).exit_code, 0);
-  EXPECT_EQ(read_lines(folder + "result.tmp"), std::vector<std::string>{"OK"});
-  EXPECT_EQ(read_lines(folder + "samples.csv"), (std::vector<std::string>{"time,conc,sd,drawn",
-                                                                          "0,2.5,,2026-12-16T00:00:00",
-                                                                          "10,3,0.25,2026-12-16T08:30:00"}));
+  EXPECT_EQ(converted(scratch.folder(), std::string(TERVALIX_TEST_DIR) + "/workbooks/razevir_samples.xls"),
+            (std::vector<std::string>{"time,conc,sd,drawn", "0,2.5,,2026-12-16T00:00:00",
+                                      "10,3,0.25,2026-12-16T08:30:00"}));
+}
+
+// A date cell of an .xlsx workbook counts its days from the workbook's own
+// epoch: 2026-12-16 06:00 is day 46372.25 in the 1900 date system and day
+// 44910.25 in the 1904 one (the workbook says date1904). openpyxl writes each
+// workbook with the day number in a date-formatted cell.
+TEST(XlsWorkbook, XlsxDatesCountFromTheWorkbooksOwnEpoch) {
+  const struct {
+    const char* epoch;  // openpyxl's name of the date system
+    const char* day;
+  } rows[] = {{"CALENDAR_WINDOWS_1900", "46372.25"}, {"CALENDAR_MAC_1904", "44910.25"}};
+  for (const auto& row : rows) {
+    testing_support::scratch_root scratch;
+    const std::string folder = scratch.folder();
+    write_text(folder + "make_workbook.py",
+               "import sys, openpyxl\n"
+               "from openpyxl.utils import datetime as dates\n"
+               "book = openpyxl.Workbook()\n"
+               "book.epoch = getattr(dates, sys.argv[1])\n"
+               "book.active.append(('time', 'drawn'))\n"
+               "book.active.append((0, float(sys.argv[2])))\n"
+               "book.active['B2'].number_format = 'yyyy-mm-dd hh:mm'\n"
+               "book.save('samples.xlsx')\n");
+    ProcessRequest make;
+    make.arguments = {"/usr/bin/python3", folder + "make_workbook.py", row.epoch, row.day};
+    make.working_folder = folder;
+    make.time_limit_seconds = 120;
+    ASSERT_EQ(run_program(make).exit_code, 0) << row.epoch;
+    EXPECT_EQ(converted(folder, folder + "samples.xlsx"), (std::vector<std::string>{"time,drawn", "0,2026-12-16T06:00:00"}))
+        << row.epoch;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "deconv/deconv_fit_files.h"
 #include "deconv/peak_triage.h"
@@ -163,15 +165,21 @@ TEST_F(PeakTriage, AsksAboutTheLeastSignificantPulseOnly) {
   EXPECT_EQ(shown.rows_selected.back(), 8);  // the height row of pulse 2
 }
 
+// A series of tests/reference/triage_level_series.py (14 points, 8
+// parameters) and the P of each of its two pulses.
+working_model triage_series(const std::string& name, std::vector<double>& P) {
+  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/" + name);
+  const std::vector<double> start = numbers_of(in, 8);
+  P = numbers_of(in, 2);
+  return model_of_samples(in, start);
+}
+
 // The P written in the question and the log line against scipy's F(2, nu2)
-// level of the series of tests/reference/triage_level_series.py (14 points,
-// 8 parameters), whose small second pulse the F test judges; automatic
+// level of the series whose small second pulse the F test judges; automatic
 // triage removes it only at a triage P just below its P.
 TEST_F(PeakTriage, TheWrittenProbabilityIsTheFTestsOfTheResidualSums) {
-  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/triage_level_series.txt");
-  const std::vector<double> start = numbers_of(in, 8);
-  const std::vector<double> P = numbers_of(in, 2);
-  const working_model series = model_of_samples(in, start);
+  std::vector<double> P;
+  const working_model series = triage_series("triage_level_series.txt", P);
   ASSERT_EQ(series.points.size(), 14u);
   ASSERT_GT(P[1], 0.1);
   const auto written_P = [](const std::string& text) {
@@ -201,6 +209,25 @@ TEST_F(PeakTriage, TheWrittenProbabilityIsTheFTestsOfTheResidualSums) {
       EXPECT_NEAR(written_P(log.back()), P[1], 0.002) << log.back();
     }
   }
+}
+
+// A pulse whose level lies above 0.95 is significant: the second pulse of
+// this series, at a level of 0.977 (P 0.023), is neither asked about nor
+// removed, though an automatic triage P of 0.001 lies below its P.
+TEST_F(PeakTriage, APulseAboveTheLevelOfNinetyFivePercentIsSignificant) {
+  std::vector<double> P;
+  const working_model series = triage_series("triage_level_between.txt", P);
+  ASSERT_EQ(series.points.size(), 14u);
+  ASSERT_GT(P[1], 0.015);
+  ASSERT_LT(P[1], 0.045);
+  working_model asked = series;
+  EXPECT_EQ(triage(asked, 0, kManual), 0);
+  EXPECT_TRUE(asked_questions().empty());
+  working_model automatic = series;
+  pulse_test_settings settings = kAutomatic;
+  settings.triage_p = 0.001f;
+  EXPECT_EQ(triage(automatic, 0, settings), 0);
+  EXPECT_EQ(automatic.record.INTEGER(3), 2);
 }
 
 TEST_F(PeakTriage, APerfectFitKeepsEveryPulseThatShapesIt) {

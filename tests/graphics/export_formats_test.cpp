@@ -1,6 +1,6 @@
 // The output formats, each read back by an independent program: PostScript by
-// ghostscript, the images by Pillow, the metafile by libwmf's wmf2svg, the
-// printer's PDF page by poppler.
+// ghostscript, the images by Pillow, the metafile by libwmf's wmf2svg and
+// wmf2eps, the printer's PDF page by poppler.
 #include <sstream>
 
 #include "export_fixture.h"
@@ -185,9 +185,22 @@ TEST_F(ExportTest, MetafileConvertsWithLibwmfAndHoldsTheGraphsTexts) {
   ASSERT_GT(bytes.size(), 40u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4));  // placeable key
   EXPECT_EQ(bytes.substr(10, 4), std::string("\xE0\x24\xF8\x20", 4));  // 9360 x 8360 units and the margin
+  EXPECT_EQ(bytes.substr(14, 2), std::string("\xA0\x05", 2));  // 1440 units an inch
   ASSERT_TRUE(run({"/usr/bin/wmf2svg", "-o", file("graph.svg"), file("graph.wmf")}));
   const std::string svg = read_text(file("graph.svg"));
   for (const std::string number : {">0<", ">20<", ">100<", ">80<"}) EXPECT_NE(svg.find(number), std::string::npos) << number;
+  // libwmf measures the drawing by the header's inch: it fills most of the
+  // page of 468 x 418 points and stays within it.
+  ASSERT_TRUE(run({"/usr/bin/wmf2eps", "-o", file("graph.eps"), file("graph.wmf")}));
+  const std::string eps = read_text(file("graph.eps"));
+  const std::size_t box = eps.find("%%BoundingBox:");
+  ASSERT_NE(box, std::string::npos);
+  int left = -1, bottom = -1, right = -1, top = -1;
+  std::istringstream(eps.substr(box + 14)) >> left >> bottom >> right >> top;
+  EXPECT_GT(right - left, 300) << eps.substr(box, 40);
+  EXPECT_LE(right - left, 468) << eps.substr(box, 40);
+  EXPECT_GT(top - bottom, 250) << eps.substr(box, 40);
+  EXPECT_LE(top - bottom, 418) << eps.substr(box, 40);
 }
 
 TEST_F(ExportTest, MetafileTextKeepsItsJustificationRotationAndCharacters) {

@@ -8,6 +8,7 @@
 
 #include "model/residual_tests.h"
 #include "model_fixture.h"
+#include "support/reference_values.h"
 
 namespace tervalix {
 namespace {
@@ -100,13 +101,22 @@ TEST(FitResidualTests, SignClassesAndRunsEqualToExpectation) {
   EXPECT_EQ(equal[3], "Z-score for too many runs = 0.4564  (P=0.6760).");
   EXPECT_EQ(equal[4], "Z-score for too Few runs = 0.4564  (P=0.6760).");
 
-  // Twelve alternating residuals: only the line for too many runs.
+  // Twelve alternating residuals: only the line for too many runs, its z
+  // corrected half a run towards the expected count (statsmodels and scipy,
+  // tests/reference/runs_z_scores.py).
   std::vector<float> alternating(12);
   for (int i = 0; i < 12; ++i) alternating[i] = i % 2 == 0 ? 1.0f : -1.0f;
   const auto many = report(alternating, summary);
   EXPECT_EQ(many[2], "and the Expected Number of Runs was 7.00 +/- 1.65");
   EXPECT_EQ(count_starting(many, "Z-score for too many"), 1);
   EXPECT_EQ(count_starting(many, "Z-score for too Few"), 0);
+  const std::vector<double> expected =
+      testing_support::read_reference_values(TERVALIX_SOURCE_DIR "/tests/reference/runs_z_scores.txt")["alternating12"];
+  ASSERT_EQ(expected.size(), 5u);
+  EXPECT_EQ(number_after(many, "The Actual Number of Runs", "was "), expected[0]);
+  ASSERT_EQ(many[3].rfind("Z-score for too many runs = ", 0), 0u) << many[3];
+  EXPECT_NEAR(number_after(many, "Z-score for too many", "= "), expected[3], 5e-4) << many[3];
+  EXPECT_NEAR(number_after(many, "Z-score for too many", "(P="), expected[4], 5e-5) << many[3];
 }
 
 TEST(FitResidualTests, RunsOfLongSeriesDoNotOverflow) {

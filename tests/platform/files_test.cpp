@@ -64,11 +64,14 @@ TEST(Files, WildcardDeletionStaysInItsFolder) {
 
 TEST(Files, ListingIsSortedWithoutRegardToCase) {
   testing_support::scratch_root scratch;
-  for (const char* name : {"b.dat", "A.dat", "c.DAT", "a2.dat", "note.txt", ".hidden.dat"}) write(scratch.file(name), "");
+  // B1.dat stands after a2.dat and b.dat, where an order by character codes
+  // would put it before them.
+  for (const char* name : {"b.dat", "A.dat", "c.DAT", "B1.dat", "a2.dat", "note.txt", ".hidden.dat"})
+    write(scratch.file(name), "");
   make_folder(scratch.file("z.dat"));
-  EXPECT_EQ(list_files(scratch.folder(), "*.dat"), (std::vector<std::string>{"A.dat", "a2.dat", "b.dat"}));
+  EXPECT_EQ(list_files(scratch.folder(), "*.dat"), (std::vector<std::string>{"A.dat", "a2.dat", "b.dat", "B1.dat"}));
   EXPECT_EQ(list_files(scratch.folder(), "*"),
-            (std::vector<std::string>{"A.dat", "a2.dat", "b.dat", "c.DAT", "note.txt"}));
+            (std::vector<std::string>{"A.dat", "a2.dat", "b.dat", "B1.dat", "c.DAT", "note.txt"}));
   EXPECT_EQ(list_files(scratch.folder(), "?.dat"), (std::vector<std::string>{"A.dat", "b.dat"}));
   EXPECT_TRUE(list_files(scratch.file("missing/"), "*").empty());
 }

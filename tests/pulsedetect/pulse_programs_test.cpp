@@ -8,9 +8,12 @@
 // parameters promise, and the checks of their command files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +227,87 @@ std::string listing_line(const std::string& path, const std::string& begins) {
     if (line.rfind(begins, 0) == 0) return line;
   }
   return {};
+}
+
+// The words of the rest of a listing line after its label, brackets left out.
+std::vector<std::string> words_after(const std::string& line, const std::string& label) {
+  std::string rest = line.substr(std::min(label.size(), line.size()));
+  std::replace_if(rest.begin(), rest.end(), [](char c) { return c == '(' || c == ')'; }, ' ');
+  std::istringstream in(rest);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Each program's listing opens with the values its command file gave, each
+// under its own label (a value of 0 for a filter SD would stand for half the
+// sampling interval: these are all given). Pulse4 writes its listing to
+// pulse4.out.
+TEST(PulsePrograms, ListingHeadersShowTheCommandsValuesUnderTheirLabels) {
+  struct header_line {
+    std::string label;
+    std::vector<std::string> words;  // numbers compare as numbers, other words as text
+  };
+  const std::string data = series_path("flat_1.fix");
+  program_run pulse, pulse2, pulse4;
+  const struct {
+    const char* program;
+    program_run& runner;
+    std::vector<std::string> command;
+    std::string listing;
+    std::vector<header_line> header;
+  } rows[] = {
+      {"pulse",
+       pulse,
+       {data, pulse.listing, pulse.o1, pulse.answers, pulse.scratch.file("run.o8"), "50", "0", "0.2", "0", "120", "0",
+        "2.5", "4", "1.5", "2.25"},
+       pulse.listing,
+       {{" Fraction Half-Life-2 ", {"0.2"}},
+        {" Half-Life-2 ", {"120"}},
+        {" Bandpass Filter S.D. ", {"2.5"}},
+        {" Derivative Window ", {"4"}},
+        {" Derivative Z-Score ", {"1.5"}},
+        {" Secretion Z-Score ", {"2.25"}}}},
+      {"pulse2",
+       pulse2,
+       {data, pulse2.listing, pulse2.o1, pulse2.answers, "50", "0.3", "140", "3.5", "0.9", "0", "1"},
+       pulse2.listing,
+       {{" Fraction Half-Life-2 ", {"0.3"}},
+        {" Half-Life-2 ", {"140"}},
+        {" Filter S.D. ", {"3.5"}},
+        {" Probability Cut-Off ", {"0.9", "Z", "1.2816"}},  // scipy's norm.ppf(0.9)
+        {" Baseline ", {"VARIABLE"}}}},
+      {"pulse4",
+       pulse4,
+       {data, pulse4.listing, "1.5", "6.5", "3", "9", "2.5", "0.97", "0.93", pulse4.o1, pulse4.answers, "1", "60",
+        "0", "90"},
+       pulse4.scratch.file("pulse4.out"),
+       {{" Initial Basal Concentration ", {"1.5"}},
+        {" Min Secretion Event SD ", {"6.5"}},
+        {" Presumed Peaks ", {"3", "to", "9"}},
+        {" Runs Z for Presumed Peaks ", {"2.5"}},
+        {" P for Peak Addition ", {"0.97"}},
+        {" P for Peak Removal ", {"0.93"}},
+        {" Elimination components ", {"1"}}}},
+  };
+  for (const auto& row : rows) {
+    row.runner.run(row.program, row.command);
+    ASSERT_EQ(row.runner.exit_code, 0) << row.program << ": " << row.runner.reason;
+    for (const header_line& expected : row.header) {
+      const std::string line = listing_line(row.listing, expected.label);
+      const std::vector<std::string> words = words_after(line, expected.label);
+      ASSERT_EQ(words.size(), expected.words.size()) << row.program << " \"" << line << "\"";
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        char* end = nullptr;
+        const double value = std::strtod(expected.words[w].c_str(), &end);
+        if (*end == '\0') {
+          EXPECT_NEAR(std::stod(words[w]), value, 1e-5 * std::fabs(value)) << row.program << " \"" << line << "\"";
+        } else {
+          EXPECT_EQ(words[w], expected.words[w]) << row.program << " \"" << line << "\"";
+        }
+      }
+    }
+  }
 }
 
 TEST(PulsePrograms, AHalfLifeAtTheEdgeOfItsSearchIsNoEstimate) {
@@ -540,7 +624,13 @@ TEST(PulsePrograms, Pulse4KeepsAtMostItsMaximumOfPeaks) {
 // Pulse4 adds a peak at its P for Peak Addition and keeps one at its P for
 // Peak Removal, each probability on its own: on the drifting series only
 // the addition's changes what is found (5 pulses at 0.5, none at 0.99999),
-// on n144_1 only the removal's (7 pulses kept at 0.5, 6 at 0.99999).
+// on n144_1 only the removal's (7 pulses kept at 0.5, 6 at 0.99999). The
+// addition's probability sets both the presumed peaks' threshold and the
+// Z-score a pulse added from the residual must reach, which binds only where
+// it is stricter than the removal's: at a removal of 0.5 the 15-minute series
+// with large pulses keeps 15 pulses when they are added at 0.5 and 8 at
+// 0.99999 (its fewer presumed peaks at 0.99999 with pulses added at the
+// removal's Z-score would still end at 15).
 TEST(PulsePrograms, Pulse4AddsAtItsAdditionProbabilityAndRemovesAtItsRemovalProbability) {
   const struct {
     const char* series;
@@ -548,6 +638,7 @@ TEST(PulsePrograms, Pulse4AddsAtItsAdditionProbabilityAndRemovesAtItsRemovalProb
   } rows[] = {
       {"grid_s20_drift_1.fix", "0.5", "0.99999", "0.95", "0.95"},
       {"n144_1.fix", "0.95", "0.95", "0.5", "0.99999"},
+      {"grid_c15_large_3.fix", "0.5", "0.99999", "0.5", "0.5"},
   };
   for (const auto& row : rows) {
     auto pulses = [&](const char* add, const char* remove) {

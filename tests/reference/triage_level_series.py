@@ -22,7 +22,8 @@ larger taken, and P = 1 - level.
 Writes tests/deconv/reference/triage_level_series.txt: the model (basal, C0,
 SD, half-life, position 1, log height 1, position 2, log height 2), a line
 of each pulse's P, then one line per sample: time, concentration,
-uncertainty.
+uncertainty. triage_level_between.txt holds the same series with the second
+pulse larger (log height -0.65), whose level lies between 0.95 and 0.99.
 Run it from anywhere: /usr/bin/python3 tests/reference/triage_level_series.py
 """
 import math
@@ -35,10 +36,11 @@ from statsmodels.tsa.stattools import acovf
 from pulse_model_reference import concentration
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "deconv", "reference", "triage_level_series.txt")
+OUT = os.path.join(HERE, "..", "deconv", "reference")
 
 BASAL, C0, SD, HALF_LIFE = 0.1, 2.0, 4.0, 40.0
-PULSES = [(30.0, 0.8), (90.0, -0.9)]
+SERIES = {"triage_level_series.txt": [(30.0, 0.8), (90.0, -0.9)],
+          "triage_level_between.txt": [(30.0, 0.8), (90.0, -0.65)]}
 TIMES = np.arange(0.0, 130.0 + 1e-9, 10.0)
 LOWEST_LEVEL, HIGHEST_LEVEL = 0.495, 0.9951
 
@@ -72,23 +74,28 @@ def level(y, dy, pulses, p):
     return max(by_f, by_uncertainties), by_f, by_uncertainties
 
 
-def main():
+def write_series(name, pulses):
     rng = np.random.default_rng(20261216)
-    truth = model(PULSES)
+    truth = model(pulses)
     dys = np.maximum(0.05 * truth, 0.01)
     ys = truth + rng.normal(0.0, 0.5, size=truth.size) * dys
     # The samples as the test reads them, in single precision.
     y = np.array(["%.6f" % v for v in ys], dtype=np.float32).astype(float)
     dy = np.array(["%.6f" % v for v in dys], dtype=np.float32).astype(float)
-    levels = [level(y, dy, PULSES, p) for p in range(len(PULSES))]
-    lines = [" ".join("%r" % v for v in [BASAL, C0, SD, HALF_LIFE] + [x for p in PULSES for x in p]),
+    levels = [level(y, dy, pulses, p) for p in range(len(pulses))]
+    lines = [" ".join("%r" % v for v in [BASAL, C0, SD, HALF_LIFE] + [x for p in pulses for x in p]),
              " ".join("%.9f" % (1.0 - l[0]) for l in levels)]
     for t, yi, dyi in zip(TIMES, ys, dys):
         lines.append("%.1f %.6f %.6f" % (t, yi, dyi))
-    with open(OUT, "w") as out:
+    with open(os.path.join(OUT, name), "w") as out:
         out.write("\n".join(lines) + "\n")
     for l in levels:
-        print("level %.6f (F %.6f, chi-square %.6f)" % l)
+        print("%s: level %.6f (F %.6f, chi-square %.6f)" % ((name,) + l))
+
+
+def main():
+    for name, pulses in SERIES.items():
+        write_series(name, pulses)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -450,6 +452,76 @@ TEST(CosineGraph, MatchesTheGoldenFilesBeforeAndAfterAFit) {
   s.grid_values = {12, 4, 3, 10, 0};
   ASSERT_EQ(cosine_user_fit(s), 0);
   testing_support::expect_golden_file(folder + "cosine_fit.grf", cosine_graph(record, points, s));
+}
+
+// ---- The fit against scipy ----
+
+// The correlation matrix of a fit's parameters, as the listing gives it (its
+// lower triangle, a row a line after the parameter's name).
+std::vector<std::vector<double>> listed_correlations(const std::string& listing, int count) {
+  std::istringstream in(listing);
+  std::string line;
+  while (std::getline(in, line) && line != " Correlation Matrix") {
+  }
+  std::vector<std::vector<double>> rows;
+  for (int j = 0; j < count && std::getline(in, line); ++j) {
+    std::istringstream values(line.substr(std::min<std::size_t>(13, line.size())));
+    rows.emplace_back();
+    for (double v; values >> v;) rows.back().push_back(v);
+  }
+  return rows;
+}
+
+// The hourly series fitted with its period free, against scipy's curve_fit
+// (rhythm_reference.py): the fit, the correlation matrix of period,
+// amplitude, phase and mean, and the confidence limits sought where the sum
+// of squares reaches its critical ratio along the eigenvectors of that
+// matrix and the parameters' axes (within 0.5 % of each half-width: the
+// critical ratio comes from the program's approximate F quantile). The
+// analysis's fit takes numerical partials; LSFIT2 with the analytic ones
+// ends alike.
+TEST(CosineAgainstScipy, CorrelationMatrixAndLimitsOfAFitWithItsPeriodFree) {
+  cosine_fit_state s;
+  cosine_initial_analysis(s, hourly_series());
+  ASSERT_TRUE(best_scan_period(s, s.grid_values[kPeriod - 1]));
+  s.grid_flags = {1, 1, 1, 1, 0};
+  const cosine_vector start = s.grid_values;
+  ASSERT_EQ(cosine_user_fit(s), 0);
+  const auto& fit = reference("cos_user_fit");
+  const auto& lower = reference("cos_user_lower");
+  const auto& upper = reference("cos_user_upper");
+  const auto& correlation = reference("cos_user_corr");
+  auto expect_fit_and_limits = [&](const cosine_vector& p, const cosine_vector& low, const cosine_vector& high,
+                                   const char* by) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(p[k], fit[k], 1e-5 * std::fabs(fit[k])) << by << ", parameter " << k + 1;
+      EXPECT_NEAR(low[k], lower[k], 0.005 * (fit[k] - lower[k])) << by << ", parameter " << k + 1;
+      EXPECT_NEAR(high[k], upper[k], 0.005 * (upper[k] - fit[k])) << by << ", parameter " << k + 1;
+    }
+  };
+  expect_fit_and_limits(s.fit, s.lower, s.upper, "the analysis");
+
+  const lsfit_model model = [&s](std::span<const double> q, int i, int& iflag) { return COSINE_MODEL(q, s.x, i, iflag); };
+  const lsfit_derivatives partials = [&s](std::span<const double> q, std::span<const int>, int i, std::span<double> d,
+                                          int& iflag) { cosine_partials(q, s.x, i, d, iflag); };
+  for (const int ideriv : {0, 1}) {
+    const char* by = ideriv == 0 ? "numerical partials" : "analytic partials";
+    cosine_vector p = start, low{}, high{};
+    double variance = 0.0;
+    int error = -1;
+    std::ostringstream listing;
+    LSFIT2(model, partials, ideriv, cosine_labels(), s.grid_flags, p, low, high, s.y, s.dy, s.fxs, &listing, variance,
+           error, kSearchedLimits, 0.682, 0);
+    ASSERT_EQ(error, 0) << by;
+    expect_fit_and_limits(p, low, high, by);
+    const std::vector<std::vector<double>> rows = listed_correlations(listing.str(), 4);
+    ASSERT_EQ(rows.size(), 4u) << by << "\n" << listing.str();
+    for (std::size_t j = 0; j < 4; ++j) {
+      ASSERT_EQ(rows[j].size(), j + 1) << by;
+      for (std::size_t k = 0; k <= j; ++k)
+        EXPECT_NEAR(rows[j][k], correlation[4 * j + k], 1e-4) << by << ", row " << j + 1 << " column " << k + 1;
+    }
+  }
 }
 
 }  // namespace

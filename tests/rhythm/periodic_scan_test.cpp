@@ -1,6 +1,7 @@
 // The periodic computation: the folding scan of an exact cycle, the
-// candidate lines, the pick of a cycle length, the average cycle and its
-// subtraction, the refusal of zero uncertainties, and the graph.
+// candidate lines, the weights of unequal uncertainties against numpy, the
+// pick of a cycle length, the average cycle and its subtraction, the refusal
+// of zero uncertainties, and the graph.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "graphics/graph_options.h"
 #include "rhythm/periodic_report.h"
 #include "rhythm/periodic_scan.h"
+#include "rhythm_reference.h"
 #include "support/golden_file.h"
 
 namespace tervalix {
@@ -86,6 +88,33 @@ TEST(PeriodicScan, ZeroUncertaintyIsRefusedNotInfinite) {
   scan_periodic_series(s);
   EXPECT_TRUE(s.period.empty());
   EXPECT_TRUE(s.fraction.empty());
+}
+
+// Each point weighs 1 / DY^2: on a series whose DY differ within every
+// phase, the residual fraction of each trial and the average cycle of six
+// samples agree with numpy's weighted averages (rhythm_reference.py).
+TEST(PeriodicScan, UnequalUncertaintiesWeighByTheirInverseSquares) {
+  const auto& y = rhythm_testing::reference("per_y");
+  const auto& dy = rhythm_testing::reference("per_dy");
+  std::vector<data_point> points(y.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].X = 0.5f * static_cast<float>(i);
+    points[i].Y = static_cast<float>(y[i]);
+    points[i].DY = static_cast<float>(dy[i]);
+    points[i].REPS = 1;
+  }
+  auto s = scanned(points);
+  const auto& fraction = rhythm_testing::reference("per_fraction");
+  ASSERT_EQ(s.fraction.size(), fraction.size());
+  for (std::size_t k = 0; k < fraction.size(); ++k) EXPECT_NEAR(s.fraction[k], fraction[k], 2e-5) << "m = " << k + 3;
+  ASSERT_TRUE(pick_periodic_cycle(s, 3.0, points));
+  ASSERT_EQ(s.shown_m, 6);
+  const auto& av_y = rhythm_testing::reference("per_m6_av_y");
+  const auto& av_sd = rhythm_testing::reference("per_m6_av_sd");
+  for (std::size_t j = 0; j < 6; ++j) {
+    EXPECT_NEAR(s.av_y[j], av_y[j], 2e-6 * std::fabs(av_y[j]) + 1e-6) << "phase " << j + 1;
+    EXPECT_NEAR(s.av_sd[j], av_sd[j], 1e-4 * av_sd[j]) << "phase " << j + 1;
+  }
 }
 
 TEST(PeriodicPick, NearestPeriodAndTheShorterOnATie) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "data/data_store.h"
 #include "graphics/graph_options.h"
@@ -160,19 +161,6 @@ TEST_F(RhythmDriver, CosineSubtractsOnlyAFittedCosine) {
   EXPECT_EQ(stored_record().HANDLE, " modified razevir hourly");  // one subtraction, still stored
 }
 
-TEST_F(RhythmDriver, CosineRefusesAZeroUncertaintyAndStoresNothing) {
-  start("Cosine", "razevir_hourly.dat");
-  zero_uncertainty(3);
-  queue_box_answer(kAnswerYes);  // at the entry
-  queue_box_answer(kAnswerYes);  // at the calculation
-  run(COSINE_ANALYSIS, kCosineRow, std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows);
-  ASSERT_GE(asked_questions().size(), 2u);
-  EXPECT_EQ(asked_questions()[0], "Please select a new data set.");
-  EXPECT_NE(asked_questions()[1].find("Cosine cannot use the data set"), std::string::npos);
-  EXPECT_NE(asked_questions()[1].find("(3) = 0.00000 is too small an uncertainty"), std::string::npos);
-  EXPECT_TRUE(is_missing(stored_record().REAL(24)));
-}
-
 TEST_F(RhythmDriver, CosineClickInTheScanPanelFitsAtThatPeriod) {
   start("Cosine", "razevir_hourly.dat");
   data_set_record record = stored_record();
@@ -226,17 +214,49 @@ TEST_F(RhythmDriver, PeriodicPickSubtractAndReset) {
   EXPECT_EQ(after[2].Y, 6.0f);  // the data set is never changed
 }
 
-TEST_F(RhythmDriver, PeriodicRefusesAZeroUncertainty) {
+// Each analysis refuses a series with an uncertainty of 0: it asks for a new
+// data set, says why it cannot use this one, naming the point, and stores
+// nothing.
+struct zero_uncertainty_case {
+  const char* analysis;  // the algorithm, as the refusal names it
+  const char* data_file;
+  void (*driver)(int);
+  int row;
+  std::string commands;
+  int point;        // the point whose DY is 0
+  int boxes;        // the boxes answered Yes: at the entry, then at a calculation
+  int result_slot;  // a REAL slot of the record that stays missing; 0: none stored
+};
+
+class RhythmZeroUncertainty : public RhythmDriver, public testing::WithParamInterface<zero_uncertainty_case> {};
+
+TEST_P(RhythmZeroUncertainty, IsRefusedNamingThePointAndNothingIsStored) {
+  const zero_uncertainty_case& c = GetParam();
   write_text(session.root / "data" / "cycle.dat", six_sample_cycle_file());
-  start("Periodic", "cycle.dat");
-  zero_uncertainty(8);
-  queue_box_answer(kAnswerYes);
-  run(PERIODIC_ANALYSIS, kPeriodicRow, "");
+  start(c.analysis, c.data_file);
+  zero_uncertainty(c.point);
+  for (int box = 0; box < c.boxes; ++box) queue_box_answer(kAnswerYes);
+  run(c.driver, c.row, c.commands);
   ASSERT_GE(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions()[0], "Please select a new data set.");
-  EXPECT_NE(asked_questions()[1].find("Periodic cannot use the data set"), std::string::npos);
-  EXPECT_NE(asked_questions()[1].find("(8) = 0.00000 is too small an uncertainty"), std::string::npos);
+  EXPECT_NE(asked_questions()[1].find(std::string(c.analysis) + " cannot use the data set"), std::string::npos);
+  EXPECT_NE(asked_questions()[1].find("(" + std::to_string(c.point) + ") = 0.00000 is too small an uncertainty"),
+            std::string::npos);
+  if (c.result_slot != 0) {
+    EXPECT_TRUE(is_missing(stored_record().REAL(c.result_slot)));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachAnalysis, RhythmZeroUncertainty,
+                         testing::Values(zero_uncertainty_case{"Cosine", "razevir_hourly.dat", COSINE_ANALYSIS,
+                                                               kCosineRow,
+                                                               std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows,
+                                                               3, 2, 24},
+                                         zero_uncertainty_case{"Periodic", "cycle.dat", PERIODIC_ANALYSIS,
+                                                               kPeriodicRow, "", 8, 1, 0}),
+                         [](const testing::TestParamInfo<zero_uncertainty_case>& info) {
+                           return std::string(info.param.analysis);
+                         });
 
 }  // namespace
 }  // namespace tervalix

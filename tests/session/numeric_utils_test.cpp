@@ -1,5 +1,5 @@
-// Sorting, the normal distribution function, the cubic spline, Gaussian
-// deviates and autocorrelations.
+// Sorting, the normal distribution function, the F quantile, the cubic
+// spline, Gaussian deviates and autocorrelations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +71,23 @@ struct Spline {
 float cubic(float u) { return 1.0f + 2.0f * u - 0.5f * u * u + 0.1f * u * u * u; }
 float parabola(float u) { return 3.0f - u + 0.25f * u * u; }
 float line(float u) { return -1.0f + 0.5f * u; }
+
+// The F quantile of a normal deviate against scipy's f.ppf
+// (tests/reference/f_quantile.py) within 3.5 %, by Paulson's approximation
+// (fewer than 5 numerator degrees of freedom) and by the closed form.
+// With the degrees of freedom swapped most rows fall far outside.
+TEST(NumericUtils, FQuantileAgreesWithScipyOverATableOfDegreesOfFreedom) {
+  std::ifstream table(TERVALIX_SOURCE_DIR "/tests/reference/f_quantile.txt");
+  int n = 0, m = 0, rows = 0;
+  double x = 0.0, expected = 0.0;
+  while (table >> n >> m >> x >> expected) {
+    ++rows;
+    double F = 0.0;
+    ASSERT_TRUE(approximate_f_quantile(x, n, m, F)) << n << " " << m << " " << x;
+    EXPECT_NEAR(F / expected, 1.0, 0.035) << n << " " << m << " " << x << ": " << F << " for " << expected;
+  }
+  EXPECT_EQ(rows, 77);
+}
 
 TEST(NumericUtils, SplineReproducesCubicsParabolasAndLines) {
   const struct {

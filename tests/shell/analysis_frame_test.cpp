@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "data/data_store.h"
 #include "data/native_reader.h"
@@ -12,6 +13,7 @@
 #include "shell_fixture.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
+#include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 
@@ -222,6 +224,53 @@ TEST(AnalysisFrame, DefaultsFilesAreWrittenWholeAndReadBack) {
   EXPECT_EQ(values, (std::vector<double>{2, 2, 4}));
   // A folder that cannot take the file leaves nothing behind.
   EXPECT_FALSE(write_defaults_file("missing/cluster", {"1"}));
+}
+
+// A command's defaults stand in the order of their places in the file, not
+// in the order the command declares its arguments, a line each or after a
+// header on one line; they are read back into the same variables.
+TEST(AnalysisFrame, CommandDefaultsAreWrittenInTheOrderOfTheirPlaces) {
+  scratch_session session;
+  int count = 7;
+  float level = 0.25f;
+  double width = 1500.0;
+  int unsaved = 3;
+  auto argument = [](argument_kind kind, int place) {
+    argument_declaration d;
+    d.kind = kind;
+    d.range = {"value", -1.0E6, 1.0E6};
+    d.defaults_place = place;
+    return d;
+  };
+  const std::vector<bound_argument> arguments = {{argument(argument_kind::kInteger, 2), &count, ""},
+                                                 {argument(argument_kind::kInteger, 0), &unsaved, ""},
+                                                 {argument(argument_kind::kDouble, 3), &width, ""},
+                                                 {argument(argument_kind::kReal, 1), &level, ""}};
+  for (const bool one_line : {false, true}) {
+    SCOPED_TRACE(one_line ? "on one line" : "a line each");
+    command_heading heading{"ORDERED", true, "ordered", one_line};
+    ASSERT_TRUE(write_command_defaults(heading, arguments, one_line ? "  72  2.0" : ""));
+    const std::vector<std::string> lines = read_lines(defaults_file_name("ordered"));
+    std::vector<double> values;
+    for (const std::string& line : std::vector<std::string>(lines.begin() + (one_line ? 1 : 0), lines.end())) {
+      std::istringstream words(line);
+      for (double v; words >> v;) values.push_back(v);
+    }
+    EXPECT_EQ(values, (std::vector<double>{0.25, 7, 1500})) << ::testing::PrintToString(lines);
+    int read_count = 0;
+    float read_level = 0.0f;
+    double read_width = 0.0;
+    std::string header;
+    ASSERT_TRUE(read_command_defaults(heading,
+                                      {{argument(argument_kind::kReal, 1), &read_level, ""},
+                                       {argument(argument_kind::kDouble, 3), &read_width, ""},
+                                       {argument(argument_kind::kInteger, 2), &read_count, ""}},
+                                      one_line ? &header : nullptr));
+    EXPECT_EQ(read_level, 0.25f);
+    EXPECT_EQ(read_count, 7);
+    EXPECT_EQ(read_width, 1500.0);
+    EXPECT_EQ(header, one_line ? "  72  2.0" : "");
+  }
 }
 
 TEST(AnalysisFrame, CommandsMatchAsWholeWordsFromCommandFilesAndControlsOnlyFromTheWindow) {

@@ -237,6 +237,36 @@ TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
   EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), "B_Spread greater than or equal to zero.");
 }
 
+// A delay d makes the input later by d: the delayed input at every grid time
+// t is the input interpolated at t - d, for delays of whole grid steps and
+// between them.
+TEST(SignalResponseModel, ADelayShiftsTheInputLater) {
+  std::vector<double> X, A;
+  for (int i = 0; i <= 20; ++i) {
+    X.push_back(5.0 * i);
+    A.push_back(1.0 + (i * i) % 7 + 0.25 * i);
+  }
+  auto input_at = [&](double u) {
+    std::size_t j = 1;
+    while (j + 1 < X.size() && X[j] <= u) ++j;
+    return A[j - 1] + (A[j] - A[j - 1]) * (u - X[j - 1]) / (X[j] - X[j - 1]);
+  };
+  for (const double d : {5.0, 7.0, 7.3, 19.9}) {
+    sr_state s = synthetic_state(X, A, A, 1.0);
+    s.parameters.value[kSrMaxDelay] = 20.0;
+    s.parameters.value[kSrInputOffset[1] + kSrDelay] = d;
+    int status = 0;
+    CREATE_NEW_MODEL(s, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_DOUBLE_EQ(s.results(1, 1), 20.0);  // the grid starts a maximum delay after the first time
+    response_model(s);
+    for (int row = 1; row <= s.n_grid; ++row) {
+      const double t = s.results(row, 1);
+      EXPECT_NEAR(s.results(row, 2), input_at(t - d), 1e-12) << "delay " << d << " at " << t;
+    }
+  }
+}
+
 TEST(ConstrainedValues, MapWithoutOverflowAndBack) {
   for (double c : {-400.0, -1.0, 0.0, 2.5, 400.0, 1.0E308}) {
     for (int type = 1; type <= 4; ++type) {
