@@ -289,41 +289,56 @@ TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
   EXPECT_EQ(lines_from(replayed_log(program, "concord_session"), " MC-Concordance Calculation", 15), listing);
 }
 
-TEST(IrregularityEndToEnd, ConcordanceWithoutStoredPulsesAsksForThemAndRecordsNothing) {
-  program_root program;
-  const std::vector<std::string> log = concordance_log(program, {},
-                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n200\n"
-                                                       "Concord_CALCULATE\n2\n1\n-5\n5\n200\n");
-  const std::string asked = "Monte-Carlo Concordance requires stored pulses in both series: rzv_b has none. "
-                            "Therefore, please store a pulse analysis of both series first.";
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [&](const std::string& line) { return line.find(asked) != std::string::npos; }),
-            2);
-  EXPECT_TRUE(lines_from(log, " MC-Concordance Calculation", 1).empty());
-  EXPECT_FALSE(contains(program.session_lines("concord_session.bat"), "Concord_CALCULATE"));
-}
-
-// A window whose bounds are reversed, by far or by a little, is refused
-// naming both and records nothing; equal bounds are a window of one time
-// difference, both ends included.
-TEST(IrregularityEndToEnd, ConcordanceRefusesAWindowWithItsBoundsReversed) {
-  program_root program;
-  const std::vector<std::string> log = concordance_log(program, {6, 26},
-                                                       "Concord_CALCULATE\n1\n2\n30\n0\n200\n"
-                                                       "Concord_CALCULATE\n1\n2\n1.01\n1\n200\n"
-                                                       "Concord_CALCULATE\n1\n2\n1\n1\n200\n");
-  for (const std::string refusal :
-       {"Concord_CALCULATE refused: The lower bound of the coincidence range, 30.0000, lies above its upper bound, 0.00000.",
-        "Concord_CALCULATE refused: The lower bound of the coincidence range, 1.01000, lies above its upper bound, 1.00000."}) {
-    EXPECT_TRUE(contains(log, refusal)) << refusal;
+// Where nothing can match, the calculation answers all the same and is
+// recorded, with a log line saying why: a series without stored pulses gives
+// the single grid row and no listing, a window with its bounds reversed (by
+// far or by a little) lists 0 coincidences with P(0) = 1. Equal bounds are a
+// window of one time difference, both ends included.
+TEST(IrregularityEndToEnd, ConcordanceAnswersWhereNothingCanMatch) {
+  struct nothing_case {
+    const char* name;
+    std::vector<double> events_b;
+    std::string bounds;
+    std::string why;  // empty: something matches
+    const char* peaks;  // the listing's count line; nullptr: no listing
+  };
+  const std::vector<nothing_case> cases{
+      {"no stored pulses", {}, "-5\n5\n", "Concord_CALCULATE: rzv_b has no stored pulses, so nothing can match.",
+       nullptr},
+      {"bounds reversed", {6, 26}, "30\n0\n",
+       "Concord_CALCULATE: the lower bound of the coincidence range, 30.0000, lies above its upper bound, 0.00000, "
+       "so nothing can match.",
+       "               yielded   0 coincidence peaks"},
+      {"bounds reversed by a little", {6, 26}, "1.01\n1\n",
+       "Concord_CALCULATE: the lower bound of the coincidence range, 1.01000, lies above its upper bound, 1.00000, "
+       "so nothing can match.",
+       "               yielded   0 coincidence peaks"},
+      {"equal bounds", {6, 26}, "1\n1\n", "", "               yielded   2 coincidence peaks"},
+  };
+  for (const nothing_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_root program;
+    const std::vector<std::string> log =
+        concordance_log(program, c.events_b, "Concord_CALCULATE\n1\n2\n" + c.bounds + "200\n");
+    if (!c.why.empty()) EXPECT_TRUE(contains(log, c.why));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("nothing can match") != std::string::npos; }),
+              c.why.empty() ? 0 : 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("refused") != std::string::npos ||
+                                                                 line.find("requires") != std::string::npos; }),
+              0);
+    const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 11);
+    if (c.peaks == nullptr) {
+      EXPECT_TRUE(listing.empty());
+    } else {
+      ASSERT_EQ(listing.size(), 11u);
+      EXPECT_EQ(listing[6], c.peaks);
+      if (!c.why.empty()) EXPECT_EQ(listing[10], "P(#events=  0)=1.0000        P(#events>=  0)=1.0000");
+    }
+    const std::vector<std::string> recorded = program.session_lines("concord_session.bat");
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Concord_CALCULATE"), 1);
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), " MC-Concordance Calculation"), 1);
-  const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 7);
-  ASSERT_EQ(listing.size(), 7u);
-  EXPECT_EQ(listing[5], "               coincidence range of      1.0000     to      1.0000");
-  EXPECT_EQ(listing[6], "               yielded   2 coincidence peaks");
-  const std::vector<std::string> recorded = program.session_lines("concord_session.bat");
-  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Concord_CALCULATE"), 1);
 }
 
 }  // namespace
