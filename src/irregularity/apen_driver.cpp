@@ -4,10 +4,9 @@
 // result slots of the current data set.
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
-
-#include <limits>
 
 #include "data/data_store.h"
 #include "irregularity/apen_report.h"
@@ -55,12 +54,12 @@ struct apen_parameters {
   int mc = 1000;
 };
 
-// A replayed APEN_CALCULATE runs with any value the dialog does not offer
-// (a flag other than 1 is off; one cycle or none leaves the SDs and P not
-// numbers), refusing only what cannot be represented (a negative count of
-// cycles, an integer or an R beyond their types) and what would exhaust
-// memory: the cycles' values are kept, two floats a cycle for each length,
-// so their count is held where that store stays a modest part of memory.
+// A replayed APEN_CALCULATE runs with any value its types hold, those the
+// dialog does not offer too (a flag other than 1 is off; one cycle or none
+// leaves the SDs and P not numbers). It refuses only a negative count of
+// cycles, which no count can be, and more cycles than memory holds: their
+// values are kept, two floats a cycle for each length, so their count is
+// held where that store stays a modest part of memory.
 constexpr int kMostReplayedCycles = 10'000'000;
 constexpr double kLowestInteger = std::numeric_limits<int>::min();
 constexpr double kHighestInteger = std::numeric_limits<int>::max();

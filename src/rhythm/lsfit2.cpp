@@ -350,7 +350,7 @@ std::string lsfit2_error_cause(int ierr) {
     case 7: return "The fitted parameters cannot be told apart: their normal equations are singular.";
     case 8: return "Halving a step 100 times found no smaller sum of squares.";
     case 9: return "The fit was cancelled.";
-    default: return "The fit succeeded, but its confidence limits could not be found.";
+    default: return "The confidence limits of the fit could not be found.";
   }
 }
 

@@ -129,6 +129,7 @@ bool session_file_write_failed() {
 }
 
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
+
 std::string last_command_file_line() {
   std::ifstream in(session_files().command_file, std::ios::binary | std::ios::ate);
   if (!in) return "";

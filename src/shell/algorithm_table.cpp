@@ -88,6 +88,7 @@ void set_selected_algorithm(int row) { selected_algorithm = row; }
 
 int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   int row = 0;
+  bool repeats_last_record = false;
   if (recognises_command(command_text, kMenuName)) {
     row = row_of_command_key(command_text);
     if (row == 0) {
@@ -102,7 +103,7 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
     // ends the replay's history: recorded again, each generation of replays
     // would begin with one line more. A command that repeats the selection
     // whose record is the history's last line therefore adds nothing.
-    if (row == selected_algorithm && last_command_file_line() == selection_line(row)) return 1;
+    repeats_last_record = row == selected_algorithm && last_command_file_line() == selection_line(row);
   } else {
     row = row_of_menu_item(event_message.value1);
     if (row == 0) return 0;
@@ -112,7 +113,7 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
   forget_closed_dialogs();
   if (row == selected_algorithm && current_dialog() != 0 && !dialog_visible()) show_dialog();
   selected_algorithm = row;
-  mark_and_record_selection();
+  if (!repeats_last_record) mark_and_record_selection();
   return 1;
 }
 

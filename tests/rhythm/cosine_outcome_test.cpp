@@ -120,6 +120,7 @@ TEST(CosineOutcome, OnlyCodeZeroGivesResultsAndACurve) {
     EXPECT_EQ(s.fit_curve_shown, success) << c.name;
     const cosine_fit_report report = report_cosine_fit(s);
     EXPECT_EQ(report.line1001.rfind(success ? " Variance = " : " LSFIT2 return error code = ", 0), 0u) << c.name;
+    if (!success) EXPECT_EQ(report.lines, (std::vector<std::string>{report.line1001, " " + lsfit2_error_cause(c.code)}));
     EXPECT_EQ(cosine_graph(data_set_record(), c.points, s).find("COLOR RED\nCURVE\n") != std::string::npos, success)
         << c.name;
   }
