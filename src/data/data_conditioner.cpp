@@ -175,50 +175,67 @@ data_point interpolated_point(const data_point& before, int set_number) {
 float interval_ratio(float step, float median) { return step * (1.0f / median); }
 bool one_interval(float ratio) { return ratio > 0.98f && ratio < 1.02f; }
 
+// The points missing in a step of ratio r to the sampling interval: 0 for
+// one interval, 1 or 2 for a gap of two or three, -1 for any other step.
+int missing_points(float r) {
+  if (one_interval(r)) return 0;
+  if (r > 1.96f && r < 2.04f) return 1;
+  if (r > 2.94f && r < 3.06f) return 2;
+  return -1;
+}
+
+// The log line of the points added in a gap after the time.
+std::string added_points_note(int missing, float time) {
+  return kNoteIndent +
+         (missing == 1 ? "DATA_CONDITIONER: added a point after time = " : "DATA_CONDITIONER: added two points after time = ") +
+         REAL_TO_TEXT(time);
+}
+
+// Fills the `missing` places opened before p(k) (p numbered from 1), in a
+// gap of the set: one point halfway, or two at the thirds.
+void fill_gap(data_point* p, int k, int missing, int set_number) {
+  auto P = [p](int i) -> data_point& { return p[i - 1]; };
+  const data_point& a = P(k - 1);
+  const data_point& b = P(k + missing);
+  if (missing == 1) {
+    data_point& added = P(k);
+    added = interpolated_point(a, set_number);
+    added.X = (a.X + b.X) * 0.5f;
+    added.Y = (a.Y + b.Y) * 0.5f;
+    added.DY = a.DY + b.DY;
+    return;
+  }
+  // One third as the seven-digit single-precision constant 0.3333333
+  // (0.33333331), one step below 1.0f / 3: the inserted times fall a little
+  // short of the thirds.
+  const float c = 0.3333333f;
+  data_point& first = P(k);
+  data_point& second = P(k + 1);
+  first = interpolated_point(a, set_number);
+  first.X = (2 * a.X + b.X) * c;
+  first.Y = (2 * a.Y + b.Y) * c;
+  first.DY = 2 * a.DY + b.DY;
+  second = interpolated_point(a, set_number);
+  second.X = (a.X + 2 * b.X) * c;
+  second.Y = (a.Y + 2 * b.Y) * c;
+  second.DY = a.DY + 2 * b.DY;
+}
+
 // Fills every gap of two or three median steps with one or two points.
 // Returns false (after showing the rejection) at a step of any other size.
 bool fill_gaps(data_set_record& set, int set_number, float median) {
   data_point* p = &store_state().data_points[set.FIRST_POINT];
-  auto P = [&p](int k) -> data_point& { return p[k - 1]; };  // p(k) numbered from 1
   for (int k = 2; k <= set.NUMBER_OF_POINTS; ++k) {
-    const float r = interval_ratio(P(k).X - P(k - 1).X, median);
-    if (one_interval(r)) continue;
-    if (r > 1.96f && r < 2.04f) {
-      WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: added a point after time = " + REAL_TO_TEXT(P(k - 1).X));
-      p = open_gap(set, k, 1);
-      const data_point& a = P(k - 1);
-      const data_point& b = P(k + 1);
-      data_point& added = P(k);
-      added = interpolated_point(a, set_number);
-      added.X = (a.X + b.X) * 0.5f;
-      added.Y = (a.Y + b.Y) * 0.5f;
-      added.DY = a.DY + b.DY;
-      continue;
+    const int missing = missing_points(interval_ratio(p[k - 1].X - p[k - 2].X, median));
+    if (missing == 0) continue;
+    if (missing < 0) {
+      show_box("Irregular data spacing: ", kSeriousError);
+      WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing");
+      return false;
     }
-    if (r > 2.94f && r < 3.06f) {
-      WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: added two points after time = " + REAL_TO_TEXT(P(k - 1).X));
-      p = open_gap(set, k, 2);
-      // One third as the seven-digit single-precision constant 0.3333333
-      // (0.33333331), one step below 1.0f / 3: the inserted times fall a
-      // little short of the thirds.
-      const float c = 0.3333333f;
-      const data_point& a = P(k - 1);
-      const data_point& b = P(k + 2);
-      data_point& first = P(k);
-      data_point& second = P(k + 1);
-      first = interpolated_point(a, set_number);
-      first.X = (2 * a.X + b.X) * c;
-      first.Y = (2 * a.Y + b.Y) * c;
-      first.DY = 2 * a.DY + b.DY;
-      second = interpolated_point(a, set_number);
-      second.X = (a.X + 2 * b.X) * c;
-      second.Y = (a.Y + 2 * b.Y) * c;
-      second.DY = a.DY + 2 * b.DY;
-      continue;
-    }
-    show_box("Irregular data spacing: ", kSeriousError);
-    WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing");
-    return false;
+    WRITE_LOG_LINE(added_points_note(missing, p[k - 2].X));
+    p = open_gap(set, k, missing);
+    fill_gap(p, k, missing, set_number);
   }
   return true;
 }
@@ -346,6 +363,25 @@ series_fault first_series_fault(const data_set_record& set, std::span<const data
                    " valid points (REPS not 0 and a concentration above 0), and at least " +
                    INTEGER_TO_TEXT(kFewestValidPoints + 1) + " are needed"};
   return first_uneven_step(set, p, n);
+}
+
+series_fault condition_as_read(const data_set_record& set, int set_number, std::vector<data_point>& points,
+                               std::vector<std::string>& notes) {
+  const int n = static_cast<int>(points.size());
+  if (series_fault fault = first_unweighable(set, points.data(), n); !fault.reason.empty()) return fault;
+  std::vector<data_point> work(points.size());
+  if (n > 0) SORT_DATA_POINTS_BY_TIME(points.data(), n, work.data());
+  if (n >= 2) {
+    const float median = summarise_increments(points.data(), n).median;
+    for (int k = 2; k <= static_cast<int>(points.size()); ++k) {
+      const int missing = missing_points(interval_ratio(points[k - 1].X - points[k - 2].X, median));
+      if (missing <= 0) continue;  // a step of another size is the fault named below
+      notes.push_back(added_points_note(missing, points[k - 2].X));
+      points.insert(points.begin() + (k - 1), static_cast<std::size_t>(missing), data_point{});
+      fill_gap(points.data(), k, missing, set_number);
+    }
+  }
+  return first_series_fault(set, points);
 }
 
 float least_weighable_uncertainty(float y) { return 2.0f * kLeastRelativeUncertainty * std::fabs(y); }

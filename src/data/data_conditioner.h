@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "data/data_set.h"
 
@@ -35,6 +36,15 @@ struct series_fault {
   std::string reason;  // empty when the set passes
 };
 series_fault first_series_fault(const data_set_record& set, std::span<const data_point> points);
+
+// The points of a set as they stand (edited in the data spreadsheet) made
+// what a read makes of them: sorted by time and every gap of two or three
+// sampling intervals filled with one or two points, as the conditioner
+// fills them; notes gets the log line of each gap filled. Returns what a
+// read would refuse them for (then the points may be part-way conditioned),
+// else an empty reason.
+series_fault condition_as_read(const data_set_record& set, int set_number, std::vector<data_point>& points,
+                               std::vector<std::string>& notes);
 
 // The least uncertainty that a result stored as a concentration y may carry
 // for the series check to take it: twice the smallest it takes, so that it

@@ -38,6 +38,20 @@ bool range_fits_set(int n, const data_set_record& record) {
   return true;
 }
 
+// The points set n may hold from its first point on without moving another
+// set's: up to the first point of the next set in the array, or to the end
+// of the points in use.
+int room_of_set(int n) {
+  const data_store_state& store = store_state();
+  const data_set_record& set = store.data_sets[n];
+  int end = store.points_in_use + 1;
+  for (int k = 1; k <= store.number_of_sets; ++k) {
+    const data_set_record& other = store.data_sets[k];
+    if (k != n && other.NUMBER_OF_POINTS > 0 && other.FIRST_POINT > set.FIRST_POINT) end = std::min(end, other.FIRST_POINT);
+  }
+  return end - set.FIRST_POINT;
+}
+
 }  // namespace
 
 data_store_state& store_state() {
@@ -119,6 +133,34 @@ bool PUT_DATA_SET_POINTS(int n, const std::vector<data_point>& points) {
   if (count < 0 || static_cast<int>(points.size()) < count) return false;
   std::copy(points.begin(), points.begin() + count, store.data_points.begin() + set.FIRST_POINT);
   return true;
+}
+
+bool PUT_DATA_SET(int n, data_set_record& record, const std::vector<data_point>& points) {
+  if (!is_loaded_set(n)) return false;
+  data_store_state& store = store_state();
+  const data_set_record& stored = store.data_sets[n];
+  const int count = static_cast<int>(points.size());
+  const int room = room_of_set(n);
+  if (count > room) {
+    const int more = count - room;
+    const int end_of_set = stored.FIRST_POINT + room - 1;
+    GROW_DATA_POINTS(store.points_in_use + more);
+    const auto first_moved = store.data_points.begin() + end_of_set + 1;
+    const auto end = store.data_points.begin() + store.points_in_use + 1;
+    std::move_backward(first_moved, end, end + more);
+    for (int k = 1; k <= store.number_of_sets; ++k) {
+      data_set_record& other = store.data_sets[k];
+      if (k != n && other.FIRST_POINT > end_of_set) {
+        other.FIRST_POINT += more;
+        other.LAST_POINT += more;
+      }
+    }
+    store.points_in_use += more;
+  }
+  record.FIRST_POINT = stored.FIRST_POINT;
+  record.LAST_POINT = record.FIRST_POINT + count - 1;
+  record.NUMBER_OF_POINTS = count;
+  return PUT_DATA_SET_RECORD(n, record) && PUT_DATA_SET_POINTS(n, points);
 }
 
 std::string DATA_SET_HANDLE(int n) { return is_loaded_set(n) ? store_state().data_sets[n].HANDLE : std::string(); }

@@ -41,6 +41,12 @@ bool GET_DATA_SET_POINTS(int n, std::vector<data_point>& points);
 // over the set's range as its record now stands; refused when the array is
 // shorter.
 bool PUT_DATA_SET_POINTS(int n, const std::vector<data_point>& points);
+// Stores the record and the points of set n, its range widened to hold them
+// all where they are more than it holds: the points of the sets after it
+// move up to make room. The record's FIRST_POINT, LAST_POINT and
+// NUMBER_OF_POINTS become the set's range; its other fields are stored as
+// PUT_DATA_SET_RECORD stores them.
+bool PUT_DATA_SET(int n, data_set_record& record, const std::vector<data_point>& points);
 std::string DATA_SET_HANDLE(int n);
 std::string DATA_SET_FILE_NAME(int n);
 int DATA_SET_MENU_ID(int n);  // 0 for a number outside the store

@@ -39,9 +39,8 @@ const std::string kTitlePrefix = "Native Mode Read Error Reading ";
 
 bool only_spaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// Every box of the reader: the message, then an excerpt of the line as it
-// was delivered (the line of an included file that is no data file is not
-// copied whole into the log of an unattended session).
+// Every box of the reader: the message, then the line as it was delivered,
+// its characters outside printable ASCII masked.
 void show_read_error(const std::string& message, const std::string& title, const std::string& delivered_line) {
   message_box(kButtonsOk, kIconExclamation, message + "\n" + printable_excerpt(trim_right(delivered_line)) + "  ",
               kTitlePrefix + title + " Field", 1);
@@ -457,8 +456,8 @@ struct line_ends {
 };
 
 // The line ends of a file, read in pieces: at least one line feed for each
-// sample the file holds itself (an included file may add more). No more is
-// read than the preprocessor would take in.
+// sample the file holds itself (an included file may add more). At most
+// kMaxReadText is read: past it the points grow as they are read.
 line_ends count_line_ends(const std::string& file_name) {
   std::ifstream in(file_name, std::ios::binary);
   std::array<char, 65536> piece;

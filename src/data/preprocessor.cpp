@@ -76,7 +76,7 @@ struct preprocessor_state {
   std::vector<macro_entry> macros;
   std::unordered_map<std::string, int> macro_entries;  // name -> entry (1-based)
   long long substitution_work_left = 0;
-  std::uintmax_t text_left = 0;  // what is left of kMaxReadText for this read
+  std::uintmax_t text_left = 0;  // what is left of kMaxReadText for this read's includes
   std::string over_limit_line;  // the error line of a file past it, delivered once
   std::array<include_entry, kMaxIncludeLevels> levels;
   std::string raw;  // the line being read, its room kept from line to line
@@ -423,7 +423,7 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   enter_predefined_macros(name);
   include_entry& main_file = state.levels[0];
   main_file.in_file = name;
-  if (open_for_reading(main_file.in_unit, name) && !take_text_of(name)) end_read_over_limit(name);
+  open_for_reading(main_file.in_unit, name);
 }
 
 int c_pre_proc(std::string& line) {

@@ -10,9 +10,10 @@
 
 namespace tervalix {
 
-// The most text one read takes in: the sizes of the main file and of every
-// file it includes, each include counted each time. The file that would take
-// a read past it is an error that ends the read.
+// The most text the includes of one read add: the sizes of every file it
+// includes, each counted each time it is included (the main file, however
+// large, is not counted). The include that would take a read past it is an
+// error that ends the read.
 inline constexpr std::uintmax_t kMaxReadText = 32u << 20;
 
 // Starts preprocessing file_name (ending an open preprocessing first).

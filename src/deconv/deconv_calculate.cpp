@@ -95,6 +95,11 @@ resume calculate_replayed(deconv_state& s) {
   apply_calculate_arguments(arguments, s.copy.record);
   s.grid_rows = arguments.np;
   show_row_labels(s);
+  // The replay shows nothing before its fit: the RMS the display left is
+  // that of the model before, so the fit's initial variance is taken at the
+  // start values the command gives.
+  deconv_work start = working_state(s);
+  evaluate_working_model(start);
   record_calculate(s);
   dialog_calculation d(s);
   write_heading(s, d.c);

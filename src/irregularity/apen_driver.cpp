@@ -4,6 +4,7 @@
 // result slots of the current data set.
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,16 @@ struct apen_parameters {
   int mc = 1000;
 };
 
-// A replayed APEN_CALCULATE runs with values the dialog does not offer. It
-// needs two cycles for the SDs and a tolerance of 0 or more; the cycles'
-// values are kept, two floats a cycle, so their count is held where that
-// store stays a modest part of memory.
+// A replayed APEN_CALCULATE runs with any value its types hold, those the
+// dialog does not offer too (a flag other than 1 is off; one cycle or none
+// leaves the SDs and P not numbers). It refuses only a negative count of
+// cycles, which no count can be, and more cycles than memory holds: their
+// values are kept, two floats a cycle for each length, so their count is
+// held where that store stays a modest part of memory.
 constexpr int kMostReplayedCycles = 10'000'000;
+constexpr double kLowestInteger = std::numeric_limits<int>::min();
+constexpr double kHighestInteger = std::numeric_limits<int>::max();
+constexpr double kLargestReal = std::numeric_limits<float>::max();
 
 // The four arguments of APEN_CALCULATE, as the dialog, do_apen.ini and the
 // history hold them.
@@ -67,19 +73,21 @@ const command_table<apen_parameters>& apen_command() {
       {"APEN_CALCULATE", false, kDefaultsName},
       {argument<&P::first_difference>({"First Difference Detrend", 0, 1})
            .in(check_box(kFirstDifferenceBox))
-           .saved(1, "(I5)"),
+           .saved(1, "(I5)")
+           .replayed_within(kLowestInteger, kHighestInteger),
        argument<&P::sd_fraction>({"Use R as a Fraction of the Data's SD", 0, 1})
            .in(check_box(kSdFractionBox))
-           .saved(2, "(I5)"),
+           .saved(2, "(I5)")
+           .replayed_within(kLowestInteger, kHighestInteger),
        argument<&P::r>({"R", 0.001, 1000.0})
            .in(grid_cell(kParameterGrid, 1))
            .shown("(1PG15.5)")
            .saved(3, "(1P,G15.5)")
-           .replayed_within(0.0, kLargestConcentration),
+           .replayed_within(-kLargestReal, kLargestReal),
        argument<&P::mc>({"MC Cycles", 100, 10000})
            .in(grid_cell(kParameterGrid, 1, 2))
            .saved(4, "(I5)")
-           .replayed_within(2, kMostReplayedCycles)}};
+           .replayed_within(0, kMostReplayedCycles)}};
   return table;
 }
 

@@ -235,15 +235,30 @@ void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
   APPEND_FILE_TO_LOG(state.listing_name);
 }
 
-// A window whose lower bound lies above its upper bound holds no time
-// difference: its count of 0 coincidences would read as a result.
-bool window_in_order(const concordance_arguments& arguments) {
-  if (arguments.lower <= arguments.upper) return true;
-  const std::string text = "The lower bound of the coincidence range, " + trim(DOUBLE_TO_TEXT(arguments.lower)) +
-                           ", lies above its upper bound, " + trim(DOUBLE_TO_TEXT(arguments.upper));
-  WRITE_LOG_LINE(std::string(concordance_command().heading.keyword) + " refused: " + text + ".");
-  message_box(kButtonsOk, kIconExclamation, text + ".\rNothing was calculated.", "Please select new parameters.");
-  return false;
+// Logs why the calculation can match nothing: a series without stored
+// pulses, or a window whose lower bound lies above its upper bound. The
+// calculation still runs and gives what it gives (a chance of 1 for no
+// coincidence).
+void log_why_nothing_can_match(const concordance_state& state, const concordance_arguments& arguments) {
+  const std::string keyword(concordance_command().heading.keyword);
+  for (const concordance_series* series : {&state.series_a, &state.series_b}) {
+    if (series->events.empty()) {
+      WRITE_LOG_LINE(keyword + ": " + trim(series->record->HANDLE) + " has no stored pulses, so nothing can match.");
+      return;
+    }
+  }
+  if (arguments.lower > arguments.upper) {
+    WRITE_LOG_LINE(keyword + ": the lower bound of the coincidence range, " + trim(DOUBLE_TO_TEXT(arguments.lower)) +
+                   ", lies above its upper bound, " + trim(DOUBLE_TO_TEXT(arguments.upper)) +
+                   ", so nothing can match.");
+  }
+}
+
+// The one grid row of a series pair in which a series has no events.
+void write_no_events_row(concordance_state& state) {
+  state.dialog.set_grid_rows(kResultGrid, 1);
+  state.dialog.put_grid_cell_text(kResultGrid, 1, 1, "P(  0)=1.0000        Sum Q=0.0000");
+  state.rows_written = 1;
 }
 
 void calculate(concordance_state& state, const driver_event& event) {
@@ -255,21 +270,16 @@ void calculate(concordance_state& state, const driver_event& event) {
     return;
   }
   concordance_arguments arguments = current_arguments(state);
-  if (!arguments_accepted(concordance_command(), arguments) || !window_in_order(arguments)) return;
-  // Without pulses in a series there is nothing to count: a chance of 1 for
-  // no coincidence would read as a result.
-  for (const concordance_series* series : {&state.series_a, &state.series_b}) {
-    if (series->events.empty()) {
-      message_box(kButtonsOk, kIconInformation,
-                  kAnalysis + " requires stored pulses in both series: " + series->record->HANDLE +
-                      " has none.\rTherefore, please store a pulse analysis of both series first.",
-                  "Please get more data.");
-      return;
-    }
-  }
+  if (!arguments_accepted(concordance_command(), arguments)) return;
   tell_of_results_before_edit(state.a.record, kAnalysis);
   if (state.b.set != state.a.set) tell_of_results_before_edit(state.b.record, kAnalysis);
   blank_results(state);
+  log_why_nothing_can_match(state, arguments);
+  if (state.series_a.events.empty() || state.series_b.events.empty()) {
+    record_arguments(concordance_command(), arguments);
+    write_no_events_row(state);
+    return;
+  }
   std::vector<double> p;
   if (!monte_carlo_distribution(state, p)) return;
   record_arguments(concordance_command(), arguments);

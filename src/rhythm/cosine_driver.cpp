@@ -174,7 +174,7 @@ void calculate(cosine_driver& d) {
   d.dialog.put_field_text(kResultLine1, report.line1001);
   d.dialog.put_field_text(kResultLine2, report.line1002);
   if (cosine_fit_succeeded(s)) {
-    if (s.reference_error == 0 && s.results_available) store_fit_parameters(d);
+    if (s.reference_error == 0) store_fit_parameters(d);
     WRITE_LOG_LINE("");
   }
   for (const std::string& line : report.lines) WRITE_LOG_LINE(line);

@@ -25,13 +25,21 @@ void scale_y_parameters(cosine_vector& p, double factor) {
   for (int k : {kAmplitude, kMean, kSlope}) p[static_cast<std::size_t>(k - 1)] *= factor;
 }
 
-// The power of two nearest the largest magnitude of Y (1 when there is none).
+// The largest magnitude of Y up to which LSFIT2 fits a series as it comes.
+// Its steps in absolute terms (0.001 for a derivative by a parameter at 0)
+// must still move the model: a step of 0.001 in a Slope at 0 vanishes
+// beside concentrations near 1E13 times the sample times, and the fit then
+// goes its own way. Small magnitudes need no unit: the steps shrink to them.
+constexpr double kLargestPlainY = 1.0e10;
+
+// 1 when no magnitude of Y is above the plain limit, else the power of two
+// nearest the largest.
 double series_unit(std::span<const double> y) {
   double largest = 0.0;
   for (double v : y) {
     if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
   }
-  return largest > 0.0 ? std::exp2(std::round(std::log2(largest))) : 1.0;
+  return largest <= kLargestPlainY ? 1.0 : std::exp2(std::round(std::log2(largest)));
 }
 
 // Calls LSFIT2 on the state's series with the fit vector and fit flags, in
@@ -324,6 +332,40 @@ std::optional<double> quick_trial_variance(const trial_classes& classes, const h
   return std::min(ssr_start, ssr_end) / static_cast<double>(y.size() - 3);
 }
 
+// The sum of squares of the series with parameter k held at value and the
+// other fitted parameters fitted from the fit's values: the one-parameter
+// profile at value. Nothing where that fit fails.
+std::optional<double> profile_ssr(const cosine_fit_state& s, int k, double value) {
+  cosine_fit_state held = s;
+  held.fit[static_cast<std::size_t>(k - 1)] = value;
+  held.fit_flags[static_cast<std::size_t>(k - 1)] = 0;
+  int others = 0;
+  for (int flag : held.fit_flags) others += flag != 0 ? 1 : 0;
+  if (others == 0) {
+    int iflag = 0;
+    const lsfit_model model = [&s](std::span<const double> p, int i, int& f) { return COSINE_MODEL(p, s.x, i, f); };
+    const double ssr = WEIGHTED_SSR(held.fit, s.y, s.dy, model, iflag);
+    if (iflag != 0) return std::nullopt;
+    return ssr;
+  }
+  fit_cosine(held, kFitOnly);
+  if (held.error_code != 0) return std::nullopt;
+  return held.fit_variance * static_cast<double>(static_cast<int>(s.x.size()) - others);
+}
+
+// Whether the profile of parameter k stays within the critical sum of
+// squares at 1.5, 2 and 3 times the distance of side from the fitted value.
+bool region_reaches_past(const cosine_fit_state& s, int k, double side, double critical) {
+  const double value = s.fit[static_cast<std::size_t>(k - 1)];
+  const double distance = side - value;
+  if (!(distance != 0.0) || !std::isfinite(distance)) return false;
+  for (double times : {1.5, 2.0, 3.0}) {
+    const std::optional<double> ssr = profile_ssr(s, k, value + times * distance);
+    if (!ssr || !(*ssr <= critical)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::array<std::string, kCosineParameters>& cosine_labels() {
@@ -484,17 +526,35 @@ int cosine_user_fit(cosine_fit_state& s) {
   const cosine_vector raw = s.fit;
   normalise_cosine(s.fit);
   normalise_cosine_limits(raw, s.fit, s.lower, s.upper);
-  s.results_available = cosine_fit_succeeded(s) && cosine_fit_explains_series(s);
+  s.results_available = cosine_fit_succeeded(s);
   s.fit_curve_shown = cosine_fit_succeeded(s);
-  if (cosine_fit_succeeded(s)) s.grid_values = s.fit;
+  s.lower_open.fill(0);
+  s.upper_open.fill(0);
+  if (cosine_fit_succeeded(s)) {
+    s.grid_values = s.fit;
+    cosine_open_limits(s);
+  }
   return s.error_code;
 }
 
-bool cosine_fit_succeeded(const cosine_fit_state& s) { return s.error_code <= 0; }
+bool cosine_fit_succeeded(const cosine_fit_state& s) { return s.error_code == 0; }
+
+void cosine_open_limits(cosine_fit_state& s) {
+  int fitted = 0;
+  for (int flag : s.fit_flags) fitted += flag != 0 ? 1 : 0;
+  const int df = static_cast<int>(s.x.size()) - fitted;
+  const double ratio = lsfit2_critical_ratio(fitted, df, kLimitProbability);
+  if (!(ratio > 0.0)) return;
+  const double critical = s.fit_variance * df * ratio;
+  for (int k = 1; k <= kCosineParameters; ++k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    if (s.fit_flags[i] == 0) continue;
+    s.lower_open[i] = region_reaches_past(s, k, s.lower[i], critical) ? 1 : 0;
+    s.upper_open[i] = region_reaches_past(s, k, s.upper[i], critical) ? 1 : 0;
+  }
+}
 
 double cosine_percent(const cosine_fit_state& s) { return 100.0 * s.fit_variance / s.reference_variance; }
-
-bool cosine_fit_explains_series(const cosine_fit_state& s) { return !(cosine_percent(s) > 100.0); }
 
 bool best_scan_period(const cosine_fit_state& s, double& period) {
   if (s.scan.empty()) return false;

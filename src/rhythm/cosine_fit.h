@@ -42,9 +42,10 @@ struct cosine_scan_row {
 // What the analysis keeps of its working copy between its steps.
 struct cosine_fit_state {
   std::vector<double> x, y, dy;
-  // The series as LSFIT2 fits it: Y and DY over unit, the power of two
-  // nearest the largest magnitude of Y, so that the steps LSFIT2 takes in
-  // absolute terms are in proportion to the data in whatever unit they come.
+  // The series as LSFIT2 fits it: Y and DY over unit. The unit is 1 unless
+  // the largest magnitude of Y is so large (above 1E10) that LSFIT2's steps
+  // in absolute terms (a parameter at 0 moves by 0.001) no longer move the
+  // model; it is then the power of two nearest that magnitude.
   double unit = 1.0;
   std::vector<double> fit_y, fit_dy;
   std::vector<double> fxs;  // what LSFIT2 left of its last call
@@ -55,6 +56,10 @@ struct cosine_fit_state {
   cosine_flags grid_flags{};
   cosine_vector lower{};
   cosine_vector upper{};
+  // Sides of the limits' box that the confidence region reaches well past
+  // (1 for such a side): that limit bounds nothing.
+  cosine_flags lower_open{};
+  cosine_flags upper_open{};
   double reference_variance = 0.0;
   int reference_error = 0;  // error code of the reference fit; the scan needs 0
   double fit_variance = 0.0;
@@ -80,22 +85,27 @@ void normalise_cosine_limits(const cosine_vector& raw, const cosine_vector& norm
                              cosine_vector& upper);
 
 // Fits the grid values with the grid flags (LSFIT2 with confidence limits
-// at 0.682) and normalises the result. Returns the error code (0 on
-// success, below 0 when the fit succeeded but its limits were not found);
-// the fit curve follows a fit that succeeded, and results follow one that
-// also explains the series.
+// at 0.682) and normalises the result. Returns the error code: 0 on success,
+// which alone gives results and the fit curve; any other code, positive or
+// negative, leaves neither. A successful fit also marks the open sides of
+// its limits (cosine_open_limits).
 int cosine_user_fit(cosine_fit_state& state);
 
-// Whether the last fit found its parameters: LSFIT2's code is 0, or below 0
-// when only the search for the confidence limits failed.
+// Whether the last fit succeeded: LSFIT2's code is 0.
 bool cosine_fit_succeeded(const cosine_fit_state& state);
+
+// Marks each side of a successful fit's limits past which the confidence
+// region (sum of squares at most its minimum times the critical ratio)
+// reaches well beyond the box: the one-parameter profile, the sum of squares
+// with parameter k held and the other fitted ones fitted, stays within the
+// region at 1.5, 2 and 3 times the side's distance from the fitted value.
+// Where the quadratic approximation describes the region, the box falls
+// short of the profile by at most the square root of the number of fitted
+// parameters (at most 2.24), so such a region is never marked.
+void cosine_open_limits(cosine_fit_state& state);
 
 // 100 x the fit variance over the reference variance.
 double cosine_percent(const cosine_fit_state& state);
-// Whether a successful fit leaves no more variance than the mean alone: one
-// that leaves more (above 100 %) explains nothing of the series and is no
-// result to store.
-bool cosine_fit_explains_series(const cosine_fit_state& state);
 
 // The period of the scan row with the smallest percent (the first of equal
 // ones); false when the scan has no row.

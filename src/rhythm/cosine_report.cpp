@@ -16,13 +16,20 @@ namespace tervalix {
 
 namespace {
 
+// A limit as its G15.5 field, or "not bounded" in those 15 columns for a
+// side of the box that the confidence region reaches well past.
+std::string limit_field(double limit, int open) {
+  return open != 0 ? format_values("(A15)", std::string("    not bounded")) : format_values("(1P,G15.5)", limit);
+}
+
 // "Label      =  value" and, for a fitted parameter, " (lower , upper)".
-// Without limits when they were not found.
 std::string parameter_line(const cosine_fit_state& s, int k) {
   const auto i = static_cast<std::size_t>(k - 1);
-  const std::string format = "(1X,A10,' = ',1P,G15.5,:,' (',G15.5,' , ',G15.5,')')";
-  if (s.fit_flags[i] != 0 && s.error_code == 0) return trim_right(format_values(format, cosine_labels()[i], s.fit[i], s.lower[i], s.upper[i]));
-  return trim_right(format_values(format, cosine_labels()[i], s.fit[i]));
+  std::string line = format_values("(1X,A10,' = ',1P,G15.5)", cosine_labels()[i], s.fit[i]);
+  if (s.fit_flags[i] != 0) {
+    line += " (" + limit_field(s.lower[i], s.lower_open[i]) + " , " + limit_field(s.upper[i], s.upper_open[i]) + ")";
+  }
+  return trim_right(line);
 }
 
 void put_window(std::string& graph, const std::string& place) {
@@ -107,16 +114,9 @@ cosine_fit_report report_cosine_fit(const cosine_fit_state& s) {
   const std::string variance = trim(format_values("(1P,G20.8)", s.fit_variance));
   const std::string percent = trim(format_values("(F20.1)", cosine_percent(s)));
   report.line1001 = " Variance = " + variance;
-  report.line1002 = " " + percent + (s.error_code == 0 ? " % variance remaining" : " % remaining; limits not found");
+  report.line1002 = " " + percent + " % variance remaining";
   for (int k = 1; k <= kCosineParameters; ++k) report.lines.push_back(parameter_line(s, k));
   report.lines.push_back(" Variance = " + variance + " with " + percent + " % variance remaining");
-  if (s.error_code != 0) {
-    report.lines.push_back(" " + lsfit2_error_cause(s.error_code) + " (LSFIT2 return error code = " +
-                           trim(format_values("(I20)", s.error_code)) + ")");
-  }
-  if (!cosine_fit_explains_series(s)) {
-    report.lines.push_back(" The fit leaves more variance than the mean alone: it is not stored.");
-  }
   return report;
 }
 

@@ -19,13 +19,6 @@ namespace {
 constexpr int kIterationLimit = 100;
 constexpr int kTrialLimit = 100;
 constexpr int kSearchLimit = 100;
-// The farthest a search expands, in first steps (2^24, about 1.7E7 standard
-// errors along an eigenvector): a sum of squares that has not reached the
-// critical level that far from the fit leaves the parameters undetermined
-// there (along a phase, whose sum of squares repeats with the period, it
-// never reaches it), and further doublings only take the trial point where
-// its sum of squares is rounding noise that crosses the level by chance.
-constexpr double kFarthestSearchStep = 16777216.0;
 
 // Element i, from 1, of a work vector, beside the span form of numeric_utils.
 using tervalix::at;
@@ -84,6 +77,12 @@ void widen(fit_call& c, const std::vector<double>& q) {
   }
 }
 
+// 1 + (nfit / df) F1, the quotient taken in single precision.
+double first_variance_ratio(int nfit, int df, double F1) {
+  const double q = static_cast<double>(static_cast<float>(nfit) / static_cast<float>(df));
+  return 1.0 + q * F1;
+}
+
 // Searches along dir from P for the point where the sum of squares reaches
 // ssr_best * ratio, widening the limits by every point found inside and by
 // the last one. False when 100 evaluations do not settle it or the bracket
@@ -114,7 +113,6 @@ bool SEARCHE(fit_call& c, const std::vector<double>& dir, double ratio) {
     lo2 = t * t;
     t = 2.0 * t;
     widen(c, temp);
-    if (t > kFarthestSearchStep) return false;
   }
   if (!close_enough) {
     double hi2 = t * t;
@@ -210,8 +208,7 @@ int confidence_limits(fit_call& c, int mode, double prob) {
   if (c.DF == 0) return -6;
   int ierrf = 0;
   const double F1 = FSTKZW(nfit, c.DF, prob, ierrf, c.listing, c.f_memory);
-  const double q = static_cast<double>(static_cast<float>(nfit) / static_cast<float>(c.DF));
-  double ratio = 1.0 + q * F1;
+  double ratio = first_variance_ratio(nfit, c.DF, F1);
   if (ierrf != 0) return -2;
   c.write(format_values("(/,' 1.0 + (',I5,'/',I5,')*F(',I5,',',I5,',   ',F4.2,')=',1P,G15.5)", nfit, c.DF, nfit, c.DF,
                         prob, ratio));
@@ -353,8 +350,19 @@ std::string lsfit2_error_cause(int ierr) {
     case 7: return "The fitted parameters cannot be told apart: their normal equations are singular.";
     case 8: return "Halving a step 100 times found no smaller sum of squares.";
     case 9: return "The fit was cancelled.";
-    default: return "The fit succeeded, but its confidence limits could not be found.";
+    default: return "The confidence limits of the fit could not be found.";
   }
+}
+
+double lsfit2_critical_ratio(int nfit, int df, double prob) {
+  if (nfit < 1 || df < 1) return 0.0;
+  f_quantile_memory memory;
+  int ierrf = 0;
+  const double ratio = first_variance_ratio(nfit, df, FSTKZW(nfit, df, prob, ierrf, nullptr, memory));
+  if (ierrf != 0) return 0.0;
+  const double F2 = FSTKZW(df, df, prob, ierrf, nullptr, memory);
+  if (ierrf != 0) return 0.0;
+  return std::min(ratio, F2);
 }
 
 void LSFIT2(const lsfit_model& FUNC, const lsfit_derivatives& DFUNC, int ideriv, std::span<const std::string> names,

@@ -34,6 +34,11 @@ inline constexpr int kCovarianceFailure = -8;
 // The cause of a non-zero ierr, as a sentence for the user.
 std::string lsfit2_error_cause(int ierr);
 
+// The critical variance ratio of the limit search at probability prob for
+// nfit fitted parameters and df degrees of freedom: 1 + (nfit / df) F(nfit,
+// df), at most F(df, df). 0 when a quantile cannot be found.
+double lsfit2_critical_ratio(int nfit, int df, double prob);
+
 // Fits the parameters k with ifit(k) != 0 so that the sum over the N = y.size()
 // points of ((y(i) - f(i)) / sd(i))^2 is smallest. Derivatives come from
 // DFUNC when ideriv != 0, else from NUMERIC_PARTIALS. On success (ierr 0) p

@@ -8,6 +8,7 @@
 // sees everything written so far.
 #include "session/session_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,21 @@ bool session_file_write_failed() {
 }
 
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
+
+std::string last_command_file_line() {
+  std::ifstream in(session_files().command_file, std::ios::binary | std::ios::ate);
+  if (!in) return "";
+  // The tail holds the last line whole: a recorded line is at most kLineLength long.
+  const std::streamoff size = in.tellg();
+  const std::streamoff start = std::max<std::streamoff>(0, size - static_cast<std::streamoff>(2 * kLineLength + 2));
+  in.seekg(start);
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  const auto newline = tail.find_last_of('\n');
+  return trim_right(newline == std::string::npos ? tail : tail.substr(newline + 1));
+}
+
 void WRITE_LOG_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().log_file, line); }
 void WRITE_KILL_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().kill_file, line); }
 

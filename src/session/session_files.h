@@ -35,6 +35,9 @@ void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line);
 // failed, and its process ends with status 1.
 bool session_file_write_failed();
 void WRITE_COMMAND_FILE_LINE(const std::string& line);
+// The last line of the session command file, trailing blanks removed (blank
+// when it is empty or cannot be read).
+std::string last_command_file_line();
 void WRITE_LOG_LINE(const std::string& line);
 void WRITE_KILL_FILE_LINE(const std::string& line);
 void APPEND_FILE_TO_LOG(const std::string& path);

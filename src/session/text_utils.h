@@ -62,11 +62,10 @@ std::string trim(std::string_view text);
 bool starts_with_keyword(std::string_view line, std::string_view keyword);
 
 // What an error line quotes of the text it refuses: at most `length`
-// characters, each outside printable ASCII (but TAB, a data line's
-// separator) shown as '?', and "..." after a text that was cut. A line of a
-// file that is no data file (an included system file) never reaches the log
-// whole.
-inline constexpr std::size_t kExcerptLength = 64;
+// characters (a whole line of a data file), each outside printable ASCII
+// (but TAB, a data line's separator) shown as '?', so that no control
+// character reaches a box or the log, and "..." after a text that was cut.
+inline constexpr std::size_t kExcerptLength = 1024;
 std::string printable_excerpt(std::string_view text, std::size_t length = kExcerptLength);
 
 // The text after the keyword that begins it (and after `also_cut` characters

@@ -20,13 +20,16 @@ const std::string kMenuPrompt = "Select the data analysis algorithm";
 
 int selected_algorithm = 1;
 
+// The line that records the selection of the row.
+std::string selection_line(int row) { return kMenuName + " " + ALGORITHM_ROW(row).key; }
+
 // Checks the selected row's item alone and records the selection in the
 // command history and the log.
 void mark_and_record_selection() {
   for (int row = 1; row <= kAlgorithmCount; ++row) menu_set_checked(algorithm_item_id(row), false);
   menu_set_checked(algorithm_item_id(selected_algorithm), true);
   const std::string key = ALGORITHM_ROW(selected_algorithm).key;
-  WRITE_COMMAND_FILE_LINE(kMenuName + " " + key);
+  WRITE_COMMAND_FILE_LINE(selection_line(selected_algorithm));
   WRITE_LOG_LINE("");
   WRITE_LOG_LINE(kMenuName + " = " + key);
 }
@@ -85,6 +88,7 @@ void set_selected_algorithm(int row) { selected_algorithm = row; }
 
 int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   int row = 0;
+  bool repeats_last_record = false;
   if (recognises_command(command_text, kMenuName)) {
     row = row_of_command_key(command_text);
     if (row == 0) {
@@ -93,21 +97,23 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
       WRITE_LOG_LINE("  at " + last_command_line_place());
       return 0;
     }
+    // A history begins with the record of the selection its session made at
+    // start-up. Its replay has made and recorded that selection at its own
+    // start-up, so the history's line, read next, repeats the record that
+    // ends the replay's history: recorded again, each generation of replays
+    // would begin with one line more. A command that repeats the selection
+    // whose record is the history's last line therefore adds nothing.
+    repeats_last_record = row == selected_algorithm && last_command_file_line() == selection_line(row);
   } else {
     row = row_of_menu_item(event_message.value1);
     if (row == 0) return 0;
   }
   // An analysis chosen shows its dialog, also one the user closed; chosen
-  // again, it shows its dialog again where the user closed it. It changes no selection, so nothing is recorded: a history begins
-  // with the selection made at start-up, and its replay, which makes that
-  // selection at its own start-up, must not record and log it twice.
+  // again, it shows its dialog again where the user closed it.
   forget_closed_dialogs();
-  if (row == selected_algorithm) {
-    if (current_dialog() != 0 && !dialog_visible()) show_dialog();
-    return 1;
-  }
+  if (row == selected_algorithm && current_dialog() != 0 && !dialog_visible()) show_dialog();
   selected_algorithm = row;
-  mark_and_record_selection();
+  if (!repeats_last_record) mark_and_record_selection();
   return 1;
 }
 

@@ -389,13 +389,19 @@ bool samples_changed(const std::vector<data_point>& before, int count_before) {
   return false;
 }
 
-// True when a read of the working copy's data would take them; otherwise a
-// box and a log line name the cell of the first fault, and the answer is
-// false.
-bool sheet_as_read() {
+// The working copy's points as a read of its data makes them (sorted, gaps
+// of two or three sampling intervals filled), into points. False when a read
+// would refuse them: a box and a log line then name the cell of the first
+// fault.
+bool sheet_as_read(std::vector<data_point>& points) {
   const auto rows = static_cast<std::size_t>(std::max(row_count(), 0));
-  const series_fault fault = first_series_fault(sheet.record, std::span<const data_point>(sheet.points.data(), rows));
-  if (fault.reason.empty()) return true;
+  points.assign(sheet.points.begin(), sheet.points.begin() + static_cast<std::ptrdiff_t>(rows));
+  std::vector<std::string> notes;
+  const series_fault fault = condition_as_read(sheet.record, sheet.set, points, notes);
+  if (fault.reason.empty()) {
+    for (const std::string& note : notes) WRITE_LOG_LINE(note);
+    return true;
+  }
   const std::string text = "The changes are not stored: " + fault.reason + ".";
   WRITE_LOG_LINE("*** SPREADSHEET_UPDATE: " + text);
   message_box(kButtonsOk, kIconExclamation, text + "\rThe data set is unchanged; the sheet keeps the changes.",
@@ -403,23 +409,26 @@ bool sheet_as_read() {
   return false;
 }
 
-// Accept Changes: the working copy into the driver's copy and the store (the
-// record first, so the points go over the range it now holds), unless a
-// read of the data would refuse them. The stored models and results stay
-// as they are, though they came from the samples before the edit: the set
-// keeps a mark of that, and the user is told.
+// Accept Changes: the working copy, as a read of its data would make it,
+// into the driver's copy and the store; the sheet then shows it. Nothing is
+// stored when a read would refuse the data. The stored models and results
+// stay as they are, though they came from the samples before the edit: the
+// set keeps a mark of that, and the user is told.
 void write_back(data_set_record& record, std::vector<data_point>& points) {
   record_line("SPREADSHEET_UPDATE");
-  if (!sheet_as_read()) return;
+  std::vector<data_point> conditioned;
+  if (!sheet_as_read(conditioned)) return;
   const bool results_before_edit = samples_changed(points, record.NUMBER_OF_POINTS) && holds_results(sheet.record);
   if (results_before_edit) sheet.record.results_before_edit = true;
-  record = sheet.record;
-  points = sheet.points;
   const int n = CURRENT_DATA_SET();
-  if (!PUT_DATA_SET_RECORD(n, sheet.record) || !PUT_DATA_SET_POINTS(n, sheet.points)) {
+  if (!PUT_DATA_SET(n, sheet.record, conditioned)) {
     WRITE_LOG_LINE("*** SPREADSHEET_UPDATE could not store the changes");
     return;
   }
+  sheet.points = conditioned;
+  record = sheet.record;
+  points = sheet.points;
+  fill_grid();
   if (results_before_edit) tell_of_results_before_edit(sheet.record, "Accept Changes");
 }
 

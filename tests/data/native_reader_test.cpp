@@ -390,20 +390,30 @@ TEST_F(NativeReaderTest, RepeatedIncludesAreReadWithinBoundedMemory) {
   EXPECT_TRUE(log_has("                   1 pre processor errors"));
 }
 
-// "#include /proc/self/environ" makes the environment a data line: the box
-// (which an unattended session writes to its log) quotes only a short,
-// printable excerpt of it.
-TEST_F(NativeReaderTest, AnIncludedSystemFileIsQuotedOnlyInAShortExcerpt) {
-  const std::string environment = read_file("/proc/self/environ");
-  ASSERT_GT(environment.size(), kExcerptLength + 20);
+// One plain data file larger than the text the includes of a read may add
+// reads whole: its own size is not bounded.
+TEST_F(NativeReaderTest, APlainFileLargerThanTheIncludeBoundReads) {
+  std::string text = "; razevir series with a long note\n";
+  const std::string note = "; " + std::string(1021, 'n') + "\n";
+  while (text.size() < kMaxReadText + (2u << 20)) text += note;
+  text += kFiveLines;
+  ASSERT_EQ(read_lines("large.dat", text), 0);
+  EXPECT_EQ(points(1).size(), 5u);
+  EXPECT_EQ(points(1)[4].X, 40.0f);
+}
+
+// A refused line of 1024 characters, the longest a data file holds, is
+// quoted whole in the box (which an unattended session writes to its log),
+// each character outside printable ASCII shown as '?'.
+TEST_F(NativeReaderTest, AnErrorLineQuotesTheWholeLineMasked) {
+  std::string line = "!real(2) = abc\x01\x7f";
+  line += std::string(kExcerptLength - line.size(), 'z');
+  ASSERT_EQ(line.size(), 1024u);
   expect_boxes(1);
-  EXPECT_EQ(read_lines("environ.dat", "#include /proc/self/environ\n"), 1);
-  const std::vector<std::string> shown = boxes();
-  ASSERT_EQ(shown.size(), 1u);
-  const std::string quoted = shown[0].substr(shown[0].find('\n') + 1);
-  EXPECT_LE(quoted.size(), kExcerptLength + 5) << quoted;
-  EXPECT_TRUE(std::all_of(quoted.begin(), quoted.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) << quoted;
-  EXPECT_EQ(quoted.find(environment.substr(kExcerptLength, 20)), std::string::npos);
+  EXPECT_EQ(read_lines("long.dat", kFiveLines + line + "\n"), 1);
+  std::string masked = line;
+  masked.replace(14, 2, "??");
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Native Mode Read Error Reading !REAL Field|!Invalid VALUE  \n" + masked + "  "});
 }
 
 }  // namespace

@@ -241,14 +241,15 @@ TEST_F(PreprocessorTest, IncludesPerReadAreBounded) {
   EXPECT_EQ(errors, 1);
 }
 
-// One read takes in at most 32 MB: the sizes of its files, each counted as
-// it is opened. The file that would take the read past the limit is an
-// error line naming the file and the limit, and the read ends there. A file
-// included again and again counts each time.
+// The includes of one read add at most 32 MB: the sizes of the files
+// included, each counted as it is opened, again for a file included again.
+// The include that would take the read past the limit is an error line
+// naming the file and the limit, and the read ends there. The main file is
+// not counted: one plain file larger than the limit reads whole.
 TEST_F(PreprocessorTest, TheTextOfOneReadIsBounded) {
   ASSERT_EQ(kMaxReadText, 33554432u);
   const std::string main_text = "#include big.dat\n#include tail.dat\nend\n";
-  write("big.dat", sized_text("b\n#ifdef NEVER_DEFINED\n", kMaxReadText - main_text.size() - 2, "#endif\n"));
+  write("big.dat", sized_text("b\n#ifdef NEVER_DEFINED\n", kMaxReadText - 2, "#endif\n"));
   write("tail.dat", "t\n");
   EXPECT_EQ(run(main_text), (Lines{"b", "t", "end"}));
   EXPECT_EQ(errors, 0);
@@ -256,22 +257,17 @@ TEST_F(PreprocessorTest, TheTextOfOneReadIsBounded) {
   EXPECT_EQ(run(main_text), (Lines{"b", ";pp error: tail.dat would take the read past 33554432 characters of text"}));
   EXPECT_EQ(errors, 1);
 
-  EXPECT_EQ(run(sized_text("m\n#ifdef NEVER_DEFINED\n", kMaxReadText, "#endif\n")), Lines{"m"});
+  EXPECT_EQ(run(sized_text("m\n#ifdef NEVER_DEFINED\n", kMaxReadText + 1024, "#endif\nend\n")), (Lines{"m", "end"}));
   EXPECT_EQ(errors, 0);
-  EXPECT_EQ(run(sized_text("m\n#ifdef NEVER_DEFINED\n", kMaxReadText + 1, "#endif\n")),
-            Lines{";pp error: " + data_path() + "main.dat would take the read past 33554432 characters of text"});
-  EXPECT_EQ(errors, 1);
 }
 
-// An error line quotes at most 64 characters of the line it refuses, those
-// outside printable ASCII shown as '?': the lines of an included file that is
-// no data file (a system file's comments) do not reach the log whole.
-TEST_F(PreprocessorTest, ErrorLinesQuoteAShortPrintableExcerpt) {
-  const std::string long_directive = "#" + std::string(200, 'z');
+// An error line quotes the line it refuses whole, up to the 1024
+// characters a line holds, those outside printable ASCII shown as '?'.
+TEST_F(PreprocessorTest, ErrorLinesQuoteTheLineMasked) {
+  const std::string long_directive = "#" + std::string(1023, 'z');
   write("system.dat", long_directive + "\n#secret\x01\x1b[2J\n");
   EXPECT_EQ(run("#include system.dat\n#bogus\tname\x7f\xc3\xa9\n"),
-            (Lines{";pp error: #" + std::string(63, 'z') + "...", ";pp error: #secret??[2J",
-                   ";pp error: #bogus\tname???"}));
+            (Lines{";pp error: " + long_directive, ";pp error: #secret??[2J", ";pp error: #bogus\tname???"}));
   EXPECT_EQ(errors, 3);
 }
 

@@ -454,6 +454,29 @@ TEST_F(DeconvDriver, AReplayedCalculateFitsItsOwnModelAndStoreKeepsIt) {
                                                             "50.0 0"}));
 }
 
+// Each replayed Calculate starts its listing with the variance of the model
+// its own lines give (the mean square of the weighted residuals at those
+// start values), whatever model the display showed before: here the basal
+// level 12 of the series' steady state, then one far from it, then 12 again.
+TEST_F(DeconvDriver, AReplayedCalculateTakesItsInitialVarianceAtItsOwnStart) {
+  const double steady = 12.0 * std::log(2.0) / 50.0;  // the basal secretion of the level 12
+  const std::vector<double> starts{steady, 0.5, steady};
+  std::string lines;
+  for (double basal : starts) lines += "decon_CALCULATE\n4\n1\n4\n0\n5\n" + std::to_string(basal) + " 1\n0 0\n5 0\n50 0\n";
+  replay(lines);
+  std::vector<double> initial;
+  for (const std::string& line : session.log_lines()) {
+    if (line.starts_with(" The Initial Variance = ")) initial.push_back(std::stod(line.substr(24)));
+  }
+  ASSERT_EQ(initial.size(), starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    // Samples at 10 (16) and at 20 (4), DY 3, about the level basal x 50 / ln 2.
+    const double level = static_cast<double>(static_cast<float>(starts[i])) * 50.0 / std::log(2.0);
+    const double expected = (16 * std::pow((10 - level) / 3, 2) + 4 * std::pow((20 - level) / 3, 2)) / 20;
+    EXPECT_NEAR(initial[i], expected, 1e-4 * expected) << "Calculate " << i + 1;
+  }
+}
+
 // A Calculate that fails, however it fails, leaves no model for Store: the
 // fit stored before stays in the data set, and the log says why nothing was
 // stored. Each Calculate starts from the stored fit, with one pulse.

@@ -119,43 +119,47 @@ std::string native_series(const std::string& handle, const std::vector<std::pair
   return text;
 }
 
-// A replayed APEN_CALCULATE is not held to the dialog's ranges (R 0.001 to
-// 1000, 100 to 10000 cycles): it refuses only fewer than 2 cycles, whose SDs
-// mean nothing, and a negative R, naming the line; every other value runs
-// and is recorded.
-TEST(IrregularityEndToEnd, ApenReplaysValuesOutsideTheDialogRangesAndRefusesOnlyUnusableOnes) {
+// A replayed APEN_CALCULATE is not held to the dialog's ranges (flags 0 and
+// 1, R 0.001 to 1000, 100 to 10000 cycles): every value runs and is
+// recorded as it ran; a number beyond its type reads as no number, 0, as a
+// blank line does. Refused, naming the line, are only a negative count of
+// cycles and more cycles than memory holds.
+TEST(IrregularityEndToEnd, ApenReplaysEveryValueButWhatCannotBeHeld) {
   struct replay_case {
-    std::string r;
-    std::string cycles;
-    std::string refusal;  // empty: the calculation runs
+    std::string lines;     // the four argument lines
+    std::string recorded;  // flags, R and cycles as recorded; empty: refused
+    std::string refusal;
   };
   const std::vector<replay_case> cases{
-      {"0.2", "1", "argument line 4, MC Cycles \"1\" is not a number from 2 to 1E+07."},
-      {"0.2", "0", "argument line 4, MC Cycles \"0\" is not a number from 2 to 1E+07."},
-      {"-0.0001", "100", "argument line 3, R \"-0.0001\" is not a number from 0 to 1E+30."},
-      {"0.2", "2", ""},
-      {"0.2", "50", ""},
-      {"0.2", "10001", ""},
-      {"0.0005", "99", ""},
-      {"0", "3", ""},
-      {"<default>", "4", ""},  // no number: R is 0
+      {"2\n2\n0.2\n3\n", "2 2 0.200000 3", ""},
+      {"-1\n1\n0.2\n3\n", "-1 1 0.200000 3", ""},
+      {"2147483648\n1\n0.2\n3\n", "0 1 0.200000 3", ""},
+      {"0\n1\n2E30\n3\n", "0 1 2.000000E+30 3", ""},
+      {"0\n1\n-0.0001\n3\n", "0 1 -1.000000E-04 3", ""},
+      {"0\n1\n3.5E38\n3\n", "0 1 0.00000 3", ""},
+      {"0\n1\n<default>\n4\n", "0 1 0.00000 4", ""},
+      {"0\n1\n0.2\n1\n", "0 1 0.200000 1", ""},
+      {"0\n1\n0.2\n0\n", "0 1 0.200000 0", ""},
+      {"0\n1\n0.2\n10001\n", "0 1 0.200000 10001", ""},
+      {"0\n1\n0.2\n-1\n", "", "argument line 4, MC Cycles \"-1\" is not a number from 0 to 1E+07."},
+      {"0\n1\n0.2\n10000001\n", "", "argument line 4, MC Cycles \"10000001\" is not a number from 0 to 1E+07."},
   };
   program_root program;
   write_text(program.data("rzv.dat"), native_series("rzv", {{1, 0}, {3, 10}, {2, 20}, {5, 30}, {4, 40}, {6, 50}}));
   std::string commands = "SAVE_AS_CMD apen_session.bat\nSAVE_AS_LOG apen_session.log\nREAD_NATIVE rzv.dat\n";
-  for (const replay_case& c : cases) commands += "APEN_CALCULATE\n0\n1\n" + c.r + "\n" + c.cycles + "\n";
+  for (const replay_case& c : cases) commands += "APEN_CALCULATE\n" + c.lines;
   write_text(program.data("apen.bat"), commands + "EXIT\n");
   program.run("apen.bat");
   const std::vector<std::string> log = program.session_lines("apen_session.log");
   const std::vector<std::string> history = program.session_lines("apen_session.bat");
-  std::vector<std::string> ran;  // the cycles of each calculation recorded, in order
+  std::vector<std::string> ran;
   for (auto at = history.begin(); (at = std::find(at, history.end(), "APEN_CALCULATE")) != history.end(); ++at) {
     ASSERT_GE(std::distance(at, history.end()), 5);
-    ran.push_back(at[4]);
+    ran.push_back(at[1] + " " + at[2] + " " + at[3] + " " + at[4]);
   }
   std::vector<std::string> expected_runs;
   for (const replay_case& c : cases) {
-    if (c.refusal.empty()) expected_runs.push_back(c.cycles);
+    if (!c.recorded.empty()) expected_runs.push_back(c.recorded);
     else EXPECT_TRUE(contains(log, "APEN_CALCULATE refused: " + c.refusal)) << c.refusal;
   }
   EXPECT_EQ(ran, expected_runs);
@@ -289,41 +293,56 @@ TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
   EXPECT_EQ(lines_from(replayed_log(program, "concord_session"), " MC-Concordance Calculation", 15), listing);
 }
 
-TEST(IrregularityEndToEnd, ConcordanceWithoutStoredPulsesAsksForThemAndRecordsNothing) {
-  program_root program;
-  const std::vector<std::string> log = concordance_log(program, {},
-                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n200\n"
-                                                       "Concord_CALCULATE\n2\n1\n-5\n5\n200\n");
-  const std::string asked = "Monte-Carlo Concordance requires stored pulses in both series: rzv_b has none. "
-                            "Therefore, please store a pulse analysis of both series first.";
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [&](const std::string& line) { return line.find(asked) != std::string::npos; }),
-            2);
-  EXPECT_TRUE(lines_from(log, " MC-Concordance Calculation", 1).empty());
-  EXPECT_FALSE(contains(program.session_lines("concord_session.bat"), "Concord_CALCULATE"));
-}
-
-// A window whose bounds are reversed, by far or by a little, is refused
-// naming both and records nothing; equal bounds are a window of one time
-// difference, both ends included.
-TEST(IrregularityEndToEnd, ConcordanceRefusesAWindowWithItsBoundsReversed) {
-  program_root program;
-  const std::vector<std::string> log = concordance_log(program, {6, 26},
-                                                       "Concord_CALCULATE\n1\n2\n30\n0\n200\n"
-                                                       "Concord_CALCULATE\n1\n2\n1.01\n1\n200\n"
-                                                       "Concord_CALCULATE\n1\n2\n1\n1\n200\n");
-  for (const std::string refusal :
-       {"Concord_CALCULATE refused: The lower bound of the coincidence range, 30.0000, lies above its upper bound, 0.00000.",
-        "Concord_CALCULATE refused: The lower bound of the coincidence range, 1.01000, lies above its upper bound, 1.00000."}) {
-    EXPECT_TRUE(contains(log, refusal)) << refusal;
+// Where nothing can match, the calculation answers all the same and is
+// recorded, with a log line saying why: a series without stored pulses gives
+// the single grid row and no listing, a window with its bounds reversed (by
+// far or by a little) lists 0 coincidences with P(0) = 1. Equal bounds are a
+// window of one time difference, both ends included.
+TEST(IrregularityEndToEnd, ConcordanceAnswersWhereNothingCanMatch) {
+  struct nothing_case {
+    const char* name;
+    std::vector<double> events_b;
+    std::string bounds;
+    std::string why;  // empty: something matches
+    const char* peaks;  // the listing's count line; nullptr: no listing
+  };
+  const std::vector<nothing_case> cases{
+      {"no stored pulses", {}, "-5\n5\n", "Concord_CALCULATE: rzv_b has no stored pulses, so nothing can match.",
+       nullptr},
+      {"bounds reversed", {6, 26}, "30\n0\n",
+       "Concord_CALCULATE: the lower bound of the coincidence range, 30.0000, lies above its upper bound, 0.00000, "
+       "so nothing can match.",
+       "               yielded   0 coincidence peaks"},
+      {"bounds reversed by a little", {6, 26}, "1.01\n1\n",
+       "Concord_CALCULATE: the lower bound of the coincidence range, 1.01000, lies above its upper bound, 1.00000, "
+       "so nothing can match.",
+       "               yielded   0 coincidence peaks"},
+      {"equal bounds", {6, 26}, "1\n1\n", "", "               yielded   2 coincidence peaks"},
+  };
+  for (const nothing_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_root program;
+    const std::vector<std::string> log =
+        concordance_log(program, c.events_b, "Concord_CALCULATE\n1\n2\n" + c.bounds + "200\n");
+    if (!c.why.empty()) EXPECT_TRUE(contains(log, c.why));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("nothing can match") != std::string::npos; }),
+              c.why.empty() ? 0 : 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("refused") != std::string::npos ||
+                                                                 line.find("requires") != std::string::npos; }),
+              0);
+    const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 11);
+    if (c.peaks == nullptr) {
+      EXPECT_TRUE(listing.empty());
+    } else {
+      ASSERT_EQ(listing.size(), 11u);
+      EXPECT_EQ(listing[6], c.peaks);
+      if (!c.why.empty()) EXPECT_EQ(listing[10], "P(#events=  0)=1.0000        P(#events>=  0)=1.0000");
+    }
+    const std::vector<std::string> recorded = program.session_lines("concord_session.bat");
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Concord_CALCULATE"), 1);
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), " MC-Concordance Calculation"), 1);
-  const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 7);
-  ASSERT_EQ(listing.size(), 7u);
-  EXPECT_EQ(listing[5], "               coincidence range of      1.0000     to      1.0000");
-  EXPECT_EQ(listing[6], "               yielded   2 coincidence peaks");
-  const std::vector<std::string> recorded = program.session_lines("concord_session.bat");
-  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Concord_CALCULATE"), 1);
 }
 
 }  // namespace

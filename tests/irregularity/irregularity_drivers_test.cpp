@@ -257,5 +257,28 @@ TEST_F(IrregularityDriver, CrossApEnKeepsItsResultsThroughFieldEventsThatChangeN
   EXPECT_EQ(print_states, (std::vector<FieldState>{FieldState::kEnabled, FieldState::kEnabled, FieldState::kHidden}));
 }
 
+// Calculate on two series without stored pulses asks nothing and shows the
+// one grid row of a chance of 1 for no coincidence.
+TEST_F(IrregularityDriver, ConcordanceWithoutStoredPulsesShowsTheSingleRow) {
+  read_example("subject01.dat", "razevir_a.dat");
+  read_example("subject02.dat", "razevir_b.dat");
+  std::string row;
+  run_driver(kConcordanceRow, [&](const Event& message) {
+    switch (message.value1) {
+      case 9001:
+        post_event(testing_support::push_button_event(ui::monte_carlo_concordance::kCalculate,
+                                                      ui::monte_carlo_concordance::kDialog));
+        post_event(marker(2));
+        return 1;
+      case 9002:
+        row = get_grid_cell_text(ui::monte_carlo_concordance::kResults, 1, 1);
+        return leave(3);
+      default: return 0;
+    }
+  });
+  EXPECT_EQ(row, "P(  0)=1.0000        Sum Q=0.0000");
+  EXPECT_TRUE(asked_questions().empty());
+}
+
 }  // namespace
 }  // namespace tervalix

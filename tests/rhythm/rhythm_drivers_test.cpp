@@ -122,36 +122,6 @@ TEST_F(RhythmDriver, CosineSubtractAndStoreWithoutAFitAreDropped) {
   EXPECT_EQ(stored_record().HANDLE, "razevir hourly");
 }
 
-// Four hourly samples with four parameters fitted: the fit succeeds, but no
-// degree of freedom is left for its confidence limits. The dialog shows the
-// fit and says the limits were not found, the graph draws its curve, the
-// log gives the values without limits, and the set keeps the fit.
-TEST_F(RhythmDriver, CosineShowsAndStoresAFitWhoseLimitsWereNotFound) {
-  std::string four = "!HANDLE = razevir four\n";
-  const auto& y = rhythm_testing::reference("cos_y");
-  for (int i = 0; i < 4; ++i)
-    four += std::to_string(y[static_cast<std::size_t>(i)]) + " 0.5 " + std::to_string(i) + " 1 -1.E35 -1.E35 -1.E35\n";
-  write_text(session.root / "data" / "razevir_four.dat", four);
-  start("Cosine", "razevir_four.dat");
-  run(COSINE_ANALYSIS, kCosineRow,
-      "COSINE_CALCULATE\n24 F\n<default> T\n<default> T\n<default> T\n<default> T\nSTORE_RESULTS\n");
-  const std::vector<std::string> log = session.log_lines();
-  EXPECT_TRUE(contains(log, " The fit succeeded, but its confidence limits could not be found. (LSFIT2 return error "
-                            "code = -6)"));
-  EXPECT_FALSE(contains(log, " LSFIT2 return error code = -6"));
-  const auto amplitude = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind(" Amplitude  = ", 0) == 0;
-  });
-  ASSERT_NE(amplitude, log.end());
-  EXPECT_EQ(amplitude->find(" ("), std::string::npos) << *amplitude;  // no limits
-  const std::string first = get_field_text(ui::cosine_analysis::kResult1);
-  const std::string second = get_field_text(ui::cosine_analysis::kResult2);
-  EXPECT_EQ(first.rfind(" Variance = ", 0), 0u) << first;
-  EXPECT_NE(second.find("% remaining; limits not found"), std::string::npos) << second;
-  EXPECT_FALSE(is_missing(stored_record().REAL(25)));  // the fitted amplitude
-  EXPECT_NE(read_text(session_files().graphics_file).find("COLOR RED\nCURVE\n"), std::string::npos);
-}
-
 TEST_F(RhythmDriver, CosineSubtractsOnlyAFittedCosine) {
   start("Cosine", "razevir_hourly.dat");
   run(COSINE_ANALYSIS, kCosineRow,

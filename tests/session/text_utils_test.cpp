@@ -182,6 +182,16 @@ std::vector<std::string> lines_read(const std::string& text, std::size_t length)
   return lines;
 }
 
+// An excerpt keeps 1024 characters whole and cuts the 1025th, masking
+// control and non-ASCII characters but TAB.
+TEST(TextUtils, PrintableExcerptKeepsUpTo1024CharactersMasked) {
+  const std::string whole = "a\tb\x1b\xc3" + std::string(1019, 'x');
+  ASSERT_EQ(whole.size(), 1024u);
+  const std::string masked = "a\tb??" + std::string(1019, 'x');
+  EXPECT_EQ(printable_excerpt(whole), masked);
+  EXPECT_EQ(printable_excerpt(whole + "y"), masked + "...");
+}
+
 TEST(TextUtils, ReadTextLineDropsLineEndsAndCutsLongLines) {
   using lines = std::vector<std::string>;
   const struct {

@@ -376,6 +376,50 @@ TEST_F(Dispatcher, AlgorithmItemsSelectAndRecord) {
   EXPECT_TRUE(contains(commands, "Algorithm Deconv"));
 }
 
+// Every selection is recorded and logged, the row already selected too, by
+// menu or by command. The one exception is a command that repeats the
+// selection whose record is the history's last line, as the start-up
+// record at the head of a replayed history does: it adds nothing.
+TEST_F(Dispatcher, ChoosingTheSelectedAlgorithmAgainIsRecorded) {
+  struct choice_case {
+    const char* name;
+    std::string lines;     // the command lines run
+    bool by_menu;          // then the first row's menu item
+    int recorded;          // "Algorithm ApEn" lines in the history
+  };
+  const std::vector<choice_case> cases{
+      {"menu, right after the start-up record", "", true, 2},
+      {"menu, after another command", "RESET\n", true, 2},
+      {"command, after another command", "RESET\nAlgorithm ApEn\n", false, 2},
+      {"command, twice after another command", "RESET\nAlgorithm ApEn\nRESET\nAlgorithm ApEn\n", false, 3},
+      {"command, right after the start-up record", "Algorithm ApEn\n", false, 1},
+  };
+  for (const choice_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_session fresh;
+    reset_algorithm_selection();
+    // As a run started with a command file: the file is opened, then the
+    // menu built and the start-up selection recorded.
+    write_text(fresh.file("run.bat"), c.lines + "END_OF_TEST\n");
+    ASSERT_TRUE(OPEN_COMMAND_FILE(fresh.file("run.bat").string()));
+    BUILD_ALGORITHM_MENU();
+    for (std::string text; text != "END_OF_TEST";) {
+      int type = 0;
+      Event message;
+      HANDLE_COMMON_EVENT(type, message, text);
+    }
+    if (c.by_menu) {
+      post_event(menu_event(kFirstAlgorithmItem));
+      returned_event();
+    }
+    const auto commands = fresh.command_lines();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "Algorithm ApEn"), c.recorded);
+    const auto log = fresh.log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Algorithm = ApEn"), c.recorded);
+    EXPECT_EQ(SELECTED_ALGORITHM(), 1);
+  }
+}
+
 // An analysis whose dialog the user closed shows it again when chosen again;
 // another analysis chosen leaves the dialog to its own driver.
 TEST_F(Dispatcher, TheAnalysisChosenAgainShowsTheDialogTheUserClosed) {

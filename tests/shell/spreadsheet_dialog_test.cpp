@@ -241,7 +241,8 @@ TEST_F(Spreadsheet, AcceptRefusesWhatAReadRefusesNamingTheCell) {
       {"SEM(2) = 3.9E-5", "is too small an uncertainty for CONC(2) = 4.00000"},
       {"SEM(2) = 4.1E-5", ""},
       {"TIME(3) = 10", "TIME(3) = 10.0000 does not come after TIME(2) = 10.0000"},
-      {"TIME(3) = 5", "TIME(3) = 5.00000 does not come after TIME(2) = 10.0000"},
+      // Sorted as a read sorts them, the times step by half an interval.
+      {"TIME(3) = 5", "the time step from TIME(1) = 0.00000 to TIME(2) = 5.00000 is not the sampling interval"},
       {"TIME(3) = 20.1", ""},
       {"CONC(1:2) = -1", "it holds 3 valid points"},  // row 3 counts 0 replicates
       {"CONC(1) = -1", ""},
@@ -282,6 +283,85 @@ TEST_F(Spreadsheet, AcceptRefusesWhatAReadRefusesNamingTheCell) {
       EXPECT_TRUE(asked_questions().empty());
     }
   }
+}
+
+// Accept Changes conditions the edited numbers as a read of them does: a
+// gap of two or three sampling intervals gets one or two interpolated points
+// (logged as a read logs them), rows out of order are sorted, and the set
+// stored is the one a data file of the same numbers reads to. A gap of four
+// intervals, which a read refuses, stores nothing.
+TEST_F(Spreadsheet, AcceptTakesWhatAReadTakesByTheSameConditioning) {
+  struct gap_case {
+    const char* formula;
+    std::vector<float> times;  // the edited times, in row order
+    int stored;                // points stored; 0: refused
+  };
+  const gap_case cases[] = {
+      {"TIME(4:) = TIME + 10", {0, 10, 20, 40, 50, 60}, 7},
+      {"TIME(4:) = TIME + 20", {0, 10, 20, 50, 60, 70}, 8},
+      {"TIME(1) = 60", {60, 10, 20, 30, 40, 50}, 6},
+      {"TIME(1) = 70", {70, 10, 20, 30, 40, 50}, 7},
+      {"TIME(4:) = TIME + 30", {0, 10, 20, 60, 70, 80}, 0},
+  };
+  const std::vector<float> y{2, 4, 6, 8, 10, 12}, dy{0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.2f};
+  const std::vector<int> reps{2, 2, 0, 2, 2, 2};
+  for (const gap_case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    std::string file = "!HANDLE = six\n";
+    for (std::size_t i = 0; i < c.times.size(); ++i)
+      file += std::to_string(y[i]) + " " + std::to_string(dy[i]) + " " + std::to_string(c.times[i]) + " " +
+              std::to_string(reps[i]) + " -1.E35 -1.E35 -1.E35\n";
+    write_text(session.root / "data" / "edited.dat", file);
+    if (c.stored == 0) {
+      queue_box_answer(kAnswerYes);  // the sheet's refusal
+      queue_box_answer(kAnswerYes);  // the reader's
+    }
+    drive(std::string("READ_NATIVE six.dat\nSPREADSHEET\nSPREADSHEET_FUNCTION\n") + c.formula +
+          "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\nREAD_NATIVE edited.dat");
+    std::vector<data_point> stored, read;
+    GET_DATA_SET_POINTS(1, stored);
+    const auto log = from_opening(session.log_lines());
+    const bool refused = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.starts_with("*** SPREADSHEET_UPDATE: The changes are not stored: ");
+    });
+    EXPECT_EQ(refused, c.stored == 0);
+    if (c.stored == 0) {
+      EXPECT_EQ(DATA_SET_COUNT(), 1);  // the reader refused the file too
+      EXPECT_EQ(stored.size(), 6u);
+      continue;
+    }
+    ASSERT_EQ(DATA_SET_COUNT(), 2);
+    GET_DATA_SET_POINTS(2, read);
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(c.stored));
+    ASSERT_EQ(read.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      EXPECT_EQ(stored[i].X, read[i].X) << i;
+      EXPECT_EQ(stored[i].Y, read[i].Y) << i;
+      EXPECT_EQ(stored[i].DY, read[i].DY) << i;
+      EXPECT_EQ(stored[i].REPS, read[i].REPS) << i;
+    }
+    data_set_record record;
+    GET_DATA_SET_RECORD(record, 1);
+    EXPECT_EQ(record.NUMBER_OF_POINTS, c.stored);
+    const auto added = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("DATA_CONDITIONER: added") != std::string::npos;
+    });
+    EXPECT_EQ(added, c.stored > 6 ? 2 : 0);  // once at Accept, once by the read
+  }
+}
+
+// A set widened by Accept moves the sets read after it: each keeps its points.
+TEST_F(Spreadsheet, AcceptWideningASetKeepsTheSetsAfterIt) {
+  drive("READ_NATIVE six.dat\nREAD_NATIVE twelve.dat\nSELECT six.dat\nSPREADSHEET\nSPREADSHEET_FUNCTION\n"
+        "TIME(4:) = TIME + 20\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
+  EXPECT_EQ(stored_y(1).size(), 8u);
+  EXPECT_EQ(stored_y(2), (std::vector<float>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}));
+  data_set_record first, second;
+  GET_DATA_SET_RECORD(first, 1);
+  GET_DATA_SET_RECORD(second, 2);
+  EXPECT_LT(first.LAST_POINT, second.FIRST_POINT);
 }
 
 // Crop pressed with limits that take in every point (none dragged in the
