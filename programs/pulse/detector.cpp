@@ -718,9 +718,14 @@ class sd_fit {
   // Moves each pulse (each movable one) in turn to a better time within one
   // sampling interval: steps of half, a quarter, an eighth and a sixteenth of
   // it either way, as many passes over as asked; a move is kept when it lowers the residual sum of squares
-  // and leaves every height positive.
+  // and leaves every height positive. No pulse moves outside the stretch's
+  // samples: a burst centred past the last sample (or before the first) is
+  // seen only by its flank, which a later or earlier time of larger height
+  // fits nearly as well, so moves there drift without end, and its column,
+  // once its flank leaves the samples, makes the fit singular.
   model_fit refined(const model_fit& start, const std::function<bool(double)>& movable = {}, int passes = 2) {
     const double interval = median_interval(samples_);
+    const double earliest = samples_.front().x, latest = samples_.back().x;
     std::vector<double> positions = start.positions;
     normal_system system(target_, dy_, in_use_, &sums_);
     system.build(columns_of(positions));
@@ -733,6 +738,7 @@ class sd_fit {
         for (double step = 0.5 * interval; step > 0.05 * interval; step *= 0.5) {
           const double centre = positions[p];
           for (double trial : {centre - step, centre + step}) {
+            if (trial < earliest || trial > latest) continue;
             system.replace(first + p, &pulse_column(trial));
             const least_squares ls = system.solution(false);
             const bool positive = ls.ok && std::all_of(ls.b.begin() + static_cast<long>(first), ls.b.end(),

@@ -514,6 +514,41 @@ TEST(PulseDetector, PulsesMergeOnlyWithinHalfASamplingInterval) {
   }
 }
 
+// A pulse stays within the samples fitted: at either end of a series, in one
+// stretch and in the segments of a long one, a burst of the model centred
+// just outside the samples (seen only by its flank) is fitted at the end
+// sample from a candidate there, never beyond it, and the fit holds. Moved
+// past the first sample, a pulse's column is a decay like the concentration
+// at time 0 and the fit turned singular; past the last, it drifted on with
+// a larger height.
+TEST(PulseDetector, PulsesStayWithinTheSamples) {
+  struct end_case {
+    int samples;
+    double outside, candidate;
+  };
+  const end_case cases[] = {{40, 392.5, 390}, {40, -2.5, 0}, {700, 6992.5, 6990}, {700, -2.5, 0}};
+  for (const end_case& c : cases) {
+    detector::model_fit shape;
+    shape.basal = 0.05;
+    shape.c0 = 2;
+    shape.sd = 5;
+    shape.positions = {c.outside < 0 ? c.outside : 150, c.outside < 0 ? 250 : c.outside};
+    shape.heights = {20, 20};
+    std::vector<sample> samples = sampled_model(shape, c.samples, 10);
+    detector::fit_settings settings = settings_for(50, {5});
+    settings.add = false;
+    const std::vector<double> candidates = c.outside < 0 ? std::vector<double>{c.candidate, 250}
+                                                         : std::vector<double>{150, c.candidate};
+    const detector::model_fit fit = detector::fit_pulse_model(samples, candidates, settings);
+    ASSERT_TRUE(fit.ok) << c.outside;
+    ASSERT_FALSE(fit.positions.empty()) << c.outside;
+    for (double p : fit.positions) {
+      EXPECT_GE(p, samples.front().x) << c.outside;
+      EXPECT_LE(p, samples.back().x) << c.outside;
+    }
+  }
+}
+
 // Pulse4's presumed peaks after the first round stand above the fitted
 // baseline at each sample, its drift with it: on a series whose baseline
 // rises from 3.6 to 17.8, the peak on the low stretch stays presumed in every
