@@ -134,6 +134,9 @@ struct model_fit {
   double basal = 0, c0 = 0, sd = 0;
   std::vector<double> positions, heights, height_z;  // height_z: height over its SE
   double variance = 0;                               // weighted residual variance
+  // The weighted residual variance of the fit by which pulses were sought
+  // (with the baseline's drift): what the pulses and the drift leave.
+  double search_variance = 0;
   double rss = 0;                                    // weighted residual sum of squares
   // The Bayesian information criterion of the fit by which pulses were
   // sought (with the baseline's drift), from the weighted residual sum of

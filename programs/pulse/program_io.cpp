@@ -84,6 +84,17 @@ std::string fit_failure(const std::vector<sample>& samples, const elimination& e
          value(largest);
 }
 
+bool fits_the_data(const model_fit& fit, const elimination& elim, std::string& error) {
+  if (!(fit.search_variance > kLargestFitVariance)) return true;
+  const auto value = [](double x) { return trim(format_values("(1P,G12.5)", x)); };
+  const std::size_t pulses = fit.positions.size();
+  error = "the pulse model does not fit the data: with " + std::to_string(pulses) +
+          (pulses == 1 ? " pulse" : " pulses") + " at Half-Life-1 " + value(elim.half_life1) + " its weighted residual variance is " +
+          value(fit.search_variance) + ", above " + value(kLargestFitVariance) +
+          " (residuals more than three times the samples' SEM); no model is given";
+  return false;
+}
+
 std::vector<double> times_at(const std::vector<sample>& samples, const std::vector<int>& indexes) {
   std::vector<double> times;
   for (int i : indexes) times.push_back(samples[static_cast<std::size_t>(i)].x);

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", fit_failure(samples, elim, filter_sd));
+  if (!fits_the_data(fit, d.elim, error)) return fail("pulse", error);
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
   listing.insert(listing.end(), {half_life_line(d, true),

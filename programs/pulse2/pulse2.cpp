@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", fit_failure(samples, elim, filter_sd));
+  if (!fits_the_data(fit, d.elim, error)) return fail("pulse2", error);
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
   listing.insert(listing.end(),

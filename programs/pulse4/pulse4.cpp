@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     fit = fit_pulse_model(samples, kept, settings);
     if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   }
+  if (!fits_the_data(fit, d.elim, error)) return fail("pulse4", error);
 
   std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);
   listing.insert(listing.end(),
