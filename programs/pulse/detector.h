@@ -34,7 +34,8 @@
 //     every half-life tried (at P 0.95 at least, so that pulses taken at a
 //     looser threshold do not stand in for a decay); then the pulses are
 //     sought again at the half-life found until it settles; a best fit at
-//     the edge of the (widened) search is no estimate.
+//     the edge of the search, widened up to half the span, is no estimate.
+//     No pulse moves outside the samples fitted.
 // Everything is deterministic: the same files give the same results.
 #pragma once
 
