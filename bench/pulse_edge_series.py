@@ -46,10 +46,7 @@ def write_series(folder, seed, hours=10.0, interval=6.0, count=13, cv=0.11, sd=6
     dy = np.hypot(cv * c, 0.01 * level)
     y = c + dy * rng.standard_normal(len(times))
     path = os.path.join(folder, 'edge_%d.fix' % seed)
-    with open(path, 'w') as f:
-        f.write(' @$ \n')
-        for yi, di, t in zip(y, dy, times):
-            f.write('%15.5E%15.5E%15.5E%15.5E\n' % (yi, di, t, 1.0))
+    pulse_grid.write_pulse_data(path, y, dy, times)
     return path, pulses
 
 

@@ -251,6 +251,14 @@ def make_series(condition, seed):
     return series_parts(condition, seed)[:4]
 
 
+def write_pulse_data(path, y, dy, times, reps=1.0):
+    """A pulse data file: " @$ ", then Y, DY, X and REPS a line."""
+    with open(path, 'w') as f:
+        f.write(' @$ \n')
+        for yi, di, t in zip(y, dy, times):
+            f.write('%15.5E%15.5E%15.5E%15.5E\n' % (yi, di, t, reps))
+
+
 def write_series(folder, condition, seed):
     times, y, dy, truth = make_series(condition, seed)
     name = os.path.join(folder, f'{condition}_{seed}')
@@ -258,10 +266,7 @@ def write_series(folder, condition, seed):
         f.write(f'!HANDLE = razevir {condition} seed {seed}\n!FILETYPE = razevir ng/ml\n')
         for yi, di, t in zip(y, dy, times):
             f.write(f'{yi:.6g} {di:.6g} {t:g} 1 -1.E35 -1.E35 -1.E35\n')
-    with open(name + '.fix', 'w') as f:
-        f.write(' @$ \n')
-        for yi, di, t in zip(y, dy, times):
-            f.write('%15.5E%15.5E%15.5E%15.5E\n' % (yi, di, t, 1.0))
+    write_pulse_data(name + '.fix', y, dy, times)
     with open(name + '.json', 'w') as f:
         json.dump(truth, f, indent=1)
     return name

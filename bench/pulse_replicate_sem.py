@@ -37,10 +37,7 @@ def write_variants(folder, condition, seed):
     paths = {}
     for kind, column in zip(KINDS, (dy, sem2, pooled)):
         paths[kind] = os.path.join(folder, '%s_%d_%s.fix' % (condition, seed, kind))
-        with open(paths[kind], 'w') as f:
-            f.write(' @$ \n')
-            for yi, di, t in zip(y, column, times):
-                f.write('%15.5E%15.5E%15.5E%15.5E\n' % (yi, di, t, 2.0))
+        pulse_grid.write_pulse_data(paths[kind], y, column, times, reps=2.0)
     return paths, truth
 
 
