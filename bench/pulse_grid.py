@@ -10,8 +10,8 @@ The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
 "holdout_q76" (seeds 601 to 603), "holdout_p76" (seeds 701 to 703),
 "holdout_q80c" (seeds 801 to 803), "holdout_q76c" (seeds 811 to 813),
 "holdout_p76c" (seeds 821 to 823), "holdout_p76d" (seeds 851 to 853), "holdout_p76g" (seeds 881
-to 883) and "holdout_p96" (seeds 891 to 893). Tune only on the first two: the others are kept to judge a round's result once, at its
-end, each set used up once it has been run.
+to 883) and "holdout_p96" (seeds 891 to 893). Tune only on the first two: the others are kept to
+judge a round's result once, at its end, each set used up once it has been run.
 
 For every condition and seed it writes, into <folder>:
   <condition>_<seed>.dat    a native mode data file (Y, DY, X, REPS a line)
