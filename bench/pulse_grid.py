@@ -9,9 +9,9 @@ The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
 "holdout_ceiling" (seeds 401 to 403), "holdout_q80" (seeds 501 to 503),
 "holdout_q76" (seeds 601 to 603), "holdout_p76" (seeds 701 to 703),
 "holdout_q80c" (seeds 801 to 803), "holdout_q76c" (seeds 811 to 813),
-"holdout_p76c" (seeds 821 to 823), "holdout_p76d" (seeds 851 to 853) and "holdout_p76g" (seeds 881
-to 883). Tune only on the first two: the others are kept to judge a round's result once, at its
-end, each set used up once it has been run.
+"holdout_p76c" (seeds 821 to 823), "holdout_p76d" (seeds 851 to 853), "holdout_p76g" (seeds 881
+to 883) and "holdout_p96" (seeds 891 to 893). Tune only on the first two: the others are kept to
+judge a round's result once, at its end, each set used up once it has been run.
 
 For every condition and seed it writes, into <folder>:
   <condition>_<seed>.dat    a native mode data file (Y, DY, X, REPS a line)
@@ -79,7 +79,7 @@ SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (1
              'holdout_q80': (501, 502, 503), 'holdout_q76': (601, 602, 603), 'holdout_p76': (701, 702, 703),
              'holdout_q80c': (801, 802, 803), 'holdout_q76c': (811, 812, 813),
              'holdout_p76c': (821, 822, 823), 'holdout_p76d': (851, 852, 853),
-             'holdout_p76g': (881, 882, 883)}
+             'holdout_p76g': (881, 882, 883), 'holdout_p96': (891, 892, 893)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 CEILING_SAMPLINGS = {  # name: hours, minutes between samples
     'c15': (24.0, 15.0),
@@ -251,6 +251,14 @@ def make_series(condition, seed):
     return series_parts(condition, seed)[:4]
 
 
+def write_pulse_data(path, y, dy, times, reps=1.0):
+    """A pulse data file: " @$ ", then Y, DY, X and REPS a line."""
+    with open(path, 'w') as f:
+        f.write(' @$ \n')
+        for yi, di, t in zip(y, dy, times):
+            f.write('%15.5E%15.5E%15.5E%15.5E\n' % (yi, di, t, reps))
+
+
 def write_series(folder, condition, seed):
     times, y, dy, truth = make_series(condition, seed)
     name = os.path.join(folder, f'{condition}_{seed}')
@@ -258,10 +266,7 @@ def write_series(folder, condition, seed):
         f.write(f'!HANDLE = razevir {condition} seed {seed}\n!FILETYPE = razevir ng/ml\n')
         for yi, di, t in zip(y, dy, times):
             f.write(f'{yi:.6g} {di:.6g} {t:g} 1 -1.E35 -1.E35 -1.E35\n')
-    with open(name + '.fix', 'w') as f:
-        f.write(' @$ \n')
-        for yi, di, t in zip(y, dy, times):
-            f.write('%15.5E%15.5E%15.5E%15.5E\n' % (yi, di, t, 1.0))
+    write_pulse_data(name + '.fix', y, dy, times)
     with open(name + '.json', 'w') as f:
         json.dump(truth, f, indent=1)
     return name

@@ -49,6 +49,7 @@ KEEP_Z = {'pulse': 1.6448536269514722, 'pulse2': 0.8416212335729143, 'pulse4': 1
 # The secretion SDs each tries: those below the filter SD and the six from it.
 SDS_TRIED = {'pulse': 9, 'pulse2': 9, 'pulse4': 6}
 EDGE_MARK = "Half-Life-1 not estimated"  # the listing's words for a half-life not estimated
+VARIANCE_MARK = "Weighted residual variance"  # the listing's line of the fit's variance
 
 
 def read_samples(path):
@@ -117,16 +118,19 @@ def run(program_folder, program, series):
         if child.returncode != 0:
             return None, cpu, False
         listing = os.path.join(work, 'pulse4.out') if program == 'pulse4' else files['listing']
-        edge = EDGE_MARK in open(listing).read()
+        text = open(listing).read()
+        edge = EDGE_MARK in text
         found, half_life, basal, sd = answer_model(files['answers'])
-        return {'found': found, 'half_life': half_life, 'basal': basal, 'sd': sd}, cpu, edge
+        variance = [float(line.split()[-1]) for line in text.splitlines() if VARIANCE_MARK in line]
+        return {'found': found, 'half_life': half_life, 'basal': basal, 'sd': sd,
+                'variance': variance[-1] if variance else None}, cpu, edge
 
 
 def keep_answers(paths, program, results):
     """Each series' answer beside it, as <name>.<program>.found."""
     for path, r in zip(paths, results):
         with open('%s.%s.found' % (path, program), 'w') as f:
-            json.dump({k: r[k] for k in ('found', 'half_life', 'sd', 'basal')}, f)
+            json.dump({k: r.get(k) for k in ('found', 'half_life', 'sd', 'basal', 'variance')}, f)
 
 
 def extra_line(name, results, cpus=None, edges=0, failed=0):
@@ -183,7 +187,7 @@ def grid(program_folder, seed_set, conditions, programs, jobs, keep=None):
             edges += edge
             if result is None:
                 failed += 1
-                result = {'found': [], 'half_life': None, 'basal': None, 'sd': None}
+                result = {'found': [], 'half_life': None, 'basal': None, 'sd': None, 'variance': None}
             result['truth'] = truth
             result['oracle'] = oracle
             results.append(result)

@@ -57,7 +57,7 @@ constexpr double kMoveReach = 3.0;
 // Half-Life-1 may be sought this many times beyond either end of its range.
 constexpr double kWidestSearch = 16.0;
 // Half-Life-1 is not sought beyond this share of the span when widened.
-constexpr double kLongestHalfLifeShare = 0.25;
+constexpr double kLongestHalfLifeShare = 0.5;
 // The rounds of presumed peaks sought at a basal concentration, at most.
 constexpr int kPresumedRounds = 3;
 // The rounds of pulses found and half-life fitted at them, at most.
@@ -345,18 +345,21 @@ class sd_fit {
     if (!ok_) return {};
     const std::size_t degree = drift_chosen(positions);
     model_fit best = searched(positions, degree);
+    best.search_variance = best.variance;
     if (!best.ok || degree == 0) return best;
     const double drift_judged = judged_variance_;
     if (best.variance > 1) {
       model_fit plain = searched(positions, 0);
+      plain.search_variance = plain.variance;
       if (plain.ok && holds_other_pulse(plain, best) && priced(plain) < priced(best)) return plain;
       judged_variance_ = drift_judged;
     }
-    const double criterion = best.criterion;
+    const double criterion = best.criterion, search_variance = best.variance;
     std::vector<double> baseline = std::move(best.baseline);
     start_columns(0);
     best = non_negative(best.positions);
     best.criterion = criterion;
+    best.search_variance = search_variance;
     best.baseline = std::move(baseline);
     return best;
   }
@@ -718,9 +721,14 @@ class sd_fit {
   // Moves each pulse (each movable one) in turn to a better time within one
   // sampling interval: steps of half, a quarter, an eighth and a sixteenth of
   // it either way, as many passes over as asked; a move is kept when it lowers the residual sum of squares
-  // and leaves every height positive.
+  // and leaves every height positive. No pulse moves outside the stretch's
+  // samples: a burst centred past the last sample (or before the first) is
+  // seen only by its flank, which a later or earlier time of larger height
+  // fits nearly as well, so moves there drift without end, and its column,
+  // once its flank leaves the samples, makes the fit singular.
   model_fit refined(const model_fit& start, const std::function<bool(double)>& movable = {}, int passes = 2) {
     const double interval = median_interval(samples_);
+    const double earliest = samples_.front().x, latest = samples_.back().x;
     std::vector<double> positions = start.positions;
     normal_system system(target_, dy_, in_use_, &sums_);
     system.build(columns_of(positions));
@@ -733,6 +741,7 @@ class sd_fit {
         for (double step = 0.5 * interval; step > 0.05 * interval; step *= 0.5) {
           const double centre = positions[p];
           for (double trial : {centre - step, centre + step}) {
+            if (trial < earliest || trial > latest) continue;
             system.replace(first + p, &pulse_column(trial));
             const least_squares ls = system.solution(false);
             const bool positive = ls.ok && std::all_of(ls.b.begin() + static_cast<long>(first), ls.b.end(),
@@ -830,7 +839,7 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
 model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<double>& positions,
                           fit_settings settings) {
   model_fit whole;
-  double variance = 0;
+  double variance = 0, search_variance = 0;
   int segments = 0;
   for (std::size_t core = 0; core < samples.size(); core += kSegmentCore) {
     const std::size_t lo = core > kSegmentMargin ? core - kSegmentMargin : 0;
@@ -865,9 +874,11 @@ model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<
       whole.height_z.push_back(fit.height_z[p]);
     }
     variance += fit.variance;
+    search_variance += fit.search_variance;
     ++segments;
   }
   whole.variance = variance / segments;
+  whole.search_variance = search_variance / segments;
   return whole;
 }
 
@@ -1178,9 +1189,13 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
   constexpr int kScan = 9;
   double lo = std::log(settings.half_life_low), hi = std::log(settings.half_life_high);
   const double step = (hi - lo) / (kScan - 1);
-  // Wider, but not below half a sampling interval nor beyond a quarter of the
-  // span: a concentration at time 0 that decays more slowly than that would
-  // stand in for the basal secretion and a slow drift.
+  // Wider, but not below half a sampling interval nor beyond half the span
+  // (a decay that falls to a quarter within the samples): a concentration at
+  // time 0 that decays more slowly than that would stand in for the basal
+  // secretion and a slow drift. Half the span lets a search from the given
+  // half-life's four times go on where that lies beyond a quarter of the
+  // span (200 of 10 hours, say), where its best fit at the edge, with the
+  // pulses its misfit hid, was no estimate.
   const double widest = settings.widen_half_life ? std::log(kWidestSearch) : 0.0;
   const double floor = std::min(lo, std::max(lo - widest, std::log(0.5 * median_interval(samples))));
   const double span = samples.back().x - samples.front().x;

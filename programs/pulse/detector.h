@@ -34,7 +34,8 @@
 //     every half-life tried (at P 0.95 at least, so that pulses taken at a
 //     looser threshold do not stand in for a decay); then the pulses are
 //     sought again at the half-life found until it settles; a best fit at
-//     the edge of the (widened) search is no estimate.
+//     the edge of the search, widened up to half the span, is no estimate.
+//     No pulse moves outside the samples fitted.
 // Everything is deterministic: the same files give the same results.
 #pragma once
 
@@ -134,6 +135,9 @@ struct model_fit {
   double basal = 0, c0 = 0, sd = 0;
   std::vector<double> positions, heights, height_z;  // height_z: height over its SE
   double variance = 0;                               // weighted residual variance
+  // The weighted residual variance of the fit by which pulses were sought
+  // (with the baseline's drift): what the pulses and the drift leave.
+  double search_variance = 0;
   double rss = 0;                                    // weighted residual sum of squares
   // The Bayesian information criterion of the fit by which pulses were
   // sought (with the baseline's drift), from the weighted residual sum of

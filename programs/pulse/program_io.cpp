@@ -67,6 +67,13 @@ int fail(const std::string& program, const std::string& error) {
   return 1;
 }
 
+namespace {
+
+// A value for a reason: its number trimmed.
+std::string value_text(double x) { return trim(format_values("(1P,G12.5)", x)); }
+
+}  // namespace
+
 std::string fit_failure(const std::vector<sample>& samples, const elimination& elim, double secretion_sd) {
   double shortest = HUGE_VAL, longest = 0, largest = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -75,13 +82,22 @@ std::string fit_failure(const std::vector<sample>& samples, const elimination& e
     shortest = std::min(shortest, samples[i].x - samples[i - 1].x);
     longest = std::max(longest, samples[i].x - samples[i - 1].x);
   }
-  const auto value = [](double x) { return trim(format_values("(1P,G12.5)", x)); };
-  std::string values = "Half-Life-1 " + value(elim.half_life1);
+  std::string values = "Half-Life-1 " + value_text(elim.half_life1);
   if (elim.two_components)
-    values += ", Fraction Half-Life-2 " + value(elim.fraction2) + ", Half-Life-2 " + value(elim.half_life2);
-  return "the pulse model cannot be fitted to the data at " + values + ", secretion SD " + value(secretion_sd) +
-         ", sampling intervals from " + value(shortest) + " to " + value(longest) + ", concentrations up to " +
-         value(largest);
+    values += ", Fraction Half-Life-2 " + value_text(elim.fraction2) + ", Half-Life-2 " + value_text(elim.half_life2);
+  return "the pulse model cannot be fitted to the data at " + values + ", secretion SD " +
+         value_text(secretion_sd) + ", sampling intervals from " + value_text(shortest) + " to " +
+         value_text(longest) + ", concentrations up to " + value_text(largest);
+}
+
+bool fits_the_data(const model_fit& fit, const elimination& elim, std::string& error) {
+  if (!(fit.search_variance > kLargestFitVariance)) return true;
+  const std::size_t pulses = fit.positions.size();
+  error = "the pulse model does not fit the data: with " + std::to_string(pulses) +
+          (pulses == 1 ? " pulse" : " pulses") + " at Half-Life-1 " + value_text(elim.half_life1) +
+          " its weighted residual variance is " + value_text(fit.search_variance) + ", above " +
+          value_text(kLargestFitVariance) + " (residuals more than three times the samples' SEM); no model is given";
+  return false;
 }
 
 std::vector<double> times_at(const std::vector<sample>& samples, const std::vector<int>& indexes) {

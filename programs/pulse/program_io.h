@@ -47,6 +47,16 @@ int fail(const std::string& program, const std::string& error);
 // the largest concentration.
 std::string fit_failure(const std::vector<sample>& samples, const elimination& elim, double secretion_sd);
 
+// A fit whose pulses and baseline's drift, as sought, leave a weighted
+// residual variance above this does not fit the data: its residuals are more
+// than three times the samples' SEM (DY).
+inline constexpr double kLargestFitVariance = 9.0;
+// False, with the reason, when the variance the pulses sought leave says that
+// the model does not fit the data (a fit that is no answer). A drift of the
+// baseline that the pulses were sought beside is not held against the fit:
+// the model's one basal secretion leaves it, and the pulses found stand.
+bool fits_the_data(const model_fit& fit, const elimination& elim, std::string& error);
+
 // The times of the samples at the indexes.
 std::vector<double> times_at(const std::vector<sample>& samples, const std::vector<int>& indexes);
 

@@ -21,9 +21,9 @@
 // band-pass filter's high-pass side: a slow drift of the baseline fitted
 // beside the basal secretion while pulses are sought), with Half-Life-1
 // searched within two s.e. of the one given (from a quarter to four times it,
-// and wider while the best fit lies at an end, when its s.e. is 0); a
-// half-life whose best fit stays at the edge of the search is no estimate:
-// the listing says so and the model keeps the one given. Pulses the residual
+// and wider while the best fit lies at an end, up to half the span, when its
+// s.e. is 0); a half-life whose best fit stays at the edge of the search is
+// no estimate: the listing says so and the model keeps the one given. Pulses the residual
 // calls for are added, and a pulse stays while its height's Z-score reaches
 // the quantile of the Secretion Z-Score's level shared out over the samples
 // and secretion SDs tried, so that the Secretion Z-Score bounds the chance
@@ -34,7 +34,9 @@
 // listing (with the line "Found <n> Valleys"), the o1 file (a header line,
 // then the secretion estimate and its SD at every sample) and, last, the o8
 // file that marks a finished run. Exit status 0 on
-// success; otherwise 1 with the reason on standard error.
+// success; otherwise 1 with the reason on standard error, among them a fit
+// whose pulses and drift leave a weighted residual variance above 9 (see
+// fits_the_data): no answer is written for it.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", fit_failure(samples, elim, filter_sd));
+  if (!fits_the_data(fit, d.elim, error)) return fail("pulse", error);
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
   listing.insert(listing.end(), {half_life_line(d, true),

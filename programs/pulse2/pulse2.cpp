@@ -20,7 +20,8 @@
 // 0.3 to about 7.6 times the filter SD but none wider than the half-life (at this
 // cut-off, wider pulses side by side would stand in for the basal secretion
 // of a series sampled coarsely), with Half-Life-1 searched from a quarter
-// to four times the one given, wider while the best fit lies at an end (the
+// to four times the one given, wider while the best fit lies at an end (up
+// to half the span; the
 // pulses of that search held to a cut-off of 0.95 at least: pulses on the
 // decays of too short a half-life pass a looser one); a half-life still at
 // the edge is no estimate, and the model keeps the one given.
@@ -35,7 +36,9 @@
 // listing (the line "BASE-CONC." with the basal concentration, then "Located
 // <n> Pulses") and the o1 file (a header line, then the secretion estimate at
 // every sample). Exit status 0 on success;
-// otherwise 1 with the reason on standard error.
+// otherwise 1 with the reason on standard error, among them a fit whose
+// pulses and drift leave a weighted residual variance above 9 (see
+// fits_the_data): no answer is written for it.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", fit_failure(samples, elim, filter_sd));
+  if (!fits_the_data(fit, d.elim, error)) return fail("pulse2", error);
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
   listing.insert(listing.end(),

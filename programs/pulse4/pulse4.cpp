@@ -27,7 +27,7 @@
 // minimum to about 7.6 times it (a slow drift of the baseline fitted beside
 // the basal secretion while pulses are sought), and Half-Life-1 is searched
 // from a quarter to four times the one given, wider while the best fit lies
-// at an end; a half-life still at the edge is not taken as an estimate: the
+// at an end (up to half the span); a half-life still at the edge is not taken as an estimate: the
 // model keeps the one given, and the presumed peaks start again from the
 // Initial Basal Concentration. A pulse the residual calls for is added
 // while its height's Z-score reaches the quantile of P for Peak Addition,
@@ -41,7 +41,9 @@
 // file (one model parameter a line, value first, FRACTION(2) naming a
 // two-component model, every pulse kept even beyond the 98 a model holds,
 // then the variance of the fit).
-// Exit status 0 on success; otherwise 1 with the reason on standard error.
+// Exit status 0 on success; otherwise 1 with the reason on standard error,
+// among them a fit whose pulses and drift leave a weighted residual variance
+// above 9 (see fits_the_data): no answer is written for it.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     fit = fit_pulse_model(samples, kept, settings);
     if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   }
+  if (!fits_the_data(fit, d.elim, error)) return fail("pulse4", error);
 
   std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);
   listing.insert(listing.end(),

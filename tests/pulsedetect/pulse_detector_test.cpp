@@ -349,10 +349,11 @@ TEST(PulseDetector, NegativeParametersAndInsignificantPulsesAreDropped) {
 }
 
 // The model's own concentrations at the samples' times (DY 1).
-std::vector<sample> sampled_model(const detector::model_fit& shape, int n, double step) {
+std::vector<sample> sampled_model(const detector::model_fit& shape, int n, double step,
+                                  const detector::elimination& elim = {}) {
   std::vector<data_point> points(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)].X = static_cast<float>(i * step);
-  data_set_record record = detector::model_record(shape, detector::elimination{});
+  data_set_record record = detector::model_record(shape, elim);
   record.NUMBER_OF_POINTS = n;
   int error = 0;
   PULSE_MODEL_CURVE(points, record, error);
@@ -431,6 +432,40 @@ TEST(PulseDetector, PulsesAtALooseCutOffDoNotHoldTheHalfLifeShort) {
   EXPECT_LT(d.elim.half_life1, 130);
   ASSERT_FALSE(d.fit.positions.empty());
   EXPECT_LT(d.fit.positions.back(), 580);
+}
+
+// Where the best half-life lies at the edge of the search, the search goes
+// on past it up to half the span: the model's own series over 390 minutes
+// with a half-life of 150, searched from a given 25 (6.25 to 100), gives 150
+// back, where the search stopped at a quarter of the span (97.5) and kept the
+// 25 given. A half-life of 1000, beyond half the span (195), still lies at
+// the edge: no estimate.
+TEST(PulseDetector, TheHalfLifeSearchGoesOnPastItsEdgeUpToHalfTheSpan) {
+  for (const double truth : {150.0, 1000.0}) {
+    detector::model_fit shape;
+    shape.basal = 0.05;
+    shape.c0 = 2;
+    shape.sd = 5;
+    shape.positions = {60, 200, 300};
+    shape.heights = {0.3, 0.2, 0.25};
+    detector::elimination elim;
+    elim.half_life1 = truth;
+    const std::vector<sample> samples = sampled_model(shape, 40, 10, elim);
+    detector::fit_settings settings = settings_for(25, {5});
+    settings.half_life_low = 25.0 / 4;
+    settings.half_life_high = 25.0 * 4;
+    const detector::detection d = detector::detect_pulses(samples, 5, 3, 1.645, 1.645, settings);
+    ASSERT_TRUE(d.fit.ok) << truth;
+    EXPECT_EQ(d.fit.positions.size(), 3u) << truth;
+    if (truth < 195) {
+      EXPECT_FALSE(d.half_life.at_edge);
+      EXPECT_NEAR(d.elim.half_life1, truth, 0.02 * truth);
+    } else {
+      EXPECT_TRUE(d.half_life.at_edge);
+      EXPECT_NEAR(d.half_life.half_life, 195, 1e-6);
+      EXPECT_EQ(d.elim.half_life1, 25);
+    }
+  }
 }
 
 // The weighted residual variance is the residual sum of squares over the
@@ -512,6 +547,63 @@ TEST(PulseDetector, PulsesMergeOnlyWithinHalfASamplingInterval) {
       EXPECT_EQ(fit.positions.size(), 1u) << apart;
     }
   }
+}
+
+// A pulse stays within the samples fitted: at either end of a series, in one
+// stretch and in the segments of a long one, a burst of the model centred
+// just outside the samples (seen only by its flank) is fitted at the end
+// sample from a candidate there, never beyond it, and the fit holds. Moved
+// past the first sample, a pulse's column is a decay like the concentration
+// at time 0 and the fit turned singular; past the last, it drifted on with
+// a larger height.
+TEST(PulseDetector, PulsesStayWithinTheSamples) {
+  struct end_case {
+    int samples;
+    double outside, candidate;
+  };
+  const end_case cases[] = {{40, 392.5, 390}, {40, -2.5, 0}, {700, 6992.5, 6990}, {700, -2.5, 0}};
+  for (const end_case& c : cases) {
+    detector::model_fit shape;
+    shape.basal = 0.05;
+    shape.c0 = 2;
+    shape.sd = 5;
+    shape.positions = {c.outside < 0 ? c.outside : 150, c.outside < 0 ? 250 : c.outside};
+    shape.heights = {20, 20};
+    std::vector<sample> samples = sampled_model(shape, c.samples, 10);
+    detector::fit_settings settings = settings_for(50, {5});
+    settings.add = false;
+    const std::vector<double> candidates = c.outside < 0 ? std::vector<double>{c.candidate, 250}
+                                                         : std::vector<double>{150, c.candidate};
+    const detector::model_fit fit = detector::fit_pulse_model(samples, candidates, settings);
+    ASSERT_TRUE(fit.ok) << c.outside;
+    ASSERT_FALSE(fit.positions.empty()) << c.outside;
+    for (double p : fit.positions) {
+      EXPECT_GE(p, samples.front().x) << c.outside;
+      EXPECT_LE(p, samples.back().x) << c.outside;
+    }
+  }
+}
+
+// The fit is an answer while the variance its pulses and drift leave is 9 at
+// most (residuals three times the samples' SEM); the stored model's own
+// variance, which a drift it leaves out swells, is not judged.
+TEST(PulseDetectorPieces, AFitIsAnAnswerWhileItsSearchVarianceIsNineAtMost) {
+  detector::model_fit fit;
+  fit.positions = {100};
+  fit.variance = 40;
+  const detector::elimination elim;
+  for (const double variance : {8.99, 9.0, 9.01}) {
+    fit.search_variance = variance;
+    std::string error;
+    EXPECT_EQ(detector::fits_the_data(fit, elim, error), variance <= 9.0) << variance;
+    EXPECT_EQ(error.empty(), variance <= 9.0) << error;
+  }
+  std::string error;
+  fit.search_variance = 19.6;
+  EXPECT_FALSE(detector::fits_the_data(fit, elim, error));
+  EXPECT_EQ(error,
+            "the pulse model does not fit the data: with 1 pulse at Half-Life-1 50.000 its weighted residual "
+            "variance is 19.600, above 9.0000 (residuals more than three times the samples' SEM); no model is given");
 }
 
 // Pulse4's presumed peaks after the first round stand above the fitted

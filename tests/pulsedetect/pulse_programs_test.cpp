@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -792,6 +793,40 @@ TEST(PulsePrograms, AFailedRunNamesItsReasonAndTheValue) {
     run.run(r.program, lines);
     EXPECT_EQ(run.exit_code, 1) << r.name;
     EXPECT_EQ(run.reason, r.reason) << r.name;
+  }
+}
+
+// A fit whose residuals the samples' SEM cannot explain is no answer: 12 h
+// every 10 minutes at 3 +- a by turns, DY 0.15, which neither pulses (their
+// concentration cannot fall in one interval) nor a slow drift can follow,
+// leaves a weighted residual variance near (a / 0.15)^2: at a = 0.42 (about
+// 8) each program answers, with no pulse; at 0.47 (9.95, above the limit
+// of 9) each says that the model does not fit, with the variance, exits 1
+// and writes no answer file.
+TEST(PulsePrograms, AFitTheSEMCannotExplainIsNoAnswer) {
+  testing_support::scratch_root scratch;
+  for (const double a : {0.42, 0.47}) {
+    std::string text = " @$ \n";
+    for (int i = 0; i <= 72; ++i) text += sample_line(i % 2 ? 3 + a : 3 - a, 0.15, 10.0 * i) + "\n";
+    const std::string data = scratch.file("alternating.fix");
+    write_text(data, text);
+    for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
+      program_run r;
+      r.run(program, default_command(program, data, r));
+      if (a < 0.45) {
+        EXPECT_EQ(r.exit_code, 0) << program << r.reason;
+        EXPECT_TRUE(answer_values(read_lines(r.answers), "POSITION").empty()) << program;
+        continue;
+      }
+      EXPECT_EQ(r.exit_code, 1) << program;
+      EXPECT_EQ(r.reason.rfind(program + ": the pulse model does not fit the data: with 0 pulses at ", 0), 0u)
+          << r.reason;
+      EXPECT_NE(r.reason.find(" its weighted residual variance is 9.9523,"), std::string::npos) << r.reason;
+      EXPECT_NE(r.reason.find(", above 9.0000 (residuals more than three times the samples' SEM)"),
+                std::string::npos)
+          << r.reason;
+      EXPECT_FALSE(std::filesystem::exists(r.answers)) << program;
+    }
   }
 }
 
