@@ -261,7 +261,7 @@ bool write_summary_books(const book_names& names, bool partial_rows) {
   // Every file is written, a book without rows as an empty file.
   for (int file = 0; file < 4; ++file) {
     if (!write_file_atomically(absolute_name(names[file]), texts[file])) {
-      report_problem("The file could not be written:\n" + names[file]);
+      report_failed_write(absolute_name(names[file]));
       change_folder(WORKING_FOLDER());
       return false;
     }

@@ -80,7 +80,7 @@ void record_and_write(const data_file_form& form, const std::string& file_name) 
   WRITE_COMMAND_FILE_LINE(std::string(form.keyword) + " " + file_name);
   WRITE_LOG_LINE(form.log_text + file_name);
   if (form.write(file_name)) show_status_message("Data written to " + file_name);
-  else WRITE_LOG_LINE("WRITE FAILED " + file_name);
+  else report_failed_write(file_name);
 }
 
 std::string chosen_output_name(const data_file_form& form) {

@@ -11,6 +11,7 @@
 #include "books/book_rows.h"
 #include "books_fixture.h"
 #include "platform/files.h"
+#include "session/termination.h"
 #include "shell/command_files.h"
 
 namespace tervalix {
@@ -266,9 +267,12 @@ TEST_F(SummaryBooks, AFileThatCannotBeWrittenIsNamedAndNothingFollows) {
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(run_command_file("BOOKS\n<default>\n" + missing_folder + "\n<default>\n<default>\n0\n"), 1);
   ASSERT_EQ(asked_questions().size(), 2u);
-  EXPECT_EQ(asked_questions()[1], "The file could not be written:\n" + missing_folder);
-  // No " Spreadsheets Created." after a failure.
-  EXPECT_TRUE(new_log_lines().empty());
+  EXPECT_EQ(asked_questions()[1], "The file could not be written: No such file or directory.\r" + missing_folder +
+                                      "\rWhatever had this name before is as it was.");
+  // The log names the file and the cause; no " Spreadsheets Created." after a failure.
+  EXPECT_EQ(new_log_lines(), std::vector<std::string>{"WRITE FAILED " + missing_folder + ": No such file or directory"});
+  EXPECT_TRUE(run_failed());
+  reset_termination();
 }
 
 TEST_F(SummaryBooks, SimulateRunsFromTheSystemFolderWithTheListOfNames) {
