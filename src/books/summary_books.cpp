@@ -123,8 +123,15 @@ void run_simulate(const book_names& names) {
   change_folder(WORKING_FOLDER());
 }
 
+// A default name is recorded as "<default>", any other as the history
+// records names: a replay in another working folder writes its own books.
 void record_run(const book_names& names, bool partial_rows) {
-  record_command("BOOKS", {names[0], names[1], names[2], names[3], partial_rows ? "1" : "0"});
+  const book_names defaults = default_book_names();
+  std::vector<std::string> lines;
+  for (std::size_t row = 0; row < names.size(); ++row)
+    lines.push_back(names[row] == defaults[row] ? std::string(kKeepValue) : name_for_history(names[row]));
+  lines.push_back(partial_rows ? "1" : "0");
+  record_command("BOOKS", lines);
 }
 
 // ---- The dialog ----

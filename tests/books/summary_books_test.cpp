@@ -89,9 +89,10 @@ TEST_F(SummaryBooks, OkWritesTheFourFilesWithTheDefaultNames) {
   EXPECT_EQ(labels, read_text(std::string(TERVALIX_TEST_DIR) + "/golden/column_labels.csv"));
   EXPECT_EQ(read_lines(book(4)).size(), 84u);
   EXPECT_EQ(new_log_lines(), std::vector<std::string>{" Spreadsheets Created."});
-  // Recorded with its names and the switch, so that a replay writes the same books.
+  // Recorded with its names and the switch, so that a replay writes the same
+  // books; the default names as "<default>", so that they are the replay's.
   const std::vector<std::string> recorded = read_lines(session_files().command_file);
-  const std::vector<std::string> expected = {"BOOKS", book(1), book(2), book(3), book(4), "0"};
+  const std::vector<std::string> expected = {"BOOKS", "<default>", "<default>", "<default>", "<default>", "0"};
   ASSERT_GE(recorded.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(recorded.end() - 6, recorded.end()), expected);
 }
