@@ -74,9 +74,10 @@ inline bool read_parameters(const std::string& path, parameters& result) {
 // One of the system's scratch files (the status file, the data file it reads
 // back), written as a new one for its user alone, in place of whatever had
 // the name (a file, or a link, which is removed and never followed), so that
-// nothing written reaches another file. What is appended goes out through a small buffer, a
-// piece at a time: on some machines the system's first access to each page
-// of a long text costs far more than the copy, so no long text is held.
+// nothing written reaches another file. What is appended goes out through a
+// small buffer, a piece at a time: on some machines the system's first
+// access to each page of a long text costs far more than the copy, so no
+// long text is held.
 class new_file {
  public:
   explicit new_file(const std::string& path) {
