@@ -71,22 +71,18 @@ inline bool read_parameters(const std::string& path, parameters& result) {
   return true;
 }
 
-// Who may read a file a converter writes: the system's scratch files (the
-// status file, the data file it reads back) are their user's alone; a file
-// kept for the user takes the umask.
-enum class file_reader { kUserAlone, kUmask };
-
-// A file written as a new one, in place of whatever had the name (a file,
-// or a link, which is removed and never followed), so that nothing written
-// reaches another file. What is appended goes out through a small buffer, a
-// piece at a time: on some machines the system's first access to each page
-// of a long text costs far more than the copy, so no long text is held.
+// One of the system's scratch files (the status file, the data file it reads
+// back), written as a new one for its user alone, in place of whatever had
+// the name (a file, or a link, which is removed and never followed), so that
+// nothing written reaches another file. What is appended goes out through a
+// small buffer, a piece at a time: on some machines the system's first
+// access to each page of a long text costs far more than the copy, so no
+// long text is held.
 class new_file {
  public:
-  new_file(const std::string& path, file_reader readers) {
+  explicit new_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return;
-    out_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  readers == file_reader::kUserAlone ? 0600 : 0666);
+    out_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     buffer_.reserve(kPiece);
   }
   new_file(const new_file&) = delete;
@@ -132,16 +128,16 @@ class new_file {
   bool written_ = true;
 };
 
-// Writes a whole file as a new one; false when it cannot be written.
-inline bool write_whole_file(const std::string& path, const std::string& text, file_reader readers) {
-  new_file file(path, readers);
+// Writes a whole scratch file as a new one; false when it cannot be written.
+inline bool write_whole_file(const std::string& path, const std::string& text) {
+  new_file file(path);
   file.append(text);
   return file.close();
 }
 
 // Writes the status file's one line; false when it cannot be written.
 inline bool write_status(const std::string& path, const std::string& line) {
-  return write_whole_file(path, line + "\n", file_reader::kUserAlone);
+  return write_whole_file(path, line + "\n");
 }
 
 // Reports a failed conversion in the status file; the converter's exit code.

@@ -2,12 +2,14 @@
 // delimited text columns: sample time, concentration, uncertainty and
 // replicate count. Answers (their defaults when missing): the output file;
 // the separator (1 comma, 2 semicolon, 3 TAB); 1 for a header line, 0 for
-// none. The input is the native mode data file the program wrote.
+// none. The input is the native mode data file the program wrote. The
+// output is written as the program writes its own files.
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "converter_files.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -53,8 +55,10 @@ int main(int argc, char** argv) {
   });
   if (!read) return fail(p, "cannot open the data file " + p.data_file);
   if (short_line) return fail(p, "a data line of " + p.data_file + " holds fewer than four values");
-  if (!delimited_text::write_whole_file(output, text, delimited_text::file_reader::kUmask))
-    return fail(p, "cannot write " + output);
+  // Through a temporary file beside it: a file the text replaces stays whole
+  // until the text is.
+  if (!tervalix::write_file_atomically(output, text))
+    return fail(p, "cannot write " + output + ": " + tervalix::last_write_failure());
   delimited_text::write_status(p.status_file, "Wrote " + std::to_string(samples) + " samples.");
   return 0;
 }

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   if (input.empty()) return fail(p, "no text file was named");
   // Written as a new file while the lines are converted; the program reads
   // it only after a conversion that succeeded, and a failed one leaves none.
-  delimited_text::new_file native(p.data_file, delimited_text::file_reader::kUserAlone);
+  delimited_text::new_file native(p.data_file);
   native.append("; converted from delimited text columns\n");
   converter conversion(choice, native);
   const auto take = [&conversion](const std::string& line, int number) { return conversion.take(line, number); };

@@ -123,8 +123,15 @@ void run_simulate(const book_names& names) {
   change_folder(WORKING_FOLDER());
 }
 
+// A default name is recorded as "<default>", any other as the history
+// records names: a replay in another working folder writes its own books.
 void record_run(const book_names& names, bool partial_rows) {
-  record_command("BOOKS", {names[0], names[1], names[2], names[3], partial_rows ? "1" : "0"});
+  const book_names defaults = default_book_names();
+  std::vector<std::string> lines;
+  for (std::size_t row = 0; row < names.size(); ++row)
+    lines.push_back(names[row] == defaults[row] ? std::string(kKeepValue) : name_for_history(names[row]));
+  lines.push_back(partial_rows ? "1" : "0");
+  record_command("BOOKS", lines);
 }
 
 // ---- The dialog ----
@@ -261,7 +268,7 @@ bool write_summary_books(const book_names& names, bool partial_rows) {
   // Every file is written, a book without rows as an empty file.
   for (int file = 0; file < 4; ++file) {
     if (!write_file_atomically(absolute_name(names[file]), texts[file])) {
-      report_problem("The file could not be written:\n" + names[file]);
+      report_failed_write(absolute_name(names[file]));
       change_folder(WORKING_FOLDER());
       return false;
     }

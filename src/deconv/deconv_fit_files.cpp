@@ -20,7 +20,9 @@ fit_outputs file_outputs(const std::string& listing_name, const std::string& ans
     return append_to_existing_file(path, text);
   };
   o.rewrite_answers = [path = o.answers_name](const std::string& text) {
-    return write_file_atomically(path, text, answer_file_durability());
+    const bool written = write_file_atomically(path, text, answer_file_durability());
+    if (!written) note_failed_write(path);
+    return written;
   };
   o.listing_lines = [path = o.listing_name] {
     std::vector<std::string> lines;

@@ -191,11 +191,6 @@ void report_written(const std::string& file) {
   show_status_message("Graph written to " + file);
 }
 
-void report_not_written(const std::string& file) {
-  WRITE_LOG_LINE("WRITE FAILED " + file);
-  message_box(kButtonsOk, kIconStop, "The graph could not be written to the file\r" + file, "Save Graph");
-}
-
 // A bitmap's sheet in pixels: the largest page of the orientation chosen,
 // or the graph's page where that is larger, on which the graph is centred.
 struct bitmap_sheet {
@@ -314,7 +309,7 @@ void HC_PLOT(int driver, int clipboard) {
     return;
   }
   if (write_hardcopy_file(driver, file, page)) report_written(file);
-  else report_not_written(file);
+  else report_failed_write(file);
 }
 
 void set_hardcopy_dialog_answer(std::function<bool()> answer) { dialog_answer = std::move(answer); }

@@ -179,7 +179,7 @@ bool calculate(apen_driver& d, apen_parameters& parameters, apen_series series) 
       d.dialog.show_progress_text(phase == 1 ? apen_fields::kNoiseAddedM1 : apen_fields::kShuffledM1,
                                   INTEGER_TO_TEXT(cycle));
     };
-    results = apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress);
+    results = apen_monte_carlo(series, parameters.r, parameters.mc, uniform, progress, look);
   });
   if (!computed) return false;
   record_arguments(apen_command(), parameters);

@@ -103,7 +103,8 @@ double xapen_gaussian(const uniform_source& uniform) {
 
 }  // namespace
 
-std::array<float, 2> APPROXIMATE_ENTROPY(int n, const float* y, const int* mask, float r, apen_workspace& work) {
+std::array<float, 2> APPROXIMATE_ENTROPY(int n, const float* y, const int* mask, float r, apen_workspace& work,
+                                         const std::function<void()>& between_rows) {
   // Every valid point with a finite value starts a candidate template; a
   // longer template's further coordinates are NaN where it is not valid, so
   // that they match nothing.
@@ -142,6 +143,7 @@ std::array<float, 2> APPROXIMATE_ENTROPY(int n, const float* y, const int* mask,
     if (within(third[a], third[a], r)) ++length3_matches[a];
   }
   for (int a = 0; a < count; ++a) {
+    if (between_rows && a % kApEnRowsBetweenLooks == kApEnRowsBetweenLooks - 1) between_rows();
     for (int b = a + 1; b < count && first[b] - first[a] <= r; ++b) {
       ++length1_matches[a];
       ++length1_matches[b];
@@ -238,11 +240,12 @@ void apen_judge(apen_results_of_length& result, std::vector<float>& shuffled_val
 
 std::array<apen_results_of_length, 2> apen_monte_carlo(const apen_series& series, float r, int mc,
                                                        const uniform_source& uniform,
-                                                       const std::function<void(int, int)>& progress) {
+                                                       const std::function<void(int, int)>& progress,
+                                                       const std::function<void()>& between_rows) {
   const int n = static_cast<int>(series.Y.size());
   std::array<apen_results_of_length, 2> results;
   apen_workspace work;
-  const std::array<float, 2> data = APPROXIMATE_ENTROPY(n, series.Y.data(), series.REPS.data(), r, work);
+  const std::array<float, 2> data = APPROXIMATE_ENTROPY(n, series.Y.data(), series.REPS.data(), r, work, between_rows);
   results[0].data = data[0];
   results[1].data = data[1];
 
@@ -253,7 +256,7 @@ std::array<apen_results_of_length, 2> apen_monte_carlo(const apen_series& series
     for (int c = 0; c < mc; ++c) {
       if (progress) progress(phase, c + 1);
       make_surrogate();
-      const std::array<float, 2> apen = APPROXIMATE_ENTROPY(n, value.data(), mask.data(), r, work);
+      const std::array<float, 2> apen = APPROXIMATE_ENTROPY(n, value.data(), mask.data(), r, work, between_rows);
       values[0][c] = apen[0];
       values[1][c] = apen[1];
     }

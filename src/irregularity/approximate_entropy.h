@@ -28,8 +28,12 @@ struct apen_workspace {
 // difference taken in single precision; the self-match counts. phi(m) is the
 // mean of ln(M / T) over the valid templates with a match, T being the number
 // of valid templates of length m; a length without such a template gives a
-// not-a-number, and so do the values formed from it.
-std::array<float, 2> APPROXIMATE_ENTROPY(int n, const float* y, const int* mask, float r, apen_workspace& work);
+// not-a-number, and so do the values formed from it. between_rows (may be
+// empty) is called after every kApEnRowsBetweenLooks templates counted, so
+// that a long series can be stopped within its count (it throws to stop).
+inline constexpr int kApEnRowsBetweenLooks = 1024;
+std::array<float, 2> APPROXIMATE_ENTROPY(int n, const float* y, const int* mask, float r, apen_workspace& work,
+                                         const std::function<void()>& between_rows = {});
 std::array<float, 2> APPROXIMATE_ENTROPY(int n, const float* y, const int* mask, float r);
 
 // The series the ApEn calculation works on: values, uncertainties and the
@@ -92,10 +96,12 @@ void apen_judge(apen_results_of_length& result, std::vector<float>& shuffled_val
 // mc noise-added cycles (12 n draws each), then mc shuffled cycles (n - 1
 // draws each, the order carried from cycle to cycle). mc must be at least 2.
 // progress(phase, cycle) is told the start of every cycle (phase 1 noise,
-// 2 shuffled); it may be empty.
+// 2 shuffled); it may be empty. between_rows goes to every count, as
+// APPROXIMATE_ENTROPY takes it.
 std::array<apen_results_of_length, 2> apen_monte_carlo(const apen_series& series, float r, int mc,
                                                        const uniform_source& uniform,
-                                                       const std::function<void(int, int)>& progress = {});
+                                                       const std::function<void(int, int)>& progress = {},
+                                                       const std::function<void()>& between_rows = {});
 
 // Cross-approximate entropy of a against b (both n values, already Z-scored):
 // templates of a are matched with templates of b at distance at most r (double

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/qt_internal.h"
+#include "platform/terminating_signals.h"
 
 namespace tervalix {
 
@@ -79,6 +80,8 @@ std::optional<Event> poll_event() {
 }
 
 std::optional<Event> poll_event_during_work() {
+  // A terminating signal ends the session at once, whatever the kit's pass.
+  act_on_terminating_signal();
   const std::int64_t now = coarse_clock_ns();
   if (last_kit_pass_during_work != 0 && now - last_kit_pass_during_work < kKitPassDuringWorkNs) return take_first();
   last_kit_pass_during_work = now;

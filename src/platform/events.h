@@ -54,7 +54,8 @@ std::optional<Event> poll_event();
 // poll_event for a computation that asks at each of its many steps (a fit, at
 // every evaluation): the kit's events are processed at most once in 10 ms, so
 // that a Cancel still comes through at once to the eye while the steps do not
-// each pay for a pass over the kit's event sources.
+// each pay for a pass over the kit's event sources. A terminating signal
+// noted since the last step ends the session here, without waiting for a pass.
 std::optional<Event> poll_event_during_work();
 // Appends an event to the queue (tests, and the program's own hand-offs).
 void post_event(const Event& event);

@@ -10,8 +10,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -23,8 +21,6 @@
 #include <memory>
 #include <random>
 #include <system_error>
-
-#include "platform/qt_internal.h"
 
 namespace tervalix {
 
@@ -538,6 +534,26 @@ int open_temporary_file(const std::string& path, file_durability durability) {
   return create_exclusively(path, O_WRONLY, durability == file_durability::kSynced ? kSharedMode : kPrivateMode);
 }
 
+// Why the last atomic write that failed did.
+std::string& last_write_failure_text() {
+  static std::string text;
+  return text;
+}
+
+// The error a test sets for the atomic writes of files in one folder, 0 for
+// path's (see kWriteFailureVariable).
+int injected_write_error(const std::string& path) {
+  const char* setting = std::getenv(kWriteFailureVariable);
+  if (setting == nullptr) return 0;
+  char* folder = nullptr;
+  const long error = std::strtol(setting, &folder, 10);
+  while (folder != nullptr && *folder == ' ') ++folder;
+  if (error <= 0 || folder == nullptr || *folder == 0) return 0;
+  std::error_code unused;
+  const fs::path parent = fs::absolute(path, unused).parent_path();
+  return fs::weakly_canonical(parent, unused) == fs::weakly_canonical(folder, unused) ? static_cast<int>(error) : 0;
+}
+
 // Removes the temporary files of folder whose names the test takes and that
 // no living writer holds; returns how many. An entry it cannot examine is
 // passed over.
@@ -602,16 +618,38 @@ bool replace_scratch_file(const std::string& temporary, const std::string& path)
 
 atomic_file_writer::atomic_file_writer(const std::string& path, file_durability durability,
                                        const std::string& temporary_name)
-    : path_(path), temporary_(temporary_name), durability_(durability) {
+    : path_(path), temporary_(temporary_name), durability_(durability), injected_error_(injected_write_error(path)) {
+  if (injected_error_ != 0 && injected_error_ != ENOSPC) {
+    note_failure(injected_error_);
+    return;
+  }
   if (temporary_name.empty()) {
     remove_stale_temporaries(path);
     descriptor_ = create_held_temporary(path, durability, temporary_);
   } else {
     descriptor_ = open_temporary_file(temporary_, durability);
   }
-  failed_ = descriptor_ < 0;
-  if (!failed_) held_name_ = keep_held_name(temporary_);
+  if (descriptor_ < 0) note_failure(errno);
+  else held_name_ = keep_held_name(temporary_);
   buffer_.reserve(kWriteBufferSize);
+}
+
+void atomic_file_writer::note_failure(int error) {
+  if (failed_) return;
+  failed_ = true;
+  last_write_failure_text() = std::strerror(error);
+}
+
+bool atomic_file_writer::write_out(std::string_view text) {
+  if (injected_error_ == ENOSPC) {
+    // A full disk takes part of the text, then no more.
+    (void)write_all(descriptor_, text.substr(0, text.size() / 2));
+    note_failure(ENOSPC);
+    return false;
+  }
+  if (write_all(descriptor_, text)) return true;
+  note_failure(errno);
+  return false;
 }
 
 atomic_file_writer::~atomic_file_writer() {
@@ -626,14 +664,14 @@ void atomic_file_writer::append(std::string_view text) {
   if (failed_) return;
   if (buffer_.size() + text.size() > kWriteBufferSize && !flush()) return;
   if (text.size() >= kWriteBufferSize) {
-    failed_ = !write_all(descriptor_, text);
+    write_out(text);
     return;
   }
   buffer_ += text;
 }
 
 bool atomic_file_writer::flush() {
-  failed_ = failed_ || !write_all(descriptor_, buffer_);
+  if (!failed_) write_out(buffer_);
   buffer_.clear();
   return !failed_;
 }
@@ -645,7 +683,10 @@ bool atomic_file_writer::commit() {
   const bool scratch = durability_ == file_durability::kScratch;
   const bool written = flush() && (scratch || ::fsync(descriptor_) == 0);
   const bool placed = written && (scratch ? replace_scratch_file(temporary_, path_) : rename_file(temporary_, path_));
-  if (!placed) std::remove(temporary_.c_str());
+  if (!placed) {
+    note_failure(errno);
+    std::remove(temporary_.c_str());
+  }
   forget_held_name(held_name_);
   ::close(descriptor_);
   descriptor_ = -1;
@@ -677,6 +718,8 @@ int remove_dead_temporaries(const std::string& folder) {
   return remove_unheld_temporaries(folder.empty() ? fs::path(".") : fs::path(folder),
                                    [](const std::string& entry) { return is_temporary_name(entry); });
 }
+
+std::string last_write_failure() { return last_write_failure_text(); }
 
 bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,
                            const std::string& temporary_name) {
@@ -714,12 +757,6 @@ std::string operating_system_name() {
   if (!info.version.empty()) name += " " + info.version;
   if (!info.build.empty()) name += " (" + info.build + ")";
   return name;
-}
-
-bool open_with_desktop(const std::string& path_or_url) {
-  const QString text = to_qt(path_or_url);
-  const QUrl url = text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text);
-  return QDesktopServices::openUrl(url);
 }
 
 }  // namespace tervalix

@@ -73,11 +73,14 @@ class atomic_file_writer {
   atomic_file_writer& operator=(const atomic_file_writer&) = delete;
 
   void append(std::string_view text);
-  // False when anything failed since the temporary file was opened.
+  // False when anything failed since the temporary file was opened;
+  // last_write_failure() then says why.
   bool commit();
 
  private:
   bool flush();
+  bool write_out(std::string_view text);
+  void note_failure(int error);
 
   std::string path_;
   std::string temporary_;
@@ -85,8 +88,19 @@ class atomic_file_writer {
   int descriptor_ = -1;
   int held_name_ = -1;  // its place among the names a terminating signal removes
   bool failed_ = false;
+  int injected_error_ = 0;  // a test's stand-in failure (kWriteFailureVariable)
   std::string buffer_;
 };
+
+// The system's reason why the last atomic_file_writer that failed did ("No
+// space left on device"), for the message that names the file.
+std::string last_write_failure();
+
+// A test's stand-in for a full disk or a read-only folder: this environment
+// variable, "<errno> <folder>", makes every atomic_file_writer of a file in
+// that folder fail with that error number: for ENOSPC after part of its text
+// went into the temporary file, for any other at the creation of that file.
+inline constexpr const char* kWriteFailureVariable = "TERVALIX_TEST_WRITE_FAILURE";
 
 // Removes the temporary files of the writers alive in this process. Safe
 // within a signal handler (it only unlinks), for a handler that ends the
@@ -237,7 +251,5 @@ struct OperatingSystemInfo {
 OperatingSystemInfo operating_system_info();
 std::string operating_system_name();  // "<product> <version> (<build>)"
 
-// Opens a document or web address with the desktop's program.
-bool open_with_desktop(const std::string& path_or_url);
 
 }  // namespace tervalix

@@ -4,11 +4,14 @@
 #include "platform/kit.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QString>
+#include <QUrl>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/qt_internal.h"
 #include "platform/questions.h"
 
 namespace tervalix {
@@ -91,6 +94,12 @@ bool kit_is_interactive() {
   if (!kit_started()) return false;
   const QString platform = QGuiApplication::platformName();
   return platform != "offscreen" && platform != "minimal";
+}
+
+bool open_with_desktop(const std::string& path_or_url) {
+  const QString text = to_qt(path_or_url);
+  const QUrl url = text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text);
+  return QDesktopServices::openUrl(url);
 }
 
 }  // namespace tervalix

@@ -1,7 +1,10 @@
 // Start-up of the GUI kit. With no display (no DISPLAY or WAYLAND_DISPLAY and
 // QT_QPA_PLATFORM unset), or a display that cannot be reached, the kit starts
-// on the offscreen platform and questions behave unattended.
+// on the offscreen platform and questions behave unattended. The desktop's
+// programs open documents through the kit.
 #pragma once
+
+#include <string>
 
 namespace tervalix {
 
@@ -12,5 +15,8 @@ void start_kit_for_tests();
 bool kit_started();
 // True when a user can see and answer the program's windows.
 bool kit_is_interactive();
+
+// Opens a document or web address with the desktop's program.
+bool open_with_desktop(const std::string& path_or_url);
 
 }  // namespace tervalix

@@ -59,12 +59,14 @@ std::vector<std::string> visible_arguments(const std::vector<std::string>& argum
 // The signal a watcher gets when its session dies.
 constexpr int kSessionDied = SIGHUP;
 
-// What a watcher waits for: its program's end, or its session's.
+// What a watcher waits for: its program's end, its session's, or a
+// terminating signal.
 sigset_t watched_signals() {
   sigset_t watched;
   sigemptyset(&watched);
   sigaddset(&watched, SIGCHLD);
   sigaddset(&watched, kSessionDied);
+  for (const int signal_number : kTerminatingSignals) sigaddset(&watched, signal_number);
   return watched;
 }
 
@@ -79,20 +81,31 @@ sigset_t watched_signals() {
 // dies, even by SIGKILL, the watcher gets kSessionDied and ends the whole
 // group, so that nothing the program started outlives the session (a
 // parent-death signal reaches only the session's own child, and a shell's
-// children would live on). When the program ends, the watcher ends as it
-// did. Only async-signal-safe calls.
-[[noreturn]] void watch(pid_t program) {
+// children would live on). A terminating signal from outside (the watcher
+// shows as a second process of the program, and may be the one signalled)
+// is passed to the session, which then ends by it, and the group ends at
+// once. One from the session (a cancel, a time limit) or from the group
+// itself ends the watcher as it would any program. When the program ends,
+// the watcher ends as it did. Only async-signal-safe calls.
+[[noreturn]] void watch(pid_t program, pid_t session) {
   close_range(3, ~0U, 0);  // the session's files and locks stay the session's
   const sigset_t watched = watched_signals();
   for (;;) {
     siginfo_t info;
     if (sigwaitinfo(&watched, &info) < 0) continue;
-    if (info.si_signo == kSessionDied) {
+    if (info.si_signo == SIGCHLD) {
+      int status = 0;
+      if (waitpid(program, &status, WNOHANG) == program) end_as(status);
+      continue;
+    }
+    if (getppid() != session) {  // the session has died (kSessionDied)
       kill(0, SIGKILL);
       _exit(128 + SIGKILL);
     }
-    int status = 0;
-    if (waitpid(program, &status, WNOHANG) == program) end_as(status);
+    const bool from_outside = info.si_pid != session && getpgid(info.si_pid) != getpgrp();
+    if (!from_outside) end_by_signal(info.si_signo);
+    kill(session, info.si_signo);
+    kill(0, SIGKILL);
   }
 }
 
@@ -116,7 +129,7 @@ sigset_t watched_signals() {
     if (prctl(PR_SET_PDEATHSIG, kSessionDied) != 0 || getppid() != parent) _exit(127);
     const pid_t program = fork();
     if (program < 0) _exit(127);
-    if (program > 0) watch(program);  // which closes its copy of the error pipe
+    if (program > 0) watch(program, parent);  // which closes its copy of the error pipe
     sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   if ((!folder.empty() && chdir(folder.c_str()) != 0) ||

@@ -4,13 +4,13 @@
 // planes per scan line, each plane line run-length encoded on its own.
 #include "platform/raster_export.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 #include <algorithm>
 #include <memory>
 
@@ -94,14 +94,12 @@ QImage painted_image_on_sheet(const graph_painting& paint, const graph_on_sheet&
   return image;
 }
 
+// Encoded by the kit, written as every file is.
 bool save_with_qt(const QImage& image, const char* format, const std::string& path) {
-  QSaveFile file(to_qt(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&file, format)) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format)) return false;
+  return write_file_atomically(path, std::string(encoded.constData(), static_cast<std::size_t>(encoded.size())));
 }
 
 std::string pdf_file;

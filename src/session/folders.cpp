@@ -7,6 +7,7 @@
 #include "session/folders.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <utility>
 
 #include "platform/files.h"
@@ -46,6 +47,14 @@ std::string TEMP_FOLDER() { return ROOT_FOLDER() + "temp/"; }
 std::string HELP_FOLDER() { return ROOT_FOLDER() + "help/"; }
 std::string data_folder() { return ROOT_FOLDER() + "data/"; }
 std::string WORKING_FOLDER() { return facts().working_folder; }
+
+std::string name_for_history(const std::string& name) {
+  const std::string working = WORKING_FOLDER();
+  if (name.empty() || name[0] != '/' || working.empty()) return name;
+  const std::string normal = std::filesystem::path(name).lexically_normal().string();
+  if (normal.size() <= working.size() || normal.compare(0, working.size(), working) != 0) return name;
+  return normal.substr(working.size());
+}
 
 // The file name after the last '/', without the extension after its last
 // point. Only the file name is looked at, so a point in a folder name (a

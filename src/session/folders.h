@@ -33,6 +33,11 @@ std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest&
 // The first chosen file, or "" when cancelled.
 std::string choose_file_in_working_folder(const FileDialogRequest& request);
 
+// The name the command history records for a file: a file inside the
+// working folder by its name relative to that folder, so that a replay in
+// another working folder reads and writes its own files; any other as given.
+std::string name_for_history(const std::string& name);
+
 // True, after telling the user, when name holds a line break or another
 // control character. Names are recorded in line-based files (the command
 // history, the registry, parameter files), where such a name would add lines

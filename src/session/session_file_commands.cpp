@@ -48,6 +48,10 @@ bool same_contents(const std::string& a, const std::string& b) {
   return file_size(a) == file_size(b) && whole_file(a) == whole_file(b);
 }
 
+void refuse_save_as(const std::string& target) {
+  message_box(kButtonsOk, kIconExclamation, "Could not save the session file as\r" + target, "Save As");
+}
+
 // The new name is kept as a full name: later appends must reach the file
 // whatever folder is current then. The copy is the user's alone while the
 // session goes on writing it (a history that others could add lines to
@@ -56,11 +60,9 @@ void save_as(session_file_ref file, const std::string& new_name) {
   const std::string given = trim_right(new_name);
   std::error_code error;
   const std::string target = given.empty() ? given : std::filesystem::absolute(given, error).string();
-  if (target.empty() || same_file(file.name, target) || !copy_file(file.name, target, file_durability::kSyncedPrivate) ||
-      !same_contents(file.name, target)) {
-    message_box(kButtonsOk, kIconExclamation, "Could not save the session file as\r" + target, "Save As");
-    return;
-  }
+  if (target.empty() || same_file(file.name, target)) return refuse_save_as(target);
+  if (!copy_file(file.name, target, file_durability::kSyncedPrivate)) return report_failed_write(target);
+  if (!same_contents(file.name, target)) return refuse_save_as(target);
   delete_file(file.name);
   file.name = target.substr(0, 1024);
   file.keep = 1;

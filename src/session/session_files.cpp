@@ -21,6 +21,7 @@
 #include "session/folders.h"
 #include "session/number_text.h"
 #include "session/random.h"
+#include "session/termination.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -56,15 +57,18 @@ held_session_files& held_files() {
   return files;
 }
 
-// Tells the user, on standard error and in a box, that a session file could
-// not be written.
-void report_failed_session_file(const std::string& what, const std::string& path, int error) {
-  const std::string text = "The " + what + " could not be written: " + std::strerror(error) + ".\r" + path +
-                           "\rIt holds what the session did up to its last whole line.";
+// Tells the user of a write error, on standard error and in a box.
+void tell_write_error(const std::string& text) {
   const std::string title = trim_right(PROGRAM_BASE_NAME()) + " Write Error";
   // An unattended box goes to standard error itself.
   if (question_mode() != QuestionMode::kUnattended) std::cerr << title << ": " << text << std::endl;
   message_box(kButtonsOk, kIconStop, text, title);
+}
+
+// A session file that could not be written.
+void report_failed_session_file(const std::string& what, const std::string& path, int error) {
+  tell_write_error("The " + what + " could not be written: " + std::strerror(error) + ".\r" + path +
+                   "\rIt holds what the session did up to its last whole line.");
 }
 
 // Appends through a held session file until the disk does not take a line;
@@ -142,6 +146,17 @@ std::string last_command_file_line() {
   while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
   const auto newline = tail.find_last_of('\n');
   return trim_right(newline == std::string::npos ? tail : tail.substr(newline + 1));
+}
+
+void note_failed_write(const std::string& path, const std::string& cause) {
+  WRITE_LOG_LINE("WRITE FAILED " + path + ": " + cause);
+  note_failed_run();
+}
+
+void report_failed_write(const std::string& path, const std::string& cause) {
+  note_failed_write(path, cause);
+  tell_write_error("The file could not be written: " + cause + ".\r" + path +
+                   "\rWhatever had this name before is as it was.");
 }
 
 void WRITE_LOG_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().log_file, line); }

@@ -34,6 +34,12 @@ void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line);
 // True once the history or the log could not be written: the session has
 // failed, and its process ends with status 1.
 bool session_file_write_failed();
+// Tells the user that a file could not be written, naming it and the cause
+// (by default the write path's, last_write_failure): in the log, on
+// standard error, and in a box on a display. The run then ends as failed.
+void report_failed_write(const std::string& path, const std::string& cause = last_write_failure());
+// The same without the box, for a caller that shows its own.
+void note_failed_write(const std::string& path, const std::string& cause = last_write_failure());
 void WRITE_COMMAND_FILE_LINE(const std::string& line);
 // The last line of the session command file, trailing blanks removed (blank
 // when it is empty or cannot be read).

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -142,6 +143,13 @@ void empty_temp_folder() {
   std::_Exit(state().failed || session_file_write_failed() ? 1 : 0);
 }
 
+// The log's last line for a session a signal ends: which signal it was.
+void log_ending_signal(int signal_number) {
+  const char* name = sigabbrev_np(signal_number);
+  WRITE_LOG_LINE("SESSION ENDED BY SIGNAL " + std::to_string(signal_number) +
+                 (name != nullptr ? std::string(" (SIG") + name + ")" : std::string()));
+}
+
 // Clears away what the session left and ends the process. Nothing in the
 // temp folder is touched unless it is still the private folder the session
 // began in: a link put in its place leads elsewhere, to files that are not
@@ -153,6 +161,7 @@ void empty_temp_folder() {
   const bool nested = state().running;
   state().running = true;
   const bool began = !nested && !session_files().kill_file.empty();
+  if (began && signal_number != 0) log_ending_signal(signal_number);
   const bool own_temp = began && temp_folder_is_the_sessions();
   if (own_temp) {
     delete_session_files();

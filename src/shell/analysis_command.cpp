@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "session/edit_format.h"
+#include "session/number_reader.h"
 #include "session/number_text.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -67,7 +68,10 @@ field_range replayed_range(const argument_declaration& argument) {
   return range;
 }
 
-std::string recorded_text(const argument_declaration& argument, double value) {
+namespace {
+
+// The text of a value in its recorded format.
+std::string recorded_text_in_format(const argument_declaration& argument, double value) {
   if (argument.kind == argument_kind::kLogical) return value != 0.0 ? "T" : "F";
   if (argument.recorded_format == "*") {
     if (argument.kind == argument_kind::kInteger) return list_directed_word(static_cast<int>(value));
@@ -85,6 +89,33 @@ std::string recorded_text(const argument_declaration& argument, double value) {
       break;
   }
   return DOUBLE_TO_TEXT(value);
+}
+
+// True when the text, read as a replay reads it, gives the argument the
+// value it records: a real argument as the float it holds.
+bool replays_as(const argument_declaration& argument, std::string text, double value) {
+  if (argument.kind == argument_kind::kReal) {
+    float read = 0.0f;
+    return next_real(text, read) && read == static_cast<float>(value);
+  }
+  double read = 0.0;
+  return next_written_double(text, read) && read == value;
+}
+
+// The text of a value whose recorded format would lose digits it holds: as
+// many significant digits as give it back exactly, so that a replay starts
+// from the very value the session used.
+std::string exact_text(const argument_declaration& argument, double value) {
+  return trim(formatted(argument.kind == argument_kind::kReal ? "(1P,G16.9)" : "(1P,G24.17)", argument.kind, value));
+}
+
+}  // namespace
+
+std::string recorded_text(const argument_declaration& argument, double value) {
+  const std::string text = recorded_text_in_format(argument, value);
+  const bool number = argument.kind == argument_kind::kReal || argument.kind == argument_kind::kDouble;
+  if (!number || !std::isfinite(value) || replays_as(argument, text, value)) return text;
+  return exact_text(argument, value);
 }
 
 namespace {

@@ -350,7 +350,10 @@ bool write_command_defaults(const command_heading& heading, const std::vector<bo
 field_range effective_range(const argument_declaration& argument);
 // The range a replayed argument line is held to.
 field_range replayed_range(const argument_declaration& argument);
-// The text of a value as its argument line records it.
+// The text of a value as its argument line records it: in its recorded
+// format, or, where that format would lose digits the value holds, with as
+// many as give it back, so that a replay starts from the value the session
+// used.
 std::string recorded_text(const argument_declaration& argument, double value);
 
 // Every analysis command declares itself when its driver is installed on its

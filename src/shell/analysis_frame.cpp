@@ -37,7 +37,6 @@ constexpr int kNoticePart = 3;
 const std::string kStoredNotice = "Current results stored in ";
 
 constexpr std::size_t kArgumentLength = 80;
-constexpr std::string_view kKeepValue = "<default>";
 
 common_handler summary_books_handler = nullptr;
 

@@ -76,6 +76,8 @@ void install_summary_books_handler(common_handler handler);
 std::string next_argument_line();
 // True when the argument line asks to keep the current value.
 bool keeps_current_value(std::string_view argument_line);
+// The argument line that keeps a value, as the history records it.
+inline constexpr std::string_view kKeepValue = "<default>";
 
 // Reads the next argument line into value: "<default>" anywhere in the line
 // keeps the value when the driver accepts it, a blank line gives 0, else the

@@ -26,6 +26,7 @@
 #include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "session/termination.h"
 #include "session/text_utils.h"
 #include "shell/command_files.h"
 
@@ -284,14 +285,12 @@ int import_failed(const conversion& c, bool told_already = false) {
   return 0;
 }
 
+// The user hears why (the converter's reason), and the run has failed.
 void export_failed(const conversion& c) {
   const std::string target = c.first_file.empty() ? c.command : c.first_file;
-  if (c.form == converter_form::kMenu) {
-    WRITE_LOG_LINE("ERROR WRITING DATA FILE " + target);
-    message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Write The Data File");
-  } else {
-    WRITE_LOG_LINE("WRITE FAILED");
-  }
+  WRITE_LOG_LINE(c.form == converter_form::kMenu ? "ERROR WRITING DATA FILE " + target : std::string("WRITE FAILED"));
+  message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Write The Data File");
+  note_failed_run();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 
 // Records, logs and reads one native mode file; false when the read failed.
 bool record_and_read(const std::string& file_name, int quiet) {
-  WRITE_COMMAND_FILE_LINE("READ_NATIVE " + file_name);
+  WRITE_COMMAND_FILE_LINE("READ_NATIVE " + name_for_history(file_name));
   WRITE_LOG_LINE("READ NATIVE MODE FILE " + file_name);
   int status = 0;
   READ_NATIVE_DATA_FILE(file_name, file_name, status, quiet);
@@ -77,10 +77,10 @@ const data_file_form kWriteForms[] = {
 };
 
 void record_and_write(const data_file_form& form, const std::string& file_name) {
-  WRITE_COMMAND_FILE_LINE(std::string(form.keyword) + " " + file_name);
+  WRITE_COMMAND_FILE_LINE(std::string(form.keyword) + " " + name_for_history(file_name));
   WRITE_LOG_LINE(form.log_text + file_name);
   if (form.write(file_name)) show_status_message("Data written to " + file_name);
-  else WRITE_LOG_LINE("WRITE FAILED " + file_name);
+  else report_failed_write(file_name);
 }
 
 std::string chosen_output_name(const data_file_form& form) {

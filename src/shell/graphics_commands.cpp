@@ -31,10 +31,11 @@ void save_graph_ascii(const std::string& name) {
                 "Save As Refused");
     return;
   }
-  WRITE_COMMAND_FILE_LINE("SAVE_GRF_ASCII " + name);
+  WRITE_COMMAND_FILE_LINE("SAVE_GRF_ASCII " + name_for_history(name));
   WRITE_LOG_LINE("SAVE THE GRAPHICS AS ASCII " + name);
-  if (SAVE_GRF(name)) show_status_message("Graph saved as " + name);
-  else WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED OR " + name + " CANNOT BE WRITTEN");
+  if (!GRF_LOADED()) WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED");
+  else if (SAVE_GRF(name)) show_status_message("Graph saved as " + name);
+  else report_failed_write(name);
 }
 
 void save_graph_ascii_from_dialog() {
@@ -54,7 +55,7 @@ int load_result(int failed) {
 }
 
 void record_load(const std::string& name) {
-  WRITE_COMMAND_FILE_LINE("LOAD_GRAF " + name);
+  WRITE_COMMAND_FILE_LINE("LOAD_GRAF " + name_for_history(name));
   WRITE_LOG_LINE("LOAD A GRAPHIC FILE " + name);
 }
 

@@ -46,7 +46,7 @@ void save_session_file_as(const session_file_commands& file, const std::string& 
     return;
   }
   file.save_as(name);
-  WRITE_COMMAND_FILE_LINE(std::string(file.rename_keyword) + " " + name);
+  WRITE_COMMAND_FILE_LINE(std::string(file.rename_keyword) + " " + name_for_history(name));
 }
 
 void save_from_dialog(const session_file_commands& file) {

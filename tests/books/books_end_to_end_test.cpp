@@ -51,7 +51,8 @@ TEST(BooksEndToEnd, StoredResultsReachTheBooksAndTheRunReplays) {
   for (const std::string& line : read_lines(root.data("books_session.bat"))) {
     if (line.rfind("!", 0) != 0 && line.rfind("SAVE_AS_", 0) != 0) replay += line + "\n";
   }
-  EXPECT_NE(replay.find("BOOKS\n" + root.data("RAZEVIR_1.csv").string() + "\nsecretion_areas.csv\n"),
+  // A default name is recorded as "<default>": a replay elsewhere writes its own books.
+  EXPECT_NE(replay.find("BOOKS\n<default>\nsecretion_areas.csv\n"),
             std::string::npos)
       << replay;
   write_text(root.data("replay.bat"), replay);

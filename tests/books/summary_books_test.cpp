@@ -11,6 +11,7 @@
 #include "books/book_rows.h"
 #include "books_fixture.h"
 #include "platform/files.h"
+#include "session/termination.h"
 #include "shell/command_files.h"
 
 namespace tervalix {
@@ -88,9 +89,10 @@ TEST_F(SummaryBooks, OkWritesTheFourFilesWithTheDefaultNames) {
   EXPECT_EQ(labels, read_text(std::string(TERVALIX_TEST_DIR) + "/golden/column_labels.csv"));
   EXPECT_EQ(read_lines(book(4)).size(), 84u);
   EXPECT_EQ(new_log_lines(), std::vector<std::string>{" Spreadsheets Created."});
-  // Recorded with its names and the switch, so that a replay writes the same books.
+  // Recorded with its names and the switch, so that a replay writes the same
+  // books; the default names as "<default>", so that they are the replay's.
   const std::vector<std::string> recorded = read_lines(session_files().command_file);
-  const std::vector<std::string> expected = {"BOOKS", book(1), book(2), book(3), book(4), "0"};
+  const std::vector<std::string> expected = {"BOOKS", "<default>", "<default>", "<default>", "<default>", "0"};
   ASSERT_GE(recorded.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(recorded.end() - 6, recorded.end()), expected);
 }
@@ -266,9 +268,12 @@ TEST_F(SummaryBooks, AFileThatCannotBeWrittenIsNamedAndNothingFollows) {
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(run_command_file("BOOKS\n<default>\n" + missing_folder + "\n<default>\n<default>\n0\n"), 1);
   ASSERT_EQ(asked_questions().size(), 2u);
-  EXPECT_EQ(asked_questions()[1], "The file could not be written:\n" + missing_folder);
-  // No " Spreadsheets Created." after a failure.
-  EXPECT_TRUE(new_log_lines().empty());
+  EXPECT_EQ(asked_questions()[1], "The file could not be written: No such file or directory.\r" + missing_folder +
+                                      "\rWhatever had this name before is as it was.");
+  // The log names the file and the cause; no " Spreadsheets Created." after a failure.
+  EXPECT_EQ(new_log_lines(), std::vector<std::string>{"WRITE FAILED " + missing_folder + ": No such file or directory"});
+  EXPECT_TRUE(run_failed());
+  reset_termination();
 }
 
 TEST_F(SummaryBooks, SimulateRunsFromTheSystemFolderWithTheListOfNames) {

@@ -17,6 +17,7 @@
 #include "deconv_work_fixture.h"
 #include "platform/files.h"
 #include "session/random.h"
+#include "session/termination.h"
 
 namespace tervalix {
 namespace {
@@ -450,7 +451,10 @@ TEST_F(PeakSignificance, AFileThatCannotBeReplacedStopsTheTestBeforeTheRemoval) 
   EXPECT_NE(asked_questions()[1].find("could not replace"), std::string::npos);
   EXPECT_EQ(m.record.INTEGER(3), 3);
   EXPECT_EQ(m.grid_rows, 10);
-  EXPECT_TRUE(session.log_lines().empty());
+  // The log names the file and the cause, and the run has failed.
+  EXPECT_EQ(session.log_lines(), std::vector<std::string>{"WRITE FAILED " + answers + ": No such file or directory"});
+  EXPECT_TRUE(run_failed());
+  reset_termination();
   EXPECT_FALSE(temporary_files_left());
 }
 

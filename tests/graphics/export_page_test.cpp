@@ -1,10 +1,14 @@
 // Printing and export: the hard-copy page, the options dialog and what the
 // operations leave behind (file, log line, orientation, clipboard, messages).
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "export_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/events.h"
+#include "session/termination.h"
 
 namespace tervalix::testing_graphics {
 namespace {
@@ -143,6 +147,40 @@ TEST_F(ExportTest, AFailedWriteNamesTheFileAndRingsNoBell) {
   EXPECT_NE(log_text().find("WRITE FAILED " + target), std::string::npos);
   EXPECT_EQ(log_text().find("WRITTEN"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(file("no such folder")));
+}
+
+// Every export onto a full disk or a read-only file system (the file layer's
+// stand-ins) keeps the file it would have replaced, leaves no temporary file,
+// names the file and the cause, and marks the run as failed.
+TEST_F(ExportTest, AnExportThatCannotBeWrittenKeepsTheOldFileAndFailsTheRun) {
+  struct row {
+    int driver;
+    const char* name;
+  };
+  const row rows[] = {{kPostScriptDriver, "graph.ps"}, {kMetafileDriver, "graph.wmf"}, {kBitmapDriver, "graph.pcx"},
+                      {kBitmapDriver, "graph.bmp"}, {kBitmapDriver, "graph.png"}};
+  load_graph(export_graph());
+  const std::string folder = file("out");
+  std::filesystem::create_directories(folder);
+  for (const int error : {ENOSPC, EROFS}) {
+    ::setenv(kWriteFailureVariable, (std::to_string(error) + " " + folder).c_str(), 1);
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + " " + std::strerror(error));
+      reset_termination();
+      const std::string target = folder + "/" + r.name;
+      write_text(target, "the razevir graph kept from before\n");
+      answer_dialog(target);
+      queue_box_answer(kAnswerYes);  // the message's OK
+      HC_PLOT(r.driver, 0);
+      EXPECT_EQ(read_text(target), "the razevir graph kept from before\n");
+      EXPECT_EQ(testing_support::file_names_in(folder), std::vector<std::string>{r.name});
+      EXPECT_NE(log_text().find("WRITE FAILED " + target + ": " + std::strerror(error)), std::string::npos);
+      EXPECT_TRUE(run_failed());
+      std::filesystem::remove(target);
+    }
+  }
+  ::unsetenv(kWriteFailureVariable);
+  reset_termination();
 }
 
 TEST_F(ExportTest, AUserAnswersTheDialogWithItsOwnButtons) {

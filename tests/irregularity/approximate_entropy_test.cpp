@@ -101,6 +101,26 @@ TEST(ApproximateEntropy, FastCountsEqualTheDefinitionExactly) {
   }
 }
 
+// A long count looks out after every 1024 templates, so a stop need not wait
+// for its end, and the looks change nothing of the result.
+TEST(ApproximateEntropy, ALongCountLooksOutBetweenItsRowsAndStopsWhenALookThrows) {
+  const int n = 5000;
+  std::vector<float> y(n);
+  for (int i = 0; i < n; ++i) y[i] = static_cast<float>((i * 7919) % 1000) / 100.0f;
+  const std::vector<int> mask(n, 1);
+  apen_workspace work;
+  int looks = 0;
+  const auto looked = APPROXIMATE_ENTROPY(n, y.data(), mask.data(), 0.2f, work, [&looks] { ++looks; });
+  EXPECT_EQ(looks, n / kApEnRowsBetweenLooks);
+  EXPECT_EQ(looked, apen(y, mask, 0.2f));
+  struct stopped {};
+  EXPECT_THROW(APPROXIMATE_ENTROPY(n, y.data(), mask.data(), 0.2f, work, [] { throw stopped{}; }), stopped);
+  // Short series, as the usual sampling gives, are counted without a look.
+  looks = 0;
+  APPROXIMATE_ENTROPY(kApEnRowsBetweenLooks - 1, y.data(), mask.data(), 0.2f, work, [&looks] { ++looks; });
+  EXPECT_EQ(looks, 0);
+}
+
 TEST(ApproximateEntropy, DegenerateSeries) {
   const auto equal = apen({3, 3, 3, 3, 3, 3}, {1, 1, 1, 1, 1, 1}, 0.0f);
   EXPECT_EQ(equal[0], 0.0f);

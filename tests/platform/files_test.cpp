@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +90,47 @@ TEST_P(AtomicWrite, ReplacesOrLeavesTheOldFile) {
   EXPECT_EQ(read(path), "new\n");
   EXPECT_FALSE(write_file_atomically(scratch.file("missing/registry.ini"), "x", GetParam()));
   EXPECT_EQ(list_files(scratch.folder(), "*"), (std::vector<std::string>{"registry.ini"}));  // no temporary left
+}
+
+// A write the disk cuts (a file size limit, as a full disk cuts it, in a
+// child process), and the test setting's full disk and read-only file system
+// for the folder: the old file stays as it was, no temporary file is left,
+// and last_write_failure names the cause.
+TEST(Files, AWriteThatFailsKeepsTheOldFileAndNamesTheCause) {
+  testing_support::scratch_root scratch;
+  const std::string path = scratch.file("razevir.csv");
+  const std::string folder = scratch.folder();
+  const std::string text(100000, '7');
+  const auto failed_with = [&](void (*prepare)(const std::string&), const std::string& cause) {
+    write(path, "old\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      prepare(folder);
+      const bool written = write_file_atomically(path, text);
+      ::_exit(!written && last_write_failure() == cause ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cause;
+    EXPECT_EQ(read(path), "old\n") << cause;
+    EXPECT_EQ(list_files(folder, "*"), std::vector<std::string>{"razevir.csv"}) << cause;
+  };
+  failed_with(
+      [](const std::string&) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      },
+      std::strerror(EFBIG));
+  failed_with([](const std::string& f) { ::setenv(kWriteFailureVariable, ("28 " + f).c_str(), 1); },
+              std::strerror(ENOSPC));
+  failed_with([](const std::string& f) { ::setenv(kWriteFailureVariable, ("30 " + f).c_str(), 1); },
+              std::strerror(EROFS));
+  // A folder the setting does not name is written as ever.
+  ::setenv(kWriteFailureVariable, ("28 " + folder + "other").c_str(), 1);
+  EXPECT_TRUE(write_file_atomically(path, "new\n"));
+  ::unsetenv(kWriteFailureVariable);
+  EXPECT_EQ(read(path), "new\n");
 }
 
 // A link at the name is replaced, never written through; a folder at the

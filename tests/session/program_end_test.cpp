@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -151,6 +153,105 @@ TEST(ProgramEnd, ATerminatingSignalLeavesNoFileInTheTempFolder) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
     EXPECT_EQ(program.files_in_temp(), std::vector<std::string>{});
   }
+}
+
+// Waits until the file holds a line; its first line, or "" when none came.
+std::string first_line_when_written(const std::string& path) {
+  for (int waited = 0; waited < kRunLimitMilliseconds; waited += 20) {
+    const std::vector<std::string> lines = testing_support::read_lines(path);
+    if (!lines.empty() && !lines.front().empty()) return lines.front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "";
+}
+
+// The parent of a process, from /proc; 0 when it is gone.
+pid_t parent_of(pid_t pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return 0;
+  char state = 0;
+  int parent = 0;
+  std::sscanf(stat.c_str() + name_end + 1, " %c %d", &state, &parent);
+  return parent;
+}
+
+// The log's last line.
+std::string last_line(const std::string& path) {
+  const std::vector<std::string> lines = testing_support::read_lines(path);
+  return lines.empty() ? "" : lines.back();
+}
+
+// While a pulse program runs, the session shows two processes of the
+// program: itself and the watcher of the pulse program. A terminating signal
+// to either ends the session by that signal, with the pulse program, and the
+// log's last line names the signal.
+TEST(ProgramEnd, ASignalToEitherProcessOfTheSessionEndsItWithItsPulseProgram) {
+  struct row {
+    bool to_watcher;
+    int signal_number;
+    const char* last_log_line;
+  };
+  const row rows[] = {{false, SIGTERM, "SESSION ENDED BY SIGNAL 15 (SIGTERM)"},
+                      {true, SIGTERM, "SESSION ENDED BY SIGNAL 15 (SIGTERM)"},
+                      {true, SIGHUP, "SESSION ENDED BY SIGNAL 1 (SIGHUP)"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.to_watcher ? "watcher " : "session ") + r.last_log_line);
+    program_root program;
+    fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "tests/pulsedetect/data/razevir_pulses.dat",
+                  program.data("razevir.dat"));
+    fs::create_directories(program.root / "system");
+    // A pulse program that never ends, noting its process.
+    testing_support::write_script((program.root / "system" / "pulse").string(),
+                                  "echo $$ > '" + program.data("pulse.pid") + "'\nexec sleep 600\n");
+    write_text(program.data("run.bat"),
+               "SAVE_AS_LOG session.log\nREAD_NATIVE razevir.dat\nAlgorithm Pulse\n"
+               "PULSE_CALCULATE\n50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\nEXIT\n");
+    const pid_t session = program.start("run.bat");
+    const std::string pulse_text = first_line_when_written(program.data("pulse.pid"));
+    ASSERT_FALSE(pulse_text.empty()) << program.error_text();
+    const pid_t pulse = std::stoi(pulse_text);
+    const pid_t watcher = parent_of(pulse);
+    ASSERT_EQ(parent_of(watcher), session);
+    ::kill(r.to_watcher ? watcher : session, r.signal_number);
+    const int status = program_root::status_of(session);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == r.signal_number) << status;
+    const bool pulse_ended = testing_support::ended_within(pulse, 10'000);
+    if (!pulse_ended) ::kill(pulse, SIGKILL);
+    EXPECT_TRUE(pulse_ended) << "the pulse program outlived its session";
+    EXPECT_EQ(last_line(program.data("session.log")), r.last_log_line);
+  }
+}
+
+// A terminating signal while ApEn counts a long series ends the session
+// within the count, before any result, and the log's last line names the
+// signal. (The count of 200 000 points takes minutes in a sanitizer build;
+// the session stops after the next 1024 templates.)
+TEST(ProgramEnd, ASignalEndsTheSessionWithinALongApEnCount) {
+  program_root program;
+  std::string series = "!HANDLE = razevir_long\n";
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 200'000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    series += std::to_string(5.0 + (state >> 8) % 1000 / 100.0) + " 0.1 " + std::to_string(i) + " 1 -1.E35 -1.E35 -1.E35\n";
+  }
+  write_text(program.data("long.dat"), series);
+  write_text(program.data("run.bat"),
+             "SAVE_AS_LOG session.log\nREAD_NATIVE long.dat\nAPEN_CALCULATE\n0\n1\n0.2\n2\nEXIT\n");
+  const pid_t session = program.start("run.bat");
+  const std::string log = program.data("session.log");
+  bool counting = false;
+  for (int waited = 0; waited < kRunLimitMilliseconds && !counting && !testing_support::process_ended(session);
+       waited += 20) {
+    counting = read_text(log).find(" with 2 Monte-Carlo cycles") != std::string::npos;
+    if (!counting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(counting) << program.error_text();
+  ::kill(session, SIGTERM);
+  const int status = program_root::status_of(session);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(read_text(log).find("ApEn(1,"), std::string::npos) << "ApEn finished its count";
+  EXPECT_EQ(last_line(log), "SESSION ENDED BY SIGNAL 15 (SIGTERM)");
 }
 
 // A session killed while its command ran leaves the command's script folder;

@@ -164,7 +164,11 @@ TEST_F(TerminationTest, ASignalEndsTheSessionAtTheNextSafePointLeavingNothingInT
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(file_names_in(temp()), std::vector<std::string>{});
   EXPECT_EQ(file_names_in(data), std::vector<std::string>{"kept.log"});
-  EXPECT_EQ(testing_support::read_lines(data + "kept.log").back(), "after the signal");
+  // The log's last line names the signal, after what came before the ending.
+  const std::vector<std::string> log = testing_support::read_lines(data + "kept.log");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "after the signal");
+  EXPECT_EQ(log.back(), "SESSION ENDED BY SIGNAL 15 (SIGTERM)");
   EXPECT_TRUE(fs::exists(system() + "updates.txt"));
 }
 

@@ -322,9 +322,10 @@ TEST_F(Dispatcher, ReadItemReadsEveryChosenFileAndReportsTheBadOne) {
   EXPECT_EQ(returned_event().value1, kReadNativeItem);
   EXPECT_EQ(DATA_SET_COUNT(), 2);
   EXPECT_EQ(trim_right(DATA_SET_FILE_NAME(CURRENT_DATA_SET())), folder + "subject02.dat");
+  // Files of the working folder are recorded by their names in it.
   const auto commands = session.command_lines();
   for (const char* name : {"subject01.dat", "bad.dat", "subject02.dat"}) {
-    EXPECT_TRUE(contains(commands, "READ_NATIVE " + folder + name)) << name;
+    EXPECT_TRUE(contains(commands, std::string("READ_NATIVE ") + name)) << name;
   }
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "ERROR READING DATA FILE " + folder + "bad.dat"), 1);
@@ -354,7 +355,7 @@ TEST_F(Dispatcher, WriteItemsOfferTheDefaultNameAndRecordTheCommandForm) {
   EXPECT_TRUE(contains(asked_questions(), WORKING_FOLDER() + "subject01_.csv"));
   EXPECT_TRUE(contains(asked_questions(), WORKING_FOLDER() + "subject01_.dat"));
   EXPECT_TRUE(std::filesystem::exists(chosen));
-  EXPECT_TRUE(contains(session.command_lines(), "WRITE_CSV " + chosen));
+  EXPECT_TRUE(contains(session.command_lines(), "WRITE_CSV chosen.csv"));
   const auto commands = session.command_lines();
   EXPECT_FALSE(std::any_of(commands.begin(), commands.end(),
                            [](const std::string& line) { return line.rfind("WRITE_NATIVE", 0) == 0; }));
@@ -445,7 +446,7 @@ TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
   post_event(key);
   EXPECT_EQ(returned_event().kind, kEventKey);
   EXPECT_EQ(session_files().log_file, kept);
-  EXPECT_TRUE(contains(session.command_lines(), "SAVE_AS_LOG " + kept));
+  EXPECT_TRUE(contains(session.command_lines(), "SAVE_AS_LOG kept.log"));
   const auto commands = session.command_lines();
   EXPECT_FALSE(std::any_of(commands.begin(), commands.end(),
                            [](const std::string& line) { return line.rfind("SAVE_AS_CMD", 0) == 0; }));

@@ -15,30 +15,6 @@ namespace {
 using namespace testing_shell;
 namespace fs = std::filesystem;
 
-// A scratch root whose system folder holds the installed converters and
-// "Broken", whose status file says it failed; its data folder holds the
-// series as delimited text and as a native file.
-struct converter_root : testing_shell::program_root {
-  converter_root() {
-    fs::create_directories(root / "system");
-    const fs::path installed = fs::path(TERVALIX_BIN_DIR) / "system";
-    for (const char* name : {"text_import.cvt", "text_import.ini", "text_export.cvt", "text_export.ini"})
-      fs::copy_file(installed / name, root / "system" / name);
-    write_text(root / "system" / "tervalix.ini",
-               read_text(installed / "tervalix.ini") + "import Broken broken.cvt cannot read anything\n");
-    testing_support::write_script((root / "system" / "broken.cvt").string(),
-                                  "printf 'ERROR: this converter cannot read anything\\n' > \"$(sed -n 3p \"$1\")\"\n");
-    write_text(root / "system" / "broken.ini", "1 0 0 0\n");
-    write_text(data("series.csv"), testing_shell::kSeriesText);
-    write_text(data("series.dat"), testing_shell::kSeriesNative);
-  }
-  int run(const std::string& command_file) const {
-    const ProcessResult result = run_program_file({"-@", data(command_file).string()});
-    EXPECT_TRUE(result.started) << result.error;
-    return result.exit_code;
-  }
-};
-
 // A native file's lines without those that name the file.
 std::vector<std::string> without_names(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;

@@ -5,6 +5,7 @@
 
 #include "converter_fixture.h"
 #include "data/native_writer.h"
+#include "session/termination.h"
 
 namespace tervalix {
 namespace {
@@ -49,16 +50,22 @@ TEST_F(ConverterTest, ParameterFileAndScratchDataOfAnExport) {
 
 TEST_F(ConverterTest, FailedExportIsReported) {
   read_native_series();
-  // Command form: the untouched status file.
+  // Command form: the untouched status file, named in a box (which an
+  // unattended run writes to the log and standard error); the run has failed.
+  queue_box_answer(kAnswerYes);
   EXPECT_EQ(offer_command(WRITE_DATA_FILE, "WRITE_Probe", ""), 1);
   EXPECT_TRUE(logged("  probe.cvt: Unknown Error"));
   EXPECT_TRUE(logged("WRITE FAILED"));
+  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Could Not Write The Data File", "WRITE_Probe\nUnknown Error"}));
+  EXPECT_TRUE(run_failed());
 
   // Menu form: a box. Its parameter file is a ".bat" name.
+  reset_questions();
   write_text(system_folder() + "probe_status.txt", "ERROR: disk full\n");
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(offer_item(WRITE_DATA_FILE, kProbeExportItem), 1);
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Could Not Write The Data File", "WRITE_Probe\ndisk full"}));
+  reset_termination();
   EXPECT_TRUE(logged("ERROR WRITING DATA FILE WRITE_Probe"));
   EXPECT_EQ(new_command_lines(), (std::vector<std::string>{"WRITE_Probe", "<EOF>", "WRITE_Probe", "<EOF>"}));
   const std::vector<std::string> kill = read_lines(session_files().kill_file);

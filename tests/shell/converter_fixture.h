@@ -3,7 +3,9 @@
 // test converter without questions that keeps its parameter file, its
 // folder and its input in the system folder, copies probe_status.txt (when
 // present) over its status file and probe_output.dat (when present) to its
-// data file; "asker" is the same program with an integer and two real questions.
+// data file; "asker" is the same program with an integer and two real
+// questions. For runs of the real program, a scratch root with the installed
+// converters.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/process.h"
 #include "platform/questions.h"
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
@@ -39,6 +42,30 @@ inline const char* const kSeriesText =
 inline const char* const kSeriesNative =
     "2.0 0.2 0 2 -1.E35 -1.E35 -1.E35\n2.3 0.215 10 2 -1.E35 -1.E35 -1.E35\n7.48 0.474 20 1 -1.E35 -1.E35 -1.E35\n6.48 "
     "0.424 30 2 -1.E35 -1.E35 -1.E35\n6.23 0.412 40 2 -1.E35 -1.E35 -1.E35\n";
+
+// A scratch root whose system folder holds the installed converters and
+// "Broken", whose status file says it failed; its data folder holds the
+// series as delimited text and as a native file.
+struct converter_root : testing_shell::program_root {
+  converter_root() {
+    std::filesystem::create_directories(root / "system");
+    const std::filesystem::path installed = std::filesystem::path(TERVALIX_BIN_DIR) / "system";
+    for (const char* name : {"text_import.cvt", "text_import.ini", "text_export.cvt", "text_export.ini"})
+      std::filesystem::copy_file(installed / name, root / "system" / name);
+    write_text(root / "system" / "tervalix.ini",
+               read_text(installed / "tervalix.ini") + "import Broken broken.cvt cannot read anything\n");
+    testing_support::write_script((root / "system" / "broken.cvt").string(),
+                                  "printf 'ERROR: this converter cannot read anything\\n' > \"$(sed -n 3p \"$1\")\"\n");
+    write_text(root / "system" / "broken.ini", "1 0 0 0\n");
+    write_text(data("series.csv"), testing_shell::kSeriesText);
+    write_text(data("series.dat"), testing_shell::kSeriesNative);
+  }
+  int run(const std::string& command_file) const {
+    const ProcessResult result = run_program_file({"-@", data(command_file).string()});
+    EXPECT_TRUE(result.started) << result.error;
+    return result.exit_code;
+  }
+};
 
 class ConverterTest : public ::testing::Test {
  protected:

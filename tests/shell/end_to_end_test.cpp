@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 
@@ -197,6 +198,49 @@ TEST(EndToEnd, AHistoryReplaysToTheSameSessionGenerationAfterGeneration) {
       ASSERT_TRUE(fs::exists(first.data(written))) << written;
       EXPECT_EQ(read_text(replay.data(written)), read_text(first.data(written))) << written;
     }
+  }
+}
+
+// Every file below a folder with its text.
+std::map<std::string, std::string> files_below(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().string()] = read_text(entry.path());
+  return files;
+}
+
+// A session that fits a cosine from its estimated starting values and
+// subtracts it, edits the data in the spreadsheet and writes the summary
+// books under their default names, its history replayed in another root
+// folder: nothing in the first root changes, and every file the replay writes
+// holds what the session's does (the column label book names its own folder).
+TEST(EndToEnd, AHistoryReplayedInAnotherFolderWritesTheSameFilesThereAndNothingElsewhere) {
+  const std::string session =
+      "SAVE_AS_CMD history.bat\nREAD_NATIVE razevir_rhythm.dat\nAlgorithm Cosine\nCOSINE_CALCULATE\n24 T\n"
+      "<default> <default>\n<default> <default>\n<default> <default>\n<default> <default>\n"
+      "COSINE_SUBTRACT\nSTORE_RESULTS\nWRITE_NATIVE subtracted.dat\n"
+      "SPREADSHEET\nSPREADSHEET_FUNCTION\nCONC(5) = CONC * 1.001\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\n"
+      "WRITE_NATIVE edited.dat\nWRITE_CSV edited.csv\nBOOKS\n<default>\n<default>\n<default>\n<default>\n0\nEXIT\n";
+  program_root first, second;
+  for (const program_root* program : {&first, &second})
+    fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "razevir_rhythm.dat", program->data("razevir_rhythm.dat"));
+  write_text(first.data("run.bat"), session);
+  ASSERT_EQ(first.run({"-@", first.data("run.bat").string()}), 0);
+  fs::copy_file(first.data("history.bat"), second.data("replay.bat"));
+  const std::map<std::string, std::string> before = files_below(first.root);
+  ASSERT_EQ(second.run({"-@", second.data("replay.bat").string()}), 0);
+  EXPECT_EQ(files_below(first.root), before) << "the replay changed the first root";
+  const auto with_root_masked = [](std::string text, const fs::path& root) {
+    for (std::size_t at; (at = text.find(root.string())) != std::string::npos;)
+      text.replace(at, root.string().size(), "<ROOT>");
+    return text;
+  };
+  for (const char* written : {"subtracted.dat", "edited.dat", "edited.csv", "RAZEVIR_1.csv", "RAZEVIR_2.csv",
+                              "RAZEVIR_3.csv", "RAZEVIR_4.csv"}) {
+    ASSERT_TRUE(fs::exists(second.data(written))) << written;
+    EXPECT_EQ(with_root_masked(read_text(second.data(written)), second.root),
+              with_root_masked(read_text(first.data(written)), first.root))
+        << written;
   }
 }
 

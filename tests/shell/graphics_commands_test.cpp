@@ -122,13 +122,14 @@ TEST_F(GraphicsCommands, MenuItemsAskForFilesAndRecordWhatTheyDid) {
   queue_file_answer(WORKING_FOLDER() + "two.grf");
   EXPECT_EQ(after_menu_item(kOpenGraphButton).value1, kOpenGraphButton);
   EXPECT_EQ(GRF_LOADED(), 1);
-  EXPECT_TRUE(contains(session.command_lines(), "LOAD_GRAF " + WORKING_FOLDER() + "two.grf"));
+  // A file of the working folder is recorded by its name there.
+  EXPECT_TRUE(contains(session.command_lines(), "LOAD_GRAF two.grf"));
 
   const std::string saved = WORKING_FOLDER() + "saved.grf";
   queue_file_answer(saved);
   EXPECT_EQ(after_menu_item(kGraphAsciiItem).kind, kEventKey);
   EXPECT_TRUE(fs::exists(saved));
-  EXPECT_TRUE(contains(session.command_lines(), "SAVE_GRF_ASCII " + saved));
+  EXPECT_TRUE(contains(session.command_lines(), "SAVE_GRF_ASCII saved.grf"));
 
   // The exports log their line and record nothing; the options dialog is cancelled.
   const auto recorded = session.command_lines().size();

@@ -7,7 +7,8 @@
 // says), and a history whose replay refuses nothing and records the same
 // history again.
 // A command whose ranges follow its data runs on subject01 as loaded, and a
-// value just past either end of a range is refused.
+// value just past either end of a range is refused. Every value replays as
+// the very value the session held.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +211,42 @@ TEST(RecordedHistory, ArgumentsAtTheEndsOfTheirRangesReplayAsRecorded) {
       std::string kept = start + keyword + "\n";
       for (const argument_declaration& argument : command.arguments) kept += argument.same_line ? "" : "<default>\n";
       expect_history_replays(keyword, run_session(kept, &command, end));
+    }
+  }
+}
+
+// The value a replay reads from a recorded text, as the argument holds it.
+double replayed_value(const argument_declaration& argument, std::string text) {
+  if (argument.kind == argument_kind::kReal) {
+    float value = 0.0f;
+    return next_real(text, value) ? value : NAN;
+  }
+  double value = 0.0;
+  return next_written_double(text, value) ? value : NAN;
+}
+
+// Every real and double argument of every command records a value with more
+// digits than its format shows, and a whole one, so that its replay reads that
+// very value: a session and its replay start from the same values.
+TEST(RecordedHistory, EveryValueReplaysAsTheValueTheSessionHeld) {
+  for (const command_declaration& command : declared_commands()) {
+    const std::vector<argument_declaration> declared = testing_shell::arguments_on_series(command, "subject01.dat");
+    for (std::size_t k = 0; k < declared.size(); ++k) {
+      const argument_declaration& argument = declared[k];
+      if (argument.kind != argument_kind::kReal && argument.kind != argument_kind::kDouble) continue;
+      SCOPED_TRACE(std::string(command.heading.keyword) + ", argument line " + std::to_string(k + 1));
+      const field_range range = effective_range(argument);
+      const double span = std::min(range.highest, 1.0E30) - range.lowest;
+      const double many_digits = range.lowest + span / 3.0;
+      const double held = argument.kind == argument_kind::kReal ? static_cast<float>(many_digits) : many_digits;
+      const std::string text = recorded_text(argument, held);
+      EXPECT_EQ(replayed_value(argument, text), held) << text;
+      const double whole = range.holds(std::ceil(range.lowest + 0.5)) ? std::ceil(range.lowest + 0.5) : range.highest;
+      const std::string whole_text = recorded_text(argument, whole);
+      EXPECT_EQ(replayed_value(argument, whole_text), static_cast<double>(argument.kind == argument_kind::kReal
+                                                                             ? static_cast<float>(whole)
+                                                                             : whole))
+          << whole_text;
     }
   }
 }
