@@ -294,16 +294,18 @@ TEST_F(PreprocessorTest, OnlyRegularDataFilesOutsideTheSystemsTreesAreIncluded) 
     EXPECT_EQ(run("#include " + name + "\n"), Lines{";pp error: #include " + name}) << name;
     EXPECT_EQ(errors, 1) << name;
   }
-  const std::pair<const char*, const char*> data_files[] = {
-      {"1.5 0.1 0\n", "1.5 0.1 0"}, {"-2e3\n", "-2e3"},     {".5\n", ".5"},           {"+7\n", "+7"},
-      {"NaN 1\n", "NaN 1"},        {"Inf 1\n", "Inf 1"},   {",3\n", ",3"},           {"!NX 3\n", "!NX 3"},
-      {"; note\n", "; note"},      {"\n \t\r\n\t4\n", "\t4"}, {"#define A 5\nA\n", "5"}, {"", nullptr},
+  const std::pair<std::string, Lines> data_files[] = {
+      {"1.5 0.1 0\n", {"1.5 0.1 0"}}, {"-2e3\n", {"-2e3"}},       {".5\n", {".5"}},       {"+7\n", {"+7"}},
+      {"NaN 1\n", {"NaN 1"}},        {"Inf 1\n", {"Inf 1"}},     {",3\n", {",3"}},       {"!NX 3\n", {"!NX 3"}},
+      {"; note\n", {"; note"}},      {"#define A 5\nA\n", {"5"}}, {"", {}},
+      {"\n \t\r\n\t4\n", {"", " \t", "\t4"}},
   };
   for (const auto& [text, delivered] : data_files) {
     write("inc.dat", text);
-    const Lines lines = run("#include inc.dat\n");
+    Lines expected = delivered;
+    expected.push_back("end");
+    EXPECT_EQ(run("#include inc.dat\nend\n"), expected) << text;
     EXPECT_EQ(errors, 0) << text;
-    if (delivered) EXPECT_EQ(lines.back(), delivered) << text;
   }
 }
 
