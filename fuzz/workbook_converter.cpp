@@ -1,5 +1,7 @@
 // Fuzz target of the workbook converter (system/xls_csv.py): the input is an
-// .xlsx workbook. Each run converts it as the program does, in a process of
+// .xlsx workbook; its seeds, stored unpacked so that changes reach the XML,
+// hold shared strings (runs, phonetic readings) and inline strings of many
+// pieces, and a regression input names a long shared string a thousand times. Each run converts it as the program does, in a process of
 // its own under a limit of its address space, and fails when the converter
 // ends other than with its verdict ("OK" or "ERROR: ...") or grows past a
 // peak that no workbook of at most a megabyte needs.
