@@ -53,7 +53,8 @@ bool for_each_line(const std::string& path, Take take) {
   if (!in) return false;
   int number = 0;
   for (std::string line; tervalix::read_text_line(in, line, kLongestLine + 1);) {
-    drop_line_end(line);
+    // A cut line keeps its length, whatever ends the kept part.
+    if (line.size() <= kLongestLine) drop_line_end(line);
     if (!take(line, ++number)) break;
   }
   return true;

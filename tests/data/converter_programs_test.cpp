@@ -117,6 +117,7 @@ TEST(DelimitedTextImport, FaultsAreReportedInTheStatusFile) {
   const std::pair<std::string, std::string> lengths[] = {
       {"0,2.5" + std::string(longest - 5, ','), ""},
       {"0,2.5" + std::string(longest - 4, ','), "line 2 is longer than 1048576 characters"},
+      {"0,2.5" + std::string(longest - 5, ' ') + " x", "line 2 is longer than 1048576 characters"},
       {"0,2.5" + std::string(50'000'000, ','), "line 2 is longer than 1048576 characters"},
   };
   for (const auto& [line, message] : lengths) {
