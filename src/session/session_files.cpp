@@ -194,8 +194,6 @@ void close_busy_marker() {
   marker = {};
 }
 
-bool delete_busy_marker_if_dead(const std::string& path) { return delete_file_unless_held(path); }
-
 std::string scratch_file_name(const std::string& prefix, const std::string& extension) {
   return TEMP_FOLDER() + prefix + RANDOM_NAME_20() + extension;
 }

@@ -89,9 +89,6 @@ bool temp_folder_is_the_sessions();
 int temp_folder_handle();
 // Closes the session's own marker and deletes it.
 void close_busy_marker();
-// Deletes the busy marker at path when no live instance holds it. Returns
-// false, and leaves the marker, when a live instance holds it. Never blocks.
-bool delete_busy_marker_if_dead(const std::string& path);
 
 // Creates the command file, log, answer file, graphics file name and kill file
 // in the temp folder with their header lines; the keep flags start at 0.

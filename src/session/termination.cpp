@@ -47,9 +47,10 @@ std::array<std::pair<const std::string*, int>, 3> session_files_and_keep_flags()
            {&files.answer_file, files.keep_answer_file}}};
 }
 
+// A kept session file, named as it was kept or by another name of it.
 bool is_kept_session_file(const std::string& path) {
   for (const auto& [name, keep] : session_files_and_keep_flags())
-    if (keep == 1 && !name->empty() && same_file(path, *name)) return true;
+    if (keep == 1 && !name->empty() && (path == *name || same_file(path, *name))) return true;
   return false;
 }
 
