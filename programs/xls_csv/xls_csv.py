@@ -19,6 +19,7 @@ conversion leaves no text file.
 """
 import csv
 import datetime
+import io
 import os
 import posixpath
 import sys
@@ -228,14 +229,16 @@ def xlsx_rows(path):
             elif tag == "c":
                 if event == "start":
                     row, column = cell_position(element.get("r"), row, column)
-                    cell = {"kind": element.get("t", "n"), "style": int(element.get("s", "0")), "pieces": []}
-                elif cell["pieces"]:
+                    cell = {"kind": element.get("t", "n"), "style": int(element.get("s", "0")), "text": None}
+                elif cell["text"] is not None:
                     refuse_past_limits(book.sheet_name, row, column)
-                    values[column] = book.value(cell["kind"], cell["style"], "".join(cell["pieces"]))
+                    values[column] = book.value(cell["kind"], cell["style"], cell["text"].getvalue())
             elif event == "end" and cell is not None and tag in ("v", "t"):
                 # A value, or a piece of an inline string: the pieces are
-                # joined once the cell ends, each copied once.
-                cell["pieces"].append(element.text or "")
+                # gathered in one buffer, each copied once.
+                if cell["text"] is None:
+                    cell["text"] = io.StringIO()
+                cell["text"].write(element.text or "")
 
 
 def xls_rows(path):
