@@ -211,7 +211,8 @@ int open_folder_in(int folder, const std::string& relative) {
   int current = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
   for (const fs::path& part : fs::path(relative)) {
     if (current < 0 || part.empty() || part == ".") continue;
-    const int next = part == ".." ? -1 : ::openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next =
+        part == ".." ? -1 : ::openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(current);
     current = next;
   }

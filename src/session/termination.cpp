@@ -1,10 +1,10 @@
 // Program termination. Several instances may share the temp folder; each holds
 // its busy marker under an flock, and deletes there only through the handle
-// of the folder it opened when it began. A session first removes its own files and
-// marker, then deletes dead markers of others, and empties the temp folder only
-// when it meets no live one. Files kept by a save-as are never deleted, and
-// kill-list entries are only followed inside the temp folder, and in the help
-// folder for the scratch files of downloads.
+// of the folder it opened when it began. A session first removes its own
+// files and marker, then deletes dead markers of others, and empties the temp
+// folder only when it meets no live one. Files kept by a save-as are never
+// deleted, and kill-list entries are only followed inside the temp folder,
+// and in the help folder for the scratch files of downloads.
 #include "session/termination.h"
 
 #include <algorithm>
