@@ -1,9 +1,14 @@
 // Fuzz target of the workbook converter (system/xls_csv.py): the input is an
-// .xlsx workbook. Each run converts it as the program does, in a process of
-// its own under a limit of its address space, and fails when the converter
-// ends other than with its verdict ("OK" or "ERROR: ...") or grows past a
-// peak that no workbook of at most a megabyte needs.
+// .xlsx workbook; its seeds, stored unpacked so that changes reach the XML,
+// hold shared strings (runs, phonetic readings) and inline strings of many
+// pieces, and a regression input names a long shared string a thousand
+// times. Each run converts it as the program does, in a process of its own
+// under a limit of its address space, and fails when the converter ends
+// other than with its verdict ("OK" or "ERROR: ..."), grows past a peak that
+// no workbook of at most a megabyte needs, or leaves more text than a
+// conversion may write.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,6 +19,8 @@ namespace {
 
 // The converter's own start (Python and its libraries) takes some 50 MB.
 constexpr long kPeakLimitKb = 256 * 1024;
+// The most text a conversion may write (as much as a read takes in).
+constexpr std::uintmax_t kMostTextBytes = 32u << 20;
 
 }  // namespace
 
@@ -32,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string result;
   std::getline(std::ifstream(folder + "result.txt"), result);
   const bool verdict = result == "OK" || result.starts_with("ERROR: ");
-  if (!outcome.exited || outcome.exit_code != 0 || !verdict || outcome.peak_growth_kb > kPeakLimitKb) std::abort();
+  std::error_code missing;
+  const std::uintmax_t written = std::filesystem::file_size(folder + "book.csv", missing);
+  if (!outcome.exited || outcome.exit_code != 0 || !verdict || outcome.peak_growth_kb > kPeakLimitKb ||
+      (!missing && written > kMostTextBytes))
+    std::abort();
   return 0;
 }

@@ -2,7 +2,8 @@
 // file named by its one argument (root, working folder, status file, session
 // log, command history, data file, then the answers), and the status file
 // whose lines tell the program how the conversion went. Shared by the
-// delimited-text import and export converters.
+// delimited-text import and export converters, which read their lines with
+// the program's own line reader.
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session/text_utils.h"
+
 namespace delimited_text {
 
 struct parameters {
@@ -33,10 +36,15 @@ inline void drop_line_end(std::string& line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
 }
 
+// The longest line a converter takes. A longer one is handed on cut to one
+// character past it, the rest skipped without being stored, so that a line
+// of any length costs no more memory than this and the taker can refuse it.
+inline constexpr std::size_t kLongestLine = 1 << 20;
+
 // Hands each line of the file, without its line end, to take(line, number)
 // (numbered from 1) until take returns false; one line is held at a time.
-// Reads a regular file only: a device or a pipe can hold one endless line,
-// which would be taken into memory whole. False when it can't be read.
+// Reads a regular file only: a device or a pipe can hold one endless line.
+// False when it can't be read.
 template <class Take>
 bool for_each_line(const std::string& path, Take take) {
   std::error_code error;
@@ -44,8 +52,9 @@ bool for_each_line(const std::string& path, Take take) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    drop_line_end(line);
+  for (std::string line; tervalix::read_text_line(in, line, kLongestLine + 1);) {
+    // A cut line keeps its length, whatever ends the kept part.
+    if (line.size() <= kLongestLine) drop_line_end(line);
     if (!take(line, ++number)) break;
   }
   return true;

@@ -4,7 +4,10 @@
 // columns of the sample times, the concentrations, the uncertainties (0 none)
 // and the replicate counts (0 none); the uncertainty of every sample when no
 // column gives it. With semicolons a decimal comma is read as a point. The
-// output is a native mode data file, one line per sample.
+// output is a native mode data file, one line per sample. A line is split
+// only up to the last column chosen, and a line longer than kLongestLine is
+// refused, naming it.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,11 +34,12 @@ char find_separator(const std::string& line) {
   return ',';
 }
 
-// The fields of the line between separators outside quotes, without the
-// quotes and the blanks and TABs around them. The strings of `fields` are
-// used again from line to line; each field is taken a stretch at a time, the
-// text between two quotes or separators.
-void split(const std::string& line, char separator, std::vector<std::string>& fields) {
+// The first `wanted` fields of the line between separators outside quotes
+// (fewer when the line has fewer), without the quotes and the blanks and
+// TABs around them: the fields past the last column chosen are never taken.
+// The strings of `fields` are used again from line to line; each field is
+// taken a stretch at a time, the text between two quotes or separators.
+void split(const std::string& line, char separator, std::size_t wanted, std::vector<std::string>& fields) {
   std::size_t count = 0;
   const auto next_field = [&fields, &count]() -> std::string& {
     if (count == fields.size()) fields.emplace_back();
@@ -59,6 +63,8 @@ void split(const std::string& line, char separator, std::vector<std::string>& fi
     if (stop == std::string::npos) break;
     if (line[stop] == '"')
       quoted = !quoted;
+    else if (count == wanted)
+      break;
     else
       field = &next_field();
     at = stop + 1;
@@ -109,12 +115,17 @@ class converter {
   // Converts the line numbered line_number (from 1); false at the first
   // line that can't be converted.
   bool take(const std::string& line, int line_number) {
+    if (line.size() > delimited_text::kLongestLine) {
+      problem_ = "line " + std::to_string(line_number) + " is longer than " +
+                 std::to_string(delimited_text::kLongestLine) + " characters";
+      return false;
+    }
     if (line_number <= choice_.header_lines || line.find_first_not_of(" \t,;") == std::string::npos) return true;
     if (!separator_known_) {
       separator_ = find_separator(line);
       separator_known_ = true;
     }
-    split(line, separator_, fields_);
+    split(line, separator_, last_column(), fields_);
     const bool decimal_comma = separator_ == ';';
     uncertainty_ = choice_.default_uncertainty;
     replicates_ = "1";
@@ -143,6 +154,13 @@ class converter {
   int samples() const { return samples_; }
 
  private:
+  // The last column chosen: no field past it is split off.
+  std::size_t last_column() const {
+    const int last = std::max({choice_.time_column, choice_.concentration_column, choice_.uncertainty_column,
+                               choice_.replicates_column, 1});
+    return static_cast<std::size_t>(last);
+  }
+
   bool refuse(int line_number, const std::string& what, int column) {
     problem_ = describe(line_number, what, column);
     return false;

@@ -3,7 +3,8 @@
 
 Called with the name of an argument file (relative to the current folder)
 that holds three lines: the result file, the workbook, the text file to
-write. The first worksheet of the workbook is written to the text file as
+write; a fourth line may give the most bytes of text the conversion may
+write (MAX_TEXT_BYTES when it is missing). The first worksheet of the workbook is written to the text file as
 comma-separated lines; the result file's first line is "OK" on success and
 "ERROR: ..." otherwise. Called with "--check" it only tells, by its exit
 code, whether the libraries that read workbooks are installed (without
@@ -13,10 +14,13 @@ importing them).
 date formats; .xls workbooks are read with xlrd. Only the cells that hold a
 value are kept, whatever size a sheet declares, and the rows are written as
 they are read. A workbook past the limits below is refused with a message
-that names the limit (and the sheet).
+that names the limit (and the sheet, or the workbook); a refused
+conversion leaves no text file.
 """
 import csv
 import datetime
+import io
+import os
 import posixpath
 import sys
 import zipfile
@@ -35,6 +39,10 @@ MAX_COLUMNS = 256
 MAX_EXPANDED_BYTES = 64 << 20
 MAX_EXPANSION = 100
 LARGE_PART_BYTES = 1 << 20
+# The most text a conversion writes, as much as a read of a data file takes
+# in: a few cells that name one long shared string would otherwise write it
+# again for each cell. Counted while the rows are written.
+MAX_TEXT_BYTES = 32 << 20
 
 
 def local_name(tag):
@@ -224,10 +232,13 @@ def xlsx_rows(path):
                     cell = {"kind": element.get("t", "n"), "style": int(element.get("s", "0")), "text": None}
                 elif cell["text"] is not None:
                     refuse_past_limits(book.sheet_name, row, column)
-                    values[column] = book.value(cell["kind"], cell["style"], cell["text"])
+                    values[column] = book.value(cell["kind"], cell["style"], cell["text"].getvalue())
             elif event == "end" and cell is not None and tag in ("v", "t"):
-                # A value, or a piece of an inline string (pieces are joined).
-                cell["text"] = (cell["text"] or "") + (element.text or "")
+                # A value, or a piece of an inline string: the pieces are
+                # gathered in one buffer, each copied once.
+                if cell["text"] is None:
+                    cell["text"] = io.StringIO()
+                cell["text"].write(element.text or "")
 
 
 def xls_rows(path):
@@ -266,20 +277,52 @@ def cell_text(value):
     return str(value)
 
 
-def convert(workbook, text_file):
+class BoundedText:
+    """The text file as the csv writer writes it, in UTF-8: a write that
+    would take it past its limit of bytes refuses the workbook instead."""
+
+    def __init__(self, out, limit, workbook):
+        self.out, self.left, self.limit, self.workbook = out, limit, limit, workbook
+
+    def refuse(self):
+        raise ValueError("the workbook %s converts to more than %d bytes of text" % (self.workbook, self.limit))
+
+    def make_room(self, characters):
+        """Refuses before a row is made whose characters alone pass the
+        limit (each takes a byte at least), so that no such row is held."""
+        if characters > self.left:
+            self.refuse()
+
+    def write(self, text):
+        data = text.encode("utf-8")
+        if len(data) > self.left:
+            self.refuse()
+        self.left -= len(data)
+        self.out.write(data)
+
+
+def convert(workbook, text_file, limit=MAX_TEXT_BYTES):
     lower = workbook.lower()
     extension = next((e for e in sorted(READERS, key=len, reverse=True) if lower.endswith(e)), None)
     if extension is None:
         raise ValueError("this kind of workbook cannot be read: " + workbook)
-    with open(text_file, "w", newline="", encoding="utf-8") as out:
-        writer = csv.writer(out, lineterminator="\n")
-        written = 0  # rows written: the rows without values between are empty lines
-        for row, values in READERS[extension](workbook):
-            if row <= written:
-                continue  # a row listed again, or out of order
-            out.write("\n" * (row - written - 1))
-            writer.writerow([cell_text(values.get(c)) for c in range(1, max(values) + 1)])
-            written = row
+    try:
+        with open(text_file, "wb") as out:
+            text = BoundedText(out, limit, workbook)
+            writer = csv.writer(text, lineterminator="\n")
+            written = 0  # rows written: the rows without values between are empty lines
+            for row, values in READERS[extension](workbook):
+                if row <= written:
+                    continue  # a row listed again, or out of order
+                texts = [cell_text(values.get(c)) for c in range(1, max(values) + 1)]
+                text.make_room(row - written - 1 + sum(map(len, texts)))
+                text.write("\n" * (row - written - 1))
+                writer.writerow(texts)
+                written = row
+    except Exception:
+        if os.path.exists(text_file):
+            os.remove(text_file)
+        raise
 
 
 def main(arguments):
@@ -297,7 +340,8 @@ def main(arguments):
         return 2
     result_file, workbook, text_file = (line.strip() for line in lines[:3])
     try:
-        convert(workbook, text_file)
+        limit = int(lines[3]) if len(lines) > 3 and lines[3].strip() else MAX_TEXT_BYTES
+        convert(workbook, text_file, limit)
         verdict = "OK"
     except Exception as error:  # every failure is reported through the result file
         verdict = "ERROR: " + str(error).replace("\n", " ")

@@ -1,5 +1,6 @@
-// The exchange with the workbook converter: an argument file of three lines
-// (the result file, the workbook, the text file to write), and a result file
+// The exchange with the workbook converter: an argument file of four lines
+// (the result file, the workbook, the text file to write, the most bytes of
+// text it may write: as much as a read of a data file takes in), and a result file
 // whose first line, trimmed, begins with "OK" when the conversion succeeded.
 // Every file of a conversion is a scratch file of the temp folder with a
 // random name, so that no workbook's name can collide with another file.
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "data/converter_runner.h"
+#include "data/preprocessor.h"
 #include "platform/files.h"
 #include "session/folders.h"
 #include "session/random.h"
@@ -48,7 +50,8 @@ std::string CONVERT_WORKBOOK(const std::string& workbook) {
   // The workbook converter runs in the temp folder: a relative name is the working folder's.
   const std::string full_name =
       workbook.starts_with('/') ? trim_right(workbook) : WORKING_FOLDER() + trim_right(workbook);
-  const std::string arguments = result_file + "\n" + full_name + "\n" + text_file + "\n";
+  const std::string arguments =
+      result_file + "\n" + full_name + "\n" + text_file + "\n" + std::to_string(kMaxReadText) + "\n";
   if (!write_file_atomically(argument_file, arguments)) return std::string();
   const std::string argument_name = argument_file.substr(TEMP_FOLDER().size());
   const bool ran = RUN_OUTSIDE_PROGRAM(workbook_converter_arguments(argument_name), TEMP_FOLDER());

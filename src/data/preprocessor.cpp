@@ -22,6 +22,7 @@
 
 #include "data/line_text.h"
 #include "platform/files.h"
+#include "session/number_reader.h"
 #include "session/number_text.h"
 #include "session/text_utils.h"
 
@@ -169,6 +170,41 @@ bool open_for_reading(std::ifstream& unit, const std::string& name) {
   if (name.empty() || !std::filesystem::is_regular_file(name, ignored)) return false;
   unit.open(name, std::ios::binary);
   return unit.is_open();
+}
+
+// Whether the text begins as a data file does: its first line that is not
+// blank holds a keyword ("!"), a comment (";"), a directive ("#") or a first
+// value (a number, "NaN", an empty field before a comma). A NUL marks a file
+// that is no text at all.
+bool begins_as_data(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return false;
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return true;
+  if (std::string_view("!;#,").find(text[start]) != std::string_view::npos) return true;
+  const std::size_t end = text.find_first_of(" \t\r\n,", start);
+  const std::string_view word = text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
+  float value = 0;
+  return sample_value_from_word(word, value) || equal_no_case(word, "NaN");
+}
+
+// Whether a file named by an include may be read: a regular file outside the
+// system's trees /proc and /sys (whose files look regular but hold a
+// process's environment and memory, and the machine's state) that begins as
+// a data file does. A device, a pipe or a folder is refused too. The file is
+// refused before any of its lines is read, so that none of them reaches an
+// error line or the log.
+bool is_includable_data_file(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (name.empty() || !fs::is_regular_file(name, error)) return false;
+  const std::string real = fs::canonical(name, error).string();
+  if (error) return false;
+  for (const std::string tree : {"/proc", "/sys"})
+    if (real == tree || real.starts_with(tree + "/")) return false;
+  std::ifstream in(name, std::ios::binary);
+  std::array<char, 4096> head;
+  in.read(head.data(), head.size());
+  return begins_as_data(std::string_view(head.data(), static_cast<std::size_t>(in.gcount())));
 }
 
 void close_files() {
@@ -339,7 +375,8 @@ outcome include_directive(const std::string& raw) {
   std::string name = as_path(first_word(words, kLineLength, kind));
   if (kind == kWordBracketed) name = trim_right(state.root_path) + name;
   include_entry& next = state.levels[state.include_level];
-  if (is_open_on_stack(name) || !open_for_reading(next.in_unit, name)) return outcome::error;
+  if (is_open_on_stack(name) || !is_includable_data_file(name) || !open_for_reading(next.in_unit, name))
+    return outcome::error;
   if (!take_text_of(name)) {
     end_read_over_limit(name);
     return outcome::over_limit;

@@ -1,6 +1,7 @@
 // The line preprocessor through which every native mode data file is read:
 // includes (up to 20 files deep, 1000 files and 32 MB of text per read, of
-// regular files not already open), macros with substitution in ordinary lines,
+// regular files outside /proc and /sys, not already open, that begin as data
+// files do), macros with substitution in ordinary lines,
 // conditionals and a verbose mode. Errors come back in-band as lines that
 // begin with the caller's comment character, and are counted.
 #pragma once

@@ -6,6 +6,8 @@
 
 #include "platform/files.h"
 #include "session/folders.h"
+#include "session/session_files.h"
+#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {
@@ -23,6 +25,24 @@ trace_file& tracer() {
   return file;
 }
 
+// What the session's traces have taken of their bounds.
+struct session_traces {
+  int files_opened = 0;
+  std::size_t written = 0;
+  bool refusal_logged = false;
+};
+
+session_traces& traces() {
+  static session_traces taken;
+  return taken;
+}
+
+// Ends the trace with its last line.
+void stop_trace(const std::string& last_line) {
+  tracer().file->write(last_line + "\n");
+  tracer().full = true;
+}
+
 bool plain_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\\') == std::string::npos && name.find(':') == std::string::npos;
@@ -37,26 +57,40 @@ void trace_record(const std::vector<FormatValue>& values) { trace_text(list_dire
 void trace_text(const std::string& line) {
   if (!trace_on()) return;
   trace_file& trace = tracer();
-  if (trace.written + line.size() + 1 > kTraceLimitBytes) {
-    trace.file->write(kTraceFullLine + "\n");
-    trace.full = true;
-    return;
-  }
+  session_traces& session = traces();
+  const std::size_t size = line.size() + 1;
+  if (trace.written + size > kTraceLimitBytes) return stop_trace(kTraceFullLine);
+  if (session.written + size > kTraceSessionBytes) return stop_trace(kTraceSessionFullLine);
   trace.file->write(line + '\n');
-  trace.written += line.size() + 1;
+  trace.written += size;
+  session.written += size;
 }
 
 bool open_trace_file(const std::string& name) {
   close_trace_file();
   if (!plain_file_name(name)) return false;
+  session_traces& session = traces();
+  if (session.files_opened >= kTraceFilesPerSession) {
+    if (!session.refusal_logged)
+      WRITE_LOG_LINE("DEBUG " + printable_excerpt(name) + ": the session has opened " +
+                     std::to_string(kTraceFilesPerSession) + " trace files, its limit; no further trace is written.");
+    session.refusal_logged = true;
+    return false;
+  }
   const std::string path = TEMP_FOLDER() + name;
   auto file = std::make_unique<new_file_writer>(path);
   if (!file->is_open()) return false;
+  ++session.files_opened;
   tracer() = {std::move(file), path};
   return true;
 }
 
 void close_trace_file() { tracer() = {}; }
+
+void reset_traces() {
+  close_trace_file();
+  traces() = {};
+}
 
 std::string trace_file_path() { return tracer().path; }
 

@@ -15,6 +15,14 @@ namespace tervalix {
 // says so, and tracing costs nothing more until the next DEBUG line.
 inline constexpr std::size_t kTraceLimitBytes = 10'000'000;
 inline const std::string kTraceFullLine = "The trace stops here: it has reached its limit of 10 000 000 bytes.";
+// The traces of one session together, however many DEBUG lines its graphs
+// hold: at most this many trace files are opened (a DEBUG line past them
+// leaves tracing off, and the log says so once), and their records stop
+// before they pass this size in all, the last line saying so.
+inline constexpr int kTraceFilesPerSession = 100;
+inline constexpr std::size_t kTraceSessionBytes = 50'000'000;
+inline const std::string kTraceSessionFullLine =
+    "The trace stops here: the session's traces have reached their limit of 50 000 000 bytes.";
 
 // Whether trace records are written: a trace file is open and not full.
 bool trace_on();
@@ -28,10 +36,13 @@ void trace(Values&&... values) {
 }
 
 // Opens the named trace file in the temp folder, replacing one that is open.
-// Only a plain file name is accepted (no folder, no ".."); any other name, or
-// a file that cannot be created, leaves tracing off. Returns true when open.
+// Only a plain file name is accepted (no folder, no ".."); any other name, a
+// file that cannot be created, or a session that has opened its bound of
+// trace files leaves tracing off. Returns true when open.
 bool open_trace_file(const std::string& name);
 void close_trace_file();
+// Closes the trace file and gives the session its whole bounds again (tests).
+void reset_traces();
 // The path of the open trace file ("" when off).
 std::string trace_file_path();
 

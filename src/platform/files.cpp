@@ -129,10 +129,7 @@ void forget_held_name(int& room) {
 
 }  // namespace
 
-bool file_exists(const std::string& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
+bool file_exists(const std::string& path) { return file_exists_in(AT_FDCWD, path); }
 
 std::string why_no_readable_file(const std::string& path) {
   std::error_code error;
@@ -172,10 +169,7 @@ std::string current_folder() {
 
 bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
-bool delete_file(const std::string& path) {
-  std::error_code error;
-  return file_exists(path) && fs::remove(path, error);
-}
+bool delete_file(const std::string& path) { return delete_file_in(AT_FDCWD, path); }
 
 bool remove_empty_folder(const std::string& path) {
   std::error_code error;
@@ -195,19 +189,64 @@ int delete_matching_files(const std::string& folder, const std::string& pattern)
 }
 
 std::vector<std::string> list_files(const std::string& folder, const std::string& pattern) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
-    std::error_code kind_error;
-    if (!it->is_regular_file(kind_error)) continue;
-    const std::string name = it->path().filename().string();
-    if (matches(pattern, name)) names.push_back(name);
+  const int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<std::string> names = list_files_in(handle, pattern);
+  close_folder_handle(handle);
+  return names;
+}
+
+int open_folder_handle(const std::string& path) {
+  // A closing '/' would have a link followed.
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int open_folder_in(int folder, const std::string& relative) {
+  if (folder < 0 || relative.starts_with('/')) return -1;
+  int current = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  for (const fs::path& part : fs::path(relative)) {
+    if (current < 0 || part.empty() || part == ".") continue;
+    const int next =
+        part == ".." ? -1 : ::openat(current, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(current);
+    current = next;
   }
+  return current;
+}
+
+void close_folder_handle(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+std::vector<std::string> list_files_in(int folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  const int listed = folder < 0 ? -1 : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (entries == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return names;
+  }
+  ::rewinddir(entries);
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (matches(pattern, name) && file_exists_in(folder, name)) names.push_back(name);
+  }
+  ::closedir(entries);
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string la = lower(a), lb = lower(b);
     return la != lb ? la < lb : a < b;
   });
   return names;
+}
+
+bool file_exists_in(int folder, const std::string& name) {
+  struct stat status {};
+  return ::fstatat(folder, name.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
+bool delete_file_in(int folder, const std::string& name) {
+  return file_exists_in(folder, name) && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 std::int64_t file_size(const std::string& path) {
@@ -226,13 +265,26 @@ bool same_file(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error);
 }
 
+namespace {
+
+std::optional<file_identity> identity_of_folder(int looked_at, const struct stat& status) {
+  if (looked_at != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return file_identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 std::optional<file_identity> folder_identity(const std::string& path) {
   // A closing '/' would have the link followed.
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-  return file_identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return identity_of_folder(::lstat(folder.c_str(), &status), status);
+}
+
+std::optional<file_identity> handle_identity(int folder) {
+  struct stat status {};
+  return identity_of_folder(::fstat(folder, &status), status);
 }
 
 namespace {
@@ -518,12 +570,14 @@ void delete_locked_file(const std::string& path, int handle) {
 
 void release_locked_file(int handle) { ::close(handle); }
 
-bool delete_file_unless_held(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool delete_file_unless_held(const std::string& path) { return delete_file_in_unless_held(AT_FDCWD, path); }
+
+bool delete_file_in_unless_held(int folder, const std::string& name) {
+  const int descriptor = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return errno == ENOENT;
   bool deleted = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
   // Unlinked while the lock is held, so no process can take it in between.
-  if (deleted) deleted = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (deleted) deleted = ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
   ::close(descriptor);
   return deleted;
 }

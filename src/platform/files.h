@@ -30,6 +30,22 @@ bool delete_file(const std::string& path);
 int delete_matching_files(const std::string& folder, const std::string& pattern);
 // Plain file names of folder matching pattern, sorted without regard to case.
 std::vector<std::string> list_files(const std::string& folder, const std::string& pattern);
+
+// A folder opened once and worked in through its handle, by names relative to
+// it and never by path: a link put in place of the folder's path later leads
+// the work nowhere else. A handle is -1 when the folder cannot be opened.
+// The folder itself, never a link to one.
+int open_folder_handle(const std::string& path);
+// A folder below folder (a relative name), no link followed on the way and
+// no ".." taken.
+int open_folder_in(int folder, const std::string& relative);
+void close_folder_handle(int handle);
+// file_exists, list_files, delete_file and delete_file_unless_held within the
+// folder of a handle.
+bool file_exists_in(int folder, const std::string& name);
+std::vector<std::string> list_files_in(int folder, const std::string& pattern);
+bool delete_file_in(int folder, const std::string& name);
+bool delete_file_in_unless_held(int folder, const std::string& name);
 std::int64_t file_size(const std::string& path);  // -1 when missing
 std::time_t file_modified_time(const std::string& path);  // 0 when missing
 bool same_file(const std::string& a, const std::string& b);
@@ -41,6 +57,8 @@ struct file_identity {
   bool operator==(const file_identity&) const = default;
 };
 std::optional<file_identity> folder_identity(const std::string& path);
+// The same for the folder a handle holds (see open_folder_handle).
+std::optional<file_identity> handle_identity(int folder);
 
 // A file written through a new temporary file in the same folder (the given
 // name, else the path with a random suffix ".tmp" and eight capitals): texts

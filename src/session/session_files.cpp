@@ -36,6 +36,13 @@ struct busy_marker_state {
   std::optional<file_identity> temp_folder;  // the folder it was made in
 };
 
+// The temp folder as the session began in it, held open to the end: the
+// end's cleaning deletes through it.
+int& temp_handle() {
+  static int handle = -1;
+  return handle;
+}
+
 busy_marker_state& busy_marker() {
   static busy_marker_state state;
   return state;
@@ -185,6 +192,9 @@ std::string session_header_line(const std::string& opening) {
 
 bool open_busy_marker() {
   close_busy_marker();
+  close_folder_handle(temp_handle());
+  temp_handle() = open_folder_handle(TEMP_FOLDER());
+  if (temp_handle() < 0) return false;
   // The marker is a new file: a name that is taken (by a file or a link
   // someone put there) is passed over for another.
   constexpr int kNamesTried = 10;
@@ -192,13 +202,15 @@ bool open_busy_marker() {
     const std::string path = TEMP_FOLDER() + RANDOM_NAME_20() + ".bsy";
     const int handle = create_locked_file(path, " In Use\n");
     if (handle < 0) continue;
-    busy_marker() = {path, handle, folder_identity(TEMP_FOLDER())};
+    busy_marker() = {path, handle, handle_identity(temp_handle())};
     return true;
   }
   return false;
 }
 
 std::string busy_marker_path() { return busy_marker().path; }
+
+int temp_folder_handle() { return temp_handle(); }
 
 bool temp_folder_is_the_sessions() {
   const busy_marker_state& marker = busy_marker();
@@ -208,11 +220,10 @@ bool temp_folder_is_the_sessions() {
 void close_busy_marker() {
   busy_marker_state& marker = busy_marker();
   if (marker.handle < 0) return;
-  delete_locked_file(marker.path, marker.handle);
+  delete_file_in(temp_handle(), marker.path.substr(marker.path.rfind('/') + 1));
+  release_locked_file(marker.handle);
   marker = {};
 }
-
-bool delete_busy_marker_if_dead(const std::string& path) { return delete_file_unless_held(path); }
 
 std::string scratch_file_name(const std::string& prefix, const std::string& extension) {
   return TEMP_FOLDER() + prefix + RANDOM_NAME_20() + extension;
@@ -262,6 +273,8 @@ void reset_session_files() {
   busy_marker_state& marker = busy_marker();
   if (marker.handle >= 0) release_locked_file(marker.handle);
   marker = {};
+  close_folder_handle(temp_handle());
+  temp_handle() = -1;
   held_session_files& held = held_files();
   held.command_file.close();
   held.log_file.close();

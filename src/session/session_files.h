@@ -84,19 +84,20 @@ inline constexpr const char* kVersionStamp = "20090124";
 // "<opening><base name>_20090124 on mm/dd/yyyy at hh:mm:ss" at this moment.
 std::string session_header_line(const std::string& opening);
 
-// Creates the busy marker in the temp folder and holds it locked for the
-// session. Returns false when it cannot be created.
+// Opens the temp folder's handle, creates the busy marker in the temp folder
+// and holds it locked for the session. Returns false when either cannot be.
 bool open_busy_marker();
 std::string busy_marker_path();
 // True while the session's busy marker is open and the temp folder is still
 // the folder it was made in: no link or other folder has taken its name.
 // Only then does the session clean the temp folder.
 bool temp_folder_is_the_sessions();
+// The temp folder the session began in, opened then and held to the end
+// (-1 before): the end's cleaning deletes through it, by names relative to
+// it, so that a link put in place of the folder meanwhile leads nowhere.
+int temp_folder_handle();
 // Closes the session's own marker and deletes it.
 void close_busy_marker();
-// Deletes the busy marker at path when no live instance holds it. Returns
-// false, and leaves the marker, when a live instance holds it. Never blocks.
-bool delete_busy_marker_if_dead(const std::string& path);
 
 // Creates the command file, log, answer file, graphics file name and kill file
 // in the temp folder with their header lines; the keep flags start at 0.

@@ -1,9 +1,10 @@
 // Program termination. Several instances may share the temp folder; each holds
-// its busy marker under an flock. A session first removes its own files and
-// marker, then deletes dead markers of others, and empties the temp folder only
-// when it meets no live one. Files kept by a save-as are never deleted, and
-// kill-list entries are only followed inside the temp folder, and in the help
-// folder for the scratch files of downloads.
+// its busy marker under an flock, and deletes there only through the handle
+// of the folder it opened when it began. A session first removes its own
+// files and marker, then deletes dead markers of others, and empties the temp
+// folder only when it meets no live one. Files kept by a save-as are never
+// deleted, and kill-list entries are only followed inside the temp folder,
+// and in the help folder for the scratch files of downloads.
 #include "session/termination.h"
 
 #include <algorithm>
@@ -47,14 +48,11 @@ std::array<std::pair<const std::string*, int>, 3> session_files_and_keep_flags()
            {&files.answer_file, files.keep_answer_file}}};
 }
 
+// A kept session file, named as it was kept or by another name of it.
 bool is_kept_session_file(const std::string& path) {
   for (const auto& [name, keep] : session_files_and_keep_flags())
-    if (keep == 1 && !name->empty() && same_file(path, *name)) return true;
+    if (keep == 1 && !name->empty() && (path == *name || same_file(path, *name))) return true;
   return false;
-}
-
-void delete_unless_kept(const std::string& path) {
-  if (!is_kept_session_file(path)) delete_file(path);
 }
 
 bool is_inside(const fs::path& folder, const fs::path& outer) {
@@ -73,9 +71,18 @@ bool is_help_scratch_name(const std::string& name) {
   return std::all_of(name.begin(), name.begin() + 20, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+// Deletes the files of a folder's handle that match the pattern, but for the
+// kept session files, and closes the handle.
+void delete_matching_unless_kept(int folder, const std::string& folder_text, const std::string& pattern) {
+  for (const std::string& name : list_files_in(folder, pattern))
+    if (!is_kept_session_file(folder_text + name)) delete_file_in(folder, name);
+  close_folder_handle(folder);
+}
+
 // Deletes every plain file that a kill-list entry names (a wildcard name may
 // match several), provided its folder lies inside the temp folder; in the help
-// folder only a download's scratch file is followed.
+// folder only a download's scratch file is followed. A folder inside the temp
+// folder is reached from the handle the session holds, never by its path.
 void delete_kill_list_entry(const std::string& entry) {
   fs::path named(entry);
   if (named.is_relative()) named = fs::path(current_folder()) / named;
@@ -85,17 +92,24 @@ void delete_kill_list_entry(const std::string& entry) {
   const bool in_temp = !folder.empty() && !temp.empty() && is_inside(folder, temp);
   const bool help_scratch = !folder.empty() && folder == help && is_help_scratch_name(named.filename().string());
   if (!in_temp && !help_scratch) return;
-  const std::string folder_text = folder.string() + "/";
-  for (const std::string& name : list_files(folder_text, named.filename().string()))
-    delete_unless_kept(folder_text + name);
+  const int handle = in_temp ? open_folder_in(temp_folder_handle(), folder.lexically_relative(temp).string())
+                             : open_folder_handle(folder.string());
+  delete_matching_unless_kept(handle, folder.string() + "/", named.filename().string());
 }
 
-// Deletes the session files that were not kept; a kept one, private while
-// the session wrote it, takes the mode the umask gives.
+// Deletes a file of the temp folder through the session's handle of it.
+void delete_from_temp(const std::string& path) {
+  const std::string temp = TEMP_FOLDER();
+  if (path.starts_with(temp) && path.find('/', temp.size()) == std::string::npos)
+    delete_file_in(temp_folder_handle(), path.substr(temp.size()));
+}
+
+// Deletes the session files that were not kept (all in the temp folder); a
+// kept one, private while the session wrote it, takes the mode the umask gives.
 void delete_session_files() {
   for (const auto& [name, keep] : session_files_and_keep_flags())
     if (keep == 1) give_umask_mode(*name);
-    else delete_file(*name);
+    else delete_from_temp(*name);
 }
 
 void follow_kill_list() {
@@ -107,14 +121,14 @@ void follow_kill_list() {
     if (entry.empty() || entry[0] == '!') continue;
     delete_kill_list_entry(entry);
   }
-  delete_file(kill_file);
+  delete_from_temp(kill_file);
 }
 
 // Deletes dead markers of other instances; false when a live one was met.
 bool no_other_instance_alive() {
-  const std::string temp = TEMP_FOLDER();
-  for (const std::string& name : list_files(temp, "*.bsy"))
-    if (!delete_busy_marker_if_dead(temp + name)) return false;
+  const int temp = temp_folder_handle();
+  for (const std::string& name : list_files_in(temp, "*.bsy"))
+    if (!delete_file_in_unless_held(temp, name)) return false;
   return true;
 }
 
@@ -122,12 +136,12 @@ bool no_other_instance_alive() {
 // folder is listed once, so an instance starting meanwhile keeps its files; a
 // marker that has come alive since stops the emptying.
 void empty_temp_folder() {
-  const std::string temp = TEMP_FOLDER();
-  for (const std::string& name : list_files(temp, "*")) {
-    const std::string path = temp + name;
-    if (is_kept_session_file(path)) continue;
+  const int temp = temp_folder_handle();
+  for (const std::string& name : list_files_in(temp, "*")) {
+    if (is_kept_session_file(TEMP_FOLDER() + name)) continue;
     bool is_marker = fs::path(name).extension() == ".bsy";
-    bool deleted = is_marker ? delete_busy_marker_if_dead(path) : delete_file(path) || !file_exists(path);
+    bool deleted = is_marker ? delete_file_in_unless_held(temp, name)
+                             : delete_file_in(temp, name) || !file_exists_in(temp, name);
     if (!deleted) return;
   }
 }
@@ -153,8 +167,10 @@ void log_ending_signal(int signal_number) {
 // Clears away what the session left and ends the process. Nothing in the
 // temp folder is touched unless it is still the private folder the session
 // began in: a link put in its place leads elsewhere, to files that are not
-// the session's. A session ended by a signal asks nothing: it passes the
-// update list by.
+// the session's. Every deletion there goes through the handle of the folder
+// opened when the session began, so that a link put in its place while the
+// cleaning runs leads none elsewhere. A session ended by a signal asks
+// nothing: it passes the update list by.
 [[noreturn]] void end_session(int signal_number) {
   // A fatal error met while terminating (the update offer reads the registry)
   // goes straight on to the end instead of starting over.

@@ -347,17 +347,20 @@ void run_queue(bool test) {
 }
 
 // A template line with the job's fields filled in. A line the command
-// interpreter reads (a DOS line, as written or as filled) gets each value as
-// the text of one word, so that no file name becomes a command; where that
-// cannot be done the line is left out of the job, as a comment, and logged.
+// interpreter reads (a DOS line, as written or as filled) takes only plain
+// names and numbers, each as the text of one word, so that no value becomes
+// a command; a value that holds any character a shell gives a meaning to
+// leaves the line out of the job, as a comment, and the log names both.
 std::string fill_template_line(const std::string& template_line, const parameter_fields& fields) {
   std::string line = template_line;
   EXPAND_FILE_NAME_FIELDS(line, fields, '/');
   if (!starts_with_keyword(template_line, "DOS") && !starts_with_keyword(line, "DOS")) return line;
   line = template_line;
-  if (expand_file_name_fields_for_shell(line, fields, '/')) return line;
-  WRITE_LOG_LINE("Queue: a field holds characters that the command interpreter would read as commands where its "
-                 "placeholder stands; the line is left out: " + template_line);
+  std::string refused;
+  if (expand_file_name_fields_for_shell(line, fields, '/', refused)) return line;
+  WRITE_LOG_LINE("Queue: the value \"" + printable_excerpt(refused, 1024) +
+                 "\" holds characters that the command interpreter gives a meaning to; the line is left out: " +
+                 template_line);
   return "! left out: " + template_line;
 }
 

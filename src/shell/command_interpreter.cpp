@@ -52,9 +52,15 @@ std::string within_single_quotes(const std::string& text) {
   return written;
 }
 
-// Characters the shell takes as they are wherever they stand.
-bool literal_everywhere(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("._/-+,:=@%^", c) != nullptr);
+// The characters of the plain names and numbers that may be placed in a line
+// the interpreter reads: letters, digits, ._-+,:/=@% and the blank. None of
+// them but the blank means anything to a shell, wherever it stands and
+// however often the text is read again (no list of the commands that read a
+// text again could be complete); a byte of a multibyte (UTF-8) letter counts
+// as a letter.
+bool is_plain(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return std::isalnum(byte) || byte >= 0x80 || (c != '\0' && std::strchr("._-+,:/=@% ", c) != nullptr);
 }
 
 enum class shell_quoting { kNone, kSingle, kDouble, kNested };
@@ -64,68 +70,16 @@ struct shell_place {
   bool escaped = false;  // a backslash stands just before
 };
 
-// Follows the words of a line, as the shell reads them, for the places whose
-// text a shell reads once more: every argument of eval, and the command
-// string of a shell started with -c (sh -c, bash -c, find's -exec sh -c ...),
-// up to the end of the command. The arguments after a command string are
-// passed on as they are.
-class reparsed_places {
- public:
-  // Whether the word being read is read once more.
-  bool in_force() const { return after_eval_ || command_string_next_; }
-
-  void end_word(std::string& word) {
-    if (word.empty()) return;
-    if (command_string_next_) {
-      if (word[0] != '-') command_string_next_ = false;  // the command string ends
-    } else if (word == "eval") {
-      after_eval_ = true;
-    } else if (shell_seen_ && is_command_option(word)) {
-      command_string_next_ = true;
-    }
-    if (is_shell(word)) shell_seen_ = true;
-    word.clear();
-  }
-  void end_command(std::string& word) {
-    word.clear();
-    *this = reparsed_places();
-  }
-
- private:
-  static bool is_shell(const std::string& word) {
-    const std::string name = word.substr(word.rfind('/') + 1);
-    for (const char* shell : {"sh", "bash", "dash", "ksh", "mksh", "zsh", "ash"})
-      if (name == shell) return true;
-    return false;
-  }
-  // A shell's option word holding c: -c, -ec, -xc ...
-  static bool is_command_option(const std::string& word) {
-    return word.size() >= 2 && word[0] == '-' && word[1] != '-' && word.find('c') != std::string::npos;
-  }
-
-  bool shell_seen_ = false;
-  bool after_eval_ = false;
-  bool command_string_next_ = false;
-};
-
-// Characters that end a word, or a command, where no quoting holds them.
-bool ends_word(char c) { return c == ' ' || c == '\t' || c == '<' || c == '>'; }
-bool ends_command(char c) { return c != '\0' && std::strchr(";|&()", c) != nullptr; }
-
 // The quoting in force at position at of a line the shell reads; a place
-// that a shell of the line reads again counts as nested.
+// inside $( ), ${ } or backquotes counts as nested.
 shell_place shell_place_at(const std::string& line, std::size_t at) {
   shell_place place;
-  reparsed_places reparsed;
-  std::string word;
   for (std::size_t i = 0; i < at && i < line.size(); ++i) {
     const char c = line[i];
     if (place.escaped) {
       place.escaped = false;
-      word += c;
     } else if (place.quoting == shell_quoting::kSingle) {
       if (c == '\'') place.quoting = shell_quoting::kNone;
-      else word += c;
     } else if (c == '\\') {
       place.escaped = true;
     } else if (c == '`' || (c == '$' && i + 1 < line.size() && (line[i + 1] == '(' || line[i + 1] == '{'))) {
@@ -135,32 +89,9 @@ shell_place shell_place_at(const std::string& line, std::size_t at) {
       place.quoting = shell_quoting::kSingle;
     } else if (c == '"') {
       place.quoting = place.quoting == shell_quoting::kDouble ? shell_quoting::kNone : shell_quoting::kDouble;
-    } else if (place.quoting == shell_quoting::kNone && ends_word(c)) {
-      reparsed.end_word(word);
-    } else if (place.quoting == shell_quoting::kNone && ends_command(c)) {
-      reparsed.end_command(word);
-    } else {
-      word += c;
     }
   }
-  if (reparsed.in_force()) place.quoting = shell_quoting::kNested;
   return place;
-}
-
-std::string quoted_for(shell_quoting quoting, const std::string& text) {
-  std::string written;
-  switch (quoting) {
-    case shell_quoting::kSingle:
-      return within_single_quotes(text);
-    case shell_quoting::kDouble:
-      for (char c : text) {
-        if (std::strchr("$`\"\\", c) != nullptr && c != '\0') written += '\\';
-        written += c;
-      }
-      return written;
-    default:
-      return text.empty() ? text : shell_quoted(text);
-  }
 }
 
 }  // namespace
@@ -168,13 +99,15 @@ std::string quoted_for(shell_quoting quoting, const std::string& text) {
 std::string shell_quoted(const std::string& text) { return "'" + within_single_quotes(text) + "'"; }
 
 std::optional<std::string> shell_text_at(const std::string& line, std::size_t at, const std::string& value) {
-  if (std::all_of(value.begin(), value.end(), literal_everywhere)) return value;
+  if (!std::all_of(value.begin(), value.end(), is_plain)) return std::nullopt;
+  if (value.find(' ') == std::string::npos) return value;
+  // Only blanks need quoting: within quotes the value stands as it is.
   const shell_place place = shell_place_at(line, at);
   if (place.quoting == shell_quoting::kNested) return std::nullopt;
-  // A backslash just before makes the first character plain in every
-  // quoting but single quotes (where it is plain already).
-  if (place.escaped) return value.substr(0, 1) + quoted_for(place.quoting, value.substr(1));
-  return quoted_for(place.quoting, value);
+  if (place.quoting != shell_quoting::kNone) return value;
+  // A backslash just before makes the first character plain.
+  if (place.escaped) return value.substr(0, 1) + (value.size() > 1 ? shell_quoted(value.substr(1)) : "");
+  return shell_quoted(value);
 }
 
 }  // namespace tervalix

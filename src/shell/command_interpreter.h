@@ -29,14 +29,15 @@ ProcessResult run_program_instance(const std::string& program, const std::string
 // single quote inside it written so that it survives.
 std::string shell_quoted(const std::string& text);
 
-// How value is written into line at position at so that the command
-// interpreter reads it as it stands, as the text of one word, whatever it
-// holds: the line's own quoting there (none, single or double quotes, a
-// backslash just before) decides how. Values of plain letters, digits and
-// ._/-+,:=@%^ go in as they are. Nothing where the place lies inside $( ),
-// ${ } or backquotes, whose quoting is not followed here, or after eval or a
-// shell given a command string (sh -c, bash -c, -exec sh -c), which read the
-// text once more, and the value needs quoting.
+// How value is written into line at position at, a place of a line the
+// command interpreter reads, as the text of one word. Only plain names and
+// numbers are written (letters, digits, ._-+,:/=@% and blanks): a value that
+// holds any other character (one a shell gives a meaning to, such as
+// $ ` ( ) ; & | < > \ " ' { } * ? [ ] ~ ! # or a line end) is never written,
+// since a command of the line may read its text once more. A value with
+// blanks is quoted as the line's own quoting there asks (none, quotes, a
+// backslash just before); nothing for it inside $( ), ${ } or backquotes,
+// whose quoting is not followed here.
 std::optional<std::string> shell_text_at(const std::string& line, std::size_t at, const std::string& value);
 
 }  // namespace tervalix

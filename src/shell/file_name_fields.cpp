@@ -82,14 +82,17 @@ std::optional<std::string> as_it_stands(const std::string&, std::size_t, const s
 
 // Replaces every occurrence of placeholder, found without regard to case, by
 // value as write puts it there. The search goes on after the inserted text,
-// so a value holding the placeholder itself is not expanded again. False when
-// write refuses a place.
+// so a value holding the placeholder itself is not expanded again. False,
+// with refused set to the value, when write refuses a place.
 bool replace_placeholder(std::string& line, const std::string& placeholder, const std::string& value,
-                         value_writer write) {
+                         value_writer write, std::string& refused) {
   for (std::size_t at = find_no_case(line, placeholder, 0); at != std::string::npos;
        at = find_no_case(line, placeholder, at)) {
     const std::optional<std::string> text = write(line, at, value);
-    if (!text) return false;
+    if (!text) {
+      refused = value;
+      return false;
+    }
     line = trim_right(line.substr(0, at) + *text + line.substr(at + placeholder.size()));
     if (line.size() > kLineLength) line.resize(kLineLength);
     at += text->size();
@@ -97,7 +100,8 @@ bool replace_placeholder(std::string& line, const std::string& placeholder, cons
   return true;
 }
 
-bool expand_fields(std::string& line, const parameter_fields& fields, char separator, value_writer write) {
+bool expand_fields(std::string& line, const parameter_fields& fields, char separator, value_writer write,
+                   std::string& refused) {
   line = trim_right(line);
   if (line.size() > kLineLength) line.resize(kLineLength);
   for (int number = 1; number <= kParameterFieldCount; ++number) {
@@ -107,7 +111,8 @@ bool expand_fields(std::string& line, const parameter_fields& fields, char separ
     for (const placeholder_form& form : kForms) {
       const std::string placeholder = form.form + std::to_string(number);
       if (line.find(placeholder) == std::string::npos) continue;
-      if (!replace_placeholder(line, placeholder, trim_right(form.value(field, separator)), write)) return false;
+      if (!replace_placeholder(line, placeholder, trim_right(form.value(field, separator)), write, refused))
+        return false;
     }
   }
   return true;
@@ -139,12 +144,14 @@ parameter_fields parse_parameter_fields(const std::string& line) {
 }
 
 void EXPAND_FILE_NAME_FIELDS(std::string& line, const parameter_fields& fields, char separator) {
-  expand_fields(line, fields, separator, as_it_stands);
+  std::string never_refused;
+  expand_fields(line, fields, separator, as_it_stands, never_refused);
 }
 
-bool expand_file_name_fields_for_shell(std::string& line, const parameter_fields& fields, char separator) {
+bool expand_file_name_fields_for_shell(std::string& line, const parameter_fields& fields, char separator,
+                                       std::string& refused) {
   std::string expanded = line;
-  if (!expand_fields(expanded, fields, separator, shell_text_at)) return false;
+  if (!expand_fields(expanded, fields, separator, shell_text_at, refused)) return false;
   line = expanded;
   return true;
 }

@@ -27,9 +27,10 @@ parameter_fields parse_parameter_fields(const std::string& line);
 void EXPAND_FILE_NAME_FIELDS(std::string& line, const parameter_fields& fields, char separator = '/');
 
 // The same for a line the command interpreter reads (a DOS line): each value
-// is written so that the interpreter reads it as it stands, as the text of
-// one word, whatever it holds (see shell_text_at). False, and line left as it
-// was, when a value cannot be written safely where its placeholder stands.
-bool expand_file_name_fields_for_shell(std::string& line, const parameter_fields& fields, char separator = '/');
+// is a plain name or number written as the text of one word (see
+// shell_text_at). False, line left as it was and refused set to the value,
+// when a value cannot be written safely where its placeholder stands.
+bool expand_file_name_fields_for_shell(std::string& line, const parameter_fields& fields, char separator,
+                                       std::string& refused);
 
 }  // namespace tervalix

@@ -11,6 +11,7 @@
 
 #include "data_test_support.h"
 #include "platform/process.h"
+#include "support/measured_child.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
@@ -24,6 +25,7 @@ using testing_support::write_text;
 struct converter_run {
   std::vector<std::string> status;
   std::string data;
+  long peak_growth_kb = 0;  // the converter's peak memory
 };
 
 // Runs a converter with the answers; the working folder holds input.txt.
@@ -41,13 +43,12 @@ converter_run run_converter(const std::string& program, const std::string& data_
   write_text(folder + "status.tmp", "Unknown Error\n");
   if (!data_file_text.empty()) write_text(folder + "data.tmp", data_file_text);
   if (before_run) before_run(folder);
-  ProcessRequest request;
-  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/system/" + program, "parameters.tmp"};
-  request.working_folder = folder;
-  request.time_limit_seconds = 60;
-  run_program(request);
-  converter_run result{read_lines(folder + "status.tmp"), read_text(folder + (import ? "data.tmp" : "out.txt"))};
-  return result;
+  testing_support::child_limits limits;
+  limits.cpu_seconds = 60;
+  const testing_support::child_outcome outcome = testing_support::run_program_measured(
+      {std::string(TERVALIX_BIN_DIR) + "/system/" + program, "parameters.tmp"}, folder, limits);
+  return {read_lines(folder + "status.tmp"), read_text(folder + (import ? "data.tmp" : "out.txt")),
+          outcome.peak_growth_kb};
 }
 
 const std::string kMissing = " -1.E35 -1.E35 -1.E35\n";
@@ -108,6 +109,26 @@ TEST(DelimitedTextImport, FaultsAreReportedInTheStatusFile) {
     ASSERT_EQ(run.status.size(), 1u);
     EXPECT_EQ(run.status[0], "ERROR: " + input.folder() + message);
     EXPECT_TRUE(run.data.empty());
+  }
+  // A line is taken up to 1 MiB, however many fields past the chosen columns
+  // it holds; a longer one is refused, naming it, and a line of 50 MB costs no
+  // more than the limit (the converter runs under a limit of its memory).
+  const std::size_t longest = 1 << 20;
+  const std::pair<std::string, std::string> lengths[] = {
+      {"0,2.5" + std::string(longest - 5, ','), ""},
+      {"0,2.5" + std::string(longest - 4, ','), "line 2 is longer than 1048576 characters"},
+      {"0,2.5" + std::string(longest - 5, ' ') + " x", "line 2 is longer than 1048576 characters"},
+      {"0,2.5" + std::string(50'000'000, ','), "line 2 is longer than 1048576 characters"},
+  };
+  for (const auto& [line, message] : lengths) {
+    testing_support::scratch_root input;
+    write_text(input.folder() + "in.txt", "t,c\n" + line + "\n10,3\n");
+    const converter_run run =
+        run_converter("text_import.cvt", "", {input.folder() + "in.txt", "1", "1", "1", "2", "0"}, true);
+    EXPECT_EQ(run.status, std::vector<std::string>{message.empty() ? "Converted 2 samples."
+                                                                   : "ERROR: " + input.folder() + "in.txt, " + message})
+        << line.size();
+    EXPECT_LT(run.peak_growth_kb, 64 * 1024) << line.size();
   }
   // The uncertainty for every sample is copied into the data lines: one number only.
   for (const std::string uncertainty : {"0.5 3", "inf", "0", "x"}) {

@@ -200,23 +200,31 @@ TEST_F(ConverterRunnerTest, WorkbookConverterReadsTheFirstSheet) {
 }
 
 // Workbooks made to exhaust the machine, each converted by the real
-// converter under a limit of its address space: a sheet that declares the
-// largest size a sheet may have, and has an empty cell there, but holds
-// three values; values just within and just past the rows and columns a
-// sheet may fill; and sheets whose XML expands a thousandfold. Each ends
-// with its verdict, and none grows past a small peak.
+// converter under a limit of its address space and its processor time: a
+// sheet that declares the largest size a sheet may have, and has an empty
+// cell there, but holds three values; values just within and just past the
+// rows and columns a sheet may fill; sheets whose XML expands a
+// thousandfold; a shared string of a million characters named by a thousand
+// cells, in a thousand rows or in one, which would write a gigabyte; and an
+// inline string of 400 000 pieces, each written once. Each ends with its
+// verdict, none grows past a small peak, and a refused conversion leaves no
+// text file. The text a conversion writes is bounded on both sides of its
+// limit.
 TEST_F(ConverterRunnerTest, HostileWorkbooksAreReadWithinBoundedMemory) {
   const std::string script = write_file("make_workbooks.py",
                                         "import zipfile, openpyxl\n"
+                                        "import random\n"
                                         "book = openpyxl.Workbook()\n"
                                         "book.active.title = 'razevir'\n"
-                                        "book.save('base.xlsx')\n"
+                                                                                "book.save('base.xlsx')\n"
                                         "head = ('<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'\n"
                                         "        '<dimension ref=\"A1:XFD1048576\"/><sheetData>')\n"
                                         "def row(number, *cells):\n"
                                         "    return '<row r=\"%d\">%s</row>' % (number, ''.join(cells))\n"
                                         "def cell(reference, value):\n"
                                         "    return '<c r=\"%s\"><v>%s</v></c>' % (reference, value)\n"
+                                        "random.seed(7)\n"
+                                        "pieces = [''.join(random.choice('abcdefgh') for _ in range(4)) for _ in range(400000)]\n"
                                         "sheets = {\n"
                                         "    'declared': row(1, cell('A1', 1), cell('C1', 2.5)) + row(3, cell('B3', 7))\n"
                                         "                + row(1048576, '<c r=\"XFD1048576\" s=\"0\"/>'),\n"
@@ -225,17 +233,32 @@ TEST_F(ConverterRunnerTest, HostileWorkbooksAreReadWithinBoundedMemory) {
                                         "    'past_columns': row(1, cell('IW1', 1)),\n"
                                         "    'repeated': '<row><c><v>1</v></c></row>' * 2000000,\n"
                                         "    'blank': ' ' * (100 << 20) + row(1, cell('A1', 1)),\n"
+                                        "    'shared_rows': ''.join(row(r, '<c t=\"s\"><v>1</v></c>') for r in range(1, 1001)),\n"
+                                        "    'shared_row': row(1, '<c t=\"s\"><v>1</v></c>' * 250),\n"
+                                        "    'inline': row(1, '<c t=\"inlineStr\"><is>%s</is></c>'\n"
+                                        "                  % ''.join('<r><t>%s</t></r>' % p for p in pieces)),\n"
                                         "}\n"
+                                        "strings = ('<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'\n"
+                                        "           '<si><t>razevir</t></si><si><t>' + 'r' * 1000000 + '</t></si></sst>')\n"
+                                        "relationship = (b'<Relationship Id=\"rId9\" Target=\"sharedStrings.xml\" Type=\"http://schemas.'\n"
+                                        "                b'openxmlformats.org/officeDocument/2006/relationships/sharedStrings\"/></Relationships>')\n"
                                         "parts = zipfile.ZipFile('base.xlsx')\n"
                                         "for name, cells in sheets.items():\n"
                                         "    with zipfile.ZipFile(name + '.xlsx', 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as out:\n"
                                         "        for part in parts.namelist():\n"
                                         "            sheet = head + cells + '</sheetData></worksheet>' if part.endswith('sheet1.xml') else None\n"
-                                        "            out.writestr(part, sheet or parts.read(part))\n");
+                                        "            text = parts.read(part)\n"
+                                        "            if part == 'xl/_rels/workbook.xml.rels':\n"
+                                        "                text = text.replace(b'</Relationships>', relationship)\n"
+                                        "            out.writestr(part, sheet or text)\n"
+                                        "        out.writestr('xl/sharedStrings.xml', strings)\n"
+                                        "open('inline.expected', 'w').write(''.join(pieces) + '\\n')\n");
   const std::string data = root() + "data/";
   testing_support::child_limits limits;
   limits.address_space_bytes = 2L << 30;
   ASSERT_EQ(testing_support::run_program_measured({"/usr/bin/python3", script}, data, limits).exit_code, 0);
+  // Joined piece by piece, the inline string takes some 40 s; joined once, a second.
+  limits.cpu_seconds = 20;
   const std::string converter = std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py";
 
   struct hostile_case {
@@ -249,6 +272,9 @@ TEST_F(ConverterRunnerTest, HostileWorkbooksAreReadWithinBoundedMemory) {
       {"past_columns", "ERROR: sheet 'razevir' has a value beyond 200000 rows or 256 columns (row 1, column 257)"},
       {"repeated", "ERROR: the workbook's part 'xl/worksheets/sheet1.xml' expands more than 100-fold"},
       {"blank", "ERROR: the workbook's part 'xl/worksheets/sheet1.xml' expands more than 100-fold"},
+      {"shared_rows", "ERROR: the workbook @ converts to more than 33554432 bytes of text"},
+      {"shared_row", "ERROR: the workbook @ converts to more than 33554432 bytes of text"},
+      {"inline", "OK"},
   };
   for (const hostile_case& c : cases) {
     const std::string name = c.workbook;
@@ -257,8 +283,22 @@ TEST_F(ConverterRunnerTest, HostileWorkbooksAreReadWithinBoundedMemory) {
         testing_support::run_program_measured({"/usr/bin/python3", converter, name + ".txt"}, data, limits);
     EXPECT_EQ(outcome.exit_code, 0) << name;
     EXPECT_LT(outcome.peak_growth_kb, 120 * 1024) << name;
+    std::string verdict = c.verdict;
+    if (const auto at = verdict.find('@'); at != std::string::npos) verdict.replace(at, 1, data + name + ".xlsx");
     const std::vector<std::string> result = testing_support::read_lines(data + name + ".result");
-    EXPECT_EQ(result, std::vector<std::string>{c.verdict}) << name;
+    EXPECT_EQ(result, std::vector<std::string>{verdict}) << name;
+    EXPECT_EQ(std::filesystem::exists(data + name + ".csv"), verdict == "OK") << name;
+  }
+  EXPECT_EQ(testing_support::read_text(data + "inline.csv"), testing_support::read_text(data + "inline.expected"));
+  // The bound, given on the argument file's fourth line: "declared" writes 11 bytes.
+  for (const auto& [limit, verdict] :
+       {std::pair<const char*, std::string>{
+            "10", "ERROR: the workbook " + data + "declared.xlsx converts to more than 10 bytes of text"},
+        {"11", "OK"}}) {
+    write_file("data/declared.txt",
+               data + "declared.result\n" + data + "declared.xlsx\n" + data + "declared.csv\n" + limit + "\n");
+    testing_support::run_program_measured({"/usr/bin/python3", converter, "declared.txt"}, data, limits);
+    EXPECT_EQ(testing_support::read_lines(data + "declared.result"), std::vector<std::string>{verdict}) << limit;
   }
   EXPECT_EQ(testing_support::read_lines(data + "declared.csv"), (std::vector<std::string>{"1,,2.5", "", ",7"}));
   const std::vector<std::string> within = testing_support::read_lines(data + "within.csv");

@@ -416,5 +416,28 @@ TEST_F(NativeReaderTest, AnErrorLineQuotesTheWholeLineMasked) {
   EXPECT_EQ(boxes(), std::vector<std::string>{"Native Mode Read Error Reading !REAL Field|!Invalid VALUE  \n" + masked + "  "});
 }
 
+// An include of a file of the system's trees, of a device, or of a file that
+// is no data file (a secret kept in a text file, a key, a password list) is
+// refused by the preprocessor: the log names the path and holds nothing of
+// the file, no box quotes it, and the read fails. The session's environment
+// holds a secret here, so that /proc/self/environ has one to give away.
+TEST_F(NativeReaderTest, AnIncludeOfASystemOrSecretFileLeavesNothingOfItInTheLog) {
+  ASSERT_EQ(setenv("SECRET_API_TOKEN", "sk-live-razevir", 1), 0);
+  const std::string secret_file = write_file("token.env", "SECRET_API_TOKEN=sk-live-razevir\n1 2 3\n");
+  const std::string key_file = write_file("key", "-----BEGIN PRIVATE KEY-----\nsk-live-razevir\n");
+  const std::string list_file = write_file("passwd", "root:sk-live-razevir:0:0\n");
+  const std::string link = root() + "environ.dat";
+  std::filesystem::create_symlink("/proc/self/environ", link);
+  for (const std::string& name :
+       {std::string("/proc/self/environ"), std::string("/proc/self/cmdline"), std::string("/proc/self/status"),
+        std::string("/sys/kernel/osrelease"), link, secret_file, key_file, list_file, std::string("/dev/zero")}) {
+    EXPECT_EQ(read_lines("main.dat", "#include " + name + "\n" + series_lines(3)), 1) << name;
+    EXPECT_TRUE(log_has(" pp error: #include " + name)) << name;
+    EXPECT_TRUE(boxes().empty()) << name;
+  }
+  for (const std::string& logged : new_log_lines()) EXPECT_EQ(logged.find("sk-live"), std::string::npos) << logged;
+  unsetenv("SECRET_API_TOKEN");
+}
+
 }  // namespace
 }  // namespace tervalix::data_testing

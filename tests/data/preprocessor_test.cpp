@@ -203,14 +203,15 @@ TEST_F(PreprocessorTest, IncludesNestTwentyDeep) {
 }
 
 TEST_F(PreprocessorTest, IncludeNamesAndLineNumbers) {
-  write(root_path() + "lib.dat", "lib __LINE__\n");
-  write("my file.dat", "\nquoted __LINE__ __FILE__\n");
+  write(root_path() + "lib.dat", "!lib __LINE__\n");
+  write("my file.dat", "\n!quoted __LINE__ __FILE__\n");
   const Lines lines =
       run("#include <lib.dat>\n#include\t\"my file.dat\"\n#include \"my file.dat\nmain __LINE__ __FILE__\n");
-  EXPECT_EQ(lines, (Lines{"lib 1", "", "quoted 2 my file.dat", "", "quoted 2 my file.dat", "main 4 my file.dat"}));
+  EXPECT_EQ(lines,
+            (Lines{"!lib 1", "", "!quoted 2 my file.dat", "", "!quoted 2 my file.dat", "main 4 my file.dat"}));
   std::filesystem::create_directories(data_path() + "sub");
-  write("sub/inc.dat", "from sub\n");
-  EXPECT_EQ(run("#include sub\\inc.dat\n"), Lines{"from sub"});
+  write("sub/inc.dat", "!from sub\n");
+  EXPECT_EQ(run("#include sub\\inc.dat\n"), Lines{"!from sub"});
   EXPECT_EQ(errors, 0);
 }
 
@@ -221,22 +222,22 @@ TEST_F(PreprocessorTest, AFileOpenOnTheIncludeStackIsNotIncludedAgain) {
             (Lines{";pp error: #include main.dat", ";pp error: #include main.dat", "x"}));
   EXPECT_EQ(errors, 2);
   // Through a second file, and under another name of the same file.
-  write("b.dat", "b\n#include ./main.dat\n");
-  EXPECT_EQ(run("#include b.dat\nx\n"), (Lines{"b", ";pp error: #include ./main.dat", "x"}));
+  write("b.dat", "!b\n#include ./main.dat\n");
+  EXPECT_EQ(run("#include b.dat\nx\n"), (Lines{"!b", ";pp error: #include ./main.dat", "x"}));
   EXPECT_EQ(errors, 1);
   // One after the other, a file may be included again.
-  write("c.dat", "c\n");
-  EXPECT_EQ(run("#include c.dat\n#include c.dat\n"), (Lines{"c", "c"}));
+  write("c.dat", "!c\n");
+  EXPECT_EQ(run("#include c.dat\n#include c.dat\n"), (Lines{"!c", "!c"}));
   EXPECT_EQ(errors, 0);
 }
 
 TEST_F(PreprocessorTest, IncludesPerReadAreBounded) {
-  write("one.dat", "x\n");
+  write("one.dat", "1\n");
   std::string text;
   for (int i = 0; i < 1001; ++i) text += "#include one.dat\n";
   const Lines lines = run(text);
   ASSERT_EQ(lines.size(), 1001u);
-  EXPECT_EQ(lines[999], "x");
+  EXPECT_EQ(lines[999], "1");
   EXPECT_EQ(lines[1000], ";pp error: #include one.dat");
   EXPECT_EQ(errors, 1);
 }
@@ -249,12 +250,12 @@ TEST_F(PreprocessorTest, IncludesPerReadAreBounded) {
 TEST_F(PreprocessorTest, TheTextOfOneReadIsBounded) {
   ASSERT_EQ(kMaxReadText, 33554432u);
   const std::string main_text = "#include big.dat\n#include tail.dat\nend\n";
-  write("big.dat", sized_text("b\n#ifdef NEVER_DEFINED\n", kMaxReadText - 2, "#endif\n"));
-  write("tail.dat", "t\n");
-  EXPECT_EQ(run(main_text), (Lines{"b", "t", "end"}));
+  write("big.dat", sized_text("1\n#ifdef NEVER_DEFINED\n", kMaxReadText - 2, "#endif\n"));
+  write("tail.dat", "2\n");
+  EXPECT_EQ(run(main_text), (Lines{"1", "2", "end"}));
   EXPECT_EQ(errors, 0);
-  write("tail.dat", "tt\n");
-  EXPECT_EQ(run(main_text), (Lines{"b", ";pp error: tail.dat would take the read past 33554432 characters of text"}));
+  write("tail.dat", "22\n");
+  EXPECT_EQ(run(main_text), (Lines{"1", ";pp error: tail.dat would take the read past 33554432 characters of text"}));
   EXPECT_EQ(errors, 1);
 
   EXPECT_EQ(run(sized_text("m\n#ifdef NEVER_DEFINED\n", kMaxReadText + 1024, "#endif\nend\n")), (Lines{"m", "end"}));
@@ -271,12 +272,36 @@ TEST_F(PreprocessorTest, ErrorLinesQuoteTheLineMasked) {
   EXPECT_EQ(errors, 3);
 }
 
-TEST_F(PreprocessorTest, OnlyRegularFilesAreIncluded) {
+// Only regular files outside /proc and /sys that begin as data files do (a
+// keyword, a comment, a directive or a first value, after blank lines) are
+// included; any other is an error line that names it and quotes nothing of
+// it, whatever the name that leads there.
+TEST_F(PreprocessorTest, OnlyRegularDataFilesOutsideTheSystemsTreesAreIncluded) {
   const std::string fifo = data_path() + "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string name : {"/dev/null", "/dev/zero", "pipe", "."}) {
+  std::filesystem::create_symlink("/proc/self/environ", data_path() + "environ.dat");
+  write("secret.env", "TOKEN=sk-live\n1 2 3\n");
+  write("key.pem", "-----BEGIN PRIVATE KEY-----\n");
+  write("binary.dat", std::string("1 2\0\x01", 6));
+  write("word.dat", "\n  password sk-live\n");
+  for (const std::string name : {"/dev/null", "/dev/zero", "pipe", ".", "/proc/self/environ", "/proc/version",
+                                 "/proc/self/root/proc/self/status", "/sys/kernel/osrelease", "environ.dat",
+                                 "secret.env", "key.pem", "binary.dat", "word.dat"}) {
     EXPECT_EQ(run("#include " + name + "\n"), Lines{";pp error: #include " + name}) << name;
     EXPECT_EQ(errors, 1) << name;
+  }
+  const std::pair<std::string, Lines> data_files[] = {
+      {"1.5 0.1 0\n", {"1.5 0.1 0"}}, {"-2e3\n", {"-2e3"}},       {".5\n", {".5"}},       {"+7\n", {"+7"}},
+      {"NaN 1\n", {"NaN 1"}},        {"Inf 1\n", {"Inf 1"}},     {",3\n", {",3"}},       {"!NX 3\n", {"!NX 3"}},
+      {"; note\n", {"; note"}},      {"#define A 5\nA\n", {"5"}}, {"", {}},
+      {"\n \t\r\n\t4\n", {"", " \t", "\t4"}},
+  };
+  for (const auto& [text, delivered] : data_files) {
+    write("inc.dat", text);
+    Lines expected = delivered;
+    expected.push_back("end");
+    EXPECT_EQ(run("#include inc.dat\nend\n"), expected) << text;
+    EXPECT_EQ(errors, 0) << text;
   }
 }
 

@@ -56,7 +56,7 @@ class GraphicsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    close_trace_file();
+    reset_traces();
   }
 
   std::string file(const std::string& name) const { return (root / name).string(); }

@@ -1,12 +1,14 @@
 // The interpreter's frame: page mapping, the gates, conditional blocks,
 // windows and the drawing-state commands, observed on the recording canvas
 // and in the drawing state a drawing leaves.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "graphics/drawing_state.h"
 #include "graphics/page.h"
 #include "graphics_fixture.h"
+#include "platform/files.h"
 
 namespace tervalix::testing_graphics {
 namespace {
@@ -224,6 +226,39 @@ TEST_F(InterpreterTest, TheTraceStopsAtItsLimitWithALastLineSayingSo) {
   EXPECT_TRUE(trace_on());
   close_trace_file();
   EXPECT_LT(std::filesystem::file_size(path), 1000u);
+}
+
+// The traces of one session together: of 2000 DEBUG lines only the first 100
+// open trace files, the rest leave tracing off and the log says so once; and
+// the records stop at 50 000 000 bytes in all (five full traces), the
+// session's last line saying so.
+TEST_F(InterpreterTest, TheTracesOfOneSessionAreBoundedInCountAndBytes) {
+  std::string graph;
+  for (int i = 1; i <= 2000; ++i) graph += "DEBUG t" + std::to_string(i) + ".trc\n";
+  draw_graph(graph + "close\n");
+  EXPECT_FALSE(trace_on());
+  EXPECT_EQ(list_files(TEMP_FOLDER(), "t*.trc").size(), static_cast<std::size_t>(kTraceFilesPerSession));
+  EXPECT_TRUE(std::filesystem::exists(TEMP_FOLDER() + "t100.trc"));
+  EXPECT_FALSE(std::filesystem::exists(TEMP_FOLDER() + "t101.trc"));
+  const std::vector<std::string> log = read_lines(session_files().log_file);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("DEBUG "); }),
+            1);
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "DEBUG t101.trc: the session has opened 100 trace files, its limit; no further trace is "
+                      "written."),
+            log.end());
+
+  reset_traces();
+  const std::string record(999, 'r');
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(open_trace_file("full" + std::to_string(i) + ".trc"));
+    for (std::size_t j = 0; j < kTraceLimitBytes / 1000; ++j) trace_text(record);
+    EXPECT_TRUE(trace_on());
+  }
+  ASSERT_TRUE(open_trace_file("past.trc"));
+  trace_text("");
+  EXPECT_FALSE(trace_on());
+  EXPECT_EQ(read_lines(TEMP_FOLDER() + "past.trc"), std::vector<std::string>{kTraceSessionFullLine});
 }
 
 TEST_F(InterpreterTest, TheFirstProcessedAllocateCounts) {

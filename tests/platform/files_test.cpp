@@ -78,6 +78,41 @@ TEST(Files, ListingIsSortedWithoutRegardToCase) {
   EXPECT_TRUE(list_files(scratch.file("missing/"), "*").empty());
 }
 
+// A folder worked in through its handle stays the folder it was when opened:
+// swapped for a link to another, it is still the one listed and deleted in,
+// and the other is left alone. A folder below it is opened without following
+// a link or "..", and a link is never opened as the folder itself.
+TEST(Files, AFolderHandleOutlivesASwapOfItsPathForALink) {
+  testing_support::scratch_root scratch;
+  make_folder(scratch.file("own/sub"));
+  make_folder(scratch.file("other/sub"));
+  for (const char* name : {"own/a.tmp", "own/b.tmp", "own/keep.txt", "own/sub/c.tmp", "other/a.tmp", "other/b.tmp",
+                           "other/sub/c.tmp"})
+    write(scratch.file(name), "x");
+  const int own = open_folder_handle(scratch.file("own") + "/");
+  ASSERT_GE(own, 0);
+  const std::optional<file_identity> identity = folder_identity(scratch.file("own"));
+  EXPECT_EQ(handle_identity(own), identity);
+  std::filesystem::rename(scratch.file("own"), scratch.file("own.old"));
+  std::filesystem::create_directory_symlink(scratch.file("other"), scratch.file("own"));
+  EXPECT_EQ(open_folder_handle(scratch.file("own")), -1);  // a link is no folder to open
+  EXPECT_EQ(list_files_in(own, "*.tmp"), (std::vector<std::string>{"a.tmp", "b.tmp"}));
+  for (const std::string name : {"a.tmp", "b.tmp"}) EXPECT_TRUE(delete_file_in(own, name));
+  EXPECT_TRUE(delete_file_in_unless_held(own, "keep.txt"));
+  EXPECT_FALSE(delete_file_in(own, "sub"));  // never a folder
+  const int sub = open_folder_in(own, "sub");
+  EXPECT_TRUE(delete_file_in(sub, "c.tmp"));
+  close_folder_handle(sub);
+  for (const char* outside : {"../other", "/tmp", "sub/../.."}) EXPECT_EQ(open_folder_in(own, outside), -1) << outside;
+  std::filesystem::create_directory_symlink(scratch.file("other/sub"), scratch.file("own.old/linked"));
+  EXPECT_EQ(open_folder_in(own, "linked"), -1);
+  close_folder_handle(own);
+  EXPECT_TRUE(list_files(scratch.file("own.old/"), "*").empty());
+  EXPECT_TRUE(list_files(scratch.file("own.old/sub/"), "*").empty());
+  EXPECT_EQ(list_files(scratch.file("other/"), "*"), (std::vector<std::string>{"a.tmp", "b.tmp"}));
+  EXPECT_EQ(list_files(scratch.file("other/sub/"), "*"), std::vector<std::string>{"c.tmp"});
+}
+
 // A synced file and a scratch one are replaced alike: whole, or not at all.
 class AtomicWrite : public testing::TestWithParam<file_durability> {};
 

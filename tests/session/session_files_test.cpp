@@ -73,7 +73,7 @@ TEST_F(SessionFilesTest, StartCreatesFoldersRegistryAndSessionFilesWithTheirHead
   EXPECT_TRUE(std::regex_match(kill[0], std::regex("! kill file created by tervalix" + kStamp)));
   EXPECT_EQ(kill[1], files.graphics_file);
   EXPECT_EQ(read_text(busy_marker_path()), " In Use\n");
-  EXPECT_FALSE(delete_busy_marker_if_dead(busy_marker_path()));
+  EXPECT_FALSE(delete_file_unless_held(busy_marker_path()));
   EXPECT_TRUE(std::filesystem::exists(busy_marker_path()));
 }
 
@@ -98,7 +98,7 @@ TEST_F(SessionFilesTest, TwoSessionsInTheSameSecondGetDifferentNames) {
   EXPECT_NE(first.log_file, session_files().log_file);
   EXPECT_NE(first_marker, busy_marker_path());
   // The first marker's lock went with its descriptor: it is dead now.
-  EXPECT_TRUE(delete_busy_marker_if_dead(first_marker));
+  EXPECT_TRUE(delete_file_unless_held(first_marker));
   EXPECT_FALSE(std::filesystem::exists(first_marker));
 }
 

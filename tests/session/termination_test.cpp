@@ -138,6 +138,34 @@ TEST_F(TerminationTest, ATempFolderReplacedByALinkIsNotCleaned) {
   EXPECT_TRUE(fs::is_symlink(root.folder() + "temp"));
 }
 
+// temp/ swapped for a link while the end cleans it (here while the update
+// list's question is asked, after the kill list was followed and before the
+// folder is emptied): the emptying goes on in the folder the session began
+// in, through the handle it opened then, keeping the kept answer file, and
+// deletes none of the 20 files (nor the dead marker) in the folder the link
+// leads to.
+TEST_F(TerminationTest, ATempFolderSwappedForALinkWhileItIsCleanedLeadsNoDeletionElsewhere) {
+  const std::string other = root.folder() + "other/";
+  fs::create_directories(other);
+  std::vector<std::string> kept = {"DEAD.bsy"};
+  for (int i = 10; i < 30; ++i) kept.push_back("razevir" + std::to_string(i) + ".dat");
+  for (const std::string& name : kept) write_text(other + name, "x");
+  write_text(temp() + "scratch.tmp", "x");
+  SAVE_ANSWER_FILE_AS(temp() + "kept answers.BST");
+  write_text(system() + "updates.txt", "Unknown host nowhere.\n");
+  bool swapped = false;
+  set_unanswered_question_hook([&](const std::string&) {
+    if (swapped) return;
+    swapped = true;
+    fs::rename(root.folder() + "temp", root.folder() + "temp.old");
+    fs::create_symlink(other, root.folder() + "temp");
+  });
+  end_session();
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(file_names_in(other), kept);
+  EXPECT_EQ(file_names_in(root.folder() + "temp.old"), std::vector<std::string>{"kept answers.BST"});
+}
+
 // A terminating signal is only noted where it comes; the session ends at its
 // next safe point as the exit ends it, without a question, and the process
 // ends by the signal. A writer it came upon leaves no temporary file, and a

@@ -16,6 +16,7 @@
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
+#include "session/text_utils.h"
 #include "shell/batch_queue.h"
 #include "shell/batch_queue_handoff.h"
 #include "shell/command_files.h"
@@ -64,71 +65,24 @@ TEST(BatchJobLines, ATemplateNamingItsOwnLogKeepsIt) {
   EXPECT_EQ(job_log, "/d/s1.log");
 }
 
-// A job's DOS line gets each file name as one word of the shell, so a data
-// file named like shell code stays a name; other lines get the name as it is.
-// A DOS line the filling itself makes is quoted too, and one whose name
-// cannot be quoted where it stands is left out of the job.
+// A job's DOS line gets each plain file name as one word of the shell; other
+// lines get the name as it is. A DOS line the filling itself makes takes
+// names as a DOS line does, and a name holding a character a shell gives a
+// meaning to leaves the line out of the job.
 TEST(BatchJobLines, FileNamesInDosLinesAreOneWordOfTheShell) {
   const std::vector<std::string> lines_of_template = {"DOS echo processing %1 >> names.txt", "READ_NATIVE %1",
-                                                      "%2", "DOS echo $(basename %1)"};
+                                                      "%2", "DOS echo $(basename %1)", "DOS echo %3"};
   std::string job_log = "/r/temp/LOG.log";
   bool template_names_log = false;
-  const auto lines = job_command_lines(lines_of_template, parse_parameter_fields("b;id>PWNED;.dat \"DOS id\""),
+  const auto lines = job_command_lines(lines_of_template, parse_parameter_fields("\"b c.dat\" \"DOS id\" b;id.dat"),
                                        false, job_log, template_names_log);
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "DOS echo processing 'b;id>PWNED;.dat' >> names.txt");
-  EXPECT_EQ(lines[1], "READ_NATIVE b;id>PWNED;.dat");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "DOS echo processing 'b c.dat' >> names.txt");
+  EXPECT_EQ(lines[1], "READ_NATIVE b c.dat");
   EXPECT_EQ(lines[2], "'DOS id'");
-  // Inside $( ) the name cannot be quoted here: the line is left out.
+  // Inside $( ) a name with blanks cannot be quoted here: the line is left out.
   EXPECT_EQ(lines[3], "! left out: DOS echo $(basename %1)");
-}
-
-// Where a shell of the line reads its text once more (sh -c, bash -c, eval,
-// find's -exec sh -c), a name holding characters a shell reads leaves the line
-// out of the job; a plain name goes in. Past the end of such a command, or as
-// an argument after an inner shell's command string, a name stays one word.
-// Whatever runs, no queued name runs a command.
-TEST(BatchJobLines, NamesThatAnInnerShellReadsAgainLeaveTheLineOutAndRunNothing) {
-  testing_support::scratch_root scratch;
-  write_text(scratch.file("s12.dat"), "razevir\n");
-  const char* names[] = {"a;touch PWN", "$(touch PWN)", "`touch PWN`", "a'b;touch PWN;'", "a\"b;touch PWN;\"",
-                         "a&&touch PWN", "a|touch PWN", "x\\;touch PWN", "s12.dat"};
-  struct {
-    const char* line;
-    bool read_again;  // a name needing quoting leaves the line out
-    const char* shown;  // the output of a filled line: "@" stands for the name
-  } lines[] = {
-      {"DOS sh -c \"echo J %1\"", true, "J @"},
-      {"DOS bash -c 'echo J %1'", true, "J @"},
-      {"DOS /bin/sh -ec 'echo J '%1", true, "J @"},
-      {"DOS eval echo K %1", true, "K @"},
-      {"DOS eval \"echo K %1\"", true, "K @"},
-      {"DOS find . -name s12.dat -exec sh -c 'echo L %1' \\;", true, "L @"},
-      {"DOS sh -c 'echo \"M $1\"' sh %1", false, "M @"},
-      {"DOS eval true; echo N %1", false, "N @"},
-      {"DOS sh -c true && echo P %1", false, "P @"},
-  };
-  for (const char* name : names) {
-    const bool plain = std::string(name) == "s12.dat";
-    for (const auto& l : lines) {
-      std::string job_log = "/r/temp/LOG.log";
-      bool template_names_log = false;
-      parameter_fields fields;
-      fields[0] = name;
-      const std::string filled = job_command_lines({l.line}, fields, false, job_log, template_names_log).front();
-      const bool left_out = filled.starts_with("! left out: ");
-      EXPECT_EQ(left_out, l.read_again && !plain) << l.line << " with " << name << ": " << filled;
-      if (left_out) continue;
-      ProcessRequest request;
-      request.arguments = {"/bin/sh", "-c", filled.substr(4) + " > out.txt"};
-      request.working_folder = scratch.folder();
-      run_program(request);
-      std::string shown = l.shown;
-      shown.replace(shown.find('@'), 1, name);
-      EXPECT_EQ(testing_support::read_text(scratch.file("out.txt")), shown + "\n") << filled;
-      EXPECT_FALSE(fs::exists(scratch.file("PWN"))) << filled;
-    }
-  }
+  EXPECT_EQ(lines[4], "! left out: DOS echo %3");
 }
 
 class BatchQueue : public ::testing::Test {
@@ -174,6 +128,73 @@ class BatchQueue : public ::testing::Test {
   std::string start_folder = current_folder();
   scratch_session session;
 };
+
+// Values made to run code, filled into templates whose commands read a
+// value again as code (a shell's command string, a trap, awk's system(),
+// python3 and perl programs, a pipe into sh, a placeholder after "$"): every
+// line is left out, the log names the value and the line, and whatever the
+// job still runs through /bin/sh makes no payload file. A plain name goes
+// into every template.
+TEST_F(BatchQueue, NoQueuedValueRunsAsCodeWhateverTheTemplateDoesWithIt) {
+  const std::string folder = session.file("run").string() + "/";
+  fs::create_directories(folder);
+  const char* templates[] = {
+      "DOS echo \"$%1\" > out.txt",
+      "DOS $SHELL -c %1",
+      "DOS x=sh; $x -c %1",
+      "DOS trap '%1' EXIT",
+      "DOS flock f -c %1",
+      "DOS awk 'BEGIN { system(\"%1\") }'",
+      "DOS watch -e %1",
+      "DOS su -c %1",
+      "DOS echo %1 | sh",
+      "DOS python3 -c %1",
+      "DOS perl -e %1",
+  };
+  const char* hostile[] = {
+      "(touch INJ)",       "$(touch INJ)",         "`touch INJ`",   ";touch INJ",
+      "a|touch INJ",       "a&touch INJ",          "a\ntouch INJ",  ">INJ",
+      "{touch,INJ}",       "a'b;touch INJ;'",      "a\"b;touch INJ;\"", "x\\;touch INJ",
+      "open(F,q{>INJ})",   "__import__('os').system('touch INJ')", "INJ*", "~/INJ#",
+  };
+  const auto run_job = [&folder](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      if (!starts_with_keyword(line, "DOS")) continue;
+      ProcessRequest request;
+      request.arguments = {"/bin/sh", "-c", line.substr(4)};
+      request.environment = {"SHELL=/bin/bash"};
+      request.working_folder = folder;
+      request.time_limit_seconds = 10;
+      run_program(request);
+    }
+  };
+  for (const char* template_line : templates) {
+    for (const char* value : hostile) {
+      parameter_fields fields;
+      fields[0] = value;
+      std::string job_log = "/r/temp/LOG.log";
+      bool template_names_log = false;
+      const auto lines = job_command_lines({template_line}, fields, false, job_log, template_names_log);
+      EXPECT_EQ(lines.front(), std::string("! left out: ") + template_line) << value;
+      EXPECT_TRUE(contains(session.log_lines(), "Queue: the value \"" + printable_excerpt(value, 1024) +
+                                                    "\" holds characters that the command interpreter gives a "
+                                                    "meaning to; the line is left out: " + template_line))
+          << template_line << " with " << value;
+      run_job(lines);
+      EXPECT_FALSE(fs::exists(folder + "INJ")) << template_line << " with " << value;
+    }
+    parameter_fields plain;
+    plain[0] = "s12.dat";
+    std::string job_log = "/r/temp/LOG.log";
+    bool template_names_log = false;
+    const auto lines = job_command_lines({template_line}, plain, false, job_log, template_names_log);
+    std::string filled = template_line;
+    filled.replace(filled.find("%1"), 2, "s12.dat");
+    EXPECT_EQ(lines.front(), filled);
+    run_job(lines);
+    EXPECT_FALSE(fs::exists(folder + "INJ")) << filled;
+  }
+}
 
 TEST_F(BatchQueue, CreateParametersFileListsTheMatchingFiles) {
   fs::create_directories(session.file("data"));

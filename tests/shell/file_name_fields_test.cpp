@@ -98,14 +98,13 @@ TEST(ParameterFields, SplitsBlanksAndDoubleQuotes) {
   for (const auto& c : cases) EXPECT_EQ(parse_parameter_fields(c.line), c.fields) << c.line;
 }
 
-// Filled into a line the command interpreter reads, a value is the text of
-// one word wherever its placeholder stands (bare, in double or single quotes,
-// after a backslash), whatever it holds: the shell prints it as it stands and
-// runs nothing of it.
-TEST(FileNameFields, ValuesFilledForTheShellAreOneWordWhateverTheyHold) {
+// Filled into a line the command interpreter reads, a plain name or number
+// (letters, digits, ._-+,:/=@% and blanks) is the text of one word wherever
+// its placeholder stands (bare, in double or single quotes, after a
+// backslash): the shell prints it as it stands.
+TEST(FileNameFields, PlainValuesFilledForTheShellAreOneWord) {
   testing_support::scratch_root scratch;
-  const char* values[] = {"b;id>PWNED;.dat", "$(touch PWNED)", "`touch PWNED`", "a'b\"c\\d$e", "x y  z", "-n",
-                          "*", "~", "#c", "'", "\\", "s12.dat"};
+  const char* values[] = {"s12.dat", "x y  z", "-n", "a_b-c+d,e:f=h@i%j", "M\xc3\xbcller 2.dat", "%1"};
   struct {
     const char* line;
     const char* before;
@@ -116,7 +115,8 @@ TEST(FileNameFields, ValuesFilledForTheShellAreOneWordWhateverTheyHold) {
   for (const char* value : values) {
     for (const auto& place : places) {
       std::string line = place.line;
-      ASSERT_TRUE(expand_file_name_fields_for_shell(line, {value}, '/')) << line << " " << value;
+      std::string refused;
+      ASSERT_TRUE(expand_file_name_fields_for_shell(line, {value}, '/', refused)) << line << " " << value;
       ProcessRequest request;
       request.arguments = {"/bin/sh", "-c", line + " > out.txt"};
       request.working_folder = scratch.folder();
@@ -125,16 +125,36 @@ TEST(FileNameFields, ValuesFilledForTheShellAreOneWordWhateverTheyHold) {
       const bool twice = std::string(place.line).find("%~nx1") != std::string::npos;
       EXPECT_EQ(testing_support::read_text(scratch.file("out.txt")), "[" + (twice ? word + word : word) + "]")
           << place.line << " with " << value << ": " << line;
-      EXPECT_FALSE(file_exists(scratch.file("PWNED"))) << line;
     }
   }
-  // Inside $( ) the quoting is not followed: a value that needs quoting is
-  // refused and the line kept; a plain one goes in.
+  // Inside $( ) the quoting is not followed: a value with blanks is refused
+  // and the line kept; one without goes in.
   std::string nested = "echo $(basename %1)";
-  EXPECT_FALSE(expand_file_name_fields_for_shell(nested, {"a;b"}, '/'));
+  std::string refused;
+  EXPECT_FALSE(expand_file_name_fields_for_shell(nested, {"a b"}, '/', refused));
   EXPECT_EQ(nested, "echo $(basename %1)");
-  EXPECT_TRUE(expand_file_name_fields_for_shell(nested, {"/d/s12.dat"}, '/'));
+  EXPECT_EQ(refused, "a b");
+  EXPECT_TRUE(expand_file_name_fields_for_shell(nested, {"/d/s12.dat"}, '/', refused));
   EXPECT_EQ(nested, "echo $(basename /d/s12.dat)");
+}
+
+// A value that holds any character a shell gives a meaning to is never
+// written into a line the command interpreter reads, wherever its
+// placeholder stands and whichever part of it the placeholder names: the
+// line stays as it was and the refused value is the one filled in.
+TEST(FileNameFields, ValuesHoldingShellCharactersAreNeverFilledForTheShell) {
+  const std::string meaningful = "$`();&|<>\\\"'{}*?[]~!#\n\t^";
+  const char* lines[] = {"echo %1", "echo \"%1\"", "echo '%1'", "echo \\%1", "echo $%1", "echo %~n1.txt"};
+  for (char c : meaningful) {
+    const std::string value = std::string("d/a") + c + "b";
+    for (const char* template_line : lines) {
+      std::string line = template_line;
+      std::string refused;
+      EXPECT_FALSE(expand_file_name_fields_for_shell(line, {value}, '/', refused)) << template_line << " " << c;
+      EXPECT_EQ(line, template_line);
+      EXPECT_EQ(refused, std::string(template_line).find("%~n1") != std::string::npos ? value.substr(2) : value);
+    }
+  }
 }
 
 }  // namespace
