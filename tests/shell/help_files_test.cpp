@@ -217,6 +217,28 @@ TEST_F(HelpFiles, TheMenuItemRunsTheDialogUnlessACommandFileRuns) {
   EXPECT_EQ(opened, std::vector<std::string>{help() + "guide.pdf"});
 }
 
+// A help file the desktop can't show (no PDF viewer) is named in a box; a
+// web page likewise; an opened one shows nothing.
+TEST_F(HelpFiles, ADocumentTheDesktopCannotOpenIsNamedInABox) {
+  put_help_files({"guide.pdf"});
+  set_help_document_opener([](const std::string&) { return false; });
+  queue_box_answer(kAnswerYes);
+  open_help_choice("guide.pdf");
+  EXPECT_EQ(asked_questions().back(), "No program of the desktop shows PDF files, so the help file was not opened.\r"
+                                      "The file is " + help() + "guide.pdf");
+  USER_REGISTRY_SET("server_url", "help.example.org");
+  queue_box_answer(kAnswerYes);
+  int type = kEventMenuSelect;
+  std::string text;
+  Event home = menu_event(kHomePageItem);
+  EXPECT_EQ(OPEN_HOME_PAGE(type, home, text), 1);
+  EXPECT_EQ(asked_questions().back(), "No program of the desktop opens the web page\rhttp://help.example.org/home.html");
+  const int boxes = message_boxes_asked();
+  set_help_document_opener([](const std::string&) { return true; });
+  open_help_choice("guide.pdf");
+  EXPECT_EQ(message_boxes_asked(), boxes);
+}
+
 // The build typesets the user guide into the help folder beside the program:
 // the README and a page with its graph for each analysis. Help > Download/View
 // lists it among the help files present and opens it, with no server.
