@@ -153,6 +153,36 @@ TEST(Display, AnalysisDialogsFollowTheMainWindowAndCloseForGood) {
   }
 }
 
+// The user closes the data spreadsheet, opened in ApEn, by its close box,
+// by Alt+F4 and by Escape through Openbox: each time the sheet ends as its
+// Finish ends it (unloaded, the finish recorded, the greyed menu items
+// enabled again, ApEn's dialog back, the sheet's crop strip gone from the
+// graph), and ApEn then calculates.
+TEST(Display, ClosingTheSpreadsheetByItsWindowFinishesItAndTheAnalysisGoesOn) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_support::scratch_root scratch;
+  std::filesystem::create_directories(scratch.path / "data");
+  std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/razevir_morning.dat",
+                             scratch.path / "data" / "razevir_morning.dat");
+  const std::string waits = scratch.file("waits.txt");
+  const ProcessResult result = testing_support::run_under_window_manager(
+      {TERVALIX_SHEET_WALK, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, "1400x1000", waits);
+  ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = testing_support::waits_given_up(waits);
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.exit_code, 0);
+  const std::vector<std::string> walk = testing_support::read_lines(scratch.file("walk.txt"));
+  ASSERT_EQ(walk.size(), 4u);
+  const char* const closes[] = {"box", "alt_f4", "escape"};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(walk[k], std::string(closes[k]) +
+                           ": sheet loaded 0, open 0, analysis dialog shown 1, finish recorded 1, menus enabled 1, "
+                           "crop strip shown 0");
+  EXPECT_EQ(walk[3].rfind("calculated ", 0), 0u);
+  EXPECT_NE(walk[3].find("ApEn("), std::string::npos) << walk[3];
+}
+
 // Every analysis dialog opens at its place from the main window's inside, on
 // a screen of 1400 x 1000 (the main window as it first opens) and on one of
 // 800 x 600 (the main window filling it): below the menu bar, above the
