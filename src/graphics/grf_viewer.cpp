@@ -121,11 +121,13 @@ void enter_first_graph(const std::string& file_name, const std::string& text) {
 namespace {
 
 // The capitals of a graph's smallest text are read at this height in pixels
-// or more.
-constexpr double kReadableCapitals = 6.0;
+// (a font of about ten) or more.
+constexpr double kReadableCapitals = 7.0;
 
+// No room at all reads nothing; without a graph there is nothing to read.
 bool graph_reads_well(int width, int height) {
-  if (!viewer().grf_loaded || width <= 0 || height <= 0) return true;
+  if (width <= 0 || height <= 0) return false;
+  if (!viewer().grf_loaded) return true;
   // The trial drawing leaves the page mapping of the screen's drawing, which
   // the crosshair reads, as it was.
   const page_state screen_page = graph_page();

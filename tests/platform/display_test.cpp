@@ -3,6 +3,7 @@
 // items. Skipped when xvfb-run is not installed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -181,6 +182,43 @@ TEST(Display, ClosingTheSpreadsheetByItsWindowFinishesItAndTheAnalysisGoesOn) {
                            "crop strip shown 0");
   EXPECT_EQ(walk[3].rfind("calculated ", 0), 0u);
   EXPECT_NE(walk[3].find("ApEn("), std::string::npos) << walk[3];
+}
+
+// Every analysis's results graph, as the demonstration leaves it beside the
+// analysis' dialog on a screen of 1400 x 1000 and of 800 x 600: the graph
+// keeps the capitals of its smallest text at least 7 pixels high in the room
+// the dialog leaves it, or takes the whole graph area under the dialog where
+// no room leaves them that high.
+TEST(Display, EveryAnalysisGraphKeepsItsTextsReadableBesideItsDialog) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  for (const char* screen : {"1400x1000", "800x600"}) {
+    SCOPED_TRACE(screen);
+    testing_support::scratch_root scratch;
+    std::filesystem::create_directories(scratch.path / "data");
+    for (const char* name : {"demo.bat", "razevir_pulses.dat", "razevir_response.dat", "razevir_rhythm.dat",
+                             "razevir_morning.dat"})
+      std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name, scratch.path / "data" / name);
+    const std::string waits = scratch.file("waits.txt");
+    const ProcessResult result = testing_support::run_under_window_manager(
+        {TERVALIX_ANALYSIS_SHOTS, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, screen, waits);
+    ASSERT_TRUE(result.started) << result.error;
+    const std::string gave_up = testing_support::waits_given_up(waits);
+    ASSERT_TRUE(gave_up.empty()) << gave_up;
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_EQ(result.exit_code, 0);
+    const std::vector<std::string> texts = testing_support::read_lines(scratch.file("texts.txt"));
+    ASSERT_EQ(texts.size(), 14u);
+    for (const std::string& line : texts) {
+      int area_width = 0, area_height = 0, width = 0, height = 0, smallest = 0;
+      char key[32] = {};
+      ASSERT_EQ(std::sscanf(line.c_str(), "%31[^:]: area %d x %d, graph %d x %d, smallest text %d px", key,
+                            &area_width, &area_height, &width, &height, &smallest),
+                6)
+          << line;
+      EXPECT_GT(smallest, 0) << line;
+      EXPECT_TRUE(smallest >= 7 || (width == area_width && height == area_height)) << line;
+    }
+  }
 }
 
 // Every analysis dialog opens at its place from the main window's inside, on

@@ -8,24 +8,18 @@
 // main window, a line per analysis, to <root>/places.txt:
 //   <key>: over menu bar M, covers status bar S, covers toolbar T, covers graph G
 // (each 0 or 1; the graph is the part of the graph area it is drawn in), with
-// a picture of the screen, <root>/<key>.png; and to <root>/texts.txt the
-// size the graph is drawn at and the height of the capitals of its smallest
-// text:
-//   <key>: graph W x H, smallest text C px
+// a picture of the screen, <root>/<key>.png.
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWidget>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "analyses/analysis_table.h"
-#include "graphics/canvas.h"
-#include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
@@ -49,7 +43,6 @@ constexpr int kGiveUpMilliseconds = 150000;
 
 std::string root;
 std::ofstream places;
-std::ofstream texts;
 int row = 0;  // the analysis on show
 bool measuring = false;
 
@@ -105,15 +98,6 @@ void end_measure() {
   measuring = false;
 }
 
-void note_smallest_text(const std::string& key) {
-  int width = 0, height = 0;
-  graph_area_size(width, height);
-  SmallestTextCanvas smallest(width, height);
-  if (GRF_LOADED()) draw_current_graph(smallest, screen_device());
-  texts << key << ": graph " << width << " x " << height << ", smallest text "
-        << std::lround(smallest.smallest_capitals()) << " px" << std::endl;
-}
-
 // The driver leaves at this event: the next analysis is selected and the
 // event is not handed on to it.
 int leave_the_analysis() {
@@ -140,7 +124,6 @@ int user(int& type, Event& message, std::string& text) {
   }
   end_measure();
   note_place(ALGORITHM_ROW(row).key);
-  note_smallest_text(ALGORITHM_ROW(row).key);
   save_screen_picture(root + ALGORITHM_ROW(row).key + ".png");
   return leave_the_analysis();
 }
@@ -156,7 +139,6 @@ int main(int argc, char** argv) {
   if (!testing_support::start_display_session(argc, argv, "platform_dialog_places", root)) return 1;
   install_analyses();
   places.open(root + "places.txt");
-  texts.open(root + "texts.txt");
   std::ofstream(root + "read.bat") << "READ_NATIVE " << WORKING_FOLDER() << "razevir_pulses.dat\nREAD_NATIVE "
                                    << WORKING_FOLDER() << "razevir_response.dat\nSET_READ\n";
   if (!OPEN_COMMAND_FILE(root + "read.bat")) return 1;
