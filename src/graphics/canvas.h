@@ -2,9 +2,12 @@
 // keeps the calls as a display list that any other Canvas (see
 // platform/graph_canvas.h) then draws by replaying it; the digest canvas,
 // which keeps only a digest of them; a canvas that draws onto another as the
-// drawing for a given device; and one that hands its calls to two others.
-// The first two answer the device questions for the device the drawing is
-// made for.
+// drawing for a given device; one that hands its calls to two others; the
+// measuring canvases, which keep only the box a drawing's ink covers or the
+// size of its smallest text; and, for hard copies, one that draws onto
+// another moved by a given distance. The recording, digest and measuring
+// canvases answer the device questions for the device the drawing is made
+// for.
 #pragma once
 
 #include <cstdint>
@@ -173,54 +176,12 @@ class TeeCanvas : public Canvas {
   Canvas& second_;
 };
 
-// The box a drawing's ink covers on the drawable, in its fractions (y
-// upwards), cut to the drawable. Empty when nothing was drawn on it.
-struct ink_box {
-  double left = 1.0, bottom = 1.0, right = 0.0, top = 0.0;
-  bool empty() const { return right < left || top < bottom; }
-};
-
-// Keeps only the box round what a drawing makes visible: lines, fills and
-// texts in any colour but the page's white (an ERASE), texts by the letters
-// the painter draws.
-class InkBoxCanvas : public Canvas {
+// A canvas that keeps nothing of a drawing but what a measure of it needs:
+// each measure overrides the calls it reads. It answers the device
+// questions for the device the drawing is made for.
+class MeasuringCanvas : public Canvas {
  public:
-  InkBoxCanvas(int width, int height, drawing_device device) : width_(width), height_(height), device_(device) {}
-
-  int device_width() const override { return width_; }
-  int device_height() const override { return height_; }
-  drawing_device device() const override { return device_; }
-  void begin_page() override {}
-  void end_page() override {}
-  void set_line_width(int) override {}
-  void set_colour(std::uint32_t rgb) override { inked_ = rgb != 0xFFFFFF; }
-  void move_to(double x, double y) override { position_ = {x, y}; }
-  void line_to(double x, double y) override;
-  void fill_rectangle(double x1, double y1, double x2, double y2) override;
-  void fill_polygon(const std::vector<graph_point>& points) override;
-  void fill_circle(double x, double y, double radius) override;
-  void text(double x, double y, const std::string& text, const text_style& style) override;
-
-  ink_box box() const;
-
- private:
-  void take(double x, double y);
-
-  int width_;
-  int height_;
-  drawing_device device_;
-  bool inked_ = true;  // the colour is not the page's
-  graph_point position_;
-  ink_box box_;
-};
-
-// Keeps only the height of the capitals of the smallest text a drawing
-// shows, in device units (0 when it shows no text): how readable the drawing
-// is at the canvas's size.
-class SmallestTextCanvas : public Canvas {
- public:
-  SmallestTextCanvas(int width, int height, drawing_device device = screen_device())
-      : width_(width), height_(height), device_(device) {}
+  MeasuringCanvas(int width, int height, drawing_device device) : width_(width), height_(height), device_(device) {}
 
   int device_width() const override { return width_; }
   int device_height() const override { return height_; }
@@ -234,14 +195,61 @@ class SmallestTextCanvas : public Canvas {
   void fill_rectangle(double, double, double, double) override {}
   void fill_polygon(const std::vector<graph_point>&) override {}
   void fill_circle(double, double, double) override {}
+  void text(double, double, const std::string&, const text_style&) override {}
+
+ protected:
+  int width_;
+  int height_;
+
+ private:
+  drawing_device device_;
+};
+
+// The box a drawing's ink covers on the drawable, in its fractions (y
+// upwards), cut to the drawable. Empty when nothing was drawn on it.
+struct ink_box {
+  double left = 1.0, bottom = 1.0, right = 0.0, top = 0.0;
+  bool empty() const { return right < left || top < bottom; }
+};
+
+// Keeps only the box round what a drawing makes visible: lines, fills and
+// texts in any colour but the page's white (an ERASE), texts by the letters
+// the painter draws.
+class InkBoxCanvas : public MeasuringCanvas {
+ public:
+  using MeasuringCanvas::MeasuringCanvas;
+
+  void set_colour(std::uint32_t rgb) override { inked_ = rgb != 0xFFFFFF; }
+  void move_to(double x, double y) override { position_ = {x, y}; }
+  void line_to(double x, double y) override;
+  void fill_rectangle(double x1, double y1, double x2, double y2) override;
+  void fill_polygon(const std::vector<graph_point>& points) override;
+  void fill_circle(double x, double y, double radius) override;
+  void text(double x, double y, const std::string& text, const text_style& style) override;
+
+  ink_box box() const;
+
+ private:
+  void take(double x, double y);
+
+  bool inked_ = true;  // the colour is not the page's
+  graph_point position_;
+  ink_box box_;
+};
+
+// Keeps only the height of the capitals of the smallest text a drawing
+// shows, in device units (0 when it shows no text): how readable the drawing
+// is at the canvas's size.
+class SmallestTextCanvas : public MeasuringCanvas {
+ public:
+  SmallestTextCanvas(int width, int height, drawing_device device = screen_device())
+      : MeasuringCanvas(width, height, device) {}
+
   void text(double x, double y, const std::string& text, const text_style& style) override;
 
   double smallest_capitals() const { return smallest_; }
 
  private:
-  int width_;
-  int height_;
-  drawing_device device_;
   double smallest_ = 0.0;
 };
 
