@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Draws the pictures of the README and of the user guide: runs the
-# demonstration (scripts/run.sh --demo), then shows the graph of every
-# analysis in the program's main window on a virtual display and saves each
-# graph area, without the window's bars, as docs/pictures/<graph>.png.
+# demonstration (scripts/run.sh --demo), then saves the graph of every
+# analysis as the program's Graphics > Save As saves a PNG (the graph alone,
+# centred, five pixels a point) on a virtual display, and keeps it at half
+# that size in 32 colours as docs/pictures/<graph>.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/run.sh" --demo
@@ -17,7 +18,13 @@ mkdir -p "$top/docs/pictures"
 for graph in apen quillotan gantrelo concordance correlation cosine deconv gold periodic pulse pulse2 pulse4 \
              tambrel xapen; do
   xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/graph_window_grab" "$scratch/" \
-    "$top/build/demo-results/$graph.grf" graph-area
-  cp "$scratch/graph.png" "$top/docs/pictures/$graph.png"
+    "$top/build/demo-results/$graph.grf" hard-copy
+  /usr/bin/python3 - "$scratch/graph.png" "$top/docs/pictures/$graph.png" <<'PY'
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1]).convert("RGB")
+half = picture.resize((picture.width // 2, picture.height // 2), Image.LANCZOS)
+half.quantize(colors=32).save(sys.argv[2], optimize=True)
+PY
 done
 echo "Pictures are in $top/docs/pictures"

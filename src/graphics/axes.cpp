@@ -114,8 +114,8 @@ struct axis_numbers {
 };
 
 // The label of a Y axis takes the place of its top number, which it leaves
-// out, just below the window's top edge: above the edge it would run into
-// the lowest number of a panel stacked on this one. It ends, exponent and
+// out, just below the window's top edge, its exponent included: above the
+// edge it would run into the lowest number of a panel stacked on this one. It ends, exponent and
 // all, where the numbers end, clear of the axis line; the label of an X
 // axis stands below the numbers, however low they are.
 power_label linear_power_label(const direction& d, int exponent) {
@@ -134,7 +134,10 @@ power_label linear_power_label(const direction& d, int exponent) {
     label.y = std::min(page.window_y1 - 0.5f * s, below_numbers);
   } else {
     label.x = std::min(page.window_x1 - 0.3f * s, page.window_x1 - 0.15f - out - label.exponent.width);
-    label.y = page.window_y2 - 0.15f * s;
+    // Its raised exponent too stays below the top edge, a gap clear of it:
+    // on the edge it would sit on the border of a panel stacked above.
+    const float exponent_top = s / 12.0f + 0.5f * label.exponent.cap_height;
+    label.y = std::min(page.window_y2 - 0.15f * s, page.window_y2 - exponent_top - kTextGap * label.base.cap_height);
     d.axis.high_number = 0;
   }
   draw_page_text(label.x, label.y, "x10", 'R');

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <utility>
 
 namespace tervalix {
@@ -256,6 +257,63 @@ void TeeCanvas::fill_circle(double x, double y, double radius) {
 
 void TeeCanvas::text(double x, double y, const std::string& text, const text_style& style) {
   both([&](Canvas& canvas) { canvas.text(x, y, text, style); });
+}
+
+void InkBoxCanvas::take(double x, double y) {
+  if (!inked_ || !std::isfinite(x) || !std::isfinite(y)) return;
+  box_.left = std::min(box_.left, x);
+  box_.right = std::max(box_.right, x);
+  box_.bottom = std::min(box_.bottom, y);
+  box_.top = std::max(box_.top, y);
+}
+
+void InkBoxCanvas::line_to(double x, double y) {
+  take(position_.x, position_.y);
+  take(x, y);
+  position_ = {x, y};
+}
+
+void InkBoxCanvas::fill_rectangle(double x1, double y1, double x2, double y2) {
+  take(x1, y1);
+  take(x2, y2);
+}
+
+void InkBoxCanvas::fill_polygon(const std::vector<graph_point>& points) {
+  for (const graph_point& point : points) take(point.x, point.y);
+}
+
+// The radius is a fraction of the drawable's width, also upwards.
+void InkBoxCanvas::fill_circle(double x, double y, double radius) {
+  const double up = height_ > 0 ? radius * width_ / height_ : radius;
+  take(x - radius, y - up);
+  take(x + radius, y + up);
+}
+
+void InkBoxCanvas::text(double x, double y, const std::string& text, const text_style& style) {
+  if (width_ <= 0 || height_ <= 0 || text.find_first_not_of(' ') == std::string::npos) return;
+  draw_call call = make_draw_call(draw_call::kText, x, y);
+  call.text = text;
+  call.style = style;
+  const device_box letters = text_ink_box(call, width_, height_);
+  take(letters.left / width_, 1.0 - letters.top / height_);
+  take(letters.right / width_, 1.0 - letters.bottom / height_);
+}
+
+ink_box InkBoxCanvas::box() const {
+  ink_box cut{std::max(box_.left, 0.0), std::max(box_.bottom, 0.0), std::min(box_.right, 1.0), std::min(box_.top, 1.0)};
+  return cut.empty() ? ink_box{} : cut;
+}
+
+void SmallestTextCanvas::text(double, double, const std::string& text, const text_style& style) {
+  if (text.find_first_not_of(' ') == std::string::npos) return;
+  const double capitals = measure_text(text, style, height_).cap_height;
+  if (smallest_ == 0.0 || capitals < smallest_) smallest_ = capitals;
+}
+
+void ShiftingCanvas::fill_polygon(const std::vector<graph_point>& points) {
+  std::vector<graph_point> moved = points;
+  for (graph_point& point : moved) point = {point.x + dx_, point.y + dy_};
+  target_.fill_polygon(moved);
 }
 
 }  // namespace tervalix

@@ -50,6 +50,11 @@ void read_out(int part, float at, float low, float high, float minimum, float sc
 
 }  // namespace
 
+void clear_crosshair_readout() {
+  set_status_text(1, kBlankReadout);
+  set_status_text(2, kBlankReadout);
+}
+
 void TRACK_CROSSHAIR(int pointer_x, int pointer_y, float& x_value, float& y_value, int& window) {
   page_state& page = graph_page();
   erase_marker_lines();
@@ -60,8 +65,7 @@ void TRACK_CROSSHAIR(int pointer_x, int pointer_y, float& x_value, float& y_valu
   const float y = (up - page.y_offset) / page.y_gain;
   const int found = page.window_count > 0 ? window_at(x, y) : -1;
   if (found < 0) {
-    set_status_text(1, kBlankReadout);
-    set_status_text(2, kBlankReadout);
+    clear_crosshair_readout();
     x_value = y_value = 0.0f;
     set_cursor_shape(CursorShape::kArrow);
     return;

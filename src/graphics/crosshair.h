@@ -12,4 +12,7 @@ namespace tervalix {
 // unchanged when the pointer lies on the window's border in that direction).
 void TRACK_CROSSHAIR(int pointer_x, int pointer_y, float& x_value, float& y_value, int& window);
 
+// Blanks the readout: it speaks of the graph it was read from.
+void clear_crosshair_readout();
+
 }  // namespace tervalix

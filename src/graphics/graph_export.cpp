@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/canvas.h"
 #include "graphics/grf_trace.h"
 #include "graphics/grf_viewer.h"
 #include "graphics/metafile_canvas.h"
@@ -102,8 +103,18 @@ void note_hardcopy_choice(bool landscape, int device_width, int device_height, c
 }
 
 // Draws the current graph onto the canvas as the driver's page, of the
-// canvas's size.
-void draw_hardcopy_page(int driver, Canvas& canvas) { draw_current_graph(canvas, paper_device(driver)); }
+// canvas's size, its ink centred on the page: the page of an analysis's
+// graph keeps a free part beside its plots for the dialog on screen, which
+// a hard copy has no use for. A first drawing finds the ink's box.
+void draw_hardcopy_page(int driver, Canvas& canvas) {
+  InkBoxCanvas ink(canvas.device_width(), canvas.device_height(), paper_device(driver));
+  draw_current_graph(ink, paper_device(driver));
+  const ink_box box = ink.box();
+  const double dx = box.empty() ? 0.0 : 0.5 - 0.5 * (box.left + box.right);
+  const double dy = box.empty() ? 0.0 : 0.5 - 0.5 * (box.bottom + box.top);
+  ShiftingCanvas centred(canvas, dx, dy);
+  draw_current_graph(centred, paper_device(driver));
+}
 
 // The same for a painter to paint (an image, the clipboard, the printer).
 graph_painting hardcopy_painting(int driver) {
@@ -191,17 +202,6 @@ void report_written(const std::string& file) {
   show_status_message("Graph written to " + file);
 }
 
-// A bitmap's sheet in pixels: the largest page of the orientation chosen,
-// or the graph's page where that is larger, on which the graph is centred.
-struct bitmap_sheet {
-  int width = 0, height = 0;
-};
-bitmap_sheet bitmap_sheet_of(const hardcopy_page& page, bool landscape) {
-  const int across = landscape ? kLargestPageLong : kLargestPageShort;
-  const int up = landscape ? kLargestPageShort : kLargestPageLong;
-  return {kBitmapPixelsPerPoint * std::max(across, page.width), kBitmapPixelsPerPoint * std::max(up, page.height)};
-}
-
 // Writes the graph to the file through the driver. False when the writer
 // failed.
 bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_page& page) {
@@ -228,9 +228,7 @@ bool write_hardcopy_file(int driver, const std::string& file, const hardcopy_pag
       const int width = kBitmapPixelsPerPoint * page.width;
       const int height = kBitmapPixelsPerPoint * page.height;
       note_hardcopy_choice(graph_page().landscape, width, height, page);
-      const bitmap_sheet sheet = bitmap_sheet_of(page, graph_page().landscape);
-      return write_graph_image(hardcopy_painting(driver), {width, height, sheet.width, sheet.height},
-                               raster_format_of(file), file);
+      return write_graph_image(hardcopy_painting(driver), width, height, raster_format_of(file), file);
     }
   }
   return false;
@@ -280,8 +278,13 @@ void PRINT_PLOT() {
   int width = 0, height = 0;
   graph_printer_page_size(job, width, height);
   note_hardcopy_choice(job.landscape, width, height, page);
-  if (!print_graph(hardcopy_painting(kPrinterDriver), job))
+  if (!print_graph(hardcopy_painting(kPrinterDriver), job)) {
     message_box(kButtonsOk, kIconStop, "The graph could not be printed.", "Print Graph");
+    return;
+  }
+  // Printed to a file (the print dialog's choice): the user is told where
+  // it went, as after every write.
+  if (const std::string file = graph_print_file(); !file.empty()) show_status_message("Graph written to " + file);
 }
 
 void HC_PLOT(int driver, int clipboard) {

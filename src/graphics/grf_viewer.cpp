@@ -16,7 +16,9 @@
 #include "graphics/grf_interpreter.h"
 #include "graphics/grf_lines.h"
 #include "graphics/grf_trace.h"
+#include "graphics/page.h"
 #include "graphics/plot_state.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/graph_canvas.h"
 #include "platform/main_window.h"
@@ -116,7 +118,31 @@ void enter_first_graph(const std::string& file_name, const std::string& text) {
 
 }  // namespace
 
-void INIT_GRAPHICS_VIEWER() { SETUP_GRF_VIEW(); }
+namespace {
+
+// The capitals of a graph's smallest text are read at this height in pixels
+// (a font of about ten) or more.
+constexpr double kReadableCapitals = 7.0;
+
+// No room at all reads nothing; without a graph there is nothing to read.
+bool graph_reads_well(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (!viewer().grf_loaded) return true;
+  // The trial drawing leaves the page mapping of the screen's drawing, which
+  // the crosshair reads, as it was.
+  const page_state screen_page = graph_page();
+  SmallestTextCanvas texts(width, height);
+  draw_current_graph(texts, screen_device());
+  graph_page() = screen_page;
+  return texts.smallest_capitals() == 0.0 || texts.smallest_capitals() >= kReadableCapitals;
+}
+
+}  // namespace
+
+void INIT_GRAPHICS_VIEWER() {
+  SETUP_GRF_VIEW();
+  set_graph_readability_test(graph_reads_well);
+}
 
 void SETUP_GRF_VIEW() {
   viewer_state& v = viewer();
@@ -267,12 +293,15 @@ void RESET_GRAPHICS_VIEWER() { give_up_graph(); }
 
 void REDRAW_GRAPH() {
   if (!viewer().grf_loaded) return;
+  // A graph put into the work file since the last drawing is painted into
+  // the graph area's image at once, its digest taken in the same pass, in
+  // the room its texts need beside the dialogs.
+  const unsigned long writings = graph_work_file_2_writings();
+  const bool new_graph = std::exchange(viewer().drawn_writings, writings) != writings;
+  if (new_graph) fit_graph_beside_dialogs();
   int width = 0, height = 0;
   graph_area_size(width, height);
-  // A graph put into the work file since the last drawing is painted into
-  // the graph area's image at once, its digest taken in the same pass.
-  const unsigned long writings = graph_work_file_2_writings();
-  if (std::exchange(viewer().drawn_writings, writings) != writings) {
+  if (new_graph) {
     show_new_graph_in_graph_area(width, height, [width, height](Canvas& canvas) {
       DigestCanvas digest(width, height);
       ForwardingCanvas painting(canvas, screen_device());

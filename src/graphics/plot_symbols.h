@@ -17,7 +17,5 @@ inline constexpr std::array<const char*, 2> kDefaultSymbolSizeLines{"SYMB_SIZE",
 // Draws symbol k (1..14; -k the blank of shape k; 0 and |k| > 14 nothing)
 // of the given size (page units) centred at (x, y) in page units.
 void DRAW_SYMBOL(int k, float x, float y, float size);
-// The same for a data point: what lies outside the plot window is cut off.
-void DRAW_SYMBOL_IN_WINDOW(int k, float x, float y, float size);
 
 }  // namespace tervalix

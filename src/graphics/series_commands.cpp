@@ -53,7 +53,7 @@ bool any_missing(const std::vector<double>& values) {
 }
 
 // One bar from ylow to yhigh at x, clipped to the window; caps where an end
-// lies clear of the window's edge.
+// lies clear of the window's top or bottom.
 void draw_error_bar(double x, double ylow, double yhigh, bool caps) {
   const page_state& page = graph_page();
   const drawing_state& drawing = graph_drawing();
@@ -71,16 +71,15 @@ void draw_error_bar(double x, double ylow, double yhigh, bool caps) {
   apply_pen_widths();
   draw_page_line(px, pl, px, ph);
   if (!caps) return;
-  // A cap near a side of the window stops at it.
+  // Caps half a symbol wide each side of the bar, drawn whole.
   const float h = 0.5f * drawing.symbol_size;
-  const float left = std::max(px - h, page.window_x1), right = std::min(px + h, page.window_x2);
   if (pl > page.window_y1 + 0.01f) {
     apply_pen_widths();
-    draw_page_line(left, pl, right, pl);
+    draw_page_line(px - h, pl, px + h, pl);
   }
   if (ph < page.window_y2 - 0.01f) {
     apply_pen_widths();
-    draw_page_line(left, ph, right, ph);
+    draw_page_line(px - h, ph, px + h, ph);
   }
 }
 
@@ -216,7 +215,7 @@ command_result run_points(const std::string&, line_source& in) {
     if (any_missing(v)) continue;
     const float px = page_x(v[0]), py = page_y(v[1]);
     if (px >= page.window_x1 && px <= page.window_x2 && py >= page.window_y1 && py <= page.window_y2)
-      DRAW_SYMBOL_IN_WINDOW(k, px, py, drawing.symbol_size);
+      DRAW_SYMBOL(k, px, py, drawing.symbol_size);
   }
   return command_result::kDone;
 }

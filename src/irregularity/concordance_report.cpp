@@ -92,9 +92,10 @@ void concordance_graph(graph_lines& lines, const concordance_series& a, const co
                    "AXIS X NO_NUMBERS NO_Lines ", graph_range(x.low, x.high), "#ENDIF"});
   append_frame(lines, " 6.5 13. 1. 5.25");
   append_axis_variants(lines, "AXIS X NO_LOW NO_HIGH", x, yb, {"STRING", " 9.75 0.4 0 0", "TIME"});
-  // B's name and handle stand under its panel, at the time axis's title:
-  // in the strip above it the coincidence lines would cross them.
-  append_name_and_handle(lines, *b.record, false, " 12.8 0.4 0. 0", " 6.6 0.4 0. 0");
+  // B's name and handle stand under its panel, a row below the time axis's
+  // title (a long name ran into it): in the strip above the panel the
+  // coincidence lines would cross them.
+  append_name_and_handle(lines, *b.record, false, " 12.8 0.1 0. 0", " 6.6 0.1 0. 0");
   append_data_blocks(lines, pb, false);
   append_missing_block(lines, pb, "Show Missing Values", false);
   append_events(lines, b.events, " 9 ", " 5.30 ");

@@ -69,9 +69,6 @@ constexpr const char* kKeptValueProperty = "keptValue";
 constexpr const char* kKeptTextProperty = "keptText";
 constexpr const char* kReportsChangesProperty = "reportsChanges";
 
-// The push button that closing a dialog stands for.
-constexpr int kCancelButton = 2;
-
 struct LoadedDialog {
   std::unique_ptr<EventWatcher> window_watcher;  // declared first: outlives the widget it watches
   std::unique_ptr<QWidget> widget;
@@ -216,11 +213,15 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
+std::function<bool(int, int)> graph_reads_well;
+
 // The graph leaves room for the dialogs shown over its left part (on a
 // screen only: a picture taken with no display keeps the whole area): a strip
 // at its left as wide as they reach into it, or one at its top as high,
 // whichever leaves the graph the larger square, since its page keeps its
-// proportions.
+// proportions; the other strip where the graph's texts would be too small
+// to read in the first. Where neither leaves them readable the graph keeps
+// the whole area and the dialogs cover its left part.
 void leave_room_for_dialogs() {
   if (!kit_is_interactive()) return;
   const QRect graph = graph_area_on_screen();
@@ -233,10 +234,17 @@ void leave_room_for_dialogs() {
     right = std::max(right, frame.right() + 1 - graph.left());
     bottom = std::max(bottom, frame.bottom() + 1 - graph.top());
   }
-  const int beside = std::min(graph.width() - right, graph.height());
-  const int below = std::min(graph.width(), graph.height() - bottom);
-  if (below > beside) leave_graph_room(0, bottom);
-  else leave_graph_room(right, 0);
+  QPoint strips[] = {{right, 0}, {0, bottom}};
+  const auto square = [&](QPoint strip) { return std::min(graph.width() - strip.x(), graph.height() - strip.y()); };
+  if (square(strips[1]) > square(strips[0])) std::swap(strips[0], strips[1]);
+  for (const QPoint strip : strips) {
+    if (strip.isNull() || !graph_reads_well ||
+        graph_reads_well(graph.width() - strip.x(), graph.height() - strip.y())) {
+      leave_graph_room(strip.x(), strip.y());
+      return;
+    }
+  }
+  leave_graph_room(0, 0);
 }
 
 // The resource's fields go into a scroll area that fills the dialog.
@@ -355,7 +363,7 @@ std::unique_ptr<EventWatcher> watch_dialog_window(int dialog_id) {
       closed_by_user.insert(dialog_id);
       leave_room_for_dialogs();
     }
-    report_push_button(dialog_id, kCancelButton);
+    report_push_button(dialog_id, kDialogCloseButton);
     return true;
   });
 }
@@ -609,6 +617,10 @@ bool dialog_visible() {
   LoadedDialog* dialog = current();
   return dialog != nullptr && dialog->widget->isVisible();
 }
+
+void set_graph_readability_test(std::function<bool(int width, int height)> test) { graph_reads_well = std::move(test); }
+
+void fit_graph_beside_dialogs() { leave_room_for_dialogs(); }
 
 void forget_closed_dialogs() {
   closed_by_user.clear();

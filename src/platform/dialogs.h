@@ -42,12 +42,22 @@ constexpr int kDefaultDialogPosition = std::numeric_limits<int>::min();
 // places it when no position is given. A modeless dialog the user closed
 // (its close box, Alt+F4) is not shown modeless again until
 // forget_closed_dialogs() or its unload.
+// The button a dialog's window reports as pressed when the user closes it
+// (close box, Alt+F4) or presses Escape: its Cancel, by the resources' rule.
+inline constexpr int kDialogCloseButton = 2;
 void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = kDefaultDialogPosition,
                  int y = kDefaultDialogPosition);
 // The next event while a dialog runs its own event loop. With nobody to
 // answer (no display) only queued events are taken, and when none is left a
 // press of the dialog's cancel button stands for the user's answer.
 Event next_own_loop_event(int cancel_button);
+
+// The graph area leaves a strip to the dialogs shown over it only where the
+// graph's texts stay readable in the rest; the test tells whether they do at
+// a drawable of width x height pixels (none: always). The graph's drawing
+// asks for the room to be fitted again when a new graph comes.
+void set_graph_readability_test(std::function<bool(int width, int height)> test);
+void fit_graph_beside_dialogs();
 
 // The user asked for the dialogs back (chose an analysis, or the start
 // notice comes back): the dialogs the user closed may be shown again.

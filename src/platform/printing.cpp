@@ -87,6 +87,8 @@ void set_pdf_printer_file(QPagedPaintDevice& printer, const std::string& path) {
 
 int printer_resolution(QPagedPaintDevice& target) { return printer_module()->resolution(&target); }
 
+std::string printer_output_file(QPagedPaintDevice& target) { return printer_module()->output_file(&target); }
+
 void set_print_document_name(QPagedPaintDevice& target, const std::string& name) {
   printer_module()->set_document_name(&target, name.c_str());
 }

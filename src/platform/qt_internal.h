@@ -93,11 +93,13 @@ QWidget* current_dialog_widget();
 // needed): the printer chosen with choose_printer() (the default printer
 // until then; null when the module does not open), and a new printer that
 // writes a PDF file (null likewise). The module tells what the device does
-// not: its resolution, and sets the print job's name and the PDF file.
+// not: its resolution and the file it prints into, and sets the print
+// job's name and the PDF file.
 QPagedPaintDevice* chosen_printer();
 std::unique_ptr<QPagedPaintDevice> new_pdf_printer(const std::string& path);
 void set_pdf_printer_file(QPagedPaintDevice& printer, const std::string& path);
 int printer_resolution(QPagedPaintDevice& printer);
+std::string printer_output_file(QPagedPaintDevice& printer);  // "" when it prints on paper
 void set_print_document_name(QPagedPaintDevice& printer, const std::string& name);
 
 // Reads a file embedded from resources/ (path relative to that folder, e.g.

@@ -116,17 +116,38 @@ void keep_title_uncut(QMessageBox& box) {
                 grid->columnCount());
 }
 
+// The window a box asks for: the dialog on show that is current (the one
+// whose button or command raised it), else the window with the focus, else
+// the main window.
+QWidget* asking_window() {
+  QWidget* dialog = current_dialog_widget();
+  if (dialog != nullptr && dialog->isVisible()) return dialog;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return main_window_widget();
+}
+
+// Centres the box over the window it asks for, then keeps it off the main
+// window's title and menus.
+void place_over(QWidget& box, const QWidget* asker) {
+  if (asker != nullptr && asker->isVisible()) {
+    const QRect over = frame_of(*asker);
+    const QRect frame = frame_of(box);
+    move_frame_to(box, over.center() - QPoint(frame.width() / 2, frame.height() / 2));
+  }
+  keep_off_title_and_menus(box);
+}
+
 int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
                           int default_index) {
-  QMessageBox box(icon_of(icon), to_qt(title), box_body(text, title), QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  QWidget* asker = asking_window();
+  QMessageBox box(icon_of(icon), to_qt(title), box_body(text, title), QMessageBox::NoButton, asker);
   const std::vector<ButtonChoice> choices = buttons_of(buttons);
   for (const ButtonChoice& choice : choices) box.addButton(choice.button);
   box.setDefaultButton(choices[default_index].button);
   keep_title_uncut(box);
   // Placed by the kit over the window it asks for, before it is shown.
-  EventWatcher placement([&box](QEvent* event) {
-    if (event->type() == QEvent::Show) keep_off_title_and_menus(box);
+  EventWatcher placement([&box, asker](QEvent* event) {
+    if (event->type() == QEvent::Show) place_over(box, asker);
     return false;
   });
   box.installEventFilter(&placement);

@@ -79,21 +79,6 @@ QImage painted_image(const graph_painting& paint, int width, int height) {
   return image;
 }
 
-QImage painted_image_on_sheet(const graph_painting& paint, const graph_on_sheet& place) {
-  const int sheet_width = std::max(place.width, place.sheet_width);
-  const int sheet_height = std::max(place.height, place.sheet_height);
-  if (sheet_width == place.width && sheet_height == place.height) return painted_image(paint, place.width, place.height);
-  if (place.width <= 0 || place.height <= 0) return QImage();
-  QImage image(sheet_width, sheet_height, QImage::Format_RGB32);
-  if (image.isNull()) return image;
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.translate((sheet_width - place.width) / 2, (sheet_height - place.height) / 2);
-  painter.setClipRect(QRect(0, 0, place.width, place.height));
-  paint_graph(paint, painter, place.width, place.height);
-  return image;
-}
-
 // Encoded by the kit, written as every file is.
 bool save_with_qt(const QImage& image, const char* format, const std::string& path) {
   QByteArray encoded;
@@ -139,9 +124,9 @@ QRect graph_page_area(QPagedPaintDevice& printer, const graph_print_job& job) {
 
 }  // namespace
 
-bool write_graph_image(const graph_painting& paint, const graph_on_sheet& place, raster_format format,
+bool write_graph_image(const graph_painting& paint, int width, int height, raster_format format,
                        const std::string& path) {
-  const QImage image = painted_image_on_sheet(paint, place);
+  const QImage image = painted_image(paint, width, height);
   if (image.isNull()) return false;
   switch (format) {
     case raster_format::kPng: return save_with_qt(image, "PNG", path);
@@ -193,6 +178,11 @@ bool print_graph(const graph_painting& paint, const graph_print_job& job) {
   painter.setClipRect(QRect(QPoint(0, 0), area.size()));
   paint_graph(paint, painter, area.width(), area.height());
   return painter.end();
+}
+
+std::string graph_print_file() {
+  QPagedPaintDevice* printer = graph_printer();
+  return printer != nullptr ? printer_output_file(*printer) : std::string();
 }
 
 void set_graph_print_pdf_file(const std::string& path) {

@@ -11,17 +11,10 @@ namespace tervalix {
 
 enum class raster_format { kPcx, kBmp, kPng };
 
-// A graph of width x height pixels centred on a white sheet of
-// sheet_width x sheet_height (at least the graph's size).
-struct graph_on_sheet {
-  int width = 0, height = 0;
-  int sheet_width = 0, sheet_height = 0;
-};
-
-// Paints the graph onto its sheet and writes the image to path in the
+// Paints the graph into a width x height image and writes it to path in the
 // format, through a temporary file renamed over the old one. False (the old
 // file left as it was) when the image can't be made or written.
-bool write_graph_image(const graph_painting& paint, const graph_on_sheet& place, raster_format format,
+bool write_graph_image(const graph_painting& paint, int width, int height, raster_format format,
                        const std::string& path);
 
 // Puts the graph, painted into a width x height image, on the clipboard
@@ -48,6 +41,9 @@ void graph_printer_page_size(const graph_print_job& job, int& width, int& height
 // Prints the graph as one page, at the top of the printable area, centred
 // across it. False when the printer can't be used.
 bool print_graph(const graph_painting& paint, const graph_print_job& job);
+// The file the last print went into when the user printed to a file (or a
+// test to its PDF file); "" when it went to a printer.
+std::string graph_print_file();
 
 // Sends graph printing into a PDF file on Letter paper with margins of a
 // quarter inch, as a printer would print it ("" goes back to the printer).

@@ -15,7 +15,7 @@ namespace tervalix {
 
 namespace {
 
-const std::string kMenuName = "Algorithm";
+const std::string kMenuName(kAlgorithmMenuName);
 const std::string kMenuPrompt = "Select the data analysis algorithm";
 
 int selected_algorithm = 1;

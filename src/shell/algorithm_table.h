@@ -13,6 +13,10 @@ namespace tervalix {
 
 inline constexpr int kAlgorithmCount = 14;
 
+// The name the algorithm popup (kAlgorithmPopup) takes at start-up, which is
+// also the command word that chooses an analysis ("Algorithm ApEn").
+inline constexpr std::string_view kAlgorithmMenuName = "Algorithm";
+
 struct algorithm_row {
   const char* key;    // menu text, option and command word (at most 15 characters)
   const char* title;  // status-bar prompt (at most 32 characters)

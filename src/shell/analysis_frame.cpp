@@ -12,6 +12,7 @@
 
 #include "data/data_conditioner.h"
 #include "data/data_store.h"
+#include "graphics/crosshair.h"
 #include "platform/busy_wait.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -105,9 +106,11 @@ bool driver_event::mentions_command(std::string_view keyword) const {
 }
 
 void working_copy::load() {
-  // The notice of a store speaks of the copy it stored: another analysis or
-  // another set takes it away.
+  // The notice of a store speaks of the copy it stored, and the crosshair's
+  // readout of the graph it was read from: another analysis or another set
+  // takes them away.
   if (status_text(kNoticePart).rfind(kStoredNotice, 0) == 0) set_status_text(kNoticePart, "");
+  clear_crosshair_readout();
   has_results = false;
   set = CURRENT_DATA_SET();
   GET_DATA_SET_RECORD(record, set);

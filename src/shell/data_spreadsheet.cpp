@@ -441,7 +441,11 @@ pass_end route(const Event& event, const std::string& command_text, data_set_rec
     return pressed(event, button) || recognises_command(command_text, keyword);
   };
   const bool from_command = event.kind == kEventCommandLine;
-  if (event.kind == kEventCloseRequest || is(kFinishButton, "SPREADSHEET_FINISH")) return pass_end::kClose;
+  // The sheet has no Cancel: its window closed (close box, Alt+F4, Escape)
+  // finishes it as Finish does.
+  const bool window_closed = pressed(event, kDialogCloseButton) && event.window == kSheetDialog;
+  if (event.kind == kEventCloseRequest || window_closed || is(kFinishButton, "SPREADSHEET_FINISH"))
+    return pass_end::kClose;
   take_cell_edits();
   if (is(kAcceptButton, "SPREADSHEET_UPDATE")) {
     write_back(record, points);

@@ -91,9 +91,17 @@ std::string help_server() {
   return {};
 }
 
+// A help file the desktop can't show is named in a box, so that the user
+// can open it with a viewer of their own.
 void open_document(const std::string& path_or_url) {
-  if (!document_opener(path_or_url))
-    WRITE_LOG_LINE("The desktop could not open " + path_or_url);
+  if (document_opener(path_or_url)) return;
+  WRITE_LOG_LINE("The desktop could not open " + path_or_url);
+  const bool web_page = path_or_url.find("://") != std::string::npos;
+  message_box(kButtonsOk, kIconExclamation,
+              web_page ? "No program of the desktop opens the web page\r" + path_or_url
+                       : "No program of the desktop shows PDF files, so the help file was not opened.\r"
+                         "The file is " + path_or_url,
+              kHelpTitle);
 }
 
 // Downloads an offered file into the help folder. True when the file is

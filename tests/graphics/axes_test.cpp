@@ -71,7 +71,8 @@ TEST_F(AxesTest, LinearNumbersAreDividedByAPowerOfTen) {
 
 // Tambrel's residual panel stands on its secretion panel: the lower panel's
 // power-of-ten label takes the place of its own top number, below the shared
-// edge, clear of the residual numbers above it.
+// edge with its exponent, clear of the border and of the residual numbers
+// above it.
 TEST_F(AxesTest, AYPowerLabelStaysInsideItsPanelUnderAStackedPanel) {
   const double shared_edge = 4.85;
   const display_list list = draw_graph(
@@ -82,6 +83,17 @@ TEST_F(AxesTest, AYPowerLabelStaysInsideItsPanelUnderAStackedPanel) {
   const auto label = std::find_if(texts.begin(), texts.end(), [](const page_text& t) { return t.text == "x10"; });
   ASSERT_NE(label, texts.end());
   EXPECT_LT(label->y, shared_edge);
+  // The whole label, its raised exponent's letters included, stands below
+  // the shared edge: none of it sits on the border.
+  const double edge_row = (1.0 - page_to_kit_y(static_cast<float>(shared_edge))) * 800.0;
+  int label_parts = 0;
+  for (const draw_call& call : list) {
+    const bool exponent = call.text == "-2" && call.style.justify == 'L';
+    if (call.kind != draw_call::kText || (call.text != "x10" && !exponent)) continue;
+    ++label_parts;
+    EXPECT_GT(text_ink_box(call, 1000, 800).top, edge_row + 1.0) << call.text;
+  }
+  EXPECT_EQ(label_parts, 2);
   // Text is centred on its point; the raised exponent stands s/12 higher.
   const double character_height = 11.0 / 40.0;
   const double exponent_y = label->y + 1.0 / 12.0;

@@ -92,7 +92,7 @@ TEST_F(ExportTest, PostScriptDrawsEveryCallWhereThePainterDoes) {
   }
 }
 
-TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScreenHasThem) {
+TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesTheSizeTheScreenHasThem) {
   load_graph(export_graph());
   answer_dialog(file("graph.ps"));
   HC_PLOT(kPostScriptDriver, 0);
@@ -111,15 +111,15 @@ TEST_F(ExportTest, PostScriptExportRendersWithGhostscriptWithTheAxesWhereTheScre
   ASSERT_EQ(screen.size(), 1u);
   ASSERT_EQ(paper.size(), 1u);
   std::istringstream screen_words(screen[0]), paper_words(paper[0]);
-  // Window box 2..11 by 2..10 page units at 38 points a unit.
-  const int expected[] = {76, 418, 38, 342};
-  for (int k = 0; k < 4; ++k) {
-    int on_screen = 0, on_paper = 0;
-    screen_words >> on_screen;
-    paper_words >> on_paper;
-    EXPECT_NEAR(on_paper, on_screen, 2) << "edge " << k;
-    EXPECT_NEAR(on_paper, expected[k], 2) << "edge " << k;
-  }
+  // Window box 2..11 by 2..10 page units at 38 points a unit: the same size
+  // on paper, where the graph's ink is moved to the page's middle.
+  int on_screen[4], on_paper[4];
+  for (int k = 0; k < 4; ++k) screen_words >> on_screen[k];
+  for (int k = 0; k < 4; ++k) paper_words >> on_paper[k];
+  EXPECT_NEAR(on_screen[1] - on_screen[0], 418 - 76, 2);
+  EXPECT_NEAR(on_screen[3] - on_screen[2], 342 - 38, 2);
+  EXPECT_NEAR(on_paper[1] - on_paper[0], on_screen[1] - on_screen[0], 2);
+  EXPECT_NEAR(on_paper[3] - on_paper[2], on_screen[3] - on_screen[2], 2);
 }
 
 TEST_F(ExportTest, LandscapePostScriptLiesOnTheTurnedSheetWithItsWholeFrame) {
@@ -159,7 +159,7 @@ TEST_F(ExportTest, HugeSymbolAndCharacterSizesGivePostScriptThatGhostscriptRende
 // The sheet is the largest page of the orientation, five pixels a point:
 // 468 x 648 points upright, 648 x 468 turned.
 TEST_F(ExportTest, BitmapsHaveFivePixelsAPointInTheFormatTheirNameAsksFor) {
-  const std::pair<std::string, std::string> pages[] = {{"", "2340 3240"}, {"LANDSCAPE", "3240 2340"}};
+  const std::pair<std::string, std::string> pages[] = {{"", "2340 2090"}, {"LANDSCAPE", "2615 2340"}};
   for (const auto& [orientation, size] : pages) {
     SCOPED_TRACE(orientation);
     load_graph(export_graph(orientation));
@@ -316,7 +316,8 @@ std::vector<double> ghostscript_ink_box(const std::string& document, const std::
 
 // A graph whose frame marks its page, saved as PostScript and printed into
 // a PDF upright and turned, and saved as a PNG: each lies in the middle of
-// its sheet, at the size the hard-copy page gives it.
+// its sheet, at the size the hard-copy page gives it (the PNG is the page
+// itself, five pixels a point).
 TEST_F(ExportTest, EveryHardCopyLiesCentredOnItsSheetAtItsOwnSize) {
   struct sheet_case {
     std::string orientation;
@@ -354,7 +355,8 @@ TEST_F(ExportTest, EveryHardCopyLiesCentredOnItsSheetAtItsOwnSize) {
     answer_dialog(file("saved.png"));
     HC_PLOT(kBitmapDriver, 0);
     const bool turned = orientation == "LANDSCAPE";
-    const int width = turned ? 3240 : 2340, height = turned ? 2340 : 3240;
+    const int width = turned ? 5 * 523 : 5 * 468, height = turned ? 5 * 468 : 5 * 418;
+    EXPECT_EQ(picture_size(file("saved.png")), std::to_string(width) + " " + std::to_string(height) + " PNG");
     const std::vector<std::string> edges = reference_lines(
         "export_pictures.py", {"edges", file("saved.png"), "0", "0", std::to_string(width), std::to_string(height)});
     ASSERT_EQ(edges.size(), 1u);
@@ -365,6 +367,51 @@ TEST_F(ExportTest, EveryHardCopyLiesCentredOnItsSheetAtItsOwnSize) {
     EXPECT_NEAR(bottom - top, turned ? 5 * 468 : 5 * 418, 6);
     EXPECT_NEAR(left, width - 1 - right, 6);
     EXPECT_NEAR(top, height - 1 - bottom, 6);
+  }
+}
+
+// An analysis's graph keeps the left part of its page free for the dialog
+// on screen, and draws its plots, their axis texts and a note in the rest.
+// Saved as PostScript and as a PNG, and printed into a PDF, its ink lies in
+// the middle of the sheet, within 2 % of the sheet's size each way, as
+// ghostscript's bbox device finds it in the PostScript and the PDF and
+// Pillow's trim in the PNG.
+TEST_F(ExportTest, TheInkOfAGraphBesideTheDialogsStripLiesCentredOnEveryHardCopy) {
+  const std::string graph =
+      "ALLOCATE\n14.3 11.0\nWINDOW BOX\n8.75 13.75 6.25 10.\nAXIS X\n0 100 5 4\nAXIS Y\n0 80 4 0\n"
+      "WINDOW BOX\n8.75 13.75 1.5 5.\nAXIS X\n0 100 5 4\nAXIS Y\n0 80 4 0\nclose\n";
+  struct ink_case {
+    std::string kind;
+    double sheet_width, sheet_height;
+  };
+  const ink_case cases[] = {{"ps", 612, 792}, {"pdf", 612, 792}, {"png", 5 * 468, 5 * 360}};
+  for (const ink_case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    load_graph(graph);
+    const std::string document = file("analysis." + c.kind);
+    std::vector<double> ink;  // left, bottom, right, top (any corner: only the middle counts)
+    if (c.kind == "pdf") {
+      set_graph_print_pdf_file(document);
+      queue_box_answer(kAnswerYes);
+      PRINT_PLOT();
+    } else {
+      answer_dialog(document);
+      HC_PLOT(c.kind == "ps" ? kPostScriptDriver : kBitmapDriver, 0);
+    }
+    if (c.kind == "png") {
+      const std::vector<std::string> trim = reference_lines("export_pictures.py", {"ink", document});
+      ASSERT_EQ(trim.size(), 1u);
+      EXPECT_EQ(picture_size(document), "2340 1800 PNG");
+      std::istringstream words(trim[0]);
+      ink.resize(4);
+      for (double& value : ink) words >> value;
+    } else {
+      ink = ghostscript_ink_box(document, file("bbox.txt"));
+    }
+    ASSERT_EQ(ink.size(), 4u);
+    EXPECT_GT(ink[2] - ink[0], 0.3 * c.sheet_width);
+    EXPECT_NEAR(0.5 * (ink[0] + ink[2]), 0.5 * c.sheet_width, 0.02 * c.sheet_width);
+    EXPECT_NEAR(0.5 * (ink[1] + ink[3]), 0.5 * c.sheet_height, 0.02 * c.sheet_height);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "export_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/events.h"
+#include "platform/main_window.h"
 #include "session/termination.h"
 
 namespace tervalix::testing_graphics {
@@ -58,6 +59,27 @@ TEST_F(ExportTest, ProposesTheProgramsFileAndRingsAndLogsOnlyOnceWritten) {
     delete_file(expected);
   }
   EXPECT_EQ(default_hardcopy_file(10), WORKING_FOLDER());
+}
+
+// Every way a graph goes into a file, printing into one included, ends with
+// the status bar naming the file.
+TEST_F(ExportTest, EveryWriteOfTheGraphNamesItsFileInTheStatusBar) {
+  load_graph(export_graph());
+  for (const int driver : {kPostScriptDriver, kBitmapDriver, kMetafileDriver, kPrinterDriver}) {
+    SCOPED_TRACE(driver);
+    show_status_message("");
+    const std::string target = file("written" + std::to_string(driver));
+    if (driver == kPrinterDriver) {
+      set_graph_print_pdf_file(target);
+      queue_box_answer(kAnswerYes);
+      PRINT_PLOT();
+    } else {
+      answer_dialog(target);
+      HC_PLOT(driver, 0);
+    }
+    EXPECT_GT(file_size(target), 0);
+    EXPECT_EQ(status_message(), "Graph written to " + target);
+  }
 }
 
 TEST_F(ExportTest, CancelledOrUnansweredDialogsWriteNothing) {

@@ -41,6 +41,9 @@ TEST_F(SeriesCommandsTest, SeriesBeforeBothAxesDrawNothingAndTheirLinesArePassed
   EXPECT_TRUE(symbol_centres(list).empty());
 }
 
+// Bars are cut at the window's floor and top, which then take no cap; a cap
+// is half a symbol wide each side of its bar, whole even where the bar
+// stands on a side of the window.
 TEST_F(SeriesCommandsTest, ErrorBarsAreClippedAndCappedAtEndsClearOfTheWindow) {
   const struct {
     const char* bar;
@@ -56,6 +59,7 @@ TEST_F(SeriesCommandsTest, ErrorBarsAreClippedAndCappedAtEndsClearOfTheWindow) {
       {"1 -5 -3", 2, {}},
       {"1 9 12", 2, {}},
       {"9 2 3", 2, {}},                                         // x outside: no bar at all
+      {"0 2 3", 2, {{2, 4, 2, 5}, {1.975, 4, 2.025, 4}, {1.975, 5, 2.025, 5}}},  // on the side: caps whole
       {"1 -1.0E35 3", 2, {}},                                   // a missing value
   };
   for (const auto& c : cases) {
@@ -133,24 +137,19 @@ TEST_F(SeriesCommandsTest, PeaksWithoutPositiveWidthDrawNothing) {
   for (const draw_call& call : list) EXPECT_TRUE(std::isfinite(call.x1) && std::isfinite(call.y1));
 }
 
-// A point on the window's border is drawn cut at it: its disc becomes the
-// half inside, a polygon up to the border.
+// A point whose centre is on the window's border is drawn whole, its disc
+// reaching past the border; points outside and missing values not at all.
 TEST_F(SeriesCommandsTest, PointsInsideTheWindowOnlyAndNeverMissingValues) {
   const display_list list =
       draw_series("POINTS\n6 1\n1 1\n0 8\n9 1\n1 -1.0E35\n-1.0E35 2\n4,5\nPOINTS\n1 0\n2 2\n");
   const auto centres = symbol_centres(list);
   ASSERT_EQ(centres.size(), 3u);
   EXPECT_NEAR(centres[0].x, 3.0, 1e-5);
+  EXPECT_NEAR(centres[1].x, 2.0, 1e-5);
+  EXPECT_NEAR(centres[1].y, 10.0, 1e-4);  // on the border
   EXPECT_NEAR(centres[2].y, 7.0, 1e-5);
-  const auto cut = std::find_if(list.begin(), list.end(), [](const draw_call& c) { return c.kind == draw_call::kFillPolygon; });
-  ASSERT_NE(cut, list.end());
-  double top = -1e30, bottom = 1e30;
-  for (const graph_point& p : cut->points) {
-    top = std::max(top, page_y(p.y));
-    bottom = std::min(bottom, page_y(p.y));
-  }
-  EXPECT_NEAR(top, 10.0, 1e-4);  // on the border: drawn up to it
-  EXPECT_LT(bottom, 10.0);
+  EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const draw_call& c) { return c.kind == draw_call::kFillCircle; }),
+            3);
   // On a logarithmic X axis a value of 0 or less lies left of the window.
   const auto log_points = symbol_centres(draw_graph(
       "ALLOCATE\n12.3 11\nWINDOW\n2 10 2 10\nAXIS X LOG NO_LINES\n1 100\nAXIS Y NO_LINES\n0 8 8 0\n"

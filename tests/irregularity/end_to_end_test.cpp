@@ -324,7 +324,9 @@ TEST(IrregularityEndToEnd, ConcordanceAnswersWhereNothingCanMatch) {
     program_root program;
     const std::vector<std::string> log =
         concordance_log(program, c.events_b, "Concord_CALCULATE\n1\n2\n" + c.bounds + "200\n");
-    if (!c.why.empty()) EXPECT_TRUE(contains(log, c.why));
+    if (!c.why.empty()) {
+      EXPECT_TRUE(contains(log, c.why));
+    }
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& line) { return line.find("nothing can match") != std::string::npos; }),
               c.why.empty() ? 0 : 1);
@@ -338,7 +340,9 @@ TEST(IrregularityEndToEnd, ConcordanceAnswersWhereNothingCanMatch) {
     } else {
       ASSERT_EQ(listing.size(), 11u);
       EXPECT_EQ(listing[6], c.peaks);
-      if (!c.why.empty()) EXPECT_EQ(listing[10], "P(#events=  0)=1.0000        P(#events>=  0)=1.0000");
+      if (!c.why.empty()) {
+        EXPECT_EQ(listing[10], "P(#events=  0)=1.0000        P(#events>=  0)=1.0000");
+      }
     }
     const std::vector<std::string> recorded = program.session_lines("concord_session.bat");
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "Concord_CALCULATE"), 1);

@@ -3,6 +3,7 @@
 // items. Skipped when xvfb-run is not installed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,24 @@ std::pair<int, int> png_size(const std::string& path) {
   return {big_endian(16), big_endian(20)};
 }
 
+// Runs a walk program on a new Xvfb screen of the size under Openbox, its
+// root the scratch folder, whose data folder receives the example files
+// named; a wait that gave up, a hang or a failing exit fails the test.
+void run_walk(const testing_support::scratch_root& scratch, const char* program,
+              std::initializer_list<const char*> examples, const char* screen) {
+  std::filesystem::create_directories(scratch.path / "data");
+  for (const char* name : examples)
+    std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name, scratch.path / "data" / name);
+  const std::string waits = scratch.file("waits.txt");
+  const ProcessResult result = testing_support::run_under_window_manager(
+      {program, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, screen, waits);
+  ASSERT_TRUE(result.started) << result.error;
+  const std::string gave_up = testing_support::waits_given_up(waits);
+  ASSERT_TRUE(gave_up.empty()) << gave_up;
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_EQ(result.exit_code, 0);
+}
+
 TEST(Display, UnreachableDisplayFallsBackToUnattended) {
   testing_support::scratch_root scratch;
   ProcessRequest request;
@@ -97,17 +116,7 @@ TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
 TEST(Display, CrossApEnKeepsPrintResultsThroughAFieldEventThatChangesNothing) {
   if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_support::scratch_root scratch;
-  std::filesystem::create_directories(scratch.path / "data");
-  for (const char* name : {"subject01.dat", "subject02.dat"})
-    std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name, scratch.path / "data" / name);
-  const std::string waits = scratch.file("waits.txt");
-  const ProcessResult result = testing_support::run_under_window_manager(
-      {TERVALIX_XAPEN_WALK, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, "1400x1000", waits);
-  ASSERT_TRUE(result.started) << result.error;
-  const std::string gave_up = testing_support::waits_given_up(waits);
-  ASSERT_TRUE(gave_up.empty()) << gave_up;
-  ASSERT_FALSE(result.timed_out);
-  ASSERT_EQ(result.exit_code, 0);
+  ASSERT_NO_FATAL_FAILURE(run_walk(scratch, TERVALIX_XAPEN_WALK, {"subject01.dat", "subject02.dat"}, "1400x1000"));
   std::ifstream walk(scratch.file("walk.txt"));
   std::vector<std::string> lines;
   for (std::string line; std::getline(walk, line);) lines.push_back(line);
@@ -123,17 +132,7 @@ TEST(Display, CrossApEnKeepsPrintResultsThroughAFieldEventThatChangesNothing) {
 TEST(Display, AnalysisDialogsFollowTheMainWindowAndCloseForGood) {
   if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_support::scratch_root scratch;
-  std::filesystem::create_directories(scratch.path / "data");
-  std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/subject01.dat",
-                             scratch.path / "data" / "subject01.dat");
-  const std::string waits = scratch.file("waits.txt");
-  const ProcessResult result = testing_support::run_under_window_manager(
-      {TERVALIX_DIALOG_WALK, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, "1400x1000", waits);
-  ASSERT_TRUE(result.started) << result.error;
-  const std::string gave_up = testing_support::waits_given_up(waits);
-  ASSERT_TRUE(gave_up.empty()) << gave_up;
-  ASSERT_FALSE(result.timed_out);
-  ASSERT_EQ(result.exit_code, 0);
+  ASSERT_NO_FATAL_FAILURE(run_walk(scratch, TERVALIX_DIALOG_WALK, {"subject01.dat"}, "1400x1000"));
 
   const std::vector<std::string> follow = testing_support::read_lines(scratch.file("follow.txt"));
   ASSERT_EQ(follow.size(), 3u);
@@ -153,6 +152,55 @@ TEST(Display, AnalysisDialogsFollowTheMainWindowAndCloseForGood) {
   }
 }
 
+// The user closes the data spreadsheet, opened in ApEn, by its close box,
+// by Alt+F4 and by Escape through Openbox: each time the sheet ends as its
+// Finish ends it (unloaded, the finish recorded, the greyed menu items
+// enabled again, ApEn's dialog back, the sheet's crop strip gone from the
+// graph), and ApEn then calculates.
+TEST(Display, ClosingTheSpreadsheetByItsWindowFinishesItAndTheAnalysisGoesOn) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_support::scratch_root scratch;
+  ASSERT_NO_FATAL_FAILURE(run_walk(scratch, TERVALIX_SHEET_WALK, {"razevir_morning.dat"}, "1400x1000"));
+  const std::vector<std::string> walk = testing_support::read_lines(scratch.file("walk.txt"));
+  ASSERT_EQ(walk.size(), 4u);
+  const char* const closes[] = {"box", "alt_f4", "escape"};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(walk[k], std::string(closes[k]) +
+                           ": sheet loaded 0, open 0, analysis dialog shown 1, finish recorded 1, menus enabled 1, "
+                           "crop strip shown 0");
+  EXPECT_EQ(walk[3].rfind("calculated ", 0), 0u);
+  EXPECT_NE(walk[3].find("ApEn("), std::string::npos) << walk[3];
+}
+
+// Every analysis's results graph, as the demonstration leaves it beside the
+// analysis' dialog on a screen of 1400 x 1000 and of 800 x 600: the graph
+// keeps the capitals of its smallest text at least 7 pixels high in the room
+// the dialog leaves it, or takes the whole graph area under the dialog where
+// no room leaves them that high.
+TEST(Display, EveryAnalysisGraphKeepsItsTextsReadableBesideItsDialog) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  for (const char* screen : {"1400x1000", "800x600"}) {
+    SCOPED_TRACE(screen);
+    testing_support::scratch_root scratch;
+    ASSERT_NO_FATAL_FAILURE(run_walk(scratch, TERVALIX_ANALYSIS_SHOTS,
+                                     {"demo.bat", "razevir_pulses.dat", "razevir_response.dat", "razevir_rhythm.dat",
+                                      "razevir_morning.dat"},
+                                     screen));
+    const std::vector<std::string> texts = testing_support::read_lines(scratch.file("texts.txt"));
+    ASSERT_EQ(texts.size(), 14u);
+    for (const std::string& line : texts) {
+      int area_width = 0, area_height = 0, width = 0, height = 0, smallest = 0;
+      char key[32] = {};
+      ASSERT_EQ(std::sscanf(line.c_str(), "%31[^:]: area %d x %d, graph %d x %d, smallest text %d px", key,
+                            &area_width, &area_height, &width, &height, &smallest),
+                6)
+          << line;
+      EXPECT_GT(smallest, 0) << line;
+      EXPECT_TRUE(smallest >= 7 || (width == area_width && height == area_height)) << line;
+    }
+  }
+}
+
 // Every analysis dialog opens at its place from the main window's inside, on
 // a screen of 1400 x 1000 (the main window as it first opens) and on one of
 // 800 x 600 (the main window filling it): below the menu bar, above the
@@ -163,17 +211,8 @@ TEST(Display, EveryAnalysisDialogOpensClearOfTheMenusToolbarStatusBarAndGraph) {
   for (const char* screen : {"1400x1000", "800x600"}) {
     SCOPED_TRACE(screen);
     testing_support::scratch_root scratch;
-    std::filesystem::create_directories(scratch.path / "data");
-    for (const char* name : {"razevir_pulses.dat", "razevir_response.dat"})
-      std::filesystem::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name, scratch.path / "data" / name);
-    const std::string waits = scratch.file("waits.txt");
-    const ProcessResult result = testing_support::run_under_window_manager(
-        {TERVALIX_DIALOG_PLACES, scratch.path.string()}, {"ASAN_OPTIONS=detect_leaks=0"}, screen, waits);
-    ASSERT_TRUE(result.started) << result.error;
-    const std::string gave_up = testing_support::waits_given_up(waits);
-    ASSERT_TRUE(gave_up.empty()) << gave_up;
-    ASSERT_FALSE(result.timed_out);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_NO_FATAL_FAILURE(
+        run_walk(scratch, TERVALIX_DIALOG_PLACES, {"razevir_pulses.dat", "razevir_response.dat"}, screen));
     const std::vector<std::string> places = testing_support::read_lines(scratch.file("places.txt"));
     ASSERT_EQ(places.size(), 14u);
     for (const std::string& place : places)

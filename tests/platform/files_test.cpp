@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/kit.h"
 #include "platform/terminating_signals.h"
 #include "support/scratch_root.h"
 
@@ -626,6 +627,32 @@ TEST(Files, OperatingSystemAndComputerNames) {
   EXPECT_EQ(operating_system_name().find(info.product), 0u);
   EXPECT_NE(operating_system_name().find("(" + info.build + ")"), std::string::npos);
   EXPECT_EQ(computer_name(), system.nodename);
+}
+
+// A local document is handed to the desktop only when the desktop names a
+// program for its kind: with no xdg-mime, or one that names none (no PDF
+// viewer installed), opening fails where the caller hears of it. The stand-in
+// is asked for the PDF kind of a .pdf file.
+TEST(Files, ADocumentNoDesktopProgramShowsIsNotHandedOver) {
+  testing_support::scratch_root scratch;
+  const std::string pdf = scratch.file("guide.pdf");
+  write(pdf, "%PDF-1.4\n%%EOF\n");
+  const std::string tools = scratch.file("tools");
+  std::filesystem::create_directories(tools);
+  const std::string asked = scratch.file("asked.txt");
+  write(tools + "/xdg-mime", "#!/bin/sh\necho \"$*\" > '" + asked + "'\n");
+  std::filesystem::permissions(tools + "/xdg-mime", std::filesystem::perms::owner_all);
+  const std::string bare = scratch.file("bare");
+  std::filesystem::create_directories(bare);
+  for (const std::string& folder : {tools, bare}) std::filesystem::create_symlink("/bin/sh", folder + "/sh");
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+  for (const std::string& search : {tools, bare}) {
+    SCOPED_TRACE(search);
+    setenv("PATH", search.c_str(), 1);
+    EXPECT_FALSE(open_with_desktop(pdf));
+    setenv("PATH", path.c_str(), 1);
+  }
+  EXPECT_EQ(read(asked), "query default application/pdf\n");
 }
 
 }  // namespace

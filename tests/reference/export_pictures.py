@@ -9,12 +9,15 @@ export_pictures.py OUT edges FILE X0 Y0 X1 Y1  inside the box, "LEFT RIGHT TOP
                                                least a third of the box,
                                                counted from the box's corner
                                                (-1 when there is none)
+export_pictures.py OUT ink FILE               "LEFT TOP RIGHT BOTTOM": the
+                                              box round every pixel that is
+                                              not white (ImageMagick's trim)
 
 Each result is written as one line to the file OUT.
 """
 import sys
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 
 def size_of(path):
@@ -33,10 +36,19 @@ def edges_of(path, box):
     return "%d %d %d %d" % (first_last(columns) + first_last(rows))
 
 
+def ink_of(path):
+    picture = Image.open(path).convert("RGB")
+    white = Image.new("RGB", picture.size, (255, 255, 255))
+    box = ImageChops.difference(picture, white).getbbox()
+    return "%d %d %d %d" % box if box else "-1 -1 -1 -1"
+
+
 def main(args):
     out, command, rest = args[0], args[1], args[2:]
     if command == "size":
         lines = [size_of(path) for path in rest]
+    elif command == "ink":
+        lines = [ink_of(rest[0])]
     elif command == "edges":
         lines = [edges_of(rest[0], tuple(int(value) for value in rest[1:5]))]
     else:

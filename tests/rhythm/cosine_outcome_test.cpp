@@ -120,7 +120,9 @@ TEST(CosineOutcome, OnlyCodeZeroGivesResultsAndACurve) {
     EXPECT_EQ(s.fit_curve_shown, success) << c.name;
     const cosine_fit_report report = report_cosine_fit(s);
     EXPECT_EQ(report.line1001.rfind(success ? " Variance = " : " LSFIT2 return error code = ", 0), 0u) << c.name;
-    if (!success) EXPECT_EQ(report.lines, (std::vector<std::string>{report.line1001, " " + lsfit2_error_cause(c.code)}));
+    if (!success) {
+      EXPECT_EQ(report.lines, (std::vector<std::string>{report.line1001, " " + lsfit2_error_cause(c.code)}));
+    }
     EXPECT_EQ(cosine_graph(data_set_record(), c.points, s).find("COLOR RED\nCURVE\n") != std::string::npos, success)
         << c.name;
   }
@@ -211,7 +213,9 @@ class CosineDriverOutcome : public testing_shell::driver_test {
     data_set_record record;
     GET_DATA_SET_RECORD(record, 1);
     for (int slot = 24; slot <= 29; ++slot) EXPECT_EQ(is_missing(record.REAL(slot)), !success) << slot;
-    if (success) EXPECT_GT(record.REAL(29), 100.0f);
+    if (success) {
+      EXPECT_GT(record.REAL(29), 100.0f);
+    }
     EXPECT_EQ(read_text(session_files().graphics_file).find("COLOR RED\nCURVE\n") != std::string::npos, success);
   }
 };

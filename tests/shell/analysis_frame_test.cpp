@@ -352,8 +352,12 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_TRUE(contains(session.command_lines(), "STORE_RESULTS"));
   EXPECT_EQ(status_text(3), "Current results stored in razevir A");  // the sign in the window
   working_copy other;
+  set_status_text(1, "      12.500    ");  // a crosshair readout of the graph before
+  set_status_text(2, "      3.2500    ");
   other.load();  // another analysis or another set
   EXPECT_EQ(status_text(3), "");
+  EXPECT_EQ(trim(status_text(1)), "");
+  EXPECT_EQ(trim(status_text(2)), "");
   set_status_text(3, "a notice of another kind");
   other.load();
   EXPECT_EQ(status_text(3), "a notice of another kind");

@@ -3,8 +3,9 @@
 // Deconv's on the series with outliers), measured as the painter draws it on screen and on
 // an exported page: no two texts overlap, no text crosses a frame (a
 // window's border or an axis line), no drawn line passes through a text and
-// no data symbol lies under a text or across a window's border. Texts are measured by the letters they
-// cover in the fonts the build machine installs.
+// no data symbol lies under a text (a symbol whose centre is inside its window is drawn whole, across
+// the border where it stands on it). Texts are measured by the letters they cover in the fonts the
+// build machine installs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,28 +114,6 @@ std::vector<device_box> filled_shapes(const display_list& list, int width, int h
   return shapes;
 }
 
-// The frame lines that are sides of a window's box: both ends meet an end of
-// a frame line across them (a zero line or a level inside a window ends on
-// the borders' middles, not at their corners).
-std::vector<line_piece> box_sides(const std::vector<line_piece>& frames) {
-  constexpr double kCorner = 1.5;
-  auto upright = [](const line_piece& l) { return std::abs(l.x1 - l.x2) < 0.5; };
-  auto meets = [&](double x, double y, const line_piece& other) {
-    return (std::hypot(other.x1 - x, other.y1 - y) < kCorner) || (std::hypot(other.x2 - x, other.y2 - y) < kCorner);
-  };
-  std::vector<line_piece> sides;
-  for (const line_piece& line : frames) {
-    bool first = false, second = false;
-    for (const line_piece& other : frames) {
-      if (upright(other) == upright(line)) continue;
-      first = first || meets(line.x1, line.y1, other);
-      second = second || meets(line.x2, line.y2, other);
-    }
-    if (first && second) sides.push_back(line);
-  }
-  return sides;
-}
-
 struct shown_text {
   std::string text;
   device_box box;
@@ -176,19 +155,6 @@ bool crosses(const device_box& box, const line_piece& line) {
   const device_box along{std::min(line.x1, line.x2), std::min(line.y1, line.y2), std::max(line.x1, line.x2),
                          std::max(line.y1, line.y2)};
   return overlap(box, along);
-}
-
-// Whether a shape lies on both sides of a frame line, within its length: a
-// symbol drawn across a window's border or an axis. A symbol cut at the line
-// only touches it.
-bool straddles(const device_box& box, const line_piece& line) {
-  constexpr double kOver = 1.0;  // more than a pen's antialiased edge
-  if (std::abs(line.x1 - line.x2) < 0.5) {
-    const double low = std::min(line.y1, line.y2), high = std::max(line.y1, line.y2);
-    return box.left + kOver < line.x1 && line.x1 < box.right - kOver && box.bottom > low && box.top < high;
-  }
-  const double low = std::min(line.x1, line.x2), high = std::max(line.x1, line.x2);
-  return box.top + kOver < line.y1 && line.y1 < box.bottom - kOver && box.right > low && box.left < high;
 }
 
 // Whether a slanting piece passes through the box by more than a hair: the
@@ -246,8 +212,7 @@ constexpr drawable_size kSizes[] = {
 };
 
 // Every graph of the file in turn, at every size; no drawn line (data, marks,
-// ticks) passes through a text either, and no data symbol lies under a text
-// or across a window's border.
+// ticks) passes through a text either, and no data symbol lies under a text.
 void expect_texts_apart(const fs::path& graph) {
   reset_graph_options();
   INIT_GRAPHICS_VIEWER();
@@ -277,10 +242,6 @@ void expect_texts_apart(const fs::path& graph) {
           EXPECT_FALSE(overlap(texts[i].box, shape)) << where << "a symbol at " << describe_box(shape) << " on "
                                                      << describe(texts[i]);
       }
-      for (const device_box& shape : shapes)
-        for (const line_piece& line : box_sides(frames))
-          EXPECT_FALSE(straddles(shape, line)) << where << "a symbol at " << describe_box(shape) << " across "
-                                               << describe(line);
     }
     if (!NEXT_GRAPH_AVAILABLE()) break;
     NEXT_GRAPH_SHOW();

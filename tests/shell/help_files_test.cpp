@@ -3,7 +3,11 @@
 // pages of the Help menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "data/data_store.h"
@@ -18,6 +22,7 @@
 #include "session/text_utils.h"
 #include "session/update_check.h"
 #include "session/user_registry.h"
+#include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/help_files.h"
@@ -33,6 +38,13 @@ namespace fs = std::filesystem;
 using namespace testing_shell;
 
 constexpr const char* kPdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
+
+// The exit code of a program run from its argument vector and waited for.
+int exit_code_of(std::vector<std::string> arguments) {
+  ProcessRequest request;
+  request.arguments = std::move(arguments);
+  return run_program(request).exit_code;
+}
 
 class HelpFiles : public ::testing::Test {
  protected:
@@ -217,35 +229,125 @@ TEST_F(HelpFiles, TheMenuItemRunsTheDialogUnlessACommandFileRuns) {
   EXPECT_EQ(opened, std::vector<std::string>{help() + "guide.pdf"});
 }
 
+// A help file the desktop can't show (no PDF viewer) is named in a box; a
+// web page likewise; an opened one shows nothing.
+TEST_F(HelpFiles, ADocumentTheDesktopCannotOpenIsNamedInABox) {
+  put_help_files({"guide.pdf"});
+  set_help_document_opener([](const std::string&) { return false; });
+  queue_box_answer(kAnswerYes);
+  open_help_choice("guide.pdf");
+  EXPECT_EQ(asked_questions().back(), "No program of the desktop shows PDF files, so the help file was not opened.\r"
+                                      "The file is " + help() + "guide.pdf");
+  USER_REGISTRY_SET("server_url", "help.example.org");
+  queue_box_answer(kAnswerYes);
+  int type = kEventMenuSelect;
+  std::string text;
+  Event home = menu_event(kHomePageItem);
+  EXPECT_EQ(OPEN_HOME_PAGE(type, home, text), 1);
+  EXPECT_EQ(asked_questions().back(), "No program of the desktop opens the web page\rhttp://help.example.org/home.html");
+  const int boxes = message_boxes_asked();
+  set_help_document_opener([](const std::string&) { return true; });
+  open_help_choice("guide.pdf");
+  EXPECT_EQ(message_boxes_asked(), boxes);
+}
+
 // The build typesets the user guide into the help folder beside the program:
-// the README and a page with its graph for each analysis. Help > Download/View
-// lists it among the help files present and opens it, with no server.
+// a guide for users (reading data, each analysis with a captioned picture,
+// stores, books, batch runs), whose menu paths are the menus' own, and no
+// developers' material. Help > Download/View lists it among the help files
+// present and opens it, with no server.
 TEST_F(HelpFiles, TheBuildShipsTheUserGuideThatTheHelpDialogListsAndOpens) {
   const fs::path guide = TERVALIX_USER_GUIDE;
   EXPECT_EQ(guide.parent_path(), fs::path(TERVALIX_BIN_DIR) / "help");
   ASSERT_TRUE(is_complete_pdf(guide.string()));
   const std::string text = session.file("guide.txt").string();
-  ASSERT_EQ(run_program({.arguments = {"/usr/bin/pdftotext", "-layout", guide.string(), text}}).exit_code, 0);
-  const std::string words = read_text(text);
-  // The headings as pdftotext gives them: long ones wrap, "fi" is a ligature.
-  for (const char* heading : {"Tervalix", "The demonstration", "Using the analyses", "ApEn: approximate entropy",
-                              "Quillotan: automatic", "Gantrelo: cluster", "Concordance: Monte-Carlo",
-                              "Correlation: auto-", "Cosine: single cosine", "Deconv: ", "Gold's method deconvolution",
-                              "Periodic: periodic rhythm", "Pulse: pulse detection", "Pulse2: pulse detection",
-                              "Pulse4: pulses whose", "Tambrel: signal-response", "X_ApEn: cross-approximate"})
+  ASSERT_EQ(exit_code_of({"/usr/bin/pdftotext", guide.string(), text}), 0);
+  // The words, each run of blanks and line ends one blank (none after a
+  // slash, where a line may break within a menu text).
+  std::string words;
+  for (const char c : read_text(text)) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!blank) words += c;
+    else if (!words.empty() && words.back() != ' ' && words.back() != '/') words += ' ';
+  }
+  // The headings as pdftotext gives them ("fi" is a ligature).
+  for (const char* heading :
+       {"Tervalix User Guide", "Reading and editing data", "Working with an analysis", "ApEn: approximate entropy",
+        "Quillotan: automatic", "Gantrelo: cluster", "Concordance: Monte-Carlo", "Correlation: auto-",
+        "Cosine: single cosine", "Deconv: ", "Gold's method deconvolution", "Periodic: periodic rhythm",
+        "Pulse: pulse detection", "Pulse2: pulse detection", "Pulse4: pulses whose", "Tambrel: signal-response",
+        "X_ApEn: cross-approximate", "Stored results", "Summary books", "Batch runs", "What to enter",
+        "What the results mean"})
     EXPECT_NE(words.find(heading), std::string::npos) << heading;
-  // One picture for each of the 14 analyses, and the README's own.
-  const std::string images = session.file("images.txt").string();
-  ASSERT_EQ(run_program({.arguments = {"/bin/sh", "-c", "pdfimages -list \"$0\" > \"$1\"", guide.string(), images}})
-                .exit_code,
-            0);
-  EXPECT_GE(read_lines(images).size(), 2u + 14u);
+  // Every analysis by the menu path the program builds, and menu items by theirs.
+  for (int row = 1; row <= kAlgorithmCount; ++row) {
+    const std::string path = std::string("Algorithm > ") + ALGORITHM_ROW(row).key;
+    const bool two_sets = ALGORITHM_ROW(row).needs_two_sets;
+    EXPECT_NE(words.find(path + (two_sets ? " (two data sets needed)" : ",")), std::string::npos) << path;
+  }
+  for (const char* path : {"File > Read a Data File > Native Mode", "Tools > Data SpreadSheet",
+                           "File > Write Summary Books (csv)", "File > Run a Batch File (@)",
+                           "Help > Download/View Help Files"})
+    EXPECT_NE(words.find(path), std::string::npos) << path;
+  for (const char* developers : {"scripts/", "fuzz", "sanitizer", "ccache", "cmake", "Building and testing"})
+    EXPECT_EQ(words.find(developers), std::string::npos) << developers;
+  int captions = 0;
+  for (std::size_t at = words.find("Figure: "); at != std::string::npos; at = words.find("Figure: ", at + 1)) ++captions;
+  EXPECT_EQ(captions, 14);
 
   fs::copy_file(guide, help() + guide.filename().string());
   const std::vector<std::string> entries = help_file_entries();
   ASSERT_EQ(entries, std::vector<std::string>{guide.filename().string()});
   open_help_choice(entries[0]);
   EXPECT_EQ(opened, std::vector<std::string>{help() + guide.filename().string()});
+}
+
+// Every figure of the user guide is whole: each page, rendered by poppler,
+// shows in the place poppler gives its picture the frames of the plots
+// (horizontal and vertical sides) and white between the picture's ink and
+// every edge of that place, so that the last tick label at its right, and
+// anything at another edge, is drawn complete.
+TEST_F(HelpFiles, EveryFigureOfTheUserGuideIsWhole) {
+  const std::string guide = TERVALIX_USER_GUIDE;
+  constexpr double kDotsPerInch = 100.0;
+  int figures = 0;
+  for (int page = 1; page <= 60; ++page) {
+    const std::string stem = session.file("page" + std::to_string(page)).string();
+    if (exit_code_of({"/usr/bin/pdftohtml", "-q", "-xml", "-f", std::to_string(page), "-l",
+                                   std::to_string(page), guide, stem}) != 0)
+      break;
+    // The page's size and its pictures' places, in poppler's units.
+    static const std::regex page_size(R"re(<page [^>]*height="(\d+)" width="(\d+)")re");
+    static const std::regex picture(R"re(<image top="(-?\d+)" left="(-?\d+)" width="(\d+)" height="(\d+)")re");
+    const std::string xml = read_text(stem + ".xml");
+    std::smatch size;
+    if (!std::regex_search(xml, size, page_size)) break;
+    const double to_dots = kDotsPerInch / 72.0 * 612.0 / std::stod(size[2]);
+    for (auto at = std::sregex_iterator(xml.begin(), xml.end(), picture); at != std::sregex_iterator(); ++at) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      ++figures;
+      const double top = std::stod((*at)[1]) * to_dots, left = std::stod((*at)[2]) * to_dots;
+      const double right = left + std::stod((*at)[3]) * to_dots, bottom = top + std::stod((*at)[4]) * to_dots;
+      ASSERT_EQ(exit_code_of({"/usr/bin/pdftoppm", "-r", "100", "-png", "-singlefile", "-f",
+                                           std::to_string(page), "-l", std::to_string(page), guide, stem}),
+                0);
+      const std::string out = stem + ".txt";
+      ASSERT_EQ(exit_code_of({"/usr/bin/python3",
+                                           std::string(TERVALIX_SOURCE_DIR) + "/tests/reference/guide_figures.py", out,
+                                           stem + ".png", std::to_string(left), std::to_string(top),
+                                           std::to_string(right), std::to_string(bottom)}),
+                0);
+      std::istringstream found(read_text(out));
+      std::string lines_word, gaps_word;
+      int horizontal = 0, vertical = 0, gaps[4] = {};
+      found >> lines_word >> horizontal >> vertical >> gaps_word >> gaps[0] >> gaps[1] >> gaps[2] >> gaps[3];
+      EXPECT_GE(horizontal, 2);
+      EXPECT_GE(vertical, 2);
+      const char* const sides[] = {"left", "top", "right", "bottom"};
+      for (int k = 0; k < 4; ++k) EXPECT_GE(gaps[k], 3) << sides[k];
+    }
+  }
+  EXPECT_EQ(figures, 14);
 }
 
 TEST_F(HelpFiles, TheWebPagesOpenOnTheConfiguredServerOnly) {

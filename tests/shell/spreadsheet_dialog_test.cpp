@@ -401,7 +401,10 @@ TEST_F(Spreadsheet, ButtonsTakeTheirParametersFromTheDialogFields) {
 }
 
 // The sheet's loop reads its events into variables of its own: the driver's
-// event is still the one that opened the sheet when the sheet returns.
+// event is still the one that opened the sheet when the sheet returns. Every
+// way of closing it (Finish, its window's close box, Alt+F4 or Escape, the
+// main window's close request) finishes it and records the finish; the
+// close of another dialog's window does not.
 TEST_F(Spreadsheet, TheDriversEventStaysTheOneThatOpenedTheSheet) {
   drive("READ_NATIVE six.dat");
   data_set_record record;
@@ -411,7 +414,8 @@ TEST_F(Spreadsheet, TheDriversEventStaysTheOneThatOpenedTheSheet) {
   Event close_request;
   close_request.kind = kEventCloseRequest;
   queue_box_answer(kAnswerCancel);  // the exit question of the close request
-  for (const Event& closing : {button(1073), close_request}) {
+  for (const Event& closing : {button(1073), button(kDialogCloseButton), close_request}) {
+    post_event(testing_support::push_button_event(kDialogCloseButton, 9999));  // dropped
     post_event(closing);
     int type = kEventMenuSelect;
     Event message = menu_item(kSpreadsheetItem);
@@ -421,6 +425,11 @@ TEST_F(Spreadsheet, TheDriversEventStaysTheOneThatOpenedTheSheet) {
     EXPECT_EQ(message.kind, kEventMenuSelect);
     EXPECT_EQ(message.value1, kSpreadsheetItem);
     EXPECT_FALSE(spreadsheet_open());
+    EXPECT_FALSE(dialog_loaded(128));
+    const std::vector<std::string> history = session.command_lines();
+    EXPECT_EQ(history.back(), "SPREADSHEET_FINISH");
+    EXPECT_EQ(std::count(history.begin(), history.end(), "SPREADSHEET_FINISH"),
+              std::count(history.begin(), history.end(), "SPREADSHEET"));
   }
 }
 

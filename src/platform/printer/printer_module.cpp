@@ -26,6 +26,12 @@ void set_document_name(QPagedPaintDevice* printer, const char* name) {
   as_printer(printer).setDocName(QString::fromUtf8(name));
 }
 
+const char* output_file(QPagedPaintDevice* printer) {
+  static QByteArray name;
+  name = as_printer(printer).outputFileName().toUtf8();
+  return name.constData();
+}
+
 int resolution(QPagedPaintDevice* printer) { return as_printer(printer).resolution(); }
 
 bool choose(QPagedPaintDevice* printer) {
@@ -36,6 +42,7 @@ bool choose(QPagedPaintDevice* printer) {
 }  // namespace
 
 extern "C" const printer_module_entries* tervalix_printer_module() {
-  static const printer_module_entries entries{new_printer, set_output_file, set_document_name, resolution, choose};
+  static const printer_module_entries entries{new_printer, set_output_file, set_document_name, output_file, resolution,
+                                                 choose};
   return &entries;
 }

@@ -15,6 +15,9 @@ struct printer_module_entries {
   void (*set_output_file)(QPagedPaintDevice* printer, const char* path);
   // The name of the print job (UTF-8).
   void (*set_document_name)(QPagedPaintDevice* printer, const char* name);
+  // The file the printer prints into (UTF-8; "" when it prints on paper),
+  // valid until the next call.
+  const char* (*output_file)(QPagedPaintDevice* printer);
   // Device pixels per inch.
   int (*resolution)(QPagedPaintDevice* printer);
   // Shows the printer choice and options dialog for the printer; true when

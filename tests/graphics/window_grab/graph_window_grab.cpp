@@ -1,18 +1,23 @@
 // Shows a graphics file in the main window on a real display and grabs the
 // window three times: before the graph, with the graph, and after its first
 // graph option was toggled off. Usage: graph_window_grab <root> <file.grf>
-// [show-only | graph-area]; the pictures are written to <root>blank.png,
-// graph.png and toggled.png (show-only stops after graph.png; graph-area
-// too, and graph.png then holds the graph area alone, without the menu bar).
+// [show-only | graph-area | hard-copy]; the pictures are written to
+// <root>blank.png, graph.png and toggled.png (show-only stops after
+// graph.png; graph-area too, and graph.png then holds the graph area alone,
+// without the menu bar; hard-copy too, and graph.png is then the graph saved
+// as a PNG by Graphics > Save As, the graph alone).
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "graphics/graph_export.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_defines.h"
 #include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "session/menu_ids.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
@@ -41,8 +46,10 @@ int fail(const char* step) {
 int main(int argc, char** argv) {
   using namespace tervalix;
   const bool graph_area = argc == 4 && std::string(argv[3]) == "graph-area";
-  const bool show_only = graph_area || (argc == 4 && std::string(argv[3]) == "show-only");
-  if (argc != 3 && !show_only) return fail("usage: graph_window_grab <root> <file.grf> [show-only | graph-area]");
+  const bool hard_copy = argc == 4 && std::string(argv[3]) == "hard-copy";
+  const bool show_only = graph_area || hard_copy || (argc == 4 && std::string(argv[3]) == "show-only");
+  if (argc != 3 && !show_only)
+    return fail("usage: graph_window_grab <root> <file.grf> [show-only | graph-area | hard-copy]");
   prepare_floating_point();
   start_kit(argc, argv);
   if (!kit_is_interactive()) return fail("no display");
@@ -63,6 +70,16 @@ int main(int argc, char** argv) {
   REBUILD_GRAPH_OPTION_MENU(0, kEditGraphInitItem);
   settle();
   const std::string graph_picture = root + "graph.png";
+  if (hard_copy) {
+    set_question_mode(QuestionMode::kScripted);
+    set_hardcopy_dialog_answer([&graph_picture] {
+      put_field_text(kHardcopyFileField, graph_picture);
+      return true;
+    });
+    HC_PLOT(kBitmapDriver, 0);
+    reset_main_window();
+    return file_exists(graph_picture) ? 0 : fail("hard copy");
+  }
   if (!(graph_area ? save_graph_area_picture(graph_picture) : save_main_window_picture(graph_picture))) {
     return fail("graph picture");
   }
