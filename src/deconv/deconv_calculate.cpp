@@ -95,6 +95,9 @@ resume calculate_replayed(deconv_state& s) {
   apply_calculate_arguments(arguments, s.copy.record);
   s.grid_rows = arguments.np;
   show_row_labels(s);
+  // The listing's initial variance is that of the model read, not of the
+  // model shown before it (the last fit's, or the one loaded).
+  evaluate_model(s);
   record_calculate(s);
   dialog_calculation d(s);
   write_heading(s, d.c);
