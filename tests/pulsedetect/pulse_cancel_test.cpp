@@ -148,8 +148,9 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   EXPECT_TRUE(contains(log, "pulse ERROR"));
   EXPECT_FALSE(contains(log, "Current Results Stored"));
 
-  // One busy cursor in all four waits, one other after each cancel and after
-  // the error (by name).
+  // One busy cursor in all four waits, one other after each cancel, and no
+  // busy one after the error (whose box left the pointer over another part
+  // of the screen).
   const std::vector<std::string> during = read_lines(program.data("during.txt"));
   // The watchers run on after the program's end, each until it has seen
   // another cursor or given up waiting for one.
@@ -161,8 +162,8 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   ASSERT_EQ(after.size(), 4u) << "the cursors seen after each analysis, within 150 s of the program's end\n"
                               << waits_given_up(waits);
   EXPECT_EQ(std::vector<std::string>(4, during[0]), during);
-  EXPECT_EQ(std::vector<std::string>(4, after[0]), after);
-  EXPECT_NE(during[0].substr(0, during[0].find(' ')), after[0]);
+  EXPECT_EQ(std::vector<std::string>(3, after[0]), std::vector<std::string>(after.begin(), after.begin() + 3));
+  for (const std::string& cursor : after) EXPECT_NE(during[0].substr(0, during[0].find(' ')), cursor);
 }
 
 }  // namespace
