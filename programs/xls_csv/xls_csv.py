@@ -204,6 +204,29 @@ def cell_position(reference, row, column):
     return (int(digits) if digits else row), number
 
 
+def cell_name(row, column):
+    """The reference of a cell, "B7" for row 7 of column 2."""
+    letters = ""
+    while column > 0:
+        column, remainder = divmod(column - 1, 26)
+        letters = chr(ord("A") + remainder) + letters
+    return "%s%d" % (letters, row)
+
+
+def cell_value(book, cell, row, column):
+    """A cell's value; a formula gives the value the workbook stores for it.
+    A cell that cannot be read is refused, naming its sheet and place."""
+    where = "sheet %r, cell %s" % (book.sheet_name[:31], cell_name(row, column))
+    text = cell["text"].getvalue() if cell["text"] is not None else ""
+    if cell["formula"] and not text.strip():
+        raise ValueError("%s holds a formula whose value the workbook does not store: open the workbook in a "
+                         "spreadsheet program and save it, so that it stores the values" % where)
+    try:
+        return book.value(cell["kind"], cell["style"], text)
+    except ValueError as error:
+        raise ValueError("%s: %s" % (where, error)) from None
+
+
 def refuse_past_limits(sheet, row, column):
     if row > MAX_ROWS or column > MAX_COLUMNS:
         raise ValueError("sheet %r has a value beyond %d rows or %d columns (row %d, column %d)"
@@ -229,16 +252,19 @@ def xlsx_rows(path):
             elif tag == "c":
                 if event == "start":
                     row, column = cell_position(element.get("r"), row, column)
-                    cell = {"kind": element.get("t", "n"), "style": int(element.get("s", "0")), "text": None}
-                elif cell["text"] is not None:
+                    cell = {"kind": element.get("t", "n"), "style": int(element.get("s", "0")), "text": None,
+                            "formula": False}
+                elif cell["text"] is not None or cell["formula"]:
                     refuse_past_limits(book.sheet_name, row, column)
-                    values[column] = book.value(cell["kind"], cell["style"], cell["text"].getvalue())
+                    values[column] = cell_value(book, cell, row, column)
             elif event == "end" and cell is not None and tag in ("v", "t"):
                 # A value, or a piece of an inline string: the pieces are
                 # gathered in one buffer, each copied once.
                 if cell["text"] is None:
                     cell["text"] = io.StringIO()
                 cell["text"].write(element.text or "")
+            elif event == "end" and cell is not None and tag == "f":
+                cell["formula"] = True
 
 
 def xls_rows(path):

@@ -131,7 +131,7 @@ void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch) {
 
 bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
                          int time_limit_seconds, const std::function<bool()>& cancel_requested,
-                         const std::string& error_output) {
+                         const std::string& error_output, std::string* failure) {
   ProcessRequest request;
   request.arguments = arguments;
   request.error_output = error_output;
@@ -151,16 +151,18 @@ bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::s
   const ProcessResult result = run_program(request);
   wait.reset();
   const std::string program = arguments.empty() ? std::string() : arguments.front();
+  std::string what;
   if (!result.started) {
-    WRITE_LOG_LINE("COULD NOT START " + program + ": " + result.error);
+    what = "COULD NOT START " + program + ": " + result.error;
   } else if (result.timed_out) {
-    WRITE_LOG_LINE(program + " DID NOT END WITHIN " + std::to_string(time_limit_seconds) +
-                   " SECONDS AND WAS STOPPED");
+    what = program + " DID NOT END WITHIN " + std::to_string(time_limit_seconds) + " SECONDS AND WAS STOPPED";
   } else if (result.cancelled) {
-    WRITE_LOG_LINE(program + " WAS STOPPED BY THE USER");
+    what = program + " WAS STOPPED BY THE USER";
   } else if (result.exit_code != 0) {
-    WRITE_LOG_LINE(program + " ENDED WITH EXIT CODE " + std::to_string(result.exit_code));
+    what = program + " ENDED WITH EXIT CODE " + std::to_string(result.exit_code);
   }
+  if (!what.empty()) WRITE_LOG_LINE(what);
+  if (failure) *failure = what;
   return result.started && result.exit_code == 0;
 }
 

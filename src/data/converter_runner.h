@@ -57,12 +57,13 @@ void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch);
 // given folder and waits for it at most the time limit (the converter's
 // unless given), ending it when it runs longer or when cancel_requested (if
 // given) says so. True when it ran to its end with exit code 0; otherwise a
-// log line says what happened. Given an error_output file, the program's
-// standard error goes there instead of the session's.
+// log line says what happened, and failure (when given) receives its text.
+// Given an error_output file, the program's standard error goes there
+// instead of the session's.
 bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
                          int time_limit_seconds = kConverterTimeLimitSeconds,
                          const std::function<bool()>& cancel_requested = nullptr,
-                         const std::string& error_output = "");
+                         const std::string& error_output = "", std::string* failure = nullptr);
 
 // Runs a converter program of the system folder there, with "../temp/" and
 // the parameter file's name as its one argument. True when it ended normally.

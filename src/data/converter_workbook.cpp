@@ -43,7 +43,7 @@ bool is_workbook_name(const std::string& name) {
   return false;
 }
 
-std::string CONVERT_WORKBOOK(const std::string& workbook) {
+std::string CONVERT_WORKBOOK(const std::string& workbook, std::string* failure) {
   const std::string argument_file = named_scratch_file(".txt");
   const std::string result_file = named_scratch_file(".txt");
   const std::string text_file = named_scratch_file(".csv");
@@ -54,10 +54,13 @@ std::string CONVERT_WORKBOOK(const std::string& workbook) {
       result_file + "\n" + full_name + "\n" + text_file + "\n" + std::to_string(kMaxReadText) + "\n";
   if (!write_file_atomically(argument_file, arguments)) return std::string();
   const std::string argument_name = argument_file.substr(TEMP_FOLDER().size());
-  const bool ran = RUN_OUTSIDE_PROGRAM(workbook_converter_arguments(argument_name), TEMP_FOLDER());
+  std::string not_run;
+  const bool ran = RUN_OUTSIDE_PROGRAM(workbook_converter_arguments(argument_name), TEMP_FOLDER(),
+                                       kConverterTimeLimitSeconds, nullptr, "", &not_run);
   const std::string result = result_line(result_file);
   if (ran && index_no_case(result, "OK") == 1 && file_exists(text_file)) return text_file;
   WRITE_LOG_LINE("WORKBOOK CONVERSION FAILED: " + trim_right(workbook) + (result.empty() ? "" : " (" + result + ")"));
+  if (failure) *failure = !result.empty() ? result : !not_run.empty() ? not_run : "the workbook converter wrote nothing";
   return std::string();
 }
 

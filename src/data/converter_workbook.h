@@ -13,7 +13,8 @@ bool is_workbook_name(const std::string& name);
 
 // Converts the workbook (a relative name is taken in the working folder) into
 // a text file with a random name in the temp folder and returns its full
-// name; "" when the conversion failed.
-std::string CONVERT_WORKBOOK(const std::string& workbook);
+// name; "" when the conversion failed, with the converter's reason (or what
+// kept it from running) in failure when given.
+std::string CONVERT_WORKBOOK(const std::string& workbook, std::string* failure = nullptr);
 
 }  // namespace tervalix

@@ -40,9 +40,13 @@ const std::string kTitlePrefix = "Native Mode Read Error Reading ";
 bool only_spaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // Every box of the reader: the message, then the line as it was delivered,
-// its characters outside printable ASCII masked.
+// its characters outside printable ASCII masked, and where that line stands
+// in its file.
 void show_read_error(const std::string& message, const std::string& title, const std::string& delivered_line) {
-  message_box(kButtonsOk, kIconExclamation, message + "\n" + printable_excerpt(trim_right(delivered_line)) + "  ",
+  const std::string place = pre_proc_line_place();
+  message_box(kButtonsOk, kIconExclamation,
+              message + "\n" + printable_excerpt(trim_right(delivered_line)) + "  " +
+                  (place.empty() ? std::string() : "\n(" + place + ")"),
               kTitlePrefix + title + " Field", 1);
 }
 
@@ -473,10 +477,12 @@ line_ends count_line_ends(const std::string& file_name) {
   return ends;
 }
 
-// A file the reader does not take at all: the log says why (the caller
-// reports the failed read as its form does).
+// A file the reader does not take at all: the log and a box say why (the
+// caller reports the failed read as its form does).
 void refuse_data_file(const std::string& file_name, const std::string& reason) {
-  WRITE_LOG_LINE("The data file " + file_name + " " + reason + ".");
+  const std::string text = "The data file " + file_name + " " + reason + ".";
+  WRITE_LOG_LINE(text);
+  message_box(kButtonsOk, kIconExclamation, text, kTitlePrefix + file_name);
 }
 
 // Ends the preprocessing on every path, so that the folder current before the

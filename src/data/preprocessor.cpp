@@ -82,6 +82,7 @@ struct preprocessor_state {
   std::array<include_entry, kMaxIncludeLevels> levels;
   std::string raw;  // the line being read, its room kept from line to line
   std::string unsubstituted;  // the line as read, for an error line; its room kept too
+  const include_entry* last_read_level = nullptr;  // the file of the line read last
 
   include_entry& current_level() { return levels[include_level - 1]; }
 };
@@ -456,6 +457,7 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   state.substitution_work_left = kSubstitutionWorkAtStart;
   state.text_left = kMaxReadText;
   state.over_limit_line.clear();
+  state.last_read_level = nullptr;
   const std::string name = trim_right(file_name);
   enter_predefined_macros(name);
   include_entry& main_file = state.levels[0];
@@ -493,6 +495,7 @@ int c_pre_proc(std::string& line) {
       continue;
     }
     ++level.line_number;
+    state.last_read_level = &level;
     set_line_macro(level.line_number);
     state.substitution_work_left += kSubstitutionWorkPerByte * static_cast<long long>(raw.size() + 1);
     switch (classify_line(raw)) {
@@ -522,6 +525,12 @@ int c_pre_proc(std::string& line) {
         break;
     }
   }
+}
+
+std::string pre_proc_line_place() {
+  const include_entry* level = pp().last_read_level;
+  if (level == nullptr) return std::string();
+  return "line " + std::to_string(level->line_number) + " of " + level->in_file;
 }
 
 int PRE_PROC_CLOSE() {

@@ -30,6 +30,11 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
 // or the main file could not be opened).
 int c_pre_proc(std::string& line);
 
+// Where the line read last stands, "line 3 of /folder/series.dat" (its
+// file's own line, an included file's when it came from one); "" before
+// the first line.
+std::string pre_proc_line_place();
+
 // Ends the preprocessing, makes the folder current again that was current at
 // PRE_PROC_INIT, and returns the number of errors met.
 int PRE_PROC_CLOSE();

@@ -168,6 +168,11 @@ void take_result(deconv_state& s, const quillotan_result& result, bool replayed)
   if (result.end == quillotan_end::kVeryBadInitialValues) {
     message_box(kButtonsOk, kIconInformation, "You should start with the Prelumen Option!", "Very Bad Initial Values");
   }
+  if (result.end == quillotan_end::kFailed) {
+    message_box(kButtonsOk, kIconExclamation,
+                "The automatic analysis ended without a result to store: the log and the listing say why.",
+                "Quillotan");
+  }
   if (result.end == quillotan_end::kParameterLimit && !replayed) {
     message_box(kButtonsOk, kIconExclamation,
                 "The number of parameters exceeds the number of\rvalid data points. The analysis was aborted!",

@@ -107,7 +107,7 @@ resume calculate_replayed(deconv_state& s) {
   s.dialog.lock_controls_except(kCancel);
   const bool fitted = fit_once(d.c, ended);
   unlock_controls();
-  if (!fitted) return resume::kRefresh;
+  if (!fitted || d.c.outputs_failed) return resume::kRefresh;
   finish_calculation(d.c, ended);
   take_results(s, ended);
   return resume::kRefresh;

@@ -135,6 +135,7 @@ deconv_fit_outcome fit_model(calculation& c) {
   const deconv_fit_outcome outcome =
       fit_deconvolution(c.work, c.display, c.files, c.abort, c.evaluations, c.depth, scope, c.random);
   if (!outcome.files_written) {
+    c.outputs_failed = true;
     tell(c.display, "Calculate", "The listing or the answer file of the fit could not be written.");
   }
   // A refusal with a reason says it in a box too, outside the automatic
@@ -170,13 +171,15 @@ calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended) {
     SORT_PEAKS_BY_POSITION(c.work.record);
     show_model_and_grid(c);
   }
-  TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests, c.random);
+  const significance_outcome tested =
+      TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests, c.random);
   if (c.abort != 0) {
     show_fit_aborted(c.display);
     return calculation_end::kTestCancelled;
   }
   SORT_PEAKS_BY_POSITION(c.work.record);
   show_model_and_grid(c);
+  if (tested == significance_outcome::kFailed || c.outputs_failed) return calculation_end::kFailed;
   finish_calculation(c, ended);
   return calculation_end::kFinished;
 }

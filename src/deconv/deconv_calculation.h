@@ -34,10 +34,15 @@ struct calculation {
   // searches only around the pulses that differ from it (changed_pulses_scope)
   // and polishes the rest. Each fit of the Calculate takes its place.
   std::optional<data_set_record> fitted_before = std::nullopt;
+  // A fit's listing or answer file could not be written: the Calculate has
+  // no whole result.
+  bool outputs_failed = false;
 };
 
-// How the fits and tests of a Calculate ended.
-enum class calculation_end { kFinished, kFitCancelled, kTestCancelled };
+// How the fits and tests of a Calculate ended. kFailed: a fit's listing or
+// answer file could not be written, or the significance test stopped on a
+// failure (the user was told); the Calculate has no whole result.
+enum class calculation_end { kFinished, kFitCancelled, kTestCancelled, kFailed };
 
 // Why the fit cannot weigh or explain the points: no point in use, or all
 // of them at one concentration; "" when it can.
@@ -69,8 +74,8 @@ deconv_fit_outcome fit_model(calculation& c);
 bool fit_once(calculation& c, fit_outcome_kind& ended);
 
 // The fits, each followed by triage (a change leads to a new fit), then the
-// significance test and the end of the Calculate (finish_calculation).
-// ended receives how the last fit ended.
+// significance test and the end of the Calculate (finish_calculation, not
+// after a failure). ended receives how the last fit ended.
 calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended);
 
 // The end of a Calculate whose last fit ended as given: the answer file

@@ -76,6 +76,13 @@ class automatic_analysis {
 
   quillotan_result run() {
     for (bool going = start_run(); going;) going = pass();
+    // Ended on the model whose fits with values held within their physical
+    // limits were all refused: it stands beyond the limits the analysis
+    // holds it to, and is no result.
+    if (result_.results && held_before_from_this_model()) {
+      end_without_result(" The fits with the values held within their physical limits were refused:",
+                         " the model stands beyond those limits.");
+    }
     if (result_.ends_excluded == 1) restore_excluded_end_points();
     if (hooks_.busy) hooks_.busy(false);
     return result_;
@@ -150,6 +157,9 @@ class automatic_analysis {
         return false;
       case calculation_end::kTestCancelled:
         return true;  // the next pass ends the analysis
+      case calculation_end::kFailed:
+        return end_without_result(" The analysis stopped: a fit's results could not be written, or its",
+                                  " significance test stopped on a failure.");
       case calculation_end::kFinished:
         break;
     }
@@ -159,6 +169,18 @@ class automatic_analysis {
     if (ended == fit_outcome_kind::kNotConverged) result_.unconverged_model = calculated_model_key(model());
     last_fit_ = model();
     return true;
+  }
+
+  // The analysis ends without results to store, the log and the listing
+  // saying why.
+  bool end_without_result(const char* why, const char* more) {
+    stage_ = 0;
+    result_.end = quillotan_end::kFailed;
+    result_.results = false;
+    const std::string text = std::string(why) + "\n" + more + "\n The analysis has no result to store.";
+    write_log_block({why, more, " The analysis has no result to store."});
+    files_.add_to_listing("\n" + text + "\n");
+    return false;
   }
 
   // A refused fit leaves the model it started from, which no fit produced:

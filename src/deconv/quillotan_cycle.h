@@ -38,6 +38,8 @@ enum class quillotan_end {
   kVeryBadInitialValues,  // the first pulse would be at the first point: start with Prelumen
   kParameterLimit,        // a pulse more would fit as many parameters as there are points
   kNoPpi,                 // the first point's PPI value was negative
+  kFailed,                // a Calculate step failed (calculation_end::kFailed, told) or
+                          // ended on a model its held fits could not bring within its limits
 };
 
 struct quillotan_result {

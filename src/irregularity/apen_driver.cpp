@@ -187,6 +187,12 @@ bool calculate(apen_driver& d, apen_parameters& parameters, apen_series series) 
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
     for (int m = 1; m <= 2; ++m) write_item(d, apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
   }
+  for (int m = 1; m <= 2; ++m) {
+    const std::string undefined = apen_undefined_z_line(m, parameters.r, n, results[m - 1]);
+    if (undefined.empty()) continue;
+    WRITE_LOG_LINE(undefined);
+    listing += " " + undefined + "\n";
+  }
   if (!write_file_atomically(listing_name, listing, kListingDurability)) {
     message_box(kButtonsOk, kIconExclamation, "The ApEn listing could not be written to\r" + listing_name,
                 "Approximate Entropy");

@@ -2,6 +2,8 @@
 // its data graph.
 #include "irregularity/apen_report.h"
 
+#include <cmath>
+
 #include "graphics/graph_text.h"
 #include "session/number_text.h"
 #include "session/text_utils.h"
@@ -76,6 +78,14 @@ apen_item apen_result_item(apen_item_kind kind, int m, float r, int n, const ape
               ") = " + value;
   item.dialog = kind == apen_item_kind::apen ? item.line : form.dialog + value;
   return item;
+}
+
+std::string apen_undefined_z_line(int m, float r, int n, const apen_results_of_length& result) {
+  if (std::isfinite(result.z)) return "";
+  return "Z for Random ApEn(" + std::to_string(m) + "," + apen_r_label(r) + "," + INTEGER_TO_TEXT(n) +
+         ") is undefined: every shuffled copy has the ApEn " + trim(REAL_TO_TEXT(result.shuffled_mean)) +
+         ", so their SD is 0 (too few points, or R too small for any two runs to match), and P for Random "
+         "tells nothing.";
 }
 
 void store_apen_parameters(data_set_record& record, int first_difference, int sd_fraction, float r, int mc) {

@@ -33,6 +33,11 @@ struct apen_item {
 };
 apen_item apen_result_item(apen_item_kind kind, int m, float r, int n, const apen_results_of_length& result);
 
+// The line that follows the results when a Z for Random is not a number:
+// every shuffled copy had the same ApEn, whose SD of 0 leaves no Z ("" when
+// the Z is a number).
+std::string apen_undefined_z_line(int m, float r, int n, const apen_results_of_length& result);
+
 // The R label of the result lines: the number's text without its trailing zeros.
 std::string apen_r_label(float r);
 

@@ -146,6 +146,19 @@ float pulse_position(const std::vector<data_point>& points, const cluster_pulse&
   return (X(pulse.top) + X(pulse.start)) * 0.5f;
 }
 
+// Basal secretion, C0 and SD as the data set holds them: the scaling of a
+// Calculate changes them in the copy, and the next Calculate on the same data
+// must not start from there, or each one answers differently.
+void start_from_stored_values(working_copy& copy) {
+  data_set_record stored;
+  if (!GET_DATA_SET_RECORD(stored, copy.set)) return;
+  const pulse_model_view model(copy.record);
+  const const_pulse_model_view held(stored);
+  model.basal() = held.basal();
+  model.start_concentration() = held.start_concentration();
+  model.SD() = held.SD();
+}
+
 // The pulse model of the cluster result: missing basal secretion, C0 and SD
 // get starting values, one half-life, a position and a log height per pulse
 // (as many as the answer table holds), and FX3 marks the points in pulses.
@@ -154,6 +167,7 @@ std::vector<double> build_model(gantrelo_state& state, const cluster_result& res
   data_set_record& r = state.copy.record;
   std::vector<data_point>& points = state.copy.points;
   const float dt = points[1].X - points[0].X;
+  start_from_stored_values(state.copy);
   const pulse_model_view model(r);
   if (is_no_result(model.basal(), -1.0E29f)) model.basal() = 0.0;
   if (is_no_result(model.start_concentration(), -1.0E29f)) model.start_concentration() = points[0].Y;

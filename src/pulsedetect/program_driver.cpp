@@ -14,6 +14,7 @@
 #include "platform/questions.h"
 #include "pulsedetect/pulse_readback.h"
 #include "session/session_files.h"
+#include "session/termination.h"
 #include "session/text_utils.h"
 #include "shell/analysis_dialog_ids.h"
 
@@ -63,6 +64,7 @@ void program_driver::clear_status_lines() {
 bool program_driver::start_run() {
   clear_status_lines();
   copy_.has_results = false;
+  boxes_before_run_ = message_boxes_asked();
   return analysable_series(copy_.record, copy_.points, texts_.name);
 }
 
@@ -73,6 +75,15 @@ void program_driver::fail_calculate(int error) {
   results_ = false;
   copy_.has_results = false;
   WRITE_LOG_LINE(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
+  if (cancelled) return;
+  note_failed_run();
+  // What went wrong after the program's run (its answer file or listing
+  // unreadable) was only logged.
+  if (message_boxes_asked() == boxes_before_run_) {
+    message_box(kButtonsOk, kIconExclamation,
+                "The results of " + texts_.name + " could not be read: the session log names the cause.",
+                "ERROR In " + texts_.name);
+  }
 }
 
 void program_driver::report_left_out(int held, const std::vector<double>& left_out) {

@@ -54,8 +54,9 @@ class program_driver {
   // blanked and no results until the run succeeds (false, after a box, when
   // the series holds a missing concentration: nothing runs); the run's
   // failure step, which says whether it failed or the user cancelled it
-  // (error kPulseProgramCancelled); and the summary, log and results graph
-  // of a successful run.
+  // (error kPulseProgramCancelled; a failure makes the session a failed run,
+  // and a box tells of it when none did yet); and the summary, log and
+  // results graph of a successful run.
   bool start_run();
   void fail_calculate(int error);
   // A run whose model holds the first held pulses of more: says in the
@@ -72,6 +73,7 @@ class program_driver {
   std::string o1_file_;
   std::string command_file_;
   bool results_ = false;
+  int boxes_before_run_ = 0;  // the message boxes asked before the Calculate's run
 
  private:
   void load();

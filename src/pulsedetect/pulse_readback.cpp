@@ -26,18 +26,23 @@ constexpr std::size_t kLabelLength = 80;
 
 bool blank(const std::string& line) { return trim(line).empty(); }
 
-// Passes on the reason a pulse program gave on its standard error (held in
-// the file) to the log and a box.
-void report_program_reason(const std::string& error_file) {
+void tell_program_failure(const std::string& text) {
+  message_box(kButtonsOk, kIconExclamation, text, "Pulse Program Error");
+}
+
+// Passes on why a pulse program failed to the log and a box: the reason it
+// gave on its standard error (held in the file), else what the run found
+// (it could not start, crashed, or ended with another status).
+void report_program_reason(const std::string& error_file, const std::string& failure) {
   std::vector<std::string> lines;
-  if (!read_file_lines(error_file, lines)) return;
+  read_file_lines(error_file, lines);
   std::string reason;
   for (const std::string& line : lines) {
     if (blank(line)) continue;
     WRITE_LOG_LINE("  " + trim_right(line));
     reason += (reason.empty() ? "" : "\n") + trim_right(line);
   }
-  if (!reason.empty()) message_box(kButtonsOk, kIconExclamation, reason, "Pulse Program Error");
+  tell_program_failure(reason.empty() ? failure : reason);
 }
 
 }  // namespace
@@ -47,18 +52,20 @@ int run_pulse_program(const std::string& program, const std::string& command_fil
   for (const std::string& output : outputs) delete_file(output);
   const std::string error_file = NEW_SCRATCH_FILE("pulse_err_", ".err");
   bool ran = false, cancelled = false;
+  std::string failure;
   {
     busy_wait wait;
     ran = RUN_OUTSIDE_PROGRAM({program, command_file}, folder, time_limit_seconds,
-                              [&wait] { return wait.cancel_requested(); }, error_file);
+                              [&wait] { return wait.cancel_requested(); }, error_file, &failure);
     cancelled = wait.cancelled();
   }
-  if (!ran && !cancelled) report_program_reason(error_file);
+  if (!ran && !cancelled) report_program_reason(error_file, failure);
   delete_file(error_file);
   if (!ran) return cancelled ? kPulseProgramCancelled : 1;
   for (const std::string& output : outputs) {
     if (!file_exists(output)) {
       WRITE_LOG_LINE(program + " LEFT NO " + output);
+      tell_program_failure(program + " ended without writing its output " + output + ".");
       return 1;
     }
   }

@@ -26,8 +26,9 @@ inline constexpr std::size_t kListingScanWidth = 30;
 // file passes for a result. While it runs the windows keep painting under
 // the busy cursor and Escape ends it. 0 only when it ended within the limit
 // with exit status 0 and every output exists; kPulseProgramCancelled when
-// the user ended it; else 1 (a log line names what failed, and the reason
-// the program gave on its standard error goes to the log and a box).
+// the user ended it; else 1 (a log line names what failed, and a box gives
+// the reason the program gave on its standard error, logged too, or else
+// what failed).
 int run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
                        const std::vector<std::string>& outputs,
                        int time_limit_seconds = kPulseProgramTimeLimitSeconds);

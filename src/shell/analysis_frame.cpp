@@ -333,7 +333,14 @@ bool results_to_store(const working_copy& copy) {
   const std::string text = "There are no results to store: nothing was calculated since the data set was loaded,";
   const std::string reason = "or the last calculation was refused or failed. The data set is unchanged.";
   WRITE_LOG_LINE(text + " " + reason);
-  message_box(kButtonsOk, kIconExclamation, text + "\r" + reason, "Store Results");
+  // The lines after a store in a command file count on the results: written
+  // out or analysed further, the set without them would pass for them.
+  if (command_file_depth() > 0) {
+    end_run_after_failed_step(text + "\r" + reason + "\rThe command file ends here rather than go on without them.",
+                              "Store Results");
+  } else {
+    message_box(kButtonsOk, kIconExclamation, text + "\r" + reason, "Store Results");
+  }
   return false;
 }
 

@@ -1,7 +1,9 @@
 // The command-file stack. Each level holds one open file; NEXT_COMMAND_LINE
 // reads the innermost one and falls back to the file that pushed it at its
 // end. Lines keep at most 1024 characters after their leading blanks; a
-// trailing carriage return and the leading blanks are dropped.
+// trailing carriage return and the leading blanks are dropped. A step that
+// failed can end the run: the lines left then run only where they save the
+// session files.
 #include "shell/command_files.h"
 
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
+#include "session/termination.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -41,6 +44,15 @@ std::map<std::string, int> opens_of_file;  // in this session, by the file's can
 line_place last_line_read;
 // The command line handed out last that no handler has recognised yet.
 std::optional<std::pair<line_place, std::string>> unclaimed_line;
+// A failed step ended the run: of the lines left, only those that save the
+// session files run, so that a log that tells of the failure is kept where
+// the files meant to keep it.
+bool run_ended = false;
+
+bool saves_a_session_file(const std::string& line) {
+  return starts_with_keyword(line, "SAVE_AS_LOG") || starts_with_keyword(line, "SAVE_AS_CMD") ||
+         starts_with_keyword(line, "SAVE_AS_BST");
+}
 
 void drop_innermost_file() { command_file_stack.pop_back(); }
 
@@ -87,8 +99,10 @@ std::string NEXT_COMMAND_LINE() {
     if (line.size() > kCommandLineLength) line.resize(kCommandLineLength);
     line = trim_right(line);
     if (!line.empty() && line[0] == '!') continue;
+    if (run_ended && !saves_a_session_file(line)) continue;
     return line;
   }
+  run_ended = false;
   return std::string();
 }
 
@@ -115,9 +129,16 @@ void log_unclaimed_command_line() {
 }
 
 void end_command_file_run() {
-  if (command_file_stack.empty()) return;
-  WRITE_LOG_LINE("Command files closed: the run ended at " + last_command_line_place());
-  command_file_stack.clear();
+  if (command_file_stack.empty() || run_ended) return;
+  WRITE_LOG_LINE("Command files ended: the run ended at " + last_command_line_place() +
+                 "; of the lines left only those that save the session files are carried out");
+  run_ended = true;
+}
+
+void end_run_after_failed_step(const std::string& text, const std::string& title) {
+  end_command_file_run();
+  note_failed_run();
+  message_box(kButtonsOk, kIconStop, text, title);
 }
 
 namespace {
@@ -224,6 +245,7 @@ void reset_command_files() {
   opens_of_file.clear();
   last_line_read = {};
   unclaimed_line.reset();
+  run_ended = false;
 }
 
 }  // namespace tervalix

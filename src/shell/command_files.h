@@ -41,11 +41,19 @@ void log_unclaimed_command_line();
 // Where the line read last stands: "line 5 of command file /folder/run.bat".
 std::string last_command_line_place();
 
-// Ends the run of the command files at once: every open file is closed, with
-// a log line that names the line the run ended at. For a command whose
-// failure would leave the lines after it acting on what the file did not
-// mean.
+// Ends the run of the command files at once, with a log line that names the
+// line the run ended at: of the lines left in the open files, only those
+// that save the session files (SAVE_AS_LOG, SAVE_AS_CMD, SAVE_AS_BST) are
+// still handed out, and no command file opens. For a command whose failure
+// would leave the lines after it acting on what the file did not mean.
 void end_command_file_run();
+
+// A command file's step that failed so that the lines after it would act on
+// what the file did not mean (a read that read nothing, a SELECT of no set,
+// a store of no results): the run of the command files ends there, the
+// session ends as a failed run, and a box (on standard error when
+// unattended) gives the text, which names the step and the cause.
+void end_run_after_failed_step(const std::string& text, const std::string& title);
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
 // missing file or an eleventh level logs "Could not open command file = name".

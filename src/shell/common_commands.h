@@ -47,4 +47,9 @@ int WRITE_DATA_FILE(int& event_type, Event& event_message, std::string& command_
 // last "." of its last path component, followed by "_" + extension.
 std::string default_output_name(const std::string& data_file_name, const std::string& extension);
 
+// A read of a command file that read nothing (the command, as the line gives
+// it, and the cause): the lines after it would act on the set read before,
+// so the run of the command files ends there as a failed run.
+void end_run_after_failed_read(const std::string& command, const std::string& cause);
+
 }  // namespace tervalix

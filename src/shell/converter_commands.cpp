@@ -29,6 +29,7 @@
 #include "session/termination.h"
 #include "session/text_utils.h"
 #include "shell/command_files.h"
+#include "shell/common_commands.h"
 
 namespace tervalix {
 namespace {
@@ -89,12 +90,13 @@ std::string first_file_answer(const conversion& c) {
 }
 
 // The answer the converter gets for a chosen file: a workbook is converted
-// to text first (when the workbook converter can run). False when that fails.
-// Whether it can run is asked for workbooks only: the check starts a process.
-bool converter_file_answer(const std::string& chosen, std::string& answer) {
+// to text first (when the workbook converter can run). False, with the
+// workbook converter's reason, when that fails. Whether it can run is asked
+// for workbooks only: the check starts a process.
+bool converter_file_answer(const std::string& chosen, std::string& answer, std::string& reason) {
   answer = chosen;
   if (!is_workbook_name(chosen) || EXCEL_PRESENT() != 1) return true;
-  answer = CONVERT_WORKBOOK(chosen);
+  answer = CONVERT_WORKBOOK(chosen, &reason);
   change_folder(WORKING_FOLDER());
   return !answer.empty();
 }
@@ -106,7 +108,7 @@ bool replayed_import_answers(conversion& c) {
   c.first_file = first_file_answer(c);
   for (const std::string& line : c.recorded) {
     c.answers.emplace_back();
-    if (!converter_file_answer(line, c.answers.back())) return false;
+    if (!converter_file_answer(line, c.answers.back(), c.reason)) return false;
   }
   return true;
 }
@@ -210,7 +212,7 @@ asked ask_file(conversion& c, const converter_question& question) {
   if (name.empty()) return asked::kCancelled;
   if (c.first_file.empty()) c.first_file = name;
   std::string answer = name;
-  if (c.way == direction::kImport && !converter_file_answer(name, answer)) return asked::kFailed;
+  if (c.way == direction::kImport && !converter_file_answer(name, answer, c.reason)) return asked::kFailed;
   c.answers.push_back(answer);
   c.recorded.push_back(name);
   return asked::kAnswered;
@@ -281,6 +283,8 @@ int import_failed(const conversion& c, bool told_already = false) {
       message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Read The Data File");
   } else {
     WRITE_LOG_LINE("READ FAILED");
+    const std::string command = c.first_file.empty() ? c.command : c.command + " " + c.first_file;
+    end_run_after_failed_read(command, c.reason.empty() ? "the conversion gave no data set" : c.reason);
   }
   return 0;
 }

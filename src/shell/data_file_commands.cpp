@@ -2,7 +2,8 @@
 // native mode or CSV file, from the File menu or by command. Every form
 // records the replayable command line (READ_NATIVE, WRITE_NATIVE, WRITE_CSV).
 // The converters of the converter list add READ_<mode> and WRITE_<mode> with
-// their menu items; the first converter in list order that matches runs.
+// their menu items; the first converter in list order that matches runs. A
+// read by command that reads nothing ends the run of the command files.
 #include <vector>
 
 #include "data/data_store.h"
@@ -14,7 +15,9 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
+#include "session/termination.h"
 #include "session/text_utils.h"
+#include "shell/command_files.h"
 #include "shell/common_commands.h"
 #include "shell/converter_commands.h"
 
@@ -83,6 +86,16 @@ void record_and_write(const data_file_form& form, const std::string& file_name) 
   else report_failed_write(file_name);
 }
 
+// A write command that names no file writes nothing: the run is a failed
+// one, and the user hears of it. The lines after it read nothing from the
+// file, so they still run.
+void refuse_write_of_no_file(const data_file_form& form) {
+  const std::string text = std::string(form.keyword) + " IGNORED: THE LINE NAMES NO FILE";
+  WRITE_LOG_LINE(text);
+  note_failed_run();
+  message_box(kButtonsOk, kIconExclamation, text, "Could Not Write The Data File");
+}
+
 std::string chosen_output_name(const data_file_form& form) {
   return choose_file_in_working_folder(
       {.kind = FileDialogRequest::kSave,
@@ -101,6 +114,13 @@ std::string default_output_name(const std::string& data_file_name, const std::st
   return (point_in_file_name ? name.substr(0, point) : name) + "_." + extension;
 }
 
+void end_run_after_failed_read(const std::string& command, const std::string& cause) {
+  WRITE_LOG_LINE(command + " READ NOTHING: " + cause);
+  end_run_after_failed_step(
+      command + ": " + cause + ", so the command file ends here rather than run on the data set read before.",
+      "Could Not Read The Data File");
+}
+
 int READ_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (event_message.value1 == kReadNativeItem) {
     read_from_dialog();
@@ -108,8 +128,12 @@ int READ_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& comma
   }
   if (starts_with_keyword(command_text, "READ_NATIVE")) {
     const std::string file_name = text_after_keyword(command_text, "READ_NATIVE");
-    if (file_name.empty()) return 1;
-    if (!record_and_read(file_name, 1)) WRITE_LOG_LINE("READ FAILED");
+    if (file_name.empty()) {
+      end_run_after_failed_read("READ_NATIVE", "the line names no file");
+    } else if (!record_and_read(file_name, 1)) {
+      WRITE_LOG_LINE("READ FAILED");
+      end_run_after_failed_read("READ_NATIVE " + file_name, "the data file could not be read (the log says why)");
+    }
     return 1;
   }
   for (const converter_entry& entry : import_converters()) {
@@ -131,6 +155,7 @@ int WRITE_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& comm
     }
     const std::string file_name = by_menu ? chosen_output_name(form) : text_after_keyword(command_text, form.keyword);
     if (!file_name.empty()) record_and_write(form, file_name);
+    else if (!by_menu) refuse_write_of_no_file(form);
     return 1;
   }
   for (const converter_entry& entry : export_converters()) {

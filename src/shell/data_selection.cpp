@@ -3,10 +3,8 @@
 // line that names no loaded set's file ends the run of the command files.
 #include "data/data_store.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "session/text_utils.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
@@ -55,9 +53,7 @@ void refuse_selection(const std::string& file_name) {
     WRITE_LOG_LINE("  " + offer);
     text += "\r" + offer;
   }
-  end_command_file_run();
-  note_failed_run();
-  message_box(kButtonsOk, kIconStop, text, "SELECT");
+  end_run_after_failed_step(text, "SELECT");
 }
 
 int set_of_menu_item(int item_id) {

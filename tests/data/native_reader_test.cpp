@@ -151,8 +151,9 @@ TEST_F(NativeReaderTest, ReadErrors) {
     EXPECT_EQ(DATA_SET_COUNT(), 0);
     EXPECT_EQ(CURRENT_DATA_SET(), 0);
     EXPECT_EQ(store_state().points_in_use, 0);
+    // The box names the file's line (the sixth), not only the field.
     EXPECT_EQ(boxes(), std::vector<std::string>{"Native Mode Read Error Reading " + c.field + " Field|" + c.message +
-                                                "\n" + c.line + "  "});
+                                                "\n" + c.line + "  \n(line 6 of " + root() + "bad.dat)"});
   }
 }
 
@@ -207,8 +208,10 @@ TEST_F(NativeReaderTest, ColumnTitles) {
   const std::vector<std::string> titles(set.COLUMN_TITLE.begin(), set.COLUMN_TITLE.end());
   EXPECT_EQ(titles, (std::vector<std::string>{"CONC", "SEM", "TIME", "R", "", "", "ABCDEFGHIJ", ""}));
   EXPECT_EQ(boxes(), (std::vector<std::string>{
-                         "Native Mode Read Error Reading !header_fx4 Field|!Invalid INDEX  \n!header_fx4(2)=A  ",
-                         "Native Mode Read Error Reading !header_x Field|!UNKNOWN ERROR  \n!header_x=TIME  "}));
+                         "Native Mode Read Error Reading !header_fx4 Field|!Invalid INDEX  \n!header_fx4(2)=A  \n(line 6 of " +
+                             root() + "h.dat)",
+                         "Native Mode Read Error Reading !header_x Field|!UNKNOWN ERROR  \n!header_x=TIME  \n(line 7 of " +
+                             root() + "h.dat)"}));
 }
 
 TEST_F(NativeReaderTest, TimeWindow) {
@@ -264,9 +267,10 @@ TEST_F(NativeReaderTest, HandleFromTheRecordName) {
   }
 }
 
-// A name that is no readable file is not read, and the log names the cause;
-// a pipe is not opened, so that the read does not wait for a writer. A file
-// whose lines end in a carriage return alone is refused, naming its line ends.
+// A name that is no readable file is not read, and the log and a box name
+// the cause; a pipe is not opened, so that the read does not wait for a
+// writer. A file whose lines end in a carriage return alone is refused,
+// naming its line ends.
 TEST_F(NativeReaderTest, NamesWhyAFileIsNotRead) {
   ASSERT_TRUE(make_folder(root() + "folder.dat"));
   ASSERT_EQ(mkfifo((root() + "pipe.dat").c_str(), 0600), 0);
@@ -281,13 +285,16 @@ TEST_F(NativeReaderTest, NamesWhyAFileIsNotRead) {
                   "line ends"},
   };
   for (const auto& c : cases) {
+    reset_questions();
+    expect_boxes(1);
     int status = -1;
     READ_NATIVE_DATA_FILE(root() + c.name, root() + c.name, status, 1);
     EXPECT_EQ(status, 1) << c.name;
+    const std::string text = "The data file " + root() + c.name + " " + c.cause + ".";
     ASSERT_FALSE(new_log_lines().empty());
-    EXPECT_EQ(new_log_lines().back(), "The data file " + root() + c.name + " " + c.cause + ".");
+    EXPECT_EQ(new_log_lines().back(), text);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Native Mode Read Error Reading " + root() + c.name + "|" + text});
   }
-  EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(DATA_SET_COUNT(), 0);
 }
 

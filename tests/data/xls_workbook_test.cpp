@@ -1,7 +1,7 @@
 // The workbook converter on a workbook of the older binary kind (.xls) and on
-// .xlsx workbooks of both date systems, run as the import runs it: an
-// argument file naming the result file, the workbook and the text file to
-// write.
+// .xlsx workbooks of both date systems and with formula cells, run as the
+// import runs it: an argument file naming the result file, the workbook and
+// the text file to write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +72,51 @@ TEST(XlsWorkbook, XlsxDatesCountFromTheWorkbooksOwnEpoch) {
     ASSERT_EQ(run_program(make).exit_code, 0) << row.epoch;
     EXPECT_EQ(converted(folder, folder + "samples.xlsx"), (std::vector<std::string>{"time,drawn", "0,2026-12-16T06:00:00"}))
         << row.epoch;
+  }
+}
+
+// A formula cell of an .xlsx workbook: the converter writes the value the
+// workbook stores for it; a formula whose value the workbook does not store
+// (openpyxl writes none) is refused, naming the sheet and the cell, rather
+// than stopping on the empty text.
+TEST(XlsWorkbook, AFormulaCellGivesItsStoredValueOrIsRefusedByName) {
+  testing_support::scratch_root scratch;
+  const std::string folder = scratch.folder();
+  write_text(folder + "make.py",
+             "import sys, zipfile, openpyxl\n"
+             "book = openpyxl.Workbook()\n"
+             "book.active.title = 'Samples'\n"
+             "for row in [('time', 'conc'), (0, 2.0), (10, '=B2*2')]:\n"
+             "    book.active.append(row)\n"
+             "book.save('uncalculated.xlsx')\n"
+             "with zipfile.ZipFile('uncalculated.xlsx') as old, zipfile.ZipFile('calculated.xlsx', 'w') as new:\n"
+             "    for item in old.infolist():\n"
+             "        part = old.read(item.filename)\n"
+             "        if item.filename.endswith('sheet1.xml'):\n"
+             "            part = part.replace(b'<f>B2*2</f><v></v>', b'<f>B2*2</f><v>4</v>')\n"
+             "            part = part.replace(b'<f>B2*2</f><v />', b'<f>B2*2</f><v>4</v>')\n"
+             "        new.writestr(item, part)\n");
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/python3", "make.py"};
+  request.working_folder = folder;
+  request.time_limit_seconds = 120;
+  ASSERT_EQ(run_program(request).exit_code, 0);
+  const struct {
+    const char* workbook;
+    std::vector<std::string> result, text;
+  } cases[] = {
+      {"calculated.xlsx", {"OK"}, {"time,conc", "0,2", "10,4"}},
+      {"uncalculated.xlsx",
+       {"ERROR: sheet 'Samples', cell B3 holds a formula whose value the workbook does not store: open the workbook "
+        "in a spreadsheet program and save it, so that it stores the values"},
+       {"time,conc", "0,2"}},
+  };
+  for (const auto& c : cases) {
+    write_text(folder + "arguments.tmp", folder + "result.tmp\n" + folder + c.workbook + "\n" + folder + "out.csv\n");
+    request.arguments = {"/usr/bin/python3", std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"};
+    ASSERT_EQ(run_program(request).exit_code, 0) << c.workbook;
+    EXPECT_EQ(read_lines(folder + "result.tmp"), c.result) << c.workbook;
+    EXPECT_EQ(read_lines(folder + "out.csv"), c.text) << c.workbook;
   }
 }
 

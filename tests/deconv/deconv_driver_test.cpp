@@ -502,7 +502,10 @@ TEST_F(DeconvDriver, StoreAfterAFailedCalculateKeepsTheStoredFit) {
   for (std::size_t k = 0; k < cases.size(); ++k) {
     queue_box_answer(kAnswerYes);
     queue_box_answer(kAnswerYes);
-    replay(cases[k].calculate + "STORE_RESULTS\n");
+    reset_termination();
+    // The refused store ends the run of the command file, as a failed one.
+    run(cases[k].calculate + "STORE_RESULTS\n");
+    EXPECT_TRUE(run_failed()) << cases[k].name;
     const std::vector<std::string> log = session.log_lines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1) << cases[k].name;
     EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), not_stored)), k + 1) << cases[k].name;

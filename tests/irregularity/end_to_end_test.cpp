@@ -119,6 +119,27 @@ std::string native_series(const std::string& handle, const std::vector<std::pair
   return text;
 }
 
+// On 5 points (and with an R too small to match any two runs) every shuffled
+// copy has the same ApEn: the Z for Random that their SD of 0 leaves is no
+// number, and the line after the results says why, for each template length.
+TEST(IrregularityEndToEnd, ApenSaysWhyZForRandomIsUndefined) {
+  program_root program;
+  write_text(program.data("rzv.dat"), native_series("rzv", {{1, 0}, {3, 10}, {2, 20}, {5, 30}, {4, 40}}));
+  write_text(program.data("apen.bat"), "SAVE_AS_LOG apen_session.log\nREAD_NATIVE rzv.dat\n"
+                                       "APEN_CALCULATE\n0\n1\n0.2\n100\nAPEN_CALCULATE\n0\n1\n0.001\n100\nEXIT\n");
+  program.run("apen.bat");
+  const std::vector<std::string> log = program.session_lines("apen_session.log");
+  for (const char* r : {"0.2", "1.000000E-03"}) {
+    for (const char* m : {"1", "2"}) {
+      const std::string begin = std::string("Z for Random ApEn(") + m + "," + r + ",5) ";
+      const auto undefined = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+        return line.rfind(begin + "is undefined: every shuffled copy has the ApEn ", 0) == 0;
+      });
+      EXPECT_NE(undefined, log.end()) << begin;
+    }
+  }
+}
+
 // A replayed APEN_CALCULATE is not held to the dialog's ranges (flags 0 and
 // 1, R 0.001 to 1000, 100 to 10000 cycles): every value runs and is
 // recorded as it ran; a number beyond its type reads as no number, 0, as a

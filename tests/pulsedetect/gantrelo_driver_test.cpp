@@ -24,10 +24,13 @@ std::string one_pulse_file() {
 }
 
 struct gantrelo_run : testing_shell::program_root {
-  explicit gantrelo_run(const std::string& commands) {
+  // A run that fails (a store refused for want of results) exits with 1.
+  explicit gantrelo_run(const std::string& commands, int exit_status = 0) {
     write_text(data("pulse20.dat"), one_pulse_file());
     write_text(data("run.bat"), commands);
-    run_command_file("run.bat");
+    const ProcessResult result = run_program_file({"-@", data("run.bat").string()});
+    EXPECT_TRUE(result.started && !result.timed_out) << result.error;
+    EXPECT_EQ(result.exit_code, exit_status);
   }
 };
 
@@ -103,7 +106,8 @@ TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
       "CLUSTER_CALCULATE\n0\n2\n4\n4\n0\n50\n4\n"
       "CLUSTER_CALCULATE\n2\n2\n4\n4\n0\n<default>\n4\n"
       "CLUSTER_CALCULATE\n12\n12\n4\n4\n0\n50\n4\n"
-      "STORE_RESULTS\nEXIT\n");
+      "STORE_RESULTS\nEXIT\n",
+      1);
   const std::vector<std::string> log = read_lines(run.data("session.log"));
   EXPECT_TRUE(contains(log, "CLUSTER_CALCULATE refused: argument line 1, # Points for Peak \"0\" is not a number "
                             "from 1 to 1000."));

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "pulse_fixture.h"
+#include "session/termination.h"
 
 namespace tervalix {
 namespace {
@@ -75,16 +76,25 @@ TEST(Pulse2Driver, EveryFailureOfThePulseProgramIsReportedAndNothingIsStored) {
     const std::vector<std::string> log = run.log();
     EXPECT_EQ(contains(log, "pulse2 ERROR"), r.fails) << r.name;
     EXPECT_EQ(contains(log, "Current Results Stored"), !r.fails) << r.name;
+    // A failure is told in a box (on standard error when unattended) and
+    // fails the run.
+    EXPECT_EQ(run_failed(), r.fails) << r.name;
+    const bool told = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("*** Pulse Program Error: ", 0) == 0 || line.rfind("*** ERROR In pulse2: ", 0) == 0;
+    });
+    EXPECT_EQ(told, r.fails) << r.name;
   }
   // Results belong to the Calculate that made them: one refused after a
-  // run that succeeded leaves nothing to store.
-  program_root_with run("pulse2");
+  // run that succeeded leaves nothing to store, and the store refused ends
+  // the run as a failed one.
+  root_in_process_with run("pulse2");
   run.stand_in(rows[0].body);
   run.run(kPulse2RunStart + "pulse2_CALCULATE\n50\n0\n0\n5\n0.8\n0\n1\npulse2_CALCULATE\n50\n0\n0\nabc\n0.8\n0\n1\n"
                             "STORE_RESULTS\nEXIT\n");
   const std::vector<std::string> log = run.log();
   EXPECT_FALSE(contains(log, "pulse2 ERROR"));
   EXPECT_FALSE(contains(log, "Current Results Stored"));
+  EXPECT_TRUE(run_failed());
 }
 
 }  // namespace

@@ -72,13 +72,14 @@ const std::string kWaits = testing_support::display_waits_line();
 // A pulse program that waits as a long run does, and the user at the screen:
 // with the pointer over the analysis's dialog it notes the cursor shown there,
 // starts a child of its own, and presses Escape (a real key press and release
-// through the X server). With data/fail present it fails at once instead.
+// through the X server). With data/fail present it fails at once instead,
+// leaving a user of its own to answer the box that tells of the failure.
 std::string waiting_pulse_program(const std::string& data) {
   return kWaits + "data='" + data + "'\n"
          "xdotool mousemove --window \"$(active_dialog)\" 30 30\n"
          "sleep 1  # lets the display settle under the pointer\n"
                   "'" CURSOR_PROBE "' >> \"$data/during.txt\"\n"
-         "[ -e \"$data/fail\" ] && exit 3\n"
+         "[ -e \"$data/fail\" ] && { setsid /bin/sh \"$data/answer.sh\" >/dev/null 2>&1 & exit 3; }\n"
          "sleep 300 &\n"
          "echo $! >> \"$data/children.txt\"\n"
          "setsid xdotool key Escape  # its own session: the cancel must not end it before the key's release\n"
@@ -106,6 +107,8 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
              kWaits + "cursor=$(timeout \"$wait_seconds\" '" CURSOR_PROBE "' --next-other \"${1%% *}\" '" + data +
                  "watching') || tell_test \"no cursor other than the busy one ($1) showed\"\n"
              "echo \"$cursor\" >> '" + data + "after.txt'\n");
+  write_text(program.data("answer.sh"), kWaits + "box=$(window_named 'Pulse Program Error')\nactivate \"$box\"\n"
+                                                   "xdotool key --window \"$box\" Return\n");
   // The data read again after each probe holds the program a moment without
   // the busy cursor, for the watcher to see.
   const std::string probe = "DOS /bin/sh " + data + "probe.sh\nREAD_NATIVE razevir.dat\n";
@@ -132,7 +135,7 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   const std::string gave_up = waits_given_up(waits);
   ASSERT_TRUE(gave_up.empty()) << gave_up;
   ASSERT_FALSE(result.timed_out) << "a pulse program was not ended by Escape";
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);  // the program that failed fails the run
   EXPECT_EQ(children.size(), 3u);
   EXPECT_TRUE(survivors.empty()) << "a pulse program's child outlived the cancel";
 
@@ -145,8 +148,9 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   EXPECT_TRUE(contains(log, "pulse ERROR"));
   EXPECT_FALSE(contains(log, "Current Results Stored"));
 
-  // One busy cursor in all four waits, one other after each cancel and after
-  // the error (by name).
+  // One busy cursor in all four waits, one other after each cancel, and no
+  // busy one after the error (whose box left the pointer over another part
+  // of the screen).
   const std::vector<std::string> during = read_lines(program.data("during.txt"));
   // The watchers run on after the program's end, each until it has seen
   // another cursor or given up waiting for one.
@@ -158,8 +162,8 @@ TEST(PulseCancelOnADisplay, EscapeEndsEachProgramAndTheBusyCursorShowsOnlyWhileI
   ASSERT_EQ(after.size(), 4u) << "the cursors seen after each analysis, within 150 s of the program's end\n"
                               << waits_given_up(waits);
   EXPECT_EQ(std::vector<std::string>(4, during[0]), during);
-  EXPECT_EQ(std::vector<std::string>(4, after[0]), after);
-  EXPECT_NE(during[0].substr(0, during[0].find(' ')), after[0]);
+  EXPECT_EQ(std::vector<std::string>(3, after[0]), std::vector<std::string>(after.begin(), after.begin() + 3));
+  for (const std::string& cursor : after) EXPECT_NE(during[0].substr(0, during[0].find(' ')), cursor);
 }
 
 }  // namespace

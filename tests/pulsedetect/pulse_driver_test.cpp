@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "pulse_fixture.h"
+#include "session/termination.h"
 
 namespace tervalix {
 namespace {
@@ -197,8 +198,9 @@ TEST(PulseDriver, TheReasonOfAFailedPulseProgramIsPassedOn) {
 }
 
 TEST(PulseDriver, StaleResultsOfAnEarlierRunAreNeverTakenAsNew) {
-  // The first run is the real program; the second writes nothing.
-  program_root_with run("pulse");
+  // The first run is the real program; the second writes nothing, which
+  // fails the run.
+  root_in_process_with run("pulse");
   fs::rename(run.root / "system" / "pulse", run.root / "system" / "real_pulse");
   run.stand_in("if [ -f \"$0.ran\" ]; then exit 0; fi\ntouch \"$0.ran\"\nexec \"$(dirname \"$0\")/real_pulse\" \"$1\"\n");
   run.run(kPulseRunStart + "pulse_CALCULATE\n" + kDefaultArguments + "pulse_CALCULATE\n" + kDefaultArguments +
@@ -206,6 +208,7 @@ TEST(PulseDriver, StaleResultsOfAnEarlierRunAreNeverTakenAsNew) {
   const std::vector<std::string> log = run.log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "pulse ERROR"), 1);
   EXPECT_FALSE(contains(log, "Current Results Stored"));
+  EXPECT_TRUE(run_failed());
 }
 
 // The values a Calculate starts from show in its recorded lines when every

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/questions.h"
 #include "pulsedetect/pulse_program.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
@@ -190,19 +191,30 @@ TEST(PulseRun, StaleOutputsAreDeletedAndAFailingOrStuckProgramFails) {
   const std::string out = scratch.file("out.o8");
   struct row {
     const char* name;
-    std::string body;
+    std::string body;  // "" for no program at all
     int result;
+    std::string told;  // in the failure's box
   };
+  // A failure is told in a box that names it.
   const std::vector<row> rows = {
-      {"writes its output", "echo done > \"" + out + "\"\n", 0},
-      {"writes nothing: the stale output does not count", "exit 0\n", 1},
-      {"exit status 1", "echo done > \"" + out + "\"\nexit 1\n", 1},
-      {"hangs", "sleep 30\n", 1},
+      {"writes its output", "echo done > \"" + out + "\"\n", 0, ""},
+      {"writes nothing: the stale output does not count", "exit 0\n", 1, " ended without writing its output "},
+      {"exit status 1", "echo done > \"" + out + "\"\nexit 1\n", 1, " ENDED WITH EXIT CODE 1"},
+      {"hangs", "sleep 30\n", 1, " DID NOT END WITHIN 2 SECONDS AND WAS STOPPED"},
+      {"cannot start", "", 1, "COULD NOT START "},
   };
   for (const row& r : rows) {
     write_text(out, "stale\n");
-    testing_support::write_script(scratch.file("fake"), r.body);
+    std::filesystem::remove(scratch.file("fake"));
+    if (!r.body.empty()) testing_support::write_script(scratch.file("fake"), r.body);
+    reset_questions();
+    if (!r.told.empty()) queue_box_answer(kAnswerYes);
     EXPECT_EQ(run_pulse_program(scratch.file("fake"), "c.cmd", "", {out}, 2), r.result) << r.name;
+    const std::vector<std::string>& asked = asked_questions();
+    ASSERT_EQ(asked.size(), r.told.empty() ? 0u : 2u) << r.name;
+    if (!r.told.empty()) {
+      EXPECT_NE(asked[1].find(r.told), std::string::npos) << asked[1];
+    }
   }
 }
 

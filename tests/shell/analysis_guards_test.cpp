@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "analyses_in_process.h"
+#include "data/native_writer.h"
 #include "session/random.h"
+#include "session/termination.h"
 
 namespace tervalix {
 namespace {
@@ -80,9 +82,13 @@ struct guarded_root : testing_shell::analyses_in_process {
     return {first, log.end()};
   }
 
+  // The set is as it was read. A store refused for want of results ends the
+  // run as a failed one, before after.dat is written: nothing goes out under
+  // a new name as if it held results.
   void expect_set_unchanged(const std::string& what) const {
-    ASSERT_TRUE(fs::exists(data("after.dat"))) << what;
-    EXPECT_EQ(read_text(data("after.dat")), read_text(data("before.dat"))) << what;
+    ASSERT_TRUE(WRITE_NATIVE_DATA_FILE(data("now.dat").string())) << what;
+    EXPECT_EQ(read_text(data("now.dat")), read_text(data("before.dat"))) << what;
+    EXPECT_NE(fs::exists(data("after.dat")), run_failed()) << what;
   }
 };
 
@@ -320,8 +326,8 @@ TEST(AnalysisGuards, StoreWithMoreOnItsLineAndTooManyCyclesAreRefused) {
 
 // The analyses that store results: Store Results after a refused command,
 // or with nothing calculated since the set was loaded, is refused with a
-// message, the log never says the results were stored, and the set writes
-// as it was read.
+// message and ends the run as a failed one, the log never says the results
+// were stored, and the set writes as it was read.
 TEST(AnalysisGuards, StoreWithoutResultsIsRefusedAndChangesNothing) {
   const std::pair<const char*, const char*> runs[] = {
       {"Gantrelo, refused", "Algorithm Gantrelo\nCLUSTER_CALCULATE\n0\n2\n2\n2\n0\n45\n4\n"},
@@ -340,6 +346,7 @@ TEST(AnalysisGuards, StoreWithoutResultsIsRefusedAndChangesNothing) {
     const std::vector<std::string> log = program.run_session("READ_NATIVE clean.dat\n", commands);
     EXPECT_TRUE(has_text(log, "Store Results: There are no results to store")) << what;
     EXPECT_FALSE(has_text(log, "Current Results Stored")) << what;
+    EXPECT_TRUE(run_failed()) << what;
     program.expect_set_unchanged(what);
   }
 }

@@ -157,8 +157,12 @@ TEST(BatchQueueRun, FailedLocalJobsAreReportedAndTheRunGoesOn) {
   for (const std::string& line : log)
     if (line.rfind("   The job failed: ", 0) == 0) failures.push_back(line);
   ASSERT_EQ(failures.size(), 2u);
-  // The reader's box about the bad line, which nobody saw, is in the job's log.
-  EXPECT_EQ(failures[0].rfind("   The job failed: its log reports: *** Native Mode Read Error Reading ", 0), 0u)
+  // The failed read ends the job with status 1, and the reader's box about the
+  // bad line, which nobody saw, is in the job's log.
+  EXPECT_EQ(failures[0].rfind("   The job failed: it ended with status 1; its log reports: *** Native Mode Read Error "
+                              "Reading ",
+                              0),
+            0u)
       << failures[0];
   EXPECT_EQ(failures[1], "   The job failed: it ended with status 137; its log is missing");
   const std::regex required(" {12}[0-9]+\\.00 sec\\. required");

@@ -88,23 +88,19 @@ TEST_F(Dispatcher, ReadSelectAndWriteRecordReplayableLines) {
   const auto returned = returned_lines(
       "read_native subject01.dat\n"
       "READ_NATIVE subject02.dat\n"
-      "READ_NATIVE\n"
-      "READ_NATIVE missing.dat\n"
       "SELECT subject01.dat\n"
-      "write_csv my copy.csv\n"
-      "WRITE_NATIVE\n");
-  EXPECT_EQ(returned.size(), 5u);  // the reads and the select come back; the writes are consumed
+      "write_csv my copy.csv\n");
+  EXPECT_EQ(returned.size(), 3u);  // the reads and the select come back; the write is consumed
   EXPECT_EQ(DATA_SET_COUNT(), 2);
   EXPECT_EQ(CURRENT_DATA_SET(), 1);
   EXPECT_TRUE(std::filesystem::exists(session.root / "data" / "my copy.csv"));
   const auto commands = session.command_lines();
-  for (const char* line : {"READ_NATIVE subject01.dat", "READ_NATIVE subject02.dat", "READ_NATIVE missing.dat",
-                           "SELECT subject01.dat", "WRITE_CSV my copy.csv"}) {
+  for (const char* line : {"READ_NATIVE subject01.dat", "READ_NATIVE subject02.dat", "SELECT subject01.dat",
+                           "WRITE_CSV my copy.csv"}) {
     EXPECT_TRUE(contains(commands, line)) << line;
   }
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "SELECT subject01.dat"), 1);
   const auto log = session.log_lines();
-  EXPECT_TRUE(contains(log, "READ FAILED"));
   EXPECT_TRUE(contains(log, "SELECTED FILE subject01  subject01.dat"));
   EXPECT_TRUE(contains(log, "WRITE CSV MODE FILE my copy.csv"));
   EXPECT_EQ(status_message(), "Data written to my copy.csv");  // the sign in the window
@@ -113,8 +109,10 @@ TEST_F(Dispatcher, ReadSelectAndWriteRecordReplayableLines) {
 }
 
 // Runs the lines as a command file through the dispatcher until the line
-// END_OF_TEST is handed back or no command file is left open.
+// END_OF_TEST is handed back, no command file is left open or a failed step
+// ended the run (the rest would end the session).
 void run_until_the_files_end(const scratch_session& session, const std::string& lines) {
+  reset_command_files();
   write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
   while (command_file_depth() > 0) {
@@ -122,7 +120,7 @@ void run_until_the_files_end(const scratch_session& session, const std::string& 
     Event message;
     std::string text;
     HANDLE_COMMON_EVENT(type, message, text);
-    if (text == "END_OF_TEST") return;
+    if (text == "END_OF_TEST" || run_failed()) return;
   }
 }
 
@@ -159,6 +157,7 @@ TEST_F(Dispatcher, ASelectThatSelectsNothingEndsTheRunAndNamesTheOneSetOfThatNam
     queue_box_answer(kAnswerYes);
     const std::size_t earlier_lines = session.log_lines().size();
     run_until_the_files_end(session, reads + "SELECT " + c.argument + "\nREAD_NATIVE subject01.dat");
+    EXPECT_EQ(NEXT_COMMAND_LINE(), "");  // no line after it is handed out
     EXPECT_EQ(command_file_depth(), 0);
     EXPECT_EQ(DATA_SET_COUNT(), 3);  // the read after the SELECT never ran
     EXPECT_EQ(CURRENT_DATA_SET(), 3);
@@ -191,6 +190,59 @@ TEST_F(Dispatcher, ASelectThatSelectsNothingEndsTheRunAndNamesTheOneSetOfThatNam
   EXPECT_EQ(DATA_SET_COUNT(), 3);
   EXPECT_EQ(CURRENT_DATA_SET(), 1);
   EXPECT_FALSE(run_failed());
+}
+
+// A read in a command file that reads nothing ends the run as a failed one,
+// as a SELECT of nothing does: the lines after it would act on the set read
+// before. A box names the line and the cause, and the log the line the run
+// ended at.
+TEST_F(Dispatcher, AReadThatReadsNothingEndsTheRun) {
+  read_example("subject01.dat");
+  write_text(session.root / "data" / "bad.dat", "10 1 0 1 0 0 0\n11 one 10 1 0 0 0\n12 1 20 1 0 0 0\n");
+  const struct {
+    std::string line, cause;
+  } cases[] = {
+      {"READ_NATIVE missing.dat", "The data file missing.dat does not exist."},
+      {"READ_NATIVE bad.dat", "(line 2 of bad.dat)"},
+      {"READ_NATIVE", "READ_NATIVE: the line names no file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    INIT_DATA_SET_STORE();
+    reset_questions();
+    reset_termination();
+    for (int box = 0; box < 2; ++box) queue_box_answer(kAnswerYes);
+    run_until_the_files_end(session, "READ_NATIVE subject01.dat\n" + c.line + "\nWRITE_NATIVE renamed.dat");
+    EXPECT_EQ(NEXT_COMMAND_LINE(), "");
+    EXPECT_EQ(DATA_SET_COUNT(), 1);
+    EXPECT_TRUE(run_failed());
+    EXPECT_FALSE(std::filesystem::exists(session.root / "data" / "renamed.dat"));
+    const std::vector<std::string>& asked = asked_questions();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                            [&](const std::string& text) { return text.find(c.cause) != std::string::npos; }));
+    EXPECT_EQ(asked.back().rfind(c.line + ": ", 0), 0u) << asked.back();
+    const auto log = session.log_lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("Command files ended: the run ended at line 2 of command file ", 0) == 0;
+    }));
+  }
+  reset_termination();
+}
+
+// A write line that names no file writes nothing: the log says so and the
+// run counts as failed, but the lines after it, which do not depend on the
+// file, still run.
+TEST_F(Dispatcher, AWriteLineThatNamesNoFileIsLoggedAndFailsTheRun) {
+  read_example("subject01.dat");
+  for (const char* keyword : {"WRITE_NATIVE", "WRITE_CSV"}) {
+    reset_termination();
+    queue_box_answer(kAnswerYes);
+    const auto returned = returned_lines("READ_NATIVE subject01.dat\n" + std::string(keyword) + "\nSELECT subject01.dat");
+    EXPECT_EQ(returned.size(), 2u) << keyword;
+    EXPECT_TRUE(contains(session.log_lines(), std::string(keyword) + " IGNORED: THE LINE NAMES NO FILE"));
+    EXPECT_TRUE(run_failed()) << keyword;
+  }
+  reset_termination();
 }
 
 TEST_F(Dispatcher, WritingWithoutDataChangesNothing) {

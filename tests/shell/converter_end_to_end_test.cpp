@@ -27,18 +27,20 @@ TEST(ConverterEndToEnd, ImportExportFailureAndReplay) {
   converter_root first;
   write_text(first.data("run.bat"),
              "SAVE_AS_CMD history.bat\nSAVE_AS_LOG first.log\n"
-             "READ_Broken\nan answer\n<EOF>\n"
-             "WRITE_NATIVE after_broken.dat\n"
              "READ_NATIVE series.dat\nWRITE_NATIVE native_copy.dat\n"
              "READ_Text\nseries.csv\n0\n1\n1\n2\n3\n4\n<EOF>\n"
              "WRITE_NATIVE imported_copy.dat\n"
              "WRITE_Text\nexported.txt\n3\n1\n<EOF>\n");
   EXPECT_EQ(first.run("run.bat"), 0);
 
-  const std::vector<std::string> log = read_lines(first.data("first.log"));
+  // A failed import ends the run, exit status 1: the write after it would
+  // write the set read before under the new name.
+  write_text(first.data("broken.bat"), "SAVE_AS_LOG broken.log\nREAD_NATIVE series.dat\n"
+                                       "READ_Broken\nan answer\n<EOF>\nWRITE_NATIVE after_broken.dat\n");
+  EXPECT_EQ(first.run("broken.bat"), 1);
+  const std::vector<std::string> log = read_lines(first.data("broken.log"));
   EXPECT_TRUE(contains(log, "  broken.cvt: ERROR: this converter cannot read anything"));
   EXPECT_TRUE(contains(log, "READ FAILED"));
-  EXPECT_TRUE(contains(log, "WRITE_NATIVE IGNORED: NO DATA SET IS LOADED"));  // the failed import added no set
   EXPECT_FALSE(fs::exists(first.data("after_broken.dat")));
 
   // The imported set equals the native file of the same data.

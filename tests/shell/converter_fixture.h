@@ -118,6 +118,7 @@ class ConverterTest : public ::testing::Test {
   // Offers a command line to the reader or writer with the following lines
   // in a command file; returns the handler's answer.
   int offer_command(int (*handler)(int&, Event&, std::string&), std::string command, const std::string& following) {
+    reset_command_files();  // a run that an earlier failed import ended is over
     write_text(session.file("following.bat"), following);
     EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("following.bat").string()));
     ++command_lines_at_start;  // the "!cmd file = " line

@@ -52,6 +52,7 @@ TEST_F(ConverterTest, CommandFormReadsTheSetNamedAfterTheForeignFile) {
 
 TEST_F(ConverterTest, ParameterFileOfAnImport) {
   write_text(system_folder() + "probe_status.txt", "fine\n");
+  queue_box_answer(kAnswerYes);
   EXPECT_EQ(offer_command(READ_DATA_FILE, "READ_Probe", "a b  \n  7\nx <eof> y\nnot an answer\n"), 0);
   std::vector<std::string> parameters = read_lines(system_folder() + "probe_parameters.txt");
   ASSERT_EQ(parameters.size(), 9u);
@@ -64,11 +65,13 @@ TEST_F(ConverterTest, ParameterFileOfAnImport) {
             (std::vector<std::string>{"a b", "7", "<EOF>"}));
   EXPECT_EQ(read_lines(system_folder() + "probe_folder.txt"),
             std::vector<std::string>{system_folder().substr(0, system_folder().size() - 1)});
-  // The converter wrote no output: the import failed after running.
+  // The converter wrote no output: the import failed after running, and the
+  // run of the command file ended there.
   EXPECT_TRUE(logged("READ FAILED"));
-  EXPECT_EQ(NEXT_COMMAND_LINE(), "not an answer");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
 
   // A command file that ends right after the command: no answers.
+  queue_box_answer(kAnswerYes);
   EXPECT_EQ(offer_command(READ_DATA_FILE, "READ_Probe", ""), 0);
   parameters = read_lines(system_folder() + "probe_parameters.txt");
   ASSERT_EQ(parameters.size(), 7u);
@@ -85,11 +88,15 @@ TEST_F(ConverterTest, StatusFileDecidesTheImport) {
     const char* box;       // the failure box's text, nullptr for none
   };
   // The probe asks for no file: its failures are named by the import's command,
-  // never by the program's scratch file, with the converter's reason.
+  // never by the program's scratch file, with the converter's reason. In the
+  // command form a failure ends the run of the command file.
   const verdict_case cases[] = {
-      {nullptr, true, false, 0, "  probe.cvt: Unknown Error", nullptr},
+      {nullptr, true, false, 0, "  probe.cvt: Unknown Error",
+       "READ_Probe: Unknown Error, so the command file ends here rather than run on the data set read before."},
       {nullptr, true, true, 0, "ERROR READING DATA FILE READ_Probe", "READ_Probe\nUnknown Error"},
-      {"done\n", false, false, 0, "READ FAILED", nullptr},
+      {"done\n", false, false, 0, "READ FAILED",
+       "READ_Probe: the conversion gave no data set, so the command file ends here rather than run on the data set "
+       "read before."},
       {"the user ABORTED it\n", true, true, 0, "USER ABORTED READING DATA FILE <output>", nullptr},
       {"the user ABORTED it\n", true, false, 1, "  probe.cvt: the user ABORTED it", nullptr},
       {"aborted\nand an error\n", true, true, 0, "ERROR READING DATA FILE READ_Probe", "READ_Probe\nand an error"},
@@ -186,6 +193,7 @@ TEST_F(ConverterTest, WholeWordsChooseTheConverter) {
       {"READ_ABCD", "READ_ABCD"}, {"read_abc", "READ_ABC"}, {"READ_ABC x", "READ_ABC"}, {"Read_Abcd\tx", "READ_ABCD"}};
   for (const auto& [command, logged_command] : cases) {
     const std::size_t before = session.log_lines().size();
+    queue_box_answer(kAnswerYes);  // the probe converter writes nothing: the import fails
     offer_command(READ_DATA_FILE, command, "");
     EXPECT_EQ(session.log_lines().at(before), logged_command) << command;
   }

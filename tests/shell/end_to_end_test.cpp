@@ -255,10 +255,7 @@ TEST(EndToEnd, ASelectThatSelectsNothingEndsTheBatchBeforeItsAnalysisRuns) {
              "SAVE_AS_LOG run.log\nREAD_NATIVE " + data + "subject01.dat\nREAD_NATIVE " + data +
                  "subject02.dat\nSELECT subject01.dat\nAlgorithm Gantrelo\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\n"
                  "STORE_RESULTS\nWRITE_NATIVE stored.dat\nEXIT\n");
-  const ProcessResult result = program.run_program_file(
-      {"-c", "exec \"$0\" -@ \"$1\" 2>\"$2\"", std::string(TERVALIX_BIN_DIR) + "/tervalix",
-       program.data("run.bat").string(), program.data("stderr.txt").string()},
-      {"TERVALIX_SEED=1"}, "/bin/sh");
+  const ProcessResult result = program.run_keeping_errors("run.bat");
   ASSERT_TRUE(result.started) << result.error;
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(read_text(program.data("stderr.txt")).find("SELECT subject01.dat: no loaded data set was read from this file"),

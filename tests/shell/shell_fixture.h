@@ -207,6 +207,14 @@ struct program_root {
     return run_program(request);
   }
 
+  // Runs the command file of the data folder as run_program_file does, its
+  // standard error written to the data folder's stderr.txt.
+  ProcessResult run_keeping_errors(const std::string& command_file) const {
+    return run_program_file({"-c", "exec \"$0\" -@ \"$1\" 2>\"$2\"", std::string(TERVALIX_BIN_DIR) + "/tervalix",
+                             data(command_file).string(), data("stderr.txt").string()},
+                            {"TERVALIX_SEED=1"}, "/bin/sh");
+  }
+
   // Runs the command file of the data folder as run_program_file does; the
   // program must start, end within its time limit and exit normally.
   void run_command_file(const std::string& command_file,
