@@ -4,16 +4,11 @@
 #include "platform/kit.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QMimeDatabase>
 #include <QString>
-#include <QUrl>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/process.h"
-#include "platform/qt_internal.h"
 #include "platform/questions.h"
 
 namespace tervalix {
@@ -96,28 +91,6 @@ bool kit_is_interactive() {
   if (!kit_started()) return false;
   const QString platform = QGuiApplication::platformName();
   return platform != "offscreen" && platform != "minimal";
-}
-
-namespace {
-
-// Whether the desktop names a program that opens files of the local file's
-// kind (by its content and name).
-bool desktop_has_program_for(const std::string& path) {
-  const QString kind = QMimeDatabase().mimeTypeForFile(to_qt(path)).name();
-  ProcessRequest query;
-  query.arguments = {"sh", "-c", "test -n \"$(xdg-mime query default \"$1\" 2>/dev/null)\"", "sh",
-                     kind.toStdString()};
-  query.time_limit_seconds = 20;
-  return run_program(query).exit_code == 0;
-}
-
-}  // namespace
-
-bool open_with_desktop(const std::string& path_or_url) {
-  const QString text = to_qt(path_or_url);
-  const bool local = !text.contains("://");
-  if (local && !desktop_has_program_for(path_or_url)) return false;
-  return QDesktopServices::openUrl(local ? QUrl::fromLocalFile(text) : QUrl(text));
 }
 
 }  // namespace tervalix

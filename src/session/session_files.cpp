@@ -21,7 +21,6 @@
 #include "session/folders.h"
 #include "session/number_text.h"
 #include "session/random.h"
-#include "session/termination.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -57,6 +56,7 @@ struct held_session_files {
   appending_file kill_file;
   bool command_file_failed = false;
   bool log_file_failed = false;
+  bool output_file_failed = false;  // a file the session wrote for its user
 };
 
 held_session_files& held_files() {
@@ -136,7 +136,7 @@ void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
 
 bool session_file_write_failed() {
   const held_session_files& held = held_files();
-  return held.command_file_failed || held.log_file_failed;
+  return held.command_file_failed || held.log_file_failed || held.output_file_failed;
 }
 
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
@@ -157,7 +157,7 @@ std::string last_command_file_line() {
 
 void note_failed_write(const std::string& path, const std::string& cause) {
   WRITE_LOG_LINE("WRITE FAILED " + path + ": " + cause);
-  note_failed_run();
+  held_files().output_file_failed = true;
 }
 
 void report_failed_write(const std::string& path, const std::string& cause) {
@@ -279,7 +279,7 @@ void reset_session_files() {
   held.command_file.close();
   held.log_file.close();
   held.kill_file.close();
-  held.command_file_failed = held.log_file_failed = false;
+  held.command_file_failed = held.log_file_failed = held.output_file_failed = false;
   session_files() = session_file_set{};
 }
 

@@ -31,8 +31,8 @@ session_file_set& session_files();
 // line the disk does not take whole is taken back; for the history and the
 // log the user is told, and the file is written no more.
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line);
-// True once the history or the log could not be written: the session has
-// failed, and its process ends with status 1.
+// True once the history, the log or a file written for the user could not
+// be written: the session has failed, and its process ends with status 1.
 bool session_file_write_failed();
 // Tells the user that a file could not be written, naming it and the cause
 // (by default the write path's, last_write_failure): in the log, on

@@ -205,7 +205,7 @@ void end_with_serious_error(const std::string& text) {
 
 void note_failed_run() { state().failed = true; }
 
-bool run_failed() { return state().failed; }
+bool run_failed() { return state().failed || session_file_write_failed(); }
 
 void set_process_exit_hook(std::function<void()> hook) { state().exit_hook = std::move(hook); }
 

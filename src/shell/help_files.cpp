@@ -14,6 +14,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/desktop.h"
 #include "platform/kit.h"
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"

@@ -420,7 +420,8 @@ TEST_F(NativeReaderTest, AnErrorLineQuotesTheWholeLineMasked) {
   EXPECT_EQ(read_lines("long.dat", kFiveLines + line + "\n"), 1);
   std::string masked = line;
   masked.replace(14, 2, "??");
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Native Mode Read Error Reading !REAL Field|!Invalid VALUE  \n" + masked + "  "});
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Native Mode Read Error Reading !REAL Field|!Invalid VALUE  \n" + masked +
+                                              "  \n(line 6 of " + root() + "long.dat)"});
 }
 
 // An include of a file of the system's trees, of a device, or of a file that

@@ -78,7 +78,7 @@ TEST(XlsWorkbook, XlsxDatesCountFromTheWorkbooksOwnEpoch) {
 // A formula cell of an .xlsx workbook: the converter writes the value the
 // workbook stores for it; a formula whose value the workbook does not store
 // (openpyxl writes none) is refused, naming the sheet and the cell, rather
-// than stopping on the empty text.
+// than stopping on the empty text, and leaves no text file behind.
 TEST(XlsWorkbook, AFormulaCellGivesItsStoredValueOrIsRefusedByName) {
   testing_support::scratch_root scratch;
   const std::string folder = scratch.folder();
@@ -109,7 +109,7 @@ TEST(XlsWorkbook, AFormulaCellGivesItsStoredValueOrIsRefusedByName) {
       {"uncalculated.xlsx",
        {"ERROR: sheet 'Samples', cell B3 holds a formula whose value the workbook does not store: open the workbook "
         "in a spreadsheet program and save it, so that it stores the values"},
-       {"time,conc", "0,2"}},
+       {}},
   };
   for (const auto& c : cases) {
     write_text(folder + "arguments.tmp", folder + "result.tmp\n" + folder + c.workbook + "\n" + folder + "out.csv\n");

@@ -19,7 +19,7 @@
 #include <fstream>
 
 #include "platform/files.h"
-#include "platform/kit.h"
+#include "platform/desktop.h"
 #include "platform/terminating_signals.h"
 #include "support/scratch_root.h"
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "data/data_store.h"
+#include "data/native_reader.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
@@ -319,7 +320,13 @@ TEST_F(Spreadsheet, AcceptTakesWhatAReadTakesByTheSameConditioning) {
       queue_box_answer(kAnswerYes);  // the reader's
     }
     drive(std::string("READ_NATIVE six.dat\nSPREADSHEET\nSPREADSHEET_FUNCTION\n") + c.formula +
-          "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH\nREAD_NATIVE edited.dat");
+          "\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
+    // Read as a command reads it, but outside a command file, which a read
+    // that fails would end.
+    const std::string edited = (session.root / "data" / "edited.dat").string();
+    int status = 0;
+    READ_NATIVE_DATA_FILE(edited, edited, status, 1);
+    EXPECT_EQ(status, c.stored == 0 ? 1 : 0);
     std::vector<data_point> stored, read;
     GET_DATA_SET_POINTS(1, stored);
     const auto log = from_opening(session.log_lines());
