@@ -182,6 +182,11 @@ TEST(Display, EveryAnalysisGraphKeepsItsTextsReadableBesideItsDialog) {
   for (const char* screen : {"1400x1000", "800x600"}) {
     SCOPED_TRACE(screen);
     testing_support::scratch_root scratch;
+    // The demonstration runs the pulse programs from the root's system folder.
+    std::filesystem::create_directories(scratch.path / "system");
+    for (const char* program : {"pulse", "pulse2", "pulse4"})
+      std::filesystem::create_symlink(std::string(TERVALIX_BIN_DIR) + "/system/" + program,
+                                      scratch.path / "system" / program);
     ASSERT_NO_FATAL_FAILURE(run_walk(scratch, TERVALIX_ANALYSIS_SHOTS,
                                      {"demo.bat", "razevir_pulses.dat", "razevir_response.dat", "razevir_rhythm.dat",
                                       "razevir_morning.dat"},
