@@ -44,8 +44,11 @@ using testing_support::write_text;
 struct scratch_session {
   testing_support::scratch_root scratch;
   const std::filesystem::path& root = scratch.path;
+  // A fresh session has no command file open, nor a run that an earlier
+  // failing step ended.
   scratch_session() {
     INIT_DATA_SET_STORE();
+    reset_command_files();
     start_session_in(root.string());
   }
   ~scratch_session() { INIT_DATA_SET_STORE(); }
