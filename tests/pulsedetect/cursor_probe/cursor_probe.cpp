@@ -5,9 +5,11 @@
 //
 // cursor_probe --next-other <name> <ready file>: watches the cursors the
 // display shows from now on (creating the ready file once it does) and prints
-// the name of the first one that is neither the named one nor the window
-// manager's "wait". It sees each change as the display makes it, however late
-// it runs, so that a short moment between two busy spells is not missed.
+// the name of the first one that is neither the named one, nor the window
+// manager's "wait", nor one without a name (the frames of an animated busy
+// cursor show without its name). It sees each change as the display makes
+// it, however late it runs, so that a short moment between two busy spells
+// is not missed.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -54,7 +56,7 @@ int print_next_other(Display* display, const std::string& busy, const char* read
     char* name = atom != None ? XGetAtomName(display, atom) : nullptr;
     const std::string shown = name != nullptr ? name : "-";
     if (name != nullptr) XFree(name);
-    if (shown != busy && shown != "wait") {
+    if (shown != busy && shown != "wait" && shown != "-") {
       std::printf("%s\n", shown.c_str());
       return 0;
     }
