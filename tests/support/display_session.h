@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "data/data_store.h"
@@ -12,9 +14,11 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/floating_point.h"
+#include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
 #include "shell/algorithm_table.h"
+#include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
 #include "support/display_settle.h"
@@ -46,6 +50,19 @@ inline bool start_display_session(int argc, char** argv, const char* program, co
   return true;
 }
 
+// The opening of a walk program's main: its one argument is the scratch root
+// (its folder text, ending in "/", is put in root), where the display
+// session starts. False, with the usage or the reason on standard error,
+// when the program cannot walk.
+inline bool start_walk(int argc, char** argv, const char* program, std::string& root) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <root>\n", program);
+    return false;
+  }
+  root = std::string(argv[1]) + "/";
+  return start_display_session(argc, argv, program, root);
+}
+
 // Dispatcher passes until the command file's given line comes back unhandled.
 inline void run_until(const std::string& line) {
   int type = 0;
@@ -53,6 +70,18 @@ inline void run_until(const std::string& line) {
   std::string text;
   do HANDLE_COMMON_EVENT(type, message, text);
   while (text != line);
+}
+
+// Reads the series of the data folder named, through a command file in root,
+// as a user's READ_NATIVE lines do; false when the command file does not open.
+inline bool read_series(const std::string& root, std::initializer_list<const char*> names) {
+  std::ofstream file(root + "read.bat");
+  for (const char* name : names) file << "READ_NATIVE " << WORKING_FOLDER() << name << "\n";
+  file << "SERIES_READ\n";
+  file.close();
+  if (!OPEN_COMMAND_FILE(root + "read.bat")) return false;
+  run_until("SERIES_READ");
+  return true;
 }
 
 }  // namespace tervalix::testing_support

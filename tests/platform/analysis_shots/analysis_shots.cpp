@@ -80,12 +80,7 @@ int user(int&, Event&, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: platform_analysis_shots <root>\n");
-    return 1;
-  }
-  root = std::string(argv[1]) + "/";
-  if (!testing_support::start_display_session(argc, argv, "platform_analysis_shots", root)) return 1;
+  if (!testing_support::start_walk(argc, argv, "platform_analysis_shots", root)) return 1;
   install_analyses();
   INIT_GRAPHICS_VIEWER();
   texts.open(root + "texts.txt");

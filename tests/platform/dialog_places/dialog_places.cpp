@@ -131,18 +131,10 @@ int user(int& type, Event& message, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: platform_dialog_places <root>\n");
-    return 1;
-  }
-  root = std::string(argv[1]) + "/";
-  if (!testing_support::start_display_session(argc, argv, "platform_dialog_places", root)) return 1;
+  if (!testing_support::start_walk(argc, argv, "platform_dialog_places", root)) return 1;
   install_analyses();
   places.open(root + "places.txt");
-  std::ofstream(root + "read.bat") << "READ_NATIVE " << WORKING_FOLDER() << "razevir_pulses.dat\nREAD_NATIVE "
-                                   << WORKING_FOLDER() << "razevir_response.dat\nSET_READ\n";
-  if (!OPEN_COMMAND_FILE(root + "read.bat")) return 1;
-  testing_support::run_until("SET_READ");
+  if (!testing_support::read_series(root, {"razevir_pulses.dat", "razevir_response.dat"})) return 1;
   install_summary_books_handler(user);
   for (row = 1; row <= kAlgorithmCount; ++row) {
     std::ofstream(root + "place.bat") << "PLACE\n";

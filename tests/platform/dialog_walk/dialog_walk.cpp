@@ -176,16 +176,9 @@ void run_analysis(int row, const std::function<void(int)>& driver, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: platform_dialog_walk <root>\n");
-    return 1;
-  }
-  root = std::string(argv[1]) + "/";
-  if (!testing_support::start_display_session(argc, argv, "platform_dialog_walk", root)) return 1;
+  if (!testing_support::start_walk(argc, argv, "platform_dialog_walk", root)) return 1;
   walk.open(root + "walk.txt");
-  std::ofstream(root + "read.bat") << "READ_NATIVE " << WORKING_FOLDER() << "subject01.dat\nSET_READ\n";
-  if (!OPEN_COMMAND_FILE(root + "read.bat")) return 1;
-  testing_support::run_until("SET_READ");
+  if (!testing_support::read_series(root, {"subject01.dat"})) return 1;
   install_summary_books_handler(user);
   run_analysis(kApEnRow, APEN_ANALYSIS, "FOLLOW\n");
   run_analysis(kGantreloRow, GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");

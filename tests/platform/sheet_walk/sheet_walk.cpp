@@ -147,16 +147,9 @@ int user(int& type, Event&, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: platform_sheet_walk <root>\n");
-    return 1;
-  }
-  root = std::string(argv[1]) + "/";
-  if (!testing_support::start_display_session(argc, argv, "platform_sheet_walk", root)) return 1;
+  if (!testing_support::start_walk(argc, argv, "platform_sheet_walk", root)) return 1;
   walk.open(root + "walk.txt");
-  std::ofstream(root + "read.bat") << "READ_NATIVE " << WORKING_FOLDER() << "razevir_morning.dat\nSET_READ\n";
-  if (!OPEN_COMMAND_FILE(root + "read.bat")) return 1;
-  testing_support::run_until("SET_READ");
+  if (!testing_support::read_series(root, {"razevir_morning.dat"})) return 1;
   install_summary_books_handler(user);
   next_step("box");
   set_selected_algorithm(kApEnRow);

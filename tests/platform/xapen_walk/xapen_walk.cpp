@@ -90,12 +90,8 @@ int user(int& type, Event& message, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: platform_xapen_walk <root>\n");
-    return 1;
-  }
-  const std::string root = std::string(argv[1]) + "/";
-  if (!testing_support::start_display_session(argc, argv, "platform_xapen_walk", root)) return 1;
+  std::string root;
+  if (!testing_support::start_walk(argc, argv, "platform_xapen_walk", root)) return 1;
   walk.open(root + "walk.txt");
 
   std::ofstream(root + "walk.bat") << "READ_NATIVE " << WORKING_FOLDER() << "subject01.dat\n"
