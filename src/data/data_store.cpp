@@ -10,6 +10,7 @@
 
 #include "data/data_store_state.h"
 #include "platform/main_window.h"
+#include "platform/session.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -54,10 +55,7 @@ int room_of_set(int n) {
 
 }  // namespace
 
-data_store_state& store_state() {
-  static data_store_state state;
-  return state;
-}
+data_store_state& store_state() { return session_part<data_store_state>(); }
 
 void INIT_DATA_SET_STORE() {
   data_store_state& store = store_state();

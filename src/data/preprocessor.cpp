@@ -22,6 +22,7 @@
 
 #include "data/line_text.h"
 #include "platform/files.h"
+#include "platform/session.h"
 #include "session/number_reader.h"
 #include "session/number_text.h"
 #include "session/text_utils.h"
@@ -87,10 +88,7 @@ struct preprocessor_state {
   include_entry& current_level() { return levels[include_level - 1]; }
 };
 
-preprocessor_state& pp() {
-  static preprocessor_state state;
-  return state;
-}
+preprocessor_state& pp() { return session_part<preprocessor_state>(); }
 
 // The text inserted for a value: nothing when it begins with a blank,
 // otherwise the value without its trailing blanks.

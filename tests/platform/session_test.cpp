@@ -1,0 +1,71 @@
+// A session's parts: made on first use, its own in each session, current
+// through nested scopes, and gone in the reverse order of their making.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/session.h"
+
+namespace tervalix {
+namespace {
+
+struct counter {
+  int value = 0;
+};
+
+std::vector<std::string>& goings() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
+struct inner_part {
+  ~inner_part() { goings().push_back("inner"); }
+};
+
+// Makes another part while it is made, and asks for it again as it goes.
+struct outer_part {
+  outer_part() { session_part<inner_part>(); }
+  ~outer_part() {
+    session_part<counter>().value = 7;
+    goings().push_back("outer");
+  }
+};
+
+TEST(Session, EachSessionHasItsOwnPartsMadeAtFirstUse) {
+  session first;
+  session second;
+  first.part<counter>().value = 3;
+  EXPECT_EQ(&first.part<counter>(), &first.part<counter>());
+  EXPECT_EQ(second.part<counter>().value, 0);
+  {
+    session_scope in_first(first);
+    EXPECT_EQ(session_part<counter>().value, 3);
+    {
+      session_scope in_second(second);
+      session_part<counter>().value = 5;
+    }
+    EXPECT_EQ(&current_session(), &first);
+  }
+  EXPECT_EQ(first.part<counter>().value, 3);
+  EXPECT_EQ(second.part<counter>().value, 5);
+}
+
+TEST(Session, PartsGoInTheReverseOrderOfTheirMaking) {
+  goings().clear();
+  {
+    auto running = std::make_unique<session>();
+    session_scope scope(*running);
+    session_part<outer_part>();
+    session_part<counter>();
+    running.reset();
+  }
+  // The counter, made last, went first; the outer part, which asked for it
+  // as it went, got one made anew; the inner part, made while the outer one
+  // was being made, went after it.
+  EXPECT_EQ(goings(), (std::vector<std::string>{"outer", "inner"}));
+}
+
+}  // namespace
+}  // namespace tervalix
