@@ -179,22 +179,27 @@ endfunction()
 set(TERVALIX_TEST_TIME_LIMIT 300 CACHE STRING "Time limit of one test, in seconds")
 set(TERVALIX_LONG_TEST_TIME_LIMIT 1800 CACHE STRING "Time limit of a test its suite names as long, in seconds")
 
-# tervalix_test_suite(<name> [CORE] LIBS <targets>... [SOURCES <extra>...] [LONG_TESTS <test>...]
-#                     [PRECOMPILE <headers>...] [ALONE <files>...])
-# Builds every .cpp of the calling tests/ folder into test_<name> with the shared
-# test main, and registers each test case with ctest under the common time
-# limit; the tests named in LONG_TESTS (Suite.Name) get the longer one. The
-# suite reuses the test helpers' precompiled headers, or precompiles them with
-# the PRECOMPILE headers too for itself. In a unity build the ALONE files
-# compile on their own, as in tervalix_library.
+# tervalix_test_suite(<name> [CORE] [FOLDER <folder>] LIBS <targets>... [SOURCES <extra>...]
+#                     [LONG_TESTS <test>...] [PRECOMPILE <headers>...] [ALONE <files>...])
+# Builds every .cpp of the calling tests/ folder (or of its sub-folder FOLDER)
+# into test_<name> with the shared test main, and registers each test case
+# with ctest under the common time limit; the tests named in LONG_TESTS
+# (Suite.Name) get the longer one. The suite reads the calling folder's files
+# (TERVALIX_TEST_DIR) either way. It reuses the test helpers' precompiled
+# headers, or precompiles them with the PRECOMPILE headers too for itself. In
+# a unity build the ALONE files compile on their own, as in tervalix_library.
 #
-# A CORE suite tests the analyses' cores alone: it links its LIBS (cores) and
-# GoogleTest only, neither the test helpers (which start the GUI kit) nor the
-# program, and brings its own main. Of the helpers it may include those that
-# live in a header alone.
+# A CORE suite tests cores alone: it links its LIBS (cores), the helpers that
+# need no GUI kit (tervalix_test_files) and GoogleTest, neither the GUI kit
+# nor the program, with the core suites' main. A folder's core/ sub-folder
+# holds its tests that include core headers only, built as such a suite.
 function(tervalix_test_suite name)
-  cmake_parse_arguments(ARG "CORE" "" "LIBS;SOURCES;LONG_TESTS;PRECOMPILE;ALONE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "CORE" "FOLDER" "LIBS;SOURCES;LONG_TESTS;PRECOMPILE;ALONE" ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_FOLDER)
+    set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   add_executable(test_${name} ${sources} ${ARG_SOURCES})
   if(ARG_ALONE)
     set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -205,8 +210,8 @@ function(tervalix_test_suite name)
     TERVALIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TERVALIX_BIN_DIR="${TERVALIX_BIN_DIR}")
   if(ARG_CORE)
-    target_link_libraries(test_${name} PRIVATE tervalix_sanitizer_options ${ARG_LIBS} GTest::gtest)
-    target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(test_${name} PRIVATE tervalix_core_test_main tervalix_test_files tervalix_sanitizer_options
+                          ${ARG_LIBS} GTest::gtest)
     tervalix_precompile(test_${name} tervalix_std_pch <gtest/gtest.h> ${ARG_PRECOMPILE})
   else()
     target_link_libraries(test_${name} PRIVATE tervalix_test_support tervalix_sanitizer_options

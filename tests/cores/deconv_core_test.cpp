@@ -18,7 +18,7 @@
 #include "deconv/fit_outputs.h"
 #include "deconv/gold_method.h"
 #include "deconv/quillotan_cycle.h"
-#include "deconv/gold_reference.h"
+#include "deconv/core/gold_reference.h"
 #include "session/random.h"
 #include "support/reference_values.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rhythm/cosine_fit.h"
-#include "rhythm/rhythm_reference.h"
+#include "rhythm/core/rhythm_reference.h"
 
 namespace tervalix::rhythm_core_test {
 

@@ -16,7 +16,7 @@
 #include "data/native_writer.h"
 #include "deconv/gold_driver.h"
 #include "deconv/gold_method.h"
-#include "gold_reference.h"
+#include "core/gold_reference.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "shell/shell_fixture.h"

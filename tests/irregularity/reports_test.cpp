@@ -11,7 +11,7 @@
 #include "irregularity/correlation_report.h"
 #include "irregularity/series_graph.h"
 #include "irregularity/xapen_report.h"
-#include "irregularity_fixture.h"
+#include "core/irregularity_fixture.h"
 #include "resources/dialog_fields.h"
 
 namespace tervalix {

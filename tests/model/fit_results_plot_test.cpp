@@ -10,7 +10,7 @@
 #include "graphics/graph_options.h"
 #include "graphics/graphics_fixture.h"
 #include "model/fit_results_plot.h"
-#include "model_fixture.h"
+#include "core/model_fixture.h"
 #include "platform/questions.h"
 
 namespace tervalix {

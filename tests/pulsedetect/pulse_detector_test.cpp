@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "detector.h"
 #include "model/pulse_model.h"
-#include "program_io.h"
+#include "pulsedetect/detector.h"
+#include "pulsedetect/detector_checks.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
 #include "session/number_reader.h"

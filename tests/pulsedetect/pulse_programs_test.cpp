@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "detector.h"
 #include "model/pulse_model.h"
+#include "pulsedetect/detector.h"
+#include "pulsedetect/detector_checks.h"
 
 #include "platform/process.h"
-#include "program_io.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "support/scratch_root.h"

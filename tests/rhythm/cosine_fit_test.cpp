@@ -15,7 +15,7 @@
 #include "rhythm/rhythm_drivers.h"
 #include "rhythm/lsfit2.h"
 #include "graphics/graph_options.h"
-#include "rhythm_reference.h"
+#include "core/rhythm_reference.h"
 #include "support/golden_file.h"
 
 namespace tervalix {

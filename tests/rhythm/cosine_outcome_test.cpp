@@ -17,7 +17,7 @@
 #include "rhythm/cosine_report.h"
 #include "rhythm/lsfit2.h"
 #include "rhythm/rhythm_drivers.h"
-#include "rhythm_reference.h"
+#include "core/rhythm_reference.h"
 #include "session/session_files.h"
 #include "shell/algorithm_table.h"
 #include "shell/shell_fixture.h"

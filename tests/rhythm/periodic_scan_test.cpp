@@ -13,7 +13,7 @@
 #include "graphics/graph_options.h"
 #include "rhythm/periodic_report.h"
 #include "rhythm/periodic_scan.h"
-#include "rhythm_reference.h"
+#include "core/rhythm_reference.h"
 #include "support/golden_file.h"
 
 namespace tervalix {

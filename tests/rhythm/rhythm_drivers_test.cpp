@@ -19,7 +19,7 @@
 #include "rhythm/periodic_report.h"
 #include "rhythm/periodic_scan.h"
 #include "rhythm/rhythm_drivers.h"
-#include "rhythm_reference.h"
+#include "core/rhythm_reference.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/random.h"

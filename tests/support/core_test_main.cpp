@@ -1,4 +1,4 @@
-// The main of the cores' suite: the program's floating-point environment,
+// The main of the core suites: the program's floating-point environment,
 // then GoogleTest; no GUI kit, no session.
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the weighted linear least-squares fit of the system's pulse model for given
 // half-lives, with non-negative parameters, pulses moved to their best times
 // and pulses without a significant height dropped.
-#include "detector.h"
+#include "pulsedetect/detector.h"
 
 #include <algorithm>
 #include <cmath>
