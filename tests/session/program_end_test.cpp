@@ -135,8 +135,11 @@ TEST(ProgramEnd, AHistoryAndLogTheDiskCutsEndInWholeLinesAndTheRunFails) {
     EXPECT_LE(text.size(), 6000u) << name;
     EXPECT_EQ(text.back(), '\n') << name;
   }
-  for (const std::string& line : testing_support::read_lines(program.data("history.bat")))
-    if (line.rfind("del ", 0) == 0) EXPECT_EQ(line.substr(line.size() - 4), ".dat") << line;
+  for (const std::string& line : testing_support::read_lines(program.data("history.bat"))) {
+    if (line.rfind("del ", 0) == 0) {
+      EXPECT_EQ(line.substr(line.size() - 4), ".dat") << line;
+    }
+  }
 }
 
 // A terminating signal while the program waits for a command it started:
