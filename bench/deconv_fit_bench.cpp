@@ -82,10 +82,6 @@ struct fit_series : deconv_work_copy {
     }
     quick = make_quick_arrays(points);
     grid_rows = pulse_model_parameter_count(record);
-    pulse_model_layout layout;
-    read_pulse_model_layout(record, layout);
-    labels = pulse_model_labels(layout);
-    labels.resize(kAnswerRows);
     deconv_work w = work();
     evaluate_working_model(w);
   }
@@ -106,8 +102,8 @@ fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = 
   const std::string listing = (folder / "tervalix_bench_fit.lst").string();
   fit_result result;
   deconv_display display;
-  display.show_text = [&](int field, const std::string& text) {
-    if (field == kFitProgressField) result.calls = std::atoi(text.c_str());
+  display.show_text = [&](fit_report kind, const std::string& text) {
+    if (kind == fit_report::kProgress) result.calls = std::atoi(text.c_str());
   };
   if (polling) {
     display.cancel_requested = [] {

@@ -74,7 +74,6 @@ struct quillotan_session : scratch_session {
     model.record.ANSWER(4) = start.half_life;
     model.quick = make_quick_arrays(model.points);
     model.grid_rows = pulse_model_parameter_count(model.record);
-    model.labels = parameter_row_labels(model.record);
     deconv_work work = model.work();
     evaluate_working_model(work);
     const quillotan_settings settings{0.05f, 1, 1, 1, true};

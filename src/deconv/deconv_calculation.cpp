@@ -27,8 +27,8 @@ namespace {
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
-void show_text(const deconv_display& display, int field, const std::string& text) {
-  if (display.show_text) display.show_text(field, text);
+void show_text(const deconv_display& display, fit_report kind, const std::string& text) {
+  if (display.show_text) display.show_text(kind, text);
 }
 
 void tell(const deconv_display& display, const std::string& title, const std::string& text) {
@@ -37,7 +37,7 @@ void tell(const deconv_display& display, const std::string& title, const std::st
 
 // The display of a changed model: the model and its statistics, then the grid.
 void show_model_and_grid(calculation& c) {
-  show_text(c.display, kFitQualityField, fit_quality_text(c.work));
+  show_text(c.display, fit_report::kQuality, fit_quality_text(c.work));
   call_hook(c.display.show_graph);
   if (c.display.set_rows) c.display.set_rows(c.work.grid_rows);
   call_hook(c.display.show_flags);
@@ -48,7 +48,7 @@ void show_model_and_grid(calculation& c) {
 // letter of its own fit flag (the flags moved with their pulses in the sort)
 // and the label of its row, then the variance of the model.
 void rewrite_answer_file(const calculation& c) {
-  const std::string text = answer_file_text(c.work.record, c.work.labels,
+  const std::string text = answer_file_text(c.work.record, parameter_row_labels(c.work.record),
                                            fit_flag_letters(c.work.record, c.work.grid_rows),
                                            c.work.rms_weighted * c.work.rms_weighted);
   if (!c.files.rewrite_answers(text)) {
@@ -153,7 +153,7 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
   c.abort = 0;
   c.evaluations = 0;
   ended = fit_model(c).kind;
-  if (c.evaluations >= kEvaluationLimit) show_text(c.display, kFitProgressField, "Error too many iterations");
+  if (c.evaluations >= kEvaluationLimit) show_text(c.display, fit_report::kProgress, "Error too many iterations");
   if (c.abort != 0) {
     show_fit_aborted(c.display);
     return false;
@@ -202,7 +202,7 @@ std::vector<double> calculated_model_key(const data_set_record& r) {
 }
 
 void show_fit_aborted(const deconv_display& display) {
-  show_text(display, kFitProgressField, "Aborted by the user");
+  show_text(display, fit_report::kProgress, "Aborted by the user");
 }
 
 }  // namespace tervalix

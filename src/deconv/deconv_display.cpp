@@ -55,6 +55,20 @@ void position_track_bars(deconv_state& s) {
 
 }  // namespace
 
+int status_field(fit_report kind) {
+  switch (kind) {
+    case fit_report::kQuality:
+      return kFitStatus;
+    case fit_report::kProgress:
+      return kFitCounts;
+    case fit_report::kPulseTestProgress:
+      return kPulseTestStatus;
+    case fit_report::kAutomaticStatus:
+      break;
+  }
+  return kAutomaticStatus;
+}
+
 std::string method_name(const deconv_state& s) { return s.mode == 0 ? kQuillotanMethod : kDeconvMethod; }
 
 void refresh_model(deconv_state& s) {
@@ -119,7 +133,7 @@ void show_row_labels(deconv_state& s) {
 }
 
 deconv_work working_state(deconv_state& s) {
-  return {s.copy.record, s.copy.points, s.quick, s.labels, s.grid_rows, s.rms_weighted, s.model_error};
+  return {s.copy.record, s.copy.points, s.quick, s.grid_rows, s.rms_weighted, s.model_error};
 }
 
 // The display's answers are the message box's.
@@ -138,7 +152,9 @@ deconv_display fit_display(deconv_state& s) {
     s.plot_as_you_fit = s.dialog.get_check_box(kPlotAsYouFit) ? 1 : 0;
     return s.plot_as_you_fit == 1;
   };
-  display.show_text = [dialog = s.dialog](int field, const std::string& text) { dialog.put_field_text(field, text); };
+  display.show_text = [dialog = s.dialog](fit_report kind, const std::string& text) {
+    dialog.put_field_text(status_field(kind), text);
+  };
   display.show_values = [&s] { put_parameter_values(s); };
   display.show_flags = [&s] { put_fit_flag_boxes(s); };
   display.set_rows = [dialog = s.dialog](int rows) { dialog.set_grid_rows(kGrid, rows); };

@@ -44,13 +44,13 @@ constexpr int kLargestSearchInWhole = 24;
 constexpr double kReachHalfLives = 3.0;
 constexpr double kReachSDs = 4.0;
 
-// The parameters the fit lists and writes: np, as far as labels exist.
+// The parameters the fit lists and writes: np of the model.
 int parameter_rows(const deconv_work& work) {
-  return std::clamp(work.grid_rows, 0, std::min(kAnswerRows, static_cast<int>(work.labels.size())));
+  return std::clamp(pulse_model_parameter_count(work.record), 0, kAnswerRows);
 }
 
-void show(const deconv_display& display, int field, const std::string& text) {
-  if (display.show_text) display.show_text(field, text);
+void show(const deconv_display& display, fit_report kind, const std::string& text) {
+  if (display.show_text) display.show_text(kind, text);
 }
 
 // What every call of the model in a fit does first: counts the call, shows
@@ -62,7 +62,7 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& di
   ++fit.calls;
   // Texts are formatted only for a display that shows them (a fit run
   // beside others has none).
-  if (fit.calls % kDisplayEvery == 1 && display.show_text) show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls));
+  if (fit.calls % kDisplayEvery == 1 && display.show_text) show(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls));
   if (display.cancel_requested && display.cancel_requested()) {
     abort = 1;
     return false;
@@ -89,7 +89,7 @@ double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_disp
     fit.best_value = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
     if (show_texts) {
-      show(display, kFitQualityField, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+      show(display, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
     }
   }
   const bool plot = display.plot_as_you_fit && display.plot_as_you_fit();
@@ -112,8 +112,8 @@ double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_dis
 
 // The label of parameter k without its trailing blanks.
 std::string label_of(const deconv_work& work, int k) {
-  if (k < 1 || k > static_cast<int>(work.labels.size())) return "parameter " + INTEGER_TO_TEXT(k);
-  return trim(work.labels[static_cast<std::size_t>(k - 1)]);
+  if (k < 1 || k > kAnswerRows) return "parameter " + INTEGER_TO_TEXT(k);
+  return trim(parameter_row_labels(work.record)[static_cast<std::size_t>(k - 1)]);
 }
 
 // Why the fit is not made (no parameter fitted, an invalid selection, no
@@ -177,7 +177,8 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
                             fit_outcome_kind kind) {
   if (kind == fit_outcome_kind::kCancelled) return fit_cancelled_listing();
   if (kind == fit_outcome_kind::kNotConverged) return fit_not_converged_listing();
-  return fit_results_listing(work.record, run.layout, work.labels, letters, work.rms_weighted * work.rms_weighted);
+  return fit_results_listing(work.record, run.layout, parameter_row_labels(work.record), letters,
+                             work.rms_weighted * work.rms_weighted);
 }
 
 // Each trial of the polish counts and polls as the objective's calls do,
@@ -401,8 +402,8 @@ std::vector<char> changed_pulses_scope(const data_set_record& before, const data
   return scope;
 }
 
-deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::span<const char> scope,
-                              random_generator& random) {
+deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random, fit_depth depth,
+                              std::span<const char> scope) {
   const data_set_record& r = work.record;
   deconv_fit fit;
   fit.depth = depth;
@@ -429,7 +430,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::spa
   if (fit.searched.size() < fit.index.size()) fit.held_pulses = pulses_held(fit);
   const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
   fit.start = simplex_start_vertices(static_cast<int>(fit.searched.size()), searched_start, fit.searched,
-                                     work.labels, dt, random);
+                                     parameter_row_labels(r), dt, random);
   return fit;
 }
 
@@ -469,7 +470,8 @@ std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
 
 std::string deconv_answer_text(const deconv_work& work, const std::string& letters) {
   const std::string flags = letters.substr(0, static_cast<std::size_t>(parameter_rows(work)));
-  return answer_file_text(work.record, work.labels, flags, work.rms_weighted * work.rms_weighted);
+  return answer_file_text(work.record, parameter_row_labels(work.record), flags,
+                          work.rms_weighted * work.rms_weighted);
 }
 
 deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
@@ -478,16 +480,17 @@ deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const
   data_set_record& r = work.record;
   outcome.flag_chars.assign(kAnswerRows, 'N');
   for (int k : fit.index) outcome.flag_chars[static_cast<std::size_t>(k - 1)] = 'Y';
-  listing = fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values, work.labels);
+  listing = fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values,
+                              parameter_row_labels(r));
   outcome.refusal = fit.refusal;
   outcome.refusal_reason = fit.refusal_reason;
   if (!fit.refusal.empty()) {
     listing += fit_refusal_listing(fit.refusal_line, fit.refusal_reason);
-    show(display, kFitProgressField, fit.refusal);
+    show(display, fit_report::kProgress, fit.refusal);
   } else {
     const std::string quality = take_best_set(fit, work);
-    if (!quality.empty()) show(display, kFitQualityField, quality);
-    show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
+    if (!quality.empty()) show(display, fit_report::kQuality, quality);
+    show(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
                    : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
                                                            : fit_outcome_kind::kFitted;

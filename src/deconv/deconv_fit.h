@@ -20,14 +20,14 @@
 
 namespace tervalix {
 
-// The driver's working state that a fit, the pulse triage and the
-// significance test read and change. The driver builds one over its own
-// variables for each call.
+// The working state that a fit, the pulse triage and the significance test
+// read and change. The driver builds one over its own variables for each
+// call. The labels of the parameters, and how many there are, come from the
+// model in the record.
 struct deconv_work {
   data_set_record& record;              // the working model: ANSWER, FIT_FLAG, INTEGER(1..4), REAL(2)
   std::span<data_point> points;         // the working points: FX1 and FX2 receive the model
   quick_arrays& quick;                  // the points as taken at the driver's last refresh
-  std::vector<std::string>& labels;     // the 13-character parameter labels, parameter k at k - 1
   int& grid_rows;                       // np, the parameter grid's row count
   double& rms_weighted;                 // RMS weighted residual of the model shown
   int& model_error_flag;                // error flag of the last model evaluation
@@ -39,22 +39,22 @@ struct deconv_work_copy {
   data_set_record record;
   std::vector<data_point> points;
   quick_arrays quick;
-  std::vector<std::string> labels;
   int grid_rows = 0;
   double rms_weighted = 0.0;
   int model_error_flag = 0;
 
   // Valid while this copy lives.
-  deconv_work work() { return {record, points, quick, labels, grid_rows, rms_weighted, model_error_flag}; }
+  deconv_work work() { return {record, points, quick, grid_rows, rms_weighted, model_error_flag}; }
 };
 
-// The status fields of the deconvolution dialog that the fit and its callers
-// write.
-inline constexpr int kFitQualityField = 1001;
-inline constexpr int kFitProgressField = 1002;
-inline constexpr int kPulseTestProgressField = 1003;
-// The automatic analysis's status code.
-inline constexpr int kAutomaticStatusField = 1004;
+// What a text that the fit, the pulse tests or the automatic cycle report
+// while they run stands for; the driver shows each where it wants.
+enum class fit_report {
+  kQuality,            // the RMS weighted residual of the model
+  kProgress,           // the fit's call count, its end or why it was refused
+  kPulseTestProgress,  // the significance test's pulse of pulses
+  kAutomaticStatus,    // the automatic cycle's status code
+};
 
 // The answers of a question through the display, numbered as a message
 // box numbers them.
@@ -68,9 +68,8 @@ struct deconv_display {
   std::function<bool()> cancel_requested;
   // The state of the Plot As You Fit check box, read at every objective call.
   std::function<bool()> plot_as_you_fit;
-  // A text into a status field (kFitQualityField, kFitProgressField,
-  // kPulseTestProgressField).
-  std::function<void(int field, const std::string& text)> show_text;
+  // A text of the given kind, shown where the driver shows it.
+  std::function<void(fit_report kind, const std::string& text)> show_text;
   // Parameter grid: values P(1..grid_rows) into the value column; fit flags
   // into the check-box column; the row count; the current cell (value
   // column, 1-based row).
@@ -174,9 +173,10 @@ struct deconv_fit {
 // scope, when not empty, holds the parameters the searches vary (element k
 // non-zero for parameter k, as changed_pulses_scope gives it); the other
 // fitted parameters are held in the searches and polished with them after.
-// random is the generator the start simplex draws from.
-deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle,
-                              std::span<const char> scope = {}, random_generator& random = program_generator());
+// random is the generator the start simplex draws from. The parameters are
+// 1..np of the model's layout, labelled as the model labels them.
+deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random, fit_depth depth = fit_depth::kCycle,
+                              std::span<const char> scope = {});
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
 deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
                                        std::string& listing);

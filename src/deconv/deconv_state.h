@@ -27,7 +27,8 @@ namespace deconv_field {
 inline constexpr int kDialog = ui::deconv_analysis::kDialog;
 inline constexpr int kFitStatus = ui::deconv_analysis::kStatus1;
 inline constexpr int kFitCounts = ui::deconv_analysis::kStatus2;
-inline constexpr int kAutomaticStatus = kAutomaticStatusField;
+inline constexpr int kPulseTestStatus = ui::deconv_analysis::kStatus3;
+inline constexpr int kAutomaticStatus = ui::deconv_analysis::kStatus4;
 inline constexpr int kHalfLives = ui::deconv_analysis::kHalfLives;
 inline constexpr int kGrid = ui::deconv_analysis::kParameterGrid;
 inline constexpr int kCancel = 2;
@@ -146,6 +147,8 @@ void put_fit_flag_boxes(const deconv_state& s);
 void show_row_labels(deconv_state& s);
 // Column 1 of the grid into the parameters it shows.
 void read_grid_values(deconv_state& s);
+// The status field that shows a text of the given kind.
+int status_field(fit_report kind);
 // The driver's state as the fit sees it, and what the fit shows in the
 // dialog while it runs.
 deconv_work working_state(deconv_state& s);

@@ -53,7 +53,7 @@ deconv_fit_outcome fit_deconvolution(deconv_work& work, const deconv_display& di
                                      random_generator& random) {
   if (display.busy) display.busy(true);
   const bool started = files.rewrite_answers(deconv_answer_text(work, std::string(kAnswerRows, 'N')));
-  deconv_fit fit = prepare_deconv_fit(work, depth, scope, random);
+  deconv_fit fit = prepare_deconv_fit(work, random, depth, scope);
   fit.abort = abort;
   fit.evaluations = evaluations;
   run_deconv_fit(fit, work, display);

@@ -92,7 +92,7 @@ void show_grid(const deconv_display& display) {
 }
 
 void show_progress(const deconv_display& display, const std::string& text) {
-  if (display.show_text) display.show_text(kPulseTestProgressField, text);
+  if (display.show_text) display.show_text(fit_report::kPulseTestProgress, text);
 }
 
 void tell_failure(const deconv_display& display, const std::string& text) {
@@ -370,14 +370,14 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start, const st
     start.model.restore(work.record);
     const tested_pulse t = pulse_to_test(start, work.record, static_cast<int>(j));
     if (pulse_is_fitted(work.record, t)) {
-      ahead.copies[j - 1] = {work.record, {work.points.begin(), work.points.end()}, work.quick, work.labels,
-                             work.grid_rows, work.rms_weighted, work.model_error_flag};
+      ahead.copies[j - 1] = {work.record,      {work.points.begin(), work.points.end()}, work.quick, work.grid_rows,
+                             work.rms_weighted, work.model_error_flag};
       switch_off(ahead.copies[j - 1].record, t);
       // In the automatic cycle the refit searches only around the pulse.
       const std::vector<char> scope = memory != nullptr
                                            ? changed_pulses_scope(work.record, ahead.copies[j - 1].record, false)
                                            : std::vector<char>{};
-      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), fit_depth::kCycle, scope, random);
+      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), random, fit_depth::kCycle, scope);
       if (settled[j - 1] == 0) ahead.waiting.push_back(j - 1);
     }
     ahead.after.push_back(random.state);

@@ -236,7 +236,7 @@ void remove_pulse(deconv_work& work, const deconv_display& display, int p) {
 
 void show_working_model(deconv_work& work, const deconv_display& display) {
   const std::string quality = evaluate_working_model(work);
-  if (!quality.empty() && display.show_text) display.show_text(kFitQualityField, quality);
+  if (!quality.empty() && display.show_text) display.show_text(fit_report::kQuality, quality);
   if (display.show_graph) display.show_graph();
 }
 
@@ -263,7 +263,7 @@ int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const fit_out
   if (result == 0) return 0;
   SORT_PEAKS_BY_POSITION(work.record);
   const std::string quality = evaluate_working_model(work);
-  if (!quality.empty() && display.show_text) display.show_text(kFitQualityField, quality);
+  if (!quality.empty() && display.show_text) display.show_text(fit_report::kQuality, quality);
   return 1;
 }
 

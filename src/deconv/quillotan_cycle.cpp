@@ -97,8 +97,8 @@ class automatic_analysis {
     return static_cast<int>(std::count_if(points().begin(), points().end(), [](const data_point& p) { return p.REPS > 0; }));
   }
 
-  void show_text(int field, const std::string& text) {
-    if (hooks_.show_text) hooks_.show_text(field, text);
+  void show_text(fit_report kind, const std::string& text) {
+    if (hooks_.show_text) hooks_.show_text(kind, text);
   }
   void log(const std::string& line) { log_line(hooks_, line); }
   void write_log_block(std::initializer_list<const char*> lines) {
@@ -123,7 +123,7 @@ class automatic_analysis {
   // variance (kept from before when the statistics are not defined).
   float model_variance() {
     const std::string quality = evaluate_working_model(series_);
-    if (!quality.empty()) show_text(kFitQualityField, quality);
+    if (!quality.empty()) show_text(fit_report::kQuality, quality);
     return model().REAL(kFitVarianceReal);
   }
 
@@ -134,7 +134,7 @@ class automatic_analysis {
     series_.quick = make_quick_arrays(points());
     series_.grid_rows = pulse_model_parameter_count(model());
     show_grid();
-    show_text(kFitQualityField, fit_quality_text(series_));
+    show_text(fit_report::kQuality, fit_quality_text(series_));
     COMPUTE_PPI_LAG(points(), model(), series_.model_error_flag);
     if (!points().empty() && points()[0].FX1 >= kLowestModelCurve) {
       outliers_ = fit_outliers(points());
@@ -196,9 +196,9 @@ class automatic_analysis {
   // then the refresh; false when the analysis ends.
   bool calculate_step() {
     before_calculate_ = model();
-    show_text(kAutomaticStatusField, quillotan_status_code(result_.repeated, result_.ends_excluded, stage_));
+    show_text(fit_report::kAutomaticStatus, quillotan_status_code(result_.repeated, result_.ends_excluded, stage_));
     result_.results = false;
-    for (int field : {kFitQualityField, kFitProgressField}) show_text(field, std::string(26, ' '));
+    for (fit_report kind : {fit_report::kQuality, fit_report::kProgress}) show_text(kind, std::string(26, ' '));
     const std::string unfittable = unfittable_points_text(points());
     bool going = false;
     if (unfittable.empty()) {
@@ -233,7 +233,6 @@ class automatic_analysis {
     if (m.basal() < 0.0 && settings_.fit_basal == 0) m.basal() = 0.0;
     r.FIT_FLAG_TABLE.fill(0);
     m.fit_flag(kBasalParameter) = settings_.fit_basal;
-    series_.labels = parameter_row_labels(r);
     show_grid();
     abort_ = 0;
     if (settings_.fit_basal == 1) {
@@ -254,8 +253,8 @@ class automatic_analysis {
   }
 
   bool model_error_at_start() {
-    show_text(kFitQualityField, "Error Reported by Decon");
-    show_text(kFitProgressField, std::string(26, ' '));
+    show_text(fit_report::kQuality, "Error Reported by Decon");
+    show_text(fit_report::kProgress, std::string(26, ' '));
     log("Decon ERROR");
     stage_ = 0;
     result_.end = quillotan_end::kModelError;

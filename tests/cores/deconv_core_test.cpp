@@ -76,10 +76,6 @@ void load_one_pulse_series(std::istream& in, deconv_work_copy& m) {
   m.record.NUMBER_OF_POINTS = static_cast<int>(m.points.size());
   m.quick = make_quick_arrays(m.points);
   m.grid_rows = pulse_model_parameter_count(m.record);
-  pulse_model_layout layout;
-  ASSERT_TRUE(read_pulse_model_layout(m.record, layout));
-  m.labels = pulse_model_labels(layout);
-  m.labels.resize(kAnswerRows);
   deconv_work work = m.work();
   evaluate_working_model(work);
 }
@@ -93,7 +89,7 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
   ASSERT_EQ(m.points.size(), 61u);
   seed_random(4711);
   deconv_work work = m.work();
-  deconv_fit fit = prepare_deconv_fit(work);
+  deconv_fit fit = prepare_deconv_fit(work, program_generator());
   ASSERT_EQ(fit.refusal, "");
   run_deconv_fit(fit, work, {});
   std::string listing;
@@ -139,7 +135,6 @@ void load_four_pulse_series(deconv_work_copy& m) {
   m.record.ANSWER(4) = 50.0;
   m.quick = make_quick_arrays(m.points);
   m.grid_rows = pulse_model_parameter_count(m.record);
-  m.labels = parameter_row_labels(m.record);
   deconv_work work = m.work();
   evaluate_working_model(work);
 }

@@ -116,7 +116,7 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   EXPECT_TRUE(contains(lines, ""));
   EXPECT_EQ(outcome.flag_chars.substr(0, 8), "YYYYYYNN");
   // The progress field ends with the objective's calls and the minimiser's count.
-  const std::vector<std::string> progress = shown.texts_of(kFitProgressField);
+  const std::vector<std::string> progress = shown.texts_of(fit_report::kProgress);
   ASSERT_FALSE(progress.empty());
   EXPECT_NE(progress.back().find(" -- " + std::to_string(evaluations)), std::string::npos) << progress.back();
   EXPECT_EQ(progress.front(), "1");
@@ -255,8 +255,8 @@ TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
     EXPECT_EQ(evaluations, 33);
     EXPECT_EQ(m.record.ANSWER_TABLE, before.record.ANSWER_TABLE);
     EXPECT_EQ(m.rms_weighted, before.rms_weighted);
-    EXPECT_EQ(shown.texts_of(kFitProgressField), std::vector<std::string>{c.progress});
-    EXPECT_TRUE(shown.texts_of(kFitQualityField).empty());
+    EXPECT_EQ(shown.texts_of(fit_report::kProgress), std::vector<std::string>{c.progress});
+    EXPECT_TRUE(shown.texts_of(fit_report::kQuality).empty());
     EXPECT_EQ(shown.polls, 0);
     EXPECT_EQ(" " + outcome.refusal_reason, c.reason[0] == '\0' ? std::string(" ") : std::string(c.reason));
     std::vector<std::string> lines = read_lines(listing);
@@ -380,7 +380,7 @@ TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConve
   for (int count : {9999, 10000}) {
     m = start;
     deconv_work work = m.work();
-    deconv_fit run = prepare_deconv_fit(work);
+    deconv_fit run = prepare_deconv_fit(work, program_generator());
     run_deconv_fit(run, work, shown.display());
     run.evaluations = count;
     const deconv_fit_outcome outcome = finish_deconv_fit(run, work, shown.display(), file_outputs(listing, answers));
@@ -568,12 +568,12 @@ TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {
   // minimisation as well.
   EXPECT_EQ(shown.graphs, 3);
   EXPECT_EQ(shown.value_puts, 3 + 2);
-  std::vector<std::string> counts = shown.texts_of(kFitProgressField);
+  std::vector<std::string> counts = shown.texts_of(fit_report::kProgress);
   counts.pop_back();
   EXPECT_EQ(counts, (std::vector<std::string>{"1", "201", "401"}));
   // The quality field changes on display calls that improve the best value
   // (always the first), then shows the fitted model's statistics.
-  const std::vector<std::string> quality = shown.texts_of(kFitQualityField);
+  const std::vector<std::string> quality = shown.texts_of(fit_report::kQuality);
   ASSERT_GE(quality.size(), 2u);
   ASSERT_LE(quality.size(), 4u);
   EXPECT_TRUE(quality.front().starts_with("RMS Weighted Residual = "));

@@ -124,9 +124,9 @@ TEST_F(PeakSignificance, AutomaticTriageRemovesTheSpuriousPulseAndKeepsTheRealOn
   EXPECT_TRUE(contains(bst, "     -15.000     N  LogHEIGHT-2"));
   EXPECT_EQ(read_lines(listing)[1], " Initial Estimate of Deconvolution Parameters");
   EXPECT_FALSE(temporary_files_left());
-  EXPECT_EQ(shown.texts_of(kPulseTestProgressField).back(), "        ");
+  EXPECT_EQ(shown.texts_of(fit_report::kPulseTestProgress).back(), "        ");
   // Both tests after the removal counted 1/2 and 2/2.
-  const std::vector<std::string> progress = shown.texts_of(kPulseTestProgressField);
+  const std::vector<std::string> progress = shown.texts_of(fit_report::kPulseTestProgress);
   EXPECT_TRUE(contains(progress, "2/2"));
 }
 
@@ -475,7 +475,7 @@ TEST_F(PeakSignificance, DeconvModeOnlyShowsTheModel) {
   EXPECT_EQ(test(m, deconv), significance_outcome::kCompleted);
   EXPECT_EQ(shown.graphs, 1);
   EXPECT_EQ(shown.rows_set, std::vector<int>{10});
-  EXPECT_EQ(shown.texts_of(kPulseTestProgressField), std::vector<std::string>{"        "});
+  EXPECT_EQ(shown.texts_of(fit_report::kPulseTestProgress), std::vector<std::string>{"        "});
   EXPECT_TRUE(asked_questions().empty());
   EXPECT_EQ(m.record.INTEGER(3), 3);
 

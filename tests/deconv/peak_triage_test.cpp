@@ -247,7 +247,7 @@ TEST_F(PeakTriage, DeconvModeAndAModelWithoutPulsesOnlySortOrDoNothing) {
   EXPECT_EQ(triage(m, 0, deconv), 0);
   EXPECT_EQ(m.positions(), (std::vector<double>{100.0, 105.0, 350.0}));
   EXPECT_EQ(shown.graphs, 1);
-  EXPECT_FALSE(shown.texts_of(kFitQualityField).empty());
+  EXPECT_FALSE(shown.texts_of(fit_report::kQuality).empty());
   EXPECT_TRUE(asked_questions().empty());
 
   recording_display untouched;
