@@ -101,8 +101,8 @@ fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = 
   const std::string answers = (folder / "tervalix_bench_fit.bst").string();
   const std::string listing = (folder / "tervalix_bench_fit.lst").string();
   fit_result result;
-  deconv_display display;
-  display.show_text = [&](fit_report kind, const std::string& text) {
+  fit_observer display;
+  display.progress = [&](fit_report kind, const std::string& text) {
     if (kind == fit_report::kProgress) result.calls = std::atoi(text.c_str());
   };
   if (polling) {

@@ -36,7 +36,7 @@ struct dialog_calculation {
         files(file_outputs(s.listing, s.answer_file)),
         c{working_state(s), display, files, {s.mode, s.auto_triage == 1, s.triage_p, 0, nullptr},
           s.fit_abort, s.fit_evals, program_generator(), fit_depth::kCalculate} {}
-  deconv_display display;
+  fit_observer display;
   fit_outputs files;
   calculation c;
 };

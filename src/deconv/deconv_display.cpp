@@ -145,21 +145,44 @@ int ask_pulse_question(const std::string& title, const std::string& text, bool o
   return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);
 }
 
-deconv_display fit_display(deconv_state& s) {
-  deconv_display display;
+namespace {
+
+// A fit's trial every 200 calls: its values, and with Plot As You Fit
+// checked its graph, the secretion rate at the points formed for it.
+void show_fit_trial(deconv_state& s) {
+  s.plot_as_you_fit = s.dialog.get_check_box(kPlotAsYouFit) ? 1 : 0;
+  if (s.plot_as_you_fit != 1) return;
+  put_parameter_values(s);
+  SECRETION_RATE_AT_DATA(s.copy.points, s.copy.record);
+  show_results_graph(s);
+}
+
+void show_changed_model(deconv_state& s, model_shown what) {
+  switch (what) {
+    case model_shown::kValues:
+      return put_parameter_values(s);
+    case model_shown::kFlags:
+      return put_fit_flag_boxes(s);
+    case model_shown::kRows:
+      s.dialog.set_grid_rows(kGrid, s.grid_rows);
+      return;
+    case model_shown::kGraph:
+      return show_results_graph(s);
+    case model_shown::kFitTrial:
+      return show_fit_trial(s);
+  }
+}
+
+}  // namespace
+
+fit_observer fit_display(deconv_state& s) {
+  fit_observer display;
   display.cancel_requested = cancel_requested;
-  display.plot_as_you_fit = [&s] {
-    s.plot_as_you_fit = s.dialog.get_check_box(kPlotAsYouFit) ? 1 : 0;
-    return s.plot_as_you_fit == 1;
-  };
-  display.show_text = [dialog = s.dialog](fit_report kind, const std::string& text) {
+  display.progress = [dialog = s.dialog](fit_report kind, const std::string& text) {
     dialog.put_field_text(status_field(kind), text);
   };
-  display.show_values = [&s] { put_parameter_values(s); };
-  display.show_flags = [&s] { put_fit_flag_boxes(s); };
-  display.set_rows = [dialog = s.dialog](int rows) { dialog.set_grid_rows(kGrid, rows); };
+  display.model_changed = [&s](const deconv_work&, model_shown what) { show_changed_model(s, what); };
   display.select_row = [dialog = s.dialog](int row) { dialog.set_grid_current_cell(kGrid, 1, row); };
-  display.show_graph = [&s] { show_results_graph(s); };
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
   display.ask = ask_pulse_question;
   display.tell = [](const std::string& title, const std::string& text) {

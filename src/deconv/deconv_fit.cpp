@@ -49,20 +49,16 @@ int parameter_rows(const deconv_work& work) {
   return std::clamp(pulse_model_parameter_count(work.record), 0, kAnswerRows);
 }
 
-void show(const deconv_display& display, fit_report kind, const std::string& text) {
-  if (display.show_text) display.show_text(kind, text);
-}
-
 // What every call of the model in a fit does first: counts the call, shows
 // the count every 200 calls and polls for a cancel (abort 1, and false).
 // On true the trial's values are in the record.
-bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<const double> x,
+bool begin_fit_call(deconv_fit& fit, deconv_work& work, const fit_observer& display, std::span<const double> x,
                     int& abort) {
   abort = 0;
   ++fit.calls;
   // Texts are formatted only for a display that shows them (a fit run
   // beside others has none).
-  if (fit.calls % kDisplayEvery == 1 && display.show_text) show(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls));
+  if (fit.calls % kDisplayEvery == 1 && display.progress) report(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls));
   if (display.cancel_requested && display.cancel_requested()) {
     abort = 1;
     return false;
@@ -73,10 +69,10 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& di
 
 // The objective at the record's values: the quick model into FX1 and its
 // RMS weighted residual. It keeps the best set and value in the fit, and
-// every 200 calls shows the best value and plots as the user asks.
-double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+// every 200 calls reports the best value and the trial.
+double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
   const bool display_call = fit.calls % kDisplayEvery == 1;
-  const bool show_texts = display_call && display.show_text;
+  const bool show_texts = display_call && display.progress;
   PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag, fit.held_pulses);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
@@ -89,22 +85,17 @@ double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_disp
     fit.best_value = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
     if (show_texts) {
-      show(display, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+      report(display, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
     }
   }
-  const bool plot = display.plot_as_you_fit && display.plot_as_you_fit();
-  if (plot && display_call) {
-    call_hook(display.show_values);
-    SECRETION_RATE_AT_DATA(work.points, work.record);
-    call_hook(display.show_graph);
-  }
+  if (display_call) notify(display, work, model_shown::kFitTrial);
   return value;
 }
 
 // The objective the simplex minimises: the trial's values into the record
 // and the objective there, after the call's count and its poll for a
 // cancel, which returns the previous value unevaluated.
-double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const fit_observer& display,
                             std::span<const double> x, int& abort) {
   if (!begin_fit_call(fit, work, display, x, abort)) return fit.last_value;
   return objective_at_record(fit, work, display);
@@ -182,9 +173,9 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
 }
 
 // Each trial of the polish counts and polls as the objective's calls do,
-// and every 200th shows and plots the objective's own value. False on a
+// and every 200th reports the objective's own value. False on a
 // cancel; the trial's values are then in the record.
-bool begin_polish_call(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+bool begin_polish_call(deconv_fit& fit, deconv_work& work, const fit_observer& display,
                        std::span<const double> trial, int& stop) {
   if (!begin_fit_call(fit, work, display, trial, stop)) return false;
   if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
@@ -202,7 +193,7 @@ bool searched_in_whole(const deconv_fit& fit) { return fit.layout.last_parameter
 // every point.
 class pulse_columns {
  public:
-  pulse_columns(deconv_fit& fit, deconv_work& work, const deconv_display& display)
+  pulse_columns(deconv_fit& fit, deconv_work& work, const fit_observer& display)
       : fit_(fit), work_(work), display_(display), above_(zeros(0)), below_(zeros(1)) {
     // The residuals are those of the points with REPS > 0, in order.
     const std::size_t count = std::min(work.quick.x.size(), work.points.size());
@@ -251,7 +242,7 @@ class pulse_columns {
 
   deconv_fit& fit_;
   deconv_work& work_;
-  const deconv_display& display_;
+  const fit_observer& display_;
   std::vector<double>& above_;
   std::vector<double>& below_;
   std::vector<std::size_t> row_;  // each point's row among the residuals, and their count
@@ -262,12 +253,12 @@ class pulse_columns {
 // precision: the steps difference the model more finely than its single
 // precision resolves, and in a long flat valley they stop short of the
 // bottom on the rounded values. Each call counts and polls as the
-// objective's do, and every 200th shows and plots the objective's own value
+// objective's do, and every 200th reports the objective's own value
 // as the objective does. A model not searched whole has its pulses'
 // columns of the Jacobian formed from each pulse alone. Returns the
 // objective's value at the polished set, which it keeps as the best set when
 // lower.
-double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
+double polish_vertex(deconv_fit& fit, deconv_work& work, const fit_observer& display, std::span<double> x,
                      int& stop, const polish_limits& limits) {
   std::vector<double> C;
   const std::size_t points = work.points.size();
@@ -310,7 +301,7 @@ std::vector<double> searched_best_values(const deconv_fit& fit) {
 // (a close pair placed otherwise, a half-life held where the model's
 // exponent reaches its limit); the fit keeps the lowest set its objective
 // met.
-void take_second_path(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void take_second_path(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
   polish_limits limits = fit.polish;
   limits.radius_accuracy = kSecondPathRadiusAccuracy;
   std::vector<double> x = searched_start_values(fit);
@@ -319,7 +310,7 @@ void take_second_path(deconv_fit& fit, deconv_work& work, const deconv_display& 
 
 // After searches of part of its parameters, the fit polishes every one it
 // fits from the best set they met.
-void polish_every_parameter(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void polish_every_parameter(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
   fit.searched = fit.index;
   fit.held_pulses.clear();
   std::vector<double> x = searched_best_values(fit);
@@ -341,8 +332,12 @@ std::vector<char> pulses_held(const deconv_fit& fit) {
 
 }  // namespace
 
-void call_hook(const std::function<void()>& hook) {
-  if (hook) hook();
+void notify(const fit_observer& observer, const deconv_work& work, model_shown what) {
+  if (observer.model_changed) observer.model_changed(work, what);
+}
+
+void report(const fit_observer& observer, fit_report kind, const std::string& text) {
+  if (observer.progress) observer.progress(kind, text);
 }
 
 std::string evaluate_working_model(deconv_work& work) {
@@ -434,12 +429,12 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random,
   return fit;
 }
 
-void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
   if (!fit.refusal.empty()) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
-  call_hook(display.show_values);
+  notify(display, work, model_shown::kValues);
   minimise_from_start(
       fit.start,
       [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop); },
@@ -447,10 +442,10 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& di
       [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, display, x, stop, fit.polish); });
   if (fit.depth == fit_depth::kCalculate && fit.abort == 0) take_second_path(fit, work, display);
   if (fit.searched.size() < fit.index.size() && fit.abort == 0) polish_every_parameter(fit, work, display);
-  call_hook(display.show_values);
+  notify(display, work, model_shown::kValues);
 }
 
-void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
   if (!fit.refusal.empty()) return;
   fit.best_value = kNoBestYet;
@@ -474,7 +469,7 @@ std::string deconv_answer_text(const deconv_work& work, const std::string& lette
                           work.rms_weighted * work.rms_weighted);
 }
 
-deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display,
                                        std::string& listing) {
   deconv_fit_outcome outcome;
   data_set_record& r = work.record;
@@ -486,11 +481,11 @@ deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const
   outcome.refusal_reason = fit.refusal_reason;
   if (!fit.refusal.empty()) {
     listing += fit_refusal_listing(fit.refusal_line, fit.refusal_reason);
-    show(display, fit_report::kProgress, fit.refusal);
+    report(display, fit_report::kProgress, fit.refusal);
   } else {
     const std::string quality = take_best_set(fit, work);
-    if (!quality.empty()) show(display, fit_report::kQuality, quality);
-    show(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
+    if (!quality.empty()) report(display, fit_report::kQuality, quality);
+    report(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
                    : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
                                                            : fit_outcome_kind::kFitted;

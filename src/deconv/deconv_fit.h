@@ -2,7 +2,7 @@
 // record fitted to its working points by the downhill simplex over the
 // parameters whose fit flag is 1, with the texts of the listing and the
 // answer file that deconv_fit_files.h writes. It knows the driver's dialog
-// only through deconv_display, so that the Calculate command, the automatic
+// only through fit_observer, so that the Calculate command, the automatic
 // cycle, the significance test and tests without any dialog call it alike.
 #pragma once
 
@@ -60,26 +60,28 @@ enum class fit_report {
 // box numbers them.
 enum display_answer : int { kDisplayCancel = 0, kDisplayYes = 1, kDisplayNo = 2 };
 
-// What the fit, the triage and the significance test show or ask while they
-// run. Every member may be left empty: the routine then goes without it.
-struct deconv_display {
-  // Takes at most one waiting event without waiting; true when it was the
-  // Cancel button. Other events are handled (crosshair) or dropped.
+// What a notification of a changed working model asks the driver to show
+// anew.
+enum class model_shown {
+  kValues,    // the parameter values P(1..np)
+  kFlags,     // the fit flags
+  kRows,      // the number of parameters, np (grid_rows)
+  kGraph,     // the model as evaluated at the points (FX1 and FX2 filled)
+  kFitTrial,  // every 200th call of a fit: the trial's values in the record, FX1 of
+              // them filled (FX2 not), for a driver that plots as the fit goes
+};
+
+// What the fit, the triage and the significance test report and poll while
+// they run. Every member may be left empty: the routine then goes without it.
+struct fit_observer {
+  // A poll for a cancel: true when the user asked to stop.
   std::function<bool()> cancel_requested;
-  // The state of the Plot As You Fit check box, read at every objective call.
-  std::function<bool()> plot_as_you_fit;
   // A text of the given kind, shown where the driver shows it.
-  std::function<void(fit_report kind, const std::string& text)> show_text;
-  // Parameter grid: values P(1..grid_rows) into the value column; fit flags
-  // into the check-box column; the row count; the current cell (value
-  // column, 1-based row).
-  std::function<void()> show_values;
-  std::function<void()> show_flags;
-  std::function<void(int rows)> set_rows;
+  std::function<void(fit_report kind, const std::string& text)> progress;
+  // The working model changed: what says what of it to show anew.
+  std::function<void(const deconv_work& work, model_shown what)> model_changed;
+  // The parameter a question of the pulse tests is about (its grid row).
   std::function<void(int row)> select_row;
-  // The probable-position lag, the results graph of the working model and
-  // the redraw (FX1 and FX2 are already filled).
-  std::function<void()> show_graph;
   // Busy cursor on (true) and off.
   std::function<void(bool busy)> busy;
   // The user's part in the pulse tests: a question with Yes and No, and
@@ -97,8 +99,10 @@ struct deconv_display {
   std::function<void(int rank, bool ended)> refit_progress;
 };
 
-// Calls a display hook, if it is set.
-void call_hook(const std::function<void()>& hook);
+// Tells the observer, if it listens, what of the working model to show anew.
+void notify(const fit_observer& observer, const deconv_work& work, model_shown what);
+// A text of the given kind to the observer, if it takes texts.
+void report(const fit_observer& observer, fit_report kind, const std::string& text);
 
 // How a fit ended.
 enum class fit_outcome_kind {
@@ -177,8 +181,8 @@ struct deconv_fit {
 // 1..np of the model's layout, labelled as the model labels them.
 deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random, fit_depth depth = fit_depth::kCycle,
                               std::span<const char> scope = {});
-void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
-deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display);
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display,
                                        std::string& listing);
 
 // The answer file's text: parameters 1..np with the given letters (one a
@@ -209,7 +213,7 @@ std::vector<char> changed_pulses_scope(const data_set_record& before, const data
 // without the simplex, over the parameters its searches vary (its scope):
 // the first thing run_deconv_fit does, so that its best value bounds from
 // above the one run_deconv_fit would end with, at a small part of its cost.
-void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display);
 
 // The part of finishing that sets the working model: the best set of a fit
 // that was not refused into the record, evaluated by evaluate_working_model,

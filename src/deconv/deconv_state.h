@@ -152,7 +152,7 @@ int status_field(fit_report kind);
 // The driver's state as the fit sees it, and what the fit shows in the
 // dialog while it runs.
 deconv_work working_state(deconv_state& s);
-deconv_display fit_display(deconv_state& s);
+fit_observer fit_display(deconv_state& s);
 // The display's questions: the question icon after the query sound, Yes/No,
 // or Yes/No/Cancel when cancel is offered, Yes the default. Returns
 // kAnswerYes, kAnswerNo or kAnswerCancel.

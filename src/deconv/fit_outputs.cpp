@@ -39,7 +39,7 @@ std::vector<std::string> text_file_lines(const std::string& text) {
   return lines;
 }
 
-deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display,
                                      const fit_outputs& files) {
   std::string listing;
   deconv_fit_outcome outcome = conclude_deconv_fit(fit, work, display, listing);
@@ -48,7 +48,7 @@ deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const d
   return outcome;
 }
 
-deconv_fit_outcome fit_deconvolution(deconv_work& work, const deconv_display& display, const fit_outputs& files,
+deconv_fit_outcome fit_deconvolution(deconv_work& work, const fit_observer& display, const fit_outputs& files,
                                      int& abort, int& evaluations, fit_depth depth, std::span<const char> scope,
                                      random_generator& random) {
   if (display.busy) display.busy(true);

@@ -34,16 +34,16 @@ struct pulse_test_settings {
 // the pulses are then sorted and the model, the fit quality, REAL(2) and FX2
 // recomputed, the grid's values, the graph and the fit being left to the
 // caller. Returns 0 otherwise.
-int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const fit_outputs& files, int pass_flag,
+int TRIAGE_PEAKS(deconv_work& work, const fit_observer& display, const fit_outputs& files, int pass_flag,
                  const pulse_test_settings& settings);
 
 // The full display of the working model: statistics into FX1, FX2, the fit
 // quality field and REAL(2), then the graph.
-void show_working_model(deconv_work& work, const deconv_display& display);
+void show_working_model(deconv_work& work, const fit_observer& display);
 
 // Removes pulse p: the last pulse's position and log height take its place
 // (the fit flags stay with their rows), nPk and the row count drop.
-void remove_pulse(deconv_work& work, const deconv_display& display, int p);
+void remove_pulse(deconv_work& work, const fit_observer& display, int p);
 
 // The weighted residual sum of squares of FX1 over the points with REPS > 0,
 // each term in single precision, and their count.
@@ -72,10 +72,10 @@ double residual_serial_correlation(std::span<const data_point> points);
 
 // A question through the display's ask (Yes, No, and Cancel when offered):
 // kDisplayYes, kDisplayNo or kDisplayCancel; Yes when the display asks nothing.
-int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel);
+int ask_user(const fit_observer& display, const std::string& title, const std::string& text, bool offer_cancel);
 // A line into the session log through the display's log, if it has one.
-void log_line(const deconv_display& display, const std::string& line);
+void log_line(const fit_observer& display, const std::string& line);
 // A row of the parameter grid selected through the display's select_row, if it has one.
-void select_grid_row(const deconv_display& display, int row);
+void select_grid_row(const fit_observer& display, int row);
 
 }  // namespace tervalix

@@ -212,12 +212,12 @@ class prelumen_run {
   // One fit with the flags set; false when it was cancelled and that ends the run.
   bool fit(bool cancel_ends_run) {
     work_.grid_rows = pulse_model_parameter_count(work_.record);
-    if (display_.fit.set_rows) display_.fit.set_rows(work_.grid_rows);
-    call_hook(display_.fit.show_flags);
+    notify(display_.fit, work_, model_shown::kRows);
+    notify(display_.fit, work_, model_shown::kFlags);
     FIT_DECONVOLUTION(work_, display_.fit, request_.answer_file, request_.listing, abort_, evaluations_);
     busy(true);
     if (cancel_ends_run && abort_ != 0) return false;
-    call_hook(display_.fit.show_values);
+    notify(display_.fit, work_, model_shown::kValues);
     return true;
   }
 

@@ -69,7 +69,7 @@ int fitted_parameter_count(const data_set_record& r, int np) {
 // and the outliers of the last refresh.
 class automatic_analysis {
  public:
-  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
+  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const fit_observer& hooks,
                      const fit_outputs& files, random_generator& random)
       : series_(series), settings_(settings), hooks_(hooks), files_(files), random_(random),
         saved_record_(series.record) {}
@@ -98,7 +98,7 @@ class automatic_analysis {
   }
 
   void show_text(fit_report kind, const std::string& text) {
-    if (hooks_.show_text) hooks_.show_text(kind, text);
+    report(hooks_, kind, text);
   }
   void log(const std::string& line) { log_line(hooks_, line); }
   void write_log_block(std::initializer_list<const char*> lines) {
@@ -109,9 +109,8 @@ class automatic_analysis {
 
   // The grid: its row count, the fit flags and the values.
   void show_grid() {
-    if (hooks_.set_rows) hooks_.set_rows(series_.grid_rows);
-    call_hook(hooks_.show_flags);
-    call_hook(hooks_.show_values);
+    for (model_shown what : {model_shown::kRows, model_shown::kFlags, model_shown::kValues})
+      notify(hooks_, series_, what);
   }
 
   calculation step_calculation() {
@@ -140,7 +139,7 @@ class automatic_analysis {
       outliers_ = fit_outliers(points());
       model().INTEGER(kOutlierCountInteger) = static_cast<int>(std::count(outliers_.begin(), outliers_.end(), true));
     }
-    call_hook(hooks_.show_graph);
+    notify(hooks_, series_, model_shown::kGraph);
   }
 
   // The fits and tests of one Calculate; false when the analysis ends.
@@ -276,7 +275,7 @@ class automatic_analysis {
       for (int j = 1; j <= nHL; ++j) m.fit_flag(m.half_life_index(j)) = 0;
       for (int j = 2; j <= nHL; ++j) m.fit_flag(m.fraction_index(j)) = settings_.fit_half_life;
     }
-    call_hook(hooks_.show_flags);
+    notify(hooks_, series_, model_shown::kFlags);
     return calculate_step();
   }
 
@@ -425,7 +424,7 @@ class automatic_analysis {
     write_log_block({"The number of parameters exceeds the number of valid data points.", "The analysis was aborted!"});
     parameters().nPk() -= 1;
     series_.grid_rows = pulse_model_parameter_count(model());
-    if (hooks_.set_rows) hooks_.set_rows(series_.grid_rows);
+    notify(hooks_, series_, model_shown::kRows);
     stage_ = 0;
     files_.rewrite_listing(parameter_limit_listing());
     result_.end = quillotan_end::kParameterLimit;
@@ -514,7 +513,7 @@ class automatic_analysis {
 
   deconv_work& series_;
   const quillotan_settings& settings_;
-  const deconv_display& hooks_;
+  const fit_observer& hooks_;
   const fit_outputs& files_;
   random_generator& random_;
   data_set_record saved_record_;
@@ -535,7 +534,7 @@ class automatic_analysis {
 
 }  // namespace
 
-quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
+quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const fit_observer& hooks,
                                const fit_outputs& files, random_generator& random) {
   return automatic_analysis(series, settings, hooks, files, random).run();
 }

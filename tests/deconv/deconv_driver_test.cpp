@@ -702,7 +702,7 @@ TEST_F(DeconvDriver, AStoredModelOfAFitThatDidNotConvergeSaysSo) {
     deconv_state& s = driver_state;
     s.listing = listing;
     write_text(listing, "");
-    const deconv_display no_display;
+    const fit_observer no_display;
     const fit_outputs files = file_outputs(s.listing, s.answer_file);
     calculation c{working_state(driver_state), no_display, files, {s.mode, false, s.triage_p, 0},
                   s.fit_abort, s.fit_evals, program_generator()};

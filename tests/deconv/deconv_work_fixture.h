@@ -140,20 +140,35 @@ struct recording_display {
   std::vector<int> rows_selected;
   std::function<void(int)> on_poll;
 
-  deconv_display display() {
-    deconv_display d;
+  fit_observer display() {
+    fit_observer d;
     d.cancel_requested = [this] {
       ++polls;
       if (on_poll) on_poll(polls);
       return polls == cancel_at;
     };
-    d.plot_as_you_fit = [this] { return plot; };
-    d.show_text = [this](fit_report kind, const std::string& text) { texts.emplace_back(kind, text); };
-    d.show_values = [this] { ++value_puts; };
-    d.show_flags = [this] { ++flag_puts; };
-    d.set_rows = [this](int rows) { rows_set.push_back(rows); };
+    d.progress = [this](fit_report kind, const std::string& text) { texts.emplace_back(kind, text); };
+    d.model_changed = [this](const deconv_work& work, model_shown what) {
+      switch (what) {
+        case model_shown::kValues:
+          ++value_puts;
+          break;
+        case model_shown::kFlags:
+          ++flag_puts;
+          break;
+        case model_shown::kRows:
+          rows_set.push_back(work.grid_rows);
+          break;
+        case model_shown::kGraph:
+          ++graphs;
+          break;
+        case model_shown::kFitTrial:
+          value_puts += plot ? 1 : 0;
+          graphs += plot ? 1 : 0;
+          break;
+      }
+    };
     d.select_row = [this](int row) { rows_selected.push_back(row); };
-    d.show_graph = [this] { ++graphs; };
     d.ask = ask_pulse_question;
     d.tell = [](const std::string& title, const std::string& text) {
       message_box(kButtonsOk, kIconExclamation, text, title);

@@ -501,7 +501,7 @@ struct unattended_analysis : deconv_testing::session_root {
   deconv_testing::recording_display shown;
   std::vector<std::string> logged;
   std::vector<std::string> told;
-  deconv_display hooks = shown.display();
+  fit_observer hooks = shown.display();
   quillotan_settings settings{0.05f, 1, 1, 1, true};
   fit_outputs files = file_outputs(root.file("run.lst"), root.file("run.bst"));
 
@@ -595,7 +595,7 @@ TEST(QuillotanWithoutDialog, TheSearchStartsFromAFittedBasalSecretionWhenTheFirs
     m.points[0].Y = first;
     m.record.ANSWER(1) = 0.0;
     double basal_at_search = -1.0;
-    a.hooks.show_text = [&](fit_report kind, const std::string&) {
+    a.hooks.progress = [&](fit_report kind, const std::string&) {
       if (kind == fit_report::kAutomaticStatus && basal_at_search < 0.0) basal_at_search = m.record.ANSWER(1);
     };
     a.hooks.cancel_requested = [&] { return basal_at_search >= 0.0; };
