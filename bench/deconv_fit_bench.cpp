@@ -50,7 +50,7 @@ constexpr int kNotConverged = 10000;
 // A series file as the driver holds it after a refresh, with the start
 // values in the record and every parameter fitted. The file may give its
 // number of elimination components ("components 2") before the start line.
-struct fit_series : deconv_work_copy {
+struct fit_series : deconv_work {
   explicit fit_series(const std::string& path) {
     std::ifstream in(path);
     std::string line, word;
@@ -82,7 +82,7 @@ struct fit_series : deconv_work_copy {
     }
     quick = make_quick_arrays(points);
     grid_rows = pulse_model_parameter_count(record);
-    deconv_work w = work();
+    deconv_work& w = *this;
     evaluate_working_model(w);
   }
 };
@@ -112,7 +112,7 @@ fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = 
     };
   }
   series = start;
-  deconv_work work = series.work();
+  deconv_work& work = series;
   seed_random(7);
   int abort = 0;
   const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, display, answers, listing, abort, result.evaluations, fit_depth::kCalculate);

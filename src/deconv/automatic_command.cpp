@@ -191,6 +191,7 @@ void run_in_dialog(deconv_state& s, bool replayed) {
   deconv_work work = working_state(s);
   s.dialog.lock_controls_except(kCancel);
   const quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
+  take_working_state(s, work);
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);
   take_result(s, result, replayed);

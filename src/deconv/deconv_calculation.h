@@ -22,7 +22,7 @@ namespace tervalix {
 // draw from, and how far its fits go (the user's Calculate takes them
 // further than the automatic cycle).
 struct calculation {
-  deconv_work work;
+  deconv_work& work;
   const fit_observer& display;
   const fit_outputs& files;
   pulse_test_settings tests;

@@ -95,7 +95,9 @@ void UPDATE_FIT_DISPLAY(deconv_state& s) {
 
 void evaluate_model(deconv_state& s) {
   deconv_work work = working_state(s);
-  s.dialog.put_field_text(kFitStatus, fit_quality_text(work));
+  const std::string quality = fit_quality_text(work);
+  take_working_state(s, work);
+  s.dialog.put_field_text(kFitStatus, quality);
 }
 
 void show_results_graph(deconv_state& s) {
@@ -132,8 +134,17 @@ void show_row_labels(deconv_state& s) {
   for (int k = 1; k <= rows; ++k) s.dialog.set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
 }
 
-deconv_work working_state(deconv_state& s) {
+deconv_work working_state(const deconv_state& s) {
   return {s.copy.record, s.copy.points, s.quick, s.grid_rows, s.rms_weighted, s.model_error};
+}
+
+void take_working_state(deconv_state& s, const deconv_work& work) {
+  s.copy.record = work.record;
+  s.copy.points = work.points;
+  s.quick = work.quick;
+  s.grid_rows = work.grid_rows;
+  s.rms_weighted = work.rms_weighted;
+  s.model_error = work.model_error_flag;
 }
 
 // The display's answers are the message box's.
@@ -181,7 +192,10 @@ fit_observer fit_display(deconv_state& s) {
   display.progress = [dialog = s.dialog](fit_report kind, const std::string& text) {
     dialog.put_field_text(status_field(kind), text);
   };
-  display.model_changed = [&s](const deconv_work&, model_shown what) { show_changed_model(s, what); };
+  display.model_changed = [&s](const deconv_work& work, model_shown what) {
+    take_working_state(s, work);
+    show_changed_model(s, what);
+  };
   display.select_row = [dialog = s.dialog](int row) { dialog.set_grid_current_cell(kGrid, 1, row); };
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
   display.ask = ask_pulse_question;

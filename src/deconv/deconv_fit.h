@@ -21,30 +21,16 @@
 namespace tervalix {
 
 // The working state that a fit, the pulse triage and the significance test
-// read and change. The driver builds one over its own variables for each
-// call. The labels of the parameters, and how many there are, come from the
-// model in the record.
+// read and change: the model and the points it is fitted to, which the
+// caller owns and takes back changed. The labels of the parameters, and how
+// many there are, come from the model in the record.
 struct deconv_work {
-  data_set_record& record;              // the working model: ANSWER, FIT_FLAG, INTEGER(1..4), REAL(2)
-  std::span<data_point> points;         // the working points: FX1 and FX2 receive the model
-  quick_arrays& quick;                  // the points as taken at the driver's last refresh
-  int& grid_rows;                       // np, the parameter grid's row count
-  double& rms_weighted;                 // RMS weighted residual of the model shown
-  int& model_error_flag;                // error flag of the last model evaluation
-};
-
-// A working state that owns what deconv_work refers to, for a fit of its
-// own: a refit that runs beside others, or a model without a driver.
-struct deconv_work_copy {
-  data_set_record record;
-  std::vector<data_point> points;
-  quick_arrays quick;
-  int grid_rows = 0;
-  double rms_weighted = 0.0;
-  int model_error_flag = 0;
-
-  // Valid while this copy lives.
-  deconv_work work() { return {record, points, quick, grid_rows, rms_weighted, model_error_flag}; }
+  data_set_record record;          // the working model: ANSWER, FIT_FLAG, INTEGER(1..4), REAL(2)
+  std::vector<data_point> points;  // the working points: FX1 and FX2 receive the model
+  quick_arrays quick;              // the points as taken at the driver's last refresh
+  int grid_rows = 0;               // np, the number of the model's parameters shown
+  double rms_weighted = 0.0;       // RMS weighted residual of the model shown
+  int model_error_flag = 0;        // error flag of the last model evaluation
 };
 
 // What a text that the fit, the pulse tests or the automatic cycle report

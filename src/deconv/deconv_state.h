@@ -149,9 +149,11 @@ void show_row_labels(deconv_state& s);
 void read_grid_values(deconv_state& s);
 // The status field that shows a text of the given kind.
 int status_field(fit_report kind);
-// The driver's state as the fit sees it, and what the fit shows in the
-// dialog while it runs.
-deconv_work working_state(deconv_state& s);
+// The driver's working model and points as the fit takes them, and taken
+// back changed; and the observer of a fit, which takes back the model at
+// each notice and shows it in the dialog.
+deconv_work working_state(const deconv_state& s);
+void take_working_state(deconv_state& s, const deconv_work& work);
 fit_observer fit_display(deconv_state& s);
 // The display's questions: the question icon after the query sound, Yes/No,
 // or Yes/No/Cancel when cancel is offered, Yes the default. Returns

@@ -351,7 +351,7 @@ enum class test_pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFaile
 struct refits_ahead {
   std::vector<deconv_fit> fits;
   std::vector<char> polished;            // the refit is its start polished alone
-  std::vector<deconv_work_copy> copies;  // the work each tested refit starts from
+  std::vector<deconv_work> copies;  // the work each tested refit starts from
   std::vector<random_state> after;       // the generator once refit j was prepared
   std::vector<std::size_t> waiting;      // the refits prepared but not yet run, in order
   bool any_ran = false;
@@ -370,14 +370,13 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start, const st
     start.model.restore(work.record);
     const tested_pulse t = pulse_to_test(start, work.record, static_cast<int>(j));
     if (pulse_is_fitted(work.record, t)) {
-      ahead.copies[j - 1] = {work.record,      {work.points.begin(), work.points.end()}, work.quick, work.grid_rows,
-                             work.rms_weighted, work.model_error_flag};
+      ahead.copies[j - 1] = work;
       switch_off(ahead.copies[j - 1].record, t);
       // In the automatic cycle the refit searches only around the pulse.
       const std::vector<char> scope = memory != nullptr
                                            ? changed_pulses_scope(work.record, ahead.copies[j - 1].record, false)
                                            : std::vector<char>{};
-      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), random, fit_depth::kCycle, scope);
+      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1], random, fit_depth::kCycle, scope);
       if (settled[j - 1] == 0) ahead.waiting.push_back(j - 1);
     }
     ahead.after.push_back(random.state);
@@ -407,10 +406,9 @@ bool refit_ends_pass(const deconv_fit& fit, deconv_work& copy, const test_start&
 // pulse by a wide margin (kPolishedIncreaseShare). Where the polish could not
 // evaluate the model or the record counts fewer points than the work holds,
 // the full refit decides.
-bool polish_keeps_pulse(deconv_fit& polished, const deconv_work_copy& from, const test_start& start,
+bool polish_keeps_pulse(deconv_fit& polished, const deconv_work& from, const test_start& start,
                         const pulse_test_settings& settings, const fit_observer& quiet) {
-  deconv_work_copy trial = from;
-  deconv_work work = trial.work();
+  deconv_work work = from;
   polish_deconv_fit(polished, work, quiet);
   if (polished.abort != 0 || work.model_error_flag != 0) return false;
   take_best_set(polished, work);
@@ -428,7 +426,7 @@ bool polish_keeps_pulse(deconv_fit& polished, const deconv_work_copy& from, cons
 // A refit run ahead on its copy of the work: its start polished alone where
 // that keeps the pulse (or was cancelled), the polished fit then taking the
 // refit's place (true); else the full refit.
-bool run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& start,
+bool run_refit_ahead(deconv_fit& fit, deconv_work& copy, const test_start& start,
                      const pulse_test_settings& settings, const fit_observer& quiet) {
   if (fit.refusal.empty()) {
     deconv_fit polished = fit;
@@ -437,8 +435,7 @@ bool run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& 
       return true;
     }
   }
-  deconv_work work = copy.work();
-  run_deconv_fit(fit, work, quiet);
+  run_deconv_fit(fit, copy, quiet);
   return false;
 }
 
@@ -474,8 +471,7 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
           return cancelled.load() || pass_ends_at.load() < j;
         };
         ahead.polished[j] = run_refit_ahead(ahead.fits[j], ahead.copies[j], start, settings, quiet) ? 1 : 0;
-        deconv_work work = ahead.copies[j].work();
-        if (refit_ends_pass(ahead.fits[j], work, start, settings)) lower_to(pass_ends_at, j);
+        if (refit_ends_pass(ahead.fits[j], ahead.copies[j], start, settings)) lower_to(pass_ends_at, j);
         if (display.refit_progress) display.refit_progress(rank, true);
       },
       [&] {

@@ -36,7 +36,7 @@ class DeconvFit : public ::testing::Test {
     seed_random(4711);
   }
   deconv_fit_outcome fit(working_model& m, recording_display& shown, int& abort, int& evaluations) {
-    deconv_work work = m.work();
+    deconv_work& work = m;
     return FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
   }
   working_model calculate_reference_series(const std::string& name, int parameters, int half_lives,
@@ -379,7 +379,7 @@ TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConve
 
   for (int count : {9999, 10000}) {
     m = start;
-    deconv_work work = m.work();
+    deconv_work& work = m;
     deconv_fit run = prepare_deconv_fit(work, program_generator());
     run_deconv_fit(run, work, shown.display());
     run.evaluations = count;
@@ -400,7 +400,7 @@ working_model DeconvFit::calculate_reference_series(const std::string& name, int
   optimum = numbers_of(in, parameters + 1);
   working_model m = model_of_samples(in, start, half_lives);
   seed_random(7);
-  deconv_work work = m.work();
+  deconv_work& work = m;
   recording_display shown;
   int abort = 0, evaluations = 0;
   const deconv_fit_outcome outcome =
@@ -539,10 +539,10 @@ TEST_F(DeconvFit, AFitSearchingAroundAnAddedPulseEndsWhereAFitOfEveryParameterEn
   ASSERT_EQ(searched_parameters(scope), (std::vector<int>{1, 2, 13, 14, 15, 16, 27, 28}));
   working_model everything = added;
   int abort = 0, evaluations = 0;
-  deconv_work local = added.work();
+  deconv_work& local = added;
   recording_display shown;
   FIT_DECONVOLUTION(local, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle, scope);
-  deconv_work whole = everything.work();
+  deconv_work& whole = everything;
   FIT_DECONVOLUTION(whole, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle);
   EXPECT_NEAR(added.record.ANSWER(4), 40.0, 1.0);
   EXPECT_NEAR(added.record.ANSWER(27), 1000.0, 3.0);

@@ -32,13 +32,13 @@ struct pulse {
   double log_height;
 };
 
-struct working_model : deconv_work_copy {
+struct working_model : deconv_work {
   // What the driver's refresh does: quick arrays, row count, statistics.
   void refresh() {
     record.NUMBER_OF_POINTS = static_cast<int>(points.size());
     quick = make_quick_arrays(points);
     grid_rows = pulse_model_parameter_count(record);
-    deconv_work w = work();
+    deconv_work& w = *this;
     evaluate_working_model(w);
   }
 

@@ -46,7 +46,7 @@ class PeakSignificance : public ::testing::Test {
     return m;
   }
   significance_outcome test(working_model& m, const pulse_test_settings& settings) {
-    deconv_work work = m.work();
+    deconv_work& work = m;
     return TEST_PEAK_NUMBER_SIGNIFICANCE(work, shown.display(), file_outputs(listing, answers), abort, settings,
                                          program_generator());
   }
@@ -69,7 +69,7 @@ class PeakSignificance : public ::testing::Test {
       if (at == std::string::npos) return static_cast<int>(kAnswerYes);
       return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
     };
-    deconv_work work = result.model.work();
+    deconv_work& work = result.model;
     EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
                                             program_generator()),
               significance_outcome::kCompleted);
@@ -141,7 +141,7 @@ TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMiss
   noisy_data_from(m, truth.record);
   for (int k : {1, 2, 6}) m.record.FIT_FLAG(k) = 1;  // its position is held
   m.refresh();
-  deconv_work work = m.work();
+  deconv_work& work = m;
   int evaluations = 0;
   FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
   m.refresh();
@@ -373,7 +373,7 @@ TEST_F(PeakSignificance, TheCyclesMemoryRefitsOnlyThePulsesAChangeReaches) {
   };
   const auto test_with_memory = [&] {
     refitted.clear();
-    deconv_work work = m.work();
+    deconv_work& work = m;
     EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
                                             program_generator()),
               significance_outcome::kCompleted);
@@ -484,7 +484,7 @@ TEST_F(PeakSignificance, DeconvModeOnlyShowsTheModel) {
   data_from_model(none);
   none.refresh();
   recording_display untouched;
-  deconv_work work = none.work();
+  deconv_work& work = none;
   EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, untouched.display(), file_outputs(listing, answers), abort, kAutomatic,
                                           program_generator()),
             significance_outcome::kCompleted);

@@ -32,7 +32,7 @@ class PeakTriage : public ::testing::Test {
     return m;
   }
   int triage(working_model& m, int pass_flag, const pulse_test_settings& settings) {
-    deconv_work work = m.work();
+    deconv_work& work = m;
     return TRIAGE_PEAKS(work, shown.display(), file_outputs(listing, ""), pass_flag, settings);
   }
   session_root session;
@@ -252,7 +252,7 @@ TEST_F(PeakTriage, DeconvModeAndAModelWithoutPulsesOnlySortOrDoNothing) {
 
   recording_display untouched;
   working_model none = model_with({}, {});
-  deconv_work work = none.work();
+  deconv_work& work = none;
   EXPECT_EQ(TRIAGE_PEAKS(work, untouched.display(), file_outputs(listing, ""), 0, kManual), 0);
   EXPECT_EQ(untouched.graphs, 0);
   EXPECT_TRUE(untouched.rows_selected.empty());

@@ -81,7 +81,7 @@ class Prelumen : public testing::Test {
     prelumen_display display;
     display.fit = shown.display();
     display.show_half_life_count = [this](int count) { half_life_counts.push_back(count); };
-    deconv_work work = model.work();
+    deconv_work& work = model;
     return PRELUMEN_INIT(work, display, request, abort, evaluations, triage);
   }
 
@@ -250,7 +250,7 @@ TEST_F(Prelumen, CancelInATrialsFitsEndsTheRunOrOnlyTheFit) {
     request.quiet = true;
     request.answer_file = session.root.file("answer.bst");
     request.listing = session.root.file("listing.lst");
-    deconv_work work = model.work();
+    deconv_work& work = model;
     const prelumen_result r = PRELUMEN_INIT(work, display, request, abort, evaluations, triage);
     EXPECT_EQ(abort, 1);
     EXPECT_EQ(triage, 1);

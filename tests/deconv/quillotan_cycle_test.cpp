@@ -513,7 +513,7 @@ struct unattended_analysis : deconv_testing::session_root {
 
   quillotan_result run(deconv_testing::working_model& m) {
     m.refresh();
-    deconv_work work = m.work();
+    deconv_work& work = m;
     seed_random(7);
     return run_quillotan(work, settings, hooks, files, program_generator());
   }
@@ -568,7 +568,7 @@ TEST(QuillotanWithoutDialog, TheDriversFilesHoldWhatTheAnalysisHandsToTextsWithI
   fit_texts texts;
   random_generator random(7);
   same.refresh();
-  deconv_work work = same.work();
+  deconv_work& work = same;
   run_quillotan(work, through_texts.settings, through_texts.hooks, texts.outputs(), random);
 
   EXPECT_EQ(m.record.ANSWER_TABLE, same.record.ANSWER_TABLE);
