@@ -126,6 +126,65 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
 // whatever its concentration, every sum of the fit (the simplex's RMS, the
 // polish in double precision, the listed statistics) passes it by, and the
 // fit ends where it ends with that point at its sampled value.
+// A fit of a working model whose start draws from a generator of its own,
+// seeded as given: how it ended, the model it left, its listing and count.
+struct seeded_fit {
+  fit_outcome_kind kind = fit_outcome_kind::kRefused;
+  std::vector<double> answers;
+  std::string listing;
+  int evaluations = 0;
+};
+seeded_fit fit_seeded(deconv_work work, std::uint64_t seed) {
+  random_generator random(seed);
+  deconv_fit fit = prepare_deconv_fit(work, random);
+  run_deconv_fit(fit, work, {});
+  seeded_fit result;
+  result.kind = conclude_deconv_fit(fit, work, {}, result.listing).kind;
+  result.answers.assign(work.record.ANSWER_TABLE.begin(), work.record.ANSWER_TABLE.begin() + kAnswerRows);
+  result.evaluations = fit.evaluations;
+  return result;
+}
+
+// The grid's labels are the driver's: a driver that has not labelled its
+// grid yet hands the fit the same model, which fits every fitted parameter
+// and lists them by the model's own labels.
+TEST_F(DeconvFit, TheGridsLabelsLeaveTheFitAsItIs) {
+  std::vector<double> truth;
+  const working_model m = one_pulse_series(truth);
+  deconv_state labelled, unlabelled;
+  take_working_state(labelled, m);
+  take_working_state(unlabelled, m);
+  labelled.labels = parameter_row_labels(m.record);
+  const seeded_fit with = fit_seeded(working_state(labelled), 97);
+  const seeded_fit without = fit_seeded(working_state(unlabelled), 97);
+  EXPECT_EQ(without.kind, fit_outcome_kind::kFitted);
+  EXPECT_EQ(without.answers, with.answers);
+  EXPECT_EQ(without.evaluations, with.evaluations);
+  EXPECT_EQ(without.listing, with.listing);
+  EXPECT_NE(without.listing.find("HALF-LIFE(1)"), std::string::npos) << without.listing;
+}
+
+// The start draws from the generator the caller gives, never from the
+// program's: generators seeded alike give one fit, another seed another
+// start, and the program's generator is where it was.
+TEST_F(DeconvFit, GeneratorsSeededAlikeGiveOneFitAndTheProgramsGeneratorIsLeftAlone) {
+  std::vector<double> truth;
+  const working_model m = one_pulse_series(truth);
+  const random_state before = save_random_state();
+  const seeded_fit first = fit_seeded(m, 97);
+  const seeded_fit second = fit_seeded(m, 97);
+  random_generator one(97), other(98);
+  deconv_fit from_one = prepare_deconv_fit(m, one);
+  deconv_fit from_other = prepare_deconv_fit(m, other);
+  const random_state after = save_random_state();
+  EXPECT_EQ(first.kind, fit_outcome_kind::kFitted);
+  EXPECT_EQ(second.answers, first.answers);
+  EXPECT_EQ(second.evaluations, first.evaluations);
+  EXPECT_EQ(second.listing, first.listing);
+  EXPECT_NE(from_one.start.P, from_other.start.P);
+  EXPECT_TRUE(std::equal(std::begin(before.words), std::end(before.words), std::begin(after.words)));
+}
+
 TEST_F(DeconvFit, AnInsertedPointChangesNoFittedValue) {
   std::vector<double> truth;
   std::vector<double> answers_of[2];
