@@ -84,7 +84,7 @@ struct quillotan_session : scratch_session {
   }
 
   working_copy loaded;
-  fit_observer hooks;
+  calculation_observer hooks;
 };
 
 void analyse_series(benchmark::State& state, const std::string& folder, const std::string& series) {

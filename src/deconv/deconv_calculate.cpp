@@ -42,7 +42,7 @@ struct dialog_calculation {
   void take_model() { take_working_state(state, work); }
   deconv_state& state;
   deconv_work work;
-  fit_observer display;
+  calculation_observer display;
   fit_outputs files;
   calculation c;
 };

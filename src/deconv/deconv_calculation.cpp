@@ -27,7 +27,7 @@ namespace {
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
-void tell(const fit_observer& display, const std::string& title, const std::string& text) {
+void tell(const calculation_observer& display, const std::string& title, const std::string& text) {
   if (display.tell) display.tell(title, text);
 }
 
@@ -99,7 +99,7 @@ std::string fit_quality_text(deconv_work& work) {
   return quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality;
 }
 
-void log_listing(const fit_observer& display, const fit_outputs& files) {
+void log_listing(const calculation_observer& display, const fit_outputs& files) {
   if (!display.log) return;
   for (const std::string& line : files.listing_lines()) display.log(line);
 }
@@ -195,7 +195,7 @@ std::vector<double> calculated_model_key(const data_set_record& r) {
   return key;
 }
 
-void show_fit_aborted(const fit_observer& display) {
+void show_fit_aborted(const calculation_observer& display) {
   report(display, fit_report::kProgress, "Aborted by the user");
 }
 

@@ -186,8 +186,8 @@ void show_changed_model(deconv_state& s, model_shown what) {
 
 }  // namespace
 
-fit_observer fit_display(deconv_state& s) {
-  fit_observer display;
+calculation_observer fit_display(deconv_state& s) {
+  calculation_observer display;
   display.cancel_requested = cancel_requested;
   display.progress = [dialog = s.dialog](fit_report kind, const std::string& text) {
     dialog.put_field_text(status_field(kind), text);

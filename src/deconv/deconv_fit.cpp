@@ -52,14 +52,16 @@ int parameter_rows(const deconv_work& work) {
 // What every call of the model in a fit does first: counts the call, shows
 // the count every 200 calls and polls for a cancel (abort 1, and false).
 // On true the trial's values are in the record.
-bool begin_fit_call(deconv_fit& fit, deconv_work& work, const fit_observer& display, std::span<const double> x,
+bool begin_fit_call(deconv_fit& fit, deconv_work& work, const fit_observer& observer, std::span<const double> x,
                     int& abort) {
   abort = 0;
   ++fit.calls;
-  // Texts are formatted only for a display that shows them (a fit run
+  // Texts are formatted only for an observer that takes them (a fit run
   // beside others has none).
-  if (fit.calls % kDisplayEvery == 1 && display.progress) report(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls));
-  if (display.cancel_requested && display.cancel_requested()) {
+  if (fit.calls % kDisplayEvery == 1 && observer.progress) {
+    report(observer, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls));
+  }
+  if (observer.cancel_requested && observer.cancel_requested()) {
     abort = 1;
     return false;
   }
@@ -70,9 +72,9 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const fit_observer& disp
 // The objective at the record's values: the quick model into FX1 and its
 // RMS weighted residual. It keeps the best set and value in the fit, and
 // every 200 calls reports the best value and the trial.
-double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
+double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   const bool display_call = fit.calls % kDisplayEvery == 1;
-  const bool show_texts = display_call && display.progress;
+  const bool show_texts = display_call && observer.progress;
   PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag, fit.held_pulses);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
@@ -85,20 +87,20 @@ double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observe
     fit.best_value = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
     if (show_texts) {
-      report(display, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+      report(observer, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
     }
   }
-  if (display_call) notify(display, work, model_shown::kFitTrial);
+  if (display_call) notify(observer, work, model_shown::kFitTrial);
   return value;
 }
 
 // The objective the simplex minimises: the trial's values into the record
 // and the objective there, after the call's count and its poll for a
 // cancel, which returns the previous value unevaluated.
-double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const fit_observer& display,
+double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                             std::span<const double> x, int& abort) {
-  if (!begin_fit_call(fit, work, display, x, abort)) return fit.last_value;
-  return objective_at_record(fit, work, display);
+  if (!begin_fit_call(fit, work, observer, x, abort)) return fit.last_value;
+  return objective_at_record(fit, work, observer);
 }
 
 // The label of parameter k without its trailing blanks.
@@ -175,10 +177,10 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
 // Each trial of the polish counts and polls as the objective's calls do,
 // and every 200th reports the objective's own value. False on a
 // cancel; the trial's values are then in the record.
-bool begin_polish_call(deconv_fit& fit, deconv_work& work, const fit_observer& display,
+bool begin_polish_call(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                        std::span<const double> trial, int& stop) {
-  if (!begin_fit_call(fit, work, display, trial, stop)) return false;
-  if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
+  if (!begin_fit_call(fit, work, observer, trial, stop)) return false;
+  if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, observer);
   return true;
 }
 
@@ -193,8 +195,8 @@ bool searched_in_whole(const deconv_fit& fit) { return fit.layout.last_parameter
 // every point.
 class pulse_columns {
  public:
-  pulse_columns(deconv_fit& fit, deconv_work& work, const fit_observer& display)
-      : fit_(fit), work_(work), display_(display), above_(zeros(0)), below_(zeros(1)) {
+  pulse_columns(deconv_fit& fit, deconv_work& work, const fit_observer& observer)
+      : fit_(fit), work_(work), observer_(observer), above_(zeros(0)), below_(zeros(1)) {
     // The residuals are those of the points with REPS > 0, in order.
     const std::size_t count = std::min(work.quick.x.size(), work.points.size());
     row_.resize(count + 1);
@@ -226,7 +228,7 @@ class pulse_columns {
 
  private:
   bool terms_at(std::span<const double> trial, int p, std::vector<double>& terms, int& first, int& last, int& stop) {
-    return begin_polish_call(fit_, work_, display_, trial, stop) &&
+    return begin_polish_call(fit_, work_, observer_, trial, stop) &&
            pulse_terms_in_double(work_.quick.times, fit_.layout, work_.record, p, terms, first, last);
   }
 
@@ -242,7 +244,7 @@ class pulse_columns {
 
   deconv_fit& fit_;
   deconv_work& work_;
-  const fit_observer& display_;
+  const fit_observer& observer_;
   std::vector<double>& above_;
   std::vector<double>& below_;
   std::vector<std::size_t> row_;  // each point's row among the residuals, and their count
@@ -258,15 +260,15 @@ class pulse_columns {
 // columns of the Jacobian formed from each pulse alone. Returns the
 // objective's value at the polished set, which it keeps as the best set when
 // lower.
-double polish_vertex(deconv_fit& fit, deconv_work& work, const fit_observer& display, std::span<double> x,
+double polish_vertex(deconv_fit& fit, deconv_work& work, const fit_observer& observer, std::span<double> x,
                      int& stop, const polish_limits& limits) {
   std::vector<double> C;
   const std::size_t points = work.points.size();
-  pulse_columns columns(fit, work, display);
+  pulse_columns columns(fit, work, observer);
   least_squares_polish(
       x,
       [&](std::span<const double> trial, std::vector<double>& r, int& trial_stop) {
-        if (!begin_polish_call(fit, work, display, trial, trial_stop)) return false;
+        if (!begin_polish_call(fit, work, observer, trial, trial_stop)) return false;
         pulse_model_in_double(work.quick.times, fit.layout, work.record, C, work.model_error_flag);
         if (work.model_error_flag != 0) return false;
         quick_weighted_residuals_in_double(work.quick, std::span<const double>(C).first(std::min(C.size(), points)),
@@ -275,7 +277,7 @@ double polish_vertex(deconv_fit& fit, deconv_work& work, const fit_observer& dis
       },
       stop, limits, searched_in_whole(fit) ? column_function{} : std::ref(columns));
   if (stop != 0) return kFailedEvaluation;
-  return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
+  return DECONV_FIT_OBJECTIVE(fit, work, observer, x, stop);
 }
 
 // The start values, and the best set's values, of the parameters the fit
@@ -301,20 +303,20 @@ std::vector<double> searched_best_values(const deconv_fit& fit) {
 // (a close pair placed otherwise, a half-life held where the model's
 // exponent reaches its limit); the fit keeps the lowest set its objective
 // met.
-void take_second_path(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
+void take_second_path(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   polish_limits limits = fit.polish;
   limits.radius_accuracy = kSecondPathRadiusAccuracy;
   std::vector<double> x = searched_start_values(fit);
-  polish_vertex(fit, work, display, x, fit.abort, limits);
+  polish_vertex(fit, work, observer, x, fit.abort, limits);
 }
 
 // After searches of part of its parameters, the fit polishes every one it
 // fits from the best set they met.
-void polish_every_parameter(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
+void polish_every_parameter(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   fit.searched = fit.index;
   fit.held_pulses.clear();
   std::vector<double> x = searched_best_values(fit);
-  polish_vertex(fit, work, display, x, fit.abort, fit.polish);
+  polish_vertex(fit, work, observer, x, fit.abort, fit.polish);
 }
 
 // The pulses none of whose parameters the fit's searches vary.
@@ -429,30 +431,30 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random,
   return fit;
 }
 
-void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
   if (!fit.refusal.empty()) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
-  notify(display, work, model_shown::kValues);
+  notify(observer, work, model_shown::kValues);
   minimise_from_start(
       fit.start,
-      [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop); },
+      [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, observer, x, stop); },
       fit.abort, fit.evaluations,
-      [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, display, x, stop, fit.polish); });
-  if (fit.depth == fit_depth::kCalculate && fit.abort == 0) take_second_path(fit, work, display);
-  if (fit.searched.size() < fit.index.size() && fit.abort == 0) polish_every_parameter(fit, work, display);
-  notify(display, work, model_shown::kValues);
+      [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, observer, x, stop, fit.polish); });
+  if (fit.depth == fit_depth::kCalculate && fit.abort == 0) take_second_path(fit, work, observer);
+  if (fit.searched.size() < fit.index.size() && fit.abort == 0) polish_every_parameter(fit, work, observer);
+  notify(observer, work, model_shown::kValues);
 }
 
-void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display) {
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
   if (!fit.refusal.empty()) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
   fit.evaluations = 0;
   std::vector<double> x = searched_start_values(fit);
-  polish_vertex(fit, work, display, x, fit.abort, fit.polish);
+  polish_vertex(fit, work, observer, x, fit.abort, fit.polish);
 }
 
 std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
@@ -469,7 +471,7 @@ std::string deconv_answer_text(const deconv_work& work, const std::string& lette
                           work.rms_weighted * work.rms_weighted);
 }
 
-deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display,
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                                        std::string& listing) {
   deconv_fit_outcome outcome;
   data_set_record& r = work.record;
@@ -481,11 +483,11 @@ deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const
   outcome.refusal_reason = fit.refusal_reason;
   if (!fit.refusal.empty()) {
     listing += fit_refusal_listing(fit.refusal_line, fit.refusal_reason);
-    report(display, fit_report::kProgress, fit.refusal);
+    report(observer, fit_report::kProgress, fit.refusal);
   } else {
     const std::string quality = take_best_set(fit, work);
-    if (!quality.empty()) report(display, fit_report::kQuality, quality);
-    report(display, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
+    if (!quality.empty()) report(observer, fit_report::kQuality, quality);
+    report(observer, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
                    : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
                                                            : fit_outcome_kind::kFitted;

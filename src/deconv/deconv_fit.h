@@ -1,9 +1,10 @@
-// The deconvolution fit: the pulse secretion model of the driver's working
-// record fitted to its working points by the downhill simplex over the
-// parameters whose fit flag is 1, with the texts of the listing and the
-// answer file that deconv_fit_files.h writes. It knows the driver's dialog
-// only through fit_observer, so that the Calculate command, the automatic
-// cycle, the significance test and tests without any dialog call it alike.
+// The deconvolution fit: the pulse secretion model of a working record
+// fitted to its working points by the downhill simplex over the parameters
+// whose fit flag is 1, with the texts of the listing and the answer file that
+// deconv_fit_files.h writes. It knows no dialog: it takes the working state
+// and a generator and reports to a fit_observer, so that the Calculate
+// command, the automatic cycle, the significance test and tests without any
+// dialog call it alike.
 #pragma once
 
 #include <array>
@@ -42,10 +43,6 @@ enum class fit_report {
   kAutomaticStatus,    // the automatic cycle's status code
 };
 
-// The answers of a question through the display, numbered as a message
-// box numbers them.
-enum display_answer : int { kDisplayCancel = 0, kDisplayYes = 1, kDisplayNo = 2 };
-
 // What a notification of a changed working model asks the driver to show
 // anew.
 enum class model_shown {
@@ -57,8 +54,8 @@ enum class model_shown {
               // them filled (FX2 not), for a driver that plots as the fit goes
 };
 
-// What the fit, the triage and the significance test report and poll while
-// they run. Every member may be left empty: the routine then goes without it.
+// What a fit reports and polls while it runs. Every member may be left
+// empty: the fit then goes without it.
 struct fit_observer {
   // A poll for a cancel: true when the user asked to stop.
   std::function<bool()> cancel_requested;
@@ -66,23 +63,8 @@ struct fit_observer {
   std::function<void(fit_report kind, const std::string& text)> progress;
   // The working model changed: what says what of it to show anew.
   std::function<void(const deconv_work& work, model_shown what)> model_changed;
-  // The parameter a question of the pulse tests is about (its grid row).
-  std::function<void(int row)> select_row;
-  // Busy cursor on (true) and off.
+  // A fit runs (true) or has ended.
   std::function<void(bool busy)> busy;
-  // The user's part in the pulse tests: a question with Yes and No, and
-  // Cancel when offered (Yes the default), answered kDisplayYes, kDisplayNo
-  // or kDisplayCancel (left empty: Yes); a failure told
-  // in a box with an OK button; a line into the session log.
-  std::function<int(const std::string& title, const std::string& text, bool offer_cancel)> ask;
-  std::function<void(const std::string& title, const std::string& text)> tell;
-  std::function<void(const std::string& line)> log;
-  // The progress of a significance-test refit run beside others, called on
-  // that refit's own thread with the tested pulse's rank in its start (1 =
-  // the smallest): at each of its cancel polls (ended false), and once when
-  // it has ended and the test knows whether it ends the pass (ended true).
-  // Tests hold refits back with it; it must touch nothing another refit uses.
-  std::function<void(int rank, bool ended)> refit_progress;
 };
 
 // Tells the observer, if it listens, what of the working model to show anew.
@@ -149,8 +131,8 @@ struct deconv_fit {
 // Preparing takes the selection, the checks and the start simplex (the fit's
 // random numbers: prepare fits in the order they would run). Running
 // minimises (a Calculate's fit with its second path); it changes only the
-// fit, the record's values and the points' FX1 and FX2, and shows or polls
-// only through display. Concluding puts the best set into the record,
+// fit, the record's values and the points' FX1, and reports and polls only
+// through observer. Concluding puts the best set into the record,
 // evaluates it and gives the listing's text (its initial variance is
 // work.rms_weighted as concluding finds it) and the outcome; the fit's files
 // are deconv_fit_files.h's. A fit is refused when no parameter is fitted,
@@ -167,8 +149,8 @@ struct deconv_fit {
 // 1..np of the model's layout, labelled as the model labels them.
 deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random, fit_depth depth = fit_depth::kCycle,
                               std::span<const char> scope = {});
-void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display);
-deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display,
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer);
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                                        std::string& listing);
 
 // The answer file's text: parameters 1..np with the given letters (one a
@@ -199,7 +181,7 @@ std::vector<char> changed_pulses_scope(const data_set_record& before, const data
 // without the simplex, over the parameters its searches vary (its scope):
 // the first thing run_deconv_fit does, so that its best value bounds from
 // above the one run_deconv_fit would end with, at a small part of its cost.
-void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& display);
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer);
 
 // The part of finishing that sets the working model: the best set of a fit
 // that was not refused into the record, evaluated by evaluate_working_model,

@@ -11,6 +11,7 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/peak_triage.h"
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
 #include "model/fit_results_plot.h"
@@ -154,7 +155,7 @@ int status_field(fit_report kind);
 // each notice and shows it in the dialog.
 deconv_work working_state(const deconv_state& s);
 void take_working_state(deconv_state& s, const deconv_work& work);
-fit_observer fit_display(deconv_state& s);
+calculation_observer fit_display(deconv_state& s);
 // The display's questions: the question icon after the query sound, Yes/No,
 // or Yes/No/Cancel when cancel is offered, Yes the default. Returns
 // kAnswerYes, kAnswerNo or kAnswerCancel.

@@ -86,16 +86,16 @@ struct refit_files {
   refit_files& operator=(const refit_files&) = delete;
 };
 
-void show_grid(const fit_observer& display, const deconv_work& work) {
+void show_grid(const calculation_observer& display, const deconv_work& work) {
   notify(display, work, model_shown::kFlags);
   notify(display, work, model_shown::kValues);
 }
 
-void show_progress(const fit_observer& display, const std::string& text) {
+void show_progress(const calculation_observer& display, const std::string& text) {
   report(display, fit_report::kPulseTestProgress, text);
 }
 
-void tell_failure(const fit_observer& display, const std::string& text) {
+void tell_failure(const calculation_observer& display, const std::string& text) {
   if (display.tell) display.tell(kTestQuestionTitle, text);
 }
 
@@ -184,7 +184,7 @@ struct test_start {
   int n = 0;
 };
 
-test_start start_test(deconv_work& work, const fit_observer& display) {
+test_start start_test(deconv_work& work, const calculation_observer& display) {
   test_start s;
   data_set_record& r = work.record;
   s.model.take(r);
@@ -299,7 +299,7 @@ void remember_pass(pulse_test_memory& memory, const test_start& start, const pas
   memory.kept = std::move(kept);
 }
 
-decision decide_removal(const fit_observer& display, const pulse_test_settings& settings, const tested_pulse& t,
+decision decide_removal(const calculation_observer& display, const pulse_test_settings& settings, const tested_pulse& t,
                         float P) {
   if (settings.auto_triage) return triage_removes(settings, P) ? decision::kRemove : decision::kKeep;
   const int answer = ask_user(display, kRemovalQuestionTitle,
@@ -313,7 +313,7 @@ decision decide_removal(const fit_observer& display, const pulse_test_settings& 
 
 // Puts the accepted refit's answer file and listing in place of the
 // driver's. False, with the user told, when either cannot replace its file.
-bool replace_driver_files(const fit_observer& display, const refit_files& refit, const fit_outputs& files) {
+bool replace_driver_files(const calculation_observer& display, const refit_files& refit, const fit_outputs& files) {
   const std::tuple<const std::string&, const std::function<bool(const std::string&)>&, const std::string&> moves[] = {
       {refit.texts.answers, files.rewrite_answers, files.answers_name},
       {refit.texts.listing, files.rewrite_listing, files.listing_name}};
@@ -328,7 +328,7 @@ bool replace_driver_files(const fit_observer& display, const refit_files& refit,
 
 // Removes pulse q of the refitted model: the last pulse's values and fit
 // flags take its place.
-void remove_tested_pulse(deconv_work& work, const fit_observer& display, int q) {
+void remove_tested_pulse(deconv_work& work, const calculation_observer& display, int q) {
   data_set_record& r = work.record;
   const pulse_model_view model(r);
   const int last = model.nPk();
@@ -351,7 +351,7 @@ enum class test_pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFaile
 struct refits_ahead {
   std::vector<deconv_fit> fits;
   std::vector<char> polished;            // the refit is its start polished alone
-  std::vector<deconv_work> copies;  // the work each tested refit starts from
+  std::vector<deconv_work> copies;       // the work each tested refit starts from
   std::vector<random_state> after;       // the generator once refit j was prepared
   std::vector<std::size_t> waiting;      // the refits prepared but not yet run, in order
   bool any_ran = false;
@@ -451,7 +451,7 @@ void lower_to(std::atomic<std::size_t>& value, std::size_t j) {
 // those is known to end the pass, every later one still running or waiting
 // stops: the test never takes it.
 void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& start,
-                        const pulse_test_settings& settings, const fit_observer& display,
+                        const pulse_test_settings& settings, const calculation_observer& display,
                         std::atomic<bool>& cancelled) {
   if (ahead.waiting.empty() || ahead.waiting.front() != due) return;
   const auto end = ahead.any_ran ? ahead.waiting.end() : ahead.waiting.begin() + 1;
@@ -489,7 +489,7 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
 // The refit of the model of the start without pulse t: made here, or
 // finished here when it ran ahead. SS1 comes from the points as it leaves
 // them.
-test_pass_end refit_without(deconv_work& work, const fit_observer& display, const refit_files& refit,
+test_pass_end refit_without(deconv_work& work, const calculation_observer& display, const refit_files& refit,
                             const tested_pulse& t, int& abort, deconv_fit* ahead, random_generator& random) {
   abort = 0;
   switch_off(work.record, t);
@@ -519,7 +519,7 @@ test_pass_end refit_without(deconv_work& work, const fit_observer& display, cons
 // alone and the rest at once, and takes them in order; the random generator
 // is left where the refits taken left it. A pulse the memory keeps is not
 // refitted. found receives what the pass found.
-test_pass_end test_each_pulse(deconv_work& work, const fit_observer& display, const test_start& start,
+test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& display, const test_start& start,
                               const refit_files& refit, const fit_outputs& files, int& abort,
                               const pulse_test_settings& settings, random_generator& random,
                               std::atomic<bool>& cancelled, pass_findings& found) {
@@ -595,7 +595,7 @@ significance_outcome outcome_of(test_pass_end end) {
 
 }  // namespace
 
-significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const fit_observer& display,
+significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
                                                    const fit_outputs& files, int& abort,
                                                    const pulse_test_settings& settings, random_generator& random) {
   if (const_pulse_model_view(work.record).nPk() <= 0) return significance_outcome::kCompleted;

@@ -30,7 +30,7 @@ std::string number(int n) { return INTEGER_TO_TEXT(n); }
 enum class triage_pass_end { kFinish, kRestart, kNextTest };
 
 // The range test: pulses before X(1) - dx or after X(n) go.
-triage_pass_end range_test(deconv_work& work, const fit_observer& display, const fit_outputs& files,
+triage_pass_end range_test(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
                            int pass_flag, const pulse_test_settings& settings, int& result) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
@@ -61,7 +61,7 @@ triage_pass_end range_test(deconv_work& work, const fit_observer& display, const
 
 // The coincidence test: the closest pair, when nearer than two sampling
 // intervals, may be combined into one pulse at their height-weighted centre.
-triage_pass_end coincidence_test(deconv_work& work, const fit_observer& display, const fit_outputs& files,
+triage_pass_end coincidence_test(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
                                  int pass_flag, int& result) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
@@ -102,7 +102,7 @@ struct pulse_level {
 
 // The variance-of-fit test: each pulse's F when its log height is set to
 // -10 without a refit; the least significant may go.
-void variance_of_fit_test(deconv_work& work, const fit_observer& display, const pulse_test_settings& settings,
+void variance_of_fit_test(deconv_work& work, const calculation_observer& display, const pulse_test_settings& settings,
                           int& result) {
   const pulse_model_view pulses(work.record);
   int m = 0;
@@ -152,15 +152,16 @@ void variance_of_fit_test(deconv_work& work, const fit_observer& display, const 
 
 }  // namespace
 
-int ask_user(const fit_observer& display, const std::string& title, const std::string& text, bool offer_cancel) {
+int ask_user(const calculation_observer& display, const std::string& title, const std::string& text,
+             bool offer_cancel) {
   return display.ask ? display.ask(title, text, offer_cancel) : kDisplayYes;
 }
 
-void log_line(const fit_observer& display, const std::string& line) {
+void log_line(const calculation_observer& display, const std::string& line) {
   if (display.log) display.log(line);
 }
 
-void select_grid_row(const fit_observer& display, int row) {
+void select_grid_row(const calculation_observer& display, int row) {
   if (display.select_row) display.select_row(row);
 }
 
@@ -240,7 +241,7 @@ void show_working_model(deconv_work& work, const fit_observer& display) {
   notify(display, work, model_shown::kGraph);
 }
 
-int TRIAGE_PEAKS(deconv_work& work, const fit_observer& display, const fit_outputs& files, int pass_flag,
+int TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display, const fit_outputs& files, int pass_flag,
                  const pulse_test_settings& settings) {
   if (const_pulse_model_view(work.record).nPk() <= 0) return 0;
   int result = 0;

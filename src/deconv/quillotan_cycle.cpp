@@ -69,7 +69,7 @@ int fitted_parameter_count(const data_set_record& r, int np) {
 // and the outliers of the last refresh.
 class automatic_analysis {
  public:
-  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const fit_observer& hooks,
+  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const calculation_observer& hooks,
                      const fit_outputs& files, random_generator& random)
       : series_(series), settings_(settings), hooks_(hooks), files_(files), random_(random),
         saved_record_(series.record) {}
@@ -513,7 +513,7 @@ class automatic_analysis {
 
   deconv_work& series_;
   const quillotan_settings& settings_;
-  const fit_observer& hooks_;
+  const calculation_observer& hooks_;
   const fit_outputs& files_;
   random_generator& random_;
   data_set_record saved_record_;
@@ -534,8 +534,8 @@ class automatic_analysis {
 
 }  // namespace
 
-quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const fit_observer& hooks,
-                               const fit_outputs& files, random_generator& random) {
+quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings,
+                               const calculation_observer& hooks, const fit_outputs& files, random_generator& random) {
   return automatic_analysis(series, settings, hooks, files, random).run();
 }
 

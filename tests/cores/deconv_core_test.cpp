@@ -145,7 +145,7 @@ TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfI
   ASSERT_EQ(m.points.size(), 72u);
   const random_state program_before = save_random_state();
   std::vector<std::string> logged;
-  fit_observer hooks;
+  calculation_observer hooks;
   hooks.log = [&](const std::string& line) { logged.push_back(line); };
   fit_texts texts;
   random_generator random(7);

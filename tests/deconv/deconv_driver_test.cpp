@@ -702,7 +702,7 @@ TEST_F(DeconvDriver, AStoredModelOfAFitThatDidNotConvergeSaysSo) {
     deconv_state& s = driver_state;
     s.listing = listing;
     write_text(listing, "");
-    const fit_observer no_display;
+    const calculation_observer no_display;
     const fit_outputs files = file_outputs(s.listing, s.answer_file);
     deconv_work work = working_state(driver_state);
     calculation c{work, no_display, files, {s.mode, false, s.triage_p, 0}, s.fit_abort, s.fit_evals,

@@ -140,8 +140,8 @@ struct recording_display {
   std::vector<int> rows_selected;
   std::function<void(int)> on_poll;
 
-  fit_observer display() {
-    fit_observer d;
+  calculation_observer display() {
+    calculation_observer d;
     d.cancel_requested = [this] {
       ++polls;
       if (on_poll) on_poll(polls);

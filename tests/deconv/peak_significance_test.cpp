@@ -60,7 +60,7 @@ class PeakSignificance : public ::testing::Test {
   };
   // Runs the test on m from seed 31. Manual triage answers as automatic
   // triage decides: question 1 Yes, question 2 Yes when its P exceeds 0.05.
-  triage_run run_triage(working_model m, const pulse_test_settings& settings, fit_observer display) {
+  triage_run run_triage(working_model m, const pulse_test_settings& settings, calculation_observer display) {
     triage_run result{std::move(m), {}, {}, {}, 0.0};
     seed_random(31);
     testing_support::write_text(session.log, "");
@@ -335,7 +335,7 @@ TEST_F(PeakSignificance, APulseKeptByFarByItsPolishedRefitNeedsNoFullRefit) {
   };
   std::mutex lock;
   std::array<int, 4> polls{};
-  fit_observer display = shown.display();
+  calculation_observer display = shown.display();
   display.refit_progress = [&](int rank, bool ended) {
     const std::lock_guard<std::mutex> hold(lock);
     if (!ended) ++polls[static_cast<std::size_t>(rank)];
@@ -366,7 +366,7 @@ TEST_F(PeakSignificance, TheCyclesMemoryRefitsOnlyThePulsesAChangeReaches) {
   settings.memory = &memory;
   std::mutex lock;
   std::vector<int> refitted;  // the ranks of the refits that ran
-  fit_observer display = shown.display();
+  calculation_observer display = shown.display();
   display.refit_progress = [&](int rank, bool ended) {
     const std::lock_guard<std::mutex> hold(lock);
     if (ended) refitted.push_back(rank);
@@ -414,7 +414,7 @@ TEST_F(PeakSignificance, RefitsAfterOneThatRemovesItsPulseStopAndAreNeverTaken) 
   std::array<int, 6> polls{};
   int passes = 0;  // the first refit runs alone before the others of its pass
   bool second_done = false;
-  fit_observer display = shown.display();
+  calculation_observer display = shown.display();
   display.refit_progress = [&](int rank, bool ended) {
     std::unique_lock<std::mutex> hold(lock);
     if (ended) {

@@ -244,7 +244,9 @@ TEST_F(Prelumen, CancelInATrialsFitsEndsTheRunOrOnlyTheFit) {
     shown = {};
     prelumen_display display;
     display.fit = shown.display();
-    display.fit.model_changed = [&](const deconv_work&, model_shown what) { fit += what == model_shown::kFlags ? 1 : 0; };
+    display.fit.model_changed = [&](const deconv_work&, model_shown what) {
+      fit += what == model_shown::kFlags ? 1 : 0;
+    };
     display.fit.cancel_requested = [&] { return (fit - 1) % 3 + 1 == cancelled_fit; };
     request.mode = 0;
     request.quiet = true;

@@ -501,7 +501,7 @@ struct unattended_analysis : deconv_testing::session_root {
   deconv_testing::recording_display shown;
   std::vector<std::string> logged;
   std::vector<std::string> told;
-  fit_observer hooks = shown.display();
+  calculation_observer hooks = shown.display();
   quillotan_settings settings{0.05f, 1, 1, 1, true};
   fit_outputs files = file_outputs(root.file("run.lst"), root.file("run.bst"));
 
@@ -577,7 +577,8 @@ TEST(QuillotanWithoutDialog, TheDriversFilesHoldWhatTheAnalysisHandsToTextsWithI
   EXPECT_EQ(read_text(through_files.root.file("run.lst")), texts.listing);
   EXPECT_EQ(read_text(through_files.root.file("run.bst")), texts.answers);
   EXPECT_EQ(through_files.logged, through_texts.logged);
-  EXPECT_EQ(through_files.shown.texts_of(fit_report::kAutomaticStatus), through_texts.shown.texts_of(fit_report::kAutomaticStatus));
+  EXPECT_EQ(through_files.shown.texts_of(fit_report::kAutomaticStatus),
+            through_texts.shown.texts_of(fit_report::kAutomaticStatus));
   EXPECT_TRUE(std::equal(std::begin(random.state.words), std::end(random.state.words),
                          std::begin(program_after.words)));
   const random_state program_now = save_random_state();

@@ -302,7 +302,8 @@ TEST(SimplexSetup, ParametersZeroAtBothVerticesDoNotBlockConvergence) {
   recording_objective objective([](std::span<const double> x) { return 1.0 + (x[0] - 2.0) * (x[0] - 2.0); });
   int stop = 0, count = -1;
   const std::vector<double> x0 = {1.0, 0.0};
-  SIMPLEX_SETUP(2, x0, std::vector<int>{1, 2}, labels_by_number({}), objective.callable(), stop, count, 1.0f, program_generator());
+  SIMPLEX_SETUP(2, x0, std::vector<int>{1, 2}, labels_by_number({}), objective.callable(), stop, count, 1.0f,
+                program_generator());
   EXPECT_LT(count, kSimplexCountLimit);
   EXPECT_NEAR(objective.points.back()[0], 2.0, 1e-4);
   EXPECT_EQ(objective.points.back()[1], 0.0);
