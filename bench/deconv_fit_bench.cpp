@@ -50,7 +50,7 @@ constexpr int kNotConverged = 10000;
 // A series file as the driver holds it after a refresh, with the start
 // values in the record and every parameter fitted. The file may give its
 // number of elimination components ("components 2") before the start line.
-struct fit_series : deconv_work_copy {
+struct fit_series : deconv_work {
   explicit fit_series(const std::string& path) {
     std::ifstream in(path);
     std::string line, word;
@@ -82,11 +82,7 @@ struct fit_series : deconv_work_copy {
     }
     quick = make_quick_arrays(points);
     grid_rows = pulse_model_parameter_count(record);
-    pulse_model_layout layout;
-    read_pulse_model_layout(record, layout);
-    labels = pulse_model_labels(layout);
-    labels.resize(kAnswerRows);
-    deconv_work w = work();
+    deconv_work& w = *this;
     evaluate_working_model(w);
   }
 };
@@ -105,9 +101,9 @@ fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = 
   const std::string answers = (folder / "tervalix_bench_fit.bst").string();
   const std::string listing = (folder / "tervalix_bench_fit.lst").string();
   fit_result result;
-  deconv_display display;
-  display.show_text = [&](int field, const std::string& text) {
-    if (field == kFitProgressField) result.calls = std::atoi(text.c_str());
+  fit_observer display;
+  display.progress = [&](fit_report kind, const std::string& text) {
+    if (kind == fit_report::kProgress) result.calls = std::atoi(text.c_str());
   };
   if (polling) {
     display.cancel_requested = [] {
@@ -116,7 +112,7 @@ fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = 
     };
   }
   series = start;
-  deconv_work work = series.work();
+  deconv_work& work = series;
   seed_random(7);
   int abort = 0;
   const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, display, answers, listing, abort, result.evaluations, fit_depth::kCalculate);

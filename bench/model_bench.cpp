@@ -89,7 +89,8 @@ void SimplexFitFourPulses(benchmark::State& state) {
       return std::sqrt(s / kPoints);
     };
     int stop = 0;
-    SIMPLEX_SETUP(static_cast<int>(numbers.size()), start, numbers, labels, objective, stop, evaluations, kStep);
+    SIMPLEX_SETUP(static_cast<int>(numbers.size()), start, numbers, labels, objective, stop, evaluations, kStep,
+                  program_generator());
   }
   state.counters["evaluations"] = evaluations;
 }

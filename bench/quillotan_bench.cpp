@@ -64,8 +64,8 @@ struct quillotan_session : scratch_session {
 
   // One automatic analysis of the series from the given model; model
   // receives the model it ends with.
-  int analyse(const starting_model& start, deconv_work_copy& model) const {
-    model = deconv_work_copy{};
+  int analyse(const starting_model& start, deconv_work& model) const {
+    model = deconv_work{};
     model.record = loaded.record;
     model.points = loaded.points;
     set_default_pulse_model(model.record, model.points);
@@ -74,8 +74,7 @@ struct quillotan_session : scratch_session {
     model.record.ANSWER(4) = start.half_life;
     model.quick = make_quick_arrays(model.points);
     model.grid_rows = pulse_model_parameter_count(model.record);
-    model.labels = parameter_row_labels(model.record);
-    deconv_work work = model.work();
+    deconv_work& work = model;
     evaluate_working_model(work);
     const quillotan_settings settings{0.05f, 1, 1, 1, true};
     const fit_outputs files = file_outputs((root / "analysis.lst").string(), (root / "analysis.bst").string());
@@ -85,14 +84,14 @@ struct quillotan_session : scratch_session {
   }
 
   working_copy loaded;
-  deconv_display hooks;
+  calculation_observer hooks;
 };
 
 void analyse_series(benchmark::State& state, const std::string& folder, const std::string& series) {
   prepare_floating_point();
   start_kit_for_tests();
   const quillotan_session session(std::filesystem::path(TERVALIX_SOURCE_DIR) / folder / series);
-  deconv_work_copy model;
+  deconv_work model;
   int pulses = 0;
   for (auto _ : state) pulses = session.analyse(kStart, model);
   state.counters["pulses"] = pulses;
@@ -145,7 +144,7 @@ void GridSeries(benchmark::State& state, const std::filesystem::path& series) {
   prepare_floating_point();
   start_kit_for_tests();
   const quillotan_session session(series);
-  deconv_work_copy model;
+  deconv_work model;
   int pulses = 0;
   starting_model start = kGridStart;
   std::filesystem::path given = series;

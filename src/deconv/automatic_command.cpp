@@ -186,11 +186,12 @@ void run_in_dialog(deconv_state& s, bool replayed) {
   show_analysis_settings(s);
   s.triage_p = s.dialog.get_field_real(kTriageP);
   const quillotan_settings settings{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life, replayed};
-  const deconv_display display = fit_display(s);
+  const calculation_observer display = fit_display(s);
   const fit_outputs files = file_outputs(s.listing, s.answer_file);
   deconv_work work = working_state(s);
   s.dialog.lock_controls_except(kCancel);
   const quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
+  take_working_state(s, work);
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);
   take_result(s, result, replayed);

@@ -28,15 +28,21 @@ void clear_fit_status(const deconv_state& s) {
   for (int field : {kFitStatus, kFitCounts}) s.dialog.put_field_text(field, std::string(26, ' '));
 }
 
-// The driver's Calculate on its working model, with the dialog as display
-// and its files as outputs.
+// The driver's Calculate on a copy of its working model, with the dialog as
+// display and its files as outputs. The driver takes the model back after
+// each step (take_model).
 struct dialog_calculation {
   explicit dialog_calculation(deconv_state& s)
-      : display(fit_display(s)),
+      : state(s),
+        work(working_state(s)),
+        display(fit_display(s)),
         files(file_outputs(s.listing, s.answer_file)),
-        c{working_state(s), display, files, {s.mode, s.auto_triage == 1, s.triage_p, 0, nullptr},
+        c{work, display, files, {s.mode, s.auto_triage == 1, s.triage_p, 0, nullptr},
           s.fit_abort, s.fit_evals, program_generator(), fit_depth::kCalculate} {}
-  deconv_display display;
+  void take_model() { take_working_state(state, work); }
+  deconv_state& state;
+  deconv_work work;
+  calculation_observer display;
   fit_outputs files;
   calculation c;
 };
@@ -73,11 +79,13 @@ resume calculate_interactively(deconv_state& s) {
   if (!calculate_arguments_accepted(model)) return resume::kRefresh;
   dialog_calculation d(s);
   triage_before_fit(d.c);
+  d.take_model();
   record_calculate(s);
   write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
   s.dialog.lock_controls_except(kCancel);
   const calculation_end end = fit_and_test(d.c, ended);
+  d.take_model();
   unlock_controls();
   if (end == calculation_end::kFinished) take_results(s, ended);
   return resume::kRefresh;
@@ -100,15 +108,18 @@ resume calculate_replayed(deconv_state& s) {
   // start values the command gives.
   deconv_work start = working_state(s);
   evaluate_working_model(start);
+  take_working_state(s, start);
   record_calculate(s);
   dialog_calculation d(s);
   write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
   s.dialog.lock_controls_except(kCancel);
   const bool fitted = fit_once(d.c, ended);
+  d.take_model();
   unlock_controls();
   if (!fitted || d.c.outputs_failed) return resume::kRefresh;
   finish_calculation(d.c, ended);
+  d.take_model();
   take_results(s, ended);
   return resume::kRefresh;
 }

@@ -27,28 +27,22 @@ namespace {
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
-void show_text(const deconv_display& display, int field, const std::string& text) {
-  if (display.show_text) display.show_text(field, text);
-}
-
-void tell(const deconv_display& display, const std::string& title, const std::string& text) {
+void tell(const calculation_observer& display, const std::string& title, const std::string& text) {
   if (display.tell) display.tell(title, text);
 }
 
 // The display of a changed model: the model and its statistics, then the grid.
 void show_model_and_grid(calculation& c) {
-  show_text(c.display, kFitQualityField, fit_quality_text(c.work));
-  call_hook(c.display.show_graph);
-  if (c.display.set_rows) c.display.set_rows(c.work.grid_rows);
-  call_hook(c.display.show_flags);
-  call_hook(c.display.show_values);
+  report(c.display, fit_report::kQuality, fit_quality_text(c.work));
+  for (model_shown what : {model_shown::kGraph, model_shown::kRows, model_shown::kFlags, model_shown::kValues})
+    notify(c.display, c.work, what);
 }
 
 // The answer file of the finished Calculate: every parameter with the
 // letter of its own fit flag (the flags moved with their pulses in the sort)
 // and the label of its row, then the variance of the model.
 void rewrite_answer_file(const calculation& c) {
-  const std::string text = answer_file_text(c.work.record, c.work.labels,
+  const std::string text = answer_file_text(c.work.record, parameter_row_labels(c.work.record),
                                            fit_flag_letters(c.work.record, c.work.grid_rows),
                                            c.work.rms_weighted * c.work.rms_weighted);
   if (!c.files.rewrite_answers(text)) {
@@ -105,7 +99,7 @@ std::string fit_quality_text(deconv_work& work) {
   return quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality;
 }
 
-void log_listing(const deconv_display& display, const fit_outputs& files) {
+void log_listing(const calculation_observer& display, const fit_outputs& files) {
   if (!display.log) return;
   for (const std::string& line : files.listing_lines()) display.log(line);
 }
@@ -153,7 +147,7 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
   c.abort = 0;
   c.evaluations = 0;
   ended = fit_model(c).kind;
-  if (c.evaluations >= kEvaluationLimit) show_text(c.display, kFitProgressField, "Error too many iterations");
+  if (c.evaluations >= kEvaluationLimit) report(c.display, fit_report::kProgress, "Error too many iterations");
   if (c.abort != 0) {
     show_fit_aborted(c.display);
     return false;
@@ -201,8 +195,8 @@ std::vector<double> calculated_model_key(const data_set_record& r) {
   return key;
 }
 
-void show_fit_aborted(const deconv_display& display) {
-  show_text(display, kFitProgressField, "Aborted by the user");
+void show_fit_aborted(const calculation_observer& display) {
+  report(display, fit_report::kProgress, "Aborted by the user");
 }
 
 }  // namespace tervalix

@@ -22,8 +22,8 @@ namespace tervalix {
 // draw from, and how far its fits go (the user's Calculate takes them
 // further than the automatic cycle).
 struct calculation {
-  deconv_work work;
-  const deconv_display& display;
+  deconv_work& work;
+  const calculation_observer& display;
   const fit_outputs& files;
   pulse_test_settings tests;
   int& abort;
@@ -54,7 +54,7 @@ std::string fit_quality_text(deconv_work& work);
 
 // The listing's lines into the session log through the display, as they
 // stand.
-void log_listing(const deconv_display& display, const fit_outputs& files);
+void log_listing(const calculation_observer& display, const fit_outputs& files);
 
 // The triage before the fit; the model is shown after every change.
 void triage_before_fit(calculation& c);
@@ -90,6 +90,6 @@ std::vector<double> calculated_model_key(const data_set_record& r);
 
 // Field 1002 says that the user cancelled the fit, so that the model left
 // on the screen is not taken for a finished one.
-void show_fit_aborted(const deconv_display& display);
+void show_fit_aborted(const calculation_observer& display);
 
 }  // namespace tervalix

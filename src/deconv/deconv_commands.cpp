@@ -134,6 +134,7 @@ prelumen_status run_prelumen(deconv_state& s, int mode, bool quiet) {
   request.listing = s.listing;
   deconv_work work = working_state(s);
   const prelumen_result result = PRELUMEN_INIT(work, display, request, s.fit_abort, s.fit_evals, s.auto_triage);
+  take_working_state(s, work);
   s.sd_estimate = result.sd_estimate;
   s.half_life_estimate = result.half_life_estimate;
   return result.status;

@@ -55,6 +55,20 @@ void position_track_bars(deconv_state& s) {
 
 }  // namespace
 
+int status_field(fit_report kind) {
+  switch (kind) {
+    case fit_report::kQuality:
+      return kFitStatus;
+    case fit_report::kProgress:
+      return kFitCounts;
+    case fit_report::kPulseTestProgress:
+      return kPulseTestStatus;
+    case fit_report::kAutomaticStatus:
+      break;
+  }
+  return kAutomaticStatus;
+}
+
 std::string method_name(const deconv_state& s) { return s.mode == 0 ? kQuillotanMethod : kDeconvMethod; }
 
 void refresh_model(deconv_state& s) {
@@ -81,7 +95,9 @@ void UPDATE_FIT_DISPLAY(deconv_state& s) {
 
 void evaluate_model(deconv_state& s) {
   deconv_work work = working_state(s);
-  s.dialog.put_field_text(kFitStatus, fit_quality_text(work));
+  const std::string quality = fit_quality_text(work);
+  take_working_state(s, work);
+  s.dialog.put_field_text(kFitStatus, quality);
 }
 
 void show_results_graph(deconv_state& s) {
@@ -118,8 +134,17 @@ void show_row_labels(deconv_state& s) {
   for (int k = 1; k <= rows; ++k) s.dialog.set_grid_row_label(kGrid, k, s.labels[static_cast<std::size_t>(k - 1)]);
 }
 
-deconv_work working_state(deconv_state& s) {
-  return {s.copy.record, s.copy.points, s.quick, s.labels, s.grid_rows, s.rms_weighted, s.model_error};
+deconv_work working_state(const deconv_state& s) {
+  return {s.copy.record, s.copy.points, s.quick, s.grid_rows, s.rms_weighted, s.model_error};
+}
+
+void take_working_state(deconv_state& s, const deconv_work& work) {
+  s.copy.record = work.record;
+  s.copy.points = work.points;
+  s.quick = work.quick;
+  s.grid_rows = work.grid_rows;
+  s.rms_weighted = work.rms_weighted;
+  s.model_error = work.model_error_flag;
 }
 
 // The display's answers are the message box's.
@@ -131,19 +156,47 @@ int ask_pulse_question(const std::string& title, const std::string& text, bool o
   return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);
 }
 
-deconv_display fit_display(deconv_state& s) {
-  deconv_display display;
+namespace {
+
+// A fit's trial every 200 calls: its values, and with Plot As You Fit
+// checked its graph, the secretion rate at the points formed for it.
+void show_fit_trial(deconv_state& s) {
+  s.plot_as_you_fit = s.dialog.get_check_box(kPlotAsYouFit) ? 1 : 0;
+  if (s.plot_as_you_fit != 1) return;
+  put_parameter_values(s);
+  SECRETION_RATE_AT_DATA(s.copy.points, s.copy.record);
+  show_results_graph(s);
+}
+
+void show_changed_model(deconv_state& s, model_shown what) {
+  switch (what) {
+    case model_shown::kValues:
+      return put_parameter_values(s);
+    case model_shown::kFlags:
+      return put_fit_flag_boxes(s);
+    case model_shown::kRows:
+      s.dialog.set_grid_rows(kGrid, s.grid_rows);
+      return;
+    case model_shown::kGraph:
+      return show_results_graph(s);
+    case model_shown::kFitTrial:
+      return show_fit_trial(s);
+  }
+}
+
+}  // namespace
+
+calculation_observer fit_display(deconv_state& s) {
+  calculation_observer display;
   display.cancel_requested = cancel_requested;
-  display.plot_as_you_fit = [&s] {
-    s.plot_as_you_fit = s.dialog.get_check_box(kPlotAsYouFit) ? 1 : 0;
-    return s.plot_as_you_fit == 1;
+  display.progress = [dialog = s.dialog](fit_report kind, const std::string& text) {
+    dialog.put_field_text(status_field(kind), text);
   };
-  display.show_text = [dialog = s.dialog](int field, const std::string& text) { dialog.put_field_text(field, text); };
-  display.show_values = [&s] { put_parameter_values(s); };
-  display.show_flags = [&s] { put_fit_flag_boxes(s); };
-  display.set_rows = [dialog = s.dialog](int rows) { dialog.set_grid_rows(kGrid, rows); };
+  display.model_changed = [&s](const deconv_work& work, model_shown what) {
+    take_working_state(s, work);
+    show_changed_model(s, what);
+  };
   display.select_row = [dialog = s.dialog](int row) { dialog.set_grid_current_cell(kGrid, 1, row); };
-  display.show_graph = [&s] { show_results_graph(s); };
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
   display.ask = ask_pulse_question;
   display.tell = [](const std::string& title, const std::string& text) {

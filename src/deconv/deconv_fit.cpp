@@ -44,26 +44,24 @@ constexpr int kLargestSearchInWhole = 24;
 constexpr double kReachHalfLives = 3.0;
 constexpr double kReachSDs = 4.0;
 
-// The parameters the fit lists and writes: np, as far as labels exist.
+// The parameters the fit lists and writes: np of the model.
 int parameter_rows(const deconv_work& work) {
-  return std::clamp(work.grid_rows, 0, std::min(kAnswerRows, static_cast<int>(work.labels.size())));
-}
-
-void show(const deconv_display& display, int field, const std::string& text) {
-  if (display.show_text) display.show_text(field, text);
+  return std::clamp(pulse_model_parameter_count(work.record), 0, kAnswerRows);
 }
 
 // What every call of the model in a fit does first: counts the call, shows
 // the count every 200 calls and polls for a cancel (abort 1, and false).
 // On true the trial's values are in the record.
-bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<const double> x,
+bool begin_fit_call(deconv_fit& fit, deconv_work& work, const fit_observer& observer, std::span<const double> x,
                     int& abort) {
   abort = 0;
   ++fit.calls;
-  // Texts are formatted only for a display that shows them (a fit run
+  // Texts are formatted only for an observer that takes them (a fit run
   // beside others has none).
-  if (fit.calls % kDisplayEvery == 1 && display.show_text) show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls));
-  if (display.cancel_requested && display.cancel_requested()) {
+  if (fit.calls % kDisplayEvery == 1 && observer.progress) {
+    report(observer, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls));
+  }
+  if (observer.cancel_requested && observer.cancel_requested()) {
     abort = 1;
     return false;
   }
@@ -73,10 +71,10 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const deconv_display& di
 
 // The objective at the record's values: the quick model into FX1 and its
 // RMS weighted residual. It keeps the best set and value in the fit, and
-// every 200 calls shows the best value and plots as the user asks.
-double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+// every 200 calls reports the best value and the trial.
+double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   const bool display_call = fit.calls % kDisplayEvery == 1;
-  const bool show_texts = display_call && display.show_text;
+  const bool show_texts = display_call && observer.progress;
   PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag, fit.held_pulses);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
@@ -89,31 +87,26 @@ double objective_at_record(deconv_fit& fit, deconv_work& work, const deconv_disp
     fit.best_value = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
     if (show_texts) {
-      show(display, kFitQualityField, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+      report(observer, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
     }
   }
-  const bool plot = display.plot_as_you_fit && display.plot_as_you_fit();
-  if (plot && display_call) {
-    call_hook(display.show_values);
-    SECRETION_RATE_AT_DATA(work.points, work.record);
-    call_hook(display.show_graph);
-  }
+  if (display_call) notify(observer, work, model_shown::kFitTrial);
   return value;
 }
 
 // The objective the simplex minimises: the trial's values into the record
 // and the objective there, after the call's count and its poll for a
 // cancel, which returns the previous value unevaluated.
-double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+double DECONV_FIT_OBJECTIVE(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                             std::span<const double> x, int& abort) {
-  if (!begin_fit_call(fit, work, display, x, abort)) return fit.last_value;
-  return objective_at_record(fit, work, display);
+  if (!begin_fit_call(fit, work, observer, x, abort)) return fit.last_value;
+  return objective_at_record(fit, work, observer);
 }
 
 // The label of parameter k without its trailing blanks.
 std::string label_of(const deconv_work& work, int k) {
-  if (k < 1 || k > static_cast<int>(work.labels.size())) return "parameter " + INTEGER_TO_TEXT(k);
-  return trim(work.labels[static_cast<std::size_t>(k - 1)]);
+  if (k < 1 || k > kAnswerRows) return "parameter " + INTEGER_TO_TEXT(k);
+  return trim(parameter_row_labels(work.record)[static_cast<std::size_t>(k - 1)]);
 }
 
 // Why the fit is not made (no parameter fitted, an invalid selection, no
@@ -177,16 +170,17 @@ std::string outcome_listing(const deconv_work& work, const deconv_fit& run, cons
                             fit_outcome_kind kind) {
   if (kind == fit_outcome_kind::kCancelled) return fit_cancelled_listing();
   if (kind == fit_outcome_kind::kNotConverged) return fit_not_converged_listing();
-  return fit_results_listing(work.record, run.layout, work.labels, letters, work.rms_weighted * work.rms_weighted);
+  return fit_results_listing(work.record, run.layout, parameter_row_labels(work.record), letters,
+                             work.rms_weighted * work.rms_weighted);
 }
 
 // Each trial of the polish counts and polls as the objective's calls do,
-// and every 200th shows and plots the objective's own value. False on a
+// and every 200th reports the objective's own value. False on a
 // cancel; the trial's values are then in the record.
-bool begin_polish_call(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+bool begin_polish_call(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                        std::span<const double> trial, int& stop) {
-  if (!begin_fit_call(fit, work, display, trial, stop)) return false;
-  if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, display);
+  if (!begin_fit_call(fit, work, observer, trial, stop)) return false;
+  if (fit.calls % kDisplayEvery == 1) objective_at_record(fit, work, observer);
   return true;
 }
 
@@ -201,8 +195,8 @@ bool searched_in_whole(const deconv_fit& fit) { return fit.layout.last_parameter
 // every point.
 class pulse_columns {
  public:
-  pulse_columns(deconv_fit& fit, deconv_work& work, const deconv_display& display)
-      : fit_(fit), work_(work), display_(display), above_(zeros(0)), below_(zeros(1)) {
+  pulse_columns(deconv_fit& fit, deconv_work& work, const fit_observer& observer)
+      : fit_(fit), work_(work), observer_(observer), above_(zeros(0)), below_(zeros(1)) {
     // The residuals are those of the points with REPS > 0, in order.
     const std::size_t count = std::min(work.quick.x.size(), work.points.size());
     row_.resize(count + 1);
@@ -234,7 +228,7 @@ class pulse_columns {
 
  private:
   bool terms_at(std::span<const double> trial, int p, std::vector<double>& terms, int& first, int& last, int& stop) {
-    return begin_polish_call(fit_, work_, display_, trial, stop) &&
+    return begin_polish_call(fit_, work_, observer_, trial, stop) &&
            pulse_terms_in_double(work_.quick.times, fit_.layout, work_.record, p, terms, first, last);
   }
 
@@ -250,7 +244,7 @@ class pulse_columns {
 
   deconv_fit& fit_;
   deconv_work& work_;
-  const deconv_display& display_;
+  const fit_observer& observer_;
   std::vector<double>& above_;
   std::vector<double>& below_;
   std::vector<std::size_t> row_;  // each point's row among the residuals, and their count
@@ -261,20 +255,20 @@ class pulse_columns {
 // precision: the steps difference the model more finely than its single
 // precision resolves, and in a long flat valley they stop short of the
 // bottom on the rounded values. Each call counts and polls as the
-// objective's do, and every 200th shows and plots the objective's own value
+// objective's do, and every 200th reports the objective's own value
 // as the objective does. A model not searched whole has its pulses'
 // columns of the Jacobian formed from each pulse alone. Returns the
 // objective's value at the polished set, which it keeps as the best set when
 // lower.
-double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& display, std::span<double> x,
+double polish_vertex(deconv_fit& fit, deconv_work& work, const fit_observer& observer, std::span<double> x,
                      int& stop, const polish_limits& limits) {
   std::vector<double> C;
   const std::size_t points = work.points.size();
-  pulse_columns columns(fit, work, display);
+  pulse_columns columns(fit, work, observer);
   least_squares_polish(
       x,
       [&](std::span<const double> trial, std::vector<double>& r, int& trial_stop) {
-        if (!begin_polish_call(fit, work, display, trial, trial_stop)) return false;
+        if (!begin_polish_call(fit, work, observer, trial, trial_stop)) return false;
         pulse_model_in_double(work.quick.times, fit.layout, work.record, C, work.model_error_flag);
         if (work.model_error_flag != 0) return false;
         quick_weighted_residuals_in_double(work.quick, std::span<const double>(C).first(std::min(C.size(), points)),
@@ -283,7 +277,7 @@ double polish_vertex(deconv_fit& fit, deconv_work& work, const deconv_display& d
       },
       stop, limits, searched_in_whole(fit) ? column_function{} : std::ref(columns));
   if (stop != 0) return kFailedEvaluation;
-  return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop);
+  return DECONV_FIT_OBJECTIVE(fit, work, observer, x, stop);
 }
 
 // The start values, and the best set's values, of the parameters the fit
@@ -309,20 +303,20 @@ std::vector<double> searched_best_values(const deconv_fit& fit) {
 // (a close pair placed otherwise, a half-life held where the model's
 // exponent reaches its limit); the fit keeps the lowest set its objective
 // met.
-void take_second_path(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void take_second_path(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   polish_limits limits = fit.polish;
   limits.radius_accuracy = kSecondPathRadiusAccuracy;
   std::vector<double> x = searched_start_values(fit);
-  polish_vertex(fit, work, display, x, fit.abort, limits);
+  polish_vertex(fit, work, observer, x, fit.abort, limits);
 }
 
 // After searches of part of its parameters, the fit polishes every one it
 // fits from the best set they met.
-void polish_every_parameter(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void polish_every_parameter(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   fit.searched = fit.index;
   fit.held_pulses.clear();
   std::vector<double> x = searched_best_values(fit);
-  polish_vertex(fit, work, display, x, fit.abort, fit.polish);
+  polish_vertex(fit, work, observer, x, fit.abort, fit.polish);
 }
 
 // The pulses none of whose parameters the fit's searches vary.
@@ -340,8 +334,12 @@ std::vector<char> pulses_held(const deconv_fit& fit) {
 
 }  // namespace
 
-void call_hook(const std::function<void()>& hook) {
-  if (hook) hook();
+void notify(const fit_observer& observer, const deconv_work& work, model_shown what) {
+  if (observer.model_changed) observer.model_changed(work, what);
+}
+
+void report(const fit_observer& observer, fit_report kind, const std::string& text) {
+  if (observer.progress) observer.progress(kind, text);
 }
 
 std::string evaluate_working_model(deconv_work& work) {
@@ -401,8 +399,8 @@ std::vector<char> changed_pulses_scope(const data_set_record& before, const data
   return scope;
 }
 
-deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::span<const char> scope,
-                              random_generator& random) {
+deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random, fit_depth depth,
+                              std::span<const char> scope) {
   const data_set_record& r = work.record;
   deconv_fit fit;
   fit.depth = depth;
@@ -429,34 +427,34 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth, std::spa
   if (fit.searched.size() < fit.index.size()) fit.held_pulses = pulses_held(fit);
   const float dt = work.points.size() >= 2 ? work.points[1].X - work.points[0].X : 0.0f;
   fit.start = simplex_start_vertices(static_cast<int>(fit.searched.size()), searched_start, fit.searched,
-                                     work.labels, dt, random);
+                                     parameter_row_labels(r), dt, random);
   return fit;
 }
 
-void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
   if (!fit.refusal.empty()) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
-  call_hook(display.show_values);
+  notify(observer, work, model_shown::kValues);
   minimise_from_start(
       fit.start,
-      [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, display, x, stop); },
+      [&](std::span<const double> x, int& stop) { return DECONV_FIT_OBJECTIVE(fit, work, observer, x, stop); },
       fit.abort, fit.evaluations,
-      [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, display, x, stop, fit.polish); });
-  if (fit.depth == fit_depth::kCalculate && fit.abort == 0) take_second_path(fit, work, display);
-  if (fit.searched.size() < fit.index.size() && fit.abort == 0) polish_every_parameter(fit, work, display);
-  call_hook(display.show_values);
+      [&](std::span<double> x, int& stop) { return polish_vertex(fit, work, observer, x, stop, fit.polish); });
+  if (fit.depth == fit_depth::kCalculate && fit.abort == 0) take_second_path(fit, work, observer);
+  if (fit.searched.size() < fit.index.size() && fit.abort == 0) polish_every_parameter(fit, work, observer);
+  notify(observer, work, model_shown::kValues);
 }
 
-void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display) {
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
   if (!fit.refusal.empty()) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
   fit.evaluations = 0;
   std::vector<double> x = searched_start_values(fit);
-  polish_vertex(fit, work, display, x, fit.abort, fit.polish);
+  polish_vertex(fit, work, observer, x, fit.abort, fit.polish);
 }
 
 std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
@@ -469,25 +467,27 @@ std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
 
 std::string deconv_answer_text(const deconv_work& work, const std::string& letters) {
   const std::string flags = letters.substr(0, static_cast<std::size_t>(parameter_rows(work)));
-  return answer_file_text(work.record, work.labels, flags, work.rms_weighted * work.rms_weighted);
+  return answer_file_text(work.record, parameter_row_labels(work.record), flags,
+                          work.rms_weighted * work.rms_weighted);
 }
 
-deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                                        std::string& listing) {
   deconv_fit_outcome outcome;
   data_set_record& r = work.record;
   outcome.flag_chars.assign(kAnswerRows, 'N');
   for (int k : fit.index) outcome.flag_chars[static_cast<std::size_t>(k - 1)] = 'Y';
-  listing = fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values, work.labels);
+  listing = fit_start_listing(r.FILENAME, work.rms_weighted * work.rms_weighted, fit.index, fit.values,
+                              parameter_row_labels(r));
   outcome.refusal = fit.refusal;
   outcome.refusal_reason = fit.refusal_reason;
   if (!fit.refusal.empty()) {
     listing += fit_refusal_listing(fit.refusal_line, fit.refusal_reason);
-    show(display, kFitProgressField, fit.refusal);
+    report(observer, fit_report::kProgress, fit.refusal);
   } else {
     const std::string quality = take_best_set(fit, work);
-    if (!quality.empty()) show(display, kFitQualityField, quality);
-    show(display, kFitProgressField, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
+    if (!quality.empty()) report(observer, fit_report::kQuality, quality);
+    report(observer, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
                    : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
                                                            : fit_outcome_kind::kFitted;

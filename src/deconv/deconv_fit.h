@@ -1,9 +1,10 @@
-// The deconvolution fit: the pulse secretion model of the driver's working
-// record fitted to its working points by the downhill simplex over the
-// parameters whose fit flag is 1, with the texts of the listing and the
-// answer file that deconv_fit_files.h writes. It knows the driver's dialog
-// only through deconv_display, so that the Calculate command, the automatic
-// cycle, the significance test and tests without any dialog call it alike.
+// The deconvolution fit: the pulse secretion model of a working record
+// fitted to its working points by the downhill simplex over the parameters
+// whose fit flag is 1, with the texts of the listing and the answer file that
+// deconv_fit_files.h writes. It knows no dialog: it takes the working state
+// and a generator and reports to a fit_observer, so that the Calculate
+// command, the automatic cycle, the significance test and tests without any
+// dialog call it alike.
 #pragma once
 
 #include <array>
@@ -20,86 +21,56 @@
 
 namespace tervalix {
 
-// The driver's working state that a fit, the pulse triage and the
-// significance test read and change. The driver builds one over its own
-// variables for each call.
+// The working state that a fit, the pulse triage and the significance test
+// read and change: the model and the points it is fitted to, which the
+// caller owns and takes back changed. The labels of the parameters, and how
+// many there are, come from the model in the record.
 struct deconv_work {
-  data_set_record& record;              // the working model: ANSWER, FIT_FLAG, INTEGER(1..4), REAL(2)
-  std::span<data_point> points;         // the working points: FX1 and FX2 receive the model
-  quick_arrays& quick;                  // the points as taken at the driver's last refresh
-  std::vector<std::string>& labels;     // the 13-character parameter labels, parameter k at k - 1
-  int& grid_rows;                       // np, the parameter grid's row count
-  double& rms_weighted;                 // RMS weighted residual of the model shown
-  int& model_error_flag;                // error flag of the last model evaluation
+  data_set_record record;          // the working model: ANSWER, FIT_FLAG, INTEGER(1..4), REAL(2)
+  std::vector<data_point> points;  // the working points: FX1 and FX2 receive the model
+  quick_arrays quick;              // the points as taken at the driver's last refresh
+  int grid_rows = 0;               // np, the number of the model's parameters shown
+  double rms_weighted = 0.0;       // RMS weighted residual of the model shown
+  int model_error_flag = 0;        // error flag of the last model evaluation
 };
 
-// A working state that owns what deconv_work refers to, for a fit of its
-// own: a refit that runs beside others, or a model without a driver.
-struct deconv_work_copy {
-  data_set_record record;
-  std::vector<data_point> points;
-  quick_arrays quick;
-  std::vector<std::string> labels;
-  int grid_rows = 0;
-  double rms_weighted = 0.0;
-  int model_error_flag = 0;
-
-  // Valid while this copy lives.
-  deconv_work work() { return {record, points, quick, labels, grid_rows, rms_weighted, model_error_flag}; }
+// What a text that the fit, the pulse tests or the automatic cycle report
+// while they run stands for; the driver shows each where it wants.
+enum class fit_report {
+  kQuality,            // the RMS weighted residual of the model
+  kProgress,           // the fit's call count, its end or why it was refused
+  kPulseTestProgress,  // the significance test's pulse of pulses
+  kAutomaticStatus,    // the automatic cycle's status code
 };
 
-// The status fields of the deconvolution dialog that the fit and its callers
-// write.
-inline constexpr int kFitQualityField = 1001;
-inline constexpr int kFitProgressField = 1002;
-inline constexpr int kPulseTestProgressField = 1003;
-// The automatic analysis's status code.
-inline constexpr int kAutomaticStatusField = 1004;
+// What a notification of a changed working model asks the driver to show
+// anew.
+enum class model_shown {
+  kValues,    // the parameter values P(1..np)
+  kFlags,     // the fit flags
+  kRows,      // the number of parameters, np (grid_rows)
+  kGraph,     // the model as evaluated at the points (FX1 and FX2 filled)
+  kFitTrial,  // every 200th call of a fit: the trial's values in the record, FX1 of
+              // them filled (FX2 not), for a driver that plots as the fit goes
+};
 
-// The answers of a question through the display, numbered as a message
-// box numbers them.
-enum display_answer : int { kDisplayCancel = 0, kDisplayYes = 1, kDisplayNo = 2 };
-
-// What the fit, the triage and the significance test show or ask while they
-// run. Every member may be left empty: the routine then goes without it.
-struct deconv_display {
-  // Takes at most one waiting event without waiting; true when it was the
-  // Cancel button. Other events are handled (crosshair) or dropped.
+// What a fit reports and polls while it runs. Every member may be left
+// empty: the fit then goes without it.
+struct fit_observer {
+  // A poll for a cancel: true when the user asked to stop.
   std::function<bool()> cancel_requested;
-  // The state of the Plot As You Fit check box, read at every objective call.
-  std::function<bool()> plot_as_you_fit;
-  // A text into a status field (kFitQualityField, kFitProgressField,
-  // kPulseTestProgressField).
-  std::function<void(int field, const std::string& text)> show_text;
-  // Parameter grid: values P(1..grid_rows) into the value column; fit flags
-  // into the check-box column; the row count; the current cell (value
-  // column, 1-based row).
-  std::function<void()> show_values;
-  std::function<void()> show_flags;
-  std::function<void(int rows)> set_rows;
-  std::function<void(int row)> select_row;
-  // The probable-position lag, the results graph of the working model and
-  // the redraw (FX1 and FX2 are already filled).
-  std::function<void()> show_graph;
-  // Busy cursor on (true) and off.
+  // A text of the given kind, shown where the driver shows it.
+  std::function<void(fit_report kind, const std::string& text)> progress;
+  // The working model changed: what says what of it to show anew.
+  std::function<void(const deconv_work& work, model_shown what)> model_changed;
+  // A fit runs (true) or has ended.
   std::function<void(bool busy)> busy;
-  // The user's part in the pulse tests: a question with Yes and No, and
-  // Cancel when offered (Yes the default), answered kDisplayYes, kDisplayNo
-  // or kDisplayCancel (left empty: Yes); a failure told
-  // in a box with an OK button; a line into the session log.
-  std::function<int(const std::string& title, const std::string& text, bool offer_cancel)> ask;
-  std::function<void(const std::string& title, const std::string& text)> tell;
-  std::function<void(const std::string& line)> log;
-  // The progress of a significance-test refit run beside others, called on
-  // that refit's own thread with the tested pulse's rank in its start (1 =
-  // the smallest): at each of its cancel polls (ended false), and once when
-  // it has ended and the test knows whether it ends the pass (ended true).
-  // Tests hold refits back with it; it must touch nothing another refit uses.
-  std::function<void(int rank, bool ended)> refit_progress;
 };
 
-// Calls a display hook, if it is set.
-void call_hook(const std::function<void()>& hook);
+// Tells the observer, if it listens, what of the working model to show anew.
+void notify(const fit_observer& observer, const deconv_work& work, model_shown what);
+// A text of the given kind to the observer, if it takes texts.
+void report(const fit_observer& observer, fit_report kind, const std::string& text);
 
 // How a fit ended.
 enum class fit_outcome_kind {
@@ -160,8 +131,8 @@ struct deconv_fit {
 // Preparing takes the selection, the checks and the start simplex (the fit's
 // random numbers: prepare fits in the order they would run). Running
 // minimises (a Calculate's fit with its second path); it changes only the
-// fit, the record's values and the points' FX1 and FX2, and shows or polls
-// only through display. Concluding puts the best set into the record,
+// fit, the record's values and the points' FX1, and reports and polls only
+// through observer. Concluding puts the best set into the record,
 // evaluates it and gives the listing's text (its initial variance is
 // work.rms_weighted as concluding finds it) and the outcome; the fit's files
 // are deconv_fit_files.h's. A fit is refused when no parameter is fitted,
@@ -174,11 +145,12 @@ struct deconv_fit {
 // scope, when not empty, holds the parameters the searches vary (element k
 // non-zero for parameter k, as changed_pulses_scope gives it); the other
 // fitted parameters are held in the searches and polished with them after.
-// random is the generator the start simplex draws from.
-deconv_fit prepare_deconv_fit(const deconv_work& work, fit_depth depth = fit_depth::kCycle,
-                              std::span<const char> scope = {}, random_generator& random = program_generator());
-void run_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
-deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+// random is the generator the start simplex draws from. The parameters are
+// 1..np of the model's layout, labelled as the model labels them.
+deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random, fit_depth depth = fit_depth::kCycle,
+                              std::span<const char> scope = {});
+void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer);
+deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                                        std::string& listing);
 
 // The answer file's text: parameters 1..np with the given letters (one a
@@ -209,7 +181,7 @@ std::vector<char> changed_pulses_scope(const data_set_record& before, const data
 // without the simplex, over the parameters its searches vary (its scope):
 // the first thing run_deconv_fit does, so that its best value bounds from
 // above the one run_deconv_fit would end with, at a small part of its cost.
-void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display);
+void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer);
 
 // The part of finishing that sets the working model: the best set of a fit
 // that was not refused into the record, evaluated by evaluate_working_model,

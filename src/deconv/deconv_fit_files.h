@@ -19,7 +19,7 @@ fit_outputs file_outputs(const std::string& listing_name, const std::string& ans
 // is set by a cancel; evaluations receives the evaluation count of the
 // minimiser's last search (a refused fit leaves both as they were). scope
 // is prepare_deconv_fit's. The start is drawn from the program's generator.
-deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const deconv_display& display,
+deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const fit_observer& display,
                                      const std::string& answer_file_name, const std::string& listing_name,
                                      int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle,
                                      std::span<const char> scope = {});

@@ -11,6 +11,7 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/peak_triage.h"
 #include "deconv/prelumen.h"
 #include "deconv/quick_model.h"
 #include "model/fit_results_plot.h"
@@ -27,7 +28,8 @@ namespace deconv_field {
 inline constexpr int kDialog = ui::deconv_analysis::kDialog;
 inline constexpr int kFitStatus = ui::deconv_analysis::kStatus1;
 inline constexpr int kFitCounts = ui::deconv_analysis::kStatus2;
-inline constexpr int kAutomaticStatus = kAutomaticStatusField;
+inline constexpr int kPulseTestStatus = ui::deconv_analysis::kStatus3;
+inline constexpr int kAutomaticStatus = ui::deconv_analysis::kStatus4;
 inline constexpr int kHalfLives = ui::deconv_analysis::kHalfLives;
 inline constexpr int kGrid = ui::deconv_analysis::kParameterGrid;
 inline constexpr int kCancel = 2;
@@ -146,10 +148,14 @@ void put_fit_flag_boxes(const deconv_state& s);
 void show_row_labels(deconv_state& s);
 // Column 1 of the grid into the parameters it shows.
 void read_grid_values(deconv_state& s);
-// The driver's state as the fit sees it, and what the fit shows in the
-// dialog while it runs.
-deconv_work working_state(deconv_state& s);
-deconv_display fit_display(deconv_state& s);
+// The status field that shows a text of the given kind.
+int status_field(fit_report kind);
+// The driver's working model and points as the fit takes them, and taken
+// back changed; and the observer of a fit, which takes back the model at
+// each notice and shows it in the dialog.
+deconv_work working_state(const deconv_state& s);
+void take_working_state(deconv_state& s, const deconv_work& work);
+calculation_observer fit_display(deconv_state& s);
 // The display's questions: the question icon after the query sound, Yes/No,
 // or Yes/No/Cancel when cancel is offered, Yes the default. Returns
 // kAnswerYes, kAnswerNo or kAnswerCancel.

@@ -39,29 +39,29 @@ std::vector<std::string> text_file_lines(const std::string& text) {
   return lines;
 }
 
-deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                                      const fit_outputs& files) {
   std::string listing;
-  deconv_fit_outcome outcome = conclude_deconv_fit(fit, work, display, listing);
+  deconv_fit_outcome outcome = conclude_deconv_fit(fit, work, observer, listing);
   outcome.files_written = files.rewrite_listing(listing);
   outcome.files_written = files.rewrite_answers(deconv_answer_text(work, outcome.flag_chars)) && outcome.files_written;
   return outcome;
 }
 
-deconv_fit_outcome fit_deconvolution(deconv_work& work, const deconv_display& display, const fit_outputs& files,
+deconv_fit_outcome fit_deconvolution(deconv_work& work, const fit_observer& observer, const fit_outputs& files,
                                      int& abort, int& evaluations, fit_depth depth, std::span<const char> scope,
                                      random_generator& random) {
-  if (display.busy) display.busy(true);
+  if (observer.busy) observer.busy(true);
   const bool started = files.rewrite_answers(deconv_answer_text(work, std::string(kAnswerRows, 'N')));
-  deconv_fit fit = prepare_deconv_fit(work, depth, scope, random);
+  deconv_fit fit = prepare_deconv_fit(work, random, depth, scope);
   fit.abort = abort;
   fit.evaluations = evaluations;
-  run_deconv_fit(fit, work, display);
-  deconv_fit_outcome outcome = finish_deconv_fit(fit, work, display, files);
+  run_deconv_fit(fit, work, observer);
+  deconv_fit_outcome outcome = finish_deconv_fit(fit, work, observer, files);
   outcome.files_written = outcome.files_written && started;
   abort = fit.abort;
   evaluations = fit.evaluations;
-  if (display.busy) display.busy(false);
+  if (observer.busy) observer.busy(false);
   return outcome;
 }
 

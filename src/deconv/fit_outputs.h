@@ -44,13 +44,13 @@ std::vector<std::string> text_file_lines(const std::string& text);
 
 // The last step of a fit: conclude_deconv_fit, then the listing and the
 // answer file rewritten; files_written says whether both were kept.
-deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const deconv_display& display,
+deconv_fit_outcome finish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer,
                                      const fit_outputs& files);
 
 // FIT_DECONVOLUTION on outputs: the answer file rewritten with no parameter
 // fitted, then the fit prepared (its start drawn from random), run and
 // finished.
-deconv_fit_outcome fit_deconvolution(deconv_work& work, const deconv_display& display, const fit_outputs& files,
+deconv_fit_outcome fit_deconvolution(deconv_work& work, const fit_observer& observer, const fit_outputs& files,
                                      int& abort, int& evaluations, fit_depth depth, std::span<const char> scope,
                                      random_generator& random);
 

@@ -86,16 +86,16 @@ struct refit_files {
   refit_files& operator=(const refit_files&) = delete;
 };
 
-void show_grid(const deconv_display& display) {
-  if (display.show_flags) display.show_flags();
-  if (display.show_values) display.show_values();
+void show_grid(const calculation_observer& display, const deconv_work& work) {
+  notify(display, work, model_shown::kFlags);
+  notify(display, work, model_shown::kValues);
 }
 
-void show_progress(const deconv_display& display, const std::string& text) {
-  if (display.show_text) display.show_text(kPulseTestProgressField, text);
+void show_progress(const calculation_observer& display, const std::string& text) {
+  report(display, fit_report::kPulseTestProgress, text);
 }
 
-void tell_failure(const deconv_display& display, const std::string& text) {
+void tell_failure(const calculation_observer& display, const std::string& text) {
   if (display.tell) display.tell(kTestQuestionTitle, text);
 }
 
@@ -184,16 +184,16 @@ struct test_start {
   int n = 0;
 };
 
-test_start start_test(deconv_work& work, const deconv_display& display) {
+test_start start_test(deconv_work& work, const calculation_observer& display) {
   test_start s;
   data_set_record& r = work.record;
   s.model.take(r);
   s.rms = work.rms_weighted;
   PULSE_MODEL_CURVE(work.points, r, work.model_error_flag);
-  if (display.set_rows) display.set_rows(work.grid_rows);
-  show_grid(display);
+  notify(display, work, model_shown::kRows);
+  show_grid(display, work);
   SECRETION_RATE_AT_DATA(work.points, r);
-  if (display.show_graph) display.show_graph();
+  notify(display, work, model_shown::kGraph);
   const pulse_model_view model(r);
   for (int p = 1; p <= model.nPk(); ++p) {
     const float A = static_cast<float>(std::pow(10.0, model.log_height(p)));
@@ -299,7 +299,7 @@ void remember_pass(pulse_test_memory& memory, const test_start& start, const pas
   memory.kept = std::move(kept);
 }
 
-decision decide_removal(const deconv_display& display, const pulse_test_settings& settings, const tested_pulse& t,
+decision decide_removal(const calculation_observer& display, const pulse_test_settings& settings, const tested_pulse& t,
                         float P) {
   if (settings.auto_triage) return triage_removes(settings, P) ? decision::kRemove : decision::kKeep;
   const int answer = ask_user(display, kRemovalQuestionTitle,
@@ -313,7 +313,7 @@ decision decide_removal(const deconv_display& display, const pulse_test_settings
 
 // Puts the accepted refit's answer file and listing in place of the
 // driver's. False, with the user told, when either cannot replace its file.
-bool replace_driver_files(const deconv_display& display, const refit_files& refit, const fit_outputs& files) {
+bool replace_driver_files(const calculation_observer& display, const refit_files& refit, const fit_outputs& files) {
   const std::tuple<const std::string&, const std::function<bool(const std::string&)>&, const std::string&> moves[] = {
       {refit.texts.answers, files.rewrite_answers, files.answers_name},
       {refit.texts.listing, files.rewrite_listing, files.listing_name}};
@@ -328,7 +328,7 @@ bool replace_driver_files(const deconv_display& display, const refit_files& refi
 
 // Removes pulse q of the refitted model: the last pulse's values and fit
 // flags take its place.
-void remove_tested_pulse(deconv_work& work, const deconv_display& display, int q) {
+void remove_tested_pulse(deconv_work& work, const calculation_observer& display, int q) {
   data_set_record& r = work.record;
   const pulse_model_view model(r);
   const int last = model.nPk();
@@ -351,7 +351,7 @@ enum class test_pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFaile
 struct refits_ahead {
   std::vector<deconv_fit> fits;
   std::vector<char> polished;            // the refit is its start polished alone
-  std::vector<deconv_work_copy> copies;  // the work each tested refit starts from
+  std::vector<deconv_work> copies;       // the work each tested refit starts from
   std::vector<random_state> after;       // the generator once refit j was prepared
   std::vector<std::size_t> waiting;      // the refits prepared but not yet run, in order
   bool any_ran = false;
@@ -370,14 +370,13 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start, const st
     start.model.restore(work.record);
     const tested_pulse t = pulse_to_test(start, work.record, static_cast<int>(j));
     if (pulse_is_fitted(work.record, t)) {
-      ahead.copies[j - 1] = {work.record, {work.points.begin(), work.points.end()}, work.quick, work.labels,
-                             work.grid_rows, work.rms_weighted, work.model_error_flag};
+      ahead.copies[j - 1] = work;
       switch_off(ahead.copies[j - 1].record, t);
       // In the automatic cycle the refit searches only around the pulse.
       const std::vector<char> scope = memory != nullptr
                                            ? changed_pulses_scope(work.record, ahead.copies[j - 1].record, false)
                                            : std::vector<char>{};
-      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1].work(), fit_depth::kCycle, scope, random);
+      ahead.fits[j - 1] = prepare_deconv_fit(ahead.copies[j - 1], random, fit_depth::kCycle, scope);
       if (settled[j - 1] == 0) ahead.waiting.push_back(j - 1);
     }
     ahead.after.push_back(random.state);
@@ -407,10 +406,9 @@ bool refit_ends_pass(const deconv_fit& fit, deconv_work& copy, const test_start&
 // pulse by a wide margin (kPolishedIncreaseShare). Where the polish could not
 // evaluate the model or the record counts fewer points than the work holds,
 // the full refit decides.
-bool polish_keeps_pulse(deconv_fit& polished, const deconv_work_copy& from, const test_start& start,
-                        const pulse_test_settings& settings, const deconv_display& quiet) {
-  deconv_work_copy trial = from;
-  deconv_work work = trial.work();
+bool polish_keeps_pulse(deconv_fit& polished, const deconv_work& from, const test_start& start,
+                        const pulse_test_settings& settings, const fit_observer& quiet) {
+  deconv_work work = from;
   polish_deconv_fit(polished, work, quiet);
   if (polished.abort != 0 || work.model_error_flag != 0) return false;
   take_best_set(polished, work);
@@ -428,8 +426,8 @@ bool polish_keeps_pulse(deconv_fit& polished, const deconv_work_copy& from, cons
 // A refit run ahead on its copy of the work: its start polished alone where
 // that keeps the pulse (or was cancelled), the polished fit then taking the
 // refit's place (true); else the full refit.
-bool run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& start,
-                     const pulse_test_settings& settings, const deconv_display& quiet) {
+bool run_refit_ahead(deconv_fit& fit, deconv_work& copy, const test_start& start,
+                     const pulse_test_settings& settings, const fit_observer& quiet) {
   if (fit.refusal.empty()) {
     deconv_fit polished = fit;
     if (polish_keeps_pulse(polished, copy, start, settings, quiet) || polished.abort != 0) {
@@ -437,8 +435,7 @@ bool run_refit_ahead(deconv_fit& fit, deconv_work_copy& copy, const test_start& 
       return true;
     }
   }
-  deconv_work work = copy.work();
-  run_deconv_fit(fit, work, quiet);
+  run_deconv_fit(fit, copy, quiet);
   return false;
 }
 
@@ -454,7 +451,7 @@ void lower_to(std::atomic<std::size_t>& value, std::size_t j) {
 // those is known to end the pass, every later one still running or waiting
 // stops: the test never takes it.
 void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& start,
-                        const pulse_test_settings& settings, const deconv_display& display,
+                        const pulse_test_settings& settings, const calculation_observer& display,
                         std::atomic<bool>& cancelled) {
   if (ahead.waiting.empty() || ahead.waiting.front() != due) return;
   const auto end = ahead.any_ran ? ahead.waiting.end() : ahead.waiting.begin() + 1;
@@ -468,14 +465,13 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
       [&](int i) {
         const std::size_t j = batch[static_cast<std::size_t>(i)];
         const int rank = static_cast<int>(j) + 1;
-        deconv_display quiet;
+        fit_observer quiet;
         quiet.cancel_requested = [&, j, rank] {
           if (display.refit_progress) display.refit_progress(rank, false);
           return cancelled.load() || pass_ends_at.load() < j;
         };
         ahead.polished[j] = run_refit_ahead(ahead.fits[j], ahead.copies[j], start, settings, quiet) ? 1 : 0;
-        deconv_work work = ahead.copies[j].work();
-        if (refit_ends_pass(ahead.fits[j], work, start, settings)) lower_to(pass_ends_at, j);
+        if (refit_ends_pass(ahead.fits[j], ahead.copies[j], start, settings)) lower_to(pass_ends_at, j);
         if (display.refit_progress) display.refit_progress(rank, true);
       },
       [&] {
@@ -493,11 +489,11 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
 // The refit of the model of the start without pulse t: made here, or
 // finished here when it ran ahead. SS1 comes from the points as it leaves
 // them.
-test_pass_end refit_without(deconv_work& work, const deconv_display& display, const refit_files& refit,
+test_pass_end refit_without(deconv_work& work, const calculation_observer& display, const refit_files& refit,
                             const tested_pulse& t, int& abort, deconv_fit* ahead, random_generator& random) {
   abort = 0;
   switch_off(work.record, t);
-  if (display.show_flags) display.show_flags();
+  notify(display, work, model_shown::kFlags);
   deconv_fit_outcome refitted;
   if (ahead != nullptr) {
     if (display.busy) display.busy(true);
@@ -523,7 +519,7 @@ test_pass_end refit_without(deconv_work& work, const deconv_display& display, co
 // alone and the rest at once, and takes them in order; the random generator
 // is left where the refits taken left it. A pulse the memory keeps is not
 // refitted. found receives what the pass found.
-test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, const test_start& start,
+test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& display, const test_start& start,
                               const refit_files& refit, const fit_outputs& files, int& abort,
                               const pulse_test_settings& settings, random_generator& random,
                               std::atomic<bool>& cancelled, pass_findings& found) {
@@ -546,7 +542,7 @@ test_pass_end test_each_pulse(deconv_work& work, const deconv_display& display, 
     show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
     start.model.restore(r);
     work.rms_weighted = start.rms;
-    show_grid(display);
+    show_grid(display, work);
     const tested_pulse t = pulse_to_test(start, r, j);
     if (!pulse_is_fitted(r, t) || settled[static_cast<std::size_t>(j - 1)] != 0) continue;
     select_grid_row(display, t.row + 1);
@@ -599,7 +595,7 @@ significance_outcome outcome_of(test_pass_end end) {
 
 }  // namespace
 
-significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,
+significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
                                                    const fit_outputs& files, int& abort,
                                                    const pulse_test_settings& settings, random_generator& random) {
   if (const_pulse_model_view(work.record).nPk() <= 0) return significance_outcome::kCompleted;
@@ -622,7 +618,7 @@ significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deco
   start.model.restore(work.record);
   work.rms_weighted = start.rms;
   show_progress(display, std::string(8, ' '));
-  show_grid(display);
+  show_grid(display, work);
   return outcome_of(end);
 }
 

@@ -55,7 +55,7 @@ enum class significance_outcome {
 // evaluated and shown. The refits draw their starts from random, which ends
 // where the refits taken left it. The questions, the failures and the
 // removal's log line go through the display's ask, tell and log.
-significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const deconv_display& display,
+significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
                                                    const fit_outputs& files, int& abort,
                                                    const pulse_test_settings& settings, random_generator& random);
 

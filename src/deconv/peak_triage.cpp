@@ -30,7 +30,7 @@ std::string number(int n) { return INTEGER_TO_TEXT(n); }
 enum class triage_pass_end { kFinish, kRestart, kNextTest };
 
 // The range test: pulses before X(1) - dx or after X(n) go.
-triage_pass_end range_test(deconv_work& work, const deconv_display& display, const fit_outputs& files,
+triage_pass_end range_test(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
                            int pass_flag, const pulse_test_settings& settings, int& result) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
@@ -61,7 +61,7 @@ triage_pass_end range_test(deconv_work& work, const deconv_display& display, con
 
 // The coincidence test: the closest pair, when nearer than two sampling
 // intervals, may be combined into one pulse at their height-weighted centre.
-triage_pass_end coincidence_test(deconv_work& work, const deconv_display& display, const fit_outputs& files,
+triage_pass_end coincidence_test(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
                                  int pass_flag, int& result) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
@@ -102,7 +102,7 @@ struct pulse_level {
 
 // The variance-of-fit test: each pulse's F when its log height is set to
 // -10 without a refit; the least significant may go.
-void variance_of_fit_test(deconv_work& work, const deconv_display& display, const pulse_test_settings& settings,
+void variance_of_fit_test(deconv_work& work, const calculation_observer& display, const pulse_test_settings& settings,
                           int& result) {
   const pulse_model_view pulses(work.record);
   int m = 0;
@@ -152,15 +152,16 @@ void variance_of_fit_test(deconv_work& work, const deconv_display& display, cons
 
 }  // namespace
 
-int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel) {
+int ask_user(const calculation_observer& display, const std::string& title, const std::string& text,
+             bool offer_cancel) {
   return display.ask ? display.ask(title, text, offer_cancel) : kDisplayYes;
 }
 
-void log_line(const deconv_display& display, const std::string& line) {
+void log_line(const calculation_observer& display, const std::string& line) {
   if (display.log) display.log(line);
 }
 
-void select_grid_row(const deconv_display& display, int row) {
+void select_grid_row(const calculation_observer& display, int row) {
   if (display.select_row) display.select_row(row);
 }
 
@@ -224,23 +225,23 @@ double weighted_residual_sum(std::span<const data_point> points, int& n) {
   return SS;
 }
 
-void remove_pulse(deconv_work& work, const deconv_display& display, int p) {
+void remove_pulse(deconv_work& work, const fit_observer& display, int p) {
   const pulse_model_view pulses(work.record);
   const int last = pulses.nPk();
   pulses.position(p) = pulses.position(last);
   pulses.log_height(p) = pulses.log_height(last);
   pulses.nPk() = last - 1;
   work.grid_rows -= 2;
-  if (display.set_rows) display.set_rows(work.grid_rows);
+  notify(display, work, model_shown::kRows);
 }
 
-void show_working_model(deconv_work& work, const deconv_display& display) {
+void show_working_model(deconv_work& work, const fit_observer& display) {
   const std::string quality = evaluate_working_model(work);
-  if (!quality.empty() && display.show_text) display.show_text(kFitQualityField, quality);
-  if (display.show_graph) display.show_graph();
+  if (!quality.empty()) report(display, fit_report::kQuality, quality);
+  notify(display, work, model_shown::kGraph);
 }
 
-int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const fit_outputs& files, int pass_flag,
+int TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display, const fit_outputs& files, int pass_flag,
                  const pulse_test_settings& settings) {
   if (const_pulse_model_view(work.record).nPk() <= 0) return 0;
   int result = 0;
@@ -263,7 +264,7 @@ int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const fit_out
   if (result == 0) return 0;
   SORT_PEAKS_BY_POSITION(work.record);
   const std::string quality = evaluate_working_model(work);
-  if (!quality.empty() && display.show_text) display.show_text(kFitQualityField, quality);
+  if (!quality.empty()) report(display, fit_report::kQuality, quality);
   return 1;
 }
 

@@ -14,6 +14,30 @@ namespace tervalix {
 
 struct pulse_test_memory;
 
+// The answers of a question the pulse tests ask, numbered as a message box
+// numbers them.
+enum display_answer : int { kDisplayCancel = 0, kDisplayYes = 1, kDisplayNo = 2 };
+
+// What the Calculate, its pulse tests and the automatic cycle report and
+// poll as a fit does, and where they ask and tell the user and log. Every
+// member may be left empty: the routine then goes without it.
+struct calculation_observer : fit_observer {
+  // The parameter a question of the pulse tests is about (its grid row).
+  std::function<void(int row)> select_row;
+  // A question with Yes and No, and Cancel when offered (Yes the default),
+  // answered kDisplayYes, kDisplayNo or kDisplayCancel (left empty: Yes); a
+  // failure told in a box with an OK button; a line into the session log.
+  std::function<int(const std::string& title, const std::string& text, bool offer_cancel)> ask;
+  std::function<void(const std::string& title, const std::string& text)> tell;
+  std::function<void(const std::string& line)> log;
+  // The progress of a significance-test refit run beside others, called on
+  // that refit's own thread with the tested pulse's rank in its start (1 =
+  // the smallest): at each of its cancel polls (ended false), and once when
+  // it has ended and the test knows whether it ends the pass (ended true).
+  // Tests hold refits back with it; it must touch nothing another refit uses.
+  std::function<void(int rank, bool ended)> refit_progress;
+};
+
 // The driver's settings that decide how pulses are tested.
 struct pulse_test_settings {
   int mode = 1;               // 0 Quillotan (tests are made), otherwise Deconv (pulses only sorted)
@@ -34,16 +58,16 @@ struct pulse_test_settings {
 // the pulses are then sorted and the model, the fit quality, REAL(2) and FX2
 // recomputed, the grid's values, the graph and the fit being left to the
 // caller. Returns 0 otherwise.
-int TRIAGE_PEAKS(deconv_work& work, const deconv_display& display, const fit_outputs& files, int pass_flag,
+int TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display, const fit_outputs& files, int pass_flag,
                  const pulse_test_settings& settings);
 
 // The full display of the working model: statistics into FX1, FX2, the fit
 // quality field and REAL(2), then the graph.
-void show_working_model(deconv_work& work, const deconv_display& display);
+void show_working_model(deconv_work& work, const fit_observer& display);
 
 // Removes pulse p: the last pulse's position and log height take its place
 // (the fit flags stay with their rows), nPk and the row count drop.
-void remove_pulse(deconv_work& work, const deconv_display& display, int p);
+void remove_pulse(deconv_work& work, const fit_observer& display, int p);
 
 // The weighted residual sum of squares of FX1 over the points with REPS > 0,
 // each term in single precision, and their count.
@@ -72,10 +96,11 @@ double residual_serial_correlation(std::span<const data_point> points);
 
 // A question through the display's ask (Yes, No, and Cancel when offered):
 // kDisplayYes, kDisplayNo or kDisplayCancel; Yes when the display asks nothing.
-int ask_user(const deconv_display& display, const std::string& title, const std::string& text, bool offer_cancel);
+int ask_user(const calculation_observer& display, const std::string& title, const std::string& text,
+             bool offer_cancel);
 // A line into the session log through the display's log, if it has one.
-void log_line(const deconv_display& display, const std::string& line);
+void log_line(const calculation_observer& display, const std::string& line);
 // A row of the parameter grid selected through the display's select_row, if it has one.
-void select_grid_row(const deconv_display& display, int row);
+void select_grid_row(const calculation_observer& display, int row);
 
 }  // namespace tervalix

@@ -106,9 +106,7 @@ class prelumen_run {
         request_(request),
         abort_(abort),
         evaluations_(evaluations),
-        triage_(triage),
-        fit_work_{work.record, work.points, work.quick, labels_, work.grid_rows, work.rms_weighted,
-                  work.model_error_flag} {}
+        triage_(triage) {}
 
   prelumen_result trials() {
     prelumen_result result;
@@ -184,7 +182,6 @@ class prelumen_run {
   stage_end trial_stage(prelumen_deconvolution& gold, double sd, double half_life, double& score) {
     data_set_record& record = work_.record;
     reset_model(record, sd, half_life);
-    labels_ = parameter_row_labels(record);
     if (display_.show_half_life_count) display_.show_half_life_count(1);
     std::vector<double> x, y;
     for (const data_point& p : work_.points) {
@@ -215,12 +212,12 @@ class prelumen_run {
   // One fit with the flags set; false when it was cancelled and that ends the run.
   bool fit(bool cancel_ends_run) {
     work_.grid_rows = pulse_model_parameter_count(work_.record);
-    if (display_.fit.set_rows) display_.fit.set_rows(work_.grid_rows);
-    call_hook(display_.fit.show_flags);
-    FIT_DECONVOLUTION(fit_work_, display_.fit, request_.answer_file, request_.listing, abort_, evaluations_);
+    notify(display_.fit, work_, model_shown::kRows);
+    notify(display_.fit, work_, model_shown::kFlags);
+    FIT_DECONVOLUTION(work_, display_.fit, request_.answer_file, request_.listing, abort_, evaluations_);
     busy(true);
     if (cancel_ends_run && abort_ != 0) return false;
-    call_hook(display_.fit.show_values);
+    notify(display_.fit, work_, model_shown::kValues);
     return true;
   }
 
@@ -230,8 +227,6 @@ class prelumen_run {
   int& abort_;
   int& evaluations_;
   int& triage_;
-  std::vector<std::string> labels_;
-  deconv_work fit_work_;
 };
 
 void log_estimate(const std::string& name, double value) {

@@ -33,7 +33,7 @@ struct prelumen_request {
 // What the run shows besides the fits: the fits' own display, and the
 // number of half-lives of the reset model.
 struct prelumen_display {
-  deconv_display fit;
+  fit_observer fit;
   std::function<void(int count)> show_half_life_count;
 };
 

@@ -69,7 +69,7 @@ int fitted_parameter_count(const data_set_record& r, int np) {
 // and the outliers of the last refresh.
 class automatic_analysis {
  public:
-  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
+  automatic_analysis(deconv_work& series, const quillotan_settings& settings, const calculation_observer& hooks,
                      const fit_outputs& files, random_generator& random)
       : series_(series), settings_(settings), hooks_(hooks), files_(files), random_(random),
         saved_record_(series.record) {}
@@ -97,8 +97,8 @@ class automatic_analysis {
     return static_cast<int>(std::count_if(points().begin(), points().end(), [](const data_point& p) { return p.REPS > 0; }));
   }
 
-  void show_text(int field, const std::string& text) {
-    if (hooks_.show_text) hooks_.show_text(field, text);
+  void show_text(fit_report kind, const std::string& text) {
+    report(hooks_, kind, text);
   }
   void log(const std::string& line) { log_line(hooks_, line); }
   void write_log_block(std::initializer_list<const char*> lines) {
@@ -109,9 +109,8 @@ class automatic_analysis {
 
   // The grid: its row count, the fit flags and the values.
   void show_grid() {
-    if (hooks_.set_rows) hooks_.set_rows(series_.grid_rows);
-    call_hook(hooks_.show_flags);
-    call_hook(hooks_.show_values);
+    for (model_shown what : {model_shown::kRows, model_shown::kFlags, model_shown::kValues})
+      notify(hooks_, series_, what);
   }
 
   calculation step_calculation() {
@@ -123,7 +122,7 @@ class automatic_analysis {
   // variance (kept from before when the statistics are not defined).
   float model_variance() {
     const std::string quality = evaluate_working_model(series_);
-    if (!quality.empty()) show_text(kFitQualityField, quality);
+    if (!quality.empty()) show_text(fit_report::kQuality, quality);
     return model().REAL(kFitVarianceReal);
   }
 
@@ -134,13 +133,13 @@ class automatic_analysis {
     series_.quick = make_quick_arrays(points());
     series_.grid_rows = pulse_model_parameter_count(model());
     show_grid();
-    show_text(kFitQualityField, fit_quality_text(series_));
+    show_text(fit_report::kQuality, fit_quality_text(series_));
     COMPUTE_PPI_LAG(points(), model(), series_.model_error_flag);
     if (!points().empty() && points()[0].FX1 >= kLowestModelCurve) {
       outliers_ = fit_outliers(points());
       model().INTEGER(kOutlierCountInteger) = static_cast<int>(std::count(outliers_.begin(), outliers_.end(), true));
     }
-    call_hook(hooks_.show_graph);
+    notify(hooks_, series_, model_shown::kGraph);
   }
 
   // The fits and tests of one Calculate; false when the analysis ends.
@@ -196,9 +195,9 @@ class automatic_analysis {
   // then the refresh; false when the analysis ends.
   bool calculate_step() {
     before_calculate_ = model();
-    show_text(kAutomaticStatusField, quillotan_status_code(result_.repeated, result_.ends_excluded, stage_));
+    show_text(fit_report::kAutomaticStatus, quillotan_status_code(result_.repeated, result_.ends_excluded, stage_));
     result_.results = false;
-    for (int field : {kFitQualityField, kFitProgressField}) show_text(field, std::string(26, ' '));
+    for (fit_report kind : {fit_report::kQuality, fit_report::kProgress}) show_text(kind, std::string(26, ' '));
     const std::string unfittable = unfittable_points_text(points());
     bool going = false;
     if (unfittable.empty()) {
@@ -233,7 +232,6 @@ class automatic_analysis {
     if (m.basal() < 0.0 && settings_.fit_basal == 0) m.basal() = 0.0;
     r.FIT_FLAG_TABLE.fill(0);
     m.fit_flag(kBasalParameter) = settings_.fit_basal;
-    series_.labels = parameter_row_labels(r);
     show_grid();
     abort_ = 0;
     if (settings_.fit_basal == 1) {
@@ -254,8 +252,8 @@ class automatic_analysis {
   }
 
   bool model_error_at_start() {
-    show_text(kFitQualityField, "Error Reported by Decon");
-    show_text(kFitProgressField, std::string(26, ' '));
+    show_text(fit_report::kQuality, "Error Reported by Decon");
+    show_text(fit_report::kProgress, std::string(26, ' '));
     log("Decon ERROR");
     stage_ = 0;
     result_.end = quillotan_end::kModelError;
@@ -277,7 +275,7 @@ class automatic_analysis {
       for (int j = 1; j <= nHL; ++j) m.fit_flag(m.half_life_index(j)) = 0;
       for (int j = 2; j <= nHL; ++j) m.fit_flag(m.fraction_index(j)) = settings_.fit_half_life;
     }
-    call_hook(hooks_.show_flags);
+    notify(hooks_, series_, model_shown::kFlags);
     return calculate_step();
   }
 
@@ -426,7 +424,7 @@ class automatic_analysis {
     write_log_block({"The number of parameters exceeds the number of valid data points.", "The analysis was aborted!"});
     parameters().nPk() -= 1;
     series_.grid_rows = pulse_model_parameter_count(model());
-    if (hooks_.set_rows) hooks_.set_rows(series_.grid_rows);
+    notify(hooks_, series_, model_shown::kRows);
     stage_ = 0;
     files_.rewrite_listing(parameter_limit_listing());
     result_.end = quillotan_end::kParameterLimit;
@@ -515,7 +513,7 @@ class automatic_analysis {
 
   deconv_work& series_;
   const quillotan_settings& settings_;
-  const deconv_display& hooks_;
+  const calculation_observer& hooks_;
   const fit_outputs& files_;
   random_generator& random_;
   data_set_record saved_record_;
@@ -536,8 +534,8 @@ class automatic_analysis {
 
 }  // namespace
 
-quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
-                               const fit_outputs& files, random_generator& random) {
+quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings,
+                               const calculation_observer& hooks, const fit_outputs& files, random_generator& random) {
   return automatic_analysis(series, settings, hooks, files, random).run();
 }
 

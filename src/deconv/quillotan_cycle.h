@@ -16,6 +16,7 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/fit_outputs.h"
+#include "deconv/peak_triage.h"
 #include "session/random.h"
 
 namespace tervalix {
@@ -61,8 +62,8 @@ struct quillotan_result {
 // the series can be fitted. Its listing and answer file go to files as the
 // fits form them; the starts of the fits draw from random, whose state
 // decides them.
-quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings, const deconv_display& hooks,
-                               const fit_outputs& files, random_generator& random);
+quillotan_result run_quillotan(deconv_work& series, const quillotan_settings& settings,
+                               const calculation_observer& hooks, const fit_outputs& files, random_generator& random);
 
 // The status code: the two repeat flags, 0 and the stage ("0001" in stage 1
 // of a first run).

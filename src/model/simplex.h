@@ -70,13 +70,13 @@ simplex_ranking rank_simplex_vertices(simplex_vertices& simplex);
 void simplex_column_sums(simplex_vertices& simplex, std::vector<double>& psum);
 
 // scale times a random step r in [0.5, 1.5) (two times in three) or
-// [-0.75, -0.25), drawn from the program's uniform generator.
-float SIMPLEX_RANDOM_STEP(float scale);
+// [-0.75, -0.25), drawn from random.
+float SIMPLEX_RANDOM_STEP(float scale, random_generator& random);
 
 // Builds a randomised start simplex around x0(1..n), perturbing fitted value
 // j by the rule of its parameter number k(j) and label labels[k(j) - 1]
 // (dt, the data's time step, scales the position steps), evaluates it and
-// minimises with the tolerance 2.0E-5. A search can stop on a small spread
+// minimises with the tolerance 2.0E-5; the start draws from random. A search can stop on a small spread
 // of its vertices while it is still far from the minimum (in a long flat
 // valley), or on its count limit: so the search is restarted from its best
 // vertex, with a simplex moved from it by the same rules (random numbers
@@ -90,7 +90,7 @@ float SIMPLEX_RANDOM_STEP(float scale);
 // parameter numbers than n, does nothing (count 0).
 void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
                    std::span<const std::string> labels, const simplex_objective& objective, int& stop,
-                   int& count, float dt);
+                   int& count, float dt, random_generator& random);
 
 // SIMPLEX_SETUP in its two halves, for callers that draw the start simplexes
 // of several fits in one order and minimise them at once: the start vertices
@@ -103,8 +103,7 @@ void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
 // last call need not be at it. A stop asked for while the start is polished
 // ends the fit there (count 0).
 simplex_vertices simplex_start_vertices(int n, std::span<const double> x0, std::span<const int> k,
-                                        std::span<const std::string> labels, float dt,
-                                        random_generator& random = program_generator());
+                                        std::span<const std::string> labels, float dt, random_generator& random);
 void minimise_from_start(simplex_vertices& simplex, const simplex_objective& objective, int& stop, int& count,
                          const simplex_polish& polish);
 

@@ -145,9 +145,9 @@ float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* 
   return y[i] + t * (b[i] + t * (c[i] + t * d[i]));
 }
 
-float GAUSSIAN_DEVIATE() {
+float GAUSSIAN_DEVIATE(random_generator& random) {
   double sum = -6.0;
-  for (int i = 0; i < 12; ++i) sum += UNIFORM_RANDOM();
+  for (int i = 0; i < 12; ++i) sum += random.uniform();
   return static_cast<float>(sum);
 }
 

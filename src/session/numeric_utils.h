@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <span>
 
+#include "session/random.h"
+
 namespace tervalix {
 
 // Sorts a[0..n-1] ascending by `less`, using w[0..n-1] as work space (nothing
@@ -64,8 +66,8 @@ float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* 
                    const float* d, int& interval);
 
 // An approximately standard normal number: the sum of 12 uniform numbers
-// minus 6, added in double precision.
-float GAUSSIAN_DEVIATE();
+// drawn from random minus 6, added in double precision.
+float GAUSSIAN_DEVIATE(random_generator& random);
 
 // Autocorrelations r[0..maxlag-1] of x[0..n-1] at lags 1..maxlag (with the
 // 1/n estimator) and their standard errors se[0..maxlag-1]; maxlag is

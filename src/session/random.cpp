@@ -46,6 +46,8 @@ random_generator::random_generator(std::uint64_t seed) {
 
 double random_generator::uniform() { return static_cast<double>(next_bits(state.words) >> 11) * 0x1.0p-53; }
 
+float random_generator::uniform_float() { return static_cast<float>(next_bits(state.words) >> 40) * 0x1.0p-24f; }
+
 random_generator& program_generator() {
   static random_generator generator = [] {
     random_generator g(0);
@@ -73,7 +75,7 @@ void SEED_RANDOM_FROM_CLOCK() {
 
 double UNIFORM_RANDOM() { return program_generator().uniform(); }
 
-float uniform_random_float() { return static_cast<float>(next_bits() >> 40) * 0x1.0p-24f; }
+float uniform_random_float() { return program_generator().uniform_float(); }
 
 float uniform_float_from(std::uint64_t& stream) { return static_cast<float>(splitmix64(stream) >> 40) * 0x1.0p-24f; }
 

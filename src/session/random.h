@@ -30,6 +30,8 @@ struct random_generator {
   explicit random_generator(std::uint64_t seed);
   // As UNIFORM_RANDOM.
   double uniform();
+  // As uniform_random_float.
+  float uniform_float();
 };
 // The program's one generator, which UNIFORM_RANDOM draws from.
 random_generator& program_generator();

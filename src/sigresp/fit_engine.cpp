@@ -69,7 +69,7 @@ void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std:
     }
     if (!ran) outcome.error = 1;
   } else if (index_no_case(s.method, "Particle Swarm") > 0 && objective != nullptr) {
-    PARTICLE_SWARM_FIT(fit, problem, outcome, objective);
+    PARTICLE_SWARM_FIT(fit, problem, outcome, objective, program_generator());
     ran = true;
   } else if (index_no_case(s.method, "Nelder-Mead") > 0 && objective != nullptr) {
     NELDER_MEAD_FIT(fit, problem, outcome, objective);

@@ -54,7 +54,7 @@ TEST(DeconvCore, GoldDeconvolutionOfThePulseTrainAgreesWithNumpy) {
 // model of one half-life started from basal 0.04, C0 2.5, SD 5, half-life
 // 60 and a pulse at 205 of log height 0.3, every parameter fitted; as the
 // driver's refresh leaves it.
-void load_one_pulse_series(std::istream& in, deconv_work_copy& m) {
+void load_one_pulse_series(std::istream& in, deconv_work& m) {
   m.record.FILENAME = "razevir.dat";
   m.record.INTEGER(1) = 1;
   m.record.INTEGER(2) = 4;
@@ -76,11 +76,7 @@ void load_one_pulse_series(std::istream& in, deconv_work_copy& m) {
   m.record.NUMBER_OF_POINTS = static_cast<int>(m.points.size());
   m.quick = make_quick_arrays(m.points);
   m.grid_rows = pulse_model_parameter_count(m.record);
-  pulse_model_layout layout;
-  ASSERT_TRUE(read_pulse_model_layout(m.record, layout));
-  m.labels = pulse_model_labels(layout);
-  m.labels.resize(kAnswerRows);
-  deconv_work work = m.work();
+  deconv_work& work = m;
   evaluate_working_model(work);
 }
 
@@ -88,12 +84,12 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
   std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/one_pulse_series.txt");
   numbers_of(in, 6);  // the true parameters
   const std::vector<double> optimum = numbers_of(in, 7);
-  deconv_work_copy m;
+  deconv_work m;
   load_one_pulse_series(in, m);
   ASSERT_EQ(m.points.size(), 61u);
   seed_random(4711);
-  deconv_work work = m.work();
-  deconv_fit fit = prepare_deconv_fit(work);
+  deconv_work& work = m;
+  deconv_fit fit = prepare_deconv_fit(work, program_generator());
   ASSERT_EQ(fit.refusal, "");
   run_deconv_fit(fit, work, {});
   std::string listing;
@@ -121,7 +117,7 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
 // 10 minutes; pulses at 95, 255, 400 and 560, half-life 45), under a model
 // of one half-life and no pulse from basal 0.02, SD 5 and half-life 50, as
 // the driver's refresh leaves it.
-void load_four_pulse_series(deconv_work_copy& m) {
+void load_four_pulse_series(deconv_work& m) {
   std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/quillotan_72.dat");
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '!') continue;
@@ -139,22 +135,21 @@ void load_four_pulse_series(deconv_work_copy& m) {
   m.record.ANSWER(4) = 50.0;
   m.quick = make_quick_arrays(m.points);
   m.grid_rows = pulse_model_parameter_count(m.record);
-  m.labels = parameter_row_labels(m.record);
-  deconv_work work = m.work();
+  deconv_work& work = m;
   evaluate_working_model(work);
 }
 
 TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfItsOwn) {
-  deconv_work_copy m;
+  deconv_work m;
   load_four_pulse_series(m);
   ASSERT_EQ(m.points.size(), 72u);
   const random_state program_before = save_random_state();
   std::vector<std::string> logged;
-  deconv_display hooks;
+  calculation_observer hooks;
   hooks.log = [&](const std::string& line) { logged.push_back(line); };
   fit_texts texts;
   random_generator random(7);
-  deconv_work work = m.work();
+  deconv_work& work = m;
   const quillotan_result result = run_quillotan(work, {0.05f, 1, 1, 1, true}, hooks, texts.outputs(), random);
 
   EXPECT_EQ(result.end, quillotan_end::kDone);

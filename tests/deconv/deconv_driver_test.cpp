@@ -702,11 +702,13 @@ TEST_F(DeconvDriver, AStoredModelOfAFitThatDidNotConvergeSaysSo) {
     deconv_state& s = driver_state;
     s.listing = listing;
     write_text(listing, "");
-    const deconv_display no_display;
+    const calculation_observer no_display;
     const fit_outputs files = file_outputs(s.listing, s.answer_file);
-    calculation c{working_state(driver_state), no_display, files, {s.mode, false, s.triage_p, 0},
-                  s.fit_abort, s.fit_evals, program_generator()};
+    deconv_work work = working_state(driver_state);
+    calculation c{work, no_display, files, {s.mode, false, s.triage_p, 0}, s.fit_abort, s.fit_evals,
+                  program_generator()};
     finish_calculation(c, fit_outcome_kind::kNotConverged);
+    take_working_state(driver_state, work);
     note_fit_convergence(driver_state, false);
     const std::vector<std::string> lines = read_lines(listing);
     EXPECT_TRUE(contains(lines, "Summary of Secretion Results:"));

@@ -36,7 +36,7 @@ class DeconvFit : public ::testing::Test {
     seed_random(4711);
   }
   deconv_fit_outcome fit(working_model& m, recording_display& shown, int& abort, int& evaluations) {
-    deconv_work work = m.work();
+    deconv_work& work = m;
     return FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
   }
   working_model calculate_reference_series(const std::string& name, int parameters, int half_lives,
@@ -116,7 +116,7 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
   EXPECT_TRUE(contains(lines, ""));
   EXPECT_EQ(outcome.flag_chars.substr(0, 8), "YYYYYYNN");
   // The progress field ends with the objective's calls and the minimiser's count.
-  const std::vector<std::string> progress = shown.texts_of(kFitProgressField);
+  const std::vector<std::string> progress = shown.texts_of(fit_report::kProgress);
   ASSERT_FALSE(progress.empty());
   EXPECT_NE(progress.back().find(" -- " + std::to_string(evaluations)), std::string::npos) << progress.back();
   EXPECT_EQ(progress.front(), "1");
@@ -126,6 +126,65 @@ TEST_F(DeconvFit, RecoversTheHalfLifeAndPositionOfASyntheticPulse) {
 // whatever its concentration, every sum of the fit (the simplex's RMS, the
 // polish in double precision, the listed statistics) passes it by, and the
 // fit ends where it ends with that point at its sampled value.
+// A fit of a working model whose start draws from a generator of its own,
+// seeded as given: how it ended, the model it left, its listing and count.
+struct seeded_fit {
+  fit_outcome_kind kind = fit_outcome_kind::kRefused;
+  std::vector<double> answers;
+  std::string listing;
+  int evaluations = 0;
+};
+seeded_fit fit_seeded(deconv_work work, std::uint64_t seed) {
+  random_generator random(seed);
+  deconv_fit fit = prepare_deconv_fit(work, random);
+  run_deconv_fit(fit, work, {});
+  seeded_fit result;
+  result.kind = conclude_deconv_fit(fit, work, {}, result.listing).kind;
+  result.answers.assign(work.record.ANSWER_TABLE.begin(), work.record.ANSWER_TABLE.begin() + kAnswerRows);
+  result.evaluations = fit.evaluations;
+  return result;
+}
+
+// The grid's labels are the driver's: a driver that has not labelled its
+// grid yet hands the fit the same model, which fits every fitted parameter
+// and lists them by the model's own labels.
+TEST_F(DeconvFit, TheGridsLabelsLeaveTheFitAsItIs) {
+  std::vector<double> truth;
+  const working_model m = one_pulse_series(truth);
+  deconv_state labelled, unlabelled;
+  take_working_state(labelled, m);
+  take_working_state(unlabelled, m);
+  labelled.labels = parameter_row_labels(m.record);
+  const seeded_fit with = fit_seeded(working_state(labelled), 97);
+  const seeded_fit without = fit_seeded(working_state(unlabelled), 97);
+  EXPECT_EQ(without.kind, fit_outcome_kind::kFitted);
+  EXPECT_EQ(without.answers, with.answers);
+  EXPECT_EQ(without.evaluations, with.evaluations);
+  EXPECT_EQ(without.listing, with.listing);
+  EXPECT_NE(without.listing.find("HALF-LIFE(1)"), std::string::npos) << without.listing;
+}
+
+// The start draws from the generator the caller gives, never from the
+// program's: generators seeded alike give one fit, another seed another
+// start, and the program's generator is where it was.
+TEST_F(DeconvFit, GeneratorsSeededAlikeGiveOneFitAndTheProgramsGeneratorIsLeftAlone) {
+  std::vector<double> truth;
+  const working_model m = one_pulse_series(truth);
+  const random_state before = save_random_state();
+  const seeded_fit first = fit_seeded(m, 97);
+  const seeded_fit second = fit_seeded(m, 97);
+  random_generator one(97), other(98);
+  deconv_fit from_one = prepare_deconv_fit(m, one);
+  deconv_fit from_other = prepare_deconv_fit(m, other);
+  const random_state after = save_random_state();
+  EXPECT_EQ(first.kind, fit_outcome_kind::kFitted);
+  EXPECT_EQ(second.answers, first.answers);
+  EXPECT_EQ(second.evaluations, first.evaluations);
+  EXPECT_EQ(second.listing, first.listing);
+  EXPECT_NE(from_one.start.P, from_other.start.P);
+  EXPECT_TRUE(std::equal(std::begin(before.words), std::end(before.words), std::begin(after.words)));
+}
+
 TEST_F(DeconvFit, AnInsertedPointChangesNoFittedValue) {
   std::vector<double> truth;
   std::vector<double> answers_of[2];
@@ -255,8 +314,8 @@ TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
     EXPECT_EQ(evaluations, 33);
     EXPECT_EQ(m.record.ANSWER_TABLE, before.record.ANSWER_TABLE);
     EXPECT_EQ(m.rms_weighted, before.rms_weighted);
-    EXPECT_EQ(shown.texts_of(kFitProgressField), std::vector<std::string>{c.progress});
-    EXPECT_TRUE(shown.texts_of(kFitQualityField).empty());
+    EXPECT_EQ(shown.texts_of(fit_report::kProgress), std::vector<std::string>{c.progress});
+    EXPECT_TRUE(shown.texts_of(fit_report::kQuality).empty());
     EXPECT_EQ(shown.polls, 0);
     EXPECT_EQ(" " + outcome.refusal_reason, c.reason[0] == '\0' ? std::string(" ") : std::string(c.reason));
     std::vector<std::string> lines = read_lines(listing);
@@ -379,8 +438,8 @@ TEST_F(DeconvFit, RestartsSettleTwelvePulsesAndTenThousandEvaluationsAreNotConve
 
   for (int count : {9999, 10000}) {
     m = start;
-    deconv_work work = m.work();
-    deconv_fit run = prepare_deconv_fit(work);
+    deconv_work& work = m;
+    deconv_fit run = prepare_deconv_fit(work, program_generator());
     run_deconv_fit(run, work, shown.display());
     run.evaluations = count;
     const deconv_fit_outcome outcome = finish_deconv_fit(run, work, shown.display(), file_outputs(listing, answers));
@@ -400,7 +459,7 @@ working_model DeconvFit::calculate_reference_series(const std::string& name, int
   optimum = numbers_of(in, parameters + 1);
   working_model m = model_of_samples(in, start, half_lives);
   seed_random(7);
-  deconv_work work = m.work();
+  deconv_work& work = m;
   recording_display shown;
   int abort = 0, evaluations = 0;
   const deconv_fit_outcome outcome =
@@ -539,10 +598,10 @@ TEST_F(DeconvFit, AFitSearchingAroundAnAddedPulseEndsWhereAFitOfEveryParameterEn
   ASSERT_EQ(searched_parameters(scope), (std::vector<int>{1, 2, 13, 14, 15, 16, 27, 28}));
   working_model everything = added;
   int abort = 0, evaluations = 0;
-  deconv_work local = added.work();
+  deconv_work& local = added;
   recording_display shown;
   FIT_DECONVOLUTION(local, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle, scope);
-  deconv_work whole = everything.work();
+  deconv_work& whole = everything;
   FIT_DECONVOLUTION(whole, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle);
   EXPECT_NEAR(added.record.ANSWER(4), 40.0, 1.0);
   EXPECT_NEAR(added.record.ANSWER(27), 1000.0, 3.0);
@@ -568,12 +627,12 @@ TEST_F(DeconvFit, PlotAsYouFitRedrawsEveryTwoHundredCalls) {
   // minimisation as well.
   EXPECT_EQ(shown.graphs, 3);
   EXPECT_EQ(shown.value_puts, 3 + 2);
-  std::vector<std::string> counts = shown.texts_of(kFitProgressField);
+  std::vector<std::string> counts = shown.texts_of(fit_report::kProgress);
   counts.pop_back();
   EXPECT_EQ(counts, (std::vector<std::string>{"1", "201", "401"}));
   // The quality field changes on display calls that improve the best value
   // (always the first), then shows the fitted model's statistics.
-  const std::vector<std::string> quality = shown.texts_of(kFitQualityField);
+  const std::vector<std::string> quality = shown.texts_of(fit_report::kQuality);
   ASSERT_GE(quality.size(), 2u);
   ASSERT_LE(quality.size(), 4u);
   EXPECT_TRUE(quality.front().starts_with("RMS Weighted Residual = "));

@@ -1,5 +1,5 @@
 // A working model as the deconvolution driver holds it (record, points, quick
-// arrays, labels, row count, RMS, error flag), for the tests of the fit, the
+// arrays, row count, RMS, error flag), for the tests of the fit, the
 // pulse triage and the significance test, and a display that records what
 // those routines show.
 #pragma once
@@ -32,16 +32,13 @@ struct pulse {
   double log_height;
 };
 
-struct working_model : deconv_work_copy {
-  // What the driver's refresh does: quick arrays, row count, labels, statistics.
+struct working_model : deconv_work {
+  // What the driver's refresh does: quick arrays, row count, statistics.
   void refresh() {
     record.NUMBER_OF_POINTS = static_cast<int>(points.size());
     quick = make_quick_arrays(points);
     grid_rows = pulse_model_parameter_count(record);
-    pulse_model_layout layout;
-    labels = read_pulse_model_layout(record, layout) ? pulse_model_labels(layout) : std::vector<std::string>{};
-    labels.resize(kAnswerRows);
-    deconv_work w = work();
+    deconv_work& w = *this;
     evaluate_working_model(w);
   }
 
@@ -132,7 +129,7 @@ inline working_model model_of_samples(std::istream& in, const std::vector<double
 // A display that records what it is asked to show, cancels at a given
 // objective call and reports Plot As You Fit as set.
 struct recording_display {
-  std::vector<std::pair<int, std::string>> texts;
+  std::vector<std::pair<fit_report, std::string>> texts;
   int polls = 0;
   int cancel_at = 0;  // 0: never
   bool plot = false;
@@ -143,20 +140,35 @@ struct recording_display {
   std::vector<int> rows_selected;
   std::function<void(int)> on_poll;
 
-  deconv_display display() {
-    deconv_display d;
+  calculation_observer display() {
+    calculation_observer d;
     d.cancel_requested = [this] {
       ++polls;
       if (on_poll) on_poll(polls);
       return polls == cancel_at;
     };
-    d.plot_as_you_fit = [this] { return plot; };
-    d.show_text = [this](int field, const std::string& text) { texts.emplace_back(field, text); };
-    d.show_values = [this] { ++value_puts; };
-    d.show_flags = [this] { ++flag_puts; };
-    d.set_rows = [this](int rows) { rows_set.push_back(rows); };
+    d.progress = [this](fit_report kind, const std::string& text) { texts.emplace_back(kind, text); };
+    d.model_changed = [this](const deconv_work& work, model_shown what) {
+      switch (what) {
+        case model_shown::kValues:
+          ++value_puts;
+          break;
+        case model_shown::kFlags:
+          ++flag_puts;
+          break;
+        case model_shown::kRows:
+          rows_set.push_back(work.grid_rows);
+          break;
+        case model_shown::kGraph:
+          ++graphs;
+          break;
+        case model_shown::kFitTrial:
+          value_puts += plot ? 1 : 0;
+          graphs += plot ? 1 : 0;
+          break;
+      }
+    };
     d.select_row = [this](int row) { rows_selected.push_back(row); };
-    d.show_graph = [this] { ++graphs; };
     d.ask = ask_pulse_question;
     d.tell = [](const std::string& title, const std::string& text) {
       message_box(kButtonsOk, kIconExclamation, text, title);
@@ -165,10 +177,10 @@ struct recording_display {
     return d;
   }
 
-  std::vector<std::string> texts_of(int field) const {
+  std::vector<std::string> texts_of(fit_report kind) const {
     std::vector<std::string> t;
-    for (const auto& [f, text] : texts)
-      if (f == field) t.push_back(text);
+    for (const auto& [k, text] : texts)
+      if (k == kind) t.push_back(text);
     return t;
   }
 };

@@ -46,7 +46,7 @@ class PeakSignificance : public ::testing::Test {
     return m;
   }
   significance_outcome test(working_model& m, const pulse_test_settings& settings) {
-    deconv_work work = m.work();
+    deconv_work& work = m;
     return TEST_PEAK_NUMBER_SIGNIFICANCE(work, shown.display(), file_outputs(listing, answers), abort, settings,
                                          program_generator());
   }
@@ -60,7 +60,7 @@ class PeakSignificance : public ::testing::Test {
   };
   // Runs the test on m from seed 31. Manual triage answers as automatic
   // triage decides: question 1 Yes, question 2 Yes when its P exceeds 0.05.
-  triage_run run_triage(working_model m, const pulse_test_settings& settings, deconv_display display) {
+  triage_run run_triage(working_model m, const pulse_test_settings& settings, calculation_observer display) {
     triage_run result{std::move(m), {}, {}, {}, 0.0};
     seed_random(31);
     testing_support::write_text(session.log, "");
@@ -69,7 +69,7 @@ class PeakSignificance : public ::testing::Test {
       if (at == std::string::npos) return static_cast<int>(kAnswerYes);
       return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
     };
-    deconv_work work = result.model.work();
+    deconv_work& work = result.model;
     EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
                                             program_generator()),
               significance_outcome::kCompleted);
@@ -124,9 +124,9 @@ TEST_F(PeakSignificance, AutomaticTriageRemovesTheSpuriousPulseAndKeepsTheRealOn
   EXPECT_TRUE(contains(bst, "     -15.000     N  LogHEIGHT-2"));
   EXPECT_EQ(read_lines(listing)[1], " Initial Estimate of Deconvolution Parameters");
   EXPECT_FALSE(temporary_files_left());
-  EXPECT_EQ(shown.texts_of(kPulseTestProgressField).back(), "        ");
+  EXPECT_EQ(shown.texts_of(fit_report::kPulseTestProgress).back(), "        ");
   // Both tests after the removal counted 1/2 and 2/2.
-  const std::vector<std::string> progress = shown.texts_of(kPulseTestProgressField);
+  const std::vector<std::string> progress = shown.texts_of(fit_report::kPulseTestProgress);
   EXPECT_TRUE(contains(progress, "2/2"));
 }
 
@@ -141,7 +141,7 @@ TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMiss
   noisy_data_from(m, truth.record);
   for (int k : {1, 2, 6}) m.record.FIT_FLAG(k) = 1;  // its position is held
   m.refresh();
-  deconv_work work = m.work();
+  deconv_work& work = m;
   int evaluations = 0;
   FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
   m.refresh();
@@ -335,7 +335,7 @@ TEST_F(PeakSignificance, APulseKeptByFarByItsPolishedRefitNeedsNoFullRefit) {
   };
   std::mutex lock;
   std::array<int, 4> polls{};
-  deconv_display display = shown.display();
+  calculation_observer display = shown.display();
   display.refit_progress = [&](int rank, bool ended) {
     const std::lock_guard<std::mutex> hold(lock);
     if (!ended) ++polls[static_cast<std::size_t>(rank)];
@@ -366,14 +366,14 @@ TEST_F(PeakSignificance, TheCyclesMemoryRefitsOnlyThePulsesAChangeReaches) {
   settings.memory = &memory;
   std::mutex lock;
   std::vector<int> refitted;  // the ranks of the refits that ran
-  deconv_display display = shown.display();
+  calculation_observer display = shown.display();
   display.refit_progress = [&](int rank, bool ended) {
     const std::lock_guard<std::mutex> hold(lock);
     if (ended) refitted.push_back(rank);
   };
   const auto test_with_memory = [&] {
     refitted.clear();
-    deconv_work work = m.work();
+    deconv_work& work = m;
     EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
                                             program_generator()),
               significance_outcome::kCompleted);
@@ -414,7 +414,7 @@ TEST_F(PeakSignificance, RefitsAfterOneThatRemovesItsPulseStopAndAreNeverTaken) 
   std::array<int, 6> polls{};
   int passes = 0;  // the first refit runs alone before the others of its pass
   bool second_done = false;
-  deconv_display display = shown.display();
+  calculation_observer display = shown.display();
   display.refit_progress = [&](int rank, bool ended) {
     std::unique_lock<std::mutex> hold(lock);
     if (ended) {
@@ -475,7 +475,7 @@ TEST_F(PeakSignificance, DeconvModeOnlyShowsTheModel) {
   EXPECT_EQ(test(m, deconv), significance_outcome::kCompleted);
   EXPECT_EQ(shown.graphs, 1);
   EXPECT_EQ(shown.rows_set, std::vector<int>{10});
-  EXPECT_EQ(shown.texts_of(kPulseTestProgressField), std::vector<std::string>{"        "});
+  EXPECT_EQ(shown.texts_of(fit_report::kPulseTestProgress), std::vector<std::string>{"        "});
   EXPECT_TRUE(asked_questions().empty());
   EXPECT_EQ(m.record.INTEGER(3), 3);
 
@@ -484,7 +484,7 @@ TEST_F(PeakSignificance, DeconvModeOnlyShowsTheModel) {
   data_from_model(none);
   none.refresh();
   recording_display untouched;
-  deconv_work work = none.work();
+  deconv_work& work = none;
   EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, untouched.display(), file_outputs(listing, answers), abort, kAutomatic,
                                           program_generator()),
             significance_outcome::kCompleted);

@@ -32,7 +32,7 @@ class PeakTriage : public ::testing::Test {
     return m;
   }
   int triage(working_model& m, int pass_flag, const pulse_test_settings& settings) {
-    deconv_work work = m.work();
+    deconv_work& work = m;
     return TRIAGE_PEAKS(work, shown.display(), file_outputs(listing, ""), pass_flag, settings);
   }
   session_root session;
@@ -247,12 +247,12 @@ TEST_F(PeakTriage, DeconvModeAndAModelWithoutPulsesOnlySortOrDoNothing) {
   EXPECT_EQ(triage(m, 0, deconv), 0);
   EXPECT_EQ(m.positions(), (std::vector<double>{100.0, 105.0, 350.0}));
   EXPECT_EQ(shown.graphs, 1);
-  EXPECT_FALSE(shown.texts_of(kFitQualityField).empty());
+  EXPECT_FALSE(shown.texts_of(fit_report::kQuality).empty());
   EXPECT_TRUE(asked_questions().empty());
 
   recording_display untouched;
   working_model none = model_with({}, {});
-  deconv_work work = none.work();
+  deconv_work& work = none;
   EXPECT_EQ(TRIAGE_PEAKS(work, untouched.display(), file_outputs(listing, ""), 0, kManual), 0);
   EXPECT_EQ(untouched.graphs, 0);
   EXPECT_TRUE(untouched.rows_selected.empty());

@@ -81,7 +81,7 @@ class Prelumen : public testing::Test {
     prelumen_display display;
     display.fit = shown.display();
     display.show_half_life_count = [this](int count) { half_life_counts.push_back(count); };
-    deconv_work work = model.work();
+    deconv_work& work = model;
     return PRELUMEN_INIT(work, display, request, abort, evaluations, triage);
   }
 
@@ -244,13 +244,15 @@ TEST_F(Prelumen, CancelInATrialsFitsEndsTheRunOrOnlyTheFit) {
     shown = {};
     prelumen_display display;
     display.fit = shown.display();
-    display.fit.show_flags = [&] { ++fit; };
+    display.fit.model_changed = [&](const deconv_work&, model_shown what) {
+      fit += what == model_shown::kFlags ? 1 : 0;
+    };
     display.fit.cancel_requested = [&] { return (fit - 1) % 3 + 1 == cancelled_fit; };
     request.mode = 0;
     request.quiet = true;
     request.answer_file = session.root.file("answer.bst");
     request.listing = session.root.file("listing.lst");
-    deconv_work work = model.work();
+    deconv_work& work = model;
     const prelumen_result r = PRELUMEN_INIT(work, display, request, abort, evaluations, triage);
     EXPECT_EQ(abort, 1);
     EXPECT_EQ(triage, 1);

@@ -501,7 +501,7 @@ struct unattended_analysis : deconv_testing::session_root {
   deconv_testing::recording_display shown;
   std::vector<std::string> logged;
   std::vector<std::string> told;
-  deconv_display hooks = shown.display();
+  calculation_observer hooks = shown.display();
   quillotan_settings settings{0.05f, 1, 1, 1, true};
   fit_outputs files = file_outputs(root.file("run.lst"), root.file("run.bst"));
 
@@ -513,7 +513,7 @@ struct unattended_analysis : deconv_testing::session_root {
 
   quillotan_result run(deconv_testing::working_model& m) {
     m.refresh();
-    deconv_work work = m.work();
+    deconv_work& work = m;
     seed_random(7);
     return run_quillotan(work, settings, hooks, files, program_generator());
   }
@@ -543,7 +543,7 @@ TEST(QuillotanWithoutDialog, FindsThePulsesAndShowsAndLogsThroughItsHooks) {
   ASSERT_EQ(found.size(), kTruePulses.size());
   for (std::size_t p = 0; p < found.size(); ++p) EXPECT_NEAR(found[p], kTruePulses[p].position, 10.0) << p;
   EXPECT_NEAR(m.record.ANSWER(4), 45.0, 0.15 * 45.0);
-  const std::vector<std::string> status = a.shown.texts_of(kAutomaticStatusField);
+  const std::vector<std::string> status = a.shown.texts_of(fit_report::kAutomaticStatus);
   ASSERT_FALSE(status.empty());
   EXPECT_EQ(status.front(), "0001");
   EXPECT_EQ(status.back(), "0003");
@@ -568,7 +568,7 @@ TEST(QuillotanWithoutDialog, TheDriversFilesHoldWhatTheAnalysisHandsToTextsWithI
   fit_texts texts;
   random_generator random(7);
   same.refresh();
-  deconv_work work = same.work();
+  deconv_work& work = same;
   run_quillotan(work, through_texts.settings, through_texts.hooks, texts.outputs(), random);
 
   EXPECT_EQ(m.record.ANSWER_TABLE, same.record.ANSWER_TABLE);
@@ -577,7 +577,8 @@ TEST(QuillotanWithoutDialog, TheDriversFilesHoldWhatTheAnalysisHandsToTextsWithI
   EXPECT_EQ(read_text(through_files.root.file("run.lst")), texts.listing);
   EXPECT_EQ(read_text(through_files.root.file("run.bst")), texts.answers);
   EXPECT_EQ(through_files.logged, through_texts.logged);
-  EXPECT_EQ(through_files.shown.texts_of(kAutomaticStatusField), through_texts.shown.texts_of(kAutomaticStatusField));
+  EXPECT_EQ(through_files.shown.texts_of(fit_report::kAutomaticStatus),
+            through_texts.shown.texts_of(fit_report::kAutomaticStatus));
   EXPECT_TRUE(std::equal(std::begin(random.state.words), std::end(random.state.words),
                          std::begin(program_after.words)));
   const random_state program_now = save_random_state();
@@ -595,8 +596,8 @@ TEST(QuillotanWithoutDialog, TheSearchStartsFromAFittedBasalSecretionWhenTheFirs
     m.points[0].Y = first;
     m.record.ANSWER(1) = 0.0;
     double basal_at_search = -1.0;
-    a.hooks.show_text = [&](int field, const std::string&) {
-      if (field == kAutomaticStatusField && basal_at_search < 0.0) basal_at_search = m.record.ANSWER(1);
+    a.hooks.progress = [&](fit_report kind, const std::string&) {
+      if (kind == fit_report::kAutomaticStatus && basal_at_search < 0.0) basal_at_search = m.record.ANSWER(1);
     };
     a.hooks.cancel_requested = [&] { return basal_at_search >= 0.0; };
     EXPECT_EQ(a.run(m).end, quillotan_end::kCancelled) << first;
@@ -658,7 +659,7 @@ TEST(QuillotanWithoutDialog, APulseFreeSeriesHasNoFitRefused) {
         deconv_testing::one_half_life_model(c.basal, c.C0, 5.0, 45.0, {}, 48, 15.0f);
     deconv_testing::noisy_data_from(m, truth.record);
     const quillotan_result result = a.run(m);
-    const std::vector<std::string> progress = a.shown.texts_of(kFitProgressField);
+    const std::vector<std::string> progress = a.shown.texts_of(fit_report::kProgress);
     EXPECT_EQ(std::count(progress.begin(), progress.end(), "Invalid Parameter Selection"), 0) << c.name;
     EXPECT_TRUE(result.results) << c.name;
   }

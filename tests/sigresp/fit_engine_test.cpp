@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -235,9 +236,14 @@ TEST(ParticleSwarmFit, SeededSearchIsNeverWorseThanItsStart) {
       C[1] = 2.0 * (p[1] + 1.0);
     });
     toy.fit.settings.max_iterations = 200;
-    seed_random(seed);
+    random_generator random(seed);
+    const random_state program_before = save_random_state();
     fit_outcome outcome;
-    PARTICLE_SWARM_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L1);
+    PARTICLE_SWARM_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L1, random);
+    // The trials draw from the search's generator alone.
+    const random_state program_after = save_random_state();
+    EXPECT_TRUE(std::equal(std::begin(program_before.words), std::end(program_before.words),
+                           std::begin(program_after.words)));
     EXPECT_LE(outcome.best, 5.0);  // L1 at the start: 3 + 2
     EXPECT_EQ(toy.calls, 201);     // 200 trials and the end step
     EXPECT_EQ(toy.fit.settings.lines[0].substr(0, 11), "After   201");
@@ -254,7 +260,7 @@ TEST(FitMethods, StopEndsAtTheBestPoint) {
     clear_events();
     post_event(testing_support::push_button_event(2));
     fit_outcome outcome;
-    if (method == 0) PARTICLE_SWARM_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);
+    if (method == 0) PARTICLE_SWARM_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2, program_generator());
     if (method == 1) NELDER_MEAD_FIT(toy.fit, toy.problem, outcome, OBJECTIVE_L2);
     if (method == 2) MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
     EXPECT_EQ(outcome.abort, 1) << method;

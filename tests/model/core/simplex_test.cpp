@@ -55,10 +55,10 @@ TEST(SimplexRandomStep, TwoBandsAndScale) {
   seed_random(11);
   int negative = 0;
   for (int i = 0; i < 3000; ++i) {
-    const float r = SIMPLEX_RANDOM_STEP(1.0f);
+    const float r = SIMPLEX_RANDOM_STEP(1.0f, program_generator());
     ASSERT_TRUE(in_step_range(r)) << r;
     if (r < 0.0f) ++negative;
-    const float scaled = SIMPLEX_RANDOM_STEP(4.0f);
+    const float scaled = SIMPLEX_RANDOM_STEP(4.0f, program_generator());
     ASSERT_TRUE(in_step_range(scaled / 4.0f)) << scaled;
   }
   EXPECT_NEAR(negative / 3000.0, 1.0 / 3.0, 0.04);
@@ -77,7 +77,7 @@ TEST(SimplexSetup, StartVerticesFollowParameterKinds) {
       seed_random(seed);
       recording_objective objective([](std::span<const double>) { return 1.0; }, n + 1);
       int stop = 0, count = -1;
-      SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, dt);
+      SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, dt, program_generator());
       ASSERT_EQ(objective.calls(), n + 1);  // the stop at the last start vertex ends the fit
       EXPECT_EQ(stop, 1);
       EXPECT_EQ(count, 0);
@@ -113,7 +113,7 @@ TEST(SimplexSetup, StopRequests) {
     seed_random(3);
     recording_objective objective(bowl, r.stop_at);
     int stop = 0, count = -1;
-    SIMPLEX_SETUP(3, x0, numbers, labels, objective.callable(), stop, count, 1.0f);
+    SIMPLEX_SETUP(3, x0, numbers, labels, objective.callable(), stop, count, 1.0f, program_generator());
     EXPECT_EQ(stop, 1);
     EXPECT_EQ(objective.calls(), r.calls);
     EXPECT_EQ(count, r.count);
@@ -187,7 +187,7 @@ TEST(SimplexSetup, ReachesScipyMinimaWithCountRules) {
       seed_random(seed);
       recording_objective objective(c.f);
       int stop = 0, count = -1;
-      SIMPLEX_SETUP(n, c.x0, c.numbers, c.labels, objective.callable(), stop, count, 2.0f);
+      SIMPLEX_SETUP(n, c.x0, c.numbers, c.labels, objective.callable(), stop, count, 2.0f, program_generator());
       EXPECT_EQ(stop, 0);
       ASSERT_EQ(expected.size(), c.x0.size());
       const std::vector<double>& best = objective.points.back();  // the final call is at the best vertex
@@ -201,7 +201,7 @@ TEST(SimplexSetup, ReachesScipyMinimaWithCountRules) {
       // final one. (Rosenbrock's minimum of 0 keeps the relative value spread
       // large, so that run may end on the count limit instead.)
       seed_random(seed);
-      simplex_vertices s = simplex_start_vertices(n, c.x0, c.numbers, c.labels, 2.0f);
+      simplex_vertices s = simplex_start_vertices(n, c.x0, c.numbers, c.labels, 2.0f, program_generator());
       recording_objective search(c.f);
       const simplex_objective f = search.callable();
       for (int i = 1; i <= n + 1; ++i) s.value(i) = f(s.row(i), stop);
@@ -238,7 +238,7 @@ TEST(SimplexSetup, RestartsReachTheMinimumOfAValley) {
   int searches_stopping_short = 0;
   for (int seed : {1, 2, 3}) {
     seed_random(seed);
-    simplex_vertices one = simplex_start_vertices(n, x0, numbers, labels, 1.0f);
+    simplex_vertices one = simplex_start_vertices(n, x0, numbers, labels, 1.0f, program_generator());
     recording_objective search(valley);
     int stop = 0, count = -1;
     for (int i = 1; i <= n + 1; ++i) one.value(i) = search.callable()(one.row(i), stop);
@@ -247,7 +247,7 @@ TEST(SimplexSetup, RestartsReachTheMinimumOfAValley) {
 
     seed_random(seed);
     recording_objective objective(valley);
-    SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, 1.0f);
+    SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, 1.0f, program_generator());
     EXPECT_EQ(stop, 0);
     EXPECT_LT(count, kSimplexCountLimit);
     EXPECT_LT(count, objective.calls() - (n + 1) - 1);  // the last search's count only
@@ -268,7 +268,7 @@ TEST(SimplexSetup, RestartsMoveALogHeightOfZero) {
     recording_objective objective(bowl);
     int stop = 0, count = -1;
     SIMPLEX_SETUP(2, std::vector<double>{98.0, 0.0}, std::vector<int>{5, 6}, labels, objective.callable(), stop, count,
-                  1.0f);
+                  1.0f, program_generator());
     EXPECT_EQ(objective.points[1][1], 0.0);  // the start simplex's vertex of the log height
     EXPECT_NEAR(objective.points.back()[0], 100.0, 1e-3) << "seed " << seed;
     EXPECT_NEAR(objective.points.back()[1], 0.5, 1e-3) << "seed " << seed;
@@ -283,7 +283,7 @@ TEST(SimplexSetup, RestartsDrawNothingFromTheProgramGenerator) {
   const std::vector<double> x0 = {1.0, 2.0};
   const std::vector<int> numbers = {1, 2};
   seed_random(21);
-  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f);
+  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, program_generator());
   const random_state after_start = save_random_state();
   recording_objective first(bowl);
   int stop = 0, count = -1;
@@ -293,7 +293,7 @@ TEST(SimplexSetup, RestartsDrawNothingFromTheProgramGenerator) {
 
   seed_random(21);
   recording_objective again(bowl);
-  SIMPLEX_SETUP(2, x0, numbers, labels_by_number({}), again.callable(), stop, count, 1.0f);
+  SIMPLEX_SETUP(2, x0, numbers, labels_by_number({}), again.callable(), stop, count, 1.0f, program_generator());
   EXPECT_EQ(first.points, again.points);
 }
 
@@ -302,7 +302,8 @@ TEST(SimplexSetup, ParametersZeroAtBothVerticesDoNotBlockConvergence) {
   recording_objective objective([](std::span<const double> x) { return 1.0 + (x[0] - 2.0) * (x[0] - 2.0); });
   int stop = 0, count = -1;
   const std::vector<double> x0 = {1.0, 0.0};
-  SIMPLEX_SETUP(2, x0, std::vector<int>{1, 2}, labels_by_number({}), objective.callable(), stop, count, 1.0f);
+  SIMPLEX_SETUP(2, x0, std::vector<int>{1, 2}, labels_by_number({}), objective.callable(), stop, count, 1.0f,
+                program_generator());
   EXPECT_LT(count, kSimplexCountLimit);
   EXPECT_NEAR(objective.points.back()[0], 2.0, 1e-4);
   EXPECT_EQ(objective.points.back()[1], 0.0);
@@ -313,7 +314,7 @@ TEST(SimplexSetup, OneParameterAndCountLimit) {
   recording_objective parabola([](std::span<const double> x) { return 1.0 + (x[0] - 3.0) * (x[0] - 3.0); });
   int stop = 0, count = -1;
   SIMPLEX_SETUP(1, std::vector<double>{1.0}, std::vector<int>{1}, labels_by_number({}), parabola.callable(), stop,
-                count, 1.0f);
+                count, 1.0f, program_generator());
   EXPECT_NEAR(parabola.points.back()[0], 3.0, 1e-4);
 
   // A noisy objective never converges: a search ends on the count limit with
@@ -324,7 +325,7 @@ TEST(SimplexSetup, OneParameterAndCountLimit) {
   const int n = 3;
   const std::vector<double> x0 = {1.0, 2.0, 3.0};
   const std::vector<int> numbers = {1, 2, 3};
-  simplex_vertices s = simplex_start_vertices(n, x0, numbers, labels_by_number({}), 1.0f);
+  simplex_vertices s = simplex_start_vertices(n, x0, numbers, labels_by_number({}), 1.0f, program_generator());
   const simplex_objective f = noisy.callable();
   for (int i = 1; i <= n + 1; ++i) s.value(i) = f(s.row(i), stop);
   SIMPLEX_MINIMISE(s, kSimplexTolerance, f, stop, count);
@@ -339,7 +340,7 @@ TEST(SimplexSetup, OneParameterAndCountLimit) {
     ++calls;
     return std::uniform_real_distribution<>(1.0, 2.0)(noise);
   };
-  SIMPLEX_SETUP(n, x0, numbers, labels_by_number({}), counted_noise, stop, count, 1.0f);
+  SIMPLEX_SETUP(n, x0, numbers, labels_by_number({}), counted_noise, stop, count, 1.0f, program_generator());
   EXPECT_GE(count, kSimplexCountLimit);
   EXPECT_LE(calls, (kSimplexRestartLimit + 1) * (kSimplexCountLimit + 2 * n + 3));
 }
@@ -348,10 +349,10 @@ TEST(SimplexSetup, ParameterCountOutsideRangeDoesNothing) {
   recording_objective objective([](std::span<const double>) { return 1.0; });
   int stop = 0, count = -1;
   SIMPLEX_SETUP(0, std::vector<double>{}, std::vector<int>{}, labels_by_number({}), objective.callable(), stop, count,
-                1.0f);
+                1.0f, program_generator());
   EXPECT_EQ(count, 0);
   SIMPLEX_SETUP(201, std::vector<double>(201, 1.0), std::vector<int>(201, 1), labels_by_number({}),
-                objective.callable(), stop, count, 1.0f);
+                objective.callable(), stop, count, 1.0f, program_generator());
   EXPECT_EQ(objective.calls(), 0);
 }
 
@@ -370,7 +371,7 @@ TEST(SimplexSetup, APolishTakesTheStartAndEachSearchsBestVertex) {
     return 1.0;
   };
   seed_random(5);
-  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f);
+  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, program_generator());
   recording_objective objective(bowl);
   int stop = 0, count = -1;
   minimise_from_start(s, objective.callable(), stop, count, to_the_bottom);
@@ -382,7 +383,7 @@ TEST(SimplexSetup, APolishTakesTheStartAndEachSearchsBestVertex) {
   EXPECT_GT(count, 0);
 
   seed_random(5);
-  simplex_vertices again = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f);
+  simplex_vertices again = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, program_generator());
   recording_objective unused(bowl);
   stop = 0;
   minimise_from_start(again, unused.callable(), stop, count, [](std::span<double>, int& asked) {

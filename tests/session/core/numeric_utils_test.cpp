@@ -190,13 +190,13 @@ TEST(NumericUtils, SplinePreparationMergesNearPointsAndSorts) {
 }
 
 TEST(NumericUtils, GaussianDeviatesHaveUnitMomentsAndStayWithinSix) {
-  seed_random(20090124);
+  random_generator random(20090124);
   const int draws = 1000000;
   double sum = 0.0;
   double squares = 0.0;
   float largest = 0.0f;
   for (int i = 0; i < draws; ++i) {
-    const float g = GAUSSIAN_DEVIATE();
+    const float g = GAUSSIAN_DEVIATE(random);
     sum += g;
     squares += static_cast<double>(g) * g;
     largest = std::max(largest, std::fabs(g));
