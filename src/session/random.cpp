@@ -84,7 +84,8 @@ void restore_random_state(const random_state& saved) { program_generator().state
 namespace {
 
 // A generator of this process alone, seeded from the operating system's
-// entropy: no seed given to the program reaches it.
+// entropy: no seed given to the program reaches it. It is the process's, as
+// its draws hold nothing a session could replay.
 std::mt19937& secret_generator() {
   static std::mt19937 generator(std::random_device{}());
   return generator;

@@ -205,7 +205,6 @@ struct session_root {
     reset_questions();
   }
   ~session_root() {
-    reset_session_files();
     set_program_path("");
     reset_questions();
   }

@@ -188,7 +188,6 @@ TEST_F(ExportTest, AnExportThatCannotBeWrittenKeepsTheOldFileAndFailsTheRun) {
     ::setenv(kWriteFailureVariable, (std::to_string(error) + " " + folder).c_str(), 1);
     for (const row& r : rows) {
       SCOPED_TRACE(std::string(r.name) + " " + std::strerror(error));
-      reset_termination();
       const std::string target = folder + "/" + r.name;
       write_text(target, "the razevir graph kept from before\n");
       answer_dialog(target);
@@ -202,7 +201,6 @@ TEST_F(ExportTest, AnExportThatCannotBeWrittenKeepsTheOldFileAndFailsTheRun) {
     }
   }
   ::unsetenv(kWriteFailureVariable);
-  reset_termination();
 }
 
 TEST_F(ExportTest, AUserAnswersTheDialogWithItsOwnButtons) {

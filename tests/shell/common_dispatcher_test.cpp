@@ -153,7 +153,6 @@ TEST_F(Dispatcher, ASelectThatSelectsNothingEndsTheRunAndNamesTheOneSetOfThatNam
     SCOPED_TRACE(c.argument);
     INIT_DATA_SET_STORE();
     reset_questions();
-    reset_termination();
     queue_box_answer(kAnswerYes);
     const std::size_t earlier_lines = session.log_lines().size();
     run_until_the_files_end(session, reads + "SELECT " + c.argument + "\nREAD_NATIVE subject01.dat");
@@ -181,7 +180,6 @@ TEST_F(Dispatcher, ASelectThatSelectsNothingEndsTheRunAndNamesTheOneSetOfThatNam
       EXPECT_TRUE(question.ends_with(": " + c.meant)) << question;
     }
   }
-  reset_termination();
 
   // Two sets read from the same file: the first of them is selected.
   INIT_DATA_SET_STORE();
@@ -210,7 +208,6 @@ TEST_F(Dispatcher, AReadThatReadsNothingEndsTheRun) {
     SCOPED_TRACE(c.line);
     INIT_DATA_SET_STORE();
     reset_questions();
-    reset_termination();
     for (int box = 0; box < 2; ++box) queue_box_answer(kAnswerYes);
     run_until_the_files_end(session, "READ_NATIVE subject01.dat\n" + c.line + "\nWRITE_NATIVE renamed.dat");
     EXPECT_EQ(NEXT_COMMAND_LINE(), "");
@@ -226,7 +223,6 @@ TEST_F(Dispatcher, AReadThatReadsNothingEndsTheRun) {
       return line.rfind("Command files ended: the run ended at line 2 of command file ", 0) == 0;
     }));
   }
-  reset_termination();
 }
 
 // A write line that names no file writes nothing: the log says so and the
@@ -235,14 +231,12 @@ TEST_F(Dispatcher, AReadThatReadsNothingEndsTheRun) {
 TEST_F(Dispatcher, AWriteLineThatNamesNoFileIsLoggedAndFailsTheRun) {
   read_example("subject01.dat");
   for (const char* keyword : {"WRITE_NATIVE", "WRITE_CSV"}) {
-    reset_termination();
     queue_box_answer(kAnswerYes);
     const auto returned = returned_lines("READ_NATIVE subject01.dat\n" + std::string(keyword) + "\nSELECT subject01.dat");
     EXPECT_EQ(returned.size(), 2u) << keyword;
     EXPECT_TRUE(contains(session.log_lines(), std::string(keyword) + " IGNORED: THE LINE NAMES NO FILE"));
     EXPECT_TRUE(run_failed()) << keyword;
   }
-  reset_termination();
 }
 
 TEST_F(Dispatcher, WritingWithoutDataChangesNothing) {

@@ -90,7 +90,6 @@ class fresh_program_modules {
   fresh_program_modules() {
     reset_main_program();
     reset_questions();
-    reset_graph_options();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
@@ -102,7 +101,6 @@ class fresh_program_modules {
     set_process_exit_hook(nullptr);
     set_question_mode(QuestionMode::kScripted);
     set_question_logger(nullptr);
-    reset_termination();
     reset_command_files();
     clear_events();
     RESET_GRAPHICS_VIEWER();
