@@ -55,8 +55,10 @@ class GraphicsTest : public ::testing::Test {
     INIT_GRAPHICS_VIEWER();
   }
 
-  // Goes on in a later session in the same root, as the program's next run.
+  // Goes on in a later session in the same root, as the program's next run;
+  // a later one again replaces it.
   void start_later_session() {
+    later_scope_.reset();
     later_.emplace();
     later_scope_.emplace(*later_);
     start_session_in(root.string() + "/");
