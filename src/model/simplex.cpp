@@ -159,7 +159,7 @@ void simplex_column_sums(simplex_vertices& s, std::vector<double>& psum) {
   }
 }
 
-float SIMPLEX_RANDOM_STEP(float scale) { return random_step(uniform_single(program_generator()), scale); }
+float SIMPLEX_RANDOM_STEP(float scale, random_generator& random) { return random_step(uniform_single(random), scale); }
 
 double SIMPLEX_TRY(simplex_vertices& s, std::vector<double>& psum, std::vector<double>& ptry,
                    const simplex_objective& objective, int& stop, int hi, double fac) {
@@ -281,8 +281,8 @@ void minimise_from_start(simplex_vertices& s, const simplex_objective& objective
 
 void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
                    std::span<const std::string> labels, const simplex_objective& objective, int& stop,
-                   int& count, float dt) {
-  simplex_vertices s = simplex_start_vertices(n, x0, k, labels, dt, program_generator());
+                   int& count, float dt, random_generator& random) {
+  simplex_vertices s = simplex_start_vertices(n, x0, k, labels, dt, random);
   minimise_from_start(s, objective, stop, count, {});
 }
 

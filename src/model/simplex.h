@@ -70,8 +70,8 @@ simplex_ranking rank_simplex_vertices(simplex_vertices& simplex);
 void simplex_column_sums(simplex_vertices& simplex, std::vector<double>& psum);
 
 // scale times a random step r in [0.5, 1.5) (two times in three) or
-// [-0.75, -0.25), drawn from the program's uniform generator.
-float SIMPLEX_RANDOM_STEP(float scale);
+// [-0.75, -0.25), drawn from the generator (the program's, unless given).
+float SIMPLEX_RANDOM_STEP(float scale, random_generator& random = program_generator());
 
 // Builds a randomised start simplex around x0(1..n), perturbing fitted value
 // j by the rule of its parameter number k(j) and label labels[k(j) - 1]
@@ -90,7 +90,7 @@ float SIMPLEX_RANDOM_STEP(float scale);
 // parameter numbers than n, does nothing (count 0).
 void SIMPLEX_SETUP(int n, std::span<const double> x0, std::span<const int> k,
                    std::span<const std::string> labels, const simplex_objective& objective, int& stop,
-                   int& count, float dt);
+                   int& count, float dt, random_generator& random = program_generator());
 
 // SIMPLEX_SETUP in its two halves, for callers that draw the start simplexes
 // of several fits in one order and minimise them at once: the start vertices

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "session/random.h"
-
 namespace tervalix {
 
 namespace {
@@ -143,12 +141,6 @@ float SPLINE_VALUE(int n, float u, const float* x, const float* y, const float* 
   interval = i;
   const float t = u - x[i];
   return y[i] + t * (b[i] + t * (c[i] + t * d[i]));
-}
-
-float GAUSSIAN_DEVIATE() {
-  double sum = -6.0;
-  for (int i = 0; i < 12; ++i) sum += UNIFORM_RANDOM();
-  return static_cast<float>(sum);
 }
 
 void SERIES_AUTOCORRELATION(const float* x, int n, int& maxlag, float* r, float* se) {

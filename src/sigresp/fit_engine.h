@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "session/random.h"
 #include "sigresp/fit_state.h"
 
 namespace tervalix {
@@ -38,7 +39,9 @@ void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::os
 // builds the fitted-parameter list (the methods read them).
 void count_fit_problem(fit_state& fit, const fit_problem& problem);
 
-void PARTICLE_SWARM_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective);
+// Draws from the generator (the program's, unless given).
+void PARTICLE_SWARM_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective,
+                        random_generator& random = program_generator());
 void NELDER_MEAD_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, fit_objective objective);
 // mode 0 fits; mode 1 leaves the covariance in PprimeP and the weighted SSR
 // in the scale value.

@@ -91,9 +91,9 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
   deconv_work_copy m;
   load_one_pulse_series(in, m);
   ASSERT_EQ(m.points.size(), 61u);
-  seed_random(4711);
+  random_generator random(4711);
   deconv_work work = m.work();
-  deconv_fit fit = prepare_deconv_fit(work);
+  deconv_fit fit = prepare_deconv_fit(work, fit_depth::kCycle, {}, random);
   ASSERT_EQ(fit.refusal, "");
   run_deconv_fit(fit, work, {});
   std::string listing;
@@ -148,7 +148,6 @@ TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfI
   deconv_work_copy m;
   load_four_pulse_series(m);
   ASSERT_EQ(m.points.size(), 72u);
-  const random_state program_before = save_random_state();
   std::vector<std::string> logged;
   deconv_display hooks;
   hooks.log = [&](const std::string& line) { logged.push_back(line); };
@@ -172,9 +171,6 @@ TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfI
   EXPECT_TRUE(std::equal(listing.begin(), listing.end(), logged.end() - static_cast<long>(listing.size())));
   // The answer file: a line a parameter of the model, then the variance.
   EXPECT_EQ(static_cast<int>(std::count(texts.answers.begin(), texts.answers.end(), '\n')), m.grid_rows + 1);
-  const random_state program_after = save_random_state();
-  EXPECT_TRUE(std::equal(std::begin(program_before.words), std::end(program_before.words),
-                         std::begin(program_after.words)));
 }
 
 }  // namespace tervalix::deconv_core_test
