@@ -23,7 +23,8 @@ inline std::string export_graph(const std::string& allocate_words = "", const st
 
 class ExportTest : public GraphicsTest {
  protected:
-  // The printer's PDF file is the process's until the session keeps it.
+  // The graph printer's PDF file is the process's, not the session's: no
+  // test leaves one named for the next.
   void TearDown() override { set_graph_print_pdf_file(""); }
 
   // Answers the next options dialogs with OK, after putting the file name
