@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
+#include "platform/session.h"
 #include "session/floating_point.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
@@ -158,6 +159,9 @@ BENCHMARK(BM_ReadNativeCommand)->Arg(100000)->Iterations(1)->Unit(benchmark::kMi
 // converter, with the workbook converter installed: its process writes the
 // native scratch file that the command then reads.
 void BM_ImportCsvCommand(benchmark::State& state) {
+  // The converters it installs are its session's alone.
+  session own;
+  session_scope scope(own);
   const int count = static_cast<int>(state.range(0));
   bench_session session(count, false);
   const std::filesystem::path system = session.root / "system";
@@ -175,7 +179,6 @@ void BM_ImportCsvCommand(benchmark::State& state) {
   }
   start_shell(session, true);
   replay_each_round(state, session, "READ_Text\n" + csv_file + "\n0\n1\n1\n2\n3\n4\n<EOF>\nAlgorithm Cosine\n");
-  reset_converter_list();
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ImportCsvCommand)->Arg(100000)->Iterations(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

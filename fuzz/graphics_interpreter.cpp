@@ -6,12 +6,13 @@
 #include <filesystem>
 
 #include "graphics/canvas.h"
-#include "graphics/graph_options.h"
 #include "graphics/grf_trace.h"
 #include "graphics/grf_viewer.h"
 #include "graphics/plot_state.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
+#include "session/folders.h"
 #include "quiet_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,8 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::write_file(path, std::string_view(reinterpret_cast<const char*>(data), size));
   reset_questions();
   reset_main_window();
-  reset_plot_state();
-  reset_graph_options();
+  // Each input is drawn in a session of its own, in the program folder of
+  // the one set up at start.
+  session drawing;
+  session_scope scope(drawing);
+  set_unanswered_question_hook([](const std::string&) {});
+  set_program_path(fuzzing::scratch_folder() + "tervalix/tervalix");
+  set_working_folder(data_folder());
   INIT_GRAPHICS_VIEWER();
   int failed = 0;
   SHOW_GRF_FILE(path, failed);

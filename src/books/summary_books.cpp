@@ -18,6 +18,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "resources/dialog_fields.h"
 #include "session/folders.h"
 #include "session/random.h"
@@ -46,7 +47,12 @@ constexpr std::array<book_file_row, 4> kFileRows = {{{1001, 1017, 1053, "RAZEVIR
                                                      {1004, 1023, 1083, "RAZEVIR_4.csv"}}};
 constexpr const char* kAutomaticEndings[4] = {"_1.csv", "_2.csv", "_3.csv", "_4.csv"};
 
-bool include_partial_rows = false;
+// What the last confirmed run chose.
+struct books_choice {
+  bool include_partial_rows = false;
+};
+
+bool& include_partial_rows() { return session_part<books_choice>().include_partial_rows; }
 
 // A name read from a command file may use '\' as its folder separator.
 std::string as_path(std::string name) {
@@ -206,10 +212,10 @@ void run_books_dialog() {
     if (event.value1 == kCancelButton) break;
     if (event.value1 == kOkButton) {
       if (!names_usable(dialog_names()) || !overwrite_confirmed(chosen)) continue;
-      include_partial_rows = get_check_box(kPartialRowsBox);
+      include_partial_rows() = get_check_box(kPartialRowsBox);
       const book_names names = dialog_names();
-      record_run(names, include_partial_rows);
-      write_summary_books(names, include_partial_rows);
+      record_run(names, include_partial_rows());
+      write_summary_books(names, include_partial_rows());
       break;
     }
     for (int row = 0; row < 4; ++row) {
@@ -236,9 +242,9 @@ void run_books_command_line() {
     return;
   }
   if (!names_usable(names)) return;
-  include_partial_rows = partial_rows == 1;
-  record_run(names, include_partial_rows);
-  write_summary_books(names, include_partial_rows);
+  include_partial_rows() = partial_rows == 1;
+  record_run(names, include_partial_rows());
+  write_summary_books(names, include_partial_rows());
 }
 
 }  // namespace
@@ -294,8 +300,6 @@ int WRITE_SUMMARY_BOOKS(int& event_type, Event& event_message, std::string& comm
 
 void install_summary_books() { install_summary_books_handler(WRITE_SUMMARY_BOOKS); }
 
-bool summary_books_include_partial_rows() { return include_partial_rows; }
-
-void reset_summary_books() { include_partial_rows = false; }
+bool summary_books_include_partial_rows() { return include_partial_rows(); }
 
 }  // namespace tervalix

@@ -44,6 +44,4 @@ bool write_summary_books(const book_names& names, bool include_partial_rows);
 // True when the last confirmed run asked for partial rows.
 bool summary_books_include_partial_rows();
 
-void reset_summary_books();
-
 }  // namespace tervalix

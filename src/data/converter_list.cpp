@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -22,8 +23,12 @@ constexpr std::string_view kImportKeyword = "import";
 constexpr std::string_view kExportKeyword = "export";
 static_assert(kImportKeyword.size() == kExportKeyword.size());
 
-std::vector<converter_entry> import_table;
-std::vector<converter_entry> export_table;
+struct converter_tables {
+  std::vector<converter_entry> import_table;
+  std::vector<converter_entry> export_table;
+};
+
+converter_tables& converters() { return session_part<converter_tables>(); }
 
 // Cuts the first blank-delimited word off text and left-adjusts the rest.
 std::string cut_word(std::string& text) {
@@ -58,7 +63,8 @@ std::string converter_description_name(const std::string& program) {
 }
 
 void LOAD_CONVERTER_LIST() {
-  reset_converter_list();
+  converter_tables& tables = converters();
+  tables = converter_tables{};
   std::vector<std::string> lines;
   if (!read_file_lines(SYSTEM_FOLDER() + PROGRAM_BASE_NAME() + ".ini", lines)) return;
   for (const std::string& raw : lines) {
@@ -66,24 +72,19 @@ void LOAD_CONVERTER_LIST() {
     const bool is_import = begins_with_no_case(line, kImportKeyword);
     const bool is_export = begins_with_no_case(line, kExportKeyword);
     if (!is_import && !is_export) continue;
-    std::vector<converter_entry>& table = is_import ? import_table : export_table;
+    std::vector<converter_entry>& table = is_import ? tables.import_table : tables.export_table;
     if (table.size() >= kMaxConvertersOfAKind) continue;
     std::string prompt;
     converter_entry entry = read_converter_line(line, prompt);
     if (!converter_installed(entry)) continue;
-    entry.menu_id = kFirstConverterItem + static_cast<int>(import_table.size() + export_table.size());
+    entry.menu_id = kFirstConverterItem + static_cast<int>(tables.import_table.size() + tables.export_table.size());
     menu_insert_item_before(is_import ? kReadNativeItem : kWriteNativeItem, entry.menu_id, entry.mode_name + " Mode");
     menu_set_prompt(entry.menu_id, prompt);
     table.push_back(entry);
   }
 }
 
-const std::vector<converter_entry>& import_converters() { return import_table; }
-const std::vector<converter_entry>& export_converters() { return export_table; }
-
-void reset_converter_list() {
-  import_table.clear();
-  export_table.clear();
-}
+const std::vector<converter_entry>& import_converters() { return converters().import_table; }
+const std::vector<converter_entry>& export_converters() { return converters().export_table; }
 
 }  // namespace tervalix

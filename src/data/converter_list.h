@@ -31,7 +31,4 @@ const std::vector<converter_entry>& export_converters();
 // the last "." followed by "ini" ("ini" alone for a name without a point).
 std::string converter_description_name(const std::string& program);
 
-// Forgets both tables (tests).
-void reset_converter_list();
-
 }  // namespace tervalix

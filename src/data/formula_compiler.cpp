@@ -15,6 +15,7 @@
 #include <array>
 #include <new>
 
+#include "platform/session.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
 
@@ -36,11 +37,12 @@ constexpr std::array<std::string_view, 14> kFunctionNames = {
 struct parser_state {
   std::vector<compiled_formula> Comp;  // formulas 1..n
   std::string parser_message;          // empty: no failure on record
+  // Counts the formula sets begun; never goes back, so that the evaluator
+  // can tell a message of an earlier set.
+  int sets_begun = 0;
 };
-parser_state state;
-// Counts the formula sets begun (and the resets); never goes back, so that
-// the evaluator can tell a message of an earlier set.
-int formula_sets_begun = 0;
+
+parser_state& state() { return session_part<parser_state>(); }
 
 bool is_one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -53,7 +55,7 @@ std::string_view trim_trailing_blanks(std::string_view text) {
 
 void set_parser_message(std::string text) {
   if (text.size() > kMessageLength) text.resize(kMessageLength);
-  state.parser_message = std::string(trim_trailing_blanks(text));
+  state().parser_message = std::string(trim_trailing_blanks(text));
 }
 
 // PARSER_SYNTAX_ERROR: the fixed prefix, a blank and the detail, or the
@@ -390,7 +392,7 @@ struct compiler {
 // when it is complete. A refused operand leaves formula i as it was; when the
 // arrays cannot be made, formula i is left without byte code.
 void COMPILE_FUNCTION(int i, const condensed_formula& f, const std::vector<std::string>& names) {
-  compiled_formula& target = state.Comp[static_cast<std::size_t>(i - 1)];
+  compiled_formula& target = state().Comp[static_cast<std::size_t>(i - 1)];
   try {
     compiled_formula formula;
     compiler build{f, names, formula, false, {}};
@@ -410,22 +412,22 @@ void COMPILE_FUNCTION(int i, const condensed_formula& f, const std::vector<std::
 }  // namespace
 
 void INIT_FUNCTION_PARSER(int n) {
-  state.Comp.assign(static_cast<std::size_t>(std::max(n, 0)), compiled_formula{});
-  state.parser_message.clear();
-  ++formula_sets_begun;
+  state().Comp.assign(static_cast<std::size_t>(std::max(n, 0)), compiled_formula{});
+  state().parser_message.clear();
+  ++state().sets_begun;
 }
 
 void PARSE_FUNCTION(int i, std::string_view text, const std::vector<std::string>& names) {
-  if (i < 1 || i > static_cast<int>(state.Comp.size())) {
+  if (i < 1 || i > static_cast<int>(state().Comp.size())) {
     set_parser_message("*** Parser error: Function number " + std::to_string(i) + " out of range");
     return;
   }
   const condensed_formula formula = condense(text);
   CHECK_FUNCTION_SYNTAX(formula, names);
-  if (state.parser_message.empty()) COMPILE_FUNCTION(i, formula, names);
+  if (state().parser_message.empty()) COMPILE_FUNCTION(i, formula, names);
 }
 
-std::string FUNCTION_PARSER_MESSAGE() { return state.parser_message; }
+std::string FUNCTION_PARSER_MESSAGE() { return state().parser_message; }
 
 int VARIABLE_INDEX(std::string_view text, const std::vector<std::string>& names, int* first, int* next) {
   text = trim_trailing_blanks(text);
@@ -443,15 +445,10 @@ int VARIABLE_INDEX(std::string_view text, const std::vector<std::string>& names,
 }
 
 compiled_formula* function_parser_formula(int i) {
-  if (i < 1 || i > static_cast<int>(state.Comp.size())) return nullptr;
-  return &state.Comp[static_cast<std::size_t>(i - 1)];
+  if (i < 1 || i > static_cast<int>(state().Comp.size())) return nullptr;
+  return &state().Comp[static_cast<std::size_t>(i - 1)];
 }
 
-int formula_set_number() { return formula_sets_begun; }
-
-void reset_function_parser() {
-  state = parser_state{};
-  ++formula_sets_begun;
-}
+int formula_set_number() { return state().sets_begun; }
 
 }  // namespace tervalix

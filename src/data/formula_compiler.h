@@ -81,12 +81,8 @@ int VARIABLE_INDEX(std::string_view text, const std::vector<std::string>& names,
 compiled_formula* function_parser_formula(int i);
 
 // The number of the current formula set: it changes with every
-// INIT_FUNCTION_PARSER (and reset), so that the evaluator blanks a message it
+// INIT_FUNCTION_PARSER, so that the evaluator blanks a message it
 // gave for an earlier set.
 int formula_set_number();
-
-// Back to the state before the first initialisation (for tests); the
-// evaluator's message is blanked, its code kept.
-void reset_function_parser();
 
 }  // namespace tervalix

@@ -1,4 +1,4 @@
-// The formula evaluator. It works in the compiled formula's own stack, which
+// The formula evaluator(). It works in the compiled formula's own stack, which
 // the compiler sized to the depth the formula reaches, so an evaluation
 // allocates nothing. Domain checks are made on the operand before the
 // operation; every other result (an overflow, a negative base raised to a
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "data/formula_compiler.h"
+#include "platform/session.h"
 
 namespace tervalix {
 namespace {
@@ -27,10 +28,11 @@ struct evaluator_state {
   std::string evaluation_message;
   int message_set = 0;  // the formula set the message was given in
 };
-evaluator_state evaluator;
+
+evaluator_state& evaluator() { return session_part<evaluator_state>(); }
 
 double fail(int code) {
-  evaluator.evaluation_error_code = code;
+  evaluator().evaluation_error_code = code;
   return 0.0;
 }
 
@@ -87,24 +89,22 @@ double EVALUATE_FUNCTION(int i, std::span<const double> values) {
       default: Stack[t++] = values[static_cast<std::size_t>(code - kFirstVariable)]; break;
     }
   }
-  evaluator.evaluation_error_code = kEvaluationOk;
+  evaluator().evaluation_error_code = kEvaluationOk;
   return Stack[0];
 }
 
 std::string EVALUATION_ERROR_MESSAGE() {
-  const int code = evaluator.evaluation_error_code;
+  const int code = evaluator().evaluation_error_code;
   if (code != kEvaluationOk) {
     const bool known = code >= 1 && code <= static_cast<int>(kErrorTexts.size());
-    evaluator.evaluation_message = known ? std::string(kErrorTexts[static_cast<std::size_t>(code - 1)]) : std::string();
-    evaluator.message_set = formula_set_number();
-  } else if (evaluator.message_set != formula_set_number()) {
-    evaluator.evaluation_message.clear();
+    evaluator().evaluation_message = known ? std::string(kErrorTexts[static_cast<std::size_t>(code - 1)]) : std::string();
+    evaluator().message_set = formula_set_number();
+  } else if (evaluator().message_set != formula_set_number()) {
+    evaluator().evaluation_message.clear();
   }
-  return evaluator.evaluation_message;
+  return evaluator().evaluation_message;
 }
 
-int evaluation_error_code() { return evaluator.evaluation_error_code; }
-
-void reset_formula_evaluator() { evaluator = evaluator_state{}; }
+int evaluation_error_code() { return evaluator().evaluation_error_code; }
 
 }  // namespace tervalix

@@ -37,7 +37,4 @@ std::string EVALUATION_ERROR_MESSAGE();
 
 int evaluation_error_code();
 
-// Code 0 and a blank message (for tests).
-void reset_formula_evaluator();
-
 }  // namespace tervalix

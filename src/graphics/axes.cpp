@@ -16,6 +16,7 @@
 #include "graphics/drawing_state.h"
 #include "graphics/page.h"
 #include "graphics/page_drawing.h"
+#include "platform/session.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
@@ -350,10 +351,7 @@ void record_window(float x1, float x2, float y1, float y2, const std::string& li
 
 }  // namespace
 
-axes_state& graph_axes() {
-  static axes_state state;
-  return state;
-}
+axes_state& graph_axes() { return session_part<axes_state>(); }
 
 void mark_axes_not_drawn() { graph_axes().no_x_axis = graph_axes().no_y_axis = true; }
 

@@ -12,6 +12,7 @@
 #include "graphics/grf_trace.h"
 #include "graphics/page.h"
 #include "platform/files.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
 #include "session/text_utils.h"
@@ -60,10 +61,7 @@ bool contains_no_case(const std::string& text, const char* part) { return index_
 
 }  // namespace
 
-drawing_state& graph_drawing() {
-  static drawing_state state;
-  return state;
-}
+drawing_state& graph_drawing() { return session_part<drawing_state>(); }
 
 std::uint32_t palette_rgb(int entry) {
   entry = std::clamp(entry, 0, 255);

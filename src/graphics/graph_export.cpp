@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "platform/raster_export.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -43,7 +44,12 @@ constexpr int kLargestPageShort = 468;
 constexpr int kDialogWatchTimer = 8103;
 constexpr int kDialogWatchMilliseconds = 250;
 
-std::function<bool()> dialog_answer;
+// The scripted answer to the options dialog, when one is set.
+struct hardcopy_dialog_script {
+  std::function<bool()> answer;
+};
+
+std::function<bool()>& dialog_answer() { return session_part<hardcopy_dialog_script>().answer; }
 
 const char* extension_of_driver(int driver) {
   switch (driver) {
@@ -156,7 +162,7 @@ bool run_options_dialog(int driver, const std::string& file) {
     case QuestionMode::kInteractive:
       return run_dialog_with_user(driver);
     case QuestionMode::kScripted:
-      if (dialog_answer) return dialog_answer();
+      if (dialog_answer()) return dialog_answer()();
       break;
     case QuestionMode::kUnattended:
       break;
@@ -315,11 +321,6 @@ void HC_PLOT(int driver, int clipboard) {
   else report_failed_write(file);
 }
 
-void set_hardcopy_dialog_answer(std::function<bool()> answer) { dialog_answer = std::move(answer); }
-
-void reset_graph_export() {
-  dialog_answer = nullptr;
-  set_graph_print_pdf_file("");
-}
+void set_hardcopy_dialog_answer(std::function<bool()> answer) { dialog_answer() = std::move(answer); }
 
 }  // namespace tervalix

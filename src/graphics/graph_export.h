@@ -53,6 +53,5 @@ void HC_PLOT(int driver, int clipboard);
 // file name and orientation; it may change them and returns true for OK.
 // Without one, a queued box answer decides (1 OK, 0 Cancel).
 void set_hardcopy_dialog_answer(std::function<bool()> answer);
-void reset_graph_export();
 
 }  // namespace tervalix

@@ -12,6 +12,7 @@
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -25,10 +26,7 @@ struct option_tables {
   int menu_items = 0;  // option items now in the menu
 };
 
-option_tables& tables() {
-  static option_tables t;
-  return t;
-}
+option_tables& tables() { return session_part<option_tables>(); }
 
 std::string table_label(const std::string& label) {
   return trim_right(std::string_view(label).substr(0, kOptionLabelLength));
@@ -168,7 +166,5 @@ void CLEAR_GRAPH_OPTIONS() {
   tables().on_screen.clear();
   graph_drawing().if_depth = 0;
 }
-
-void reset_graph_options() { tables() = option_tables(); }
 
 }  // namespace tervalix

@@ -44,7 +44,5 @@ void CLEAR_GRAPH_OPTIONS();
 
 // The option-state file's path.
 std::string check_definitions_path();
-// Forgets options, choices and menu items (tests).
-void reset_graph_options();
 
 }  // namespace tervalix

@@ -2,6 +2,7 @@
 // graphs put into the second.
 #include "graphics/graph_work_files.h"
 
+#include "platform/session.h"
 #include "session/random.h"
 #include "session/session_files.h"
 
@@ -15,10 +16,7 @@ struct work_file_names {
   unsigned long second_writings = 0;
 };
 
-work_file_names& names() {
-  static work_file_names state;
-  return state;
-}
+work_file_names& names() { return session_part<work_file_names>(); }
 
 }  // namespace
 

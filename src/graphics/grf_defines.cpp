@@ -14,6 +14,7 @@
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -30,10 +31,12 @@ struct definition {
   std::string value;  // at most 49 characters, no trailing blanks
 };
 
-std::vector<definition>& define_table() {
-  static std::vector<definition> table;
-  return table;
-}
+// The definitions of the graph on show.
+struct definitions {
+  std::vector<definition> table;
+};
+
+std::vector<definition>& define_table() { return session_part<definitions>().table; }
 
 std::string take_word(std::string& text) {
   const std::size_t start = text.find_first_not_of(' ');
@@ -183,6 +186,6 @@ void graph_loaded_without_defines() {
 
 int define_count() { return static_cast<int>(define_table().size()); }
 
-void reset_defines() { define_table().clear(); }
+void clear_defines() { define_table().clear(); }
 
 }  // namespace tervalix

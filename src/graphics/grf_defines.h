@@ -19,6 +19,7 @@ void graph_loaded_without_defines();
 
 // Entries of the last processing.
 int define_count();
-void reset_defines();
+// Forgets the definitions, as for a graph that has none.
+void clear_defines();
 
 }  // namespace tervalix

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -20,11 +21,6 @@ struct trace_file {
   bool full = false;
 };
 
-trace_file& tracer() {
-  static trace_file file;
-  return file;
-}
-
 // What the session's traces have taken of their bounds.
 struct session_traces {
   int files_opened = 0;
@@ -32,10 +28,15 @@ struct session_traces {
   bool refusal_logged = false;
 };
 
-session_traces& traces() {
-  static session_traces taken;
-  return taken;
-}
+// The open trace file and what the session's traces have taken.
+struct trace_state {
+  trace_file open;
+  session_traces taken;
+};
+
+trace_state& trace_part() { return session_part<trace_state>(); }
+trace_file& tracer() { return trace_part().open; }
+session_traces& traces() { return trace_part().taken; }
 
 // Ends the trace with its last line.
 void stop_trace(const std::string& last_line) {
@@ -86,11 +87,6 @@ bool open_trace_file(const std::string& name) {
 }
 
 void close_trace_file() { tracer() = {}; }
-
-void reset_traces() {
-  close_trace_file();
-  traces() = {};
-}
 
 std::string trace_file_path() { return tracer().path; }
 

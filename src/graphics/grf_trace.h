@@ -41,8 +41,6 @@ void trace(Values&&... values) {
 // trace files leaves tracing off. Returns true when open.
 bool open_trace_file(const std::string& name);
 void close_trace_file();
-// Closes the trace file and gives the session its whole bounds again (tests).
-void reset_traces();
 // The path of the open trace file ("" when off).
 std::string trace_file_path();
 

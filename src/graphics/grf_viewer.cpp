@@ -23,6 +23,7 @@
 #include "platform/graph_canvas.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
 
@@ -40,10 +41,7 @@ struct viewer_state {
   unsigned long drawn_writings = 0;
 };
 
-viewer_state& viewer() {
-  static viewer_state state;
-  return state;
-}
+viewer_state& viewer() { return session_part<viewer_state>(); }
 
 bool is_close_line(std::string_view line) { return line_begins_with(line, "close"); }
 
@@ -56,7 +54,7 @@ void report_no_data() {
 void finish_loading(graph_loading& loading, int& loaded, int& more, int& defines) {
   if (!loading.any) {
     loading.work_file_1.commit();
-    reset_defines();
+    clear_defines();
     loaded = more = defines = 0;
     report_no_data();
     return;
@@ -147,7 +145,7 @@ void INIT_GRAPHICS_VIEWER() {
 void SETUP_GRF_VIEW() {
   viewer_state& v = viewer();
   v = viewer_state();
-  reset_defines();
+  clear_defines();
   graph_page().window_count = 0;
   close_trace_file();
   name_graph_work_files(TEMP_FOLDER());

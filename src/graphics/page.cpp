@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "graphics/grf_trace.h"
+#include "platform/session.h"
 
 namespace tervalix {
 namespace {
@@ -22,10 +23,7 @@ int width_of(float size, float factor) {
 
 }  // namespace
 
-page_state& graph_page() {
-  static page_state state;
-  return state;
-}
+page_state& graph_page() { return session_part<page_state>(); }
 
 bool compute_page_mapping() {
   page_state& page = graph_page();

@@ -9,10 +9,3 @@
 #include "graphics/drawing_state.h"
 #include "graphics/page.h"
 #include "graphics/page_drawing.h"
-
-namespace tervalix {
-
-// Everything back to the state after start-up (tests).
-void reset_plot_state();
-
-}  // namespace tervalix

@@ -18,6 +18,7 @@
 #include "model/fit_results_graph_lines.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
 
@@ -262,10 +263,7 @@ struct outlier_results {
   std::vector<bool> flags;
 };
 
-outlier_results& outliers() {
-  static outlier_results results;
-  return results;
-}
+outlier_results& outliers() { return session_part<outlier_results>(); }
 
 }  // namespace
 
@@ -287,7 +285,6 @@ results_panel results_panel_of_window(int window) {
 
 int outlier_count() { return outliers().count; }
 const std::vector<bool>& outlier_flags() { return outliers().flags; }
-void reset_fit_results_plot() { outliers() = outlier_results{}; }
 
 bool WRITE_FIT_RESULTS_PLOT(data_set_record& record, std::span<const data_point> points,
                             const std::string& grf_name, int panel_options) {

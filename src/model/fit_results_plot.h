@@ -53,7 +53,4 @@ results_panel results_panel_of_window(int window);
 int outlier_count();
 const std::vector<bool>& outlier_flags();
 
-// Forgets the outlier results (tests).
-void reset_fit_results_plot();
-
 }  // namespace tervalix

@@ -481,6 +481,8 @@ bool times_ascending(const std::vector<double>& t) {
   return std::adjacent_find(t.begin(), t.end(), [](double a, double b) { return !(a <= b); }) == t.end();
 }
 
+// Serials are the process's, so that the threads' kept tables, which any
+// session's fits share, never take one set of times for another.
 std::uint64_t next_times_serial() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);

@@ -22,6 +22,7 @@ namespace {
 
 #if TERVALIX_VECTOR_MATH
 
+// The processor's, probed once for the process.
 bool has_avx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;

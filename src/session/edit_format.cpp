@@ -943,6 +943,7 @@ void append_list_item(std::string& to, const FormatValue& value) {
 
 // The items of the format, parsed once for a run of calls with the same
 // format (a graph or a listing writes thousands of values with one format).
+// The thread's cache holds no session's data: any session may share it.
 const std::vector<Item>& parsed_format(std::string_view format) {
   thread_local std::string last_format;
   thread_local std::vector<Item> last_items;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/session.h"
 #include "session/text_utils.h"
 
 namespace tervalix {
@@ -26,10 +27,7 @@ struct session_facts {
   std::function<bool()> excel_check;  // made at the first question, then dropped
 };
 
-session_facts& facts() {
-  static session_facts state;
-  return state;
-}
+session_facts& facts() { return session_part<session_facts>(); }
 
 constexpr std::size_t kTextLength = 1024;
 constexpr std::size_t kNameLength = 128;
@@ -172,7 +170,5 @@ std::string command_line_after_program(const std::string& full_command_line) {
   }
   return result.substr(0, kTextLength);
 }
-
-void reset_folders() { facts() = session_facts{}; }
 
 }  // namespace tervalix

@@ -59,7 +59,4 @@ void set_excel_check(std::function<bool()> check);
 // blank, quoted stretches are copied unchanged, the text is cut at 1024.
 std::string command_line_after_program(const std::string& full_command_line);
 
-// Clears the session state (tests).
-void reset_folders();
-
 }  // namespace tervalix

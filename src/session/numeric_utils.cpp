@@ -7,8 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "session/random.h"
-
 namespace tervalix {
 
 namespace {
@@ -256,7 +254,8 @@ void CHOLESKY_FACTOR(std::span<const double> A, std::span<double> x, std::span<c
   }
   // U is formed by rows, row k of U from column k on in rows[(k-1) n + k-1
   // ...]: entry (i, j) is a(i, j) less U(k, i) U(k, j) for k = 1..i-1 in
-  // turn, and the subtractions of one k run along row i at once.
+  // turn, and the subtractions of one k run along row i at once. The rows are
+  // the thread's scratch, kept for speed: they hold nothing between calls.
   thread_local std::vector<double> rows;
   rows.resize(static_cast<std::size_t>(n) * n);
   const auto row_from_diagonal = [&](int k) { return rows.data() + static_cast<std::size_t>(k - 1) * (n + 1); };

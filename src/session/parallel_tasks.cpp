@@ -25,6 +25,8 @@ namespace {
 // Threads that wait between calls. One call uses them at a time. They live
 // as long as the process: its end neither waits for them nor for a call
 // they may be running, as it did not for the threads of a call before.
+// They are the process's: they hold no session's data, only what a task
+// keeps on its thread for speed.
 class kept_workers {
  public:
   static kept_workers& instance() {

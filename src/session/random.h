@@ -1,5 +1,8 @@
 // The program's one uniform random generator, seeded from the clock at
-// start-up (TERVALIX_SEED in the environment, or a test, fixes the seed).
+// start-up (TERVALIX_SEED in the environment, or a test, fixes the seed), and
+// the generator of its kind that a computation may own. The program's
+// generator is its session's: the computations of the core draw only from a
+// generator their caller hands them.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,8 @@ struct random_generator {
   // As uniform_random_float.
   float uniform_float();
 };
-// The program's one generator, which UNIFORM_RANDOM draws from.
+// The program's one generator, which UNIFORM_RANDOM draws from: the current
+// session's.
 random_generator& program_generator();
 // A uniform float in [0, 1) from a stream the caller owns (its state, seeded
 // by the caller), for work that must draw without touching the program's

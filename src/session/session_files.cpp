@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/number_text.h"
 #include "session/random.h"
@@ -35,18 +36,6 @@ struct busy_marker_state {
   std::optional<file_identity> temp_folder;  // the folder it was made in
 };
 
-// The temp folder as the session began in it, held open to the end: the
-// end's cleaning deletes through it.
-int& temp_handle() {
-  static int handle = -1;
-  return handle;
-}
-
-busy_marker_state& busy_marker() {
-  static busy_marker_state state;
-  return state;
-}
-
 // The files appended to all session long, each opened once and held. The
 // history and the log are written no more once a line could not be written
 // whole: a history with a gap would replay as another session.
@@ -59,10 +48,30 @@ struct held_session_files {
   bool output_file_failed = false;  // a file the session wrote for its user
 };
 
-held_session_files& held_files() {
-  static held_session_files files;
-  return files;
-}
+// The session's files, its busy marker and the temp folder as the session
+// began in it, held open to the end: the end's cleaning deletes through it.
+// A session that goes without that cleaning (a test's) closes what it holds
+// and leaves the marker's file.
+struct session_file_state {
+  session_file_set files;
+  held_session_files held;
+  busy_marker_state marker;
+  int temp_handle = -1;
+
+  session_file_state() = default;
+  session_file_state(const session_file_state&) = delete;
+  session_file_state& operator=(const session_file_state&) = delete;
+  ~session_file_state() {
+    if (marker.handle >= 0) release_locked_file(marker.handle);
+    close_folder_handle(temp_handle);
+  }
+};
+
+session_file_state& file_state() { return session_part<session_file_state>(); }
+
+int& temp_handle() { return file_state().temp_handle; }
+busy_marker_state& busy_marker() { return file_state().marker; }
+held_session_files& held_files() { return file_state().held; }
 
 // Tells the user of a write error, on standard error and in a box.
 void tell_write_error(const std::string& text) {
@@ -124,10 +133,7 @@ std::string log_system_line() {
 
 }  // namespace
 
-session_file_set& session_files() {
-  static session_file_set files;
-  return files;
-}
+session_file_set& session_files() { return file_state().files; }
 
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
   const std::string file = trim_right(path);
@@ -267,20 +273,6 @@ void CREATE_SESSION_FILES() {
   files.kill_file = fresh_name("KILL_", ".txt");
   create_file_with(files.kill_file,
                    session_header_line("! kill file created by ") + "\n" + files.graphics_file + "\n");
-}
-
-void reset_session_files() {
-  busy_marker_state& marker = busy_marker();
-  if (marker.handle >= 0) release_locked_file(marker.handle);
-  marker = {};
-  close_folder_handle(temp_handle());
-  temp_handle() = -1;
-  held_session_files& held = held_files();
-  held.command_file.close();
-  held.log_file.close();
-  held.kill_file.close();
-  held.command_file_failed = held.log_file_failed = held.output_file_failed = false;
-  session_files() = session_file_set{};
 }
 
 }  // namespace tervalix

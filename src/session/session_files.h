@@ -103,7 +103,4 @@ void close_busy_marker();
 // in the temp folder with their header lines; the keep flags start at 0.
 void CREATE_SESSION_FILES();
 
-// Forgets the file set and closes the busy marker without deleting it (tests).
-void reset_session_files();
-
 }  // namespace tervalix

@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "platform/terminating_signals.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -33,10 +34,7 @@ struct termination_state {
   bool failed = false;  // a serious error or a run that went wrong
 };
 
-termination_state& state() {
-  static termination_state current;
-  return current;
-}
+termination_state& state() { return session_part<termination_state>(); }
 
 namespace fs = std::filesystem;
 
@@ -208,7 +206,5 @@ void note_failed_run() { state().failed = true; }
 bool run_failed() { return state().failed || session_file_write_failed(); }
 
 void set_process_exit_hook(std::function<void()> hook) { state().exit_hook = std::move(hook); }
-
-void reset_termination() { state() = termination_state{}; }
 
 }  // namespace tervalix

@@ -35,7 +35,4 @@ bool run_failed();
 // to leave the terminated session. When it does return, the process ends.
 void set_process_exit_hook(std::function<void()> hook);
 
-// Forgets the hook, the running termination and a failed run (tests).
-void reset_termination();
-
 }  // namespace tervalix

@@ -11,6 +11,7 @@
 #include "platform/printing.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/random.h"
 #include "session/session_files.h"
@@ -23,10 +24,12 @@ namespace {
 
 constexpr double kHalfInchMm = 12.7;
 
-std::string& printout_pdf_file() {
-  static std::string path;
-  return path;
-}
+// The PDF file the next printout goes to, when one is named.
+struct printout_target {
+  std::string pdf_file;
+};
+
+std::string& printout_pdf_file() { return session_part<printout_target>().pdf_file; }
 
 // A name whose first character is a blank counts as no name: the user picks
 // one. Returns "" when the dialog is cancelled. The current folder goes back

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/random.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -26,10 +27,12 @@ bool line_is_setting_of(const std::string& line, const std::string& key) {
   return line.size() == key.size() || line[key.size()] == ' ';
 }
 
-std::function<void(const std::string&)>& failure_hook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
+// What the session does when the registry cannot be written.
+struct registry_failure {
+  std::function<void(const std::string&)> hook;
+};
+
+std::function<void(const std::string&)>& failure_hook() { return session_part<registry_failure>().hook; }
 
 // The callers never go on after a failure: the hook ends the program, and
 // anything that returns from it is stopped here.

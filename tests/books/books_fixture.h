@@ -118,7 +118,6 @@ class BooksTest : public ::testing::Test {
     start_kit_for_tests();
     reset_questions();
     reset_dialogs();
-    reset_summary_books();
     start_session_in(scratch_.folder());
     INIT_DATA_SET_STORE();
     log_start_ = log_lines().size();

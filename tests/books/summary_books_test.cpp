@@ -273,7 +273,6 @@ TEST_F(SummaryBooks, AFileThatCannotBeWrittenIsNamedAndNothingFollows) {
   // The log names the file and the cause; no " Spreadsheets Created." after a failure.
   EXPECT_EQ(new_log_lines(), std::vector<std::string>{"WRITE FAILED " + missing_folder + ": No such file or directory"});
   EXPECT_TRUE(run_failed());
-  reset_termination();
 }
 
 TEST_F(SummaryBooks, SimulateRunsFromTheSystemFolderWithTheListOfNames) {

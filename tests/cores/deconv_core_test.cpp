@@ -87,9 +87,9 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
   deconv_work m;
   load_one_pulse_series(in, m);
   ASSERT_EQ(m.points.size(), 61u);
-  seed_random(4711);
+  random_generator random(4711);
   deconv_work& work = m;
-  deconv_fit fit = prepare_deconv_fit(work, program_generator());
+  deconv_fit fit = prepare_deconv_fit(work, random);
   ASSERT_EQ(fit.refusal, "");
   run_deconv_fit(fit, work, {});
   std::string listing;
@@ -143,7 +143,6 @@ TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfI
   deconv_work m;
   load_four_pulse_series(m);
   ASSERT_EQ(m.points.size(), 72u);
-  const random_state program_before = save_random_state();
   std::vector<std::string> logged;
   calculation_observer hooks;
   hooks.log = [&](const std::string& line) { logged.push_back(line); };
@@ -167,9 +166,6 @@ TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfI
   EXPECT_TRUE(std::equal(listing.begin(), listing.end(), logged.end() - static_cast<long>(listing.size())));
   // The answer file: a line a parameter of the model, then the variance.
   EXPECT_EQ(static_cast<int>(std::count(texts.answers.begin(), texts.answers.end(), '\n')), m.grid_rows + 1);
-  const random_state program_after = save_random_state();
-  EXPECT_TRUE(std::equal(std::begin(program_before.words), std::end(program_before.words),
-                         std::begin(program_after.words)));
 }
 
 }  // namespace tervalix::deconv_core_test

@@ -13,10 +13,6 @@ using data_testing::DataTest;
 
 class ConverterListTest : public DataTest {
  protected:
-  void SetUp() override {
-    DataTest::SetUp();
-    reset_converter_list();
-  }
   // Installs a converter program and, unless told otherwise, its description file.
   void install(const std::string& program, bool with_description = true) const {
     write_file("system/" + program, "#!/bin/sh\n");

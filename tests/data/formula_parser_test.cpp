@@ -237,7 +237,6 @@ TEST(FormulaParser, BlankNamesAndNamesWithParenthesesNeverReachTheEvaluator) {
 }
 
 TEST(FormulaParser, FormulaNumberOutsideTheSetIsRefused) {
-  reset_function_parser();
   PARSE_FUNCTION(1, "x", kNames);  // before any initialisation
   EXPECT_EQ(FUNCTION_PARSER_MESSAGE(), "*** Parser error: Function number 1 out of range");
   INIT_FUNCTION_PARSER(2);

@@ -502,7 +502,6 @@ TEST_F(DeconvDriver, StoreAfterAFailedCalculateKeepsTheStoredFit) {
   for (std::size_t k = 0; k < cases.size(); ++k) {
     queue_box_answer(kAnswerYes);
     queue_box_answer(kAnswerYes);
-    reset_termination();
     // The refused store ends the run of the command file, as a failed one.
     run(cases[k].calculate + "STORE_RESULTS\n");
     EXPECT_TRUE(run_failed()) << cases[k].name;

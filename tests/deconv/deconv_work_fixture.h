@@ -217,7 +217,6 @@ struct session_root {
     reset_questions();
   }
   ~session_root() {
-    reset_session_files();
     set_program_path("");
     reset_questions();
   }

@@ -61,7 +61,6 @@ class GoldPlot : public ::testing::Test {
  protected:
   gold_state s;
   void SetUp() override {
-    reset_graph_options();
     s.shape_choice = kGoldGaussianExponential;
     s.sec_sd = 10.0f;
     s.half_life = 40.0f;

@@ -454,7 +454,6 @@ TEST_F(PeakSignificance, AFileThatCannotBeReplacedStopsTheTestBeforeTheRemoval) 
   // The log names the file and the cause, and the run has failed.
   EXPECT_EQ(session.log_lines(), std::vector<std::string>{"WRITE FAILED " + answers + ": No such file or directory"});
   EXPECT_TRUE(run_failed());
-  reset_termination();
   EXPECT_FALSE(temporary_files_left());
 }
 

@@ -23,14 +23,9 @@ inline std::string export_graph(const std::string& allocate_words = "", const st
 
 class ExportTest : public GraphicsTest {
  protected:
-  void SetUp() override {
-    GraphicsTest::SetUp();
-    reset_graph_export();
-  }
-  void TearDown() override {
-    reset_graph_export();
-    GraphicsTest::TearDown();
-  }
+  // The graph printer's PDF file is the process's, not the session's: no
+  // test leaves one named for the next.
+  void TearDown() override { set_graph_print_pdf_file(""); }
 
   // Answers the next options dialogs with OK, after putting the file name
   // into it (kept when empty) and choosing an orientation (0 portrait,

@@ -181,14 +181,16 @@ TEST_F(ExportTest, AnExportThatCannotBeWrittenKeepsTheOldFileAndFailsTheRun) {
   };
   const row rows[] = {{kPostScriptDriver, "graph.ps"}, {kMetafileDriver, "graph.wmf"}, {kBitmapDriver, "graph.pcx"},
                       {kBitmapDriver, "graph.bmp"}, {kBitmapDriver, "graph.png"}};
-  load_graph(export_graph());
   const std::string folder = file("out");
   std::filesystem::create_directories(folder);
   for (const int error : {ENOSPC, EROFS}) {
     ::setenv(kWriteFailureVariable, (std::to_string(error) + " " + folder).c_str(), 1);
     for (const row& r : rows) {
       SCOPED_TRACE(std::string(r.name) + " " + std::strerror(error));
-      reset_termination();
+      // Each export in a run of its own, which nothing has failed before.
+      start_later_session();
+      load_graph(export_graph());
+      ASSERT_FALSE(run_failed());
       const std::string target = folder + "/" + r.name;
       write_text(target, "the razevir graph kept from before\n");
       answer_dialog(target);
@@ -202,7 +204,6 @@ TEST_F(ExportTest, AnExportThatCannotBeWrittenKeepsTheOldFileAndFailsTheRun) {
     }
   }
   ::unsetenv(kWriteFailureVariable);
-  reset_termination();
 }
 
 TEST_F(ExportTest, AUserAnswersTheDialogWithItsOwnButtons) {

@@ -37,7 +37,7 @@ TEST_F(GraphOptionsTest, AToggleIsRememberedForTheRunAndInTheStateFile) {
   EXPECT_EQ(CHECK_BOX_LINE("CHECKED", "FIT"), "#CHECKED \"FIT\"");
 
   // A later run reads the choice back.
-  reset_graph_options();
+  start_later_session();
   LOAD_CHECK_DEFINITIONS();
   EXPECT_EQ(CHECK_BOX_LINE("CHECKED", "Fit"), "#.NOT.CHECKED \"Fit\"");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "graphics/plot_state.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
@@ -50,13 +52,17 @@ class GraphicsTest : public ::testing::Test {
     start_session_in(root.string() + "/");
     reset_questions();
     reset_main_window();
-    reset_plot_state();
-    reset_graph_options();
     INIT_GRAPHICS_VIEWER();
   }
 
-  void TearDown() override {
-    reset_traces();
+  // Goes on in a later session in the same root, as the program's next run;
+  // a later one again replaces it.
+  void start_later_session() {
+    later_scope_.reset();
+    later_.emplace();
+    later_scope_.emplace(*later_);
+    start_session_in(root.string() + "/");
+    INIT_GRAPHICS_VIEWER();
   }
 
   std::string file(const std::string& name) const { return (root / name).string(); }
@@ -113,6 +119,10 @@ class GraphicsTest : public ::testing::Test {
     for (const page_text& text : texts_of(list)) words.push_back(text.text);
     return words;
   }
+
+ private:
+  std::optional<session> later_;
+  std::optional<session_scope> later_scope_;
 };
 
 }  // namespace tervalix::testing_graphics

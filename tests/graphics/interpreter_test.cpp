@@ -248,7 +248,8 @@ TEST_F(InterpreterTest, TheTracesOfOneSessionAreBoundedInCountAndBytes) {
                       "written."),
             log.end());
 
-  reset_traces();
+  // A later session has its whole bounds.
+  start_later_session();
   const std::string record(999, 'r');
   for (int i = 1; i <= 5; ++i) {
     ASSERT_TRUE(open_trace_file("full" + std::to_string(i) + ".trc"));

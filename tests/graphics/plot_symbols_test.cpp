@@ -16,13 +16,11 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 class PlotSymbolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_plot_state();
     page_state& page = graph_page();
     page.x_offset = page.y_offset = 0.0f;
     page.x_gain = page.y_gain = static_cast<float>(kGain);
     page.pixel_inch = 100.0f;
   }
-  void TearDown() override { reset_plot_state(); }
 
   static display_list draw(int k, float size) {
     RecordingCanvas canvas(1000, 1000);

@@ -156,11 +156,6 @@ data_set_record plain_record(int n, double basal = 1.0, const std::vector<model_
 
 class FitResultsPlotTest : public testing_graphics::GraphicsTest {
  protected:
-  void SetUp() override {
-    GraphicsTest::SetUp();
-    reset_fit_results_plot();
-  }
-
   std::string graph_name() const { return file("results.grf"); }
 
   graph_file write(data_set_record& record, const std::vector<data_point>& points, int panel_options) {

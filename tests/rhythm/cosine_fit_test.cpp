@@ -315,7 +315,6 @@ namespace {
 
 // Twelve hourly points of the series, point 5 inserted by the conditioner.
 TEST(CosineGraph, MatchesTheGoldenFilesBeforeAndAfterAFit) {
-  reset_graph_options();
   auto points = hourly_series();
   points.resize(12);
   points[4].REPS = 0;

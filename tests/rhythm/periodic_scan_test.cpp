@@ -169,7 +169,6 @@ TEST(PeriodicSubtract, RemovesTheCycleAndLogsItsPeriod) {
 std::string golden(const std::string& name) { return std::string(TERVALIX_TEST_DIR) + "/golden/" + name; }
 
 TEST(PeriodicGraph, MatchesTheGoldenFileBeforeAndAfterAPick) {
-  reset_graph_options();
   auto points = six_sample_cycle(12);
   points[1].Y = 2.5f;
   data_set_record record;
@@ -184,7 +183,6 @@ TEST(PeriodicGraph, MatchesTheGoldenFileBeforeAndAfterAPick) {
 // The scan panel's vertical axis ends a fifth of a step or more above the
 // curve, so that fractions near 1 do not run along its top edge.
 TEST(PeriodicGraph, TheScanCurveStaysBelowTheTopOfItsAxis) {
-  reset_graph_options();
   const auto points = six_sample_cycle(36);
   const auto s = scanned(points);
   const float highest = *std::max_element(s.fraction.begin(), s.fraction.end());

@@ -18,7 +18,6 @@ TEST(FoldersTest, NamesFollowFromTheProgramPath) {
            {"tervalix", "", "tervalix", ""},
            {"/opt/x/.profile", "/opt/x/", ".profile", "x"},
        }) {
-    reset_folders();
     set_program_path(path);
     EXPECT_EQ(ROOT_FOLDER(), root) << path;
     EXPECT_EQ(SYSTEM_FOLDER(), root + "system/") << path;
@@ -27,7 +26,6 @@ TEST(FoldersTest, NamesFollowFromTheProgramPath) {
     EXPECT_EQ(PROGRAM_BASE_NAME(), base) << path;
     EXPECT_EQ(PROGRAM_FOLDER_NAME(), folder) << path;
   }
-  reset_folders();
 }
 
 TEST(FoldersTest, WorkingFolderAlwaysEndsInASlash) {
@@ -35,7 +33,6 @@ TEST(FoldersTest, WorkingFolderAlwaysEndsInASlash) {
   EXPECT_EQ(WORKING_FOLDER(), "/tmp/My Data/");
   set_working_folder("/tmp/");
   EXPECT_EQ(WORKING_FOLDER(), "/tmp/");
-  reset_folders();
 }
 
 TEST(FoldersTest, CommandLineAfterTheProgramName) {

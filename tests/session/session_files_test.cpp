@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "platform/files.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/session_setup.h"
 #include "support/scratch_root.h"
@@ -27,10 +28,6 @@ class SessionFilesTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("COMPUTERNAME");
     unsetenv("BATCH_CORE");
-  }
-  void TearDown() override {
-    reset_session_files();
-    reset_folders();
   }
   testing_support::scratch_root root;
 };
@@ -79,7 +76,8 @@ TEST_F(SessionFilesTest, StartCreatesFoldersRegistryAndSessionFilesWithTheirHead
 
 TEST_F(SessionFilesTest, MachineLineWithoutComputerNameNamesTheHostAndSkipsABatchCoreBeginningWithABlank) {
   for (const char* unset_name : {"", "  "}) {
-    reset_session_files();
+    session own;
+    session_scope scope(own);
     setenv("COMPUTERNAME", unset_name, 1);
     setenv("BATCH_CORE", " 3", 1);
     start_session_in(root.folder());
@@ -89,10 +87,15 @@ TEST_F(SessionFilesTest, MachineLineWithoutComputerNameNamesTheHostAndSkipsABatc
 }
 
 TEST_F(SessionFilesTest, TwoSessionsInTheSameSecondGetDifferentNames) {
-  start_session_in(root.folder());
-  session_file_set first = session_files();
-  std::string first_marker = busy_marker_path();
-  reset_session_files();
+  session_file_set first;
+  std::string first_marker;
+  {
+    session earlier;
+    session_scope scope(earlier);
+    start_session_in(root.folder());
+    first = session_files();
+    first_marker = busy_marker_path();
+  }
   start_session_in(root.folder());
   EXPECT_NE(first.command_file, session_files().command_file);
   EXPECT_NE(first.log_file, session_files().log_file);
@@ -142,6 +145,8 @@ TEST_F(SessionFilesTest, ALinkAFileOrAnotherUsersFolderForTempOrHelpIsRefused) {
                                  in_place::kOtherUsersFolder}) {
       if (thing == in_place::kOtherUsersFolder && ::geteuid() != 0) continue;  // only root can give a folder away
       SCOPED_TRACE(std::string(folder) + " " + std::to_string(static_cast<int>(thing)));
+      session own;
+      session_scope scope(own);
       testing_support::scratch_root scratch;
       const std::string other = scratch.file("other");
       std::filesystem::create_directory(other);
@@ -162,8 +167,6 @@ TEST_F(SessionFilesTest, ALinkAFileOrAnotherUsersFolderForTempOrHelpIsRefused) {
       EXPECT_EQ(testing_support::file_names_in(other), std::vector<std::string>{"razevir.dat"});
       EXPECT_EQ(std::filesystem::status(other).permissions(), std::filesystem::perms::all);
       EXPECT_FALSE(std::filesystem::exists(scratch.file("none")));
-      reset_session_files();
-      reset_folders();
     }
   }
 }

@@ -31,9 +31,6 @@ class SessionTest : public ::testing::Test {
     start_session_in(root.folder());
   }
   void TearDown() override {
-    reset_session_files();
-    reset_folders();
-    reset_termination();
     reset_questions();
   }
   std::string temp() const { return root.folder() + "temp/"; }

@@ -6,6 +6,7 @@
 
 #include "platform/kit.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/termination.h"
@@ -29,9 +30,6 @@ class SessionStartTest : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("KZW_ARG0");
-    reset_session_files();
-    reset_folders();
-    reset_termination();
     reset_questions();
   }
   void start(std::vector<std::string> arguments = {"tervalix"}) {
@@ -85,9 +83,11 @@ TEST_F(SessionStartTest, BlankOrMissingDefaultFolder) {
   start();
   EXPECT_EQ(WORKING_FOLDER(), root.folder() + "data/");
   EXPECT_EQ(USER_REGISTRY_GET("Default_Folder"), root.folder() + "data/");
-  reset_session_files();
 
   // A folder that cannot be entered leaves the program where it was started.
+  session second;
+  session_scope scope(second);
+  set_process_exit_hook([] { throw testing_support::program_ended{}; });
   write_text(root.folder() + "system/registry.ini", "Default_Folder = " + root.folder() + "gone/\n");
   std::filesystem::current_path(started_in);
   start();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/session.h"
 #include "platform/terminating_signals.h"
 #include "session/session_file_commands.h"
 #include "session_fixture.h"
@@ -91,8 +92,8 @@ TEST_F(TerminationTest, TwoInstancesEndingInTurn) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The second instance: its own session in the same root.
-    reset_session_files();
-    reset_termination();
+    session second;
+    session_scope scope(second);
     start_session_in(root.folder());
     const session_file_set& files = session_files();
     std::string names = files.command_file + "\n" + files.log_file + "\n" + files.answer_file + "\n" +

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "data/data_store.h"
@@ -13,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "support/test_files.h"
@@ -54,8 +56,22 @@ class Dispatcher : public ::testing::Test {
                testing_shell::read_text(std::string(TERVALIX_SOURCE_DIR) + "/examples/" + name));
   }
 
+  // Goes on in a session of its own in the same root, as the program's next
+  // run, which no earlier failing step has ended.
+  void start_next_run() {
+    next_scope_.reset();
+    next_.emplace();
+    next_scope_.emplace(*next_);
+    start_session_in(session.root.string());
+    SetUp();
+  }
+
   std::string start_folder = current_folder();
   scratch_session session;
+
+ private:
+  std::optional<tervalix::session> next_;
+  std::optional<session_scope> next_scope_;
 };
 
 TEST_F(Dispatcher, HandsBackForeignLinesAndThoseThatChangeDataOrSelection) {
@@ -151,9 +167,7 @@ TEST_F(Dispatcher, ASelectThatSelectsNothingEndsTheRunAndNamesTheOneSetOfThatNam
   };
   for (const select_case& c : cases) {
     SCOPED_TRACE(c.argument);
-    INIT_DATA_SET_STORE();
-    reset_questions();
-    reset_termination();
+    start_next_run();
     queue_box_answer(kAnswerYes);
     const std::size_t earlier_lines = session.log_lines().size();
     run_until_the_files_end(session, reads + "SELECT " + c.argument + "\nREAD_NATIVE subject01.dat");
@@ -181,10 +195,9 @@ TEST_F(Dispatcher, ASelectThatSelectsNothingEndsTheRunAndNamesTheOneSetOfThatNam
       EXPECT_TRUE(question.ends_with(": " + c.meant)) << question;
     }
   }
-  reset_termination();
 
   // Two sets read from the same file: the first of them is selected.
-  INIT_DATA_SET_STORE();
+  start_next_run();
   run_until_the_files_end(session, "READ_NATIVE subject01.dat\nREAD_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\n"
                                    "SELECT subject01.dat");
   EXPECT_EQ(DATA_SET_COUNT(), 3);
@@ -208,9 +221,7 @@ TEST_F(Dispatcher, AReadThatReadsNothingEndsTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    INIT_DATA_SET_STORE();
-    reset_questions();
-    reset_termination();
+    start_next_run();
     for (int box = 0; box < 2; ++box) queue_box_answer(kAnswerYes);
     run_until_the_files_end(session, "READ_NATIVE subject01.dat\n" + c.line + "\nWRITE_NATIVE renamed.dat");
     EXPECT_EQ(NEXT_COMMAND_LINE(), "");
@@ -226,7 +237,6 @@ TEST_F(Dispatcher, AReadThatReadsNothingEndsTheRun) {
       return line.rfind("Command files ended: the run ended at line 2 of command file ", 0) == 0;
     }));
   }
-  reset_termination();
 }
 
 // A write line that names no file writes nothing: the log says so and the
@@ -235,14 +245,13 @@ TEST_F(Dispatcher, AReadThatReadsNothingEndsTheRun) {
 TEST_F(Dispatcher, AWriteLineThatNamesNoFileIsLoggedAndFailsTheRun) {
   read_example("subject01.dat");
   for (const char* keyword : {"WRITE_NATIVE", "WRITE_CSV"}) {
-    reset_termination();
+    start_next_run();
     queue_box_answer(kAnswerYes);
     const auto returned = returned_lines("READ_NATIVE subject01.dat\n" + std::string(keyword) + "\nSELECT subject01.dat");
     EXPECT_EQ(returned.size(), 2u) << keyword;
     EXPECT_TRUE(contains(session.log_lines(), std::string(keyword) + " IGNORED: THE LINE NAMES NO FILE"));
     EXPECT_TRUE(run_failed()) << keyword;
   }
-  reset_termination();
 }
 
 TEST_F(Dispatcher, WritingWithoutDataChangesNothing) {

@@ -65,7 +65,6 @@ TEST_F(ConverterTest, FailedExportIsReported) {
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(offer_item(WRITE_DATA_FILE, kProbeExportItem), 1);
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Could Not Write The Data File", "WRITE_Probe\ndisk full"}));
-  reset_termination();
   EXPECT_TRUE(logged("ERROR WRITING DATA FILE WRITE_Probe"));
   EXPECT_EQ(new_command_lines(), (std::vector<std::string>{"WRITE_Probe", "<EOF>", "WRITE_Probe", "<EOF>"}));
   const std::vector<std::string> kill = read_lines(session_files().kill_file);

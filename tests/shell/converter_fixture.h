@@ -107,7 +107,6 @@ class ConverterTest : public ::testing::Test {
     reset_main_program();
     reset_dialogs();
     reset_events();
-    reset_converter_list();
     set_excel_present(0);
     change_folder(start_folder);
   }

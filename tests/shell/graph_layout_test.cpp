@@ -15,6 +15,8 @@
 
 #include "graphics/canvas.h"
 #include "graphics/grf_viewer.h"
+#include "platform/session.h"
+#include "session/folders.h"
 #include "shell/shell_fixture.h"
 
 namespace tervalix {
@@ -214,7 +216,11 @@ constexpr drawable_size kSizes[] = {
 // Every graph of the file in turn, at every size; no drawn line (data, marks,
 // ticks) passes through a text either, and no data symbol lies under a text.
 void expect_texts_apart(const fs::path& graph) {
-  reset_graph_options();
+  // Each graph is shown in a session of its own in the scratch program's folder.
+  const std::string program = program_path();
+  session own;
+  session_scope scope(own);
+  set_program_path(program);
   INIT_GRAPHICS_VIEWER();
   std::string name = graph.string();
   int failed = 0;

@@ -64,7 +64,6 @@ TEST(MainLoop, RunsTheSelectedDriverAndEndsWhenNothingIsLeft) {
   EXPECT_TRUE(contains(recorded, "READ_NATIVE subject01.dat"));
 
   set_process_exit_hook(nullptr);
-  reset_termination();
   reset_main_program();
   reset_dialogs();
   change_folder(start_folder);

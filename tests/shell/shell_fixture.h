@@ -20,6 +20,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/random.h"
 #include "session/termination.h"
@@ -90,7 +91,6 @@ class fresh_program_modules {
   fresh_program_modules() {
     reset_main_program();
     reset_questions();
-    reset_graph_options();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
@@ -102,7 +102,6 @@ class fresh_program_modules {
     set_process_exit_hook(nullptr);
     set_question_mode(QuestionMode::kScripted);
     set_question_logger(nullptr);
-    reset_termination();
     reset_command_files();
     clear_events();
     RESET_GRAPHICS_VIEWER();
@@ -161,8 +160,11 @@ class driver_test : public ::testing::Test {
 // default answer and goes to the session log) until EXIT ends the session.
 // The analyses the test installed run in it, until it goes away and every
 // row has its placeholder again. A table test takes one a row where starting
-// the program for each row would repeat only its start.
+// the program for each row would repeat only its start. The program runs in
+// a session of its own, which ends with it.
 struct program_in_process {
+  tervalix::session program_session;
+  session_scope program_scope{program_session};
   scratch_session session;
   fresh_program_modules modules;
   const std::filesystem::path& root = session.root;

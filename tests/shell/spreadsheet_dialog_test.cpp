@@ -93,7 +93,6 @@ class Spreadsheet : public ::testing::Test {
     reset_main_program();
     reset_questions();
     reset_data_spreadsheet();
-    reset_graph_options();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
@@ -106,7 +105,6 @@ class Spreadsheet : public ::testing::Test {
   void TearDown() override {
     set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << text; });
     set_process_exit_hook(nullptr);
-    reset_termination();
     reset_command_files();
     clear_events();
     RESET_GRAPHICS_VIEWER();

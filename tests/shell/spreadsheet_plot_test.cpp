@@ -53,8 +53,6 @@ std::string line_after(const std::vector<std::string>& lines, const std::string&
 
 class SpreadsheetPlot : public ::testing::Test {
  protected:
-  void SetUp() override { reset_graph_options(); }
-  void TearDown() override { reset_graph_options(); }
   plot_fixture set;
 };
 
