@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -16,6 +17,13 @@
 
 namespace tervalix {
 namespace {
+
+// The generator the simplex draws from here, seeded by each test as it needs.
+random_generator& generator() {
+  static random_generator drawn(0);
+  return drawn;
+}
+void seed_generator(std::uint64_t seed) { generator() = random_generator(seed); }
 
 // An objective that records every point and value, and asks to stop at a
 // given call.
@@ -52,13 +60,13 @@ std::vector<std::string> labels_by_number(std::initializer_list<std::pair<int, c
 bool in_step_range(double r) { return (r >= 0.5 && r < 1.5) || (r >= -0.75 && r < -0.25); }
 
 TEST(SimplexRandomStep, TwoBandsAndScale) {
-  seed_random(11);
+  seed_generator(11);
   int negative = 0;
   for (int i = 0; i < 3000; ++i) {
-    const float r = SIMPLEX_RANDOM_STEP(1.0f, program_generator());
+    const float r = SIMPLEX_RANDOM_STEP(1.0f, generator());
     ASSERT_TRUE(in_step_range(r)) << r;
     if (r < 0.0f) ++negative;
-    const float scaled = SIMPLEX_RANDOM_STEP(4.0f, program_generator());
+    const float scaled = SIMPLEX_RANDOM_STEP(4.0f, generator());
     ASSERT_TRUE(in_step_range(scaled / 4.0f)) << scaled;
   }
   EXPECT_NEAR(negative / 3000.0, 1.0 / 3.0, 0.04);
@@ -74,10 +82,10 @@ TEST(SimplexSetup, StartVerticesFollowParameterKinds) {
   for (float dt : {1.5f, 4.0f}) {
     const double position_scale = std::max(1.0, 0.5 * dt);
     for (int seed = 1; seed <= 40; ++seed) {
-      seed_random(seed);
+      seed_generator(seed);
       recording_objective objective([](std::span<const double>) { return 1.0; }, n + 1);
       int stop = 0, count = -1;
-      SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, dt, program_generator());
+      SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, dt, generator());
       ASSERT_EQ(objective.calls(), n + 1);  // the stop at the last start vertex ends the fit
       EXPECT_EQ(stop, 1);
       EXPECT_EQ(count, 0);
@@ -110,10 +118,10 @@ TEST(SimplexSetup, StopRequests) {
   // During the start simplex: the fit ends there. At the first reflection
   // (call n+2): count 2 and no final evaluation.
   for (const row& r : {row{2, 2, 0}, row{5, 5, 2}}) {
-    seed_random(3);
+    seed_generator(3);
     recording_objective objective(bowl, r.stop_at);
     int stop = 0, count = -1;
-    SIMPLEX_SETUP(3, x0, numbers, labels, objective.callable(), stop, count, 1.0f, program_generator());
+    SIMPLEX_SETUP(3, x0, numbers, labels, objective.callable(), stop, count, 1.0f, generator());
     EXPECT_EQ(stop, 1);
     EXPECT_EQ(objective.calls(), r.calls);
     EXPECT_EQ(count, r.count);
@@ -184,10 +192,10 @@ TEST(SimplexSetup, ReachesScipyMinimaWithCountRules) {
     const std::vector<double> expected = scipy_minimum(c.name);
     const int n = static_cast<int>(c.x0.size());
     for (int seed : {1, 2, 3}) {
-      seed_random(seed);
+      seed_generator(seed);
       recording_objective objective(c.f);
       int stop = 0, count = -1;
-      SIMPLEX_SETUP(n, c.x0, c.numbers, c.labels, objective.callable(), stop, count, 2.0f, program_generator());
+      SIMPLEX_SETUP(n, c.x0, c.numbers, c.labels, objective.callable(), stop, count, 2.0f, generator());
       EXPECT_EQ(stop, 0);
       ASSERT_EQ(expected.size(), c.x0.size());
       const std::vector<double>& best = objective.points.back();  // the final call is at the best vertex
@@ -200,8 +208,8 @@ TEST(SimplexSetup, ReachesScipyMinimaWithCountRules) {
       // One search alone: without a stop, its count is every call but the
       // final one. (Rosenbrock's minimum of 0 keeps the relative value spread
       // large, so that run may end on the count limit instead.)
-      seed_random(seed);
-      simplex_vertices s = simplex_start_vertices(n, c.x0, c.numbers, c.labels, 2.0f, program_generator());
+      seed_generator(seed);
+      simplex_vertices s = simplex_start_vertices(n, c.x0, c.numbers, c.labels, 2.0f, generator());
       recording_objective search(c.f);
       const simplex_objective f = search.callable();
       for (int i = 1; i <= n + 1; ++i) s.value(i) = f(s.row(i), stop);
@@ -237,17 +245,17 @@ TEST(SimplexSetup, RestartsReachTheMinimumOfAValley) {
                                         {10, "HALF-LIFE(7)"}, {11, "HALF-LIFE(8)"}});
   int searches_stopping_short = 0;
   for (int seed : {1, 2, 3}) {
-    seed_random(seed);
-    simplex_vertices one = simplex_start_vertices(n, x0, numbers, labels, 1.0f, program_generator());
+    seed_generator(seed);
+    simplex_vertices one = simplex_start_vertices(n, x0, numbers, labels, 1.0f, generator());
     recording_objective search(valley);
     int stop = 0, count = -1;
     for (int i = 1; i <= n + 1; ++i) one.value(i) = search.callable()(one.row(i), stop);
     SIMPLEX_MINIMISE(one, kSimplexTolerance, search.callable(), stop, count);
     if (one.value(1) > 1.01) ++searches_stopping_short;
 
-    seed_random(seed);
+    seed_generator(seed);
     recording_objective objective(valley);
-    SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, 1.0f, program_generator());
+    SIMPLEX_SETUP(n, x0, numbers, labels, objective.callable(), stop, count, 1.0f, generator());
     EXPECT_EQ(stop, 0);
     EXPECT_LT(count, kSimplexCountLimit);
     EXPECT_LT(count, objective.calls() - (n + 1) - 1);  // the last search's count only
@@ -264,11 +272,11 @@ TEST(SimplexSetup, RestartsMoveALogHeightOfZero) {
   const auto labels = labels_by_number({{5, "POSITION-1"}, {6, "LogHEIGHT-1"}});
   auto bowl = [](std::span<const double> x) { return 1.0 + (x[0] - 100.0) * (x[0] - 100.0) + (x[1] - 0.5) * (x[1] - 0.5); };
   for (int seed : {1, 2, 3}) {
-    seed_random(seed);
+    seed_generator(seed);
     recording_objective objective(bowl);
     int stop = 0, count = -1;
     SIMPLEX_SETUP(2, std::vector<double>{98.0, 0.0}, std::vector<int>{5, 6}, labels, objective.callable(), stop, count,
-                  1.0f, program_generator());
+                  1.0f, generator());
     EXPECT_EQ(objective.points[1][1], 0.0);  // the start simplex's vertex of the log height
     EXPECT_NEAR(objective.points.back()[0], 100.0, 1e-3) << "seed " << seed;
     EXPECT_NEAR(objective.points.back()[1], 0.5, 1e-3) << "seed " << seed;
@@ -282,39 +290,39 @@ TEST(SimplexSetup, RestartsDrawNothingFromTheProgramGenerator) {
   auto bowl = [](std::span<const double> x) { return 1.0 + (x[0] - 3.0) * (x[0] - 3.0) + (x[1] - 1.0) * (x[1] - 1.0); };
   const std::vector<double> x0 = {1.0, 2.0};
   const std::vector<int> numbers = {1, 2};
-  seed_random(21);
-  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, program_generator());
-  const random_state after_start = save_random_state();
+  seed_generator(21);
+  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, generator());
+  const random_state after_start = generator().state;
   recording_objective first(bowl);
   int stop = 0, count = -1;
   minimise_from_start(s, first.callable(), stop, count, {});
-  const random_state after_minimise = save_random_state();
+  const random_state after_minimise = generator().state;
   EXPECT_TRUE(std::equal(std::begin(after_start.words), std::end(after_start.words), after_minimise.words));
 
-  seed_random(21);
+  seed_generator(21);
   recording_objective again(bowl);
-  SIMPLEX_SETUP(2, x0, numbers, labels_by_number({}), again.callable(), stop, count, 1.0f, program_generator());
+  SIMPLEX_SETUP(2, x0, numbers, labels_by_number({}), again.callable(), stop, count, 1.0f, generator());
   EXPECT_EQ(first.points, again.points);
 }
 
 TEST(SimplexSetup, ParametersZeroAtBothVerticesDoNotBlockConvergence) {
-  seed_random(5);
+  seed_generator(5);
   recording_objective objective([](std::span<const double> x) { return 1.0 + (x[0] - 2.0) * (x[0] - 2.0); });
   int stop = 0, count = -1;
   const std::vector<double> x0 = {1.0, 0.0};
   SIMPLEX_SETUP(2, x0, std::vector<int>{1, 2}, labels_by_number({}), objective.callable(), stop, count, 1.0f,
-                program_generator());
+                generator());
   EXPECT_LT(count, kSimplexCountLimit);
   EXPECT_NEAR(objective.points.back()[0], 2.0, 1e-4);
   EXPECT_EQ(objective.points.back()[1], 0.0);
 }
 
 TEST(SimplexSetup, OneParameterAndCountLimit) {
-  seed_random(8);
+  seed_generator(8);
   recording_objective parabola([](std::span<const double> x) { return 1.0 + (x[0] - 3.0) * (x[0] - 3.0); });
   int stop = 0, count = -1;
   SIMPLEX_SETUP(1, std::vector<double>{1.0}, std::vector<int>{1}, labels_by_number({}), parabola.callable(), stop,
-                count, 1.0f, program_generator());
+                count, 1.0f, generator());
   EXPECT_NEAR(parabola.points.back()[0], 3.0, 1e-4);
 
   // A noisy objective never converges: a search ends on the count limit with
@@ -325,7 +333,7 @@ TEST(SimplexSetup, OneParameterAndCountLimit) {
   const int n = 3;
   const std::vector<double> x0 = {1.0, 2.0, 3.0};
   const std::vector<int> numbers = {1, 2, 3};
-  simplex_vertices s = simplex_start_vertices(n, x0, numbers, labels_by_number({}), 1.0f, program_generator());
+  simplex_vertices s = simplex_start_vertices(n, x0, numbers, labels_by_number({}), 1.0f, generator());
   const simplex_objective f = noisy.callable();
   for (int i = 1; i <= n + 1; ++i) s.value(i) = f(s.row(i), stop);
   SIMPLEX_MINIMISE(s, kSimplexTolerance, f, stop, count);
@@ -340,7 +348,7 @@ TEST(SimplexSetup, OneParameterAndCountLimit) {
     ++calls;
     return std::uniform_real_distribution<>(1.0, 2.0)(noise);
   };
-  SIMPLEX_SETUP(n, x0, numbers, labels_by_number({}), counted_noise, stop, count, 1.0f, program_generator());
+  SIMPLEX_SETUP(n, x0, numbers, labels_by_number({}), counted_noise, stop, count, 1.0f, generator());
   EXPECT_GE(count, kSimplexCountLimit);
   EXPECT_LE(calls, (kSimplexRestartLimit + 1) * (kSimplexCountLimit + 2 * n + 3));
 }
@@ -349,10 +357,10 @@ TEST(SimplexSetup, ParameterCountOutsideRangeDoesNothing) {
   recording_objective objective([](std::span<const double>) { return 1.0; });
   int stop = 0, count = -1;
   SIMPLEX_SETUP(0, std::vector<double>{}, std::vector<int>{}, labels_by_number({}), objective.callable(), stop, count,
-                1.0f, program_generator());
+                1.0f, generator());
   EXPECT_EQ(count, 0);
   SIMPLEX_SETUP(201, std::vector<double>(201, 1.0), std::vector<int>(201, 1), labels_by_number({}),
-                objective.callable(), stop, count, 1.0f, program_generator());
+                objective.callable(), stop, count, 1.0f, generator());
   EXPECT_EQ(objective.calls(), 0);
 }
 
@@ -370,8 +378,8 @@ TEST(SimplexSetup, APolishTakesTheStartAndEachSearchsBestVertex) {
     x[1] = 1.0;
     return 1.0;
   };
-  seed_random(5);
-  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, program_generator());
+  seed_generator(5);
+  simplex_vertices s = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, generator());
   recording_objective objective(bowl);
   int stop = 0, count = -1;
   minimise_from_start(s, objective.callable(), stop, count, to_the_bottom);
@@ -382,8 +390,8 @@ TEST(SimplexSetup, APolishTakesTheStartAndEachSearchsBestVertex) {
   EXPECT_EQ(s.at(1, 2), 1.0);
   EXPECT_GT(count, 0);
 
-  seed_random(5);
-  simplex_vertices again = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, program_generator());
+  seed_generator(5);
+  simplex_vertices again = simplex_start_vertices(2, x0, numbers, labels_by_number({}), 1.0f, generator());
   recording_objective unused(bowl);
   stop = 0;
   minimise_from_start(again, unused.callable(), stop, count, [](std::span<double>, int& asked) {
