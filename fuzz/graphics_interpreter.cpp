@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tervalix;
   std::string path = fuzzing::scratch_folder() + "graph.grf";
   fuzzing::write_file(path, std::string_view(reinterpret_cast<const char*>(data), size));
-  reset_questions();
-  reset_main_window();
+  clear_question_record();
   reset_plot_state();
   reset_graph_options();
   INIT_GRAPHICS_VIEWER();

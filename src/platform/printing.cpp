@@ -15,12 +15,16 @@
 #include "platform/printer/printer_module.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 
 namespace tervalix {
 
 namespace {
 
-std::unique_ptr<QPagedPaintDevice> printer;
+// The session's chosen printer, made on first use.
+struct chosen_printer_state {
+  std::unique_ptr<QPagedPaintDevice> printer;
+};
 
 constexpr int kTabWidth = 8;
 
@@ -94,6 +98,7 @@ void set_print_document_name(QPagedPaintDevice& target, const std::string& name)
 }
 
 QPagedPaintDevice* chosen_printer() {
+  std::unique_ptr<QPagedPaintDevice>& printer = session_part<chosen_printer_state>().printer;
   if (!printer) printer = new_printer(false);
   return printer.get();
 }

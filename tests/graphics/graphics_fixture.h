@@ -48,8 +48,6 @@ class GraphicsTest : public ::testing::Test {
 
   void SetUp() override {
     start_session_in(root.string() + "/");
-    reset_questions();
-    reset_main_window();
     reset_plot_state();
     reset_graph_options();
     INIT_GRAPHICS_VIEWER();

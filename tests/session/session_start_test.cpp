@@ -32,7 +32,6 @@ class SessionStartTest : public ::testing::Test {
     reset_session_files();
     reset_folders();
     reset_termination();
-    reset_questions();
   }
   void start(std::vector<std::string> arguments = {"tervalix"}) {
     std::vector<char*> argv;

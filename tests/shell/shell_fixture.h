@@ -20,6 +20,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/random.h"
 #include "session/termination.h"
@@ -48,7 +49,6 @@ struct scratch_session {
   // failing step ended.
   scratch_session() {
     INIT_DATA_SET_STORE();
-    reset_command_files();
     start_session_in(root.string());
   }
   ~scratch_session() { INIT_DATA_SET_STORE(); }
@@ -88,8 +88,6 @@ struct session_ended {};
 class fresh_program_modules {
  public:
   fresh_program_modules() {
-    reset_main_program();
-    reset_questions();
     reset_graph_options();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
@@ -103,11 +101,8 @@ class fresh_program_modules {
     set_question_mode(QuestionMode::kScripted);
     set_question_logger(nullptr);
     reset_termination();
-    reset_command_files();
     clear_events();
     RESET_GRAPHICS_VIEWER();
-    reset_main_program();
-    reset_dialogs();
     change_folder(start_folder_);
   }
   fresh_program_modules(const fresh_program_modules&) = delete;
@@ -163,6 +158,9 @@ class driver_test : public ::testing::Test {
 // row has its placeholder again. A table test takes one a row where starting
 // the program for each row would repeat only its start.
 struct program_in_process {
+  // Each a session of its own, as each run of the program.
+  tervalix::session running;
+  session_scope in_running{running};
   scratch_session session;
   fresh_program_modules modules;
   const std::filesystem::path& root = session.root;
@@ -231,5 +229,13 @@ struct program_root {
     EXPECT_EQ(result.exit_code, 0) << command_file;
   }
 };
+
+// Reads the command files still open to their end, their lines unrun, so
+// that the next file opened is the only one and a run that a failed step
+// ended is over.
+inline void read_out_command_files() {
+  do NEXT_COMMAND_LINE();
+  while (command_file_depth() > 0);
+}
 
 }  // namespace tervalix::testing_shell
