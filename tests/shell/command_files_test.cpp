@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/session.h"
 #include "shell/command_files.h"
 #include "shell_fixture.h"
-#include "platform/session.h"
 
 namespace tervalix {
 namespace {
