@@ -396,8 +396,9 @@ std::unique_ptr<EventWatcher> watch_dialog_window(int dialog_id) {
 
 using load_form_entry = QWidget* (*)(QIODevice*);
 
-// The form module's entry, opened when the first dialog is loaded. Null
-// when it does not open: no dialog can then be loaded.
+// The form module's entry, opened when the first dialog is loaded (once per
+// process: the module stays loaded). Null when it does not open: no dialog
+// can then be loaded.
 load_form_entry form_loader() {
   static const auto entry =
       reinterpret_cast<load_form_entry>(required_module_entry("libtervalix_forms.so", TERVALIX_LOAD_FORM_ENTRY));

@@ -62,6 +62,8 @@ void draw_pages(QPainter& painter, QPagedPaintDevice& target, const std::vector<
   }
 }
 
+// The printer module's entries, opened at the first use in the process (the
+// module stays loaded); null when it does not open.
 const printer_module_entries* printer_module() {
   using module_entries = const printer_module_entries* (*)();
   static const printer_module_entries* const entries = [] {

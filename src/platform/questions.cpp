@@ -413,8 +413,8 @@ namespace {
 
 using play_sound_entry = bool (*)(const char*);
 
-// The sound module's entry, opened at the first sound of the session. Null
-// (and the bell serves) when it does not open.
+// The sound module's entry, opened at the first sound of the process (the
+// module stays loaded). Null (and the bell serves) when it does not open.
 play_sound_entry sound_module_entry() {
   static const auto entry =
       reinterpret_cast<play_sound_entry>(module_entry("libtervalix_sound.so", TERVALIX_PLAY_SOUND_ENTRY));
