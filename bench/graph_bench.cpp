@@ -136,10 +136,10 @@ void Paint100000ErrorBarsAndCurve(benchmark::State& state) {
   start_kit_for_tests();
   const display_list list = bars_and_curve();
   for (auto _ : state) {
-    reset_graph_canvas();
+    forget_shown_graph();
     show_graph_in_graph_area(1, kWidth, kHeight, [&list](Canvas& canvas) { replay_display_list(list, canvas); });
   }
-  reset_graph_canvas();
+  forget_shown_graph();
 }
 BENCHMARK(Paint100000ErrorBarsAndCurve)->Unit(benchmark::kMillisecond);
 

@@ -42,6 +42,9 @@ namespace {
 // minutes: TAB-separated as the writer writes them, or in a mix of commas,
 // TABs, blanks and missing values that the reader must normalise.
 struct bench_session {
+  // The program's modules fresh: the benchmark runs in a session of its own.
+  session running;
+  session_scope in_running{running};
   std::filesystem::path root;
   std::string data_file;
 
@@ -85,8 +88,6 @@ BENCHMARK(BM_ReadNativeDataFile)->Args({100000, 0})->Args({100000, 1})->Unit(ben
 // The shell as a user's session starts it in the scratch folder, with the
 // irregularity drivers installed and, when asked, the converter list read.
 void start_shell(const bench_session& session, bool with_converters) {
-  reset_main_program();
-  reset_command_files();
   start_session_in(session.root.string() + "/");
   INIT_GRAPHICS_VIEWER();
   load_main_menu(kMainMenu);

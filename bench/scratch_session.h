@@ -13,6 +13,7 @@
 #include "graphics/grf_viewer.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
@@ -22,14 +23,15 @@
 namespace tervalix {
 
 struct scratch_session {
+  // The program's modules fresh: the benchmark runs in a session of its own.
+  session running;
+  session_scope in_running{running};
   std::filesystem::path root;
 
   scratch_session() {
     std::random_device device;
     root = std::filesystem::temp_directory_path() / ("tervalix_bench_" + std::to_string(device()));
     std::filesystem::create_directories(root / "data");
-    reset_main_program();
-    reset_command_files();
     start_session_in(root.string() + "/");
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
@@ -48,13 +50,18 @@ struct scratch_session {
 
   // The lines as the only open command file: one read to its end would be
   // closed only when the next line is asked for, and the files open at once
-  // are limited.
+  // are limited; the files left open are read out first. Each call has a
+  // file of its own, since a session opens one file a bounded number of times.
   void open_commands(const std::string& lines) const {
-    reset_command_files();
-    const std::string file = (root / "run.bat").string();
+    do NEXT_COMMAND_LINE();
+    while (command_file_depth() > 0);
+    const std::string file = (root / ("run" + std::to_string(++runs_) + ".bat")).string();
     std::ofstream(file) << lines;
     OPEN_COMMAND_FILE(file);
   }
+
+ private:
+  mutable long runs_ = 0;
 };
 
 }  // namespace tervalix

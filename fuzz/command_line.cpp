@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "quiet_session.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::write_file(path, std::string_view(reinterpret_cast<const char*>(data), size));
   std::error_code ignored;
   std::filesystem::resize_file(session_files().command_file, 0, ignored);
-  reset_command_files();
+  // The command files of each input in a session of their own, which may
+  // open the file as often as any session.
+  tervalix::session input;
+  session_scope in_input(input);
   if (!OPEN_COMMAND_FILE(path)) return 0;
   while (command_file_depth() > 0) split_line(NEXT_COMMAND_LINE());
   return 0;

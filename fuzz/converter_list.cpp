@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::write_file(SYSTEM_FOLDER() + PROGRAM_BASE_NAME() + ".ini", texts[0]);
   fuzzing::write_file(SYSTEM_FOLDER() + "conv.cvt", "");
   fuzzing::write_file(SYSTEM_FOLDER() + "conv.ini", texts.size() > 1 ? texts[1] : std::string());
-  reset_main_window();
   load_main_menu(kMainMenu);
   LOAD_CONVERTER_LIST();
   converter_description description;

@@ -19,8 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tervalix;
   std::string path = fuzzing::scratch_folder() + "graph.grf";
   fuzzing::write_file(path, std::string_view(reinterpret_cast<const char*>(data), size));
-  reset_questions();
-  reset_main_window();
   // Each input is drawn in a session of its own, in the program folder of
   // the one set up at start.
   session drawing;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string folder = WORKING_FOLDER();
   fuzzing::write_file(folder + "input.dat", texts[0]);
   fuzzing::write_file(folder + "second.dat", texts.size() > 1 ? texts[1] : std::string());
-  reset_questions();
+  clear_question_record();
   INIT_DATA_SET_STORE();
   std::error_code ignored;
   std::filesystem::resize_file(session_files().log_file, 0, ignored);

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   constexpr int kMainMenu = 30001;
   start_kit_for_tests();
   set_unanswered_question_hook([](const std::string&) {});
-  reset_main_window();
   load_main_menu(kMainMenu);
   start_session_in(fuzzing::scratch_folder() + "tervalix/");
   return 0;

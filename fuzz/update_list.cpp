@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tervalix;
   const std::string_view list(reinterpret_cast<const char*>(data), size);
-  reset_questions();
+  clear_question_record();
   set_internet_connected(1);
   set_help_document_opener([](const std::string&) { return true; });
   fuzzing::write_file(update_list_path(), list);

@@ -50,6 +50,7 @@
 #include "platform/main_window.h"
 #include "platform/modules.h"
 #include "platform/qt_internal.h"
+#include "platform/session.h"
 
 namespace tervalix {
 
@@ -85,25 +86,50 @@ struct LoadedDialog {
   QSize fields_size;
 };
 
-// The modeless dialogs the user closed (by id): they stay hidden through the
-// shows of their driver's loop until the user asks for them again
-// (forget_closed_dialogs) or they are unloaded.
-std::set<int>& closed_by_user = *new std::set<int>;
+// The session's dialogs: those loaded (by id), the one selected, and what
+// the user and the program did to them. They go with the session.
+struct dialog_state {
+  dialog_state() = default;
+  // The windows go quietly: hiding them reports no field change.
+  ~dialog_state() {
+    ++programmatic_changes;
+    for (auto& [id, dialog] : loaded) {
+      dialog.widget->hide();
+      dialog.widget.reset();
+    }
+  }
+  dialog_state(const dialog_state&) = delete;
+  dialog_state& operator=(const dialog_state&) = delete;
 
-// Never destroyed at exit (Qt must not tear down windows while static objects
-// are being destroyed); reset_dialogs() empties it.
-std::map<int, LoadedDialog>& dialogs = *new std::map<int, LoadedDialog>;
-int current_id = 0;
-DisplayFormatter display_formatter;
+  std::map<int, LoadedDialog> loaded;
+  int current_id = 0;
+  // The modeless dialogs the user closed (by id): they stay hidden through
+  // the shows of their driver's loop until the user asks for them again
+  // (forget_closed_dialogs) or they are unloaded.
+  std::set<int> closed_by_user;
+  // Fields disabled by lock_controls_except(), to be enabled again.
+  std::vector<QPointer<QWidget>> locked_fields;
+  bool controls_locked = false;
+  DisplayFormatter display_formatter;
+  // Whether the graph's texts can be read at a size (width, height).
+  std::function<bool(int, int)> graph_reads_well;
+  // The main window the dialogs follow (its moves and resizes are watched).
+  QPointer<QMainWindow> watched_owner;
+  int programmatic_changes = 0;
+};
+
+dialog_state& dialog_registry() { return session_part<dialog_state>(); }
+
+// Whether the kit's focus changes are reported (once per process: the
+// application object is the process's).
 bool focus_watch_connected = false;
-// Fields disabled by lock_controls_except(), to be enabled again.
-std::vector<QPointer<QWidget>> locked_fields;
-bool controls_locked = false;
+
 LoadedDialog* loaded_dialog(int dialog_id) {
+  std::map<int, LoadedDialog>& dialogs = dialog_registry().loaded;
   auto found = dialogs.find(dialog_id);
   return found != dialogs.end() ? &found->second : nullptr;
 }
-LoadedDialog* current() { return loaded_dialog(current_id); }
+LoadedDialog* current() { return loaded_dialog(dialog_registry().current_id); }
 
 // The shortest text that reads back as the same value, in its precision.
 template <class Number>
@@ -121,7 +147,7 @@ bool locate_field(QWidget* widget, int& dialog_id, int& field) {
   for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
     const QVariant id = w->property(kFieldIdProperty);
     if (!id.isValid()) continue;
-    for (auto& [candidate_id, dialog] : dialogs) {
+    for (auto& [candidate_id, dialog] : dialog_registry().loaded) {
       if (dialog.widget.get() == w->window()) {
         dialog_id = candidate_id;
         field = id.toInt();
@@ -143,9 +169,9 @@ void on_focus_changed(QWidget*, QWidget* now) {
   if (programmatic_change_running() || now == nullptr) return;
   int dialog_id = 0, field = 0;
   if (!locate_field(now, dialog_id, field)) return;
-  QWidget* widget = dialogs[dialog_id].fields[field];
+  QWidget* widget = dialog_registry().loaded[dialog_id].fields[field];
   if (reports_own_changes(widget)) return;
-  LoadedDialog& dialog = dialogs[dialog_id];
+  LoadedDialog& dialog = dialog_registry().loaded[dialog_id];
   const int left = dialog.focused_field;
   if (left == field) return;
   dialog.focused_field = field;
@@ -174,7 +200,7 @@ void report_value_change(int dialog_id, QWidget* widget, int field) {
 // the focus, the field entered the box.
 void report_button_press(int dialog_id, int field) {
   if (!field_change_events_enabled()) return;
-  post_event(field_event(dialog_id, dialogs[dialog_id].focused_field, field));
+  post_event(field_event(dialog_id, dialog_registry().loaded[dialog_id].focused_field, field));
 }
 
 void report_push_button(int dialog_id, int field) {
@@ -213,8 +239,6 @@ void watch_field(int dialog_id, int field, QWidget* widget) {
   }
 }
 
-std::function<bool(int, int)> graph_reads_well;
-
 // The graph leaves room for the dialogs shown over its left part (on a
 // screen only: a picture taken with no display keeps the whole area): a strip
 // at its left as wide as they reach into it, or one at its top as high,
@@ -226,7 +250,7 @@ void leave_room_for_dialogs() {
   if (!kit_is_interactive()) return;
   const QRect graph = graph_area_on_screen();
   int right = 0, bottom = 0;
-  for (const auto& [id, dialog] : dialogs) {
+  for (const auto& [id, dialog] : dialog_registry().loaded) {
     const QWidget* widget = dialog.widget.get();
     if (!dialog.placed || widget == nullptr || !widget->isVisible()) continue;
     const QRect frame = frame_of(*widget);
@@ -238,8 +262,8 @@ void leave_room_for_dialogs() {
   const auto square = [&](QPoint strip) { return std::min(graph.width() - strip.x(), graph.height() - strip.y()); };
   if (square(strips[1]) > square(strips[0])) std::swap(strips[0], strips[1]);
   for (const QPoint strip : strips) {
-    if (strip.isNull() || !graph_reads_well ||
-        graph_reads_well(graph.width() - strip.x(), graph.height() - strip.y())) {
+    const auto& reads_well = dialog_registry().graph_reads_well;
+    if (strip.isNull() || !reads_well || reads_well(graph.width() - strip.x(), graph.height() - strip.y())) {
       leave_graph_room(strip.x(), strip.y());
       return;
     }
@@ -295,7 +319,7 @@ void keep_above_status_bar(LoadedDialog& dialog) {
 // place from the client area, and keeps above the status bar.
 void follow_owner() {
   const QPoint origin = client_area_origin();
-  for (auto& [id, dialog] : dialogs) {
+  for (auto& [id, dialog] : dialog_registry().loaded) {
     QWidget* widget = dialog.widget.get();
     if (widget == nullptr || !widget->isVisible()) continue;
     if (widget->pos() != origin + dialog.offset_from_owner) move_frame_to(*widget, origin + dialog.offset_from_owner);
@@ -304,14 +328,14 @@ void follow_owner() {
   leave_room_for_dialogs();
 }
 
-// The main window is watched from the first dialog shown on (again after a
-// reset made a new one).
+// The session's main window is watched from its first dialog shown on. The
+// watcher holds nothing of a session: one serves the process.
 void watch_owner() {
   static EventWatcher* const watcher = new EventWatcher([](QEvent* event) {
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) follow_owner();
     return false;
   });
-  static QPointer<QMainWindow> watched;
+  QPointer<QMainWindow>& watched = dialog_registry().watched_owner;
   QMainWindow* owner = main_window_widget();
   if (watched == owner) return;
   owner->installEventFilter(watcher);
@@ -333,6 +357,7 @@ void note_place(LoadedDialog& dialog) {
 }
 
 void note_dialog_place(int dialog_id) {
+  std::map<int, LoadedDialog>& dialogs = dialog_registry().loaded;
   auto found = dialogs.find(dialog_id);
   if (found == dialogs.end() || !found->second.widget || !found->second.widget->isVisible()) return;
   note_place(found->second);
@@ -355,12 +380,13 @@ std::unique_ptr<EventWatcher> watch_dialog_window(int dialog_id) {
     const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (event->type() != QEvent::Close && !escape) return false;
     event->ignore();
+    std::map<int, LoadedDialog>& dialogs = dialog_registry().loaded;
     auto dialog = dialogs.find(dialog_id);
     QWidget* widget = dialog != dialogs.end() ? dialog->second.widget.get() : nullptr;
     if (!escape && widget != nullptr && !widget->isModal()) {
       ProgrammaticChange quiet;
       widget->hide();
-      closed_by_user.insert(dialog_id);
+      dialog_registry().closed_by_user.insert(dialog_id);
       leave_room_for_dialogs();
     }
     report_push_button(dialog_id, kDialogCloseButton);
@@ -370,8 +396,9 @@ std::unique_ptr<EventWatcher> watch_dialog_window(int dialog_id) {
 
 using load_form_entry = QWidget* (*)(QIODevice*);
 
-// The form module's entry, opened when the first dialog is loaded. Null
-// when it does not open: no dialog can then be loaded.
+// The form module's entry, opened when the first dialog is loaded (once per
+// process: the module stays loaded). Null when it does not open: no dialog
+// can then be loaded.
 load_form_entry form_loader() {
   static const auto entry =
       reinterpret_cast<load_form_entry>(required_module_entry("libtervalix_forms.so", TERVALIX_LOAD_FORM_ENTRY));
@@ -478,16 +505,12 @@ QWidget* field_widget(int dialog_id, int field) {
   return widget;
 }
 
-namespace {
-int programmatic_changes = 0;
-}  // namespace
-
-ProgrammaticChange::ProgrammaticChange() { ++programmatic_changes; }
-ProgrammaticChange::~ProgrammaticChange() { --programmatic_changes; }
-bool programmatic_change_running() { return programmatic_changes > 0; }
+ProgrammaticChange::ProgrammaticChange() { ++dialog_registry().programmatic_changes; }
+ProgrammaticChange::~ProgrammaticChange() { --dialog_registry().programmatic_changes; }
+bool programmatic_change_running() { return dialog_registry().programmatic_changes > 0; }
 
 QString number_text(const QString& format, double value, Precision precision) {
-  if (format.isEmpty() || !display_formatter)
+  if (format.isEmpty() || !dialog_registry().display_formatter)
     return to_qt(precision == Precision::kSingle ? shortest_text(static_cast<float>(value)) : shortest_text(value));
   return to_qt(display_text(from_qt(format), value));
 }
@@ -529,11 +552,12 @@ DialogHandle load_dialog(int dialog_id) {
   }
   std::unique_ptr<QWidget> widget = load_ui(dialog_id);
   if (!widget) return DialogHandle();
-  if (auto old = dialogs.find(dialog_id); old != dialogs.end()) {
+  dialog_state& registry = dialog_registry();
+  if (auto old = registry.loaded.find(dialog_id); old != registry.loaded.end()) {
     destroy(old->second);
-    dialogs.erase(old);
+    registry.loaded.erase(old);
   }
-  LoadedDialog& dialog = dialogs[dialog_id];
+  LoadedDialog& dialog = registry.loaded[dialog_id];
   dialog.widget = std::move(widget);
   dialog.window_watcher = watch_dialog_window(dialog_id);
   dialog.widget->installEventFilter(dialog.window_watcher.get());
@@ -544,23 +568,24 @@ DialogHandle load_dialog(int dialog_id) {
     dialog.fields[id.toInt()] = child;
     watch_field(dialog_id, id.toInt(), child);
   }
-  current_id = dialog_id;
+  dialog_registry().current_id = dialog_id;
   return DialogHandle(dialog_id);
 }
 
 bool select_dialog(int dialog_id) {
-  if (dialogs.count(dialog_id) == 0) return false;
-  current_id = dialog_id;
+  dialog_state& registry = dialog_registry();
+  if (registry.loaded.count(dialog_id) == 0) return false;
+  registry.current_id = dialog_id;
   return true;
 }
 
-int current_dialog() { return current() != nullptr ? current_id : 0; }
+int current_dialog() { return current() != nullptr ? dialog_registry().current_id : 0; }
 
 QWidget* current_dialog_widget() {
   LoadedDialog* dialog = current();
   return dialog != nullptr ? dialog->widget.get() : nullptr;
 }
-bool dialog_loaded(int dialog_id) { return dialogs.count(dialog_id) != 0; }
+bool dialog_loaded(int dialog_id) { return dialog_registry().loaded.count(dialog_id) != 0; }
 
 bool save_dialog_picture(const std::string& png_path) {
   QWidget* widget = current_dialog_widget();
@@ -570,8 +595,9 @@ bool save_dialog_picture(const std::string& png_path) {
 void show_dialog(DialogShowKind kind, int x, int y) {
   LoadedDialog* dialog = current();
   if (dialog == nullptr) return;
-  if (kind == DialogShowKind::kModeless && closed_by_user.count(current_id) != 0) return;
-  closed_by_user.erase(current_id);
+  dialog_state& registry = dialog_registry();
+  if (kind == DialogShowKind::kModeless && registry.closed_by_user.count(registry.current_id) != 0) return;
+  registry.closed_by_user.erase(registry.current_id);
   QWidget* widget = dialog->widget.get();
   widget->setWindowModality(kind == DialogShowKind::kOwnEventLoop ? Qt::ApplicationModal : Qt::NonModal);
   const bool positioned = x != kDefaultDialogPosition || y != kDefaultDialogPosition;
@@ -618,22 +644,25 @@ bool dialog_visible() {
   return dialog != nullptr && dialog->widget->isVisible();
 }
 
-void set_graph_readability_test(std::function<bool(int width, int height)> test) { graph_reads_well = std::move(test); }
+void set_graph_readability_test(std::function<bool(int width, int height)> test) {
+  dialog_registry().graph_reads_well = std::move(test);
+}
 
 void fit_graph_beside_dialogs() { leave_room_for_dialogs(); }
 
 void forget_closed_dialogs() {
-  closed_by_user.clear();
+  dialog_registry().closed_by_user.clear();
 }
 
 void unload_dialog() {
-  auto found = dialogs.find(current_id);
-  if (found != dialogs.end()) {
+  dialog_state& registry = dialog_registry();
+  auto found = registry.loaded.find(registry.current_id);
+  if (found != registry.loaded.end()) {
     destroy(found->second);
-    dialogs.erase(found);
+    registry.loaded.erase(found);
   }
-  closed_by_user.erase(current_id);
-  current_id = 0;
+  registry.closed_by_user.erase(registry.current_id);
+  registry.current_id = 0;
   leave_room_for_dialogs();
 }
 
@@ -690,21 +719,12 @@ void DialogHandle::set_size(int width, int height) const {
   if (select()) set_dialog_size(width, height);
 }
 
-void reset_dialogs() {
-  for (auto& [id, dialog] : dialogs) destroy(dialog);
-  dialogs.clear();
-  closed_by_user.clear();
-  leave_room_for_dialogs();
-  current_id = 0;
-  locked_fields.clear();
-  controls_locked = false;
-}
-
-void set_display_formatter(DisplayFormatter formatter) { display_formatter = std::move(formatter); }
+void set_display_formatter(DisplayFormatter formatter) { dialog_registry().display_formatter = std::move(formatter); }
 
 std::string display_text(const std::string& format, double value) {
-  if (format.empty() || !display_formatter) return shortest_text(value);
-  const std::string text = display_formatter(format, value);
+  const DisplayFormatter& formatter = dialog_registry().display_formatter;
+  if (format.empty() || !formatter) return shortest_text(value);
+  const std::string text = formatter(format, value);
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -931,30 +951,32 @@ int DialogHandle::get_track_bar(int field) const {
 }
 
 void DialogHandle::lock_controls_except(int keep_field) const {
-  if (controls_locked) return;
-  controls_locked = true;
+  dialog_state& registry = dialog_registry();
+  if (registry.controls_locked) return;
+  registry.controls_locked = true;
   set_main_menu_enabled(false);
   LoadedDialog* dialog = loaded_dialog(id_);
   if (dialog == nullptr) return;
   for (auto& [id, widget] : dialog->fields) {
     if (id == keep_field || !widget->isEnabled()) continue;
     widget->setEnabled(false);
-    locked_fields.emplace_back(widget);
+    registry.locked_fields.emplace_back(widget);
   }
 }
 
 void unlock_controls() {
-  if (!controls_locked) return;
-  controls_locked = false;
+  dialog_state& registry = dialog_registry();
+  if (!registry.controls_locked) return;
+  registry.controls_locked = false;
   set_main_menu_enabled(true);
-  for (const QPointer<QWidget>& widget : locked_fields)
+  for (const QPointer<QWidget>& widget : registry.locked_fields)
     if (widget) widget->setEnabled(true);
-  locked_fields.clear();
+  registry.locked_fields.clear();
 }
 
 // ---- The field operations on the current dialog ----
 
-DialogHandle dialog_detail::current_handle() { return DialogHandle(current_id); }
+DialogHandle dialog_detail::current_handle() { return DialogHandle(dialog_registry().current_id); }
 
 bool field_exists(int field) { return current_handle().field_exists(field); }
 void set_field_state(int field, FieldState state) { current_handle().set_field_state(field, state); }

@@ -82,8 +82,6 @@ void set_dialog_size(int width, int height);
 // is loaded or the file cannot be written.
 bool save_dialog_picture(const std::string& png_path);
 
-// Unloads every dialog (tests).
-void reset_dialogs();
 
 // Display formats. Reals and doubles shown with a format such as
 // "(1PG15.5)" take their text from the installed formatter; without one, a

@@ -1,6 +1,7 @@
-// The one event queue. Qt signals of the windows and dialogs, timers and the
-// program's own hand-offs are appended here as Events; the program pulls them
-// with wait_event() and poll_event() and never runs Qt's own event loop.
+// The session's one event queue. Qt signals of the windows and dialogs,
+// timers and the program's own hand-offs are appended here as Events; the
+// program pulls them with wait_event() and poll_event() and never runs Qt's
+// own event loop.
 #include "platform/events.h"
 
 #include <QCoreApplication>
@@ -14,24 +15,39 @@
 #include <memory>
 
 #include "platform/qt_internal.h"
+#include "platform/session.h"
 #include "platform/terminating_signals.h"
 
 namespace tervalix {
 
 namespace {
 
-std::deque<Event> queue;
-// Never destroyed at exit, like every Qt object the platform holds.
-std::map<int, std::unique_ptr<QTimer>>& timers = *new std::map<int, std::unique_ptr<QTimer>>;
-bool report_mouse_move = false;
-bool report_mouse_up = false;
-bool report_field_change = false;
-// When poll_event_during_work last had the kit process its events, on the
-// coarse monotonic clock (read in a few nanoseconds where the precise one
-// takes tens, which a fit polling at every evaluation of a small model
-// feels; its tick of a few milliseconds is fine for a pass every 10 ms); 0
-// makes the first call do so.
-std::int64_t last_kit_pass_during_work = 0;
+// The tests' clock: its time and when each running timer comes due.
+struct test_timer_clock {
+  bool used = false;
+  long long now = 0;
+  std::map<int, long long> due{};
+};
+
+// The session's events: those queued, its timers and the switches drivers
+// turn on and off for the kinds reported only on request.
+struct event_state {
+  std::deque<Event> queue;
+  std::map<int, std::unique_ptr<QTimer>> timers;
+  test_timer_clock test_clock;
+  bool report_mouse_move = false;
+  bool report_mouse_up = false;
+  bool report_field_change = false;
+  // When poll_event_during_work last had the kit process its events, on the
+  // coarse monotonic clock (read in a few nanoseconds where the precise one
+  // takes tens, which a fit polling at every evaluation of a small model
+  // feels; its tick of a few milliseconds is fine for a pass every 10 ms); 0
+  // makes the first call do so.
+  std::int64_t last_kit_pass_during_work = 0;
+};
+
+event_state& events() { return session_part<event_state>(); }
+
 constexpr std::int64_t kKitPassDuringWorkNs = 10'000'000;
 
 std::int64_t coarse_clock_ns() {
@@ -44,6 +60,7 @@ std::int64_t coarse_clock_ns() {
 constexpr int kRowBits = 18;
 
 std::optional<Event> take_first() {
+  std::deque<Event>& queue = events().queue;
   if (queue.empty()) return std::nullopt;
   Event event = queue.front();
   queue.pop_front();
@@ -70,7 +87,7 @@ void unpack_grid_cell(int packed, int& column, int& row) {
 }
 
 Event wait_event() {
-  while (queue.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (events().queue.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return *take_first();
 }
 
@@ -82,19 +99,21 @@ std::optional<Event> poll_event() {
 std::optional<Event> poll_event_during_work() {
   // A terminating signal ends the session at once, whatever the kit's pass.
   act_on_terminating_signal();
+  std::int64_t& last_pass = events().last_kit_pass_during_work;
   const std::int64_t now = coarse_clock_ns();
-  if (last_kit_pass_during_work != 0 && now - last_kit_pass_during_work < kKitPassDuringWorkNs) return take_first();
-  last_kit_pass_during_work = now;
+  if (last_pass != 0 && now - last_pass < kKitPassDuringWorkNs) return take_first();
+  last_pass = now;
   return poll_event();
 }
 
-void post_event(const Event& event) { queue.push_back(event); }
+void post_event(const Event& event) { events().queue.push_back(event); }
 
-void clear_events() { queue.clear(); }
+void clear_events() { events().queue.clear(); }
 
-std::size_t queued_event_count() { return queue.size(); }
+std::size_t queued_event_count() { return events().queue.size(); }
 
 void drop_events_after(std::size_t count) {
+  std::deque<Event>& queue = events().queue;
   if (queue.size() > count) queue.resize(count);
 }
 
@@ -107,26 +126,15 @@ void post_timer_event(int id) {
   post_event(event);
 }
 
-// The tests' clock: its time and when each running timer comes due.
-struct test_timer_clock {
-  bool used = false;
-  long long now = 0;
-  std::map<int, long long> due{};
-};
-test_timer_clock& test_clock() {
-  static test_timer_clock clock;
-  return clock;
-}
-
 }  // namespace
 
 void use_test_timer_clock() {
-  timers.clear();
-  test_clock() = test_timer_clock{.used = true};
+  events().timers.clear();
+  events().test_clock = test_timer_clock{.used = true};
 }
 
 void advance_test_timer_clock(int milliseconds) {
-  test_timer_clock& clock = test_clock();
+  test_timer_clock& clock = events().test_clock;
   clock.now += milliseconds;
   for (;;) {
     const auto first = std::min_element(clock.due.begin(), clock.due.end(),
@@ -139,11 +147,12 @@ void advance_test_timer_clock(int milliseconds) {
 }
 
 void start_timer(int id, int milliseconds) {
-  if (test_clock().used) {
-    test_clock().due[id] = test_clock().now + milliseconds;
+  event_state& state = events();
+  if (state.test_clock.used) {
+    state.test_clock.due[id] = state.test_clock.now + milliseconds;
     return;
   }
-  std::unique_ptr<QTimer>& timer = timers[id];
+  std::unique_ptr<QTimer>& timer = state.timers[id];
   if (!timer) {
     timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
@@ -153,25 +162,18 @@ void start_timer(int id, int milliseconds) {
 }
 
 void stop_timer(int id) {
-  test_clock().due.erase(id);
-  auto found = timers.find(id);
-  if (found != timers.end()) found->second->stop();
+  event_state& state = events();
+  state.test_clock.due.erase(id);
+  auto found = state.timers.find(id);
+  if (found != state.timers.end()) found->second->stop();
 }
 
-bool enable_mouse_move_events(bool on) { return set_switch(report_mouse_move, on); }
-bool enable_mouse_up_events(bool on) { return set_switch(report_mouse_up, on); }
-bool enable_field_change_events(bool on) { return set_switch(report_field_change, on); }
+bool enable_mouse_move_events(bool on) { return set_switch(events().report_mouse_move, on); }
+bool enable_mouse_up_events(bool on) { return set_switch(events().report_mouse_up, on); }
+bool enable_field_change_events(bool on) { return set_switch(events().report_field_change, on); }
 
-bool mouse_move_events_enabled() { return report_mouse_move; }
-bool mouse_up_events_enabled() { return report_mouse_up; }
-bool field_change_events_enabled() { return report_field_change; }
-
-void reset_events() {
-  timers.clear();
-  test_clock() = test_timer_clock{};
-  queue.clear();
-  report_mouse_move = report_mouse_up = report_field_change = false;
-  last_kit_pass_during_work = {};
-}
+bool mouse_move_events_enabled() { return events().report_mouse_move; }
+bool mouse_up_events_enabled() { return events().report_mouse_up; }
+bool field_change_events_enabled() { return events().report_field_change; }
 
 }  // namespace tervalix

@@ -77,7 +77,4 @@ bool enable_mouse_move_events(bool on);
 bool enable_mouse_up_events(bool on);
 bool enable_field_change_events(bool on);
 
-// Resets the queue, timers and switches (tests).
-void reset_events();
-
 }  // namespace tervalix

@@ -72,6 +72,7 @@ constexpr const char* kTemporaryMark = ".tmp";
 constexpr std::size_t kTemporarySuffixLength = 8;
 
 std::string temporary_name_beside(const std::string& path) {
+  // Pure chance, no session's data: one generator serves the process.
   static std::mt19937 generator(std::random_device{}());
   std::uniform_int_distribution<int> letter(0, 25);
   std::string suffix;
@@ -588,7 +589,9 @@ int open_temporary_file(const std::string& path, file_durability durability) {
   return create_exclusively(path, O_WRONLY, durability == file_durability::kSynced ? kSharedMode : kPrivateMode);
 }
 
-// Why the last atomic write that failed did.
+// Why the last atomic write that failed did, read right after it by its
+// caller. The process's: this file also serves the converter programs,
+// which have no session.
 std::string& last_write_failure_text() {
   static std::string text;
   return text;

@@ -19,6 +19,7 @@
 #include "platform/memory.h"
 #include "platform/pixel_columns.h"
 #include "platform/qt_internal.h"
+#include "platform/session.h"
 
 namespace tervalix {
 namespace {
@@ -214,10 +215,7 @@ struct shown_graph {
   QImage screen;
 };
 
-shown_graph& shown() {
-  static shown_graph graph;
-  return graph;
-}
+shown_graph& shown() { return session_part<shown_graph>(); }
 
 }  // namespace
 
@@ -340,7 +338,7 @@ void show_new_graph_in_graph_area(int width, int height, const digested_painting
   show_painted_graph(width, height, [&](Canvas& canvas) { graph.digest = paint(canvas); });
 }
 
-void reset_graph_canvas() { shown() = shown_graph(); }
+void forget_shown_graph() { shown() = shown_graph(); }
 
 void xor_graph_marker_line(bool vertical, double at) {
   QImage& screen = shown().screen;

@@ -199,8 +199,9 @@ using digested_painting = std::function<std::uint64_t(Canvas&)>;
 // digest its painting gives is kept with its image as show_graph_in_graph_area
 // keeps the digest it is given.
 void show_new_graph_in_graph_area(int width, int height, const digested_painting& paint);
-// Forgets the kept image (tests, and a graph given up).
-void reset_graph_canvas();
+// Forgets the graph shown and its image: the next graph shown is painted,
+// whatever its digest (a test or benchmark that paints one graph again).
+void forget_shown_graph();
 
 // Draws a line across the whole graph shown in the graph area in exclusive-or
 // over its image, so that drawing the same line again removes it: vertical at

@@ -15,7 +15,8 @@ namespace tervalix {
 
 namespace {
 
-// QApplication keeps references to argc and argv for its whole life.
+// QApplication keeps references to argc and argv for its whole life, and
+// there is one per process: they are the process's.
 int kit_argc = 1;
 char kit_program_name[] = "tervalix";
 char* kit_argv[] = {kit_program_name, nullptr};
@@ -42,6 +43,7 @@ bool is_offscreen_platform_notice(const QString& message) {
          message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set");
 }
 
+// Qt's message handler is the process's: the chain is installed once.
 QtMessageHandler next_message_handler = nullptr;
 
 void filter_offscreen_notices(QtMsgType type, const QMessageLogContext& context, const QString& message) {

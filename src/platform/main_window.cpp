@@ -32,10 +32,14 @@
 #include "platform/kit.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 
 namespace tervalix {
 
 namespace {
+
+struct WindowState;
+void place_pending_picture(WindowState& s);
 
 // The graph area: paints the viewer's image and reports the mouse. A strip
 // at its left or at its top may be left to a dialog shown over it
@@ -50,6 +54,7 @@ class GraphArea : public QWidget {
     setMinimumSize(200, 150);
     setAutoFillBackground(true);
   }
+  WindowState* owner = nullptr;  // the window state the area belongs to
   QImage image;
   QPoint room;  // pixels kept free for a dialog: at the left (x) or at the top (y)
 
@@ -129,7 +134,14 @@ bool close_to_request(QEvent* event) {
   return true;
 }
 
+// The session's main window: the window itself (made on first use) and what
+// the session put into it. The window goes with the session.
 struct WindowState {
+  WindowState();
+  ~WindowState();
+  WindowState(const WindowState&) = delete;
+  WindowState& operator=(const WindowState&) = delete;
+
   std::unique_ptr<QMainWindow> window;
   GraphArea* graph = nullptr;
   QToolBar* toolbar = nullptr;
@@ -147,25 +159,22 @@ struct WindowState {
   QImage picture_area;
 };
 
-// Never destroyed at exit: Qt must not tear down windows while static
-// objects are being destroyed. reset_main_window() deletes it.
-WindowState* state = nullptr;
-
-WindowState& window_state() {
-  if (state == nullptr) {
-    state = new WindowState;
-    state->window = std::make_unique<QMainWindow>();
-    state->window->installEventFilter(&state->close_watcher);
-    state->graph = new GraphArea;
-    state->window->setCentralWidget(state->graph);
-    for (QLabel*& part : state->status) {
-      part = new QLabel;
-      state->window->statusBar()->addWidget(part, 1);
-    }
-    state->window->resize(900, 650);
+WindowState::WindowState() : window(std::make_unique<QMainWindow>()) {
+  window->installEventFilter(&close_watcher);
+  graph = new GraphArea;
+  graph->owner = this;
+  window->setCentralWidget(graph);
+  for (QLabel*& part : status) {
+    part = new QLabel;
+    window->statusBar()->addWidget(part, 1);
   }
-  return *state;
+  window->resize(900, 650);
 }
+
+// The busy cursor, the kit's, does not outlast the session that set it.
+WindowState::~WindowState() { set_cursor_shape(CursorShape::kArrow); }
+
+WindowState& window_state() { return session_part<WindowState>(); }
 
 // Reads the pending picture file and places it on white in an image of the
 // graph area's size, which the area then shows. While the area has no size
@@ -189,7 +198,7 @@ void place_pending_picture(WindowState& s) {
 }
 
 void GraphArea::paintEvent(QPaintEvent*) {
-  if (state != nullptr && state->graph == this) place_pending_picture(*state);
+  if (owner != nullptr) place_pending_picture(*owner);
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   if (!image.isNull()) painter.drawImage(room, image);
@@ -628,12 +637,6 @@ bool save_menu_popup_picture(int popup_id, const std::string& png_path) {
   menu.ensurePolished();
   menu.adjustSize();
   return menu.grab().save(to_qt(png_path), "PNG");
-}
-
-void reset_main_window() {
-  set_cursor_shape(CursorShape::kArrow);
-  delete state;
-  state = nullptr;
 }
 
 }  // namespace tervalix

@@ -1,7 +1,8 @@
 // The main window: title, menu bar and toolbar built from resources, a
 // three-part status bar, the graph area and the cursor. Menu items are
 // addressed by id; the menu model exists (and can be inspected by tests)
-// before the window is shown.
+// before the window is shown. Each session has a window of its own, made
+// when first asked for, which goes with the session.
 #pragma once
 
 #include <string>
@@ -91,8 +92,5 @@ bool save_screen_picture(const std::string& png_path);
 // Saves a picture of a popup (by its id) as it shows when opened, as a PNG
 // file; false when no popup has that id.
 bool save_menu_popup_picture(int popup_id, const std::string& png_path);
-
-// Resets the menu model and window state (tests).
-void reset_main_window();
 
 }  // namespace tervalix

@@ -15,12 +15,16 @@
 #include "platform/printer/printer_module.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 
 namespace tervalix {
 
 namespace {
 
-std::unique_ptr<QPagedPaintDevice> printer;
+// The session's chosen printer, made on first use.
+struct chosen_printer_state {
+  std::unique_ptr<QPagedPaintDevice> printer;
+};
 
 constexpr int kTabWidth = 8;
 
@@ -58,6 +62,8 @@ void draw_pages(QPainter& painter, QPagedPaintDevice& target, const std::vector<
   }
 }
 
+// The printer module's entries, opened at the first use in the process (the
+// module stays loaded); null when it does not open.
 const printer_module_entries* printer_module() {
   using module_entries = const printer_module_entries* (*)();
   static const printer_module_entries* const entries = [] {
@@ -94,6 +100,7 @@ void set_print_document_name(QPagedPaintDevice& target, const std::string& name)
 }
 
 QPagedPaintDevice* chosen_printer() {
+  std::unique_ptr<QPagedPaintDevice>& printer = session_part<chosen_printer_state>().printer;
   if (!printer) printer = new_printer(false);
   return printer.get();
 }

@@ -175,7 +175,8 @@ std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Children started without waiting, collected once they have ended.
+// Children started without waiting, collected once they have ended. The
+// process's: its children outlive any session that started them.
 std::vector<pid_t> unwaited_children;
 
 void collect_ended_children() {
@@ -186,6 +187,7 @@ void collect_ended_children() {
 }
 
 // The process group of the program the session is waiting for, 0 when none.
+// The process's: the signal handler reads it.
 volatile sig_atomic_t waited_group = 0;
 
 // Ends the waited program's group, then lets the signal end the session.

@@ -26,6 +26,7 @@
 #include "platform/dialog_internal.h"
 #include "platform/modules.h"
 #include "platform/qt_internal.h"
+#include "platform/session.h"
 #include "platform/terminating_signals.h"
 #include "platform/sound/query_sound.h"
 
@@ -33,14 +34,20 @@ namespace tervalix {
 
 namespace {
 
-QuestionMode mode = QuestionMode::kScripted;
-std::function<void(const std::string&)> question_logger;
-std::function<void(const std::string&)> unanswered_hook;
-std::deque<int> box_answers;
-std::deque<std::vector<std::string>> file_answers;
-std::vector<std::string> asked;
-int last_answer = 0;
-int boxes_asked = 0;  // only ever grows: callers compare two readings
+// The session's questions: how they are answered, the answers a test
+// queued, and what was asked.
+struct question_state {
+  QuestionMode mode = QuestionMode::kScripted;
+  std::function<void(const std::string&)> question_logger;
+  std::function<void(const std::string&)> unanswered_hook;
+  std::deque<int> box_answers;
+  std::deque<std::vector<std::string>> file_answers;
+  std::vector<std::string> asked;
+  int last_answer = 0;
+  int boxes_asked = 0;  // only ever grows: callers compare two readings
+};
+
+question_state& questions() { return session_part<question_state>(); }
 
 struct ButtonChoice {
   QMessageBox::StandardButton button;
@@ -77,18 +84,19 @@ QMessageBox::Icon icon_of(BoxIcon icon) {
 // of the session can see it; a warning or a stop is marked "*** " there, so
 // that a log tells of the problems nobody saw.
 void record_question(const std::string& title, const std::string& text, bool problem = false) {
-  asked.push_back(title);
-  asked.push_back(text);
-  if (mode != QuestionMode::kUnattended) return;
+  question_state& state = questions();
+  state.asked.push_back(title);
+  state.asked.push_back(text);
+  if (state.mode != QuestionMode::kUnattended) return;
   const std::string line = (problem ? "*** " : "") + title + ": " + as_one_line(text);
   std::cerr << line << std::endl;
-  if (question_logger) question_logger(line);
+  if (state.question_logger) state.question_logger(line);
 }
 
 void report_unanswered(const std::string& title, const std::string& text) {
   const std::string message = "Question without a queued answer: " + title + ": " + text;
-  if (unanswered_hook) {
-    unanswered_hook(message);
+  if (const auto& hook = questions().unanswered_hook) {
+    hook(message);
     return;
   }
   std::cerr << message << std::endl;
@@ -214,12 +222,13 @@ std::vector<std::string> ask_files_interactively(const FileDialogRequest& reques
 }
 
 std::vector<std::string> next_file_answer(const std::string& title) {
-  if (file_answers.empty()) {
+  std::deque<std::vector<std::string>>& answers = questions().file_answers;
+  if (answers.empty()) {
     report_unanswered(title, "file or folder selection");
     return {};
   }
-  std::vector<std::string> answer = file_answers.front();
-  file_answers.pop_front();
+  std::vector<std::string> answer = answers.front();
+  answers.pop_front();
   if (answer.size() == 1 && answer[0].empty()) answer.clear();
   return answer;
 }
@@ -253,67 +262,73 @@ int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const 
   const std::vector<ButtonChoice> choices = buttons_of(buttons);
   const int default_index =
       default_button >= 1 && default_button <= static_cast<int>(choices.size()) ? default_button - 1 : 0;
-  ++boxes_asked;
+  question_state& state = questions();
+  ++state.boxes_asked;
   record_question(title, text, icon == kIconStop || icon == kIconExclamation);
-  switch (mode) {
+  switch (state.mode) {
     case QuestionMode::kInteractive:
-      last_answer = ask_box_interactively(buttons, icon, text, title, default_index);
+      state.last_answer = ask_box_interactively(buttons, icon, text, title, default_index);
       break;
     case QuestionMode::kUnattended:
-      last_answer = choices[default_index].answer;
+      state.last_answer = choices[default_index].answer;
       break;
     case QuestionMode::kScripted:
-      if (box_answers.empty()) {
+      if (state.box_answers.empty()) {
         report_unanswered(title, text);
-        last_answer = choices[default_index].answer;
+        state.last_answer = choices[default_index].answer;
       } else {
-        last_answer = box_answers.front();
-        box_answers.pop_front();
+        state.last_answer = state.box_answers.front();
+        state.box_answers.pop_front();
       }
       break;
   }
-  return last_answer;
+  return state.last_answer;
 }
 
-QuestionMode question_mode() { return mode; }
-void set_question_mode(QuestionMode new_mode) { mode = new_mode; }
-void set_question_logger(std::function<void(const std::string&)> logger) { question_logger = std::move(logger); }
-void set_unanswered_question_hook(std::function<void(const std::string&)> hook) { unanswered_hook = std::move(hook); }
+QuestionMode question_mode() { return questions().mode; }
+void set_question_mode(QuestionMode new_mode) { questions().mode = new_mode; }
+void set_question_logger(std::function<void(const std::string&)> logger) {
+  questions().question_logger = std::move(logger);
+}
+void set_unanswered_question_hook(std::function<void(const std::string&)> hook) {
+  questions().unanswered_hook = std::move(hook);
+}
 
-void queue_box_answer(int answer) { box_answers.push_back(answer); }
-void queue_file_answer(const std::string& path_or_empty) { file_answers.push_back({path_or_empty}); }
-void queue_files_answer(const std::vector<std::string>& paths) { file_answers.push_back(paths); }
-const std::vector<std::string>& asked_questions() { return asked; }
-int last_question_answer() { return last_answer; }
-int message_boxes_asked() { return boxes_asked; }
+void queue_box_answer(int answer) { questions().box_answers.push_back(answer); }
+void queue_file_answer(const std::string& path_or_empty) { questions().file_answers.push_back({path_or_empty}); }
+void queue_files_answer(const std::vector<std::string>& paths) { questions().file_answers.push_back(paths); }
+const std::vector<std::string>& asked_questions() { return questions().asked; }
+int last_question_answer() { return questions().last_answer; }
+int message_boxes_asked() { return questions().boxes_asked; }
 
-void reset_questions() {
-  box_answers.clear();
-  file_answers.clear();
-  asked.clear();
-  last_answer = 0;
+void clear_question_record() {
+  question_state& state = questions();
+  state.box_answers.clear();
+  state.file_answers.clear();
+  state.asked.clear();
+  state.last_answer = 0;
 }
 
 std::vector<std::string> select_files(const FileDialogRequest& request) {
   record_question(request.title, request.default_name);
   std::vector<std::string> chosen;
-  if (mode == QuestionMode::kInteractive) chosen = ask_files_interactively(request);
-  else if (mode == QuestionMode::kScripted) chosen = next_file_answer(request.title);
-  last_answer = chosen.empty() ? 0 : 1;
+  if (questions().mode == QuestionMode::kInteractive) chosen = ask_files_interactively(request);
+  else if (questions().mode == QuestionMode::kScripted) chosen = next_file_answer(request.title);
+  questions().last_answer = chosen.empty() ? 0 : 1;
   return chosen;
 }
 
 std::string select_folder(const std::string& title, const std::string& start_folder) {
   record_question(title, start_folder);
   std::string chosen;
-  if (mode == QuestionMode::kInteractive) {
+  if (questions().mode == QuestionMode::kInteractive) {
     chosen = from_qt(QFileDialog::getExistingDirectory(QApplication::activeWindow(), to_qt(title), to_qt(start_folder)));
-  } else if (mode == QuestionMode::kScripted) {
+  } else if (questions().mode == QuestionMode::kScripted) {
     std::vector<std::string> answer = next_file_answer(title);
     if (!answer.empty()) chosen = answer[0];
   }
   if (!chosen.empty() && chosen.back() != '/') chosen += '/';
-  last_answer = chosen.empty() ? 0 : 1;
+  questions().last_answer = chosen.empty() ? 0 : 1;
   return chosen;
 }
 
@@ -351,7 +366,7 @@ QSize editor_window_size(const QPlainTextEdit* editor) {
 }  // namespace
 
 void edit_file_in_window(const std::string& path, const std::string& title) {
-  if (mode != QuestionMode::kInteractive) {
+  if (questions().mode != QuestionMode::kInteractive) {
     record_question(title, path);
     return;
   }
@@ -398,8 +413,8 @@ namespace {
 
 using play_sound_entry = bool (*)(const char*);
 
-// The sound module's entry, opened at the first sound of the session. Null
-// (and the bell serves) when it does not open.
+// The sound module's entry, opened at the first sound of the process (the
+// module stays loaded). Null (and the bell serves) when it does not open.
 play_sound_entry sound_module_entry() {
   static const auto entry =
       reinterpret_cast<play_sound_entry>(module_entry("libtervalix_sound.so", TERVALIX_PLAY_SOUND_ENTRY));
@@ -409,13 +424,13 @@ play_sound_entry sound_module_entry() {
 }  // namespace
 
 void play_sound(const std::string& path) {
-  if (mode != QuestionMode::kInteractive) return;
+  if (questions().mode != QuestionMode::kInteractive) return;
   const play_sound_entry play = QFile::exists(to_qt(path)) ? sound_module_entry() : nullptr;
   if (play == nullptr || !play(path.c_str())) ring_bell();
 }
 
 void ring_bell() {
-  if (mode == QuestionMode::kInteractive) QApplication::beep();
+  if (questions().mode == QuestionMode::kInteractive) QApplication::beep();
 }
 
 }  // namespace tervalix

@@ -47,7 +47,9 @@ void queue_file_answer(const std::string& path_or_empty);
 void queue_files_answer(const std::vector<std::string>& paths);
 // Texts of every question asked so far (title, then text), for tests.
 const std::vector<std::string>& asked_questions();
-void reset_questions();
+// Forgets the questions asked and the answers still queued, for a test
+// between two of its steps (a new session starts with none).
+void clear_question_record();
 // Called with the question's title and text when a scripted question finds
 // no queued answer (the test main makes it a test failure). Without a hook
 // the program aborts with the text on standard error.

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/printing.h"
 #include "platform/qt_internal.h"
+#include "platform/session.h"
 
 namespace tervalix {
 namespace {
@@ -87,17 +88,25 @@ bool save_with_qt(const QImage& image, const char* format, const std::string& pa
   return write_file_atomically(path, std::string(encoded.constData(), static_cast<std::size_t>(encoded.size())));
 }
 
-std::string pdf_file;
 constexpr double kPdfMarginPoints = 18.0;
-std::unique_ptr<QPagedPaintDevice> pdf_printer;
+
+// The session's PDF file that stands for the printer of graphs, when one was
+// set, and its printer.
+struct graph_pdf_target {
+  std::string file;
+  std::unique_ptr<QPagedPaintDevice> printer;
+};
+
+graph_pdf_target& pdf_target() { return session_part<graph_pdf_target>(); }
 
 // The chosen printer, or the PDF file's printer; null when the printer
 // module does not open.
 QPagedPaintDevice* graph_printer() {
-  if (pdf_file.empty()) return chosen_printer();
-  if (!pdf_printer) pdf_printer = new_pdf_printer(pdf_file);
-  else set_pdf_printer_file(*pdf_printer, pdf_file);
-  return pdf_printer.get();
+  graph_pdf_target& pdf = pdf_target();
+  if (pdf.file.empty()) return chosen_printer();
+  if (!pdf.printer) pdf.printer = new_pdf_printer(pdf.file);
+  else set_pdf_printer_file(*pdf.printer, pdf.file);
+  return pdf.printer.get();
 }
 
 // Where the graph's page lies on the printer, in device pixels of the
@@ -148,7 +157,7 @@ bool choose_graph_printer(graph_print_job& job) {
   QPagedPaintDevice* printer = graph_printer();
   if (printer == nullptr) return false;
   set_print_document_name(*printer, job.title);
-  if (!pdf_file.empty()) {
+  if (!pdf_target().file.empty()) {
     // The PDF stands for a printer with Letter paper and its usual margins.
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                        QMarginsF(kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints),
@@ -186,8 +195,7 @@ std::string graph_print_file() {
 }
 
 void set_graph_print_pdf_file(const std::string& path) {
-  pdf_file = path;
-  pdf_printer.reset();
+  pdf_target() = graph_pdf_target{path, nullptr};
 }
 
 }  // namespace tervalix

@@ -29,7 +29,9 @@ void* session::keep(std::type_index type, void* made, void (*destroy)(void*)) {
 
 session& current_session() {
   if (current) return *current;
-  static session process_session;
+  // Never destroyed at exit: its parts may hold windows, which the kit must
+  // not tear down while static objects are being destroyed.
+  static session& process_session = *new session;
   return process_session;
 }
 

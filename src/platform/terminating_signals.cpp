@@ -17,10 +17,13 @@ namespace tervalix {
 
 namespace {
 
+// The process's, not a session's: the signal handler reads the ending and
+// notes the signal, and writes into the wake pipe.
 void (*volatile session_ending)(int) = nullptr;
 volatile sig_atomic_t noted_signal = 0;
-bool ending = false;
 int wake_pipe[2] = {-1, -1};
+// The process ends once, whichever session it runs.
+bool ending = false;
 
 // Whenever the kit processes its events after a signal, the session ends.
 void watch_wake_pipe() {
@@ -76,12 +79,6 @@ void act_on_terminating_signal() {
   // The ending's own questions and waits do not start it again.
   ending = true;
   session_ending(signal_number);
-}
-
-void reset_terminating_signals() {
-  session_ending = nullptr;
-  noted_signal = 0;
-  ending = false;
 }
 
 }  // namespace tervalix

@@ -33,7 +33,4 @@ void take_terminating_signal(int signal_number);
 // Async-signal-safe.
 [[noreturn]] void end_by_signal(int signal_number);
 
-// Forgets the ending and a noted signal; the handlers stay (tests).
-void reset_terminating_signals();
-
 }  // namespace tervalix

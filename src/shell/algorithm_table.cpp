@@ -5,6 +5,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
+#include "platform/session.h"
 #include "session/session_files.h"
 #include "session/folders.h"
 #include "session/text_utils.h"
@@ -18,7 +19,11 @@ namespace {
 const std::string kMenuName(kAlgorithmMenuName);
 const std::string kMenuPrompt = "Select the data analysis algorithm";
 
-int selected_algorithm = 1;
+// The session's selected algorithm (its row).
+struct algorithm_selection {
+  int row = 1;
+};
+int& selected_row() { return session_part<algorithm_selection>().row; }
 
 // The line that records the selection of the row.
 std::string selection_line(int row) { return kMenuName + " " + ALGORITHM_ROW(row).key; }
@@ -27,9 +32,9 @@ std::string selection_line(int row) { return kMenuName + " " + ALGORITHM_ROW(row
 // command history and the log.
 void mark_and_record_selection() {
   for (int row = 1; row <= kAlgorithmCount; ++row) menu_set_checked(algorithm_item_id(row), false);
-  menu_set_checked(algorithm_item_id(selected_algorithm), true);
-  const std::string key = ALGORITHM_ROW(selected_algorithm).key;
-  WRITE_COMMAND_FILE_LINE(selection_line(selected_algorithm));
+  menu_set_checked(algorithm_item_id(selected_row()), true);
+  const std::string key = ALGORITHM_ROW(selected_row()).key;
+  WRITE_COMMAND_FILE_LINE(selection_line(selected_row()));
   WRITE_LOG_LINE("");
   WRITE_LOG_LINE(kMenuName + " = " + key);
 }
@@ -78,13 +83,13 @@ void BUILD_ALGORITHM_MENU() {
     }
     menu_set_prompt(id, ALGORITHM_ROW(row).title);
   }
-  selected_algorithm = algorithm_option_row(SAVED_COMMAND_LINE(), selected_algorithm);
+  selected_row() = algorithm_option_row(SAVED_COMMAND_LINE(), selected_row());
   mark_and_record_selection();
 }
 
-int SELECTED_ALGORITHM() { return selected_algorithm; }
+int SELECTED_ALGORITHM() { return selected_row(); }
 
-void set_selected_algorithm(int row) { selected_algorithm = row; }
+void set_selected_algorithm(int row) { selected_row() = row; }
 
 int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   int row = 0;
@@ -103,7 +108,7 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
     // ends the replay's history: recorded again, each generation of replays
     // would begin with one line more. A command that repeats the selection
     // whose record is the history's last line therefore adds nothing.
-    repeats_last_record = row == selected_algorithm && last_command_file_line() == selection_line(row);
+    repeats_last_record = row == selected_row() && last_command_file_line() == selection_line(row);
   } else {
     row = row_of_menu_item(event_message.value1);
     if (row == 0) return 0;
@@ -111,12 +116,10 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
   // An analysis chosen shows its dialog, also one the user closed; chosen
   // again, it shows its dialog again where the user closed it.
   forget_closed_dialogs();
-  if (row == selected_algorithm && current_dialog() != 0 && !dialog_visible()) show_dialog();
-  selected_algorithm = row;
+  if (row == selected_row() && current_dialog() != 0 && !dialog_visible()) show_dialog();
+  selected_row() = row;
   if (!repeats_last_record) mark_and_record_selection();
   return 1;
 }
-
-void reset_algorithm_selection() { selected_algorithm = 1; }
 
 }  // namespace tervalix

@@ -89,6 +89,5 @@ void set_selected_algorithm(int row);  // start-up and tests; records nothing
 // Returns 1 when an algorithm was selected.
 int HANDLE_ALGORITHM_CHOICE(int& event_type, Event& event_message, std::string& command_text);
 
-void reset_algorithm_selection();
 
 }  // namespace tervalix

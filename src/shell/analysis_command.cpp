@@ -20,6 +20,8 @@ namespace tervalix {
 
 namespace {
 
+// Declared with the analyses, once before the program's session begins: the
+// process's, not a session's.
 std::vector<command_declaration> declared_commands;
 
 double value_of(const argument_value& value) {

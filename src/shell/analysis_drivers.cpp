@@ -15,6 +15,8 @@ namespace tervalix {
 
 namespace {
 
+// The program's make-up, installed once before its session begins: the
+// process's, not a session's.
 std::array<analysis_driver, kAlgorithmCount + 1> installed_drivers;
 
 // The two-series analyses need a second data set before they start.

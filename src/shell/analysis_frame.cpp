@@ -39,6 +39,8 @@ const std::string kStoredNotice = "Current results stored in ";
 
 constexpr std::size_t kArgumentLength = 80;
 
+// The program's own, installed once before its session begins, as the
+// analysis drivers are.
 common_handler summary_books_handler = nullptr;
 
 // A limit as a short text: six significant digits without trailing zeros
@@ -453,7 +455,5 @@ bool write_defaults_file(const std::string& name, const std::vector<std::string>
   for (const std::string& line : lines) text += line + "\n";
   return write_file_atomically(defaults_file_name(name), text);
 }
-
-void reset_analysis_frame() { summary_books_handler = nullptr; }
 
 }  // namespace tervalix

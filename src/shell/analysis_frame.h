@@ -278,6 +278,5 @@ bool read_defaults_numbers(const std::string& name, int count, std::vector<doubl
 // with the old file intact, when that fails.
 bool write_defaults_file(const std::string& name, const std::vector<std::string>& lines);
 
-void reset_analysis_frame();
 
 }  // namespace tervalix

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
@@ -49,7 +50,7 @@ struct queue_settings {
   std::string queue_folder;
 };
 
-queue_settings settings;
+queue_settings& settings() { return session_part<queue_settings>(); }
 
 // One run of the queue.
 struct queue_run {
@@ -80,8 +81,8 @@ std::string scratch_name(const std::string& extension) {
 }
 
 std::string recorded_keyword_line() {
-  if (settings.use_queue) return "QUEUE  NO batch";
-  return settings.save_logs ? "QUEUE YES" : "QUEUE  NO";
+  if (settings().use_queue) return "QUEUE  NO batch";
+  return settings().save_logs ? "QUEUE YES" : "QUEUE  NO";
 }
 
 void queue_error(const std::string& text) { message_box(kButtonsOk, kIconExclamation, text, "Queue Error"); }
@@ -91,13 +92,13 @@ void queue_error(const std::string& text) { message_box(kButtonsOk, kIconExclama
 enum class dialog_choice { kCancel, kRun, kTest };
 
 void refresh_dialog() {
-  const bool have_template = !settings.template_name.empty();
-  const bool have_parameters = !settings.parameter_name.empty();
+  const bool have_template = !settings().template_name.empty();
+  const bool have_parameters = !settings().parameter_name.empty();
   const auto state = [](bool usable) { return usable ? FieldState::kEnabled : FieldState::kDisabled; };
   set_field_state(kEditTemplate, state(have_template));
-  put_field_text(kTemplateLabel, have_template ? settings.template_name : "");
+  put_field_text(kTemplateLabel, have_template ? settings().template_name : "");
   for (int field : {kEditParameters, kMaskField, kCreateParameters}) set_field_state(field, state(have_parameters));
-  put_field_text(kParameterLabel, have_parameters ? settings.parameter_name : "");
+  put_field_text(kParameterLabel, have_parameters ? settings().parameter_name : "");
   set_field_state(kRunButton, state(have_template && have_parameters));
   set_field_state(kTestButton, state(have_template && have_parameters));
 }
@@ -109,15 +110,15 @@ void choose_file(std::string& name, const std::string& mask, const std::string& 
 }
 
 void create_parameters_from_dialog() {
-  if (CREATE_PARAMETERS_FILE(settings.parameter_name, trim(get_field_text(kMaskField)))) return;
+  if (CREATE_PARAMETERS_FILE(settings().parameter_name, trim(get_field_text(kMaskField)))) return;
   queue_error("The Parameters File Could Not Be Written");
 }
 
 dialog_choice run_queue_dialog() {
   load_dialog(kQueueDialog);
   put_field_text(kMaskField, "*.dat");
-  settings.queue_folder = batch_queue_folder();
-  if (settings.queue_folder.empty()) set_field_state(kUseQueueBox, FieldState::kHidden);
+  settings().queue_folder = batch_queue_folder();
+  if (settings().queue_folder.empty()) set_field_state(kUseQueueBox, FieldState::kHidden);
   show_dialog(DialogShowKind::kOwnEventLoop);
   refresh_dialog();
   for (;;) {
@@ -130,27 +131,27 @@ dialog_choice run_queue_dialog() {
         unload_dialog();
         return dialog_choice::kCancel;
       case kSelectTemplate:
-        choose_file(settings.template_name, "*.tpl", "Template Files [*.tpl]|*.tpl|All Files [*.*]|*.*|",
+        choose_file(settings().template_name, "*.tpl", "Template Files [*.tpl]|*.tpl|All Files [*.*]|*.*|",
                     "Select the Template File");
         break;
       case kSelectParameters:
-        choose_file(settings.parameter_name, "*.par", "Parameters Files [*.par]|*.par|All Files [*.*]|*.*|",
+        choose_file(settings().parameter_name, "*.par", "Parameters Files [*.par]|*.par|All Files [*.*]|*.*|",
                     "Select the Parameter File");
         break;
       case kEditTemplate:
-        EDIT_TEXT_FILE(settings.template_name, 1);
+        EDIT_TEXT_FILE(settings().template_name, 1);
         continue;
       case kEditParameters:
-        EDIT_TEXT_FILE(settings.parameter_name, 1);
+        EDIT_TEXT_FILE(settings().parameter_name, 1);
         continue;
       case kCreateParameters:
         create_parameters_from_dialog();
         break;
       case kRunButton:
       case kTestButton:
-        settings.save_logs = get_check_box(kSaveLogsBox);
-        settings.use_queue = get_check_box(kUseQueueBox);
-        if (settings.use_queue) settings.save_logs = false;
+        settings().save_logs = get_check_box(kSaveLogsBox);
+        settings().use_queue = get_check_box(kUseQueueBox);
+        if (settings().use_queue) settings().save_logs = false;
         unload_dialog();
         return id == kTestButton ? dialog_choice::kTest : dialog_choice::kRun;
       default:
@@ -172,13 +173,13 @@ void record_keyword_line(const queue_run& run) {
 // Records the template and parameter names and logs them with the template's
 // lines.
 void record_names(const std::vector<std::string>& template_lines) {
-  WRITE_COMMAND_FILE_LINE(settings.template_name);
-  WRITE_LOG_LINE("Template File = " + settings.template_name);
+  WRITE_COMMAND_FILE_LINE(settings().template_name);
+  WRITE_LOG_LINE("Template File = " + settings().template_name);
   for (const std::string& line : template_lines) {
     if (line.empty() || line[0] != '!') WRITE_LOG_LINE("      " + trim_right(line));
   }
-  WRITE_COMMAND_FILE_LINE(settings.parameter_name);
-  WRITE_LOG_LINE("Paramters File = " + settings.parameter_name);
+  WRITE_COMMAND_FILE_LINE(settings().parameter_name);
+  WRITE_LOG_LINE("Paramters File = " + settings().parameter_name);
 }
 
 // Takes and drops what is queued after a job: what the wait kept from before
@@ -253,7 +254,7 @@ bool run_local_job(const queue_run& run, const std::string& job_log, bool templa
                                   [&wait] { return wait.cancel_requested(); });
   }
   if (drain_events_for_close()) return false;
-  if (settings.save_logs) APPEND_FILE_TO_LOG(job_log);
+  if (settings().save_logs) APPEND_FILE_TO_LOG(job_log);
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   WRITE_LOG_LINE(seconds_required(elapsed.count()));
   const job_log_reading log = read_job_log(job_log, template_names_log);
@@ -271,9 +272,9 @@ bool run_local_job(const queue_run& run, const std::string& job_log, bool templa
 bool queue_job(const queue_run& run, const std::string& job_name, const std::vector<std::string>& lines) {
   const std::string job_file = TEMP_FOLDER() + job_name + ".bat";
   const std::string queue_job_file = TEMP_FOLDER() + job_name + "_.bat";
-  if (!write_run_file(job_file, lines) || !place_in_queue(job_file, settings.queue_folder)) return false;
+  if (!write_run_file(job_file, lines) || !place_in_queue(job_file, settings().queue_folder)) return false;
   if (!write_run_file(queue_job_file, queue_job_file_lines(job_name + ".bat", PROGRAM_BASE_NAME())) ||
-      !place_in_queue(queue_job_file, settings.queue_folder)) {
+      !place_in_queue(queue_job_file, settings().queue_folder)) {
     return false;
   }
   APPEND_LINE_TO_FILE(run.job_list, job_list_line(job_name + "_.bat"));
@@ -296,8 +297,8 @@ bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lin
     std::string job_log = TEMP_FOLDER() + RANDOM_NAME_20() + ".log";
     bool template_names_log = false;
     const std::vector<std::string> lines =
-        job_command_lines(template_lines, fields, !settings.use_queue, job_log, template_names_log);
-    if (settings.use_queue) {
+        job_command_lines(template_lines, fields, !settings().use_queue, job_log, template_names_log);
+    if (settings().use_queue) {
       if (!queue_job(run, "BQ_" + RANDOM_NAME_20(), lines)) return false;
     } else {
       if (!write_run_file(run.job_file, lines)) return false;
@@ -312,36 +313,36 @@ bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lin
 // The sign that a whole run did its work.
 std::string run_done_text(std::size_t jobs) {
   const std::string count = std::to_string(jobs) + (jobs == 1 ? " job" : " jobs");
-  if (settings.use_queue) return count + " placed in the batch queue";
-  return "Batch run done: " + count + " run" + (settings.save_logs ? ", their logs added to the session log" : "");
+  if (settings().use_queue) return count + " placed in the batch queue";
+  return "Batch run done: " + count + " run" + (settings().save_logs ? ", their logs added to the session log" : "");
 }
 
 void run_queue(bool test) {
-  if (!file_exists(settings.template_name)) return queue_error("Template File Does Not Exist");
-  if (!file_exists(settings.parameter_name)) return queue_error("Parameters File Does Not Exist");
-  if (settings.use_queue && settings.queue_folder.empty()) return queue_error("BATCH_QUEUE Is Not Set");
+  if (!file_exists(settings().template_name)) return queue_error("Template File Does Not Exist");
+  if (!file_exists(settings().parameter_name)) return queue_error("Parameters File Does Not Exist");
+  if (settings().use_queue && settings().queue_folder.empty()) return queue_error("BATCH_QUEUE Is Not Set");
   queue_run run;
   run.test = test;
   record_keyword_line(run);
   run.template_copy = scratch_name(".tpl");
-  WRITE_LOG_LINE("copy \"" + settings.template_name + "\" \"" + run.template_copy + "\"");
-  if (!copy_with_attempts(settings.template_name, run.template_copy)) return;
+  WRITE_LOG_LINE("copy \"" + settings().template_name + "\" \"" + run.template_copy + "\"");
+  if (!copy_with_attempts(settings().template_name, run.template_copy)) return;
   run.parameter_copy = scratch_name(".par");
-  if (!copy_with_attempts(settings.parameter_name, run.parameter_copy)) return;
+  if (!copy_with_attempts(settings().parameter_name, run.parameter_copy)) return;
   std::vector<std::string> template_lines;
   std::vector<std::string> parameter_lines;
   read_file_lines(run.template_copy, template_lines);
   read_file_lines(run.parameter_copy, parameter_lines);
   if (!test) record_names(template_lines);
   change_folder(ROOT_FOLDER());
-  if (settings.use_queue) {
+  if (settings().use_queue) {
     run.job_list = scratch_name(".lst");
     if (!write_run_file(run.job_list, {})) return;
   } else {
     run.job_file = scratch_name(".bat");
   }
   const bool completed = run_jobs(run, template_lines, parameter_lines);
-  if (settings.use_queue && completed) START_BATCH_QUEUE(run.job_list);
+  if (settings().use_queue && completed) START_BATCH_QUEUE(run.job_list);
   set_status_text(3, "");
   if (completed && !test) show_status_message(run_done_text(parameter_lines.size()));
 }
@@ -374,12 +375,12 @@ int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& com
   bool test = false;
   bool run = true;
   if (replay) {
-    settings.save_logs = index_no_case(command_text, "YES") > 0;
-    settings.use_queue = index_no_case(command_text, "batch") > 0;
-    if (settings.use_queue) settings.save_logs = false;
-    settings.template_name = NEXT_COMMAND_LINE();
-    settings.parameter_name = NEXT_COMMAND_LINE();
-    settings.queue_folder = batch_queue_folder();
+    settings().save_logs = index_no_case(command_text, "YES") > 0;
+    settings().use_queue = index_no_case(command_text, "batch") > 0;
+    if (settings().use_queue) settings().save_logs = false;
+    settings().template_name = NEXT_COMMAND_LINE();
+    settings().parameter_name = NEXT_COMMAND_LINE();
+    settings().queue_folder = batch_queue_folder();
   } else {
     const dialog_choice choice = run_queue_dialog();
     run = choice != dialog_choice::kCancel;
@@ -420,7 +421,5 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
   for (int i = 0; i < kExitLines; ++i) lines.push_back("EXIT");
   return lines;
 }
-
-void reset_batch_queue() { settings = queue_settings{}; }
 
 }  // namespace tervalix

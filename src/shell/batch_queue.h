@@ -32,7 +32,5 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
                                            const parameter_fields& fields, bool add_log_line,
                                            std::string& job_log, bool& template_names_log);
 
-// Forgets the names and modes kept for the session (tests).
-void reset_batch_queue();
 
 }  // namespace tervalix

@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
@@ -39,28 +40,33 @@ struct line_place {
   int line = 0;
 };
 
-std::vector<open_command_file> command_file_stack;
-std::map<std::string, int> opens_of_file;  // in this session, by the file's canonical path
-line_place last_line_read;
-// The command line handed out last that no handler has recognised yet.
-std::optional<std::pair<line_place, std::string>> unclaimed_line;
-// A failed step ended the run: of the lines left, only those that save the
-// session files run, so that a log that tells of the failure is kept where
-// the files meant to keep it.
-bool run_ended = false;
+// The session's command files: those open, nested, and what was read.
+struct command_file_state {
+  std::vector<open_command_file> stack;
+  std::map<std::string, int> opens_of_file;  // by the file's canonical path
+  line_place last_line_read;
+  // The command line handed out last that no handler has recognised yet.
+  std::optional<std::pair<line_place, std::string>> unclaimed_line;
+  // A failed step ended the run: of the lines left, only those that save the
+  // session files run, so that a log that tells of the failure is kept where
+  // the files meant to keep it.
+  bool run_ended = false;
+};
+
+command_file_state& files() { return session_part<command_file_state>(); }
 
 bool saves_a_session_file(const std::string& line) {
   return starts_with_keyword(line, "SAVE_AS_LOG") || starts_with_keyword(line, "SAVE_AS_CMD") ||
          starts_with_keyword(line, "SAVE_AS_BST");
 }
 
-void drop_innermost_file() { command_file_stack.pop_back(); }
+void drop_innermost_file() { files().stack.pop_back(); }
 
 // True when path names a file open on the stack that still has lines to
 // read: a file whose last line has been read (its last line may open it
 // again) is done with, though it stays on the stack until the next read.
 bool unfinished_file_is_open(const std::string& path) {
-  for (const auto& level : command_file_stack) {
+  for (const auto& level : files().stack) {
     if (!level.finished && same_file(level.name, path)) return true;
   }
   return false;
@@ -76,20 +82,20 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Reads the innermost file's next line; false at its end or on a read error.
 // A byte-order mark before the first line is no part of it.
 bool read_innermost_line(std::string& line) {
-  open_command_file& level = command_file_stack.back();
+  open_command_file& level = files().stack.back();
   if (!read_text_line(*level.stream, line, kLongestLineRead)) return false;
   if (level.lines_read == 0 && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
   level.finished = level.stream->peek() == std::char_traits<char>::eof();
-  last_line_read = {level.name, ++level.lines_read};
+  files().last_line_read = {level.name, ++level.lines_read};
   return true;
 }
 
 }  // namespace
 
-int command_file_depth() { return static_cast<int>(command_file_stack.size()); }
+int command_file_depth() { return static_cast<int>(files().stack.size()); }
 
 std::string NEXT_COMMAND_LINE() {
-  while (!command_file_stack.empty()) {
+  while (!files().stack.empty()) {
     std::string line;
     if (!read_innermost_line(line)) {
       drop_innermost_file();
@@ -99,16 +105,16 @@ std::string NEXT_COMMAND_LINE() {
     if (line.size() > kCommandLineLength) line.resize(kCommandLineLength);
     line = trim_right(line);
     if (!line.empty() && line[0] == '!') continue;
-    if (run_ended && !saves_a_session_file(line)) continue;
+    if (files().run_ended && !saves_a_session_file(line)) continue;
     return line;
   }
-  run_ended = false;
+  files().run_ended = false;
   return std::string();
 }
 
-void await_command_handler(const std::string& line) { unclaimed_line.emplace(last_line_read, line); }
+void await_command_handler(const std::string& line) { files().unclaimed_line.emplace(files().last_line_read, line); }
 
-void claim_command_line() { unclaimed_line.reset(); }
+void claim_command_line() { files().unclaimed_line.reset(); }
 
 bool recognises_command(std::string_view command_text, std::string_view keyword) {
   if (!starts_with_keyword(command_text, keyword)) return false;
@@ -117,22 +123,22 @@ bool recognises_command(std::string_view command_text, std::string_view keyword)
 }
 
 std::string last_command_line_place() {
-  return "line " + std::to_string(last_line_read.line) + " of command file " + last_line_read.file;
+  return "line " + std::to_string(files().last_line_read.line) + " of command file " + files().last_line_read.file;
 }
 
 void log_unclaimed_command_line() {
-  if (!unclaimed_line) return;
-  const auto& [place, text] = *unclaimed_line;
+  if (!files().unclaimed_line) return;
+  const auto& [place, text] = *files().unclaimed_line;
   WRITE_LOG_LINE("Line " + std::to_string(place.line) + " of command file " + place.file +
                  " is no command and is skipped: " + text);
-  unclaimed_line.reset();
+  files().unclaimed_line.reset();
 }
 
 void end_command_file_run() {
-  if (command_file_stack.empty() || run_ended) return;
+  if (files().stack.empty() || files().run_ended) return;
   WRITE_LOG_LINE("Command files ended: the run ended at " + last_command_line_place() +
                  "; of the lines left only those that save the session files are carried out");
-  run_ended = true;
+  files().run_ended = true;
 }
 
 void end_run_after_failed_step(const std::string& text, const std::string& title) {
@@ -147,7 +153,7 @@ namespace {
 int& opens_of(const std::string& name) {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
-  return opens_of_file[error ? name : path.string()];
+  return files().opens_of_file[error ? name : path.string()];
 }
 
 // A file that calls itself, directly or through others, would open without
@@ -175,7 +181,7 @@ bool OPEN_COMMAND_FILE(const std::string& name) {
     }
     auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
     if (stream->is_open()) {
-      command_file_stack.push_back({trimmed, std::move(stream), false, 0});
+      files().stack.push_back({trimmed, std::move(stream), false, 0});
       ++opens_of(trimmed);
       WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
       return true;
@@ -206,7 +212,7 @@ int CUT_QUOTED_WORD(std::string& source, std::string& word, std::size_t word_len
 }
 
 bool command_file_is_open(const std::string& path) {
-  for (const auto& level : command_file_stack) {
+  for (const auto& level : files().stack) {
     if (same_file(level.name, path)) return true;
   }
   return false;
@@ -238,14 +244,6 @@ int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::stri
   if (chosen.empty()) return 0;
   OPEN_COMMAND_FILE(chosen);
   return 1;
-}
-
-void reset_command_files() {
-  command_file_stack.clear();
-  opens_of_file.clear();
-  last_line_read = {};
-  unclaimed_line.reset();
-  run_ended = false;
 }
 
 }  // namespace tervalix

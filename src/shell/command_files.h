@@ -80,8 +80,5 @@ bool file_in_use_by_session(const std::string& path);
 // The "@" command and the two Run a Batch File menu items.
 int HANDLE_RUN_COMMAND_FILE(int& event_type, Event& event_message, std::string& command_text);
 
-// Closes every open command file and clears the counts of opens (tests, and
-// the end of the program).
-void reset_command_files();
 
 }  // namespace tervalix

@@ -158,13 +158,8 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
 
 void end_session_by_exit() {
   WRITE_COMMAND_FILE_LINE("EXIT");
-  shell_reset_viewer();
+  shell_give_up_graph();
   TERMINATE_PROGRAM();
-}
-
-void reset_common_dispatcher() {
-  set_spreadsheet_open(false);
-  reset_tips();
 }
 
 }  // namespace tervalix

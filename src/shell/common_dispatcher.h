@@ -24,6 +24,5 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
 // graph and terminates the program.
 [[noreturn]] void end_session_by_exit();
 
-void reset_common_dispatcher();
 
 }  // namespace tervalix

@@ -76,7 +76,7 @@ void select_and_record(int k) {
 
 int HANDLE_RESET(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (event_message.value1 == kResetItem) {
-    shell_reset_viewer();
+    shell_give_up_graph();
   } else if (!starts_with_keyword(command_text, "RESET")) {
     return 0;
   }

@@ -23,6 +23,7 @@
 #include "graphics/crosshair.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "resources/dialog_fields.h"
 #include "session/edit_format.h"
 #include "session/menu_ids.h"
@@ -66,7 +67,7 @@ struct sheet_state {
   int press_window = 0;
 };
 
-sheet_state sheet;
+sheet_state& sheet() { return session_part<sheet_state>(); }
 
 // Appends a line, trailing blanks removed, to the session log and history.
 void record_line(const std::string& line) {
@@ -75,12 +76,12 @@ void record_line(const std::string& line) {
   WRITE_COMMAND_FILE_LINE(text);
 }
 
-int row_count() { return sheet.record.NUMBER_OF_POINTS; }
+int row_count() { return sheet().record.NUMBER_OF_POINTS; }
 
 // The grid rows that show points: the grid holds at most its row limit.
 int shown_rows() { return std::min(row_count(), grid_rows(kGrid)); }
 
-data_point& sheet_row(int i) { return sheet.points[static_cast<std::size_t>(i - 1)]; }
+data_point& sheet_row(int i) { return sheet().points[static_cast<std::size_t>(i - 1)]; }
 
 bool same_point(const data_point& a, const data_point& b) {
   return a.Y == b.Y && a.DY == b.DY && a.X == b.X && a.REPS == b.REPS && a.FX1 == b.FX1 && a.FX2 == b.FX2 &&
@@ -102,14 +103,14 @@ void show_cell(const sheet_column& column, int grid_column, int row) {
 void fill_grid() {
   set_grid_rows(kGrid, row_count());
   for (int i = 1; i <= shown_rows(); ++i) put_grid_cell_integer(kGrid, 1, i, i);
-  for (std::size_t k = 1; k < sheet.columns.size(); ++k) {
-    for (int i = 1; i <= shown_rows(); ++i) show_cell(sheet.columns[k], static_cast<int>(k) + 1, i);
+  for (std::size_t k = 1; k < sheet().columns.size(); ++k) {
+    for (int i = 1; i <= shown_rows(); ++i) show_cell(sheet().columns[k], static_cast<int>(k) + 1, i);
   }
   set_grid_column_state(kGrid, 1, FieldState::kReadOnly);
 }
 
 void show_sheet_dialog() {
-  set_dialog_title("SpreadSheet -- " + trim_right(sheet.record.HANDLE));
+  set_dialog_title("SpreadSheet -- " + trim_right(sheet().record.HANDLE));
   show_dialog(DialogShowKind::kModeless);
 }
 
@@ -119,10 +120,10 @@ void build_sheet() {
   if (current_dialog() != 0) hide_dialog();
   load_dialog(kSheetDialog);
   put_field_text(kFormulaField, " ");
-  sheet.columns = sheet_column_list(sheet.record);
+  sheet().columns = sheet_column_list(sheet().record);
   std::vector<GridColumnKind> kinds;
   std::vector<std::string> labels;
-  for (const sheet_column& column : sheet.columns) {
+  for (const sheet_column& column : sheet().columns) {
     kinds.push_back(column.is_real ? GridColumnKind::kReal : GridColumnKind::kInteger);
     labels.push_back(column.title);
   }
@@ -133,11 +134,11 @@ void build_sheet() {
 
 // Takes a copy of the driver's set as the working copy.
 void load_set(const data_set_record& record, const std::vector<data_point>& points) {
-  sheet.set = CURRENT_DATA_SET();
+  sheet().set = CURRENT_DATA_SET();
   const auto count = static_cast<std::size_t>(std::max(record.NUMBER_OF_POINTS, 0));
-  sheet.points.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min(count, points.size())));
-  sheet.points.resize(count);
-  sheet.record = record;
+  sheet().points.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min(count, points.size())));
+  sheet().points.resize(count);
+  sheet().record = record;
 }
 
 // ---- Cell edits ----
@@ -171,8 +172,8 @@ std::string cell_formula(const sheet_column& column, int row, const data_point& 
 // can reproduce (a label the formulas cannot name) is noted as not replayed.
 void record_cell_edit(const sheet_column& column, int row, const data_point& edited) {
   const std::string formula = cell_formula(column, row, edited);
-  data_set_record record = sheet.record;
-  std::vector<data_point> replayed = sheet.points;
+  data_set_record record = sheet().record;
+  std::vector<data_point> replayed = sheet().points;
   if (sheet_evaluate(record, replayed, formula).empty() &&
       same_point(replayed[static_cast<std::size_t>(row - 1)], edited)) {
     record_line("SPREADSHEET_FUNCTION");
@@ -194,8 +195,8 @@ void refuse_cell(const sheet_column& column, int grid_column, int row) {
 
 // Takes the cells the user changed into the working copy, recording each.
 void take_cell_edits() {
-  for (std::size_t k = 1; k < sheet.columns.size(); ++k) {
-    const sheet_column& column = sheet.columns[k];
+  for (std::size_t k = 1; k < sheet().columns.size(); ++k) {
+    const sheet_column& column = sheet().columns[k];
     const int grid_column = static_cast<int>(k) + 1;
     for (int i = 1; i <= shown_rows(); ++i) {
       if (!grid_cell_holds_number(kGrid, grid_column, i)) {
@@ -254,7 +255,7 @@ void run_average(bool from_command) {
   std::string arguments = from_command ? NEXT_COMMAND_LINE() : "";
   const int bin_size = integer_parameter(from_command, arguments, kBinSizeField);
   record_line(format_values("(I6)", bin_size));
-  if (reported(sheet_average(sheet.record, sheet.points, bin_size))) fill_grid();
+  if (reported(sheet_average(sheet().record, sheet().points, bin_size))) fill_grid();
 }
 
 void run_select(bool from_command) {
@@ -263,7 +264,7 @@ void run_select(bool from_command) {
   const int step = integer_parameter(from_command, arguments, kSelectStepField);
   const int first_row = integer_parameter(from_command, arguments, kSelectStartField);
   record_line(format_values("(2I6)", step, first_row));
-  if (reported(sheet_select(sheet.record, sheet.points, step, first_row))) fill_grid();
+  if (reported(sheet_select(sheet().record, sheet().points, step, first_row))) fill_grid();
 }
 
 void run_evaluate(bool from_command) {
@@ -276,14 +277,14 @@ void run_evaluate(bool from_command) {
     formula = get_field_text(kFormulaField);
   }
   record_line(formula);
-  const sheet_message message = sheet_evaluate(sheet.record, sheet.points, formula);
+  const sheet_message message = sheet_evaluate(sheet().record, sheet().points, formula);
   fill_grid();  // an evaluation error keeps the rows evaluated before it
   reported(message);
 }
 
 void run_shuffle() {
   record_line("SPREADSHEET_SHUFFLE");
-  sheet_shuffle(sheet.record, sheet.points);
+  sheet_shuffle(sheet().record, sheet().points);
   build_sheet();
 }
 
@@ -292,15 +293,15 @@ void run_corrupt(bool from_command) {
   const int percent = integer_parameter(from_command, arguments, kCorruptPercentField);
   record_line("SPREADSHEET_CORRUPT");
   record_line(format_values("(I4)", percent));
-  if (reported(sheet_corrupt(sheet.record, sheet.points, percent))) build_sheet();
+  if (reported(sheet_corrupt(sheet().record, sheet().points, percent))) build_sheet();
 }
 
 // Crops with the limits as the history records them (five significant
 // digits), so that a replay keeps exactly the rows the session kept.
 void run_crop(bool from_command) {
   record_line("SPREADSHEET_CROP");
-  float crop_start = sheet.record.CROP_Start;
-  float crop_end = sheet.record.CROP_End;
+  float crop_start = sheet().record.CROP_Start;
+  float crop_end = sheet().record.CROP_End;
   if (from_command) {
     std::string arguments = NEXT_COMMAND_LINE();
     crop_start = next_argument_real(arguments);
@@ -311,14 +312,14 @@ void run_crop(bool from_command) {
   crop_start = next_argument_real(limits);
   crop_end = next_argument_real(limits);
   const int rows_before = row_count();
-  if (!reported(sheet_crop(sheet.record, sheet.points, crop_start, crop_end))) return;
+  if (!reported(sheet_crop(sheet().record, sheet().points, crop_start, crop_end))) return;
   fill_grid();
   show_sheet_dialog();
   // Limits that take in every point crop nothing: the user is told where
   // they are set.
   if (!from_command && row_count() == rows_before) {
     message_box(kButtonsOk, kIconInformation,
-                "The crop limits take in every point, so nothing was cropped.\rDrag a limit in the sheet's graph "
+                "The crop limits take in every point, so nothing was cropped.\rDrag a limit in the sheet()'s graph "
                 "(press near it, release where it goes), then press Crop.",
                 "Crop");
   }
@@ -328,17 +329,17 @@ void run_crop(bool from_command) {
 // to where the button was released.
 void take_mouse_press(const Event& event) {
   float y = 0.0f;
-  TRACK_CROSSHAIR(event.x, event.y, sheet.press_x, y, sheet.press_window);
+  TRACK_CROSSHAIR(event.x, event.y, sheet().press_x, y, sheet().press_window);
 }
 
 void take_mouse_release(const Event& event) {
   float release_x = 0.0f, y = 0.0f;
   int release_window = 0;
   TRACK_CROSSHAIR(event.x, event.y, release_x, y, release_window);
-  if (sheet.press_window == 1 && release_window == 1) {
-    move_crop_limit(sheet.record, sheet.points, sheet.press_x, release_x);
+  if (sheet().press_window == 1 && release_window == 1) {
+    move_crop_limit(sheet().record, sheet().points, sheet().press_x, release_x);
   }
-  sheet.press_window = 0;
+  sheet().press_window = 0;
 }
 
 // ---- The frame ----
@@ -347,7 +348,7 @@ void open_sheet() {
   record_line("SPREADSHEET");
   enable_mouse_up_events(true);
   enable_field_change_events(true);
-  sheet.previous_dialog = current_dialog();
+  sheet().previous_dialog = current_dialog();
   set_spreadsheet_open(true);
 }
 
@@ -360,10 +361,10 @@ void close_sheet() {
   }
   // The start notice is for a session without data: it never comes back
   // over loaded data, even when it was the current dialog at the opening.
-  const bool notice_over_data = sheet.previous_dialog == kIntroductionDialog && DATA_SET_COUNT() > 0;
-  if (sheet.previous_dialog != 0 && !notice_over_data && select_dialog(sheet.previous_dialog))
+  const bool notice_over_data = sheet().previous_dialog == kIntroductionDialog && DATA_SET_COUNT() > 0;
+  if (sheet().previous_dialog != 0 && !notice_over_data && select_dialog(sheet().previous_dialog))
     show_dialog(DialogShowKind::kModeless, 0, 0);
-  sheet = sheet_state{};
+  sheet() = sheet_state{};
   enable_mouse_up_events(false);
   enable_field_change_events(false);
 }
@@ -395,16 +396,16 @@ bool samples_changed(const std::vector<data_point>& before, int count_before) {
 // fault.
 bool sheet_as_read(std::vector<data_point>& points) {
   const auto rows = static_cast<std::size_t>(std::max(row_count(), 0));
-  points.assign(sheet.points.begin(), sheet.points.begin() + static_cast<std::ptrdiff_t>(rows));
+  points.assign(sheet().points.begin(), sheet().points.begin() + static_cast<std::ptrdiff_t>(rows));
   std::vector<std::string> notes;
-  const series_fault fault = condition_as_read(sheet.record, sheet.set, points, notes);
+  const series_fault fault = condition_as_read(sheet().record, sheet().set, points, notes);
   if (fault.reason.empty()) {
     for (const std::string& note : notes) WRITE_LOG_LINE(note);
     return true;
   }
   const std::string text = "The changes are not stored: " + fault.reason + ".";
   WRITE_LOG_LINE("*** SPREADSHEET_UPDATE: " + text);
-  message_box(kButtonsOk, kIconExclamation, text + "\rThe data set is unchanged; the sheet keeps the changes.",
+  message_box(kButtonsOk, kIconExclamation, text + "\rThe data set is unchanged; the sheet() keeps the changes.",
               "Accept Changes");
   return false;
 }
@@ -418,18 +419,18 @@ void write_back(data_set_record& record, std::vector<data_point>& points) {
   record_line("SPREADSHEET_UPDATE");
   std::vector<data_point> conditioned;
   if (!sheet_as_read(conditioned)) return;
-  const bool results_before_edit = samples_changed(points, record.NUMBER_OF_POINTS) && holds_results(sheet.record);
-  if (results_before_edit) sheet.record.results_before_edit = true;
+  const bool results_before_edit = samples_changed(points, record.NUMBER_OF_POINTS) && holds_results(sheet().record);
+  if (results_before_edit) sheet().record.results_before_edit = true;
   const int n = CURRENT_DATA_SET();
-  if (!PUT_DATA_SET(n, sheet.record, conditioned)) {
+  if (!PUT_DATA_SET(n, sheet().record, conditioned)) {
     WRITE_LOG_LINE("*** SPREADSHEET_UPDATE could not store the changes");
     return;
   }
-  sheet.points = conditioned;
-  record = sheet.record;
-  points = sheet.points;
+  sheet().points = conditioned;
+  record = sheet().record;
+  points = sheet().points;
   fill_grid();
-  if (results_before_edit) tell_of_results_before_edit(sheet.record, "Accept Changes");
+  if (results_before_edit) tell_of_results_before_edit(sheet().record, "Accept Changes");
 }
 
 enum class pass_end { kNextPass, kClose };
@@ -488,13 +489,13 @@ int DATA_SPREADSHEET(int& /*event_type*/, Event& event_message, std::string& com
   int sheet_event_type = 0;
   Event sheet_event;
   for (;;) {
-    WRITE_SPREADSHEET_PLOT(sheet.record, sheet.points);
+    WRITE_SPREADSHEET_PLOT(sheet().record, sheet().points);
     HANDLE_COMMON_EVENT(sheet_event_type, sheet_event, command_text);
     if (DATA_SET_COUNT() == 0) {
       close_sheet();
       return 0;
     }
-    if (CURRENT_DATA_SET() != sheet.set) {
+    if (CURRENT_DATA_SET() != sheet().set) {
       show_current_set(record, points);
       continue;
     }
@@ -503,7 +504,5 @@ int DATA_SPREADSHEET(int& /*event_type*/, Event& event_message, std::string& com
   close_sheet();
   return 1;
 }
-
-void reset_data_spreadsheet() { sheet = sheet_state{}; }
 
 }  // namespace tervalix

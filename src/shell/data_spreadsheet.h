@@ -26,6 +26,5 @@ namespace tervalix {
 int DATA_SPREADSHEET(int& event_type, Event& event_message, std::string& command_text, data_set_record& record,
                      std::vector<data_point>& points);
 
-void reset_data_spreadsheet();
 
 }  // namespace tervalix

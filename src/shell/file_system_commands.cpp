@@ -16,6 +16,7 @@
 #include "platform/busy_wait.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/random.h"
@@ -28,8 +29,13 @@ namespace tervalix {
 
 namespace {
 
-std::function<bool(const std::string&, const std::string&)> file_copier;
-std::function<void(int)> pause_hook;
+// What the session's copies and pauses use in place of the file system and
+// the clock (tests put their own).
+struct file_system_stand_ins {
+  std::function<bool(const std::string&, const std::string&)> file_copier;
+  std::function<void(int)> pause_hook;
+};
+file_system_stand_ins& stand_ins() { return session_part<file_system_stand_ins>(); }
 
 struct copy_command {
   const char* keyword;          // the trailing blank is part of it
@@ -89,7 +95,8 @@ void report_failure(const std::string& message, const std::string& reason) {
 }
 
 bool copy_one(const std::string& from, const std::string& to) {
-  return file_copier ? file_copier(from, to) : copy_file(from, to);
+  const auto& copier = stand_ins().file_copier;
+  return copier ? copier(from, to) : copy_file(from, to);
 }
 
 struct copy_plan {
@@ -281,22 +288,17 @@ void log_file_error(int system_error) {
 void RANDOM_WAIT(int t) { pause_hundredths(static_cast<int>(t + t * UNIFORM_RANDOM() * 0.5)); }
 
 void pause_hundredths(int hundredths) {
-  if (pause_hook) {
-    pause_hook(hundredths);
+  if (const auto& hook = stand_ins().pause_hook) {
+    hook(hundredths);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(10 * hundredths));
 }
 
 void set_file_copier(std::function<bool(const std::string&, const std::string&)> copier) {
-  file_copier = std::move(copier);
+  stand_ins().file_copier = std::move(copier);
 }
 
-void set_pause_hook(std::function<void(int)> hook) { pause_hook = std::move(hook); }
-
-void reset_file_system_commands() {
-  file_copier = nullptr;
-  pause_hook = nullptr;
-}
+void set_pause_hook(std::function<void(int)> hook) { stand_ins().pause_hook = std::move(hook); }
 
 }  // namespace tervalix

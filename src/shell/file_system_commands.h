@@ -36,6 +36,5 @@ void log_file_error(int system_error);
 // of the real wait (it receives the hundredths asked for).
 void set_file_copier(std::function<bool(const std::string& from, const std::string& to)> copier);
 void set_pause_hook(std::function<void(int hundredths)> hook);
-void reset_file_system_commands();
 
 }  // namespace tervalix

@@ -17,6 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/kit.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "resources/dialog_fields.h"
 #include "session/folders.h"
 #include "session/random.h"
@@ -36,7 +37,11 @@ constexpr const char* kFtpPrefix = "FTP://";
 constexpr const char* kListingEnd = "Directory send OK";
 constexpr const char* kHelpTitle = "PDF Help Files";
 
-std::function<bool(const std::string&)> document_opener = open_with_desktop;
+// How the session opens a document (tests put their own).
+struct document_opening {
+  std::function<bool(const std::string&)> opener = open_with_desktop;
+};
+std::function<bool(const std::string&)>& document_opener() { return session_part<document_opening>().opener; }
 
 bool ends_with_pdf(const std::string& name) {
   if (name.size() < 4) return false;
@@ -95,7 +100,7 @@ std::string help_server() {
 // A help file the desktop can't show is named in a box, so that the user
 // can open it with a viewer of their own.
 void open_document(const std::string& path_or_url) {
-  if (document_opener(path_or_url)) return;
+  if (document_opener()(path_or_url)) return;
   WRITE_LOG_LINE("The desktop could not open " + path_or_url);
   const bool web_page = path_or_url.find("://") != std::string::npos;
   message_box(kButtonsOk, kIconExclamation,
@@ -284,9 +289,7 @@ int OPEN_BEGIN_HERE(int&, Event& event_message, std::string&) {
 }
 
 void set_help_document_opener(std::function<bool(const std::string&)> opener) {
-  document_opener = opener ? std::move(opener) : open_with_desktop;
+  document_opener() = opener ? std::move(opener) : open_with_desktop;
 }
-
-void reset_help_files() { document_opener = open_with_desktop; }
 
 }  // namespace tervalix

@@ -49,6 +49,5 @@ bool is_complete_pdf(const std::string& path);
 
 // What opens a document or web address (the desktop's program; tests record).
 void set_help_document_opener(std::function<bool(const std::string&)> opener);
-void reset_help_files();
 
 }  // namespace tervalix

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/folders.h"
 
 namespace tervalix {
@@ -15,9 +16,12 @@ namespace {
 // The start picture's own size: smaller areas get it scaled down.
 constexpr int kStartPictureWidth = 796;
 constexpr int kStartPictureHeight = 652;
-// The notice is on show (or was, until the user closed it): it is shown
-// again only after it was hidden for data.
-bool notice_shown = false;
+// The notice is on show in the session (or was, until the user closed it):
+// it is shown again only after it was hidden for data.
+struct notice_presence {
+  bool shown = false;
+};
+bool& notice_shown() { return session_part<notice_presence>().shown; }
 }  // namespace
 
 void set_introduction_visible(bool visible, bool load) {
@@ -26,17 +30,17 @@ void set_introduction_visible(bool visible, bool load) {
   // An unattended session, which nobody sees, leaves the notice unloaded.
   if (!selected && visible && load && question_mode() != QuestionMode::kUnattended) {
     selected = load_dialog(kIntroductionDialog).loaded();
-    notice_shown = false;
+    notice_shown() = false;
   }
   if (selected && visible != dialog_visible()) {
     if (!visible) {
       hide_dialog();
-    } else if (!notice_shown) {  // else the user closed it
+    } else if (!notice_shown()) {  // else the user closed it
       forget_closed_dialogs();
       show_dialog(DialogShowKind::kModeless, 0, 0);
     }
   }
-  if (selected) notice_shown = visible;
+  if (selected) notice_shown() = visible;
   if (previous != 0 && previous != kIntroductionDialog) select_dialog(previous);
 }
 

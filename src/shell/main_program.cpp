@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/edit_format.h"
 #include "session/floating_point.h"
 #include "session/folders.h"
@@ -72,7 +73,6 @@ void open_main_window(bool command_file_style) {
 }  // namespace
 
 void START_UP_SHELL(int argc, char** argv) {
-  reset_main_program();
   START_UP_SESSION(argc, argv);
   set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });
   const program_options options = parse_program_options(SAVED_COMMAND_LINE());
@@ -106,16 +106,17 @@ void MAIN_LOOP_PASS() {
 }
 
 void MAIN_PROGRAM(int argc, char** argv) {
+  // The program's session, current for the whole run. The program ends in
+  // TERMINATE_PROGRAM, which does every part of the ending itself (session
+  // files, log, temp folder, flushing the C streams) and leaves by _Exit:
+  // no destructor runs, so the session, a static, is alive to the very end
+  // and nothing waits for its parts to go.
+  static session program_session;
+  const session_scope running(program_session);
   prepare_floating_point();
   START_UP_SHELL(argc, argv);
   BUILD_ALGORITHM_MENU();
   for (;;) MAIN_LOOP_PASS();
-}
-
-void reset_main_program() {
-  reset_algorithm_selection();
-  reset_common_dispatcher();
-  reset_command_files();
 }
 
 }  // namespace tervalix

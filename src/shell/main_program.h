@@ -29,6 +29,5 @@ void run_analysis_driver(int row);
 // One pass of the main loop (tests drive it pass by pass).
 void MAIN_LOOP_PASS();
 
-void reset_main_program();
 
 }  // namespace tervalix

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/session.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
 #include "session/random.h"
@@ -26,7 +27,11 @@ namespace {
 constexpr std::size_t kReadLength = 128;
 constexpr std::size_t kTipLength = 1500;
 
-bool tip_is_open = false;
+// Whether the session shows a tip.
+struct tip_presence {
+  bool open = false;
+};
+bool& tip_is_open() { return session_part<tip_presence>().open; }
 
 bool is_separator(const std::string& line) { return line.compare(0, 2, "%%") == 0; }
 
@@ -61,7 +66,7 @@ void show_tip(const std::string& text) {
   put_field_text(kTipField, text);
   show_dialog(DialogShowKind::kModeless);
   select_again(remembered);
-  tip_is_open = true;
+  tip_is_open() = true;
   start_timer(kTipTimer, kTipMilliseconds);
 }
 
@@ -100,18 +105,13 @@ int HANDLE_TIP_TIMER(int& event_type, Event& event_message, std::string&) {
 }
 
 void CLOSE_TIP() {
-  if (!tip_is_open) return;
+  if (!tip_is_open()) return;
   const int remembered = current_dialog();
   if (select_dialog(kTipDialog)) unload_dialog();
   select_again(remembered);
-  tip_is_open = false;
+  tip_is_open() = false;
 }
 
-bool tip_open() { return tip_is_open; }
-
-void reset_tips() {
-  CLOSE_TIP();
-  tip_is_open = false;
-}
+bool tip_open() { return tip_is_open(); }
 
 }  // namespace tervalix

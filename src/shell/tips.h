@@ -32,6 +32,5 @@ bool tip_open();
 // The tips file: the system folder's crumbs.cfs.
 std::string tips_file_path();
 
-void reset_tips();
 
 }  // namespace tervalix

@@ -42,7 +42,7 @@ void shell_track_crosshair(int x, int y) {
   TRACK_CROSSHAIR(x, y, x_value, y_value, window);
 }
 
-void shell_reset_viewer() { RESET_GRAPHICS_VIEWER(); }
+void shell_give_up_graph() { RESET_GRAPHICS_VIEWER(); }
 
 void shell_load_graph_option_states() { LOAD_CHECK_DEFINITIONS(); }
 

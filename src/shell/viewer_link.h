@@ -13,7 +13,8 @@ void shell_refresh_graph(bool graph_loaded);
 // Toggles a graph-option item; true when the item was one.
 bool shell_apply_graph_option(int item_id);
 void shell_track_crosshair(int x, int y);
-void shell_reset_viewer();
+// The viewer lets its graph go (the Reset item, and the session's end).
+void shell_give_up_graph();
 // The graph-option states the user chose in earlier sessions.
 void shell_load_graph_option_states();
 // Start-up of the viewer: the empty viewer and, with ask_for_file, the

@@ -116,15 +116,9 @@ class BooksTest : public ::testing::Test {
  public:
   void SetUp() override {
     start_kit_for_tests();
-    reset_questions();
-    reset_dialogs();
     start_session_in(scratch_.folder());
     INIT_DATA_SET_STORE();
     log_start_ = log_lines().size();
-  }
-  void TearDown() override {
-    reset_questions();
-    reset_dialogs();
   }
 
   std::string root() const { return scratch_.folder(); }

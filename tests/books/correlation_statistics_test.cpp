@@ -20,8 +20,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class SheetStatistics : public testing::Test {
  protected:
-  void SetUp() override { reset_questions(); }
-  void TearDown() override { reset_questions(); }
 };
 
 // The reference file written by tests/reference/sheet_statistics.py.

@@ -187,7 +187,7 @@ TEST_F(SummaryBooks, ExistingFilesAreReplacedOnlyAfterYes) {
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(read_text(book(n)), "razevir study notes\n");
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Overwrite the Existing File?", book(1),
                                                          "Overwrite the Existing File?", book(2)}));
-  reset_questions();
+  clear_question_record();
   // Yes four times, in the order of the table.
   for (int i = 0; i < 4; ++i) queue_box_answer(kAnswerYes);
   press(1);
@@ -210,7 +210,7 @@ TEST_F(SummaryBooks, NoToAnOverwriteLetsTheUserPickAnotherName) {
   for (int n = 2; n <= 4; ++n) EXPECT_TRUE(fs::exists(book(n)));
 
   // A cancelled file dialog after No goes back to the dialog.
-  reset_questions();
+  clear_question_record();
   fs::remove(fresh);
   queue_box_answer(kAnswerNo);
   queue_file_answer("");
@@ -253,7 +253,7 @@ TEST_F(SummaryBooks, BlankOrRepeatedNamesAndBadSwitchesAreRefused) {
        "One file is named twice:\n./sub/../RAZEVIR_1.csv"},
   };
   for (const Case& c : cases) {
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     EXPECT_EQ(run_command_file("BOOKS\n" + c.arguments), 1);
     ASSERT_EQ(asked_questions().size(), 2u) << c.arguments;

@@ -86,7 +86,7 @@ TEST_F(DataConditionerTest, Rejections) {
   };
   for (const Case& c : cases) {
     INIT_DATA_SET_STORE();
-    reset_questions();
+    clear_question_record();
     expect_boxes(1);
     const std::size_t log_before = log_lines().size();
     EXPECT_EQ(read_lines("r.dat", c.file), 1) << c.box_text;
@@ -138,7 +138,7 @@ TEST_F(DataConditionerTest, TheMiddleOfManyShuffledStepsIsTheMedian) {
     int time = 0;
     for (int step : steps) times.push_back(std::to_string(time += step));
     INIT_DATA_SET_STORE();
-    reset_questions();
+    clear_question_record();
     expect_boxes(c.box_text.empty() ? 0 : 1);
     EXPECT_EQ(read_lines("steps.dat", lines_at_times(times)), c.box_text.empty() ? 0 : 1) << c.short_steps;
     const std::vector<std::string> expected_boxes =
@@ -246,7 +246,7 @@ TEST_F(DataConditionerTest, ANearlyConstantCoefficientOfVariationWarnsBelowAThou
       {{"1.0012298", "1.9975403", "3.0036895", "3.9950807", "5.0000000"}, false},
   };
   for (const auto& [dy, warns] : rows) {
-    reset_questions();
+    clear_question_record();
     if (warns) expect_boxes(1);
     const std::string text = lines_of({"10", "20", "30", "40", "50"}, dy, {"0", "10", "20", "30", "40"});
     EXPECT_EQ(read_lines("cv.dat", text, 0), 0);

@@ -30,16 +30,13 @@ class DataTest : public ::testing::Test {
  public:
   void SetUp() override {
     start_kit_for_tests();
-    reset_questions();
     set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << "unanswered question: " << text; });
-    reset_main_window();
     load_main_menu(kMainMenu);
     start_session_in(root());
     INIT_DATA_SET_STORE();
     log_start_ = log_lines().size();
   }
 
-  void TearDown() override { reset_questions(); }
 
   std::string root() const { return scratch_.folder(); }
 

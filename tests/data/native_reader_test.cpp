@@ -145,7 +145,7 @@ TEST_F(NativeReaderTest, ReadErrors) {
   };
   for (const Case& c : cases) {
     INIT_DATA_SET_STORE();
-    reset_questions();
+    clear_question_record();
     expect_boxes(1);
     EXPECT_EQ(read_lines("bad.dat", kFiveLines + c.line + "\n"), 1) << c.line;
     EXPECT_EQ(DATA_SET_COUNT(), 0);
@@ -285,7 +285,7 @@ TEST_F(NativeReaderTest, NamesWhyAFileIsNotRead) {
                   "line ends"},
   };
   for (const auto& c : cases) {
-    reset_questions();
+    clear_question_record();
     expect_boxes(1);
     int status = -1;
     READ_NATIVE_DATA_FILE(root() + c.name, root() + c.name, status, 1);

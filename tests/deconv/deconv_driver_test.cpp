@@ -296,7 +296,7 @@ TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesAnEmptyOne) {
     record.ANSWER(5) = 300.0;
     record.ANSWER(6) = 0.5;
     ASSERT_TRUE(PUT_DATA_SET_RECORD(1, record));
-    reset_questions();
+    clear_question_record();
     if (pulses == 0) queue_box_answer(kAnswerYes);
     step([] { put_grid_cell_double(kGrid, 1, 4, 60.0); });  // typed into HALF-LIFE(1)
     post_event(cell_move(1, 4, 1, 3));
@@ -655,7 +655,7 @@ TEST_F(DeconvDriver, ARefusedFitSaysWhyAndLeavesNothingToStore) {
       for (std::size_t i = 0; i < points.size(); ++i) points[i].REPS = i >= 2 && i < 2 + 4 ? 2 : 0;
       ASSERT_TRUE(PUT_DATA_SET_POINTS(1, points));
     }
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     replay(c.lines);
     ASSERT_EQ(asked_questions().size(), 2u);
@@ -784,7 +784,7 @@ TEST_F(DeconvDriver, ThePrelumenButtonEndsWithItsBoxes) {
         "You are only half way there, Quillotan is next."}},
   };
   for (const button_case& c : cases) {
-    reset_questions();
+    clear_question_record();
     for (std::size_t i = 0; i < c.titles.size(); ++i) queue_box_answer(kAnswerYes);
     if (c.flat) {
       step([] {
@@ -876,7 +876,7 @@ class QuillotanStart : public DeconvDriver {
                                        const std::function<void(double)>& put) {
     for (const auto& [value, unusual] : cases) {
       put(value);
-      reset_questions();
+      clear_question_record();
       if (unusual) queue_box_answer(kAnswerNo);
       EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt) << value;
       EXPECT_EQ(question_titles(), unusual ? std::vector<std::string>{title} : std::vector<std::string>{}) << value;
@@ -893,7 +893,7 @@ TEST_F(QuillotanStart, SecretionSdIsQuestionedOnlyBeyondThreeTimesTheEstimate) {
                                                            {e / 3.0, false}, {e / 3.0 * 0.9999, true}},
                              [h](double sd) { one_pulse_model(sd, h, {1, 3, 4}); });
     one_pulse_model(4.0 * e, h, {1, 4});
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     EXPECT_EQ(driver_state.copy.record.ANSWER(3), e);
@@ -921,7 +921,7 @@ TEST_F(QuillotanStart, TheHalfLifeIsQuestionedOnlyBeyondTwoAndAHalfTimesTheEstim
 TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
   with_estimates([](double e, double h) {
     two_half_life_model(e, 30.0 / 25.0 * h, 90.0 / 25.0 * h, {1, 3, 5});
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerNo);
     EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     EXPECT_EQ(question_titles(), std::vector<std::string>{"You have not used Prelumen"});
@@ -929,7 +929,7 @@ TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
     EXPECT_EQ(driver_state.auto_fit_half_life, 1);
 
     two_half_life_model(e, 30.0 / 20.0 * h, 90.0 / 20.0 * h, {1, 3});
-    reset_questions();
+    clear_question_record();
     for (int answer : {kAnswerNo, kAnswerNo, kAnswerYes}) queue_box_answer(answer);
     EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     EXPECT_EQ(question_titles(),
@@ -942,7 +942,7 @@ TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
     EXPECT_EQ(driver_state.auto_fit_half_life, 1);
 
     two_half_life_model(e, 30.0 / 20.0 * h, 90.0 / 20.0 * h, {1, 3});
-    reset_questions();
+    clear_question_record();
     for (int answer : {kAnswerNo, kAnswerYes}) queue_box_answer(answer);
     EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     const data_set_record& record = driver_state.copy.record;
@@ -967,7 +967,7 @@ TEST_F(QuillotanStart, TwoHalfLivesAreComparedWithTheRangeTheySpan) {
 TEST_F(QuillotanStart, FixedParametersAreQuestionedAndCancelKeepsEarlierChanges) {
   with_estimates([](double e, double h) {
     one_pulse_model(e, h, {});
-    reset_questions();
+    clear_question_record();
     for (int answer : {kAnswerYes, kAnswerNo, kAnswerYes}) queue_box_answer(answer);
     EXPECT_EQ(check_before_automatic_analysis(driver_state), std::nullopt);
     EXPECT_EQ(question_titles(), std::vector<std::string>(3, "Are you sure about this?"));
@@ -979,7 +979,7 @@ TEST_F(QuillotanStart, FixedParametersAreQuestionedAndCancelKeepsEarlierChanges)
     EXPECT_EQ(driver_state.auto_fit_half_life, 1);
 
     one_pulse_model(4.0 * e, 3.0 * h, {});
-    reset_questions();
+    clear_question_record();
     for (int answer : {kAnswerYes, kAnswerCancel}) queue_box_answer(answer);
     EXPECT_EQ(check_before_automatic_analysis(driver_state), resume::kRefresh);
     EXPECT_EQ(question_titles(), (std::vector<std::string>{"Unusual SEC.SD. Value!", "Unusual Half-Life Value!"}));
@@ -988,7 +988,7 @@ TEST_F(QuillotanStart, FixedParametersAreQuestionedAndCancelKeepsEarlierChanges)
     EXPECT_EQ(record.ANSWER(4), 3.0 * h);
 
     two_half_life_model(e, h, 2.0 * h, {});
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerCancel);
     EXPECT_EQ(check_before_automatic_analysis(driver_state), resume::kRefresh);
     EXPECT_EQ(record.INTEGER(1), 2);
@@ -1001,7 +1001,7 @@ TEST_F(QuillotanStart, FixedParametersAreQuestionedAndCancelKeepsEarlierChanges)
 TEST_F(QuillotanStart, AFullPrelumenBeforeTheAutomaticAnalysisLeavesNothingToAsk) {
   std::optional<resume> checked = resume::kLeave;
   step([&] {
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     checked = check_before_automatic_analysis(driver_state);
   });

@@ -214,11 +214,9 @@ struct session_root {
     make_folder(TEMP_FOLDER());
     testing_support::write_text(log, "");
     session_files().log_file = log;
-    reset_questions();
   }
   ~session_root() {
     set_program_path("");
-    reset_questions();
   }
   std::vector<std::string> log_lines() const { return testing_support::read_lines(log); }
 };

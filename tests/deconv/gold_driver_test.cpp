@@ -298,7 +298,6 @@ class GoldFields : public ::testing::Test {
   gold_state s;
   DialogHandle dialog;
   void SetUp() override {
-    reset_dialogs();
     dialog = load_dialog(131);
     ASSERT_TRUE(dialog);
     GOLD_LOAD_SERIES(s, gold_testing::pulse_train());  // delta_t 10
@@ -311,7 +310,6 @@ class GoldFields : public ::testing::Test {
     put_field_real(1087, 45.0f);
     put_field_real(1089, 0.0f);
   }
-  void TearDown() override { reset_dialogs(); }
 };
 
 TEST_F(GoldFields, TakesTheFirstChangedFieldWithinItsLimits) {

@@ -80,7 +80,7 @@ TEST_F(PeakTriage, AsksBeforeRemovingAnOutsidePulse) {
   };
   for (const answer_case& c : {answer_case{kAnswerYes, 1, 1}, answer_case{kAnswerNo, 1, 0},
                                answer_case{kAnswerCancel, 0, 0}}) {
-    reset_questions();
+    clear_question_record();
     working_model m = model_with({{100.0, 0.5}, {-25.0, 0.2}, {150.0, 0.4}}, {{100.0, 0.5}, {150.0, 0.4}});
     queue_box_answer(c.answer);
     // After No the variance-of-fit test is not made before a fit.
@@ -125,7 +125,7 @@ TEST_F(PeakTriage, OnlyAGapBelowTwoIntervalsIsCoincidentAndOnlyTheFirstClosestPa
   EXPECT_NE(asked_questions()[1].find("Peaks 1 and 2"), std::string::npos);
 
   // Automatic triage never combines.
-  reset_questions();
+  clear_question_record();
   working_model close = model_with({{100.0, 0.5}, {105.0, 0.5}}, {{100.0, 0.5}, {105.0, 0.5}});
   EXPECT_EQ(triage(close, 1, kAutomatic), 0);
   EXPECT_EQ(close.record.INTEGER(3), 2);

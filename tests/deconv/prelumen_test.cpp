@@ -177,7 +177,7 @@ TEST_F(Prelumen, EachFailureEndsTheRunWithItsBoxAndLogLines) {
     model = start;
     model.record.ANSWER(3) = 6.5;
     testing_support::write_text(session.log, "");
-    reset_questions();
+    clear_question_record();
     if (!c.quiet) queue_box_answer(kAnswerYes);
     const data_set_record before = model.record;
     chosen_misfit misfit = c.misfit;

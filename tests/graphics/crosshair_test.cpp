@@ -17,7 +17,6 @@ constexpr int kWidth = 1230, kHeight = 1100;
 class CrosshairTest : public GraphicsTest {
  protected:
   void TearDown() override {
-    reset_graph_canvas();
     GraphicsTest::TearDown();
   }
 

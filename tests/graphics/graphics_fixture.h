@@ -50,8 +50,6 @@ class GraphicsTest : public ::testing::Test {
 
   void SetUp() override {
     start_session_in(root.string() + "/");
-    reset_questions();
-    reset_main_window();
     INIT_GRAPHICS_VIEWER();
   }
 

@@ -99,7 +99,7 @@ TEST_F(ViewerTest, EmptyFileAndNextWithNothingFollowingSayNoDataInFile) {
 
   // Next past the last graph says so and leaves the graph on show with its
   // number.
-  reset_questions();
+  clear_question_record();
   queue_box_answer(kAnswerYes);
   load_graph("only\nclose\n");
   NEXT_GRAPH_SHOW();
@@ -209,7 +209,7 @@ TEST_F(ViewerTest, TheGraphAreaShowsEachNewGraphAsItsWorkFileDraws) {
     const std::vector<std::uint32_t> at_once = shown_pixels(inked);
     EXPECT_GT(inked, 100);
     EXPECT_NE(at_once, shown_before);
-    reset_graph_canvas();
+    forget_shown_graph();
     REDRAW_GRAPH();
     EXPECT_EQ(shown_pixels(inked), at_once);
     shown_before = at_once;
@@ -224,10 +224,9 @@ TEST_F(ViewerTest, TheGraphAreaShowsEachNewGraphAsItsWorkFileDraws) {
   int inked = 0;
   const std::vector<std::uint32_t> without_frame = shown_pixels(inked);
   EXPECT_NE(without_frame, shown_before);
-  reset_graph_canvas();
+  forget_shown_graph();
   REDRAW_GRAPH();
   EXPECT_EQ(shown_pixels(inked), without_frame);
-  reset_graph_canvas();
 }
 
 // A file is read in pieces as its lines are taken: its lines, their cuts and

@@ -606,7 +606,7 @@ TEST_F(FitResultsPlotTest, AFailedWriteIsReportedAndNoEarlierGraphStaysShown) {
     SCOPED_TRACE(r.name);
     write(record, points, 1);
     ASSERT_EQ(GRF_LOADED(), 1);
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     record.NUMBER_OF_POINTS = r.points;
     EXPECT_FALSE(WRITE_FIT_RESULTS_PLOT(record, points, r.grf_name, 1));

@@ -12,7 +12,6 @@ TEST(Clipboard, HoldsTextAndTheGraphPicture) {
   put_clipboard_text("Deconv Output\n  BASAL SEC.  1.2345E-01");
   EXPECT_EQ(clipboard_text(), "Deconv Output\n  BASAL SEC.  1.2345E-01");
 
-  reset_main_window();
   EXPECT_FALSE(copy_graph_image_to_clipboard());  // nothing shown yet
   QImage image(64, 48, QImage::Format_RGB32);
   image.fill(Qt::blue);
@@ -22,7 +21,6 @@ TEST(Clipboard, HoldsTextAndTheGraphPicture) {
   clipboard_image_size(width, height);
   EXPECT_EQ(width, 64);
   EXPECT_EQ(height, 48);
-  reset_main_window();
 }
 
 }  // namespace

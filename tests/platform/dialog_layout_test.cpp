@@ -120,14 +120,12 @@ bool alternatives(int dialog, const QWidget* a, const QWidget* b) {
 class DialogLayout : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    reset_dialogs();
     ASSERT_TRUE(load_dialog(GetParam()));
     show_dialog();
     QApplication::processEvents();
     dialog_ = current_dialog_widget();
     collect(dialog_, dialog_, placed_);
   }
-  void TearDown() override { reset_dialogs(); }
   QWidget* dialog_ = nullptr;
   std::vector<Placed> placed_;
 };
@@ -201,7 +199,6 @@ namespace {
 // Tambrel's narrow form ends before its options column.
 TEST(DialogUnits, SizesTheProgramSetsAreDialogUnits) {
   constexpr int kTambrel = 139, kOptionsButton = 1153, kStepSize = 1149;
-  reset_dialogs();
   ASSERT_TRUE(load_dialog(kTambrel));
   QWidget* dialog = current_dialog_widget();
   auto right_edge = [dialog](int field) {
@@ -216,7 +213,6 @@ TEST(DialogUnits, SizesTheProgramSetsAreDialogUnits) {
   EXPECT_GT(right_edge(kStepSize), dialog->width());
   set_dialog_size(460, 0);
   EXPECT_EQ(dialog->width(), wide);
-  reset_dialogs();
 }
 
 // The widget of a field of the current dialog.
@@ -236,7 +232,6 @@ int text_width(const QWidget* widget, const std::string& text) {
 // another field.
 TEST(DialogUnits, AResultLineTakesTheFreeRoomToItsRight) {
   constexpr int kXApEn = 133, kRandomLine = 1020, kTambrel = 139, kSpreadingLabel = 1135, kHalfWidth = 1147;
-  reset_dialogs();
   ASSERT_TRUE(load_dialog(kXApEn));
   show_dialog();
   QWidget* dialog = current_dialog_widget();
@@ -260,7 +255,6 @@ TEST(DialogUnits, AResultLineTakesTheFreeRoomToItsRight) {
   ASSERT_NE(half_width, nullptr);
   put_field_text(kSpreadingLabel, spreading->text().toStdString() + " wider");
   EXPECT_LE(spreading->geometry().right(), half_width->geometry().left());
-  reset_dialogs();
 }
 
 // A field whose text is wider than its room shows it in a condensed face:
@@ -269,7 +263,6 @@ TEST(DialogUnits, AResultLineTakesTheFreeRoomToItsRight) {
 // dialog's edge, widens the dialog instead.
 TEST(DialogUnits, AFieldNarrowerThanItsTextShowsItCondensed) {
   constexpr int kTambrel = 139, kSsr = 1150, kRelativeSsr = 1151, kMethod = 1159;
-  reset_dialogs();
   ASSERT_TRUE(load_dialog(kTambrel));
   show_dialog();
   put_field_text(kSsr, "9.9858E+08");
@@ -300,14 +293,12 @@ TEST(DialogUnits, AFieldNarrowerThanItsTextShowsItCondensed) {
   const QComboBox* method = field_of<QComboBox>(kMethod);
   EXPECT_EQ(method->font(), current_dialog_widget()->font());
   EXPECT_LT(method->geometry().right(), current_dialog_widget()->width());
-  reset_dialogs();
 }
 
 // A grid of result lines shows them as wide as the grid: Concordance's
 // distribution of the coincidence count.
 TEST(DialogUnits, AGridOfResultLinesShowsThemWhole) {
   constexpr int kConcordance = 132, kResults = 1007;
-  reset_dialogs();
   ASSERT_TRUE(load_dialog(kConcordance));
   show_dialog();
   QApplication::processEvents();
@@ -319,14 +310,12 @@ TEST(DialogUnits, AGridOfResultLinesShowsThemWhole) {
   QApplication::processEvents();
   EXPECT_LE(text_width(grid, row) + 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid),
             grid->columnWidth(0));
-  reset_dialogs();
 }
 
 // A grid with more rows than it shows scrolls them, and its columns still fit
 // beside the scroll bar: Deconv's model of a dozen pulses.
 TEST(DialogUnits, AGridThatScrollsItsRowsKeepsItsColumnsInSight) {
   constexpr int kDeconv = 118, kModel = 1007, kRows = 28;
-  reset_dialogs();
   ASSERT_TRUE(load_dialog(kDeconv));
   show_dialog();
   auto* grid = field_of<QTableWidget>(kModel);
@@ -336,7 +325,6 @@ TEST(DialogUnits, AGridThatScrollsItsRowsKeepsItsColumnsInSight) {
   QApplication::processEvents();
   EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
   EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
-  reset_dialogs();
 }
 
 }  // namespace

@@ -42,14 +42,10 @@ std::string five_digits(const std::string& format, double value) {
 class Dialogs : public testing::Test {
  protected:
   void SetUp() override {
-    reset_events();
-    reset_dialogs();
     set_display_formatter(five_digits);
     ASSERT_TRUE(load_dialog(kTestDialog));
   }
   void TearDown() override {
-    reset_dialogs();
-    reset_events();
     set_display_formatter(nullptr);
   }
   // The widget of a field of the current dialog.

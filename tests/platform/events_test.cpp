@@ -10,8 +10,6 @@ namespace {
 
 class EventQueue : public testing::Test {
  protected:
-  void SetUp() override { reset_events(); }
-  void TearDown() override { reset_events(); }
 };
 
 TEST_F(EventQueue, PostedEventsComeBackInOrder) {

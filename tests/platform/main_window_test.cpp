@@ -17,6 +17,7 @@
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 
 namespace tervalix {
 namespace {
@@ -24,14 +25,8 @@ namespace {
 class MainWindow : public testing::Test {
  protected:
   void SetUp() override {
-    reset_events();
-    reset_main_window();
     ASSERT_TRUE(load_main_menu(9001));
     ASSERT_TRUE(load_toolbar(9001));
-  }
-  void TearDown() override {
-    reset_main_window();
-    reset_events();
   }
   // The action the user would pick for an item, searched through the menus.
   static QAction* find_in(const QList<QAction*>& actions, const QString& text) {
@@ -351,7 +346,8 @@ TEST_F(MainWindow, UnattendedWindowIsLaidOutButNotPutOnAScreen) {
   int width = 0, height = 0;
   graph_area_size(width, height);
   EXPECT_FALSE(main_window_widget()->testAttribute(Qt::WA_DontShowOnScreen));
-  reset_main_window();
+  tervalix::session unattended;  // a new window
+  session_scope in_unattended(unattended);
   ASSERT_TRUE(load_main_menu(9001));
   ASSERT_TRUE(load_toolbar(9001));
   set_question_mode(QuestionMode::kUnattended);
@@ -379,7 +375,8 @@ TEST_F(MainWindow, CommandFileStyleOpensWithoutTakingTheFocus) {
   show_main_window(MainWindowStyle::kCommandFile);
   EXPECT_TRUE(main_window_widget()->isVisible());
   EXPECT_TRUE(main_window_widget()->testAttribute(Qt::WA_ShowWithoutActivating));
-  reset_main_window();
+  tervalix::session interactive;  // a new window
+  session_scope in_interactive(interactive);
   show_main_window();
   EXPECT_FALSE(main_window_widget()->testAttribute(Qt::WA_ShowWithoutActivating));
 }

@@ -71,7 +71,7 @@ TEST(Printing, PrintsATextFileIntoAPdf) {
 }
 
 TEST(Printing, ScriptedPrinterChoiceTakesTheQueuedAnswer) {
-  reset_questions();
+  clear_question_record();
   queue_box_answer(kAnswerYes);
   queue_box_answer(kAnswerCancel);
   EXPECT_TRUE(choose_printer());
@@ -80,7 +80,7 @@ TEST(Printing, ScriptedPrinterChoiceTakesTheQueuedAnswer) {
   printable_area(width, height);
   EXPECT_GT(width, 100.0);
   EXPECT_GT(height, 100.0);
-  reset_questions();
+  clear_question_record();
 }
 
 }  // namespace

@@ -28,9 +28,7 @@ namespace {
 
 class Questions : public testing::Test {
  protected:
-  void SetUp() override { reset_questions(); }
   void TearDown() override {
-    reset_questions();
     set_question_mode(QuestionMode::kScripted);
     set_question_logger(nullptr);
     set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << text; });
@@ -214,7 +212,7 @@ TEST_F(Questions, ClosingTheEditorAfterAChangeAsksWhetherToSave) {
   };
   set_question_mode(QuestionMode::kInteractive);
   for (const Case& c : cases) {
-    reset_questions();
+    clear_question_record();
     testing_support::scratch_root scratch;
     const std::string path = scratch.file("notes.txt");
     std::ofstream(path) << "old\n";

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
+#include "platform/session.h"
 
 namespace tervalix {
 namespace {
@@ -24,7 +25,8 @@ std::vector<int> resource_ids(const std::string& folder, const std::string& exte
 
 TEST(Resources, EveryDialogLoadsWithUniqueFieldIds) {
   for (int id : resource_ids("dialogs", ".ui")) {
-    reset_dialogs();
+    tervalix::session fresh;  // this dialog alone loaded
+    session_scope in_fresh(fresh);
     ASSERT_TRUE(load_dialog(id)) << "dialog " << id;
     QWidget* dialog = current_dialog_widget();
     ASSERT_NE(dialog, nullptr) << "dialog " << id;
@@ -39,17 +41,16 @@ TEST(Resources, EveryDialogLoadsWithUniqueFieldIds) {
       }
     }
   }
-  reset_dialogs();
 }
 
 TEST(Resources, EveryMenuAndToolbarLoads) {
   for (int id : resource_ids("menus", ".menu")) {
-    reset_main_window();
+    tervalix::session fresh;  // a window of its own for each menu
+    session_scope in_fresh(fresh);
     EXPECT_TRUE(load_main_menu(id)) << id;
     EXPECT_FALSE(menu_bar_titles().empty()) << id;
   }
   for (int id : resource_ids("menus", ".toolbar")) EXPECT_TRUE(load_toolbar(id)) << id;
-  reset_main_window();
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(PulseCancel, EscapeWhileTheProgramRunsEndsItAndStoresNothing) {
   for (const row& r : rows) {
     testing_support::write_script(SYSTEM_FOLDER() + r.name, "sleep 300\n");
     const Event cancel = testing_support::push_button_event(kCancelButton);
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);  // Store Results finds nothing to store
     run(r.driver, r.analysis_row, r.name + "_CALCULATE\n" + r.arguments + "STORE_RESULTS\n", {cancel});
     EXPECT_TRUE(contains(asked_questions(), "Store Results")) << r.name;

@@ -9,6 +9,7 @@
 
 #include "platform/events.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "pulsedetect/pulse_program.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
@@ -207,7 +208,7 @@ TEST(PulseRun, StaleOutputsAreDeletedAndAFailingOrStuckProgramFails) {
     write_text(out, "stale\n");
     std::filesystem::remove(scratch.file("fake"));
     if (!r.body.empty()) testing_support::write_script(scratch.file("fake"), r.body);
-    reset_questions();
+    clear_question_record();
     if (!r.told.empty()) queue_box_answer(kAnswerYes);
     EXPECT_EQ(run_pulse_program(scratch.file("fake"), "c.cmd", "", {out}, 2), r.result) << r.name;
     const std::vector<std::string>& asked = asked_questions();
@@ -226,9 +227,10 @@ TEST(PulseRun, EscapeEndsTheProgramAndOtherEventsWaitTheirTurn) {
   const std::string out = scratch.file("out.o8");
   testing_support::write_script(scratch.file("fake"), "sleep 300\n");
   for (const Event& cancel : {key_event(27), push_button_event(2)}) {
-    // Also stops the timers an earlier test left running: the dispatcher's
-    // idle timer, come due during the wait, would be one more event.
-    reset_events();
+    // Each cancel in a session of its own: no timer an earlier run left
+    // comes due during the wait as one more event.
+    tervalix::session fresh;
+    session_scope in_fresh(fresh);
     post_event(key_event('a'));
     post_event(push_button_event(1028));
     post_event(cancel);

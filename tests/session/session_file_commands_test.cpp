@@ -102,7 +102,7 @@ TEST_F(SessionFileCommandsTest, SaveAsThatCannotCopyIsRefusedAndLosesNothing) {
   for (const std::string& target : {started.command_file, temp() + "." + fs::path(started.command_file).filename().string(),
                                     root.folder() + "no such folder/cmd.bat"}) {
     if (target.find("/.") != std::string::npos) fs::create_symlink(started.command_file, target);
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     SAVE_COMMAND_FILE_AS(target);
     EXPECT_EQ(asked_questions().size(), 2u) << target;

@@ -25,13 +25,11 @@ class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     start_kit_for_tests();
-    reset_questions();
     set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << "unanswered question: " << text; });
     set_process_exit_hook([] { throw program_ended{}; });
     start_session_in(root.folder());
   }
   void TearDown() override {
-    reset_questions();
   }
   std::string temp() const { return root.folder() + "temp/"; }
   std::string system() const { return root.folder() + "system/"; }

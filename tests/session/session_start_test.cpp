@@ -30,7 +30,6 @@ class SessionStartTest : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("KZW_ARG0");
-    reset_questions();
   }
   void start(std::vector<std::string> arguments = {"tervalix"}) {
     std::vector<char*> argv;

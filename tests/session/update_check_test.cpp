@@ -44,7 +44,7 @@ TEST_F(UpdateCheckTest, FailedTestsAreReportedAndTheListDeleted) {
            {"ftp> open\nunknown HOST nowhere.\nNot connected.\n", "Did not recognize the update server."},
        }) {
     write_text(list(), text);
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     SCAN_UPDATE_LIST();
     ASSERT_EQ(asked_questions().size(), 2u);
@@ -154,7 +154,7 @@ TEST_F(UpdateCheckTest, ListingAndDownloadFromALocalServer) {
   fs::remove(list());
   START_UPDATE_TEST();
   ASSERT_TRUE(wait_for_file(list()));
-  reset_questions();
+  clear_question_record();
   SCAN_UPDATE_LIST();
   EXPECT_TRUE(asked_questions().empty());
 }

@@ -121,7 +121,7 @@ TEST_F(UserRegistryTest, AFolderNameWithALineBreakIsRefused) {
   const std::string start_folder = current_folder();
   change_folder(root.folder() + "data/");
   for (const std::string& folder : {planted, std::string("link")}) {
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     MAKE_DEFAULT_FOLDER(folder, "Y");
     ASSERT_EQ(asked_questions().size(), 2u) << folder;
@@ -141,18 +141,18 @@ TEST_F(UserRegistryTest, AFolderNameWithALineBreakIsRefused) {
 // in a dialog with such a name counts as no choice; other names pass.
 TEST_F(UserRegistryTest, NamesWithControlCharactersAreRefused) {
   for (const std::string& name : std::vector<std::string>{"a\nb", "a\rb", "a\tb", std::string("a\0b", 3), "a\x1b[2Jb", "a\x7f"}) {
-    reset_questions();
+    clear_question_record();
     queue_box_answer(kAnswerYes);
     EXPECT_TRUE(refused_name(name)) << name;
     EXPECT_EQ(asked_questions().size(), 2u) << name;
   }
   for (const std::string& name :
        std::vector<std::string>{"plain.dat", "with blanks and 'quotes'.dat", "caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9.dat", ""}) {
-    reset_questions();
+    clear_question_record();
     EXPECT_FALSE(refused_name(name)) << name;
     EXPECT_TRUE(asked_questions().empty()) << name;
   }
-  reset_questions();
+  clear_question_record();
   queue_file_answer(root.folder() + "data/two\nlines.dat");
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(choose_file_in_working_folder({.kind = FileDialogRequest::kOpen, .title = "Open", .filters = "", .default_name = ""}), "");

@@ -22,11 +22,13 @@ namespace {
 
 using testing_shell::contains;
 using testing_shell::read_lines;
+using testing_shell::read_out_command_files;
 using testing_shell::scratch_session;
 using testing_shell::write_text;
 
 // Opens the lines as the command file that the next argument lines come from.
 void replay_lines(const scratch_session& session, const std::string& lines) {
+  read_out_command_files();  // an earlier replay's lines are over
   write_text(session.file("arguments.bat"), lines);
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("arguments.bat").string()));
 }
@@ -76,8 +78,6 @@ TEST(AnalysisFrame, FieldsOfAnArgumentLineKeepTheValueOnDefaultGiveZeroWhenGoneA
   EXPECT_EQ(lines.take_field(gone, any), 0);
   EXPECT_FALSE(lines.accept());
   EXPECT_EQ(std::vector<double>({static_cast<double>(on), kept, read}), std::vector<double>({9, 7.5, 7.5}));
-
-  reset_command_files();
   replay_lines(session, "  1 <DEFAULT>   -2.5E1\n");
   replayed_arguments accepted("TEST_CALCULATE");
   accepted.next_line();
@@ -88,7 +88,6 @@ TEST(AnalysisFrame, FieldsOfAnArgumentLineKeepTheValueOnDefaultGiveZeroWhenGoneA
   EXPECT_TRUE(accepted.accept());
   EXPECT_EQ(std::vector<double>({static_cast<double>(on), kept, read, static_cast<double>(gone)}),
             std::vector<double>({1, 7.5, -25, 0}));
-  reset_command_files();
 }
 
 // A real's exponent begins with its letter: "2-1" is refused, not read as
@@ -147,7 +146,6 @@ TEST(AnalysisFrame, AnArgumentLineLongerThanItsFieldIsRefused) {
         accepted ? "" : "decon_CALCULATE refused: argument line 1, the line is longer than its field of 80 characters.";
     EXPECT_EQ(lines.refusal(), refusal) << line;
     EXPECT_EQ(value, accepted ? 5.0 : 0.0) << line;
-    reset_command_files();
   }
 }
 
@@ -446,7 +444,6 @@ TEST(AnalysisFrame, ReplayedValuesAreCheckedAgainstTheirFieldsRange) {
       {"abc", half_life, false, 7.5},
   };
   for (const row& r : rows) {
-    reset_command_files();
     replay_lines(session, std::string(r.line) + "\n");
     replayed_arguments lines("TEST_CALCULATE");
     double value = 7.5;
@@ -455,7 +452,6 @@ TEST(AnalysisFrame, ReplayedValuesAreCheckedAgainstTheirFieldsRange) {
     EXPECT_EQ(value, r.value) << r.line;
   }
   const field_range count{"count", 0, 10};
-  reset_command_files();
   replay_lines(session, "\n");
   replayed_arguments blank("TEST_CALCULATE");
   int zero = 4;
@@ -465,7 +461,6 @@ TEST(AnalysisFrame, ReplayedValuesAreCheckedAgainstTheirFieldsRange) {
   // A command that knows no "<default>" reads a line without a number as 0,
   // which its field's range then judges.
   for (const std::string line : {"<default>", "abc", "<DEFAULT>"}) {
-    reset_command_files();
     replay_lines(session, line + "\n" + line + "\n");
     replayed_arguments lines("TEST_CALCULATE", false);
     int kept = 4;
@@ -481,7 +476,6 @@ TEST(AnalysisFrame, ReplayedValuesAreCheckedAgainstTheirFieldsRange) {
     EXPECT_TRUE(alone.accept()) << line;
     EXPECT_EQ(kept, 0) << line;
   }
-  reset_command_files();
 }
 
 // The first refused line refuses the command: every line is still read,
@@ -509,7 +503,6 @@ TEST(AnalysisFrame, ARefusedLineRefusesTheWholeCommandAndIsLoggedByNumber) {
       "pulse2_CALCULATE refused: argument line 2, the line is longer than its field of 80 characters.";
   EXPECT_EQ(lines.refusal(), refusal);
   EXPECT_TRUE(contains(session.log_lines(), refusal));
-  reset_command_files();
 }
 
 }  // namespace

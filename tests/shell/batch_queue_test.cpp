@@ -88,14 +88,9 @@ TEST(BatchJobLines, FileNamesInDosLinesAreOneWordOfTheShell) {
 class BatchQueue : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_questions();
-    reset_batch_queue();
-    reset_command_files();
     unsetenv("BATCH_QUEUE");
   }
   void TearDown() override {
-    reset_command_files();
-    reset_dialogs();
     unsetenv("BATCH_QUEUE");
     change_folder(start_folder);
   }

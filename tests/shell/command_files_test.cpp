@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/session.h"
 #include "shell/command_files.h"
 #include "shell_fixture.h"
 
@@ -41,8 +42,6 @@ TEST(CutQuotedWord, CutsWordsAndBlanksWhatItTook) {
 
 class CommandFileStack : public ::testing::Test {
  protected:
-  void SetUp() override { reset_command_files(); }
-  void TearDown() override { reset_command_files(); }
   scratch_session session;
 };
 
@@ -205,7 +204,8 @@ TEST_F(CommandFileStack, ASessionOpensOneFileABoundedNumberOfTimes) {
   EXPECT_EQ(count(session.log_lines(), refusal), calls * 100 - kMostOpensOfOneFile);
   EXPECT_FALSE(OPEN_COMMAND_FILE(c));  // the same file by its own name
   EXPECT_TRUE(OPEN_COMMAND_FILE(b));   // another file still opens
-  reset_command_files();
+  tervalix::session next;  // a new session opens it again
+  session_scope in_next(next);
   EXPECT_TRUE(OPEN_COMMAND_FILE(c));
 }
 

@@ -31,21 +31,18 @@ namespace tervalix {
 namespace {
 
 using testing_shell::contains;
+using testing_shell::read_out_command_files;
 using testing_shell::scratch_session;
 using testing_shell::write_text;
 
 class Dispatcher : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_main_program();
-    reset_questions();
     INIT_DATA_SET_STORE();
     load_main_menu(kMainMenu);
     change_folder(WORKING_FOLDER());
   }
   void TearDown() override {
-    reset_main_program();
-    reset_dialogs();
     change_folder(start_folder);
   }
 
@@ -128,7 +125,7 @@ TEST_F(Dispatcher, ReadSelectAndWriteRecordReplayableLines) {
 // END_OF_TEST is handed back, no command file is left open or a failed step
 // ended the run (the rest would end the session).
 void run_until_the_files_end(const scratch_session& session, const std::string& lines) {
-  reset_command_files();
+  read_out_command_files();
   write_text(session.file("run.bat"), lines + "\nEND_OF_TEST\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
   while (command_file_depth() > 0) {
@@ -459,7 +456,7 @@ TEST_F(Dispatcher, ChoosingTheSelectedAlgorithmAgainIsRecorded) {
   for (const choice_case& c : cases) {
     SCOPED_TRACE(c.name);
     scratch_session fresh;
-    reset_algorithm_selection();
+    set_selected_algorithm(1);
     // As a run started with a command file: the file is opened, then the
     // menu built and the start-up selection recorded.
     write_text(fresh.file("run.bat"), c.lines + "END_OF_TEST\n");
@@ -550,7 +547,7 @@ TEST_F(Dispatcher, CalculatorItemStartsTheFirstCalculatorFoundOrSaysNoneIs) {
     for (const char* program : c.installed) {
       testing_support::write_script(bin + "/" + program, std::string("echo ") + program + " >> " + bin + "/started\n");
     }
-    reset_questions();
+    clear_question_record();
     if (c.installed.empty()) queue_box_answer(kAnswerYes);
     const std::string path = getenv("PATH");
     setenv("PATH", bin.c_str(), 1);

@@ -60,7 +60,7 @@ TEST_F(ConverterTest, FailedExportIsReported) {
   EXPECT_TRUE(run_failed());
 
   // Menu form: a box. Its parameter file is a ".bat" name.
-  reset_questions();
+  clear_question_record();
   write_text(system_folder() + "probe_status.txt", "ERROR: disk full\n");
   queue_box_answer(kAnswerYes);
   EXPECT_EQ(offer_item(WRITE_DATA_FILE, kProbeExportItem), 1);

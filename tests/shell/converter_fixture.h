@@ -70,11 +70,6 @@ struct converter_root : testing_shell::program_root {
 class ConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_main_program();
-    reset_questions();
-    reset_events();
-    reset_dialogs();
-    reset_main_window();
     load_main_menu(kMainMenu);
     INIT_DATA_SET_STORE();
     const std::filesystem::path installed = std::filesystem::path(TERVALIX_BIN_DIR) / "system";
@@ -104,9 +99,6 @@ class ConverterTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    reset_main_program();
-    reset_dialogs();
-    reset_events();
     set_excel_present(0);
     change_folder(start_folder);
   }
@@ -117,7 +109,7 @@ class ConverterTest : public ::testing::Test {
   // Offers a command line to the reader or writer with the following lines
   // in a command file; returns the handler's answer.
   int offer_command(int (*handler)(int&, Event&, std::string&), std::string command, const std::string& following) {
-    reset_command_files();  // a run that an earlier failed import ended is over
+    read_out_command_files();  // a run that an earlier failed import ended is over
     write_text(session.file("following.bat"), following);
     EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("following.bat").string()));
     ++command_lines_at_start;  // the "!cmd file = " line

@@ -110,7 +110,7 @@ TEST_F(ConverterTest, StatusFileDecidesTheImport) {
     std::filesystem::remove(system_folder() + "probe_status.txt");
     if (c.status) write_text(system_folder() + "probe_status.txt", c.status);
     if (!c.output) std::filesystem::remove(system_folder() + "probe_output.dat");
-    reset_questions();
+    clear_question_record();
     if (c.box) queue_box_answer(kAnswerYes);
     const int sets = DATA_SET_COUNT();
     const int answer =

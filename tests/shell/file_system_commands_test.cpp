@@ -20,13 +20,11 @@ namespace fs = std::filesystem;
 class FileSystemCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_questions();
     seed_random(7);
     set_pause_hook([this](int hundredths) { pauses.push_back(hundredths); });
     change_folder(session.root.string());
   }
   void TearDown() override {
-    reset_file_system_commands();
     change_folder(start_folder);
   }
 

@@ -31,15 +31,12 @@ constexpr const char* kTwoGraphs = "ALLOCATE\n12.3 11\nclose\nALLOCATE\n12.3 11\
 class GraphicsCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_main_program();
-    reset_questions();
     load_main_menu(kMainMenu);
     INIT_GRAPHICS_VIEWER();
     change_folder(WORKING_FOLDER());
     write_text(WORKING_FOLDER() + "two.grf", kTwoGraphs);
   }
   void TearDown() override {
-    reset_main_program();
     change_folder(start_folder);
   }
 

@@ -49,19 +49,12 @@ int exit_code_of(std::vector<std::string> arguments) {
 class HelpFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_main_program();
-    reset_questions();
-    reset_events();
     set_help_document_opener([this](const std::string& path) {
       opened.push_back(path);
       return true;
     });
   }
   void TearDown() override {
-    reset_help_files();
-    reset_main_program();
-    reset_events();
-    reset_dialogs();
     set_internet_connected(0);
   }
 
@@ -109,7 +102,7 @@ TEST_F(HelpFiles, PruningKeepsTheHighestVersionOfTheChosenDocumentOnly) {
     fs::remove_all(help());
     fs::create_directories(help());
     put_help_files(c.files);
-    reset_questions();
+    clear_question_record();
     if (c.answer >= 0) queue_box_answer(c.answer);
     std::string name = c.chosen;
     PRUNE_HELP_FILE_VERSIONS(help(), name);

@@ -26,8 +26,6 @@ struct session_ended {};
 TEST(MainLoop, RunsTheSelectedDriverAndEndsWhenNothingIsLeft) {
   const std::string start_folder = current_folder();
   scratch_session session;
-  reset_main_program();
-  reset_questions();
   RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
   ASSERT_TRUE(load_main_menu(kMainMenu));
@@ -64,8 +62,6 @@ TEST(MainLoop, RunsTheSelectedDriverAndEndsWhenNothingIsLeft) {
   EXPECT_TRUE(contains(recorded, "READ_NATIVE subject01.dat"));
 
   set_process_exit_hook(nullptr);
-  reset_main_program();
-  reset_dialogs();
   change_folder(start_folder);
 }
 

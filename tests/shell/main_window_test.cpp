@@ -87,7 +87,6 @@ void expect_start_picture_in(const std::string& grab, const std::string& out) {
 
 TEST(MainWindow, AlgorithmMenuRenamesTheModePopup) {
   scratch_session session;
-  reset_main_program();
   ASSERT_TRUE(load_main_menu(kMainMenu));
   EXPECT_EQ(menu_text(kAlgorithmPopup), "Mode");
   EXPECT_EQ(menu_prompt(kAlgorithmPopup), "Select the program mode");
@@ -96,22 +95,18 @@ TEST(MainWindow, AlgorithmMenuRenamesTheModePopup) {
   EXPECT_EQ(menu_prompt(kAlgorithmPopup), "Select the data analysis algorithm");
   EXPECT_EQ(menu_bar_titles(),
             (std::vector<std::string>{"File", "Algorithm", "Results", "Tools", "Data_Select", "Graphics", "Help"}));
-  reset_main_program();
-  reset_main_window();
 }
 
 // Nobody sees an unattended session's notice: it is not loaded, and shows
 // when the session is seen again.
 TEST(MainWindow, AnUnattendedSessionLoadsNoStartNotice) {
   scratch_session session;
-  reset_dialogs();
   set_question_mode(QuestionMode::kUnattended);
   set_introduction_visible(true, true);
   EXPECT_FALSE(dialog_loaded(kIntroductionDialog));
   set_question_mode(QuestionMode::kScripted);
   set_introduction_visible(true, true);
   EXPECT_TRUE(dialog_loaded(kIntroductionDialog));
-  reset_dialogs();
 }
 
 // The start notice closed by the user (its close button hides it) stays
@@ -119,7 +114,6 @@ TEST(MainWindow, AnUnattendedSessionLoadsNoStartNotice) {
 // and went (a reset) it shows again.
 TEST(MainWindow, TheStartNoticeClosedByTheUserStaysClosedUntilDataCameAndWent) {
   scratch_session session;
-  reset_dialogs();
   std::vector<bool> shown;
   const auto look = [&] {
     select_dialog(kIntroductionDialog);
@@ -135,13 +129,11 @@ TEST(MainWindow, TheStartNoticeClosedByTheUserStaysClosedUntilDataCameAndWent) {
   set_introduction_visible(true, false);  // and are gone again
   look();
   EXPECT_EQ(shown, (std::vector<bool>{true, false, false, true}));
-  reset_dialogs();
 }
 
 TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   const std::string start_folder = current_folder();
   scratch_session session;
-  reset_main_program();
   RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
   ASSERT_TRUE(load_main_menu(kMainMenu));
@@ -168,9 +160,6 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   const std::string picture = session.file("window.png").string();
   ASSERT_TRUE(save_main_window_picture(picture));
   expect_start_picture_in(picture, session.file("found.txt").string());
-  reset_main_program();
-  reset_dialogs();
-  reset_main_window();
   change_folder(start_folder);
 }
 

@@ -70,7 +70,6 @@ TEST(MenuStates, EveryItemFollowsItsRuleForEveryCombinationOfFacts) {
 // exists: the popups (Write a Data File, Mode, Data_Select, Current Graph,
 // the Graphics menu's Save As) as much as the items and buttons.
 TEST(MenuStates, ApplyingSetsEveryNamedEntryOfTheMainMenuAndToolbar) {
-  reset_main_window();
   ASSERT_TRUE(load_main_menu(kMainMenu));
   ASSERT_TRUE(load_toolbar(kMainToolbar));
   for (int n : {0, 1, 2}) {
@@ -86,7 +85,6 @@ TEST(MenuStates, ApplyingSetsEveryNamedEntryOfTheMainMenuAndToolbar) {
       }
     }
   }
-  reset_main_window();
 }
 
 }  // namespace

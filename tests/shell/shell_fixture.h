@@ -49,7 +49,6 @@ struct scratch_session {
   // failing step ended.
   scratch_session() {
     INIT_DATA_SET_STORE();
-    reset_command_files();
     start_session_in(root.string());
   }
   ~scratch_session() { INIT_DATA_SET_STORE(); }
@@ -89,8 +88,6 @@ struct session_ended {};
 class fresh_program_modules {
  public:
   fresh_program_modules() {
-    reset_main_program();
-    reset_questions();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
@@ -102,11 +99,8 @@ class fresh_program_modules {
     set_process_exit_hook(nullptr);
     set_question_mode(QuestionMode::kScripted);
     set_question_logger(nullptr);
-    reset_command_files();
     clear_events();
     RESET_GRAPHICS_VIEWER();
-    reset_main_program();
-    reset_dialogs();
     change_folder(start_folder_);
   }
   fresh_program_modules(const fresh_program_modules&) = delete;
@@ -233,5 +227,13 @@ struct program_root {
     EXPECT_EQ(result.exit_code, 0) << command_file;
   }
 };
+
+// Reads the command files still open to their end, their lines unrun, so
+// that the next file opened is the only one and a run that a failed step
+// ended is over.
+inline void read_out_command_files() {
+  do NEXT_COMMAND_LINE();
+  while (command_file_depth() > 0);
+}
 
 }  // namespace tervalix::testing_shell

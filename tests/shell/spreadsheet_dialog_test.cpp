@@ -90,9 +90,6 @@ std::vector<std::string> from_opening(const std::vector<std::string>& lines) {
 class Spreadsheet : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_main_program();
-    reset_questions();
-    reset_data_spreadsheet();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
@@ -105,11 +102,8 @@ class Spreadsheet : public ::testing::Test {
   void TearDown() override {
     set_unanswered_question_hook([](const std::string& text) { ADD_FAILURE() << text; });
     set_process_exit_hook(nullptr);
-    reset_command_files();
     clear_events();
     RESET_GRAPHICS_VIEWER();
-    reset_main_program();
-    reset_dialogs();
     change_folder(start_folder);
   }
 
@@ -257,7 +251,7 @@ TEST_F(Spreadsheet, AcceptRefusesWhatAReadRefusesNamingTheCell) {
   for (const edit_case& c : cases) {
     SCOPED_TRACE(c.formula);
     INIT_DATA_SET_STORE();
-    reset_questions();
+    clear_question_record();
     const bool refused = *c.refusal != '\0';
     if (refused) queue_box_answer(kAnswerYes);
     drive(std::string("READ_NATIVE six.dat\nSPREADSHEET\nSPREADSHEET_FUNCTION\n") + c.formula +
@@ -307,7 +301,7 @@ TEST_F(Spreadsheet, AcceptTakesWhatAReadTakesByTheSameConditioning) {
   for (const gap_case& c : cases) {
     SCOPED_TRACE(c.formula);
     INIT_DATA_SET_STORE();
-    reset_questions();
+    clear_question_record();
     std::string file = "!HANDLE = six\n";
     for (std::size_t i = 0; i < c.times.size(); ++i)
       file += std::to_string(y[i]) + " " + std::to_string(dy[i]) + " " + std::to_string(c.times[i]) + " " +
@@ -379,7 +373,7 @@ TEST_F(Spreadsheet, CropThatKeepsEveryPointSaysWhereTheLimitsAreSet) {
   ASSERT_EQ(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions()[0], "Crop");
   EXPECT_EQ(asked_questions()[1].rfind("The crop limits take in every point, so nothing was cropped.", 0), 0u);
-  reset_questions();
+  clear_question_record();
   drive("SPREADSHEET\nSPREADSHEET_CROP\n0 50\nSPREADSHEET_FINISH");
   EXPECT_TRUE(asked_questions().empty());
 }
@@ -546,7 +540,7 @@ TEST_F(Spreadsheet, ACellThatHoldsNoNumberIsRefusedAndKeepsItsValue) {
   EXPECT_EQ(std::count(history.begin(), history.end(), "SPREADSHEET_FUNCTION"), 1);  // Evaluate's own
 
   // The replayed form: the formula that would set the cell.
-  reset_questions();
+  clear_question_record();
   boxes = 10;
   drive("SPREADSHEET\nSPREADSHEET_FUNCTION\nCONC(2) = abc\nSPREADSHEET_UPDATE\nSPREADSHEET_FINISH");
   ASSERT_EQ(asked_questions().size(), 2u);

@@ -26,15 +26,8 @@ using testing_shell::write_text;
 class Tips : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_main_program();
-    reset_events();
     INIT_DATA_SET_STORE();
     load_main_menu(kMainMenu);
-  }
-  void TearDown() override {
-    reset_main_program();
-    reset_events();
-    reset_dialogs();
   }
 
   void write_tips(const std::string& text) { write_text(tips_file_path(), text); }

@@ -131,14 +131,14 @@ TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
   fit_state fit;
   fit_problem problem = synthetic_fit(s, fit, clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
   const double start = problem.params[kSrBasal - 1];
-  reset_questions();
+  clear_question_record();
   queue_box_answer(kAnswerYes);
   fit_outcome outcome;
   MARQUARDT_FIT(fit, problem, outcome, 0);
   EXPECT_EQ(outcome.error, 1);
   EXPECT_EQ(asked(), "Fit to only one of these.|Very High Cross-Correlation Between\rA_Y0 and Basal Sec|");
   EXPECT_EQ(problem.params[kSrBasal - 1], start);
-  reset_questions();
+  clear_question_record();
 }
 
 // The synthetic case with its own analysis state, fitted without a dialog.
@@ -275,14 +275,14 @@ TEST(FitMethods, StopEndsAtTheBestPoint) {
 // No parameter changes the model: no damping makes the matrix factorable.
 TEST(MarquardtFit, UnfactorableMatrixIsAnError) {
   toy_problem toy(3, {1.0, 2.0}, [](const double*, double* C) { C[0] = C[1] = C[2] = 1.0; });
-  reset_questions();
+  clear_question_record();
   queue_box_answer(kAnswerYes);
   fit_outcome outcome;
   MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
   EXPECT_EQ(outcome.error, 1);
   EXPECT_EQ(toy.params, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(asked(), "Results are questionable|Could not factor the information matrix;\rno step could be taken.|");
-  reset_questions();
+  clear_question_record();
 }
 
 // Parameters that move separate points have derivative columns whose
@@ -297,13 +297,13 @@ TEST(MarquardtFit, ACorrelationEqualToTheLimitIsNotRefused) {
       C[3] = -p[1];
     });
     toy.fit.settings.cc_limit = limit;
-    reset_questions();
+    clear_question_record();
     if (refused) queue_box_answer(kAnswerYes);
     fit_outcome outcome;
     MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
     EXPECT_EQ(outcome.error, refused ? 1 : 0) << limit;
     EXPECT_EQ(asked(), refused ? "Fit to only one of these.|Very High Cross-Correlation Between\rp and p|" : "") << limit;
-    reset_questions();
+    clear_question_record();
   }
 }
 
@@ -348,7 +348,7 @@ TEST(RunFit, RefusesMoreFittedParametersThanValues) {
     });
     toy.Y = {1.0, 3.0};
     toy.fit.fields = tambrel::kFitFields;
-    reset_questions();
+    clear_question_record();
     if (parameters == 3) queue_box_answer(kAnswerYes);
     fit_outcome outcome;
     RUN_FIT(toy.fit, toy.problem, outcome, nullptr);
@@ -358,7 +358,7 @@ TEST(RunFit, RefusesMoreFittedParametersThanValues) {
     if (parameters == 2) {
       EXPECT_NEAR(toy.params[1], 2.0, 1e-6);
     }
-    reset_questions();
+    clear_question_record();
   }
   unload_dialog();
 }
@@ -406,7 +406,7 @@ TEST(MarquardtFit, TheDerivativeRangeIsRefusedOnlyBeyondItsLimit) {
       }
     });
     toy.fit.settings.derivative_range = 1000.0;
-    reset_questions();
+    clear_question_record();
     if (refused) queue_box_answer(kAnswerYes);
     fit_outcome outcome;
     MARQUARDT_FIT(toy.fit, toy.problem, outcome, 0);
@@ -417,7 +417,7 @@ TEST(MarquardtFit, TheDerivativeRangeIsRefusedOnlyBeyondItsLimit) {
     } else {
       EXPECT_NEAR(toy.params[0], 0.0, 1e-9);
     }
-    reset_questions();
+    clear_question_record();
   }
 }
 

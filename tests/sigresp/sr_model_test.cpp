@@ -327,7 +327,7 @@ TEST(ModelGrid, ANewModelNeedsTwoGridPoints) {
     sr_state s = synthetic_state(X, A, A, 1.0);
     s.parameters.value[kSrMaxDelay] = s.parameters.value[kSrMaxSpread] = 0.0;
     s.t_end = s.t_start + range;
-    reset_questions();
+    clear_question_record();
     if (refused) queue_box_answer(kAnswerYes);
     int status = 0;
     CREATE_NEW_MODEL(s, status);
@@ -338,7 +338,7 @@ TEST(ModelGrid, ANewModelNeedsTwoGridPoints) {
     } else if (!asked_questions().empty()) {
       EXPECT_EQ(asked_questions()[0], "More data needed.");
     }
-    reset_questions();
+    clear_question_record();
   }
 }
 

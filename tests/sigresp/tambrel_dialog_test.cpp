@@ -318,7 +318,7 @@ TEST(TambrelDialog, AnEstimateWithoutUsableResponseDataIsRefused) {
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"No usable data",
                                                          "The response has no usable data\rin the range of the model."}));
   EXPECT_FALSE(fs::exists(s.listing_file));
-  reset_questions();
+  clear_question_record();
 }
 
 // The dialog holds its values to the ranges a replay holds them to: the Max
@@ -349,7 +349,7 @@ TEST(TambrelDialog, AnEstimateOutsideTheReplayedRangesIsRefused) {
   EXPECT_NE(asked[1].find("convergence limit"), std::string::npos) << asked[1];
   EXPECT_NE(asked[1].find("is not a number from 1E-08 to 2."), std::string::npos) << asked[1];
   EXPECT_FALSE(contains(session.command_lines(), kEstimateKeyword));
-  reset_questions();
+  clear_question_record();
 }
 
 // The listing is written as a new file in place of whatever has its name: a
@@ -374,7 +374,7 @@ TEST(TambrelDialog, AnEstimateReplacesALinkAtTheListingsName) {
   EXPECT_EQ(read_lines(victim), std::vector<std::string>{"kept"});
   EXPECT_FALSE(fs::is_symlink(s.listing_file));
   EXPECT_FALSE(read_lines(s.listing_file).empty());
-  reset_questions();
+  clear_question_record();
 }
 
 // A series whose times do not increase cannot carry the model: a response
@@ -397,7 +397,7 @@ TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
                                       "Tambrel cannot use the data set razevir_response:\rTIME(7) = 50.0000 does not "
                                       "come after TIME(6) = 50.0000: the times must rise.",
                                       "Get Data Error ", "The GET_NEW_DATA returned an error."}));
-  reset_questions();
+  clear_question_record();
 }
 
 // Under Xvfb the dialog opens on the main window with the two sets and its

@@ -38,7 +38,6 @@ inline bool start_display_session(int argc, char** argv, const char* program, co
   }
   set_question_mode(QuestionMode::kUnattended);
   start_session_in(root);
-  reset_main_program();
   INIT_DATA_SET_STORE();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) {
     std::fprintf(stderr, "%s: menu or toolbar not loaded\n", program);

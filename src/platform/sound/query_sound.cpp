@@ -12,8 +12,9 @@
 
 namespace {
 
-// The session's one sound effect, owned by the application. It loads and
-// plays in the background, so a question never waits for its sound.
+// The process's one sound effect, owned by the application, which is the
+// process's. It loads and plays in the background, so a question never
+// waits for its sound.
 QSoundEffect& sound_effect() {
   static QSoundEffect* effect = new QSoundEffect(QCoreApplication::instance());
   return *effect;

@@ -125,7 +125,6 @@ int main(int argc, char** argv) {
   set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });
   root = std::string(argv[1]) + "/";
   start_session_in(root);
-  reset_main_program();
   INIT_DATA_SET_STORE();
   INIT_GRAPHICS_VIEWER();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
@@ -141,6 +140,5 @@ int main(int argc, char** argv) {
   if (!OPEN_COMMAND_FILE(root + "run.bat")) return fail("command file not opened");
   post_menu_event(kSetHalfLivesStep);  // read once the command file has ended
   while (!finished) MAIN_LOOP_PASS();
-  reset_main_window();
   return model ? 0 : fail("model not written");
 }

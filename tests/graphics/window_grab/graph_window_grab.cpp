@@ -77,16 +77,12 @@ int main(int argc, char** argv) {
       return true;
     });
     HC_PLOT(kBitmapDriver, 0);
-    reset_main_window();
     return file_exists(graph_picture) ? 0 : fail("hard copy");
   }
   if (!(graph_area ? save_graph_area_picture(graph_picture) : save_main_window_picture(graph_picture))) {
     return fail("graph picture");
   }
-  if (show_only) {
-    reset_main_window();
-    return 0;
-  }
+  if (show_only) return 0;
   if (!menu_checked(kFirstOptionItem)) return fail("option item missing or unchecked");
 
   int changed = 0;
@@ -99,6 +95,5 @@ int main(int argc, char** argv) {
   settle();
   if (menu_checked(kFirstOptionItem)) return fail("option item still checked");
   if (!save_main_window_picture(root + "toggled.png")) return fail("toggled picture");
-  reset_main_window();
   return 0;
 }

@@ -89,6 +89,5 @@ int main(int argc, char** argv) {
   install_summary_books_handler(user);
   while (!finished && command_file_depth() > 0) MAIN_LOOP_PASS();
   install_summary_books_handler(nullptr);
-  reset_main_window();
   return texts && finished ? 0 : 1;
 }

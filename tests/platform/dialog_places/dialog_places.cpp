@@ -143,6 +143,5 @@ int main(int argc, char** argv) {
     run_analysis_driver(row);
   }
   install_summary_books_handler(nullptr);
-  reset_main_window();
   return places ? 0 : 1;
 }

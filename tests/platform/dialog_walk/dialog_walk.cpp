@@ -184,6 +184,5 @@ int main(int argc, char** argv) {
   run_analysis(kGantreloRow, GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");
   run_analysis(kDeconvRow, deconv_analysis().driver, "CLOSE Deconv\n");
   install_summary_books_handler(nullptr);
-  reset_main_window();
   return walk ? 0 : 1;
 }

@@ -155,6 +155,5 @@ int main(int argc, char** argv) {
   set_selected_algorithm(kApEnRow);
   APEN_ANALYSIS(kApEnRow);
   install_summary_books_handler(nullptr);
-  reset_main_window();
   return walk ? 0 : 1;
 }

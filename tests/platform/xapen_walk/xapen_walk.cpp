@@ -104,6 +104,5 @@ int main(int argc, char** argv) {
   series_pair pair;
   X_APEN_ANALYSIS(kXApEnRow, pair);
   install_summary_books_handler(nullptr);
-  reset_main_window();
   return walk ? 0 : 1;
 }

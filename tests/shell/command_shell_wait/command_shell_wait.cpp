@@ -37,6 +37,5 @@ int main(int argc, char** argv) {
   shell.value1 = kCommandShellItem;
   std::string text;
   HANDLE_COMMAND_PROMPT(type, shell, text);
-  reset_main_window();
   return 0;
 }

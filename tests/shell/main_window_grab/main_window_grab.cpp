@@ -62,6 +62,5 @@ int main(int argc, char** argv) {
     const int id = std::atoi(argv[i]);
     model << id << ' ' << menu_enabled(id) << ' ' << menu_checked(id) << ' ' << menu_text(id) << '\n';
   }
-  reset_main_window();
   return model ? 0 : fail("model not written");
 }

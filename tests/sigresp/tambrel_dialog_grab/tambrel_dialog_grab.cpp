@@ -92,7 +92,6 @@ int main(int argc, char** argv) {
   set_question_mode(QuestionMode::kUnattended);
   root = std::string(argv[1]) + "/";
   start_session_in(root);
-  reset_main_program();
   INIT_DATA_SET_STORE();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
   show_main_window();
@@ -106,7 +105,6 @@ int main(int argc, char** argv) {
   post_event(marker(1));
   TAMBREL_ANALYSIS(kTambrelRow, analysis);
   install_summary_books_handler(nullptr);
-  reset_main_window();
   if (!grabbed) return fail("dialog picture not saved");
   return state ? 0 : fail("state not written");
 }
