@@ -170,10 +170,15 @@ struct program_in_process {
   program_in_process& operator=(const program_in_process&) = delete;
   std::filesystem::path data(const std::string& name) const { return root / "data" / name; }
 
-  void run_command_file(const std::string& command_file) const {
+  // Opens the command file of the data folder as the program opens it
+  // unattended, to be run by the main loop's passes.
+  void open_unattended(const std::string& command_file) const {
     set_question_mode(QuestionMode::kUnattended);
     set_question_logger(WRITE_LOG_LINE);
     ASSERT_TRUE(OPEN_COMMAND_FILE(data(command_file).string())) << command_file;
+  }
+  void run_command_file(const std::string& command_file) const {
+    open_unattended(command_file);
     EXPECT_THROW(for (;;) MAIN_LOOP_PASS(), session_ended) << command_file;
   }
 };
