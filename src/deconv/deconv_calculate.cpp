@@ -12,6 +12,7 @@
 #include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
+#include "deconv/pulse_test_questions.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "session/random.h"
@@ -78,13 +79,13 @@ resume calculate_interactively(deconv_state& s) {
   calculate_arguments model = model_arguments(s.copy.record, s.grid_rows);
   if (!calculate_arguments_accepted(model)) return resume::kRefresh;
   dialog_calculation d(s);
-  triage_before_fit(d.c);
+  triage_before_fit_asking(d.c);
   d.take_model();
   record_calculate(s);
   write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
   s.dialog.lock_controls_except(kCancel);
-  const calculation_end end = fit_and_test(d.c, ended);
+  const calculation_end end = fit_and_test_asking(d.c, ended);
   d.take_model();
   unlock_controls();
   if (end == calculation_end::kFinished) take_results(s, ended);

@@ -80,8 +80,19 @@ void tell_pulses_outside_data(const calculation& c) {
            " or clear " + (one ? "its" : "their") + " fit flags.");
 }
 
-int triage(calculation& c, int pass_flag) {
-  return TRIAGE_PEAKS(c.work, c.display, c.files, pass_flag, c.tests);
+// One triage call, resumed with the answer when it asked: its question
+// returned with the log lines before it, or its log lines written and its
+// result (1 when the model changed) given.
+std::optional<int> triage(calculation& c, int pass_flag, std::optional<pulse_answer> answer,
+                          calculation_question& asked) {
+  triage_step step = TRIAGE_PEAKS(c.work, c.display, c.files, pass_flag, c.tests, c.triage, answer);
+  if (step.question) {
+    asked = {step.question, std::move(step.log)};
+    return std::nullopt;
+  }
+  c.triage = {};
+  for (const std::string& line : step.log) log_line(c.display, line);
+  return step.result;
 }
 
 }  // namespace
@@ -104,8 +115,12 @@ void log_listing(const calculation_observer& display, const fit_outputs& files) 
   for (const std::string& line : files.listing_lines()) display.log(line);
 }
 
-void triage_before_fit(calculation& c) {
-  while (triage(c, 1) == 1) {
+calculation_question triage_before_fit(calculation& c, std::optional<pulse_answer> answer) {
+  calculation_question asked;
+  for (;;) {
+    const std::optional<int> changed = triage(c, 1, answer, asked);
+    answer.reset();
+    if (!changed || *changed != 1) return asked;
     SORT_PEAKS_BY_POSITION(c.work.record);
     show_model_and_grid(c);
   }
@@ -156,12 +171,19 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
   return true;
 }
 
-calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended) {
+calculation_step fit_and_test(calculation& c, fit_outcome_kind& ended, std::optional<pulse_answer> answer) {
+  calculation_step step;
   for (;;) {
-    if (!fit_once(c, ended)) return calculation_end::kFitCancelled;
-    if (c.fitted_before) c.fitted_before = c.work.record;
-    show_model_and_grid(c);
-    if (triage(c, 0) != 1) break;
+    // A resumed Calculate goes on with the triage that asked.
+    if (!answer) {
+      if (!fit_once(c, ended)) return {calculation_end::kFitCancelled, {}};
+      if (c.fitted_before) c.fitted_before = c.work.record;
+      show_model_and_grid(c);
+    }
+    const std::optional<int> changed = triage(c, 0, answer, step.asked);
+    answer.reset();
+    if (!changed) return step;
+    if (*changed != 1) break;
     SORT_PEAKS_BY_POSITION(c.work.record);
     show_model_and_grid(c);
   }
@@ -169,13 +191,13 @@ calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended) {
       TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests, c.random);
   if (c.abort != 0) {
     show_fit_aborted(c.display);
-    return calculation_end::kTestCancelled;
+    return {calculation_end::kTestCancelled, {}};
   }
   SORT_PEAKS_BY_POSITION(c.work.record);
   show_model_and_grid(c);
-  if (tested == significance_outcome::kFailed || c.outputs_failed) return calculation_end::kFailed;
+  if (tested == significance_outcome::kFailed || c.outputs_failed) return {calculation_end::kFailed, {}};
   finish_calculation(c, ended);
-  return calculation_end::kFinished;
+  return {calculation_end::kFinished, {}};
 }
 
 void finish_calculation(calculation& c, fit_outcome_kind ended) {

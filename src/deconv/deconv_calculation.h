@@ -37,6 +37,16 @@ struct calculation {
   // A fit's listing or answer file could not be written: the Calculate has
   // no whole result.
   bool outputs_failed = false;
+  // Where the triage that asked the last question stands.
+  pulse_triage triage{};
+};
+
+// A question of a Calculate's triage that the Calculate needs answered
+// before it goes on, and the lines for the session log that come before it;
+// no question when the step it ends has ended.
+struct calculation_question {
+  std::optional<pulse_question> question;
+  std::vector<std::string> log;
 };
 
 // How the fits and tests of a Calculate ended. kFailed: a fit's listing or
@@ -56,8 +66,10 @@ std::string fit_quality_text(deconv_work& work);
 // stand.
 void log_listing(const calculation_observer& display, const fit_outputs& files);
 
-// The triage before the fit; the model is shown after every change.
-void triage_before_fit(calculation& c);
+// The triage before the fit; the model is shown after every change. It
+// ends or returns the question it needs answered: called again with the
+// answer, it goes on from there.
+calculation_question triage_before_fit(calculation& c, std::optional<pulse_answer> answer = std::nullopt);
 
 // The log lines before the first fit: a blank line and the triage setting
 // outside the automatic cycle, only "Manual Triage" inside it.
@@ -75,8 +87,16 @@ bool fit_once(calculation& c, fit_outcome_kind& ended);
 
 // The fits, each followed by triage (a change leads to a new fit), then the
 // significance test and the end of the Calculate (finish_calculation, not
-// after a failure). ended receives how the last fit ended.
-calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended);
+// after a failure). ended receives how the last fit ended. Where a triage
+// needs an answer, the question is returned (the end then means nothing):
+// called again with the answer and the same ended, the Calculate goes on
+// from there.
+struct calculation_step {
+  calculation_end end = calculation_end::kFinished;
+  calculation_question asked;
+};
+calculation_step fit_and_test(calculation& c, fit_outcome_kind& ended,
+                              std::optional<pulse_answer> answer = std::nullopt);
 
 // The end of a Calculate whose last fit ended as given: the answer file
 // rewritten, pulses Deconv fitted outside the data told, the secretion

@@ -9,6 +9,7 @@
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
 #include "deconv/peak_triage.h"
+#include "deconv/pulse_test_questions.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "model/fit_results_plot.h"
@@ -145,15 +146,6 @@ void take_working_state(deconv_state& s, const deconv_work& work) {
   s.grid_rows = work.grid_rows;
   s.rms_weighted = work.rms_weighted;
   s.model_error = work.model_error_flag;
-}
-
-// The display's answers are the message box's.
-static_assert(int{kDisplayCancel} == int{kAnswerCancel} && int{kDisplayYes} == int{kAnswerYes} &&
-              int{kDisplayNo} == int{kAnswerNo});
-
-int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel) {
-  play_sound(SYSTEM_FOLDER() + "query.wav");
-  return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);
 }
 
 namespace {

@@ -46,8 +46,7 @@ constexpr double kSamePositionShare = 0.25;
 constexpr double kSameLogHeight = 0.02;
 constexpr double kSameShared = 0.02;
 constexpr double kRememberedIncreaseShare = 0.5;
-constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
-constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
+constexpr const char* kFailureTitle = "Statistical Significance Test";
 
 struct saved_model {
   std::array<double, kAnswerRows> answer{};
@@ -96,7 +95,7 @@ void show_progress(const calculation_observer& display, const std::string& text)
 }
 
 void tell_failure(const calculation_observer& display, const std::string& text) {
-  if (display.tell) display.tell(kTestQuestionTitle, text);
+  if (display.tell) display.tell(kFailureTitle, text);
 }
 
 using pulse_place = std::pair<double, double>;  // position, log height
@@ -212,12 +211,12 @@ test_start start_test(deconv_work& work, const calculation_observer& display) {
 }
 
 // The j-th smallest pulse of a start: its number, its position's row, and
-// the words the questions use for it.
+// its time and percentage of the total pulsatile secretion at the start.
 struct tested_pulse {
   int q = 0;
   int row = 0;
-  std::string words;  // "Peak Number q"
-  std::string where;  // its time and share of the secretion
+  double time = 0.0;
+  float share = 0.0f;
 };
 
 tested_pulse pulse_to_test(const test_start& start, const data_set_record& r, int j) {
@@ -225,10 +224,14 @@ tested_pulse pulse_to_test(const test_start& start, const data_set_record& r, in
   tested_pulse t;
   t.q = entry.pulse;
   t.row = const_pulse_model_view(r).position_index(t.q);
-  t.words = "Peak Number " + INTEGER_TO_TEXT(t.q);
-  t.where = "\rTime = " + time_text(r.ANSWER(t.row)) + "\rIt contains " +
-            three_decimals_text(100.0f * entry.amplitude / start.total) + "% of the Total Pulsatile Secretion";
+  t.time = r.ANSWER(t.row);
+  t.share = 100.0f * entry.amplitude / start.total;
   return t;
+}
+
+// A question about the tested pulse, with its time and share (and P).
+pulse_question question_about(pulse_question_kind kind, const tested_pulse& t, float P = 0.0f) {
+  return {kind, t.q, 0, t.time, 0.0, P, t.share, true};
 }
 
 // A pulse whose position and height are both held is never tested.
@@ -302,13 +305,9 @@ void remember_pass(pulse_test_memory& memory, const test_start& start, const pas
 decision decide_removal(const calculation_observer& display, const pulse_test_settings& settings, const tested_pulse& t,
                         float P) {
   if (settings.auto_triage) return triage_removes(settings, P) ? decision::kRemove : decision::kKeep;
-  const int answer = ask_user(display, kRemovalQuestionTitle,
-                              "Test for Statistical Significance of " + t.words + "." + t.where +
-                                  " \rand  has a P = " + three_decimals_text(P) +
-                                  " of not being significant!\rShould it be removed?",
-                              true);
-  if (answer == kDisplayCancel) return decision::kStop;
-  return answer == kDisplayYes ? decision::kRemove : decision::kKeep;
+  const pulse_answer answer = ask_user(display, question_about(pulse_question_kind::kRemoveRefitted, t, P));
+  if (answer == pulse_answer::kCancel) return decision::kStop;
+  return answer == pulse_answer::kYes ? decision::kRemove : decision::kKeep;
 }
 
 // Puts the accepted refit's answer file and listing in place of the
@@ -547,10 +546,9 @@ test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& dis
     if (!pulse_is_fitted(r, t) || settled[static_cast<std::size_t>(j - 1)] != 0) continue;
     select_grid_row(display, t.row + 1);
     if (!settings.auto_triage) {
-      const int answer =
-          ask_user(display, kTestQuestionTitle, "Test for Statistical Significance of " + t.words + "?" + t.where, true);
-      if (answer == kDisplayCancel) return test_pass_end::kStopped;
-      if (answer == kDisplayNo) continue;
+      const pulse_answer answer = ask_user(display, question_about(pulse_question_kind::kTestSignificance, t));
+      if (answer == pulse_answer::kCancel) return test_pass_end::kStopped;
+      if (answer == pulse_answer::kNo) continue;
     }
     if (settings.auto_triage) {
       run_refit_when_due(ahead, static_cast<std::size_t>(j - 1), start, settings, display, cancelled);

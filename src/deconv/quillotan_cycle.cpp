@@ -149,7 +149,7 @@ class automatic_analysis {
     log_calculate_heading(c);
     result_.calculated = true;
     fit_outcome_kind ended = fit_outcome_kind::kFitted;
-    switch (fit_and_test(c, ended)) {
+    switch (fit_and_test(c, ended).end) {
       case calculation_end::kFitCancelled:
         stage_ = 0;
         result_.end = quillotan_end::kCancelled;

@@ -3,7 +3,8 @@
 // iterations, Deconv's fit of a one-pulse series against scipy's
 // least-squares optimum (both made for the deconvolution suite), and
 // Quillotan's automatic analysis of a four-pulse series with its listing
-// held as text and a generator of its own.
+// held as text and a generator of its own; and a Calculate whose triage
+// returns its question and goes on with the answer given.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "deconv/deconv_calculation.h"
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/deconv_report.h"
 #include "deconv/fit_outputs.h"
 #include "deconv/gold_method.h"
+#include "deconv/peak_triage.h"
 #include "deconv/quillotan_cycle.h"
 #include "deconv/core/gold_reference.h"
 #include "session/random.h"
@@ -111,6 +115,130 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
     }
   }
   EXPECT_EQ(count, 7);
+}
+
+// A Calculate with manual triage of the one-pulse series with a second
+// pulse held at 900, after the data's last time (600): it asks whether to
+// remove that pulse, before the fit with Yes and No, after it with Cancel too.
+// The observer has no ask: the significance test would ask it, and goes
+// without it when the Calculate asks nothing of it.
+class CalculateQuestions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/one_pulse_series.txt");
+    numbers_of(in, 6);
+    numbers_of(in, 7);
+    load_one_pulse_series(in, m);
+    m.record.INTEGER(3) = 2;
+    m.record.ANSWER(7) = 900.0;
+    m.record.ANSWER(8) = 0.1;
+    m.grid_rows = pulse_model_parameter_count(m.record);
+    observer.log = [this](const std::string& line) { logged.push_back(line); };
+    observer.ask = [this](const pulse_question& q) {
+      significance_questions.push_back(q.pulse);
+      return pulse_answer::kNo;
+    };
+  }
+  std::vector<double> positions() const {
+    std::vector<double> at;
+    const const_pulse_model_view model(m.record);
+    for (int p = 1; p <= model.nPk(); ++p) at.push_back(model.position(p));
+    return at;
+  }
+  deconv_work m;
+  std::vector<std::string> logged;
+  std::vector<int> significance_questions;
+  calculation_observer observer;
+  fit_texts texts;
+  fit_outputs files = texts.outputs();
+  int abort = 0, evaluations = 0;
+  random_generator random{5};
+  calculation c{m, observer, files, {0, false, 0.05f, 0}, abort, evaluations, random, fit_depth::kCalculate};
+};
+
+void expect_range_question(const calculation_question& asked, bool offer_cancel) {
+  ASSERT_TRUE(asked.question);
+  EXPECT_EQ(asked.question->kind, pulse_question_kind::kOutOfRange);
+  EXPECT_EQ(asked.question->pulse, 2);
+  EXPECT_EQ(asked.question->time, 900.0);
+  EXPECT_EQ(asked.question->offer_cancel, offer_cancel);
+  EXPECT_EQ(asked.log, std::vector<std::string>{pulse_range_log_line(-10.0f, 900.0, 600.0f)});
+}
+
+TEST_F(CalculateQuestions, TriageBeforeTheFitReturnsItsQuestionAndRemovesThePulseOnYesOnly) {
+  const deconv_work start = m;
+  for (const pulse_answer answer : {pulse_answer::kYes, pulse_answer::kNo}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    m = start;
+    c.triage = {};
+    logged.clear();
+    texts = {};
+    const calculation_question asked = triage_before_fit(c);
+    expect_range_question(asked, false);
+    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(positions(), (std::vector<double>{205.0, 900.0}));
+
+    EXPECT_FALSE(triage_before_fit(c, answer).question);
+    if (answer == pulse_answer::kYes) {
+      EXPECT_EQ(positions(), std::vector<double>{205.0});
+      EXPECT_EQ(m.grid_rows, 6);
+      EXPECT_EQ(logged, std::vector<std::string>{pulse_outside_range_log_line(2)});
+      EXPECT_EQ(text_file_lines(texts.listing).back(), " Peak    2 removed because it was outside the range of the data.");
+    } else {
+      EXPECT_EQ(positions(), (std::vector<double>{205.0, 900.0}));
+      EXPECT_TRUE(logged.empty());
+      EXPECT_TRUE(texts.listing.empty());
+    }
+  }
+}
+
+TEST_F(CalculateQuestions, TriageAfterTheFitReturnsItsQuestionAndTheCalculateEndsAsAnswered) {
+  m.record.FIT_FLAG(7) = 0;
+  m.record.FIT_FLAG(8) = 0;
+  const deconv_work start = m;
+  for (const pulse_answer answer : {pulse_answer::kYes, pulse_answer::kNo, pulse_answer::kCancel}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    m = start;
+    c.triage = {};
+    logged.clear();
+    significance_questions.clear();
+    texts = {};
+    ASSERT_TRUE(triage_before_fit(c).question);
+    ASSERT_FALSE(triage_before_fit(c, pulse_answer::kNo).question);
+    fit_outcome_kind ended = fit_outcome_kind::kRefused;
+    const calculation_step asked = fit_and_test(c, ended);
+    expect_range_question(asked.asked, true);
+    EXPECT_EQ(ended, fit_outcome_kind::kFitted);
+    EXPECT_TRUE(significance_questions.empty());
+    const std::string fitted_listing = texts.listing;
+
+    calculation_step done = fit_and_test(c, ended, answer);
+    if (answer == pulse_answer::kNo) {
+      // The kept pulse changes nothing of the fit: the variance-of-fit test asks next.
+      ASSERT_TRUE(done.asked.question);
+      EXPECT_EQ(done.asked.question->kind, pulse_question_kind::kVarianceOfFit);
+      EXPECT_EQ(done.asked.question->pulse, 2);
+      EXPECT_GT(done.asked.question->P, 0.05f);
+      EXPECT_TRUE(done.asked.log.empty());
+      done = fit_and_test(c, ended, pulse_answer::kNo);
+    }
+    EXPECT_FALSE(done.asked.question);
+    EXPECT_EQ(done.end, calculation_end::kFinished);
+    // The significance test asks, through the observer, about the fitted pulse only.
+    EXPECT_EQ(significance_questions, std::vector<int>{1});
+    if (answer == pulse_answer::kYes) {
+      // Removed, and the model fitted again.
+      ASSERT_EQ(positions().size(), 1u);
+      EXPECT_NEAR(positions()[0], 213.0, 5.0);
+      ASSERT_FALSE(logged.empty());
+      EXPECT_EQ(logged.front(), pulse_outside_range_log_line(2));
+    } else {
+      // Kept, the fit stands.
+      EXPECT_EQ(positions().size(), 2u);
+      EXPECT_EQ(positions()[1], 900.0);
+      EXPECT_EQ(texts.listing.substr(0, fitted_listing.size()), fitted_listing);
+    }
+  }
 }
 
 // The four-pulse razevir series of the deconvolution suite (72 samples every

@@ -15,6 +15,7 @@
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_state.h"
 #include "deconv/peak_triage.h"
+#include "deconv/pulse_test_questions.h"
 #include "deconv/quick_model.h"
 #include "model/pulse_model.h"
 #include "platform/files.h"

@@ -14,6 +14,7 @@
 #include "deconv/deconv_fit_files.h"
 #include "deconv/f_quantile.h"
 #include "deconv/peak_significance.h"
+#include "deconv/pulse_test_questions.h"
 #include "deconv_work_fixture.h"
 #include "platform/files.h"
 #include "session/random.h"
@@ -64,10 +65,11 @@ class PeakSignificance : public ::testing::Test {
     triage_run result{std::move(m), {}, {}, {}, 0.0};
     seed_random(31);
     testing_support::write_text(session.log, "");
-    display.ask = [](const std::string&, const std::string& text, bool) {
+    display.ask = [](const pulse_question& question) {
+      const std::string text = words_of(question).text;
       const std::size_t at = text.find("has a P = ");
-      if (at == std::string::npos) return static_cast<int>(kAnswerYes);
-      return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
+      if (at == std::string::npos) return pulse_answer::kYes;
+      return std::stof(text.substr(at + 10)) > 0.05f ? pulse_answer::kYes : pulse_answer::kNo;
     };
     deconv_work& work = result.model;
     EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
