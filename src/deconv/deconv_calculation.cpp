@@ -173,7 +173,8 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
 
 calculation_step fit_and_test(calculation& c, fit_outcome_kind& ended, std::optional<pulse_answer> answer) {
   calculation_step step;
-  for (;;) {
+  // A Calculate resumed in its significance test goes on there.
+  while (!c.significance) {
     // A resumed Calculate goes on with the triage that asked.
     if (!answer) {
       if (!fit_once(c, ended)) return {calculation_end::kFitCancelled, {}};
@@ -187,15 +188,19 @@ calculation_step fit_and_test(calculation& c, fit_outcome_kind& ended, std::opti
     SORT_PEAKS_BY_POSITION(c.work.record);
     show_model_and_grid(c);
   }
-  const significance_outcome tested =
-      TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests, c.random);
+  const significance_step tested = TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests,
+                                                                 c.random, c.significance, answer);
+  if (tested.question) {
+    step.asked.question = tested.question;
+    return step;
+  }
   if (c.abort != 0) {
     show_fit_aborted(c.display);
     return {calculation_end::kTestCancelled, {}};
   }
   SORT_PEAKS_BY_POSITION(c.work.record);
   show_model_and_grid(c);
-  if (tested == significance_outcome::kFailed || c.outputs_failed) return {calculation_end::kFailed, {}};
+  if (tested.outcome == significance_outcome::kFailed || c.outputs_failed) return {calculation_end::kFailed, {}};
   finish_calculation(c, ended);
   return {calculation_end::kFinished, {}};
 }

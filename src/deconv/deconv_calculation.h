@@ -4,6 +4,7 @@
 // file handed to any outputs.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/fit_outputs.h"
+#include "deconv/peak_significance.h"
 #include "deconv/peak_triage.h"
 #include "session/random.h"
 
@@ -37,8 +39,10 @@ struct calculation {
   // A fit's listing or answer file could not be written: the Calculate has
   // no whole result.
   bool outputs_failed = false;
-  // Where the triage that asked the last question stands.
+  // Where the triage or the significance test that asked the last question
+  // stands.
   pulse_triage triage{};
+  std::shared_ptr<significance_test_state> significance{};
 };
 
 // A question of a Calculate's triage that the Calculate needs answered
@@ -88,7 +92,8 @@ bool fit_once(calculation& c, fit_outcome_kind& ended);
 // The fits, each followed by triage (a change leads to a new fit), then the
 // significance test and the end of the Calculate (finish_calculation, not
 // after a failure). ended receives how the last fit ended. Where a triage
-// needs an answer, the question is returned (the end then means nothing):
+// or the significance test needs an answer, the question is returned (the
+// end then means nothing):
 // called again with the answer and the same ended, the Calculate goes on
 // from there.
 struct calculation_step {

@@ -9,7 +9,6 @@
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
 #include "deconv/peak_triage.h"
-#include "deconv/pulse_test_questions.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "model/fit_results_plot.h"
@@ -190,7 +189,6 @@ calculation_observer fit_display(deconv_state& s) {
   };
   display.select_row = [dialog = s.dialog](int row) { dialog.set_grid_current_cell(kGrid, 1, row); };
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
-  display.ask = ask_pulse_question;
   display.tell = [](const std::string& title, const std::string& text) {
     message_box(kButtonsOk, kIconExclamation, text, title);
   };

@@ -216,10 +216,6 @@ void run_triage(deconv_work& work, const calculation_observer& display, const fi
 
 }  // namespace
 
-pulse_answer ask_user(const calculation_observer& display, const pulse_question& question) {
-  return display.ask ? display.ask(question) : pulse_answer::kYes;
-}
-
 void log_line(const calculation_observer& display, const std::string& line) {
   if (display.log) display.log(line);
 }

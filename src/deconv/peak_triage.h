@@ -43,14 +43,13 @@ struct pulse_question {
 };
 
 // What the Calculate, its pulse tests and the automatic cycle report and
-// poll as a fit does, and where they tell the user and log. Every member may
+// poll as a fit does, and where they tell the user and log (their questions
+// they return). Every member may
 // be left empty: the routine then goes without it.
 struct calculation_observer : fit_observer {
   // The parameter a question or decision of the pulse tests is about (its grid row).
   std::function<void(int row)> select_row;
-  // A question of the significance test, answered (left empty: Yes); a
-  // failure told in a box with an OK button; a line into the session log.
-  std::function<pulse_answer(const pulse_question& question)> ask;
+  // A failure told in a box with an OK button; a line into the session log.
   std::function<void(const std::string& title, const std::string& text)> tell;
   std::function<void(const std::string& line)> log;
   // The progress of a significance-test refit run beside others, called on
@@ -145,9 +144,6 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
 // neighbours do not correlate above 0.
 double residual_serial_correlation(std::span<const data_point> points);
 
-// A question of the significance test through the display's ask; Yes when
-// the display asks nothing.
-pulse_answer ask_user(const calculation_observer& display, const pulse_question& question);
 // A line into the session log through the display's log, if it has one.
 void log_line(const calculation_observer& display, const std::string& line);
 // A row of the parameter grid selected through the display's select_row, if it has one.

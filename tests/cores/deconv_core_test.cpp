@@ -120,8 +120,7 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
 // A Calculate with manual triage of the one-pulse series with a second
 // pulse held at 900, after the data's last time (600): it asks whether to
 // remove that pulse, before the fit with Yes and No, after it with Cancel too.
-// The observer has no ask: the significance test would ask it, and goes
-// without it when the Calculate asks nothing of it.
+// The significance test's questions are answered No.
 class CalculateQuestions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,10 +133,6 @@ class CalculateQuestions : public ::testing::Test {
     m.record.ANSWER(8) = 0.1;
     m.grid_rows = pulse_model_parameter_count(m.record);
     observer.log = [this](const std::string& line) { logged.push_back(line); };
-    observer.ask = [this](const pulse_question& q) {
-      significance_questions.push_back(q.pulse);
-      return pulse_answer::kNo;
-    };
   }
   std::vector<double> positions() const {
     std::vector<double> at;
@@ -147,7 +142,6 @@ class CalculateQuestions : public ::testing::Test {
   }
   deconv_work m;
   std::vector<std::string> logged;
-  std::vector<int> significance_questions;
   calculation_observer observer;
   fit_texts texts;
   fit_outputs files = texts.outputs();
@@ -201,7 +195,6 @@ TEST_F(CalculateQuestions, TriageAfterTheFitReturnsItsQuestionAndTheCalculateEnd
     m = start;
     c.triage = {};
     logged.clear();
-    significance_questions.clear();
     texts = {};
     ASSERT_TRUE(triage_before_fit(c).question);
     ASSERT_FALSE(triage_before_fit(c, pulse_answer::kNo).question);
@@ -209,7 +202,6 @@ TEST_F(CalculateQuestions, TriageAfterTheFitReturnsItsQuestionAndTheCalculateEnd
     const calculation_step asked = fit_and_test(c, ended);
     expect_range_question(asked.asked, true);
     EXPECT_EQ(ended, fit_outcome_kind::kFitted);
-    EXPECT_TRUE(significance_questions.empty());
     const std::string fitted_listing = texts.listing;
 
     calculation_step done = fit_and_test(c, ended, answer);
@@ -222,10 +214,16 @@ TEST_F(CalculateQuestions, TriageAfterTheFitReturnsItsQuestionAndTheCalculateEnd
       EXPECT_TRUE(done.asked.log.empty());
       done = fit_and_test(c, ended, pulse_answer::kNo);
     }
+    // The significance test asks whether to test the fitted pulse only.
+    ASSERT_TRUE(done.asked.question);
+    EXPECT_EQ(done.asked.question->kind, pulse_question_kind::kTestSignificance);
+    EXPECT_EQ(done.asked.question->pulse, 1);
+    EXPECT_EQ(done.asked.question->time, positions()[0]);
+    EXPECT_TRUE(c.significance);
+    done = fit_and_test(c, ended, pulse_answer::kNo);
     EXPECT_FALSE(done.asked.question);
+    EXPECT_FALSE(c.significance);
     EXPECT_EQ(done.end, calculation_end::kFinished);
-    // The significance test asks, through the observer, about the fitted pulse only.
-    EXPECT_EQ(significance_questions, std::vector<int>{1});
     if (answer == pulse_answer::kYes) {
       // Removed, and the model fitted again.
       ASSERT_EQ(positions().size(), 1u);

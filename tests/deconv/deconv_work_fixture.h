@@ -15,7 +15,6 @@
 #include "deconv/deconv_model.h"
 #include "deconv/deconv_state.h"
 #include "deconv/peak_triage.h"
-#include "deconv/pulse_test_questions.h"
 #include "deconv/quick_model.h"
 #include "model/pulse_model.h"
 #include "platform/files.h"
@@ -170,7 +169,6 @@ struct recording_display {
       }
     };
     d.select_row = [this](int row) { rows_selected.push_back(row); };
-    d.ask = ask_pulse_question;
     d.tell = [](const std::string& title, const std::string& text) {
       message_box(kButtonsOk, kIconExclamation, text, title);
     };

@@ -506,7 +506,6 @@ struct unattended_analysis : deconv_testing::session_root {
   fit_outputs files = file_outputs(root.file("run.lst"), root.file("run.bst"));
 
   unattended_analysis() {
-    hooks.ask = nullptr;
     hooks.log = [this](const std::string& line) { logged.push_back(line); };
     hooks.tell = [this](const std::string& title, const std::string&) { told.push_back(title); };
   }
