@@ -53,6 +53,7 @@ struct dialog_calculation {
 void write_heading(deconv_state& s, calculation& c) {
   if (s.auto_triage == 1) c.tests.triage_p = s.triage_p = s.dialog.get_field_real(kTriageP);
   log_calculate_heading(c);
+  write_notices(c.notices);
   s.results_listed = 1;
 }
 
@@ -117,10 +118,12 @@ resume calculate_replayed(deconv_state& s) {
   s.dialog.lock_controls_except(kCancel);
   const bool fitted = fit_once(d.c, ended);
   d.take_model();
+  write_notices(d.c.notices);
   unlock_controls();
   if (!fitted || d.c.outputs_failed) return resume::kRefresh;
   finish_calculation(d.c, ended);
   d.take_model();
+  write_notices(d.c.notices);
   take_results(s, ended);
   return resume::kRefresh;
 }

@@ -43,14 +43,9 @@ struct calculation {
   // stands.
   pulse_triage triage{};
   std::shared_ptr<significance_test_state> significance{};
-};
-
-// A question of a Calculate's triage that the Calculate needs answered
-// before it goes on, and the lines for the session log that come before it;
-// no question when the step it ends has ended.
-struct calculation_question {
-  std::optional<pulse_question> question;
-  std::vector<std::string> log;
+  // The log lines and failures the Calculate has come to, in their order,
+  // for its caller to write and tell (before it asks a question returned).
+  std::vector<calculation_notice> notices{};
 };
 
 // How the fits and tests of a Calculate ended. kFailed: a fit's listing or
@@ -66,21 +61,20 @@ std::string unfittable_points_text(std::span<const data_point> points);
 // fit quality field, which says when the statistics are undefined.
 std::string fit_quality_text(deconv_work& work);
 
-// The listing's lines into the session log through the display, as they
-// stand.
-void log_listing(const calculation_observer& display, const fit_outputs& files);
+// The listing's lines for the session log, as they stand.
+void log_listing(std::vector<calculation_notice>& notices, const fit_outputs& files);
 
 // The triage before the fit; the model is shown after every change. It
 // ends or returns the question it needs answered: called again with the
 // answer, it goes on from there.
-calculation_question triage_before_fit(calculation& c, std::optional<pulse_answer> answer = std::nullopt);
+std::optional<pulse_question> triage_before_fit(calculation& c, std::optional<pulse_answer> answer = std::nullopt);
 
 // The log lines before the first fit: a blank line and the triage setting
 // outside the automatic cycle, only "Manual Triage" inside it.
-void log_calculate_heading(const calculation& c);
+void log_calculate_heading(calculation& c);
 
 // One FIT_DECONVOLUTION of the working model on quick arrays taken afresh
-// from the points. The display tells when its listing or answer file could
+// from the points. A box in the notices tells when its listing or answer file could
 // not be written, and, outside the automatic cycle, why the fit was refused
 // where the refusal has a reason.
 deconv_fit_outcome fit_model(calculation& c);
@@ -98,7 +92,7 @@ bool fit_once(calculation& c, fit_outcome_kind& ended);
 // from there.
 struct calculation_step {
   calculation_end end = calculation_end::kFinished;
-  calculation_question asked;
+  std::optional<pulse_question> question;
 };
 calculation_step fit_and_test(calculation& c, fit_outcome_kind& ended,
                               std::optional<pulse_answer> answer = std::nullopt);

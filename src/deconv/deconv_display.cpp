@@ -17,8 +17,6 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
-#include "session/folders.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -189,10 +187,6 @@ calculation_observer fit_display(deconv_state& s) {
   };
   display.select_row = [dialog = s.dialog](int row) { dialog.set_grid_current_cell(kGrid, 1, row); };
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
-  display.tell = [](const std::string& title, const std::string& text) {
-    message_box(kButtonsOk, kIconExclamation, text, title);
-  };
-  display.log = [](const std::string& line) { WRITE_LOG_LINE(line); };
   return display;
 }
 

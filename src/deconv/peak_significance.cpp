@@ -1,8 +1,8 @@
 // The pulse-number significance test of the deconvolution driver. It keeps
 // the model of its last start, a table of the pulses by amplitude with their
 // share of the total, and the texts of the last refit's listing and answer
-// file, which a removal hands to the driver's outputs. It asks and
-// tells the user only through the display's hooks. With automatic triage the
+// file, which a removal hands to the driver's outputs. Its questions, log
+// lines and failures it returns to its caller. With automatic triage the
 // refits of a start after its first run at once on the machine's cores, and
 // those after one known to end the pass stop at once.
 #include "deconv/peak_significance.h"
@@ -97,8 +97,8 @@ void show_progress(const calculation_observer& display, const std::string& text)
   report(display, fit_report::kPulseTestProgress, text);
 }
 
-void tell_failure(const calculation_observer& display, const std::string& text) {
-  if (display.tell) display.tell(kFailureTitle, text);
+void tell_failure(std::vector<calculation_notice>& notices, const std::string& text) {
+  add_box(notices, kFailureTitle, text);
 }
 
 using pulse_place = std::pair<double, double>;  // position, log height
@@ -307,13 +307,14 @@ void remember_pass(pulse_test_memory& memory, const test_start& start, const pas
 
 // Puts the accepted refit's answer file and listing in place of the
 // driver's. False, with the user told, when either cannot replace its file.
-bool replace_driver_files(const calculation_observer& display, const refit_files& refit, const fit_outputs& files) {
+bool replace_driver_files(std::vector<calculation_notice>& notices, const refit_files& refit,
+                          const fit_outputs& files) {
   const std::tuple<const std::string&, const std::function<bool(const std::string&)>&, const std::string&> moves[] = {
       {refit.texts.answers, files.rewrite_answers, files.answers_name},
       {refit.texts.listing, files.rewrite_listing, files.listing_name}};
   for (const auto& [from, replace, to] : moves) {
     if (!replace(from)) {
-      tell_failure(display, "The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
+      tell_failure(notices, "The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
       return false;
     }
   }
@@ -483,7 +484,8 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
 // The refit of the model of the start without pulse t: made here, or
 // finished here when it ran ahead. SS1 comes from the points as it leaves
 // them.
-test_pass_end refit_without(deconv_work& work, const calculation_observer& display, const refit_files& refit,
+test_pass_end refit_without(deconv_work& work, const calculation_observer& display,
+                            std::vector<calculation_notice>& notices, const refit_files& refit,
                             const tested_pulse& t, int& abort, deconv_fit* ahead, random_generator& random) {
   abort = 0;
   switch_off(work.record, t);
@@ -500,7 +502,7 @@ test_pass_end refit_without(deconv_work& work, const calculation_observer& displ
   }
   if (abort != 0) return test_pass_end::kRefitCancelled;
   if (refitted.kind == fit_outcome_kind::kRefused) {
-    tell_failure(display, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
+    tell_failure(notices, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
                               refitted.refusal + ").\rThe significance test was stopped.");
     return test_pass_end::kFailed;
   }
@@ -559,8 +561,8 @@ void begin_pass(deconv_work& work, const pulse_test_settings& settings, random_g
 // refitted. s.found receives what the pass found. Where manual triage needs
 // an answer, the question is returned (kAsked): called again with the
 // answer, the pass goes on from there.
-test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
-                              int& abort, const pulse_test_settings& settings, random_generator& random,
+test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& display,
+                              std::vector<calculation_notice>& notices, const fit_outputs& files, int& abort, const pulse_test_settings& settings, random_generator& random,
                               significance_test_state& s, std::optional<pulse_answer> answer,
                               std::optional<pulse_question>& question) {
   data_set_record& r = work.record;
@@ -601,7 +603,7 @@ test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& dis
       }
       if (settings.auto_triage) run_refit_when_due(s.ahead, at, start, settings, display, s.cancelled);
       deconv_fit* ran = settings.auto_triage ? &s.ahead.fits[at] : nullptr;
-      const test_pass_end refitted = refit_without(work, display, s.refit, s.tested, abort, ran, random);
+      const test_pass_end refitted = refit_without(work, display, notices, s.refit, s.tested, abort, ran, random);
       if (refitted != test_pass_end::kAllKept) return end_at(j, refitted);
       s.P = removal_P(start, work, &s.by_uncertainties);
       select_grid_row(display, s.tested.row + 1);
@@ -621,9 +623,9 @@ test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& dis
       continue;
     }
     s.found.removed = j;
-    if (!replace_driver_files(display, s.refit, files)) return end_at(j, test_pass_end::kFailed);
-    log_line(display, pulse_not_significant_log_line(s.tested.q, s.P));
-    log_line(display, removal_test_log_line(s.by_uncertainties));
+    if (!replace_driver_files(notices, s.refit, files)) return end_at(j, test_pass_end::kFailed);
+    add_log_line(notices, pulse_not_significant_log_line(s.tested.q, s.P));
+    add_log_line(notices, removal_test_log_line(s.by_uncertainties));
     remove_tested_pulse(work, display, s.tested.q);
     return end_at(j, test_pass_end::kRemoved);
   }
@@ -657,14 +659,14 @@ significance_step TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calcula
     state->start = start_test(work, display);
   }
   significance_test_state& s = *state;
+  significance_step step;
   test_pass_end end = test_pass_end::kAllKept;
   if (settings.mode == 0) {
     // After a removal the test starts again on the reduced model.
     for (;;) {
-      std::optional<pulse_question> question;
-      end = test_each_pulse(work, display, files, abort, settings, random, s, answer, question);
+      end = test_each_pulse(work, display, step.notices, files, abort, settings, random, s, answer, step.question);
       answer.reset();
-      if (end == test_pass_end::kAsked) return {question, significance_outcome::kCompleted};
+      if (end == test_pass_end::kAsked) return step;
       s.pass_begun = false;
       if (settings.memory != nullptr) remember_pass(*settings.memory, s.start, s.found);
       if (end != test_pass_end::kRemoved) break;
@@ -676,7 +678,8 @@ significance_step TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calcula
   state.reset();
   show_progress(display, std::string(8, ' '));
   show_grid(display, work);
-  return {std::nullopt, outcome_of(end)};
+  step.outcome = outcome_of(end);
+  return step;
 }
 
 }  // namespace tervalix

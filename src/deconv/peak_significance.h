@@ -42,17 +42,19 @@ enum class significance_outcome {
   kCompleted,       // every pulse passed without a removal (or Deconv mode)
   kStopped,         // the user answered Cancel
   kRefitCancelled,  // a refit was cancelled: abort is set
-  kFailed,          // a refit was refused or its files could not replace the driver's; the user was told
+  kFailed,          // a refit was refused or its files could not replace the driver's; a box says which
 };
 
 // Where a significance test stands while a question of it is answered.
 struct significance_test_state;
 
 // What a call of the significance test left: a question it needs answered
-// before it goes on, or (none) how it ended.
+// before it goes on, or (none) how it ended; and the log lines and failures
+// it came to, in their order, before the question.
 struct significance_step {
   std::optional<pulse_question> question;
   significance_outcome outcome = significance_outcome::kCompleted;
+  std::vector<calculation_notice> notices;
 };
 
 // TEST_PEAK_NUMBER_SIGNIFICANCE: refits form their listing and answer file
@@ -69,9 +71,7 @@ struct significance_step {
 // left it. Manual triage asks whether to test each pulse and, after its
 // refit, whether to remove it: the call returns the question with state
 // holding where the test stands, and is called again with that state, the
-// answer and the work unchanged; state is empty again at the end. The
-// failures are told and the removal's log lines written through the
-// display's tell and log.
+// answer and the work unchanged; state is empty again at the end.
 significance_step TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
                                                 const fit_outputs& files, int& abort,
                                                 const pulse_test_settings& settings, random_generator& random,

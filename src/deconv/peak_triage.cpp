@@ -216,8 +216,12 @@ void run_triage(deconv_work& work, const calculation_observer& display, const fi
 
 }  // namespace
 
-void log_line(const calculation_observer& display, const std::string& line) {
-  if (display.log) display.log(line);
+void add_log_line(std::vector<calculation_notice>& notices, const std::string& line) {
+  notices.push_back({calculation_notice::kind::kLog, "", line});
+}
+
+void add_box(std::vector<calculation_notice>& notices, const std::string& title, const std::string& text) {
+  notices.push_back({calculation_notice::kind::kBox, title, text});
 }
 
 void select_grid_row(const calculation_observer& display, int row) {

@@ -43,15 +43,11 @@ struct pulse_question {
 };
 
 // What the Calculate, its pulse tests and the automatic cycle report and
-// poll as a fit does, and where they tell the user and log (their questions
-// they return). Every member may
-// be left empty: the routine then goes without it.
+// poll as a fit does (their questions, log lines and failures they return).
+// Every member may be left empty: the routine then goes without it.
 struct calculation_observer : fit_observer {
   // The parameter a question or decision of the pulse tests is about (its grid row).
   std::function<void(int row)> select_row;
-  // A failure told in a box with an OK button; a line into the session log.
-  std::function<void(const std::string& title, const std::string& text)> tell;
-  std::function<void(const std::string& line)> log;
   // The progress of a significance-test refit run beside others, called on
   // that refit's own thread with the tested pulse's rank in its start (1 =
   // the smallest): at each of its cancel polls (ended false), and once when
@@ -144,8 +140,17 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
 // neighbours do not correlate above 0.
 double residual_serial_correlation(std::span<const data_point> points);
 
-// A line into the session log through the display's log, if it has one.
-void log_line(const calculation_observer& display, const std::string& line);
+// A line for the session log, or a failure to tell the user in a box with an
+// OK button, that the Calculate, the significance test or the automatic
+// cycle leaves for its caller, in the order they came.
+struct calculation_notice {
+  enum class kind { kLog, kBox };
+  kind what = kind::kLog;
+  std::string title;  // kBox: its title
+  std::string text;   // the log line, or the box's text
+};
+void add_log_line(std::vector<calculation_notice>& notices, const std::string& line);
+void add_box(std::vector<calculation_notice>& notices, const std::string& title, const std::string& text);
 // A row of the parameter grid selected through the display's select_row, if it has one.
 void select_grid_row(const calculation_observer& display, int row);
 

@@ -28,14 +28,10 @@ pulse_answer answer_of(int box_answer) {
   return box_answer == kAnswerNo ? pulse_answer::kNo : pulse_answer::kCancel;
 }
 
-void write_log(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) WRITE_LOG_LINE(line);
-}
-
-// The log lines before the question written, the question asked.
-pulse_answer ask_after_log(const calculation_question& asked) {
-  write_log(asked.log);
-  return ask_pulse_question(*asked.question);
+// The notices before the question written and told, the question asked.
+pulse_answer ask_after_notices(calculation& c, const pulse_question& question) {
+  write_notices(c.notices);
+  return ask_pulse_question(question);
 }
 
 }  // namespace
@@ -71,15 +67,28 @@ pulse_answer ask_pulse_question(const pulse_question& question) {
                                words.text, words.title, 1));
 }
 
-void triage_before_fit_asking(calculation& c) {
-  for (calculation_question asked = triage_before_fit(c); asked.question;) {
-    asked = triage_before_fit(c, ask_after_log(asked));
+void write_notices(std::vector<calculation_notice>& notices) {
+  for (const calculation_notice& notice : notices) {
+    if (notice.what == calculation_notice::kind::kLog) {
+      WRITE_LOG_LINE(notice.text);
+    } else {
+      message_box(kButtonsOk, kIconExclamation, notice.text, notice.title);
+    }
   }
+  notices.clear();
+}
+
+void triage_before_fit_asking(calculation& c) {
+  for (std::optional<pulse_question> asked = triage_before_fit(c); asked;) {
+    asked = triage_before_fit(c, ask_after_notices(c, *asked));
+  }
+  write_notices(c.notices);
 }
 
 calculation_end fit_and_test_asking(calculation& c, fit_outcome_kind& ended) {
   calculation_step step = fit_and_test(c, ended);
-  while (step.asked.question) step = fit_and_test(c, ended, ask_after_log(step.asked));
+  while (step.question) step = fit_and_test(c, ended, ask_after_notices(c, *step.question));
+  write_notices(c.notices);
   return step.end;
 }
 

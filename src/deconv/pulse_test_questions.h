@@ -1,7 +1,8 @@
-// The deconvolution driver's side of the pulse tests' questions: each
-// question worded and asked in a message box, and the Calculate's steps run
-// to their ends with the questions they return asked and their log lines
-// written.
+// The deconvolution driver's side of the pulse tests' questions and of the
+// notices of its analyses: each question worded and asked in a message box,
+// the log lines and failures the Calculate and the automatic analysis return
+// written and told, and the Calculate's steps run to their ends with the
+// questions they return asked.
 #pragma once
 
 #include "deconv/deconv_calculation.h"
@@ -20,9 +21,13 @@ pulse_question_words words_of(const pulse_question& question);
 // or Yes/No/Cancel when Cancel is offered, Yes the default.
 pulse_answer ask_pulse_question(const pulse_question& question);
 
+// The notices in their order: each log line into the session log, each
+// failure in a box with an OK button; the list is left empty.
+void write_notices(std::vector<calculation_notice>& notices);
+
 // The triage before the fit and the fits and tests of a Calculate, each
-// asked what it returns until it ends; the log lines before a question are
-// written before it is asked.
+// asked what it returns until it ends; the notices before a question are
+// written and told before it is asked, and those at the end after it.
 void triage_before_fit_asking(calculation& c);
 calculation_end fit_and_test_asking(calculation& c, fit_outcome_kind& ended);
 

@@ -48,9 +48,9 @@ class PeakSignificance : public ::testing::Test {
     m.refresh();
     return m;
   }
-  // The test run to its end as the driver runs it: each question it returns
-  // answered (by the driver's message box unless told otherwise) and the test
-  // called again with the answer.
+  // The test run to its end as the driver runs it: its notices written and
+  // told, each question it returns answered (by the driver's message box
+  // unless told otherwise) and the test called again with the answer.
   significance_outcome test_asking(deconv_work& work, const calculation_observer& display,
                                    const pulse_test_settings& settings,
                                    const std::function<pulse_answer(const pulse_question&)>& answer =
@@ -59,9 +59,11 @@ class PeakSignificance : public ::testing::Test {
     std::shared_ptr<significance_test_state> state;
     significance_step step =
         TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, files, abort, settings, program_generator(), state);
+    write_notices(step.notices);
     while (step.question) {
       step = TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, files, abort, settings, program_generator(), state,
                                            answer(*step.question));
+      write_notices(step.notices);
     }
     EXPECT_FALSE(state);
     return step.outcome;
