@@ -74,9 +74,9 @@ std::optional<pulse_question> triage_before_fit(calculation& c, std::optional<pu
 void log_calculate_heading(calculation& c);
 
 // One FIT_DECONVOLUTION of the working model on quick arrays taken afresh
-// from the points. A box in the notices tells when its listing or answer file could
-// not be written, and, outside the automatic cycle, why the fit was refused
-// where the refusal has a reason.
+// from the points. A box in the notices tells when its listing or answer
+// file could not be written, and, outside the automatic cycle, why the fit
+// was refused where the refusal has a reason.
 deconv_fit_outcome fit_model(calculation& c);
 
 // A fit (a fitted basal secretion starts above 0) and the pulses sorted;
@@ -87,9 +87,8 @@ bool fit_once(calculation& c, fit_outcome_kind& ended);
 // significance test and the end of the Calculate (finish_calculation, not
 // after a failure). ended receives how the last fit ended. Where a triage
 // or the significance test needs an answer, the question is returned (the
-// end then means nothing):
-// called again with the answer and the same ended, the Calculate goes on
-// from there.
+// end then means nothing): called again with the answer and the same ended,
+// the Calculate goes on from there.
 struct calculation_step {
   calculation_end end = calculation_end::kFinished;
   std::optional<pulse_question> question;

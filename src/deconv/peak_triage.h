@@ -3,7 +3,9 @@
 // after a fit the pulse whose removal least worsens the fit goes when an F
 // test finds it not significant. Where a step needs the user's answer the
 // triage returns the question and resumes with the answer; automatic triage
-// decides alone.
+// decides alone. Also what the pulse tests, the Calculate and the automatic
+// cycle share: their questions and answers, the notices (log lines and
+// failures) they return, and the observer they report to.
 #pragma once
 
 #include <optional>
