@@ -306,7 +306,7 @@ void remember_pass(pulse_test_memory& memory, const test_start& start, const pas
 }
 
 // Puts the accepted refit's answer file and listing in place of the
-// driver's. False, with the user told, when either cannot replace its file.
+// driver's. False, with a box in the notices, when either cannot replace its file.
 bool replace_driver_files(std::vector<calculation_notice>& notices, const refit_files& refit,
                           const fit_outputs& files) {
   const std::tuple<const std::string&, const std::function<bool(const std::string&)>&, const std::string&> moves[] = {
