@@ -59,7 +59,6 @@ struct quillotan_session : scratch_session {
     open_commands("READ_NATIVE " + series + "\n");
     MAIN_LOOP_PASS();
     loaded.load();
-    hooks.log = [](const std::string& line) { WRITE_LOG_LINE(line); };
   }
 
   // One automatic analysis of the series from the given model; model
@@ -79,7 +78,10 @@ struct quillotan_session : scratch_session {
     const quillotan_settings settings{0.05f, 1, 1, 1, true};
     const fit_outputs files = file_outputs((root / "analysis.lst").string(), (root / "analysis.bst").string());
     seed_random(7);
-    run_quillotan(work, settings, hooks, files, program_generator());
+    const quillotan_result result = run_quillotan(work, settings, hooks, files, program_generator());
+    for (const calculation_notice& notice : result.notices) {
+      if (notice.what == calculation_notice::kind::kLog) WRITE_LOG_LINE(notice.text);
+    }
     return model.record.INTEGER(3);
   }
 

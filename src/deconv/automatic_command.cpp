@@ -9,6 +9,7 @@
 #include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
+#include "deconv/pulse_test_questions.h"
 #include "deconv/quillotan_cycle.h"
 #include "model/pulse_model.h"
 #include "platform/dialogs.h"
@@ -190,7 +191,8 @@ void run_in_dialog(deconv_state& s, bool replayed) {
   const fit_outputs files = file_outputs(s.listing, s.answer_file);
   deconv_work work = working_state(s);
   s.dialog.lock_controls_except(kCancel);
-  const quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
+  quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
+  write_notices(result.notices);
   take_working_state(s, work);
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);

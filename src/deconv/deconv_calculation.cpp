@@ -27,10 +27,6 @@ namespace {
 constexpr int kEvaluationLimit = 10000;
 constexpr float kStartingBasalSecretion = 1.0E-4f;
 
-void tell(const calculation_observer& display, const std::string& title, const std::string& text) {
-  if (display.tell) display.tell(title, text);
-}
-
 // The display of a changed model: the model and its statistics, then the grid.
 void show_model_and_grid(calculation& c) {
   report(c.display, fit_report::kQuality, fit_quality_text(c.work));
@@ -41,12 +37,12 @@ void show_model_and_grid(calculation& c) {
 // The answer file of the finished Calculate: every parameter with the
 // letter of its own fit flag (the flags moved with their pulses in the sort)
 // and the label of its row, then the variance of the model.
-void rewrite_answer_file(const calculation& c) {
+void rewrite_answer_file(calculation& c) {
   const std::string text = answer_file_text(c.work.record, parameter_row_labels(c.work.record),
                                            fit_flag_letters(c.work.record, c.work.grid_rows),
                                            c.work.rms_weighted * c.work.rms_weighted);
   if (!c.files.rewrite_answers(text)) {
-    tell(c.display, "Calculate", "The answer file could not be written:\r" + c.files.answers_name);
+    add_box(c.notices, "Calculate", "The answer file could not be written:\r" + c.files.answers_name);
   }
 }
 
@@ -54,7 +50,7 @@ void rewrite_answer_file(const calculation& c) {
 // Quillotan triage's range test, X(1) - dx to X(n)), whose fit the data do
 // not determine. Deconv has no range test that removes them: the listing and
 // a box say so.
-void tell_pulses_outside_data(const calculation& c) {
+void tell_pulses_outside_data(calculation& c) {
   const data_set_record& r = c.work.record;
   const std::span<data_point> points = c.work.points;
   if (c.tests.mode != 1 || points.empty()) return;
@@ -73,15 +69,26 @@ void tell_pulses_outside_data(const calculation& c) {
   if (lines.empty()) return;
   c.files.add_to_listing(listing_line(lines));
   const bool one = numbers.find(',') == std::string::npos;
-  tell(c.display, "Calculate",
-       (one ? "Peak " + numbers + " was" : "Peaks " + numbers + " were") +
+  add_box(c.notices, "Calculate",
+          (one ? "Peak " + numbers + " was" : "Peaks " + numbers + " were") +
            " fitted outside the time range of the data (" + time_text(lo) + " to " + time_text(hi) +
            "):\rthe data do not determine " + (one ? "it" : "them") + ". Remove " + (one ? "it" : "them") +
            " or clear " + (one ? "its" : "their") + " fit flags.");
 }
 
-int triage(calculation& c, int pass_flag) {
-  return TRIAGE_PEAKS(c.work, c.display, c.files, pass_flag, c.tests);
+// One triage call, resumed with the answer when it asked, its log lines
+// into the notices: its question returned, or its result (1 when the model
+// changed) given.
+std::optional<int> triage(calculation& c, int pass_flag, std::optional<pulse_answer> answer,
+                          std::optional<pulse_question>& asked) {
+  const triage_step step = TRIAGE_PEAKS(c.work, c.display, c.files, pass_flag, c.tests, c.triage, answer);
+  for (const std::string& line : step.log) add_log_line(c.notices, line);
+  if (step.question) {
+    asked = step.question;
+    return std::nullopt;
+  }
+  c.triage = {};
+  return step.result;
 }
 
 }  // namespace
@@ -99,20 +106,23 @@ std::string fit_quality_text(deconv_work& work) {
   return quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality;
 }
 
-void log_listing(const calculation_observer& display, const fit_outputs& files) {
-  if (!display.log) return;
-  for (const std::string& line : files.listing_lines()) display.log(line);
+void log_listing(std::vector<calculation_notice>& notices, const fit_outputs& files) {
+  for (const std::string& line : files.listing_lines()) add_log_line(notices, line);
 }
 
-void triage_before_fit(calculation& c) {
-  while (triage(c, 1) == 1) {
+std::optional<pulse_question> triage_before_fit(calculation& c, std::optional<pulse_answer> answer) {
+  std::optional<pulse_question> asked;
+  for (;;) {
+    const std::optional<int> changed = triage(c, 1, answer, asked);
+    answer.reset();
+    if (!changed || *changed != 1) return asked;
     SORT_PEAKS_BY_POSITION(c.work.record);
     show_model_and_grid(c);
   }
 }
 
-void log_calculate_heading(const calculation& c) {
-  const auto log = [&](const std::string& line) { log_line(c.display, line); };
+void log_calculate_heading(calculation& c) {
+  const auto log = [&](const std::string& line) { add_log_line(c.notices, line); };
   if (c.tests.stage == 0) log(" ");
   if (!c.tests.auto_triage) {
     log("Quillotan Analysis with Manual Triage");
@@ -130,12 +140,12 @@ deconv_fit_outcome fit_model(calculation& c) {
       fit_deconvolution(c.work, c.display, c.files, c.abort, c.evaluations, c.depth, scope, c.random);
   if (!outcome.files_written) {
     c.outputs_failed = true;
-    tell(c.display, "Calculate", "The listing or the answer file of the fit could not be written.");
+    add_box(c.notices, "Calculate", "The listing or the answer file of the fit could not be written.");
   }
   // A refusal with a reason says it in a box too, outside the automatic
   // cycle (whose rules go on from a refused fit).
   if (outcome.kind == fit_outcome_kind::kRefused && !outcome.refusal_reason.empty() && c.tests.stage == 0) {
-    tell(c.display, "Calculate", outcome.refusal + ":\r" + outcome.refusal_reason);
+    add_box(c.notices, "Calculate", outcome.refusal + ":\r" + outcome.refusal_reason);
   }
   return outcome;
 }
@@ -156,26 +166,39 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
   return true;
 }
 
-calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended) {
-  for (;;) {
-    if (!fit_once(c, ended)) return calculation_end::kFitCancelled;
-    if (c.fitted_before) c.fitted_before = c.work.record;
-    show_model_and_grid(c);
-    if (triage(c, 0) != 1) break;
+calculation_step fit_and_test(calculation& c, fit_outcome_kind& ended, std::optional<pulse_answer> answer) {
+  calculation_step step;
+  // A Calculate resumed in its significance test goes on there.
+  while (!c.significance) {
+    // A resumed Calculate goes on with the triage that asked.
+    if (!answer) {
+      if (!fit_once(c, ended)) return {calculation_end::kFitCancelled, {}};
+      if (c.fitted_before) c.fitted_before = c.work.record;
+      show_model_and_grid(c);
+    }
+    const std::optional<int> changed = triage(c, 0, answer, step.question);
+    answer.reset();
+    if (!changed) return step;
+    if (*changed != 1) break;
     SORT_PEAKS_BY_POSITION(c.work.record);
     show_model_and_grid(c);
   }
-  const significance_outcome tested =
-      TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests, c.random);
+  const significance_step tested = TEST_PEAK_NUMBER_SIGNIFICANCE(c.work, c.display, c.files, c.abort, c.tests,
+                                                                 c.random, c.significance, answer);
+  c.notices.insert(c.notices.end(), tested.notices.begin(), tested.notices.end());
+  if (tested.question) {
+    step.question = tested.question;
+    return step;
+  }
   if (c.abort != 0) {
     show_fit_aborted(c.display);
-    return calculation_end::kTestCancelled;
+    return {calculation_end::kTestCancelled, {}};
   }
   SORT_PEAKS_BY_POSITION(c.work.record);
   show_model_and_grid(c);
-  if (tested == significance_outcome::kFailed || c.outputs_failed) return calculation_end::kFailed;
+  if (tested.outcome == significance_outcome::kFailed || c.outputs_failed) return {calculation_end::kFailed, {}};
   finish_calculation(c, ended);
-  return calculation_end::kFinished;
+  return {calculation_end::kFinished, {}};
 }
 
 void finish_calculation(calculation& c, fit_outcome_kind ended) {
@@ -184,7 +207,7 @@ void finish_calculation(calculation& c, fit_outcome_kind ended) {
   std::ostringstream summary;
   if (SECRETION_SUMMARY(summary, c.work.record, c.work.points) == 0) c.files.add_to_listing(summary.str());
   if (ended == fit_outcome_kind::kNotConverged) c.files.add_to_listing(listing_line(fit_not_converged_summary_line()));
-  if (c.tests.stage == 0) log_listing(c.display, c.files);
+  if (c.tests.stage == 0) log_listing(c.notices, c.files);
 }
 
 std::vector<double> calculated_model_key(const data_set_record& r) {

@@ -4,6 +4,7 @@
 // file handed to any outputs.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "deconv/deconv_fit.h"
 #include "deconv/fit_outputs.h"
+#include "deconv/peak_significance.h"
 #include "deconv/peak_triage.h"
 #include "session/random.h"
 
@@ -37,6 +39,13 @@ struct calculation {
   // A fit's listing or answer file could not be written: the Calculate has
   // no whole result.
   bool outputs_failed = false;
+  // Where the triage or the significance test that asked the last question
+  // stands.
+  pulse_triage triage{};
+  std::shared_ptr<significance_test_state> significance{};
+  // The log lines and failures the Calculate has come to, in their order,
+  // for its caller to write and tell (before it asks a question returned).
+  std::vector<calculation_notice> notices{};
 };
 
 // How the fits and tests of a Calculate ended. kFailed: a fit's listing or
@@ -52,21 +61,22 @@ std::string unfittable_points_text(std::span<const data_point> points);
 // fit quality field, which says when the statistics are undefined.
 std::string fit_quality_text(deconv_work& work);
 
-// The listing's lines into the session log through the display, as they
-// stand.
-void log_listing(const calculation_observer& display, const fit_outputs& files);
+// The listing's lines for the session log, as they stand.
+void log_listing(std::vector<calculation_notice>& notices, const fit_outputs& files);
 
-// The triage before the fit; the model is shown after every change.
-void triage_before_fit(calculation& c);
+// The triage before the fit; the model is shown after every change. It
+// ends or returns the question it needs answered: called again with the
+// answer, it goes on from there.
+std::optional<pulse_question> triage_before_fit(calculation& c, std::optional<pulse_answer> answer = std::nullopt);
 
 // The log lines before the first fit: a blank line and the triage setting
 // outside the automatic cycle, only "Manual Triage" inside it.
-void log_calculate_heading(const calculation& c);
+void log_calculate_heading(calculation& c);
 
 // One FIT_DECONVOLUTION of the working model on quick arrays taken afresh
-// from the points. The display tells when its listing or answer file could
-// not be written, and, outside the automatic cycle, why the fit was refused
-// where the refusal has a reason.
+// from the points. A box in the notices tells when its listing or answer
+// file could not be written, and, outside the automatic cycle, why the fit
+// was refused where the refusal has a reason.
 deconv_fit_outcome fit_model(calculation& c);
 
 // A fit (a fitted basal secretion starts above 0) and the pulses sorted;
@@ -75,8 +85,16 @@ bool fit_once(calculation& c, fit_outcome_kind& ended);
 
 // The fits, each followed by triage (a change leads to a new fit), then the
 // significance test and the end of the Calculate (finish_calculation, not
-// after a failure). ended receives how the last fit ended.
-calculation_end fit_and_test(calculation& c, fit_outcome_kind& ended);
+// after a failure). ended receives how the last fit ended. Where a triage
+// or the significance test needs an answer, the question is returned (the
+// end then means nothing): called again with the answer and the same ended,
+// the Calculate goes on from there.
+struct calculation_step {
+  calculation_end end = calculation_end::kFinished;
+  std::optional<pulse_question> question;
+};
+calculation_step fit_and_test(calculation& c, fit_outcome_kind& ended,
+                              std::optional<pulse_answer> answer = std::nullopt);
 
 // The end of a Calculate whose last fit ended as given: the answer file
 // rewritten, pulses Deconv fitted outside the data told, the secretion

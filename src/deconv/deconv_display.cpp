@@ -17,8 +17,6 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
-#include "session/folders.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -147,15 +145,6 @@ void take_working_state(deconv_state& s, const deconv_work& work) {
   s.model_error = work.model_error_flag;
 }
 
-// The display's answers are the message box's.
-static_assert(int{kDisplayCancel} == int{kAnswerCancel} && int{kDisplayYes} == int{kAnswerYes} &&
-              int{kDisplayNo} == int{kAnswerNo});
-
-int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel) {
-  play_sound(SYSTEM_FOLDER() + "query.wav");
-  return message_box(offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, text, title, 1);
-}
-
 namespace {
 
 // A fit's trial every 200 calls: its values, and with Plot As You Fit
@@ -198,11 +187,6 @@ calculation_observer fit_display(deconv_state& s) {
   };
   display.select_row = [dialog = s.dialog](int row) { dialog.set_grid_current_cell(kGrid, 1, row); };
   display.busy = [](bool busy) { set_cursor_shape(busy ? CursorShape::kHourglass : CursorShape::kArrow); };
-  display.ask = ask_pulse_question;
-  display.tell = [](const std::string& title, const std::string& text) {
-    message_box(kButtonsOk, kIconExclamation, text, title);
-  };
-  display.log = [](const std::string& line) { WRITE_LOG_LINE(line); };
   return display;
 }
 

@@ -156,10 +156,6 @@ int status_field(fit_report kind);
 deconv_work working_state(const deconv_state& s);
 void take_working_state(deconv_state& s, const deconv_work& work);
 calculation_observer fit_display(deconv_state& s);
-// The display's questions: the question icon after the query sound, Yes/No,
-// or Yes/No/Cancel when cancel is offered, Yes the default. Returns
-// kAnswerYes, kAnswerNo or kAnswerCancel.
-int ask_pulse_question(const std::string& title, const std::string& text, bool offer_cancel);
 
 // parameter_editing.cpp: check boxes, toggles, grid cells and the number of
 // half-lives. No value when the event is not theirs, or when it goes on to

@@ -1,8 +1,8 @@
 // The pulse-number significance test of the deconvolution driver. It keeps
 // the model of its last start, a table of the pulses by amplitude with their
 // share of the total, and the texts of the last refit's listing and answer
-// file, which a removal hands to the driver's outputs. It asks and
-// tells the user only through the display's hooks. With automatic triage the
+// file, which a removal hands to the driver's outputs. Its questions, log
+// lines and failures it returns to its caller. With automatic triage the
 // refits of a start after its first run at once on the machine's cores, and
 // those after one known to end the pass stop at once.
 #include "deconv/peak_significance.h"
@@ -13,7 +13,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "deconv/deconv_model.h"
@@ -46,8 +49,7 @@ constexpr double kSamePositionShare = 0.25;
 constexpr double kSameLogHeight = 0.02;
 constexpr double kSameShared = 0.02;
 constexpr double kRememberedIncreaseShare = 0.5;
-constexpr const char* kTestQuestionTitle = "Statistical Significance Test";
-constexpr const char* kRemovalQuestionTitle = "Significant Variance-of-Fit Reduction";
+constexpr const char* kFailureTitle = "Statistical Significance Test";
 
 struct saved_model {
   std::array<double, kAnswerRows> answer{};
@@ -95,8 +97,8 @@ void show_progress(const calculation_observer& display, const std::string& text)
   report(display, fit_report::kPulseTestProgress, text);
 }
 
-void tell_failure(const calculation_observer& display, const std::string& text) {
-  if (display.tell) display.tell(kTestQuestionTitle, text);
+void tell_failure(std::vector<calculation_notice>& notices, const std::string& text) {
+  add_box(notices, kFailureTitle, text);
 }
 
 using pulse_place = std::pair<double, double>;  // position, log height
@@ -212,12 +214,12 @@ test_start start_test(deconv_work& work, const calculation_observer& display) {
 }
 
 // The j-th smallest pulse of a start: its number, its position's row, and
-// the words the questions use for it.
+// its time and percentage of the total pulsatile secretion at the start.
 struct tested_pulse {
   int q = 0;
   int row = 0;
-  std::string words;  // "Peak Number q"
-  std::string where;  // its time and share of the secretion
+  double time = 0.0;
+  float share = 0.0f;
 };
 
 tested_pulse pulse_to_test(const test_start& start, const data_set_record& r, int j) {
@@ -225,10 +227,14 @@ tested_pulse pulse_to_test(const test_start& start, const data_set_record& r, in
   tested_pulse t;
   t.q = entry.pulse;
   t.row = const_pulse_model_view(r).position_index(t.q);
-  t.words = "Peak Number " + INTEGER_TO_TEXT(t.q);
-  t.where = "\rTime = " + time_text(r.ANSWER(t.row)) + "\rIt contains " +
-            three_decimals_text(100.0f * entry.amplitude / start.total) + "% of the Total Pulsatile Secretion";
+  t.time = r.ANSWER(t.row);
+  t.share = 100.0f * entry.amplitude / start.total;
   return t;
+}
+
+// A question about the tested pulse, with its time and share (and P).
+pulse_question question_about(pulse_question_kind kind, const tested_pulse& t, float P = 0.0f) {
+  return {kind, t.q, 0, t.time, 0.0, P, t.share, true};
 }
 
 // A pulse whose position and height are both held is never tested.
@@ -299,27 +305,16 @@ void remember_pass(pulse_test_memory& memory, const test_start& start, const pas
   memory.kept = std::move(kept);
 }
 
-decision decide_removal(const calculation_observer& display, const pulse_test_settings& settings, const tested_pulse& t,
-                        float P) {
-  if (settings.auto_triage) return triage_removes(settings, P) ? decision::kRemove : decision::kKeep;
-  const int answer = ask_user(display, kRemovalQuestionTitle,
-                              "Test for Statistical Significance of " + t.words + "." + t.where +
-                                  " \rand  has a P = " + three_decimals_text(P) +
-                                  " of not being significant!\rShould it be removed?",
-                              true);
-  if (answer == kDisplayCancel) return decision::kStop;
-  return answer == kDisplayYes ? decision::kRemove : decision::kKeep;
-}
-
 // Puts the accepted refit's answer file and listing in place of the
-// driver's. False, with the user told, when either cannot replace its file.
-bool replace_driver_files(const calculation_observer& display, const refit_files& refit, const fit_outputs& files) {
+// driver's. False, with a box in the notices, when either cannot replace its file.
+bool replace_driver_files(std::vector<calculation_notice>& notices, const refit_files& refit,
+                          const fit_outputs& files) {
   const std::tuple<const std::string&, const std::function<bool(const std::string&)>&, const std::string&> moves[] = {
       {refit.texts.answers, files.rewrite_answers, files.answers_name},
       {refit.texts.listing, files.rewrite_listing, files.listing_name}};
   for (const auto& [from, replace, to] : moves) {
     if (!replace(from)) {
-      tell_failure(display, "The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
+      tell_failure(notices, "The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
       return false;
     }
   }
@@ -339,7 +334,7 @@ void remove_tested_pulse(deconv_work& work, const calculation_observer& display,
 }
 
 // How one pass over the pulses of a start ended.
-enum class test_pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed };
+enum class test_pass_end { kAllKept, kRemoved, kStopped, kRefitCancelled, kFailed, kAsked };
 
 // The refits of one start that automatic triage makes: prepared in the
 // order the test takes them, so that their start simplexes draw the random
@@ -489,7 +484,8 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
 // The refit of the model of the start without pulse t: made here, or
 // finished here when it ran ahead. SS1 comes from the points as it leaves
 // them.
-test_pass_end refit_without(deconv_work& work, const calculation_observer& display, const refit_files& refit,
+test_pass_end refit_without(deconv_work& work, const calculation_observer& display,
+                            std::vector<calculation_notice>& notices, const refit_files& refit,
                             const tested_pulse& t, int& abort, deconv_fit* ahead, random_generator& random) {
   abort = 0;
   switch_off(work.record, t);
@@ -506,11 +502,55 @@ test_pass_end refit_without(deconv_work& work, const calculation_observer& displ
   }
   if (abort != 0) return test_pass_end::kRefitCancelled;
   if (refitted.kind == fit_outcome_kind::kRefused) {
-    tell_failure(display, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
+    tell_failure(notices, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
                               refitted.refusal + ").\rThe significance test was stopped.");
     return test_pass_end::kFailed;
   }
   return test_pass_end::kAllKept;
+}
+
+}  // namespace
+
+// Where a significance test stands between its questions: the last refit's
+// files, its start, what its pass found so far, the pulse it is at and the
+// question it asked about it.
+struct significance_test_state {
+  enum class waiting { kNone, kTest, kRemoval };
+  refit_files refit;
+  test_start start;
+  pass_findings found;
+  // A cancel taken while refits run at once stops every later refit too.
+  std::atomic<bool> cancelled{false};
+  bool pass_begun = false;
+  int j = 1;
+  std::vector<char> settled;
+  refits_ahead ahead;
+  waiting asked = waiting::kNone;
+  tested_pulse tested;
+  float P = 0.0f;
+  bool by_uncertainties = false;
+};
+
+namespace {
+
+using waiting = significance_test_state::waiting;
+
+// The pass's findings cleared, the pulses the memory keeps marked, and with
+// automatic triage every refit of the start prepared.
+void begin_pass(deconv_work& work, const pulse_test_settings& settings, random_generator& random,
+                significance_test_state& s) {
+  const test_start& start = s.start;
+  const int count = static_cast<int>(start.shares.size());
+  s.pass_begun = true;
+  s.j = 1;
+  s.found = {std::vector<double>(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN()), 0};
+  s.settled.assign(static_cast<std::size_t>(count), 0);
+  for (int j = 1; j <= count; ++j) {
+    s.settled[static_cast<std::size_t>(j - 1)] =
+        kept_by_memory(settings, start, work.grid_rows, start.shares[static_cast<std::size_t>(j - 1)].pulse) ? 1 : 0;
+  }
+  s.ahead = {};
+  if (settings.auto_triage) s.ahead = prepare_refits(work, start, s.settled, settings.memory, random);
 }
 
 // The pulses of the start, smallest first: each asked about (manual
@@ -518,63 +558,75 @@ test_pass_end refit_without(deconv_work& work, const calculation_observer& displ
 // Automatic triage prepares all the refits of the start, runs the first
 // alone and the rest at once, and takes them in order; the random generator
 // is left where the refits taken left it. A pulse the memory keeps is not
-// refitted. found receives what the pass found.
-test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& display, const test_start& start,
-                              const refit_files& refit, const fit_outputs& files, int& abort,
-                              const pulse_test_settings& settings, random_generator& random,
-                              std::atomic<bool>& cancelled, pass_findings& found) {
+// refitted. s.found receives what the pass found. Where manual triage needs
+// an answer, the question is returned (kAsked): called again with the
+// answer, the pass goes on from there.
+test_pass_end test_each_pulse(deconv_work& work, const calculation_observer& display,
+                              std::vector<calculation_notice>& notices, const fit_outputs& files, int& abort, const pulse_test_settings& settings, random_generator& random,
+                              significance_test_state& s, std::optional<pulse_answer> answer,
+                              std::optional<pulse_question>& question) {
   data_set_record& r = work.record;
+  const test_start& start = s.start;
   const int count = static_cast<int>(start.shares.size());
-  found = {std::vector<double>(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN()), 0};
-  std::vector<char> settled(static_cast<std::size_t>(count), 0);
-  for (int j = 1; j <= count; ++j) {
-    settled[static_cast<std::size_t>(j - 1)] =
-        kept_by_memory(settings, start, work.grid_rows, start.shares[static_cast<std::size_t>(j - 1)].pulse) ? 1 : 0;
-  }
-  refits_ahead ahead;
-  if (settings.auto_triage) ahead = prepare_refits(work, start, settled, settings.memory, random);
+  if (!s.pass_begun) begin_pass(work, settings, random, s);
   auto end_at = [&](int j, test_pass_end end) {
-    if (settings.auto_triage) random.state = ahead.after[static_cast<std::size_t>(j - 1)];
+    if (settings.auto_triage) random.state = s.ahead.after[static_cast<std::size_t>(j - 1)];
     return end;
   };
-  for (int j = 1; j <= count; ++j) {
-    select_grid_row(display, 1);
-    show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
-    start.model.restore(r);
-    work.rms_weighted = start.rms;
-    show_grid(display, work);
-    const tested_pulse t = pulse_to_test(start, r, j);
-    if (!pulse_is_fitted(r, t) || settled[static_cast<std::size_t>(j - 1)] != 0) continue;
-    select_grid_row(display, t.row + 1);
-    if (!settings.auto_triage) {
-      const int answer =
-          ask_user(display, kTestQuestionTitle, "Test for Statistical Significance of " + t.words + "?" + t.where, true);
-      if (answer == kDisplayCancel) return test_pass_end::kStopped;
-      if (answer == kDisplayNo) continue;
+  for (; s.j <= count; ++s.j) {
+    const int j = s.j;
+    const std::size_t at = static_cast<std::size_t>(j - 1);
+    const waiting was = std::exchange(s.asked, waiting::kNone);
+    const std::optional<pulse_answer> given = std::exchange(answer, std::nullopt);
+    decision d = decision::kKeep;
+    if (was == waiting::kRemoval) {
+      d = *given == pulse_answer::kCancel ? decision::kStop
+                                          : (*given == pulse_answer::kYes ? decision::kRemove : decision::kKeep);
+    } else {
+      if (was == waiting::kNone) {
+        select_grid_row(display, 1);
+        show_progress(display, INTEGER_TO_TEXT(j) + "/" + INTEGER_TO_TEXT(count));
+        start.model.restore(r);
+        work.rms_weighted = start.rms;
+        show_grid(display, work);
+        s.tested = pulse_to_test(start, r, j);
+        if (!pulse_is_fitted(r, s.tested) || s.settled[at] != 0) continue;
+        select_grid_row(display, s.tested.row + 1);
+        if (!settings.auto_triage) {
+          question = question_about(pulse_question_kind::kTestSignificance, s.tested);
+          s.asked = waiting::kTest;
+          return test_pass_end::kAsked;
+        }
+      } else {
+        if (*given == pulse_answer::kCancel) return test_pass_end::kStopped;
+        if (*given == pulse_answer::kNo) continue;
+      }
+      if (settings.auto_triage) run_refit_when_due(s.ahead, at, start, settings, display, s.cancelled);
+      deconv_fit* ran = settings.auto_triage ? &s.ahead.fits[at] : nullptr;
+      const test_pass_end refitted = refit_without(work, display, notices, s.refit, s.tested, abort, ran, random);
+      if (refitted != test_pass_end::kAllKept) return end_at(j, refitted);
+      s.P = removal_P(start, work, &s.by_uncertainties);
+      select_grid_row(display, s.tested.row + 1);
+      if (!settings.auto_triage) {
+        question = question_about(pulse_question_kind::kRemoveRefitted, s.tested, s.P);
+        s.asked = waiting::kRemoval;
+        return test_pass_end::kAsked;
+      }
+      d = triage_removes(settings, s.P) ? decision::kRemove : decision::kKeep;
     }
-    if (settings.auto_triage) {
-      run_refit_when_due(ahead, static_cast<std::size_t>(j - 1), start, settings, display, cancelled);
-    }
-    deconv_fit* ran = settings.auto_triage ? &ahead.fits[static_cast<std::size_t>(j - 1)] : nullptr;
-    const test_pass_end refitted = refit_without(work, display, refit, t, abort, ran, random);
-    if (refitted != test_pass_end::kAllKept) return end_at(j, refitted);
-    bool by_uncertainties = false;
-    const float P = removal_P(start, work, &by_uncertainties);
-    select_grid_row(display, t.row + 1);
-    const decision d = decide_removal(display, settings, t, P);
     if (d == decision::kStop) return test_pass_end::kStopped;
     if (d == decision::kKeep) {
       int n = 0;
-      const bool polished = settings.auto_triage && ahead.polished[static_cast<std::size_t>(j - 1)] != 0;
-      found.increase[static_cast<std::size_t>(j - 1)] =
+      const bool polished = settings.auto_triage && s.ahead.polished[at] != 0;
+      s.found.increase[at] =
           (weighted_residual_sum(work.points, n) - start.SS0) * (polished ? kPolishedIncreaseShare : 1.0);
       continue;
     }
-    found.removed = j;
-    if (!replace_driver_files(display, refit, files)) return end_at(j, test_pass_end::kFailed);
-    log_line(display, pulse_not_significant_log_line(t.q, P));
-    log_line(display, removal_test_log_line(by_uncertainties));
-    remove_tested_pulse(work, display, t.q);
+    s.found.removed = j;
+    if (!replace_driver_files(notices, s.refit, files)) return end_at(j, test_pass_end::kFailed);
+    add_log_line(notices, pulse_not_significant_log_line(s.tested.q, s.P));
+    add_log_line(notices, removal_test_log_line(s.by_uncertainties));
+    remove_tested_pulse(work, display, s.tested.q);
     return end_at(j, test_pass_end::kRemoved);
   }
   return test_pass_end::kAllKept;
@@ -595,31 +647,39 @@ significance_outcome outcome_of(test_pass_end end) {
 
 }  // namespace
 
-significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
-                                                   const fit_outputs& files, int& abort,
-                                                   const pulse_test_settings& settings, random_generator& random) {
-  if (const_pulse_model_view(work.record).nPk() <= 0) return significance_outcome::kCompleted;
-  for (int i = 0; i < kDrawsBeforeTheTest; ++i) random.uniform();
-  refit_files refit;
-  test_start start = start_test(work, display);
+significance_step TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
+                                                const fit_outputs& files, int& abort,
+                                                const pulse_test_settings& settings, random_generator& random,
+                                                std::shared_ptr<significance_test_state>& state,
+                                                std::optional<pulse_answer> answer) {
+  if (!state) {
+    if (const_pulse_model_view(work.record).nPk() <= 0) return {};
+    for (int i = 0; i < kDrawsBeforeTheTest; ++i) random.uniform();
+    state = std::make_shared<significance_test_state>();
+    state->start = start_test(work, display);
+  }
+  significance_test_state& s = *state;
+  significance_step step;
   test_pass_end end = test_pass_end::kAllKept;
-  // A cancel taken while refits run at once stops every later refit too.
-  std::atomic<bool> cancelled{false};
   if (settings.mode == 0) {
     // After a removal the test starts again on the reduced model.
-    pass_findings found;
     for (;;) {
-      end = test_each_pulse(work, display, start, refit, files, abort, settings, random, cancelled, found);
-      if (settings.memory != nullptr) remember_pass(*settings.memory, start, found);
+      end = test_each_pulse(work, display, step.notices, files, abort, settings, random, s, answer, step.question);
+      answer.reset();
+      if (end == test_pass_end::kAsked) return step;
+      s.pass_begun = false;
+      if (settings.memory != nullptr) remember_pass(*settings.memory, s.start, s.found);
       if (end != test_pass_end::kRemoved) break;
-      start = start_test(work, display);
+      s.start = start_test(work, display);
     }
   }
-  start.model.restore(work.record);
-  work.rms_weighted = start.rms;
+  s.start.model.restore(work.record);
+  work.rms_weighted = s.start.rms;
+  state.reset();
   show_progress(display, std::string(8, ' '));
   show_grid(display, work);
-  return outcome_of(end);
+  step.outcome = outcome_of(end);
+  return step;
 }
 
 }  // namespace tervalix

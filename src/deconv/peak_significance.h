@@ -4,6 +4,8 @@
 // the pulse is removed when they do not (asked, or by automatic triage).
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,23 +42,40 @@ enum class significance_outcome {
   kCompleted,       // every pulse passed without a removal (or Deconv mode)
   kStopped,         // the user answered Cancel
   kRefitCancelled,  // a refit was cancelled: abort is set
-  kFailed,          // a refit was refused or its files could not replace the driver's; the user was told
+  kFailed,          // a refit was refused or its files could not replace the driver's; a box says which
+};
+
+// Where a significance test stands while a question of it is answered.
+struct significance_test_state;
+
+// What a call of the significance test left: a question it needs answered
+// before it goes on, or (none) how it ended; and the log lines and failures
+// it came to, in their order, before the question.
+struct significance_step {
+  std::optional<pulse_question> question;
+  significance_outcome outcome = significance_outcome::kCompleted;
+  std::vector<calculation_notice> notices;
 };
 
 // TEST_PEAK_NUMBER_SIGNIFICANCE: refits form their listing and answer file
 // as texts; a removal puts the accepted refit's answer file and listing in
-// place of those of files and starts the test again on the reduced model. With automatic triage a refit whose
-// start, polished alone, keeps its pulse by a wide margin is not run in
-// full; with the settings' memory (the automatic cycle) a pulse that the
-// memory keeps is not refitted at all, and each refit searches only around
-// its pulse (changed_pulses_scope). On return the record holds the model of the last start (the
-// caller's model when nothing was removed), the row count, nPk and the RMS
-// weighted residual agree with it. In Deconv mode the model is only
-// evaluated and shown. The refits draw their starts from random, which ends
-// where the refits taken left it. The questions, the failures and the
-// removal's log line go through the display's ask, tell and log.
-significance_outcome TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
-                                                   const fit_outputs& files, int& abort,
-                                                   const pulse_test_settings& settings, random_generator& random);
+// place of those of files and starts the test again on the reduced model.
+// With automatic triage a refit whose start, polished alone, keeps its pulse
+// by a wide margin is not run in full; with the settings' memory (the
+// automatic cycle) a pulse that the memory keeps is not refitted at all, and
+// each refit searches only around its pulse (changed_pulses_scope). On the
+// end the record holds the model of the last start (the caller's model when
+// nothing was removed), the row count, nPk and the RMS weighted residual
+// agree with it. In Deconv mode the model is only evaluated and shown. The
+// refits draw their starts from random, which ends where the refits taken
+// left it. Manual triage asks whether to test each pulse and, after its
+// refit, whether to remove it: the call returns the question with state
+// holding where the test stands, and is called again with that state, the
+// answer and the work unchanged; state is empty again at the end.
+significance_step TEST_PEAK_NUMBER_SIGNIFICANCE(deconv_work& work, const calculation_observer& display,
+                                                const fit_outputs& files, int& abort,
+                                                const pulse_test_settings& settings, random_generator& random,
+                                                std::shared_ptr<significance_test_state>& state,
+                                                std::optional<pulse_answer> answer = std::nullopt);
 
 }  // namespace tervalix

@@ -1,8 +1,8 @@
 // Pulse triage: the range test, the coincidence test and the variance-of-fit
 // test of the deconvolution driver's working model, with the questions they
-// ask through the display and the log and listing lines they leave; and the
-// small services that the pulse significance test shares with it (pulse
-// removal, residual sums, questions and log lines through the display).
+// return and the log and listing lines they leave; and the small services
+// that the pulse significance test shares with it (pulse removal, residual
+// sums, questions and log lines through the display).
 #include "deconv/peak_triage.h"
 
 #include <algorithm>
@@ -13,8 +13,6 @@
 #include "deconv/deconv_report.h"
 #include "deconv/f_quantile.h"
 #include "model/pulse_model.h"
-#include "session/number_text.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 
@@ -24,36 +22,45 @@ constexpr float kFirstGap = 1.0E30f;
 constexpr double kTestedLogHeight = -10.0;
 constexpr float kSignificantLevel = 0.95f;
 
-std::string number(int n) { return INTEGER_TO_TEXT(n); }
-
 // What the pass's tests decided.
-enum class triage_pass_end { kFinish, kRestart, kNextTest };
+enum class triage_pass_end { kFinish, kRestart, kNextTest, kAsk };
+
+// The answer a resumed test takes, once: none when the test comes to its
+// question afresh.
+std::optional<pulse_answer> take(std::optional<pulse_answer>& answer) {
+  std::optional<pulse_answer> taken = answer;
+  answer.reset();
+  return taken;
+}
 
 // The range test: pulses before X(1) - dx or after X(n) go.
 triage_pass_end range_test(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
-                           int pass_flag, const pulse_test_settings& settings, int& result) {
+                           int pass_flag, const pulse_test_settings& settings, pulse_triage& state,
+                           std::optional<pulse_answer>& answer, triage_step& step) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
   const float lo = work.points[0].X - dx;
   const float hi = work.points.back().X;
-  for (int p = 1; p <= pulses.nPk(); ++p) {
+  for (; state.next_pulse <= pulses.nPk(); ++state.next_pulse) {
+    const int p = state.next_pulse;
     const double position = pulses.position(p);
     if (position >= lo && position <= hi) continue;
-    log_line(display, pulse_range_log_line(lo, position, hi));
-    select_grid_row(display, pulses.log_height_index(p));
-    if (!settings.auto_triage) {
-      const int answer = ask_user(
-          display, "Peak Out of Range Query",
-          "Peak " + number(p) + " is outside the range of the data.\rTime = " + time_text(position) +
-              "\rShould it be removed?",
-          pass_flag == 0);
-      if (answer == kDisplayCancel) return triage_pass_end::kFinish;
-      if (answer == kDisplayNo) continue;
+    if (const std::optional<pulse_answer> given = take(answer)) {
+      if (*given == pulse_answer::kCancel) return triage_pass_end::kFinish;
+      if (*given == pulse_answer::kNo) continue;
+    } else {
+      step.log.push_back(pulse_range_log_line(lo, position, hi));
+      select_grid_row(display, pulses.log_height_index(p));
+      if (!settings.auto_triage) {
+        step.question = pulse_question{pulse_question_kind::kOutOfRange, p, 0, position, 0.0, 0.0f, 0.0f,
+                                       pass_flag == 0};
+        return triage_pass_end::kAsk;
+      }
     }
-    log_line(display, pulse_outside_range_log_line(p));
+    step.log.push_back(pulse_outside_range_log_line(p));
     remove_pulse(work, display, p);
     files.add_to_listing(listing_line(pulse_outside_range_line(p)));
-    result = 1;
+    state.result = 1;
     return triage_pass_end::kRestart;
   }
   return triage_pass_end::kNextTest;
@@ -62,7 +69,8 @@ triage_pass_end range_test(deconv_work& work, const calculation_observer& displa
 // The coincidence test: the closest pair, when nearer than two sampling
 // intervals, may be combined into one pulse at their height-weighted centre.
 triage_pass_end coincidence_test(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
-                                 int pass_flag, int& result) {
+                                 int pass_flag, pulse_triage& state, std::optional<pulse_answer>& answer,
+                                 triage_step& step) {
   const pulse_model_view pulses(work.record);
   const float dx = work.points[1].X - work.points[0].X;
   float smallest = kFirstGap;
@@ -76,41 +84,36 @@ triage_pass_end coincidence_test(deconv_work& work, const calculation_observer& 
   }
   if (b == 0 || smallest >= dx + dx) return triage_pass_end::kNextTest;
   const int a = b - 1;
-  select_grid_row(display, pulses.log_height_index(b));
-  const int answer = ask_user(
-      display, "Peak Coincident Query",
-      "Peaks " + number(a) + " and " + number(b) + " appear to be nearly coincident.\rTime = " +
-          time_text(pulses.position(a)) + " and " + time_text(pulses.position(b)) + "\rShould they be combined?",
-      pass_flag == 0);
-  if (answer == kDisplayCancel) return triage_pass_end::kFinish;
-  if (answer == kDisplayNo) return triage_pass_end::kNextTest;
-  log_line(display, pulses_combined_log_line(a, b));
+  const std::optional<pulse_answer> given = take(answer);
+  if (!given) {
+    select_grid_row(display, pulses.log_height_index(b));
+    step.question = pulse_question{pulse_question_kind::kCoincident, b, a, pulses.position(b), pulses.position(a),
+                                   0.0f, 0.0f, pass_flag == 0};
+    return triage_pass_end::kAsk;
+  }
+  if (*given == pulse_answer::kCancel) return triage_pass_end::kFinish;
+  if (*given == pulse_answer::kNo) return triage_pass_end::kNextTest;
+  step.log.push_back(pulses_combined_log_line(a, b));
   const double Ha = std::pow(10.0, pulses.log_height(a));
   const double Hb = std::pow(10.0, pulses.log_height(b));
   pulses.position(a) = (Ha * pulses.position(a) + Hb * pulses.position(b)) / (Ha + Hb);
   pulses.log_height(a) = std::log10(std::fabs(Ha + Hb));
   remove_pulse(work, display, b);
   files.add_to_listing(listing_line(pulses_combined_line(b, a)));
-  result = 1;
+  state.result = 1;
   return triage_pass_end::kFinish;
 }
 
-struct pulse_level {
-  float level;
-  int pulse;
-};
-
-// The variance-of-fit test: each pulse's F when its log height is set to
-// -10 without a refit; the least significant may go.
-void variance_of_fit_test(deconv_work& work, const calculation_observer& display, const pulse_test_settings& settings,
-                          int& result) {
+// Each pulse's level when its log height is set to -10 without a refit,
+// lowest first.
+std::vector<pulse_triage::level> variance_of_fit_levels(deconv_work& work) {
   const pulse_model_view pulses(work.record);
   int m = 0;
   const double SS = weighted_residual_sum(work.points, m);
   const double rho = residual_serial_correlation(work.points);
   const int nu2 = m - work.grid_rows;
   const auto saved = work.record.ANSWER_TABLE;
-  std::vector<pulse_level> table;
+  std::vector<pulse_triage::level> table;
   for (int p = 1; p <= pulses.nPk(); ++p) {
     work.record.ANSWER_TABLE = saved;
     pulses.log_height(p) = kTestedLogHeight;
@@ -126,39 +129,99 @@ void variance_of_fit_test(deconv_work& work, const calculation_observer& display
   }
   work.record.ANSWER_TABLE = saved;
   PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
+  return table;
+}
 
-  for (const pulse_level& row : table) {
-    if (row.level > kSignificantLevel) return;
+// The variance-of-fit test: the least significant pulse may go.
+triage_pass_end variance_of_fit_test(deconv_work& work, const calculation_observer& display,
+                                     const pulse_test_settings& settings, pulse_triage& state,
+                                     std::optional<pulse_answer>& answer, triage_step& step) {
+  const pulse_model_view pulses(work.record);
+  for (; state.next_level < state.levels.size(); ++state.next_level) {
+    const pulse_triage::level& row = state.levels[state.next_level];
+    if (row.level > kSignificantLevel) return triage_pass_end::kFinish;
     const int q = row.pulse;
-    select_grid_row(display, pulses.log_height_index(q));
     const float P = 1.0f - row.level;
-    if (settings.auto_triage) {
-      if (P < settings.triage_p) continue;
+    if (const std::optional<pulse_answer> given = take(answer)) {
+      if (*given == pulse_answer::kCancel) return triage_pass_end::kFinish;
+      if (*given == pulse_answer::kNo) continue;
     } else {
-      const int answer = ask_user(display, "Initial Variance-of-Fit Triage",
-                                  "Peak " + number(q) + " has a P > " + three_decimals_text(P) +
-                                      " of not being significant!\rTime = " + time_text(pulses.position(q)) +
-                                      "\rShould it be removed?",
-                                  true);
-      if (answer == kDisplayCancel) return;
-      if (answer == kDisplayNo) continue;
+      select_grid_row(display, pulses.log_height_index(q));
+      if (settings.auto_triage) {
+        if (P < settings.triage_p) continue;
+      } else {
+        step.question =
+            pulse_question{pulse_question_kind::kVarianceOfFit, q, 0, pulses.position(q), 0.0, P, 0.0f, true};
+        return triage_pass_end::kAsk;
+      }
     }
-    if (settings.stage == 0) log_line(display, pulse_not_significant_log_line(q, P));
+    if (settings.stage == 0) step.log.push_back(pulse_not_significant_log_line(q, P));
     remove_pulse(work, display, q);
-    result = 1;
-    return;
+    state.result = 1;
+    return triage_pass_end::kFinish;
+  }
+  return triage_pass_end::kFinish;
+}
+
+// The tests of the triage from where the state stands, until a question or
+// the end of the call.
+void run_triage(deconv_work& work, const calculation_observer& display, const fit_outputs& files, int pass_flag,
+                const pulse_test_settings& settings, pulse_triage& state, std::optional<pulse_answer>& answer,
+                triage_step& step) {
+  using at = pulse_triage::step;
+  for (;;) {
+    switch (state.at) {
+      case at::kStart:
+        if (const_pulse_model_view(work.record).nPk() <= 0) return;
+        state.at = at::kPass;
+        break;
+      case at::kPass:
+        select_grid_row(display, 1);
+        SORT_PEAKS_BY_POSITION(work.record);
+        show_working_model(work, display);
+        // The range and coincidence tests take the sampling interval from
+        // the first two points.
+        state.at = settings.mode != 0 || work.points.size() < 2 ? at::kDone : at::kRange;
+        state.next_pulse = 1;
+        break;
+      case at::kRange: {
+        const triage_pass_end end = range_test(work, display, files, pass_flag, settings, state, answer, step);
+        if (end == triage_pass_end::kAsk) return;
+        if (end == triage_pass_end::kRestart) {
+          state.at = at::kPass;
+        } else if (end == triage_pass_end::kFinish || const_pulse_model_view(work.record).nPk() <= 1) {
+          state.at = at::kDone;
+        } else {
+          state.at = settings.auto_triage ? (pass_flag == 0 ? at::kVarianceOfFit : at::kDone) : at::kCoincidence;
+          if (state.at == at::kVarianceOfFit) state.levels = variance_of_fit_levels(work);
+        }
+        break;
+      }
+      case at::kCoincidence: {
+        const triage_pass_end end = coincidence_test(work, display, files, pass_flag, state, answer, step);
+        if (end == triage_pass_end::kAsk) return;
+        state.at = end == triage_pass_end::kNextTest && pass_flag == 0 ? at::kVarianceOfFit : at::kDone;
+        if (state.at == at::kVarianceOfFit) state.levels = variance_of_fit_levels(work);
+        break;
+      }
+      case at::kVarianceOfFit:
+        if (variance_of_fit_test(work, display, settings, state, answer, step) == triage_pass_end::kAsk) return;
+        state.at = at::kDone;
+        break;
+      case at::kDone:
+        return;
+    }
   }
 }
 
 }  // namespace
 
-int ask_user(const calculation_observer& display, const std::string& title, const std::string& text,
-             bool offer_cancel) {
-  return display.ask ? display.ask(title, text, offer_cancel) : kDisplayYes;
+void add_log_line(std::vector<calculation_notice>& notices, const std::string& line) {
+  notices.push_back({calculation_notice::kind::kLog, "", line});
 }
 
-void log_line(const calculation_observer& display, const std::string& line) {
-  if (display.log) display.log(line);
+void add_box(std::vector<calculation_notice>& notices, const std::string& title, const std::string& text) {
+  notices.push_back({calculation_notice::kind::kBox, title, text});
 }
 
 void select_grid_row(const calculation_observer& display, int row) {
@@ -241,31 +304,17 @@ void show_working_model(deconv_work& work, const fit_observer& display) {
   notify(display, work, model_shown::kGraph);
 }
 
-int TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display, const fit_outputs& files, int pass_flag,
-                 const pulse_test_settings& settings) {
-  if (const_pulse_model_view(work.record).nPk() <= 0) return 0;
-  int result = 0;
-  for (;;) {
-    select_grid_row(display, 1);
-    SORT_PEAKS_BY_POSITION(work.record);
-    show_working_model(work, display);
-    // The range and coincidence tests take the sampling interval from the
-    // first two points.
-    if (settings.mode != 0 || work.points.size() < 2) break;
-    const triage_pass_end range = range_test(work, display, files, pass_flag, settings, result);
-    if (range == triage_pass_end::kRestart) continue;
-    if (range == triage_pass_end::kFinish || const_pulse_model_view(work.record).nPk() <= 1) break;
-    if (!settings.auto_triage &&
-        coincidence_test(work, display, files, pass_flag, result) == triage_pass_end::kFinish)
-      break;
-    if (pass_flag == 0) variance_of_fit_test(work, display, settings, result);
-    break;
-  }
-  if (result == 0) return 0;
+triage_step TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
+                         int pass_flag, const pulse_test_settings& settings, pulse_triage& state,
+                         std::optional<pulse_answer> answer) {
+  triage_step step;
+  run_triage(work, display, files, pass_flag, settings, state, answer, step);
+  if (step.question || state.result == 0) return step;
   SORT_PEAKS_BY_POSITION(work.record);
   const std::string quality = evaluate_working_model(work);
   if (!quality.empty()) report(display, fit_report::kQuality, quality);
-  return 1;
+  step.result = 1;
+  return step;
 }
 
 }  // namespace tervalix

@@ -1,11 +1,16 @@
 // Pulse triage of the deconvolution analyses: pulses outside the data's time
 // range are removed, the closest pair is combined when nearly coincident, and
 // after a fit the pulse whose removal least worsens the fit goes when an F
-// test finds it not significant. Each step asks the user through the
-// display, or acts alone with automatic triage.
+// test finds it not significant. Where a step needs the user's answer the
+// triage returns the question and resumes with the answer; automatic triage
+// decides alone. Also what the pulse tests, the Calculate and the automatic
+// cycle share: their questions and answers, the notices (log lines and
+// failures) they return, and the observer they report to.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "deconv/deconv_fit.h"
 #include "deconv/fit_outputs.h"
@@ -14,22 +19,37 @@ namespace tervalix {
 
 struct pulse_test_memory;
 
-// The answers of a question the pulse tests ask, numbered as a message box
-// numbers them.
-enum display_answer : int { kDisplayCancel = 0, kDisplayYes = 1, kDisplayNo = 2 };
+// The user's answer to a question of the pulse tests.
+enum class pulse_answer { kYes, kNo, kCancel };
+
+// Which question of the pulse tests is asked.
+enum class pulse_question_kind {
+  kOutOfRange,        // pulse lies outside the data's time range: remove it?
+  kCoincident,        // pulses first and pulse are nearly coincident: combine them?
+  kVarianceOfFit,     // pulse has a P of not being significant: remove it?
+  kTestSignificance,  // test pulse's significance by a refit without it?
+  kRemoveRefitted,    // the refit without pulse leaves a P of not being significant: remove it?
+};
+
+// A question the pulse tests need answered, with the numbers its text
+// shows; the driver words it and asks it.
+struct pulse_question {
+  pulse_question_kind kind = pulse_question_kind::kOutOfRange;
+  int pulse = 0;            // the pulse asked about (the second of a coincident pair)
+  int first = 0;            // kCoincident: the first of the pair
+  double time = 0.0;        // the pulse's position
+  double first_time = 0.0;  // kCoincident: the first pulse's position
+  float P = 0.0f;           // kVarianceOfFit, kRemoveRefitted: the P of not being significant
+  float share = 0.0f;       // significance questions: the pulse's percentage of the total pulsatile secretion
+  bool offer_cancel = true; // Cancel offered beside Yes and No
+};
 
 // What the Calculate, its pulse tests and the automatic cycle report and
-// poll as a fit does, and where they ask and tell the user and log. Every
-// member may be left empty: the routine then goes without it.
+// poll as a fit does (their questions, log lines and failures they return).
+// Every member may be left empty: the routine then goes without it.
 struct calculation_observer : fit_observer {
-  // The parameter a question of the pulse tests is about (its grid row).
+  // The parameter a question or decision of the pulse tests is about (its grid row).
   std::function<void(int row)> select_row;
-  // A question with Yes and No, and Cancel when offered (Yes the default),
-  // answered kDisplayYes, kDisplayNo or kDisplayCancel (left empty: Yes); a
-  // failure told in a box with an OK button; a line into the session log.
-  std::function<int(const std::string& title, const std::string& text, bool offer_cancel)> ask;
-  std::function<void(const std::string& title, const std::string& text)> tell;
-  std::function<void(const std::string& line)> log;
   // The progress of a significance-test refit run beside others, called on
   // that refit's own thread with the tested pulse's rank in its start (1 =
   // the smallest): at each of its cancel polls (ended false), and once when
@@ -51,15 +71,43 @@ struct pulse_test_settings {
   pulse_test_memory* memory = nullptr;
 };
 
-// TRIAGE_PEAKS: one triage call. pass_flag not 0 (before a fit): questions
-// offer Yes and No and the variance-of-fit test is not made; 0 (after a fit):
-// Yes, No and Cancel, and all three tests. Lines go to the end of the
-// listing of files and, through the display, to the session log. Returns 1 when a pulse was removed or a pair combined:
-// the pulses are then sorted and the model, the fit quality, REAL(2) and FX2
-// recomputed, the grid's values, the graph and the fit being left to the
-// caller. Returns 0 otherwise.
-int TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display, const fit_outputs& files, int pass_flag,
-                 const pulse_test_settings& settings);
+// Where a triage call stands between its questions: the test it is at, the
+// next pulse the range test looks at, the variance-of-fit test's table of
+// pulses by level and its next row, and whether a pulse went.
+struct pulse_triage {
+  enum class step { kStart, kPass, kRange, kCoincidence, kVarianceOfFit, kDone };
+  struct level {
+    float level;
+    int pulse;
+  };
+  step at = step::kStart;
+  int next_pulse = 1;
+  std::vector<level> levels;
+  std::size_t next_level = 0;
+  int result = 0;
+};
+
+// What a triage call left: a question it needs answered before it goes on,
+// or (none) its end with its result; and the lines for the session log that
+// came before, in their order.
+struct triage_step {
+  std::optional<pulse_question> question;
+  std::vector<std::string> log;
+  int result = 0;
+};
+
+// TRIAGE_PEAKS: one triage call, resumable. pass_flag not 0 (before a fit):
+// questions offer Yes and No and the variance-of-fit test is not made; 0
+// (after a fit): Yes, No and Cancel, and all three tests. Automatic triage
+// asks nothing. A call that returns a question is called again with the same
+// state and the answer, the work unchanged in between. Lines go to the end
+// of the listing of files; the log lines are returned. The result is 1 when
+// a pulse was removed or a pair combined: the pulses are then sorted and the
+// model, the fit quality, REAL(2) and FX2 recomputed, the grid's values, the
+// graph and the fit being left to the caller; 0 otherwise.
+triage_step TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display, const fit_outputs& files,
+                         int pass_flag, const pulse_test_settings& settings, pulse_triage& state,
+                         std::optional<pulse_answer> answer = std::nullopt);
 
 // The full display of the working model: statistics into FX1, FX2, the fit
 // quality field and REAL(2), then the graph.
@@ -94,12 +142,17 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
 // neighbours do not correlate above 0.
 double residual_serial_correlation(std::span<const data_point> points);
 
-// A question through the display's ask (Yes, No, and Cancel when offered):
-// kDisplayYes, kDisplayNo or kDisplayCancel; Yes when the display asks nothing.
-int ask_user(const calculation_observer& display, const std::string& title, const std::string& text,
-             bool offer_cancel);
-// A line into the session log through the display's log, if it has one.
-void log_line(const calculation_observer& display, const std::string& line);
+// A line for the session log, or a failure to tell the user in a box with an
+// OK button, that the Calculate, the significance test or the automatic
+// cycle leaves for its caller, in the order they came.
+struct calculation_notice {
+  enum class kind { kLog, kBox };
+  kind what = kind::kLog;
+  std::string title;  // kBox: its title
+  std::string text;   // the log line, or the box's text
+};
+void add_log_line(std::vector<calculation_notice>& notices, const std::string& line);
+void add_box(std::vector<calculation_notice>& notices, const std::string& title, const std::string& text);
 // A row of the parameter grid selected through the display's select_row, if it has one.
 void select_grid_row(const calculation_observer& display, int row);
 

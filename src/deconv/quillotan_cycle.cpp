@@ -4,9 +4,10 @@
 // a secretion event, its height searched, then a Calculate), the ends of the
 // cycle with the residual tests and the listing copied into the log, and the
 // end checks that repeat the analysis once when no event was found and once
-// without outlying end points. Its state lives in one run; it shows, asks and
-// logs through the display hooks, hands its listing and answer file to its
-// outputs and draws from the generator it is given.
+// without outlying end points. Its state lives in one run; it shows through
+// the display hooks, returns its log lines and failures with its result,
+// hands its listing and answer file to its outputs and draws from the
+// generator it is given.
 #include "deconv/quillotan_cycle.h"
 
 #include <algorithm>
@@ -100,7 +101,12 @@ class automatic_analysis {
   void show_text(fit_report kind, const std::string& text) {
     report(hooks_, kind, text);
   }
-  void log(const std::string& line) { log_line(hooks_, line); }
+  void log(const std::string& line) { add_log_line(result_.notices, line); }
+  // A Calculate step's notices after those of the analysis so far.
+  void take_notices(calculation& c) {
+    result_.notices.insert(result_.notices.end(), c.notices.begin(), c.notices.end());
+    c.notices.clear();
+  }
   void write_log_block(std::initializer_list<const char*> lines) {
     log("");
     for (const char* line : lines) log(line);
@@ -145,11 +151,14 @@ class automatic_analysis {
   // The fits and tests of one Calculate; false when the analysis ends.
   bool calculate() {
     calculation c = step_calculation();
+    // Automatic triage asks nothing.
     triage_before_fit(c);
     log_calculate_heading(c);
     result_.calculated = true;
     fit_outcome_kind ended = fit_outcome_kind::kFitted;
-    switch (fit_and_test(c, ended)) {
+    const calculation_end end = fit_and_test(c, ended).end;
+    take_notices(c);
+    switch (end) {
       case calculation_end::kFitCancelled:
         stage_ = 0;
         result_.end = quillotan_end::kCancelled;
@@ -205,7 +214,7 @@ class automatic_analysis {
     } else {
       stage_ = 0;
       log(unfittable);
-      if (hooks_.tell) hooks_.tell("Calculate", unfittable);
+      add_box(result_.notices, "Calculate", unfittable);
       result_.end = quillotan_end::kNotFittable;
     }
     refresh();
@@ -237,6 +246,7 @@ class automatic_analysis {
     if (settings_.fit_basal == 1) {
       calculation c = step_calculation();
       fit_model(c);
+      take_notices(c);
     }
     if (series_.model_error_flag != 0) return model_error_at_start();
     m.fit_flag(kStartConcentrationParameter) = 1;
@@ -379,7 +389,7 @@ class automatic_analysis {
     if (!hold_lines_.empty()) files_.add_to_listing(hold_listing_text());
     std::ostringstream tests;
     if (FIT_RESIDUAL_TESTS(tests, model(), points(), summary) == 0) files_.add_to_listing(tests.str());
-    log_listing(hooks_, files_);
+    log_listing(result_.notices, files_);
     return with_end_checks && end_checks();
   }
 

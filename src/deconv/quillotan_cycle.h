@@ -54,6 +54,9 @@ struct quillotan_result {
   // The model key (calculated_model_key) of the last Calculate step when
   // its last fit did not converge; empty when it converged.
   std::vector<double> unconverged_model;
+  // The log lines and failures the analysis came to, in their order, for
+  // the caller to write and tell.
+  std::vector<calculation_notice> notices;
 };
 
 // The automatic analysis of the working model in series (the model it

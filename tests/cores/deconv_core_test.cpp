@@ -3,20 +3,25 @@
 // iterations, Deconv's fit of a one-pulse series against scipy's
 // least-squares optimum (both made for the deconvolution suite), and
 // Quillotan's automatic analysis of a four-pulse series with its listing
-// held as text and a generator of its own.
+// held as text and a generator of its own; and a Calculate whose triage
+// returns its question and goes on with the answer given.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "deconv/deconv_calculation.h"
 #include "deconv/deconv_fit.h"
 #include "deconv/deconv_model.h"
+#include "deconv/deconv_report.h"
 #include "deconv/fit_outputs.h"
 #include "deconv/gold_method.h"
+#include "deconv/peak_triage.h"
 #include "deconv/quillotan_cycle.h"
 #include "deconv/core/gold_reference.h"
 #include "session/random.h"
@@ -113,6 +118,141 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
   EXPECT_EQ(count, 7);
 }
 
+// A Calculate with manual triage of the one-pulse series with a second
+// pulse held at 900, after the data's last time (600): it asks whether to
+// remove that pulse, before the fit with Yes and No, after it with Cancel too.
+// The significance test's questions are answered No.
+class CalculateQuestions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/one_pulse_series.txt");
+    numbers_of(in, 6);
+    numbers_of(in, 7);
+    load_one_pulse_series(in, m);
+    m.record.INTEGER(3) = 2;
+    m.record.ANSWER(7) = 900.0;
+    m.record.ANSWER(8) = 0.1;
+    m.grid_rows = pulse_model_parameter_count(m.record);
+    start = m;
+  }
+  // The Calculate from the start again.
+  void restart() {
+    m = start;
+    c.triage = {};
+    texts = {};
+  }
+  std::vector<double> positions() const {
+    std::vector<double> at;
+    const const_pulse_model_view model(m.record);
+    for (int p = 1; p <= model.nPk(); ++p) at.push_back(model.position(p));
+    return at;
+  }
+  // The log lines the Calculate left since they were last taken.
+  std::vector<std::string> logged() {
+    std::vector<std::string> lines;
+    for (const calculation_notice& notice : c.notices) {
+      EXPECT_EQ(notice.what, calculation_notice::kind::kLog) << notice.text;
+      lines.push_back(notice.text);
+    }
+    c.notices.clear();
+    return lines;
+  }
+  void expect_range_question(const std::optional<pulse_question>& asked, bool offer_cancel) {
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->kind, pulse_question_kind::kOutOfRange);
+    EXPECT_EQ(asked->pulse, 2);
+    EXPECT_EQ(asked->time, 900.0);
+    EXPECT_EQ(asked->offer_cancel, offer_cancel);
+  }
+  deconv_work m, start;
+  calculation_observer observer;
+  fit_texts texts;
+  fit_outputs files = texts.outputs();
+  int abort = 0, evaluations = 0;
+  random_generator random{5};
+  calculation c{m, observer, files, {0, false, 0.05f, 0}, abort, evaluations, random, fit_depth::kCalculate};
+};
+
+TEST_F(CalculateQuestions, TriageBeforeTheFitReturnsItsQuestionAndRemovesThePulseOnYesOnly) {
+  for (const pulse_answer answer : {pulse_answer::kYes, pulse_answer::kNo}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    restart();
+    // The line that names the pulse comes before the question.
+    expect_range_question(triage_before_fit(c), false);
+    EXPECT_EQ(logged(), std::vector<std::string>{pulse_range_log_line(-10.0f, 900.0, 600.0f)});
+    EXPECT_EQ(positions(), (std::vector<double>{205.0, 900.0}));
+
+    EXPECT_FALSE(triage_before_fit(c, answer));
+    if (answer == pulse_answer::kYes) {
+      EXPECT_EQ(positions(), std::vector<double>{205.0});
+      EXPECT_EQ(m.grid_rows, 6);
+      EXPECT_EQ(logged(), std::vector<std::string>{pulse_outside_range_log_line(2)});
+      EXPECT_EQ(text_file_lines(texts.listing).back(), " Peak    2 removed because it was outside the range of the data.");
+    } else {
+      EXPECT_EQ(positions(), (std::vector<double>{205.0, 900.0}));
+      EXPECT_TRUE(logged().empty());
+      EXPECT_TRUE(texts.listing.empty());
+    }
+  }
+}
+
+TEST_F(CalculateQuestions, TriageAfterTheFitReturnsItsQuestionAndTheCalculateEndsAsAnswered) {
+  m.record.FIT_FLAG(7) = 0;
+  m.record.FIT_FLAG(8) = 0;
+  start = m;
+  for (const pulse_answer answer : {pulse_answer::kYes, pulse_answer::kNo, pulse_answer::kCancel}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    restart();
+    ASSERT_TRUE(triage_before_fit(c));
+    ASSERT_FALSE(triage_before_fit(c, pulse_answer::kNo));
+    logged();
+    fit_outcome_kind ended = fit_outcome_kind::kRefused;
+    const calculation_step asked = fit_and_test(c, ended);
+    expect_range_question(asked.question, true);
+    EXPECT_EQ(logged(), std::vector<std::string>{pulse_range_log_line(-10.0f, 900.0, 600.0f)});
+    EXPECT_EQ(ended, fit_outcome_kind::kFitted);
+    const std::string fitted_listing = texts.listing;
+
+    calculation_step done = fit_and_test(c, ended, answer);
+    if (answer == pulse_answer::kNo) {
+      // The kept pulse changes nothing of the fit: the variance-of-fit test asks next.
+      ASSERT_TRUE(done.question);
+      EXPECT_EQ(done.question->kind, pulse_question_kind::kVarianceOfFit);
+      EXPECT_EQ(done.question->pulse, 2);
+      EXPECT_GT(done.question->P, 0.05f);
+      EXPECT_TRUE(logged().empty());
+      done = fit_and_test(c, ended, pulse_answer::kNo);
+    }
+    const std::vector<std::string> removed = answer == pulse_answer::kYes
+                                                 ? std::vector<std::string>{pulse_outside_range_log_line(2)}
+                                                 : std::vector<std::string>{};
+    EXPECT_EQ(logged(), removed);
+    // The significance test asks whether to test the fitted pulse only.
+    ASSERT_TRUE(done.question);
+    EXPECT_EQ(done.question->kind, pulse_question_kind::kTestSignificance);
+    EXPECT_EQ(done.question->pulse, 1);
+    EXPECT_EQ(done.question->time, positions()[0]);
+    EXPECT_TRUE(c.significance);
+    EXPECT_TRUE(logged().empty());
+    done = fit_and_test(c, ended, pulse_answer::kNo);
+    EXPECT_FALSE(done.question);
+    EXPECT_FALSE(c.significance);
+    EXPECT_EQ(done.end, calculation_end::kFinished);
+    // The end copies the listing into the log.
+    EXPECT_EQ(logged(), text_file_lines(texts.listing));
+    if (answer == pulse_answer::kYes) {
+      // Removed, and the model fitted again.
+      ASSERT_EQ(positions().size(), 1u);
+      EXPECT_NEAR(positions()[0], 213.0, 5.0);
+    } else {
+      // Kept, the fit stands.
+      EXPECT_EQ(positions().size(), 2u);
+      EXPECT_EQ(positions()[1], 900.0);
+      EXPECT_EQ(texts.listing.substr(0, fitted_listing.size()), fitted_listing);
+    }
+  }
+}
+
 // The four-pulse razevir series of the deconvolution suite (72 samples every
 // 10 minutes; pulses at 95, 255, 400 and 560, half-life 45), under a model
 // of one half-life and no pulse from basal 0.02, SD 5 and half-life 50, as
@@ -143,13 +283,13 @@ TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfI
   deconv_work m;
   load_four_pulse_series(m);
   ASSERT_EQ(m.points.size(), 72u);
-  std::vector<std::string> logged;
   calculation_observer hooks;
-  hooks.log = [&](const std::string& line) { logged.push_back(line); };
   fit_texts texts;
   random_generator random(7);
   deconv_work& work = m;
   const quillotan_result result = run_quillotan(work, {0.05f, 1, 1, 1, true}, hooks, texts.outputs(), random);
+  std::vector<std::string> logged;
+  for (const calculation_notice& notice : result.notices) logged.push_back(notice.text);
 
   EXPECT_EQ(result.end, quillotan_end::kDone);
   EXPECT_TRUE(result.results);

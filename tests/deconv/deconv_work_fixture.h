@@ -169,11 +169,6 @@ struct recording_display {
       }
     };
     d.select_row = [this](int row) { rows_selected.push_back(row); };
-    d.ask = ask_pulse_question;
-    d.tell = [](const std::string& title, const std::string& text) {
-      message_box(kButtonsOk, kIconExclamation, text, title);
-    };
-    d.log = [](const std::string& line) { WRITE_LOG_LINE(line); };
     return d;
   }
 

@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "deconv/deconv_fit_files.h"
 #include "deconv/f_quantile.h"
 #include "deconv/peak_significance.h"
+#include "deconv/pulse_test_questions.h"
 #include "deconv_work_fixture.h"
 #include "platform/files.h"
 #include "session/random.h"
@@ -45,10 +48,29 @@ class PeakSignificance : public ::testing::Test {
     m.refresh();
     return m;
   }
+  // The test run to its end as the driver runs it: its notices written and
+  // told, each question it returns answered (by the driver's message box
+  // unless told otherwise) and the test called again with the answer.
+  significance_outcome test_asking(deconv_work& work, const calculation_observer& display,
+                                   const pulse_test_settings& settings,
+                                   const std::function<pulse_answer(const pulse_question&)>& answer =
+                                       ask_pulse_question) {
+    const fit_outputs files = file_outputs(listing, answers);
+    std::shared_ptr<significance_test_state> state;
+    significance_step step =
+        TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, files, abort, settings, program_generator(), state);
+    write_notices(step.notices);
+    while (step.question) {
+      step = TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, files, abort, settings, program_generator(), state,
+                                           answer(*step.question));
+      write_notices(step.notices);
+    }
+    EXPECT_FALSE(state);
+    return step.outcome;
+  }
   significance_outcome test(working_model& m, const pulse_test_settings& settings) {
     deconv_work& work = m;
-    return TEST_PEAK_NUMBER_SIGNIFICANCE(work, shown.display(), file_outputs(listing, answers), abort, settings,
-                                         program_generator());
+    return test_asking(work, shown.display(), settings);
   }
   // How a test run ended: the model, the driver's files, the log and the
   // random generator's next number.
@@ -64,15 +86,14 @@ class PeakSignificance : public ::testing::Test {
     triage_run result{std::move(m), {}, {}, {}, 0.0};
     seed_random(31);
     testing_support::write_text(session.log, "");
-    display.ask = [](const std::string&, const std::string& text, bool) {
+    const auto as_automatic_triage = [](const pulse_question& question) {
+      const std::string text = words_of(question).text;
       const std::size_t at = text.find("has a P = ");
-      if (at == std::string::npos) return static_cast<int>(kAnswerYes);
-      return static_cast<int>(std::stof(text.substr(at + 10)) > 0.05f ? kAnswerYes : kAnswerNo);
+      if (at == std::string::npos) return pulse_answer::kYes;
+      return std::stof(text.substr(at + 10)) > 0.05f ? pulse_answer::kYes : pulse_answer::kNo;
     };
     deconv_work& work = result.model;
-    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
-                                            program_generator()),
-              significance_outcome::kCompleted);
+    EXPECT_EQ(test_asking(work, display, settings, as_automatic_triage), significance_outcome::kCompleted);
     result.listing = testing_support::read_text(listing);
     result.answers = testing_support::read_text(answers);
     result.log = session.log_lines();
@@ -374,9 +395,7 @@ TEST_F(PeakSignificance, TheCyclesMemoryRefitsOnlyThePulsesAChangeReaches) {
   const auto test_with_memory = [&] {
     refitted.clear();
     deconv_work& work = m;
-    EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, file_outputs(listing, answers), abort, settings,
-                                            program_generator()),
-              significance_outcome::kCompleted);
+    EXPECT_EQ(test_asking(work, display, settings), significance_outcome::kCompleted);
     EXPECT_EQ(m.record.INTEGER(3), 5);
     std::sort(refitted.begin(), refitted.end());
     return refitted;
@@ -484,9 +503,7 @@ TEST_F(PeakSignificance, DeconvModeOnlyShowsTheModel) {
   none.refresh();
   recording_display untouched;
   deconv_work& work = none;
-  EXPECT_EQ(TEST_PEAK_NUMBER_SIGNIFICANCE(work, untouched.display(), file_outputs(listing, answers), abort, kAutomatic,
-                                          program_generator()),
-            significance_outcome::kCompleted);
+  EXPECT_EQ(test_asking(work, untouched.display(), kAutomatic), significance_outcome::kCompleted);
   EXPECT_EQ(untouched.graphs, 0);
   EXPECT_TRUE(untouched.texts.empty());
 }

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "deconv/deconv_fit_files.h"
 #include "deconv/peak_triage.h"
+#include "deconv/pulse_test_questions.h"
 #include "deconv_work_fixture.h"
 
 namespace tervalix {
@@ -31,9 +33,19 @@ class PeakTriage : public ::testing::Test {
     m.refresh();
     return m;
   }
+  // One triage call as the driver makes it: the log lines written, each
+  // question asked and the call resumed with its answer.
   int triage(working_model& m, int pass_flag, const pulse_test_settings& settings) {
     deconv_work& work = m;
-    return TRIAGE_PEAKS(work, shown.display(), file_outputs(listing, ""), pass_flag, settings);
+    pulse_triage state;
+    std::optional<pulse_answer> answer;
+    for (;;) {
+      const triage_step step =
+          TRIAGE_PEAKS(work, shown.display(), file_outputs(listing, ""), pass_flag, settings, state, answer);
+      for (const std::string& line : step.log) WRITE_LOG_LINE(line);
+      if (!step.question) return step.result;
+      answer = ask_pulse_question(*step.question);
+    }
   }
   session_root session;
   std::string listing = session.root.file("LIST_razevir.lst");
@@ -253,7 +265,11 @@ TEST_F(PeakTriage, DeconvModeAndAModelWithoutPulsesOnlySortOrDoNothing) {
   recording_display untouched;
   working_model none = model_with({}, {});
   deconv_work& work = none;
-  EXPECT_EQ(TRIAGE_PEAKS(work, untouched.display(), file_outputs(listing, ""), 0, kManual), 0);
+  pulse_triage state;
+  const triage_step step = TRIAGE_PEAKS(work, untouched.display(), file_outputs(listing, ""), 0, kManual, state);
+  EXPECT_EQ(step.result, 0);
+  EXPECT_FALSE(step.question);
+  EXPECT_TRUE(step.log.empty());
   EXPECT_EQ(untouched.graphs, 0);
   EXPECT_TRUE(untouched.rows_selected.empty());
 }

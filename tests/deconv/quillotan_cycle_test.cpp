@@ -505,17 +505,20 @@ struct unattended_analysis : deconv_testing::session_root {
   quillotan_settings settings{0.05f, 1, 1, 1, true};
   fit_outputs files = file_outputs(root.file("run.lst"), root.file("run.bst"));
 
-  unattended_analysis() {
-    hooks.ask = nullptr;
-    hooks.log = [this](const std::string& line) { logged.push_back(line); };
-    hooks.tell = [this](const std::string& title, const std::string&) { told.push_back(title); };
+  // The log lines and the titles of the boxes an analysis returned.
+  quillotan_result record(quillotan_result result) {
+    for (const calculation_notice& notice : result.notices) {
+      if (notice.what == calculation_notice::kind::kLog) logged.push_back(notice.text);
+      if (notice.what == calculation_notice::kind::kBox) told.push_back(notice.title);
+    }
+    return result;
   }
 
   quillotan_result run(deconv_testing::working_model& m) {
     m.refresh();
     deconv_work& work = m;
     seed_random(7);
-    return run_quillotan(work, settings, hooks, files, program_generator());
+    return record(run_quillotan(work, settings, hooks, files, program_generator()));
   }
 };
 
@@ -569,7 +572,7 @@ TEST(QuillotanWithoutDialog, TheDriversFilesHoldWhatTheAnalysisHandsToTextsWithI
   random_generator random(7);
   same.refresh();
   deconv_work& work = same;
-  run_quillotan(work, through_texts.settings, through_texts.hooks, texts.outputs(), random);
+  through_texts.record(run_quillotan(work, through_texts.settings, through_texts.hooks, texts.outputs(), random));
 
   EXPECT_EQ(m.record.ANSWER_TABLE, same.record.ANSWER_TABLE);
   EXPECT_EQ(m.record.FIT_FLAG_TABLE, same.record.FIT_FLAG_TABLE);

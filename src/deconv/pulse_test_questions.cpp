@@ -1,0 +1,95 @@
+// The questions of the pulse triage and the significance test as the
+// deconvolution driver asks them: their titles and texts, the message box
+// they are asked in, and the loops that answer a Calculate's questions and
+// resume it with the answers.
+#include "deconv/pulse_test_questions.h"
+
+#include "deconv/deconv_report.h"
+#include "platform/dialogs.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/number_text.h"
+#include "session/session_files.h"
+
+namespace tervalix {
+
+namespace {
+
+std::string peak(int p) { return INTEGER_TO_TEXT(p); }
+
+// The time and share of secretion of the pulse a significance question is about.
+std::string significance_place(const pulse_question& q) {
+  return "\rTime = " + time_text(q.time) + "\rIt contains " + three_decimals_text(q.share) +
+         "% of the Total Pulsatile Secretion";
+}
+
+pulse_answer answer_of(int box_answer) {
+  if (box_answer == kAnswerYes) return pulse_answer::kYes;
+  return box_answer == kAnswerNo ? pulse_answer::kNo : pulse_answer::kCancel;
+}
+
+// The notices before the question written and told, the question asked.
+pulse_answer ask_after_notices(calculation& c, const pulse_question& question) {
+  write_notices(c.notices);
+  return ask_pulse_question(question);
+}
+
+}  // namespace
+
+pulse_question_words words_of(const pulse_question& q) {
+  switch (q.kind) {
+    case pulse_question_kind::kOutOfRange:
+      return {"Peak Out of Range Query", "Peak " + peak(q.pulse) + " is outside the range of the data.\rTime = " +
+                                             time_text(q.time) + "\rShould it be removed?"};
+    case pulse_question_kind::kCoincident:
+      return {"Peak Coincident Query", "Peaks " + peak(q.first) + " and " + peak(q.pulse) +
+                                           " appear to be nearly coincident.\rTime = " + time_text(q.first_time) +
+                                           " and " + time_text(q.time) + "\rShould they be combined?"};
+    case pulse_question_kind::kVarianceOfFit:
+      return {"Initial Variance-of-Fit Triage", "Peak " + peak(q.pulse) + " has a P > " + three_decimals_text(q.P) +
+                                                    " of not being significant!\rTime = " + time_text(q.time) +
+                                                    "\rShould it be removed?"};
+    case pulse_question_kind::kTestSignificance:
+      return {"Statistical Significance Test",
+              "Test for Statistical Significance of Peak Number " + peak(q.pulse) + "?" + significance_place(q)};
+    case pulse_question_kind::kRemoveRefitted:
+      return {"Significant Variance-of-Fit Reduction",
+              "Test for Statistical Significance of Peak Number " + peak(q.pulse) + "." + significance_place(q) +
+                  " \rand  has a P = " + three_decimals_text(q.P) + " of not being significant!\rShould it be removed?"};
+  }
+  return {};
+}
+
+pulse_answer ask_pulse_question(const pulse_question& question) {
+  const pulse_question_words words = words_of(question);
+  play_sound(SYSTEM_FOLDER() + "query.wav");
+  return answer_of(message_box(question.offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion,
+                               words.text, words.title, 1));
+}
+
+void write_notices(std::vector<calculation_notice>& notices) {
+  for (const calculation_notice& notice : notices) {
+    if (notice.what == calculation_notice::kind::kLog) {
+      WRITE_LOG_LINE(notice.text);
+    } else {
+      message_box(kButtonsOk, kIconExclamation, notice.text, notice.title);
+    }
+  }
+  notices.clear();
+}
+
+void triage_before_fit_asking(calculation& c) {
+  for (std::optional<pulse_question> asked = triage_before_fit(c); asked;) {
+    asked = triage_before_fit(c, ask_after_notices(c, *asked));
+  }
+  write_notices(c.notices);
+}
+
+calculation_end fit_and_test_asking(calculation& c, fit_outcome_kind& ended) {
+  calculation_step step = fit_and_test(c, ended);
+  while (step.question) step = fit_and_test(c, ended, ask_after_notices(c, *step.question));
+  write_notices(c.notices);
+  return step.end;
+}
+
+}  // namespace tervalix

@@ -1,0 +1,34 @@
+// The deconvolution driver's side of the pulse tests' questions and of the
+// notices of its analyses: each question worded and asked in a message box,
+// the log lines and failures the Calculate and the automatic analysis return
+// written and told, and the Calculate's steps run to their ends with the
+// questions they return asked.
+#pragma once
+
+#include "deconv/deconv_calculation.h"
+#include "deconv/peak_triage.h"
+
+namespace tervalix {
+
+// The title and the text of a question of the pulse tests.
+struct pulse_question_words {
+  std::string title;
+  std::string text;
+};
+pulse_question_words words_of(const pulse_question& question);
+
+// The question asked after the query sound with the question icon, Yes/No,
+// or Yes/No/Cancel when Cancel is offered, Yes the default.
+pulse_answer ask_pulse_question(const pulse_question& question);
+
+// The notices in their order: each log line into the session log, each
+// failure in a box with an OK button; the list is left empty.
+void write_notices(std::vector<calculation_notice>& notices);
+
+// The triage before the fit and the fits and tests of a Calculate, each
+// asked what it returns until it ends; the notices before a question are
+// written and told before it is asked, and those at the end after it.
+void triage_before_fit_asking(calculation& c);
+calculation_end fit_and_test_asking(calculation& c, fit_outcome_kind& ended);
+
+}  // namespace tervalix
