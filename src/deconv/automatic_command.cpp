@@ -187,7 +187,8 @@ void run_in_dialog(deconv_state& s, bool replayed) {
   show_analysis_settings(s);
   s.triage_p = s.dialog.get_field_real(kTriageP);
   const quillotan_settings settings{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life, replayed};
-  const calculation_observer display = fit_display(s);
+  calculation_observer display = fit_display(s);
+  display.notices_ready = write_notices;
   const fit_outputs files = file_outputs(s.listing, s.answer_file);
   deconv_work work = working_state(s);
   s.dialog.lock_controls_except(kCancel);

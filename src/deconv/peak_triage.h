@@ -47,6 +47,8 @@ struct pulse_question {
 // What the Calculate, its pulse tests and the automatic cycle report and
 // poll as a fit does (their questions, log lines and failures they return).
 // Every member may be left empty: the routine then goes without it.
+struct calculation_notice;
+
 struct calculation_observer : fit_observer {
   // The parameter a question or decision of the pulse tests is about (its grid row).
   std::function<void(int row)> select_row;
@@ -56,6 +58,9 @@ struct calculation_observer : fit_observer {
   // it has ended and the test knows whether it ends the pass (ended true).
   // Tests hold refits back with it; it must touch nothing another refit uses.
   std::function<void(int rank, bool ended)> refit_progress;
+  // The automatic analysis's notices so far, handed over as it comes to them:
+  // the observer takes them out of the list (and writes them).
+  std::function<void(std::vector<calculation_notice>& notices)> notices_ready;
 };
 
 // The driver's settings that decide how pulses are tested.

@@ -101,11 +101,21 @@ class automatic_analysis {
   void show_text(fit_report kind, const std::string& text) {
     report(hooks_, kind, text);
   }
-  void log(const std::string& line) { add_log_line(result_.notices, line); }
+  void log(const std::string& line) {
+    add_log_line(result_.notices, line);
+    deliver_notices();
+  }
   // A Calculate step's notices after those of the analysis so far.
   void take_notices(calculation& c) {
     result_.notices.insert(result_.notices.end(), c.notices.begin(), c.notices.end());
     c.notices.clear();
+    deliver_notices();
+  }
+  // The notices so far to the observer that takes them as they come, so that
+  // a long analysis's log grows as it goes (and is whole up to where a signal
+  // or a crash stopped it); without one they stay in the result.
+  void deliver_notices() {
+    if (hooks_.notices_ready) hooks_.notices_ready(result_.notices);
   }
   void write_log_block(std::initializer_list<const char*> lines) {
     log("");
@@ -215,6 +225,7 @@ class automatic_analysis {
       stage_ = 0;
       log(unfittable);
       add_box(result_.notices, "Calculate", unfittable);
+      deliver_notices();
       result_.end = quillotan_end::kNotFittable;
     }
     refresh();
@@ -390,6 +401,7 @@ class automatic_analysis {
     std::ostringstream tests;
     if (FIT_RESIDUAL_TESTS(tests, model(), points(), summary) == 0) files_.add_to_listing(tests.str());
     log_listing(result_.notices, files_);
+    deliver_notices();
     return with_end_checks && end_checks();
   }
 

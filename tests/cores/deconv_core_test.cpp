@@ -306,6 +306,25 @@ TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfI
   EXPECT_TRUE(std::equal(listing.begin(), listing.end(), logged.end() - static_cast<long>(listing.size())));
   // The answer file: a line a parameter of the model, then the variance.
   EXPECT_EQ(static_cast<int>(std::count(texts.answers.begin(), texts.answers.end(), '\n')), m.grid_rows + 1);
+
+  // An observer that takes the notices as they come gets the same lines, in
+  // many hands, and leaves none in the result.
+  deconv_work again;
+  load_four_pulse_series(again);
+  std::vector<std::vector<std::string>> handed;
+  hooks.notices_ready = [&](std::vector<calculation_notice>& notices) {
+    handed.emplace_back();
+    for (const calculation_notice& notice : notices) handed.back().push_back(notice.text);
+    notices.clear();
+  };
+  fit_texts texts_again;
+  random_generator same(7);
+  const quillotan_result taken = run_quillotan(again, {0.05f, 1, 1, 1, true}, hooks, texts_again.outputs(), same);
+  EXPECT_TRUE(taken.notices.empty());
+  EXPECT_GT(handed.size(), 1u);
+  std::vector<std::string> all_handed;
+  for (const std::vector<std::string>& hand : handed) all_handed.insert(all_handed.end(), hand.begin(), hand.end());
+  EXPECT_EQ(all_handed, logged);
 }
 
 }  // namespace tervalix::deconv_core_test
