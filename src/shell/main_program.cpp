@@ -94,7 +94,7 @@ void MAIN_LOOP_PASS() {
     set_introduction_visible(false, false);
     menu_set_enabled(kSummaryBooksItem, true);
   }
-  for (int row = 1; row <= kAlgorithmCount; ++row) {
+  for (int row = 1; row <= algorithm_count(); ++row) {
     if (DATA_SET_COUNT() < 1 || SELECTED_ALGORITHM() != row) continue;
     run_analysis_driver(row);
     if (!ALGORITHM_ROW(row).needs_two_sets || DATA_SET_COUNT() > 1) return;

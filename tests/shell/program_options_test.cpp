@@ -3,11 +3,13 @@
 
 #include "shell/algorithm_table.h"
 #include "shell/program_options.h"
+#include "support/analysis_rows.h"
 
 namespace tervalix {
 namespace {
 
 TEST(AlgorithmOption, LastRowInTableOrderWinsAmongWholeArguments) {
+  testing_support::install_analysis_rows();
   struct {
     const char* arguments;
     int row;

@@ -29,24 +29,28 @@
 #include "session/session_setup.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
+#include "support/analysis_rows.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
 namespace tervalix::testing_shell {
 
 using testing_support::contains;
+using testing_support::install_analysis_rows;
 using testing_support::read_lines;
 using testing_support::read_text;
 using testing_support::write_text;
 
 // A session whose root is a scratch folder, removed again at the end. It
-// starts and ends without data sets, so that no test sees another's.
+// starts and ends without data sets, so that no test sees another's, and
+// with the rows of every analysis on their placeholders.
 struct scratch_session {
   testing_support::scratch_root scratch;
   const std::filesystem::path& root = scratch.path;
   // A fresh session has no command file open, nor a run that an earlier
   // failing step ended.
   scratch_session() {
+    install_analysis_rows();
     INIT_DATA_SET_STORE();
     reset_command_files();
     start_session_in(root.string());
@@ -82,12 +86,13 @@ struct session_ended {};
 
 // The program's modules fresh in the session begun last, as the analysis
 // drivers run in it: the main menu loaded, the working folder current, the
-// random generator seeded with 7 and the program's exit thrown as
-// session_ended. Going away it restores the modules, scripted questions and
-// the folder.
+// random generator seeded with 7, the rows of every analysis on their
+// placeholders and the program's exit thrown as session_ended. Going away
+// it restores the modules, scripted questions and the folder.
 class fresh_program_modules {
  public:
   fresh_program_modules() {
+    install_analysis_rows();
     reset_main_program();
     reset_questions();
     reset_graph_options();
@@ -168,7 +173,7 @@ struct program_in_process {
   const std::filesystem::path& root = session.root;
   program_in_process() = default;
   ~program_in_process() {
-    for (int row = 1; row <= kAlgorithmCount; ++row) install_analysis_driver(row, nullptr);
+    for (int row = 1; row <= algorithm_count(); ++row) install_analysis_driver(row, nullptr);
   }
   program_in_process(const program_in_process&) = delete;
   program_in_process& operator=(const program_in_process&) = delete;

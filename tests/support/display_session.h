@@ -21,12 +21,14 @@
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
+#include "support/analysis_rows.h"
 #include "support/display_settle.h"
 
 namespace tervalix::testing_support {
 
 // Starts the kit and an unattended session in root (a folder text ending in
-// "/") with the main window, its menus and toolbar shown and settled. False,
+// "/") with the main window, its menus (every analysis's row on its
+// placeholder) and toolbar shown and settled. False,
 // with the program's name and the reason on standard error, when there is no
 // display or the menu or toolbar did not load.
 inline bool start_display_session(int argc, char** argv, const char* program, const std::string& root) {
@@ -38,6 +40,7 @@ inline bool start_display_session(int argc, char** argv, const char* program, co
   }
   set_question_mode(QuestionMode::kUnattended);
   start_session_in(root);
+  install_analysis_rows();
   reset_main_program();
   INIT_DATA_SET_STORE();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) {

@@ -26,6 +26,7 @@
 #include "sigresp/sr_state.h"
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_fields.h"
+#include "support/analysis_rows.h"
 #include "support/display_settle.h"
 
 namespace {
@@ -69,7 +70,7 @@ int act_as_user(int&, Event& message, std::string&) {
   }
   if (message.value1 == 9002) {
     state << ' ' << s.n_grid << '\n';
-    set_selected_algorithm(kApEnRow);
+    set_selected_algorithm(algorithm_row_of("ApEn"));
     post_event(marker(3));
     return 1;
   }
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   set_question_mode(QuestionMode::kUnattended);
   root = std::string(argv[1]) + "/";
   start_session_in(root);
+  testing_support::install_analysis_rows();
   reset_main_program();
   INIT_DATA_SET_STORE();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
@@ -101,10 +103,10 @@ int main(int argc, char** argv) {
   if (!read_set("razevir_input.dat") || !read_set("razevir_response.dat")) return fail("data not read");
 
   state.open(root + "state.txt");
-  set_selected_algorithm(kTambrelRow);
+  set_selected_algorithm(algorithm_row_of("Tambrel"));
   install_summary_books_handler(act_as_user);
   post_event(marker(1));
-  TAMBREL_ANALYSIS(kTambrelRow, analysis);
+  TAMBREL_ANALYSIS(algorithm_row_of("Tambrel"), analysis);
   install_summary_books_handler(nullptr);
   reset_main_window();
   if (!grabbed) return fail("dialog picture not saved");
