@@ -42,4 +42,10 @@ void install_analyses() {
   install_summary_books();
 }
 
+void install_analysis_rows() {
+  std::vector<analysis_entry> analyses = ANALYSIS_TABLE();
+  for (analysis_entry& analysis : analyses) analysis.driver = nullptr;
+  install_analysis_list(std::move(analyses));
+}
+
 }  // namespace tervalix

@@ -17,4 +17,8 @@ std::vector<analysis_entry> ANALYSIS_TABLE();
 // the summary books that every analysis's events pass first.
 void install_analyses();
 
+// Hands the shell the list of every analysis with no driver of its own: each
+// row runs the placeholder until a test or benchmark installs its analysis.
+void install_analysis_rows();
+
 }  // namespace tervalix

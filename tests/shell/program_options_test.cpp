@@ -1,15 +1,15 @@
 // Program options found in the saved command line, and the algorithm option.
 #include <gtest/gtest.h>
 
+#include "analyses/analysis_table.h"
 #include "shell/algorithm_table.h"
 #include "shell/program_options.h"
-#include "support/analysis_rows.h"
 
 namespace tervalix {
 namespace {
 
 TEST(AlgorithmOption, LastRowInTableOrderWinsAmongWholeArguments) {
-  testing_support::install_analysis_rows();
+  install_analysis_rows();
   struct {
     const char* arguments;
     int row;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/analysis_table.h"
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "graphics/graph_options.h"
@@ -29,14 +30,12 @@
 #include "session/session_setup.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
-#include "support/analysis_rows.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
 namespace tervalix::testing_shell {
 
 using testing_support::contains;
-using testing_support::install_analysis_rows;
 using testing_support::read_lines;
 using testing_support::read_text;
 using testing_support::write_text;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "analyses/analysis_table.h"
 #include "data/data_store.h"
 #include "platform/events.h"
 #include "platform/kit.h"
@@ -21,7 +22,6 @@
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
-#include "support/analysis_rows.h"
 #include "support/display_settle.h"
 
 namespace tervalix::testing_support {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyses/analysis_table.h"
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
@@ -32,7 +33,6 @@
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 #include "shell/main_program.h"
-#include "support/analysis_rows.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });
   root = std::string(argv[1]) + "/";
   start_session_in(root);
-  testing_support::install_analysis_rows();
+  install_analysis_rows();
   reset_main_program();
   INIT_DATA_SET_STORE();
   INIT_GRAPHICS_VIEWER();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "analyses/analysis_table.h"
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
@@ -26,7 +27,6 @@
 #include "sigresp/sr_state.h"
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_fields.h"
-#include "support/analysis_rows.h"
 #include "support/display_settle.h"
 
 namespace {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   set_question_mode(QuestionMode::kUnattended);
   root = std::string(argv[1]) + "/";
   start_session_in(root);
-  testing_support::install_analysis_rows();
+  install_analysis_rows();
   reset_main_program();
   INIT_DATA_SET_STORE();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
