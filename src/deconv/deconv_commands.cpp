@@ -167,9 +167,10 @@ resume prelumen_command(deconv_state& s, const driver_event& event) {
 
 std::optional<resume> transfer_command(deconv_state& s, const driver_event& event) {
   for (const results_transfer& transfer : kTransfers) {
-    if (!button_or_keyword(event, transfer.button, transfer.keyword)) continue;
+    const int slot = result_slot_of(transfer.analysis);  // 0: that analysis is not installed
+    if (slot == 0 || !button_or_keyword(event, transfer.button, transfer.keyword)) continue;
     WRITE_LOG_LINE(transfer.log_line);
-    take_slot_model(s.copy.record, result_slot_of(transfer.analysis));
+    take_slot_model(s.copy.record, slot);
     s.copy.has_results = true;  // stored results taken up again
     s.results_listed = 0;
     return resume::kRefresh;

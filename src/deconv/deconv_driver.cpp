@@ -88,8 +88,9 @@ void loop_head(const deconv_state& state) {
   }
   const FieldState second = const_pulse_model_view(record).nHL() == 1 ? FieldState::kDisabled : FieldState::kEnabled;
   for (int field : kSecondComponentBars) state.dialog.set_field_state(field, second);
-  for (const slot_button& slot : kSlotButtons) {
-    state.dialog.set_field_state(slot.button, shown_if(slot_holds_model(record, result_slot_of(slot.analysis))));
+  for (const slot_button& button : kSlotButtons) {
+    const int slot = result_slot_of(button.analysis);  // 0: that analysis is not installed
+    state.dialog.set_field_state(button.button, shown_if(slot != 0 && slot_holds_model(record, slot)));
   }
   std::string graph = session_files().graphics_file;
   int failed = 0;
