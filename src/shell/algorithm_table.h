@@ -6,7 +6,6 @@
 
 #include "platform/events.h"
 #include "session/menu_ids.h"
-#include "shell/analysis_entry.h"
 
 namespace tervalix {
 
@@ -14,11 +13,18 @@ namespace tervalix {
 // also the command word that chooses an analysis ("Algorithm ApEn").
 inline constexpr std::string_view kAlgorithmMenuName = "Algorithm";
 
+// What the menu and the main loop know of an installed analysis.
+struct algorithm_row {
+  const char* key;    // menu text, option and command word (at most 15 characters)
+  const char* title;  // status-bar prompt (at most 32 characters)
+  bool needs_two_sets;
+};
+
 // The analyses installed (install_analysis_list), in menu order: an
 // analysis's row is its place there, from 1.
 int algorithm_count();
 // Row 1 .. algorithm_count() of the installed analyses.
-const analysis_entry& ALGORITHM_ROW(int row);
+algorithm_row ALGORITHM_ROW(int row);
 // The row of the installed analysis whose key this is (case counts), 0 when
 // none has it.
 int algorithm_row_of(std::string_view key);

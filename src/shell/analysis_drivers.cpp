@@ -33,7 +33,7 @@ void declare_commands(int row, const analysis_entry& analysis) {
 
 // The two-series analyses need a second data set before they start.
 bool lacks_second_series(int row) {
-  const analysis_entry& analysis = ALGORITHM_ROW(row);
+  const analysis_entry& analysis = entry_of_row(row);
   if (!analysis.needs_two_sets || DATA_SET_COUNT() >= 2) return false;
   const std::string name = *analysis.two_sets_name != '\0' ? analysis.two_sets_name : analysis.title;
   message_box(kButtonsOk, kIconExclamation,
@@ -57,7 +57,10 @@ void placeholder_driver(int row) {
 
 int algorithm_count() { return static_cast<int>(analyses().size()); }
 
-const analysis_entry& ALGORITHM_ROW(int row) { return entry_of_row(row); }
+algorithm_row ALGORITHM_ROW(int row) {
+  const analysis_entry& analysis = entry_of_row(row);
+  return {analysis.key, analysis.title, analysis.needs_two_sets};
+}
 
 int algorithm_row_of(std::string_view key) {
   for (int row = 1; row <= algorithm_count(); ++row) {
@@ -68,12 +71,12 @@ int algorithm_row_of(std::string_view key) {
 
 int result_slot_of(std::string_view key) {
   const int row = algorithm_row_of(key);
-  return row == 0 ? 0 : ALGORITHM_ROW(row).result_slot;
+  return row == 0 ? 0 : entry_of_row(row).result_slot;
 }
 
 void install_analysis_list(std::vector<analysis_entry> list) {
   analyses() = std::move(list);
-  for (int row = 1; row <= algorithm_count(); ++row) declare_commands(row, ALGORITHM_ROW(row));
+  for (int row = 1; row <= algorithm_count(); ++row) declare_commands(row, entry_of_row(row));
 }
 
 const std::vector<analysis_entry>& installed_analyses() { return analyses(); }
@@ -87,7 +90,7 @@ void install_analysis(const analysis_entry& analysis) {
 }
 
 void run_analysis_driver(int row) {
-  if (const analysis_driver& driver = ALGORITHM_ROW(row).driver) {
+  if (const analysis_driver& driver = entry_of_row(row).driver) {
     driver(row);
   } else {
     placeholder_driver(row);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/algorithm_table.h"
 #include "shell/analysis_command.h"
 #include "shell/main_program.h"
 
