@@ -171,6 +171,7 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   reset_main_program();
   reset_dialogs();
   reset_main_window();
+  clear_events();  // the shown window's own events are no later test's
   change_folder(start_folder);
 }
 
