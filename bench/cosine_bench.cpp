@@ -89,7 +89,7 @@ void CosineCommand(benchmark::State& state) {
   const std::string defaults = "<default> <default>\n";
   for (auto _ : state) {
     state.PauseTiming();
-    set_selected_algorithm(kCosineRow);
+    set_selected_algorithm(algorithm_row_of("Cosine"));
     session.open_commands("COSINE_CALCULATE\n" + defaults + defaults + defaults + defaults + defaults +
                           "Algorithm ApEn\n");
     state.ResumeTiming();

@@ -126,7 +126,7 @@ void replay_each_round(benchmark::State& state, const bench_session& session, co
   for (auto _ : state) {
     state.PauseTiming();
     INIT_DATA_SET_STORE();
-    set_selected_algorithm(kApEnRow);
+    set_selected_algorithm(algorithm_row_of("ApEn"));
     std::ofstream(commands) << lines;
     OPEN_COMMAND_FILE(commands);
     const long faults_before = page_faults_so_far();

@@ -1,7 +1,8 @@
 // A program session in a scratch folder, for the benchmarks that replay a
 // command file through the main loop or a driver: the program's modules
 // start fresh, as for the first session of a process, in a new folder whose
-// data folder data/ is the working folder. The folder goes with the session.
+// data folder data/ is the working folder, with every analysis on its row.
+// The folder goes with the session.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "analyses/analysis_table.h"
 #include "data/data_store.h"
 #include "graphics/grf_viewer.h"
 #include "platform/files.h"
@@ -33,6 +35,7 @@ struct scratch_session {
     root = std::filesystem::temp_directory_path() / ("tervalix_bench_" + std::to_string(device()));
     std::filesystem::create_directories(root / "data");
     start_session_in(root.string() + "/");
+    install_analysis_rows();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);

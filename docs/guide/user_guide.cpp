@@ -10,7 +10,9 @@
 // menu's resource) or an analysis as {algorithm KEY}; both become the item's
 // path through the menus as the program builds them ("Tools > Data
 // SpreadSheet", "Algorithm > ApEn"), so that the guide cannot name a menu
-// item the program lacks. A name it cannot resolve stops the build.
+// item the program lacks. A name it cannot resolve stops the build, and so
+// does an analysis whose guide page (its entry names it) is not among the
+// pages or does not name the analysis.
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,6 +31,7 @@
 #include <map>
 #include <vector>
 
+#include "analyses/analysis_table.h"
 #include "shell/algorithm_table.h"
 
 namespace {
@@ -120,6 +123,29 @@ bool read_menu_paths(const QString& path, std::map<int, QString>& paths) {
   return true;
 }
 
+// Every analysis the program installs, in menu order.
+const std::vector<tervalix::analysis_entry>& analyses() {
+  static const std::vector<tervalix::analysis_entry> list = tervalix::ANALYSIS_TABLE();
+  return list;
+}
+
+// True when each analysis's guide page is among the pages and names it as
+// {algorithm KEY}; else says which is not.
+bool each_analysis_on_its_page(const QStringList& pages) {
+  for (const tervalix::analysis_entry& analysis : analyses()) {
+    const auto page = std::find_if(pages.begin(), pages.end(), [&](const QString& path) {
+      return QFileInfo(path).fileName() == QString::fromLatin1(analysis.guide_page);
+    });
+    QString text;
+    if (page == pages.end() || !read_markdown(*page, text) ||
+        !text.contains("{algorithm " + QString::fromLatin1(analysis.key) + "}")) {
+      std::fprintf(stderr, "user_guide: no page %s names {algorithm %s}\n", analysis.guide_page, analysis.key);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The page's {menu ID} and {algorithm KEY} as the menus name them, in bold;
 // false, naming it, when one names nothing the menus hold.
 bool name_menu_items(const std::map<int, QString>& paths, QString& text) {
@@ -133,9 +159,9 @@ bool name_menu_items(const std::map<int, QString>& paths, QString& text) {
       const auto item = paths.find(found.captured(2).toInt());
       if (item != paths.end()) path = item->second;
     } else {
-      for (const tervalix::algorithm_row& row : tervalix::kAlgorithmTable)
-        if (found.captured(2) == QString::fromLatin1(row.key))
-          path = paths.at(tervalix::kAlgorithmPopup) + " > " + QString::fromLatin1(row.key);
+      for (const tervalix::analysis_entry& analysis : analyses())
+        if (found.captured(2) == QString::fromLatin1(analysis.key))
+          path = paths.at(tervalix::kAlgorithmPopup) + " > " + QString::fromLatin1(analysis.key);
     }
     if (path.isEmpty()) {
       std::fprintf(stderr, "user_guide: no menu item %s\n", qPrintable(found.captured(0)));
@@ -174,6 +200,9 @@ int main(int argc, char** argv) {
   QTextDocument document;
   document.setDefaultFont(QFont("DejaVu Sans", 10));
   QTextCursor cursor(&document);
+  QStringList pages;
+  for (int i = 3; i < argc; ++i) pages << QString::fromLocal8Bit(argv[i]);
+  if (!each_analysis_on_its_page(pages)) return 1;
   for (int i = 3; i < argc; ++i) {
     const QString page = QString::fromLocal8Bit(argv[i]);
     QString text;

@@ -1,5 +1,5 @@
-// The table of every analysis: each folder gives the entries of its own
-// analyses, and they stand here in the order of the algorithm table's rows.
+// The list of every analysis: each folder gives the entries of its own
+// analyses, and they stand here in the order of the Algorithm menu.
 #include "analyses/analysis_table.h"
 
 #include <memory>
@@ -38,8 +38,14 @@ std::vector<analysis_entry> ANALYSIS_TABLE() {
 }
 
 void install_analyses() {
-  for (const analysis_entry& analysis : ANALYSIS_TABLE()) install_analysis(analysis);
+  install_analysis_list(ANALYSIS_TABLE());
   install_summary_books();
+}
+
+void install_analysis_rows() {
+  std::vector<analysis_entry> analyses = ANALYSIS_TABLE();
+  for (analysis_entry& analysis : analyses) analysis.driver = nullptr;
+  install_analysis_list(std::move(analyses));
 }
 
 }  // namespace tervalix

@@ -17,6 +17,7 @@
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/text_utils.h"
+#include "shell/analysis_entry.h"
 #include "shell/command_files.h"
 
 namespace tervalix {
@@ -37,18 +38,19 @@ constexpr std::array<track_bar_parameter, 6> kTrackBars{{{kBasalBar, 1},
                                                          {kFraction2Bar, 5},
                                                          {kHalfLife2Bar, 6}}};
 
+// Each takes the model of the analysis whose key it names.
 struct results_transfer {
   int button;
   const char* keyword;
-  int slot;
+  const char* analysis;
   const char* log_line;
 };
 constexpr std::array<results_transfer, 5> kTransfers{{
-    {kUseGantrelo, "BST_CLUSTER", kGantreloSlot, "Results From Cluster Used"},
-    {kUsePulse, "BST_PULSE0", kPulseSlot, "Results From Pulse Used"},
-    {kUsePulse2, "BST_PULSE2", kPulse2Slot, "Results From Pulse2 Used"},
-    {kUsePulse4, "BST_PULSE4", kPulse4Slot, "Results From Pulse4 Used"},
-    {kUseDecon, "BST_decon", kDeconvSlot, "Results From Decon Used"},
+    {kUseGantrelo, "BST_CLUSTER", "Gantrelo", "Results From Cluster Used"},
+    {kUsePulse, "BST_PULSE0", "Pulse", "Results From Pulse Used"},
+    {kUsePulse2, "BST_PULSE2", "Pulse2", "Results From Pulse2 Used"},
+    {kUsePulse4, "BST_PULSE4", "Pulse4", "Results From Pulse4 Used"},
+    {kUseDecon, "BST_decon", "Deconv", "Results From Decon Used"},
 }};
 
 constexpr const char* kReadAnswerLog = "Results From File Used";
@@ -166,9 +168,10 @@ resume prelumen_command(deconv_state& s, const driver_event& event) {
 
 std::optional<resume> transfer_command(deconv_state& s, const driver_event& event) {
   for (const results_transfer& transfer : kTransfers) {
-    if (!button_or_keyword(event, transfer.button, transfer.keyword)) continue;
+    const int slot = result_slot_of(transfer.analysis);  // 0: that analysis is not installed
+    if (slot == 0 || !button_or_keyword(event, transfer.button, transfer.keyword)) continue;
     WRITE_LOG_LINE(transfer.log_line);
-    take_slot_model(s.copy.record, transfer.slot);
+    take_slot_model(s.copy.record, slot);
     s.copy.has_results = true;  // stored results taken up again
     s.results_listed = 0;
     return resume::kRefresh;

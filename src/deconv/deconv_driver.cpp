@@ -34,15 +34,16 @@ using namespace deconv_field;
 constexpr std::array<int, 5> kQuillotanFields{kAutoTriage, kTriageP, kTriagePCaption, kQuillotan, kPrelumen};
 constexpr std::array<int, 4> kSecondComponentBars{kFraction2Bar, kHalfLife2Bar, kFraction2Caption,
                                                   kHalfLife2Caption};
+// Each button takes the model of the analysis whose key it names.
 struct slot_button {
   int button;
-  int slot;
+  const char* analysis;
 };
-constexpr std::array<slot_button, 5> kSlotButtons{{{kUseGantrelo, kGantreloSlot},
-                                                   {kUsePulse, kPulseSlot},
-                                                   {kUsePulse2, kPulse2Slot},
-                                                   {kUsePulse4, kPulse4Slot},
-                                                   {kUseDecon, kDeconvSlot}}};
+constexpr std::array<slot_button, 5> kSlotButtons{{{kUseGantrelo, "Gantrelo"},
+                                                   {kUsePulse, "Pulse"},
+                                                   {kUsePulse2, "Pulse2"},
+                                                   {kUsePulse4, "Pulse4"},
+                                                   {kUseDecon, "Deconv"}}};
 
 // The event switches as the driver found them, set back when it leaves.
 struct saved_switches {
@@ -87,8 +88,9 @@ void loop_head(const deconv_state& state) {
   }
   const FieldState second = const_pulse_model_view(record).nHL() == 1 ? FieldState::kDisabled : FieldState::kEnabled;
   for (int field : kSecondComponentBars) state.dialog.set_field_state(field, second);
-  for (const slot_button& slot : kSlotButtons) {
-    state.dialog.set_field_state(slot.button, shown_if(slot_holds_model(record, slot.slot)));
+  for (const slot_button& button : kSlotButtons) {
+    const int slot = result_slot_of(button.analysis);  // 0: that analysis is not installed
+    state.dialog.set_field_state(button.button, shown_if(slot != 0 && slot_holds_model(record, slot)));
   }
   std::string graph = session_files().graphics_file;
   int failed = 0;
@@ -182,11 +184,20 @@ void DECONV_ANALYSIS(deconv_state& state, int row, int mode) {
 }
 
 analysis_entry deconv_analysis() {
-  return {kDeconvRow, driver_of_mode(kDeconvMode), {calculate_command_declaration()}};
+  return {.key = "Deconv",
+          .title = "Deconv Algorithm",
+          .result_slot = kDeconvSlot,
+          .guide_page = "09_deconv.md",
+          .driver = driver_of_mode(kDeconvMode),
+          .commands = {calculate_command_declaration()}};
 }
 
 analysis_entry quillotan_analysis() {
-  return {kQuillotanRow, driver_of_mode(kQuillotanMode), {automatic_command_declaration()}};
+  return {.key = "Quillotan",
+          .title = "Quillotan Algorithm",
+          .guide_page = "04_quillotan.md",
+          .driver = driver_of_mode(kQuillotanMode),
+          .commands = {automatic_command_declaration()}};
 }
 
 void install_deconv_drivers() {

@@ -386,7 +386,13 @@ void GOLD_METHOD_ANALYSIS(int row) {
   }
 }
 
-analysis_entry gold_analysis() { return {kGoldRow, GOLD_METHOD_ANALYSIS, {gold_command().declaration()}}; }
+analysis_entry gold_analysis() {
+  return {.key = "Gold_Method",
+          .title = "Golds Method Deconvolution",
+          .guide_page = "10_gold.md",
+          .driver = GOLD_METHOD_ANALYSIS,
+          .commands = {gold_command().declaration()}};
+}
 
 void install_gold_driver() { install_analysis(gold_analysis()); }
 

@@ -54,7 +54,10 @@ void reduce_to_one_half_life(data_set_record& record, int& grid_rows, double hal
 // missing, no fit flag, both toggles off.
 void clear_pulse_model(data_set_record& record);
 
-// Takes the model of a results slot (2..6) into the working model. Slot 6
+// The results slot of a record that keeps the Deconv model, with its fit flags.
+inline constexpr int kDeconvSlot = 6;
+
+// Takes the model of a results slot into the working model. The Deconv slot
 // (stored Deconv results) brings its fit flags and keeps the toggles; the
 // other slots clear the flags and the toggles.
 void take_slot_model(data_set_record& record, int slot);

@@ -346,8 +346,13 @@ command_declaration concordance_command_declaration() { return concordance_comma
 
 analysis_entry concordance_analysis(const std::shared_ptr<series_pair>& pair) {
   auto window = std::make_shared<coincidence_window>();
-  return {kConcordanceRow, [window, pair](int row) { CONCORDANCE_ANALYSIS(row, *window, *pair); },
-          {concordance_command_declaration()}};
+  return {.key = "Concordance",
+          .title = "Monte-Carlo Concordance",
+          .needs_two_sets = true,
+          .two_sets_name = kAnalysis.c_str(),
+          .guide_page = "06_concordance.md",
+          .driver = [window, pair](int row) { CONCORDANCE_ANALYSIS(row, *window, *pair); },
+          .commands = {concordance_command_declaration()}};
 }
 
 }  // namespace tervalix

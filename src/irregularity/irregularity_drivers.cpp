@@ -3,18 +3,35 @@
 #include "irregularity/irregularity_drivers.h"
 
 #include "irregularity/series_pair.h"
-#include "shell/algorithm_table.h"
 
 namespace tervalix {
 
-analysis_entry apen_analysis() { return {kApEnRow, APEN_ANALYSIS, {apen_command_declaration()}}; }
+analysis_entry apen_analysis() {
+  return {.key = "ApEn",
+          .title = "Approximate Entropy Analysis",
+          .guide_page = "03_apen.md",
+          .driver = APEN_ANALYSIS,
+          .commands = {apen_command_declaration()}};
+}
 
 analysis_entry correlation_analysis(const std::shared_ptr<series_pair>& pair) {
-  return {kCorrelationRow, [pair](int row) { CORRELATION_ANALYSIS(row, *pair); }, {correlation_command_declaration()}};
+  return {.key = "Correlation",
+          .title = "Cross,Auto-Correlation Analysis",
+          .needs_two_sets = true,
+          .two_sets_name = "Cross-Correlation",
+          .guide_page = "07_correlation.md",
+          .driver = [pair](int row) { CORRELATION_ANALYSIS(row, *pair); },
+          .commands = {correlation_command_declaration()}};
 }
 
 analysis_entry xapen_analysis(const std::shared_ptr<series_pair>& pair) {
-  return {kXApEnRow, [pair](int row) { X_APEN_ANALYSIS(row, *pair); }, {xapen_command_declaration()}};
+  return {.key = "X_ApEn",
+          .title = "Cross Approxiamte Entropy",
+          .needs_two_sets = true,
+          .two_sets_name = "Cross-ApEn",
+          .guide_page = "16_xapen.md",
+          .driver = [pair](int row) { X_APEN_ANALYSIS(row, *pair); },
+          .commands = {xapen_command_declaration()}};
 }
 
 void install_irregularity_drivers(const std::shared_ptr<series_pair>& pair) {

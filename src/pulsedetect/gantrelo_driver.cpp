@@ -35,6 +35,9 @@ namespace tervalix {
 
 namespace {
 
+// The results slot of a record that keeps the cluster model.
+constexpr int kGantreloSlot = 2;
+
 constexpr int kDialog = ui::cluster_analysis::kDialog;
 constexpr int kClusterGrid = ui::cluster_analysis::kClusterGrid;   // the two integers
 constexpr int kThresholdGrid = ui::cluster_analysis::kThresholdGrid; // the two T-scores and the minimum peak size
@@ -326,7 +329,12 @@ void GANTRELO_ANALYSIS(int row) {
 }
 
 analysis_entry gantrelo_analysis() {
-  return {kGantreloRow, GANTRELO_ANALYSIS, {cluster_command().declaration()}};
+  return {.key = "Gantrelo",
+          .title = "Gantrelo Razevir Pulse Analysis",
+          .result_slot = kGantreloSlot,
+          .guide_page = "05_gantrelo.md",
+          .driver = GANTRELO_ANALYSIS,
+          .commands = {cluster_command().declaration()}};
 }
 
 void install_gantrelo_driver() { install_analysis(gantrelo_analysis()); }

@@ -21,6 +21,9 @@ namespace tervalix {
 
 namespace {
 
+// The results slot of a record that keeps the pulse model.
+constexpr int kPulse2Slot = 4;
+
 namespace fields = ui::pulse2_analysis;
 
 constexpr int kParameterGrid = ui::pulse2_analysis::kParameterGrid;
@@ -129,7 +132,14 @@ void PULSE2_ANALYSIS(int row) {
   driver.run(row);
 }
 
-analysis_entry pulse2_analysis() { return {kPulse2Row, PULSE2_ANALYSIS, {pulse2_command().declaration()}}; }
+analysis_entry pulse2_analysis() {
+  return {.key = "Pulse2",
+          .title = "Pulse2 Algorithm",
+          .result_slot = kPulse2Slot,
+          .guide_page = "13_pulse2.md",
+          .driver = PULSE2_ANALYSIS,
+          .commands = {pulse2_command().declaration()}};
+}
 
 void install_pulse2_driver() { install_analysis(pulse2_analysis()); }
 

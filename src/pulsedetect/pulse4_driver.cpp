@@ -24,6 +24,9 @@ namespace tervalix {
 
 namespace {
 
+// The results slot of a record that keeps the pulse model.
+constexpr int kPulse4Slot = 5;
+
 namespace fields = ui::pulse4_analysis;
 
 constexpr int kLevelGrid = ui::pulse4_analysis::kClusterGrid;    // Initial Basal Concentration, Min Secretion Event SD
@@ -176,7 +179,14 @@ void PULSE4_ANALYSIS(int row) {
   driver.run(row);
 }
 
-analysis_entry pulse4_analysis() { return {kPulse4Row, PULSE4_ANALYSIS, {pulse4_command().declaration()}}; }
+analysis_entry pulse4_analysis() {
+  return {.key = "Pulse4",
+          .title = "Pulse4 Algorithm",
+          .result_slot = kPulse4Slot,
+          .guide_page = "14_pulse4.md",
+          .driver = PULSE4_ANALYSIS,
+          .commands = {pulse4_command().declaration()}};
+}
 
 void install_pulse4_driver() { install_analysis(pulse4_analysis()); }
 

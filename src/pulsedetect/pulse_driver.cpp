@@ -23,6 +23,9 @@ namespace tervalix {
 
 namespace {
 
+// The results slot of a record that keeps the pulse model.
+constexpr int kPulseSlot = 3;
+
 namespace fields = ui::pulse_analysis;
 
 constexpr int kParameterGrid = ui::pulse_analysis::kParameterGrid;
@@ -181,7 +184,12 @@ void PULSE_ANALYSIS(int row) {
 }
 
 analysis_entry pulse_analysis() {
-  return {kPulseRow, PULSE_ANALYSIS, {calculate_command().declaration(), basal_command().declaration()}};
+  return {.key = "Pulse",
+          .title = "Pulse Algorithm",
+          .result_slot = kPulseSlot,
+          .guide_page = "12_pulse.md",
+          .driver = PULSE_ANALYSIS,
+          .commands = {calculate_command().declaration(), basal_command().declaration()}};
 }
 
 void install_pulse_driver() { install_analysis(pulse_analysis()); }

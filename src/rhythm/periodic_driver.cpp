@@ -126,9 +126,21 @@ void PERIODIC_ANALYSIS(int row) {
   }
 }
 
-analysis_entry cosine_analysis() { return {kCosineRow, COSINE_ANALYSIS, {cosine_command_declaration()}}; }
+analysis_entry cosine_analysis() {
+  return {.key = "Cosine",
+          .title = "Single Cosine Analysis",
+          .guide_page = "08_cosine.md",
+          .driver = COSINE_ANALYSIS,
+          .commands = {cosine_command_declaration()}};
+}
 
-analysis_entry periodic_analysis() { return {kPeriodicRow, PERIODIC_ANALYSIS, {}}; }
+analysis_entry periodic_analysis() {
+  return {.key = "Periodic",
+          .title = "Periodic Rhythm Analysis",
+          .guide_page = "11_periodic.md",
+          .driver = PERIODIC_ANALYSIS,
+          .commands = {}};
+}
 
 void install_rhythm_drivers() {
   install_analysis(cosine_analysis());

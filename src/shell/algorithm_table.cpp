@@ -1,4 +1,4 @@
-// The algorithm table, the Algorithm menu built from it, and the selection of
+// The Algorithm menu built from the installed analyses, and the selection of
 // the algorithm whose driver the main loop runs. The selection changes only
 // at start-up (the "-" + key option) and through HANDLE_ALGORITHM_CHOICE.
 #include "shell/algorithm_table.h"
@@ -31,7 +31,7 @@ std::string selection_line(int row) { return kMenuName + " " + ALGORITHM_ROW(row
 // Checks the selected row's item alone and records the selection in the
 // command history and the log.
 void mark_and_record_selection() {
-  for (int row = 1; row <= kAlgorithmCount; ++row) menu_set_checked(algorithm_item_id(row), false);
+  for (int row = 1; row <= algorithm_count(); ++row) menu_set_checked(algorithm_item_id(row), false);
   menu_set_checked(algorithm_item_id(selected_row()), true);
   const std::string key = ALGORITHM_ROW(selected_row()).key;
   WRITE_COMMAND_FILE_LINE(selection_line(selected_row()));
@@ -43,15 +43,11 @@ void mark_and_record_selection() {
 int row_of_command_key(const std::string& command_text) {
   const auto blank = command_text.find(' ');
   if (blank == std::string::npos) return 0;
-  const std::string key = trim(command_text.substr(blank + 1));
-  for (int row = 1; row <= kAlgorithmCount; ++row) {
-    if (key == ALGORITHM_ROW(row).key) return row;
-  }
-  return 0;
+  return algorithm_row_of(trim(command_text.substr(blank + 1)));
 }
 
 int row_of_menu_item(int item_id) {
-  for (int row = 1; row <= kAlgorithmCount; ++row) {
+  for (int row = 1; row <= algorithm_count(); ++row) {
     if (item_id == algorithm_item_id(row)) return row;
   }
   return 0;
@@ -59,13 +55,11 @@ int row_of_menu_item(int item_id) {
 
 }  // namespace
 
-const algorithm_row& ALGORITHM_ROW(int row) { return kAlgorithmTable[row - 1]; }
-
 int algorithm_item_id(int row) { return row == 1 ? kFirstAlgorithmItem : 26000 + row; }
 
 int algorithm_option_row(const std::string& saved_command_line, int current) {
   int chosen = current;
-  for (int row = 1; row <= kAlgorithmCount; ++row) {
+  for (int row = 1; row <= algorithm_count(); ++row) {
     if (has_option_argument(saved_command_line, std::string("-") + ALGORITHM_ROW(row).key)) chosen = row;
   }
   return chosen;
@@ -74,7 +68,7 @@ int algorithm_option_row(const std::string& saved_command_line, int current) {
 void BUILD_ALGORITHM_MENU() {
   menu_set_text(kAlgorithmPopup, kMenuName);
   menu_set_prompt(kAlgorithmPopup, kMenuPrompt);
-  for (int row = 1; row <= kAlgorithmCount; ++row) {
+  for (int row = 1; row <= algorithm_count(); ++row) {
     const int id = algorithm_item_id(row);
     if (row == 1) {
       menu_set_text(id, ALGORITHM_ROW(row).key);

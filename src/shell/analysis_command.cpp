@@ -10,6 +10,7 @@
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/edit_format.h"
 #include "session/number_reader.h"
 #include "session/number_text.h"
@@ -20,9 +21,12 @@ namespace tervalix {
 
 namespace {
 
-// Declared with the analyses, once before the program's session begins: the
-// process's, not a session's.
-std::vector<command_declaration> declared_commands;
+// Declared with the analyses the session installed.
+struct analysis_commands {
+  std::vector<command_declaration> declared;
+};
+
+std::vector<command_declaration>& declared_commands() { return session_part<analysis_commands>().declared; }
 
 double value_of(const argument_value& value) {
   return std::visit([](auto* v) { return static_cast<double>(*v); }, value);
@@ -353,12 +357,13 @@ bool write_command_defaults(const command_heading& heading, const std::vector<bo
 
 void declare_analysis_command(int algorithm_row, command_declaration command) {
   command.algorithm_row = algorithm_row;
-  const auto same = std::find_if(declared_commands.begin(), declared_commands.end(), [&](const command_declaration& c) {
+  std::vector<command_declaration>& declared = declared_commands();
+  const auto same = std::find_if(declared.begin(), declared.end(), [&](const command_declaration& c) {
     return c.heading.keyword == command.heading.keyword;
   });
-  if (same == declared_commands.end()) declared_commands.push_back(command);
+  if (same == declared.end()) declared.push_back(command);
 }
 
-const std::vector<command_declaration>& declared_analysis_commands() { return declared_commands; }
+const std::vector<command_declaration>& declared_analysis_commands() { return declared_commands(); }
 
 }  // namespace tervalix

@@ -1,11 +1,12 @@
-// The drivers the main loop calls, one per algorithm row. An analysis
-// installs its own; until then a row runs a placeholder loop that hands every
-// event to HANDLE_COMMON_EVENT and leaves when the driver loop of every
-// analysis would leave.
-#include <array>
+// The analyses the main loop runs, one per algorithm row, as the program
+// installed them. A row whose analysis has no driver runs a placeholder loop
+// that hands every event to HANDLE_COMMON_EVENT and leaves when the driver
+// loop of every analysis would leave.
+#include <stdexcept>
 
 #include "data/data_store.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_entry.h"
 #include "shell/analysis_frame.h"
@@ -15,25 +16,33 @@ namespace tervalix {
 
 namespace {
 
-// The program's make-up, installed once before its session begins: the
-// process's, not a session's.
-std::array<analysis_driver, kAlgorithmCount + 1> installed_drivers;
+struct installed_list {
+  std::vector<analysis_entry> analyses;
+};
+
+std::vector<analysis_entry>& analyses() { return session_part<installed_list>().analyses; }
+
+analysis_entry& entry_of_row(int row) {
+  if (row < 1 || row > algorithm_count()) throw std::out_of_range("no analysis is installed on this row");
+  return analyses()[static_cast<std::size_t>(row - 1)];
+}
+
+void declare_commands(int row, const analysis_entry& analysis) {
+  for (const command_declaration& command : analysis.commands) declare_analysis_command(row, command);
+}
 
 // The two-series analyses need a second data set before they start.
 bool lacks_second_series(int row) {
-  if (!ALGORITHM_ROW(row).needs_two_sets || DATA_SET_COUNT() >= 2) return false;
-  const char* analysis = row == kConcordanceRow  ? "Monte-Carlo Concordance"
-                         : row == kCorrelationRow ? "Cross-Correlation"
-                                                  : "Cross-ApEn";
+  const analysis_entry& analysis = entry_of_row(row);
+  if (!analysis.needs_two_sets || DATA_SET_COUNT() >= 2) return false;
+  const std::string name = *analysis.two_sets_name != '\0' ? analysis.two_sets_name : analysis.title;
   message_box(kButtonsOk, kIconExclamation,
-              std::string(analysis) + " requires two data sets.\nTherefore, please read another data set.",
-              "Please get more data.");
+              name + " requires two data sets.\nTherefore, please read another data set.", "Please get more data.");
   return true;
 }
 
 void placeholder_driver(int row) {
   if (lacks_second_series(row)) return;
-  const int sets_at_entry = DATA_SET_COUNT();
   driver_event event;
   working_copy copy;
   copy.load();
@@ -41,23 +50,48 @@ void placeholder_driver(int row) {
     const driver_pass pass = next_driver_event(row, event, copy);
     if (pass == driver_pass::kLeave) return;
     if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) copy.load();
-    // Concordance works on the sets it found at its start.
-    if (row == kConcordanceRow && DATA_SET_COUNT() != sets_at_entry) return;
   }
 }
 
 }  // namespace
 
-void install_analysis_driver(int row, analysis_driver driver) { installed_drivers[row] = std::move(driver); }
+int algorithm_count() { return static_cast<int>(analyses().size()); }
+
+algorithm_row ALGORITHM_ROW(int row) {
+  const analysis_entry& analysis = entry_of_row(row);
+  return {analysis.key, analysis.title, analysis.needs_two_sets};
+}
+
+int algorithm_row_of(std::string_view key) {
+  for (int row = 1; row <= algorithm_count(); ++row) {
+    if (key == ALGORITHM_ROW(row).key) return row;
+  }
+  return 0;
+}
+
+int result_slot_of(std::string_view key) {
+  const int row = algorithm_row_of(key);
+  return row == 0 ? 0 : entry_of_row(row).result_slot;
+}
+
+void install_analysis_list(std::vector<analysis_entry> list) {
+  analyses() = std::move(list);
+  for (int row = 1; row <= algorithm_count(); ++row) declare_commands(row, entry_of_row(row));
+}
+
+const std::vector<analysis_entry>& installed_analyses() { return analyses(); }
+
+void install_analysis_driver(int row, analysis_driver driver) { entry_of_row(row).driver = std::move(driver); }
 
 void install_analysis(const analysis_entry& analysis) {
-  install_analysis_driver(analysis.row, analysis.driver);
-  for (const command_declaration& command : analysis.commands) declare_analysis_command(analysis.row, command);
+  const int row = algorithm_row_of(analysis.key);
+  install_analysis_driver(row, analysis.driver);
+  declare_commands(row, analysis);
 }
 
 void run_analysis_driver(int row) {
-  if (installed_drivers[row]) {
-    installed_drivers[row](row);
+  if (const analysis_driver& driver = entry_of_row(row).driver) {
+    driver(row);
   } else {
     placeholder_driver(row);
   }

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "platform/session.h"
 #include "session/edit_format.h"
 #include "session/folders.h"
 #include "session/number_reader.h"
@@ -39,9 +40,12 @@ const std::string kStoredNotice = "Current results stored in ";
 
 constexpr std::size_t kArgumentLength = 80;
 
-// The program's own, installed once before its session begins, as the
-// analysis drivers are.
-common_handler summary_books_handler = nullptr;
+// Installed with the analyses the session installed.
+struct summary_books_hook {
+  common_handler handler = nullptr;
+};
+
+common_handler& summary_books_handler() { return session_part<summary_books_hook>().handler; }
 
 // A limit as a short text: six significant digits without trailing zeros
 // (10, 0.45, 2.5E-02, 1E+06).
@@ -123,7 +127,8 @@ bool working_copy::stale() const { return set != CURRENT_DATA_SET(); }
 
 driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) {
   HANDLE_COMMON_EVENT(event.type, event.message, event.command_text);
-  if (summary_books_handler && summary_books_handler(event.type, event.message, event.command_text) != 0) {
+  if (const common_handler books = summary_books_handler();
+      books && books(event.type, event.message, event.command_text) != 0) {
     return driver_pass::kBooksHandled;
   }
   if (DATA_SPREADSHEET(event.type, event.message, event.command_text, copy.record, copy.points) != 0) {
@@ -136,7 +141,7 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
   return driver_pass::kOwnEvent;
 }
 
-void install_summary_books_handler(common_handler handler) { summary_books_handler = handler; }
+void install_summary_books_handler(common_handler handler) { summary_books_handler() = handler; }
 
 std::string next_argument_line() { return trim(NEXT_COMMAND_LINE()); }
 

@@ -178,12 +178,8 @@ class replayed_arguments {
 void record_command(const std::string& keyword, const std::vector<std::string>& argument_lines = {});
 
 // The results slots of a record: column 1 of ANSWER and INTEGER holds the
-// current model; each analysis that keeps a model has a column of its own.
-inline constexpr int kGantreloSlot = 2;
-inline constexpr int kPulseSlot = 3;
-inline constexpr int kPulse2Slot = 4;
-inline constexpr int kPulse4Slot = 5;
-inline constexpr int kDeconvSlot = 6;
+// current model; each analysis that keeps a model has a column of its own,
+// which its entry names (analysis_entry::result_slot).
 
 // The place (from 1) of the first point whose concentration is missing, 0
 // when every one is present.

@@ -94,7 +94,7 @@ void MAIN_LOOP_PASS() {
     set_introduction_visible(false, false);
     menu_set_enabled(kSummaryBooksItem, true);
   }
-  for (int row = 1; row <= kAlgorithmCount; ++row) {
+  for (int row = 1; row <= algorithm_count(); ++row) {
     if (DATA_SET_COUNT() < 1 || SELECTED_ALGORITHM() != row) continue;
     run_analysis_driver(row);
     if (!ALGORITHM_ROW(row).needs_two_sets || DATA_SET_COUNT() > 1) return;
@@ -105,7 +105,7 @@ void MAIN_LOOP_PASS() {
   HANDLE_COMMON_EVENT(event_type, event_message, command_text);
 }
 
-void MAIN_PROGRAM(int argc, char** argv) {
+void MAIN_PROGRAM(int argc, char** argv, void (*install_analyses)()) {
   // The program's session, current for the whole run. The program ends in
   // TERMINATE_PROGRAM, which does every part of the ending itself (session
   // files, log, temp folder, flushing the C streams) and leaves by _Exit:
@@ -113,6 +113,7 @@ void MAIN_PROGRAM(int argc, char** argv) {
   // and nothing waits for its parts to go.
   static session program_session;
   const session_scope running(program_session);
+  install_analyses();
   prepare_floating_point();
   START_UP_SHELL(argc, argv);
   BUILD_ALGORITHM_MENU();

@@ -6,10 +6,11 @@
 
 namespace tervalix {
 
-// Prepares the floating-point environment, starts the shell, builds the
-// algorithm menu and runs the main loop; never returns (the program ends in
-// TERMINATE_PROGRAM).
-[[noreturn]] void MAIN_PROGRAM(int argc, char** argv);
+// Makes the program's session and runs in it: installs the analyses there
+// (install_analyses hands the shell the list of every analysis), prepares the
+// floating-point environment, starts the shell, builds the algorithm menu and
+// runs the main loop; never returns (the program ends in TERMINATE_PROGRAM).
+[[noreturn]] void MAIN_PROGRAM(int argc, char** argv, void (*install_analyses)());
 
 // The shell's initialisation: session start-up, one-shot program options
 // (each ends the program), data store, command file of the arguments, main

@@ -407,7 +407,12 @@ void TAMBREL_ANALYSIS(int row, sr_state& s) {
 
 analysis_entry tambrel_analysis() {
   auto state = std::make_shared<sr_state>();
-  return {kTambrelRow, [state](int row) { TAMBREL_ANALYSIS(row, *state); }, {estimate_command_declaration()}};
+  return {.key = "Tambrel",
+          .title = "Signal-Response Quantification",
+          .needs_two_sets = true,
+          .guide_page = "15_tambrel.md",
+          .driver = [state](int row) { TAMBREL_ANALYSIS(row, *state); },
+          .commands = {estimate_command_declaration()}};
 }
 
 void install_tambrel_driver() { install_analysis(tambrel_analysis()); }

@@ -19,6 +19,7 @@
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_state.h"
+#include "deconv/parameter_set.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
@@ -154,9 +155,9 @@ class DeconvDriver : public testing_shell::driver_test {
     ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
     Event leave;
     leave.kind = kEventMenuSelect;
-    leave.value1 = algorithm_item_id(kApEnRow);
+    leave.value1 = algorithm_item_id(algorithm_row_of("ApEn"));
     post_event(leave);
-    const int row = mode == kDeconvMode ? kDeconvRow : kQuillotanRow;
+    const int row = mode == kDeconvMode ? algorithm_row_of("Deconv") : algorithm_row_of("Quillotan");
     set_selected_algorithm(row);
     DECONV_ANALYSIS(driver_state, row, mode);
   }
@@ -166,8 +167,8 @@ class DeconvDriver : public testing_shell::driver_test {
   void replay(const std::string& lines) {
     write_text(session.file("run.bat"), lines + "Algorithm ApEn\n");
     ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
-    set_selected_algorithm(kDeconvRow);
-    DECONV_ANALYSIS(driver_state, kDeconvRow, kDeconvMode);
+    set_selected_algorithm(algorithm_row_of("Deconv"));
+    DECONV_ANALYSIS(driver_state, algorithm_row_of("Deconv"), kDeconvMode);
   }
 
   data_set_record stored_record() const {
@@ -584,8 +585,8 @@ TEST_F(DeconvDriver, TheCalculateButtonFitsTheTickedParametersAndShowsTheResults
   post_event(cell_move(1, 1, 2, 1));  // tick BASAL SEC.
   post_event(button(1014));
   post_event(button(1016));           // taken by the fit: nothing is stored
-  set_selected_algorithm(kDeconvRow);
-  EXPECT_THROW(DECONV_ANALYSIS(driver_state, kDeconvRow, kDeconvMode), session_ended);
+  set_selected_algorithm(algorithm_row_of("Deconv"));
+  EXPECT_THROW(DECONV_ANALYSIS(driver_state, algorithm_row_of("Deconv"), kDeconvMode), session_ended);
   EXPECT_EQ(field_state(1012), FieldState::kEnabled);  // results listed
   EXPECT_EQ(field_state(1013), FieldState::kEnabled);
   EXPECT_NEAR(grid_values()[0] * 50.0 / std::log(2.0), 12.0, 0.05);
@@ -740,8 +741,9 @@ TEST_F(DeconvDriver, AQuillotanCalculateTriagesAutomaticallyAndDropsAPulseOutsid
   write_text(session.file("run.bat"), "DECON_BST_FROM_FILE\n" + session.file("outside.bst").string() + "\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
   post_event(button(1014));
-  set_selected_algorithm(kQuillotanRow);
-  EXPECT_THROW(DECONV_ANALYSIS(driver_state, kQuillotanRow, kQuillotanMode), session_ended);  // the fit took the events
+  set_selected_algorithm(algorithm_row_of("Quillotan"));
+  // The fit took the events.
+  EXPECT_THROW(DECONV_ANALYSIS(driver_state, algorithm_row_of("Quillotan"), kQuillotanMode), session_ended);
   EXPECT_LE(grid_rows(kGrid), 6);
   const std::vector<double> values = grid_values();
   EXPECT_EQ(std::count(values.begin(), values.end(), 500.0), 0);
@@ -793,9 +795,9 @@ TEST_F(DeconvDriver, ThePrelumenButtonEndsWithItsBoxes) {
       });
     }
     post_event(button(1175));
-    set_selected_algorithm(kQuillotanRow);
+    set_selected_algorithm(algorithm_row_of("Quillotan"));
     // The fits took the events.
-    EXPECT_THROW(DECONV_ANALYSIS(driver_state, kQuillotanRow, kQuillotanMode), session_ended);
+    EXPECT_THROW(DECONV_ANALYSIS(driver_state, algorithm_row_of("Quillotan"), kQuillotanMode), session_ended);
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < asked_questions().size(); i += 2) titles.push_back(asked_questions()[i]);
     EXPECT_EQ(titles, c.titles);
@@ -1005,7 +1007,7 @@ TEST_F(QuillotanStart, AFullPrelumenBeforeTheAutomaticAnalysisLeavesNothingToAsk
     queue_box_answer(kAnswerYes);
     checked = check_before_automatic_analysis(driver_state);
   });
-  set_selected_algorithm(kQuillotanRow);
+  set_selected_algorithm(algorithm_row_of("Quillotan"));
   EXPECT_THROW(run("", kQuillotanMode), session_ended);  // the fits took the events
   EXPECT_EQ(checked, std::nullopt);
   EXPECT_EQ(question_titles(), std::vector<std::string>{"You have not used Prelumen"});

@@ -67,7 +67,7 @@ class GoldDriver : public testing_shell::driver_test {
   }
   void start() { driver_test::start("Gold_Method", "razevir_train.dat"); }
   void run(const std::string& lines, const std::vector<Event>& events = {}) {
-    driver_test::run(GOLD_METHOD_ANALYSIS, kGoldRow, lines, events);
+    driver_test::run(GOLD_METHOD_ANALYSIS, algorithm_row_of("Gold_Method"), lines, events);
   }
 
   static data_set_record record() {

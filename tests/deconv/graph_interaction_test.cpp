@@ -415,14 +415,14 @@ TEST_F(GraphGestures, TheDriverEditsTheModelFromPressAndReleaseInTheGraphArea) {
       {5.0f, 4.0f, 5.0f, 4.0f, outcome::kBasalSet},    // in the secretion strip
   };
   for (const gesture& g : gestures) {
-    run(deconv_driver, kDeconvRow, "");  // the default model's graph on the screen
+    run(deconv_driver, algorithm_row_of("Deconv"), "");  // the default model's graph on the screen
     const Event press = testing_support::pointer_at_page(kEventMouseDown, g.press_x, g.press_y);
     const Event release = testing_support::pointer_at_page(kEventMouseUp, g.release_x, g.release_y);
     float x = 0.0f, y = 0.0f;
     int window = 0;
     TRACK_CROSSHAIR(release.x, release.y, x, y, window);
     ASSERT_GT(y, 0.0f);
-    run(deconv_driver, kDeconvRow, "", {press, release});
+    run(deconv_driver, algorithm_row_of("Deconv"), "", {press, release});
     const data_set_record& r = state.copy.record;
     if (g.expected == outcome::kPulseAdded) {
       ASSERT_EQ(r.INTEGER(3), 1);

@@ -226,6 +226,7 @@ TEST(ParameterSet, StoreKeepsTheWholeModelInTheSlotAndMarksTheRestMissing) {
 
 TEST(ParameterSet, AnUnsetSlotGivesNoModelNoFlagsAndNoToggles) {
   data_set_record r = model(1, 2);
+  constexpr int kGantreloSlot = 2;  // the slot of the cluster model
   for (int i = 1; i <= kIntegerRows; ++i) r.INTEGER(i, kGantreloSlot) = -32760;
   r.FIT_ALL_HEIGHTS = r.FIT_ALL_POSITIONS = 1;
   take_slot_model(r, kGantreloSlot);

@@ -87,8 +87,8 @@ class QuillotanCycle : public testing_shell::driver_test {
     write_text(session.root / "run.bat", lines + "Algorithm ApEn\n");
     ASSERT_TRUE(OPEN_COMMAND_FILE((session.root / "run.bat").string()));
     seed_random(7);
-    set_selected_algorithm(kQuillotanRow);
-    DECONV_ANALYSIS(state, kQuillotanRow, kQuillotanMode);
+    set_selected_algorithm(algorithm_row_of("Quillotan"));
+    DECONV_ANALYSIS(state, algorithm_row_of("Quillotan"), kQuillotanMode);
   }
 
   // The model the driver ended with (its working copy outlives the call).
@@ -220,8 +220,8 @@ TEST_F(QuillotanCycle, TheButtonAsksBeforeItStartsAndCancelStartsNothing) {
   load("quillotan_flat.dat");
   queue_box_answer(kAnswerCancel);
   post_event(quillotan_button());
-  set_selected_algorithm(kQuillotanRow);
-  EXPECT_THROW(DECONV_ANALYSIS(state, kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
+  set_selected_algorithm(algorithm_row_of("Quillotan"));
+  EXPECT_THROW(DECONV_ANALYSIS(state, algorithm_row_of("Quillotan"), kQuillotanMode), testing_shell::session_ended);
   ASSERT_EQ(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions()[0], "You have not used Prelumen");
   EXPECT_NE(final_model().COLUMN_TITLE[4], "CalcCon");  // the command did not run
@@ -236,9 +236,9 @@ TEST_F(QuillotanCycle, TheButtonRunsTheAnalysisFromPrelumensModel) {
   load("quillotan_72.dat");
   queue_box_answer(kAnswerYes);
   post_event(quillotan_button());
-  set_selected_algorithm(kQuillotanRow);
+  set_selected_algorithm(algorithm_row_of("Quillotan"));
   seed_random(7);
-  EXPECT_THROW(DECONV_ANALYSIS(state, kQuillotanRow, kQuillotanMode), testing_shell::session_ended);
+  EXPECT_THROW(DECONV_ANALYSIS(state, algorithm_row_of("Quillotan"), kQuillotanMode), testing_shell::session_ended);
   EXPECT_EQ(asked_questions().size(), 2u);  // the title and text of the Prelumen question
   EXPECT_EQ(final_model().COLUMN_TITLE[4], "CalcCon");
   const std::vector<double> positions = pulse_positions(final_model());
@@ -488,8 +488,8 @@ TEST_F(QuillotanCycle, TheDeconvAnalysisRefusesTheAutomaticCommand) {
   queue_box_answer(kAnswerYes);
   write_text(session.root / "run.bat", "DECON_automatic\n" + kArguments + "Algorithm ApEn\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE((session.root / "run.bat").string()));
-  set_selected_algorithm(kDeconvRow);
-  DECONV_ANALYSIS(state, kDeconvRow, kDeconvMode);
+  set_selected_algorithm(algorithm_row_of("Deconv"));
+  DECONV_ANALYSIS(state, algorithm_row_of("Deconv"), kDeconvMode);
   EXPECT_TRUE(contains(session.log_lines(),
                        "DECON_automatic: the automatic analysis runs in the Quillotan analysis only."));
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Command Executed"));

@@ -96,7 +96,7 @@ class IrregularityDriver : public testing_shell::driver_test {
 // Leaves the analysis (for row 2, which none of these drivers is) at the
 // next marker.
 int leave(int next_marker) {
-  set_selected_algorithm(kQuillotanRow);
+  set_selected_algorithm(algorithm_row_of("Quillotan"));
   post_event(marker(next_marker));
   return 1;
 }
@@ -152,7 +152,7 @@ TEST_F(IrregularityDriver, ApEnStartsFromDoApEnIniAndSavesItsFourLines) {
     SCOPED_TRACE(r.name);
     fs::remove(system_file("do_apen.ini"));
     if (r.ini) write_text(system_file("do_apen.ini"), *r.ini);
-    run_driver(kApEnRow, [](const Event& message) {
+    run_driver(algorithm_row_of("ApEn"), [](const Event& message) {
       if (message.value1 == 9001) {
         post_event(testing_support::push_button_event(kSaveDefaultsButton, ui::approximate_entropy::kDialog));
         post_event(marker(2));
@@ -175,7 +175,7 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
   ASSERT_TRUE(SELECT_DATA_SET(2));
   std::vector<int> menus_at_entry, menus_in_correlation;
   int current_after_b_change = 0, current_after_passed_change = 0;
-  run_driver(kXApEnRow, [&](const Event& message) {
+  run_driver(algorithm_row_of("X_ApEn"), [&](const Event& message) {
     switch (message.value1) {
       case 9001:
         menus_at_entry = {get_choice_selected(kSeriesMenuA), get_choice_selected(kSeriesMenuB)};
@@ -213,7 +213,7 @@ TEST_F(IrregularityDriver, TheSeriesPairFollowsItsMenusThroughFieldChangesAndOut
     return line.rfind(" A-series=", 0) == 0 && line.find("razevir_b.dat") != std::string::npos;
   }));
 
-  run_driver(kCorrelationRow, [&](const Event& message) {
+  run_driver(algorithm_row_of("Correlation"), [&](const Event& message) {
     if (message.value1 != 9001) return 0;
     menus_in_correlation = {get_choice_selected(kSeriesMenuA), get_choice_selected(kSeriesMenuB)};
     return leave(2);
@@ -229,7 +229,7 @@ TEST_F(IrregularityDriver, CrossApEnKeepsItsResultsThroughFieldEventsThatChangeN
   read_example("subject01.dat", "razevir_a.dat");
   read_example("subject02.dat", "razevir_b.dat");
   std::vector<FieldState> print_states;
-  run_driver(kXApEnRow, [&](const Event& message) {
+  run_driver(algorithm_row_of("X_ApEn"), [&](const Event& message) {
     switch (message.value1) {
       case 9001:
         put_field_integer(kCycles, 3);
@@ -263,7 +263,7 @@ TEST_F(IrregularityDriver, ConcordanceWithoutStoredPulsesShowsTheSingleRow) {
   read_example("subject01.dat", "razevir_a.dat");
   read_example("subject02.dat", "razevir_b.dat");
   std::string row;
-  run_driver(kConcordanceRow, [&](const Event& message) {
+  run_driver(algorithm_row_of("Concordance"), [&](const Event& message) {
     switch (message.value1) {
       case 9001:
         post_event(testing_support::push_button_event(ui::monte_carlo_concordance::kCalculate,

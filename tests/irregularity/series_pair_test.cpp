@@ -40,14 +40,14 @@ class SeriesPair : public testing_shell::driver_test {
 // (it used to leave the B menu blank and take series A twice).
 TEST_F(SeriesPair, ASetReadDuringCrossApenBecomesSeriesB) {
   // X_ApEn asks for a second set while only one is read.
-  set_selected_algorithm(kXApEnRow);
+  set_selected_algorithm(algorithm_row_of("X_ApEn"));
   queue_box_answer(kAnswerYes);
   write_text(session.file("two.bat"), "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("two.bat").string()));
   MAIN_LOOP_PASS();
   MAIN_LOOP_PASS();
   ASSERT_EQ(DATA_SET_COUNT(), 2);
-  run(run_analysis_driver, kXApEnRow, "READ_NATIVE subject03.dat\n",
+  run(run_analysis_driver, algorithm_row_of("X_ApEn"), "READ_NATIVE subject03.dat\n",
       {testing_support::push_button_event(kPairCalculateButton)});
   EXPECT_EQ(pair->b, 3);
   const std::vector<std::string> log = session.log_lines();

@@ -41,9 +41,10 @@ TEST_F(PulseCancel, EscapeWhileTheProgramRunsEndsItAndStoresNothing) {
     std::string arguments;
   };
   const row rows[] = {
-      {"pulse", PULSE_ANALYSIS, kPulseRow, "50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n"},
-      {"pulse2", PULSE2_ANALYSIS, kPulse2Row, "50\n0\n0\n<default>\n0.95\n0\n1\n"},
-      {"pulse4", PULSE4_ANALYSIS, kPulse4Row, "<default>\n<default>\n2\n8\n2\n0.999\n0.95\n1\n50\n0\n90\n"},
+      {"pulse", PULSE_ANALYSIS, algorithm_row_of("Pulse"), "50\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645\n"},
+      {"pulse2", PULSE2_ANALYSIS, algorithm_row_of("Pulse2"), "50\n0\n0\n<default>\n0.95\n0\n1\n"},
+      {"pulse4", PULSE4_ANALYSIS, algorithm_row_of("Pulse4"),
+       "<default>\n<default>\n2\n8\n2\n0.999\n0.95\n1\n50\n0\n90\n"},
   };
   write_text(session.root / "data" / "razevir.dat",
              read_text(std::string(TERVALIX_TEST_DIR) + "/data/razevir_pulses.dat"));
@@ -60,7 +61,7 @@ TEST_F(PulseCancel, EscapeWhileTheProgramRunsEndsItAndStoresNothing) {
     EXPECT_TRUE(contains(log, r.name + " CANCELLED BY THE USER")) << r.name;
     EXPECT_FALSE(contains(log, "Current Results Stored")) << r.name;
     EXPECT_EQ(get_field_text(kFirstStatusLine), "Cancelled by the user") << r.name;
-    EXPECT_TRUE(menu_enabled(algorithm_item_id(kApEnRow))) << r.name;
+    EXPECT_TRUE(menu_enabled(algorithm_item_id(algorithm_row_of("ApEn")))) << r.name;
   }
 }
 

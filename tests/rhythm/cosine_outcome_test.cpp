@@ -206,7 +206,7 @@ class CosineDriverOutcome : public testing_shell::driver_test {
       file += std::to_string(p.Y) + " " + std::to_string(p.DY) + " " + std::to_string(p.X) + " 1 -1.E35 -1.E35 -1.E35\n";
     write_text(session.root / "data" / "razevir_outcome.dat", file);
     start("Cosine", "razevir_outcome.dat");
-    run(COSINE_ANALYSIS, kCosineRow, "COSINE_CALCULATE\n" + arguments);
+    run(COSINE_ANALYSIS, algorithm_row_of("Cosine"), "COSINE_CALCULATE\n" + arguments);
     const bool success = first_line == " Variance = ";
     const std::string shown = get_field_text(ui::cosine_analysis::kResult1);
     EXPECT_EQ(shown.rfind(first_line, 0), 0u) << shown;

@@ -79,7 +79,7 @@ constexpr const char* kDefaultRows =
 
 TEST_F(RhythmDriver, CosineCalculateFitsStoresSubtractsAndRecordsIt) {
   start("Cosine", "razevir_hourly.dat");
-  run(COSINE_ANALYSIS, kCosineRow,
+  run(COSINE_ANALYSIS, algorithm_row_of("Cosine"),
       std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows + "COSINE_SUBTRACT\nSTORE_RESULTS\n");
   const data_set_record record = stored_record();
   EXPECT_NEAR(record.REAL(24), 24.0f, 0.1f);
@@ -114,7 +114,7 @@ TEST_F(RhythmDriver, CosineCalculateFitsStoresSubtractsAndRecordsIt) {
 TEST_F(RhythmDriver, CosineSubtractAndStoreWithoutAFitAreDropped) {
   start("Cosine", "razevir_hourly.dat");
   queue_box_answer(kAnswerYes);  // the store is refused with a box
-  run(COSINE_ANALYSIS, kCosineRow, "COSINE_SUBTRACT\nSTORE_RESULTS\n");
+  run(COSINE_ANALYSIS, algorithm_row_of("Cosine"), "COSINE_SUBTRACT\nSTORE_RESULTS\n");
   ASSERT_FALSE(asked_questions().empty());
   EXPECT_EQ(asked_questions()[0], "Store Results");
   EXPECT_FALSE(contains(session.log_lines(), "COSINE_SUBTRACT"));
@@ -124,7 +124,7 @@ TEST_F(RhythmDriver, CosineSubtractAndStoreWithoutAFitAreDropped) {
 
 TEST_F(RhythmDriver, CosineSubtractsOnlyAFittedCosine) {
   start("Cosine", "razevir_hourly.dat");
-  run(COSINE_ANALYSIS, kCosineRow,
+  run(COSINE_ANALYSIS, algorithm_row_of("Cosine"),
       std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows + "COSINE_SUBTRACT\nCOSINE_SUBTRACT\nSTORE_RESULTS\n");
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "COSINE_SUBTRACT"), 1);
@@ -140,7 +140,7 @@ TEST_F(RhythmDriver, CosineClickInTheScanPanelFitsAtThatPeriod) {
   cosine_initial_analysis(state, points);
   show_graph(cosine_graph(record, points, state));  // the graph the driver shows first
   post_event(press_at(20.0f));
-  run(COSINE_ANALYSIS, kCosineRow, "");
+  run(COSINE_ANALYSIS, algorithm_row_of("Cosine"), "");
   const auto history = session.command_lines();
   const auto calculate = std::find(history.begin(), history.end(), "COSINE_CALCULATE");
   ASSERT_LT(calculate + 1, history.end());
@@ -173,7 +173,7 @@ TEST_F(RhythmDriver, PeriodicPickSubtractAndReset) {
   namespace dialog = ui::periodic_analysis;
   const Event subtract = button(dialog::kDialog, dialog::kSubtract);
   for (const Event& event : {press_at(3.0f), subtract, subtract, button(dialog::kDialog, dialog::kReset)}) post_event(event);
-  run(PERIODIC_ANALYSIS, kPeriodicRow, "");
+  run(PERIODIC_ANALYSIS, algorithm_row_of("Periodic"), "");
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Periodic Analysis of razevir cycle"), 2);  // entry and Reset
   EXPECT_TRUE(contains(log, "razevir cycle:  Period =    3.0  --- 100.0% of variance"));
@@ -188,10 +188,9 @@ TEST_F(RhythmDriver, PeriodicPickSubtractAndReset) {
 // data set, says why it cannot use this one, naming the point, and stores
 // nothing.
 struct zero_uncertainty_case {
-  const char* analysis;  // the algorithm, as the refusal names it
+  const char* analysis;  // the algorithm's key, as the refusal names it
   const char* data_file;
   void (*driver)(int);
-  int row;
   std::string commands;
   int point;        // the point whose DY is 0
   int boxes;        // the boxes answered Yes: at the entry, then at a calculation
@@ -206,7 +205,7 @@ TEST_P(RhythmZeroUncertainty, IsRefusedNamingThePointAndNothingIsStored) {
   start(c.analysis, c.data_file);
   zero_uncertainty(c.point);
   for (int box = 0; box < c.boxes; ++box) queue_box_answer(kAnswerYes);
-  run(c.driver, c.row, c.commands);
+  run(c.driver, algorithm_row_of(c.analysis), c.commands);
   ASSERT_GE(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions()[0], "Please select a new data set.");
   EXPECT_NE(asked_questions()[1].find(std::string(c.analysis) + " cannot use the data set"), std::string::npos);
@@ -219,11 +218,10 @@ TEST_P(RhythmZeroUncertainty, IsRefusedNamingThePointAndNothingIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(EachAnalysis, RhythmZeroUncertainty,
                          testing::Values(zero_uncertainty_case{"Cosine", "razevir_hourly.dat", COSINE_ANALYSIS,
-                                                               kCosineRow,
                                                                std::string("COSINE_CALCULATE\n24 T\n") + kDefaultRows,
                                                                3, 2, 24},
-                                         zero_uncertainty_case{"Periodic", "cycle.dat", PERIODIC_ANALYSIS,
-                                                               kPeriodicRow, "", 8, 1, 0}),
+                                         zero_uncertainty_case{"Periodic", "cycle.dat", PERIODIC_ANALYSIS, "", 8,
+                                                               1, 0}),
                          [](const testing::TestParamInfo<zero_uncertainty_case>& info) {
                            return std::string(info.param.analysis);
                          });

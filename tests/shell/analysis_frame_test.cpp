@@ -310,19 +310,21 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   scratch_session session;
   load_five_point_set(session);
   ASSERT_EQ(DATA_SET_COUNT(), 1);
+  const int deconv_slot = result_slot_of("Deconv");
+  const int gantrelo_slot = result_slot_of("Gantrelo");
 
   working_copy copy;
   copy.load();
   EXPECT_FALSE(copy.stale());
-  EXPECT_FALSE(slot_holds_model(copy.record, kDeconvSlot));
+  EXPECT_FALSE(slot_holds_model(copy.record, deconv_slot));
   copy.record.INTEGER(1) = 1;
   copy.record.ANSWER(1) = 0.05;
   copy.record.ANSWER(200) = 3.0;
-  copy_model_to_slot(copy.record, kDeconvSlot);
-  EXPECT_TRUE(slot_holds_model(copy.record, kDeconvSlot));
-  EXPECT_EQ(copy.record.ANSWER(1, kDeconvSlot), 0.05);
-  EXPECT_EQ(copy.record.ANSWER(200, kDeconvSlot), 3.0);
-  EXPECT_FALSE(slot_holds_model(copy.record, kGantreloSlot));
+  copy_model_to_slot(copy.record, deconv_slot);
+  EXPECT_TRUE(slot_holds_model(copy.record, deconv_slot));
+  EXPECT_EQ(copy.record.ANSWER(1, deconv_slot), 0.05);
+  EXPECT_EQ(copy.record.ANSWER(200, deconv_slot), 3.0);
+  EXPECT_FALSE(slot_holds_model(copy.record, gantrelo_slot));
   copy.points[2].FX1 = 2.5f;
 
   // Nothing calculated since the load: the store is refused with a box.
@@ -336,13 +338,13 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_FALSE(contains(session.command_lines(), "STORE_RESULTS"));
   data_set_record unchanged;
   ASSERT_TRUE(GET_DATA_SET_RECORD(unchanged, 1));
-  EXPECT_FALSE(slot_holds_model(unchanged, kDeconvSlot));
+  EXPECT_FALSE(slot_holds_model(unchanged, deconv_slot));
 
   copy.has_results = true;
   ASSERT_TRUE(store_results(copy));
   data_set_record stored;
   ASSERT_TRUE(GET_DATA_SET_RECORD(stored, 1));
-  EXPECT_EQ(stored.ANSWER(200, kDeconvSlot), 3.0);
+  EXPECT_EQ(stored.ANSWER(200, deconv_slot), 3.0);
   std::vector<data_point> points;
   ASSERT_TRUE(GET_DATA_SET_POINTS(1, points));
   EXPECT_EQ(points[2].FX1, 2.5f);

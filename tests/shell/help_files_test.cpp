@@ -273,7 +273,7 @@ TEST_F(HelpFiles, TheBuildShipsTheUserGuideThatTheHelpDialogListsAndOpens) {
         "What the results mean"})
     EXPECT_NE(words.find(heading), std::string::npos) << heading;
   // Every analysis by the menu path the program builds, and menu items by theirs.
-  for (int row = 1; row <= kAlgorithmCount; ++row) {
+  for (int row = 1; row <= algorithm_count(); ++row) {
     const std::string path = std::string("Algorithm > ") + ALGORITHM_ROW(row).key;
     const bool two_sets = ALGORITHM_ROW(row).needs_two_sets;
     EXPECT_NE(words.find(path + (two_sets ? " (two data sets needed)" : ",")), std::string::npos) << path;

@@ -160,6 +160,7 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   const std::string picture = session.file("window.png").string();
   ASSERT_TRUE(save_main_window_picture(picture));
   expect_start_picture_in(picture, session.file("found.txt").string());
+  clear_events();  // the shown window's own events are no later test's
   change_folder(start_folder);
 }
 

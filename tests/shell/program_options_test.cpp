@@ -1,6 +1,7 @@
 // Program options found in the saved command line, and the algorithm option.
 #include <gtest/gtest.h>
 
+#include "analyses/analysis_table.h"
 #include "shell/algorithm_table.h"
 #include "shell/program_options.h"
 
@@ -8,6 +9,7 @@ namespace tervalix {
 namespace {
 
 TEST(AlgorithmOption, LastRowInTableOrderWinsAmongWholeArguments) {
+  install_analysis_rows();
   struct {
     const char* arguments;
     int row;

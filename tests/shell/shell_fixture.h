@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/analysis_table.h"
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "graphics/graph_options.h"
@@ -41,13 +42,15 @@ using testing_support::read_text;
 using testing_support::write_text;
 
 // A session whose root is a scratch folder, removed again at the end. It
-// starts and ends without data sets, so that no test sees another's.
+// starts and ends without data sets, so that no test sees another's, and
+// with the rows of every analysis on their placeholders.
 struct scratch_session {
   testing_support::scratch_root scratch;
   const std::filesystem::path& root = scratch.path;
   // A fresh session has no command file open, nor a run that an earlier
   // failing step ended.
   scratch_session() {
+    install_analysis_rows();
     INIT_DATA_SET_STORE();
     start_session_in(root.string());
   }
@@ -82,12 +85,13 @@ struct session_ended {};
 
 // The program's modules fresh in the session begun last, as the analysis
 // drivers run in it: the main menu loaded, the working folder current, the
-// random generator seeded with 7 and the program's exit thrown as
-// session_ended. Going away it restores the modules, scripted questions and
-// the folder.
+// random generator seeded with 7, the rows of every analysis on their
+// placeholders and the program's exit thrown as session_ended. Going away
+// it restores the modules, scripted questions and the folder.
 class fresh_program_modules {
  public:
   fresh_program_modules() {
+    install_analysis_rows();
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
@@ -164,7 +168,7 @@ struct program_in_process {
   const std::filesystem::path& root = session.root;
   program_in_process() = default;
   ~program_in_process() {
-    for (int row = 1; row <= kAlgorithmCount; ++row) install_analysis_driver(row, nullptr);
+    for (int row = 1; row <= algorithm_count(); ++row) install_analysis_driver(row, nullptr);
   }
   program_in_process(const program_in_process&) = delete;
   program_in_process& operator=(const program_in_process&) = delete;

@@ -74,7 +74,7 @@ void read_input_and_response(const scratch_session& session, double response_shi
     READ_NATIVE_DATA_FILE(session.file(name).string(), name, status, 1);
     ASSERT_EQ(status, 0);
   }
-  set_selected_algorithm(kTambrelRow);
+  set_selected_algorithm(algorithm_row_of("Tambrel"));
 }
 
 // Runs the driver with the user acting at the markers until it leaves.
@@ -83,7 +83,7 @@ void run_driver(const analysis_driver& driver, std::function<int(const Event&)> 
   install_summary_books_handler(acting_user);
   clear_events();
   post_event(marker(1));
-  driver(kTambrelRow);
+  driver(algorithm_row_of("Tambrel"));
   install_summary_books_handler(nullptr);
 }
 
@@ -94,7 +94,7 @@ void run_driver(sr_state& s, std::function<int(const Event&)> acting) {
 
 // Leaves the analysis at the next marker.
 int leave() {
-  set_selected_algorithm(kApEnRow);
+  set_selected_algorithm(algorithm_row_of("ApEn"));
   post_event(marker(3));
   return 1;
 }
@@ -156,7 +156,7 @@ TEST(TambrelDialog, ItsEntryKeepsTheSettingsFromOneVisitToTheNext) {
     post_event(marker(2));
     return 1;
   });
-  set_selected_algorithm(kTambrelRow);
+  set_selected_algorithm(algorithm_row_of("Tambrel"));
   double shown_next = 0.0;
   run_driver(tambrel.driver, [&](const Event& message) {
     if (message.value1 != 9001) return 0;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "analyses/analysis_table.h"
 #include "data/data_store.h"
 #include "platform/events.h"
 #include "platform/kit.h"
@@ -26,7 +27,8 @@
 namespace tervalix::testing_support {
 
 // Starts the kit and an unattended session in root (a folder text ending in
-// "/") with the main window, its menus and toolbar shown and settled. False,
+// "/") with the main window, its menus (every analysis's row on its
+// placeholder) and toolbar shown and settled. False,
 // with the program's name and the reason on standard error, when there is no
 // display or the menu or toolbar did not load.
 inline bool start_display_session(int argc, char** argv, const char* program, const std::string& root) {
@@ -38,6 +40,7 @@ inline bool start_display_session(int argc, char** argv, const char* program, co
   }
   set_question_mode(QuestionMode::kUnattended);
   start_session_in(root);
+  install_analysis_rows();
   INIT_DATA_SET_STORE();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) {
     std::fprintf(stderr, "%s: menu or toolbar not loaded\n", program);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyses/analysis_table.h"
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
@@ -103,7 +104,7 @@ int take_step(int&, Event& message, std::string& command_text) {
   if (message.value1 == kLastPictureStep) {
     picture("half_lives.png");
     finished = true;
-    post_menu_event(algorithm_item_id(kApEnRow));  // leaves the driver
+    post_menu_event(algorithm_item_id(algorithm_row_of("ApEn")));  // leaves the driver
     return 1;
   }
   return 0;
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });
   root = std::string(argv[1]) + "/";
   start_session_in(root);
+  install_analysis_rows();
   INIT_DATA_SET_STORE();
   INIT_GRAPHICS_VIEWER();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");

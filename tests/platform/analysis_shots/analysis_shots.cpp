@@ -73,7 +73,7 @@ int user(int&, Event&, std::string& text) {
   if (text != "WALK_END") return 0;
   // The driver leaves at this event: another analysis is selected.
   finished = true;
-  set_selected_algorithm(SELECTED_ALGORITHM() % kAlgorithmCount + 1);
+  set_selected_algorithm(SELECTED_ALGORITHM() % algorithm_count() + 1);
   return 0;
 }
 

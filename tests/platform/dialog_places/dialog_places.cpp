@@ -101,7 +101,7 @@ void end_measure() {
 // The driver leaves at this event: the next analysis is selected and the
 // event is not handed on to it.
 int leave_the_analysis() {
-  set_selected_algorithm(row % kAlgorithmCount + 1);
+  set_selected_algorithm(row % algorithm_count() + 1);
   return 0;
 }
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   places.open(root + "places.txt");
   if (!testing_support::read_series(root, {"razevir_pulses.dat", "razevir_response.dat"})) return 1;
   install_summary_books_handler(user);
-  for (row = 1; row <= kAlgorithmCount; ++row) {
+  for (row = 1; row <= algorithm_count(); ++row) {
     std::ofstream(root + "place.bat") << "PLACE\n";
     OPEN_COMMAND_FILE(root + "place.bat");
     set_selected_algorithm(row);

@@ -38,7 +38,7 @@ namespace {
 
 using namespace tervalix;
 
-constexpr int kElsewhereRow = kQuillotanRow;  // an analysis the walk never runs
+const char* const kElsewhere = "Quillotan";  // an analysis the walk never runs
 constexpr int kPollTimer = 98, kGiveUpTimer = 99;
 constexpr int kPollMilliseconds = 200;
 // Longer than the user's waits (display_wait.sh), which say so themselves.
@@ -128,7 +128,7 @@ void end_step() {
 // The driver leaves at this event: another algorithm is selected and the
 // event is not handed on to it.
 int leave_the_analysis() {
-  set_selected_algorithm(kElsewhereRow);
+  set_selected_algorithm(algorithm_row_of(kElsewhere));
   return 0;
 }
 
@@ -180,9 +180,9 @@ int main(int argc, char** argv) {
   walk.open(root + "walk.txt");
   if (!testing_support::read_series(root, {"subject01.dat"})) return 1;
   install_summary_books_handler(user);
-  run_analysis(kApEnRow, APEN_ANALYSIS, "FOLLOW\n");
-  run_analysis(kGantreloRow, GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");
-  run_analysis(kDeconvRow, deconv_analysis().driver, "CLOSE Deconv\n");
+  run_analysis(algorithm_row_of("ApEn"), APEN_ANALYSIS, "FOLLOW\n");
+  run_analysis(algorithm_row_of("Gantrelo"), GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");
+  run_analysis(algorithm_row_of("Deconv"), deconv_analysis().driver, "CLOSE Deconv\n");
   install_summary_books_handler(nullptr);
   return walk ? 0 : 1;
 }

@@ -36,7 +36,7 @@ namespace {
 
 using namespace tervalix;
 
-constexpr int kElsewhereRow = kQuillotanRow;  // an analysis the walk never runs
+const char* const kElsewhere = "Quillotan";  // an analysis the walk never runs
 const char* const kScripts = TERVALIX_SOURCE_DIR "/tests/support/display_wait.sh";
 // The menu items the open sheet greys: Run a Batch File, the algorithm menu,
 // Data SpreadSheet.
@@ -135,7 +135,7 @@ int user(int& type, Event&, std::string& text) {
   }
   if (text == "CALCULATED") {
     walk << "calculated " << last_apen_line() << std::endl;
-    set_selected_algorithm(kElsewhereRow);
+    set_selected_algorithm(algorithm_row_of(kElsewhere));
     return 0;
   }
   if (type != kEventMouseDown || step.empty() || !std::filesystem::exists(root + step + ".done")) return 0;
@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   if (!testing_support::read_series(root, {"razevir_morning.dat"})) return 1;
   install_summary_books_handler(user);
   next_step("box");
-  set_selected_algorithm(kApEnRow);
-  APEN_ANALYSIS(kApEnRow);
+  set_selected_algorithm(algorithm_row_of("ApEn"));
+  APEN_ANALYSIS(algorithm_row_of("ApEn"));
   install_summary_books_handler(nullptr);
   return walk ? 0 : 1;
 }

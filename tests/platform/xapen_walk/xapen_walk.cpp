@@ -57,7 +57,7 @@ QPoint centre_of(int field) {
 // event is not handed on to it.
 int leave_the_analysis(const char* outcome) {
   walk << outcome << std::endl;
-  set_selected_algorithm(kApEnRow);
+  set_selected_algorithm(algorithm_row_of("ApEn"));
   return 0;
 }
 
@@ -100,9 +100,9 @@ int main(int argc, char** argv) {
   if (!OPEN_COMMAND_FILE(root + "walk.bat")) return 1;
   testing_support::run_until("SETS_READ");
   install_summary_books_handler(user);
-  set_selected_algorithm(kXApEnRow);
+  set_selected_algorithm(algorithm_row_of("X_ApEn"));
   series_pair pair;
-  X_APEN_ANALYSIS(kXApEnRow, pair);
+  X_APEN_ANALYSIS(algorithm_row_of("X_ApEn"), pair);
   install_summary_books_handler(nullptr);
   return walk ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "analyses/analysis_table.h"
 #include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
@@ -69,7 +70,7 @@ int act_as_user(int&, Event& message, std::string&) {
   }
   if (message.value1 == 9002) {
     state << ' ' << s.n_grid << '\n';
-    set_selected_algorithm(kApEnRow);
+    set_selected_algorithm(algorithm_row_of("ApEn"));
     post_event(marker(3));
     return 1;
   }
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   set_question_mode(QuestionMode::kUnattended);
   root = std::string(argv[1]) + "/";
   start_session_in(root);
+  install_analysis_rows();
   INIT_DATA_SET_STORE();
   if (!load_main_menu(kMainMenu) || !load_toolbar(kMainToolbar)) return fail("menu or toolbar not loaded");
   show_main_window();
@@ -100,10 +102,10 @@ int main(int argc, char** argv) {
   if (!read_set("razevir_input.dat") || !read_set("razevir_response.dat")) return fail("data not read");
 
   state.open(root + "state.txt");
-  set_selected_algorithm(kTambrelRow);
+  set_selected_algorithm(algorithm_row_of("Tambrel"));
   install_summary_books_handler(act_as_user);
   post_event(marker(1));
-  TAMBREL_ANALYSIS(kTambrelRow, analysis);
+  TAMBREL_ANALYSIS(algorithm_row_of("Tambrel"), analysis);
   install_summary_books_handler(nullptr);
   if (!grabbed) return fail("dialog picture not saved");
   return state ? 0 : fail("state not written");
