@@ -131,7 +131,7 @@ void log_calculate_heading(calculation& c) {
   }
 }
 
-deconv_fit_outcome fit_model(calculation& c) {
+deconv_fit_outcome fit_calculation_model(calculation& c) {
   // The automatic cycle may have excluded points since the last refresh.
   c.work.quick = make_quick_arrays(c.work.points);
   const std::vector<char> scope =
@@ -156,7 +156,7 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
   if (model.basal() <= 0.0 && model.fit_flag(kBasalParameter) == 1) model.basal() = kStartingBasalSecretion;
   c.abort = 0;
   c.evaluations = 0;
-  ended = fit_model(c).kind;
+  ended = fit_calculation_model(c).kind;
   if (c.evaluations >= kEvaluationLimit) report(c.display, fit_report::kProgress, "Error too many iterations");
   if (c.abort != 0) {
     show_fit_aborted(c.display);

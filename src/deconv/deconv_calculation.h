@@ -77,7 +77,7 @@ void log_calculate_heading(calculation& c);
 // from the points. A box in the notices tells when its listing or answer
 // file could not be written, and, outside the automatic cycle, why the fit
 // was refused where the refusal has a reason.
-deconv_fit_outcome fit_model(calculation& c);
+deconv_fit_outcome fit_calculation_model(calculation& c);
 
 // A fit (a fitted basal secretion starts above 0) and the pulses sorted;
 // false when the user cancelled it. ended receives how it ended.

@@ -256,7 +256,7 @@ class automatic_analysis {
     abort_ = 0;
     if (settings_.fit_basal == 1) {
       calculation c = step_calculation();
-      fit_model(c);
+      fit_calculation_model(c);
       take_notices(c);
     }
     if (series_.model_error_flag != 0) return model_error_at_start();

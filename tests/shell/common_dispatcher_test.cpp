@@ -59,6 +59,7 @@ class Dispatcher : public ::testing::Test {
     next_scope_.reset();
     next_.emplace();
     next_scope_.emplace(*next_);
+    install_analysis_rows();
     start_session_in(session.root.string());
     SetUp();
   }

@@ -98,7 +98,7 @@ const std::string kStoredPulses =
     "READ_NATIVE subject01.dat\nCLUSTER_CALCULATE\n2\n2\n2\n2\n0\n50\n4\nSTORE_RESULTS\n";
 
 std::vector<command_declaration> declared_commands() {
-  testing_shell::analyses_in_process installed;
+  install_analysis_rows();
   return declared_analysis_commands();
 }
 
