@@ -162,7 +162,7 @@ void leave(deconv_state& state, const saved_switches& at_entry) {
 
 // The driver of the mode on a state of its own, which its entry keeps.
 analysis_driver driver_of_mode(int mode) {
-  return [state = std::make_shared<deconv_state>(), mode](int row) { DECONV_ANALYSIS(*state, row, mode); };
+  return driver_with_own_loop([state = std::make_shared<deconv_state>(), mode](int row) { DECONV_ANALYSIS(*state, row, mode); });
 }
 
 }  // namespace

@@ -390,7 +390,7 @@ analysis_entry gold_analysis() {
   return {.key = "Gold_Method",
           .title = "Golds Method Deconvolution",
           .guide_page = "10_gold.md",
-          .driver = GOLD_METHOD_ANALYSIS,
+          .driver = driver_with_own_loop(GOLD_METHOD_ANALYSIS),
           .commands = {gold_command().declaration()}};
 }
 

@@ -351,7 +351,7 @@ analysis_entry concordance_analysis(const std::shared_ptr<series_pair>& pair) {
           .needs_two_sets = true,
           .two_sets_name = kAnalysis.c_str(),
           .guide_page = "06_concordance.md",
-          .driver = [window, pair](int row) { CONCORDANCE_ANALYSIS(row, *window, *pair); },
+          .driver = driver_with_own_loop([window, pair](int row) { CONCORDANCE_ANALYSIS(row, *window, *pair); }),
           .commands = {concordance_command_declaration()}};
 }
 

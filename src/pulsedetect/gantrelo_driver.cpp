@@ -333,7 +333,7 @@ analysis_entry gantrelo_analysis() {
           .title = "Gantrelo Razevir Pulse Analysis",
           .result_slot = kGantreloSlot,
           .guide_page = "05_gantrelo.md",
-          .driver = GANTRELO_ANALYSIS,
+          .driver = driver_with_own_loop(GANTRELO_ANALYSIS),
           .commands = {cluster_command().declaration()}};
 }
 

@@ -137,7 +137,7 @@ analysis_entry pulse2_analysis() {
           .title = "Pulse2 Algorithm",
           .result_slot = kPulse2Slot,
           .guide_page = "13_pulse2.md",
-          .driver = PULSE2_ANALYSIS,
+          .driver = driver_with_own_loop(PULSE2_ANALYSIS),
           .commands = {pulse2_command().declaration()}};
 }
 

@@ -184,7 +184,7 @@ analysis_entry pulse4_analysis() {
           .title = "Pulse4 Algorithm",
           .result_slot = kPulse4Slot,
           .guide_page = "14_pulse4.md",
-          .driver = PULSE4_ANALYSIS,
+          .driver = driver_with_own_loop(PULSE4_ANALYSIS),
           .commands = {pulse4_command().declaration()}};
 }
 

@@ -188,7 +188,7 @@ analysis_entry pulse_analysis() {
           .title = "Pulse Algorithm",
           .result_slot = kPulseSlot,
           .guide_page = "12_pulse.md",
-          .driver = PULSE_ANALYSIS,
+          .driver = driver_with_own_loop(PULSE_ANALYSIS),
           .commands = {calculate_command().declaration(), basal_command().declaration()}};
 }
 

@@ -130,7 +130,7 @@ analysis_entry cosine_analysis() {
   return {.key = "Cosine",
           .title = "Single Cosine Analysis",
           .guide_page = "08_cosine.md",
-          .driver = COSINE_ANALYSIS,
+          .driver = driver_with_own_loop(COSINE_ANALYSIS),
           .commands = {cosine_command_declaration()}};
 }
 
@@ -138,7 +138,7 @@ analysis_entry periodic_analysis() {
   return {.key = "Periodic",
           .title = "Periodic Rhythm Analysis",
           .guide_page = "11_periodic.md",
-          .driver = PERIODIC_ANALYSIS,
+          .driver = driver_with_own_loop(PERIODIC_ANALYSIS),
           .commands = {}};
 }
 

@@ -141,6 +141,31 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
   return driver_pass::kOwnEvent;
 }
 
+void run_driver(int row, const analysis_driver& factory) {
+  session& running = current_session();
+  const driver_interface driver = factory(row);
+  if (!driver.load(running)) return;
+  driver_event event;
+  for (;;) {
+    const driver_pass pass = next_driver_event(row, event, *driver.copy);
+    if (pass == driver_pass::kLeave || !driver.event(running, event, pass)) break;
+  }
+  driver.leave(running);
+}
+
+analysis_driver driver_with_own_loop(std::function<void(int row)> loop) {
+  return [loop = std::move(loop)](int row) {
+    return driver_interface{.load =
+                                [loop, row](session&) {
+                                  loop(row);
+                                  return false;
+                                },
+                            .event = {},
+                            .leave = {},
+                            .copy = nullptr};
+  };
+}
+
 void install_summary_books_handler(common_handler handler) { summary_books_handler() = handler; }
 
 std::string next_argument_line() { return trim(NEXT_COMMAND_LINE()); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@
 
 #include "data/data_set.h"
 #include "platform/events.h"
+#include "platform/session.h"
 #include "shell/common_dispatcher.h"
+#include "shell/main_program.h"
 
 namespace tervalix {
 
@@ -65,6 +68,31 @@ enum class driver_pass {
 // chain, then the summary books, then the data spreadsheet with the copy,
 // then the tests that end or restart the driver, in that order.
 driver_pass next_driver_event(int row, driver_event& event, working_copy& copy);
+
+// One run of an analysis, as its entry's driver makes it for the shell loop.
+// The driver's state lives in what the three steps share, for that run only.
+struct driver_interface {
+  // Before the loop: the dialog opened, the data set taken, the dialog shown
+  // for the first event. False when the analysis does not start (leave is
+  // then not called).
+  std::function<bool(session&)> load;
+  // One pass: what the driver does with the event and the pass's finding,
+  // then the dialog shown for the next event. False when it leaves.
+  std::function<bool(session&, const driver_event&, driver_pass)> event;
+  // On leaving: the dialog closed, what the driver changed restored.
+  std::function<void(session&)> leave;
+  // The copy each pass hands the data spreadsheet and checks for staleness.
+  std::shared_ptr<working_copy> copy;
+};
+
+// The shell loop every analysis runs in: the driver the factory makes for
+// the row loaded, then each pass of next_driver_event handed to it until it
+// leaves or the pass does, then its leave step.
+void run_driver(int row, const analysis_driver& factory);
+
+// A driver that still runs its own loop, as one load step that returns when
+// the driver is left.
+analysis_driver driver_with_own_loop(std::function<void(int row)> loop);
 
 // The summary books are an analysis of their own, built above the shell: they
 // offer their handler here, and every driver pass gives it the event.

@@ -411,7 +411,7 @@ analysis_entry tambrel_analysis() {
           .title = "Signal-Response Quantification",
           .needs_two_sets = true,
           .guide_page = "15_tambrel.md",
-          .driver = [state](int row) { TAMBREL_ANALYSIS(row, *state); },
+          .driver = driver_with_own_loop([state](int row) { TAMBREL_ANALYSIS(row, *state); }),
           .commands = {estimate_command_declaration()}};
 }
 
