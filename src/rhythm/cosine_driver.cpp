@@ -244,8 +244,9 @@ void enable_result_buttons(const cosine_driver& d) {
 
 command_declaration cosine_command_declaration() { return cosine_command().declaration(); }
 
-void COSINE_ANALYSIS(int row) {
-  cosine_driver d;
+namespace {
+
+void start(cosine_driver& d) {
   d.listing = NEW_SCRATCH_FILE("", ".lst");
   hide_dialog();
   d.dialog = load_dialog(kCosineDialog);
@@ -254,30 +255,55 @@ void COSINE_ANALYSIS(int row) {
   for (int k = 1; k <= kCosineParameters; ++k)
     d.dialog.set_grid_row_label(kParameterGrid, k, trim(cosine_labels()[k - 1]));
   load(d);
-  for (;;) {
-    enable_result_buttons(d);
-    d.dialog.show(DialogShowKind::kModeless, 0, 0);
-    switch (next_driver_event(row, d.event, d.copy)) {
-      case driver_pass::kLeave:
-        d.dialog.hide();
-        return;
-      case driver_pass::kBooksHandled:
-        break;
-      case driver_pass::kSpreadsheetDone:
-        d.dialog.select();
-        reanalyse(d);
-        break;
-      case driver_pass::kDataSetChanged:
-        load(d);
-        break;
-      case driver_pass::kMouseDown:
-        pick_period(d);
-        break;
-      case driver_pass::kOwnEvent:
-        act(d);
-        break;
-    }
+}
+
+void show_dialog(const cosine_driver& d) {
+  enable_result_buttons(d);
+  d.dialog.show(DialogShowKind::kModeless, 0, 0);
+}
+
+void act_on(cosine_driver& d, const driver_event& event, driver_pass pass) {
+  d.event = event;
+  switch (pass) {
+    case driver_pass::kLeave:
+    case driver_pass::kBooksHandled:
+      break;
+    case driver_pass::kSpreadsheetDone:
+      d.dialog.select();
+      reanalyse(d);
+      break;
+    case driver_pass::kDataSetChanged:
+      load(d);
+      break;
+    case driver_pass::kMouseDown:
+      pick_period(d);
+      break;
+    case driver_pass::kOwnEvent:
+      act(d);
+      break;
   }
 }
+
+}  // namespace
+
+driver_interface make_cosine_driver(int /*row*/) {
+  auto d = std::make_shared<cosine_driver>();
+  return {.load =
+              [d](session&) {
+                start(*d);
+                show_dialog(*d);
+                return true;
+              },
+          .event =
+              [d](session&, const driver_event& event, driver_pass pass) {
+                act_on(*d, event, pass);
+                show_dialog(*d);
+                return true;
+              },
+          .leave = [d](session&) { d->dialog.hide(); },
+          .copy = std::shared_ptr<working_copy>(d, &d->copy)};
+}
+
+void COSINE_ANALYSIS(int row) { run_driver(row, make_cosine_driver); }
 
 }  // namespace tervalix
