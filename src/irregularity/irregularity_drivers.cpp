@@ -10,7 +10,7 @@ analysis_entry apen_analysis() {
   return {.key = "ApEn",
           .title = "Approximate Entropy Analysis",
           .guide_page = "03_apen.md",
-          .driver = driver_with_own_loop(APEN_ANALYSIS),
+          .driver = make_apen_driver,
           .commands = {apen_command_declaration()}};
 }
 

@@ -5,12 +5,15 @@
 #include <memory>
 
 #include "shell/analysis_entry.h"
+#include "shell/analysis_frame.h"
 
 namespace tervalix {
 
 struct series_pair;
 
-// Approximate entropy, algorithm row 1.
+// Approximate entropy, algorithm row 1: one run as its entry makes it, and
+// the run on the row in the shell loop.
+driver_interface make_apen_driver(int row);
 void APEN_ANALYSIS(int row);
 // Auto- and cross-correlation with Kendall's tau, row 5, on the pair.
 void CORRELATION_ANALYSIS(int row, series_pair& pair);
