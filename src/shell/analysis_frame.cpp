@@ -153,19 +153,6 @@ void run_driver(int row, const analysis_driver& factory) {
   driver.leave(running);
 }
 
-analysis_driver driver_with_own_loop(std::function<void(int row)> loop) {
-  return [loop = std::move(loop)](int row) {
-    return driver_interface{.load =
-                                [loop, row](session&) {
-                                  loop(row);
-                                  return false;
-                                },
-                            .event = {},
-                            .leave = {},
-                            .copy = nullptr};
-  };
-}
-
 void install_summary_books_handler(common_handler handler) { summary_books_handler() = handler; }
 
 std::string next_argument_line() { return trim(NEXT_COMMAND_LINE()); }

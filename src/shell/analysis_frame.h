@@ -90,10 +90,6 @@ struct driver_interface {
 // leaves or the pass does, then its leave step.
 void run_driver(int row, const analysis_driver& factory);
 
-// A driver that still runs its own loop, as one load step that returns when
-// the driver is left.
-analysis_driver driver_with_own_loop(std::function<void(int row)> loop);
-
 // The summary books are an analysis of their own, built above the shell: they
 // offer their handler here, and every driver pass gives it the event.
 void install_summary_books_handler(common_handler handler);
