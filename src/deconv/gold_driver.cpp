@@ -394,21 +394,17 @@ void leave(gold_driver& d) {
 
 driver_interface make_gold_driver(int /*row*/) {
   auto d = std::make_shared<gold_driver>();
-  const auto show = [d] { d->dialog.show(DialogShowKind::kModeless, 0, 0); };
-  return {.load =
-              [d, show](session&) {
-                start(*d);
-                show();
-                return true;
-              },
-          .event =
-              [d, show](session&, const driver_event& event, driver_pass pass) {
-                act_on(*d, event, pass);
-                show();
-                return true;
-              },
-          .leave = [d](session&) { leave(*d); },
-          .copy = std::shared_ptr<working_copy>(d, &d->copy)};
+  return driver_of_steps(std::shared_ptr<working_copy>(d, &d->copy),
+                         {[d] {
+                            start(*d);
+                            return true;
+                          },
+                          [d] { d->dialog.show(DialogShowKind::kModeless, 0, 0); },
+                          [d](const driver_event& event, driver_pass pass) {
+                            act_on(*d, event, pass);
+                            return true;
+                          },
+                          [d] { leave(*d); }});
 }
 
 }  // namespace

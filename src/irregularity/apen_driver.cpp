@@ -239,6 +239,11 @@ void show_dialog(const apen_driver& d) {
   d.dialog.show(DialogShowKind::kModeless, 0, 0);
 }
 
+void start(apen_driver& d) {
+  d.listing_name = NEW_SCRATCH_FILE("", ".lst");
+  load(d);
+}
+
 void act_on(apen_driver& d, const driver_event& event, driver_pass pass) {
   working_copy& copy = d.copy;
   if (pass == driver_pass::kSpreadsheetDone) refresh(d);
@@ -267,22 +272,7 @@ void act_on(apen_driver& d, const driver_event& event, driver_pass pass) {
 }  // namespace
 
 driver_interface make_apen_driver(int /*row*/) {
-  auto d = std::make_shared<apen_driver>();
-  return {.load =
-              [d](session&) {
-                d->listing_name = NEW_SCRATCH_FILE("", ".lst");
-                load(*d);
-                show_dialog(*d);
-                return true;
-              },
-          .event =
-              [d](session&, const driver_event& event, driver_pass pass) {
-                act_on(*d, event, pass);
-                show_dialog(*d);
-                return true;
-              },
-          .leave = [d](session&) { d->dialog.hide(); },
-          .copy = std::shared_ptr<working_copy>(d, &d->copy)};
+  return dialog_driver(std::make_shared<apen_driver>(), start, show_dialog, act_on);
 }
 
 void APEN_ANALYSIS(int row) { run_driver(row, make_apen_driver); }

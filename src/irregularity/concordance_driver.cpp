@@ -360,20 +360,10 @@ void leave(concordance_state& state) {
 
 driver_interface concordance_driver(std::shared_ptr<coincidence_window> window, std::shared_ptr<series_pair> pair) {
   auto run = std::make_shared<concordance_run>(std::move(window), std::move(pair));
-  return {.load =
-              [run](session&) {
-                if (!start(*run)) return false;
-                refresh_when_asked(run->state);
-                return true;
-              },
-          .event =
-              [run](session&, const driver_event& event, driver_pass pass) {
-                if (!act_on(*run, event, pass)) return false;
-                refresh_when_asked(run->state);
-                return true;
-              },
-          .leave = [run](session&) { leave(run->state); },
-          .copy = std::shared_ptr<working_copy>(run, &run->current)};
+  return driver_of_steps(std::shared_ptr<working_copy>(run, &run->current),
+                         {[run] { return start(*run); }, [run] { refresh_when_asked(run->state); },
+                          [run](const driver_event& event, driver_pass pass) { return act_on(*run, event, pass); },
+                          [run] { leave(run->state); }});
 }
 
 }  // namespace

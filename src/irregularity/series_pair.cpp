@@ -127,20 +127,18 @@ driver_interface pair_driver_interface(const DialogHandle& dialog, series_pair& 
                                        std::shared_ptr<working_copy> current, const int& sets_in_menus,
                                        pair_driver_steps steps) {
   auto shared = std::make_shared<const pair_driver_steps>(std::move(steps));
-  return {.load = [shared](session&) { return shared->start(); },
-          .event =
-              [shared, dialog = &dialog, pair = &pair, sets = &sets_in_menus](
-                  session&, const driver_event& event, driver_pass pass) {
-                take_pair_pass(*dialog, *pair, *sets, *shared, event, pass);
-                return true;
-              },
-          .leave =
-              [dialog = &dialog](session&) {
-                dialog->hide();
-                dialog->unload();
-                enable_field_change_events(false);
-              },
-          .copy = std::move(current)};
+  return driver_of_steps(std::move(current),
+                         {[shared] { return shared->start(); }, [] {},
+                          [shared, dialog = &dialog, pair = &pair, sets = &sets_in_menus](const driver_event& event,
+                                                                                         driver_pass pass) {
+                            take_pair_pass(*dialog, *pair, *sets, *shared, event, pass);
+                            return true;
+                          },
+                          [dialog = &dialog] {
+                            dialog->hide();
+                            dialog->unload();
+                            enable_field_change_events(false);
+                          }});
 }
 
 }  // namespace tervalix

@@ -247,21 +247,16 @@ void take_pass(const driver_loop_steps& steps, const driver_event& event, driver
 driver_interface pulse_driver_interface(const DialogHandle& dialog, std::shared_ptr<working_copy> copy,
                                         driver_loop_steps steps) {
   auto shared = std::make_shared<const driver_loop_steps>(std::move(steps));
-  const auto show = [shown = &dialog] { shown->show(DialogShowKind::kModeless, 0, 0); };
-  return {.load =
-              [shared, show](session&) {
-                shared->start();
-                show();
-                return true;
-              },
-          .event =
-              [shared, show](session&, const driver_event& event, driver_pass pass) {
-                take_pass(*shared, event, pass);
-                show();
-                return true;
-              },
-          .leave = [shared](session&) { shared->leave(); },
-          .copy = std::move(copy)};
+  return driver_of_steps(std::move(copy), {[shared] {
+                                             shared->start();
+                                             return true;
+                                           },
+                                           [shown = &dialog] { shown->show(DialogShowKind::kModeless, 0, 0); },
+                                           [shared](const driver_event& event, driver_pass pass) {
+                                             take_pass(*shared, event, pass);
+                                             return true;
+                                           },
+                                           [shared] { shared->leave(); }});
 }
 
 }  // namespace tervalix

@@ -287,21 +287,7 @@ void act_on(cosine_driver& d, const driver_event& event, driver_pass pass) {
 }  // namespace
 
 driver_interface make_cosine_driver(int /*row*/) {
-  auto d = std::make_shared<cosine_driver>();
-  return {.load =
-              [d](session&) {
-                start(*d);
-                show_dialog(*d);
-                return true;
-              },
-          .event =
-              [d](session&, const driver_event& event, driver_pass pass) {
-                act_on(*d, event, pass);
-                show_dialog(*d);
-                return true;
-              },
-          .leave = [d](session&) { d->dialog.hide(); },
-          .copy = std::shared_ptr<working_copy>(d, &d->copy)};
+  return dialog_driver(std::make_shared<cosine_driver>(), start, show_dialog, act_on);
 }
 
 void COSINE_ANALYSIS(int row) { run_driver(row, make_cosine_driver); }

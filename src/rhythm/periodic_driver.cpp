@@ -123,21 +123,7 @@ void act_on(periodic_driver& d, const driver_event& event, driver_pass pass) {
 }
 
 driver_interface make_periodic_driver(int /*row*/) {
-  auto d = std::make_shared<periodic_driver>();
-  return {.load =
-              [d](session&) {
-                start(*d);
-                show_dialog(*d);
-                return true;
-              },
-          .event =
-              [d](session&, const driver_event& event, driver_pass pass) {
-                act_on(*d, event, pass);
-                show_dialog(*d);
-                return true;
-              },
-          .leave = [d](session&) { d->dialog.hide(); },
-          .copy = std::shared_ptr<working_copy>(d, &d->copy)};
+  return dialog_driver(std::make_shared<periodic_driver>(), start, show_dialog, act_on);
 }
 
 }  // namespace

@@ -153,6 +153,24 @@ void run_driver(int row, const analysis_driver& factory) {
   driver.leave(running);
 }
 
+driver_interface driver_of_steps(std::shared_ptr<working_copy> copy, driver_steps steps) {
+  auto shared = std::make_shared<const driver_steps>(std::move(steps));
+  return {.load =
+              [shared](session&) {
+                if (!shared->start()) return false;
+                shared->show();
+                return true;
+              },
+          .event =
+              [shared](session&, const driver_event& event, driver_pass pass) {
+                if (!shared->act(event, pass)) return false;
+                shared->show();
+                return true;
+              },
+          .leave = [shared](session&) { shared->finish(); },
+          .copy = std::move(copy)};
+}
+
 void install_summary_books_handler(common_handler handler) { summary_books_handler() = handler; }
 
 std::string next_argument_line() { return trim(NEXT_COMMAND_LINE()); }

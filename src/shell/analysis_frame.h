@@ -1,8 +1,9 @@
-// What the analysis drivers share: the event a driver's loop passes on, its
-// working copy of the current data set, one pass of the driver loop up to the
-// driver's own commands, the reading and recording of a command's argument
-// lines, the results slots of a record, Store and Recall Results, the
-// listing's print and view, and the do_<name>.ini defaults files.
+// What the analysis drivers share: the event the shell loop passes on, a
+// driver's working copy of the current data set, one pass of the loop up to
+// the driver's own commands, the driver interface and the shell loop that
+// runs it, the reading and recording of a command's argument lines, the
+// results slots of a record, Store and Recall Results, the listing's print
+// and view, and the do_<name>.ini defaults files.
 #pragma once
 
 #include <functional>
@@ -84,6 +85,36 @@ struct driver_interface {
   // The copy each pass hands the data spreadsheet and checks for staleness.
   std::shared_ptr<working_copy> copy;
 };
+
+// What most drivers do, as steps on the state they share: start it (false
+// when the analysis does not start), show the dialog before every event, act
+// on each pass (false when the driver leaves) and finish on leaving.
+struct driver_steps {
+  std::function<bool()> start;
+  std::function<void()> show;
+  std::function<bool(const driver_event&, driver_pass)> act;
+  std::function<void()> finish;
+};
+driver_interface driver_of_steps(std::shared_ptr<working_copy> copy, driver_steps steps);
+
+// The steps of a driver whose state holds its dialog and copy: started and
+// acted on by the functions given, the dialog shown before every event and
+// hidden on leaving.
+template <class Driver>
+driver_interface dialog_driver(std::shared_ptr<Driver> d, void (*start)(Driver&), void (*show)(const Driver&),
+                               void (*act)(Driver&, const driver_event&, driver_pass)) {
+  return driver_of_steps(std::shared_ptr<working_copy>(d, &d->copy),
+                         {[d, start] {
+                            start(*d);
+                            return true;
+                          },
+                          [d, show] { show(*d); },
+                          [d, act](const driver_event& event, driver_pass pass) {
+                            act(*d, event, pass);
+                            return true;
+                          },
+                          [d] { d->dialog.hide(); }});
+}
 
 // The shell loop every analysis runs in: the driver the factory makes for
 // the row loaded, then each pass of next_driver_event handed to it until it

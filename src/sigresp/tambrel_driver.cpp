@@ -420,20 +420,13 @@ void act_on(sr_state& s, working_copy& copy, const driver_event& event, driver_p
 driver_interface tambrel_driver(sr_state& s) {
   auto run = std::make_shared<tambrel_run>();
   run->state = &s;
-  return {.load =
-              [run](session&) {
-                if (!start(*run->state, run->copy)) return false;
-                enable_spreading();
-                return true;
-              },
-          .event =
-              [run](session&, const driver_event& event, driver_pass pass) {
-                act_on(*run->state, run->copy, event, pass);
-                enable_spreading();
-                return true;
-              },
-          .leave = [run](session&) { leave(*run->state); },
-          .copy = std::shared_ptr<working_copy>(run, &run->copy)};
+  return driver_of_steps(std::shared_ptr<working_copy>(run, &run->copy),
+                         {[run] { return start(*run->state, run->copy); }, enable_spreading,
+                          [run](const driver_event& event, driver_pass pass) {
+                            act_on(*run->state, run->copy, event, pass);
+                            return true;
+                          },
+                          [run] { leave(*run->state); }});
 }
 
 void TAMBREL_ANALYSIS(int row, sr_state& s) {
