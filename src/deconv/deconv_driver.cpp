@@ -131,8 +131,9 @@ resume dispatch(deconv_state& state, const driver_event& event) {
   return resume::kRefresh;
 }
 
-resume next_event(deconv_state& state, driver_event& event) {
-  switch (next_driver_event(state.row, event, state.copy)) {
+// Where the driver goes on after what a pass of the shell loop found.
+resume resume_after(deconv_state& state, const driver_event& event, driver_pass pass) {
+  switch (pass) {
     case driver_pass::kLeave:
       return resume::kLeave;
     case driver_pass::kBooksHandled:
@@ -152,6 +153,14 @@ resume next_event(deconv_state& state, driver_event& event) {
   return resume::kRefresh;
 }
 
+// The steps from the resume point on, up to the dialog shown for the next event.
+void resume_at(deconv_state& state, resume at) {
+  if (at == resume::kReload) reload(state);
+  if (at == resume::kReload || at == resume::kRefresh) refresh_model(state);
+  if (at != resume::kRedisplay) loop_head(state);
+  redisplay(state);
+}
+
 void leave(deconv_state& state, const saved_switches& at_entry) {
   state.dialog.unload();
   state.copy.points.clear();
@@ -160,27 +169,41 @@ void leave(deconv_state& state, const saved_switches& at_entry) {
   enable_field_change_events(at_entry.field_change);
 }
 
+// One run of the driver on a state that outlives it.
+struct deconv_run {
+  deconv_state* state = nullptr;
+  saved_switches at_entry;
+};
+
 // The driver of the mode on a state of its own, which its entry keeps.
 analysis_driver driver_of_mode(int mode) {
-  return [state = std::make_shared<deconv_state>(), mode](int row) { DECONV_ANALYSIS(*state, row, mode); };
+  return [state = std::make_shared<deconv_state>(), mode](int row) { return deconv_driver(*state, row, mode); };
 }
 
 }  // namespace
 
+driver_interface deconv_driver(deconv_state& state, int row, int mode) {
+  auto run = std::make_shared<deconv_run>();
+  run->state = &state;
+  return {.load =
+              [run, row, mode](session&) {
+                run->at_entry = enter(*run->state, row, mode);
+                resume_at(*run->state, resume::kReload);
+                return true;
+              },
+          .event =
+              [run](session&, const driver_event& event, driver_pass pass) {
+                const resume at = resume_after(*run->state, event, pass);
+                if (at == resume::kLeave) return false;
+                resume_at(*run->state, at);
+                return true;
+              },
+          .leave = [run](session&) { leave(*run->state, run->at_entry); },
+          .copy = std::shared_ptr<working_copy>(run, &state.copy)};
+}
+
 void DECONV_ANALYSIS(deconv_state& state, int row, int mode) {
-  const saved_switches at_entry = enter(state, row, mode);
-  driver_event event;
-  resume at = resume::kReload;
-  for (;;) {
-    if (at == resume::kReload) reload(state);
-    if (at == resume::kReload || at == resume::kRefresh) refresh_model(state);
-    if (at != resume::kRedisplay) {
-      loop_head(state);
-    }
-    redisplay(state);
-    at = next_event(state, event);
-    if (at == resume::kLeave) return leave(state, at_entry);
-  }
+  run_driver(row, [&state, mode](int row_run) { return deconv_driver(state, row_run, mode); });
 }
 
 analysis_entry deconv_analysis() {

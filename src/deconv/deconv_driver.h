@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/analysis_entry.h"
+#include "shell/analysis_frame.h"
 
 namespace tervalix {
 
@@ -16,6 +17,8 @@ struct deconv_state;
 // set is left or another algorithm than row is selected. mode 1 Deconv,
 // 0 Quillotan. The state starts afresh and is the driver's until it
 // returns; the caller keeps it (its handlers share it) and may read it then.
+// deconv_driver makes that run for the shell loop, DECONV_ANALYSIS runs it.
+driver_interface deconv_driver(deconv_state& state, int row, int mode);
 void DECONV_ANALYSIS(deconv_state& state, int row, int mode);
 
 // Their entries of the analysis table, each keeping its driver's state.

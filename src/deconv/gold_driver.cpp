@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -84,6 +85,7 @@ struct gold_driver {
   gold_state gold;
   width_ranges widths;
   bool computed = false;  // the last computation ran (a refused command does not undo it)
+  bool reports_before = false;  // whether field changes were reported at entry
 };
 
 // The lowest secretion SD and half-life the examination takes.
@@ -353,44 +355,67 @@ void watch_fields(const DialogHandle& dialog, bool on) {
 
 }  // namespace
 
-void GOLD_METHOD_ANALYSIS(int row) {
-  gold_driver d;
+namespace {
+
+void start(gold_driver& d) {
   hide_dialog();
   d.dialog = load_dialog(kDialog);
   d.dialog.show(DialogShowKind::kModeless, 0, 0);
-  const bool reports_before = enable_field_change_events(true);
+  d.reports_before = enable_field_change_events(true);
   watch_fields(d.dialog, true);
   load(d);
   compute(d);
-  for (;;) {
-    d.dialog.show(DialogShowKind::kModeless, 0, 0);
-    switch (next_driver_event(row, d.event, d.copy)) {
-      case driver_pass::kLeave:
-        watch_fields(d.dialog, false);
-        enable_field_change_events(reports_before);
-        d.dialog.hide();
-        d.dialog.unload();
-        return;
-      case driver_pass::kBooksHandled:
-      case driver_pass::kMouseDown:
-        break;
-      case driver_pass::kSpreadsheetDone:
-      case driver_pass::kDataSetChanged:
-        load(d);
-        compute(d);
-        break;
-      case driver_pass::kOwnEvent:
-        act(d);
-        break;
-    }
+}
+
+void act_on(gold_driver& d, const driver_event& event, driver_pass pass) {
+  d.event = event;
+  switch (pass) {
+    case driver_pass::kLeave:
+    case driver_pass::kBooksHandled:
+    case driver_pass::kMouseDown:
+      break;
+    case driver_pass::kSpreadsheetDone:
+    case driver_pass::kDataSetChanged:
+      load(d);
+      compute(d);
+      break;
+    case driver_pass::kOwnEvent:
+      act(d);
+      break;
   }
 }
+
+void leave(gold_driver& d) {
+  watch_fields(d.dialog, false);
+  enable_field_change_events(d.reports_before);
+  d.dialog.hide();
+  d.dialog.unload();
+}
+
+driver_interface make_gold_driver(int /*row*/) {
+  auto d = std::make_shared<gold_driver>();
+  return driver_of_steps(std::shared_ptr<working_copy>(d, &d->copy),
+                         {[d] {
+                            start(*d);
+                            return true;
+                          },
+                          [d] { d->dialog.show(DialogShowKind::kModeless, 0, 0); },
+                          [d](const driver_event& event, driver_pass pass) {
+                            act_on(*d, event, pass);
+                            return true;
+                          },
+                          [d] { leave(*d); }});
+}
+
+}  // namespace
+
+void GOLD_METHOD_ANALYSIS(int row) { run_driver(row, make_gold_driver); }
 
 analysis_entry gold_analysis() {
   return {.key = "Gold_Method",
           .title = "Golds Method Deconvolution",
           .guide_page = "10_gold.md",
-          .driver = GOLD_METHOD_ANALYSIS,
+          .driver = make_gold_driver,
           .commands = {gold_command().declaration()}};
 }
 

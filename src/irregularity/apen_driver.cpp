@@ -232,42 +232,49 @@ void load(apen_driver& d) {
 
 command_declaration apen_command_declaration() { return apen_command().declaration(); }
 
-void APEN_ANALYSIS(int row) {
-  apen_driver d;
+namespace {
+
+void show_dialog(const apen_driver& d) {
+  d.dialog.set_field_state(kPrintButton, d.results_shown ? FieldState::kEnabled : FieldState::kHidden);
+  d.dialog.show(DialogShowKind::kModeless, 0, 0);
+}
+
+void start(apen_driver& d) {
   d.listing_name = NEW_SCRATCH_FILE("", ".lst");
   load(d);
-  working_copy& copy = d.copy;
-  const std::string& listing_name = d.listing_name;
-  driver_event event;
-  for (;;) {
-    d.dialog.set_field_state(kPrintButton, d.results_shown ? FieldState::kEnabled : FieldState::kHidden);
-    d.dialog.show(DialogShowKind::kModeless, 0, 0);
-    const driver_pass pass = next_driver_event(row, event, copy);
-    if (pass == driver_pass::kLeave) break;
-    if (pass == driver_pass::kSpreadsheetDone) refresh(d);
-    if (pass == driver_pass::kDataSetChanged) load(d);
-    if (pass != driver_pass::kOwnEvent) continue;
-
-    apen_parameters parameters = dialog_parameters();
-    if (event.is_control(kSaveDefaultsButton)) {
-      save_parameters_as_default(parameters);
-    } else if (event.is(kPrintButton, kApEnPrintKeyword)) {
-      print_listing(kApEnPrintKeyword, "ApEn Calculation on ", trim_right(copy.record.FILENAME), listing_name);
-    } else if (event.is_control(kCalculateButton) || event.mentions_command(apen_command().heading.keyword)) {
-      if (event.from_command_file() ? !replay_parameters(parameters)
-                                    : !arguments_accepted(apen_command(), parameters)) {
-        continue;
-      }
-      GET_DATA_SET_POINTS(copy.set, copy.points);
-      if (!analysable_series(copy.record, copy.points, "ApEn")) continue;
-      const apen_series series = prepared_series(copy, parameters);
-      if (!series_varies(copy, series)) continue;
-      store_apen_parameters(copy.record, parameters.first_difference, parameters.sd_fraction, parameters.r,
-                            parameters.mc);
-      if (calculate(d, parameters, series)) d.results_shown = true;
-    }
-  }
-  d.dialog.hide();
 }
+
+void act_on(apen_driver& d, const driver_event& event, driver_pass pass) {
+  working_copy& copy = d.copy;
+  if (pass == driver_pass::kSpreadsheetDone) refresh(d);
+  if (pass == driver_pass::kDataSetChanged) load(d);
+  if (pass != driver_pass::kOwnEvent) return;
+
+  apen_parameters parameters = dialog_parameters();
+  if (event.is_control(kSaveDefaultsButton)) {
+    save_parameters_as_default(parameters);
+  } else if (event.is(kPrintButton, kApEnPrintKeyword)) {
+    print_listing(kApEnPrintKeyword, "ApEn Calculation on ", trim_right(copy.record.FILENAME), d.listing_name);
+  } else if (event.is_control(kCalculateButton) || event.mentions_command(apen_command().heading.keyword)) {
+    if (event.from_command_file() ? !replay_parameters(parameters) : !arguments_accepted(apen_command(), parameters)) {
+      return;
+    }
+    GET_DATA_SET_POINTS(copy.set, copy.points);
+    if (!analysable_series(copy.record, copy.points, "ApEn")) return;
+    const apen_series series = prepared_series(copy, parameters);
+    if (!series_varies(copy, series)) return;
+    store_apen_parameters(copy.record, parameters.first_difference, parameters.sd_fraction, parameters.r,
+                          parameters.mc);
+    if (calculate(d, parameters, series)) d.results_shown = true;
+  }
+}
+
+}  // namespace
+
+driver_interface make_apen_driver(int /*row*/) {
+  return dialog_driver(std::make_shared<apen_driver>(), start, show_dialog, act_on);
+}
+
+void APEN_ANALYSIS(int row) { run_driver(row, make_apen_driver); }
 
 }  // namespace tervalix

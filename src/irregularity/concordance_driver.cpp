@@ -291,53 +291,79 @@ void enable_reporting(const DialogHandle& dialog, bool on) {
   for (int field : {kLowerField, kUpperField, kCyclesField}) dialog.set_field_reports_changes(field, on);
 }
 
-void CONCORDANCE_ANALYSIS(int row, coincidence_window& window, series_pair& pair) {
-  if (lacks_two_series(kAnalysis)) return;
-  const int sets_at_entry = DATA_SET_COUNT();
-  concordance_state state{window, pair};
+// One run of the analysis on the window and pair its entry keeps.
+struct concordance_run {
+  std::shared_ptr<coincidence_window> window;
+  std::shared_ptr<series_pair> pair;
+  concordance_state state{*window, *pair};
+  working_copy current{};
+  int sets_at_entry = 0;
+};
+
+bool start(concordance_run& run) {
+  if (lacks_two_series(kAnalysis)) return false;
+  concordance_state& state = run.state;
+  run.sets_at_entry = DATA_SET_COUNT();
   state.listing_name = NEW_SCRATCH_FILE("LIST_", ".lst");
   write_listing(state, {kConcordanceTitle});
-  pair.b = CURRENT_DATA_SET();
+  state.pair.b = CURRENT_DATA_SET();
   hide_dialog();
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(concordance_command().declaration());
   enable_reporting(state.dialog, true);
-  fill_series_menus(state.dialog, pair);
+  fill_series_menus(state.dialog, state.pair);
   state.dialog.show(DialogShowKind::kModeless, 0, 0);
   state.cycles = state.dialog.get_field_integer(kCyclesField);
   load(state);
-  working_copy current;
-  current.load();
-  driver_event event;
-  for (;;) {
-    if (state.refresh) refresh(state);
-    const driver_pass pass = next_driver_event(row, event, current);
-    if (pass == driver_pass::kLeave || DATA_SET_COUNT() != sets_at_entry) break;
-    if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
-      state.dialog.select();
-      enable_reporting(state.dialog, true);
-      pair.b = CURRENT_DATA_SET();
-      select_menu_series(state.dialog, kSeriesMenuB, pair.b);
-      load(state);
-      current.load();
-      continue;
-    }
-    if (pass != driver_pass::kOwnEvent) continue;
-    if (event.is(kPrintButton, kConcordPrintKeyword)) {
-      print_listing(kConcordPrintKeyword, " ", " ", state.listing_name);
-    } else if (event.is_control(kViewButton)) {
-      view_listing("", state.listing_name);
-    } else if (event.type == kEventFieldChanged) {
-      field_changed(state);
-      current.load();
-    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(concordance_command().heading.keyword)) {
-      calculate(state, event);
-    }
+  run.current.load();
+  return true;
+}
+
+// The dialog brought up to date before every event.
+void refresh_when_asked(concordance_state& state) {
+  if (state.refresh) refresh(state);
+}
+
+// False when the analysis is left: a set was read or removed meanwhile.
+bool act_on(concordance_run& run, const driver_event& event, driver_pass pass) {
+  concordance_state& state = run.state;
+  if (DATA_SET_COUNT() != run.sets_at_entry) return false;
+  if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
+    state.dialog.select();
+    enable_reporting(state.dialog, true);
+    state.pair.b = CURRENT_DATA_SET();
+    select_menu_series(state.dialog, kSeriesMenuB, state.pair.b);
+    load(state);
+    run.current.load();
+    return true;
   }
+  if (pass != driver_pass::kOwnEvent) return true;
+  if (event.is(kPrintButton, kConcordPrintKeyword)) {
+    print_listing(kConcordPrintKeyword, " ", " ", state.listing_name);
+  } else if (event.is_control(kViewButton)) {
+    view_listing("", state.listing_name);
+  } else if (event.type == kEventFieldChanged) {
+    field_changed(state);
+    run.current.load();
+  } else if (event.is_control(kPairCalculateButton) || event.mentions_command(concordance_command().heading.keyword)) {
+    calculate(state, event);
+  }
+  return true;
+}
+
+void leave(concordance_state& state) {
   state.dialog.hide();
   state.dialog.unload();
   enable_reporting(state.dialog, false);
   delete_file(state.listing_name);
+}
+
+driver_interface concordance_driver(std::shared_ptr<coincidence_window> window, std::shared_ptr<series_pair> pair) {
+  auto run = std::make_shared<concordance_run>(std::move(window), std::move(pair));
+  return driver_of_steps(std::shared_ptr<working_copy>(run, &run->current),
+                         {[run] { return start(*run); }, [run] { refresh_when_asked(run->state); },
+                          [run](const driver_event& event, driver_pass pass) { return act_on(*run, event, pass); },
+                          [run] { leave(run->state); }});
 }
 
 }  // namespace
@@ -351,7 +377,7 @@ analysis_entry concordance_analysis(const std::shared_ptr<series_pair>& pair) {
           .needs_two_sets = true,
           .two_sets_name = kAnalysis.c_str(),
           .guide_page = "06_concordance.md",
-          .driver = [window, pair](int row) { CONCORDANCE_ANALYSIS(row, *window, *pair); },
+          .driver = [window, pair](int) { return concordance_driver(window, pair); },
           .commands = {concordance_command_declaration()}};
 }
 

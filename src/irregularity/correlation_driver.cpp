@@ -117,25 +117,47 @@ void calculate(correlation_state& state, const driver_event& event) {
 
 command_declaration correlation_command_declaration() { return correlation_command().declaration(); }
 
-void CORRELATION_ANALYSIS(int row, series_pair& pair) {
-  if (lacks_two_series(kAnalysis)) return;
+namespace {
+
+// One run of the analysis on the pair, which outlives it.
+struct correlation_run {
+  correlation_state state;
+  working_copy current{};
+};
+
+bool start(correlation_run& run) {
+  if (lacks_two_series(kAnalysis)) return false;
+  correlation_state& state = run.state;
   hide_dialog();
-  correlation_state state{pair};
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(correlation_command().declaration());
   show_correlation_dialog(state);
-  working_copy current;
   fill(state);
-  reload(state, current);
-  const pair_driver_steps steps{[&] { show_correlation_dialog(state); }, [&] { fill(state); },
-                                [&] { reload(state, current); }};
-  run_pair_driver(row, state.dialog, pair, current, state.sets_in_menus, steps, [&](const driver_event& event) {
-    if (event.type == kEventFieldChanged) {
-      reload(state, current);
-    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(correlation_command().heading.keyword)) {
-      calculate(state, event);
-    }
-  });
+  reload(state, run.current);
+  return true;
+}
+
+void act_on(correlation_run& run, const driver_event& event) {
+  if (event.type == kEventFieldChanged) {
+    reload(run.state, run.current);
+  } else if (event.is_control(kPairCalculateButton) || event.mentions_command(correlation_command().heading.keyword)) {
+    calculate(run.state, event);
+  }
+}
+
+}  // namespace
+
+driver_interface correlation_driver(series_pair& pair) {
+  auto run = std::make_shared<correlation_run>(correlation_state{pair});
+  return pair_driver_interface(run->state.dialog, pair, std::shared_ptr<working_copy>(run, &run->current),
+                               run->state.sets_in_menus,
+                               {[run] { return start(*run); }, [run] { show_correlation_dialog(run->state); },
+                                [run] { fill(run->state); }, [run] { reload(run->state, run->current); },
+                                [run](const driver_event& event) { act_on(*run, event); }});
+}
+
+void CORRELATION_ANALYSIS(int row, series_pair& pair) {
+  run_driver(row, [&pair](int) { return correlation_driver(pair); });
 }
 
 }  // namespace tervalix

@@ -10,7 +10,7 @@ analysis_entry apen_analysis() {
   return {.key = "ApEn",
           .title = "Approximate Entropy Analysis",
           .guide_page = "03_apen.md",
-          .driver = APEN_ANALYSIS,
+          .driver = make_apen_driver,
           .commands = {apen_command_declaration()}};
 }
 
@@ -20,7 +20,7 @@ analysis_entry correlation_analysis(const std::shared_ptr<series_pair>& pair) {
           .needs_two_sets = true,
           .two_sets_name = "Cross-Correlation",
           .guide_page = "07_correlation.md",
-          .driver = [pair](int row) { CORRELATION_ANALYSIS(row, *pair); },
+          .driver = [pair](int) { return correlation_driver(*pair); },
           .commands = {correlation_command_declaration()}};
 }
 
@@ -30,7 +30,7 @@ analysis_entry xapen_analysis(const std::shared_ptr<series_pair>& pair) {
           .needs_two_sets = true,
           .two_sets_name = "Cross-ApEn",
           .guide_page = "16_xapen.md",
-          .driver = [pair](int row) { X_APEN_ANALYSIS(row, *pair); },
+          .driver = [pair](int) { return xapen_driver(*pair); },
           .commands = {xapen_command_declaration()}};
 }
 

@@ -5,16 +5,22 @@
 #include <memory>
 
 #include "shell/analysis_entry.h"
+#include "shell/analysis_frame.h"
 
 namespace tervalix {
 
 struct series_pair;
 
-// Approximate entropy, algorithm row 1.
+// Approximate entropy, algorithm row 1: one run as its entry makes it, and
+// the run on the row in the shell loop.
+driver_interface make_apen_driver(int row);
 void APEN_ANALYSIS(int row);
-// Auto- and cross-correlation with Kendall's tau, row 5, on the pair.
+// Auto- and cross-correlation with Kendall's tau, row 5, and
+// cross-approximate entropy, row 14, on the pair (which outlives the run):
+// one run, and the run on the row in the shell loop.
+driver_interface correlation_driver(series_pair& pair);
 void CORRELATION_ANALYSIS(int row, series_pair& pair);
-// Cross-approximate entropy, row 14, on the pair.
+driver_interface xapen_driver(series_pair& pair);
 void X_APEN_ANALYSIS(int row, series_pair& pair);
 
 // The declarations of their calculate commands.

@@ -99,11 +99,10 @@ bool load_menu_pair(const DialogHandle& dialog, series_pair& pair, series_copy& 
 
 namespace {
 
-// One pass of the loop: the next event, and the reloads it calls for.
-// kOwnEvent is returned only for an event left to the driver.
-driver_pass next_pair_event(int row, const DialogHandle& dialog, series_pair& pair, driver_event& event,
-                            working_copy& current, int sets_in_menus, const pair_driver_steps& steps) {
-  const driver_pass pass = next_driver_event(row, event, current);
+// What one pass of the shell loop found: the reloads it calls for, or the
+// event handed to the driver.
+void take_pair_pass(const DialogHandle& dialog, series_pair& pair, int sets_in_menus, const pair_driver_steps& steps,
+                    const driver_event& event, driver_pass pass) {
   if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
     steps.show_dialog();
     pair.b = CURRENT_DATA_SET();
@@ -111,30 +110,35 @@ driver_pass next_pair_event(int row, const DialogHandle& dialog, series_pair& pa
     if (DATA_SET_COUNT() != sets_in_menus) steps.fill();
     select_menu_series(dialog, kSeriesMenuB, pair.b);
     steps.reload();
-    return pass;
+    return;
   }
-  if (pass == driver_pass::kOwnEvent && DATA_SET_COUNT() != sets_in_menus) {
+  if (pass != driver_pass::kOwnEvent) return;
+  if (DATA_SET_COUNT() != sets_in_menus) {
     steps.fill();
     steps.reload();
-    return driver_pass::kDataSetChanged;
+    return;
   }
-  return pass;
+  steps.own_event(event);
 }
 
 }  // namespace
 
-void run_pair_driver(int row, const DialogHandle& dialog, series_pair& pair, working_copy& current,
-                     const int& sets_in_menus, const pair_driver_steps& steps,
-                     const std::function<void(const driver_event&)>& own_event) {
-  driver_event event;
-  for (;;) {
-    const driver_pass pass = next_pair_event(row, dialog, pair, event, current, sets_in_menus, steps);
-    if (pass == driver_pass::kLeave) break;
-    if (pass == driver_pass::kOwnEvent) own_event(event);
-  }
-  dialog.hide();
-  dialog.unload();
-  enable_field_change_events(false);
+driver_interface pair_driver_interface(const DialogHandle& dialog, series_pair& pair,
+                                       std::shared_ptr<working_copy> current, const int& sets_in_menus,
+                                       pair_driver_steps steps) {
+  auto shared = std::make_shared<const pair_driver_steps>(std::move(steps));
+  return driver_of_steps(std::move(current),
+                         {[shared] { return shared->start(); }, [] {},
+                          [shared, dialog = &dialog, pair = &pair, sets = &sets_in_menus](const driver_event& event,
+                                                                                         driver_pass pass) {
+                            take_pair_pass(*dialog, *pair, *sets, *shared, event, pass);
+                            return true;
+                          },
+                          [dialog = &dialog] {
+                            dialog->hide();
+                            dialog->unload();
+                            enable_field_change_events(false);
+                          }});
 }
 
 }  // namespace tervalix

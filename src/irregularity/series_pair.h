@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,19 +80,23 @@ std::vector<command_argument<P>> series_pair_arguments(const std::vector<command
 // A refusal box of the two-series analyses (exclamation icon).
 void refuse_series(const std::string& first_part, const std::string& second_part);
 
-// The event loop of the correlation and cross-ApEn drivers, on their loaded
-// dialog: each event left to the driver goes to own_event until the user
+// The driver interface of the correlation and cross-ApEn drivers, on the
+// dialog, pair, copy and menu count of the run their steps keep. start loads
+// and fills the dialog and both series (false when the analysis does not
+// start); each event left to the driver goes to own_event until the user
 // leaves; then the dialog is closed. After the spreadsheet or a change of the
 // current set, that set becomes B and both series are reloaded; when the
 // number of loaded sets differs from sets_in_menus (read on every pass, since
 // fill updates it), the menus are filled again and reloaded.
 struct pair_driver_steps {
+  std::function<bool()> start;
   std::function<void()> show_dialog;
   std::function<void()> fill;
   std::function<void()> reload;
+  std::function<void(const driver_event&)> own_event;
 };
-void run_pair_driver(int row, const DialogHandle& dialog, series_pair& pair, working_copy& current,
-                     const int& sets_in_menus, const pair_driver_steps& steps,
-                     const std::function<void(const driver_event&)>& own_event);
+driver_interface pair_driver_interface(const DialogHandle& dialog, series_pair& pair,
+                                       std::shared_ptr<working_copy> current, const int& sets_in_menus,
+                                       pair_driver_steps steps);
 
 }  // namespace tervalix

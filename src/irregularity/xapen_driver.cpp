@@ -183,30 +183,53 @@ void calculate(xapen_state& state, const driver_event& event) {
 
 command_declaration xapen_command_declaration() { return xapen_command().declaration(); }
 
-void X_APEN_ANALYSIS(int row, series_pair& pair) {
-  if (lacks_two_series(kAnalysis)) return;
-  xapen_state state{pair};
+namespace {
+
+// One run of the analysis on the pair, which outlives it.
+struct xapen_run {
+  xapen_state state;
+  working_copy current{};
+};
+
+bool start(xapen_run& run) {
+  if (lacks_two_series(kAnalysis)) return false;
+  xapen_state& state = run.state;
   state.listing_name = NEW_SCRATCH_FILE("", ".lst");
-  pair.b = CURRENT_DATA_SET();
+  state.pair.b = CURRENT_DATA_SET();
   hide_dialog();
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(xapen_command().declaration());
   show_xapen_dialog(state);
-  working_copy current;
   fill(state);
-  reload(state, current);
-  const pair_driver_steps steps{[&] { show_xapen_dialog(state); }, [&] { fill(state); },
-                                [&] { reload(state, current); }};
-  run_pair_driver(row, state.dialog, pair, current, state.sets_in_menus, steps, [&](const driver_event& event) {
-    if (event.type == kEventFieldChanged) {
-      const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
-      if (!onto_a_button && dialog_inputs(state.dialog) != state.taken) reload(state, current);
-    } else if (event.is(kPrintButton, kXApEnPrintKeyword)) {
-      print_listing(kXApEnPrintKeyword, " ", " ", state.listing_name);
-    } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {
-      calculate(state, event);
-    }
-  });
+  reload(state, run.current);
+  return true;
+}
+
+void act_on(xapen_run& run, const driver_event& event) {
+  xapen_state& state = run.state;
+  if (event.type == kEventFieldChanged) {
+    const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
+    if (!onto_a_button && dialog_inputs(state.dialog) != state.taken) reload(state, run.current);
+  } else if (event.is(kPrintButton, kXApEnPrintKeyword)) {
+    print_listing(kXApEnPrintKeyword, " ", " ", state.listing_name);
+  } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {
+    calculate(state, event);
+  }
+}
+
+}  // namespace
+
+driver_interface xapen_driver(series_pair& pair) {
+  auto run = std::make_shared<xapen_run>(xapen_state{pair});
+  return pair_driver_interface(run->state.dialog, pair, std::shared_ptr<working_copy>(run, &run->current),
+                               run->state.sets_in_menus,
+                               {[run] { return start(*run); }, [run] { show_xapen_dialog(run->state); },
+                                [run] { fill(run->state); }, [run] { reload(run->state, run->current); },
+                                [run](const driver_event& event) { act_on(*run, event); }});
+}
+
+void X_APEN_ANALYSIS(int row, series_pair& pair) {
+  run_driver(row, [&pair](int) { return xapen_driver(pair); });
 }
 
 }  // namespace tervalix

@@ -7,6 +7,7 @@
 #include "pulsedetect/gantrelo_driver.h"
 
 #include <cmath>
+#include <memory>
 
 #include "data/data_store.h"
 #include "graphics/axis_scales.h"
@@ -317,23 +318,32 @@ void leave(const gantrelo_state& state) {
 
 }  // namespace
 
-void GANTRELO_ANALYSIS(int row) {
-  gantrelo_state state;
-  state.pulse_data_file = NEW_SCRATCH_FILE("FIX_", ".fix");
-  state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
-  load(state);
-  run_driver_loop(row, state.dialog, state.copy,
-                  {[&state] { load(state); }, [&state] { prepare(state); }, [&state] { refresh(state); },
-                   [&state] { get_parameters(state); },
-                   [&state](const driver_event& event) { act_on(state, event); }, [&state] { leave(state); }});
+namespace {
+
+driver_interface make_gantrelo_driver(int /*row*/) {
+  auto state = std::make_shared<gantrelo_state>();
+  return pulse_driver_interface(state->dialog, std::shared_ptr<working_copy>(state, &state->copy),
+                                {[state] {
+                                   state->pulse_data_file = NEW_SCRATCH_FILE("FIX_", ".fix");
+                                   state->listing = NEW_SCRATCH_FILE("LIST_", ".lst");
+                                   load(*state);
+                                 },
+                                 [state] { load(*state); }, [state] { prepare(*state); },
+                                 [state] { refresh(*state); }, [state] { get_parameters(*state); },
+                                 [state](const driver_event& event) { act_on(*state, event); },
+                                 [state] { leave(*state); }});
 }
+
+}  // namespace
+
+void GANTRELO_ANALYSIS(int row) { run_driver(row, make_gantrelo_driver); }
 
 analysis_entry gantrelo_analysis() {
   return {.key = "Gantrelo",
           .title = "Gantrelo Razevir Pulse Analysis",
           .result_slot = kGantreloSlot,
           .guide_page = "05_gantrelo.md",
-          .driver = GANTRELO_ANALYSIS,
+          .driver = make_gantrelo_driver,
           .commands = {cluster_command().declaration()}};
 }
 

@@ -155,12 +155,17 @@ void program_driver::leave() {
   for (const std::string& file : result_files()) delete_file(file);
 }
 
-void program_driver::run(int row) {
-  name_scratch_files();
-  load();
-  run_driver_loop(row, dialog_, copy_,
-                  {[this] { load(); }, [this] { prepare(); }, [this] { refresh(); }, [this] { get_parameters(); },
-                   [this](const driver_event& event) { act_on(event); }, [this] { leave(); }});
+driver_interface program_driver::interface_of(const std::shared_ptr<program_driver>& driver) {
+  program_driver* d = driver.get();
+  return pulse_driver_interface(
+      d->dialog_, std::shared_ptr<working_copy>(driver, &d->copy_),
+      {[driver] {
+         driver->name_scratch_files();
+         driver->load();
+       },
+       [driver] { driver->load(); }, [driver] { driver->prepare(); }, [driver] { driver->refresh(); },
+       [driver] { driver->get_parameters(); }, [driver](const driver_event& event) { driver->act_on(event); },
+       [driver] { driver->leave(); }});
 }
 
 }  // namespace tervalix

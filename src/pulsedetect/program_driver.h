@@ -3,6 +3,7 @@
 // their parameters, their Calculate and their scratch files.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,8 @@ class program_driver {
   explicit program_driver(program_driver_texts texts) : texts_(std::move(texts)) {}
   virtual ~program_driver() = default;
 
-  // The driver loop: returns when no data set is left or another algorithm
-  // is selected.
-  void run(int row);
+  // One run of the analysis in the shell loop, on the driver given.
+  static driver_interface interface_of(const std::shared_ptr<program_driver>& driver);
 
  protected:
   // The driver's scratch names, built and registered at entry in its order.

@@ -4,6 +4,8 @@
 // concentration it used.
 #include "pulsedetect/pulse2_driver.h"
 
+#include <memory>
+
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -127,17 +129,20 @@ class pulse2_driver final : public program_driver {
 
 }  // namespace
 
-void PULSE2_ANALYSIS(int row) {
-  pulse2_driver driver;
-  driver.run(row);
-}
+namespace {
+
+driver_interface make_pulse2_driver(int /*row*/) { return program_driver::interface_of(std::make_shared<pulse2_driver>()); }
+
+}  // namespace
+
+void PULSE2_ANALYSIS(int row) { run_driver(row, make_pulse2_driver); }
 
 analysis_entry pulse2_analysis() {
   return {.key = "Pulse2",
           .title = "Pulse2 Algorithm",
           .result_slot = kPulse2Slot,
           .guide_page = "13_pulse2.md",
-          .driver = PULSE2_ANALYSIS,
+          .driver = make_pulse2_driver,
           .commands = {pulse2_command().declaration()}};
 }
 

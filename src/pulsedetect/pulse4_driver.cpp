@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "model/pulse_model.h"
 #include "platform/dialogs.h"
@@ -174,17 +175,20 @@ class pulse4_driver final : public program_driver {
 
 }  // namespace
 
-void PULSE4_ANALYSIS(int row) {
-  pulse4_driver driver;
-  driver.run(row);
-}
+namespace {
+
+driver_interface make_pulse4_driver(int /*row*/) { return program_driver::interface_of(std::make_shared<pulse4_driver>()); }
+
+}  // namespace
+
+void PULSE4_ANALYSIS(int row) { run_driver(row, make_pulse4_driver); }
 
 analysis_entry pulse4_analysis() {
   return {.key = "Pulse4",
           .title = "Pulse4 Algorithm",
           .result_slot = kPulse4Slot,
           .guide_page = "14_pulse4.md",
-          .driver = PULSE4_ANALYSIS,
+          .driver = make_pulse4_driver,
           .commands = {pulse4_command().declaration()}};
 }
 

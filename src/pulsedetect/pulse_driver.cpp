@@ -4,6 +4,8 @@
 // "Calculate, Basal=0" keeps the model as the program returns it.
 #include "pulsedetect/pulse_driver.h"
 
+#include <memory>
+
 #include "data/data_set.h"
 #include "model/pulse_model.h"
 #include "platform/dialogs.h"
@@ -178,17 +180,20 @@ class pulse_driver final : public program_driver {
 
 }  // namespace
 
-void PULSE_ANALYSIS(int row) {
-  pulse_driver driver;
-  driver.run(row);
-}
+namespace {
+
+driver_interface make_pulse_driver(int /*row*/) { return program_driver::interface_of(std::make_shared<pulse_driver>()); }
+
+}  // namespace
+
+void PULSE_ANALYSIS(int row) { run_driver(row, make_pulse_driver); }
 
 analysis_entry pulse_analysis() {
   return {.key = "Pulse",
           .title = "Pulse Algorithm",
           .result_slot = kPulseSlot,
           .guide_page = "12_pulse.md",
-          .driver = PULSE_ANALYSIS,
+          .driver = make_pulse_driver,
           .commands = {calculate_command().declaration(), basal_command().declaration()}};
 }
 

@@ -222,31 +222,41 @@ void report_pulses_left_out(const std::string& analysis, int found, std::span<co
   message_box(kButtonsOk, kIconExclamation, trim(lines[0]) + "\n" + trim(lines[1]), "PULSES LEFT OUT In " + analysis);
 }
 
-void run_driver_loop(int row, const DialogHandle& dialog, working_copy& copy, const driver_loop_steps& steps) {
-  driver_event event;
-  for (;;) {
-    dialog.show(DialogShowKind::kModeless, 0, 0);
-    switch (next_driver_event(row, event, copy)) {
-      case driver_pass::kLeave:
-        return steps.leave();
-      case driver_pass::kBooksHandled:
-        steps.refresh();
-        continue;
-      case driver_pass::kSpreadsheetDone:
-        steps.prepare();
-        steps.refresh();
-        continue;
-      case driver_pass::kMouseDown:
-        continue;
-      case driver_pass::kDataSetChanged:
-        steps.load();
-        continue;
-      case driver_pass::kOwnEvent:
-        if (!event.from_command_file()) steps.read_parameters();
-        steps.act_on(event);
-        continue;
-    }
+namespace {
+
+void take_pass(const driver_loop_steps& steps, const driver_event& event, driver_pass pass) {
+  switch (pass) {
+    case driver_pass::kLeave:
+    case driver_pass::kMouseDown:
+      return;
+    case driver_pass::kBooksHandled:
+      return steps.refresh();
+    case driver_pass::kSpreadsheetDone:
+      steps.prepare();
+      return steps.refresh();
+    case driver_pass::kDataSetChanged:
+      return steps.load();
+    case driver_pass::kOwnEvent:
+      if (!event.from_command_file()) steps.read_parameters();
+      return steps.act_on(event);
   }
+}
+
+}  // namespace
+
+driver_interface pulse_driver_interface(const DialogHandle& dialog, std::shared_ptr<working_copy> copy,
+                                        driver_loop_steps steps) {
+  auto shared = std::make_shared<const driver_loop_steps>(std::move(steps));
+  return driver_of_steps(std::move(copy), {[shared] {
+                                             shared->start();
+                                             return true;
+                                           },
+                                           [shown = &dialog] { shown->show(DialogShowKind::kModeless, 0, 0); },
+                                           [shared](const driver_event& event, driver_pass pass) {
+                                             take_pass(*shared, event, pass);
+                                             return true;
+                                           },
+                                           [shared] { shared->leave(); }});
 }
 
 }  // namespace tervalix

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -79,8 +80,10 @@ std::vector<std::string> pulses_left_out_lines(int found, std::span<const double
 void report_pulses_left_out(const std::string& analysis, int found, std::span<const double> left_out,
                             std::vector<std::string>& listing);
 
-// The steps a pulse-detection driver's loop takes on what each pass finds.
+// The steps a pulse-detection driver takes on entry and on what each pass of
+// the shell loop finds.
 struct driver_loop_steps {
+  std::function<void()> start;            // entry: scratch names, the first load
   std::function<void()> load;             // another set became current
   std::function<void()> prepare;          // the data spreadsheet may have changed the copy
   std::function<void()> refresh;          // field states and the graph
@@ -89,8 +92,10 @@ struct driver_loop_steps {
   std::function<void()> leave;
 };
 
-// The loop the four drivers share: their dialog shown before every event,
-// each pass's finding handed to its step, until the driver is left.
-void run_driver_loop(int row, const DialogHandle& dialog, working_copy& copy, const driver_loop_steps& steps);
+// The driver interface the four drivers share: their dialog shown before
+// every event, each pass's finding handed to its step, until the driver is
+// left. The steps keep the driver's state, which holds the dialog and copy.
+driver_interface pulse_driver_interface(const DialogHandle& dialog, std::shared_ptr<working_copy> copy,
+                                        driver_loop_steps steps);
 
 }  // namespace tervalix

@@ -244,8 +244,9 @@ void enable_result_buttons(const cosine_driver& d) {
 
 command_declaration cosine_command_declaration() { return cosine_command().declaration(); }
 
-void COSINE_ANALYSIS(int row) {
-  cosine_driver d;
+namespace {
+
+void start(cosine_driver& d) {
   d.listing = NEW_SCRATCH_FILE("", ".lst");
   hide_dialog();
   d.dialog = load_dialog(kCosineDialog);
@@ -254,30 +255,41 @@ void COSINE_ANALYSIS(int row) {
   for (int k = 1; k <= kCosineParameters; ++k)
     d.dialog.set_grid_row_label(kParameterGrid, k, trim(cosine_labels()[k - 1]));
   load(d);
-  for (;;) {
-    enable_result_buttons(d);
-    d.dialog.show(DialogShowKind::kModeless, 0, 0);
-    switch (next_driver_event(row, d.event, d.copy)) {
-      case driver_pass::kLeave:
-        d.dialog.hide();
-        return;
-      case driver_pass::kBooksHandled:
-        break;
-      case driver_pass::kSpreadsheetDone:
-        d.dialog.select();
-        reanalyse(d);
-        break;
-      case driver_pass::kDataSetChanged:
-        load(d);
-        break;
-      case driver_pass::kMouseDown:
-        pick_period(d);
-        break;
-      case driver_pass::kOwnEvent:
-        act(d);
-        break;
-    }
+}
+
+void show_dialog(const cosine_driver& d) {
+  enable_result_buttons(d);
+  d.dialog.show(DialogShowKind::kModeless, 0, 0);
+}
+
+void act_on(cosine_driver& d, const driver_event& event, driver_pass pass) {
+  d.event = event;
+  switch (pass) {
+    case driver_pass::kLeave:
+    case driver_pass::kBooksHandled:
+      break;
+    case driver_pass::kSpreadsheetDone:
+      d.dialog.select();
+      reanalyse(d);
+      break;
+    case driver_pass::kDataSetChanged:
+      load(d);
+      break;
+    case driver_pass::kMouseDown:
+      pick_period(d);
+      break;
+    case driver_pass::kOwnEvent:
+      act(d);
+      break;
   }
 }
+
+}  // namespace
+
+driver_interface make_cosine_driver(int /*row*/) {
+  return dialog_driver(std::make_shared<cosine_driver>(), start, show_dialog, act_on);
+}
+
+void COSINE_ANALYSIS(int row) { run_driver(row, make_cosine_driver); }
 
 }  // namespace tervalix

@@ -30,7 +30,6 @@ constexpr int kScanPanel = 1;
 
 struct periodic_driver {
   DialogHandle dialog;
-  driver_event event;
   working_copy copy;
   periodic_state scan;
 };
@@ -77,60 +76,65 @@ void load(periodic_driver& d) {
   rebuild(d);
 }
 
-void pick_cycle(periodic_driver& d) {
+void pick_cycle(periodic_driver& d, const driver_event& event) {
   float time = 0.0f;
   float unused = 0.0f;
   int window = 0;
-  TRACK_CROSSHAIR(d.event.message.x, d.event.message.y, time, unused, window);
+  TRACK_CROSSHAIR(event.message.x, event.message.y, time, unused, window);
   if (window == kScanPanel && pick_periodic_cycle(d.scan, time, d.copy.points)) show_graph(d);
 }
 
-}  // namespace
+// At the client area's corner as the other analyses' dialogs, in the room
+// the graph's page leaves free: where the kit centres it, it hid the panels'
+// axes.
+void show_dialog(const periodic_driver& d) { d.dialog.show(DialogShowKind::kModeless, 0, 0); }
 
-void PERIODIC_ANALYSIS(int row) {
-  periodic_driver d;
+void start(periodic_driver& d) {
   NEW_SCRATCH_FILE("", ".lst");  // the analysis's listing name, never written
   hide_dialog();
   d.dialog = load_dialog(kPeriodicDialog);
   load(d);
-  for (;;) {
-    // At the client area's corner as the other analyses' dialogs, in the
-    // room the graph's page leaves free: where the kit centres it, it hid the
-    // panels' axes.
-    d.dialog.show(DialogShowKind::kModeless, 0, 0);
-    switch (next_driver_event(row, d.event, d.copy)) {
-      case driver_pass::kLeave:
-        d.dialog.hide();
-        return;
-      case driver_pass::kBooksHandled:
-        break;
-      case driver_pass::kSpreadsheetDone:
-        d.dialog.select();
-        rebuild(d);
-        break;
-      case driver_pass::kDataSetChanged:
+}
+
+void act_on(periodic_driver& d, const driver_event& event, driver_pass pass) {
+  switch (pass) {
+    case driver_pass::kLeave:
+    case driver_pass::kBooksHandled:
+      break;
+    case driver_pass::kSpreadsheetDone:
+      d.dialog.select();
+      rebuild(d);
+      break;
+    case driver_pass::kDataSetChanged:
+      load(d);
+      break;
+    case driver_pass::kMouseDown:
+      pick_cycle(d, event);
+      break;
+    case driver_pass::kOwnEvent:
+      if (event.is_control(kSubtractButton) && d.scan.shown_m > 0) {
+        WRITE_LOG_LINE(subtract_periodic_cycle(d.scan));
+        rescan(d);
+      } else if (event.is_control(kResetButton)) {
         load(d);
-        break;
-      case driver_pass::kMouseDown:
-        pick_cycle(d);
-        break;
-      case driver_pass::kOwnEvent:
-        if (d.event.is_control(kSubtractButton) && d.scan.shown_m > 0) {
-          WRITE_LOG_LINE(subtract_periodic_cycle(d.scan));
-          rescan(d);
-        } else if (d.event.is_control(kResetButton)) {
-          load(d);
-        }
-        break;
-    }
+      }
+      break;
   }
 }
+
+driver_interface make_periodic_driver(int /*row*/) {
+  return dialog_driver(std::make_shared<periodic_driver>(), start, show_dialog, act_on);
+}
+
+}  // namespace
+
+void PERIODIC_ANALYSIS(int row) { run_driver(row, make_periodic_driver); }
 
 analysis_entry cosine_analysis() {
   return {.key = "Cosine",
           .title = "Single Cosine Analysis",
           .guide_page = "08_cosine.md",
-          .driver = COSINE_ANALYSIS,
+          .driver = make_cosine_driver,
           .commands = {cosine_command_declaration()}};
 }
 
@@ -138,7 +142,7 @@ analysis_entry periodic_analysis() {
   return {.key = "Periodic",
           .title = "Periodic Rhythm Analysis",
           .guide_page = "11_periodic.md",
-          .driver = PERIODIC_ANALYSIS,
+          .driver = make_periodic_driver,
           .commands = {}};
 }
 

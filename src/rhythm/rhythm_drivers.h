@@ -3,11 +3,16 @@
 #pragma once
 
 #include "shell/analysis_entry.h"
+#include "shell/analysis_frame.h"
 
 namespace tervalix {
 
+// Each runs its analysis on the row in the shell loop.
 void COSINE_ANALYSIS(int row);
 void PERIODIC_ANALYSIS(int row);
+
+// One run of the single cosine analysis, as its entry makes it.
+driver_interface make_cosine_driver(int row);
 
 // The declaration of COSINE_CALCULATE.
 command_declaration cosine_command_declaration();

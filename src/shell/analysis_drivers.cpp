@@ -1,5 +1,5 @@
 // The analyses the main loop runs, one per algorithm row, as the program
-// installed them. A row whose analysis has no driver runs a placeholder loop
+// installed them. A row whose analysis has no driver runs a placeholder driver
 // that hands every event to HANDLE_COMMON_EVENT and leaves when the driver
 // loop of every analysis would leave.
 #include <stdexcept>
@@ -41,16 +41,19 @@ bool lacks_second_series(int row) {
   return true;
 }
 
-void placeholder_driver(int row) {
-  if (lacks_second_series(row)) return;
-  driver_event event;
-  working_copy copy;
-  copy.load();
-  for (;;) {
-    const driver_pass pass = next_driver_event(row, event, copy);
-    if (pass == driver_pass::kLeave) return;
-    if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) copy.load();
-  }
+driver_interface placeholder_driver(int row) {
+  auto copy = std::make_shared<working_copy>();
+  return {.load = [row, copy](session&) {
+            if (lacks_second_series(row)) return false;
+            copy->load();
+            return true;
+          },
+          .event = [copy](session&, const driver_event&, driver_pass pass) {
+            if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) copy->load();
+            return true;
+          },
+          .leave = [](session&) {},
+          .copy = copy};
 }
 
 }  // namespace
@@ -90,11 +93,8 @@ void install_analysis(const analysis_entry& analysis) {
 }
 
 void run_analysis_driver(int row) {
-  if (const analysis_driver& driver = entry_of_row(row).driver) {
-    driver(row);
-  } else {
-    placeholder_driver(row);
-  }
+  const analysis_driver& driver = entry_of_row(row).driver;
+  run_driver(row, driver ? driver : analysis_driver(placeholder_driver));
 }
 
 }  // namespace tervalix

@@ -141,6 +141,36 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
   return driver_pass::kOwnEvent;
 }
 
+void run_driver(int row, const analysis_driver& factory) {
+  session& running = current_session();
+  const driver_interface driver = factory(row);
+  if (!driver.load(running)) return;
+  driver_event event;
+  for (;;) {
+    const driver_pass pass = next_driver_event(row, event, *driver.copy);
+    if (pass == driver_pass::kLeave || !driver.event(running, event, pass)) break;
+  }
+  driver.leave(running);
+}
+
+driver_interface driver_of_steps(std::shared_ptr<working_copy> copy, driver_steps steps) {
+  auto shared = std::make_shared<const driver_steps>(std::move(steps));
+  return {.load =
+              [shared](session&) {
+                if (!shared->start()) return false;
+                shared->show();
+                return true;
+              },
+          .event =
+              [shared](session&, const driver_event& event, driver_pass pass) {
+                if (!shared->act(event, pass)) return false;
+                shared->show();
+                return true;
+              },
+          .leave = [shared](session&) { shared->finish(); },
+          .copy = std::move(copy)};
+}
+
 void install_summary_books_handler(common_handler handler) { summary_books_handler() = handler; }
 
 std::string next_argument_line() { return trim(NEXT_COMMAND_LINE()); }

@@ -1,11 +1,13 @@
-// What the analysis drivers share: the event a driver's loop passes on, its
-// working copy of the current data set, one pass of the driver loop up to the
-// driver's own commands, the reading and recording of a command's argument
-// lines, the results slots of a record, Store and Recall Results, the
-// listing's print and view, and the do_<name>.ini defaults files.
+// What the analysis drivers share: the event the shell loop passes on, a
+// driver's working copy of the current data set, one pass of the loop up to
+// the driver's own commands, the driver interface and the shell loop that
+// runs it, the reading and recording of a command's argument lines, the
+// results slots of a record, Store and Recall Results, the listing's print
+// and view, and the do_<name>.ini defaults files.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +15,9 @@
 
 #include "data/data_set.h"
 #include "platform/events.h"
+#include "platform/session.h"
 #include "shell/common_dispatcher.h"
+#include "shell/main_program.h"
 
 namespace tervalix {
 
@@ -65,6 +69,57 @@ enum class driver_pass {
 // chain, then the summary books, then the data spreadsheet with the copy,
 // then the tests that end or restart the driver, in that order.
 driver_pass next_driver_event(int row, driver_event& event, working_copy& copy);
+
+// One run of an analysis, as its entry's driver makes it for the shell loop.
+// The driver's state lives in what the three steps share, for that run only.
+struct driver_interface {
+  // Before the loop: the dialog opened, the data set taken, the dialog shown
+  // for the first event. False when the analysis does not start (leave is
+  // then not called).
+  std::function<bool(session&)> load;
+  // One pass: what the driver does with the event and the pass's finding,
+  // then the dialog shown for the next event. False when it leaves.
+  std::function<bool(session&, const driver_event&, driver_pass)> event;
+  // On leaving: the dialog closed, what the driver changed restored.
+  std::function<void(session&)> leave;
+  // The copy each pass hands the data spreadsheet and checks for staleness.
+  std::shared_ptr<working_copy> copy;
+};
+
+// What most drivers do, as steps on the state they share: start it (false
+// when the analysis does not start), show the dialog before every event, act
+// on each pass (false when the driver leaves) and finish on leaving.
+struct driver_steps {
+  std::function<bool()> start;
+  std::function<void()> show;
+  std::function<bool(const driver_event&, driver_pass)> act;
+  std::function<void()> finish;
+};
+driver_interface driver_of_steps(std::shared_ptr<working_copy> copy, driver_steps steps);
+
+// The steps of a driver whose state holds its dialog and copy: started and
+// acted on by the functions given, the dialog shown before every event and
+// hidden on leaving.
+template <class Driver>
+driver_interface dialog_driver(std::shared_ptr<Driver> d, void (*start)(Driver&), void (*show)(const Driver&),
+                               void (*act)(Driver&, const driver_event&, driver_pass)) {
+  return driver_of_steps(std::shared_ptr<working_copy>(d, &d->copy),
+                         {[d, start] {
+                            start(*d);
+                            return true;
+                          },
+                          [d, show] { show(*d); },
+                          [d, act](const driver_event& event, driver_pass pass) {
+                            act(*d, event, pass);
+                            return true;
+                          },
+                          [d] { d->dialog.hide(); }});
+}
+
+// The shell loop every analysis runs in: the driver the factory makes for
+// the row loaded, then each pass of next_driver_event handed to it until it
+// leaves or the pass does, then its leave step.
+void run_driver(int row, const analysis_driver& factory);
 
 // The summary books are an analysis of their own, built above the shell: they
 // offer their handler here, and every driver pass gives it the event.

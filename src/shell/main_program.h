@@ -17,10 +17,12 @@ namespace tervalix {
 // window, viewer.
 void START_UP_SHELL(int argc, char** argv);
 
-// The driver of an algorithm row: runs its own event loop on the current
-// data set and returns when the main loop must look at the data and the
-// selection again.
-using analysis_driver = std::function<void(int row)>;
+struct driver_interface;
+
+// The driver of an algorithm row: makes one run of its analysis
+// (driver_interface), which the shell loop runs on the current data set
+// until the main loop must look at the data and the selection again.
+using analysis_driver = std::function<driver_interface(int row)>;
 
 // Installs the driver of a row; rows without one run a placeholder loop that
 // hands every event to HANDLE_COMMON_EVENT and claims no result.

@@ -14,8 +14,10 @@ inline constexpr const char* kPrintKeyword = "Dose_Response_PRINT";
 
 struct sr_state;
 
-// The driver on the analysis' state: returns when the analysis is left, or
-// at once with fewer than two data sets loaded.
+// One run of the analysis on its state, which outlives the run; it does not
+// start with fewer than two data sets loaded.
+driver_interface tambrel_driver(sr_state& s);
+// That run on the row in the shell loop: returns when the analysis is left.
 void TAMBREL_ANALYSIS(int row, sr_state& s);
 // Its entry of the analysis table, which holds the state from one entry into
 // the analysis to the next.

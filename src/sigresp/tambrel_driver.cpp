@@ -357,52 +357,80 @@ const tambrel_step* rebuild_tambrel_model(sr_state& s, tambrel_chain from) {
   return nullptr;
 }
 
-void TAMBREL_ANALYSIS(int row, sr_state& s) {
+namespace {
+
+// One run of the analysis: the state outlives it (its entry or the caller
+// keeps it), the copy is the run's own.
+struct tambrel_run {
+  sr_state* state = nullptr;
+  working_copy copy;
+};
+
+bool start(sr_state& s, working_copy& copy) {
   s.n_sets = DATA_SET_COUNT();
   if (s.n_sets <= 1) {
     message_box(kButtonsOk, kIconInformation,
                 "Dose-Response requires at least two data sets.\rTherefore, please read another data set.",
                 "More data needed.", 1);
-    return;
+    return false;
   }
   enter(s);
   run_chain(s, tambrel_chain::kRecopy);
-  driver_event event;
-  working_copy copy;
   copy.load();
-  for (;;) {
-    kTambrelDialog.set_field_state(kSpreading, FieldState::kEnabled);
-    kTambrelDialog.set_field_state(kSpreadingLabel, FieldState::kEnabled);
-    switch (next_driver_event(row, event, copy)) {
-      case driver_pass::kLeave:
-        leave(s);
-        return;
-      case driver_pass::kBooksHandled:
-        continue;
-      case driver_pass::kSpreadsheetDone:
-        show_tambrel_dialog();
-        SET_CHANGE_REPORTS(1);
-        copy.load();
-        run_chain(s, tambrel_chain::kRecopy);
-        continue;
-      case driver_pass::kMouseDown:
-        continue;
-      case driver_pass::kDataSetChanged:
-        copy.load();
-        run_chain(s, tambrel_chain::kRecopy);
-        continue;
-      case driver_pass::kOwnEvent:
-        break;
-    }
-    if (grid_value_event(s, event)) continue;
-    const Event& m = event.message;
-    if (event.type == kEventFieldChanged && m.value1 != m.value2 &&
-        (contains(std::begin(kReportingFields), std::end(kReportingFields), m.value2) ||
-         contains(std::begin(kButtonFields), std::end(kButtonFields), m.value2)))
-      continue;
-    if (own_event(s, event)) continue;
-    append_unknown_event(s, event);
+  return true;
+}
+
+// Before every event the spreading field stands enabled.
+void enable_spreading() {
+  kTambrelDialog.set_field_state(kSpreading, FieldState::kEnabled);
+  kTambrelDialog.set_field_state(kSpreadingLabel, FieldState::kEnabled);
+}
+
+void act_on(sr_state& s, working_copy& copy, const driver_event& event, driver_pass pass) {
+  switch (pass) {
+    case driver_pass::kLeave:
+    case driver_pass::kBooksHandled:
+    case driver_pass::kMouseDown:
+      return;
+    case driver_pass::kSpreadsheetDone:
+      show_tambrel_dialog();
+      SET_CHANGE_REPORTS(1);
+      copy.load();
+      run_chain(s, tambrel_chain::kRecopy);
+      return;
+    case driver_pass::kDataSetChanged:
+      copy.load();
+      run_chain(s, tambrel_chain::kRecopy);
+      return;
+    case driver_pass::kOwnEvent:
+      break;
   }
+  if (grid_value_event(s, event)) return;
+  const Event& m = event.message;
+  if (event.type == kEventFieldChanged && m.value1 != m.value2 &&
+      (contains(std::begin(kReportingFields), std::end(kReportingFields), m.value2) ||
+       contains(std::begin(kButtonFields), std::end(kButtonFields), m.value2)))
+    return;
+  if (own_event(s, event)) return;
+  append_unknown_event(s, event);
+}
+
+}  // namespace
+
+driver_interface tambrel_driver(sr_state& s) {
+  auto run = std::make_shared<tambrel_run>();
+  run->state = &s;
+  return driver_of_steps(std::shared_ptr<working_copy>(run, &run->copy),
+                         {[run] { return start(*run->state, run->copy); }, enable_spreading,
+                          [run](const driver_event& event, driver_pass pass) {
+                            act_on(*run->state, run->copy, event, pass);
+                            return true;
+                          },
+                          [run] { leave(*run->state); }});
+}
+
+void TAMBREL_ANALYSIS(int row, sr_state& s) {
+  run_driver(row, [&s](int) { return tambrel_driver(s); });
 }
 
 analysis_entry tambrel_analysis() {
@@ -411,7 +439,7 @@ analysis_entry tambrel_analysis() {
           .title = "Signal-Response Quantification",
           .needs_two_sets = true,
           .guide_page = "15_tambrel.md",
-          .driver = [state](int row) { TAMBREL_ANALYSIS(row, *state); },
+          .driver = [state](int) { return tambrel_driver(*state); },
           .commands = {estimate_command_declaration()}};
 }
 

@@ -83,13 +83,13 @@ void run_driver(const analysis_driver& driver, std::function<int(const Event&)> 
   install_summary_books_handler(acting_user);
   clear_events();
   post_event(marker(1));
-  driver(algorithm_row_of("Tambrel"));
+  tervalix::run_driver(algorithm_row_of("Tambrel"), driver);
   install_summary_books_handler(nullptr);
 }
 
 // The same on the state.
 void run_driver(sr_state& s, std::function<int(const Event&)> acting) {
-  run_driver([&s](int row) { TAMBREL_ANALYSIS(row, s); }, std::move(acting));
+  run_driver([&s](int) { return tambrel_driver(s); }, std::move(acting));
 }
 
 // Leaves the analysis at the next marker.

@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
   install_summary_books_handler(user);
   run_analysis(algorithm_row_of("ApEn"), APEN_ANALYSIS, "FOLLOW\n");
   run_analysis(algorithm_row_of("Gantrelo"), GANTRELO_ANALYSIS, "CLOSE Gantrelo\n");
-  run_analysis(algorithm_row_of("Deconv"), deconv_analysis().driver, "CLOSE Deconv\n");
+  run_analysis(algorithm_row_of("Deconv"), [](int row) { run_driver(row, deconv_analysis().driver); },
+               "CLOSE Deconv\n");
   install_summary_books_handler(nullptr);
   return walk ? 0 : 1;
 }
