@@ -16,11 +16,11 @@
 #include "data/data_store.h"
 #include "graphics/grf_viewer.h"
 #include "platform/kit.h"
-#include "rhythm/cosine_fit.h"
+#include "rhythm/core/cosine_fit.h"
 #include "rhythm/rhythm_drivers.h"
-#include "session/floating_point.h"
-#include "shell/algorithm_table.h"
 #include "scratch_session.h"
+#include "session/core/floating_point.h"
+#include "shell/algorithm_table.h"
 
 namespace tervalix {
 namespace {

@@ -33,14 +33,14 @@
 #include <string>
 #include <vector>
 
-#include "deconv/deconv_fit.h"
+#include "deconv/core/deconv_fit.h"
+#include "deconv/core/deconv_model.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/deconv_model.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/events.h"
 #include "platform/kit.h"
-#include "session/floating_point.h"
-#include "session/random.h"
+#include "session/core/floating_point.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 namespace {

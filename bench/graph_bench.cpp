@@ -16,10 +16,10 @@
 
 #include "graphics/canvas.h"
 #include "graphics/grf_viewer.h"
-#include "irregularity/apen_report.h"
+#include "irregularity/apen/apen_report.h"
 #include "platform/graph_canvas.h"
 #include "platform/kit.h"
-#include "session/floating_point.h"
+#include "session/core/floating_point.h"
 #include "session/session_setup.h"
 
 namespace tervalix {

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "irregularity/approximate_entropy.h"
-#include "irregularity/correlation_report.h"
-#include "session/random.h"
+#include "irregularity/core/approximate_entropy.h"
+#include "irregularity/correlation/correlation_report.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "data/data_set.h"
-#include "model/pulse_model.h"
-#include "model/simplex.h"
-#include "session/floating_point.h"
-#include "session/random.h"
+#include "data/core/data_set.h"
+#include "model/core/pulse_model.h"
+#include "model/core/simplex.h"
+#include "session/core/floating_point.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 namespace {

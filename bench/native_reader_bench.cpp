@@ -26,7 +26,7 @@
 #include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/session.h"
-#include "session/floating_point.h"
+#include "session/core/floating_point.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"

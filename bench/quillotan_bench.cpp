@@ -25,18 +25,18 @@
 #include <sstream>
 #include <string>
 
-#include "deconv/deconv_fit.h"
+#include "deconv/core/deconv_fit.h"
+#include "deconv/core/deconv_model.h"
+#include "deconv/core/quick_model.h"
+#include "deconv/core/quillotan_cycle.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
-#include "deconv/quick_model.h"
-#include "deconv/quillotan_cycle.h"
 #include "platform/kit.h"
-#include "session/floating_point.h"
-#include "session/random.h"
+#include "scratch_session.h"
+#include "session/core/floating_point.h"
+#include "session/core/random.h"
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
-#include "scratch_session.h"
 
 namespace tervalix {
 namespace {

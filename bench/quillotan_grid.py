@@ -51,7 +51,7 @@ def removal_level(nu2, increase, ss_with):
     raises the weighted residual sum by increase from ss_with, at nu2 degrees
     of freedom (its residuals independent): the larger of the F test of the
     two sums and the chi-square of 2 degrees of freedom of the increase
-    against the data's uncertainties (src/deconv/peak_triage.cpp,
+    against the data's uncertainties (src/deconv/core/peak_triage.cpp,
     pulse_removal_level; the exact F distribution here, not its
     approximation)."""
     from scipy.stats import f

@@ -77,8 +77,10 @@ function(tervalix_precompile target owner)
 endfunction()
 
 # tervalix_library(<name> DEPENDS <libraries>... [PRIVATE <targets>...] [PRECOMPILE <headers>...]
-#                  [ALONE <files>...] [CORE <files>... DEPENDS_CORE <core libraries>...])
-# Builds every .cpp of the calling folder into the static library tervalix_<name>.
+#                  [ALONE <files>...] [DEPENDS_CORE <core libraries>...] [APART <sub-folders>...])
+# Builds every .cpp of the calling folder and of its sub-folders (but core/
+# and the APART ones, which build targets of their own) into the static
+# library tervalix_<name>.
 # DEPENDS names every library of ours whose headers the folder includes (they
 # are passed on to whoever uses this library); PRIVATE names what only the
 # folder's own .cpp files use (outside libraries such as Qt). The library
@@ -91,22 +93,25 @@ endfunction()
 # its DEPENDS only: an include of a folder that is not among them (an upward
 # include, or Qt outside the platform) does not compile.
 #
-# CORE names the folder's computation: the files x.cpp and x.h of each name x
-# given, or only the header of a name given as x.h (whose .cpp, if any, is the
-# driver's). Their .cpp files build tervalix_<name>_core, whose include root
-# holds those headers only, as "<name>/x.h", and which sees only the roots of
-# its DEPENDS_CORE (other cores): a core file that includes a driver header,
-# the platform, the shell or the session's files does not compile. The rest
-# of the folder, the driver, builds tervalix_<name>, which links the core.
+# A folder's core/ sub-folder holds its computation. Its .cpp files build
+# tervalix_<name>_core, whose include root holds that sub-folder alone, as
+# "<name>/core/x.h", and which sees only the roots of its DEPENDS_CORE (other
+# cores): a core file that includes a driver header, the platform, the shell
+# or the session's files does not compile. The rest of the folder, the
+# driver (an analysis's own in a sub-folder named after it), builds
+# tervalix_<name>, which links the core.
 function(tervalix_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE;ALONE;CORE;DEPENDS_CORE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE;PRECOMPILE;ALONE;DEPENDS_CORE;APART" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
   file(MAKE_DIRECTORY ${root})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder ${ARG_APART})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   set(core "")
-  if(ARG_CORE)
-    tervalix_core_library(${name} core "${ARG_CORE}" "${ARG_DEPENDS_CORE}" "${ARG_PRIVATE}")
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/core)
+    tervalix_core_library(${name} core "${ARG_DEPENDS_CORE}" "${ARG_PRIVATE}")
     list(REMOVE_ITEM sources ${core_sources})
   endif()
   if(sources)
@@ -128,32 +133,14 @@ function(tervalix_library name)
   set(TERVALIX_APP_LIBRARIES ${TERVALIX_APP_LIBRARIES} tervalix_${name} CACHE INTERNAL "")
 endfunction()
 
-# tervalix_core_library(<name> <target variable> <files> <core libraries> <private targets>)
-# Builds tervalix_<name>_core for tervalix_library's CORE files; sets the
+# tervalix_core_library(<name> <target variable> <core libraries> <private targets>)
+# Builds tervalix_<name>_core from the folder's core/ sub-folder; sets the
 # caller's <target variable> to its name and core_sources to its .cpp files.
-function(tervalix_core_library name target_variable files depends private)
+function(tervalix_core_library name target_variable depends private)
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name}_core)
-  # The root is made anew, so that a header taken off the list is no longer seen.
-  file(REMOVE_RECURSE ${root})
   file(MAKE_DIRECTORY ${root}/${name})
-  set(core_sources "")
-  foreach(file ${files})
-    get_filename_component(stem ${file} NAME_WE)
-    set(header ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.h)
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.cpp)
-    if(file MATCHES "\\.h$")
-      set(source "")
-    endif()
-    if(NOT EXISTS ${header} AND NOT EXISTS "${source}")
-      message(FATAL_ERROR "tervalix_library(${name}): no ${stem}.h or ${stem}.cpp for CORE ${file}")
-    endif()
-    if(EXISTS ${header})
-      file(CREATE_LINK ${header} ${root}/${name}/${stem}.h SYMBOLIC)
-    endif()
-    if(EXISTS "${source}")
-      list(APPEND core_sources ${source})
-    endif()
-  endforeach()
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/core ${root}/${name}/core SYMBOLIC)
+  file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/core/*.cpp)
   set(target tervalix_${name}_core)
   if(core_sources)
     add_library(${target} STATIC ${core_sources})

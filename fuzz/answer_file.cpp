@@ -4,9 +4,9 @@
 // of samples, as the analysis does when it shows the model read.
 #include <vector>
 
-#include "data/data_set.h"
-#include "deconv/answer_file.h"
-#include "model/pulse_model.h"
+#include "data/core/data_set.h"
+#include "deconv/core/answer_file.h"
+#include "model/core/pulse_model.h"
 #include "quiet_session.h"
 #include "session/session_files.h"
 

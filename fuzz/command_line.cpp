@@ -8,8 +8,8 @@
 #include "platform/questions.h"
 #include "platform/session.h"
 #include "quiet_session.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/command_files.h"
 
 namespace {

@@ -7,11 +7,11 @@
 // pulses beyond the table), each into a fresh record over a day of samples.
 #include <vector>
 
-#include "data/data_set.h"
-#include "pulsedetect/pulse2_program.h"
-#include "pulsedetect/pulse4_program.h"
+#include "data/core/data_set.h"
+#include "pulsedetect/pulse/pulse_program.h"
+#include "pulsedetect/pulse2/pulse2_program.h"
+#include "pulsedetect/pulse4/pulse4_program.h"
 #include "pulsedetect/pulse_frame.h"
-#include "pulsedetect/pulse_program.h"
 #include "quiet_session.h"
 
 namespace {

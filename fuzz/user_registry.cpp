@@ -10,8 +10,8 @@
 
 #include "platform/process.h"
 #include "quiet_session.h"
+#include "session/core/text_utils.h"
 #include "session/session_start.h"
-#include "session/text_utils.h"
 #include "session/user_registry.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "converter_files.h"
-#include "session/number_reader.h"
-#include "session/text_utils.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "session/edit_format.h"
-#include "session/number_reader.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_reader.h"
 
 namespace tervalix::detector {
 

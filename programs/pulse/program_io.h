@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pulsedetect/detector.h"
+#include "pulsedetect/core/detector.h"
 
 namespace tervalix::detector {
 

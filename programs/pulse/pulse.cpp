@@ -9,7 +9,7 @@
 // Z-Score. The s.e. of Half-Life-1 bounds its search (below); the other two
 // s.e. values are read and listed but not used.
 //
-// Method (see pulsedetect/detector.h): the series is smoothed with a Gaussian kernel of
+// Method (see pulsedetect/core/detector.h): the series is smoothed with a Gaussian kernel of
 // the Bandpass Filter S.D.; slopes over the Derivative Window Size samples
 // give the slope Z-scores and, with the elimination rate, the secretion
 // estimate. The candidate pulses are the tops of the rises whose slope
@@ -43,9 +43,9 @@
 #include <vector>
 
 #include "program_io.h"
-#include "pulsedetect/detector.h"
-#include "pulsedetect/detector_checks.h"
-#include "session/edit_format.h"
+#include "pulsedetect/core/detector.h"
+#include "pulsedetect/core/detector_checks.h"
+#include "session/core/edit_format.h"
 
 using namespace tervalix;
 using namespace tervalix::detector;

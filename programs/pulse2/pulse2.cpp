@@ -7,7 +7,7 @@
 // Half-Life-2, Half-Life-2, Filter S.D., Probability Cut-Off, Basal
 // Concentration and "Baseline is Variable" (1 variable, else fixed).
 //
-// Method (see pulsedetect/detector.h): the series is smoothed with a
+// Method (see pulsedetect/core/detector.h): the series is smoothed with a
 // Gaussian kernel of the Filter S.D.; slopes over 3 samples give the slope
 // Z-scores and, with the elimination rate, the secretion estimate. The
 // Probability Cut-Off is the probability that no pulse reported is false:
@@ -44,9 +44,9 @@
 #include <vector>
 
 #include "program_io.h"
-#include "pulsedetect/detector.h"
-#include "pulsedetect/detector_checks.h"
-#include "session/edit_format.h"
+#include "pulsedetect/core/detector.h"
+#include "pulsedetect/core/detector_checks.h"
+#include "session/core/edit_format.h"
 
 using namespace tervalix;
 using namespace tervalix::detector;

@@ -10,7 +10,7 @@
 // fraction of the second component and Half-Life-2. Without them it takes
 // 2, 50, 0 and 90.
 //
-// Method (see pulsedetect/detector.h): the series is smoothed with a
+// Method (see pulsedetect/core/detector.h): the series is smoothed with a
 // Gaussian kernel of the Min Secretion Event SD. The presumed peaks are the
 // tops of the rises whose slope Z-score exceeds the Runs Z and the maxima of
 // the secretion estimate whose Z-score reaches the normal quantile of P for
@@ -50,9 +50,9 @@
 #include <vector>
 
 #include "program_io.h"
-#include "pulsedetect/detector.h"
-#include "pulsedetect/detector_checks.h"
-#include "session/edit_format.h"
+#include "pulsedetect/core/detector.h"
+#include "pulsedetect/core/detector_checks.h"
+#include "session/core/edit_format.h"
 
 using namespace tervalix;
 using namespace tervalix::detector;

@@ -6,13 +6,13 @@
 
 #include "books/summary_books.h"
 #include "deconv/deconv_driver.h"
-#include "deconv/gold_driver.h"
+#include "deconv/gold/gold_driver.h"
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
-#include "pulsedetect/gantrelo_driver.h"
-#include "pulsedetect/pulse2_driver.h"
-#include "pulsedetect/pulse4_driver.h"
-#include "pulsedetect/pulse_driver.h"
+#include "pulsedetect/gantrelo/gantrelo_driver.h"
+#include "pulsedetect/pulse/pulse_driver.h"
+#include "pulsedetect/pulse2/pulse2_driver.h"
+#include "pulsedetect/pulse4/pulse4_driver.h"
 #include "rhythm/rhythm_drivers.h"
 #include "sigresp/tambrel.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "books/replicate_sd_fit.h"
-#include "model/pulse_model.h"
-#include "session/number_text.h"
-#include "session/numeric_utils.h"
-#include "session/text_utils.h"
+#include "model/core/pulse_model.h"
+#include "session/core/number_text.h"
+#include "session/core/numeric_utils.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "session/text_utils.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

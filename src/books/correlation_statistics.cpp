@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "books/incomplete_beta.h"
-#include "irregularity/correlation.h"
+#include "irregularity/core/correlation.h"
 
 namespace tervalix {
 namespace {

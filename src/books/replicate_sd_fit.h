@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "data/data_set.h"
-#include "model/simplex.h"
+#include "data/core/data_set.h"
+#include "model/core/simplex.h"
 
 namespace tervalix {
 

@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "books/correlation_statistics.h"
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "platform/questions.h"
-#include "session/number_reader.h"
-#include "session/number_text.h"
+#include "session/core/number_reader.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

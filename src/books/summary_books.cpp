@@ -20,10 +20,10 @@
 #include "platform/questions.h"
 #include "platform/session.h"
 #include "resources/dialog_fields.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/random.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 

@@ -11,9 +11,9 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/session.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

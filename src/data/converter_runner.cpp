@@ -15,11 +15,11 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/process.h"
+#include "session/core/number_reader.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/number_reader.h"
-#include "session/random.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

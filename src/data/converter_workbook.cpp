@@ -11,11 +11,11 @@
 #include "data/converter_runner.h"
 #include "data/preprocessor.h"
 #include "platform/files.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/random.h"
 #include "session/session_files.h"
 #include "session/session_start.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -17,11 +17,11 @@
 #include "data/data_store.h"
 #include "data/data_store_state.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
-#include "session/number_text.h"
-#include "session/numeric_utils.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_text.h"
+#include "session/core/numeric_utils.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

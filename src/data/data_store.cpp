@@ -11,7 +11,7 @@
 #include "data/data_store_state.h"
 #include "platform/main_window.h"
 #include "platform/session.h"
-#include "session/text_utils.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -16,8 +16,8 @@
 #include <new>
 
 #include "platform/session.h"
-#include "session/number_reader.h"
-#include "session/text_utils.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

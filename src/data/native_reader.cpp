@@ -23,11 +23,11 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/number_reader.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -15,8 +15,8 @@
 #include "data/data_store_state.h"
 #include "data/line_text.h"
 #include "platform/files.h"
-#include "session/edit_format.h"
-#include "session/text_utils.h"
+#include "session/core/edit_format.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -23,9 +23,9 @@
 #include "data/line_text.h"
 #include "platform/files.h"
 #include "platform/session.h"
-#include "session/number_reader.h"
-#include "session/number_text.h"
-#include "session/text_utils.h"
+#include "session/core/number_reader.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -5,17 +5,17 @@
 // dialog, which takes its results and says why it stopped early.
 #include "deconv/automatic_command.h"
 
+#include "deconv/core/deconv_model.h"
+#include "deconv/core/quillotan_cycle.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/pulse_test_questions.h"
-#include "deconv/quillotan_cycle.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/random.h"
+#include "session/core/random.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
 

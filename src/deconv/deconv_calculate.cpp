@@ -9,13 +9,13 @@
 
 #include <vector>
 
+#include "deconv/core/deconv_model.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "deconv/pulse_test_questions.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
-#include "session/random.h"
+#include "session/core/random.h"
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "deconv/deconv_calculation.h"
+#include "deconv/core/deconv_calculation.h"
 #include "deconv/deconv_state.h"
 
 namespace tervalix {

@@ -4,19 +4,19 @@
 // View Results.
 #include <array>
 
-#include "deconv/answer_file.h"
+#include "deconv/core/answer_file.h"
+#include "deconv/core/deconv_report.h"
 #include "deconv/deconv_calculate.h"
-#include "deconv/deconv_report.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
 #include "deconv/prelumen.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/analysis_entry.h"
 #include "shell/command_files.h"
 

@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "data/data_store.h"
+#include "deconv/core/peak_triage.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
-#include "deconv/peak_triage.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
+#include "model/core/ppi_lag.h"
+#include "model/core/pulse_model.h"
 #include "model/fit_results_plot.h"
-#include "model/ppi_lag.h"
-#include "model/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"

@@ -4,8 +4,8 @@
 #include "deconv/deconv_fit_files.h"
 
 #include "platform/files.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

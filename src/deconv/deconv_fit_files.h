@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "deconv/fit_outputs.h"
+#include "deconv/core/fit_outputs.h"
 
 namespace tervalix {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "deconv/deconv_fit.h"
-#include "deconv/deconv_model.h"
-#include "deconv/peak_triage.h"
+#include "deconv/core/deconv_fit.h"
+#include "deconv/core/deconv_model.h"
+#include "deconv/core/peak_triage.h"
+#include "deconv/core/quick_model.h"
 #include "deconv/prelumen.h"
-#include "deconv/quick_model.h"
 #include "model/fit_results_plot.h"
 #include "platform/dialogs.h"
 #include "resources/dialog_fields.h"

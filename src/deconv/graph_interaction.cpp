@@ -9,13 +9,13 @@
 #include <cstddef>
 #include <vector>
 
-#include "deconv/deconv_model.h"
+#include "deconv/core/deconv_model.h"
 #include "deconv/deconv_state.h"
 #include "graphics/crosshair.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/questions.h"
+#include "session/core/ln2_constants.h"
 #include "session/folders.h"
-#include "session/ln2_constants.h"
 
 namespace tervalix {
 

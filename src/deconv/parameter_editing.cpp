@@ -6,7 +6,7 @@
 
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"

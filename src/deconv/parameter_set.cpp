@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "deconv/deconv_model.h"
-#include "model/pulse_model.h"
+#include "deconv/core/deconv_model.h"
+#include "model/core/pulse_model.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/data_set.h"
-#include "deconv/deconv_model.h"
-#include "model/pulse_model.h"
+#include "data/core/data_set.h"
+#include "deconv/core/deconv_model.h"
+#include "model/core/pulse_model.h"
 
 namespace tervalix {
 

@@ -9,16 +9,16 @@
 #include <cmath>
 #include <vector>
 
+#include "deconv/core/deconv_model.h"
+#include "deconv/core/prelumen_events.h"
+#include "deconv/core/prelumen_search.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/deconv_model.h"
 #include "deconv/parameter_set.h"
-#include "deconv/prelumen_events.h"
-#include "deconv/prelumen_search.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/questions.h"
-#include "session/number_text.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {

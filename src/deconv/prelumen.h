@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "deconv/deconv_fit.h"
+#include "deconv/core/deconv_fit.h"
 
 namespace tervalix {
 

@@ -4,11 +4,11 @@
 // resume it with the answers.
 #include "deconv/pulse_test_questions.h"
 
-#include "deconv/deconv_report.h"
+#include "deconv/core/deconv_report.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
+#include "session/core/number_text.h"
 #include "session/folders.h"
-#include "session/number_text.h"
 #include "session/session_files.h"
 
 namespace tervalix {

@@ -5,8 +5,8 @@
 // questions they return asked.
 #pragma once
 
-#include "deconv/deconv_calculation.h"
-#include "deconv/peak_triage.h"
+#include "deconv/core/deconv_calculation.h"
+#include "deconv/core/peak_triage.h"
 
 namespace tervalix {
 

@@ -12,8 +12,8 @@
 #include "deconv/parameter_set.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
-#include "session/text_utils.h"
+#include "session/core/edit_format.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 

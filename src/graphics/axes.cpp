@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "graphics/axis_scales.h"
+#include "graphics/drawing_state.h"
 #include "graphics/grf_commands.h"
 #include "graphics/grf_trace.h"
-#include "graphics/drawing_state.h"
 #include "graphics/page.h"
 #include "graphics/page_drawing.h"
 #include "platform/session.h"
-#include "session/edit_format.h"
-#include "session/number_reader.h"
-#include "session/text_utils.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

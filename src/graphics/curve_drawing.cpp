@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "graphics/page.h"
 #include "graphics/plot_state.h"
-#include "session/numeric_utils.h"
+#include "session/core/numeric_utils.h"
 
 namespace tervalix {
 namespace {

@@ -13,9 +13,9 @@
 #include "graphics/page.h"
 #include "platform/files.h"
 #include "platform/session.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/number_reader.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -18,16 +18,16 @@
 #include "graphics/metafile_canvas.h"
 #include "graphics/plot_state.h"
 #include "graphics/postscript_canvas.h"
-#include "platform/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "platform/raster_export.h"
 #include "platform/session.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -7,15 +7,15 @@
 #include <cctype>
 #include <fstream>
 
-#include "graphics/grf_lines.h"
 #include "graphics/graph_work_files.h"
+#include "graphics/grf_lines.h"
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/session.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

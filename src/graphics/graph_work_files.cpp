@@ -3,7 +3,7 @@
 #include "graphics/graph_work_files.h"
 
 #include "platform/session.h"
-#include "session/random.h"
+#include "session/core/random.h"
 #include "session/session_files.h"
 
 namespace tervalix {

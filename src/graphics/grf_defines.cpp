@@ -8,14 +8,14 @@
 #include <cctype>
 #include <vector>
 
+#include "graphics/graph_work_files.h"
 #include "graphics/grf_lines.h"
 #include "graphics/grf_trace.h"
-#include "graphics/graph_work_files.h"
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "platform/session.h"
-#include "session/text_utils.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

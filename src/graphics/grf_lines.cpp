@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "session/number_reader.h"
-#include "session/text_utils.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

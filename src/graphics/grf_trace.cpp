@@ -6,9 +6,9 @@
 
 #include "platform/files.h"
 #include "platform/session.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
 
 namespace tervalix {
 

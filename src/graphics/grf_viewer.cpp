@@ -24,8 +24,8 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "platform/session.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

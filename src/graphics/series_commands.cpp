@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "graphics/curve_drawing.h"
 #include "graphics/grf_commands.h"
 #include "graphics/page.h"

@@ -9,9 +9,9 @@
 #include "graphics/grf_viewer.h"
 #include "graphics/plot_symbols.h"
 #include "platform/files.h"
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

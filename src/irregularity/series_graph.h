@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 
 namespace tervalix {
 

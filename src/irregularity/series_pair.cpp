@@ -9,8 +9,8 @@
 #include "irregularity/series_graph.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
-#include "session/number_text.h"
-#include "session/text_utils.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/data_set.h"
-#include "model/pulse_model.h"
-#include "session/edit_format.h"
+#include "data/core/data_set.h"
+#include "model/core/pulse_model.h"
+#include "session/core/edit_format.h"
 
 namespace tervalix {
 

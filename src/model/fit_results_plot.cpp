@@ -19,8 +19,8 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "platform/session.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "model/core/fit_outliers.h"
 #include "model/fit_results_graph_lines.h"
 #include "model/fit_results_plot.h"
-#include "model/fit_outliers.h"
 
 namespace tervalix {
 namespace {

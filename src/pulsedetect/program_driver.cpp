@@ -6,16 +6,16 @@
 #include "pulsedetect/program_driver.h"
 
 #include "graphics/grf_viewer.h"
+#include "model/core/pulse_model.h"
+#include "model/core/secretion_summary.h"
 #include "model/fit_results_plot.h"
-#include "model/pulse_model.h"
-#include "model/secretion_summary.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "pulsedetect/pulse_readback.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
 #include "session/termination.h"
-#include "session/text_utils.h"
 #include "shell/analysis_dialog_ids.h"
 
 namespace tervalix {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "platform/dialogs.h"
 #include "resources/dialog_fields.h"
 #include "shell/analysis_frame.h"

@@ -5,7 +5,7 @@
 #include "pulsedetect/pulse_readback.h"
 
 #include "data/converter_runner.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/busy_wait.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -13,10 +13,10 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "pulsedetect/pulse_frame.h"
-#include "session/edit_format.h"
-#include "session/number_reader.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 
 namespace tervalix {
 

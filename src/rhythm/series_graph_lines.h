@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 
 namespace tervalix {
 

@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/session.h"
-#include "session/text_utils.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 

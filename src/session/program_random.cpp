@@ -9,7 +9,7 @@
 #include <random>
 
 #include "platform/session.h"
-#include "session/random.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 

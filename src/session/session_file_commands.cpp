@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/main_window.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
 #include "session/text_file_services.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

@@ -19,10 +19,10 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "platform/session.h"
+#include "session/core/number_text.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/number_text.h"
-#include "session/random.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

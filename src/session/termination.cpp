@@ -19,9 +19,9 @@
 #include "platform/questions.h"
 #include "platform/session.h"
 #include "platform/terminating_signals.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "session/update_check.h"
 
 namespace tervalix {

@@ -12,10 +12,10 @@
 #include "platform/process.h"
 #include "platform/questions.h"
 #include "platform/session.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/random.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "session/user_registry.h"
 
 namespace tervalix {

@@ -17,10 +17,10 @@
 #include "platform/process.h"
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/number_text.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "session/user_registry.h"
 
 namespace tervalix {

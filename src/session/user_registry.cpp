@@ -12,9 +12,9 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "platform/session.h"
-#include "session/random.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

@@ -6,9 +6,9 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/session.h"
-#include "session/session_files.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/text_utils.h"
+#include "session/session_files.h"
 #include "shell/command_files.h"
 #include "shell/program_options.h"
 

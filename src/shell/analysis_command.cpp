@@ -11,11 +11,11 @@
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "platform/session.h"
-#include "session/edit_format.h"
-#include "session/number_reader.h"
-#include "session/number_text.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_reader.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

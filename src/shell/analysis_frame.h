@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "platform/events.h"
 #include "platform/session.h"
 #include "shell/common_dispatcher.h"

@@ -8,10 +8,10 @@
 #include "platform/busy_wait.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_system_commands.h"
 

@@ -17,11 +17,11 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "platform/session.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/termination.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 

@@ -3,9 +3,9 @@
 // line that names no loaded set's file ends the run of the command files.
 #include "data/data_store.h"
 #include "platform/main_window.h"
+#include "session/core/text_utils.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
 #include "shell/viewer_link.h"

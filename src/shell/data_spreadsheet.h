@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "platform/events.h"
 
 namespace tervalix {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "session/text_utils.h"
+#include "session/core/text_utils.h"
 #include "shell/command_interpreter.h"
 
 namespace tervalix {

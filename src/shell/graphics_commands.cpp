@@ -8,14 +8,14 @@
 
 #include "graphics/graph_export.h"
 #include "graphics/grf_viewer.h"
-#include "platform/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
 

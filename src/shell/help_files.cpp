@@ -12,17 +12,17 @@
 #include <cctype>
 #include <fstream>
 
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/desktop.h"
 #include "platform/kit.h"
 #include "platform/questions.h"
 #include "platform/session.h"
 #include "resources/dialog_fields.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/random.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "session/update_check.h"
 #include "session/user_registry.h"
 #include "shell/command_files.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "session/text_utils.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 

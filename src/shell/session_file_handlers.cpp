@@ -2,11 +2,11 @@
 // the session log, the answer file and the command history.
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_file_commands.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
 

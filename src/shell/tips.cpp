@@ -13,11 +13,11 @@
 
 #include "platform/dialogs.h"
 #include "platform/session.h"
+#include "session/core/number_reader.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/number_reader.h"
-#include "session/random.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/spreadsheet_presence.h"
 
 namespace tervalix {

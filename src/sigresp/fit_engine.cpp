@@ -4,15 +4,15 @@
 // Plot As You Go, message boxes), and the run (options read back, counts,
 // refusals, dispatch, and the report, whose lines the fit report writer
 // forms).
-#include "sigresp/fit_engine.h"
+#include "sigresp/core/fit_engine.h"
 
 #include "graphics/crosshair.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/text_utils.h"
-#include "sigresp/fit_report.h"
+#include "session/core/text_utils.h"
+#include "sigresp/core/fit_report.h"
 
 namespace tervalix {
 namespace {

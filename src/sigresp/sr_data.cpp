@@ -12,14 +12,14 @@
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "session/session_files.h"
 #include "platform/questions.h"
+#include "session/core/text_utils.h"
+#include "session/session_files.h"
 #include "shell/analysis_frame.h"
-#include "sigresp/sr_model.h"
+#include "sigresp/core/sr_model.h"
+#include "sigresp/core/tambrel_fields.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/tambrel_dialog.h"
-#include "sigresp/tambrel_fields.h"
-#include "session/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -5,8 +5,8 @@
 // holds, and sets its status to 1 when it fails and never back to 0.
 #pragma once
 
-#include "sigresp/fit_engine.h"
-#include "sigresp/sr_state.h"
+#include "sigresp/core/fit_engine.h"
+#include "sigresp/core/sr_state.h"
 
 namespace tervalix {
 

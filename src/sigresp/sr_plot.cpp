@@ -14,11 +14,11 @@
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
+#include "sigresp/core/tambrel_fields.h"
 #include "sigresp/tambrel_dialog.h"
-#include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "resources/dialog_fields.h"
-#include "sigresp/sr_state.h"
+#include "sigresp/core/sr_state.h"
 
 namespace tervalix {
 

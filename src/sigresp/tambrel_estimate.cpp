@@ -13,17 +13,17 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/analysis_command.h"
-#include "sigresp/fit_engine.h"
+#include "sigresp/core/fit_engine.h"
+#include "sigresp/core/sr_model.h"
+#include "sigresp/core/sr_residual_tests.h"
+#include "sigresp/core/tambrel_fields.h"
+#include "sigresp/core/tambrel_report.h"
 #include "sigresp/sr_data.h"
-#include "sigresp/sr_model.h"
-#include "sigresp/sr_residual_tests.h"
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_dialog.h"
-#include "sigresp/tambrel_fields.h"
-#include "sigresp/tambrel_report.h"
 
 namespace tervalix {
 namespace {

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "deconv/deconv_calculation.h"
-#include "deconv/deconv_fit.h"
-#include "deconv/deconv_model.h"
-#include "deconv/deconv_report.h"
-#include "deconv/fit_outputs.h"
-#include "deconv/gold_method.h"
-#include "deconv/peak_triage.h"
-#include "deconv/quillotan_cycle.h"
+#include "deconv/core/deconv_calculation.h"
+#include "deconv/core/deconv_fit.h"
+#include "deconv/core/deconv_model.h"
+#include "deconv/core/deconv_report.h"
+#include "deconv/core/fit_outputs.h"
+#include "deconv/core/gold_method.h"
 #include "deconv/core/gold_reference.h"
-#include "session/random.h"
+#include "deconv/core/peak_triage.h"
+#include "deconv/core/quillotan_cycle.h"
+#include "session/core/random.h"
 #include "support/reference_values.h"
 
 namespace tervalix::deconv_core_test {

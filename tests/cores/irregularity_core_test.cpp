@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core_reference.h"
-#include "irregularity/approximate_entropy.h"
+#include "irregularity/core/approximate_entropy.h"
 
 namespace tervalix::irregularity_core_test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 
 namespace tervalix::model_core_test {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pulsedetect/gantrelo_cluster.h"
-#include "session/edit_format.h"
+#include "pulsedetect/core/gantrelo_cluster.h"
+#include "session/core/edit_format.h"
 
 namespace tervalix::pulsedetect_core_test {
 

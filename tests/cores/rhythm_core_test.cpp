@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rhythm/cosine_fit.h"
+#include "rhythm/core/cosine_fit.h"
 #include "rhythm/core/rhythm_reference.h"
 
 namespace tervalix::rhythm_core_test {

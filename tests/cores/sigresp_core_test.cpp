@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core_reference.h"
-#include "sigresp/fit_engine.h"
+#include "sigresp/core/fit_engine.h"
 #include "sigresp/fit_problem_arrays.h"
 
 namespace tervalix::sigresp_core_test {

@@ -12,8 +12,8 @@
 #include "data/preprocessor.h"
 #include "data_test_support.h"
 #include "platform/files.h"
+#include "session/core/text_utils.h"
 #include "session/menu_ids.h"
-#include "session/text_utils.h"
 #include "support/measured_child.h"
 
 namespace tervalix::data_testing {

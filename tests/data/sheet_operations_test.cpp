@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/sheet_operations.h"
-#include "session/random.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 namespace {

@@ -13,7 +13,6 @@
 #include <functional>
 #include <sstream>
 
-#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_driver.h"
@@ -27,8 +26,9 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
+#include "session/core/random.h"
 #include "session/folders.h"
-#include "session/random.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/termination.h"
 #include "session/user_registry.h"

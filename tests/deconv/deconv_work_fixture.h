@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "deconv/deconv_fit.h"
-#include "deconv/deconv_model.h"
+#include "deconv/core/deconv_fit.h"
+#include "deconv/core/deconv_model.h"
+#include "deconv/core/peak_triage.h"
+#include "deconv/core/quick_model.h"
 #include "deconv/deconv_state.h"
-#include "deconv/peak_triage.h"
-#include "deconv/quick_model.h"
-#include "model/pulse_model.h"
+#include "model/core/pulse_model.h"
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/folders.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/gold_reference.h"
 #include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "data/native_writer.h"
-#include "deconv/gold_driver.h"
-#include "deconv/gold_method.h"
-#include "core/gold_reference.h"
+#include "deconv/core/gold_method.h"
+#include "deconv/gold/gold_driver.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "shell/shell_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "deconv/gold_method.h"
-#include "deconv/gold_plot.h"
+#include "deconv/core/gold_method.h"
+#include "deconv/gold/gold_plot.h"
 #include "graphics/graph_options.h"
 #include "support/golden_file.h"
 #include "support/test_files.h"

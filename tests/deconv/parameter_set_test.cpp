@@ -6,7 +6,7 @@
 
 #include <deque>
 
-#include "deconv/deconv_model.h"
+#include "deconv/core/deconv_model.h"
 #include "deconv/parameter_set.h"
 #include "shell/analysis_frame.h"
 

@@ -13,13 +13,13 @@
 #include <memory>
 #include <mutex>
 
+#include "deconv/core/f_quantile.h"
+#include "deconv/core/peak_significance.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/f_quantile.h"
-#include "deconv/peak_significance.h"
 #include "deconv/pulse_test_questions.h"
 #include "deconv_work_fixture.h"
 #include "platform/files.h"
-#include "session/random.h"
+#include "session/core/random.h"
 #include "session/termination.h"
 
 namespace tervalix {

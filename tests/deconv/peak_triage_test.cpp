@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "deconv/core/peak_triage.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/peak_triage.h"
 #include "deconv/pulse_test_questions.h"
 #include "deconv_work_fixture.h"
 

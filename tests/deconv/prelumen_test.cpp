@@ -10,11 +10,11 @@
 #include <limits>
 #include <sstream>
 
+#include "deconv/core/prelumen_search.h"
 #include "deconv/prelumen.h"
-#include "deconv/prelumen_search.h"
 #include "deconv_work_fixture.h"
-#include "session/number_text.h"
-#include "session/text_utils.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -18,22 +18,22 @@
 #include <vector>
 
 #include "data/data_store.h"
+#include "deconv/core/deconv_model.h"
+#include "deconv/core/quillotan_cycle.h"
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_fit_files.h"
-#include "deconv/deconv_model.h"
 #include "deconv/deconv_state.h"
-#include "deconv/quillotan_cycle.h"
-#include "model/pulse_model.h"
+#include "deconv_work_fixture.h"
+#include "model/core/pulse_model.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "session/edit_format.h"
 #include "platform/questions.h"
-#include "session/random.h"
+#include "session/core/edit_format.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/text_utils.h"
 #include "shell/command_files.h"
 #include "shell/shell_fixture.h"
-#include "deconv_work_fixture.h"
 
 namespace tervalix {
 namespace {

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <functional>
 
-#include "irregularity/apen_report.h"
-#include "irregularity/concordance_report.h"
-#include "irregularity/correlation_report.h"
-#include "irregularity/series_graph.h"
-#include "irregularity/xapen_report.h"
 #include "core/irregularity_fixture.h"
+#include "irregularity/apen/apen_report.h"
+#include "irregularity/concordance/concordance_report.h"
+#include "irregularity/correlation/correlation_report.h"
+#include "irregularity/series_graph.h"
+#include "irregularity/xapen/xapen_report.h"
 #include "resources/dialog_fields.h"
 
 namespace tervalix {

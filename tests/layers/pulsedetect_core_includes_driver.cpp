@@ -1,3 +1,3 @@
 // The Gantrelo cluster algorithm without its driver's graph writer: must not
 // compile.
-#include "pulsedetect/gantrelo_report.h"
+#include "pulsedetect/gantrelo/gantrelo_report.h"

@@ -1,2 +1,2 @@
 // A lower layer including an upper one: must not compile.
-#include "data/data_set.h"
+#include "data/core/data_set.h"

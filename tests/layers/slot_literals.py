@@ -3,7 +3,7 @@
 record by a literal number: ANSWER(3), INTEGER(4, slot), FIT_FLAG(2),
 REAL(30 + c), COLUMN_TITLE[2] and the like.
 
-The record's tables and their accessors are read from src/data/data_set.h:
+The record's tables and their accessors are read from src/data/core/data_set.h:
 every member function of data_set_record that takes an index and every
 std::array member. An index is literal when it is a number, or a sum that
 begins with one. The record module names its slots, the pulse model's view

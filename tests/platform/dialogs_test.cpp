@@ -21,7 +21,7 @@
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
 
 namespace tervalix {
 namespace {

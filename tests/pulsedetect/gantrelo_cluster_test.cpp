@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pulsedetect/gantrelo_cluster.h"
-#include "pulsedetect/gantrelo_report.h"
-#include "session/edit_format.h"
+#include "pulsedetect/core/gantrelo_cluster.h"
+#include "pulsedetect/gantrelo/gantrelo_report.h"
+#include "session/core/edit_format.h"
 
 namespace tervalix {
 namespace {

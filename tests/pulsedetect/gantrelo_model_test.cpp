@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "graphics/graph_options.h"
-#include "model/pulse_model.h"
-#include "pulsedetect/gantrelo_outliers.h"
-#include "pulsedetect/gantrelo_report.h"
-#include "pulsedetect/gantrelo_scaling.h"
+#include "model/core/pulse_model.h"
+#include "pulsedetect/core/gantrelo_scaling.h"
+#include "pulsedetect/gantrelo/gantrelo_outliers.h"
+#include "pulsedetect/gantrelo/gantrelo_report.h"
 #include "pulsedetect/pulse_frame.h"
 
 namespace tervalix {

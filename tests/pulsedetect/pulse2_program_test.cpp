@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pulsedetect/pulse2_program.h"
+#include "pulsedetect/pulse2/pulse2_program.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 

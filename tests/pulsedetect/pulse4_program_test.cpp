@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pulsedetect/pulse4_program.h"
+#include "pulsedetect/pulse4/pulse4_program.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "pulse_fixture.h"
-#include "pulsedetect/pulse2_driver.h"
-#include "pulsedetect/pulse4_driver.h"
-#include "pulsedetect/pulse_driver.h"
+#include "pulsedetect/pulse/pulse_driver.h"
+#include "pulsedetect/pulse2/pulse2_driver.h"
+#include "pulsedetect/pulse4/pulse4_driver.h"
 #include "support/process_state.h"
 #include "support/user_events.h"
 #include "support/window_manager.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "model/pulse_model.h"
-#include "pulsedetect/detector.h"
-#include "pulsedetect/detector_checks.h"
+#include "model/core/pulse_model.h"
+#include "pulsedetect/core/detector.h"
+#include "pulsedetect/core/detector_checks.h"
 #include "pulsedetect/pulse_readback.h"
+#include "session/core/number_reader.h"
 #include "support/scratch_root.h"
-#include "session/number_reader.h"
 #include "support/test_files.h"
 
 namespace tervalix {

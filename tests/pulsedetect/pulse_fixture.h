@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "pulsedetect/gantrelo_driver.h"
-#include "pulsedetect/pulse2_driver.h"
-#include "pulsedetect/pulse4_driver.h"
-#include "pulsedetect/pulse_driver.h"
-#include "session/number_reader.h"
+#include "pulsedetect/gantrelo/gantrelo_driver.h"
+#include "pulsedetect/pulse/pulse_driver.h"
+#include "pulsedetect/pulse2/pulse2_driver.h"
+#include "pulsedetect/pulse4/pulse4_driver.h"
+#include "session/core/number_reader.h"
 #include "shell/shell_fixture.h"
 #include "support/test_files.h"
 

@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "pulsedetect/pulse_frame.h"
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
 #include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 

@@ -10,7 +10,7 @@
 #include "platform/events.h"
 #include "platform/questions.h"
 #include "platform/session.h"
-#include "pulsedetect/pulse_program.h"
+#include "pulsedetect/pulse/pulse_program.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"

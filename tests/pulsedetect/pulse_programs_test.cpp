@@ -19,13 +19,13 @@
 #include <utility>
 #include <vector>
 
-#include "model/pulse_model.h"
-#include "pulsedetect/detector.h"
-#include "pulsedetect/detector_checks.h"
+#include "model/core/pulse_model.h"
+#include "pulsedetect/core/detector.h"
+#include "pulsedetect/core/detector_checks.h"
 
 #include "platform/process.h"
-#include "session/edit_format.h"
-#include "session/number_reader.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_reader.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 

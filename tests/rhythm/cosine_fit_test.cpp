@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "rhythm/cosine_fit.h"
-#include "rhythm/cosine_report.h"
-#include "rhythm/rhythm_drivers.h"
-#include "rhythm/lsfit2.h"
-#include "graphics/graph_options.h"
 #include "core/rhythm_reference.h"
+#include "graphics/graph_options.h"
+#include "rhythm/core/cosine_fit.h"
+#include "rhythm/core/lsfit2.h"
+#include "rhythm/cosine/cosine_report.h"
+#include "rhythm/rhythm_drivers.h"
 #include "support/golden_file.h"
 
 namespace tervalix {

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/rhythm_reference.h"
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "resources/dialog_fields.h"
-#include "rhythm/cosine_fit.h"
-#include "rhythm/cosine_report.h"
-#include "rhythm/lsfit2.h"
+#include "rhythm/core/cosine_fit.h"
+#include "rhythm/core/lsfit2.h"
+#include "rhythm/cosine/cosine_report.h"
 #include "rhythm/rhythm_drivers.h"
-#include "core/rhythm_reference.h"
 #include "session/session_files.h"
 #include "shell/algorithm_table.h"
 #include "shell/shell_fixture.h"

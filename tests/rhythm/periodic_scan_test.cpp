@@ -9,11 +9,11 @@
 #include <sstream>
 #include <vector>
 
+#include "core/rhythm_reference.h"
 #include "graphics/axis_scales.h"
 #include "graphics/graph_options.h"
-#include "rhythm/periodic_report.h"
-#include "rhythm/periodic_scan.h"
-#include "core/rhythm_reference.h"
+#include "rhythm/core/periodic_scan.h"
+#include "rhythm/periodic/periodic_report.h"
 #include "support/golden_file.h"
 
 namespace tervalix {

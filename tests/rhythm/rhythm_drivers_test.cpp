@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/rhythm_reference.h"
 #include "data/data_store.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
@@ -14,15 +15,14 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"
-#include "rhythm/cosine_fit.h"
-#include "rhythm/cosine_report.h"
-#include "rhythm/periodic_report.h"
-#include "rhythm/periodic_scan.h"
+#include "rhythm/core/cosine_fit.h"
+#include "rhythm/core/periodic_scan.h"
+#include "rhythm/cosine/cosine_report.h"
+#include "rhythm/periodic/periodic_report.h"
 #include "rhythm/rhythm_drivers.h"
-#include "core/rhythm_reference.h"
+#include "session/core/random.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
-#include "session/random.h"
 #include "session/session_files.h"
 #include "session/termination.h"
 #include "shell/algorithm_table.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "session/random.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 namespace {

@@ -9,13 +9,13 @@
 #include "data/native_reader.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "session/menu_ids.h"
-#include "shell_fixture.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
-#include "session/text_utils.h"
+#include "session/menu_ids.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
+#include "shell_fixture.h"
 
 namespace tervalix {
 namespace {

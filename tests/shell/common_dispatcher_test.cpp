@@ -15,17 +15,17 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "platform/session.h"
-#include "session/menu_ids.h"
-#include "shell_fixture.h"
-#include "support/test_files.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/termination.h"
-#include "session/text_utils.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
+#include "shell_fixture.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "shell_fixture.h"
-#include "session/random.h"
+#include "session/core/random.h"
 #include "shell/file_system_commands.h"
+#include "shell_fixture.h"
 
 namespace tervalix {
 namespace {

@@ -15,11 +15,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "session/number_reader.h"
-#include "session/text_utils.h"
+#include "analyses_in_process.h"
+#include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_command.h"
-#include "analyses_in_process.h"
 
 namespace tervalix {
 namespace {

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "session/text_utils.h"
+#include "analyses_in_process.h"
+#include "session/core/text_utils.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_command.h"
-#include "analyses_in_process.h"
 
 namespace tervalix {
 namespace {

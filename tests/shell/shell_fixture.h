@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analyses/analysis_table.h"
-#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "graphics/graph_options.h"
 #include "graphics/grf_viewer.h"
@@ -22,15 +21,16 @@
 #include "platform/process.h"
 #include "platform/questions.h"
 #include "platform/session.h"
+#include "session/core/random.h"
 #include "session/folders.h"
-#include "session/random.h"
-#include "session/termination.h"
-#include "shell/algorithm_table.h"
-#include "shell/main_program.h"
+#include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
+#include "session/termination.h"
+#include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
+#include "shell/main_program.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 

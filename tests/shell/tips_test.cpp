@@ -8,13 +8,13 @@
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
+#include "session/core/random.h"
 #include "session/menu_ids.h"
-#include "shell_fixture.h"
-#include "session/random.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
 #include "shell/tips.h"
+#include "shell_fixture.h"
 
 namespace tervalix {
 namespace {

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <thread>
 
+#include "fit_problem_arrays.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
-#include "session/random.h"
-#include "sigresp/fit_report.h"
-#include "sigresp/tambrel_fields.h"
-#include "fit_problem_arrays.h"
+#include "session/core/random.h"
+#include "sigresp/core/fit_report.h"
+#include "sigresp/core/tambrel_fields.h"
 #include "sigresp_fixture.h"
 #include "support/user_events.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sigresp/fit_state.h"
+#include "sigresp/core/fit_state.h"
 
 namespace tervalix::sigresp_testing {
 

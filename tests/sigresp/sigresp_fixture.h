@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "sigresp/fit_engine.h"
+#include "sigresp/core/fit_engine.h"
+#include "sigresp/core/sr_model.h"
+#include "sigresp/core/sr_state.h"
 #include "sigresp/sr_data.h"
-#include "sigresp/sr_model.h"
-#include "sigresp/sr_state.h"
 
 namespace tervalix::sigresp_testing {
 

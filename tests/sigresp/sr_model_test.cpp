@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "platform/questions.h"
 #include "sigresp_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "sigresp/fit_report.h"
+#include "sigresp/core/fit_report.h"
+#include "sigresp/core/sr_residual_tests.h"
 #include "sigresp/sr_plot.h"
-#include "sigresp/sr_residual_tests.h"
 #include "sigresp_fixture.h"
 
 namespace tervalix {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "session/edit_format.h"
+#include "session/core/edit_format.h"
 #include "shell/shell_fixture.h"
 #include "sigresp/tambrel.h"
 #include "sigresp_fixture.h"

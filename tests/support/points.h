@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 
 namespace tervalix::testing_support {
 

@@ -9,7 +9,7 @@
 #include "platform/kit.h"
 #include "platform/questions.h"
 #include "platform/session.h"
-#include "session/floating_point.h"
+#include "session/core/floating_point.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "deconv/answer_file.h"
-#include "model/pulse_model.h"
+#include "deconv/core/answer_file.h"
+#include "model/core/pulse_model.h"
 
 namespace tervalix {
 namespace {

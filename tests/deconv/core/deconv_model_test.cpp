@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "deconv/deconv_model.h"
+#include "deconv/core/deconv_model.h"
 
 namespace tervalix {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 
-#include "deconv/f_quantile.h"
+#include "deconv/core/f_quantile.h"
 
 namespace tervalix {
 namespace {

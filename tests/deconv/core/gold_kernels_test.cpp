@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "deconv/gold_kernels.h"
+#include "deconv/core/gold_kernels.h"
 #include "gold_reference.h"
 
 namespace tervalix {

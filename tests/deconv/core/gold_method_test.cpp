@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "deconv/gold_method.h"
+#include "deconv/core/gold_method.h"
 #include "gold_reference.h"
 
 namespace tervalix {

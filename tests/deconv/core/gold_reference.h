@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "support/reference_values.h"
 
 namespace tervalix::gold_testing {

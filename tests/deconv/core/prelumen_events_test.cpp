@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "deconv/prelumen_events.h"
+#include "deconv/core/prelumen_events.h"
 
 namespace tervalix {
 namespace {

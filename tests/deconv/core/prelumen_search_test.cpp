@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "deconv/prelumen_search.h"
+#include "deconv/core/prelumen_search.h"
 #include "gold_reference.h"
 
 namespace tervalix {

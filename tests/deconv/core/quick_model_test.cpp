@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "deconv/quick_model.h"
-#include "model/pulse_model.h"
+#include "deconv/core/quick_model.h"
+#include "model/core/pulse_model.h"
 
 namespace tervalix {
 namespace {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "analyses/analysis_table.h"
-#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_state.h"
@@ -25,9 +24,10 @@
 #include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/edit_format.h"
-#include "session/floating_point.h"
+#include "session/core/edit_format.h"
+#include "session/core/floating_point.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_setup.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"

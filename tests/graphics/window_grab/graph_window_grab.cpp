@@ -18,11 +18,11 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
-#include "session/menu_ids.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/floating_point.h"
+#include "session/core/floating_point.h"
+#include "session/menu_ids.h"
 #include "session/session_setup.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The approximate entropy kernels and surrogates: worked values, numpy
 // brute force, exact counts of the fast kernel against the plain definition,
 // and the surrogates' draws.
-#include "irregularity/approximate_entropy.h"
+#include "irregularity/core/approximate_entropy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Secretion events from a record, greedy coincidence counting and the
 // Monte-Carlo distribution of the count.
-#include "irregularity/concordance.h"
+#include "irregularity/core/concordance.h"
 
 #include <gtest/gtest.h>
 

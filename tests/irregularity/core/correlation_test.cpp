@@ -1,6 +1,6 @@
 // Auto- and cross-correlation against statsmodels, the standard errors by
 // formula, and Kendall's tau against scipy and its worked cases.
-#include "irregularity/correlation.h"
+#include "irregularity/core/correlation.h"
 
 #include <gtest/gtest.h>
 

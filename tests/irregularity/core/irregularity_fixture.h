@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "irregularity/approximate_entropy.h"
+#include "irregularity/core/approximate_entropy.h"
 #include "support/golden_file.h"
 #include "support/reference_values.h"
 

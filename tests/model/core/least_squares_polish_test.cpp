@@ -1,7 +1,7 @@
 // The least-squares polish: the minimum of a small nonlinear fit as
 // scipy.optimize.least_squares gives it, trial sets the model cannot take,
 // and a stop.
-#include "model/least_squares_polish.h"
+#include "model/core/least_squares_polish.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/data_set.h"
+#include "data/core/data_set.h"
 #include "support/golden_file.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "model/ppi_lag.h"
-#include "model/pulse_model.h"
+#include "model/core/ppi_lag.h"
+#include "model/core/pulse_model.h"
 #include "model_fixture.h"
 
 namespace tervalix {

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "model/core/pulse_model.h"
 #include "model_fixture.h"
-#include "model/pulse_model.h"
 
 namespace tervalix {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "model/residual_tests.h"
+#include "model/core/residual_tests.h"
 #include "model_fixture.h"
 #include "support/reference_values.h"
 

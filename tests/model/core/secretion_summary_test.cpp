@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "model/secretion_summary.h"
+#include "model/core/secretion_summary.h"
 #include "model_fixture.h"
 
 namespace tervalix {

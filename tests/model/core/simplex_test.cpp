@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "model/simplex.h"
+#include "model/core/simplex.h"
 #include "model_fixture.h"
-#include "session/random.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "model/vector_math.h"
+#include "model/core/vector_math.h"
 
 namespace tervalix {
 namespace {

@@ -27,7 +27,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/qt_internal.h"
-#include "pulsedetect/gantrelo_driver.h"
+#include "pulsedetect/gantrelo/gantrelo_driver.h"
 #include "session/folders.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "rhythm/f_quantile.h"
-#include "rhythm/lsfit2_kernels.h"
+#include "rhythm/core/f_quantile.h"
+#include "rhythm/core/lsfit2_kernels.h"
 #include "rhythm_reference.h"
 
 namespace tervalix {

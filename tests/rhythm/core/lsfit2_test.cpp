@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "rhythm/f_quantile.h"
-#include "rhythm/lsfit2.h"
+#include "rhythm/core/f_quantile.h"
+#include "rhythm/core/lsfit2.h"
 #include "rhythm_reference.h"
 
 namespace tervalix {

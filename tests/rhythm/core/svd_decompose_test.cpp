@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "rhythm/svd_decompose.h"
+#include "rhythm/core/svd_decompose.h"
 #include "rhythm_reference.h"
 
 namespace tervalix {

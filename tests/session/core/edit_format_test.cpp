@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "session/edit_format.h"
-#include "session/number_reader.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_reader.h"
 
 namespace tervalix {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "session/floating_point.h"
+#include "session/core/floating_point.h"
 
 namespace tervalix {
 namespace {

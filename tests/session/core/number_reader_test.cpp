@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/number_reader.h"
+#include "session/core/number_reader.h"
 
 namespace tervalix {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "session/edit_format.h"
-#include "session/number_text.h"
-#include "session/text_utils.h"
+#include "session/core/edit_format.h"
+#include "session/core/number_text.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "session/numeric_utils.h"
-#include "session/random.h"
+#include "session/core/numeric_utils.h"
+#include "session/core/random.h"
 
 namespace tervalix {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "session/parallel_tasks.h"
+#include "session/core/parallel_tasks.h"
 
 namespace tervalix {
 namespace {

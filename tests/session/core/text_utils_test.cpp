@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/text_utils.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "analyses/analysis_table.h"
-#include "session/menu_ids.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "platform/dialogs.h"
@@ -18,15 +17,16 @@
 #include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/floating_point.h"
+#include "session/core/floating_point.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "session/session_setup.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
-#include "sigresp/sr_state.h"
+#include "sigresp/core/sr_state.h"
+#include "sigresp/core/tambrel_fields.h"
 #include "sigresp/tambrel.h"
-#include "sigresp/tambrel_fields.h"
 #include "support/display_settle.h"
 
 namespace {
