@@ -22,7 +22,7 @@ LITERAL_INDEX = re.compile(r'\d+\s*(?:[-+]|$)')
 
 def record_accessors(root):
     """The names of data_set_record's index accessors and of its tables."""
-    with open(os.path.join(root, 'src', 'data', 'data_set.h')) as header:
+    with open(os.path.join(root, 'src', 'data', 'core', 'data_set.h')) as header:
         text = header.read()
     body = text[text.index('struct data_set_record {'):]
     body = body[:body.index('\n};')]
