@@ -146,7 +146,7 @@ bool series_can_be_fitted(deconv_state& s) {
   const std::string text = unfittable_points_text(s.copy.points);
   if (text.empty()) return true;
   WRITE_LOG_LINE(text);
-  message_box(kButtonsOk, kIconExclamation, text, "Calculate");
+  tell_failure({.kind = calculation_failure_kind::kNothingToFit, .reason = text});
   return false;
 }
 

@@ -1,7 +1,8 @@
 // The questions of the pulse triage and the significance test as the
-// deconvolution driver asks them: their titles and texts, the message box
-// they are asked in, and the loops that answer a Calculate's questions and
-// resume it with the answers.
+// deconvolution driver asks them, and the failures of its analyses as it
+// tells them: their titles and texts, the message boxes they are shown in,
+// and the loops that answer a Calculate's questions and resume it with the
+// answers.
 #include "deconv/pulse_test_questions.h"
 
 #include "deconv/core/deconv_report.h"
@@ -23,6 +24,18 @@ std::string significance_place(const pulse_question& q) {
          "% of the Total Pulsatile Secretion";
 }
 
+// "Peak 2", or "Peaks 2, 5" with the numbers of several.
+std::string peaks_text(const std::vector<int>& pulses) {
+  std::string numbers;
+  for (int p : pulses) numbers += (numbers.empty() ? "" : ", ") + peak(p);
+  return (pulses.size() == 1 ? "Peak " : "Peaks ") + numbers;
+}
+
+// The box of a failure the significance test stopped at.
+box_words significance_failure(const std::string& text) {
+  return {"Statistical Significance Test", text + "\rThe significance test was stopped."};
+}
+
 pulse_answer answer_of(int box_answer) {
   if (box_answer == kAnswerYes) return pulse_answer::kYes;
   return box_answer == kAnswerNo ? pulse_answer::kNo : pulse_answer::kCancel;
@@ -36,7 +49,7 @@ pulse_answer ask_after_notices(calculation& c, const pulse_question& question) {
 
 }  // namespace
 
-pulse_question_words words_of(const pulse_question& q) {
+box_words words_of(const pulse_question& q) {
   switch (q.kind) {
     case pulse_question_kind::kOutOfRange:
       return {"Peak Out of Range Query", "Peak " + peak(q.pulse) + " is outside the range of the data.\rTime = " +
@@ -60,11 +73,43 @@ pulse_question_words words_of(const pulse_question& q) {
   return {};
 }
 
+box_words words_of(const calculation_failure& f) {
+  switch (f.kind) {
+    case calculation_failure_kind::kAnswerFileNotWritten:
+      return {"Calculate", "The answer file could not be written:\r" + f.file};
+    case calculation_failure_kind::kFitOutputsNotWritten:
+      return {"Calculate", "The listing or the answer file of the fit could not be written."};
+    case calculation_failure_kind::kFitRefused:
+      return {"Calculate", f.refusal + ":\r" + f.reason};
+    case calculation_failure_kind::kPulsesOutsideData: {
+      const bool one = f.pulses.size() == 1;
+      return {"Calculate", peaks_text(f.pulses) + (one ? " was" : " were") +
+                               " fitted outside the time range of the data (" + time_text(f.from) + " to " +
+                               time_text(f.to) + "):\rthe data do not determine " + (one ? "it" : "them") +
+                               ". Remove " + (one ? "it" : "them") + " or clear " + (one ? "its" : "their") +
+                               " fit flags."};
+    }
+    case calculation_failure_kind::kNothingToFit:
+      return {"Calculate", f.reason};
+    case calculation_failure_kind::kRefitNotReplaced:
+      return significance_failure("The refit's results could not replace\r" + f.file);
+    case calculation_failure_kind::kRefitRefused:
+      return significance_failure("Peak " + peak(f.pulse) + " could not be tested: the fit without it was refused\r(" +
+                                  f.refusal + ").");
+  }
+  return {};
+}
+
 pulse_answer ask_pulse_question(const pulse_question& question) {
-  const pulse_question_words words = words_of(question);
+  const box_words words = words_of(question);
   play_sound(SYSTEM_FOLDER() + "query.wav");
   return answer_of(message_box(question.offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion,
                                words.text, words.title, 1));
+}
+
+void tell_failure(const calculation_failure& failure) {
+  const box_words words = words_of(failure);
+  message_box(kButtonsOk, kIconExclamation, words.text, words.title);
 }
 
 void write_notices(std::vector<calculation_notice>& notices) {
@@ -72,7 +117,7 @@ void write_notices(std::vector<calculation_notice>& notices) {
     if (notice.what == calculation_notice::kind::kLog) {
       WRITE_LOG_LINE(notice.text);
     } else {
-      message_box(kButtonsOk, kIconExclamation, notice.text, notice.title);
+      tell_failure(notice.failure);
     }
   }
   notices.clear();

@@ -1,8 +1,8 @@
 // The deconvolution driver's side of the pulse tests' questions and of the
 // notices of its analyses: each question worded and asked in a message box,
-// the log lines and failures the Calculate and the automatic analysis return
-// written and told, and the Calculate's steps run to their ends with the
-// questions they return asked.
+// the log lines written and the failures the Calculate and the automatic
+// analysis return worded and told, and the Calculate's steps run to their
+// ends with the questions they return asked.
 #pragma once
 
 #include "deconv/core/deconv_calculation.h"
@@ -10,19 +10,24 @@
 
 namespace tervalix {
 
-// The title and the text of a question of the pulse tests.
-struct pulse_question_words {
+// The title and the text of a box: a question of the pulse tests, or a
+// failure of the analyses.
+struct box_words {
   std::string title;
   std::string text;
 };
-pulse_question_words words_of(const pulse_question& question);
+box_words words_of(const pulse_question& question);
+box_words words_of(const calculation_failure& failure);
 
 // The question asked after the query sound with the question icon, Yes/No,
 // or Yes/No/Cancel when Cancel is offered, Yes the default.
 pulse_answer ask_pulse_question(const pulse_question& question);
 
+// The failure told in a box with an OK button.
+void tell_failure(const calculation_failure& failure);
+
 // The notices in their order: each log line into the session log, each
-// failure in a box with an OK button; the list is left empty.
+// failure told; the list is left empty.
 void write_notices(std::vector<calculation_notice>& notices);
 
 // The triage before the fit and the fits and tests of a Calculate, each

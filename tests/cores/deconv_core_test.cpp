@@ -4,7 +4,8 @@
 // least-squares optimum (both made for the deconvolution suite), and
 // Quillotan's automatic analysis of a four-pulse series with its listing
 // held as text and a generator of its own; and a Calculate whose triage
-// returns its question and goes on with the answer given.
+// returns its question and goes on with the answer given, and the failures
+// a Calculate leaves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -277,6 +278,38 @@ void load_four_pulse_series(deconv_work& m) {
   m.grid_rows = pulse_model_parameter_count(m.record);
   deconv_work& work = m;
   evaluate_working_model(work);
+}
+
+// An answer file that cannot be kept leaves failures with what their boxes
+// name: the fit's outputs not kept (the Calculate then has no whole result),
+// the finished Calculate's answer file by its name; Deconv's end adds the
+// pulse fitted outside the data's time range, with that range, before the
+// listing's log lines.
+TEST_F(CalculateQuestions, OutputsThatCannotBeKeptAndPulsesOutsideTheDataLeaveFailures) {
+  files.answers_name = "ANS_razevir.bst";
+  files.rewrite_answers = [](const std::string&) { return false; };
+  fit_calculation_model(c);
+  EXPECT_TRUE(c.outputs_failed);
+  ASSERT_EQ(c.notices.size(), 1u);
+  EXPECT_EQ(c.notices[0].what, calculation_notice::kind::kFailure);
+  EXPECT_EQ(c.notices[0].failure.kind, calculation_failure_kind::kFitOutputsNotWritten);
+
+  c.notices.clear();
+  c.tests.mode = 1;
+  m.record.FIT_FLAG(7) = 1;  // the pulse at 900 fitted
+  finish_calculation(c, fit_outcome_kind::kFitted);
+  ASSERT_GT(c.notices.size(), 2u);
+  const calculation_failure& answers = c.notices[0].failure;
+  EXPECT_EQ(answers.kind, calculation_failure_kind::kAnswerFileNotWritten);
+  EXPECT_EQ(answers.file, "ANS_razevir.bst");
+  const calculation_failure& outside = c.notices[1].failure;
+  EXPECT_EQ(outside.kind, calculation_failure_kind::kPulsesOutsideData);
+  EXPECT_EQ(outside.pulses, std::vector<int>{2});
+  EXPECT_EQ(outside.from, -10.0);
+  EXPECT_EQ(outside.to, 600.0);
+  EXPECT_TRUE(std::all_of(c.notices.begin() + 2, c.notices.end(), [](const calculation_notice& n) {
+    return n.what == calculation_notice::kind::kLog;
+  }));
 }
 
 TEST(DeconvCore, QuillotanFindsTheFourPulsesWithItsListingAsTextAndAGeneratorOfItsOwn) {

@@ -668,6 +668,21 @@ TEST_F(DeconvDriver, ARefusedFitSaysWhyAndLeavesNothingToStore) {
   }
 }
 
+// A series whose points in use all hold one concentration leaves nothing to
+// fit: the Calculate logs why and tells it in a box, and fits nothing.
+TEST_F(DeconvDriver, ACalculateWithNothingToFitLogsAndTellsWhy) {
+  std::vector<data_point> points;
+  GET_DATA_SET_POINTS(1, points);
+  for (data_point& p : points) p.Y = 5.0f;
+  ASSERT_TRUE(PUT_DATA_SET_POINTS(1, points));
+  queue_box_answer(kAnswerYes);
+  replay("decon_CALCULATE\n4\n1\n4\n0\n5\n10.0 1\n2.0 0\n5 0\n50 0\n");
+  const std::string reason = "Every point in use has the same concentration: there is nothing to fit.";
+  EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Calculate", reason}));
+  EXPECT_TRUE(contains(session.log_lines(), reason));
+  EXPECT_FALSE(driver_state.copy.has_results);
+}
+
 // Deconv has no range test: a pulse it fits outside the data's time range
 // is fitted, and the listing (copied into the log) and a box say so.
 TEST_F(DeconvDriver, APulseFittedOutsideTheDataIsToldInTheListingAndABox) {

@@ -1,11 +1,13 @@
 // Pulse triage: pulses outside the data's time range, nearly coincident
 // pairs and pulses that an F test finds not significant, asked or decided
-// automatically; and Deconv mode, which only sorts.
+// automatically; and Deconv mode, which only sorts. Also how the driver
+// words and tells the failures the analyses return among their log lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,65 @@ TEST_F(PeakTriage, DeconvModeAndAModelWithoutPulsesOnlySortOrDoNothing) {
   EXPECT_TRUE(step.log.empty());
   EXPECT_EQ(untouched.graphs, 0);
   EXPECT_TRUE(untouched.rows_selected.empty());
+}
+
+// Every kind of failure the analyses return, worded by the driver (a kind
+// missing from the table fails too), the boxes told and the log lines
+// written in the notices' order.
+TEST_F(PeakTriage, EveryFailureIsToldInItsOwnWordsInTheNoticesOrder) {
+  using kind = calculation_failure_kind;
+  struct failure_case {
+    calculation_failure failure;
+    std::string title, text;
+  };
+  const std::string refused = "Too Many Parameters";
+  const std::string why = "18 parameters are fitted to 4 points in use: a fit needs at least as many points in use "
+                          "as fitted parameters.";
+  const std::string flat = "Every point in use has the same concentration: there is nothing to fit.";
+  const std::vector<failure_case> cases = {
+      {{.kind = kind::kAnswerFileNotWritten, .file = "ANS_razevir.bst"},
+       "Calculate", "The answer file could not be written:\rANS_razevir.bst"},
+      {{.kind = kind::kFitOutputsNotWritten},
+       "Calculate", "The listing or the answer file of the fit could not be written."},
+      {{.kind = kind::kFitRefused, .refusal = refused, .reason = why}, "Calculate", refused + ":\r" + why},
+      {{.kind = kind::kPulsesOutsideData, .pulses = {2}, .from = 0.0, .to = 200.0},
+       "Calculate",
+       "Peak 2 was fitted outside the time range of the data (0.00 to 200.00):\rthe data do not determine it. "
+       "Remove it or clear its fit flags."},
+      {{.kind = kind::kPulsesOutsideData, .pulses = {2, 5}, .from = -10.0, .to = 1430.0},
+       "Calculate",
+       "Peaks 2, 5 were fitted outside the time range of the data (-10.00 to 1430.00):\rthe data do not determine "
+       "them. Remove them or clear their fit flags."},
+      {{.kind = kind::kNothingToFit, .reason = flat}, "Calculate", flat},
+      {{.kind = kind::kRefitNotReplaced, .file = "LIST_razevir.lst"},
+       "Statistical Significance Test",
+       "The refit's results could not replace\rLIST_razevir.lst\rThe significance test was stopped."},
+      {{.kind = kind::kRefitRefused, .refusal = "No Parameters Fit", .pulse = 3},
+       "Statistical Significance Test",
+       "Peak 3 could not be tested: the fit without it was refused\r(No Parameters Fit).\rThe significance test was "
+       "stopped."},
+  };
+  std::set<kind> walked;
+  for (const failure_case& c : cases) walked.insert(c.failure.kind);
+  for (int k = 0; k <= static_cast<int>(kind::kRefitRefused); ++k)
+    EXPECT_TRUE(walked.count(static_cast<kind>(k))) << "failure kind " << k << " is not walked";
+
+  std::vector<calculation_notice> notices;
+  std::vector<std::string> boxes, lines;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const box_words words = words_of(cases[i].failure);
+    EXPECT_EQ(words.title, cases[i].title) << i;
+    EXPECT_EQ(words.text, cases[i].text) << i;
+    lines.push_back(" razevir line " + std::to_string(i));
+    add_log_line(notices, lines.back());
+    add_failure(notices, cases[i].failure);
+    boxes.insert(boxes.end(), {cases[i].title, cases[i].text});
+    queue_box_answer(kAnswerYes);  // the box's OK
+  }
+  write_notices(notices);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(asked_questions(), boxes);
+  EXPECT_EQ(session.log_lines(), lines);
 }
 
 }  // namespace

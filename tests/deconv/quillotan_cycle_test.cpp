@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "deconv/deconv_driver.h"
 #include "deconv/deconv_fit_files.h"
 #include "deconv/deconv_state.h"
+#include "deconv/pulse_test_questions.h"
 #include "deconv_work_fixture.h"
 #include "model/core/pulse_model.h"
 #include "platform/dialogs.h"
@@ -505,11 +507,14 @@ struct unattended_analysis : deconv_testing::session_root {
   quillotan_settings settings{0.05f, 1, 1, 1, true};
   fit_outputs files = file_outputs(root.file("run.lst"), root.file("run.bst"));
 
-  // The log lines and the titles of the boxes an analysis returned.
+  // The log lines and the titles and texts of the boxes an analysis returned.
   quillotan_result record(quillotan_result result) {
     for (const calculation_notice& notice : result.notices) {
       if (notice.what == calculation_notice::kind::kLog) logged.push_back(notice.text);
-      if (notice.what == calculation_notice::kind::kBox) told.push_back(notice.title);
+      if (notice.what == calculation_notice::kind::kFailure) {
+        const box_words words = words_of(notice.failure);
+        told.insert(told.end(), {words.title, words.text});
+      }
     }
     return result;
   }
@@ -553,6 +558,32 @@ TEST(QuillotanWithoutDialog, FindsThePulsesAndShowsAndLogsThroughItsHooks) {
   EXPECT_TRUE(contains(a.logged, "Autocorrelation Analysis for Weighted Residuals"));  // the listing, at the end
   EXPECT_TRUE(a.told.empty());
   EXPECT_TRUE(std::all_of(m.points.begin(), m.points.end(), [](const data_point& p) { return p.REPS == 1; }));
+}
+
+// A series with nothing to fit, no point in use or every point in use at the
+// same concentration, ends the analysis at its first Calculate with the
+// reason logged and told in a box.
+TEST(QuillotanWithoutDialog, ASeriesWithNothingToFitEndsWithTheReasonLoggedAndTold) {
+  struct unfittable {
+    const char* name;
+    std::function<void(data_point&)> change;
+    std::string reason;
+  };
+  const std::vector<unfittable> cases = {
+      {"no point in use", [](data_point& p) { p.REPS = 0; },
+       "No point of this data set is in use: there is nothing to fit."},
+      {"one concentration", [](data_point& p) { p.Y = 5.0f; },
+       "Every point in use has the same concentration: there is nothing to fit."},
+  };
+  for (const unfittable& c : cases) {
+    SCOPED_TRACE(c.name);
+    unattended_analysis a;
+    deconv_testing::working_model m = four_pulse_series();
+    for (data_point& p : m.points) c.change(p);
+    EXPECT_EQ(a.run(m).end, quillotan_end::kNotFittable);
+    EXPECT_TRUE(contains(a.logged, c.reason));
+    EXPECT_EQ(a.told, (std::vector<std::string>{"Calculate", c.reason}));
+  }
 }
 
 // The analysis through the driver's files, its fits drawing from the

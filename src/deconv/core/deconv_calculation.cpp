@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "deconv/core/deconv_model.h"
@@ -42,14 +43,14 @@ void rewrite_answer_file(calculation& c) {
                                            fit_flag_letters(c.work.record, c.work.grid_rows),
                                            c.work.rms_weighted * c.work.rms_weighted);
   if (!c.files.rewrite_answers(text)) {
-    add_box(c.notices, "Calculate", "The answer file could not be written:\r" + c.files.answers_name);
+    add_failure(c.notices, {.kind = calculation_failure_kind::kAnswerFileNotWritten, .file = c.files.answers_name});
   }
 }
 
 // The pulses Deconv fits outside the data's time range (the range of the
 // Quillotan triage's range test, X(1) - dx to X(n)), whose fit the data do
 // not determine. Deconv has no range test that removes them: the listing and
-// a box say so.
+// a failure say so.
 void tell_pulses_outside_data(calculation& c) {
   const data_set_record& r = c.work.record;
   const std::span<data_point> points = c.work.points;
@@ -57,23 +58,20 @@ void tell_pulses_outside_data(calculation& c) {
   const float dx = points.size() >= 2 ? points[1].X - points[0].X : 0.0f;
   const float lo = points.front().X - dx;
   const float hi = points.back().X;
-  std::string lines, numbers;
+  std::string lines;
+  std::vector<int> outside;
   const const_pulse_model_view model(r);
   for (int p = 1; p <= model.nPk(); ++p) {
     const int k = model.position_index(p);
     if (r.FIT_FLAG(k) != 1 && r.FIT_FLAG(k + 1) != 1) continue;
     if (r.ANSWER(k) >= lo && r.ANSWER(k) <= hi) continue;
     lines += (lines.empty() ? "" : "\n") + pulse_outside_data_line(p, r.ANSWER(k), lo, hi);
-    numbers += (numbers.empty() ? "" : ", ") + INTEGER_TO_TEXT(p);
+    outside.push_back(p);
   }
-  if (lines.empty()) return;
+  if (outside.empty()) return;
   c.files.add_to_listing(listing_line(lines));
-  const bool one = numbers.find(',') == std::string::npos;
-  add_box(c.notices, "Calculate",
-          (one ? "Peak " + numbers + " was" : "Peaks " + numbers + " were") +
-           " fitted outside the time range of the data (" + time_text(lo) + " to " + time_text(hi) +
-           "):\rthe data do not determine " + (one ? "it" : "them") + ". Remove " + (one ? "it" : "them") +
-           " or clear " + (one ? "its" : "their") + " fit flags.");
+  add_failure(c.notices,
+              {.kind = calculation_failure_kind::kPulsesOutsideData, .pulses = std::move(outside), .from = lo, .to = hi});
 }
 
 // One triage call, resumed with the answer when it asked, its log lines
@@ -140,12 +138,14 @@ deconv_fit_outcome fit_calculation_model(calculation& c) {
       fit_deconvolution(c.work, c.display, c.files, c.abort, c.evaluations, c.depth, scope, c.random);
   if (!outcome.files_written) {
     c.outputs_failed = true;
-    add_box(c.notices, "Calculate", "The listing or the answer file of the fit could not be written.");
+    add_failure(c.notices, {.kind = calculation_failure_kind::kFitOutputsNotWritten});
   }
-  // A refusal with a reason says it in a box too, outside the automatic
+  // A refusal with a reason is told as a failure too, outside the automatic
   // cycle (whose rules go on from a refused fit).
   if (outcome.kind == fit_outcome_kind::kRefused && !outcome.refusal_reason.empty() && c.tests.stage == 0) {
-    add_box(c.notices, "Calculate", outcome.refusal + ":\r" + outcome.refusal_reason);
+    add_failure(c.notices, {.kind = calculation_failure_kind::kFitRefused,
+                            .refusal = outcome.refusal,
+                            .reason = outcome.refusal_reason});
   }
   return outcome;
 }

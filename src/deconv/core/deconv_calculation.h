@@ -74,7 +74,7 @@ std::optional<pulse_question> triage_before_fit(calculation& c, std::optional<pu
 void log_calculate_heading(calculation& c);
 
 // One FIT_DECONVOLUTION of the working model on quick arrays taken afresh
-// from the points. A box in the notices tells when its listing or answer
+// from the points. A failure in the notices tells when its listing or answer
 // file could not be written, and, outside the automatic cycle, why the fit
 // was refused where the refusal has a reason.
 deconv_fit_outcome fit_calculation_model(calculation& c);

@@ -49,7 +49,6 @@ constexpr double kSamePositionShare = 0.25;
 constexpr double kSameLogHeight = 0.02;
 constexpr double kSameShared = 0.02;
 constexpr double kRememberedIncreaseShare = 0.5;
-constexpr const char* kFailureTitle = "Statistical Significance Test";
 
 struct saved_model {
   std::array<double, kAnswerRows> answer{};
@@ -95,10 +94,6 @@ void show_grid(const calculation_observer& display, const deconv_work& work) {
 
 void show_progress(const calculation_observer& display, const std::string& text) {
   report(display, fit_report::kPulseTestProgress, text);
-}
-
-void tell_failure(std::vector<calculation_notice>& notices, const std::string& text) {
-  add_box(notices, kFailureTitle, text);
 }
 
 using pulse_place = std::pair<double, double>;  // position, log height
@@ -306,7 +301,7 @@ void remember_pass(pulse_test_memory& memory, const test_start& start, const pas
 }
 
 // Puts the accepted refit's answer file and listing in place of the
-// driver's. False, with a box in the notices, when either cannot replace its file.
+// driver's. False, with a failure in the notices, when either cannot replace its file.
 bool replace_driver_files(std::vector<calculation_notice>& notices, const refit_files& refit,
                           const fit_outputs& files) {
   const std::tuple<const std::string&, const std::function<bool(const std::string&)>&, const std::string&> moves[] = {
@@ -314,7 +309,7 @@ bool replace_driver_files(std::vector<calculation_notice>& notices, const refit_
       {refit.texts.listing, files.rewrite_listing, files.listing_name}};
   for (const auto& [from, replace, to] : moves) {
     if (!replace(from)) {
-      tell_failure(notices, "The refit's results could not replace\r" + to + "\rThe significance test was stopped.");
+      add_failure(notices, {.kind = calculation_failure_kind::kRefitNotReplaced, .file = to});
       return false;
     }
   }
@@ -502,8 +497,7 @@ test_pass_end refit_without(deconv_work& work, const calculation_observer& displ
   }
   if (abort != 0) return test_pass_end::kRefitCancelled;
   if (refitted.kind == fit_outcome_kind::kRefused) {
-    tell_failure(notices, "Peak " + INTEGER_TO_TEXT(t.q) + " could not be tested: the fit without it was refused\r(" +
-                              refitted.refusal + ").\rThe significance test was stopped.");
+    add_failure(notices, {.kind = calculation_failure_kind::kRefitRefused, .refusal = refitted.refusal, .pulse = t.q});
     return test_pass_end::kFailed;
   }
   return test_pass_end::kAllKept;

@@ -42,7 +42,7 @@ enum class significance_outcome {
   kCompleted,       // every pulse passed without a removal (or Deconv mode)
   kStopped,         // the user answered Cancel
   kRefitCancelled,  // a refit was cancelled: abort is set
-  kFailed,          // a refit was refused or its files could not replace the driver's; a box says which
+  kFailed,          // a refit was refused or its files could not replace the driver's; a failure says which
 };
 
 // Where a significance test stands while a question of it is answered.

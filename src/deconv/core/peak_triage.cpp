@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "deconv/core/deconv_model.h"
@@ -217,11 +218,11 @@ void run_triage(deconv_work& work, const calculation_observer& display, const fi
 }  // namespace
 
 void add_log_line(std::vector<calculation_notice>& notices, const std::string& line) {
-  notices.push_back({calculation_notice::kind::kLog, "", line});
+  notices.push_back({calculation_notice::kind::kLog, line, {}});
 }
 
-void add_box(std::vector<calculation_notice>& notices, const std::string& title, const std::string& text) {
-  notices.push_back({calculation_notice::kind::kBox, title, text});
+void add_failure(std::vector<calculation_notice>& notices, calculation_failure failure) {
+  notices.push_back({calculation_notice::kind::kFailure, "", std::move(failure)});
 }
 
 void select_grid_row(const calculation_observer& display, int row) {

@@ -147,17 +147,41 @@ float pulse_removal_level(int nu2, double SS_without, double SS_with, double rho
 // neighbours do not correlate above 0.
 double residual_serial_correlation(std::span<const data_point> points);
 
-// A line for the session log, or a failure to tell the user in a box with an
-// OK button, that the Calculate, the significance test or the automatic
-// cycle leaves for its caller, in the order they came.
+// Which failure the Calculate, the significance test or the automatic cycle
+// met; the driver tells it in a box.
+enum class calculation_failure_kind {
+  kAnswerFileNotWritten,  // the finished Calculate's answer file (file) could not be written
+  kFitOutputsNotWritten,  // the fit's listing or answer file could not be written
+  kFitRefused,            // the fit was refused (refusal) for a reason (reason)
+  kPulsesOutsideData,     // pulses were fitted outside the data's time range (from .. to)
+  kNothingToFit,          // the points in use leave nothing to fit (reason: unfittable_points_text)
+  kRefitNotReplaced,      // the refit's results could not replace file
+  kRefitRefused,          // pulse could not be tested: the fit without it was refused (refusal)
+};
+
+// A failure with the data its box shows.
+struct calculation_failure {
+  calculation_failure_kind kind = calculation_failure_kind::kAnswerFileNotWritten;
+  std::string file{};         // kAnswerFileNotWritten, kRefitNotReplaced
+  std::string refusal{};      // kFitRefused, kRefitRefused
+  std::string reason{};       // kFitRefused, kNothingToFit
+  int pulse = 0;              // kRefitRefused
+  std::vector<int> pulses{};  // kPulsesOutsideData, in their order
+  double from = 0.0;          // kPulsesOutsideData: the data's time range
+  double to = 0.0;
+};
+
+// A line for the session log, or a failure to tell the user, that the
+// Calculate, the significance test or the automatic cycle leaves for its
+// caller, in the order they came.
 struct calculation_notice {
-  enum class kind { kLog, kBox };
+  enum class kind { kLog, kFailure };
   kind what = kind::kLog;
-  std::string title;  // kBox: its title
-  std::string text;   // the log line, or the box's text
+  std::string text{};             // kLog: the log line
+  calculation_failure failure{};  // kFailure
 };
 void add_log_line(std::vector<calculation_notice>& notices, const std::string& line);
-void add_box(std::vector<calculation_notice>& notices, const std::string& title, const std::string& text);
+void add_failure(std::vector<calculation_notice>& notices, calculation_failure failure);
 // A row of the parameter grid selected through the display's select_row, if it has one.
 void select_grid_row(const calculation_observer& display, int row);
 

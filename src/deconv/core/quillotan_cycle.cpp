@@ -224,7 +224,7 @@ class automatic_analysis {
     } else {
       stage_ = 0;
       log(unfittable);
-      add_box(result_.notices, "Calculate", unfittable);
+      add_failure(result_.notices, {.kind = calculation_failure_kind::kNothingToFit, .reason = unfittable});
       deliver_notices();
       result_.end = quillotan_end::kNotFittable;
     }
