@@ -42,6 +42,7 @@ std::string curve_graph() {
 struct loaded_graph {
   std::filesystem::path root;
   std::string image;
+  int failed = 0;  // non-zero when the graph did not load
 
   explicit loaded_graph(const std::string& text = curve_graph()) {
     std::random_device device;
@@ -51,7 +52,6 @@ struct loaded_graph {
     INIT_GRAPHICS_VIEWER();
     std::string file = (root / "curve.grf").string();
     std::ofstream(file) << text;
-    int failed = 0;
     SHOW_GRF_FILE(file, failed);
     image = (root / "curve.png").string();
   }
@@ -94,6 +94,7 @@ void draw_loaded_graph(benchmark::State& state, bool render, const std::string& 
   prepare_floating_point();
   start_kit_for_tests();
   loaded_graph graph(text);
+  if (graph.failed != 0) state.SkipWithError("the graph did not load");
   for (auto _ : state) {
     RecordingCanvas canvas(kWidth, kHeight);
     plot_current_graph(canvas);

@@ -23,7 +23,6 @@ Usage: bench/irregularity_bench.py apen|xapen [N]
        bench/irregularity_bench.py check    (blocks beside the whole matrix)
 """
 import sys
-import time
 
 import numpy as np
 

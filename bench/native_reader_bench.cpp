@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "analyses/analysis_table.h"
 #include "data/converter_list.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
@@ -85,14 +86,16 @@ void BM_ReadNativeDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNativeDataFile)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
-// The shell as a user's session starts it in the scratch folder, with the
-// irregularity drivers installed and, when asked, the converter list read.
+// The shell as a user's session starts it in the scratch folder, with every
+// analysis's row on its placeholder, the irregularity drivers installed over
+// theirs and, when asked, the converter list read.
 void start_shell(const bench_session& session, bool with_converters) {
   start_session_in(session.root.string() + "/");
   INIT_GRAPHICS_VIEWER();
   load_main_menu(kMainMenu);
   if (with_converters) LOAD_CONVERTER_LIST();
   change_folder(WORKING_FOLDER());
+  install_analysis_rows();
   install_irregularity_drivers(std::make_shared<series_pair>());
 }
 

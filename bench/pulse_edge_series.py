@@ -13,7 +13,6 @@ program, the sums, the half-lives the listing marks as not estimated and the
 half-life's median and largest error. The series are written with
 pulse_grid's pulse shape (the exact convolution), not through the programs.
 """
-import json
 import os
 import statistics
 import sys

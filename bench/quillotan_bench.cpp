@@ -93,6 +93,7 @@ void analyse_series(benchmark::State& state, const std::string& folder, const st
   prepare_floating_point();
   start_kit_for_tests();
   const quillotan_session session(std::filesystem::path(TERVALIX_SOURCE_DIR) / folder / series);
+  if (session.loaded.points.empty()) state.SkipWithError("the series was not read");
   deconv_work model;
   int pulses = 0;
   for (auto _ : state) pulses = session.analyse(kStart, model);

@@ -38,9 +38,11 @@ def weighted_fit(columns, y, dy):
     return b / se, rss
 
 
-def kept(zs, n, pulses):
+def kept(zs, rss, n, pulses):
+    """The pulses of the Z-scores that the test keeps in a fit whose weighted
+    sum is rss: each one's removal raises that sum by its Z squared."""
     nu2 = n - (4 + 2 * pulses)
-    return sum(1 for z in zs if quillotan_grid.removal_level(nu2, z * z) >= 1.0 - quillotan_grid.TRIAGE_P)
+    return sum(1 for z in zs if quillotan_grid.removal_level(nu2, z * z, rss) >= 1.0 - quillotan_grid.TRIAGE_P)
 
 
 def judge(condition, seed, found):
@@ -50,12 +52,12 @@ def judge(condition, seed, found):
     shapes = [pulse_shape for pulse_shape in
               (pulse_grid.pulse_shape(times, T, truth['pulse_sd'], rates, truth['fractions']) for T in found)]
     constant = np.ones_like(times)
-    z_const, _ = weighted_fit([constant, decay] + shapes, y, dy)
-    z_drift, _ = weighted_fit([baseline[0], decay] + shapes, y, dy)
+    z_const, rss_const = weighted_fit([constant, decay] + shapes, y, dy)
+    z_drift, rss_drift = weighted_fit([baseline[0], decay] + shapes, y, dy)
     _, free_const = weighted_fit([constant, decay], y, dy)
     _, free_drift = weighted_fit([baseline[0], decay], y, dy)
     n, k = len(times), len(found)
-    return (kept(z_const[2:], n, k), kept(z_drift[2:], n, k), free_const - free_drift)
+    return (kept(z_const[2:], rss_const, n, k), kept(z_drift[2:], rss_drift, n, k), free_const - free_drift)
 
 
 def main():

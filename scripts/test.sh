@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test twice: first in
 # the Debug build with address and undefined-behaviour sanitizers, then in the
 # Release build that users run (the build type of scripts/run.sh), where the
-# optimiser exposes undefined behaviour that the Debug build hides. In each
+# optimiser exposes undefined behaviour that the Debug build hides; the
+# Release build also builds the benchmarks and runs each once. In each
 # build ctest runs every test in a process of its own, then every test
 # program runs once as a whole in a shuffled order; last the fuzz targets
 # over their seeds. Every build is tested even when one before it failed; the
@@ -95,8 +96,10 @@ build_and_test() {
 # debugging information.
 build_and_test "sanitizer build (build-test)" "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTERVALIX_SANITIZE=ON \
   $(new_build_options "$top/build-test" -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# The Release build builds the benchmarks too, and its ctest runs each once,
+# untimed, so that a change to the code under them cannot leave them broken.
 build_and_test "Release build (build-release)" "$top/build-release" -DCMAKE_BUILD_TYPE=Release \
-  -DTERVALIX_SANITIZE=OFF $(new_build_options "$top/build-release")
+  -DTERVALIX_SANITIZE=OFF -DTERVALIX_BENCH=ON $(new_build_options "$top/build-release")
 
 # The fuzz targets, built with clang, run once over their seeds and their
 # regression inputs (no exploration), so that a mended finding stays mended.
