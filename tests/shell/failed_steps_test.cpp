@@ -28,6 +28,9 @@ struct failing_root : program_root {
     for (const char* name : {"razevir_pulses.dat", "razevir_rhythm.dat", "razevir_response.dat"})
       fs::copy_file(examples / name, data(name));
     fs::copy(fs::path(TERVALIX_BIN_DIR) / "system", root / "system", fs::copy_options::recursive);
+    // The root starts as installed: a run of the program from the build's own
+    // folder (a benchmark's, a demonstration's) leaves its user's settings there.
+    fs::remove(root / "system" / "registry.ini");
     write_text(data("bad.dat"), "2.0 0.2 0 2 0 0 0\n2.1 0.2 ten 2 0 0 0\n2.2 0.2 20 2 0 0 0\n");
     write_text(data("bad.csv"), "0,2.0,0.2,2\n10,x,0.2,2\n20,2.2,0.2,2\n");
   }
