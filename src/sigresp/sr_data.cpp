@@ -17,9 +17,9 @@
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
 #include "sigresp/core/sr_model.h"
-#include "sigresp/core/tambrel_fields.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/tambrel_dialog.h"
+#include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
 namespace {
