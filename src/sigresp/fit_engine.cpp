@@ -23,10 +23,8 @@ const std::vector<std::string> kIntervals = {"None", "Asymptotic S.E."};
 
 bool begins(const std::string& text, const char* prefix) { return index_no_case(text, prefix) == 1; }
 
-void tell(const box_words& words) { message_box(kButtonsOk, kIconInformation, words.text, words.title, 1); }
-
 void refuse(const fit_problem& problem, bool silent_in_batch, const std::string& text, const std::string& title) {
-  if (!(silent_in_batch && problem.batch != 0)) tell({title, text});
+  if (!(silent_in_batch && problem.batch != 0)) tell_in_box({title, text});
 }
 
 // The report of a method that ran: what the chosen confidence interval asks
@@ -95,6 +93,8 @@ void read_options(const fit_field_set& f, fit_state& fit) {
 
 }  // namespace
 
+void tell_in_box(const box_words& words) { message_box(kButtonsOk, kIconInformation, words.text, words.title, 1); }
+
 box_words words_of(const fit_failure& failure) {
   switch (failure.kind) {
     case fit_failure_kind::kHighCrossCorrelation:
@@ -133,7 +133,7 @@ fit_display dialog_fit_display(const fit_field_set& fields) {
   display.show_status = [dialog, field = fields.status](const std::string& text) {
     dialog.put_field_text(field, text);
   };
-  display.failed = [](const fit_failure& failure) { tell(words_of(failure)); };
+  display.failed = [](const fit_failure& failure) { tell_in_box(words_of(failure)); };
   return display;
 }
 

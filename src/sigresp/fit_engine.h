@@ -26,6 +26,10 @@ struct fit_field_set {
   int derivative_range = 0;
 };
 
+// Tells the user in a box with OK and the information icon, OK the default;
+// the engine's refusals and failures and the model's are told so.
+void tell_in_box(const box_words& words);
+
 // The title and text of the box that tells a failure of the fit.
 box_words words_of(const fit_failure& failure);
 
