@@ -229,16 +229,19 @@ TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
             "The Hill Slope must be greater than zero.");
   s.parameters.value[kSrInputOffset[3] + kSrHillSlope] = 2.0;
   s.parameters.value[kSrInputOffset[3] + kSrThreshold] = 0.0;
-  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())), "The Hill Threshold must be greater than zero.");
+  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())),
+            "The Hill Threshold must be greater than zero.");
   // Delays and spreads are checked only while their maximum is on.
   s.transform[3] = 1;
   s.parameters.value[kSrMaxDelay] = 20.0;
   s.parameters.value[kSrInputOffset[1] + kSrDelay] = 25.0;
-  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())), "The delay must be less than the maximum delay.");
+  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())),
+            "The delay must be less than the maximum delay.");
   s.parameters.value[kSrInputOffset[1] + kSrDelay] = 20.0;
   s.parameters.value[kSrMaxSpread] = 10.0;
   s.parameters.value[kSrInputOffset[2] + kSrSpread] = -1.0;
-  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())), "B_Spread greater than or equal to zero.");
+  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())),
+            "B_Spread greater than or equal to zero.");
 }
 
 // A delay d makes the input later by d: the delayed input at every grid time
@@ -451,7 +454,8 @@ TEST(SignalResponseModel, DelaysAndSpreadsRunFromZeroToTheirMaximumBothIncluded)
     s.parameters.value[kSrMaxSpread] = 10.0;
     s.parameters.value[c.slot] = c.value;
     std::vector<double> calc(s.n_f);
-    EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())), c.text) << c.slot << " " << c.value;
+    EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())), c.text)
+        << c.slot << " " << c.value;
   }
 }
 

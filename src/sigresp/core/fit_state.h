@@ -97,9 +97,10 @@ struct fit_display {
   std::function<void(const fit_failure& failure)> failed;
 };
 
-// One fit's own data: its settings and result lines, the fitted parameter list, its counters, best
-// and start points, and the covariance of its last second-mode
-// Levenberg-Marquardt call. Each fit has its own, so that fits can run at once.
+// One fit's own data: its settings and result lines, its display, the
+// fitted parameter list, its counters, best and start points, and the
+// covariance of its last second-mode Levenberg-Marquardt call. Each fit has
+// its own, so that fits can run at once.
 struct fit_state {
   FIT_SETTINGS settings;
   fit_display display;
