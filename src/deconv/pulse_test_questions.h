@@ -7,15 +7,12 @@
 
 #include "deconv/core/deconv_calculation.h"
 #include "deconv/core/peak_triage.h"
+#include "platform/questions.h"
 
 namespace tervalix {
 
-// The title and the text of a box: a question of the pulse tests, or a
-// failure of the analyses.
-struct box_words {
-  std::string title;
-  std::string text;
-};
+// The title and the text of a question of the pulse tests, or of a failure
+// of the analyses.
 box_words words_of(const pulse_question& question);
 box_words words_of(const calculation_failure& failure);
 

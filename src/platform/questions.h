@@ -25,6 +25,12 @@ enum BoxIcon : int { kIconNone = 0, kIconStop = 1, kIconQuestion = 2, kIconExcla
 // 0 for Cancel or Ignore.
 enum BoxAnswer : int { kAnswerCancel = 0, kAnswerYes = 1, kAnswerNo = 2 };
 
+// The title and the text of a box, as a driver words what it tells or asks.
+struct box_words {
+  std::string title;
+  std::string text;
+};
+
 // Shows a message box. Lines of text are joined by '\r' or '\n'. default_button
 // is 1-based within the button set (0: the set's first button).
 int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,

@@ -1,16 +1,15 @@
 // The front of the fitting engine, the one part that knows the dialog: the
 // option fields and their defaults, the display of a fit run from the
 // dialog (the event poll that lets the user stop a fit, the status label,
-// Plot As You Go, message boxes), and the run (options read back, counts,
-// refusals, dispatch, and the report, whose lines the fit report writer
-// forms).
-#include "sigresp/core/fit_engine.h"
+// Plot As You Go, the boxes that tell the engine's failures and refusals in
+// their words), and the run (options read back, counts, refusals, dispatch,
+// and the report, whose lines the fit report writer forms).
+#include "sigresp/fit_engine.h"
 
 #include "graphics/crosshair.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "session/core/text_utils.h"
 #include "sigresp/core/fit_report.h"
 
@@ -24,9 +23,8 @@ const std::vector<std::string> kIntervals = {"None", "Asymptotic S.E."};
 
 bool begins(const std::string& text, const char* prefix) { return index_no_case(text, prefix) == 1; }
 
-void refuse(const fit_state& fit, const fit_problem& problem, bool silent_in_batch, const std::string& text,
-            const std::string& title) {
-  if (!(silent_in_batch && problem.batch != 0) && fit.display.tell) fit.display.tell(text, title);
+void refuse(const fit_problem& problem, bool silent_in_batch, const std::string& text, const std::string& title) {
+  if (!(silent_in_batch && problem.batch != 0)) tell_in_box({title, text});
 }
 
 // The report of a method that ran: what the chosen confidence interval asks
@@ -60,12 +58,12 @@ void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std:
   bool ran = false;
   if (index_no_case(s.method, "Levenberg-Marquardt") > 0) {
     if (l1) {
-      refuse(fit, problem, false, "L1 Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+      refuse(problem, false, "L1 Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
     } else if (l2) {
       MARQUARDT_FIT(fit, problem, outcome, 0);
       ran = true;
     } else if (minmax) {
-      refuse(fit, problem, false, "Min-Max Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+      refuse(problem, false, "Min-Max Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
     }
     if (!ran) outcome.error = 1;
   } else if (index_no_case(s.method, "Particle Swarm") > 0 && objective != nullptr) {
@@ -80,8 +78,7 @@ void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std:
   write_report(fit, problem, outcome, listing);
 }
 
-void read_options(fit_state& fit) {
-  const fit_field_set& f = fit.fields;
+void read_options(const fit_field_set& f, fit_state& fit) {
   const DialogHandle dialog(f.dialog);
   FIT_SETTINGS& s = fit.settings;
   s.method = dialog.get_choice_text(f.method);
@@ -95,6 +92,25 @@ void read_options(fit_state& fit) {
 }
 
 }  // namespace
+
+void tell_in_box(const box_words& words) { message_box(kButtonsOk, kIconInformation, words.text, words.title, 1); }
+
+box_words words_of(const fit_failure& failure) {
+  switch (failure.kind) {
+    case fit_failure_kind::kHighCrossCorrelation:
+      return {"Fit to only one of these.",
+              "Very High Cross-Correlation Between\r" + failure.first + " and " + failure.second};
+    case fit_failure_kind::kHighDerivativeRange:
+      return {"Do Not Fit To " + failure.second,
+              "Very High Range of Derivatives\r" + failure.first + " >>> " + failure.second};
+    case fit_failure_kind::kMatrixNotFactored:
+      return {"Results are questionable", "Could not factor the information matrix;\rno step could be taken."};
+    case fit_failure_kind::kMatrixNotInverted:
+      return {"Results are questionable",
+              "Could not invert the information matrix,\rdifficulty with column " + failure.first};
+  }
+  return {};
+}
 
 fit_display dialog_fit_display(const fit_field_set& fields) {
   fit_display display;
@@ -117,9 +133,7 @@ fit_display dialog_fit_display(const fit_field_set& fields) {
   display.show_status = [dialog, field = fields.status](const std::string& text) {
     dialog.put_field_text(field, text);
   };
-  display.tell = [](const std::string& text, const std::string& title) {
-    message_box(kButtonsOk, kIconInformation, text, title, 1);
-  };
+  display.failed = [](const fit_failure& failure) { tell_in_box(words_of(failure)); };
   return display;
 }
 
@@ -139,28 +153,29 @@ void PUT_FIT_OPTIONS(const fit_field_set& fields) {
   dialog.put_check_box(fields.plot_as_you_go, false);
 }
 
-void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
-  fit.display = dialog_fit_display(fit.fields);
-  read_options(fit);
+void RUN_FIT(const fit_field_set& fields, fit_state& fit, fit_problem& problem, fit_outcome& outcome,
+             std::ostream* listing) {
+  fit.display = dialog_fit_display(fields);
+  read_options(fields, fit);
   count_fit_problem(fit, problem);
   const FIT_SETTINGS& s = fit.settings;
   outcome.abort = outcome.error = 0;
   if (s.k == 0) {
-    refuse(fit, problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
+    refuse(problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
            "Nothing to fit!");
     write_fit_refusal(listing, "No fittable parameters specified!");
     outcome.error = 1;
     return;
   }
   if (s.k > s.n) {
-    refuse(fit, problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
+    refuse(problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
     write_fit_refusal(listing, "Too many fittable parameters specified!");
     outcome.error = 1;
     return;
   }
   write_fit_counts(listing, s);
   // Every control but the start/abort button waits while the fit runs.
-  DialogHandle(fit.fields.dialog).lock_controls_except(fit.fields.start_abort);
+  DialogHandle(fields.dialog).lock_controls_except(fields.start_abort);
   {
     const busy_cursor busy;
     run_method(fit, problem, outcome, listing);

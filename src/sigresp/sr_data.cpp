@@ -17,9 +17,10 @@
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
 #include "sigresp/core/sr_model.h"
-#include "sigresp/core/tambrel_fields.h"
+#include "sigresp/fit_engine.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/tambrel_dialog.h"
+#include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
 namespace {
@@ -211,11 +212,49 @@ void EVAL_THE_FUNCTION(sr_state& s, int& status) {
   WRITE_SR_PLOT(s);
 }
 
+namespace {
+
+// The reason the box gives for a failed check of the model.
+std::string failure_text(const sr_model_failure& failure) {
+  using kind = sr_model_failure_kind;
+  switch (failure.kind) {
+    case kind::kNegativeDelay:
+      return "The delay must be greater than or equal to zero.";
+    case kind::kDelayBeyondMaximum:
+      return "The delay must be less than the maximum delay.";
+    case kind::kNegativeSpread:
+      return failure.parameter + " greater than or equal to zero.";
+    case kind::kSpreadBeyondMaximum:
+      return failure.parameter + " less than the maximum spread.";
+    case kind::kHillSlopeNotPositive:
+      return "The Hill Slope must be greater than zero.";
+    case kind::kHillThresholdNotPositive:
+      return "The Hill Threshold must be greater than zero.";
+    case kind::kNegativeBasal:
+      return "The basal must not be less than zero.";
+    case kind::kHalfLifeNotPositive:
+      return "The half-life must be greater than zero.";
+    case kind::kFirstHalfLifeNotPositive:
+      return "The first half-life must be greater than zero.";
+    case kind::kFractionOutsideZeroToOne:
+      return "The fractional amplitude of second half-life must \rbe between zero and one.";
+    case kind::kSecondHalfLifeNotPositive:
+      return "The second half-life must be greater than zero.";
+    case kind::kNegativeC0:
+      return "The C(0) must not be less than zero.";
+  }
+  return "";
+}
+
+}  // namespace
+
+box_words words_of(const sr_model_failure& failure) { return {" ", failure_text(failure)}; }
+
 void SIGNAL_RESPONSE_MODEL(sr_state& s, int& ERROR, int N, const double* X, double* CALC) {
-  const std::string failure = evaluate_signal_response(s, N, X, CALC);
-  if (failure.empty()) return;
+  const std::optional<sr_model_failure> failure = evaluate_signal_response(s, N, X, CALC);
+  if (!failure) return;
   ERROR = 1;
-  message_box(kButtonsOk, kIconInformation, failure, " ", 1);
+  tell_in_box(words_of(*failure));
 }
 
 fit_problem tambrel_fit_problem(sr_state& s, int batch) {

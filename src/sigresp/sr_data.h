@@ -5,7 +5,9 @@
 // holds, and sets its status to 1 when it fails and never back to 0.
 #pragma once
 
+#include "platform/questions.h"
 #include "sigresp/core/fit_engine.h"
+#include "sigresp/core/sr_model.h"
 #include "sigresp/core/sr_state.h"
 
 namespace tervalix {
@@ -13,6 +15,10 @@ namespace tervalix {
 void GET_NEW_DATA(sr_state& s, int& status);
 void CREATE_NEW_MODEL(sr_state& s, int& status);
 void EVAL_THE_FUNCTION(sr_state& s, int& status);
+
+// The title and text of the box that tells why the model could not be
+// evaluated.
+box_words words_of(const sr_model_failure& failure);
 
 // The model of the state at the times X(1..N) into CALC; on a failed check a
 // message box with its reason and ERROR = 1.

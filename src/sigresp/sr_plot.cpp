@@ -17,8 +17,8 @@
 #include "session/core/edit_format.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "sigresp/core/tambrel_fields.h"
 #include "sigresp/tambrel_dialog.h"
+#include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/dialogs.h"
-#include "sigresp/core/tambrel_fields.h"
+#include "sigresp/tambrel_fields.h"
 
 namespace tervalix::tambrel {
 

@@ -20,12 +20,12 @@
 #include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/main_program.h"
-#include "sigresp/core/fit_engine.h"
 #include "sigresp/core/sr_model.h"
-#include "sigresp/core/tambrel_fields.h"
+#include "sigresp/fit_engine.h"
 #include "sigresp/sr_data.h"
 #include "sigresp/sr_plot.h"
 #include "sigresp/tambrel_dialog.h"
+#include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
 namespace {

@@ -16,14 +16,14 @@
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
-#include "sigresp/core/fit_engine.h"
 #include "sigresp/core/sr_model.h"
 #include "sigresp/core/sr_residual_tests.h"
-#include "sigresp/core/tambrel_fields.h"
 #include "sigresp/core/tambrel_report.h"
+#include "sigresp/fit_engine.h"
 #include "sigresp/sr_data.h"
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_dialog.h"
+#include "sigresp/tambrel_fields.h"
 
 namespace tervalix {
 namespace {
@@ -214,7 +214,27 @@ estimate_arguments dialog_arguments(const sr_state& s) {
   return a;
 }
 
-std::string option_text(int field, int selected) {
+// The choice field of a list the listing's header names.
+int choice_field(tambrel_choice choice, int input) {
+  switch (choice) {
+    case tambrel_choice::kTransform:
+      return kTransformField[input];
+    case tambrel_choice::kCombination:
+      return kCombination;
+    case tambrel_choice::kSpreading:
+      return kSpreading;
+    case tambrel_choice::kMethod:
+      return kMethod;
+    case tambrel_choice::kCriterion:
+      return kCriterion;
+    case tambrel_choice::kConfidence:
+      return kConfidence;
+  }
+  return 0;
+}
+
+std::string option_text(tambrel_choice choice, int input, int selected) {
+  const int field = choice_field(choice, input);
   kTambrelDialog.put_choice_selected(field, selected);
   return trim_right(kTambrelDialog.get_choice_text(field));
 }
@@ -327,9 +347,8 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   kTambrelDialog.put_field_text(kEstimate, "Abort");
   fit_problem problem = tambrel_fit_problem(s, batch ? 1 : 0);
   fit_state fit;
-  fit.fields = kFitFields;
   fit_outcome outcome;
-  RUN_FIT(fit, problem, outcome, &listing);
+  RUN_FIT(kFitFields, fit, problem, outcome, &listing);
   write_estimated_parameters(listing, grid_lines(s));
   show_fit_outcome(fit.settings, outcome);
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);

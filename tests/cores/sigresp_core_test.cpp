@@ -2,11 +2,13 @@
 // given as a callback and a display that shows nothing: Levenberg-Marquardt
 // and Nelder-Mead on a razevir elimination curve against scipy's
 // least_squares (reference/core_reference.py), to a hundredth of the
-// standard error of each parameter.
+// standard error of each parameter; and the failures the method hands its
+// display as records, with the names they show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,48 @@ TEST(SigrespCore, MarquardtAndNelderMeadAgreeWithScipy) {
     EXPECT_EQ(outcome.error, 0);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(run.params[k], expected.at(k), 0.01 * se.at(k)) << k;
     EXPECT_NEAR(outcome.best, ssr, 1e-5 * ssr);
+  }
+}
+
+// Each refusal of Levenberg-Marquardt reaches the display once as its
+// record, with the fitted parameters' names cut of trailing blanks, and the
+// fit ends at its start.
+TEST(SigrespCore, MarquardtFailuresReachTheDisplayAsRecords) {
+  using kind = fit_failure_kind;
+  // Derivative columns x and s ((x - 3)^2 - 2) over x = 1..5 whose squared
+  // sums lie 10^-12.1 apart, beyond a range of 1000.
+  const double s = std::sqrt(std::pow(10.0, -12.1) * 55.0 / 14.0);
+  const struct {
+    const char* what;
+    std::function<void(const double* p, double* C)> model;
+    fit_failure expected;
+  } cases[] = {
+      {"collinear", [](const double* p, double* C) { for (int i = 0; i < 5; ++i) C[i] = (p[0] + p[1]) * (i + 1.0); },
+       {kind::kHighCrossCorrelation, "Slope", "Basal Sec"}},
+      {"derivatives apart",
+       [s](const double* p, double* C) {
+         for (int i = 0; i < 5; ++i) C[i] = p[0] * (i + 1.0) + p[1] * s * ((i - 2.0) * (i - 2.0) - 2.0);
+       },
+       {kind::kHighDerivativeRange, "Slope", "Basal Sec"}},
+      {"constant", [](const double*, double* C) { std::fill(C, C + 5, 1.0); }, {kind::kMatrixNotFactored, "", ""}},
+  };
+  for (const auto& c : cases) {
+    sigresp_testing::fit_problem_arrays arrays(5, {1.0, 2.0});
+    arrays.names = {"Slope   ", "Basal Sec"};
+    arrays.problem.model = [&c](int, double* p, int, const double*, const double*, double* C, int&) { c.model(p, C); };
+    fit_state fit;
+    fit.settings.derivative_range = 1000.0;
+    std::vector<fit_failure> told;
+    fit.display.failed = [&told](const fit_failure& failure) { told.push_back(failure); };
+    count_fit_problem(fit, arrays.problem);
+    fit_outcome outcome;
+    MARQUARDT_FIT(fit, arrays.problem, outcome, 0);
+    EXPECT_EQ(outcome.error, 1) << c.what;
+    ASSERT_EQ(told.size(), 1u) << c.what;
+    EXPECT_EQ(told[0].kind, c.expected.kind) << c.what;
+    EXPECT_EQ(told[0].first, c.expected.first) << c.what;
+    EXPECT_EQ(told[0].second, c.expected.second) << c.what;
+    EXPECT_EQ(arrays.params, (std::vector<double>{1.0, 2.0})) << c.what;
   }
 }
 

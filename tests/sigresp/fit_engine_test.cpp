@@ -1,7 +1,7 @@
 // The fitting engine's methods: Levenberg-Marquardt on the synthetic
-// signal-response case against scipy, its checks and its failures;
-// Nelder-Mead against scipy's minima; the seeded particle swarm; fits that
-// run at once; the objectives and the Cholesky solver.
+// signal-response case against scipy, its checks, its failures and their
+// words; Nelder-Mead against scipy's minima; the seeded particle swarm; fits
+// that run at once; the objectives and the Cholesky solver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,8 @@
 #include "platform/questions.h"
 #include "session/core/random.h"
 #include "sigresp/core/fit_report.h"
-#include "sigresp/core/tambrel_fields.h"
+#include "sigresp/fit_engine.h"
+#include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"
 #include "support/user_events.h"
 
@@ -285,6 +286,42 @@ TEST(MarquardtFit, UnfactorableMatrixIsAnError) {
   clear_question_record();
 }
 
+// Each failure the Levenberg-Marquardt method hands its display is worded by
+// the dialog's front and told in a box with its title and text, the names
+// the failure carries in their places.
+TEST(FitFailureWords, EveryKindIsToldWithItsTitleAndText) {
+  using kind = fit_failure_kind;
+  const struct {
+    fit_failure failure;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      {{kind::kHighCrossCorrelation, "A_Y0", "Basal Sec"},
+       "Fit to only one of these.",
+       "Very High Cross-Correlation Between\rA_Y0 and Basal Sec"},
+      {{kind::kHighDerivativeRange, "A_Slope", "C(0)"},
+       "Do Not Fit To C(0)",
+       "Very High Range of Derivatives\rA_Slope >>> C(0)"},
+      {{kind::kMatrixNotFactored, "", ""},
+       "Results are questionable",
+       "Could not factor the information matrix;\rno step could be taken."},
+      {{kind::kMatrixNotInverted, "HL", ""},
+       "Results are questionable",
+       "Could not invert the information matrix,\rdifficulty with column HL"},
+  };
+  const fit_display display = dialog_fit_display({});
+  for (const auto& c : cases) {
+    const box_words words = words_of(c.failure);
+    EXPECT_EQ(words.title, c.title) << c.text;
+    EXPECT_EQ(words.text, c.text) << c.title;
+    clear_question_record();
+    queue_box_answer(kAnswerYes);
+    display.failed(c.failure);
+    EXPECT_EQ(asked(), c.title + "|" + c.text + "|");
+  }
+  clear_question_record();
+}
+
 // Parameters that move separate points have derivative columns whose
 // centred cross-product is exactly 0: a limit of 0 is not exceeded, a limit
 // below it is.
@@ -347,11 +384,10 @@ TEST(RunFit, RefusesMoreFittedParametersThanValues) {
       C[1] = p[0] + 2.0 * p[1];
     });
     toy.Y = {1.0, 3.0};
-    toy.fit.fields = tambrel::kFitFields;
     clear_question_record();
     if (parameters == 3) queue_box_answer(kAnswerYes);
     fit_outcome outcome;
-    RUN_FIT(toy.fit, toy.problem, outcome, nullptr);
+    RUN_FIT(tambrel::kFitFields, toy.fit, toy.problem, outcome, nullptr);
     EXPECT_EQ(outcome.error, parameters == 3 ? 1 : 0) << parameters;
     EXPECT_EQ(asked(), parameters == 3 ? "Too many fittable parameters!|You are fitting to too many parameters!|" : "")
         << parameters;

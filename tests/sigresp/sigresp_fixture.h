@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,11 +80,17 @@ inline sr_state synthetic_state(const std::vector<double>& X, const std::vector<
   return s;
 }
 
+// What the box says of the model's evaluation: the reason its first failed
+// check is told with, "" when every check passed.
+inline std::string failure_text(const std::optional<sr_model_failure>& failure) {
+  return failure ? words_of(*failure).text : "";
+}
+
 // The model at the response times, as the evaluation computes it.
 inline std::vector<double> response_model(sr_state& s) {
   std::vector<double> calc(s.n_f);
-  EXPECT_EQ(evaluate_signal_response(s, s.n_f, s.raw_data.column(sr_state::x_column(sr_state::kResponse)),
-                                     calc.data()),
+  EXPECT_EQ(failure_text(evaluate_signal_response(
+                s, s.n_f, s.raw_data.column(sr_state::x_column(sr_state::kResponse)), calc.data())),
             "");
   return calc;
 }

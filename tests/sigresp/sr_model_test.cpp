@@ -215,7 +215,7 @@ TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
     sr_state s = synthetic_state(X, A, A, 1.0, c.n_exponentials);
     s.parameters.value[c.slot] = c.value;
     std::vector<double> calc(s.n_f, -7.0);
-    EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), c.text) << c.slot;
+    EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())), c.text) << c.slot;
     if (*c.text) {
       EXPECT_EQ(calc[0], -7.0);
     }
@@ -223,18 +223,25 @@ TEST(SignalResponseModel, ChecksStopTheEvaluationWithTheirText) {
   // A Hill input not in use still has its slope and threshold checked.
   sr_state s = synthetic_state(X, A, A, 1.0);
   s.transform[3] = 4;
-  s.parameters.value[kSrInputOffset[3] + kSrThreshold] = 0.0;
+  s.parameters.value[kSrInputOffset[3] + kSrHillSlope] = 0.0;
   std::vector<double> calc(s.n_f);
-  EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), "The Hill Threshold must be greater than zero.");
+  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())),
+            "The Hill Slope must be greater than zero.");
+  s.parameters.value[kSrInputOffset[3] + kSrHillSlope] = 2.0;
+  s.parameters.value[kSrInputOffset[3] + kSrThreshold] = 0.0;
+  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())),
+            "The Hill Threshold must be greater than zero.");
   // Delays and spreads are checked only while their maximum is on.
   s.transform[3] = 1;
   s.parameters.value[kSrMaxDelay] = 20.0;
   s.parameters.value[kSrInputOffset[1] + kSrDelay] = 25.0;
-  EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), "The delay must be less than the maximum delay.");
+  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())),
+            "The delay must be less than the maximum delay.");
   s.parameters.value[kSrInputOffset[1] + kSrDelay] = 20.0;
   s.parameters.value[kSrMaxSpread] = 10.0;
   s.parameters.value[kSrInputOffset[2] + kSrSpread] = -1.0;
-  EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), "B_Spread greater than or equal to zero.");
+  EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())),
+            "B_Spread greater than or equal to zero.");
 }
 
 // A delay d makes the input later by d: the delayed input at every grid time
@@ -447,7 +454,8 @@ TEST(SignalResponseModel, DelaysAndSpreadsRunFromZeroToTheirMaximumBothIncluded)
     s.parameters.value[kSrMaxSpread] = 10.0;
     s.parameters.value[c.slot] = c.value;
     std::vector<double> calc(s.n_f);
-    EXPECT_EQ(evaluate_signal_response(s, s.n_f, X.data(), calc.data()), c.text) << c.slot << " " << c.value;
+    EXPECT_EQ(failure_text(evaluate_signal_response(s, s.n_f, X.data(), calc.data())), c.text)
+        << c.slot << " " << c.value;
   }
 }
 

@@ -1,13 +1,13 @@
 // The general fitting engine: it fits the parameters its caller marks to
 // observed values by particle swarm, Nelder-Mead or Levenberg-Marquardt
-// under a least-absolute, least-squares or min-max criterion, reads its
-// options from the caller's dialog fields, lets the user stop a fit, and
-// reports the fit with information criteria and asymptotic standard errors.
-// It knows its caller's model only as a callback. The methods keep all they
-// count in the fit's own state and reach the user only through its display.
+// under a least-absolute, least-squares or min-max criterion, lets the user
+// stop a fit, and reports the fit with information criteria and asymptotic
+// standard errors. It knows its caller's model only as a callback. The
+// methods keep all they count in the fit's own state and reach the user only
+// through its display, which gets their failures as records; the dialog
+// front reads the options and words the failures.
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "session/core/random.h"
@@ -21,19 +21,6 @@ double OBJECTIVE_L2(const fit_problem& problem);
 // squared residuals of the points in use.
 double l2_objective_at(const fit_problem& problem, const double* values);
 double OBJECTIVE_MINMAX(const fit_problem& problem);
-
-// The display of a fit run from the dialog of the field set: stop by Cancel
-// or the start/abort button, Plot As You Go and the status label from their
-// fields, messages in a box.
-fit_display dialog_fit_display(const fit_field_set& fields);
-
-// Fills the fields of the set with the engine's defaults and choice lists.
-void PUT_FIT_OPTIONS(const fit_field_set& fields);
-
-// Reads the options back from the fit's fields, counts, refuses what cannot
-// be fitted, runs the chosen method with the dialog's display and writes the
-// report into the listing (may be null).
-void RUN_FIT(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing);
 
 // Counts the usable values and the fitted parameters into the settings and
 // builds the fitted-parameter list (the methods read them).

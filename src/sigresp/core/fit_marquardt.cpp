@@ -68,10 +68,10 @@ struct marquardt_run {
 
   void restore() { std::copy(fit.start_point.begin(), fit.start_point.begin() + problem.NPAR, fit.best_point.begin()); }
 
-  // The fit fails with a message for the user; it ends at its start point.
-  ending fail_and_tell(const std::string& text, const std::string& title) {
+  // The fit fails and its display is told why; it ends at its start point.
+  ending fail(const fit_failure& failure) {
     outcome.error = 1;
-    if (fit.display.tell) fit.display.tell(text, title);
+    if (fit.display.failed) fit.display.failed(failure);
     return ending::kRestoreExit;
   }
 
@@ -139,9 +139,7 @@ struct marquardt_run {
         work.C(a, b) = work.C(b, a) = r;
         if (std::fabs(r) > std::fabs(cc_show)) cc_show = r;
         if (std::fabs(r) > fit.settings.cc_limit)
-          return fail_and_tell("Very High Cross-Correlation Between\r" + name_of(problem, idx(b)) + " and " +
-                                   name_of(problem, idx(a)),
-                               "Fit to only one of these.");
+          return fail({fit_failure_kind::kHighCrossCorrelation, name_of(problem, idx(b)), name_of(problem, idx(a))});
       }
     return ending::kNone;
   }
@@ -174,9 +172,7 @@ struct marquardt_run {
     const double scaled = dmax / DR / DR;
     d_show = 0.5 * std::log10(dmin / scaled);
     if (dmin < scaled / DR / DR)
-      return fail_and_tell("Very High Range of Derivatives\r" + name_of(problem, idx(m_max)) + " >>> " +
-                               name_of(problem, idx(m_min)),
-                           "Do Not Fit To " + name_of(problem, idx(m_min)));
+      return fail({fit_failure_kind::kHighDerivativeRange, name_of(problem, idx(m_max)), name_of(problem, idx(m_min))});
     return ending::kNone;
   }
 
@@ -220,8 +216,7 @@ struct marquardt_run {
         decreasing = false;
         // A matrix no damping makes factorable gives no step: the fit failed.
         if (lambda > 1.0E10)
-          return fail_and_tell("Could not factor the information matrix;\rno step could be taken.",
-                               "Results are questionable");
+          return fail({fit_failure_kind::kMatrixNotFactored, "", ""});
         continue;
       }
       centre_parameters();
@@ -258,9 +253,7 @@ struct marquardt_run {
       std::fill(work.sym_f.begin(), work.sym_f.end(), 0.0);
       work.sym_f[m - 1] = 1.0;
       if (!solve(work.cc))
-        return fail_and_tell("Could not invert the information matrix,\rdifficulty with column " +
-                                 name_of(problem, idx(m)),
-                             "Results are questionable");
+        return fail({fit_failure_kind::kMatrixNotInverted, name_of(problem, idx(m)), ""});
       std::copy(work.sym_v.begin(), work.sym_v.end(),
                 fit.PprimeP.begin() + static_cast<std::ptrdiff_t>(m - 1) * work.k);
     }

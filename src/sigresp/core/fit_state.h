@@ -1,8 +1,8 @@
-// What one fit of the general fitting engine works on and keeps: the dialog
-// fields it reads its options from, its settings and result lines, the
-// problem (observed values, parameters, model callback), its outcome, its
-// display and its own state. The engine's methods and its report writer
-// both take these records.
+// What one fit of the general fitting engine works on and keeps: its
+// settings and result lines, the problem (observed values, parameters, model
+// callback), its outcome, the failures it hands its display, its display and
+// its own state. The engine's methods and its report writer both take these
+// records.
 #pragma once
 
 #include <array>
@@ -15,22 +15,6 @@ namespace tervalix {
 inline constexpr int kFitMaxParameters = 60;
 inline constexpr int kFitResultLines = 6;
 inline constexpr int kFitResultWidth = 50;
-
-// The dialog fields the engine reads its options from and shows its state in.
-struct fit_field_set {
-  int dialog = 0;
-  int max_iterations = 0;
-  int conv_limit = 0;
-  int conv_cycles = 0;
-  int method = 0;
-  int criterion = 0;
-  int confidence = 0;
-  int plot_as_you_go = 0;
-  int status = 0;
-  int start_abort = 0;
-  int cc_limit = 0;
-  int derivative_range = 0;
-};
 
 struct FIT_SETTINGS {
   std::string method;
@@ -83,6 +67,23 @@ struct fit_outcome {
 
 using fit_objective = double (*)(const fit_problem& problem);
 
+// Why a Levenberg-Marquardt fit gave up; the fit then ends at its start point.
+enum class fit_failure_kind {
+  kHighCrossCorrelation,  // the derivatives of two fitted parameters are nearly collinear
+  kHighDerivativeRange,   // one parameter's derivatives are far smaller than another's
+  kMatrixNotFactored,     // no damping made the information matrix factorable
+  kMatrixNotInverted,     // the covariance could not be solved for one column
+};
+
+// A failure with the parameter names its message shows: the correlated pair
+// (in fitted order), the parameters of the largest and of the smallest
+// derivatives, or the column that could not be solved for (first alone).
+struct fit_failure {
+  fit_failure_kind kind = fit_failure_kind::kHighCrossCorrelation;
+  std::string first;
+  std::string second;
+};
+
 // What a fit shows or asks while it runs. Every member may be left empty:
 // the fit then goes without it.
 struct fit_display {
@@ -92,16 +93,15 @@ struct fit_display {
   std::function<bool()> plot_as_you_go;
   // A text into the status label.
   std::function<void(const std::string& text)> show_status;
-  // A message for the user, with its title.
-  std::function<void(const std::string& text, const std::string& title)> tell;
+  // Why the fit failed, for the user.
+  std::function<void(const fit_failure& failure)> failed;
 };
 
-// One fit's own data: the dialog fields it reads its options from, its
-// settings and result lines, the fitted parameter list, its counters, best
-// and start points, and the covariance of its last second-mode
-// Levenberg-Marquardt call. Each fit has its own, so that fits can run at once.
+// One fit's own data: its settings and result lines, its display, the
+// fitted parameter list, its counters, best and start points, and the
+// covariance of its last second-mode Levenberg-Marquardt call. Each fit has
+// its own, so that fits can run at once.
 struct fit_state {
-  fit_field_set fields;
   FIT_SETTINGS settings;
   fit_display display;
   std::vector<int> fitted;  // 0-based parameter indexes, ascending

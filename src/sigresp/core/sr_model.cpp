@@ -5,7 +5,7 @@
 // secretion is added, and the secretion is convolved with the elimination
 // kernel, to which the decay of C(0) is added. Every parameter a step uses is
 // checked before the step; the first failure ends the evaluation with its
-// text. No storage is allocated during an evaluation: results, accum1 and
+// record. No storage is allocated during an evaluation: results, accum1 and
 // accum2 belong to the grid laid out by lay_out_grid.
 #include "sigresp/core/sr_model.h"
 
@@ -16,6 +16,13 @@
 
 namespace tervalix {
 namespace {
+
+// A check's end: none when it passed.
+using model_check = std::optional<sr_model_failure>;
+
+model_check failed(sr_model_failure_kind kind, const std::string& parameter = "") {
+  return sr_model_failure{kind, parameter};
+}
 
 constexpr double kActivityFactor = 0.01;
 constexpr double kGaussianFactor = 0.42480883602378927;  // 1 / 2.354
@@ -29,7 +36,7 @@ double model_value(const sr_state& state, int k) { return state.parameters.value
 
 // Delay step of input i into results column 3i-1 (undelayed when the
 // maximum delay is switched off).
-std::string delay_input(sr_state& state, int i) {
+model_check delay_input(sr_state& state, int i) {
   const double eps = kActivityFactor * state.dt;
   const int count = state.input_count[i];
   const double* TX = state.raw_data.column(sr_state::x_column(i));
@@ -37,33 +44,33 @@ std::string delay_input(sr_state& state, int i) {
   double shift = 0.0;
   if (state.max_delay() > eps) {
     const double d = model_value(state, kSrInputOffset[i] + kSrDelay);
-    if (!(d >= 0.0)) return "The delay must be greater than or equal to zero.";
-    if (!(d <= state.max_delay())) return "The delay must be less than the maximum delay.";
+    if (!(d >= 0.0)) return failed(sr_model_failure_kind::kNegativeDelay);
+    if (!(d <= state.max_delay())) return failed(sr_model_failure_kind::kDelayBeyondMaximum);
     shift = d;
   }
   INTERPOLATE_SERIES(count, TX, TY, state.n_grid, state.results.column(1), state.results.column(3 * i - 1), shift);
-  return "";
+  return std::nullopt;
 }
 
-std::string spread_input(sr_state& state, int i) {
+model_check spread_input(sr_state& state, int i) {
   const double eps = kActivityFactor * state.dt;
   double* delayed = state.results.column(3 * i - 1);
   double* spread = state.results.column(3 * i);
   if (!(state.max_spread() >= eps)) {
     std::copy(delayed, delayed + state.n_grid, spread);
-    return "";
+    return std::nullopt;
   }
   const int slot = kSrInputOffset[i] + kSrSpread;
   const double w = model_value(state, slot);
-  const std::string name = state.parameters.name[slot];
-  if (!(w >= 0.0)) return name + " greater than or equal to zero.";
-  if (!(w <= state.max_spread())) return name + " less than the maximum spread.";
+  const std::string& name = state.parameters.name[slot];
+  if (!(w >= 0.0)) return failed(sr_model_failure_kind::kNegativeSpread, name);
+  if (!(w <= state.max_spread())) return failed(sr_model_failure_kind::kSpreadBeyondMaximum, name);
   const int m = build_spreading_kernel(state, w);
   CONVOLVE_KERNEL(state, state.n_grid, delayed, spread, -m, m, 1.0);
-  return "";
+  return std::nullopt;
 }
 
-std::string transform_input(sr_state& state, int i) {
+model_check transform_input(sr_state& state, int i) {
   const int b = kSrInputOffset[i];
   const double a = model_value(state, b + kSrSlope), q = model_value(state, b + kSrQuadratic);
   const double Y0 = model_value(state, b + kSrY0), H = model_value(state, b + kSrHighLimit);
@@ -74,27 +81,27 @@ std::string transform_input(sr_state& state, int i) {
   switch (state.transform[i]) {
     case 1:
       for (int k = 0; k < n; ++k) y[k] = (x[k] - Y0) * a;
-      return "";
+      return std::nullopt;
     case 2:
       for (int k = 0; k < n; ++k) {
         const double u = x[k] - Y0;
         y[k] = (q * u + a) * u;
       }
-      return "";
+      return std::nullopt;
     case 3:
     case 4: {
-      if (!(s > 0.0)) return "The Hill Slope must be greater than zero.";
-      if (!(T > 0.0)) return "The Hill Threshold must be greater than zero.";
+      if (!(s > 0.0)) return failed(sr_model_failure_kind::kHillSlopeNotPositive);
+      if (!(T > 0.0)) return failed(sr_model_failure_kind::kHillThresholdNotPositive);
       const double Ts = std::pow(T, s);
       const bool positive = state.transform[i] == 3;
       for (int k = 0; k < n; ++k) {
         const double xs = x[k] <= 0.0 ? 0.0 : std::pow(x[k], s);
         y[k] = H * (positive ? xs : Ts) / (Ts + xs);
       }
-      return "";
+      return std::nullopt;
     }
     default:
-      return "";  // an unknown transform leaves the column as it stands
+      return std::nullopt;  // an unknown transform leaves the column as it stands
   }
 }
 
@@ -119,23 +126,22 @@ struct elimination {
   bool two = false;
 };
 
-std::string check_elimination(const sr_state& state, elimination& e) {
+model_check check_elimination(const sr_state& state, elimination& e) {
   const double HL1 = model_value(state, kSrHalfLife);
   e.two = state.n_exponentials == 2;
   if (!e.two) {
-    if (!(HL1 > 0.0)) return "The half-life must be greater than zero.";
+    if (!(HL1 > 0.0)) return failed(sr_model_failure_kind::kHalfLifeNotPositive);
     e.k1 = kLn2Eight / HL1;
-    return "";
+    return std::nullopt;
   }
-  if (!(HL1 > 0.0)) return "The first half-life must be greater than zero.";
+  if (!(HL1 > 0.0)) return failed(sr_model_failure_kind::kFirstHalfLifeNotPositive);
   e.f = model_value(state, kSrFraction2);
-  if (!(e.f > 0.0 && e.f < 1.0))
-    return "The fractional amplitude of second half-life must \rbe between zero and one.";
+  if (!(e.f > 0.0 && e.f < 1.0)) return failed(sr_model_failure_kind::kFractionOutsideZeroToOne);
   const double HL2 = model_value(state, kSrHalfLife2);
-  if (!(HL2 > 0.0)) return "The second half-life must be greater than zero.";
+  if (!(HL2 > 0.0)) return failed(sr_model_failure_kind::kSecondHalfLifeNotPositive);
   e.k1 = kLn2Eight / HL1;
   e.k2 = kLn2Eight / HL2;
-  return "";
+  return std::nullopt;
 }
 
 // Calls add(j, amount) for the elimination weight at lags j = 1, 2, ... up
@@ -163,24 +169,24 @@ int for_each_elimination_lag(const sr_state& state, const elimination& e, Add ad
   return m;
 }
 
-std::string eliminate(sr_state& state) {
+model_check eliminate(sr_state& state) {
   double* C = state.results.column(18);
   const double* S = state.results.column(17);
   if (state.n_exponentials == 0) {
     std::copy(S, S + state.n_grid, C);
-    return "";
+    return std::nullopt;
   }
   elimination e;
-  if (std::string failure = check_elimination(state, e); !failure.empty()) return failure;
+  if (model_check failure = check_elimination(state, e)) return failure;
   state.accum1.clear();
   state.accum1(0) = 1.0;
   const int m = for_each_elimination_lag(state, e, [&](int j, double E) { state.accum1(j) = E; });
   const double h = state.step_size * state.dt;
   CONVOLVE_KERNEL(state, state.n_grid, S, C, 0, m, h);
   const double C0 = model_value(state, kSrC0);
-  if (!(C0 >= 0.0)) return "The C(0) must not be less than zero.";
+  if (!(C0 >= 0.0)) return failed(sr_model_failure_kind::kNegativeC0);
   for_each_elimination_lag(state, e, [&](int j, double E) { C[j - 1] += C0 * E; });
-  return "";
+  return std::nullopt;
 }
 
 // The weighted sum of squared residuals of the response points in use
@@ -246,21 +252,21 @@ int build_spreading_kernel(sr_state& state, double w) {
   return m;
 }
 
-std::string evaluate_signal_response(sr_state& state, int N, const double* X, double* CALC) {
+std::optional<sr_model_failure> evaluate_signal_response(sr_state& state, int N, const double* X, double* CALC) {
   for (int i = 1; i <= kSrInputs; ++i) {
     if (state.input_on[i] == 1)
-      if (std::string failure = delay_input(state, i); !failure.empty()) return failure;
-    if (std::string failure = spread_input(state, i); !failure.empty()) return failure;
-    if (std::string failure = transform_input(state, i); !failure.empty()) return failure;
+      if (model_check failure = delay_input(state, i)) return failure;
+    if (model_check failure = spread_input(state, i)) return failure;
+    if (model_check failure = transform_input(state, i)) return failure;
   }
   combine_inputs(state);
   const double B = model_value(state, kSrBasal);
-  if (!(B >= 0.0)) return "The basal must not be less than zero.";
+  if (!(B >= 0.0)) return failed(sr_model_failure_kind::kNegativeBasal);
   double* S = state.results.column(17);
   for (int k = 0; k < state.n_grid; ++k) S[k] += B;
-  if (std::string failure = eliminate(state); !failure.empty()) return failure;
+  if (model_check failure = eliminate(state)) return failure;
   INTERPOLATE_SERIES(state.n_grid, state.results.column(1), state.results.column(18), N, X, CALC, 0.0);
-  return "";
+  return std::nullopt;
 }
 
 double power_of_ten(double c) { return std::pow(10.0, std::clamp(c, -kMaxPowerExponent, kMaxPowerExponent)); }

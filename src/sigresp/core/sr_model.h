@@ -6,6 +6,7 @@
 // functions of the state: no dialog, no store, no file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sigresp/core/sr_state.h"
@@ -26,10 +27,34 @@ void CONVOLVE_KERNEL(sr_state& state, int N, const double* SRC, double* DST, int
 // normalised to sum 1, for state.spreading; returns m.
 int build_spreading_kernel(sr_state& state, double w);
 
+// Why the model could not be evaluated: a parameter outside what its check
+// allows.
+enum class sr_model_failure_kind {
+  kNegativeDelay,
+  kDelayBeyondMaximum,
+  kNegativeSpread,      // names the spread
+  kSpreadBeyondMaximum, // names the spread
+  kHillSlopeNotPositive,
+  kHillThresholdNotPositive,
+  kNegativeBasal,
+  kHalfLifeNotPositive,        // one exponential
+  kFirstHalfLifeNotPositive,   // two exponentials
+  kFractionOutsideZeroToOne,   // the second exponential's fraction
+  kSecondHalfLifeNotPositive,
+  kNegativeC0,
+};
+
+// A failed check with the name of the parameter its message shows (empty
+// for the checks that name none).
+struct sr_model_failure {
+  sr_model_failure_kind kind = sr_model_failure_kind::kNegativeDelay;
+  std::string parameter;
+};
+
 // Evaluates the model on the grid (results columns 2 to 18) and at the times
-// X(1..N) into CALC. Returns the text of the first failed check, or "" on
-// success; CALC is untouched after a failure.
-std::string evaluate_signal_response(sr_state& state, int N, const double* X, double* CALC);
+// X(1..N) into CALC. Returns the first failed check, or none on success;
+// CALC is untouched after a failure.
+std::optional<sr_model_failure> evaluate_signal_response(sr_state& state, int N, const double* X, double* CALC);
 
 // 10^c with its exponent clamped, so that no constrained value overflows.
 double power_of_ten(double c);

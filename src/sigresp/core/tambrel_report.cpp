@@ -7,12 +7,9 @@
 #include "model/core/listing.h"
 #include "session/core/edit_format.h"
 #include "session/core/text_utils.h"
-#include "sigresp/core/tambrel_fields.h"
 
 namespace tervalix {
 namespace {
-
-using namespace tambrel;
 
 void write_parameter_lines(std::ostream& listing, const std::vector<tambrel_grid_row>& rows, const char* trailer) {
   for (const tambrel_grid_row& row : rows) {
@@ -36,12 +33,13 @@ void write_tambrel_header(std::ostream& listing, const sr_state& s, const tambre
     const data_set_record& record = s.series[i].record;
     write_listing_lines(listing, std::string(" File_") + names[i] + " = " + trim_right(record.HANDLE));
     write_listing_lines(listing, std::string(10, ' ') + trim_right(record.FILENAME));
-    write_listing_lines(listing, "          with a " + options.option_text(kTransformField[i], s.transform[i]) +
+    write_listing_lines(listing, "          with a " +
+                                     options.option_text(tambrel_choice::kTransform, i, s.transform[i]) +
                                      " Dose-Response curve");
   }
   write_listing_lines(listing, " ");
   if (s.n_inputs > 1) {
-    write_listing_lines(listing, "Combined by " + options.option_text(kCombination, s.combination));
+    write_listing_lines(listing, "Combined by " + options.option_text(tambrel_choice::kCombination, 0, s.combination));
     write_listing_lines(listing, " ");
   }
   if (s.n_exponentials == 1 || s.n_exponentials == 2) {
@@ -56,8 +54,8 @@ void write_tambrel_header(std::ostream& listing, const sr_state& s, const tambre
   write_listing_lines(listing, format_values("('Maximum Delay  = ',1PG15.5)", s.max_delay()));
   write_listing_lines(listing, format_values("('Maximum Spread = ',1PG15.5)", s.max_spread()));
   if (s.max_spread() > 0.01 * s.dt)
-    write_listing_lines(listing,
-                        std::string(17, ' ') + "with " + options.option_text(kSpreading, s.spreading) + " spreading");
+    write_listing_lines(listing, std::string(17, ' ') + "with " +
+                                     options.option_text(tambrel_choice::kSpreading, 0, s.spreading) + " spreading");
   write_listing_lines(listing, format_values("('Integration Spacing = ',1PG15.5)", s.step_size));
   write_listing_lines(listing, " ");
   write_listing_lines(listing, format_values("('Maximum Number of Iteration = ',I12)", options.max_iterations));
@@ -66,9 +64,12 @@ void write_tambrel_header(std::ostream& listing, const sr_state& s, const tambre
   write_listing_lines(listing, format_values("('Cross-Correlation Limit set to ',F10.8)", options.cc_limit));
   write_listing_lines(listing,
                       format_values("('Maximum Derivative Range Limit set to ',1PG15.1)", options.derivative_range));
-  write_listing_lines(listing, "Minimization Algorithm = " + options.option_text(kMethod, s.fit_method));
-  write_listing_lines(listing, "Minimization Criterion = " + options.option_text(kCriterion, s.fit_criterion));
-  write_listing_lines(listing, "Confidence Interval Type = " + options.option_text(kConfidence, s.fit_confidence));
+  write_listing_lines(listing,
+                      "Minimization Algorithm = " + options.option_text(tambrel_choice::kMethod, 0, s.fit_method));
+  write_listing_lines(
+      listing, "Minimization Criterion = " + options.option_text(tambrel_choice::kCriterion, 0, s.fit_criterion));
+  write_listing_lines(
+      listing, "Confidence Interval Type = " + options.option_text(tambrel_choice::kConfidence, 0, s.fit_confidence));
   write_listing_lines(listing, " ");
   write_listing_lines(listing, "Initial Parameters were ");
   write_parameter_lines(listing, rows, " initial value before the fit");

@@ -21,11 +21,15 @@ struct tambrel_grid_row {
   bool checked = false;
 };
 
-// What the header shows as the dialog shows it: the text of a choice field
-// once the given option is selected in it, and the engine's options as read
-// back from their fields.
+// The choice lists whose selected options the header names.
+enum class tambrel_choice { kTransform, kCombination, kSpreading, kMethod, kCriterion, kConfidence };
+
+// What the header shows as the dialog shows it: the text of an option once
+// it is selected in its choice list (for a transform, in the list of input
+// 1..5; the input is 0 for the others), and the engine's options as read
+// back from where the driver holds them.
 struct tambrel_listing_options {
-  std::function<std::string(int field, int selected)> option_text;
+  std::function<std::string(tambrel_choice choice, int input, int selected)> option_text;
   int max_iterations = 0;
   double conv_limit = 0.0;
   int conv_cycles = 0;

@@ -25,8 +25,8 @@
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
 #include "sigresp/core/sr_state.h"
-#include "sigresp/core/tambrel_fields.h"
 #include "sigresp/tambrel.h"
+#include "sigresp/tambrel_fields.h"
 #include "support/display_settle.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "resources/dialog_fields.h"
-#include "sigresp/core/fit_engine.h"
 #include "sigresp/core/sr_state.h"
+#include "sigresp/fit_engine.h"
 
 namespace tervalix::tambrel {
 
