@@ -5,17 +5,13 @@
 // ends with the questions they return asked.
 #pragma once
 
+#include "deconv/box_words.h"
 #include "deconv/core/deconv_calculation.h"
 #include "deconv/core/peak_triage.h"
 
 namespace tervalix {
 
-// The title and the text of a box: a question of the pulse tests, or a
-// failure of the analyses.
-struct box_words {
-  std::string title;
-  std::string text;
-};
+// The words of a question of the pulse tests, or of a failure of the analyses.
 box_words words_of(const pulse_question& question);
 box_words words_of(const calculation_failure& failure);
 
