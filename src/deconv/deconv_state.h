@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deconv/core/answer_file.h"
 #include "deconv/core/deconv_fit.h"
 #include "deconv/core/deconv_model.h"
 #include "deconv/core/peak_triage.h"
@@ -165,6 +166,8 @@ std::optional<resume> edit_parameters(deconv_state& s, const driver_event& event
 // deconv_commands.cpp
 std::optional<resume> move_track_bar(deconv_state& s, const driver_event& event);
 resume read_answer_file_command(deconv_state& s, const driver_event& event);
+// The message (box and log line) of an answer file that makes no model; "" for none.
+std::string answer_file_error_text(const answer_file_error& error);
 resume clear_command(deconv_state& s);
 resume prelumen_command(deconv_state& s, const driver_event& event);
 // PRELUMEN_INIT on the working copy with the driver's answer file, listing,
