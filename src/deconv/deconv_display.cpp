@@ -9,6 +9,7 @@
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
+#include "deconv/pulse_test_questions.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "model/core/ppi_lag.h"
@@ -180,6 +181,9 @@ calculation_observer fit_display(deconv_state& s) {
   display.cancel_requested = cancel_requested;
   display.progress = [dialog = s.dialog](fit_report kind, const std::string& text) {
     dialog.put_field_text(status_field(kind), text);
+  };
+  display.refused = [dialog = s.dialog](fit_refusal refusal) {
+    dialog.put_field_text(status_field(fit_report::kProgress), words_of(refusal));
   };
   display.model_changed = [&s](const deconv_work& work, model_shown what) {
     take_working_state(s, work);

@@ -309,7 +309,7 @@ TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
     int abort = 7, evaluations = 33;
     const deconv_fit_outcome outcome = fit(m, shown, abort, evaluations);
     EXPECT_EQ(outcome.kind, fit_outcome_kind::kRefused);
-    EXPECT_EQ(outcome.refusal, c.progress);
+    EXPECT_EQ(words_of(outcome.refusal), c.progress);
     EXPECT_EQ(abort, 7);
     EXPECT_EQ(evaluations, 33);
     EXPECT_EQ(m.record.ANSWER_TABLE, before.record.ANSWER_TABLE);

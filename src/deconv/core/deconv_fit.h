@@ -43,6 +43,17 @@ enum class fit_report {
   kAutomaticStatus,    // the automatic cycle's status code
 };
 
+// Why a fit is not made; the driver words it where it shows the fit's
+// progress and in the boxes of refused fits.
+enum class fit_refusal {
+  kNone,
+  kNoParameters,       // no parameter is fitted
+  kInvalidSelection,   // a fitted parameter cannot be fitted (the reason names it)
+  kNoPointsInUse,
+  kConstantData,       // the points in use have one concentration
+  kTooManyParameters,  // more fitted parameters than points in use
+};
+
 // What a notification of a changed working model asks the driver to show
 // anew.
 enum class model_shown {
@@ -61,6 +72,8 @@ struct fit_observer {
   std::function<bool()> cancel_requested;
   // A text of the given kind, shown where the driver shows it.
   std::function<void(fit_report kind, const std::string& text)> progress;
+  // The fit is refused, and why (shown where the fit's progress is).
+  std::function<void(fit_refusal refusal)> refused;
   // The working model changed: what says what of it to show anew.
   std::function<void(const deconv_work& work, model_shown what)> model_changed;
   // A fit runs (true) or has ended.
@@ -82,7 +95,7 @@ enum class fit_outcome_kind {
 
 struct deconv_fit_outcome {
   fit_outcome_kind kind = fit_outcome_kind::kRefused;
-  std::string refusal;         // for kRefused: the text shown in the progress field
+  fit_refusal refusal = fit_refusal::kNone;  // for kRefused: why
   std::string refusal_reason;  // why, naming the parameter or the counts ("" when the refusal says all)
   bool files_written = true;   // false when the listing or the answer file could not be written
   // "Y" for each parameter 1..200 the fit varied, "N" for the others.
@@ -113,7 +126,7 @@ struct deconv_fit {
   // vary: the quick model sums such pulses once (empty when every fitted
   // parameter is searched).
   std::vector<char> held_pulses;
-  std::string refusal;        // why the fit is refused, or ""
+  fit_refusal refusal = fit_refusal::kNone;  // why the fit is refused
   std::string refusal_line;   // the listing's line for it
   std::string refusal_reason; // the reason in full, or "" when the refusal says all
   simplex_vertices start{0};  // the start simplex
