@@ -106,8 +106,8 @@ void finish_calculation(calculation& c, fit_outcome_kind ended);
 // Calculate while it is unchanged.
 std::vector<double> calculated_model_key(const data_set_record& r);
 
-// Field 1002 says that the user cancelled the fit, so that the model left
-// on the screen is not taken for a finished one.
+// The fit's progress says that the user cancelled the fit, so that the
+// model left on the screen is not taken for a finished one.
 void show_fit_aborted(const calculation_observer& display);
 
 }  // namespace tervalix
