@@ -151,6 +151,11 @@ void show_row_labels(deconv_state& s);
 void read_grid_values(deconv_state& s);
 // The status field that shows a text of the given kind.
 int status_field(fit_report kind);
+// The words of the fit quality (its statistics, or that they are
+// undefined), and of a state of a fit with the kind of text it shows as.
+std::string words_of(const fit_quality& quality);
+std::string words_of(const fit_status& status);
+fit_report shown_as(const fit_status& status);
 // The driver's working model and points as the fit takes them, and taken
 // back changed; and the observer of a fit, which takes back the model at
 // each notice and shows it in the dialog.

@@ -149,8 +149,8 @@ struct recording_display {
       return polls == cancel_at;
     };
     d.progress = [this](fit_report kind, const std::string& text) { texts.emplace_back(kind, text); };
-    // A refusal as the driver words it in the progress field.
-    d.refused = [this](fit_refusal refusal) { texts.emplace_back(fit_report::kProgress, words_of(refusal)); };
+    // A status as the driver words it, where it shows it.
+    d.status_shown = [this](const fit_status& status) { texts.emplace_back(shown_as(status), words_of(status)); };
     d.model_changed = [this](const deconv_work& work, model_shown what) {
       switch (what) {
         case model_shown::kValues:

@@ -57,9 +57,9 @@ enum class calculation_end { kFinished, kFitCancelled, kTestCancelled, kFailed }
 // of them at one concentration; "" when it can.
 std::string unfittable_points_text(std::span<const data_point> points);
 
-// The working model evaluated (evaluate_working_model) and the text of its
-// fit quality field, which says when the statistics are undefined.
-std::string fit_quality_text(deconv_work& work);
+// The working model evaluated (evaluate_working_model) and its fit quality
+// shown, also when the statistics are undefined.
+void show_fit_quality(deconv_work& work, const fit_observer& display);
 
 // The listing's lines for the session log, as they stand.
 void log_listing(std::vector<calculation_notice>& notices, const fit_outputs& files);

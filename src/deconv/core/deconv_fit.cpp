@@ -74,7 +74,7 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const fit_observer& obse
 // every 200 calls reports the best value and the trial.
 double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   const bool display_call = fit.calls % kDisplayEvery == 1;
-  const bool show_texts = display_call && observer.progress;
+  const bool show_texts = display_call && observer.status_shown;
   PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag, fit.held_pulses);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
@@ -87,7 +87,7 @@ double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observe
     fit.best_value = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
     if (show_texts) {
-      report(observer, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+      show_fit_status(observer, {.is = fit_status::what::kBestResidual, .quality = {true, static_cast<float>(value)}});
     }
   }
   if (display_call) notify(observer, work, model_shown::kFitTrial);
@@ -342,15 +342,18 @@ void report(const fit_observer& observer, fit_report kind, const std::string& te
   if (observer.progress) observer.progress(kind, text);
 }
 
-std::string evaluate_working_model(deconv_work& work) {
+void show_fit_status(const fit_observer& observer, const fit_status& status) {
+  if (observer.status_shown) observer.status_shown(status);
+}
+
+fit_quality evaluate_working_model(deconv_work& work) {
   PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
   const fit_statistics s = weighted_fit_statistics(work.points);
   SECRETION_RATE_AT_DATA(work.points, work.record);
-  if (!s.usable) return "";
+  if (!s.usable) return {};
   work.rms_weighted = s.rms;
   work.record.REAL(kFitVarianceReal) = static_cast<float>(s.rms * s.rms);
-  return "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(s.rms)) +
-         ";     Res. Var. = " + REAL_TO_TEXT(static_cast<float>(s.residual_variance)) + " %";
+  return {true, static_cast<float>(s.rms), static_cast<float>(s.residual_variance)};
 }
 
 double pulse_reach(const data_set_record& r) {
@@ -457,7 +460,7 @@ void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& o
   polish_vertex(fit, work, observer, x, fit.abort, fit.polish);
 }
 
-std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
+fit_quality take_best_set(const deconv_fit& fit, deconv_work& work) {
   std::copy(fit.best.begin(), fit.best.end(), work.record.ANSWER_TABLE.begin());
   // With no trial better than the start, the start set stays; its
   // statistics replace the start's RMS when they are defined.
@@ -483,10 +486,10 @@ deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const
   outcome.refusal_reason = fit.refusal_reason;
   if (fit.refusal != fit_refusal::kNone) {
     listing += fit_refusal_listing(fit.refusal_line, fit.refusal_reason);
-    if (observer.refused) observer.refused(fit.refusal);
+    show_fit_status(observer, {.is = fit_status::what::kRefused, .refusal = fit.refusal});
   } else {
-    const std::string quality = take_best_set(fit, work);
-    if (!quality.empty()) report(observer, fit_report::kQuality, quality);
+    const fit_quality quality = take_best_set(fit, work);
+    if (quality.defined) show_fit_status(observer, {.quality = quality});
     report(observer, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
                    : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged
