@@ -1,7 +1,8 @@
 // How the deconvolution driver shows its working model: the refresh (quick
 // arrays, default model, grid, track bars, row labels), the evaluation of
-// the model with its goodness of fit and results graph, and the grid's value
-// column read back.
+// the model with its goodness of fit and results graph, the words of the
+// states a fit shows in the status fields, and the grid's value column read
+// back.
 #include <algorithm>
 
 #include "data/data_store.h"
