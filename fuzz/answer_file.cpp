@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines;
   if (!read_file_lines(path, lines)) return 0;
   answer_file_model model;
-  std::string error;
+  answer_file_error error;
   if (!read_answer_file(lines, model, error)) return 0;
   data_set_record record;
   apply_answer_file_model(model, record);

@@ -86,6 +86,30 @@ std::optional<resume> move_track_bar(deconv_state& s, const driver_event& event)
   return std::nullopt;
 }
 
+std::string answer_file_error_text(const answer_file_error& error) {
+  switch (error.fault) {
+    case answer_file_fault::kNone:
+      return "";
+    case answer_file_fault::kLineWithoutNumber:
+      return "The answer file holds a line that does not begin with a number:\n" + error.line;
+    case answer_file_fault::kTooManyValues:
+      return "The answer file holds more than 200 values.";
+    case answer_file_fault::kNoHalfLife:
+      return "The answer file holds no half-life.";
+    case answer_file_fault::kTooManyHalfLives:
+      return "The answer file holds more than three half-lives.";
+    case answer_file_fault::kFirstHalfLifeMisplaced:
+      return "The first half-life of the answer file is not its fourth value.";
+    case answer_file_fault::kPulsesMisplaced:
+      return "The pulses of the answer file do not follow its half-lives.";
+    case answer_file_fault::kTooManyParameters:
+      return "The answer file holds more than 200 parameters.";
+    case answer_file_fault::kEndsBeforeLastPulse:
+      return "The answer file ends before its last pulse.";
+  }
+  return "";
+}
+
 // The model read from a file replaces the working one only when the whole
 // file makes a model; otherwise the user is told and the model stays.
 resume read_answer_file_command(deconv_state& s, const driver_event& event) {
@@ -100,8 +124,8 @@ resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   std::string error;
   if (name.empty() || !read_file_lines(name, lines)) {
     error = "The answer file \"" + name + "\" cannot be read.";
-  } else {
-    read_answer_file(lines, model, error);
+  } else if (answer_file_error fault; !read_answer_file(lines, model, fault)) {
+    error = answer_file_error_text(fault);
   }
   if (!error.empty()) {
     s.copy.has_results = false;

@@ -1,7 +1,8 @@
 // How the deconvolution driver shows its working model: the refresh (quick
 // arrays, default model, grid, track bars, row labels), the evaluation of
-// the model with its goodness of fit and results graph, and the grid's value
-// column read back.
+// the model with its goodness of fit and results graph, the words of the
+// states a fit shows in the status fields, and the grid's value column read
+// back.
 #include <algorithm>
 
 #include "data/data_store.h"
@@ -9,6 +10,7 @@
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"
 #include "deconv/parameter_set.h"
+#include "deconv/pulse_test_questions.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "model/core/ppi_lag.h"
@@ -17,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
+#include "session/core/number_text.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -67,6 +70,44 @@ int status_field(fit_report kind) {
   return kAutomaticStatus;
 }
 
+std::string words_of(const fit_quality& quality) {
+  if (!quality.defined) return "RMS Weighted Residual and Res. Var. undefined";
+  return "RMS Weighted Residual = " + REAL_TO_TEXT(quality.rms) + ";     Res. Var. = " +
+         REAL_TO_TEXT(quality.residual_variance) + " %";
+}
+
+std::string words_of(const fit_status& status) {
+  switch (status.is) {
+    case fit_status::what::kRefused:
+      return words_of(status.refusal);
+    case fit_status::what::kTooManyIterations:
+      return "Error too many iterations";
+    case fit_status::what::kAborted:
+      return "Aborted by the user";
+    case fit_status::what::kBestResidual:
+      return "RMS Weighted Residual = " + REAL_TO_TEXT(status.quality.rms);
+    case fit_status::what::kQuality:
+      return words_of(status.quality);
+    case fit_status::what::kModelError:
+      return "Error Reported by Decon";
+  }
+  return "";
+}
+
+fit_report shown_as(const fit_status& status) {
+  switch (status.is) {
+    case fit_status::what::kRefused:
+    case fit_status::what::kTooManyIterations:
+    case fit_status::what::kAborted:
+      return fit_report::kProgress;
+    case fit_status::what::kBestResidual:
+    case fit_status::what::kQuality:
+    case fit_status::what::kModelError:
+      break;
+  }
+  return fit_report::kQuality;
+}
+
 std::string method_name(const deconv_state& s) { return s.mode == 0 ? kQuillotanMethod : kDeconvMethod; }
 
 void refresh_model(deconv_state& s) {
@@ -93,7 +134,7 @@ void UPDATE_FIT_DISPLAY(deconv_state& s) {
 
 void evaluate_model(deconv_state& s) {
   deconv_work work = working_state(s);
-  const std::string quality = fit_quality_text(work);
+  const std::string quality = words_of(evaluate_working_model(work));
   take_working_state(s, work);
   s.dialog.put_field_text(kFitStatus, quality);
 }
@@ -180,6 +221,9 @@ calculation_observer fit_display(deconv_state& s) {
   display.cancel_requested = cancel_requested;
   display.progress = [dialog = s.dialog](fit_report kind, const std::string& text) {
     dialog.put_field_text(status_field(kind), text);
+  };
+  display.status_shown = [dialog = s.dialog](const fit_status& status) {
+    dialog.put_field_text(status_field(shown_as(status)), words_of(status));
   };
   display.model_changed = [&s](const deconv_work& work, model_shown what) {
     take_working_state(s, work);

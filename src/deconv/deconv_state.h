@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deconv/core/answer_file.h"
 #include "deconv/core/deconv_fit.h"
 #include "deconv/core/deconv_model.h"
 #include "deconv/core/peak_triage.h"
@@ -150,6 +151,11 @@ void show_row_labels(deconv_state& s);
 void read_grid_values(deconv_state& s);
 // The status field that shows a text of the given kind.
 int status_field(fit_report kind);
+// The words of the fit quality (its statistics, or that they are
+// undefined), and of a state of a fit with the kind of text it shows as.
+std::string words_of(const fit_quality& quality);
+std::string words_of(const fit_status& status);
+fit_report shown_as(const fit_status& status);
 // The driver's working model and points as the fit takes them, and taken
 // back changed; and the observer of a fit, which takes back the model at
 // each notice and shows it in the dialog.
@@ -165,6 +171,8 @@ std::optional<resume> edit_parameters(deconv_state& s, const driver_event& event
 // deconv_commands.cpp
 std::optional<resume> move_track_bar(deconv_state& s, const driver_event& event);
 resume read_answer_file_command(deconv_state& s, const driver_event& event);
+// The message (box and log line) of an answer file that makes no model; "" for none.
+std::string answer_file_error_text(const answer_file_error& error);
 resume clear_command(deconv_state& s);
 resume prelumen_command(deconv_state& s, const driver_event& event);
 // PRELUMEN_INIT on the working copy with the driver's answer file, listing,

@@ -169,9 +169,11 @@ class prelumen_run {
 
  private:
   prelumen_result& failed(prelumen_result& result, int code) {
-    const prelumen_failure_text text = prelumen_failure(code);
-    if (!request_.quiet) message_box(kButtonsOk, kIconInformation, text.box, kPrelumenFailureTitle, 1);
-    WRITE_LOG_LINE(text.log);
+    if (!request_.quiet) {
+      const box_words words = prelumen_failure_words(code);
+      message_box(kButtonsOk, kIconInformation, words.text, words.title, 1);
+    }
+    WRITE_LOG_LINE(prelumen_failure_log_line(code));
     result.status = prelumen_status::kFailed;
     result.failure = code;
     return result;
@@ -234,6 +236,22 @@ void log_estimate(const std::string& name, double value) {
 }
 
 }  // namespace
+
+box_words prelumen_failure_words(int code) {
+  const std::string number = std::to_string(code);
+  const std::string title = "Prelumenialization Failed";
+  switch (code) {
+    case 2:
+    case 6:
+      return {title, "Gold Method Convergence Error S:" + number};
+    case 4:
+      return {title, "Gold Method Convergence Error s:4"};
+    case 5:
+      return {title, "Gold Method Deconvolution Error S:5"};
+    default:
+      return {title, prelumen_failure_log_line(code)};  // the box repeats the log line
+  }
+}
 
 double prelumen_trial_baseline(std::span<const data_point> points, int trial) {
   double smallest = kNoCountedPoint;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "deconv/core/deconv_fit.h"
+#include "platform/questions.h"
 
 namespace tervalix {
 
@@ -60,6 +61,9 @@ struct prelumen_result {
 // Every run ends with the log lines of the two estimates.
 prelumen_result PRELUMEN_INIT(deconv_work& work, const prelumen_display& display, const prelumen_request& request,
                               int& abort, int& evaluations, int& triage);
+
+// The box that tells failure S:1 .. S:7 of the half-life search.
+box_words prelumen_failure_words(int code);
 
 // The baseline basal trial 1..5 subtracts from the concentrations: its share
 // of the smallest concentration of a counted point (REPS > 0), 0 when no

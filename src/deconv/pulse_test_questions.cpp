@@ -73,6 +73,24 @@ box_words words_of(const pulse_question& q) {
   return {};
 }
 
+std::string words_of(fit_refusal refusal) {
+  switch (refusal) {
+    case fit_refusal::kNone:
+      return "";
+    case fit_refusal::kNoParameters:
+      return "No Parameters Fit";
+    case fit_refusal::kInvalidSelection:
+      return "Invalid Parameter Selection";
+    case fit_refusal::kNoPointsInUse:
+      return "No Data Points in Use";
+    case fit_refusal::kConstantData:
+      return "Constant Data";
+    case fit_refusal::kTooManyParameters:
+      return "Too Many Parameters";
+  }
+  return "";
+}
+
 box_words words_of(const calculation_failure& f) {
   switch (f.kind) {
     case calculation_failure_kind::kAnswerFileNotWritten:
@@ -80,7 +98,7 @@ box_words words_of(const calculation_failure& f) {
     case calculation_failure_kind::kFitOutputsNotWritten:
       return {"Calculate", "The listing or the answer file of the fit could not be written."};
     case calculation_failure_kind::kFitRefused:
-      return {"Calculate", f.refusal + ":\r" + f.reason};
+      return {"Calculate", words_of(f.refusal) + ":\r" + f.reason};
     case calculation_failure_kind::kPulsesOutsideData: {
       const bool one = f.pulses.size() == 1;
       return {"Calculate", peaks_text(f.pulses) + (one ? " was" : " were") +
@@ -95,7 +113,7 @@ box_words words_of(const calculation_failure& f) {
       return significance_failure("The refit's results could not replace\r" + f.file);
     case calculation_failure_kind::kRefitRefused:
       return significance_failure("Peak " + peak(f.pulse) + " could not be tested: the fit without it was refused\r(" +
-                                  f.refusal + ").");
+                                  words_of(f.refusal) + ").");
   }
   return {};
 }

@@ -15,6 +15,9 @@ namespace tervalix {
 // of the analyses.
 box_words words_of(const pulse_question& question);
 box_words words_of(const calculation_failure& failure);
+// Why a fit was refused, as the progress field and the boxes of refused fits
+// show it; "" for none.
+std::string words_of(fit_refusal refusal);
 
 // The question asked after the query sound with the question icon, Yes/No,
 // or Yes/No/Cancel when Cancel is offered, Yes the default.

@@ -96,7 +96,7 @@ TEST(DeconvCore, FitOfAOnePulseSeriesReachesScipysOptimum) {
   random_generator random(4711);
   deconv_work& work = m;
   deconv_fit fit = prepare_deconv_fit(work, random);
-  ASSERT_EQ(fit.refusal, "");
+  ASSERT_EQ(fit.refusal, fit_refusal::kNone);
   run_deconv_fit(fit, work, {});
   std::string listing;
   const deconv_fit_outcome outcome = conclude_deconv_fit(fit, work, {}, listing);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "data/data_store.h"
 #include "deconv/deconv_calculate.h"
@@ -413,6 +415,31 @@ TEST_F(DeconvDriver, TogglesSetTheFlagsOfThePulsesOfAnAnswerFile) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Results From File Used"), 2);
 }
 
+// Each fault of an answer file the reader returns has its message, the line
+// it names shown as it was read.
+TEST(DeconvAnswerFile, EachFaultOfTheReaderHasItsMessage) {
+  using enum answer_file_fault;
+  const std::vector<std::pair<answer_file_error, std::string>> cases{
+      {{kNone}, ""},
+      {{kLineWithoutNumber, "razevir at time 0"},
+       "The answer file holds a line that does not begin with a number:\nrazevir at time 0"},
+      {{kTooManyValues}, "The answer file holds more than 200 values."},
+      {{kNoHalfLife}, "The answer file holds no half-life."},
+      {{kTooManyHalfLives}, "The answer file holds more than three half-lives."},
+      {{kFirstHalfLifeMisplaced}, "The first half-life of the answer file is not its fourth value."},
+      {{kPulsesMisplaced}, "The pulses of the answer file do not follow its half-lives."},
+      {{kTooManyParameters}, "The answer file holds more than 200 parameters."},
+      {{kEndsBeforeLastPulse}, "The answer file ends before its last pulse."},
+  };
+  std::set<answer_file_fault> walked;
+  for (const auto& [error, text] : cases) {
+    walked.insert(error.fault);
+    EXPECT_EQ(answer_file_error_text(error), text) << static_cast<int>(error.fault);
+  }
+  for (int k = 0; k <= static_cast<int>(kEndsBeforeLastPulse); ++k)
+    EXPECT_TRUE(walked.count(static_cast<answer_file_fault>(k))) << "fault " << k << " is not walked";
+}
+
 TEST_F(DeconvDriver, AnAnswerFileThatMakesNoModelLeavesTheModelAndACancelRecordsNothing) {
   write_text(session.file("bad.bst"), "      0.0000      N  BASAL SEC.\n      60.000      Y  HALF-LIFE(1)\n");
   queue_box_answer(kAnswerYes);
@@ -422,6 +449,7 @@ TEST_F(DeconvDriver, AnAnswerFileThatMakesNoModelLeavesTheModelAndACancelRecords
   run("DECON_BST_FROM_FILE\n" + session.file("bad.bst").string() + "\n");
   ASSERT_EQ(asked_questions().size(), 4u);  // title and text of the box, then of the file dialog
   EXPECT_EQ(asked_questions()[0], "Read Answer File");
+  EXPECT_EQ(asked_questions()[1], "The first half-life of the answer file is not its fourth value.");
   EXPECT_EQ(asked_questions()[2], "Select the answer file");
   const auto history = session.command_lines();
   EXPECT_EQ(std::count(history.begin(), history.end(), "DECON_BST_FROM_FILE"), 1);  // the replayed one only

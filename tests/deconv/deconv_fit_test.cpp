@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -241,6 +242,35 @@ TEST_F(DeconvFit, ListsTheStartAndTheResultsInFixedColumns) {
   EXPECT_EQ(read_lines(answers).size(), 9u);
 }
 
+// Each status a fit, the pulse tests or the automatic cycle show is worded
+// by the driver, in the field of the fit's progress or of its quality.
+TEST(DeconvFitStatus, EachStatusHasItsWordsAndItsField) {
+  using what = fit_status::what;
+  const struct {
+    fit_status status;
+    fit_report field;
+    const char* words;
+  } cases[] = {
+      {{.is = what::kRefused, .refusal = fit_refusal::kConstantData}, fit_report::kProgress, "Constant Data"},
+      {{.is = what::kTooManyIterations}, fit_report::kProgress, "Error too many iterations"},
+      {{.is = what::kAborted}, fit_report::kProgress, "Aborted by the user"},
+      {{.is = what::kBestResidual, .quality = {true, 1.25f}}, fit_report::kQuality, "RMS Weighted Residual = 1.25000"},
+      {{.is = what::kQuality, .quality = {true, 0.5f, 12.25f}},
+       fit_report::kQuality,
+       "RMS Weighted Residual = 0.500000;     Res. Var. = 12.2500 %"},
+      {{.is = what::kQuality}, fit_report::kQuality, "RMS Weighted Residual and Res. Var. undefined"},
+      {{.is = what::kModelError}, fit_report::kQuality, "Error Reported by Decon"},
+  };
+  std::set<what> walked;
+  for (const auto& c : cases) {
+    walked.insert(c.status.is);
+    EXPECT_EQ(shown_as(c.status), c.field) << c.words;
+    EXPECT_EQ(words_of(c.status), c.words);
+  }
+  for (int k = 0; k <= static_cast<int>(what::kModelError); ++k)
+    EXPECT_TRUE(walked.count(static_cast<what>(k))) << "status " << k << " is not walked";
+}
+
 struct refusal_case {
   const char* name;
   std::function<void(working_model&)> change;
@@ -309,7 +339,7 @@ TEST_F(DeconvFit, RefusesSelectionsAndDataItCannotFit) {
     int abort = 7, evaluations = 33;
     const deconv_fit_outcome outcome = fit(m, shown, abort, evaluations);
     EXPECT_EQ(outcome.kind, fit_outcome_kind::kRefused);
-    EXPECT_EQ(outcome.refusal, c.progress);
+    EXPECT_EQ(words_of(outcome.refusal), c.progress);
     EXPECT_EQ(abort, 7);
     EXPECT_EQ(evaluations, 33);
     EXPECT_EQ(m.record.ANSWER_TABLE, before.record.ANSWER_TABLE);

@@ -16,6 +16,7 @@
 #include "deconv/core/peak_triage.h"
 #include "deconv/core/quick_model.h"
 #include "deconv/deconv_state.h"
+#include "deconv/pulse_test_questions.h"
 #include "model/core/pulse_model.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -148,6 +149,8 @@ struct recording_display {
       return polls == cancel_at;
     };
     d.progress = [this](fit_report kind, const std::string& text) { texts.emplace_back(kind, text); };
+    // A status as the driver words it, where it shows it.
+    d.status_shown = [this](const fit_status& status) { texts.emplace_back(shown_as(status), words_of(status)); };
     d.model_changed = [this](const deconv_work& work, model_shown what) {
       switch (what) {
         case model_shown::kValues:

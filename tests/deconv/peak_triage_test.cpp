@@ -285,7 +285,6 @@ TEST_F(PeakTriage, EveryFailureIsToldInItsOwnWordsInTheNoticesOrder) {
     calculation_failure failure;
     std::string title, text;
   };
-  const std::string refused = "Too Many Parameters";
   const std::string why = "18 parameters are fitted to 4 points in use: a fit needs at least as many points in use "
                           "as fitted parameters.";
   const std::string flat = "Every point in use has the same concentration: there is nothing to fit.";
@@ -294,7 +293,9 @@ TEST_F(PeakTriage, EveryFailureIsToldInItsOwnWordsInTheNoticesOrder) {
        "Calculate", "The answer file could not be written:\rANS_razevir.bst"},
       {{.kind = kind::kFitOutputsNotWritten},
        "Calculate", "The listing or the answer file of the fit could not be written."},
-      {{.kind = kind::kFitRefused, .refusal = refused, .reason = why}, "Calculate", refused + ":\r" + why},
+      {{.kind = kind::kFitRefused, .refusal = fit_refusal::kTooManyParameters, .reason = why},
+       "Calculate",
+       "Too Many Parameters:\r" + why},
       {{.kind = kind::kPulsesOutsideData, .pulses = {2}, .from = 0.0, .to = 200.0},
        "Calculate",
        "Peak 2 was fitted outside the time range of the data (0.00 to 200.00):\rthe data do not determine it. "
@@ -307,7 +308,7 @@ TEST_F(PeakTriage, EveryFailureIsToldInItsOwnWordsInTheNoticesOrder) {
       {{.kind = kind::kRefitNotReplaced, .file = "LIST_razevir.lst"},
        "Statistical Significance Test",
        "The refit's results could not replace\rLIST_razevir.lst\rThe significance test was stopped."},
-      {{.kind = kind::kRefitRefused, .refusal = "No Parameters Fit", .pulse = 3},
+      {{.kind = kind::kRefitRefused, .refusal = fit_refusal::kNoParameters, .pulse = 3},
        "Statistical Significance Test",
        "Peak 3 could not be tested: the fit without it was refused\r(No Parameters Fit).\rThe significance test was "
        "stopped."},

@@ -155,21 +155,23 @@ struct failure_case {
   chosen_misfit misfit;
   int mode;
   bool quiet;
+  std::string box;  // the text of the failure's box
 };
 
 // Each failure of the search ends the run with its box (unless quiet), its
 // log line and the estimate lines of the model's SD and half-life. A full
-// run still ends with its settings; the estimates alone touch nothing.
+// run still ends with its settings; the estimates alone touch nothing. The
+// box's words are those of the failure the run met, quiet or not.
 TEST_F(Prelumen, EachFailureEndsTheRunWithItsBoxAndLogLines) {
   const double far = std::ldexp(1.0, 101);
   const failure_case cases[] = {
-      {1, {1.3, 1}, 0, false},
-      {2, {far, 0}, 1, false},
-      {3, {40.0, 3}, 0, true},
-      {4, {1.0 / far, 0}, 1, true},
-      {5, {0.2, 2}, 1, false},
-      {6, {std::ldexp(1.0, -100) * 1.5, 0}, 0, false},
-      {7, {0.3, 4}, 1, true},
+      {1, {1.3, 1}, 0, false, "Gold Method Decoonvolution Error S:1"},
+      {2, {far, 0}, 1, false, "Gold Method Convergence Error S:2"},
+      {3, {40.0, 3}, 0, true, "Gold Method Decoonvolution Error S:3"},
+      {4, {1.0 / far, 0}, 1, true, "Gold Method Convergence Error s:4"},
+      {5, {0.2, 2}, 1, false, "Gold Method Deconvolution Error S:5"},
+      {6, {std::ldexp(1.0, -100) * 1.5, 0}, 0, false, "Gold Method Convergence Error S:6"},
+      {7, {0.3, 4}, 1, true, "Gold Method Decoonvolution Error S:7"},
   };
   const working_model start = model;
   for (const failure_case& c : cases) {
@@ -184,10 +186,13 @@ TEST_F(Prelumen, EachFailureEndsTheRunWithItsBoxAndLogLines) {
     const prelumen_result r = run(c.mode, c.quiet, std::ref(misfit));
     EXPECT_EQ(r.status, prelumen_status::kFailed);
     EXPECT_EQ(r.failure, c.code);
-    const prelumen_failure_text text = prelumen_failure(c.code);
-    const std::vector<std::string> box{kPrelumenFailureTitle, text.box};
+    const box_words words = prelumen_failure_words(r.failure);
+    EXPECT_EQ(words.title, "Prelumenialization Failed");
+    EXPECT_EQ(words.text, c.box);
+    const std::vector<std::string> box{"Prelumenialization Failed", c.box};
     EXPECT_EQ(asked_questions(), c.quiet ? std::vector<std::string>{} : box);
-    std::vector<std::string> log{text.log, estimate_line("SD", 6.5), estimate_line("HL", 50.0)};
+    const std::string log_line = "Gold Method Decoonvolution Error S:" + std::to_string(c.code);
+    std::vector<std::string> log{log_line, estimate_line("SD", 6.5), estimate_line("HL", 50.0)};
     if (c.mode == 0) log.insert(log.begin(), "Prelumen");
     EXPECT_EQ(session.log_lines(), log);
     EXPECT_EQ(r.sd_estimate, 6.5);
@@ -228,7 +233,7 @@ TEST_F(Prelumen, AFailureInALaterTrialKeepsTheModelOfTheTrialBefore) {
   EXPECT_EQ(flagged(), (std::vector<int>{1, 3, 4}));
   const std::vector<std::string> log = session.log_lines();
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[1], prelumen_failure(1).log);
+  EXPECT_EQ(log[1], "Gold Method Decoonvolution Error S:1");
   EXPECT_EQ(log[2], estimate_line("SD", 5.0));
 }
 

@@ -101,16 +101,21 @@ TEST(CosineOutcome, OnlyCodeZeroGivesResultsAndACurve) {
     cosine_flags flags;
     double period;  // 0: the best scan period
     int code;
+    const char* cause;  // the listing's line after the code
   };
+  const char* limits = "The confidence limits of the fit could not be found.";
   const std::vector<outcome_case> cases{
-      {"four samples, four fitted: no degree of freedom", four, {0, 1, 1, 1, 1}, 12.0, -6},
-      {"four samples, four fitted: a pivot not above 0", four, {1, 1, 1, 1, 0}, 12.0, kCovarianceFailure},
-      {"four samples, four fitted: no smaller sum of squares", four, {0, 1, 1, 1, 1}, 24.0, 8},
-      {"period and slope fitted: a limit search fails", noise_series(kNoise30, 1.0), {1, 1, 1, 1, 1}, 0.0, -5},
-      {"nothing fitted", hourly(kWeakRhythm, 0.8f), {0, 0, 0, 0, 0}, 24.0, 2},
-      {"a period below 0", hourly(kWeakRhythm, 0.8f), {1, 1, 1, 1, 0}, -1.0, 3},
-      {"a weak rhythm", hourly(kWeakRhythm, 0.8f), {1, 1, 1, 1, 0}, 0.0, 0},
-      {"the period held at the span: more than 100 % left", noise_series(kNoise30, 1.0), {0, 1, 1, 1, 0}, 290.0, 0},
+      {"four samples, four fitted: no degree of freedom", four, {0, 1, 1, 1, 1}, 12.0, -6, limits},
+      {"four samples, four fitted: a pivot not above 0", four, {1, 1, 1, 1, 0}, 12.0, kCovarianceFailure, limits},
+      {"four samples, four fitted: no smaller sum of squares", four, {0, 1, 1, 1, 1}, 24.0, 8,
+       "Halving a step 100 times found no smaller sum of squares."},
+      {"period and slope fitted: a limit search fails", noise_series(kNoise30, 1.0), {1, 1, 1, 1, 1}, 0.0, -5, limits},
+      {"nothing fitted", hourly(kWeakRhythm, 0.8f), {0, 0, 0, 0, 0}, 24.0, 2, "No parameter is marked to be fitted."},
+      {"a period below 0", hourly(kWeakRhythm, 0.8f), {1, 1, 1, 1, 0}, -1.0, 3,
+       "The model cannot be evaluated at the starting values."},
+      {"a weak rhythm", hourly(kWeakRhythm, 0.8f), {1, 1, 1, 1, 0}, 0.0, 0, ""},
+      {"the period held at the span: more than 100 % left", noise_series(kNoise30, 1.0), {0, 1, 1, 1, 0}, 290.0, 0,
+       ""},
   };
   for (const outcome_case& c : cases) {
     const cosine_fit_state s = user_fit(c.points, c.flags, c.period);
@@ -121,7 +126,7 @@ TEST(CosineOutcome, OnlyCodeZeroGivesResultsAndACurve) {
     const cosine_fit_report report = report_cosine_fit(s);
     EXPECT_EQ(report.line1001.rfind(success ? " Variance = " : " LSFIT2 return error code = ", 0), 0u) << c.name;
     if (!success) {
-      EXPECT_EQ(report.lines, (std::vector<std::string>{report.line1001, " " + lsfit2_error_cause(c.code)}));
+      EXPECT_EQ(report.lines, (std::vector<std::string>{report.line1001, " " + std::string(c.cause)})) << c.name;
     }
     EXPECT_EQ(cosine_graph(data_set_record(), c.points, s).find("COLOR RED\nCURVE\n") != std::string::npos, success)
         << c.name;
@@ -129,6 +134,28 @@ TEST(CosineOutcome, OnlyCodeZeroGivesResultsAndACurve) {
   const cosine_fit_state above = user_fit(noise_series(kNoise30, 1.0), {0, 1, 1, 1, 0}, 290.0);
   EXPECT_GT(cosine_percent(above), 100.0);
   EXPECT_NE(report_cosine_fit(above).line1002.find(" % variance remaining"), std::string::npos);
+}
+
+// Every failing LSFIT2 code the fit's listing line names by its cause; the
+// negative codes of the confidence analysis share one.
+TEST(CosineOutcome, EachFailingCodeIsListedWithItsCause) {
+  const std::vector<std::pair<int, std::string>> causes{
+      {2, "No parameter is marked to be fitted."},
+      {3, "The model cannot be evaluated at the starting values."},
+      {4, "Every DY must be above 0."},
+      {5, "The fit did not converge in 100 iterations."},
+      {6, "The model's derivatives cannot be evaluated."},
+      {7, "The fitted parameters cannot be told apart: their normal equations are singular."},
+      {8, "Halving a step 100 times found no smaller sum of squares."},
+      {9, "The fit was cancelled."},
+      {-3, "The confidence limits of the fit could not be found."},
+      {kCovarianceFailure, "The confidence limits of the fit could not be found."},
+  };
+  for (const auto& [code, cause] : causes) {
+    cosine_fit_state s;
+    s.error_code = code;
+    EXPECT_EQ(report_cosine_fit(s).lines.back(), " " + cause) << code;
+  }
 }
 
 // A series is fitted as it comes up to magnitudes of 1E10, so that it gives

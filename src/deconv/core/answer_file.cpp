@@ -23,15 +23,16 @@ bool first_number(const std::string& line, double& value) {
   return next_written_double(field, value);
 }
 
-std::string check_model(const answer_file_model& m, int lines) {
-  if (m.nHL == 0) return "The answer file holds no half-life.";
-  if (m.nHL > kMaxHalfLives) return "The answer file holds more than three half-lives.";
-  if (m.kHL != 4) return "The first half-life of the answer file is not its fourth value.";
-  if (m.kPk != m.kHL + 2 * m.nHL - 1) return "The pulses of the answer file do not follow its half-lives.";
+answer_file_fault check_model(const answer_file_model& m, int lines) {
+  using enum answer_file_fault;
+  if (m.nHL == 0) return kNoHalfLife;
+  if (m.nHL > kMaxHalfLives) return kTooManyHalfLives;
+  if (m.kHL != 4) return kFirstHalfLifeMisplaced;
+  if (m.kPk != m.kHL + 2 * m.nHL - 1) return kPulsesMisplaced;
   const int np = m.kPk + 2 * m.nPk - 1;
-  if (np > kAnswerRows) return "The answer file holds more than 200 parameters.";
-  if (lines < np) return "The answer file ends before its last pulse.";
-  return "";
+  if (np > kAnswerRows) return kTooManyParameters;
+  if (lines < np) return kEndsBeforeLastPulse;
+  return kNone;
 }
 
 }  // namespace
@@ -50,7 +51,8 @@ std::vector<std::string> answer_file_lines(const data_set_record& record, const 
   return lines;
 }
 
-bool read_answer_file(const std::vector<std::string>& lines, answer_file_model& model, std::string& error) {
+bool read_answer_file(const std::vector<std::string>& lines, answer_file_model& model, answer_file_error& error) {
+  error = answer_file_error{};
   model = answer_file_model{};
   model.answer.fill(kMissingValue);
   model.flag.fill(-1);
@@ -60,12 +62,12 @@ bool read_answer_file(const std::vector<std::string>& lines, answer_file_model& 
     if (trim(line).empty()) continue;
     double value = 0;
     if (!first_number(line, value)) {
-      error = "The answer file holds a line that does not begin with a number:\n" + trim(line);
+      error = {answer_file_fault::kLineWithoutNumber, trim(line)};
       return false;
     }
     if (k == kAnswerRows) {
       if (index_no_case(line, "variance") != 0) break;  // the variance line of a full model
-      error = "The answer file holds more than 200 values.";
+      error.fault = answer_file_fault::kTooManyValues;
       return false;
     }
     ++k;
@@ -77,8 +79,8 @@ bool read_answer_file(const std::vector<std::string>& lines, answer_file_model& 
   }
   // A model without pulses has its pulse index right after its half-lives.
   if (model.nPk == 0) model.kPk = model.kHL + 2 * model.nHL - 1;
-  error = check_model(model, k);
-  return error.empty();
+  error.fault = check_model(model, k);
+  return error.fault == answer_file_fault::kNone;
 }
 
 void apply_answer_file_model(const answer_file_model& model, data_set_record& record) {

@@ -28,12 +28,31 @@ struct answer_file_model {
   int nHL = 0, kHL = 0, nPk = 0, kPk = 0;
 };
 
+// Why the lines of an answer file make no model the program can use.
+enum class answer_file_fault {
+  kNone,
+  kLineWithoutNumber,        // a line (line) does not begin with a number
+  kTooManyValues,            // more than 200 values
+  kNoHalfLife,
+  kTooManyHalfLives,         // more than three
+  kFirstHalfLifeMisplaced,   // the first half-life is not the fourth value
+  kPulsesMisplaced,          // the pulses do not follow the half-lives
+  kTooManyParameters,        // more than 200 parameters
+  kEndsBeforeLastPulse,
+};
+
+// A fault with the line its message shows (trimmed).
+struct answer_file_error {
+  answer_file_fault fault = answer_file_fault::kNone;
+  std::string line{};  // kLineWithoutNumber
+};
+
 // Reads the lines of an answer file: each line's first number is the next
 // parameter; a line holding "Half" counts a half-life, one holding
 // "POSITION" a pulse (the first of each sets its index), " Y " and " N " set
-// the fit flag. False, with a message for the user, when the lines do not
-// make a model the program can use.
-bool read_answer_file(const std::vector<std::string>& lines, answer_file_model& model, std::string& error);
+// the fit flag. False, with the fault, when the lines do not make a model
+// the program can use.
+bool read_answer_file(const std::vector<std::string>& lines, answer_file_model& model, answer_file_error& error);
 
 // Puts a model that was read into the record: the parameters (the missing
 // value beyond those read), the counts, and the fit flags the file set.

@@ -30,7 +30,7 @@ constexpr float kStartingBasalSecretion = 1.0E-4f;
 
 // The display of a changed model: the model and its statistics, then the grid.
 void show_model_and_grid(calculation& c) {
-  report(c.display, fit_report::kQuality, fit_quality_text(c.work));
+  show_fit_quality(c.work, c.display);
   for (model_shown what : {model_shown::kGraph, model_shown::kRows, model_shown::kFlags, model_shown::kValues})
     notify(c.display, c.work, what);
 }
@@ -99,9 +99,8 @@ std::string unfittable_points_text(std::span<const data_point> points) {
                 : "Every point in use has the same concentration: there is nothing to fit.";
 }
 
-std::string fit_quality_text(deconv_work& work) {
-  const std::string quality = evaluate_working_model(work);
-  return quality.empty() ? "RMS Weighted Residual and Res. Var. undefined" : quality;
+void show_fit_quality(deconv_work& work, const fit_observer& display) {
+  show_fit_status(display, {.quality = evaluate_working_model(work)});
 }
 
 void log_listing(std::vector<calculation_notice>& notices, const fit_outputs& files) {
@@ -157,7 +156,7 @@ bool fit_once(calculation& c, fit_outcome_kind& ended) {
   c.abort = 0;
   c.evaluations = 0;
   ended = fit_calculation_model(c).kind;
-  if (c.evaluations >= kEvaluationLimit) report(c.display, fit_report::kProgress, "Error too many iterations");
+  if (c.evaluations >= kEvaluationLimit) show_fit_status(c.display, {.is = fit_status::what::kTooManyIterations});
   if (c.abort != 0) {
     show_fit_aborted(c.display);
     return false;
@@ -219,7 +218,7 @@ std::vector<double> calculated_model_key(const data_set_record& r) {
 }
 
 void show_fit_aborted(const calculation_observer& display) {
-  report(display, fit_report::kProgress, "Aborted by the user");
+  show_fit_status(display, {.is = fit_status::what::kAborted});
 }
 
 }  // namespace tervalix

@@ -57,9 +57,9 @@ enum class calculation_end { kFinished, kFitCancelled, kTestCancelled, kFailed }
 // of them at one concentration; "" when it can.
 std::string unfittable_points_text(std::span<const data_point> points);
 
-// The working model evaluated (evaluate_working_model) and the text of its
-// fit quality field, which says when the statistics are undefined.
-std::string fit_quality_text(deconv_work& work);
+// The working model evaluated (evaluate_working_model) and its fit quality
+// shown, also when the statistics are undefined.
+void show_fit_quality(deconv_work& work, const fit_observer& display);
 
 // The listing's lines for the session log, as they stand.
 void log_listing(std::vector<calculation_notice>& notices, const fit_outputs& files);
@@ -106,8 +106,8 @@ void finish_calculation(calculation& c, fit_outcome_kind ended);
 // Calculate while it is unchanged.
 std::vector<double> calculated_model_key(const data_set_record& r);
 
-// Field 1002 says that the user cancelled the fit, so that the model left
-// on the screen is not taken for a finished one.
+// The fit's progress says that the user cancelled the fit, so that the
+// model left on the screen is not taken for a finished one.
 void show_fit_aborted(const calculation_observer& display);
 
 }  // namespace tervalix

@@ -74,7 +74,7 @@ bool begin_fit_call(deconv_fit& fit, deconv_work& work, const fit_observer& obse
 // every 200 calls reports the best value and the trial.
 double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   const bool display_call = fit.calls % kDisplayEvery == 1;
-  const bool show_texts = display_call && observer.progress;
+  const bool show_texts = display_call && observer.status_shown;
   PULSE_MODEL_QUICK(work.quick, fit.layout, work.record, work.points, work.model_error_flag, fit.held_pulses);
   if (work.model_error_flag != 0) {
     fit.last_value = kFailedEvaluation;
@@ -87,7 +87,7 @@ double objective_at_record(deconv_fit& fit, deconv_work& work, const fit_observe
     fit.best_value = value;
     std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
     if (show_texts) {
-      report(observer, fit_report::kQuality, "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(value)));
+      show_fit_status(observer, {.is = fit_status::what::kBestResidual, .quality = {true, static_cast<float>(value)}});
     }
   }
   if (display_call) notify(observer, work, model_shown::kFitTrial);
@@ -110,17 +110,17 @@ std::string label_of(const deconv_work& work, int k) {
 }
 
 // Why the fit is not made (no parameter fitted, an invalid selection, no
-// point in use, constant data, more fitted parameters than points), or ""
+// point in use, constant data, more fitted parameters than points), or none
 // when the selection and the data can be fitted. listing_line receives the listing's refusal line, and reason why
 // the fit cannot be made, naming the parameter or the counts ("" when the
 // refusal says all).
-std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::string& listing_line,
+fit_refusal refusal_of(const deconv_work& work, const deconv_fit& run, std::string& listing_line,
                        std::string& reason) {
   const data_set_record& r = work.record;
   auto fitted = [&](int k) { return r.FIT_FLAG(k) == 1; };
   if (run.index.empty()) {
     listing_line = "No Variable Parameters Specified, Fit Aborted";
-    return "No Parameters Fit";
+    return fit_refusal::kNoParameters;
   }
   int elimination_fitted = 0;  // the first half-life or fraction fitted
   for (int k = std::max(run.layout.kHL, 1); k <= std::min(run.layout.kPk - 1, kAnswerRows); ++k) {
@@ -139,7 +139,7 @@ std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::stri
   }
   if (!reason.empty()) {
     listing_line = "Invalid Parameter Selection, Fit Aborted";
-    return "Invalid Parameter Selection";
+    return fit_refusal::kInvalidSelection;
   }
   // The residual is divided by the number of points in use, and the fit
   // quality by the spread of their concentrations.
@@ -147,11 +147,11 @@ std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::stri
   const double ST = weighted_total_sum_of_squares(work.points, n);
   if (n == 0) {
     listing_line = "No Data Points in Use, Fit Aborted";
-    return "No Data Points in Use";
+    return fit_refusal::kNoPointsInUse;
   }
   if (!(ST > 0.0) || !std::isfinite(ST)) {
     listing_line = "Constant Data, Fit Aborted";
-    return "Constant Data";
+    return fit_refusal::kConstantData;
   }
   // More parameters than points leave some of them undetermined.
   const int count = static_cast<int>(run.index.size());
@@ -159,9 +159,9 @@ std::string refusal_of(const deconv_work& work, const deconv_fit& run, std::stri
     reason = INTEGER_TO_TEXT(count) + " parameters are fitted to " + INTEGER_TO_TEXT(n) +
              " points in use: a fit needs at least as many points in use as fitted parameters.";
     listing_line = "More Fitted Parameters than Points in Use, Fit Aborted";
-    return "Too Many Parameters";
+    return fit_refusal::kTooManyParameters;
   }
-  return "";
+  return fit_refusal::kNone;
 }
 
 // The listing's account of how the fit ended, and the results table after a
@@ -342,15 +342,18 @@ void report(const fit_observer& observer, fit_report kind, const std::string& te
   if (observer.progress) observer.progress(kind, text);
 }
 
-std::string evaluate_working_model(deconv_work& work) {
+void show_fit_status(const fit_observer& observer, const fit_status& status) {
+  if (observer.status_shown) observer.status_shown(status);
+}
+
+fit_quality evaluate_working_model(deconv_work& work) {
   PULSE_MODEL_CURVE(work.points, work.record, work.model_error_flag);
   const fit_statistics s = weighted_fit_statistics(work.points);
   SECRETION_RATE_AT_DATA(work.points, work.record);
-  if (!s.usable) return "";
+  if (!s.usable) return {};
   work.rms_weighted = s.rms;
   work.record.REAL(kFitVarianceReal) = static_cast<float>(s.rms * s.rms);
-  return "RMS Weighted Residual = " + REAL_TO_TEXT(static_cast<float>(s.rms)) +
-         ";     Res. Var. = " + REAL_TO_TEXT(static_cast<float>(s.residual_variance)) + " %";
+  return {true, static_cast<float>(s.rms), static_cast<float>(s.residual_variance)};
 }
 
 double pulse_reach(const data_set_record& r) {
@@ -412,7 +415,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random,
     fit.values.push_back(r.ANSWER(k));
   }
   fit.refusal = refusal_of(work, fit, fit.refusal_line, fit.refusal_reason);
-  if (!fit.refusal.empty()) return fit;
+  if (fit.refusal != fit_refusal::kNone) return fit;
   std::vector<double> searched_start;
   for (std::size_t m = 0; m < fit.index.size(); ++m) {
     const auto k = static_cast<std::size_t>(fit.index[m]);
@@ -433,7 +436,7 @@ deconv_fit prepare_deconv_fit(const deconv_work& work, random_generator& random,
 
 void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
-  if (!fit.refusal.empty()) return;
+  if (fit.refusal != fit_refusal::kNone) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
   notify(observer, work, model_shown::kValues);
@@ -449,7 +452,7 @@ void run_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& obse
 
 void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& observer) {
   std::copy_n(work.record.ANSWER_TABLE.begin(), kAnswerRows, fit.best.begin());
-  if (!fit.refusal.empty()) return;
+  if (fit.refusal != fit_refusal::kNone) return;
   fit.best_value = kNoBestYet;
   fit.calls = 0;
   fit.evaluations = 0;
@@ -457,7 +460,7 @@ void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& o
   polish_vertex(fit, work, observer, x, fit.abort, fit.polish);
 }
 
-std::string take_best_set(const deconv_fit& fit, deconv_work& work) {
+fit_quality take_best_set(const deconv_fit& fit, deconv_work& work) {
   std::copy(fit.best.begin(), fit.best.end(), work.record.ANSWER_TABLE.begin());
   // With no trial better than the start, the start set stays; its
   // statistics replace the start's RMS when they are defined.
@@ -481,12 +484,12 @@ deconv_fit_outcome conclude_deconv_fit(deconv_fit& fit, deconv_work& work, const
                               parameter_row_labels(r));
   outcome.refusal = fit.refusal;
   outcome.refusal_reason = fit.refusal_reason;
-  if (!fit.refusal.empty()) {
+  if (fit.refusal != fit_refusal::kNone) {
     listing += fit_refusal_listing(fit.refusal_line, fit.refusal_reason);
-    report(observer, fit_report::kProgress, fit.refusal);
+    show_fit_status(observer, {.is = fit_status::what::kRefused, .refusal = fit.refusal});
   } else {
-    const std::string quality = take_best_set(fit, work);
-    if (!quality.empty()) report(observer, fit_report::kQuality, quality);
+    const fit_quality quality = take_best_set(fit, work);
+    if (quality.defined) show_fit_status(observer, {.quality = quality});
     report(observer, fit_report::kProgress, INTEGER_TO_TEXT(fit.calls) + " -- " + INTEGER_TO_TEXT(fit.evaluations));
     outcome.kind = fit.abort != 0                           ? fit_outcome_kind::kCancelled
                    : fit.evaluations >= kNotConvergedCount ? fit_outcome_kind::kNotConverged

@@ -34,13 +34,50 @@ struct deconv_work {
   int model_error_flag = 0;        // error flag of the last model evaluation
 };
 
-// What a text that the fit, the pulse tests or the automatic cycle report
-// while they run stands for; the driver shows each where it wants.
+// What a text of numbers that the fit, the pulse tests or the automatic
+// cycle report while they run stands for, or where a status they show goes;
+// the driver shows each where it wants.
 enum class fit_report {
-  kQuality,            // the RMS weighted residual of the model
+  kQuality,            // the fit quality of the model
   kProgress,           // the fit's call count, its end or why it was refused
   kPulseTestProgress,  // the significance test's pulse of pulses
   kAutomaticStatus,    // the automatic cycle's status code
+};
+
+// Why a fit is not made; the driver words it where it shows the fit's
+// progress and in the boxes of refused fits.
+enum class fit_refusal {
+  kNone,
+  kNoParameters,       // no parameter is fitted
+  kInvalidSelection,   // a fitted parameter cannot be fitted (the reason names it)
+  kNoPointsInUse,
+  kConstantData,       // the points in use have one concentration
+  kTooManyParameters,  // more fitted parameters than points in use
+};
+
+// The statistics of the working model that its fit quality shows: the RMS
+// weighted residual and the residual variance (per cent), when defined.
+struct fit_quality {
+  bool defined = false;
+  float rms = 0.0f;
+  float residual_variance = 0.0f;
+};
+
+// A status that the fit, the pulse tests or the automatic cycle show while
+// they run, with the data its text shows; the driver words it where it
+// shows the fit's progress (refusal, end) or its quality (the others).
+struct fit_status {
+  enum class what {
+    kRefused,            // the fit is refused (refusal)
+    kTooManyIterations,  // the fit reached the evaluation limit
+    kAborted,            // the user cancelled the fit
+    kBestResidual,       // the lowest RMS weighted residual of the fit so far (quality.rms)
+    kQuality,            // the model's statistics (quality), said undefined when they are
+    kModelError,         // the automatic cycle's start model cannot be evaluated
+  };
+  what is = what::kQuality;
+  fit_refusal refusal = fit_refusal::kNone;
+  fit_quality quality{};
 };
 
 // What a notification of a changed working model asks the driver to show
@@ -59,8 +96,10 @@ enum class model_shown {
 struct fit_observer {
   // A poll for a cancel: true when the user asked to stop.
   std::function<bool()> cancel_requested;
-  // A text of the given kind, shown where the driver shows it.
+  // A text of numbers of the given kind, shown where the driver shows it.
   std::function<void(fit_report kind, const std::string& text)> progress;
+  // A status the driver words and shows.
+  std::function<void(const fit_status& status)> status_shown;
   // The working model changed: what says what of it to show anew.
   std::function<void(const deconv_work& work, model_shown what)> model_changed;
   // A fit runs (true) or has ended.
@@ -71,6 +110,8 @@ struct fit_observer {
 void notify(const fit_observer& observer, const deconv_work& work, model_shown what);
 // A text of the given kind to the observer, if it takes texts.
 void report(const fit_observer& observer, fit_report kind, const std::string& text);
+// A status to the observer, if it takes them.
+void show_fit_status(const fit_observer& observer, const fit_status& status);
 
 // How a fit ended.
 enum class fit_outcome_kind {
@@ -82,7 +123,7 @@ enum class fit_outcome_kind {
 
 struct deconv_fit_outcome {
   fit_outcome_kind kind = fit_outcome_kind::kRefused;
-  std::string refusal;         // for kRefused: the text shown in the progress field
+  fit_refusal refusal = fit_refusal::kNone;  // for kRefused: why
   std::string refusal_reason;  // why, naming the parameter or the counts ("" when the refusal says all)
   bool files_written = true;   // false when the listing or the answer file could not be written
   // "Y" for each parameter 1..200 the fit varied, "N" for the others.
@@ -113,7 +154,7 @@ struct deconv_fit {
   // vary: the quick model sums such pulses once (empty when every fitted
   // parameter is searched).
   std::vector<char> held_pulses;
-  std::string refusal;        // why the fit is refused, or ""
+  fit_refusal refusal = fit_refusal::kNone;  // why the fit is refused
   std::string refusal_line;   // the listing's line for it
   std::string refusal_reason; // the reason in full, or "" when the refusal says all
   simplex_vertices start{0};  // the start simplex
@@ -185,16 +226,16 @@ void polish_deconv_fit(deconv_fit& fit, deconv_work& work, const fit_observer& o
 
 // The part of finishing that sets the working model: the best set of a fit
 // that was not refused into the record, evaluated by evaluate_working_model,
-// whose fit quality text it returns. A caller that must know ahead what
+// whose fit quality it returns. A caller that must know ahead what
 // finishing will leave in the points calls it on an equal copy of the work.
-std::string take_best_set(const deconv_fit& fit, deconv_work& work);
+fit_quality take_best_set(const deconv_fit& fit, deconv_work& work);
 
 // The statistics of the working model, as every display of it starts: the
 // model into FX1, the RMS weighted residual into rms_weighted and its square
-// into REAL(2), the secretion rate into FX2. Returns the text of the fit
-// quality field, or "" when the statistics are not defined (no point with
-// REPS > 0, equal concentrations or a model that gives no finite residual):
-// rms_weighted and REAL(2) then keep their values.
-std::string evaluate_working_model(deconv_work& work);
+// into REAL(2), the secretion rate into FX2. Returns the fit quality,
+// undefined when the statistics are (no point with REPS > 0, equal
+// concentrations or a model that gives no finite residual): rms_weighted
+// and REAL(2) then keep their values.
+fit_quality evaluate_working_model(deconv_work& work);
 
 }  // namespace tervalix

@@ -384,7 +384,7 @@ refits_ahead prepare_refits(deconv_work& work, const test_start& start, const st
 // alone decides those refits.
 bool refit_ends_pass(const deconv_fit& fit, deconv_work& copy, const test_start& start,
                      const pulse_test_settings& settings) {
-  if (!fit.refusal.empty() || fit.abort != 0) return true;
+  if (fit.refusal != fit_refusal::kNone || fit.abort != 0) return true;
   take_best_set(fit, copy);
   const bool every_point_evaluated =
       copy.model_error_flag == 0 &&
@@ -418,7 +418,7 @@ bool polish_keeps_pulse(deconv_fit& polished, const deconv_work& from, const tes
 // refit's place (true); else the full refit.
 bool run_refit_ahead(deconv_fit& fit, deconv_work& copy, const test_start& start,
                      const pulse_test_settings& settings, const fit_observer& quiet) {
-  if (fit.refusal.empty()) {
+  if (fit.refusal == fit_refusal::kNone) {
     deconv_fit polished = fit;
     if (polish_keeps_pulse(polished, copy, start, settings, quiet) || polished.abort != 0) {
       fit = std::move(polished);
@@ -471,7 +471,7 @@ void run_refit_when_due(refits_ahead& ahead, std::size_t due, const test_start& 
   // when every refit had ended before it.
   if (cancelled) {
     for (deconv_fit& fit : ahead.fits) {
-      if (fit.refusal.empty()) fit.abort = 1;
+      if (fit.refusal == fit_refusal::kNone) fit.abort = 1;
     }
   }
 }

@@ -300,8 +300,8 @@ void remove_pulse(deconv_work& work, const fit_observer& display, int p) {
 }
 
 void show_working_model(deconv_work& work, const fit_observer& display) {
-  const std::string quality = evaluate_working_model(work);
-  if (!quality.empty()) report(display, fit_report::kQuality, quality);
+  const fit_quality quality = evaluate_working_model(work);
+  if (quality.defined) show_fit_status(display, {.quality = quality});
   notify(display, work, model_shown::kGraph);
 }
 
@@ -312,8 +312,8 @@ triage_step TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display,
   run_triage(work, display, files, pass_flag, settings, state, answer, step);
   if (step.question || state.result == 0) return step;
   SORT_PEAKS_BY_POSITION(work.record);
-  const std::string quality = evaluate_working_model(work);
-  if (!quality.empty()) report(display, fit_report::kQuality, quality);
+  const fit_quality quality = evaluate_working_model(work);
+  if (quality.defined) show_fit_status(display, {.quality = quality});
   step.result = 1;
   return step;
 }

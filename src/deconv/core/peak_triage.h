@@ -163,7 +163,7 @@ enum class calculation_failure_kind {
 struct calculation_failure {
   calculation_failure_kind kind = calculation_failure_kind::kAnswerFileNotWritten;
   std::string file{};         // kAnswerFileNotWritten, kRefitNotReplaced
-  std::string refusal{};      // kFitRefused, kRefitRefused
+  fit_refusal refusal = fit_refusal::kNone;  // kFitRefused, kRefitRefused
   std::string reason{};       // kFitRefused, kNothingToFit
   int pulse = 0;              // kRefitRefused
   std::vector<int> pulses{};  // kPulsesOutsideData, in their order

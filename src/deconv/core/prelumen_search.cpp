@@ -144,20 +144,6 @@ prelumen_widths PRELUMEN_ESTIMATE_WIDTHS(prelumen_deconvolution& gold) {
   return widths;  // not reached: the fifth SD ends in an estimate or a failure
 }
 
-prelumen_failure_text prelumen_failure(int code) {
-  const std::string number = std::to_string(code);
-  const std::string log = "Gold Method Decoonvolution Error S:" + number;
-  switch (code) {
-    case 2:
-    case 6:
-      return {"Gold Method Convergence Error S:" + number, log};
-    case 4:
-      return {"Gold Method Convergence Error s:4", log};
-    case 5:
-      return {"Gold Method Deconvolution Error S:5", log};
-    default:
-      return {log, log};
-  }
-}
+std::string prelumen_failure_log_line(int code) { return "Gold Method Decoonvolution Error S:" + std::to_string(code); }
 
 }  // namespace tervalix

@@ -80,13 +80,7 @@ struct prelumen_widths {
 // until one gives an estimate or fails.
 prelumen_widths PRELUMEN_ESTIMATE_WIDTHS(prelumen_deconvolution& gold);
 
-// The message box text and the session log line of a failure S:1 .. S:7,
-// as the user sees them; the box's title is "Prelumenialization Failed".
-struct prelumen_failure_text {
-  std::string box;
-  std::string log;
-};
-prelumen_failure_text prelumen_failure(int code);
-inline constexpr const char* kPrelumenFailureTitle = "Prelumenialization Failed";
+// The session log line of a failure S:1 .. S:7.
+std::string prelumen_failure_log_line(int code);
 
 }  // namespace tervalix

@@ -137,8 +137,8 @@ class automatic_analysis {
   // The working model evaluated with its statistics shown; returns the
   // variance (kept from before when the statistics are not defined).
   float model_variance() {
-    const std::string quality = evaluate_working_model(series_);
-    if (!quality.empty()) show_text(fit_report::kQuality, quality);
+    const fit_quality quality = evaluate_working_model(series_);
+    if (quality.defined) show_fit_status(hooks_, {.quality = quality});
     return model().REAL(kFitVarianceReal);
   }
 
@@ -149,7 +149,7 @@ class automatic_analysis {
     series_.quick = make_quick_arrays(points());
     series_.grid_rows = pulse_model_parameter_count(model());
     show_grid();
-    show_text(fit_report::kQuality, fit_quality_text(series_));
+    show_fit_quality(series_, hooks_);
     COMPUTE_PPI_LAG(points(), model(), series_.model_error_flag);
     if (!points().empty() && points()[0].FX1 >= kLowestModelCurve) {
       outliers_ = fit_outliers(points());
@@ -273,7 +273,7 @@ class automatic_analysis {
   }
 
   bool model_error_at_start() {
-    show_text(fit_report::kQuality, "Error Reported by Decon");
+    show_fit_status(hooks_, {.is = fit_status::what::kModelError});
     show_text(fit_report::kProgress, std::string(26, ' '));
     log("Decon ERROR");
     stage_ = 0;

@@ -340,20 +340,6 @@ int iterate(fit_call& c, int onestep, double& ssr_new) {
 
 }  // namespace
 
-std::string lsfit2_error_cause(int ierr) {
-  switch (ierr) {
-    case 2: return "No parameter is marked to be fitted.";
-    case 3: return "The model cannot be evaluated at the starting values.";
-    case 4: return "Every DY must be above 0.";
-    case 5: return "The fit did not converge in 100 iterations.";
-    case 6: return "The model's derivatives cannot be evaluated.";
-    case 7: return "The fitted parameters cannot be told apart: their normal equations are singular.";
-    case 8: return "Halving a step 100 times found no smaller sum of squares.";
-    case 9: return "The fit was cancelled.";
-    default: return "The confidence limits of the fit could not be found.";
-  }
-}
-
 double lsfit2_critical_ratio(int nfit, int df, double prob) {
   if (nfit < 1 || df < 1) return 0.0;
   f_quantile_memory memory;

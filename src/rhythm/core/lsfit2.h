@@ -31,9 +31,6 @@ inline constexpr double kLsfitConvergence = 1.0e-5;
 // pivot was not positive, so no standard error exists.
 inline constexpr int kCovarianceFailure = -8;
 
-// The cause of a non-zero ierr, as a sentence for the user.
-std::string lsfit2_error_cause(int ierr);
-
 // The critical variance ratio of the limit search at probability prob for
 // nfit fitted parameters and df degrees of freedom: 1 + (nfit / df) F(nfit,
 // df), at most F(df, df). 0 when a quantile cannot be found.

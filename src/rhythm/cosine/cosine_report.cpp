@@ -120,6 +120,20 @@ cosine_fit_report report_cosine_fit(const cosine_fit_state& s) {
   return report;
 }
 
+std::string lsfit2_error_cause(int ierr) {
+  switch (ierr) {
+    case 2: return "No parameter is marked to be fitted.";
+    case 3: return "The model cannot be evaluated at the starting values.";
+    case 4: return "Every DY must be above 0.";
+    case 5: return "The fit did not converge in 100 iterations.";
+    case 6: return "The model's derivatives cannot be evaluated.";
+    case 7: return "The fitted parameters cannot be told apart: their normal equations are singular.";
+    case 8: return "Halving a step 100 times found no smaller sum of squares.";
+    case 9: return "The fit was cancelled.";
+    default: return "The confidence limits of the fit could not be found.";
+  }
+}
+
 std::string cosine_graph(const data_set_record& record, std::span<const data_point> points,
                          const cosine_fit_state& s) {
   float xmin = points.empty() ? 0.0f : points.front().X;

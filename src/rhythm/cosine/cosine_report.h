@@ -21,6 +21,10 @@ struct cosine_fit_report {
 };
 cosine_fit_report report_cosine_fit(const cosine_fit_state& state);
 
+// The cause of a non-zero LSFIT2 code, as a sentence for the user: the
+// failed fit's listing and log lines, and the box of a failed fit of the mean.
+std::string lsfit2_error_cause(int ierr);
+
 // The graph of the series (upper panel, plot window 2) and the period scan
 // (lower panel, plot window 1), with the model and its values after a fit.
 std::string cosine_graph(const data_set_record& record, std::span<const data_point> points,

@@ -43,8 +43,8 @@ std::vector<std::string> two_pulse_file() {
 
 TEST(AnswerFile, ReadingCountsHalfLivesAndPulsesAndTakesTheFlags) {
   answer_file_model model;
-  std::string error;
-  ASSERT_TRUE(read_answer_file(two_pulse_file(), model, error)) << error;
+  answer_file_error error;
+  ASSERT_TRUE(read_answer_file(two_pulse_file(), model, error)) << static_cast<int>(error.fault);
   EXPECT_EQ(model.nHL, 1);
   EXPECT_EQ(model.kHL, 4);
   EXPECT_EQ(model.nPk, 2);
@@ -62,8 +62,8 @@ TEST(AnswerFile, LabelsCountInAnyCaseAndOnlyTheFirstEightyCharactersAreRead) {
   lines[5] = "     0.20000" + std::string(70, ' ') + " Y  LogHEIGHT-1";  // the letter lies beyond column 80
   lines[6] = "      255.00     Y  position-2";
   answer_file_model model;
-  std::string error;
-  ASSERT_TRUE(read_answer_file(lines, model, error)) << error;
+  answer_file_error error;
+  ASSERT_TRUE(read_answer_file(lines, model, error)) << static_cast<int>(error.fault);
   EXPECT_EQ(model.nHL, 1);
   EXPECT_EQ(model.nPk, 2);
   EXPECT_EQ(model.answer[3], 45.0);
@@ -81,33 +81,41 @@ TEST(AnswerFile, FilesThatHoldNoUsableModelAreRefused) {
   };
   std::vector<std::string> too_many(202, "      1.0000     N  POSITION-x");
   too_many[3] = "      45.000     Y  HALF-LIFE(1)";
+  std::vector<std::string> too_many_parameters(base.begin(), base.begin() + 4);
+  while (too_many_parameters.size() < 200) too_many_parameters.push_back("      1.0000     N  POSITION-x");
+  using enum answer_file_fault;
   const struct {
     const char* name;
     std::vector<std::string> lines;
+    answer_file_fault fault;
   } rows[] = {
-      {"empty", {}},
-      {"no half-life", with(3, "      45.000     Y  SOMETHING")},
-      {"half-life not fourth", with(2, "      4.0000     Y  HALF-LIFE(0)")},
-      {"a line of text", with(1, "concentration at time 0")},
+      {"empty", {}, kNoHalfLife},
+      {"no half-life", with(3, "      45.000     Y  SOMETHING"), kNoHalfLife},
+      {"half-life not fourth", with(2, "      4.0000     Y  HALF-LIFE(0)"), kFirstHalfLifeMisplaced},
+      {"a line of text", with(1, "concentration at time 0"), kLineWithoutNumber},
       {"four half-lives",
        {"0 N  B", "0 N  C", "1 N  S", "45 N  HALF-LIFE(1)", "0.5 N  F", "45 N  HALF-LIFE(2)", "0.1 N F",
-        "45 N  HALF-LIFE(3)", "0.1 N F", "45 N  HALF-LIFE(4)"}},
-      {"ends in a pulse", std::vector<std::string>(base.begin(), base.begin() + 7)},
-      {"more than 200 values", too_many},
+        "45 N  HALF-LIFE(3)", "0.1 N F", "45 N  HALF-LIFE(4)"},
+       kTooManyHalfLives},
+      {"a pulse before the half-life", with(2, "      4.0000     Y  POSITION-0"), kPulsesMisplaced},
+      {"ends in a pulse", std::vector<std::string>(base.begin(), base.begin() + 7), kEndsBeforeLastPulse},
+      {"more than 200 values", too_many, kTooManyValues},
+      {"200 values naming more than 200 parameters", too_many_parameters, kTooManyParameters},
   };
   for (const auto& r : rows) {
     answer_file_model model;
-    std::string error;
+    answer_file_error error;
     EXPECT_FALSE(read_answer_file(r.lines, model, error)) << r.name;
-    EXPECT_FALSE(error.empty()) << r.name;
+    EXPECT_EQ(error.fault, r.fault) << r.name;
+    EXPECT_EQ(error.line, r.fault == kLineWithoutNumber ? "concentration at time 0" : "") << r.name;
   }
 }
 
 TEST(AnswerFile, AFileWithoutPulsesAndAFullModelAreRead) {
   answer_file_model model;
-  std::string error;
+  answer_file_error error;
   ASSERT_TRUE(read_answer_file({"0 N  B", "0 N  C", "1 N  S", "45 N  HALF-LIFE(1)", "2.0  variance"}, model, error))
-      << error;
+      << static_cast<int>(error.fault);
   EXPECT_EQ(model.kPk, 5);
   EXPECT_EQ(model.nPk, 0);
 
@@ -118,15 +126,15 @@ TEST(AnswerFile, AFileWithoutPulsesAndAFullModelAreRead) {
   }
   full.push_back("1.5  variance");
   ASSERT_EQ(full.size(), 201u);
-  ASSERT_TRUE(read_answer_file(full, model, error)) << error;
+  ASSERT_TRUE(read_answer_file(full, model, error)) << static_cast<int>(error.fault);
   EXPECT_EQ(model.nPk, 98);
   EXPECT_EQ(model.answer[199], 0.5);
 }
 
 TEST(AnswerFile, WritingWhatWasReadGivesTheSameFile) {
   answer_file_model model;
-  std::string error;
-  ASSERT_TRUE(read_answer_file(two_pulse_file(), model, error)) << error;
+  answer_file_error error;
+  ASSERT_TRUE(read_answer_file(two_pulse_file(), model, error)) << static_cast<int>(error.fault);
   data_set_record record;
   apply_answer_file_model(model, record);
   pulse_model_layout layout;

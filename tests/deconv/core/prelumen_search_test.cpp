@@ -98,15 +98,9 @@ TEST(PrelumenSearch, AMisfitThatIsNotANumberIsAFailure) {
   EXPECT_EQ(r.failure, 1);
 }
 
-TEST(PrelumenSearch, FailureTextsKeepTheirOwnWording) {
-  const char* boxes[] = {"Gold Method Decoonvolution Error S:1", "Gold Method Convergence Error S:2",
-                         "Gold Method Decoonvolution Error S:3", "Gold Method Convergence Error s:4",
-                         "Gold Method Deconvolution Error S:5",  "Gold Method Convergence Error S:6",
-                         "Gold Method Decoonvolution Error S:7"};
+TEST(PrelumenSearch, FailureLogLinesKeepTheirOwnWording) {
   for (int code = 1; code <= 7; ++code) {
-    const prelumen_failure_text text = prelumen_failure(code);
-    EXPECT_EQ(text.box, boxes[code - 1]);
-    EXPECT_EQ(text.log, "Gold Method Decoonvolution Error S:" + std::to_string(code));
+    EXPECT_EQ(prelumen_failure_log_line(code), "Gold Method Decoonvolution Error S:" + std::to_string(code));
   }
 }
 

@@ -254,8 +254,6 @@ TEST(Lsfit2, AModelThatMeetsEveryPointConverges) {
   EXPECT_EQ(out.ierr, 0);
   EXPECT_EQ(out.p[0], 2.0);
   EXPECT_EQ(out.variance, 0.0);
-  EXPECT_EQ(lsfit2_error_cause(8), "Halving a step 100 times found no smaller sum of squares.");
-  EXPECT_EQ(lsfit2_error_cause(4), "Every DY must be above 0.");
 }
 
 TEST(Lsfit2, CollinearParametersFailTheInversionInsteadOfAWrongError) {
