@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/own_display.h"
 #include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
@@ -29,7 +30,7 @@ std::string one_pulse_series() {
 }
 
 TEST(DeconvDialogWindow, TheDefaultModelAndTwoHalfLivesShowOnTheScreen) {
-  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   testing_support::scratch_root scratch;
   std::filesystem::create_directories(scratch.path / "data");
   write_text(scratch.path / "data" / "pulse20.dat", one_pulse_series());
@@ -38,8 +39,8 @@ TEST(DeconvDialogWindow, TheDefaultModelAndTwoHalfLivesShowOnTheScreen) {
              "      60.000      Y  HALF-LIFE(1)\n      45.000      N  POSITION-1\n      1.0000      N  LogHEIGHT-1\n"
              "      1.0000         variance\n");
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", DECONV_DIALOG_GRAB,
-                       scratch.path.string(), "pulse20.dat", "sixty.bst"};
+  request.arguments = testing_support::on_own_display(
+      "1024x768", {DECONV_DIALOG_GRAB, scratch.path.string(), "pulse20.dat", "sixty.bst"});
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);

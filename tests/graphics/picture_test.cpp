@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/graph_canvas.h"
 #include "platform/process.h"
+#include "support/own_display.h"
 #include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 
@@ -50,17 +51,12 @@ TEST(GraphPainter, DrawsLinesFillsAndTextWhereTheListPutsThem) {
 }
 
 TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
-  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   testing_support::scratch_root scratch;
   const std::string root = scratch.path.string() + "/";
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run",
-                       "-a",
-                       "-s",
-                       "-screen 0 1024x768x24",
-                       GRAPH_WINDOW_GRAB,
-                       root,
-                       std::string(TERVALIX_TEST_DIR) + "/fixtures/window_graph.grf"};
+  request.arguments = testing_support::on_own_display(
+      "1024x768", {GRAPH_WINDOW_GRAB, root, std::string(TERVALIX_TEST_DIR) + "/fixtures/window_graph.grf"});
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);
@@ -79,12 +75,13 @@ TEST(GraphWindow, AGraphShowsInTheMainWindowAndAnOptionToggleRedrawsIt) {
 }
 
 TEST(GraphWindow, TheGraphAreaIsSavedWithoutTheWindowsBars) {
-  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   testing_support::scratch_root scratch;
   const std::string root = scratch.path.string() + "/";
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", GRAPH_WINDOW_GRAB, root,
-                       std::string(TERVALIX_TEST_DIR) + "/fixtures/window_graph.grf", "graph-area"};
+  request.arguments = testing_support::on_own_display(
+      "1024x768",
+      {GRAPH_WINDOW_GRAB, root, std::string(TERVALIX_TEST_DIR) + "/fixtures/window_graph.grf", "graph-area"});
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/own_display.h"
 #include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 
@@ -24,12 +25,12 @@ std::vector<long> coloured_pixels(const std::vector<std::string>& pictures,
 
 TEST(FitResultsPlotWindow, FixtureGraphIsShownAndGrabbed) {
   const std::string grab = (kTestPrograms / "graph_window_grab").string();
-  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   if (!file_exists(grab)) GTEST_SKIP() << "the graph window program is not built";
   testing_support::scratch_root scratch;
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", grab, scratch.folder(),
-                       std::string(TERVALIX_TEST_DIR) + "/golden/fit_results_plot_panel0.grf"};
+  request.arguments = testing_support::on_own_display(
+      "1024x768", {grab, scratch.folder(), std::string(TERVALIX_TEST_DIR) + "/golden/fit_results_plot_panel0.grf"});
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);

@@ -1,6 +1,6 @@
 // Under Xvfb, the main window opens from the test menu resource on a real X
 // display, and a picture of it is saved; the menu bar holds the resource's
-// items. Skipped when xvfb-run is not installed.
+// items. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,18 +10,12 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "support/test_files.h"
+#include "support/own_display.h"
 #include "support/scratch_root.h"
-#include "support/window_manager.h"
+#include "support/test_files.h"
 
 namespace tervalix {
 namespace {
-
-bool xvfb_run_installed() {
-  ProcessRequest probe;
-  probe.arguments = {"sh", "-c", "command -v xvfb-run"};
-  return run_program(probe).exit_code == 0;
-}
 
 // The texts of the entries at the top level of a menu resource (popups and
 // items not inside a popup), read straight from the file.
@@ -86,10 +80,11 @@ TEST(Display, UnreachableDisplayFallsBackToUnattended) {
 }
 
 TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
-  if (!xvfb_run_installed()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   testing_support::scratch_root scratch;
   ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", TERVALIX_WINDOW_GRAB, scratch.file("window.png"), scratch.file("titles.txt")};
+  request.arguments = testing_support::on_own_display(
+      "1280x1024", {TERVALIX_WINDOW_GRAB, scratch.file("window.png"), scratch.file("titles.txt")});
   // The kit keeps allocations for the life of the process: no leak report.
   request.environment = {"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"};
   request.time_limit_seconds = 120;
@@ -107,6 +102,39 @@ TEST(Display, MainWindowOpensFromTheMenuResourceUnderXvfb) {
   const std::vector<std::string> expected = top_level_texts(std::string(TERVALIX_TEST_DIR) + "/resources/menus/9001.menu");
   EXPECT_EQ(expected, (std::vector<std::string>{"&File", "&Options", "&Go"}));
   EXPECT_EQ(titles, expected);
+}
+
+// A display test's start is tried again when it fails before the program
+// runs: here the window manager ends at its first start, as when another one
+// held the screen. The program then runs on the display of the second start,
+// where the window manager holds the screen, and the test hears nothing of
+// the first.
+TEST(Display, AFailedStartOfTheDisplayIsTriedAgain) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  testing_support::scratch_root scratch;
+  std::filesystem::create_directories(scratch.path / "bin");
+  ProcessRequest where;
+  const std::string found = scratch.file("openbox_path.txt");
+  where.arguments = {"sh", "-c", "command -v openbox > '" + found + "'"};
+  ASSERT_EQ(run_program(where).exit_code, 0);
+  const std::string openbox = testing_support::read_lines(found).at(0);
+  const std::string stand_in = (scratch.path / "bin" / "openbox").string();
+  write_text(stand_in, "#!/bin/sh\nif [ ! -e \"$0.started\" ]; then : >\"$0.started\"; "
+                       "echo 'another window manager is running' >&2; exit 1; fi\nexec " + openbox + " \"$@\"\n");
+  std::filesystem::permissions(stand_in, std::filesystem::perms::owner_all);
+  const std::string shown = scratch.file("shown.txt"), waits = scratch.file("waits.txt");
+  const char* path = std::getenv("PATH");
+  const ProcessResult result = testing_support::run_under_window_manager(
+      {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK > '" + shown + "'"},
+      {"PATH=" + (scratch.path / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}, "800x600",
+      waits);
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(std::filesystem::exists(stand_in + ".started"));
+  EXPECT_EQ(testing_support::waits_given_up(waits), "");
+  const std::vector<std::string> lines = testing_support::read_lines(shown);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("window id"), std::string::npos) << lines[0];
 }
 
 // After a Cross-ApEn calculation the user clicks into R=, presses Tab with

@@ -18,9 +18,9 @@
 #include "pulsedetect/pulse/pulse_driver.h"
 #include "pulsedetect/pulse2/pulse2_driver.h"
 #include "pulsedetect/pulse4/pulse4_driver.h"
+#include "support/own_display.h"
 #include "support/process_state.h"
 #include "support/user_events.h"
-#include "support/window_manager.h"
 
 namespace tervalix {
 namespace {

@@ -1,6 +1,8 @@
 // The pulse-detection drivers' entry data plot: its ranges, its option
 // blocks, the drivers' two styles and the green block of inserted points;
 // the message of pulses left out of a model.
+#include "pulsedetect/pulse_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +14,8 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "pulsedetect/pulse_frame.h"
 #include "session/core/edit_format.h"
+#include "support/own_display.h"
 #include "support/picture_pixels.h"
 #include "support/scratch_root.h"
 
@@ -126,8 +128,8 @@ std::string window_picture(const std::filesystem::path& folder, const std::vecto
   for (const std::string& line : lines) out << line << "\n";
   out.close();
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", GRAPH_WINDOW_GRAB,
-                       folder.string() + "/", (folder / "entry.grf").string(), "show-only"};
+  request.arguments = testing_support::on_own_display(
+      "1024x768", {GRAPH_WINDOW_GRAB, folder.string() + "/", (folder / "entry.grf").string(), "show-only"});
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);
@@ -140,7 +142,7 @@ std::string window_picture(const std::filesystem::path& folder, const std::vecto
 // pixels a symbol at least (symbols of the viewer's default size, specks of
 // two pixels mostly under the curve, change about 110 pixels in all).
 TEST(EntryPlot, ShownDataPointsAreSymbolsThatShowInTheWindow) {
-  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   testing_support::scratch_root scratch;
   const std::vector<data_point> points = subject02_points();
   ASSERT_EQ(points.size(), 24u);

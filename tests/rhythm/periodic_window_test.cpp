@@ -8,21 +8,23 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/own_display.h"
 #include "support/picture_pixels.h"
 
 namespace tervalix {
 namespace {
 
 TEST(PeriodicWindow, TheGoldenGraphShowsInTheMainWindow) {
-  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   std::random_device device;
   const auto scratch = std::filesystem::temp_directory_path() / ("tervalix_rhythm_" + std::to_string(device()));
   std::filesystem::create_directories(scratch);
   const std::string root = scratch.string() + "/";
   const std::string grab = std::string(RHYTHM_GRAB_FOLDER) + "/periodic_cycle.png";
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", GRAPH_WINDOW_GRAB, root,
-                       std::string(TERVALIX_TEST_DIR) + "/golden/periodic_cycle.grf", "show-only"};
+  request.arguments = testing_support::on_own_display(
+      "1024x768",
+      {GRAPH_WINDOW_GRAB, root, std::string(TERVALIX_TEST_DIR) + "/golden/periodic_cycle.grf", "show-only"});
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);

@@ -2,8 +2,8 @@
 // one after another in unattended child programs, and queue runs: two runners
 // sharing the jobs so that each runs exactly once, a job whose program is
 // killed, and a runner killed with its jobs and started again.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "shell_fixture.h"
+#include "support/own_display.h"
 
 extern char** environ;
 
@@ -116,12 +117,6 @@ TEST(BatchQueueRun, ALogLeftByAnEarlierRunIsNotScanned) {
   EXPECT_FALSE(fs::exists(program.data("stale.log")));
 }
 
-bool xvfb_run_installed() {
-  ProcessRequest probe;
-  probe.arguments = {"sh", "-c", "command -v xvfb-run"};
-  return run_program(probe).exit_code == 0;
-}
-
 // In a DOS line's script, the process id of the program that runs the line:
 // the script's parent watches it for the program, and is the program's child.
 const std::string kProgramOfDosLine = "$(cut -d' ' -f4 /proc/$PPID/stat)";
@@ -130,7 +125,7 @@ const std::string kProgramOfDosLine = "$(cut -d' ' -f4 /proc/$PPID/stat)";
 // whose problem shows a message box does not wait for an answer; a job that
 // met a problem or died is logged as failed, and the run goes on.
 TEST(BatchQueueRun, FailedLocalJobsAreReportedAndTheRunGoesOn) {
-  if (!xvfb_run_installed()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   queue_root program;
   const std::string data = program.data("").string();
   fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "subject01.dat", program.data("a.dat"));
@@ -144,7 +139,8 @@ TEST(BatchQueueRun, FailedLocalJobsAreReportedAndTheRunGoesOn) {
   write_text(program.data("run.bat"), "Queue\n" + data + "jobs.tpl\n" + data + "jobs.par\nSAVE_AS_LOG " + data +
                                           "queue.log\nEXIT\n");
   ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", (program.root / "tervalix").string(), "-@", program.data("run.bat").string()};
+  request.arguments = testing_support::on_own_display(
+      "1280x1024", {(program.root / "tervalix").string(), "-@", program.data("run.bat").string()});
   request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=xcb",
                          "ASAN_OPTIONS=detect_leaks=0"};
   request.time_limit_seconds = 120;

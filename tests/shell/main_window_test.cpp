@@ -2,6 +2,8 @@
 // the start picture, and with two data sets loaded the Data_Select items and
 // the per-pass states, offscreen and on a real display under Xvfb. Pictures
 // are read back with Pillow.
+#include "platform/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,17 +15,17 @@
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
-#include "session/menu_ids.h"
-#include "shell_fixture.h"
 #include "session/folders.h"
+#include "session/menu_ids.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
 #include "shell/introduction_dialog.h"
 #include "shell/main_program.h"
+#include "shell_fixture.h"
+#include "support/own_display.h"
 
 namespace tervalix {
 namespace {
@@ -166,12 +168,6 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
 
 // Under Xvfb -----------------------------------------------------------------
 
-bool xvfb_run_installed() {
-  ProcessRequest probe;
-  probe.arguments = {"sh", "-c", "command -v xvfb-run"};
-  return run_program(probe).exit_code == 0;
-}
-
 // The height of a PNG picture, from its header; 0 when it is not a PNG.
 int png_height(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -213,12 +209,11 @@ menu_model read_menu_model(const std::filesystem::path& path) {
 }
 
 TEST(MainWindow, UnderXvfbTwoDataSetsShowTheirItemsTheStatesAndTheStartPicture) {
-  if (!xvfb_run_installed()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   scratch_session session;
   add_examples_and_start_picture(session.root);
   ProcessRequest request;
-  request.arguments = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", SHELL_MAIN_WINDOW_GRAB,
-                       session.root.string()};
+  request.arguments = testing_support::on_own_display("1280x1024", {SHELL_MAIN_WINDOW_GRAB, session.root.string()});
   for (const auto& state : kTwoSetStates) request.arguments.push_back(std::to_string(state.id));
   for (int id : {kFirstDataSetItem, 27778}) request.arguments.push_back(std::to_string(id));
   request.environment = {"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"};

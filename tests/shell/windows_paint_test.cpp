@@ -19,8 +19,8 @@
 
 #include "platform/process.h"
 #include "shell/shell_fixture.h"
+#include "support/own_display.h"
 #include "support/test_files.h"
-#include "support/window_manager.h"
 
 namespace tervalix {
 namespace {

@@ -26,6 +26,7 @@
 #include "sigresp/tambrel.h"
 #include "sigresp/tambrel_fields.h"
 #include "sigresp_fixture.h"
+#include "support/own_display.h"
 #include "support/picture_pixels.h"
 #include "support/user_events.h"
 
@@ -403,13 +404,12 @@ TEST(TambrelDialog, AResponseWithTwoSamplesAtOneTimeIsRefused) {
 // Under Xvfb the dialog opens on the main window with the two sets and its
 // picture is saved; the change of Max Delay rebuilds the grid there too.
 TEST(TambrelDialog, UnderXvfbTheDialogShowsTheTwoSetsAndIsGrabbed) {
-  if (!file_exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!testing_support::own_display_installed()) GTEST_SKIP() << "Xvfb is not installed";
   testing_shell::program_root program;
   for (const char* series : {"input", "response"})
     write_series(program.data(std::string("razevir_") + series + ".dat"), series);
   ProcessRequest request;
-  request.arguments = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", TAMBREL_DIALOG_GRAB,
-                       program.root.string()};
+  request.arguments = testing_support::on_own_display("1280x1024", {TAMBREL_DIALOG_GRAB, program.root.string()});
   request.environment = {"QT_QPA_PLATFORM=xcb"};
   request.time_limit_seconds = 120;
   const ProcessResult result = run_program(request);

@@ -1,4 +1,4 @@
-# Sourced by the display tests' scripts (with_window_manager.sh and the
+# Sourced by the display tests' scripts (on_own_display.sh and the
 # stand-in users the tests write): waits for what a user waits for on the
 # screen, each with a deadline that holds on a machine loaded with four times
 # as many runnable processes as it has cores (DISPLAY_WAIT_SECONDS, default
