@@ -319,7 +319,7 @@ void run_crop(bool from_command) {
   // they are set.
   if (!from_command && row_count() == rows_before) {
     message_box(kButtonsOk, kIconInformation,
-                "The crop limits take in every point, so nothing was cropped.\rDrag a limit in the sheet()'s graph "
+                "The crop limits take in every point, so nothing was cropped.\rDrag a limit in the sheet's graph "
                 "(press near it, release where it goes), then press Crop.",
                 "Crop");
   }
@@ -405,7 +405,7 @@ bool sheet_as_read(std::vector<data_point>& points) {
   }
   const std::string text = "The changes are not stored: " + fault.reason + ".";
   WRITE_LOG_LINE("*** SPREADSHEET_UPDATE: " + text);
-  message_box(kButtonsOk, kIconExclamation, text + "\rThe data set is unchanged; the sheet() keeps the changes.",
+  message_box(kButtonsOk, kIconExclamation, text + "\rThe data set is unchanged; the sheet keeps the changes.",
               "Accept Changes");
   return false;
 }

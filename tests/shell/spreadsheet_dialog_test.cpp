@@ -272,6 +272,8 @@ TEST_F(Spreadsheet, AcceptRefusesWhatAReadRefusesNamingTheCell) {
       ASSERT_EQ(asked_questions().size(), 2u);
       EXPECT_EQ(asked_questions()[0], "Accept Changes");
       EXPECT_NE(asked_questions()[1].find(c.refusal), std::string::npos) << asked_questions()[1];
+      EXPECT_TRUE(asked_questions()[1].ends_with(".\rThe data set is unchanged; the sheet keeps the changes."))
+          << asked_questions()[1];
     } else {
       EXPECT_TRUE(asked_questions().empty());
     }
@@ -372,7 +374,9 @@ TEST_F(Spreadsheet, CropThatKeepsEveryPointSaysWhereTheLimitsAreSet) {
   drive_events();
   ASSERT_EQ(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions()[0], "Crop");
-  EXPECT_EQ(asked_questions()[1].rfind("The crop limits take in every point, so nothing was cropped.", 0), 0u);
+  EXPECT_EQ(asked_questions()[1],
+            "The crop limits take in every point, so nothing was cropped.\rDrag a limit in the sheet's graph (press "
+            "near it, release where it goes), then press Crop.");
   clear_question_record();
   drive("SPREADSHEET\nSPREADSHEET_CROP\n0 50\nSPREADSHEET_FINISH");
   EXPECT_TRUE(asked_questions().empty());
