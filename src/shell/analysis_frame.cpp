@@ -37,6 +37,7 @@ namespace {
 // the crosshair's readout).
 constexpr int kNoticePart = 3;
 const std::string kStoredNotice = "Current results stored in ";
+const std::string kCancelledNotice = " cancelled by the user";
 
 constexpr std::size_t kArgumentLength = 80;
 
@@ -112,10 +113,11 @@ bool driver_event::mentions_command(std::string_view keyword) const {
 }
 
 void working_copy::load() {
-  // The notice of a store speaks of the copy it stored, and the crosshair's
-  // readout of the graph it was read from: another analysis or another set
-  // takes them away.
-  if (status_text(kNoticePart).rfind(kStoredNotice, 0) == 0) set_status_text(kNoticePart, "");
+  // The notice of a store or of a stop speaks of the copy it stored or the
+  // computation stopped, and the crosshair's readout of the graph it was read
+  // from: another analysis or another set takes them away.
+  const std::string notice = status_text(kNoticePart);
+  if (notice.starts_with(kStoredNotice) || notice.ends_with(kCancelledNotice)) set_status_text(kNoticePart, "");
   clear_crosshair_readout();
   has_results = false;
   set = CURRENT_DATA_SET();
@@ -455,7 +457,7 @@ bool computed_unless_stopped(const std::string& analysis,
     computation([&wait] { wait.stop_if_cancelled(); });
   } catch (const work_cancelled&) {
     WRITE_LOG_LINE(analysis + " CANCELLED BY THE USER");
-    set_status_text(kNoticePart, analysis + " cancelled by the user");
+    set_status_text(kNoticePart, analysis + kCancelledNotice);
     return false;
   }
   return true;

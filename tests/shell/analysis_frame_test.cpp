@@ -8,6 +8,7 @@
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "platform/files.h"
+#include "platform/busy_wait.h"
 #include "platform/main_window.h"
 #include "session/core/text_utils.h"
 #include "session/folders.h"
@@ -374,6 +375,21 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_EQ(asked_questions().end()[-1], "The results could not be stored: the data set has changed.");
   const std::vector<std::string> log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);
+}
+
+// A computation stopped by the user says so in the status bar until another
+// analysis or another set is loaded.
+TEST(AnalysisFrame, TheNoticeOfAStoppedComputationGoesWithTheNextLoad) {
+  scratch_session session;
+  load_five_point_set(session);
+  working_copy copy;
+  copy.load();
+  EXPECT_FALSE(computed_unless_stopped("ApEn", [](const between_steps&) { throw work_cancelled{}; }));
+  EXPECT_EQ(status_text(3), "ApEn cancelled by the user");
+  EXPECT_TRUE(contains(session.log_lines(), "ApEn CANCELLED BY THE USER"));
+  working_copy other;
+  other.load();
+  EXPECT_EQ(status_text(3), "");
 }
 
 // A store that replaces the points (a deconvolved series, the residuals of a
