@@ -101,7 +101,10 @@ void program_driver::show_results() {
   WRITE_FIT_RESULTS_PLOT(copy_.record, copy_.points, session_files().graphics_file, 1);
 }
 
+// The status lines of a calculation on the copy as it stood go with its
+// pulses from the graph.
 void program_driver::prepare() {
+  clear_status_lines();
   write_lines_file(session_files().graphics_file, entry_plot_lines(copy_.record, copy_.points, texts_.plot));
   dialog_.put_field_text(kHandleField, copy_.record.HANDLE);
   set_parameters();

@@ -119,9 +119,12 @@ void show_session_graph() {
   SHOW_GRF_FILE(graph, failed);
 }
 
-// Plot, handle, parameters and pulse data file for the copy as it stands.
+// Plot, handle, parameters and pulse data file for the copy as it stands;
+// the status lines of a calculation on the copy as it stood go with its
+// pulses from the graph.
 void prepare(gantrelo_state& state) {
   const working_copy& copy = state.copy;
+  for (int field : kStatusLines) clear_status_line(state.dialog, field);
   write_lines_file(session_files().graphics_file, entry_plot_lines(copy.record, copy.points, gantrelo_plot_style()));
   state.dialog.put_field_text(kHandleField, copy.record.HANDLE);
   set_default_parameters(state);
