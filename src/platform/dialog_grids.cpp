@@ -3,6 +3,7 @@
 // cell changes the user makes, reported as field-change events with the cell
 // left and the cell entered. Numbers put into a cell keep their full value
 // behind the text shown, as number fields do.
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -216,8 +217,62 @@ auto get_column(int rows_in_grid, GetCell get_cell) {
 
 }  // namespace
 
+// The next (or previous) control of the grid's window that takes the focus
+// by Tab, past the grid's own parts; the grid itself when there is none.
+QWidget* control_beside(QTableWidget* grid, bool forward) {
+  QWidget* next = grid;
+  do next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+  while (next != grid && (grid->isAncestorOf(next) || next->window() != grid->window() || !next->isVisible() ||
+                          !next->isEnabled() || (next->focusPolicy() & Qt::TabFocus) == 0));
+  return next;
+}
+
+// Keys that leave a grid for the control beside it: Ctrl+Tab (with Shift,
+// backwards) from any cell, an edit in it included, and Tab from the last
+// cell (Shift+Tab from the first), where it would go round again. The edit
+// is committed as the focus leaves it.
+bool leave_grid_by_key(QTableWidget* grid, QEvent* event) {
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+  const bool forward = key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier) == 0;
+  const int last_row = grid->rowCount() - 1, last_column = grid->columnCount() - 1;
+  const bool at_end = forward ? grid->currentRow() == last_row && grid->currentColumn() == last_column
+                              : grid->currentRow() <= 0 && grid->currentColumn() <= 0;
+  const QWidget* focus = QApplication::focusWidget();
+  const bool editing = focus != grid && grid->isAncestorOf(focus);  // an edit in a cell
+  if ((key->modifiers() & Qt::ControlModifier) == 0 && (editing || !at_end)) return false;
+  QWidget* next = control_beside(grid, forward);
+  if (next == grid) return false;
+  next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+// The grid that holds the focus, itself or an edit in one of its cells;
+// null when the focus is elsewhere.
+QTableWidget* grid_with_focus() {
+  for (QWidget* widget = QApplication::focusWidget(); widget != nullptr; widget = widget->parentWidget())
+    if (auto* grid = qobject_cast<QTableWidget*>(widget)) return grid;
+  return nullptr;
+}
+
+// The keys that leave a grid are taken before the grid or an edit in a cell
+// sees them (the edit would commit and go on to the next cell): one watcher
+// for the kit, installed with the first grid, for the life of the process.
+void watch_grid_keys() {
+  static EventWatcher* watcher = nullptr;
+  if (watcher != nullptr) return;
+  watcher = new EventWatcher([](QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    QTableWidget* grid = grid_with_focus();
+    return grid != nullptr && leave_grid_by_key(grid, event);
+  });
+  watcher->setParent(qApp);
+  qApp->installEventFilter(watcher);
+}
+
 void dialog_detail::watch_grid(int dialog_id, int field, QTableWidget* grid) {
   grid->setItemDelegate(new SpinnerCellDelegate(grid));
+  watch_grid_keys();
   watch_check_cells(dialog_id, field, grid);
   QObject::connect(grid, &QTableWidget::currentCellChanged,
                    [dialog_id, field](int row, int column, int previous_row, int previous_column) {

@@ -613,9 +613,15 @@ void show_dialog(DialogShowKind kind, int x, int y) {
   if (positioned || dialog->shown_before) keep_above_status_bar(*dialog);
   keep_above_owner(widget);
   watch_owner();
+  // A dialog coming onto the screen takes the focus; one already there, shown
+  // again at its driver's next pass, leaves it where the user put it (in the
+  // main window's menus, say).
+  const bool coming = !widget->isVisible();
   show_window(*widget);
-  widget->raise();
-  widget->activateWindow();
+  if (coming) {
+    widget->raise();
+    widget->activateWindow();
+  }
   note_place(*dialog);
   dialog->shown_before = true;
   leave_room_for_dialogs();
@@ -681,6 +687,28 @@ void set_dialog_title(const std::string& title) {
 std::string dialog_title() {
   LoadedDialog* dialog = current();
   return dialog != nullptr ? from_qt(dialog->widget->windowTitle()) : "";
+}
+
+std::vector<std::string> dialog_texts() {
+  std::vector<std::string> texts;
+  LoadedDialog* dialog = current();
+  if (dialog == nullptr) return texts;
+  auto add = [&texts](QString text) {
+    text.remove('&');
+    if (!text.trimmed().isEmpty()) texts.push_back(from_qt(text.trimmed()));
+  };
+  for (const QAbstractButton* button : dialog->widget->findChildren<QAbstractButton*>()) add(button->text());
+  for (const QLabel* label : dialog->widget->findChildren<QLabel*>()) add(label->text());
+  for (const QGroupBox* group : dialog->widget->findChildren<QGroupBox*>()) add(group->title());
+  for (const QComboBox* choice : dialog->widget->findChildren<QComboBox*>())
+    for (int i = 0; i < choice->count(); ++i) add(choice->itemText(i));
+  for (const QTableWidget* grid : dialog->widget->findChildren<QTableWidget*>()) {
+    for (int column = 0; column < grid->columnCount(); ++column)
+      if (const QTableWidgetItem* header = grid->horizontalHeaderItem(column)) add(header->text());
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (const QTableWidgetItem* header = grid->verticalHeaderItem(row)) add(header->text());
+  }
+  return texts;
 }
 
 void set_dialog_size(int width, int height) {

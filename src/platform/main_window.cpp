@@ -124,6 +124,36 @@ class GraphArea : public QWidget {
   }
 };
 
+// F10, or Alt pressed and released alone, opens the menu bar from any window
+// of the program, as from the main window itself, whose menu bar takes the
+// Alt there. The menus are the main window's: it takes the focus first.
+bool open_menu_bar_by_key(QEvent* event) {
+  static bool alone_alt = false;  // Alt is down and no other key came since
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool press = event->type() == QEvent::KeyPress;
+  if (press && !key->isAutoRepeat()) alone_alt = key->key() == Qt::Key_Alt;
+  const bool f10 = press && key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier;
+  const bool alt = !press && key->key() == Qt::Key_Alt && alone_alt;
+  if (!f10 && !alt) return false;
+  alone_alt = false;
+  QMainWindow* owner = main_window_widget();
+  const QWidget* from = QApplication::activeWindow();
+  // Not while a menu is open, nor past a dialog that holds the program until
+  // it is answered.
+  if (from == nullptr || QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr ||
+      !owner->menuBar()->isEnabled())
+    return false;
+  if (from == owner && alt) return false;  // the menu bar's own
+  const QList<QAction*> menus = owner->menuBar()->actions();
+  const auto first = std::find_if(menus.begin(), menus.end(),
+                                  [](const QAction* action) { return action->isVisible() && action->isEnabled(); });
+  if (first == menus.end()) return false;
+  owner->activateWindow();
+  owner->menuBar()->setActiveAction(*first);
+  return true;
+}
+
 // The window's close button asks the program, which decides.
 bool close_to_request(QEvent* event) {
   if (event->type() != QEvent::Close) return false;
@@ -147,6 +177,7 @@ struct WindowState {
   QToolBar* toolbar = nullptr;
   QLabel* status[3] = {nullptr, nullptr, nullptr};
   EventWatcher close_watcher{close_to_request};
+  EventWatcher menu_keys{open_menu_bar_by_key};
   std::map<int, QAction*> menu_items;
   std::map<int, QAction*> toolbar_buttons;
   std::map<int, QMenu*> popups;  // the popups given an id by the resource
@@ -161,6 +192,7 @@ struct WindowState {
 
 WindowState::WindowState() : window(std::make_unique<QMainWindow>()) {
   window->installEventFilter(&close_watcher);
+  qApp->installEventFilter(&menu_keys);
   graph = new GraphArea;
   graph->owner = this;
   window->setCentralWidget(graph);

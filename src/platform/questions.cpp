@@ -134,10 +134,11 @@ QWidget* asking_window() {
   return main_window_widget();
 }
 
-// Centres the box over the window it asks for, then keeps it off the main
-// window's title and menus.
+// Centres the box over the window it asks for (the main window when that one
+// is not on the screen), then keeps it off the main window's title and menus.
 void place_over(QWidget& box, const QWidget* asker) {
-  if (asker != nullptr && asker->isVisible()) {
+  if (asker == nullptr || !asker->isVisible()) asker = main_window_widget();
+  if (asker->isVisible()) {
     const QRect over = frame_of(*asker);
     const QRect frame = frame_of(box);
     move_frame_to(box, over.center() - QPoint(frame.width() / 2, frame.height() / 2));
@@ -145,22 +146,33 @@ void place_over(QWidget& box, const QWidget* asker) {
   keep_off_title_and_menus(box);
 }
 
+// Every box the program shows: it sizes itself to its text and buttons as it
+// is shown, and only then, before it reaches the screen, is it placed over
+// the window that asks (placed before, by the size of a window not yet laid
+// out, it stood off to one side).
+class PlacedBox final : public QMessageBox {
+ public:
+  PlacedBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* asker)
+      : QMessageBox(icon, title, text, QMessageBox::NoButton, asker), asker_(asker) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    place_over(*this, asker_);
+  }
+
+ private:
+  QWidget* asker_;
+};
+
 int ask_box_interactively(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
                           int default_index) {
-  QWidget* asker = asking_window();
-  QMessageBox box(icon_of(icon), to_qt(title), box_body(text, title), QMessageBox::NoButton, asker);
+  PlacedBox box(icon_of(icon), to_qt(title), box_body(text, title), asking_window());
   const std::vector<ButtonChoice> choices = buttons_of(buttons);
   for (const ButtonChoice& choice : choices) box.addButton(choice.button);
   box.setDefaultButton(choices[default_index].button);
   keep_title_uncut(box);
-  // Placed by the kit over the window it asks for, before it is shown.
-  EventWatcher placement([&box, asker](QEvent* event) {
-    if (event->type() == QEvent::Show) place_over(box, asker);
-    return false;
-  });
-  box.installEventFilter(&placement);
   box.exec();
-  box.removeEventFilter(&placement);
   for (const ButtonChoice& choice : choices)
     if (box.clickedButton() == box.button(choice.button)) return choice.answer;
   return choices.back().answer;  // closed with Escape: the last button (Cancel, No or Ignore)

@@ -9,18 +9,21 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QSlider>
 #include <QPushButton>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
+#include "platform/questions.h"
 #include "session/core/edit_format.h"
 
 namespace tervalix {
@@ -783,6 +786,116 @@ TEST_F(Dialogs, AGridLimitedToOneRowKeepsOne) {
   EXPECT_EQ(set_grid_rows(kGrid, 3), 1);
   grid->setProperty("rowLimit", 0);
   EXPECT_EQ(set_grid_rows(kGrid, 7), 7);
+}
+
+// The keyboard leaves a grid for the controls beside it: Ctrl+Tab (with
+// Shift, backwards) from any cell, an edit in it too (committed as it goes),
+// and Tab past the last cell or Shift+Tab before the first; Tab elsewhere
+// moves between the cells. The grid is the last control of the dialog: the
+// text field comes after it, Cancel before it. The edits are in a text column.
+TEST_F(Dialogs, TheKeyboardLeavesAGridByCtrlTabAndPastItsEnds) {
+  set_grid_rows(kGrid, 2);
+  show_dialog();
+  QWidget* window = current_dialog_widget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* grid = widget_of<QTableWidget>(kGrid);
+  QWidget* after = widget_of<QLineEdit>(kText);
+  QWidget* before = widget_of<QPushButton>(kCalculate + 1);  // Cancel
+  const int last_row = grid->rowCount() - 1, last_column = grid->columnCount() - 1;
+  struct Case {
+    int row, column;
+    bool editing;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* focus;  // null: still in the grid
+  };
+  const Case cases[] = {
+      {0, 0, false, Qt::Key_Tab, Qt::NoModifier, nullptr},
+      {0, 0, false, Qt::Key_Tab, Qt::ControlModifier, after},
+      {0, 4, true, Qt::Key_Tab, Qt::ControlModifier, after},
+      {last_row, last_column, false, Qt::Key_Tab, Qt::NoModifier, after},
+      {last_row, last_column - 1, false, Qt::Key_Tab, Qt::NoModifier, nullptr},
+      {0, 0, false, Qt::Key_Backtab, Qt::ShiftModifier, before},
+      {0, 1, false, Qt::Key_Backtab, Qt::ShiftModifier, nullptr},
+      {1, 4, true, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column) + (c.editing ? " editing" : ""));
+    grid->setFocus();
+    grid->setCurrentCell(c.row, c.column);
+    put_grid_cell_text(kGrid, c.column + 1, c.row + 1, "");
+    if (c.editing) {
+      grid->editItem(grid->item(c.row, c.column));
+      QTest::keyClicks(QApplication::focusWidget(), "7");
+    }
+    QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+    if (c.focus == nullptr) {
+      EXPECT_TRUE(QApplication::focusWidget() == grid || grid->isAncestorOf(QApplication::focusWidget()));
+    } else {
+      EXPECT_EQ(QApplication::focusWidget(), c.focus);
+    }
+    if (c.editing) {
+      EXPECT_EQ(get_grid_cell_text(kGrid, c.column + 1, c.row + 1), "7");
+    }
+  }
+}
+
+// A dialog shown again at its driver's next pass leaves the focus where the
+// user put it; one coming onto the screen takes it.
+TEST_F(Dialogs, ADialogShownAgainLeavesTheFocusWhereItIs) {
+  show_main_window();
+  show_dialog();
+  QWidget* window = current_dialog_widget();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  main_window_widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main_window_widget()));
+  show_dialog();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), main_window_widget());
+  hide_dialog();
+  show_dialog();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  hide_dialog();
+}
+
+// Every box stands centred over the window that raised it, by the size it
+// has on the screen: the dialog on show that is current, else the main
+// window. A short text and a long one (the box sizes itself to its text as
+// it is shown) and a dialog far from the main window's centre.
+TEST_F(Dialogs, ABoxStandsCentredOverTheWindowThatRaisedIt) {
+  set_question_mode(QuestionMode::kInteractive);
+  main_window_widget()->move(40, 30);
+  show_main_window();
+  const std::string long_text(300, 'x');
+  struct Case {
+    bool dialog_shown;
+    std::string text;
+  };
+  const Case cases[] = {{true, "Accept Changes?"}, {true, long_text}, {false, "Crop"}, {false, long_text}};
+  for (const Case& c : cases) {
+    if (c.dialog_shown) {
+      show_dialog(DialogShowKind::kModeless, 420, 260);
+    } else {
+      hide_dialog();
+    }
+    QTest::qWait(20);
+    const QWidget* asker = c.dialog_shown ? current_dialog_widget() : main_window_widget();
+    QRect box_frame, asker_frame = frame_of(*asker);
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      box_frame = frame_of(*box);
+      box->button(QMessageBox::Ok)->click();
+    });
+    message_box(kButtonsOk, kIconInformation, c.text, "Pulse Program Error");
+    SCOPED_TRACE(std::to_string(c.dialog_shown) + " " + std::to_string(c.text.size()));
+    EXPECT_FALSE(box_frame.isEmpty());
+    EXPECT_NEAR(box_frame.center().x(), asker_frame.center().x(), 1);
+    EXPECT_NEAR(box_frame.center().y(), asker_frame.center().y(), 1);
+  }
+  hide_dialog();
+  set_question_mode(QuestionMode::kScripted);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(Display, AFailedStartOfTheDisplayIsTriedAgain) {
   ASSERT_EQ(run_program(where).exit_code, 0);
   const std::string openbox = testing_support::read_lines(found).at(0);
   const std::string stand_in = (scratch.path / "bin" / "openbox").string();
-  write_text(stand_in, "#!/bin/sh\nif [ ! -e \"$0.started\" ]; then : >\"$0.started\"; "
+  testing_support::write_text(stand_in, "#!/bin/sh\nif [ ! -e \"$0.started\" ]; then : >\"$0.started\"; "
                        "echo 'another window manager is running' >&2; exit 1; fi\nexec " + openbox + " \"$@\"\n");
   std::filesystem::permissions(stand_in, std::filesystem::perms::owner_all);
   const std::string shown = scratch.file("shown.txt"), waits = scratch.file("waits.txt");

@@ -293,6 +293,39 @@ TEST_F(MainWindow, AWindowOpeningOverTheTitleAndMenusGoesDownToTheClientArea) {
   EXPECT_GT(client_area_origin().y(), main_window_widget()->frameGeometry().top());
 }
 
+// F10, or Alt pressed and released alone, opens the main window's menu bar
+// from another window of the program (a dialog); Alt with another key (a
+// mnemonic of the dialog) does not.
+TEST_F(MainWindow, F10OrAltAloneOpensTheMenuBarFromAnyWindow) {
+  show_main_window();
+  QWidget dialog;
+  dialog.setWindowFlags(Qt::Dialog);
+  QMenuBar* bar = main_window_widget()->menuBar();
+  struct Case {
+    std::vector<std::pair<Qt::Key, bool>> keys;  // each key, pressed (true) or released
+    bool opens;
+  };
+  const Case cases[] = {
+      {{{Qt::Key_F10, true}, {Qt::Key_F10, false}}, true},
+      {{{Qt::Key_Alt, true}, {Qt::Key_Alt, false}}, true},
+      {{{Qt::Key_Alt, true}, {Qt::Key_F, true}, {Qt::Key_F, false}, {Qt::Key_Alt, false}}, false},
+  };
+  for (const Case& c : cases) {
+    bar->setActiveAction(nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (const auto& [key, pressed] : c.keys) {
+      const Qt::KeyboardModifiers modifiers = key == Qt::Key_F ? Qt::AltModifier : Qt::NoModifier;
+      if (pressed) QTest::keyPress(&dialog, key, modifiers);
+      else QTest::keyRelease(&dialog, key, modifiers);
+    }
+    EXPECT_EQ(bar->activeAction() != nullptr, c.opens) << c.keys.size();
+    if (c.opens) EXPECT_EQ(bar->activeAction(), bar->actions().first());
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  }
+}
+
 // The sign that a write did its work: a passing line across the status bar.
 TEST_F(MainWindow, AStatusMessageShowsOverTheParts) {
   show_status_message("Data written to a.dat");
