@@ -75,6 +75,10 @@ void unload_dialog();
 void unload_dialog_back_to(int previous);
 void set_dialog_title(const std::string& title);
 std::string dialog_title();
+// Every text the current dialog shows a user by its controls, without their
+// mnemonic marks: buttons, check boxes and radio buttons, labels, group
+// titles, the entries of choice lists and the headers of grids.
+std::vector<std::string> dialog_texts();
 // Sets the size in dialog units (as the resources give sizes); 0 keeps that
 // dimension.
 void set_dialog_size(int width, int height);
