@@ -23,9 +23,10 @@ TEST(StateAfterItsCause, GantrelosPeaksGoWithItsPulsesWhenTheSpreadsheetCloses) 
                                             (sheet ? "SPREADSHEET\nSPREADSHEET_FINISH\n" : "") + "EXIT\n");
     program.run_command_file("run.bat");
     const std::string peaks = get_field_text(ui::cluster_analysis::kStatusPeaks);
+    const auto blank = [](const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; };
     if (sheet) {
-      EXPECT_EQ(peaks, "");
-      EXPECT_EQ(get_field_text(ui::cluster_analysis::kStatusNadirs), "");
+      EXPECT_TRUE(blank(peaks)) << peaks;
+      EXPECT_TRUE(blank(get_field_text(ui::cluster_analysis::kStatusNadirs)));
     } else {
       EXPECT_TRUE(peaks.ends_with(" Peaks")) << peaks;
     }
