@@ -26,13 +26,18 @@ struct keyboard_walk {
   const char* menu_keys;    // from the Algorithm menu's first entry to the analysis
   const char* calculate;    // from the dialog's first field to a press of Calculate
   const char* store;        // from Calculate, once calculated, to a press of Store Results
-  const char* calculated;   // the log's line of the calculation
+  const char* calculated;   // the start of the log's line of the calculation, "" for none
+  int seconds;              // how long the calculation may take
 };
 
 // Each grid dialog the walk reaches Calculate and Store Results in by keys.
+// Cosine first has its period set as the guide says (24 hours on the rhythm
+// example), typed into the grid's first cell and committed by Return.
 const keyboard_walk kWalks[] = {
     {"Gantrelo", "razevir_pulses.dat", "CLUSTER ANALYSIS", "Down Down", "Tab ctrl+Tab ctrl+Tab ctrl+Tab Tab space",
-     "Tab Tab Tab space", "GANTRELO < "},
+     "Tab Tab Tab space", "GANTRELO < ", 3},
+    {"Cosine", "razevir_rhythm.dat", "Cosine Analysis", "Down Down Down Down Down", "Tab 2 4 Return ctrl+Tab space",
+     "Tab Tab Tab Tab Tab space", "", 3},
 };
 
 // The stand-in user: waits for what is on the screen, presses the keys.
@@ -46,7 +51,7 @@ std::string walk_script(const keyboard_walk& walk, const std::string& program, c
          "sleep 2\nk ctrl+a\nxdotool type '" + data + walk.series + "'\nk Return\n"
          "sleep 2\nk F10 Right " + walk.menu_keys + " Return\n"  // Algorithm > the analysis
          "activate \"$(window_named '" + walk.title + "')\"\n"
-         "k " + walk.calculate + "\nsleep 3\n"
+         "k " + walk.calculate + "\nsleep " + std::to_string(walk.seconds) + "\n"
          "k " + walk.store + "\nsleep 1\n"
          "k F10 Up Return\nsleep 2\nk Return\n"                 // File > Exit, and Yes
          "wait $pid\n";
@@ -73,7 +78,7 @@ TEST(KeyboardWalk, EveryGridDialogGoesFromReadingAFileToAStoredResultByKeys) {
     EXPECT_EQ(result.exit_code, 0);
     const std::vector<std::string> log = read_lines(program.data("session.log"));
     EXPECT_TRUE(contains(log, "READ NATIVE MODE FILE " + data + walk.series));
-    EXPECT_TRUE(contains(log, walk.calculated + data + walk.series));
+    if (*walk.calculated != '\0') EXPECT_TRUE(contains(log, walk.calculated + data + walk.series));
     EXPECT_TRUE(contains(log, "Current Results Stored"));
   }
 }
