@@ -5,6 +5,9 @@
 #include "platform/printer/printer_module.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -34,8 +37,18 @@ const char* output_file(QPagedPaintDevice* printer) {
 
 int resolution(QPagedPaintDevice* printer) { return as_printer(printer).resolution(); }
 
+// The file a print to a file proposes stands in the program's working folder
+// (the current one), where the kit would propose the home folder whenever
+// the working folder lies outside it; a file the printer already names stays.
+void propose_working_folder(QPrintDialog& dialog, const QPrinter& printer) {
+  auto* name = dialog.findChild<QLineEdit*>("filename");
+  if (name == nullptr || name->text().isEmpty() || !printer.outputFileName().isEmpty()) return;
+  name->setText(QDir::current().filePath(QFileInfo(name->text()).fileName()));
+}
+
 bool choose(QPagedPaintDevice* printer) {
   QPrintDialog dialog(&as_printer(printer));
+  propose_working_folder(dialog, as_printer(printer));
   return dialog.exec() == QDialog::Accepted;
 }
 
