@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "shell/shell_fixture.h"
+#include "support/own_display.h"
 
 namespace tervalix {
 namespace {
@@ -121,6 +123,62 @@ TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
   EXPECT_EQ(error[1], "GANTRELO: The series has fewer points than # Points for Peak and # Points for Nadir together.");
   EXPECT_FALSE(contains(log, "Current Results Stored"));
   EXPECT_FALSE(contains(log, " FOUND     1 PEAKS"));
+}
+
+// A number typed into the dialog's grid stays as typed: # Points for Peak
+// starts at 1, so a typed 0 is refused by Calculate with a box naming it
+// (answered by Return) and nothing is calculated, while a typed 1 is
+// calculated and recorded. The user is on a real display under a window
+// manager (Xvfb and Openbox, keys through xdotool).
+TEST(GantreloDriver, ANumberTypedIntoTheGridIsCalculatedOrRefusedAsTyped) {
+  if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
+  const struct {
+    const char* typed;
+    bool refused;
+  } cases[] = {{"0", true}, {"1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gantrelo_run run("");
+    const std::string data = run.data("").string();
+    write_text(run.data("start.bat"), "SAVE_AS_CMD " + data + "history.bat\nSAVE_AS_LOG " + data +
+                                          "session.log\nREAD_NATIVE " + data + "pulse20.dat\nAlgorithm Gantrelo\n");
+    // Tab enters the first cell of # Points for Peak; the number typed
+    // replaces its text and Return commits it; Ctrl+Tab leaves each grid for
+    // the next control, and Tab reaches Calculate.
+    const std::string script =
+        testing_support::display_waits_line() + "k() { xdotool key \"$@\"; sleep 0.6; }\n'" +
+        std::string(TERVALIX_BIN_DIR) + "/tervalix' -@ '" + data + "start.bat' &\npid=$!\n" +
+        "activate \"$(window_named 'CLUSTER ANALYSIS')\"\n" + "k Tab " + c.typed +
+        " Return ctrl+Tab ctrl+Tab ctrl+Tab Tab space\nsleep 3\n" +
+        (c.refused ? "activate \"$(window_named 'Please select new parameters.')\"\nk Return\n" : "") +
+        "k F10 Up Return\nsleep 2\nk Return\nwait $pid\n";
+    write_text(run.data("walk.sh"), script);
+    const ProcessResult result = testing_support::run_under_window_manager(
+        {"/bin/sh", run.data("walk.sh").string()},
+        {"ASAN_OPTIONS=detect_leaks=0", "KZW_ARG0=" + (run.root / "tervalix").string()}, "1400x1000",
+        run.data("waits.txt").string());
+    ASSERT_TRUE(result.started) << result.error;
+    const std::string gave_up = testing_support::waits_given_up(run.data("waits.txt").string());
+    EXPECT_TRUE(gave_up.empty()) << gave_up;
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0);
+    const std::vector<std::string> log = read_lines(run.data("session.log"));
+    const std::vector<std::string> history = read_lines(run.data("history.bat"));
+    const bool calculated = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("GANTRELO < ", 0) == 0;
+    });
+    EXPECT_EQ(calculated, !c.refused);
+    EXPECT_EQ(contains(log, "CLUSTER_CALCULATE refused: # Points for Peak \"0\" is not a number from 1 to 1000."),
+              c.refused);
+    const auto at = std::find(history.begin(), history.end(), "CLUSTER_CALCULATE");
+    if (c.refused) {
+      EXPECT_EQ(at, history.end());
+    } else {
+      ASSERT_LT(at + 2, history.end());
+      EXPECT_EQ(at[1], "1");
+      EXPECT_EQ(at[2], "2");
+    }
+  }
 }
 
 // Every argument line of a replayed CLUSTER_CALCULATE is read as a number: a
