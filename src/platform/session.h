@@ -29,7 +29,7 @@ class session {
   Part& part() {
     const std::size_t slot = slot_of<Part>();
     if (slot < index_.size() && index_[slot]) return *static_cast<Part*>(index_[slot]);
-    return *static_cast<Part*>(keep(slot, new Part(), [](void* made) { delete static_cast<Part*>(made); }));
+    return make<Part>(slot);
   }
 
  private:
@@ -44,6 +44,11 @@ class session {
   static std::size_t slot_of() {
     static const std::size_t slot = next_slot();
     return slot;
+  }
+  // Out of the asking caller's way: a part is made once.
+  template <class Part>
+  [[gnu::noinline]] Part& make(std::size_t slot) {
+    return *static_cast<Part*>(keep(slot, new Part(), [](void* made) { delete static_cast<Part*>(made); }));
   }
   void* keep(std::size_t slot, void* made, void (*destroy)(void*));
 
