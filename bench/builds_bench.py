@@ -111,7 +111,7 @@ def main():
     parser.add_argument("after")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("jobs", nargs="*", default=list(JOBS))
-    arguments = parser.parse_args()
+    arguments = parser.parse_intermixed_args()
     environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     environment.update(QT_QPA_PLATFORM="offscreen", TERVALIX_SEED="12345")
     print(f"{arguments.rounds} rounds, CPU of the process tree, medians; load {os.getloadavg()[0]:.1f} at the start")
