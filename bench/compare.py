@@ -35,7 +35,7 @@ PAIRS = [
     ("graph", "InterpretAndRender100000PointCurve", "graph_bench.py", ["agg"], "matplotlib Agg"),
 ] + [("startup", f"{benchmark}/iterations:10/process_time", "startup_bench.py", ["python"], "python3 -c pass")
       for benchmark in ("UnattendedStartAndExit", "FloorQtLibrariesLoaded", "FloorQtApplicationStarted",
-                        "FloorQtMainWindowShown")
+                        "FloorQtWidgetShown", "FloorQtMainWindowShown")
 ] + [("irregularity", f"{benchmark}/{samples}/{surrogates}", "irregularity_bench.py", [kind, str(samples)],
        "numpy O(N^2)")
       for benchmark, kind in (("BM_ApenWithSurrogates", "apen"), ("BM_CrossApenWithSurrogates", "xapen"))

@@ -62,6 +62,9 @@ void FloorQtApplicationStarted(benchmark::State& state) {
 }
 BENCHMARK(FloorQtApplicationStarted)->Iterations(10)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+void FloorQtWidgetShown(benchmark::State& state) { time_started_program(state, {TERVALIX_STARTUP_FLOOR, "widget"}); }
+BENCHMARK(FloorQtWidgetShown)->Iterations(10)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 void FloorQtMainWindowShown(benchmark::State& state) { time_started_program(state, {TERVALIX_STARTUP_FLOOR, "window"}); }
 BENCHMARK(FloorQtMainWindowShown)->Iterations(10)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 

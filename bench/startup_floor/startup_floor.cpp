@@ -6,6 +6,8 @@
 //   load         ends at once: the dynamic loader's work alone;
 //   application  also starts a QApplication (its platform plugin, logging
 //                rules, locale, event dispatcher);
+//   widget       also shows a bare widget, the least window a Qt Widgets
+//                program shows (its style, the font database);
 //   window       also builds a main window with a menu bar, a tool bar and a
 //                status bar and shows it laid out but neither put on a screen
 //                nor painted, as an unattended session's start does (the
@@ -19,11 +21,18 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+void show_bare_widget() {
+  auto* widget = new QWidget;
+  widget->show();
+  QApplication::processEvents();
+}
 
 void build_main_window() {
   auto* window = new QMainWindow;
@@ -41,9 +50,11 @@ void build_main_window() {
 int main(int argc, char** argv) {
   const char* step = argc > 1 ? argv[1] : "";
   if (std::strcmp(step, "load") == 0) return 0;
-  if (std::strcmp(step, "application") != 0 && std::strcmp(step, "window") != 0) return 2;
+  const bool widget = std::strcmp(step, "widget") == 0, window = std::strcmp(step, "window") == 0;
+  if (std::strcmp(step, "application") != 0 && !widget && !window) return 2;
   new QApplication(argc, argv);
-  if (std::strcmp(step, "window") == 0) build_main_window();
+  if (widget) show_bare_widget();
+  if (window) build_main_window();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -215,7 +215,7 @@ void place_pending_picture(WindowState& s) {
   const int width = s.graph->drawable_width(), height = s.graph->drawable_height();
   if (!s.picture_pending || width <= 0 || height <= 0) return;
   s.picture_pending = false;
-  QImage picture(s.picture_path);
+  QImage picture = image_reader(s.picture_path)->read();
   if (picture.isNull()) return;
   QImage area(width, height, QImage::Format_RGB32);
   area.fill(Qt::white);
@@ -478,7 +478,7 @@ bool load_toolbar(int toolbar_id) {
       s.toolbar->addSeparator();
     } else if (line.keyword == "button" && line.texts.size() >= 2) {
       QAction* action = new_item_action(s.toolbar, line.id, line.texts[1]);
-      action->setIcon(QIcon(":/resources/" + line.texts[0]));
+      action->setIcon(resource_icon(line.texts[0]));
       action->setToolTip(line.texts[1]);
       action->setStatusTip(line.texts[1]);
       apply_item_flags(action, line.flags);
@@ -641,7 +641,7 @@ bool show_picture_file(const std::string& path, PicturePlacement placement) {
        (s.picture_area.size() == QSize(s.graph->drawable_width(), s.graph->drawable_height()) && s.graph->image.cacheKey() == s.picture_area.cacheKey()))) {
     return true;
   }
-  if (!QImageReader(file).canRead()) return false;
+  if (!image_reader(file)->canRead()) return false;
   set_graph_image(QImage());
   s.picture_path = file;
   s.picture_placement = placement;

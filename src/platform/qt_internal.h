@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class QIcon;
+class QImageReader;
 class QMainWindow;
 class QPagedPaintDevice;
 class QWidget;
@@ -106,5 +108,9 @@ void set_print_document_name(QPagedPaintDevice& printer, const std::string& name
 // "menus/30001.menu"). Empty when there is none.
 QByteArray read_resource(const QString& relative_path);
 bool resource_exists(const QString& relative_path);
+// An image embedded from resources/, as an icon ("icons/30101_1.png").
+QIcon resource_icon(const QString& relative_path);
+// The reader of an image file, set to the format the file holds.
+std::unique_ptr<QImageReader> image_reader(const QString& path);
 
 }  // namespace tervalix

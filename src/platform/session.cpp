@@ -1,6 +1,8 @@
 // The session's parts and the current session.
 #include "platform/session.h"
 
+#include <atomic>
+
 namespace tervalix {
 
 namespace {
@@ -17,13 +19,19 @@ session::~session() {
   while (!parts_.empty()) {
     owned_part last = std::move(parts_.back());
     parts_.pop_back();
-    index_.erase(last.type);
+    index_[last.slot] = nullptr;
   }
 }
 
-void* session::keep(std::type_index type, void* made, void (*destroy)(void*)) {
-  parts_.push_back({type, {made, destroy}});
-  index_.emplace(type, made);
+std::size_t session::next_slot() {
+  static std::atomic<std::size_t> count{0};
+  return count++;
+}
+
+void* session::keep(std::size_t slot, void* made, void (*destroy)(void*)) {
+  if (slot >= index_.size()) index_.resize(slot + 1, nullptr);
+  parts_.push_back({slot, {made, destroy}});
+  index_[slot] = made;
   return made;
 }
 

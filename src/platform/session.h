@@ -8,9 +8,8 @@
 // the process's.
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 namespace tervalix {
@@ -24,22 +23,36 @@ class session {
   session(const session&) = delete;
   session& operator=(const session&) = delete;
 
-  // The part of type Part, default-made on first use.
+  // The part of type Part, default-made on first use. Modules ask for their
+  // part once per point of a long series, so finding it is an indexed load.
   template <class Part>
   Part& part() {
-    const std::type_index type(typeid(Part));
-    if (auto found = index_.find(type); found != index_.end()) return *static_cast<Part*>(found->second);
-    return *static_cast<Part*>(keep(type, new Part(), [](void* made) { delete static_cast<Part*>(made); }));
+    const std::size_t slot = slot_of<Part>();
+    if (slot < index_.size() && index_[slot]) return *static_cast<Part*>(index_[slot]);
+    return make<Part>(slot);
   }
 
  private:
   struct owned_part {
-    std::type_index type;
+    std::size_t slot;
     std::unique_ptr<void, void (*)(void*)> made;
   };
-  void* keep(std::type_index type, void* made, void (*destroy)(void*));
+  // Each part type has its slot in every session's index, numbered in the
+  // order the process first asks for the types.
+  static std::size_t next_slot();
+  template <class Part>
+  static std::size_t slot_of() {
+    static const std::size_t slot = next_slot();
+    return slot;
+  }
+  // Out of the asking caller's way: a part is made once.
+  template <class Part>
+  [[gnu::noinline]] Part& make(std::size_t slot) {
+    return *static_cast<Part*>(keep(slot, new Part(), [](void* made) { delete static_cast<Part*>(made); }));
+  }
+  void* keep(std::size_t slot, void* made, void (*destroy)(void*));
 
-  std::unordered_map<std::type_index, void*> index_;
+  std::vector<void*> index_;  // by slot; null where the part is not made (or gone)
   std::vector<owned_part> parts_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,17 @@
 namespace tervalix {
 namespace {
 
+// Knows which of its kind are alive, so that a test can tell a part made
+// anew from the memory of one already gone.
 struct counter {
+  counter() { alive().insert(this); }
+  ~counter() { alive().erase(this); }
+  counter(const counter&) = delete;
+  counter& operator=(const counter&) = delete;
+  static std::set<const counter*>& alive() {
+    static std::set<const counter*> made;
+    return made;
+  }
   int value = 0;
 };
 
@@ -24,11 +35,17 @@ struct inner_part {
   ~inner_part() { goings().push_back("inner"); }
 };
 
-// Makes another part while it is made, and asks for it again as it goes.
+// Makes another part while it is made, and asks for the counter again as it
+// goes, noting whether the one it got was alive.
 struct outer_part {
   outer_part() { session_part<inner_part>(); }
   ~outer_part() {
-    session_part<counter>().value = 7;
+    counter& asked = session_part<counter>();
+    if (!counter::alive().count(&asked)) {
+      goings().push_back("outer got a counter already gone");
+      return;
+    }
+    asked.value = 7;
     goings().push_back("outer");
   }
 };
@@ -62,9 +79,10 @@ TEST(Session, PartsGoInTheReverseOrderOfTheirMaking) {
     running.reset();
   }
   // The counter, made last, went first; the outer part, which asked for it
-  // as it went, got one made anew; the inner part, made while the outer one
-  // was being made, went after it.
+  // as it went, got one made anew, which went too; the inner part, made
+  // while the outer one was being made, went after it.
   EXPECT_EQ(goings(), (std::vector<std::string>{"outer", "inner"}));
+  EXPECT_TRUE(counter::alive().empty());
 }
 
 }  // namespace

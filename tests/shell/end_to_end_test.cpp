@@ -269,6 +269,34 @@ TEST(EndToEnd, ASelectThatSelectsNothingEndsTheBatchBeforeItsAnalysisRuns) {
   EXPECT_FALSE(fs::exists(program.data("stored.dat")));
 }
 
+// A run that reads no picture but the program's own and evaluates no model
+// loads neither the kit's image plugins (GIF, ICO, JPEG and their libraries)
+// nor the vector math library: the dynamic loader's account of the files it
+// opens (LD_DEBUG=files) names none of them.
+// With its start picture and without.
+TEST(EndToEnd, AStartThatExitsLoadsNoImagePluginNorVectorMath) {
+  for (bool with_picture : {true, false}) {
+    program_root program;
+    if (with_picture) {
+      fs::create_directories(program.root / "system");
+      fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / "tervalix.bmp", program.root / "system" / "tervalix.bmp");
+    }
+    write_text(program.data("run.bat"), "EXIT\n");
+    const ProcessResult result = program.run_program_file(
+        {"-c", "exec \"$0\" -@ \"$1\" 2>\"$2\"", std::string(TERVALIX_BIN_DIR) + "/tervalix",
+         program.data("run.bat").string(), program.data("stderr.txt").string()},
+        {"TERVALIX_SEED=1", "LD_DEBUG=files"}, "/bin/sh");
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string loaded = read_text(program.data("stderr.txt"));
+    ASSERT_NE(loaded.find("file=libQt6Widgets.so"), std::string::npos) << "the loader kept no account";
+    for (const char* library : {"imageformats/", "libjpeg", "libmvec"}) {
+      EXPECT_EQ(loaded.find(library), std::string::npos) << library << (with_picture ? " with" : " without")
+                                                         << " the start picture";
+    }
+  }
+}
+
 // A misspelt command is skipped, and so are its argument lines, which no
 // command recognises either: each is logged with its line number and text.
 // Lines a command took, common, analysis or argument lines, are not.

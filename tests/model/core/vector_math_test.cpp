@@ -2,9 +2,12 @@
 // and each value independent of the values beside it.
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -50,6 +53,22 @@ TEST(VectorMath, WithinFourUnitsInTheLastPlaceOfTheScalarFunction) {
     }
   }
 }
+
+#if defined(__x86_64__) && defined(__GLIBC__)
+// The library is not linked but opened at the first values asked for.
+TEST(VectorMath, TheVectorLibraryServesOnceValuesAreAskedFor) {
+  std::vector<double> x{0.5, 1.0, 1.5};
+  erfc_values(x, x);
+  bool opened = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* library, std::size_t, void* found) {
+        if (std::strstr(library->dlpi_name, "libmvec.so") != nullptr) *static_cast<bool*>(found) = true;
+        return 0;
+      },
+      &opened);
+  EXPECT_TRUE(opened);
+}
+#endif
 
 TEST(VectorMath, ErfcAtItsLimits) {
   std::vector<double> x{-40.0, 0.0, 27.3, 40.0, INFINITY, -INFINITY};
