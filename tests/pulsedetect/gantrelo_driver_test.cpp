@@ -49,6 +49,14 @@ TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
   EXPECT_TRUE(contains(log, "Current Results Stored"));
   EXPECT_TRUE(contains(log, "     5 (    5-   10)    50.0   20.000   200.0   166.7  333.333   10.000"));
   EXPECT_TRUE(contains(log, " FOUND     1 PEAKS"));
+  // No parameter is marked as fitted: the four criteria count none and agree.
+  std::vector<std::string> criteria;
+  for (const std::string& line : log) {
+    if (line.find("Information Criterion") != std::string::npos || line.find("Bayesian Criterion") != std::string::npos)
+      criteria.push_back(line.substr(line.rfind('=') + 1));
+  }
+  ASSERT_EQ(criteria.size(), 4u);
+  EXPECT_EQ(std::count(criteria.begin(), criteria.end(), criteria[0]), 4);
 
   const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
   ASSERT_EQ(answers.size(), 6u);
