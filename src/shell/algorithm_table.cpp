@@ -28,13 +28,13 @@ int& selected_row() { return session_part<algorithm_selection>().row; }
 // The line that records the selection of the row.
 std::string selection_line(int row) { return kMenuName + " " + ALGORITHM_ROW(row).key; }
 
-// Checks the selected row's item alone and records the selection in the
-// command history and the log.
-void mark_and_record_selection() {
+// Checks the selected row's item alone, records the selection in the
+// command history unless told not to, and logs it.
+void mark_and_record_selection(bool record_in_history = true) {
   for (int row = 1; row <= algorithm_count(); ++row) menu_set_checked(algorithm_item_id(row), false);
   menu_set_checked(algorithm_item_id(selected_row()), true);
   const std::string key = ALGORITHM_ROW(selected_row()).key;
-  WRITE_COMMAND_FILE_LINE(selection_line(selected_row()));
+  if (record_in_history) WRITE_COMMAND_FILE_LINE(selection_line(selected_row()));
   WRITE_LOG_LINE("");
   WRITE_LOG_LINE(kMenuName + " = " + key);
 }
@@ -101,7 +101,8 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
     // start-up, so the history's line, read next, repeats the record that
     // ends the replay's history: recorded again, each generation of replays
     // would begin with one line more. A command that repeats the selection
-    // whose record is the history's last line therefore adds nothing.
+    // whose record is the history's last line therefore adds nothing to the
+    // history; the log still says what was selected.
     repeats_last_record = row == selected_row() && last_command_file_line() == selection_line(row);
   } else {
     row = row_of_menu_item(event_message.value1);
@@ -112,7 +113,7 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
   forget_closed_dialogs();
   if (row == selected_row() && current_dialog() != 0 && !dialog_visible()) show_dialog();
   selected_row() = row;
-  if (!repeats_last_record) mark_and_record_selection();
+  mark_and_record_selection(!repeats_last_record);
   return 1;
 }
 

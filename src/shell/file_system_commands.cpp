@@ -83,6 +83,15 @@ std::pair<std::string, std::string> split_folder(const std::string& name) {
   return {name.substr(0, last + 1), name.substr(last + 1)};
 }
 
+// How a record names a file, so that its replay cuts the same word again (a
+// cut word never holds a quote): the copies always in double quotes, DEL in
+// them only when the name holds a blank, so that its records without blanks
+// read as they always did.
+std::string in_double_quotes(const std::string& name) { return "\"" + name + "\""; }
+std::string recorded_name(const std::string& name) {
+  return name.find(' ') == std::string::npos ? name : in_double_quotes(name);
+}
+
 void record_and_log(const std::string& line) {
   WRITE_COMMAND_FILE_LINE(line);
   WRITE_LOG_LINE(line);
@@ -175,9 +184,9 @@ void run_copy(const copy_command& command, std::string arguments) {
   const std::string source_word = command.session_file ? command.session_file() : cut_word(arguments);
   std::string destination_word = cut_word(arguments);
   if (destination_word.empty()) destination_word = "./";
-  const std::string quoted_destination = "\"" + destination_word + "\"";
+  const std::string quoted_destination = in_double_quotes(destination_word);
   record_and_log(command.session_file ? command.record_keyword + quoted_destination
-                                      : command.record_keyword + ("\"" + source_word + "\" ") + quoted_destination);
+                                      : command.record_keyword + in_double_quotes(source_word) + " " + quoted_destination);
   const copy_plan plan = plan_copy(as_path(source_word), as_path(destination_word));
   if (!plan.problem.empty()) {
     report_failure(command.missing_message, plan.problem);
@@ -208,7 +217,7 @@ void delete_once(const std::string& name) {
 
 void run_delete(std::string arguments) {
   const std::string word = cut_word(arguments);
-  record_and_log("del " + word);
+  record_and_log("del " + recorded_name(word));
   const std::string name = as_path(word);
   if (name.empty()) {
     report_failure(kDeleteFailed, "No file name was given.");

@@ -213,7 +213,6 @@ TEST(DigestCanvas, TellsDrawingsApartByAnyOfTheirCalls) {
   std::set<std::uint64_t> digests;
   for (const auto& ending : endings) digests.insert(digest_of(ending));
   EXPECT_EQ(digests.size(), std::size(endings));
-  EXPECT_EQ(digest_of(endings[0]), digest_of(endings[0]));
 }
 
 // Through a tee, each canvas is handed the calls it is handed alone, and a

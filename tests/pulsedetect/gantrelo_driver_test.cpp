@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "session/core/text_utils.h"
 #include "shell/shell_fixture.h"
 #include "support/own_display.h"
 
@@ -51,6 +52,14 @@ TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
   EXPECT_TRUE(contains(log, "Current Results Stored"));
   EXPECT_TRUE(contains(log, "     5 (    5-   10)    50.0   20.000   200.0   166.7  333.333   10.000"));
   EXPECT_TRUE(contains(log, " FOUND     1 PEAKS"));
+  // No parameter is marked as fitted: the four criteria count none and agree.
+  std::vector<std::string> criteria;
+  for (const std::string& line : log) {
+    if (line.find("Information Criterion") != std::string::npos || line.find("Bayesian Criterion") != std::string::npos)
+      criteria.push_back(line.substr(line.rfind('=') + 1));
+  }
+  ASSERT_EQ(criteria.size(), 4u);
+  EXPECT_EQ(std::count(criteria.begin(), criteria.end(), criteria[0]), 4);
 
   const std::vector<std::string> answers = read_lines(first.data("answers.bst"));
   ASSERT_EQ(answers.size(), 6u);
@@ -74,6 +83,26 @@ TEST(GantreloDriver, ACommandFileFindsThePulseStoresTheModelAndReplays) {
   second.run_command_file("replay.bat");
   EXPECT_EQ(read_text(second.data("stored.dat")), stored);
   EXPECT_EQ(read_lines(second.data("answers.bst")), answers);
+}
+
+// Calculate, Store Results, Calculate, ... on razevir_pulses: each Calculate
+// starts from the basal secretion and C0 stored before, and the one pass of
+// the scaling takes the new intercept as the whole basal secretion, so the
+// answer swings from one to the next. The AIC of each is the one the
+// method's steps give apart from the program
+// (tests/reference/gantrelo_stored_start.py).
+TEST(GantreloDriver, ACalculateFromTheStoredModelSizesItAsTheMethodsStepsDo) {
+  gantrelo_run run("");
+  fs::copy_file(std::string(TERVALIX_SOURCE_DIR) + "/examples/razevir_pulses.dat", run.data("razevir_pulses.dat"));
+  std::string commands = "SAVE_AS_LOG session.log\nREAD_NATIVE razevir_pulses.dat\nAlgorithm Gantrelo\n";
+  for (int calculate = 0; calculate < 3; ++calculate) commands += "CLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nSTORE_RESULTS\n";
+  write_text(run.data("stored_start.bat"), commands + "EXIT\n");
+  run.run_command_file("stored_start.bat");
+  std::vector<std::string> aic;
+  for (const std::string& line : read_lines(run.data("session.log"))) {
+    if (line.rfind("Akaike's Information Criterion = ", 0) == 0) aic.push_back(trim(line.substr(line.rfind('=') + 1)));
+  }
+  EXPECT_EQ(aic, (std::vector<std::string>{"317.14", "522.40", "353.66"}));
 }
 
 // 1500 samples every 10 minutes at 10, with 125 pulses of three points at 20:

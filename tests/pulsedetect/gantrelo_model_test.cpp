@@ -153,6 +153,35 @@ TEST(GantreloScaling, APositiveInterceptBecomesBasalSecretionAndC0StaysAtLeastZe
   }
 }
 
+// The scaling is one pass, not a fit that settles: the line's intercept
+// becomes the whole basal secretion, in place of the one the model held. A
+// Calculate started from a stored Gantrelo model (Calculate, Store Results,
+// Calculate) so lands elsewhere than the first. Data 2 above a model of the
+// pulses alone, scaled from a held basal secretion whose steady state is c:
+// equal sums scale the heights by r = sum Y / (sum M + N c), the line of the
+// data on r M + c has slope 1 / r and intercept 2 - c / r, and that
+// intercept, not 2, is the basal concentration the model ends with.
+TEST(GantreloScaling, AHeldBasalSecretionIsReplacedByTheLinesIntercept) {
+  const std::vector<data_point> data = model_series(pulse_record({40, 150}), 1.0f, 2.0f);
+  double sum_model = 0, sum_y = 0;
+  for (const data_point& p : data) {
+    sum_model += p.FX1;
+    sum_y += p.Y;
+  }
+  const double held_basal = 0.01;
+  const double c = held_basal * 45.0 * 1.44269504;
+  const double r = sum_y / (sum_model + 24 * c);
+  const double intercept = 2.0 - c / r;
+
+  data_set_record record = pulse_record({40, 150}, held_basal, 0.0);
+  std::vector<data_point> points = data;
+  GANTRELO_SCALE_MODEL(points, record, 1, 24);
+  EXPECT_NEAR(record.ANSWER(1), intercept * 0.69314719 / 45.0, 1e-7);
+  EXPECT_NEAR(record.ANSWER(6), 1.0, 1e-5);  // the heights r x 1 / r
+  EXPECT_EQ(record.ANSWER(2), 0.0);
+  for (const data_point& p : points) EXPECT_NEAR(p.FX1 - p.Y, -c / r, 1e-4);
+}
+
 TEST(GantreloScaling, NoPulsesChangeNothingAndAnUnusableModelMarksEveryPoint) {
   data_set_record record = pulse_record({});
   std::vector<data_point> points = series(std::vector<float>(24, 2.0f));

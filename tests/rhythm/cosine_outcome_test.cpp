@@ -214,6 +214,34 @@ TEST(CosineLimits, ASideTheRegionReachesWellPastIsNotBounded) {
   EXPECT_EQ(report_cosine_fit(strong).lines[0].find("not bounded"), std::string::npos);
 }
 
+// Eight hourly samples, the period held at 24 h and amplitude, phase and
+// mean fitted (k = 3, n = 8): the mean's profile is exact there, and the
+// critical sum is 1.5630 x the minimum (scipy's F quantiles at (3, 5) and
+// (5, 5); at (3, 4) and (4, 4) it would be 1.3269). Sides of the mean set at
+// distances whose profile at 3 x lies 0.01 x the minimum on either side of
+// the critical sum (tests/reference/cosine_open_limits.py).
+TEST(CosineLimits, AMeanSideIsOpenExactlyWhereItsProfileStaysUnderTheCriticalSum) {
+  const std::vector<float> y{9.90149211883545f,  9.95357608795166f,  10.990866661071777f, 10.129899978637695f,
+                             9.245573997497559f, 10.416858673095703f, 10.935748100280762f, 11.545905113220215f};
+  const cosine_fit_state fit = user_fit(hourly(y, 0.8f), {0, 1, 1, 1, 0}, 24.0);
+  ASSERT_EQ(fit.error_code, 0);
+  const std::size_t mean = kMean - 1;
+  EXPECT_NEAR(fit.fit[mean], 11.94558589062757, 1e-5);
+  EXPECT_NEAR(fit.fit_variance * 5, 3.3549254838865745, 1e-6);
+  const struct {
+    double distance;
+    int open;
+  } sides[] = {{0.7411438514776455, 1}, {0.7544261858909785, 0}};
+  for (const auto& side : sides) {
+    cosine_fit_state s = fit;
+    s.lower[mean] = s.fit[mean] - side.distance;
+    s.upper[mean] = s.fit[mean] + side.distance;
+    cosine_open_limits(s);
+    EXPECT_EQ(s.lower_open[mean], side.open) << side.distance;
+    EXPECT_EQ(s.upper_open[mean], side.open) << side.distance;
+  }
+}
+
 using testing_support::read_text;
 using testing_support::write_text;
 

@@ -35,6 +35,24 @@ TEST(FoldersTest, WorkingFolderAlwaysEndsInASlash) {
   EXPECT_EQ(WORKING_FOLDER(), "/tmp/");
 }
 
+// The history names a file inside the working folder relative to it, so a
+// replay elsewhere uses its own file of that name; any other as given.
+TEST(FoldersTest, TheHistoryNamesAFileOfTheWorkingFolderRelativeToIt) {
+  set_working_folder("/study/razevir");
+  struct name_case { std::string name, recorded; };
+  for (const auto& [name, recorded] : {
+           name_case{"/study/razevir/s01.dat", "s01.dat"},
+           {"/study/razevir/runs/s01.dat", "runs/s01.dat"},
+           {"/study/razevir/runs/../s01.dat", "s01.dat"},
+           {"/study/razevir_old/s01.dat", "/study/razevir_old/s01.dat"},
+           {"/study/razevir/../s01.dat", "/study/razevir/../s01.dat"},
+           {"/study/s01.dat", "/study/s01.dat"},
+           {"/study/razevir/", "/study/razevir/"},
+           {"s01.dat", "s01.dat"},
+       })
+    EXPECT_EQ(name_for_history(name), recorded) << name;
+}
+
 TEST(FoldersTest, CommandLineAfterTheProgramName) {
   struct line_case { std::string full, saved; };
   for (const auto& [full, saved] : {

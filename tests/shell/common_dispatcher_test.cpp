@@ -439,20 +439,23 @@ TEST_F(Dispatcher, AlgorithmItemsSelectAndRecord) {
 // Every selection is recorded and logged, the row already selected too, by
 // menu or by command. The one exception is a command that repeats the
 // selection whose record is the history's last line, as the start-up
-// record at the head of a replayed history does: it adds nothing.
+// record at the head of a replayed history does: it adds nothing to the
+// history, and the log still says what was selected.
 TEST_F(Dispatcher, ChoosingTheSelectedAlgorithmAgainIsRecorded) {
   struct choice_case {
     const char* name;
     std::string lines;     // the command lines run
     bool by_menu;          // then the first row's menu item
     int recorded;          // "Algorithm ApEn" lines in the history
+    int logged;            // "Algorithm = ApEn" lines in the log
   };
   const std::vector<choice_case> cases{
-      {"menu, right after the start-up record", "", true, 2},
-      {"menu, after another command", "RESET\n", true, 2},
-      {"command, after another command", "RESET\nAlgorithm ApEn\n", false, 2},
-      {"command, twice after another command", "RESET\nAlgorithm ApEn\nRESET\nAlgorithm ApEn\n", false, 3},
-      {"command, right after the start-up record", "Algorithm ApEn\n", false, 1},
+      {"menu, right after the start-up record", "", true, 2, 2},
+      {"menu, after another command", "RESET\n", true, 2, 2},
+      {"command, after another command", "RESET\nAlgorithm ApEn\n", false, 2, 2},
+      {"command, twice after another command", "RESET\nAlgorithm ApEn\nRESET\nAlgorithm ApEn\n", false, 3, 3},
+      {"command, right after the start-up record", "Algorithm ApEn\n", false, 1, 2},
+      {"command, twice right after the start-up record", "Algorithm ApEn\nAlgorithm ApEn\n", false, 1, 3},
   };
   for (const choice_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -475,7 +478,7 @@ TEST_F(Dispatcher, ChoosingTheSelectedAlgorithmAgainIsRecorded) {
     const auto commands = fresh.command_lines();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "Algorithm ApEn"), c.recorded);
     const auto log = fresh.log_lines();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Algorithm = ApEn"), c.recorded);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Algorithm = ApEn"), c.logged);
     EXPECT_EQ(SELECTED_ALGORITHM(), 1);
   }
 }

@@ -165,7 +165,8 @@ TEST(EndToEnd, ReplayingTheHistoryReproducesFilesAndLog) {
 // A session with analyses, stored results and a spreadsheet edit of stored
 // data, its history replayed, and that replay's history replayed in turn:
 // every generation writes the same files, the same log (dates and scratch
-// names aside) and the same history.
+// names aside) and the same history. A replay's log says once more what its
+// history's first line selects, the choice its own start made and recorded.
 TEST(EndToEnd, AHistoryReplaysToTheSameSessionGenerationAfterGeneration) {
   const std::string session =
       "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\n"
@@ -189,10 +190,14 @@ TEST(EndToEnd, AHistoryReplaysToTheSameSessionGenerationAfterGeneration) {
   }
   const program_root& first = *generations.front();
   ASSERT_TRUE(contains(first.session_lines("session.log"), "Current Results Stored"));
+  std::vector<std::string> replayed_log = masked(first.session_lines("session.log"));
+  const auto start_choice = std::find(replayed_log.begin(), replayed_log.end(), "Algorithm = ApEn");
+  ASSERT_NE(start_choice, replayed_log.end());
+  replayed_log.insert(start_choice + 1, {"", "Algorithm = ApEn"});
   for (int generation = 1; generation < 3; ++generation) {
     SCOPED_TRACE("generation " + std::to_string(generation));
     const program_root& replay = *generations[generation];
-    EXPECT_EQ(masked(replay.session_lines("session.log")), masked(first.session_lines("session.log")));
+    EXPECT_EQ(masked(replay.session_lines("session.log")), replayed_log);
     EXPECT_EQ(replay.session_lines("history.bat"), first.session_lines("history.bat"));
     for (const char* written : {"edited.dat", "apen.dat"}) {
       ASSERT_TRUE(fs::exists(first.data(written))) << written;

@@ -168,6 +168,49 @@ TEST_F(FileSystemCommands, DeleteRemovesEveryMatchAndNothingElse) {
   EXPECT_TRUE(fs::exists(session.file("sub.tmp")));
 }
 
+// Each command records a line that, replayed, names the same files: a name
+// with blanks in quotes (DEL's "del copy of s01.dat" would delete "copy"),
+// one without as it was always recorded. A file "copy" stands by to show a
+// replay that cuts the name at its blank.
+TEST_F(FileSystemCommands, EveryRecordReplaysOnTheFilesItNamed) {
+  struct replay_case {
+    const char* line;
+    const char* record;
+    const char* made;     // the file the command makes, or ""
+    const char* deleted;  // the file the command deletes, or ""
+  };
+  const replay_case cases[] = {
+      {"DEL \"copy of s01.dat\"", "del \"copy of s01.dat\"", "", "copy of s01.dat"},
+      {"DEL 'copy of *.dat'", "del \"copy of *.dat\"", "", "copy of s01.dat"},
+      {"DEL s01.dat", "del s01.dat", "", "s01.dat"},
+      {"COPY 's 01.dat' \"copy of s01.dat\"", "copy \"s 01.dat\" \"copy of s01.dat\"", "copy of s01.dat", ""},
+      {"COPY_LOG 'copy of s01.log'", "COPY_LOG \"copy of s01.log\"", "copy of s01.log", ""},
+      {"COPY_BST 'copy of s01.bst'", "COPY_BST \"copy of s01.bst\"", "copy of s01.bst", ""},
+      {"COPY_CMD 'copy of s01.bat'", "COPY_CMD \"copy of s01.bat\"", "copy of s01.bat", ""},
+      {"COPY_GRF 'copy of s01.grf'", "COPY_GRF \"copy of s01.grf\"", "copy of s01.grf", ""},
+      {"DOS touch 'copy of s01.txt'", "DOS touch 'copy of s01.txt'", "copy of s01.txt", ""},
+  };
+  write_text(session.file("copy"), "decoy\n");
+  write_text(session.file("s 01.dat"), "points\n");
+  write_text(session_files().graphics_file, "close\n");  // no graph was drawn yet
+  for (const replay_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string line = c.line;
+    for (int run = 0; run < 2; ++run) {  // the command, then its record replayed
+      if (*c.deleted) write_text(session.file(c.deleted), "points\n");
+      if (*c.made) fs::remove(session.file(c.made));
+      ASSERT_EQ(command(line), 1);
+      ASSERT_EQ(session.command_lines().back(), c.record);
+      EXPECT_EQ(session.log_lines().back(), c.record);
+      if (*c.made) EXPECT_TRUE(fs::exists(session.file(c.made)));
+      if (*c.deleted) EXPECT_FALSE(fs::exists(session.file(c.deleted)));
+      EXPECT_EQ(read_text(session.file("copy")), "decoy\n");
+      line = session.command_lines().back();
+    }
+  }
+  EXPECT_TRUE(asked_questions().empty());
+}
+
 bool holds_a_folder(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.is_directory()) return true;

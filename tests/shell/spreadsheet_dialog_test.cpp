@@ -318,6 +318,7 @@ TEST_F(Spreadsheet, AcceptTakesWhatAReadTakesByTheSameConditioning) {
     // Read as a command reads it, but outside a command file, which a read
     // that fails would end.
     const std::string edited = (session.root / "data" / "edited.dat").string();
+    const std::size_t logged_before_read = session.log_lines().size();
     int status = 0;
     READ_NATIVE_DATA_FILE(edited, edited, status, 1);
     EXPECT_EQ(status, c.stored == 0 ? 1 : 0);
@@ -346,10 +347,15 @@ TEST_F(Spreadsheet, AcceptTakesWhatAReadTakesByTheSameConditioning) {
     data_set_record record;
     GET_DATA_SET_RECORD(record, 1);
     EXPECT_EQ(record.NUMBER_OF_POINTS, c.stored);
-    const auto added = std::count_if(log.begin(), log.end(), [](const std::string& line) {
-      return line.find("DATA_CONDITIONER: added") != std::string::npos;
-    });
-    EXPECT_EQ(added, c.stored > 6 ? 2 : 0);  // once at Accept, once by the read
+    // Accept names each gap filled as the read names it.
+    std::vector<std::string> at_accept, at_read;
+    const auto all = session.log_lines();
+    for (std::size_t i = all.size() - log.size(); i < all.size(); ++i) {
+      if (all[i].find("DATA_CONDITIONER: added") == std::string::npos) continue;
+      (i < logged_before_read ? at_accept : at_read).push_back(all[i]);
+    }
+    EXPECT_EQ(at_accept.size(), c.stored > 6 ? 1u : 0u);
+    EXPECT_EQ(at_accept, at_read);
   }
 }
 

@@ -133,69 +133,52 @@ TEST(TambrelEndToEnd, ANegativeHalfLifeIsRefusedAtItsLine) {
   EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
 }
 
-// The limits of line 8, each passed by one step: the step size from 0.025 to
-// 2, the iteration count from 5 to 2147483647, the convergence limit from
-// 1E-8 to 2. A value at a limit passes its field, so the refusal names the
+// The estimate with one argument line changed, as a replay reads it.
+std::string estimate_with_maxima(const std::string& maxima) {
+  std::string lines = estimate_command(1);
+  lines.replace(lines.find("\n0 0 1\n") + 1, 5, maxima);
+  return lines;
+}
+
+// Each replayed argument just past its limit is refused at its line, naming
+// the field; a value at a limit passes its field, so the refusal names the
 // field after it (the values at the limits replay whole in the recorded
-// history test).
-TEST(TambrelEndToEnd, TheStepLineIsRefusedJustPastItsLimits) {
+// history test). Line 8: the step size from 0.025 to 2, the iteration count
+// from 5 to 2147483647, the convergence limit from 1E-8 to 2. Line 7: the
+// maximum delay and spread reach 0.179E309. Lines 1 and 6: the data sets
+// must be among those read (here 1 and 2); 1 and 2 pass to the refusal of
+// 4 iterations.
+TEST(TambrelEndToEnd, ReplayedArgumentsPastTheirLimitsAreRefusedAtTheirLine) {
   const struct {
-    std::string step_line, refused_field;
+    std::string commands;
+    int line;
+    std::string refusal;  // what the refusal after "argument line N, " holds
   } rows[] = {
-      {"0.0249 2000 5E-6", "step size"},           {"2.0001 2000 5E-6", "step size"},
-      {"0.025 4 5E-6", "maximum iterations"},      {"0.2 2147483648 5E-6", "maximum iterations"},
-      {"2 2147483647 9.9E-9", "convergence limit"}, {"0.2 2000 2.0000001", "convergence limit"},
+      {estimate_command(1, "0.0249 2000 5E-6"), 8, "step size"},
+      {estimate_command(1, "2.0001 2000 5E-6"), 8, "step size"},
+      {estimate_command(1, "0.025 4 5E-6"), 8, "maximum iterations"},
+      {estimate_command(1, "0.2 2147483648 5E-6"), 8, "maximum iterations"},
+      {estimate_command(1, "2 2147483647 9.9E-9"), 8, "convergence limit"},
+      {estimate_command(1, "0.2 2000 2.0000001"), 8, "convergence limit"},
+      {estimate_with_maxima("1.7900001+308 0 1"), 7, "maximum delay \"1.7900001+308\" is not a number from 0 to 1.79E+308."},
+      {estimate_with_maxima("0 1.7900001E308 1"), 7, "maximum spread \"1.7900001E308\" is not a number from 0 to 1.79E+308."},
+      {estimate_command(1, "0.2 4 5E-6", "0", "2"), 1, "input A data set"},
+      {estimate_command(1, "0.2 4 5E-6", "3", "2"), 1, "input A data set"},
+      {estimate_command(1, "0.2 4 5E-6", "1", "0"), 6, "response data set"},
+      {estimate_command(1, "0.2 4 5E-6", "1", "3"), 6, "response data set"},
+      {estimate_command(1, "0.2 4 5E-6", "2", "1"), 8, "maximum iterations"},
+      {estimate_command(1, "0.2 4 5E-6", "1", "2"), 8, "maximum iterations"},
   };
   for (const auto& r : rows) {
+    SCOPED_TRACE(r.refusal + " at line " + std::to_string(r.line));
     tambrel_root_in_process root;
-    write_text(root.data("run.bat"), kSessionStart + estimate_command(1, r.step_line) + "EXIT\n");
+    write_text(root.data("run.bat"), kSessionStart + r.commands + "EXIT\n");
     const auto log = root.run_commands("run.bat");
-    const auto refusal = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-      return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: argument line 8, ", 0) == 0;
-    });
-    ASSERT_NE(refusal, log.end()) << r.step_line;
-    EXPECT_NE(refusal->find(r.refused_field), std::string::npos) << *refusal;
-  }
-}
-
-// The maximum delay and spread reach 0.179E309 (at the limit they replay
-// whole in the recorded history test); just past it they are refused at
-// line 7.
-TEST(TambrelEndToEnd, MaximaPastTheirLimitAreRefused) {
-  for (const std::string maxima : {"1.7900001+308 0 1", "0 1.7900001E308 1"}) {
-    tambrel_root_in_process root;
-    std::string lines = estimate_command(1);
-    lines.replace(lines.find("\n0 0 1\n") + 1, 5, maxima);
-    write_text(root.data("run.bat"), kSessionStart + lines + "EXIT\n");
-    const auto log = root.run_commands("run.bat");
-    const auto refusal = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-      return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: argument line 7, maximum ", 0) == 0;
-    });
-    ASSERT_NE(refusal, log.end()) << maxima;
-    EXPECT_NE(refusal->find("is not a number from 0 to 1.79E+308."), std::string::npos) << *refusal;
-  }
-}
-
-// A replayed data set must be one of those read (here 1 and 2): 0 and 3 are
-// refused at the field, 1 and 2 pass it to the refusal of 4 iterations.
-TEST(TambrelEndToEnd, ReplayedDataSetsOutsideThoseReadAreRefused) {
-  const struct {
-    std::string input_set, response_set, refused_field;
-  } rows[] = {
-      {"0", "2", "input A data set"},   {"3", "2", "input A data set"},
-      {"1", "0", "response data set"},  {"1", "3", "response data set"},
-      {"2", "1", "maximum iterations"}, {"1", "2", "maximum iterations"},
-  };
-  for (const auto& r : rows) {
-    tambrel_root_in_process root;
-    write_text(root.data("run.bat"),
-               kSessionStart + estimate_command(1, "0.2 4 5E-6", r.input_set, r.response_set) + "EXIT\n");
-    const auto log = root.run_commands("run.bat");
-    const auto refusal = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-      return l.rfind("DOSE-RESPONSE-OPTIMIZE refused: ", 0) == 0;
-    });
-    ASSERT_NE(refusal, log.end()) << r.input_set << " " << r.response_set;
-    EXPECT_NE(refusal->find(r.refused_field), std::string::npos) << *refusal;
+    const std::string start = "DOSE-RESPONSE-OPTIMIZE refused: argument line " + std::to_string(r.line) + ", ";
+    const auto refusal = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    ASSERT_NE(refusal, log.end());
+    EXPECT_NE(refusal->find(r.refusal), std::string::npos) << *refusal;
+    EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
   }
 }
 

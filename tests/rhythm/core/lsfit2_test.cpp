@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -195,52 +196,53 @@ TEST(Lsfit2, AsManyPointsAsParametersGiveVarianceZero) {
   EXPECT_EQ(fit(line, y, sd, {1, 1}, {1, 1}, kSearchedLimits).ierr, -6);
 }
 
-// One step of a constant with its exact derivative onto three equal values
-// leaves no variance at all: the correlation matrix is 0 / 0, its eigenvalue
-// not above zero, and the searched limits are refused with their line
-// instead of searched.
-TEST(Lsfit2, AnEigenvalueThatIsNotAboveZeroRefusesTheSearchedLimits) {
-  const std::vector<double> y{3, 3, 3};
-  const std::vector<double> sd{1, 1, 1};
-  const lsfit_model constant = [](std::span<const double> p, int, int&) { return p[0]; };
-  const lsfit_derivatives one = [](std::span<const double>, std::span<const int>, int, std::span<double> partials,
-                                   int&) { partials[0] = 1.0; };
-  std::vector<double> p{1}, lower{0}, upper{0}, calc(3);
-  double variance = -1.0;
-  int ierr = -99;
-  std::ostringstream listing;
-  LSFIT2(constant, one, 1, kNames, std::vector<int>{1}, p, lower, upper, y, sd, calc, &listing, variance, ierr,
-         kSearchedLimits, 0.682, 1);
-  EXPECT_EQ(p[0], 3.0);
-  EXPECT_EQ(variance, 0.0);
-  EXPECT_EQ(ierr, -3);
-  EXPECT_NE(listing.str().find(" One, or more, of the Eigenvalues was Zero:     1"), std::string::npos) << listing.str();
-}
-
-// A straight line whose slope column differs from the constant's only by
-// 3E-8 at the last point: the fit is valid, its correlation is -1 to working
-// precision, and the smaller eigenvalue of the correlation matrix comes out
-// exactly zero, which refuses the searched limits as a NaN does.
-TEST(Lsfit2, AnEigenvalueOfExactlyZeroRefusesTheSearchedLimits) {
-  const double delta = 3e-8;
-  const auto slope_column = [delta](int i) { return i == 3 ? 1.0 + delta : 1.0; };
-  const std::vector<double> y{3, 4, 5};
-  const std::vector<double> sd{1, 1, 1};
-  const lsfit_model line = [&](std::span<const double> p, int i, int&) { return p[0] + p[1] * slope_column(i); };
-  const lsfit_derivatives exact = [&](std::span<const double>, std::span<const int>, int i,
-                                      std::span<double> partials, int&) {
-    partials[0] = 1.0;
-    partials[1] = slope_column(i);
+// A correlation matrix whose eigenvalue is not above zero refuses the
+// searched limits with its line instead of searching them (one step, exact
+// derivatives, three points of SD 1):
+// - a constant onto three equal values leaves no variance at all: the
+//   correlation matrix is 0 / 0;
+// - a straight line whose slope column differs from the constant's only by
+//   3E-8 at the last point: the fit is valid, its correlation is -1 to
+//   working precision, and the smaller eigenvalue comes out exactly zero,
+//   which refuses the limits as a NaN does.
+TEST(Lsfit2, AnEigenvalueNotAboveZeroRefusesTheSearchedLimits) {
+  const auto slope_column = [](int i) { return i == 3 ? 1.0 + 3e-8 : 1.0; };
+  struct eigenvalue_case {
+    const char* name;
+    std::vector<double> y;
+    lsfit_model model;
+    lsfit_derivatives partials;
+    std::vector<int> ifit;
+    std::vector<std::string> listed;
+    std::optional<double> fitted, variance;  // the first parameter and the variance, where known
   };
-  std::vector<double> p{1, 1}, lower{0, 0}, upper{0, 0}, calc(3);
-  double variance = -1.0;
-  int ierr = -99;
-  std::ostringstream listing;
-  LSFIT2(line, exact, 1, kNames, std::vector<int>{1, 1}, p, lower, upper, y, sd, calc, &listing, variance, ierr,
-         kSearchedLimits, 0.682, 1);
-  EXPECT_EQ(ierr, -3) << listing.str();
-  EXPECT_NE(listing.str().find("      0.0000         2.0000"), std::string::npos) << listing.str();
-  EXPECT_NE(listing.str().find(" One, or more, of the Eigenvalues was Zero:     2"), std::string::npos) << listing.str();
+  const eigenvalue_case cases[] = {
+      {"a constant onto equal values", {3, 3, 3},
+       [](std::span<const double> p, int, int&) { return p[0]; },
+       [](std::span<const double>, std::span<const int>, int, std::span<double> partials, int&) { partials[0] = 1.0; },
+       {1}, {" One, or more, of the Eigenvalues was Zero:     1"}, 3.0, 0.0},
+      {"a line whose columns differ by 3E-8", {3, 4, 5},
+       [&](std::span<const double> p, int i, int&) { return p[0] + p[1] * slope_column(i); },
+       [&](std::span<const double>, std::span<const int>, int i, std::span<double> partials, int&) {
+         partials[0] = 1.0;
+         partials[1] = slope_column(i);
+       },
+       {1, 1}, {"      0.0000         2.0000", " One, or more, of the Eigenvalues was Zero:     2"}, {}, {}},
+  };
+  for (const eigenvalue_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> p(c.ifit.size(), 1.0), lower(c.ifit.size()), upper(c.ifit.size()), calc(c.y.size());
+    const std::vector<double> sd(c.y.size(), 1.0);
+    double variance = -1.0;
+    int ierr = -99;
+    std::ostringstream listing;
+    LSFIT2(c.model, c.partials, 1, kNames, c.ifit, p, lower, upper, c.y, sd, calc, &listing, variance, ierr,
+           kSearchedLimits, 0.682, 1);
+    EXPECT_EQ(ierr, -3) << listing.str();
+    for (const std::string& line : c.listed) EXPECT_NE(listing.str().find(line), std::string::npos) << listing.str();
+    if (c.fitted) EXPECT_EQ(p[0], *c.fitted);
+    if (c.variance) EXPECT_EQ(variance, *c.variance);
+  }
 }
 
 // A model that meets every point leaves the sum of squares at 0: the test
