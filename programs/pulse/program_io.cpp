@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "pulsedetect/core/detector_checks.h"
 #include "session/core/edit_format.h"
 #include "session/core/number_reader.h"
 
@@ -58,12 +59,13 @@ std::string half_life_line(const detection& d, bool searched) {
       d.half_life.half_life, d.elim.half_life1);
 }
 
-void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit) {
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, const elimination& elim) {
   for (std::size_t p = 0; p < fit.positions.size(); ++p) {
     listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)",
                                     static_cast<int>(p) + 1, fit.positions[p], fit.heights[p], fit.height_z[p]));
   }
   listing.push_back(format_values("(' Weighted residual variance ',1P,G15.5)", fit.variance));
+  if (std::string warning = fit_warning(fit, elim); !warning.empty()) listing.push_back(std::move(warning));
 }
 
 }  // namespace tervalix::detector

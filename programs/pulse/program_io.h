@@ -33,7 +33,8 @@ std::vector<std::string> listing_header(const std::string& title, const std::str
 std::string half_life_line(const detection& d, bool searched);
 
 // The listing's last lines: each pulse of the fit with its height and
-// Z-score, then the weighted residual variance.
-void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit);
+// Z-score, the weighted residual variance and, where the residuals are more
+// than the DY explain, the warning that says so (see fit_warning).
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, const elimination& elim);
 
 }  // namespace tervalix::detector

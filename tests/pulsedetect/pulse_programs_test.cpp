@@ -76,6 +76,11 @@ struct program_run {
   int exit_code = -1;
   std::string reason;  // what the program wrote on its standard error
 
+  // The listing the program wrote: pulse4 writes its own, pulse4.out.
+  std::string listing_of(const std::string& program) const {
+    return program == "pulse4" ? scratch.file("pulse4.out") : listing;
+  }
+
   // Runs the program on the command file's lines, in the scratch folder.
   void run(const std::string& program, const std::vector<std::string>& lines) {
     std::string text;
@@ -796,14 +801,15 @@ TEST(PulsePrograms, AFailedRunNamesItsReasonAndTheValue) {
   }
 }
 
-// A fit whose residuals the samples' SEM cannot explain is no answer: 12 h
-// every 10 minutes at 3 +- a by turns, DY 0.15, which neither pulses (their
-// concentration cannot fall in one interval) nor a slow drift can follow,
-// leaves a weighted residual variance near (a / 0.15)^2: at a = 0.42 (about
-// 8) each program answers, with no pulse; at 0.47 (9.95, above the limit
-// of 9) each says that the model does not fit, with the variance, exits 1
-// and writes no answer file.
-TEST(PulsePrograms, AFitTheSEMCannotExplainIsNoAnswer) {
+// A fit whose residuals the samples' DY cannot explain is still the answer,
+// with a warning: 12 h every 10 minutes at 3 +- a by turns, DY 0.15, which
+// neither pulses (their concentration cannot fall in one interval) nor a
+// slow drift can follow, leaves a weighted residual variance near
+// (a / 0.15)^2: at a = 0.42 (about 8) each program answers, with no pulse and
+// no warning; at 0.47 (9.95, above the limit of 9) each answers too, exits 0,
+// and its listing says that the model does not fit or the DY are too small,
+// with the variance.
+TEST(PulsePrograms, AFitTheDYCannotExplainIsAnsweredWithAWarning) {
   testing_support::scratch_root scratch;
   for (const double a : {0.42, 0.47}) {
     std::string text = " @$ \n";
@@ -813,19 +819,18 @@ TEST(PulsePrograms, AFitTheSEMCannotExplainIsNoAnswer) {
     for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
       program_run r;
       r.run(program, default_command(program, data, r));
-      if (a < 0.45) {
-        EXPECT_EQ(r.exit_code, 0) << program << r.reason;
-        EXPECT_TRUE(answer_values(read_lines(r.answers), "POSITION").empty()) << program;
-        continue;
-      }
-      EXPECT_EQ(r.exit_code, 1) << program;
-      EXPECT_EQ(r.reason.rfind(program + ": the pulse model does not fit the data: with 0 pulses at ", 0), 0u)
-          << r.reason;
-      EXPECT_NE(r.reason.find(" its weighted residual variance is 9.9523,"), std::string::npos) << r.reason;
-      EXPECT_NE(r.reason.find(", above 9.0000 (residuals more than three times the samples' SEM)"),
+      EXPECT_EQ(r.exit_code, 0) << program << r.reason;
+      EXPECT_TRUE(answer_values(read_lines(r.answers), "POSITION").empty()) << program;
+      const std::vector<std::string> listing = read_lines(r.listing_of(program));
+      const auto warning = std::find_if(listing.begin(), listing.end(), [](const std::string& line) {
+        return line.starts_with(" WARNING: the model does not fit the data, or the DY are too small: with 0 pulses");
+      });
+      EXPECT_EQ(warning != listing.end(), a > 0.45) << program;
+      if (warning == listing.end()) continue;
+      EXPECT_NE(warning->find(" the weighted residual variance is 9.9523, above 9.0000 (residuals more than three "
+                              "times the samples' SD)"),
                 std::string::npos)
-          << r.reason;
-      EXPECT_FALSE(std::filesystem::exists(r.answers)) << program;
+          << *warning;
     }
   }
 }
