@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
   if (!fit.ok) return fail("pulse", fit_failure(samples, elim, filter_sd));
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
-  listing.insert(listing.end(), {half_life_line(d, true),
-                                 format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
+  const std::vector<std::string> half_life = half_life_lines(d, true);
+  listing.insert(listing.end(), half_life.begin(), half_life.end());
+  listing.insert(listing.end(), {format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
                                  format_values("(' Half-Life-2           ',1P,G15.5)", c.P[5]),
                                  format_values("(' Bandpass Filter S.D.  ',1P,G15.5)", filter_sd),
                                  format_values("(' Derivative Window     ',I15)", window),

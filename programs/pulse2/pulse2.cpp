@@ -107,9 +107,10 @@ int main(int argc, char** argv) {
   if (!fit.ok) return fail("pulse2", fit_failure(samples, elim, filter_sd));
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
+  const std::vector<std::string> half_life = half_life_lines(d, true);
+  listing.insert(listing.end(), half_life.begin(), half_life.end());
   listing.insert(listing.end(),
-                 {half_life_line(d, true),
-                  format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
+                 {format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
                   format_values("(' Half-Life-2           ',1P,G15.5)", c.P[3]),
                   format_values("(' Filter S.D.           ',1P,G15.5)", filter_sd),
                   format_values("(' Probability Cut-Off   ',1P,G15.5,'  (Z ',0P,F7.4,')')", c.P[5], z),

@@ -153,8 +153,10 @@ int main(int argc, char** argv) {
                   format_values("(' Runs Z for Presumed Peaks   ',1P,G15.5)", c.real[3]),
                   format_values("(' P for Peak Addition         ',1P,G15.5)", c.real[4]),
                   format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
-                  format_values("(' Elimination components      ',I5)", c.components),
-                  half_life_line(d, true), ""});
+                  format_values("(' Elimination components      ',I5)", c.components)});
+  const std::vector<std::string> half_life = half_life_lines(d, true);
+  listing.insert(listing.end(), half_life.begin(), half_life.end());
+  listing.push_back("");
   for (const presumed_round& round : d.presumed) {
     listing.push_back(format_values("(' Presumed peaks ',I5,' above the basal concentration ',1P,G15.5)",
                                     static_cast<int>(round.count), round.basal_concentration));

@@ -8,6 +8,8 @@
 // parameters promise, and the checks of their command files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -831,6 +833,45 @@ TEST(PulsePrograms, AFitTheDYCannotExplainIsAnsweredWithAWarning) {
                               "times the samples' SD)"),
                 std::string::npos)
           << *warning;
+    }
+  }
+}
+
+// Where the criterion cannot tell half-lives apart over more than a factor of
+// 1.5, the listing gives that range on a line after the fitted value, a line
+// the driver's scan of the listing passes over; the model keeps the fitted
+// value. On two small pulses in 6 h (tests/reference/two_small_pulses.py,
+// true half-life 50) every program gives one; on n144_1 (true DY, 144
+// samples) none does.
+TEST(PulsePrograms, HalfLivesTheCriterionCannotTellApartAreListedAsARange) {
+  for (const std::string name : {"two_small_pulses_6h", "n144_1"}) {
+    for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
+      program_run r;
+      r.run(program, default_command(program, series_path(name + ".fix"), r));
+      ASSERT_EQ(r.exit_code, 0) << program << r.reason;
+      const std::vector<std::string> listing = read_lines(r.listing_of(program));
+      const auto fitted = std::find_if(listing.begin(), listing.end(), [](const std::string& line) {
+        return line.starts_with(" Half-Life-1 fitted ");
+      });
+      ASSERT_NE(fitted, listing.end()) << program << " " << name;
+      const bool ranged = fitted + 1 != listing.end() && (fitted + 1)->starts_with(" Half-Life-1 range ");
+      EXPECT_EQ(ranged, name == "two_small_pulses_6h") << program << " " << name;
+      if (!ranged) continue;
+      std::string text = fitted->substr(22);
+      double value = 0, low = 0, high = 0;
+      ASSERT_TRUE(next_double(text, value));
+      char tail[64] = {};
+      ASSERT_EQ(std::sscanf((fitted + 1)->c_str(), " Half-Life-1 range %lf to %lf%63[^\n]", &low, &high, tail), 3)
+          << *(fitted + 1);
+      EXPECT_STREQ(tail, ": fits the criterion cannot tell apart") << program;
+      EXPECT_GT(high, 1.5 * low) << program;
+      EXPECT_LE(low, value * 1.001) << program;
+      EXPECT_GE(high, value * 0.999) << program;
+      const std::vector<double> answer = answer_values(read_lines(r.answers), "HALF-LIFE(1)");
+      ASSERT_EQ(answer.size(), 1u) << program;
+      EXPECT_NEAR(answer[0], value, 1.0E-4 * value) << program;
+      EXPECT_EQ((fitted + 1)->find("Located"), std::string::npos);
+      EXPECT_EQ((fitted + 1)->find("BASE-CONC."), std::string::npos);
     }
   }
 }
