@@ -10,7 +10,7 @@ The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
 "holdout_q76" (seeds 601 to 603), "holdout_p76" (seeds 701 to 703),
 "holdout_q80c" (seeds 801 to 803), "holdout_q76c" (seeds 811 to 813),
 "holdout_p76c" (seeds 821 to 823), "holdout_p76d" (seeds 851 to 853), "holdout_p76g" (seeds 881
-to 883) and "holdout_p96" (seeds 891 to 893). Tune only on the first two: the others are kept to
+to 883), "holdout_p96" (seeds 891 to 893) and "holdout_r108" (seeds 901 to 903). Tune only on the first two: the others are kept to
 judge a round's result once, at its end, each set used up once it has been run.
 
 For every condition and seed it writes, into <folder>:
@@ -23,7 +23,8 @@ For every condition and seed it writes, into <folder>:
                             peak concentration rise and signal-to-noise ratio
 
 A condition is a sampling and a kind: the samplings are 24 h every 10 and
-every 5 minutes, 12 h every 20 minutes and 6 h every 2.5 minutes; the kinds
+every 5 minutes, 12 h every 20 minutes, 6 h every 2.5 minutes and 16 h every
+8 minutes (s8, added last so that the others keep their streams); the kinds
 are one half-life (one_hl), two half-lives (two_hl), pulses in close pairs
 (pairs), no pulses (flat), no pulses on a slowly drifting basal secretion
 (flat_drift), and pulses on a drifting basal secretion (drift); e.g.
@@ -72,6 +73,7 @@ SAMPLINGS = {  # name: hours, minutes between samples
     's5': (24.0, 5.0),
     's20': (12.0, 20.0),
     's2p5': (6.0, 2.5),
+    's8': (16.0, 8.0),
 }
 KINDS = ['one_hl', 'two_hl', 'pairs', 'flat', 'flat_drift', 'drift']
 SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (101, 102, 103),
@@ -79,7 +81,8 @@ SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (1
              'holdout_q80': (501, 502, 503), 'holdout_q76': (601, 602, 603), 'holdout_p76': (701, 702, 703),
              'holdout_q80c': (801, 802, 803), 'holdout_q76c': (811, 812, 813),
              'holdout_p76c': (821, 822, 823), 'holdout_p76d': (851, 852, 853),
-             'holdout_p76g': (881, 882, 883), 'holdout_p96': (891, 892, 893)}
+             'holdout_p76g': (881, 882, 883), 'holdout_p96': (891, 892, 893),
+             'holdout_r108': (901, 902, 903)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 CEILING_SAMPLINGS = {  # name: hours, minutes between samples
     'c15': (24.0, 15.0),
@@ -259,8 +262,10 @@ def write_pulse_data(path, y, dy, times, reps=1.0):
             f.write('%15.5E%15.5E%15.5E%15.5E\n' % (yi, di, t, reps))
 
 
-def write_series(folder, condition, seed):
+def write_series(folder, condition, seed, dy_scale=1.0):
+    """The series' files; with dy_scale every DY written is the true SD times it."""
     times, y, dy, truth = make_series(condition, seed)
+    dy = dy * dy_scale
     name = os.path.join(folder, f'{condition}_{seed}')
     with open(name + '.dat', 'w') as f:
         f.write(f'!HANDLE = razevir {condition} seed {seed}\n!FILETYPE = razevir ng/ml\n')

@@ -4,7 +4,8 @@ bench/pulse_grid.py, each at the parameters its dialog gives by default
 (Half-Life-1 50), beside scipy.signal.find_peaks.
 
     pulse_programs_bench.py <folder of the programs> [seed set] [--ceiling] [--jobs N]
-                            [--programs LIST] [--long] [--keep FOLDER]
+                            [--programs LIST] [--long] [--keep FOLDER] [--dy-scale F]
+                            [--conditions LIST]
 
 The seed set is one of pulse_grid's, "tuning" by default; with --ceiling the
 series are pulse_grid's ceiling conditions. For every program it prints
@@ -21,6 +22,12 @@ pulse's pulse positions. It runs N series at once (default 3); LIST names the pr
 (comma-separated, default all three). With --long it also times each program
 on one series of 20 000 samples (tests/reference/pulse_benchmark_series.py's
 design "long").
+
+With --dy-scale every DY the programs are given is the true SD times F (the
+oracle keeps the true SD); --conditions names pulse_grid's conditions to run
+(comma-separated). The summary's last line counts the one-half-life series
+whose Half-Life-1 lies more than twice from the truth where the oracle's is
+within 30 %, and of them those the listing gives a range for.
 
 With --keep the series (pulse_grid's <name>.dat, .fix and .json) stay in
 FOLDER, and beside them each program's answer as <name>.<program>.found, one
@@ -50,6 +57,7 @@ KEEP_Z = {'pulse': 1.6448536269514722, 'pulse2': 0.8416212335729143, 'pulse4': 1
 SDS_TRIED = {'pulse': 9, 'pulse2': 9, 'pulse4': 6}
 EDGE_MARK = "Half-Life-1 not estimated"  # the listing's words for a half-life not estimated
 VARIANCE_MARK = "Weighted residual variance"  # the listing's line of the fit's variance
+RANGE_MARK = "Half-Life-1 range"  # the listing's line of the half-lives not told apart
 
 
 def read_samples(path):
@@ -123,7 +131,7 @@ def run(program_folder, program, series):
         found, half_life, basal, sd = answer_model(files['answers'])
         variance = [float(line.split()[-1]) for line in text.splitlines() if VARIANCE_MARK in line]
         return {'found': found, 'half_life': half_life, 'basal': basal, 'sd': sd,
-                'variance': variance[-1] if variance else None}, cpu, edge
+                'variance': variance[-1] if variance else None, 'range': RANGE_MARK in text}, cpu, edge
 
 
 def keep_answers(paths, program, results):
@@ -167,10 +175,29 @@ def sameness_line(series, pulse, pulse4):
             % (same, len(series), empty, len(series) - same, below))
 
 
-def grid(program_folder, seed_set, conditions, programs, jobs, keep=None):
+def far_half_lives(results):
+    """One-half-life series with pulses whose Half-Life-1 lies more than twice
+    from the truth (either way) where the oracle's is within 30 %: how many,
+    and how many of them the listing gives a range for."""
+    far = ranged = 0
+    for r in results:
+        truth, oracle = r['truth'], r.get('oracle')
+        if len(truth['half_lives']) != 1 or not truth['pulses'] or r.get('half_life') is None:
+            continue
+        if not oracle or oracle['half_life'] is None or abs(oracle['half_life'] / truth['half_lives'][0] - 1) > 0.3:
+            continue
+        ratio = r['half_life'] / truth['half_lives'][0]
+        if ratio > 2 or ratio < 0.5:
+            far += 1
+            ranged += bool(r.get('range'))
+    return 'half-lives more than 2 x from the truth where the oracle is within 30 %%: %d, %d of them with a range' % (
+        far, ranged)
+
+
+def grid(program_folder, seed_set, conditions, programs, jobs, keep=None, dy_scale=1.0):
     data = keep or tempfile.mkdtemp(prefix='pulse_grid_')
     names = pulse_grid.series_names(seed_set, conditions)
-    paths = [pulse_grid.write_series(data, c, s) for c, s in names]
+    paths = [pulse_grid.write_series(data, c, s, dy_scale) for c, s in names]
     truths = [pulse_grid.make_series(c, s)[3] for c, s in names]
     print('Seed set "%s", %d series.\n' % (seed_set, len(names)))
     baseline = [{'truth': t, 'found': pulse_grid.find_peaks_baseline(p + '.dat')} for p, t in zip(paths, truths)]
@@ -194,8 +221,9 @@ def grid(program_folder, seed_set, conditions, programs, jobs, keep=None):
         by_program[program] = results
         if keep:
             keep_answers(paths, program, results)
-        print('### %s\n\n%s\n\n%s\n' % (program, pulse_grid.summarise(results),
-                                        extra_line(program, results, cpus, edges, failed)))
+        print('### %s\n\n%s\n\n%s\n\n%s\n' % (program, pulse_grid.summarise(results),
+                                            extra_line(program, results, cpus, edges, failed),
+                                            far_half_lives(results)))
         sys.stdout.flush()
     if 'pulse' in by_program and 'pulse4' in by_program:
         print(sameness_line(paths, by_program['pulse'], by_program['pulse4']) + '\n')
@@ -216,13 +244,16 @@ def main():
     jobs = int(pulse_grid.option(args, '--jobs', '3'))
     programs = pulse_grid.option(args, '--programs', ','.join(PROGRAMS)).split(',')
     keep = pulse_grid.option(args, '--keep', None)
+    dy_scale = float(pulse_grid.option(args, '--dy-scale', '1'))
+    conditions = pulse_grid.option(args, '--conditions', None)
+    conditions = conditions.split(',') if conditions else None
     if keep:
         keep = os.path.abspath(keep)
         os.makedirs(keep, exist_ok=True)
     if not args or any(p not in PROGRAMS for p in programs):
         sys.exit(__doc__)
     seed_set = next((a for a in args[1:] if a in pulse_grid.SEED_SETS), 'tuning')
-    grid(args[0], seed_set, ['ceiling'] if '--ceiling' in args else None, programs, jobs, keep)
+    grid(args[0], seed_set, ['ceiling'] if '--ceiling' in args else conditions, programs, jobs, keep, dy_scale)
     if '--long' in args[1:]:
         long_series(args[0])
 

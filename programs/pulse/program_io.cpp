@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
+#include "pulsedetect/core/detector_checks.h"
 #include "session/core/edit_format.h"
 #include "session/core/number_reader.h"
+#include "session/core/text_utils.h"
 
 namespace tervalix::detector {
 
@@ -45,25 +47,35 @@ std::vector<std::string> listing_header(const std::string& title, const std::str
   return {title, " Pulse data file: " + data_file, ""};
 }
 
-std::string half_life_line(const detection& d, bool searched) {
-  if (!searched) return format_values("(' Half-Life-1           ',1P,G15.5)", d.elim.half_life1);
-  if (!d.half_life.at_edge) return format_values("(' Half-Life-1 fitted    ',1P,G15.5)", d.elim.half_life1);
-  if (d.half_life.half_life <= 0) {
-    return format_values("(' Half-Life-1 not estimated (no pulse found); the model keeps the given ',1P,G12.5)",
-                         d.elim.half_life1);
+std::vector<std::string> half_life_lines(const detection& d, bool searched) {
+  if (!searched) return {format_values("(' Half-Life-1           ',1P,G15.5)", d.elim.half_life1)};
+  const half_life_search& search = d.half_life;
+  if (!search.at_edge) {
+    std::vector<std::string> lines{format_values("(' Half-Life-1 fitted    ',1P,G15.5)", d.elim.half_life1)};
+    if (search.high > kWideHalfLifeRange * search.low) {
+      const auto value = [](double x) { return trim(format_values("(1P,G12.5)", x)); };
+      lines.push_back(" Half-Life-1 range     " + value(search.low) + " to " + value(search.high) +
+                      ": fits the criterion cannot tell apart");
+    }
+    return lines;
   }
-  return format_values(
+  if (search.half_life <= 0) {
+    return {format_values("(' Half-Life-1 not estimated (no pulse found); the model keeps the given ',1P,G12.5)",
+                          d.elim.half_life1)};
+  }
+  return {format_values(
       "(' Half-Life-1 not estimated: the best fit lies at the edge of the search, at ',1P,G12.5,"
       "'; the model keeps the given ',G12.5)",
-      d.half_life.half_life, d.elim.half_life1);
+      search.half_life, d.elim.half_life1)};
 }
 
-void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit) {
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, const elimination& elim) {
   for (std::size_t p = 0; p < fit.positions.size(); ++p) {
     listing.push_back(format_values("(' Pulse',I4,'  at ',1P,G15.5,'  height ',G15.5,'  Z ',G12.4)",
                                     static_cast<int>(p) + 1, fit.positions[p], fit.heights[p], fit.height_z[p]));
   }
   listing.push_back(format_values("(' Weighted residual variance ',1P,G15.5)", fit.variance));
+  if (std::string warning = fit_warning(fit, elim); !warning.empty()) listing.push_back(std::move(warning));
 }
 
 }  // namespace tervalix::detector

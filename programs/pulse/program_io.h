@@ -27,13 +27,18 @@ bool read_numbers(const std::vector<std::string>& lines, std::size_t first, std:
 int fail(const std::string& program, const std::string& error);
 // The listing's first lines: its title, the pulse data file and a blank line.
 std::vector<std::string> listing_header(const std::string& title, const std::string& data_file);
-// The listing's line on Half-Life-1: as given when it was not searched, as
+// A fitted Half-Life-1 whose indistinct range spans more than this factor
+// has its range listed beside it.
+inline constexpr double kWideHalfLifeRange = 1.5;
+// The listing's lines on Half-Life-1: as given when it was not searched, as
 // fitted, or, when the search found no estimate, why and that the model keeps
-// the one given.
-std::string half_life_line(const detection& d, bool searched);
+// the one given; a fitted one whose fits the criterion cannot tell apart over
+// more than kWideHalfLifeRange has a second line with that range.
+std::vector<std::string> half_life_lines(const detection& d, bool searched);
 
 // The listing's last lines: each pulse of the fit with its height and
-// Z-score, then the weighted residual variance.
-void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit);
+// Z-score, the weighted residual variance and, where the residuals are more
+// than the DY explain, the warning that says so (see fit_warning).
+void add_fitted_pulses(std::vector<std::string>& listing, const model_fit& fit, const elimination& elim);
 
 }  // namespace tervalix::detector

@@ -33,10 +33,10 @@
 // model's order, every pulse found even beyond the 98 a model holds), the
 // listing (with the line "Found <n> Valleys"), the o1 file (a header line,
 // then the secretion estimate and its SD at every sample) and, last, the o8
-// file that marks a finished run. Exit status 0 on
-// success; otherwise 1 with the reason on standard error, among them a fit
-// whose pulses and drift leave a weighted residual variance above 9 (see
-// fits_the_data): no answer is written for it.
+// file that marks a finished run. A fit whose pulses and drift leave a
+// weighted residual variance above 9 is still the answer, and the listing
+// warns of it (see fit_warning). Exit status 0 on success; otherwise 1 with
+// the reason on standard error.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -91,11 +91,11 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", fit_failure(samples, elim, filter_sd));
-  if (!fits_the_data(fit, d.elim, error)) return fail("pulse", error);
 
   std::vector<std::string> listing = listing_header(" PULSE DETECTION", c.data_file);
-  listing.insert(listing.end(), {half_life_line(d, true),
-                                 format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
+  const std::vector<std::string> half_life = half_life_lines(d, true);
+  listing.insert(listing.end(), half_life.begin(), half_life.end());
+  listing.insert(listing.end(), {format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[3]),
                                  format_values("(' Half-Life-2           ',1P,G15.5)", c.P[5]),
                                  format_values("(' Bandpass Filter S.D.  ',1P,G15.5)", filter_sd),
                                  format_values("(' Derivative Window     ',I15)", window),
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
                                  format_values("(' Secretion Z-Score     ',1P,G15.5)", c.P[10]), ""});
   listing.push_back(format_values("('Found ',I5,' Valleys')", d.found.valleys));
   listing.push_back(format_values("('Located ',I5,' Pulses')", static_cast<int>(fit.positions.size())));
-  add_fitted_pulses(listing, fit);
+  add_fitted_pulses(listing, fit, d.elim);
   std::vector<std::string> o1{" SECRETION ESTIMATE AND SD"};
   for (std::size_t i = 0; i < samples.size(); ++i) {
     o1.push_back(format_values("(1X,1P,2G15.5)", d.s.secretion.value[i], d.s.secretion.sd[i]));

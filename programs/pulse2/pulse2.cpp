@@ -35,10 +35,10 @@
 // model's order, every pulse found even beyond the 98 a model holds), the
 // listing (the line "BASE-CONC." with the basal concentration, then "Located
 // <n> Pulses") and the o1 file (a header line, then the secretion estimate at
-// every sample). Exit status 0 on success;
-// otherwise 1 with the reason on standard error, among them a fit whose
-// pulses and drift leave a weighted residual variance above 9 (see
-// fits_the_data): no answer is written for it.
+// every sample). A fit whose pulses and drift leave a weighted residual
+// variance above 9 is still the answer, and the listing warns of it (see
+// fit_warning). Exit status 0 on success; otherwise 1 with the reason on
+// standard error.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -105,19 +105,19 @@ int main(int argc, char** argv) {
   const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", fit_failure(samples, elim, filter_sd));
-  if (!fits_the_data(fit, d.elim, error)) return fail("pulse2", error);
 
   std::vector<std::string> listing = listing_header(" PULSE2 DETECTION", c.data_file);
+  const std::vector<std::string> half_life = half_life_lines(d, true);
+  listing.insert(listing.end(), half_life.begin(), half_life.end());
   listing.insert(listing.end(),
-                 {half_life_line(d, true),
-                  format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
+                 {format_values("(' Fraction Half-Life-2  ',1P,G15.5)", c.P[2]),
                   format_values("(' Half-Life-2           ',1P,G15.5)", c.P[3]),
                   format_values("(' Filter S.D.           ',1P,G15.5)", filter_sd),
                   format_values("(' Probability Cut-Off   ',1P,G15.5,'  (Z ',0P,F7.4,')')", c.P[5], z),
                   std::string(" Baseline              ") + (variable ? "VARIABLE" : "FIXED"), ""});
   listing.push_back(format_values("('BASE-CONC.',1P,G15.5)", basal_concentration(fit.basal, d.elim)));
   listing.push_back(format_values("('Located ',I5,' Pulses')", static_cast<int>(fit.positions.size())));
-  add_fitted_pulses(listing, fit);
+  add_fitted_pulses(listing, fit, d.elim);
   std::vector<std::string> o1{" SECRETION ESTIMATE"};
   for (double value : d.s.secretion.value) o1.push_back(format_values("(1X,1P,G15.5)", value));
   if (!write_lines(c.answer_file, answer_lines(fit, d.elim)) || !write_lines(c.listing, listing) ||

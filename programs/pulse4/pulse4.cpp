@@ -41,9 +41,9 @@
 // file (one model parameter a line, value first, FRACTION(2) naming a
 // two-component model, every pulse kept even beyond the 98 a model holds,
 // then the variance of the fit).
-// Exit status 0 on success; otherwise 1 with the reason on standard error,
-// among them a fit whose pulses and drift leave a weighted residual variance
-// above 9 (see fits_the_data): no answer is written for it.
+// A fit whose pulses and drift leave a weighted residual variance above 9 is
+// still the answer, and the listing warns of it (see fit_warning). Exit
+// status 0 on success; otherwise 1 with the reason on standard error.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -144,7 +144,6 @@ int main(int argc, char** argv) {
     fit = fit_pulse_model(samples, kept, settings);
     if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   }
-  if (!fits_the_data(fit, d.elim, error)) return fail("pulse4", error);
 
   std::vector<std::string> listing = listing_header(" PULSE4 DETECTION", c.data_file);
   listing.insert(listing.end(),
@@ -154,14 +153,16 @@ int main(int argc, char** argv) {
                   format_values("(' Runs Z for Presumed Peaks   ',1P,G15.5)", c.real[3]),
                   format_values("(' P for Peak Addition         ',1P,G15.5)", c.real[4]),
                   format_values("(' P for Peak Removal          ',1P,G15.5)", c.real[5]),
-                  format_values("(' Elimination components      ',I5)", c.components),
-                  half_life_line(d, true), ""});
+                  format_values("(' Elimination components      ',I5)", c.components)});
+  const std::vector<std::string> half_life = half_life_lines(d, true);
+  listing.insert(listing.end(), half_life.begin(), half_life.end());
+  listing.push_back("");
   for (const presumed_round& round : d.presumed) {
     listing.push_back(format_values("(' Presumed peaks ',I5,' above the basal concentration ',1P,G15.5)",
                                     static_cast<int>(round.count), round.basal_concentration));
   }
   listing.push_back(format_values("(' Located ',I5,' Pulses')", static_cast<int>(fit.positions.size())));
-  add_fitted_pulses(listing, fit);
+  add_fitted_pulses(listing, fit, d.elim);
   const std::vector<std::string> questions{format_values("(1X,I10)", c.components),
                                            format_values("(1P,G15.5)", c.half_life1),
                                            format_values("(1P,G15.5)", c.fraction2),

@@ -5,6 +5,8 @@
 // itself and the parameters are each driver's.
 #include "pulsedetect/program_driver.h"
 
+#include <algorithm>
+
 #include "graphics/grf_viewer.h"
 #include "model/core/pulse_model.h"
 #include "model/core/secretion_summary.h"
@@ -12,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
+#include "pulsedetect/core/detector_checks.h"
 #include "pulsedetect/pulse_readback.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
@@ -94,8 +97,22 @@ void program_driver::report_left_out(int held, const std::vector<double>& left_o
   write_lines_file(listing_, lines);
 }
 
+void program_driver::show_fit_warning() {
+  std::vector<std::string> lines;
+  read_file_lines(listing_, lines);
+  const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with(detector::kFitWarningLead);
+  });
+  if (warning == lines.end()) return;
+  WRITE_LOG_LINE(texts_.name + " " + trim(*warning));
+  const std::string last = trim(dialog_.get_field_text(status_line::kStatusLast));
+  const std::string status(kFitWarningStatus);
+  dialog_.put_field_text(status_line::kStatusLast, last.empty() ? status : " " + last + "; " + status);
+}
+
 void program_driver::show_results() {
   copy_.has_results = true;
+  show_fit_warning();
   SECRETION_SUMMARY(listing_, copy_.record, copy_.points);
   APPEND_FILE_TO_LOG(listing_);
   WRITE_FIT_RESULTS_PLOT(copy_.record, copy_.points, session_files().graphics_file, 1);

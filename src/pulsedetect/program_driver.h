@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pulsedetect/pulse_frame.h"
@@ -76,6 +77,9 @@ class program_driver {
   int boxes_before_run_ = 0;  // the message boxes asked before the Calculate's run
 
  private:
+  // The program's warning of a poor fit, where its listing holds one: a log
+  // line and the last status line (after what that line holds).
+  void show_fit_warning();
   void load();
   void prepare();
   void refresh();
@@ -83,6 +87,9 @@ class program_driver {
   void act_on(const driver_event& event);
   void leave();
 };
+
+// The last status line's text of a fit that warns of its variance.
+inline constexpr std::string_view kFitWarningStatus = "Poor fit or DY too small";
 
 // The first two sampling times' half distance, the default SD of the filters.
 float half_first_interval(const working_copy& copy);

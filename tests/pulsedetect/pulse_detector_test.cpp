@@ -584,26 +584,24 @@ TEST(PulseDetector, PulsesStayWithinTheSamples) {
   }
 }
 
-// The fit is an answer while the variance its pulses and drift leave is 9 at
-// most (residuals three times the samples' SEM); the stored model's own
-// variance, which a drift it leaves out swells, is not judged.
-TEST(PulseDetectorPieces, AFitIsAnAnswerWhileItsSearchVarianceIsNineAtMost) {
+// A fit warns while the variance its pulses and drift leave is above 9
+// (residuals more than three times the samples' SD), naming both causes; the
+// stored model's own variance, which a drift it leaves out swells, is not
+// judged.
+TEST(PulseDetectorPieces, AFitWarnsWhenItsSearchVarianceIsAboveNine) {
   detector::model_fit fit;
   fit.positions = {100};
   fit.variance = 40;
   const detector::elimination elim;
   for (const double variance : {8.99, 9.0, 9.01}) {
     fit.search_variance = variance;
-    std::string error;
-    EXPECT_EQ(detector::fits_the_data(fit, elim, error), variance <= 9.0) << variance;
-    EXPECT_EQ(error.empty(), variance <= 9.0) << error;
+    EXPECT_EQ(detector::fit_warning(fit, elim).empty(), variance <= 9.0) << variance;
   }
-  std::string error;
   fit.search_variance = 19.6;
-  EXPECT_FALSE(detector::fits_the_data(fit, elim, error));
-  EXPECT_EQ(error,
-            "the pulse model does not fit the data: with 1 pulse at Half-Life-1 50.000 its weighted residual "
-            "variance is 19.600, above 9.0000 (residuals more than three times the samples' SEM); no model is given");
+  EXPECT_EQ(detector::fit_warning(fit, elim),
+            " WARNING: the model does not fit the data, or the DY are too small: with 1 pulse at Half-Life-1 "
+            "50.000 the weighted residual variance is 19.600, above 9.0000 (residuals more than three times the "
+            "samples' SD)");
 }
 
 // Pulse4's presumed peaks after the first round stand above the fitted

@@ -11,7 +11,12 @@
 #include <filesystem>
 
 #include "pulse_fixture.h"
+#include "pulsedetect/program_driver.h"
+#include "pulsedetect/pulse2/pulse2_driver.h"
+#include "pulsedetect/pulse4/pulse4_driver.h"
+#include "session/core/edit_format.h"
 #include "session/termination.h"
+#include "shell/shell_fixture.h"
 
 namespace tervalix {
 namespace {
@@ -249,6 +254,57 @@ TEST(PulseDriver, ParametersComeFromTheDefaultsFileAndTheStoredModel) {
     ASSERT_NE(at, history.end()) << r.name;
     ASSERT_GE(history.end() - at, 11) << r.name;
     EXPECT_EQ(std::vector<std::string>(at + 1, at + 11), r.recorded) << r.name;
+  }
+}
+
+// The example series with every DY a fifth of its noise's SD: the true model
+// itself leaves a weighted residual variance near 25 there. Each program
+// still answers with the example's pulses; the analysis stores them and
+// shows the warning in the log and the last status line.
+class PulseFitWarning : public testing_shell::driver_test {};
+
+TEST_F(PulseFitWarning, DYAFifthOfTheNoiseGiveThePulsesWithTheWarning) {
+  constexpr int kLastStatusLine = 1015;
+  std::string series;
+  for (const std::string& line : read_lines(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "razevir_pulses.dat")) {
+    std::string fields = line;
+    double y = 0, dy = 0;
+    if (line.empty() || line[0] == ';' || line[0] == '!' || !next_double(fields, y) || !next_double(fields, dy)) {
+      series += line + "\n";
+      continue;
+    }
+    series += format_values("(2F10.4)", y, dy / 5) + fields + "\n";
+  }
+  write_text(session.root / "data" / "small_dy.dat", series);
+  start("Pulse", "small_dy.dat");
+  struct row {
+    std::string name;
+    std::function<void(int)> driver;
+    std::string algorithm, arguments;
+  };
+  const row rows[] = {
+      {"pulse", PULSE_ANALYSIS, "Pulse", kDefaultArguments},
+      {"pulse", PULSE_ANALYSIS, "Pulse", kDefaultArguments},
+      {"pulse2", PULSE2_ANALYSIS, "Pulse2", "50\n0\n0\n<default>\n0.95\n0\n1\n"},
+      {"pulse4", PULSE4_ANALYSIS, "Pulse4", "<default>\n<default>\n2\n30\n2\n0.95\n0.95\n1\n50\n0\n90\n"},
+  };
+  bool basal = false;
+  for (const row& r : rows) {
+    fs::copy_file(fs::path(TERVALIX_BIN_DIR) / "system" / r.name, SYSTEM_FOLDER() + r.name,
+                  fs::copy_options::overwrite_existing);
+    const std::string calculate = r.name == "pulse" && basal ? "PULSE_BASAL" : r.name + "_CALCULATE";
+    basal = r.name == "pulse";
+    run(r.driver, algorithm_row_of(r.algorithm), calculate + "\n" + r.arguments + "STORE_RESULTS\n");
+    const std::vector<std::string> log = session.log_lines();
+    EXPECT_FALSE(contains(log, r.name + " ERROR")) << calculate;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.starts_with(r.name + " WARNING: the model does not fit the data, or the DY are too small: with ");
+    })) << calculate;
+    EXPECT_TRUE(get_field_text(kLastStatusLine).ends_with(kFitWarningStatus)) << get_field_text(kLastStatusLine);
+    EXPECT_TRUE(contains(log, "Current Results Stored")) << calculate;
+    const std::vector<double> found = answer_positions(read_lines(session_files().answer_file));
+    EXPECT_GE(found.size(), 13u) << calculate;
+    EXPECT_LE(found.size(), 15u) << calculate;
   }
 }
 

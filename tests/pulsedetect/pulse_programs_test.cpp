@@ -8,6 +8,8 @@
 // parameters promise, and the checks of their command files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -75,6 +77,11 @@ struct program_run {
   std::string listing = scratch.file("run.lst"), o1 = scratch.file("run.o1"), answers = scratch.file("run.bst");
   int exit_code = -1;
   std::string reason;  // what the program wrote on its standard error
+
+  // The listing the program wrote: pulse4 writes its own, pulse4.out.
+  std::string listing_of(const std::string& program) const {
+    return program == "pulse4" ? scratch.file("pulse4.out") : listing;
+  }
 
   // Runs the program on the command file's lines, in the scratch folder.
   void run(const std::string& program, const std::vector<std::string>& lines) {
@@ -796,14 +803,15 @@ TEST(PulsePrograms, AFailedRunNamesItsReasonAndTheValue) {
   }
 }
 
-// A fit whose residuals the samples' SEM cannot explain is no answer: 12 h
-// every 10 minutes at 3 +- a by turns, DY 0.15, which neither pulses (their
-// concentration cannot fall in one interval) nor a slow drift can follow,
-// leaves a weighted residual variance near (a / 0.15)^2: at a = 0.42 (about
-// 8) each program answers, with no pulse; at 0.47 (9.95, above the limit
-// of 9) each says that the model does not fit, with the variance, exits 1
-// and writes no answer file.
-TEST(PulsePrograms, AFitTheSEMCannotExplainIsNoAnswer) {
+// A fit whose residuals the samples' DY cannot explain is still the answer,
+// with a warning: 12 h every 10 minutes at 3 +- a by turns, DY 0.15, which
+// neither pulses (their concentration cannot fall in one interval) nor a
+// slow drift can follow, leaves a weighted residual variance near
+// (a / 0.15)^2: at a = 0.42 (about 8) each program answers, with no pulse and
+// no warning; at 0.47 (9.95, above the limit of 9) each answers too, exits 0,
+// and its listing says that the model does not fit or the DY are too small,
+// with the variance.
+TEST(PulsePrograms, AFitTheDYCannotExplainIsAnsweredWithAWarning) {
   testing_support::scratch_root scratch;
   for (const double a : {0.42, 0.47}) {
     std::string text = " @$ \n";
@@ -813,19 +821,57 @@ TEST(PulsePrograms, AFitTheSEMCannotExplainIsNoAnswer) {
     for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
       program_run r;
       r.run(program, default_command(program, data, r));
-      if (a < 0.45) {
-        EXPECT_EQ(r.exit_code, 0) << program << r.reason;
-        EXPECT_TRUE(answer_values(read_lines(r.answers), "POSITION").empty()) << program;
-        continue;
-      }
-      EXPECT_EQ(r.exit_code, 1) << program;
-      EXPECT_EQ(r.reason.rfind(program + ": the pulse model does not fit the data: with 0 pulses at ", 0), 0u)
-          << r.reason;
-      EXPECT_NE(r.reason.find(" its weighted residual variance is 9.9523,"), std::string::npos) << r.reason;
-      EXPECT_NE(r.reason.find(", above 9.0000 (residuals more than three times the samples' SEM)"),
+      EXPECT_EQ(r.exit_code, 0) << program << r.reason;
+      EXPECT_TRUE(answer_values(read_lines(r.answers), "POSITION").empty()) << program;
+      const std::vector<std::string> listing = read_lines(r.listing_of(program));
+      const auto warning = std::find_if(listing.begin(), listing.end(), [](const std::string& line) {
+        return line.starts_with(" WARNING: the model does not fit the data, or the DY are too small: with 0 pulses");
+      });
+      EXPECT_EQ(warning != listing.end(), a > 0.45) << program;
+      if (warning == listing.end()) continue;
+      EXPECT_NE(warning->find(" the weighted residual variance is 9.9523, above 9.0000 (residuals more than three "
+                              "times the samples' SD)"),
                 std::string::npos)
-          << r.reason;
-      EXPECT_FALSE(std::filesystem::exists(r.answers)) << program;
+          << *warning;
+    }
+  }
+}
+
+// Where the criterion cannot tell half-lives apart over more than a factor of
+// 1.5, the listing gives that range on a line after the fitted value, a line
+// the driver's scan of the listing passes over; the model keeps the fitted
+// value. On two small pulses in 6 h (tests/reference/two_small_pulses.py,
+// true half-life 50) every program gives one; on n144_1 (true DY, 144
+// samples) none does.
+TEST(PulsePrograms, HalfLivesTheCriterionCannotTellApartAreListedAsARange) {
+  for (const std::string name : {"two_small_pulses_6h", "n144_1"}) {
+    for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
+      program_run r;
+      r.run(program, default_command(program, series_path(name + ".fix"), r));
+      ASSERT_EQ(r.exit_code, 0) << program << r.reason;
+      const std::vector<std::string> listing = read_lines(r.listing_of(program));
+      const auto fitted = std::find_if(listing.begin(), listing.end(), [](const std::string& line) {
+        return line.starts_with(" Half-Life-1 fitted ");
+      });
+      ASSERT_NE(fitted, listing.end()) << program << " " << name;
+      const bool ranged = fitted + 1 != listing.end() && (fitted + 1)->starts_with(" Half-Life-1 range ");
+      EXPECT_EQ(ranged, name == "two_small_pulses_6h") << program << " " << name;
+      if (!ranged) continue;
+      std::string text = fitted->substr(22);
+      double value = 0, low = 0, high = 0;
+      ASSERT_TRUE(next_double(text, value));
+      char tail[64] = {};
+      ASSERT_EQ(std::sscanf((fitted + 1)->c_str(), " Half-Life-1 range %lf to %lf%63[^\n]", &low, &high, tail), 3)
+          << *(fitted + 1);
+      EXPECT_STREQ(tail, ": fits the criterion cannot tell apart") << program;
+      EXPECT_GT(high, 1.5 * low) << program;
+      EXPECT_LE(low, value * 1.001) << program;
+      EXPECT_GE(high, value * 0.999) << program;
+      const std::vector<double> answer = answer_values(read_lines(r.answers), "HALF-LIFE(1)");
+      ASSERT_EQ(answer.size(), 1u) << program;
+      EXPECT_NEAR(answer[0], value, 1.0E-4 * value) << program;
+      EXPECT_EQ((fitted + 1)->find("Located"), std::string::npos);
+      EXPECT_EQ((fitted + 1)->find("BASE-CONC."), std::string::npos);
     }
   }
 }

@@ -1179,6 +1179,31 @@ double criterion_at(const std::vector<sample>& samples, const std::vector<double
   return fit.ok ? fit.criterion : 1.0E300;
 }
 
+// The log half-lives, from the criteria seen, between which the criterion
+// lies within kIndistinctCriterion of the least seen: the outermost points
+// within it, each end found by bisection towards the next point seen beyond
+// it (the searched end where there is none).
+std::pair<double, double> indistinct_range(const std::map<double, double>& seen,
+                                           const std::function<double(double)>& at) {
+  constexpr int kBisections = 4;
+  double least = HUGE_VAL;
+  for (const auto& [x, value] : seen) least = std::min(least, value);
+  const double limit = least + kIndistinctCriterion;
+  auto within = [&](const std::pair<const double, double>& point) { return point.second <= limit; };
+  auto first = std::find_if(seen.begin(), seen.end(), within);
+  auto last = std::find_if(seen.rbegin(), seen.rend(), within);
+  auto bisect = [&](double inside, double outside) {
+    for (int i = 0; i < kBisections; ++i) {
+      const double middle = 0.5 * (inside + outside);
+      (at(middle) <= limit ? inside : outside) = middle;
+    }
+    return inside;
+  };
+  const double low = first == seen.begin() ? first->first : bisect(first->first, std::prev(first)->first);
+  const double high = last == seen.rbegin() ? last->first : bisect(last->first, std::prev(last)->first);
+  return {low, high};
+}
+
 // Half-Life-1 of the best fit at the pulses given: a scan over the search
 // range on a log scale, moved outward while its best point is an end of it
 // and the range may widen (up to kWidestSearch times the range's ends), then
@@ -1231,11 +1256,13 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
     }
     best = scan();
   }
-  if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) return {std::exp(best), true};
+  if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) return {std::exp(best), true, std::exp(lo), std::exp(hi)};
   const double golden = 0.61803398874989484820;
   double a = best - step, b = best + step;
   double c = b - golden * (b - a), d = a + golden * (b - a);
   double fc = at(c), fd = at(d);
+  seen.emplace(c, fc);
+  seen.emplace(d, fd);
   for (int i = 0; i < 12; ++i) {
     if (fc < fd) {
       b = d;
@@ -1243,15 +1270,18 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
       fd = fc;
       c = b - golden * (b - a);
       fc = at(c);
+      seen.emplace(c, fc);
     } else {
       a = c;
       c = d;
       fc = fd;
       d = a + golden * (b - a);
       fd = at(d);
+      seen.emplace(d, fd);
     }
   }
-  return {std::exp(0.5 * (a + b)), false};
+  const auto [low, high] = indistinct_range(seen, at);
+  return {std::exp(0.5 * (a + b)), false, std::exp(low), std::exp(high)};
 }
 
 // Steps 1 to 4 at the settings' half-life. With presumed peaks, these are

@@ -201,10 +201,19 @@ double candidate_keep_z(double keep_z, std::size_t count);
 // Half-Life-1 as searched; at_edge when the best fit lies at an end of the
 // search, or no pulse was found to search it by (half_life 0): then it is no
 // estimate.
+// low and high bound the half-lives whose fits the criterion cannot tell
+// from the best (see kIndistinctCriterion); they are the search's ends where
+// it reached them.
 struct half_life_search {
   double half_life = 0;
   bool at_edge = false;
+  double low = 0, high = 0;
 };
+
+// Fits whose criteria lie within this of the best are not told apart: the
+// 0.95 quantile of chi-square with one degree of freedom, the criterion being
+// minus twice the log-likelihood plus the parameters' price.
+inline constexpr double kIndistinctCriterion = 3.841458820694124;
 
 // One round of presumed peaks: the basal concentration they stand above and
 // how many there were.

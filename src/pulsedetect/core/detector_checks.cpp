@@ -1,5 +1,5 @@
 // The checks around the pulse detector: the values a command file gives, the
-// elimination they describe and whether a fit is an answer.
+// elimination they describe and the warning of a fit its DY do not explain.
 #include "pulsedetect/core/detector_checks.h"
 
 #include <algorithm>
@@ -56,14 +56,13 @@ std::string fit_failure(const std::vector<sample>& samples, const elimination& e
          value_text(longest) + ", concentrations up to " + value_text(largest);
 }
 
-bool fits_the_data(const model_fit& fit, const elimination& elim, std::string& error) {
-  if (!(fit.search_variance > kLargestFitVariance)) return true;
+std::string fit_warning(const model_fit& fit, const elimination& elim) {
+  if (!(fit.search_variance > kLargestFitVariance)) return {};
   const std::size_t pulses = fit.positions.size();
-  error = "the pulse model does not fit the data: with " + std::to_string(pulses) +
-          (pulses == 1 ? " pulse" : " pulses") + " at Half-Life-1 " + value_text(elim.half_life1) +
-          " its weighted residual variance is " + value_text(fit.search_variance) + ", above " +
-          value_text(kLargestFitVariance) + " (residuals more than three times the samples' SEM); no model is given";
-  return false;
+  return std::string(kFitWarningLead) + ": with " + std::to_string(pulses) + (pulses == 1 ? " pulse" : " pulses") +
+         " at Half-Life-1 " + value_text(elim.half_life1) + " the weighted residual variance is " +
+         value_text(fit.search_variance) + ", above " + value_text(kLargestFitVariance) +
+         " (residuals more than three times the samples' SD)";
 }
 
 }  // namespace tervalix::detector

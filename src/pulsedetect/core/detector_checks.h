@@ -1,10 +1,11 @@
 // The checks around the pulse detector that the pulse programs share: the
 // method's settings from the half-lives given, the checks of the values a
-// command file gives, the elimination they describe, and whether a fit is an
-// answer, with the reason when it is not.
+// command file gives, the elimination they describe, and the warning of a fit
+// whose residuals its DY do not explain.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pulsedetect/core/detector.h"
@@ -34,13 +35,18 @@ elimination elimination_of(double half_life1, double fraction2, double half_life
 std::string fit_failure(const std::vector<sample>& samples, const elimination& elim, double secretion_sd);
 
 // A fit whose pulses and baseline's drift, as sought, leave a weighted
-// residual variance above this does not fit the data: its residuals are more
-// than three times the samples' SEM (DY).
+// residual variance above this does not fit the data, or its DY are too
+// small: its residuals are more than three times the samples' SD (DY).
 inline constexpr double kLargestFitVariance = 9.0;
-// False, with the reason, when the variance the pulses sought leave says that
-// the model does not fit the data (a fit that is no answer). A drift of the
-// baseline that the pulses were sought beside is not held against the fit:
-// the model's one basal secretion leaves it, and the pulses found stand.
-bool fits_the_data(const model_fit& fit, const elimination& elim, std::string& error);
+// The beginning of the listing's line that says so; the analyses look for it
+// to show it in the log and the status.
+inline constexpr std::string_view kFitWarningLead =
+    " WARNING: the model does not fit the data, or the DY are too small";
+// The listing's warning line when the variance the pulses sought leave is
+// above kLargestFitVariance, else empty. The fit is still the answer: where
+// the DY are too small the true model itself leaves such a variance. A drift
+// of the baseline that the pulses were sought beside is not held against the
+// fit: the model's one basal secretion leaves it, and the pulses found stand.
+std::string fit_warning(const model_fit& fit, const elimination& elim);
 
 }  // namespace tervalix::detector
