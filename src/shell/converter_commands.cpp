@@ -242,6 +242,7 @@ asked gather_answers(conversion& c) {
   if (c.form == converter_form::kMenu) return ask_questions(c);
   if (c.way == direction::kImport) return replayed_import_answers(c) ? asked::kAnswered : asked::kFailed;
   c.answers = c.recorded = command_answers(c.way);
+  c.first_file = first_file_answer(c);
   return asked::kAnswered;
 }
 
