@@ -222,8 +222,8 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
     // From a command file the refused value is one of its argument lines.
     if (command_file_depth() > 0)
       fail_step(std::string(heading.keyword) + " refused: " + text +
-                    ".\rThe command file ends here rather than go on without its calculation.",
-                step_end::kRunEnds, std::string(heading.keyword));
+                    ". The command file ends here rather than go on without its calculation.",
+                step_end::kRunEnds);
     else
       fail_step(std::string(heading.keyword) + " refused: " + text + ".");
     return false;

@@ -285,8 +285,8 @@ void replayed_arguments::take_logical(int& value) {
 bool replayed_arguments::accept() {
   if (refused()) {
     WRITE_LOG_LINE(refusal_);
-    fail_step(refusal_ + "\rThe command file ends here rather than read the lines after it out of place.",
-              step_end::kRunEnds, keyword_);
+    fail_step(refusal_ + " The command file ends here rather than read the lines after it out of place.",
+              step_end::kRunEnds);
     return false;
   }
   for (const auto& assign : assignments_) assign();
@@ -357,8 +357,8 @@ bool analysable_series(const data_set_record& record, std::span<const data_point
 
 bool results_to_store(const working_copy& copy) {
   if (copy.has_results) return true;
-  const std::string text = "There are no results to store: the last calculation was refused or failed,";
-  const std::string reason = "and what it left in the analysis is not stored. The data set is unchanged.";
+  const std::string text = "There are no results to store: nothing was calculated, or the last calculation";
+  const std::string reason = "was refused or failed and what it left is not stored. The data set is unchanged.";
   WRITE_LOG_LINE(text + " " + reason);
   // The run goes on: the next set of a batch is analysed and stored as it
   // would be without this one, and the exit status tells of the failure.

@@ -153,6 +153,9 @@ void end_command_file_run() {
 
 void fail_step(const std::string& cause, step_end end, const std::string& title) {
   files().failures.push_back({cause, end, title});
+  // Counted at once: whatever ends the session before the loop judges the
+  // step ends it as failed.
+  note_failed_run();
 }
 
 void judge_step_outcome() {
@@ -162,10 +165,9 @@ void judge_step_outcome() {
     std::replace(line.begin(), line.end(), '\r', ' ');
     const std::string place = files().stack.empty() ? std::string() : " at " + last_command_line_place();
     WRITE_LOG_LINE("Step failed" + place + ": " + line);
-    note_failed_run();
     if (failure.end == step_end::kRunGoesOn) continue;
     end_command_file_run();
-    message_box(kButtonsOk, kIconStop, failure.cause, failure.title);
+    if (!failure.title.empty()) message_box(kButtonsOk, kIconStop, failure.cause, failure.title);
   }
 }
 

@@ -58,11 +58,13 @@ enum class step_end {
 };
 
 // The outcome of the step being carried out. A command that fails records
-// its cause here, and the command loop judges the record before it takes the
-// next line or event (judge_step_outcome): the cause is logged with the line
-// the step failed at, the session becomes a failed one (exit status 1), and a
-// failure that ends the run ends the run of the command files, with a box
-// (on standard error when unattended) that gives the title and the cause.
+// its cause here, and the session becomes a failed one (exit status 1) at
+// once; the command loop judges the record before it takes the next line or
+// event (judge_step_outcome): the cause is logged with the line the step
+// failed at, and a failure that ends the run ends the run of the command
+// files, with a box (on standard error when unattended) that gives the title
+// and the cause where a title is given (a step that showed its own box, or
+// whose refusal is only logged, gives none).
 void fail_step(const std::string& cause, step_end end = step_end::kRunGoesOn, const std::string& title = "");
 // Acts on the failures recorded since it last ran (none: nothing happens).
 void judge_step_outcome();

@@ -133,6 +133,7 @@ void load(cosine_driver& d) {
   d.dialog.put_field_text(kResultLine1, " ");
   d.dialog.put_field_text(kResultLine2, " ");
   d.copy.load();
+  d.copy.has_results = false;  // Store Data waits for a fit
   reanalyse(d);
 }
 
