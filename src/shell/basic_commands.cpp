@@ -55,7 +55,7 @@ int HANDLE_CHANGE_FOLDER(int& /*event_type*/, Event& event_message, std::string&
     if (!MAKE_DEFAULT_FOLDER(folder, "N")) {
       fail_step("CD " + folder + ": the working folder could not be changed to it (it stays " + WORKING_FOLDER() +
                     "), so the command file ends here rather than work in the folder before.",
-                step_end::kRunEnds, "CD");
+                step_end::kRunEnds);
     }
     record_working_folder();
     return 1;
