@@ -173,6 +173,7 @@ void judge_step_outcome() {
 
 void end_run_after_failed_step(const std::string& text, const std::string& title) {
   fail_step(text, step_end::kRunEnds, title);
+  judge_step_outcome();  // at once: the box belongs to the step that failed
 }
 
 namespace {

@@ -70,8 +70,8 @@ void fail_step(const std::string& cause, step_end end = step_end::kRunGoesOn, co
 void judge_step_outcome();
 
 // A step that failed so that the lines after it would act on what the file
-// did not mean: fail_step with step_end::kRunEnds. The text names the step,
-// the cause and the end of the run.
+// did not mean: fail_step with step_end::kRunEnds, judged at once. The text
+// names the step, the cause and the end of the run.
 void end_run_after_failed_step(const std::string& text, const std::string& title);
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
