@@ -6,7 +6,6 @@
 // session files.
 #include "shell/command_files.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -162,7 +161,8 @@ void judge_step_outcome() {
   const std::vector<step_failure> failures = std::exchange(files().failures, {});
   for (const step_failure& failure : failures) {
     std::string line = failure.cause;
-    std::replace(line.begin(), line.end(), '\r', ' ');
+    for (char& c : line)  // one log line, whatever lines the box shows
+      if (c == '\r' || c == '\n') c = ' ';
     const std::string place = files().stack.empty() ? std::string() : " at " + last_command_line_place();
     WRITE_LOG_LINE("Step failed" + place + ": " + line);
     if (failure.end == step_end::kRunGoesOn) continue;
