@@ -283,8 +283,9 @@ TEST_F(DeconvDriver, ClearStoreAndRecallReachTheDataSetLogAndHistory) {
 
 // Store Results keeps a model edited by hand as it stands, with nothing
 // calculated: here a stored model with one pulse whose half-life is typed
-// anew. Without a pulse the same edit leaves an empty model, refused.
-TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesAnEmptyOne) {
+// anew. Without a pulse the same edit leaves an empty model, stored all the
+// same: Store stores the current model, whatever it holds.
+TEST_F(DeconvDriver, StoreKeepsAHandEditedModelEvenAnEmptyOne) {
   for (const int pulses : {1, 0}) {
     SCOPED_TRACE(pulses);
     data_set_record record = stored_record();
@@ -300,19 +301,18 @@ TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesAnEmptyOne) {
     record.ANSWER(6) = 0.5;
     ASSERT_TRUE(PUT_DATA_SET_RECORD(1, record));
     clear_question_record();
-    if (pulses == 0) queue_box_answer(kAnswerYes);
     step([] { put_grid_cell_double(kGrid, 1, 4, 60.0); });  // typed into HALF-LIFE(1)
     post_event(cell_move(1, 4, 1, 3));
     post_event(button(1016));
     run("");
-    EXPECT_EQ(stored_record().ANSWER(4), pulses == 1 ? 60.0 : 45.0);
-    EXPECT_EQ(asked_questions().size(), pulses == 1 ? 0u : 2u);
-    if (pulses == 1) {
-      EXPECT_EQ(stored_record().ANSWER(4, kDeconvSlot), 60.0);
-    }
+    EXPECT_EQ(stored_record().ANSWER(4), 60.0);
+    EXPECT_EQ(stored_record().INTEGER(3), pulses);
+    EXPECT_TRUE(asked_questions().empty());
+    EXPECT_EQ(stored_record().ANSWER(4, kDeconvSlot), 60.0);
+    EXPECT_EQ(stored_record().INTEGER(3, kDeconvSlot), pulses);
   }
   const auto log = session.log_lines();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 2);
 }
 
 TEST_F(DeconvDriver, RecallDiscardsEditsAndATrackBarMovesItsParameter) {
@@ -374,15 +374,15 @@ TEST_F(DeconvDriver, FitFlagsToggleUnlessTheStartValueIsTooSmall) {
     EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 2));
     EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
   });
-  // Nothing was calculated: the store is refused, and the flags stay in the
-  // working copy.
-  queue_box_answer(kAnswerYes);
-  run("STORE_RESULTS\n");
+  // Nothing was calculated: the store stores the working copy with its flags.
+  post_event(button(1016));
   run("");
-  ASSERT_EQ(asked_questions().size(), 4u);  // title and text of two boxes
-  EXPECT_EQ(asked_questions()[0], "Store Results");
-  EXPECT_EQ(asked_questions()[2], "Selection of Parameters to Fit Error");
-  EXPECT_EQ(stored_record().FIT_FLAG(4), 0);
+  ASSERT_EQ(asked_questions().size(), 2u);  // title and text of one box
+  EXPECT_EQ(asked_questions()[0], "Selection of Parameters to Fit Error");
+  EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
+  EXPECT_EQ(stored_record().FIT_FLAG(4), 1);
+  EXPECT_EQ(stored_record().FIT_FLAG(2), 0);
+  EXPECT_EQ(stored_record().FIT_FLAG(1), 1);
 }
 
 TEST_F(DeconvDriver, TogglesSetTheFlagsOfThePulsesOfAnAnswerFile) {
