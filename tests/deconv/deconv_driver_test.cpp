@@ -507,12 +507,26 @@ TEST_F(DeconvDriver, AReplayedCalculateTakesItsInitialVarianceAtItsOwnStart) {
 }
 
 // A Calculate that fails, however it fails, leaves no model for Store: the
-// fit stored before stays in the data set, and the log says why nothing was
-// stored. Each Calculate starts from the stored fit, with one pulse.
+// fit stored before stays in the data set. A fit that fails leaves its
+// half-written copy, which Store refuses, saying why, while the run goes on;
+// a Calculate whose argument lines are refused ends the run, so the Store
+// after it is never read. Each Calculate starts from the stored fit, with
+// one pulse.
 TEST_F(DeconvDriver, StoreAfterAFailedCalculateKeepsTheStoredFit) {
   replay("decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n5 0\n50 0\n60 1\n0.5 1\nSTORE_RESULTS\n");
   const data_set_record fitted = stored_record();
   ASSERT_EQ(fitted.INTEGER(3), 1);
+  const std::string not_stored =
+      "There are no results to store: nothing was calculated, or the last calculation was refused or failed and "
+      "what it left is not stored. The data set is unchanged.";
+  const auto expect_fit_kept = [&](const char* name) {
+    EXPECT_TRUE(run_failed()) << name;
+    const std::vector<std::string> log = session.log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1) << name;
+    const data_set_record stored = stored_record();
+    EXPECT_EQ(stored.INTEGER(3), 1) << name;
+    EXPECT_EQ(stored.ANSWER_TABLE, fitted.ANSWER_TABLE) << name;
+  };
   std::string nine_pulses = "decon_CALCULATE\n22\n1\n4\n9\n5\n0.1 1\n10 1\n5 1\n50 1\n";
   for (int p = 0; p < 9; ++p) nine_pulses += std::to_string(15 + 20 * p) + " 1\n0 1\n";
   struct failure_case {
@@ -520,27 +534,30 @@ TEST_F(DeconvDriver, StoreAfterAFailedCalculateKeepsTheStoredFit) {
     std::string calculate;
   };
   const std::vector<failure_case> cases{
-      {"an argument line refused", "decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n-5 0\n50 0\n60 1\n0.5 1\n"},
       {"22 fitted parameters on 20 points", nine_pulses},
       {"the half-life fitted with CONC (t=0) at 0",
        "decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n0 0\n5 0\n50 1\n60 1\n0.5 1\n"},
   };
-  const std::string not_stored =
-      "There are no results to store: nothing was calculated since the data set was loaded, or the last calculation "
-      "was refused or failed. The data set is unchanged.";
   for (std::size_t k = 0; k < cases.size(); ++k) {
     queue_box_answer(kAnswerYes);
     queue_box_answer(kAnswerYes);
-    // The refused store ends the run of the command file, as a failed one.
-    run(cases[k].calculate + "STORE_RESULTS\n");
-    EXPECT_TRUE(run_failed()) << cases[k].name;
+    // The refused store is a failed step; the run goes on to the Clear after it.
+    run(cases[k].calculate + "STORE_RESULTS\nDECON_CLEAR\n");
     const std::vector<std::string> log = session.log_lines();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1) << cases[k].name;
     EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), not_stored)), k + 1) << cases[k].name;
-    const data_set_record stored = stored_record();
-    EXPECT_EQ(stored.INTEGER(3), 1) << cases[k].name;
-    EXPECT_EQ(stored.ANSWER_TABLE, fitted.ANSWER_TABLE) << cases[k].name;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "Clear Peaks")), k + 1) << cases[k].name;
+    expect_fit_kept(cases[k].name);
   }
+  // An argument line refused: the run ends at the Calculate, before its Store.
+  const auto before = session.log_lines().size();
+  queue_box_answer(kAnswerYes);
+  run("decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n-5 0\n50 0\n60 1\n0.5 1\nSTORE_RESULTS\n");
+  const std::vector<std::string> log = session.log_lines();
+  const std::vector<std::string> added(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+  EXPECT_TRUE(contains(added, "decon_CALCULATE refused: argument line 8, SEC.SD. \"-5\" is not a number above 0 up to "
+                             "1E+06."));
+  EXPECT_FALSE(contains(added, not_stored));
+  expect_fit_kept("an argument line refused");
 }
 
 // Print Results is recorded and hands the listing to the printer, View
