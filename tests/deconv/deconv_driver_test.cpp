@@ -615,7 +615,10 @@ TEST_F(DeconvDriver, PrintViewAndTheResultTransfers) {
 
 TEST_F(DeconvDriver, ReplayedCountsThatFormNoModelAreRefusedBeforeAnyFit) {
   queue_box_answer(kAnswerYes);
-  replay("decon_CALCULATE\n6\n1\n4\n0\n5\n");
+  // The refused Calculate ends the run as failed: the Clear after it is never read.
+  run("decon_CALCULATE\n6\n1\n4\n0\n5\nDECON_CLEAR\n");
+  EXPECT_TRUE(run_failed());
+  EXPECT_FALSE(contains(session.log_lines(), "Clear Peaks"));
   EXPECT_TRUE(contains(session.log_lines(),
                        "decon_CALCULATE refused: argument line 5, the counts np, nHL, kHL, nPk, kPk do not form a model of "
                        "at most 200 parameters."));
