@@ -72,6 +72,22 @@ std::vector<std::string> replayed_log(const program_root& program, const std::st
   return program.session_lines("replay_session.log");
 }
 
+// Runs the reads and commands in a session of their own, whose refused
+// argument line must end the run as failed: the log holds a line beginning
+// with the refusal, no report begins with `report` (the Calculate after the
+// refusal never runs), and the keyword is not recorded.
+void expect_run_ends_at_refusal(const program_root& program, const std::string& reads, const std::string& commands,
+                                const std::string& refusal, const std::string& report, const std::string& keyword) {
+  SCOPED_TRACE(refusal);
+  write_text(program.data("refused.bat"),
+             "SAVE_AS_CMD refused_session.bat\nSAVE_AS_LOG refused_session.log\n" + reads + commands + "EXIT\n");
+  program.run("refused.bat", 1);
+  const std::vector<std::string> log = program.session_lines("refused_session.log");
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(refusal, 0) == 0; }));
+  EXPECT_TRUE(lines_from(log, report, 1).empty());
+  EXPECT_FALSE(contains(program.session_lines("refused_session.bat"), keyword));
+}
+
 TEST(IrregularityEndToEnd, ApenCalculationLogsRecordsAndReplays) {
   program_root program;
   write_text(program.data("apen.bat"),
@@ -188,13 +204,9 @@ TEST(IrregularityEndToEnd, ApenReplaysEveryValueButWhatCannotBeHeld) {
       commands += "APEN_CALCULATE\n" + c.lines;
       continue;
     }
-    SCOPED_TRACE(c.refusal);
-    write_text(program.data("apen.bat"), start + "APEN_CALCULATE\n" + c.lines + "APEN_CALCULATE\n0\n1\n0.2\n3\nEXIT\n");
-    program.run("apen.bat", 1);
-    const std::vector<std::string> log = program.session_lines("apen_session.log");
-    EXPECT_TRUE(contains(log, "APEN_CALCULATE refused: " + c.refusal));
-    EXPECT_EQ(calculations_in(log), 0);
-    EXPECT_FALSE(contains(program.session_lines("apen_session.bat"), "APEN_CALCULATE"));
+    expect_run_ends_at_refusal(program, "READ_NATIVE rzv.dat\n",
+                               "APEN_CALCULATE\n" + c.lines + "APEN_CALCULATE\n0\n1\n0.2\n3\n",
+                               "APEN_CALCULATE refused: " + c.refusal, "ApEn Calculation on ", "APEN_CALCULATE");
   }
   write_text(program.data("apen.bat"), commands + "EXIT\n");
   program.run("apen.bat");
@@ -231,21 +243,14 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
              "CORR_CALCULATE\n1\n3\n100\n"
              "CORR_CALCULATE\n1\n4\n100\n"
              "RUN CORR_CALCULATE\n1\n2\n100\nEXIT\n");
-  // The series refused at their argument line end the run as failed: a run
-  // of its own, whose Calculate after the refusal never runs.
-  write_text(program.data("refused.bat"),
-             "SAVE_AS_CMD refused_session.bat\nSAVE_AS_LOG refused_session.log\n"
-             "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nREAD_NATIVE rzv_c.dat\nREAD_NATIVE rzv_d.dat\n"
-             "READ_NATIVE rzv_e.dat\nAlgorithm Correlation\n"
-             "CORR_CALCULATE\n1\n6\n100\n"
-             "CORR_CALCULATE\n1\n2\n100\nEXIT\n");
-  program.run("refused.bat", 1);
-  const std::vector<std::string> refused_log = program.session_lines("refused_session.log");
-  EXPECT_TRUE(contains(refused_log, "CORR_CALCULATE refused: argument line 2, B Series \"6\" is not a number from 1 to 5."));
-  EXPECT_FALSE(std::any_of(refused_log.begin(), refused_log.end(), [](const std::string& line) {
-    return line.rfind("Correlation Analysis", 0) == 0;
-  }));
-  EXPECT_FALSE(contains(program.session_lines("refused_session.bat"), "CORR_CALCULATE"));
+  // A series refused at its argument line ends the run as failed: a run of its own.
+  expect_run_ends_at_refusal(
+      program,
+      "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nREAD_NATIVE rzv_c.dat\nREAD_NATIVE rzv_d.dat\n"
+      "READ_NATIVE rzv_e.dat\nAlgorithm Correlation\n",
+      "CORR_CALCULATE\n1\n6\n100\nCORR_CALCULATE\n1\n2\n100\n",
+      "CORR_CALCULATE refused: argument line 2, B Series \"6\" is not a number from 1 to 5.", "Correlation Analysis",
+      "CORR_CALCULATE");
   // The series that cannot be paired are failed steps the run goes on past.
   program.run("corr.bat", 1);
   const std::vector<std::string> log = program.session_lines("corr_session.log");
@@ -285,20 +290,10 @@ TEST(IrregularityEndToEnd, CrossApenLogsItsResultsAndHitsAndReplays) {
              "SAVE_AS_CMD xapen_session.bat\nSAVE_AS_LOG xapen_session.log\n"
              "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nAlgorithm X_ApEn\n"
              "XAPEN_CALCULATE\n1\n2\n0.2\n20\nEXIT\n");
-  // A refused count of cycles ends the run as failed: a run of its own,
-  // whose Calculate after the refusal never runs.
-  write_text(program.data("refused.bat"),
-             "SAVE_AS_CMD refused_session.bat\nSAVE_AS_LOG refused_session.log\n"
-             "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nAlgorithm X_ApEn\n"
-             "XAPEN_CALCULATE\n1\n2\n0.2\n1\n"
-             "XAPEN_CALCULATE\n1\n2\n0.2\n20\nEXIT\n");
-  program.run("refused.bat", 1);
-  const std::vector<std::string> refused_log = program.session_lines("refused_session.log");
-  EXPECT_TRUE(std::any_of(refused_log.begin(), refused_log.end(), [](const std::string& line) {
-    return line.rfind("XAPEN_CALCULATE refused: argument line 4, ", 0) == 0;
-  }));
-  EXPECT_TRUE(lines_from(refused_log, "XApEn Analysis", 1).empty());
-  EXPECT_FALSE(contains(program.session_lines("refused_session.bat"), "XAPEN_CALCULATE"));
+  // A refused count of cycles ends the run as failed: a run of its own.
+  expect_run_ends_at_refusal(program, "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nAlgorithm X_ApEn\n",
+                             "XAPEN_CALCULATE\n1\n2\n0.2\n1\nXAPEN_CALCULATE\n1\n2\n0.2\n20\n",
+                             "XAPEN_CALCULATE refused: argument line 4, ", "XApEn Analysis", "XAPEN_CALCULATE");
   program.run("xapen.bat");
   const std::vector<std::string> log = program.session_lines("xapen_session.log");
   const std::vector<std::string> results = lines_from(log, "XApEn Analysis", 5 + 9 + 4);
@@ -345,10 +340,19 @@ std::vector<std::string> concordance_log(program_root& program, const std::vecto
 
 TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
   program_root program;
-  const std::vector<std::string> log = concordance_log(program, {6, 26},
-                                                       "Concord_CALCULATE\n1\n3\n-5\n5\n200\n"
-                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n0\n"
-                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n200\n");
+  const std::vector<std::string> log =
+      concordance_log(program, {6, 26}, "Concord_CALCULATE\n1\n2\n-5\n5\n200\n");
+  // A series B beyond the two and no cycles are refused at their argument
+  // line, which ends the run as failed: each has a run of its own.
+  const std::pair<const char*, const char*> refused[] = {
+      {"Concord_CALCULATE\n1\n3\n-5\n5\n200\n", "Concord_CALCULATE refused: argument line 2, "},
+      {"Concord_CALCULATE\n1\n2\n-5\n5\n0\n", "Concord_CALCULATE refused: argument line 5, "},
+  };
+  for (const auto& [lines, refusal] : refused) {
+    expect_run_ends_at_refusal(program, "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n",
+                               std::string(lines) + "Concord_CALCULATE\n1\n2\n-5\n5\n200\n", refusal,
+                               " MC-Concordance Calculation", "Concord_CALCULATE");
+  }
   const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 15);
   ASSERT_EQ(listing.size(), 15u);
   EXPECT_EQ(listing[5], "               coincidence range of     -5.0000     to      5.0000");
