@@ -26,6 +26,7 @@
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 namespace {
@@ -67,13 +68,17 @@ std::string absolute_name(const std::string& name) {
   return (std::filesystem::path(WORKING_FOLDER()) / name).lexically_normal().string();
 }
 
+// A problem that stops the books is told and is a failed step.
 void report_problem(const std::string& text) {
   message_box(kButtonsOk, kIconExclamation, text, "Write Summary Books");
+  fail_step("BOOKS: " + text);
 }
 
-// A blank name or one file named twice is refused with a message.
+// A blank name, one file named twice, or a name the name gate refuses is
+// refused with a message.
 bool names_usable(const book_names& names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
+    if (output_name_refused("BOOKS", absolute_name(names[i]))) return false;
     if (trim(names[i]).empty()) {
       report_problem("A file name is missing.");
       return false;

@@ -204,11 +204,10 @@ std::optional<resume> transfer_command(deconv_state& s, const driver_event& even
 }
 
 // Store Results keeps the current model however it came about: calculated,
-// taken in, or edited by hand. It refuses a model that no fit produced: one
-// that a refused, aborted or cancelled calculation left unchanged, and one
-// without a pulse with nothing calculated or taken in since the load. A
-// model from a fit that did not converge is stored all the same, and the log
-// (and, from the button, a box) says so.
+// taken in, edited by hand, or as loaded or recalled, with or without a
+// pulse. It refuses only what a refused, aborted or cancelled calculation
+// left. A model from a fit that did not converge is stored all the same, and
+// the log (and, from the button, a box) says so.
 resume store_command(deconv_state& s, const driver_event& event) {
   const bool nothing_made = const_pulse_model_view(s.copy.record).nPk() <= 0 || model_from_failed_calculation(s);
   if (nothing_made && !results_to_store(s.copy)) return resume::kRedisplay;

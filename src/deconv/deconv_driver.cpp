@@ -60,7 +60,7 @@ saved_switches enter(deconv_state& state, int row, int mode) {
   const saved_switches at_entry{enable_mouse_up_events(true), enable_field_change_events(true)};
   state.listing = NEW_SCRATCH_FILE("LIST_", ".lst");
   state.answer_file = session_files().answer_file;
-  write_file_atomically(state.listing, deconv_listing_heading(mode), kListingDurability);
+  write_file_noting_failure(state.listing, deconv_listing_heading(mode), kListingDurability);
   return at_entry;
 }
 

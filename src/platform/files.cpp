@@ -751,19 +751,27 @@ bool atomic_file_writer::commit() {
 }
 
 bool copy_file(const std::string& from, const std::string& to, file_durability durability) {
+  // A copy that fails on its source says so, as a failed write says why.
+  const auto unreadable = [&from](int error) {
+    last_write_failure_text() = "the file " + from + " cannot be read: " + std::strerror(error);
+    errno = error;
+    return false;
+  };
   const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return false;
+  if (source < 0) return unreadable(errno);
   struct stat status {};
   if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(source);
-    errno = EINVAL;
-    return false;
+    return unreadable(EINVAL);
   }
   // Pieces no longer than the writer's buffer pass through it as they are.
   atomic_file_writer target(to, durability);
+  errno = 0;
   const bool read = read_in_pieces(source, [&target](std::string_view piece) { target.append(piece); });
+  const int read_error = errno;
   ::close(source);
-  return read && target.commit();
+  if (!read) return unreadable(read_error != 0 ? read_error : EIO);
+  return target.commit();
 }
 
 void remove_held_temporaries_at_signal() {

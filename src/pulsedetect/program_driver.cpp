@@ -18,8 +18,8 @@
 #include "pulsedetect/pulse_readback.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "shell/analysis_dialog_ids.h"
+#include "shell/command_files.h"
 
 namespace tervalix {
 
@@ -79,7 +79,7 @@ void program_driver::fail_calculate(int error) {
   copy_.has_results = false;
   WRITE_LOG_LINE(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
   if (cancelled) return;
-  note_failed_run();
+  fail_step(texts_.name + " failed: the session log names the cause above; nothing was calculated");
   // What went wrong after the program's run (its answer file or listing
   // unreadable) was only logged.
   if (message_boxes_asked() == boxes_before_run_) {

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "session/core/edit_format.h"
+#include "session/session_files.h"
 #include "session/core/text_utils.h"
 #include "shell/analysis_dialog_ids.h"
 
@@ -189,7 +190,9 @@ std::vector<std::string> replace_results_block(const std::vector<std::string>& g
 bool write_lines_file(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  return write_file_atomically(path, text);
+  if (write_file_atomically(path, text)) return true;
+  note_failed_write(path);
+  return false;
 }
 
 void show_results_controls(const DialogHandle& dialog, bool shown) {

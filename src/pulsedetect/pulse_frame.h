@@ -45,7 +45,8 @@ std::vector<std::string> replace_results_block(const std::vector<std::string>& g
                                                const std::vector<std::string>& block);
 
 // Writes the lines as a whole file through a scratch file renamed over it;
-// false when that fails (the old file is then intact).
+// false when that fails (the old file is then intact, and the log names the
+// file and the cause).
 bool write_lines_file(const std::string& path, const std::vector<std::string>& lines);
 
 // The five status lines, under the same ids in the four dialogs.

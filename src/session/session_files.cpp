@@ -109,8 +109,16 @@ void append_text(const std::string& path, const std::string& text) {
   else append_to_existing_file(path, text);
 }
 
-// Creates (or replaces) a file holding exactly text, for this user alone.
-void create_file_with(const std::string& path, const std::string& text) { write_new_file(path, text); }
+// Creates (or replaces) a file holding exactly text, for this user alone. A
+// session file that cannot be created (a full temp folder) is told with the
+// cause at once: the log that would tell of it may be the file missing.
+void create_file_with(const std::string& path, const std::string& text, const std::string& what) {
+  errno = 0;
+  if (write_new_file(path, text)) return;
+  const int error = errno != 0 ? errno : EIO;
+  held_files().output_file_failed = true;
+  tell_write_error("The " + what + " could not be created: " + std::strerror(error) + ".\r" + path);
+}
 
 // "!  running on <COMPUTERNAME>[\<BATCH_CORE>]"; where COMPUTERNAME is not
 // set, as on Linux, the host name stands for it.
@@ -164,6 +172,12 @@ std::string last_command_file_line() {
 void note_failed_write(const std::string& path, const std::string& cause) {
   WRITE_LOG_LINE("WRITE FAILED " + path + ": " + cause);
   held_files().output_file_failed = true;
+}
+
+bool write_file_noting_failure(const std::string& path, const std::string& text, file_durability durability) {
+  if (write_file_atomically(path, text, durability)) return true;
+  note_failed_write(path);
+  return false;
 }
 
 void report_failed_write(const std::string& path, const std::string& cause) {
@@ -255,24 +269,24 @@ void CREATE_SESSION_FILES() {
 
   files.command_file = fresh_name("CMD_", ".bat");
   files.keep_command_file = 0;
-  create_file_with(files.command_file, session_header_line("! command file created by ") + "\n");
+  create_file_with(files.command_file, session_header_line("! command file created by ") + "\n", "command history");
 
   files.log_file = fresh_name("LOG_", ".log");
   files.keep_log_file = 0;
   std::string log = session_header_line("! LOG file created by ") + "\n" + log_machine_line() + "\n";
   std::string system_line = log_system_line();
   if (!system_line.empty()) log += system_line + "\n";
-  create_file_with(files.log_file, log);
+  create_file_with(files.log_file, log, "session log");
 
   files.answer_file = fresh_name("BST_", ".BST");
   files.keep_answer_file = 0;
-  create_file_with(files.answer_file, " \n");
+  create_file_with(files.answer_file, " \n", "answer file");
 
   files.graphics_file = fresh_name("GRF_", ".grf");
 
   files.kill_file = fresh_name("KILL_", ".txt");
   create_file_with(files.kill_file,
-                   session_header_line("! kill file created by ") + "\n" + files.graphics_file + "\n");
+                   session_header_line("! kill file created by ") + "\n" + files.graphics_file + "\n", "kill list");
 }
 
 }  // namespace tervalix

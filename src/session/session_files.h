@@ -40,6 +40,12 @@ bool session_file_write_failed();
 void report_failed_write(const std::string& path, const std::string& cause = last_write_failure());
 // The same without the box, for a caller that shows its own.
 void note_failed_write(const std::string& path, const std::string& cause = last_write_failure());
+// Writes the whole text through an atomic_file_writer of the durability; a
+// failure is noted (note_failed_write: the log names the file and the cause,
+// the session ends as failed). For the files the session writes in the temp
+// folder (listings, graphs) as much as for the user's. False when it failed.
+bool write_file_noting_failure(const std::string& path, const std::string& text,
+                               file_durability durability = file_durability::kSynced);
 void WRITE_COMMAND_FILE_LINE(const std::string& line);
 // The last line of the session command file, trailing blanks removed (blank
 // when it is empty or cannot be read).

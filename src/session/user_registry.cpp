@@ -85,14 +85,14 @@ void USER_REGISTRY_SET(const std::string& key, const std::string& value) {
 
 void set_registry_failure_hook(std::function<void(const std::string&)> hook) { failure_hook() = std::move(hook); }
 
-void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
+bool MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
   const std::string target = trim_right(folder);
-  if (refused_name(target)) return;
+  if (refused_name(target)) return false;
   if (!folder_exists(target) || !change_folder(target)) {
     const std::string line = "!CD to " + target + " FAILED!";
     WRITE_COMMAND_FILE_LINE(line);
     WRITE_LOG_LINE(line);
-    return;
+    return false;
   }
   // A folder named relative to the current one is kept by its full name, so
   // the working folder stays right whatever folder is current later. That
@@ -100,7 +100,7 @@ void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
   const std::string working = target[0] == '/' ? target : current_folder();
   if (refused_name(working)) {
     change_folder(WORKING_FOLDER());
-    return;
+    return false;
   }
   set_working_folder(working);
   const char letter = mode.empty() ? 'N' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
@@ -109,6 +109,7 @@ void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
     store = message_box(kButtonsYesNo, kIconQuestion, "Make this folder the default (YES) or (NO)?", "CD Question",
                         1) == kAnswerYes;
   if (store) USER_REGISTRY_SET("Default_Folder", WORKING_FOLDER());
+  return true;
 }
 
 }  // namespace tervalix

@@ -31,7 +31,9 @@ void set_registry_failure_hook(std::function<void(const std::string&)> hook);
 std::string as_setting_line(std::string line);
 
 // Changes the working folder to folder; mode "Y" stores it as Default_Folder,
-// "?" asks first, anything else never stores it.
-void MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode);
+// "?" asks first, anything else never stores it. False when the folder is
+// not changed (a missing folder, a refused name): it is logged and recorded
+// as "!CD to <folder> FAILED!" (a refused name is told as such).
+bool MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode);
 
 }  // namespace tervalix

@@ -16,6 +16,7 @@
 #include "session/core/number_text.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
+#include "shell/command_files.h"
 
 namespace tervalix {
 
@@ -218,6 +219,13 @@ bool arguments_accepted(const command_heading& heading, const std::vector<bound_
     const std::string text = out_of_range_text(effective_range(a.declared), trim(word));
     WRITE_LOG_LINE(std::string(heading.keyword) + " refused: " + text + ".");
     message_box(kButtonsOk, kIconExclamation, text + ".\rNothing was calculated.", "Please select new parameters.");
+    // From a command file the refused value is one of its argument lines.
+    if (command_file_depth() > 0)
+      fail_step(std::string(heading.keyword) + " refused: " + text +
+                    ". The command file ends here rather than go on without its calculation.",
+                step_end::kRunEnds);
+    else
+      fail_step(std::string(heading.keyword) + " refused: " + text + ".");
     return false;
   }
   return true;

@@ -67,17 +67,6 @@ std::string bound_text(double bound) {
   return mantissa + text.substr(exponent);
 }
 
-// Store and Recall Results take no argument: a line that holds more after
-// the keyword ("STORE_RESULTS junk") is no such command, and no driver takes
-// it (it is logged as a line that is skipped).
-bool bare_keyword_with_more(const std::string& command_text) {
-  for (const std::string_view keyword : {kStoreResultsKeyword, kRecallResultsKeyword}) {
-    const std::string_view after = std::string_view(command_text).substr(std::min(command_text.size(), keyword.size()));
-    if (starts_with_keyword(command_text, keyword) && !trim(after).empty()) return true;
-  }
-  return false;
-}
-
 // A blank text gives 0; otherwise its first word is read as the number, and
 // a word that is not one leaves the value as it was.
 template <typename Number, typename Reader>
@@ -119,7 +108,7 @@ void working_copy::load() {
   const std::string notice = status_text(kNoticePart);
   if (notice.starts_with(kStoredNotice) || notice.ends_with(kCancelledNotice)) set_status_text(kNoticePart, "");
   clear_crosshair_readout();
-  has_results = false;
+  has_results = true;
   set = CURRENT_DATA_SET();
   GET_DATA_SET_RECORD(record, set);
   GET_DATA_SET_POINTS(set, points);
@@ -139,7 +128,6 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
   if (DATA_SET_COUNT() == 0 || SELECTED_ALGORITHM() != row) return driver_pass::kLeave;
   if (event.type == kEventMouseDown) return driver_pass::kMouseDown;
   if (copy.stale()) return driver_pass::kDataSetChanged;
-  if (event.from_command_file() && bare_keyword_with_more(event.command_text)) event.command_text.clear();
   return driver_pass::kOwnEvent;
 }
 
@@ -299,6 +287,8 @@ void replayed_arguments::take_logical(int& value) {
 bool replayed_arguments::accept() {
   if (refused()) {
     WRITE_LOG_LINE(refusal_);
+    fail_step(refusal_ + " The command file ends here rather than read the lines after it out of place.",
+              step_end::kRunEnds);
     return false;
   }
   for (const auto& assign : assignments_) assign();
@@ -332,19 +322,19 @@ bool concentrations_present(const data_set_record& record, std::span<const data_
                             const std::string& analysis, const std::string& title) {
   const int k = first_missing_concentration(points);
   if (k == 0) return true;
-  message_box(kButtonsOk, kIconExclamation,
-              analysis + " cannot use missing values:\rpoint " + INTEGER_TO_TEXT(k) + " of " + trim(record.HANDLE) +
-                  " is missing.",
-              title);
+  const std::string text =
+      analysis + " cannot use missing values:\rpoint " + INTEGER_TO_TEXT(k) + " of " + trim(record.HANDLE) + " is missing.";
+  message_box(kButtonsOk, kIconExclamation, text, title);
+  fail_step(text);
   return false;
 }
 
 bool refuse_fault(const data_set_record& record, const series_fault& fault, const std::string& analysis,
                   const std::string& title, const std::string& remedy = "") {
   if (fault.reason.empty()) return true;
-  message_box(kButtonsOk, kIconExclamation,
-              analysis + " cannot use the data set " + trim(record.HANDLE) + ":\r" + fault.reason + "." + remedy,
-              title);
+  const std::string text = analysis + " cannot use the data set " + trim(record.HANDLE) + ":\r" + fault.reason + ".";
+  message_box(kButtonsOk, kIconExclamation, text + remedy, title);
+  fail_step(text);
   return false;
 }
 
@@ -369,17 +359,13 @@ bool analysable_series(const data_set_record& record, std::span<const data_point
 
 bool results_to_store(const working_copy& copy) {
   if (copy.has_results) return true;
-  const std::string text = "There are no results to store: nothing was calculated since the data set was loaded,";
-  const std::string reason = "or the last calculation was refused or failed. The data set is unchanged.";
+  const std::string text = "There are no results to store: nothing was calculated, or the last calculation";
+  const std::string reason = "was refused or failed and what it left is not stored. The data set is unchanged.";
   WRITE_LOG_LINE(text + " " + reason);
-  // The lines after a store in a command file count on the results: written
-  // out or analysed further, the set without them would pass for them.
-  if (command_file_depth() > 0) {
-    end_run_after_failed_step(text + "\r" + reason + "\rThe command file ends here rather than go on without them.",
-                              "Store Results");
-  } else {
-    message_box(kButtonsOk, kIconExclamation, text + "\r" + reason, "Store Results");
-  }
+  // The run goes on: the next set of a batch is analysed and stored as it
+  // would be without this one, and the exit status tells of the failure.
+  message_box(kButtonsOk, kIconExclamation, text + "\r" + reason, "Store Results");
+  fail_step("STORE_RESULTS: " + text + " " + reason);
   return false;
 }
 

@@ -45,11 +45,13 @@ struct working_copy {
   int set = 0;
   data_set_record record;
   std::vector<data_point> points;
-  // Set by the driver when a computation has made results in the copy, and
-  // cleared when one is refused or fails: Store Results needs it.
+  // True while the copy may be stored: as loaded (or recalled), and as a
+  // computation with results left it. A driver clears it when a calculation
+  // is refused or fails, leaving the copy half-written, and one whose store
+  // waits for a fit clears it on loading: Store Results needs it.
   bool has_results = false;
 
-  // Copies the current set's record and points; no results yet.
+  // Copies the current set's record and points, which may be stored as they are.
   void load();
   // True when another set became current since the copy was made.
   bool stale() const;
@@ -276,9 +278,10 @@ bool slot_holds_model(const data_set_record& record, int slot);
 inline constexpr std::string_view kStoreResultsKeyword = "STORE_RESULTS";
 inline constexpr std::string_view kRecallResultsKeyword = "RECALL_RESULTS";
 
-// True when the copy holds results to store. Otherwise (nothing calculated
-// since the load, or the last calculation was refused or failed) a box and a
-// log line say so, and the answer is false.
+// True when the copy may be stored (see working_copy::has_results).
+// Otherwise (the last calculation was refused or failed, or the driver's
+// store waits for a calculation) a box and a log line say so, the store is a
+// failed step whose run goes on, and the answer is false.
 bool results_to_store(const working_copy& copy);
 // Store Results: with results to store, logs "Current Results Stored",
 // records STORE_RESULTS, writes the copy's record and points back over the

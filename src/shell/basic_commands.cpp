@@ -12,6 +12,7 @@
 #include "session/session_files.h"
 #include "session/text_file_services.h"
 #include "session/user_registry.h"
+#include "shell/command_files.h"
 #include "shell/common_commands.h"
 #include "shell/common_dispatcher.h"
 
@@ -48,7 +49,14 @@ int HANDLE_EXIT(int& event_type, Event& event_message, std::string& command_text
 
 int HANDLE_CHANGE_FOLDER(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "cd")) {
-    MAKE_DEFAULT_FOLDER(first_word_after(command_text, "cd"), "N");
+    const std::string folder = first_word_after(command_text, "cd");
+    // The lines after a CD work in the folder it names: in the folder before
+    // they would read and write other files.
+    if (!MAKE_DEFAULT_FOLDER(folder, "N")) {
+      fail_step("CD " + folder + ": the working folder could not be changed to it (it stays " + WORKING_FOLDER() +
+                    "), so the command file ends here rather than work in the folder before.",
+                step_end::kRunEnds);
+    }
     record_working_folder();
     return 1;
   }

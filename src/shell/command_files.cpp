@@ -34,6 +34,12 @@ struct open_command_file {
   int lines_read = 0;
 };
 
+struct step_failure {
+  std::string cause;
+  step_end end;
+  std::string title;
+};
+
 // Where a command line came from, for the log.
 struct line_place {
   std::string file;
@@ -51,6 +57,8 @@ struct command_file_state {
   // session files run, so that a log that tells of the failure is kept where
   // the files meant to keep it.
   bool run_ended = false;
+  // The failures of the step being carried out, not yet judged.
+  std::vector<step_failure> failures;
 };
 
 command_file_state& files() { return session_part<command_file_state>(); }
@@ -95,6 +103,7 @@ bool read_innermost_line(std::string& line) {
 int command_file_depth() { return static_cast<int>(files().stack.size()); }
 
 std::string NEXT_COMMAND_LINE() {
+  judge_step_outcome();
   while (!files().stack.empty()) {
     std::string line;
     if (!read_innermost_line(line)) {
@@ -141,10 +150,30 @@ void end_command_file_run() {
   files().run_ended = true;
 }
 
-void end_run_after_failed_step(const std::string& text, const std::string& title) {
-  end_command_file_run();
+void fail_step(const std::string& cause, step_end end, const std::string& title) {
+  files().failures.push_back({cause, end, title});
+  // Counted at once: whatever ends the session before the loop judges the
+  // step ends it as failed.
   note_failed_run();
-  message_box(kButtonsOk, kIconStop, text, title);
+}
+
+void judge_step_outcome() {
+  const std::vector<step_failure> failures = std::exchange(files().failures, {});
+  for (const step_failure& failure : failures) {
+    std::string line = failure.cause;
+    for (char& c : line)  // one log line, whatever lines the box shows
+      if (c == '\r' || c == '\n') c = ' ';
+    const std::string place = files().stack.empty() ? std::string() : " at " + last_command_line_place();
+    WRITE_LOG_LINE("Step failed" + place + ": " + line);
+    if (failure.end == step_end::kRunGoesOn) continue;
+    end_command_file_run();
+    if (!failure.title.empty()) message_box(kButtonsOk, kIconStop, failure.cause, failure.title);
+  }
+}
+
+void end_run_after_failed_step(const std::string& text, const std::string& title) {
+  fail_step(text, step_end::kRunEnds, title);
+  judge_step_outcome();  // at once: the box belongs to the step that failed
 }
 
 namespace {
@@ -172,11 +201,15 @@ std::string refusal_of(const std::string& name) {
 
 bool OPEN_COMMAND_FILE(const std::string& name) {
   const std::string trimmed = trim_right(name);
-  if (refused_name(trimmed)) return false;
+  if (refused_name(trimmed)) {
+    fail_step("the name of the command file holds a control character");
+    return false;
+  }
   if (!trimmed.empty() && command_file_depth() < kMaxCommandFiles && file_exists(trimmed)) {
     const std::string refusal = refusal_of(trimmed);
     if (!refusal.empty()) {
       WRITE_LOG_LINE(refusal);
+      fail_step(refusal);
       return false;
     }
     auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
@@ -187,7 +220,11 @@ bool OPEN_COMMAND_FILE(const std::string& name) {
       return true;
     }
   }
-  WRITE_LOG_LINE("Could not open command file = " + trimmed);
+  const bool too_deep = command_file_depth() >= kMaxCommandFiles;
+  WRITE_LOG_LINE("Could not open command file = " + trimmed +
+                 (too_deep ? ", command files nest at most " + std::to_string(kMaxCommandFiles) + " deep" : ""));
+  fail_step(std::string(too_deep ? "the command files nest too deep to open " : "could not open the command file ") +
+            trimmed);
   return false;
 }
 
@@ -216,15 +253,6 @@ bool command_file_is_open(const std::string& path) {
     if (same_file(level.name, path)) return true;
   }
   return false;
-}
-
-bool file_in_use_by_session(const std::string& path) {
-  const session_file_set& files = session_files();
-  for (const std::string* in_use : {&files.command_file, &files.log_file, &files.answer_file,
-                                    &files.graphics_file, &files.kill_file}) {
-    if (!in_use->empty() && same_file(*in_use, path)) return true;
-  }
-  return command_file_is_open(path);
 }
 
 int HANDLE_RUN_COMMAND_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {

@@ -48,19 +48,39 @@ std::string last_command_line_place();
 // would leave the lines after it acting on what the file did not mean.
 void end_command_file_run();
 
-// A command file's step that failed so that the lines after it would act on
-// what the file did not mean (a read that read nothing, a SELECT of no set,
-// a store of no results): the run of the command files ends there, the
-// session ends as a failed run, and a box (on standard error when
-// unattended) gives the text, which names the step and the cause.
+// How a step that failed leaves the run of the command files.
+enum class step_end {
+  kRunGoesOn,  // named in the log and counted; the lines after it still run
+  // Going on would act on other data, in another folder or on lines read
+  // out of place (a read that read nothing, a SELECT of no set, a CD that
+  // failed, an analysis command whose argument lines are refused).
+  kRunEnds,
+};
+
+// The outcome of the step being carried out. A command that fails records
+// its cause here, and the session becomes a failed one (exit status 1) at
+// once; the command loop judges the record before it takes the next line or
+// event (judge_step_outcome): the cause is logged with the line the step
+// failed at, and a failure that ends the run ends the run of the command
+// files, with a box (on standard error when unattended) that gives the title
+// and the cause where a title is given (a step that showed its own box, or
+// whose refusal is only logged, gives none).
+void fail_step(const std::string& cause, step_end end = step_end::kRunGoesOn, const std::string& title = "");
+// Acts on the failures recorded since it last ran (none: nothing happens).
+void judge_step_outcome();
+
+// A step that failed so that the lines after it would act on what the file
+// did not mean: fail_step with step_end::kRunEnds, judged at once. The text
+// names the step, the cause and the end of the run.
 void end_run_after_failed_step(const std::string& text, const std::string& title);
 
 // Pushes a command file and records "!cmd file = name"; a blank name, a
-// missing file or an eleventh level logs "Could not open command file = name".
-// A file open on the stack with lines still to read (a file calling itself
-// or a file that called it), or a file the session has opened
-// kMostOpensOfOneFile times, is refused with one log line. Returns true when
-// the file was pushed.
+// missing file or an eleventh level logs "Could not open command file = name"
+// (with the depth limit beside it when that is the cause). A file open on
+// the stack with lines still to read (a file calling itself or a file that
+// called it), or a file the session has opened kMostOpensOfOneFile times, is
+// refused with one log line. A file not opened is a failed step whose run
+// goes on. Returns true when the file was pushed.
 bool OPEN_COMMAND_FILE(const std::string& name);
 
 // Cuts the next word off source: quotes of either kind group blanks and are
@@ -71,11 +91,6 @@ int CUT_QUOTED_WORD(std::string& source, std::string& word, std::size_t word_len
 
 // True when path names the same file as a command file open on the stack.
 bool command_file_is_open(const std::string& path);
-
-// True when path names one of the session's files or a command file open on
-// the stack: such a file must never be the target of a save, which would
-// destroy the file being read or kept.
-bool file_in_use_by_session(const std::string& path);
 
 // The "@" command and the two Run a Batch File menu items.
 int HANDLE_RUN_COMMAND_FILE(int& event_type, Event& event_message, std::string& command_text);

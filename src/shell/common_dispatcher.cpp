@@ -38,6 +38,18 @@ struct chain_entry {
   bool only_without_command_file;  // menu items ignored while a command file runs
 };
 
+// BOOKS is the analyses' command: without a data set no analysis runs to
+// take it, and its argument lines are taken along so that none runs as a
+// command.
+int refuse_books_without_data(int& /*event_type*/, Event& /*event_message*/, std::string& command_text) {
+  if (DATA_SET_COUNT() != 0 || !recognises_command(command_text, "BOOKS")) return 0;
+  constexpr int kBooksArgumentLines = 5;  // four names and the partial-rows switch
+  for (int k = 0; k < kBooksArgumentLines; ++k) NEXT_COMMAND_LINE();
+  WRITE_LOG_LINE("BOOKS IGNORED: NO DATA SET IS LOADED");
+  fail_step("BOOKS: no data set is loaded, no book was written");
+  return 1;
+}
+
 // The test chain in its order.
 const chain_entry kChain[] = {
     {HANDLE_EXIT, after_handling::kNextEvent, false},
@@ -61,6 +73,7 @@ const chain_entry kChain[] = {
     {HANDLE_CHANGE_FOLDER, after_handling::kNextEvent, false},
     {HANDLE_RUN_COMMAND_FILE, after_handling::kNextEvent, false},
     {COPY_DELETE_COMMAND, after_handling::kNextEvent, false},
+    {refuse_books_without_data, after_handling::kNextEvent, false},
     {HANDLE_COMMAND_PROMPT, after_handling::kNextEvent, true},
     {HANDLE_EDIT_GRAPHICS_INITIALISATION, after_handling::kNextEvent, true},
     {HANDLE_CALCULATOR, after_handling::kNextEvent, true},
@@ -119,6 +132,7 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
   for (;;) {
     if (refresh) refresh_main_window();
     refresh = true;
+    judge_step_outcome();
     log_unclaimed_command_line();
     act_on_terminating_signal();  // a command file takes no kit pass between its lines
     const std::string line = command_file_depth() > 0 ? NEXT_COMMAND_LINE() : std::string();
@@ -157,6 +171,7 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
 }
 
 void end_session_by_exit() {
+  judge_step_outcome();
   WRITE_COMMAND_FILE_LINE("EXIT");
   shell_give_up_graph();
   TERMINATE_PROGRAM();

@@ -27,8 +27,8 @@
 #include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "shell/command_files.h"
+#include "shell/file_name_gate.h"
 #include "shell/common_commands.h"
 
 namespace tervalix {
@@ -242,6 +242,7 @@ asked gather_answers(conversion& c) {
   if (c.form == converter_form::kMenu) return ask_questions(c);
   if (c.way == direction::kImport) return replayed_import_answers(c) ? asked::kAnswered : asked::kFailed;
   c.answers = c.recorded = command_answers(c.way);
+  c.first_file = first_file_answer(c);
   return asked::kAnswered;
 }
 
@@ -294,7 +295,7 @@ void export_failed(const conversion& c) {
   const std::string target = c.first_file.empty() ? c.command : c.first_file;
   WRITE_LOG_LINE(c.form == converter_form::kMenu ? "ERROR WRITING DATA FILE " + target : std::string("WRITE FAILED"));
   message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Write The Data File");
-  note_failed_run();
+  fail_step(c.command + " " + target + ": " + (c.reason.empty() ? "the conversion failed" : c.reason));
 }
 
 }  // namespace
@@ -327,12 +328,14 @@ void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form)
     // A replayed command's answers are taken along, so that none runs as a command.
     if (form == converter_form::kCommand) command_answers(direction::kExport);
     WRITE_LOG_LINE(command + " IGNORED: NO DATA SET IS LOADED");
+    fail_step(command + ": no data set is loaded, nothing was written");
     return;
   }
   conversion c = start_conversion(entry, form, direction::kExport, form == converter_form::kMenu ? ".bat" : ".tmp");
   const asked outcome = gather_answers(c);
   if (outcome == asked::kCancelled) return;
   if (outcome == asked::kFailed) return export_failed(c);
+  if (output_name_refused(command, c.first_file)) return;
   if (!WRITE_NATIVE_DATA_FILE(c.scratch.data_file)) {
     WRITE_LOG_LINE("COULD NOT WRITE THE SCRATCH DATA FILE " + c.scratch.data_file);
     return export_failed(c);

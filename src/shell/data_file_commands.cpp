@@ -16,10 +16,10 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
 #include "shell/converter_commands.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
@@ -80,19 +80,20 @@ const data_file_form kWriteForms[] = {
 };
 
 void record_and_write(const data_file_form& form, const std::string& file_name) {
+  if (output_name_refused(form.keyword, file_name)) return;
   WRITE_COMMAND_FILE_LINE(std::string(form.keyword) + " " + name_for_history(file_name));
   WRITE_LOG_LINE(form.log_text + file_name);
   if (form.write(file_name)) show_status_message("Data written to " + file_name);
   else report_failed_write(file_name);
 }
 
-// A write command that names no file writes nothing: the run is a failed
-// one, and the user hears of it. The lines after it read nothing from the
-// file, so they still run.
+// A write command that names no file writes nothing: a failed step, and the
+// user hears of it. The lines after it read nothing from the file, so they
+// still run.
 void refuse_write_of_no_file(const data_file_form& form) {
   const std::string text = std::string(form.keyword) + " IGNORED: THE LINE NAMES NO FILE";
   WRITE_LOG_LINE(text);
-  note_failed_run();
+  fail_step(text);
   message_box(kButtonsOk, kIconExclamation, text, "Could Not Write The Data File");
 }
 
@@ -128,7 +129,8 @@ int READ_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& comma
   }
   if (starts_with_keyword(command_text, "READ_NATIVE")) {
     const std::string file_name = text_after_keyword(command_text, "READ_NATIVE");
-    if (file_name.empty()) {
+    if (name_refused("READ_NATIVE", file_name, step_end::kRunEnds)) {
+    } else if (file_name.empty()) {
       end_run_after_failed_read("READ_NATIVE", "the line names no file");
     } else if (!record_and_read(file_name, 1)) {
       WRITE_LOG_LINE("READ FAILED");
@@ -151,6 +153,7 @@ int WRITE_DATA_FILE(int& /*event_type*/, Event& event_message, std::string& comm
     if (!by_menu && !starts_with_keyword(command_text, form.keyword)) continue;
     if (DATA_SET_COUNT() == 0) {
       WRITE_LOG_LINE(std::string(form.keyword) + " IGNORED: NO DATA SET IS LOADED");
+      fail_step(std::string(form.keyword) + ": no data set is loaded, nothing was written");
       return 1;
     }
     const std::string file_name = by_menu ? chosen_output_name(form) : text_after_keyword(command_text, form.keyword);

@@ -7,6 +7,7 @@
 #include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "shell/command_files.h"
+#include "shell/file_name_gate.h"
 #include "shell/common_commands.h"
 #include "shell/viewer_link.h"
 
@@ -88,6 +89,7 @@ int HANDLE_RESET(int& /*event_type*/, Event& event_message, std::string& command
 int HANDLE_SELECT_DATA_SET(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "SELECT")) {
     const std::string file_name = text_after_keyword(command_text, "SELECT");
+    if (name_refused("SELECT", file_name, step_end::kRunEnds)) return 1;
     const int k = set_read_from(file_name);
     if (k == 0) {
       refuse_selection(file_name);

@@ -183,14 +183,14 @@ void record_cell_edit(const sheet_column& column, int row, const data_point& edi
   }
 }
 
-// A cell that does not hold a number is refused: the user is told, and the
-// cell shows its old value again.
+// A cell that does not hold a number is refused: the user is told, the cell
+// shows its old value again, and the edit is a failed step.
 void refuse_cell(const sheet_column& column, int grid_column, int row) {
   const std::string text = trim(get_grid_cell_text(kGrid, grid_column, row));
   show_cell(column, grid_column, row);
-  message_box(kButtonsOk, kIconExclamation,
-              "*** " + column.title + "(" + std::to_string(row) + "): \"" + text + "\" Is Not A Number",
-              "Data SpreadSheet");
+  const std::string refusal = "*** " + column.title + "(" + std::to_string(row) + "): \"" + text + "\" Is Not A Number";
+  message_box(kButtonsOk, kIconExclamation, refusal, "Data SpreadSheet");
+  fail_step("Data SpreadSheet: " + refusal);
 }
 
 // Takes the cells the user changed into the working copy, recording each.
@@ -243,10 +243,13 @@ int integer_parameter(bool from_command, std::string& arguments, int field) {
   return value;
 }
 
-// Shows a refusal or fault of an operation; true when there was none.
+// Shows a refusal or fault of an operation, which is a failed step (the run
+// goes on); true when there was none.
 bool reported(const sheet_message& message) {
   if (message.empty()) return true;
+  WRITE_LOG_LINE("*** " + message.title + ": " + message.text);
   message_box(kButtonsOk, kIconExclamation, message.text, message.title);
+  fail_step(message.title + ": " + message.text);
   return false;
 }
 
@@ -407,6 +410,7 @@ bool sheet_as_read(std::vector<data_point>& points) {
   WRITE_LOG_LINE("*** SPREADSHEET_UPDATE: " + text);
   message_box(kButtonsOk, kIconExclamation, text + "\rThe data set is unchanged; the sheet keeps the changes.",
               "Accept Changes");
+  fail_step("SPREADSHEET_UPDATE: " + text);
   return false;
 }
 
@@ -424,6 +428,7 @@ void write_back(data_set_record& record, std::vector<data_point>& points) {
   const int n = CURRENT_DATA_SET();
   if (!PUT_DATA_SET(n, sheet().record, conditioned)) {
     WRITE_LOG_LINE("*** SPREADSHEET_UPDATE could not store the changes");
+    fail_step("SPREADSHEET_UPDATE: the changes could not be stored");
     return;
   }
   sheet().points = conditioned;

@@ -24,6 +24,7 @@
 #include "session/session_files.h"
 #include "shell/command_files.h"
 #include "shell/command_interpreter.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
@@ -101,6 +102,7 @@ void report_failure(const std::string& message, const std::string& reason) {
   WRITE_LOG_LINE(message);
   WRITE_LOG_LINE("  " + reason);
   message_box(kButtonsOk, kIconExclamation, message + "\n" + reason, "File Command Failed");
+  fail_step(message + " " + reason);
 }
 
 bool copy_one(const std::string& from, const std::string& to) {
@@ -124,6 +126,8 @@ std::vector<std::string> matching_sources(const std::string& source) {
 }
 
 std::string target_problem(const std::string& source, const std::string& target) {
+  if (const std::string held = session_file_named(target); !held.empty())
+    return "The destination " + target + " is " + held + ", which this session holds.";
   const std::string folder = split_folder(target).first;
   if (!folder_exists(folder)) return "The folder " + folder + " does not exist.";
   if (access(folder.c_str(), W_OK) != 0) return "No permission to write into " + folder;
@@ -184,6 +188,8 @@ void run_copy(const copy_command& command, std::string arguments) {
   const std::string source_word = command.session_file ? command.session_file() : cut_word(arguments);
   std::string destination_word = cut_word(arguments);
   if (destination_word.empty()) destination_word = "./";
+  if (name_refused(command.record_keyword, source_word) || name_refused(command.record_keyword, destination_word))
+    return;
   const std::string quoted_destination = in_double_quotes(destination_word);
   record_and_log(command.session_file ? command.record_keyword + quoted_destination
                                       : command.record_keyword + in_double_quotes(source_word) + " " + quoted_destination);
@@ -217,6 +223,7 @@ void delete_once(const std::string& name) {
 
 void run_delete(std::string arguments) {
   const std::string word = cut_word(arguments);
+  if (name_refused("del", word)) return;
   record_and_log("del " + recorded_name(word));
   const std::string name = as_path(word);
   if (name.empty()) {
@@ -227,7 +234,10 @@ void run_delete(std::string arguments) {
     report_failure(kDeleteFailed, name + " is a folder, not a file.");
     return;
   }
-  if (!delete_remains(name)) return;  // nothing of that name is left to delete
+  if (!delete_remains(name)) {
+    report_failure(kDeleteFailed, "No file matches " + name + ".");
+    return;
+  }
   const std::string folder = split_folder(name).first;
   if (access(folder.c_str(), W_OK) != 0) {
     report_failure(kDeleteFailed, "No permission to delete files in " + folder);

@@ -18,23 +18,20 @@
 #include "session/session_files.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
 namespace {
 
 void save_graph_ascii(const std::string& name) {
-  if (file_in_use_by_session(name)) {
-    WRITE_LOG_LINE("SAVE_GRF_ASCII REFUSED: " + name + " IS IN USE BY THIS SESSION");
-    message_box(kButtonsOk, kIconExclamation,
-                "The file " + name + " is in use by this session; the graph was not saved under its name.",
-                "Save As Refused");
-    return;
-  }
+  if (output_name_refused("SAVE_GRF_ASCII", name)) return;
   WRITE_COMMAND_FILE_LINE("SAVE_GRF_ASCII " + name_for_history(name));
   WRITE_LOG_LINE("SAVE THE GRAPHICS AS ASCII " + name);
-  if (!GRF_LOADED()) WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED");
-  else if (SAVE_GRF(name)) show_status_message("Graph saved as " + name);
+  if (!GRF_LOADED()) {
+    WRITE_LOG_LINE("GRAPHIC FILE NOT SAVED: NO GRAPH IS LOADED");
+    fail_step("SAVE_GRF_ASCII " + name + ": no graph is loaded, nothing was saved");
+  } else if (SAVE_GRF(name)) show_status_message("Graph saved as " + name);
   else report_failed_write(name);
 }
 
@@ -47,10 +44,12 @@ void save_graph_ascii_from_dialog() {
   if (!chosen.empty()) save_graph_ascii(chosen);
 }
 
-// 1 when the graphics file was loaded; a failed load is logged and passed on.
-int load_result(int failed) {
+// 1 when the graphics file was loaded; a failed load is logged and passed
+// on, and a failed step unless no file was chosen.
+int load_result(const std::string& name, int failed) {
   if (failed == 0) return 1;
   WRITE_LOG_LINE("READ FAILED");
+  if (!name.empty()) fail_step("LOAD_GRAF " + name + ": the graphics file could not be loaded");
   return 0;
 }
 
@@ -89,6 +88,7 @@ int HANDLE_SAVE_GRAPH_ASCII(int& /*event_type*/, Event& event_message, std::stri
   if (!starts_with_keyword(command_text, "SAVE_GRF_ASCII")) return 0;
   const std::string name = text_after_keyword(command_text, "SAVE_GRF_ASCII");
   if (!name.empty()) save_graph_ascii(name);
+  else fail_step("SAVE_GRF_ASCII names no file: nothing was saved");
   return 1;
 }
 
@@ -128,15 +128,19 @@ int HANDLE_LOAD_GRAPHICS_FILE(int& /*event_type*/, Event& event_message, std::st
     int failed = 0;
     SHOW_GRF_FILE(name, failed);
     record_load(trim(name));
-    return load_result(failed);
+    return load_result(trim(name), failed);
   }
   if (!recognises_command(command_text, "LOAD_GRAF")) return 0;
   std::string name = text_after_keyword(command_text, "LOAD_GRAF");
-  if (name.empty()) return 0;
+  if (name.empty()) {
+    fail_step("LOAD_GRAF names no file: nothing was loaded");
+    return 0;
+  }
+  if (name_refused("LOAD_GRAF", name)) return 0;
   record_load(name);
   int failed = 0;
   SHOW_GRF_FILE(name, failed);
-  return load_result(failed);
+  return load_result(name, failed);
 }
 
 int HANDLE_STEP_GRAPH(int& /*event_type*/, Event& event_message, std::string& command_text) {

@@ -9,6 +9,7 @@
 #include "session/session_files.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
@@ -21,6 +22,7 @@ struct session_file_commands {
   const char* print_keyword;
   const char* rename_keyword;
   std::size_t cut_after_keyword;  // characters after the keyword that are not part of the new name
+  bool bare_is_failure;           // the keyword without a name is a failed step
   const char* print_caption;
   const char* rename_title;
   void (*view)();
@@ -29,22 +31,16 @@ struct session_file_commands {
 };
 
 const session_file_commands kSessionFiles[] = {
-    {kViewLogItem, kPrintLogItem, kRenameLogItem, "PRINT_LOG", "SAVE_AS_LOG", 1, "LOG file",
+    {kViewLogItem, kPrintLogItem, kRenameLogItem, "PRINT_LOG", "SAVE_AS_LOG", 1, false, "LOG file",
      "Select a name for the LOG file", EDIT_LOG_FILE, PRINT_LOG_FILE, SAVE_LOG_FILE_AS},
-    {kViewHistoryItem, kPrintHistoryItem, kRenameHistoryItem, "PRINT_CMD", "SAVE_AS_CMD", 0, "CMD file",
+    {kViewHistoryItem, kPrintHistoryItem, kRenameHistoryItem, "PRINT_CMD", "SAVE_AS_CMD", 0, true, "CMD file",
      "Select a name for the command history file", EDIT_COMMAND_FILE, PRINT_COMMAND_FILE, SAVE_COMMAND_FILE_AS},
-    {kViewAnswersItem, kPrintAnswersItem, kRenameAnswersItem, "PRINT_BST", "SAVE_AS_BST", 1, "BST file",
+    {kViewAnswersItem, kPrintAnswersItem, kRenameAnswersItem, "PRINT_BST", "SAVE_AS_BST", 1, true, "BST file",
      "Select a name for the BST file", EDIT_ANSWER_FILE, PRINT_ANSWER_FILE, SAVE_ANSWER_FILE_AS},
 };
 
 void save_session_file_as(const session_file_commands& file, const std::string& name) {
-  if (file_in_use_by_session(name)) {
-    const std::string text = "The file " + name + " is in use by this session; the " + file.print_caption +
-                             " was not saved under its name.";
-    WRITE_LOG_LINE(std::string(file.rename_keyword) + " REFUSED: " + name + " IS IN USE BY THIS SESSION");
-    message_box(kButtonsOk, kIconExclamation, text, "Save As Refused");
-    return;
-  }
+  if (output_name_refused(file.rename_keyword, name)) return;
   file.save_as(name);
   WRITE_COMMAND_FILE_LINE(std::string(file.rename_keyword) + " " + name_for_history(name));
 }
@@ -82,6 +78,7 @@ int HANDLE_SAVE_SESSION_FILE_AS(int& /*event_type*/, Event& event_message, std::
     if (starts_with_keyword(command_text, file.rename_keyword)) {
       const std::string name = text_after_keyword(command_text, file.rename_keyword, file.cut_after_keyword);
       if (!name.empty()) save_session_file_as(file, name);
+      else if (file.bare_is_failure) fail_step(std::string(file.rename_keyword) + " names no file: nothing was saved");
       return 1;
     }
     if (event_message.value1 == file.rename_item) {

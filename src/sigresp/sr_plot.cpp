@@ -218,7 +218,7 @@ std::string sr_plot_text(const sr_state& s) {
 void WRITE_SR_PLOT(sr_state& state) {
   fill_sr_residuals(state);
   std::string name = trim_right(session_files().graphics_file);
-  write_file_atomically(name, sr_plot_text(state), kGraphicsFileDurability);
+  write_file_noting_failure(name, sr_plot_text(state), kGraphicsFileDurability);
   int failed = 0;
   SHOW_GRF_FILE(name, failed);
 }

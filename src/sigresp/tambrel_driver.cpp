@@ -101,7 +101,8 @@ void set_first_entry_choices(sr_state& s) {
 
 void start_listing(sr_state& s) {
   s.listing_file = NEW_SCRATCH_FILE("LIST_", ".lst");
-  write_file_atomically(s.listing_file, list_values(std::string("Dose_Response Modeller")) + "\n", kListingDurability);
+  write_file_noting_failure(s.listing_file, list_values(std::string("Dose_Response Modeller")) + "\n",
+                            kListingDurability);
 }
 
 void enter(sr_state& s) {

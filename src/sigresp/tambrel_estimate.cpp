@@ -341,7 +341,7 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   std::ostringstream listing;
   write_tambrel_header(listing, s, listing_options(), grid_lines(s), batch);
   if (!convert_starting_values(s.parameters)) {
-    write_file_atomically(s.listing_file, listing.str(), kListingDurability);
+    write_file_noting_failure(s.listing_file, listing.str(), kListingDurability);
     return;
   }
   kTambrelDialog.put_field_text(kEstimate, "Abort");
@@ -353,7 +353,7 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   show_fit_outcome(fit.settings, outcome);
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
-  write_file_atomically(s.listing_file, listing.str(), kListingDurability);
+  write_file_noting_failure(s.listing_file, listing.str(), kListingDurability);
   APPEND_FILE_TO_LOG(s.listing_file);
   rebuild_with_estimates(s);
 }

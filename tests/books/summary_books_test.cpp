@@ -260,7 +260,8 @@ TEST_F(SummaryBooks, BlankOrRepeatedNamesAndBadSwitchesAreRefused) {
     EXPECT_EQ(asked_questions()[1], c.box);
     EXPECT_FALSE(any_book_exists()) << c.arguments;
   }
-  EXPECT_TRUE(new_log_lines().empty());
+  // Each refusal is a failed step, named in the log and nowhere else there.
+  for (const std::string& line : new_log_lines()) EXPECT_EQ(line.rfind("Step failed", 0), 0u) << line;
 }
 
 TEST_F(SummaryBooks, AFileThatCannotBeWrittenIsNamedAndNothingFollows) {

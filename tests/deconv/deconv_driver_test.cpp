@@ -283,8 +283,9 @@ TEST_F(DeconvDriver, ClearStoreAndRecallReachTheDataSetLogAndHistory) {
 
 // Store Results keeps a model edited by hand as it stands, with nothing
 // calculated: here a stored model with one pulse whose half-life is typed
-// anew. Without a pulse the same edit leaves an empty model, refused.
-TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesAnEmptyOne) {
+// anew. Without a pulse the same edit leaves an empty model, stored all the
+// same: Store stores the current model, whatever it holds.
+TEST_F(DeconvDriver, StoreKeepsAHandEditedModelEvenAnEmptyOne) {
   for (const int pulses : {1, 0}) {
     SCOPED_TRACE(pulses);
     data_set_record record = stored_record();
@@ -300,19 +301,18 @@ TEST_F(DeconvDriver, StoreKeepsAHandEditedModelAndRefusesAnEmptyOne) {
     record.ANSWER(6) = 0.5;
     ASSERT_TRUE(PUT_DATA_SET_RECORD(1, record));
     clear_question_record();
-    if (pulses == 0) queue_box_answer(kAnswerYes);
     step([] { put_grid_cell_double(kGrid, 1, 4, 60.0); });  // typed into HALF-LIFE(1)
     post_event(cell_move(1, 4, 1, 3));
     post_event(button(1016));
     run("");
-    EXPECT_EQ(stored_record().ANSWER(4), pulses == 1 ? 60.0 : 45.0);
-    EXPECT_EQ(asked_questions().size(), pulses == 1 ? 0u : 2u);
-    if (pulses == 1) {
-      EXPECT_EQ(stored_record().ANSWER(4, kDeconvSlot), 60.0);
-    }
+    EXPECT_EQ(stored_record().ANSWER(4), 60.0);
+    EXPECT_EQ(stored_record().INTEGER(3), pulses);
+    EXPECT_TRUE(asked_questions().empty());
+    EXPECT_EQ(stored_record().ANSWER(4, kDeconvSlot), 60.0);
+    EXPECT_EQ(stored_record().INTEGER(3, kDeconvSlot), pulses);
   }
   const auto log = session.log_lines();
-  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 2);
 }
 
 TEST_F(DeconvDriver, RecallDiscardsEditsAndATrackBarMovesItsParameter) {
@@ -374,15 +374,15 @@ TEST_F(DeconvDriver, FitFlagsToggleUnlessTheStartValueIsTooSmall) {
     EXPECT_FALSE(get_grid_cell_check_box(kGrid, 2, 2));
     EXPECT_TRUE(get_grid_cell_check_box(kGrid, 2, 1));
   });
-  // Nothing was calculated: the store is refused, and the flags stay in the
-  // working copy.
-  queue_box_answer(kAnswerYes);
-  run("STORE_RESULTS\n");
+  // Nothing was calculated: the store stores the working copy with its flags.
+  post_event(button(1016));
   run("");
-  ASSERT_EQ(asked_questions().size(), 4u);  // title and text of two boxes
-  EXPECT_EQ(asked_questions()[0], "Store Results");
-  EXPECT_EQ(asked_questions()[2], "Selection of Parameters to Fit Error");
-  EXPECT_EQ(stored_record().FIT_FLAG(4), 0);
+  ASSERT_EQ(asked_questions().size(), 2u);  // title and text of one box
+  EXPECT_EQ(asked_questions()[0], "Selection of Parameters to Fit Error");
+  EXPECT_TRUE(contains(session.log_lines(), "Current Results Stored"));
+  EXPECT_EQ(stored_record().FIT_FLAG(4), 1);
+  EXPECT_EQ(stored_record().FIT_FLAG(2), 0);
+  EXPECT_EQ(stored_record().FIT_FLAG(1), 1);
 }
 
 TEST_F(DeconvDriver, TogglesSetTheFlagsOfThePulsesOfAnAnswerFile) {
@@ -507,12 +507,26 @@ TEST_F(DeconvDriver, AReplayedCalculateTakesItsInitialVarianceAtItsOwnStart) {
 }
 
 // A Calculate that fails, however it fails, leaves no model for Store: the
-// fit stored before stays in the data set, and the log says why nothing was
-// stored. Each Calculate starts from the stored fit, with one pulse.
+// fit stored before stays in the data set. A fit that fails leaves its
+// half-written copy, which Store refuses, saying why, while the run goes on;
+// a Calculate whose argument lines are refused ends the run, so the Store
+// after it is never read. Each Calculate starts from the stored fit, with
+// one pulse.
 TEST_F(DeconvDriver, StoreAfterAFailedCalculateKeepsTheStoredFit) {
   replay("decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n5 0\n50 0\n60 1\n0.5 1\nSTORE_RESULTS\n");
   const data_set_record fitted = stored_record();
   ASSERT_EQ(fitted.INTEGER(3), 1);
+  const std::string not_stored =
+      "There are no results to store: nothing was calculated, or the last calculation was refused or failed and "
+      "what it left is not stored. The data set is unchanged.";
+  const auto expect_fit_kept = [&](const char* name) {
+    EXPECT_TRUE(run_failed()) << name;
+    const std::vector<std::string> log = session.log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1) << name;
+    const data_set_record stored = stored_record();
+    EXPECT_EQ(stored.INTEGER(3), 1) << name;
+    EXPECT_EQ(stored.ANSWER_TABLE, fitted.ANSWER_TABLE) << name;
+  };
   std::string nine_pulses = "decon_CALCULATE\n22\n1\n4\n9\n5\n0.1 1\n10 1\n5 1\n50 1\n";
   for (int p = 0; p < 9; ++p) nine_pulses += std::to_string(15 + 20 * p) + " 1\n0 1\n";
   struct failure_case {
@@ -520,27 +534,30 @@ TEST_F(DeconvDriver, StoreAfterAFailedCalculateKeepsTheStoredFit) {
     std::string calculate;
   };
   const std::vector<failure_case> cases{
-      {"an argument line refused", "decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n-5 0\n50 0\n60 1\n0.5 1\n"},
       {"22 fitted parameters on 20 points", nine_pulses},
       {"the half-life fitted with CONC (t=0) at 0",
        "decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n0 0\n5 0\n50 1\n60 1\n0.5 1\n"},
   };
-  const std::string not_stored =
-      "There are no results to store: nothing was calculated since the data set was loaded, or the last calculation "
-      "was refused or failed. The data set is unchanged.";
   for (std::size_t k = 0; k < cases.size(); ++k) {
     queue_box_answer(kAnswerYes);
     queue_box_answer(kAnswerYes);
-    // The refused store ends the run of the command file, as a failed one.
-    run(cases[k].calculate + "STORE_RESULTS\n");
-    EXPECT_TRUE(run_failed()) << cases[k].name;
+    // The refused store is a failed step; the run goes on to the Clear after it.
+    run(cases[k].calculate + "STORE_RESULTS\nDECON_CLEAR\n");
     const std::vector<std::string> log = session.log_lines();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Current Results Stored"), 1) << cases[k].name;
     EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), not_stored)), k + 1) << cases[k].name;
-    const data_set_record stored = stored_record();
-    EXPECT_EQ(stored.INTEGER(3), 1) << cases[k].name;
-    EXPECT_EQ(stored.ANSWER_TABLE, fitted.ANSWER_TABLE) << cases[k].name;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), "Clear Peaks")), k + 1) << cases[k].name;
+    expect_fit_kept(cases[k].name);
   }
+  // An argument line refused: the run ends at the Calculate, before its Store.
+  const auto before = session.log_lines().size();
+  queue_box_answer(kAnswerYes);
+  run("decon_CALCULATE\n6\n1\n4\n1\n5\n0.1 1\n10 1\n-5 0\n50 0\n60 1\n0.5 1\nSTORE_RESULTS\n");
+  const std::vector<std::string> log = session.log_lines();
+  const std::vector<std::string> added(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+  EXPECT_TRUE(contains(added, "decon_CALCULATE refused: argument line 8, SEC.SD. \"-5\" is not a number above 0 up to "
+                             "1E+06."));
+  EXPECT_FALSE(contains(added, not_stored));
+  expect_fit_kept("an argument line refused");
 }
 
 // Print Results is recorded and hands the listing to the printer, View
@@ -598,7 +615,10 @@ TEST_F(DeconvDriver, PrintViewAndTheResultTransfers) {
 
 TEST_F(DeconvDriver, ReplayedCountsThatFormNoModelAreRefusedBeforeAnyFit) {
   queue_box_answer(kAnswerYes);
-  replay("decon_CALCULATE\n6\n1\n4\n0\n5\n");
+  // The refused Calculate ends the run as failed: the Clear after it is never read.
+  run("decon_CALCULATE\n6\n1\n4\n0\n5\nDECON_CLEAR\n");
+  EXPECT_TRUE(run_failed());
+  EXPECT_FALSE(contains(session.log_lines(), "Clear Peaks"));
   EXPECT_TRUE(contains(session.log_lines(),
                        "decon_CALCULATE refused: argument line 5, the counts np, nHL, kHL, nPk, kPk do not form a model of "
                        "at most 200 parameters."));

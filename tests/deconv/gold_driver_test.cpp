@@ -19,6 +19,7 @@
 #include "deconv/gold/gold_driver.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
+#include "session/termination.h"
 #include "shell/shell_fixture.h"
 
 namespace tervalix {
@@ -204,16 +205,16 @@ TEST_F(GoldDriver, ReplayedParametersStoreTheSameDeconvolution) {
 TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
   start();
   // The limit of SD and half-life is dt/3.001 = 3.33222: 3.332 is below it, 3.3334 above.
-  // After a refused command there is nothing to store: the store is refused too.
+  // A refused command ends the run as failed: the store after it is never read.
   for (const char* lines : {"4\n<default>\n<default>\n<default>\n", "3\n3.332\n<default>\n<default>\n",
                             "3\n<default>\n3.332\n<default>\n", "3\n<default>\n<default>\n-0.1\n",
                             "3\nwide\n<default>\n<default>\n"}) {
     SCOPED_TRACE(lines);
-    queue_box_answer(kAnswerYes);
     run(std::string("GOLD_PARAMETERS\n") + lines + "STORE_RESULTS\n");
+    EXPECT_TRUE(run_failed());
     EXPECT_TRUE(recorded_store().empty());
-    ASSERT_GE(asked_questions().size(), 2u);
-    EXPECT_EQ(asked_questions().end()[-2], "Store Results");
+    EXPECT_FALSE(contains(session.command_lines(), "STORE_RESULTS"));
+    EXPECT_TRUE(asked_questions().empty());  // no Store Results box
     EXPECT_EQ(record().HANDLE, "razevir pulse train");
     EXPECT_FALSE(contains(session.command_lines(), "GOLD_PARAMETERS"));  // nothing computed from them
   }
@@ -234,18 +235,29 @@ TEST_F(GoldDriver, BadParameterLinesRejectTheCommand) {
 // give 10000) a replayed 11000 is taken and 12001 refused.
 TEST_F(GoldDriver, ReplayedWidthsKeepTheRangesOfTheLoad) {
   start();
-  run("GOLD_PARAMETERS\n1\n12\n<default>\n<default>\nSTORE_RESULTS\n");
+  const auto last_sd = [this] {
+    const std::vector<std::string> history = session.command_lines();
+    const auto last = std::find(history.rbegin(), history.rend(), "GOLD_PARAMETERS");
+    EXPECT_GT(last - history.rbegin(), 1);
+    return last - history.rbegin() > 1 ? std::stof(*(last.base() + 1)) : 0.0f;
+  };
+  const std::string store_12 = "GOLD_PARAMETERS\n1\n12\n<default>\n<default>\nSTORE_RESULTS\n";
+  const std::string store_5 = "GOLD_PARAMETERS\n1\n5\n<default>\n<default>\nSTORE_RESULTS\n";
+  run(store_12);
   ASSERT_EQ(record().ANSWER(3), 12.0);
-  run("GOLD_PARAMETERS\n1\n5\n<default>\n<default>\nSTORE_RESULTS\n"
-      "GOLD_PARAMETERS\n1\n12001\n<default>\n<default>\nGOLD_PARAMETERS\n1\n11000\n<default>\n<default>\n");
+  run(store_5 + "GOLD_PARAMETERS\n1\n11000\n<default>\n<default>\n");
   ASSERT_EQ(record().ANSWER(3), 5.0);
-  const auto log = session.log_lines();
-  EXPECT_TRUE(contains(log, "GOLD_PARAMETERS refused: argument line 2, SecretionSD \"12001\" is not a number from "
-                            "3.33222 to 12000."));
-  const std::vector<std::string> history = session.command_lines();
-  const auto last = std::find(history.rbegin(), history.rend(), "GOLD_PARAMETERS");
-  ASSERT_GT(last - history.rbegin(), 1);
-  EXPECT_EQ(std::stof(*(last.base() + 1)), 11000.0f);
+  EXPECT_EQ(last_sd(), 11000.0f);
+  // The refused 12001 ends the run as failed, so it has a run of its own
+  // (loaded with an SD of 12 again): the 11000 after it is not read.
+  run(store_12);
+  ASSERT_EQ(record().ANSWER(3), 12.0);
+  run(store_5 + "GOLD_PARAMETERS\n1\n12001\n<default>\n<default>\nGOLD_PARAMETERS\n1\n11000\n<default>\n<default>\n");
+  ASSERT_EQ(record().ANSWER(3), 5.0);
+  EXPECT_TRUE(run_failed());
+  EXPECT_TRUE(contains(session.log_lines(), "GOLD_PARAMETERS refused: argument line 2, SecretionSD \"12001\" is not a "
+                                            "number from 3.33222 to 12000."));
+  EXPECT_EQ(last_sd(), 5.0f);
 }
 
 // The values are recorded as the computation they start runs, before

@@ -34,6 +34,8 @@
 #include "session/core/random.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
+#include "session/termination.h"
+#include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/shell_fixture.h"
 
@@ -431,7 +433,9 @@ TEST(QuillotanEndPoints, TrailingOutliersAboveTheCurveAndAFirstOutlierBelowItAre
 }
 
 // Each bad line refuses the command before anything changes: nothing is
-// logged as executed or recorded, and no fit runs.
+// logged as executed or recorded, and no fit runs. The refusal ends the run
+// as failed: the Clear after the arguments is never read, and the driver
+// leaves by the event posted before.
 TEST_F(QuillotanCycle, ReplayedArgumentsOutOfTheirRangeRefuseTheCommand) {
   load("quillotan_flat.dat");
   struct argument_case {
@@ -461,9 +465,15 @@ TEST_F(QuillotanCycle, ReplayedArgumentsOutOfTheirRangeRefuseTheCommand) {
   for (const argument_case& c : cases) {
     const long before = count_of(session.log_lines(), c.refusal);
     queue_box_answer(kAnswerYes);
-    replay(std::string("DECON_automatic\n") + c.arguments + "\n");
+    Event leave;
+    leave.kind = kEventMenuSelect;
+    leave.value1 = algorithm_item_id(algorithm_row_of("ApEn"));
+    post_event(leave);
+    replay(std::string("DECON_automatic\n") + c.arguments + "\nDECON_CLEAR\n");
     EXPECT_EQ(count_of(session.log_lines(), c.refusal), before + 1) << c.arguments;
+    EXPECT_TRUE(run_failed()) << c.arguments;
   }
+  EXPECT_FALSE(contains(session.log_lines(), "Clear Peaks"));
   EXPECT_FALSE(contains(session.log_lines(), "Quillotan Command Executed"));
   EXPECT_TRUE(recorded_block().empty());
   EXPECT_FALSE(contains(session.log_lines(), "Summary of Secretion Results:"));

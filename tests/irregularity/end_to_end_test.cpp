@@ -28,6 +28,14 @@ struct program_root : testing_shell::program_root {
     run_command_file(command_file, {seed});
   }
 
+  // Runs the command file with the seed 7; the program must end with the exit status.
+  void run(const std::string& command_file, int exit_status) const {
+    const auto result = run_program_file({"-@", data(command_file).string()}, {"TERVALIX_SEED=7"});
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << command_file;
+    EXPECT_EQ(result.exit_code, exit_status) << command_file;
+  }
+
   // The kept session file without its dated header line.
   std::vector<std::string> session_lines(const std::string& name) const {
     std::vector<std::string> lines = read_lines(data(name));
@@ -62,6 +70,22 @@ std::vector<std::string> replayed_log(const program_root& program, const std::st
   write_text(program.data("replay.bat"), "SAVE_AS_LOG replay_session.log\n" + replay_text);
   program.run("replay.bat");
   return program.session_lines("replay_session.log");
+}
+
+// Runs the reads and commands in a session of their own, whose refused
+// argument line must end the run as failed: the log holds a line beginning
+// with the refusal, no report begins with `report` (the Calculate after the
+// refusal never runs), and the keyword is not recorded.
+void expect_run_ends_at_refusal(const program_root& program, const std::string& reads, const std::string& commands,
+                                const std::string& refusal, const std::string& report, const std::string& keyword) {
+  SCOPED_TRACE(refusal);
+  write_text(program.data("refused.bat"),
+             "SAVE_AS_CMD refused_session.bat\nSAVE_AS_LOG refused_session.log\n" + reads + commands + "EXIT\n");
+  program.run("refused.bat", 1);
+  const std::vector<std::string> log = program.session_lines("refused_session.log");
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(refusal, 0) == 0; }));
+  EXPECT_TRUE(lines_from(log, report, 1).empty());
+  EXPECT_FALSE(contains(program.session_lines("refused_session.bat"), keyword));
 }
 
 TEST(IrregularityEndToEnd, ApenCalculationLogsRecordsAndReplays) {
@@ -144,7 +168,9 @@ TEST(IrregularityEndToEnd, ApenSaysWhyZForRandomIsUndefined) {
 // 1, R 0.001 to 1000, 100 to 10000 cycles): every value runs and is
 // recorded as it ran; a number beyond its type reads as no number, 0, as a
 // blank line does. Refused, naming the line, are only a negative count of
-// cycles and more cycles than memory holds.
+// cycles and more cycles than memory holds: a refusal ends the run as
+// failed, so each has a run of its own, with a Calculate after it that
+// never runs.
 TEST(IrregularityEndToEnd, ApenReplaysEveryValueButWhatCannotBeHeld) {
   struct replay_case {
     std::string lines;     // the four argument lines
@@ -167,8 +193,21 @@ TEST(IrregularityEndToEnd, ApenReplaysEveryValueButWhatCannotBeHeld) {
   };
   program_root program;
   write_text(program.data("rzv.dat"), native_series("rzv", {{1, 0}, {3, 10}, {2, 20}, {5, 30}, {4, 40}, {6, 50}}));
-  std::string commands = "SAVE_AS_CMD apen_session.bat\nSAVE_AS_LOG apen_session.log\nREAD_NATIVE rzv.dat\n";
-  for (const replay_case& c : cases) commands += "APEN_CALCULATE\n" + c.lines;
+  const std::string start = "SAVE_AS_CMD apen_session.bat\nSAVE_AS_LOG apen_session.log\nREAD_NATIVE rzv.dat\n";
+  const auto calculations_in = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.rfind("ApEn Calculation on ", 0) == 0; });
+  };
+  std::string commands = start;
+  for (const replay_case& c : cases) {
+    if (!c.recorded.empty()) {
+      commands += "APEN_CALCULATE\n" + c.lines;
+      continue;
+    }
+    expect_run_ends_at_refusal(program, "READ_NATIVE rzv.dat\n",
+                               "APEN_CALCULATE\n" + c.lines + "APEN_CALCULATE\n0\n1\n0.2\n3\n",
+                               "APEN_CALCULATE refused: " + c.refusal, "ApEn Calculation on ", "APEN_CALCULATE");
+  }
   write_text(program.data("apen.bat"), commands + "EXIT\n");
   program.run("apen.bat");
   const std::vector<std::string> log = program.session_lines("apen_session.log");
@@ -181,13 +220,9 @@ TEST(IrregularityEndToEnd, ApenReplaysEveryValueButWhatCannotBeHeld) {
   std::vector<std::string> expected_runs;
   for (const replay_case& c : cases) {
     if (!c.recorded.empty()) expected_runs.push_back(c.recorded);
-    else EXPECT_TRUE(contains(log, "APEN_CALCULATE refused: " + c.refusal)) << c.refusal;
   }
   EXPECT_EQ(ran, expected_runs);
-  const auto calculations = std::count_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind("ApEn Calculation on ", 0) == 0;
-  });
-  EXPECT_EQ(calculations, static_cast<long>(expected_runs.size()));
+  EXPECT_EQ(calculations_in(log), static_cast<long>(expected_runs.size()));
 }
 
 TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
@@ -207,9 +242,17 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
              "CORR_CALCULATE\n1\n5\n100\n"
              "CORR_CALCULATE\n1\n3\n100\n"
              "CORR_CALCULATE\n1\n4\n100\n"
-             "CORR_CALCULATE\n1\n6\n100\n"
              "RUN CORR_CALCULATE\n1\n2\n100\nEXIT\n");
-  program.run("corr.bat");
+  // A series refused at its argument line ends the run as failed: a run of its own.
+  expect_run_ends_at_refusal(
+      program,
+      "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nREAD_NATIVE rzv_c.dat\nREAD_NATIVE rzv_d.dat\n"
+      "READ_NATIVE rzv_e.dat\nAlgorithm Correlation\n",
+      "CORR_CALCULATE\n1\n6\n100\nCORR_CALCULATE\n1\n2\n100\n",
+      "CORR_CALCULATE refused: argument line 2, B Series \"6\" is not a number from 1 to 5.", "Correlation Analysis",
+      "CORR_CALCULATE");
+  // The series that cannot be paired are failed steps the run goes on past.
+  program.run("corr.bat", 1);
   const std::vector<std::string> log = program.session_lines("corr_session.log");
   // Each box's two lines stand in the log one blank apart.
   const auto has_text = [&](const std::string& text) {
@@ -217,7 +260,6 @@ TEST(IrregularityEndToEnd, CorrelationGuardsRecordsAndReplays) {
   };
   EXPECT_TRUE(has_text("Cross-Correlation requires two data sets with equal numbers of data points."));
   EXPECT_TRUE(has_text("Cross-Correlation requires two data sets with identical time values!"));
-  EXPECT_TRUE(has_text("CORR_CALCULATE refused: argument line 2, B Series \"6\" is not a number from 1 to 5."));
   EXPECT_TRUE(has_text("Cross-Correlation cannot use missing values: point 2 of rzv_e is missing."));
   // The pair has 7 points: the lag of 100 asked for is lowered to 3 and the log says so.
   EXPECT_TRUE(has_text("Maximum lag 100 lowered to 3, half of the 7 data points."));
@@ -247,8 +289,11 @@ TEST(IrregularityEndToEnd, CrossApenLogsItsResultsAndHitsAndReplays) {
   write_text(program.data("xapen.bat"),
              "SAVE_AS_CMD xapen_session.bat\nSAVE_AS_LOG xapen_session.log\n"
              "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nAlgorithm X_ApEn\n"
-             "XAPEN_CALCULATE\n1\n2\n0.2\n1\n"
              "XAPEN_CALCULATE\n1\n2\n0.2\n20\nEXIT\n");
+  // A refused count of cycles ends the run as failed: a run of its own.
+  expect_run_ends_at_refusal(program, "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nAlgorithm X_ApEn\n",
+                             "XAPEN_CALCULATE\n1\n2\n0.2\n1\nXAPEN_CALCULATE\n1\n2\n0.2\n20\n",
+                             "XAPEN_CALCULATE refused: argument line 4, ", "XApEn Analysis", "XAPEN_CALCULATE");
   program.run("xapen.bat");
   const std::vector<std::string> log = program.session_lines("xapen_session.log");
   const std::vector<std::string> results = lines_from(log, "XApEn Analysis", 5 + 9 + 4);
@@ -295,10 +340,19 @@ std::vector<std::string> concordance_log(program_root& program, const std::vecto
 
 TEST(IrregularityEndToEnd, ConcordanceListsItsDistributionAndReplays) {
   program_root program;
-  const std::vector<std::string> log = concordance_log(program, {6, 26},
-                                                       "Concord_CALCULATE\n1\n3\n-5\n5\n200\n"
-                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n0\n"
-                                                       "Concord_CALCULATE\n1\n2\n-5\n5\n200\n");
+  const std::vector<std::string> log =
+      concordance_log(program, {6, 26}, "Concord_CALCULATE\n1\n2\n-5\n5\n200\n");
+  // A series B beyond the two and no cycles are refused at their argument
+  // line, which ends the run as failed: each has a run of its own.
+  const std::pair<const char*, const char*> refused[] = {
+      {"Concord_CALCULATE\n1\n3\n-5\n5\n200\n", "Concord_CALCULATE refused: argument line 2, "},
+      {"Concord_CALCULATE\n1\n2\n-5\n5\n0\n", "Concord_CALCULATE refused: argument line 5, "},
+  };
+  for (const auto& [lines, refusal] : refused) {
+    expect_run_ends_at_refusal(program, "READ_NATIVE rzv_a.dat\nREAD_NATIVE rzv_b.dat\nAlgorithm Concordance\n",
+                               std::string(lines) + "Concord_CALCULATE\n1\n2\n-5\n5\n200\n", refusal,
+                               " MC-Concordance Calculation", "Concord_CALCULATE");
+  }
   const std::vector<std::string> listing = lines_from(log, " MC-Concordance Calculation", 15);
   ASSERT_EQ(listing.size(), 15u);
   EXPECT_EQ(listing[5], "               coincidence range of     -5.0000     to      5.0000");

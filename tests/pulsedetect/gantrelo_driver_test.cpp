@@ -132,19 +132,23 @@ TEST(GantreloDriver, MorePulsesThanTheModelHoldsKeepTheFirst98AndNameTheRest) {
 }
 
 TEST(GantreloDriver, UnusableParametersAreRefusedAndAFailedRunStoresNothing) {
-  gantrelo_run run(
-      "SAVE_AS_LOG session.log\nREAD_NATIVE pulse20.dat\nAlgorithm Gantrelo\n"
-      "CLUSTER_CALCULATE\n0\n2\n4\n4\n0\n50\n4\n"
-      "CLUSTER_CALCULATE\n2\n2\n4\n4\n0\n<default>\n4\n"
-      "CLUSTER_CALCULATE\n12\n12\n4\n4\n0\n50\n4\n"
-      "STORE_RESULTS\nEXIT\n",
-      1);
+  const std::string start = "SAVE_AS_LOG session.log\nREAD_NATIVE pulse20.dat\nAlgorithm Gantrelo\n";
+  // A refused argument line ends the run: each has a run of its own.
+  const std::pair<const char*, const char*> refused[] = {
+      {"CLUSTER_CALCULATE\n0\n2\n4\n4\n0\n50\n4\n",
+       "CLUSTER_CALCULATE refused: argument line 1, # Points for Peak \"0\" is not a number from 1 to 1000."},
+      // "<default>" reads as a half-life of 0, which no decay has.
+      {"CLUSTER_CALCULATE\n2\n2\n4\n4\n0\n<default>\n4\n",
+       "CLUSTER_CALCULATE refused: argument line 6, Half-Life \"<default>\" is not a number above 0 up to 1E+06."},
+  };
+  for (const auto& [lines, refusal] : refused) {
+    gantrelo_run run(start + lines + "STORE_RESULTS\nEXIT\n", 1);
+    const std::vector<std::string> log = read_lines(run.data("session.log"));
+    EXPECT_TRUE(contains(log, refusal)) << refusal;
+    EXPECT_FALSE(contains(log, "Current Results Stored"));
+  }
+  gantrelo_run run(start + "CLUSTER_CALCULATE\n12\n12\n4\n4\n0\n50\n4\nSTORE_RESULTS\nEXIT\n", 1);
   const std::vector<std::string> log = read_lines(run.data("session.log"));
-  EXPECT_TRUE(contains(log, "CLUSTER_CALCULATE refused: argument line 1, # Points for Peak \"0\" is not a number "
-                            "from 1 to 1000."));
-  // "<default>" reads as a half-life of 0, which no decay has.
-  EXPECT_TRUE(contains(log, "CLUSTER_CALCULATE refused: argument line 6, Half-Life \"<default>\" is not a number "
-                            "above 0 up to 1E+06."));
   // 12 + 12 points need more than 20 samples: the error says so.
   const auto error = std::find(log.begin(), log.end(), "GANTRELO ERROR");
   ASSERT_NE(error, log.end());

@@ -152,6 +152,18 @@ TEST(CosineScan, ShortSeriesHaveOneTrialOrNone) {
   EXPECT_TRUE(s.scan.empty());
 }
 
+// The scan looks out before each trial period, so that a long series
+// stops within one trial's fit; a look that throws stops it.
+TEST(CosineScan, LooksOutBeforeEachTrialAndStopsWhenALookThrows) {
+  const auto points = hourly_series();
+  cosine_fit_state s;
+  int looks = 0;
+  cosine_initial_analysis(s, points, [&looks] { ++looks; });
+  EXPECT_EQ(looks, static_cast<int>(points.size()) - 3);
+  struct stopped {};
+  EXPECT_THROW(cosine_initial_analysis(s, points, [] { throw stopped{}; }), stopped);
+}
+
 TEST(CosineScan, AFailedReferenceFitSkipsTheScan) {
   auto points = hourly_series();
   points[5].DY = 0.0f;

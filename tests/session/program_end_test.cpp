@@ -123,7 +123,11 @@ void limit_file_size() {
 TEST(ProgramEnd, AHistoryAndLogTheDiskCutsEndInWholeLinesAndTheRunFails) {
   program_root program;
   std::string lines = "SAVE_AS_CMD " + program.data("history.bat") + "\nSAVE_AS_LOG " + program.data("session.log") + "\n";
-  for (int i = 0; i < 80; ++i) lines += "del razevir_series_" + std::to_string(i) + std::string(60, 'x') + ".dat\n";
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = "razevir_series_" + std::to_string(i) + std::string(60, 'x') + ".dat";
+    write_text(program.data(name), "");
+    lines += "del " + name + "\n";
+  }
   write_text(program.data("run.bat"), lines + "EXIT\n");
   const int status = program_root::status_of(program.start("run.bat", limit_file_size));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -226,35 +230,55 @@ TEST(ProgramEnd, ASignalToEitherProcessOfTheSessionEndsItWithItsPulseProgram) {
   }
 }
 
-// A terminating signal while ApEn counts a long series ends the session
-// within the count, before any result, and the log's last line names the
-// signal. (The count of 200 000 points takes minutes in a sanitizer build;
-// the session stops after the next 1024 templates.)
-TEST(ProgramEnd, ASignalEndsTheSessionWithinALongApEnCount) {
-  program_root program;
-  std::string series = "!HANDLE = razevir_long\n";
+// A terminating signal while a long analysis computes on a long series ends
+// the session within the computation, before any result, and the log's last
+// line names the signal: each analysis looks for a stop many times a second.
+// (The computations of 200 000 points take minutes, hours for Cosine.)
+TEST(ProgramEnd, ASignalEndsTheSessionWithinEachLongAnalysis) {
+  struct row {
+    const char* analysis;
+    const char* lines;    // after the two long series are read
+    const char* started;  // the log line written as the computation starts
+    const char* result;   // a log text the finished computation writes ("": none)
+  };
+  const row rows[] = {
+      {"ApEn", "APEN_CALCULATE\n0\n1\n0.2\n2\n", " with 2 Monte-Carlo cycles", "ApEn(1,"},
+      {"X_ApEn", "Algorithm X_ApEn\nXAPEN_CALCULATE\n1\n2\n0.2\n2\n", "Algorithm = X_ApEn", "XApEn"},
+      {"Correlation", "Algorithm Correlation\nCORR_CALCULATE\n1\n2\n20000\n", "Algorithm = Correlation",
+       "Correlation Analysis"},
+      {"Cosine", "Algorithm Cosine\n", "Cosine Analysis of razevir_long", ""},
+  };
+  std::string series;
   std::uint32_t state = 12345;
   for (int i = 0; i < 200'000; ++i) {
     state = state * 1664525u + 1013904223u;
     series += std::to_string(5.0 + (state >> 8) % 1000 / 100.0) + " 0.1 " + std::to_string(i) + " 1 -1.E35 -1.E35 -1.E35\n";
   }
-  write_text(program.data("long.dat"), series);
-  write_text(program.data("run.bat"),
-             "SAVE_AS_LOG session.log\nREAD_NATIVE long.dat\nAPEN_CALCULATE\n0\n1\n0.2\n2\nEXIT\n");
-  const pid_t session = program.start("run.bat");
-  const std::string log = program.data("session.log");
-  bool counting = false;
-  for (int waited = 0; waited < kRunLimitMilliseconds && !counting && !testing_support::process_ended(session);
-       waited += 20) {
-    counting = read_text(log).find(" with 2 Monte-Carlo cycles") != std::string::npos;
-    if (!counting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.analysis);
+    program_root program;
+    write_text(program.data("long.dat"), "!HANDLE = razevir_long\n" + series);
+    write_text(program.data("long_b.dat"), "!HANDLE = razevir_long_b\n" + series);
+    write_text(program.data("run.bat"), std::string("SAVE_AS_LOG session.log\nREAD_NATIVE long.dat\n"
+                                                    "READ_NATIVE long_b.dat\nSELECT long.dat\n") +
+                                            r.lines + "EXIT\n");
+    const pid_t session = program.start("run.bat");
+    const std::string log = program.data("session.log");
+    bool computing = false;
+    for (int waited = 0; waited < kRunLimitMilliseconds && !computing && !testing_support::process_ended(session);
+         waited += 20) {
+      computing = read_text(log).find(r.started) != std::string::npos;
+      if (!computing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(computing) << program.error_text();
+    ::kill(session, SIGTERM);
+    const int status = program_root::status_of(session);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string text = read_text(log);
+    if (*r.result != '\0')
+      EXPECT_EQ(text.find(r.result, text.find(r.started) + 1), std::string::npos) << "the computation finished";
+    EXPECT_EQ(last_line(log), "SESSION ENDED BY SIGNAL 15 (SIGTERM)");
   }
-  ASSERT_TRUE(counting) << program.error_text();
-  ::kill(session, SIGTERM);
-  const int status = program_root::status_of(session);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  EXPECT_EQ(read_text(log).find("ApEn(1,"), std::string::npos) << "ApEn finished its count";
-  EXPECT_EQ(last_line(log), "SESSION ENDED BY SIGNAL 15 (SIGTERM)");
 }
 
 // A session killed while its command ran leaves the command's script folder;

@@ -316,6 +316,7 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
 
   working_copy copy;
   copy.load();
+  EXPECT_TRUE(copy.has_results);  // a loaded copy may be stored as it is
   EXPECT_FALSE(copy.stale());
   EXPECT_FALSE(slot_holds_model(copy.record, deconv_slot));
   copy.record.INTEGER(1) = 1;
@@ -328,10 +329,13 @@ TEST(AnalysisFrame, StoreResultsWritesTheCopyBackAndSlotsHoldTheModel) {
   EXPECT_FALSE(slot_holds_model(copy.record, gantrelo_slot));
   copy.points[2].FX1 = 2.5f;
 
-  // Nothing calculated since the load: the store is refused with a box.
+  // A copy that a failed calculation left half-written: the store is refused
+  // with a box, and the step fails.
+  copy.has_results = false;
   set_status_text(3, "");
   queue_box_answer(kAnswerYes);
   EXPECT_FALSE(store_results(copy));
+  EXPECT_TRUE(run_failed());
   EXPECT_EQ(status_text(3), "");
   ASSERT_GE(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions().end()[-2], "Store Results");
@@ -497,8 +501,8 @@ TEST(AnalysisFrame, ReplayedValuesAreCheckedAgainstTheirFieldsRange) {
 }
 
 // The first refused line refuses the command: every line is still read,
-// none of the values is taken, and the log names the line, the field and
-// its range.
+// none of the values is taken, the log names the line, the field and its
+// range, and the run of the command files ends there.
 TEST(AnalysisFrame, ARefusedLineRefusesTheWholeCommandAndIsLoggedByNumber) {
   scratch_session session;
   replay_lines(session, "0.5\n" + std::string(100000, '9') + "\n<default>\n3 <default> x\nNEXT_COMMAND\n");
@@ -514,7 +518,7 @@ TEST(AnalysisFrame, ARefusedLineRefusesTheWholeCommandAndIsLoggedByNumber) {
   EXPECT_EQ(lines.take_field(fifth, {"fraction", 0.0, 1.0}), 5.0);
   EXPECT_EQ(trim(lines.rest_of_line()), "x");
   EXPECT_FALSE(lines.accept());
-  EXPECT_EQ(NEXT_COMMAND_LINE(), "NEXT_COMMAND");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "");
   EXPECT_EQ(std::vector<double>({first, second, third, static_cast<double>(fourth), fifth}),
             std::vector<double>({1, 2, 3, 4, 5}));
   const std::string refusal =

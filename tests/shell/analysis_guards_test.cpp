@@ -82,13 +82,12 @@ struct guarded_root : testing_shell::analyses_in_process {
     return {first, log.end()};
   }
 
-  // The set is as it was read. A store refused for want of results ends the
-  // run as a failed one, before after.dat is written: nothing goes out under
-  // a new name as if it held results.
+  // The set is as it was read, and the run, which went on past the refusal,
+  // failed: after.dat holds the set as read, not results.
   void expect_set_unchanged(const std::string& what) const {
     ASSERT_TRUE(WRITE_NATIVE_DATA_FILE(data("now.dat").string())) << what;
     EXPECT_EQ(read_text(data("now.dat")), read_text(data("before.dat"))) << what;
-    EXPECT_NE(fs::exists(data("after.dat")), run_failed()) << what;
+    EXPECT_TRUE(run_failed()) << what;
   }
 };
 
@@ -238,7 +237,7 @@ TEST(AnalysisGuards, EveryAnalysisAnswersAlikeInAnyUnitOrRefusesNamingItsRange) 
 }
 
 // Results belong to the command that made them: a replayed Cosine fit
-// refused after a fit that succeeded leaves nothing to store.
+// refused after a fit that succeeded ends the run before its Store.
 TEST(AnalysisGuards, ARefusedCommandLeavesTheEarlierResultsUnstored) {
   const std::string rows = "<default> <default>\n<default> <default>\n<default> <default>\n<default> <default>\n";
   guarded_root program;
@@ -246,7 +245,7 @@ TEST(AnalysisGuards, ARefusedCommandLeavesTheEarlierResultsUnstored) {
       "READ_NATIVE clean.dat\n",
       "Algorithm Cosine\nCOSINE_CALCULATE\n700 T\n" + rows + "COSINE_CALCULATE\nabc T\n" + rows);
   EXPECT_TRUE(has_text(log, "COSINE_CALCULATE refused"));
-  EXPECT_TRUE(has_text(log, "Store Results: There are no results to store"));
+  EXPECT_TRUE(has_text(log, "Command files ended: the run ended at line "));
   EXPECT_FALSE(has_text(log, "Current Results Stored"));
 }
 
@@ -307,9 +306,8 @@ TEST(AnalysisGuards, StoredResultsOutliveASpreadsheetEditAndAreNamedAsFromTheDat
     EXPECT_EQ(read_text(replay.data(written)), read_text(program.data(written))) << written;
 }
 
-// Smaller refusals: Store Results with more on its line is no command (it
-// stored the results before), and Concordance's Monte-Carlo cycles end at
-// its spinner's 1E+06.
+// Store Results with more on its line is the Store command, and
+// Concordance's Monte-Carlo cycles end at its spinner's 1E+06.
 TEST(AnalysisGuards, StoreWithMoreOnItsLineAndTooManyCyclesAreRefused) {
   guarded_root program;
   write_text(program.data("s.bat"),
@@ -318,36 +316,37 @@ TEST(AnalysisGuards, StoreWithMoreOnItsLineAndTooManyCyclesAreRefused) {
              "Algorithm Concordance\nConcord_CALCULATE\n1\n2\n0\n30\n1000001\nEXIT\n");
   program.run_command_file("s.bat");
   const std::vector<std::string> log = read_lines(program.data("session.log"));
-  EXPECT_TRUE(has_text(log, "is no command and is skipped: STORE_RESULTS junk"));
-  EXPECT_FALSE(has_text(log, "Current Results Stored"));
+  EXPECT_FALSE(has_text(log, "is no command and is skipped: STORE_RESULTS junk"));
+  EXPECT_TRUE(has_text(log, "Current Results Stored"));
   EXPECT_TRUE(has_text(
       log, "Concord_CALCULATE refused: argument line 5, #MC Cycles \"1000001\" is not a number from 1 to 1E+06."));
 }
 
-// The analyses that store results: Store Results after a refused command,
-// or with nothing calculated since the set was loaded, is refused with a
-// message and ends the run as a failed one, the log never says the results
-// were stored, and the set writes as it was read.
+// The analyses that store results: Store Results after a refused command is
+// refused with a message, the log never says the results were stored, the
+// set writes as it was read, and the run goes on as a failed one. With
+// nothing calculated since the load, a store stores the copy as it was
+// loaded, except Cosine's, which waits for a fit.
 TEST(AnalysisGuards, StoreWithoutResultsIsRefusedAndChangesNothing) {
-  const std::pair<const char*, const char*> runs[] = {
+  const std::pair<const char*, const char*> refused[] = {
       {"Gantrelo, refused", "Algorithm Gantrelo\nCLUSTER_CALCULATE\n0\n2\n2\n2\n0\n45\n4\n"},
-      {"Gantrelo, nothing calculated", "Algorithm Gantrelo\n"},
-      {"Pulse, nothing calculated", "Algorithm Pulse\n"},
-      {"Pulse2, nothing calculated", "Algorithm Pulse2\n"},
-      {"Pulse4, nothing calculated", "Algorithm Pulse4\n"},
       {"Deconv, refused", "Algorithm Deconv\ndecon_CALCULATE\n0\n0\n0\n0\n0\n"},
-      {"Deconv, nothing calculated", "Algorithm Deconv\n"},
       {"Quillotan, refused", "Algorithm Quillotan\nDECON_automatic\n5\n1\n0.02\n1\n5\n1\n1\n60\n"},
       {"Gold's method, refused", "Algorithm Gold_Method\nGOLD_PARAMETERS\n9\n<default>\n<default>\n<default>\n"},
       {"Cosine, nothing calculated", "Algorithm Cosine\n"},
   };
-  for (const auto& [what, commands] : runs) {
+  for (const auto& [what, commands] : refused) {
     guarded_root program;
     const std::vector<std::string> log = program.run_session("READ_NATIVE clean.dat\n", commands);
-    EXPECT_TRUE(has_text(log, "Store Results: There are no results to store")) << what;
     EXPECT_FALSE(has_text(log, "Current Results Stored")) << what;
-    EXPECT_TRUE(run_failed()) << what;
     program.expect_set_unchanged(what);
+  }
+  for (const char* analysis : {"Gantrelo", "Pulse", "Pulse2", "Pulse4", "Deconv"}) {
+    guarded_root program;
+    const std::vector<std::string> log =
+        program.run_session("READ_NATIVE clean.dat\n", "Algorithm " + std::string(analysis) + "\n");
+    EXPECT_TRUE(has_text(log, "Current Results Stored")) << analysis;
+    EXPECT_FALSE(run_failed()) << analysis;
   }
 }
 

@@ -109,9 +109,12 @@ TEST_F(CommandFileStack, RefusedPushesAreLoggedOnly) {
   EXPECT_FALSE(OPEN_COMMAND_FILE(""));
   EXPECT_EQ(command_file_depth(), kMaxCommandFiles);
   const auto log = session.log_lines();
-  EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("c.bat").string()));
-  EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("missing.bat").string()));
-  EXPECT_TRUE(contains(log, "Could not open command file ="));
+  // At the depth limit every file is one too deep, and the log says so.
+  const std::string too_deep = ", command files nest at most 10 deep";
+  EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("c.bat").string() + too_deep));
+  EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("missing.bat").string() + too_deep));
+  EXPECT_TRUE(contains(log, "Could not open command file = " + too_deep));
+  EXPECT_TRUE(run_failed());
   EXPECT_TRUE(command_file_is_open(session.file("c1.bat").string()));
   EXPECT_FALSE(command_file_is_open(session.file("c.bat").string()));
   EXPECT_FALSE(command_file_is_open(session.file("missing.bat").string()));

@@ -260,17 +260,32 @@ TEST_F(Dispatcher, WritingWithoutDataChangesNothing) {
   EXPECT_TRUE(contains(session.log_lines(), "WRITE_CSV IGNORED: NO DATA SET IS LOADED"));
 }
 
+// Carries out a CD line of a command file; true when it failed and ended the
+// run of the command files: the line after it is never handed out.
+bool cd_ends_the_run(const scratch_session& session, const std::string& line) {
+  write_text(session.file("run.bat"), "READ_NATIVE after.dat\n");
+  EXPECT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
+  int type = kEventCommandLine;
+  Event message;
+  std::string text = line;
+  EXPECT_EQ(HANDLE_CHANGE_FOLDER(type, message, text), 1);
+  return run_failed() && NEXT_COMMAND_LINE().empty();
+}
+
 TEST_F(Dispatcher, ChangeFolderRecordsTheWorkingFolder) {
   std::filesystem::create_directories(session.root / "my runs");
   const std::string folder = (session.root / "my runs").string();
-  const auto returned = returned_lines("cd \"" + folder + "\"\nCD \"" + folder + "/missing\"\n");
-  EXPECT_TRUE(returned.empty());
+  EXPECT_TRUE(returned_lines("cd \"" + folder + "\"\n").empty());
+  // A CD that fails ends the run of the command files: the lines after it
+  // would work in the folder before.
+  EXPECT_TRUE(cd_ends_the_run(session, "CD \"" + folder + "/missing\""));
   EXPECT_EQ(WORKING_FOLDER(), folder + "/");
   const std::string cd_line = "CD \"" + folder + "/\"";
   const auto commands = session.command_lines();
   EXPECT_EQ(std::count(commands.begin(), commands.end(), cd_line), 2);
   EXPECT_TRUE(contains(commands, "!CD to " + folder + "/missing FAILED!"));
   EXPECT_TRUE(contains(session.log_lines(), cd_line));
+  EXPECT_TRUE(run_failed());
 }
 
 // A CD through a link to a folder whose name holds line breaks would record
@@ -281,7 +296,7 @@ TEST_F(Dispatcher, ACdThroughALinkToANameWithLineBreaksRecordsNoCommand) {
   std::filesystem::create_directory_symlink(planted, WORKING_FOLDER() + "link");
   const std::string working = WORKING_FOLDER();
   queue_box_answer(kAnswerYes);
-  EXPECT_TRUE(returned_lines("cd link\n").empty());
+  EXPECT_TRUE(cd_ends_the_run(session, "cd link"));
   EXPECT_EQ(asked_questions().at(0), "Name Refused");
   EXPECT_EQ(WORKING_FOLDER(), working);
   EXPECT_FALSE(contains(session.command_lines(), "DOS touch M"));

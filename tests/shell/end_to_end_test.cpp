@@ -68,12 +68,13 @@ TEST(EndToEnd, NestedCommandFilesReadSelectWriteAndExit) {
   write_text(program.data("level10.bat"), "READ_NATIVE subject02.dat\n@level11.bat\n");
   write_text(program.data("level11.bat"), "READ_NATIVE never_read.dat\n");
 
-  EXPECT_EQ(program.run({"-@", program.data("level1.bat").string()}), 0);
+  // The eleventh level is one too deep: the step fails, the run goes on.
+  EXPECT_EQ(program.run({"-@", program.data("level1.bat").string()}), 1);
 
   const auto golden = read_lines(fs::path(TERVALIX_TEST_DIR) / "golden" / "nested_session.bat");
   EXPECT_EQ(program.session_lines("nested_session.bat"), golden);
   const auto log = program.session_lines("nested_session.log");
-  EXPECT_TRUE(contains(log, "Could not open command file = level11.bat"));
+  EXPECT_TRUE(contains(log, "Could not open command file = level11.bat, command files nest at most 10 deep"));
   EXPECT_FALSE(contains(log, "READ NATIVE MODE FILE never_read.dat"));
   EXPECT_EQ(read_text(program.data("subject01_copy.csv")).empty(), false);
 }

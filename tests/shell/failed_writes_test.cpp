@@ -114,5 +114,27 @@ TEST(FailedWrites, TheSameWritersSucceedWhereTheDiskHasRoom) {
   }
 }
 
+// A full temp folder: the listings and graphs the analyses rewrite there
+// fail, and the log names each file and the system's cause; the run fails.
+TEST(FailedWrites, WritesInAFullTempFolderNameTheFileAndTheCause) {
+  converter_root program;
+  write_text(program.data("run.bat"),
+             "SAVE_AS_LOG session.log\nREAD_NATIVE series.dat\nAlgorithm Cosine\nAlgorithm Gantrelo\n"
+             "CLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nEXIT\n");
+  ProcessRequest request;
+  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()};
+  request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
+                         std::string(kWriteFailureVariable) + "=" + std::to_string(ENOSPC) + " " +
+                             (program.root / "temp").string()};
+  request.time_limit_seconds = program_root::kProgramRunLimit;
+  const ProcessResult result = run_program(request);
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string log = read_text(program.data("session.log"));
+  EXPECT_NE(log.find("WRITE FAILED " + (program.root / "temp").string() + "/"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string(": ") + std::strerror(ENOSPC)), std::string::npos) << log;
+  EXPECT_EQ(log.find("WRITE FAILED " + (program.root / "temp").string() + "/ "), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace tervalix

@@ -53,6 +53,7 @@ TEST_F(FileSystemCommands, KeywordsTakeOnlyTheirOwnLines) {
       {"COPYX a b", 0}, {"DOSE-RESPONSE-OPTIMIZE", 0}, {"DELETE x", 0}, {"COPY_LOGS x", 0},
       {"READ_NATIVE x", 0}, {"del nothing_here.dat", 1}, {"dos", 1},
   };
+  queue_box_answer(kAnswerYes);  // nothing_here.dat is missing
   for (const auto& c : cases) EXPECT_EQ(command(c.line), c.handled) << c.line;
 }
 
@@ -157,8 +158,10 @@ TEST_F(FileSystemCommands, DeleteRemovesEveryMatchAndNothingElse) {
   EXPECT_TRUE(fs::exists(session.file("sub.tmp")));
   EXPECT_EQ(command("del \"keep.dat\""), 1);
   EXPECT_FALSE(fs::exists(session.file("keep.dat")));
-  // Nothing left of that name: done at once.
+  // Nothing left of that name: a failed step at once, without retries.
+  queue_box_answer(kAnswerYes);
   EXPECT_EQ(command("DEL keep.dat"), 1);
+  EXPECT_TRUE(run_failed());
   EXPECT_TRUE(pauses.empty());
   EXPECT_EQ(count(session.command_lines(), "del *.tmp"), 1);
   EXPECT_EQ(count(session.log_lines(), "del keep.dat"), 2);

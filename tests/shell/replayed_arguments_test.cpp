@@ -102,35 +102,36 @@ TEST(ReplayedArguments, EveryAnalysisCommandRefusesABadLineAndChangesNothing) {
       continue;
     }
     ASSERT_NE(command.spoilt, 0u) << command.keyword;
-    testing_shell::analyses_in_process program;
-    for (const char* name : {"subject01.dat", "subject02.dat"}) {
-      fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, program.data(name));
-    }
-    std::string lines = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nREAD_NATIVE subject02.dat\n"
-                        "READ_NATIVE subject01.dat\nAlgorithm " +
-                        std::string(command.algorithm) + "\n";
-    const std::vector<std::string> bad_lines = bad_values(command.arguments[command.spoilt - 1]);
-    for (const std::string& bad : bad_lines) {
-      lines += std::string(command.keyword) + "\n";
+    // A refused argument line ends the run: each bad value has a run of its own.
+    for (const std::string& bad : bad_values(command.arguments[command.spoilt - 1])) {
+      SCOPED_TRACE(std::string(command.keyword) + " " + bad);
+      testing_shell::analyses_in_process program;
+      for (const char* name : {"subject01.dat", "subject02.dat"}) {
+        fs::copy_file(fs::path(TERVALIX_SOURCE_DIR) / "examples" / name, program.data(name));
+      }
+      std::string lines = "SAVE_AS_CMD history.bat\nSAVE_AS_LOG session.log\nREAD_NATIVE subject02.dat\n"
+                          "READ_NATIVE subject01.dat\nAlgorithm " +
+                          std::string(command.algorithm) + "\n" + command.keyword + "\n";
       for (std::size_t k = 1; k <= command.arguments.size(); ++k) {
         lines += (k == command.spoilt ? bad : command.arguments[k - 1]) + "\n";
       }
-    }
-    write_text(program.data("run.bat"), lines + "EXIT\n");
-    program.run_command_file("run.bat");
+      write_text(program.data("run.bat"), lines + "READ_NATIVE never_read.dat\nEXIT\n");
+      program.run_command_file("run.bat");
 
-    const std::string refusal =
-        std::string(command.keyword) + " refused: argument line " + std::to_string(command.spoilt) + ", ";
-    const std::vector<std::string> log = read_lines(program.data("session.log"));
-    const auto refusals = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-      return equal_no_case(line.substr(0, std::min(line.size(), refusal.size())), refusal);
-    });
-    EXPECT_EQ(refusals, static_cast<long>(bad_lines.size())) << command.keyword;
-    for (const std::string& line : log) {
-      EXPECT_EQ(line.find("is no command"), std::string::npos) << command.keyword << ": " << line;
-    }
-    for (const std::string& line : read_lines(program.data("history.bat"))) {
-      EXPECT_FALSE(equal_no_case(trim(line), command.keyword)) << command.keyword << " was recorded";
+      const std::string refusal =
+          std::string(command.keyword) + " refused: argument line " + std::to_string(command.spoilt) + ", ";
+      const std::vector<std::string> log = read_lines(program.data("session.log"));
+      const auto refusals = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+        return equal_no_case(line.substr(0, std::min(line.size(), refusal.size())), refusal);
+      });
+      EXPECT_EQ(refusals, 1);
+      for (const std::string& line : log) {
+        EXPECT_EQ(line.find("is no command"), std::string::npos) << line;
+        EXPECT_EQ(line.find("never_read.dat"), std::string::npos) << line;
+      }
+      for (const std::string& line : read_lines(program.data("history.bat"))) {
+        EXPECT_FALSE(equal_no_case(trim(line), command.keyword)) << command.keyword << " was recorded";
+      }
     }
   }
 }

@@ -113,7 +113,9 @@ TEST(TambrelEndToEnd, EstimateRecoversTheTruthAndItsRecordReplaysTheSameListing)
 TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
   tambrel_root root;
   write_text(root.data("run.bat"), kSessionStart + estimate_command(7) + "EXIT\n");
-  const auto log = root.run_commands("run.bat");
+  // A refused argument line is a failed step: the run ends there, exit status 1.
+  EXPECT_EQ(root.run_program_file({"-@", root.data("run.bat").string()}).exit_code, 1);
+  const auto log = read_lines(root.data("tambrel_session.log"));
   EXPECT_NE(std::find(log.begin(), log.end(), "DOSE-RESPONSE-OPTIMIZE refused: argument line 1, input A transform \"7\" is not a number from 1 to 4."),
             log.end());
   EXPECT_EQ(std::find(log.begin(), log.end(), "Estimated Parameters"), log.end());
@@ -126,7 +128,9 @@ TEST(TambrelEndToEnd, ValueOutOfRangeIsRefusedWithoutABox) {
 TEST(TambrelEndToEnd, ANegativeHalfLifeIsRefusedAtItsLine) {
   tambrel_root root;
   write_text(root.data("run.bat"), kSessionStart + estimate_command(1, "0.2 2000 5E-6", "1", "2", -5.0) + "EXIT\n");
-  const auto log = root.run_commands("run.bat");
+  // A refused argument line is a failed step: the run ends there, exit status 1.
+  EXPECT_EQ(root.run_program_file({"-@", root.data("run.bat").string()}).exit_code, 1);
+  const auto log = read_lines(root.data("tambrel_session.log"));
   const std::string refusal = "DOSE-RESPONSE-OPTIMIZE refused: argument line " + std::to_string(10 + kSrHalfLife) +
                               ", parameter value \"-5.0000000000000000\" is not a number from 0 to 1E+300.";
   EXPECT_NE(std::find(log.begin(), log.end(), refusal), log.end()) << refusal;

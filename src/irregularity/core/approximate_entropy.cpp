@@ -280,7 +280,8 @@ std::array<apen_results_of_length, 2> apen_monte_carlo(const apen_series& series
 }
 
 std::array<double, 2> CROSS_APEN_MATCH(int n, const double* a, const double* b, double r, xapen_workspace& work,
-                                       xapen_hits* hits) {
+                                       xapen_hits* hits,
+                                       const std::function<void()>& between_rows) {
   work.order.clear();
   for (int j = 0; j < n; ++j) {
     if (std::isfinite(b[j])) work.order.push_back(j);
@@ -298,6 +299,7 @@ std::array<double, 2> CROSS_APEN_MATCH(int n, const double* a, const double* b, 
   }
   const auto first_begin = work.first.begin();
   for (int i = 0; i < n; ++i) {
+    if (between_rows && i % kApEnRowsBetweenLooks == kApEnRowsBetweenLooks - 1) between_rows();
     const double ai = a[i];
     // The first neighbour whose rounded difference reaches -r; the scan ends
     // at the first one beyond +r.
@@ -371,7 +373,7 @@ xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::ve
   std::vector<double> v2 = v;
   xapen_z_scores(u2);
   xapen_z_scores(v2);
-  results.data = CROSS_APEN_MATCH(n, u2.data(), v2.data(), r, work, &results.hits);
+  results.data = CROSS_APEN_MATCH(n, u2.data(), v2.data(), r, work, &results.hits, between_cycles);
   if (cycles < 2) return results;
 
   std::array<std::vector<double>, 2> noise{std::vector<double>(cycles), std::vector<double>(cycles)};
@@ -385,7 +387,7 @@ xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::ve
     }
     xapen_z_scores(u2);
     xapen_z_scores(v2);
-    std::array<double, 2> pair = CROSS_APEN_MATCH(n, u2.data(), v2.data(), r, work);
+    std::array<double, 2> pair = CROSS_APEN_MATCH(n, u2.data(), v2.data(), r, work, nullptr, between_cycles);
     noise[0][k] = pair[0];
     noise[1][k] = pair[1];
 
@@ -399,7 +401,7 @@ xapen_results cross_apen_monte_carlo(const std::vector<double>& u, const std::ve
     }
     xapen_z_scores(u2);
     xapen_z_scores(v2);
-    pair = CROSS_APEN_MATCH(n, u2.data(), v2.data(), r, work);
+    pair = CROSS_APEN_MATCH(n, u2.data(), v2.data(), r, work, nullptr, between_cycles);
     random[0][k] = pair[0];
     random[1][k] = pair[1];
   }

@@ -108,6 +108,9 @@ std::array<apen_results_of_length, 2> apen_monte_carlo(const apen_series& series
 // precision), the share M / T taken with T = n - m + 1 and a template without
 // a match counting as half a match. When hits is given it receives the
 // matching pairs by lag: hits[m - 1][lag + n] for lag = j - i, lag -n .. n.
+// between_rows (may be empty) is called after every kApEnRowsBetweenLooks
+// templates of a, so that a long series can be stopped within its count (it
+// throws to stop).
 struct xapen_workspace {
   std::vector<int> order;     // the start points of b with a finite value, sorted on it
   std::vector<double> first;  // those values, in that order
@@ -115,15 +118,16 @@ struct xapen_workspace {
 };
 using xapen_hits = std::array<std::vector<int>, 3>;
 std::array<double, 2> CROSS_APEN_MATCH(int n, const double* a, const double* b, double r, xapen_workspace& work,
-                                       xapen_hits* hits = nullptr);
+                                       xapen_hits* hits = nullptr, const std::function<void()>& between_rows = {});
 
 // Z-scores of x in place (mean over all values, SD with divisor n - 1).
 void xapen_z_scores(std::vector<double>& x);
 
 // The cross-approximate entropy calculation of two series (values and
 // uncertainties): data, then `cycles` pairs of noise and random surrogates.
-// between_cycles, when given, is called before each pair (a long run lets the
-// windows paint there; it may throw to stop the run).
+// between_cycles, when given, is called before each pair and within each
+// match as CROSS_APEN_MATCH calls between_rows (a long run lets the windows
+// paint there; it may throw to stop the run).
 struct xapen_results {
   std::array<double, 2> data{};
   std::array<double, 2> noise_mean{};

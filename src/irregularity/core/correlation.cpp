@@ -26,11 +26,12 @@ double covariance_at_lag(const std::vector<double>& a, double ma, const std::vec
 
 }  // namespace
 
-autocorrelation DACF(const std::vector<double>& x, int maxlag) {
+autocorrelation DACF(const std::vector<double>& x, int maxlag, const std::function<void()>& between_lags) {
   const int n = static_cast<int>(x.size());
   autocorrelation result;
   result.mean = mean_of(x);
   for (int k = 0; k <= maxlag; ++k) {
+    if (between_lags) between_lags();
     result.acv.push_back(covariance_at_lag(x, result.mean, x, result.mean, k));
     result.ac.push_back(result.acv[k] / result.acv[0]);
   }
@@ -40,12 +41,13 @@ autocorrelation DACF(const std::vector<double>& x, int maxlag) {
   return result;
 }
 
-std::vector<double> DPACF(const std::vector<double>& ac, int maxlag) {
+std::vector<double> DPACF(const std::vector<double>& ac, int maxlag, const std::function<void()>& between_lags) {
   std::vector<double> pac;
   // phi[j] holds the coefficients phi(k-1, j) of the previous order, j = 1 .. k-1.
   std::vector<double> phi(maxlag + 1, 0.0);
   std::vector<double> next(maxlag + 1, 0.0);
   for (int k = 1; k <= maxlag; ++k) {
+    if (between_lags) between_lags();
     double numerator = ac[k];
     double denominator = 1.0;
     for (int j = 1; j < k; ++j) {
@@ -61,7 +63,8 @@ std::vector<double> DPACF(const std::vector<double>& ac, int maxlag) {
   return pac;
 }
 
-cross_correlation DCCF(const std::vector<double>& a, const std::vector<double>& b, int maxlag) {
+cross_correlation DCCF(const std::vector<double>& a, const std::vector<double>& b, int maxlag,
+                       const std::function<void()>& between_lags) {
   cross_correlation result;
   result.mean_a = mean_of(a);
   result.mean_b = mean_of(b);
@@ -69,6 +72,7 @@ cross_correlation DCCF(const std::vector<double>& a, const std::vector<double>& 
   result.variance_b = covariance_at_lag(b, result.mean_b, b, result.mean_b, 0);
   const double scale = std::sqrt(result.variance_a * result.variance_b);
   for (int k = -maxlag; k <= maxlag; ++k) {
+    if (between_lags) between_lags();
     result.ccv.push_back(covariance_at_lag(a, result.mean_a, b, result.mean_b, k));
     result.cc.push_back(result.ccv.back() / scale);
   }

@@ -1,6 +1,8 @@
 // Auto- and cross-correlation of series and Kendall's tau: the numerical
 // kernels of the correlation analysis. Pure functions; lags are indexed as
-// the comments say (vectors are 0-based).
+// the comments say (vectors are 0-based). Each kernel that works lag by lag
+// takes between_lags (may be empty), called before each lag, so that a long
+// run can be stopped (it throws to stop) and the windows paint meanwhile.
 #pragma once
 
 #include <functional>
@@ -17,11 +19,12 @@ struct autocorrelation {
   std::vector<double> ac;
   std::vector<double> se;
 };
-autocorrelation DACF(const std::vector<double>& x, int maxlag);
+autocorrelation DACF(const std::vector<double>& x, int maxlag, const std::function<void()>& between_lags = {});
 
 // Partial autocorrelations pac[k - 1], k = 1 .. maxlag, from the
 // autocorrelations ac[0 .. maxlag] by the Durbin-Levinson recursion.
-std::vector<double> DPACF(const std::vector<double>& ac, int maxlag);
+std::vector<double> DPACF(const std::vector<double>& ac, int maxlag,
+                          const std::function<void()>& between_lags = {});
 
 // Cross-covariances and cross-correlations of a and b (equally long) at lags
 // k = -maxlag .. maxlag, stored at index k + maxlag: lag k pairs a(t) with
@@ -35,7 +38,8 @@ struct cross_correlation {
   std::vector<double> ccv;
   std::vector<double> cc;
 };
-cross_correlation DCCF(const std::vector<double>& a, const std::vector<double>& b, int maxlag);
+cross_correlation DCCF(const std::vector<double>& a, const std::vector<double>& b, int maxlag,
+                       const std::function<void()>& between_lags = {});
 
 // Standard errors 1 / sqrt(N - |k|) of the cross-correlations of two
 // independent series, at the same indexes as DCCF's.

@@ -68,11 +68,11 @@ correlation_results correlate_series(const data_set_record& record_a, const std:
     data1.push_back(a[i].Y);
     data2.push_back(b[i].Y);
   }
-  results.acf_a = DACF(x_a, maxlag);
-  results.pac_a = DPACF(results.acf_a.ac, maxlag);
-  results.acf_b = DACF(x_b, maxlag);
-  results.pac_b = DPACF(results.acf_b.ac, maxlag);
-  results.ccf = DCCF(x_a, x_b, maxlag);
+  results.acf_a = DACF(x_a, maxlag, between_lags);
+  results.pac_a = DPACF(results.acf_a.ac, maxlag, between_lags);
+  results.acf_b = DACF(x_b, maxlag, between_lags);
+  results.pac_b = DPACF(results.acf_b.ac, maxlag, between_lags);
+  results.ccf = DCCF(x_a, x_b, maxlag, between_lags);
   results.secc = cross_correlation_errors(results.n, maxlag);
   results.tau = kendall_by_lag(data1, data2, maxlag, between_lags);
   return results;

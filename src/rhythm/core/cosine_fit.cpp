@@ -424,7 +424,8 @@ void normalise_cosine_limits(const cosine_vector& raw, const cosine_vector& norm
   upper[phase] += shift;
 }
 
-void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> points) {
+void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> points,
+                             const std::function<void()>& between_trials) {
   const std::size_t n = points.size();
   s.x.resize(n);
   s.y.resize(n);
@@ -479,6 +480,7 @@ void cosine_initial_analysis(cosine_fit_state& s, std::span<const data_point> po
     s.scan.push_back({static_cast<float>(period), static_cast<float>(percent)});
   };
   for (std::size_t j = 3; j < n; ++j) {
+    if (between_trials) between_trials();
     s.fit = {s.x[j] - s.x[0], s.grid_values[kAmplitude - 1], s.grid_values[kPhase - 1], s.grid_values[kMean - 1], 0.0};
     // Where the linear solution does not exist the fit starts from the grid
     // values and fails or finds its own way, as it always did; so does a

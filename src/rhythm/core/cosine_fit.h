@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,7 +74,10 @@ struct cosine_fit_state {
 // X(j) - X(1), j = 4..N. Each trial fit starts at the weighted linear
 // least-squares cosine of its period and takes analytic partials. When the
 // reference fit fails (reference_error not 0) there is no scan.
-void cosine_initial_analysis(cosine_fit_state& state, std::span<const data_point> points);
+// between_trials (may be empty) is called before each trial period, so that
+// a long scan can be stopped (it throws to stop; the state is then partial).
+void cosine_initial_analysis(cosine_fit_state& state, std::span<const data_point> points,
+                             const std::function<void()>& between_trials = {});
 
 // A positive amplitude, and the phase in [0, Period).
 void normalise_cosine(cosine_vector& p);

@@ -85,7 +85,7 @@ void put_grid(cosine_fit_state& s) { show_arguments(cosine_command(), s); }
 
 void show_graph(const cosine_driver& d) {
   std::string name = session_files().graphics_file;
-  write_file_atomically(name, cosine_graph(d.copy.record, d.copy.points, d.fit), kGraphicsFileDurability);
+  write_file_noting_failure(name, cosine_graph(d.copy.record, d.copy.points, d.fit), kGraphicsFileDurability);
   int failed = 0;
   SHOW_GRF_FILE(name, failed);
 }
@@ -115,9 +115,12 @@ void reanalyse(cosine_driver& d) {
     d.fit = cosine_fit_state{};
     return;
   }
-  {
-    const busy_cursor busy;  // the period scan
-    cosine_initial_analysis(d.fit, d.copy.points);
+  // The period scan takes N^2 steps: a long series can be stopped in it.
+  if (!computed_unless_stopped("Cosine", [&d](const between_steps& look) {
+        cosine_initial_analysis(d.fit, d.copy.points, look);
+      })) {
+    d.fit = cosine_fit_state{};
+    return;
   }
   if (d.fit.reference_error != 0) report_reference_failure(d.fit);
   put_grid(d.fit);
@@ -130,6 +133,7 @@ void load(cosine_driver& d) {
   d.dialog.put_field_text(kResultLine1, " ");
   d.dialog.put_field_text(kResultLine2, " ");
   d.copy.load();
+  d.copy.has_results = false;  // Store Data waits for a fit
   reanalyse(d);
 }
 
@@ -170,7 +174,7 @@ void calculate(cosine_driver& d) {
   const cosine_fit_report report = report_cosine_fit(s);
   std::string listing = " Cosine Analysis of " + trim(d.copy.record.HANDLE) + "\n";
   for (const std::string& line : report.lines) listing += " " + line + "\n";
-  write_file_atomically(d.listing, listing, kListingDurability);
+  write_file_noting_failure(d.listing, listing, kListingDurability);
   d.dialog.put_field_text(kResultLine1, report.line1001);
   d.dialog.put_field_text(kResultLine2, report.line1002);
   if (cosine_fit_succeeded(s)) {

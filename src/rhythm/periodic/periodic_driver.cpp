@@ -36,7 +36,7 @@ struct periodic_driver {
 
 void show_graph(const periodic_driver& d) {
   std::string name = session_files().graphics_file;
-  write_file_atomically(name, periodic_graph(d.copy.record, d.copy.points, d.scan), kGraphicsFileDurability);
+  write_file_noting_failure(name, periodic_graph(d.copy.record, d.copy.points, d.scan), kGraphicsFileDurability);
   int failed = 0;
   SHOW_GRF_FILE(name, failed);
 }

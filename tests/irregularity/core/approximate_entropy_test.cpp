@@ -121,6 +121,33 @@ TEST(ApproximateEntropy, ALongCountLooksOutBetweenItsRowsAndStopsWhenALookThrows
   EXPECT_EQ(looks, 0);
 }
 
+// The cross match of two long series looks out as the single count does,
+// within its data match and within every surrogate's, and the looks change
+// nothing of the result.
+TEST(CrossApproximateEntropy, ALongMatchLooksOutBetweenItsRowsAndStopsWhenALookThrows) {
+  const int n = 5000;
+  std::vector<double> a(n), b(n);
+  for (int i = 0; i < n; ++i) {
+    a[i] = static_cast<double>((i * 7919) % 1000) / 100.0;
+    b[i] = static_cast<double>((i * 104729) % 997) / 100.0;
+  }
+  xapen_workspace work;
+  int looks = 0;
+  const auto looked = CROSS_APEN_MATCH(n, a.data(), b.data(), 0.2, work, nullptr, [&looks] { ++looks; });
+  EXPECT_EQ(looks, n / kApEnRowsBetweenLooks);
+  EXPECT_EQ(looked, CROSS_APEN_MATCH(n, a.data(), b.data(), 0.2, work));
+  struct stopped {};
+  EXPECT_THROW(CROSS_APEN_MATCH(n, a.data(), b.data(), 0.2, work, nullptr, [] { throw stopped{}; }), stopped);
+  // The whole calculation: the data match, then each cycle's look and its
+  // two surrogate matches.
+  looks = 0;
+  const std::vector<double> dy(n, 0.1);
+  double seed = 0.5;
+  const uniform_source uniform = [&seed] { return seed = std::fmod(seed * 9301.0 + 0.4929, 1.0); };
+  cross_apen_monte_carlo(a, dy, b, dy, 0.2, 2, uniform, [&looks] { ++looks; });
+  EXPECT_EQ(looks, 5 * (n / kApEnRowsBetweenLooks) + 2);
+}
+
 TEST(ApproximateEntropy, DegenerateSeries) {
   const auto equal = apen({3, 3, 3, 3, 3, 3}, {1, 1, 1, 1, 1, 1}, 0.0f);
   EXPECT_EQ(equal[0], 0.0f);

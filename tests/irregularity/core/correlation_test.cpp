@@ -156,3 +156,33 @@ TEST(Correlation, KendallTauOfAValueThatIsNoNumberIsNoNumber) {
 
 }  // namespace
 }  // namespace tervalix
+
+namespace tervalix {
+namespace {
+
+// Every kernel that goes lag by lag looks out before each lag, so that a
+// long run stops within one lag's work; a look that throws stops it.
+TEST(Correlation, EveryLagKernelLooksOutBeforeEachLag) {
+  std::vector<double> x(400);
+  for (std::size_t t = 0; t < x.size(); ++t)
+    x[t] = std::sin(0.3 * static_cast<double>(t)) + 0.01 * static_cast<double>(t % 7);
+  const int maxlag = 50;
+  int looks = 0;
+  const std::function<void()> count = [&looks] { ++looks; };
+  const autocorrelation acf = DACF(x, maxlag, count);
+  EXPECT_EQ(looks, maxlag + 1);
+  looks = 0;
+  EXPECT_EQ(DPACF(acf.ac, maxlag, count), DPACF(acf.ac, maxlag));
+  EXPECT_EQ(looks, maxlag);
+  looks = 0;
+  EXPECT_EQ(DCCF(x, x, maxlag, count).cc, DCCF(x, x, maxlag).cc);
+  EXPECT_EQ(looks, 2 * maxlag + 1);
+  struct stopped {};
+  const std::function<void()> stop = [] { throw stopped{}; };
+  EXPECT_THROW(DACF(x, maxlag, stop), stopped);
+  EXPECT_THROW(DPACF(acf.ac, maxlag, stop), stopped);
+  EXPECT_THROW(DCCF(x, x, maxlag, stop), stopped);
+}
+
+}  // namespace
+}  // namespace tervalix

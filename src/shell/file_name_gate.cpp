@@ -1,0 +1,50 @@
+// The name gate: control characters and the session's own files. The
+// session's files are looked up by identity (same_file), so a name that
+// reaches one through another folder, a relative path or a link is
+// refused as the file's own name is.
+#include "shell/file_name_gate.h"
+
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/questions.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+
+namespace tervalix {
+
+bool name_refused(std::string_view command, const std::string& name, step_end end) {
+  if (!refused_name(name)) return false;
+  fail_step(std::string(command) + " refused: the name holds a line break or another control character", end,
+            "Name Refused");
+  return true;
+}
+
+std::string session_file_named(const std::string& path) {
+  if (path.empty()) return "";
+  if (command_file_is_open(path)) return "the command file being read";
+  const session_file_set& files = session_files();
+  const std::pair<const std::string*, const char*> kept[] = {
+      {&files.command_file, "the command history"}, {&files.log_file, "the session log"},
+      {&files.answer_file, "the answer file"},      {&files.graphics_file, "the session graphics file"},
+      {&files.kill_file, "the session's kill list"},
+  };
+  for (const auto& [file, what] : kept) {
+    if (!file->empty() && same_file(*file, path)) return what;
+  }
+  return "";
+}
+
+bool output_name_refused(std::string_view command, const std::string& name) {
+  if (name_refused(command, name)) return true;
+  const std::string held = session_file_named(name);
+  if (held.empty()) return false;
+  const std::string keyword(command);
+  WRITE_LOG_LINE(keyword + " REFUSED: " + name + " IS IN USE BY THIS SESSION");
+  const std::string text = keyword + " refused: " + name + " is " + held + ", which this session holds; nothing was written";
+  message_box(kButtonsOk, kIconExclamation, text + ".", "Save As Refused");
+  fail_step(text);
+  return true;
+}
+
+}  // namespace tervalix
