@@ -1,6 +1,6 @@
 // Fuzz target of the workbook converter's argument file, from both sides.
 //
-// The program's side: the input's first line is a workbook name, filled into
+// The program's side: the input is a workbook name, filled into
 // the argument file as CONVERT_WORKBOOK fills it (line_filler). Whenever the
 // filler takes the name, the file must read back, split as the converter
 // splits it (at line feeds alone, a carriage return before one dropped), as
@@ -8,12 +8,13 @@
 //
 // The converter's side: the whole input is an argument file (every '/' and
 // every byte past ASCII made a '_', so that every name lies in the scratch
-// folder the converter runs in, spelled as the converter reads it), which system/xls_csv.py reads beside a workbook, a victim file and a
-// link to it; when the input's last byte is odd, files are first planted at
-// the names its first and third lines give. The converter must end with
-// status 0, 1 or 2 (no Python traceback), leave every file that was there as
-// it was (none written through, replaced or removed), and create no file but
-// those its lines name.
+// folder the converter runs in, spelled as the converter reads it), which
+// system/xls_csv.py reads beside a workbook, a victim file and a link to it;
+// when the input's last byte is odd, files are first planted at the names
+// its first and third lines give. The converter must end with status 0, 1 or
+// 2 (no Python traceback), leave every file that was there as it was (none
+// written through, replaced or removed), and create no file but those its
+// lines name.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ std::string stripped(const std::string& name) {
 }
 
 void check_filler(std::string_view input) {
-  const std::string name(input.substr(0, input.find('\n')));
+  const std::string name(input);
   tervalix::line_filler arguments("the workbook converter's argument file");
   arguments.add("/r/temp/RESULT.txt", "the result file");
   arguments.add(name, "the workbook");
@@ -102,19 +103,25 @@ void check_converter(std::string input) {
         tervalix::fuzzing::write_file(folder + name, "planted\n");
   }
   const std::map<std::string, std::string> before = files_of(folder);
-  testing_support::child_limits limits;
+  tervalix::testing_support::child_limits limits;
   limits.address_space_bytes = 1L << 30;
   limits.cpu_seconds = 60;
-  const testing_support::child_outcome outcome = testing_support::run_program_measured(
-      {"/usr/bin/python3", TERVALIX_WORKBOOK_CONVERTER, "arguments.txt"}, folder, limits);
+  // Its standard error goes beside the folder: a traceback shows there.
+  const std::string errors = tervalix::fuzzing::scratch_folder() + "errors.txt";
+  const tervalix::testing_support::child_outcome outcome = tervalix::testing_support::run_program_measured(
+      {"/bin/sh", "-c", "exec /usr/bin/python3 \"$0\" arguments.txt 2>\"$1\"", TERVALIX_WORKBOOK_CONVERTER, errors},
+      folder, limits);
   if (!outcome.exited || outcome.exit_code < 0 || outcome.exit_code > 2) std::abort();
+  std::ifstream error_text(errors, std::ios::binary);
+  const std::string said((std::istreambuf_iterator<char>(error_text)), std::istreambuf_iterator<char>());
+  if (said.find("Traceback") != std::string::npos) std::abort();
   const std::map<std::string, std::string> after = files_of(folder);
   for (const auto& [name, text] : before) {
     const auto found = after.find(name);
     if (found == after.end() || found->second != text) std::abort();
   }
   for (const auto& [name, text] : after) {
-    if (before.count(name) != 0) continue;
+    if (before.count(name) != 0 || name == "peak_kb.txt") continue;  // GNU time's report of the peak
     bool allowed = false;
     for (const std::string& wanted : named) allowed = allowed || wanted == name;
     if (!allowed) std::abort();

@@ -109,7 +109,8 @@ std::string workbook_words(const std::string& line, const std::string& text_file
     if (words.compare(end, kLine.size(), kLine) == 0) {
       const std::size_t row_start = end + kLine.size();
       const std::size_t row_end = words.find_first_not_of("0123456789", row_start);
-      if (row_end != row_start && row_end != std::string::npos && words.compare(row_end, kColumn.size(), kColumn) == 0) {
+      if (row_end != row_start && row_end != std::string::npos &&
+          words.compare(row_end, kColumn.size(), kColumn) == 0) {
         const std::size_t column_start = row_end + kColumn.size();
         const std::size_t column_end = std::min(words.find_first_not_of("0123456789", column_start), words.size());
         if (column_end > column_start && column_end - column_start < 9) {

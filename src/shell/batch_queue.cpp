@@ -308,7 +308,7 @@ bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lin
     const std::string line = trim_right(left_adjusted(parameter_line));
     // The log is read by others too: a line with a control character is
     // shown masked there (its job is refused below).
-    const std::string shown = unsafe_line_character(line) == std::string::npos ? line : printable_excerpt(line);
+    const std::string shown = shown_on_a_line(line);
     set_status_text(3, shown);
     WRITE_LOG_LINE("      " + shown);
     parameter_fields fields = parse_parameter_fields(line);

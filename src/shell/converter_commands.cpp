@@ -24,6 +24,7 @@
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "session/core/edit_format.h"
+#include "session/core/line_filler.h"
 #include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -84,7 +85,7 @@ std::vector<std::string> command_answers(direction way) {
     const int at = index_no_case(line, "<EOF>");
     if (way == direction::kImport ? at > 0 : at == 1) break;
     answers.push_back(trim_right(line));
-    WRITE_LOG_LINE(answers.back());
+    WRITE_LOG_LINE(shown_on_a_line(answers.back()));
   }
   return answers;
 }
@@ -296,22 +297,27 @@ converter_verdict run_conversion(conversion& c) {
   return verdict;
 }
 
+// The file the user named as a message shows it: a name holding a line end
+// or another control character (refused on its way to the converter) masked,
+// so that the log and a box stay on their lines.
+std::string shown_file(const conversion& c) { return shown_on_a_line(c.first_file); }
+
 // The file the user named (the command when none was named yet), and the
 // converter's reason on the lines below it.
 std::string user_file_and_reason(const conversion& c) {
-  const std::string file = c.first_file.empty() ? c.command : c.first_file;
+  const std::string file = c.first_file.empty() ? c.command : shown_file(c);
   return c.reason.empty() ? file : file + "\n" + c.reason;
 }
 
 // told_already: the reader of the converted file showed its own box.
 int import_failed(const conversion& c, bool told_already = false) {
   if (c.form == converter_form::kMenu) {
-    WRITE_LOG_LINE("ERROR READING DATA FILE " + (c.first_file.empty() ? c.command : c.first_file));
+    WRITE_LOG_LINE("ERROR READING DATA FILE " + (c.first_file.empty() ? c.command : shown_file(c)));
     if (!told_already)
       message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Read The Data File");
   } else {
     WRITE_LOG_LINE("READ FAILED");
-    const std::string command = c.first_file.empty() ? c.command : c.command + " " + c.first_file;
+    const std::string command = c.first_file.empty() ? c.command : c.command + " " + shown_file(c);
     end_run_after_failed_read(command, c.reason.empty() ? "the conversion gave no data set" : c.reason);
   }
   return 0;
@@ -319,7 +325,7 @@ int import_failed(const conversion& c, bool told_already = false) {
 
 // The user hears why (the converter's reason), and the run has failed.
 void export_failed(const conversion& c) {
-  const std::string target = c.first_file.empty() ? c.command : c.first_file;
+  const std::string target = c.first_file.empty() ? c.command : shown_file(c);
   WRITE_LOG_LINE(c.form == converter_form::kMenu ? "ERROR WRITING DATA FILE " + target : std::string("WRITE FAILED"));
   message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Write The Data File");
   note_failed_run();

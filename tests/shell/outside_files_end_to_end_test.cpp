@@ -68,7 +68,8 @@ TEST(OutsideFiles, NoErrorLineQuotesALineOfAnIncludedFile) {
     SCOPED_TRACE(file.name);
     write_text(program.data(file.name), file.text);
     write_text(program.data("main.dat"),
-               "; a series\n2.0 0.2 0 1\n#include " + std::string(file.name) + "\n3.0 0.2 10 1\n4.0 0.2 20 1\n");
+               "; a series\n2.0 0.2 0 1 -1.E35 -1.E35 -1.E35\n#include " + std::string(file.name) +
+                   "\n3.0 0.2 10 1 -1.E35 -1.E35 -1.E35\n4.0 0.2 20 1 -1.E35 -1.E35 -1.E35\n");
     write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "session.log\nREAD_NATIVE " + data +
                                             "main.dat\nEXIT\n");
     program.run_saving("run.bat");

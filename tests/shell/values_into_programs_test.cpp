@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "data/converter_runner.h"
 #include "data/converter_workbook.h"
 #include "platform/process.h"
 #include "session/core/bounded_lines.h"
@@ -97,38 +98,67 @@ class ValuesIntoPrograms : public ConverterTest {
 
 // A name holding a line end, NUL or other control character reaches neither
 // the workbook converter's argument file nor a converter's parameter file:
-// the import is refused with a message naming the line, nothing is recorded,
-// no converter runs, and no file is made at the path the name would have
-// chosen; a victim file stays as it was.
+// the filler refuses it with a message naming the line, no such file is
+// written, nothing is recorded, no converter runs, and no file is made at the
+// path the name would have chosen; a victim file stays as it was. (A name
+// chosen in a file dialog is refused before, by the session's name gate.)
 TEST_F(ValuesIntoPrograms, NamesWithLineEndsReachNoConverterFile) {
   install_workbook_converter();
   const std::string folder = WORKING_FOLDER();
-  make_workbook(folder + "good.xlsx", "[('time', 'conc', 'sd'), (0, 2.0, 0.2), (10, 2.3, 0.2)]");
+  make_workbook(folder + "good.xlsx",
+                "[('time', 'conc', 'sd'), (0, 2.0, 0.2), (10, 2.3, 0.2), (20, 7.5, 0.4), (30, 6.5, 0.4)]");
   write_text(folder + "pwned.txt", "the user's own file\n");
   write_text(data_file("series.csv"), kSeriesText);
   for (const line_end_row& row : kLineEnds) {
     SCOPED_TRACE(row.name);
     const std::size_t recorded = session.command_lines().size();
-    // A workbook name, chosen in the dialog: refused at the argument file.
-    EXPECT_FALSE(import_chosen(hostile_workbook_name(folder, row.text)));
+    const std::size_t temp_files = files_in_temp();
+    // The workbook converter's argument file.
+    std::string failure;
+    EXPECT_EQ(CONVERT_WORKBOOK(hostile_workbook_name(folder, row.text), &failure), "");
+    EXPECT_EQ(failure.rfind("line 2 (the workbook \"", 0), 0u) << failure;
+    EXPECT_NE(failure.find(std::string("of the workbook converter's argument file ")), std::string::npos) << failure;
+    EXPECT_NE(failure.find(std::string("would hold ") + row.words), std::string::npos) << failure;
     EXPECT_TRUE(contains_text(new_log_lines(), "WORKBOOK CONVERSION REFUSED: line 2 (the workbook \""));
-    EXPECT_TRUE(contains_text(new_log_lines(), std::string("would hold ") + row.words));
-    // Any other file name: refused at the converter's parameter file.
-    EXPECT_FALSE(import_chosen(data_file("series.csv" + row.text + "pwned.txt")));
-    EXPECT_TRUE(contains_text(new_log_lines(), "CONVERSION REFUSED: line 7 (an answer \""));
+    // A converter's parameter file: an answer, and a working folder.
+    for (const std::size_t line : {std::size_t{7}, std::size_t{2}}) {
+      converter_scratch scratch = PREPARE_CONVERTER_SCRATCH(".tmp");
+      if (line == 7) scratch.parameter_lines.push_back("series.csv" + row.text + "pwned.txt");
+      else scratch.parameter_lines[1] += row.text + "pwned.txt";
+      std::string refusal;
+      EXPECT_FALSE(WRITE_CONVERTER_PARAMETER_FILE(scratch, &refusal));
+      EXPECT_EQ(refusal.rfind("line " + std::to_string(line) + (line == 7 ? " (an answer \"" : " (the working folder \""),
+                              0),
+                0u)
+          << refusal;
+      EXPECT_NE(refusal.find(std::string("would hold ") + row.words), std::string::npos) << refusal;
+      EXPECT_FALSE(fs::exists(TEMP_FOLDER() + scratch.parameter_name));
+      DELETE_CONVERTER_SCRATCH(scratch);
+    }
+    // Chosen in the dialog: the session's name gate refuses it first.
+    EXPECT_FALSE(import_chosen(hostile_workbook_name(folder, row.text)));
+    EXPECT_TRUE(testing_shell::contains(asked_questions(), "Name Refused"));
     EXPECT_EQ(session.command_lines().size(), recorded);
     EXPECT_EQ(testing_support::read_text(folder + "pwned.txt"), "the user's own file\n");
     EXPECT_FALSE(fs::exists(folder + "z.xlsx"));
+    EXPECT_LE(files_in_temp(), temp_files + 3);  // the scratch names entered, no file written at them
   }
   // The same names from a command file (where only a line feed cannot
-  // stand) and from a template's READ_Text line filled with a parameter
-  // file's value.
+  // stand): the import is refused naming the line, and nothing is recorded.
   for (const line_end_row& row : kLineEnds) {
     if (row.text.find('\n') != std::string::npos) continue;
     SCOPED_TRACE(row.name);
+    const std::size_t recorded = session.command_lines().size();
+    queue_box_answer(kAnswerYes);  // the box that ends the run after a failed read
     EXPECT_EQ(offer_command(READ_DATA_FILE, "READ_Text", hostile_workbook_name(folder, row.text) + "\n0\n<EOF>\n"), 0);
+    EXPECT_TRUE(contains_text(new_log_lines(), "WORKBOOK CONVERSION REFUSED: line 2 (the workbook \""));
+    queue_box_answer(kAnswerYes);
     EXPECT_EQ(offer_command(READ_DATA_FILE, "READ_Text", "series.csv" + row.text + "X\n0\n<EOF>\n"), 0);
+    EXPECT_TRUE(contains_text(new_log_lines(), "CONVERSION REFUSED: line 7 (an answer \"series.csv?X\")"));
+    EXPECT_EQ(session.command_lines().size(), recorded + 2);  // the two "!cmd file = " lines
     EXPECT_EQ(testing_support::read_text(folder + "pwned.txt"), "the user's own file\n");
+    // The messages show the name masked: the log and a box stay on their lines.
+    for (const std::string& line : new_log_lines()) EXPECT_EQ(unsafe_line_character(line), std::string::npos) << line;
   }
   // With Windows line ends a command file's answers read as they are.
   EXPECT_EQ(offer_command(READ_DATA_FILE, "READ_Text", "series.csv\r\n0\r\n1\r\n1\r\n2\r\n3\r\n0\r\n<EOF>\r\n"), 1);

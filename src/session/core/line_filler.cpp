@@ -77,6 +77,10 @@ std::string unsafe_character_words(std::string_view text, std::size_t at) {
   return std::string("the control character ") + code;
 }
 
+std::string shown_on_a_line(std::string_view text) {
+  return unsafe_line_character(text) == std::string_view::npos ? std::string(text) : masked(text);
+}
+
 bool option_shaped(std::string_view value) {
   if (value.size() < 2 || value[0] != '-') return false;
   const auto second = static_cast<unsigned char>(value[1]);

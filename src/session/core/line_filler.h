@@ -32,6 +32,11 @@ std::string unsafe_character_words(std::string_view text, std::size_t at);
 // "-1.E35", "-.5") is a value, and so is a lone "-".
 bool option_shaped(std::string_view value);
 
+// The text as a line of the log or a box shows it: as it is, or, when it
+// holds a character no line may hold, with every character outside printable
+// ASCII shown as '?', so that it stays on its line.
+std::string shown_on_a_line(std::string_view text);
+
 // Why a value may not stand in a DOS line (a line the command interpreter
 // reads), beyond the line's own test.
 enum class dos_value_fault {

@@ -148,7 +148,8 @@ TEST(BoundedLines, FilesPastTheirBoundAreRefusedNamingItAndTheBound) {
   }
   EXPECT_EQ(read_bounded_lines(answers, kAnswerFileBound, 1024, lines), bounded_read::kTooLarge);
   EXPECT_EQ(bounded_read_refusal(bounded_read::kTooLarge, answers, kAnswerFileBound),
-            "The answer file " + answers + " holds more than 8388608 bytes or 100000 lines, the bound for answer files");
+            "The answer file " + answers +
+                " holds more than 8388608 bytes or 100000 lines, the bound for answer files");
   // A job's log is read a line at a time, kept nowhere, past any count of
   // lines; past its bytes it is refused.
   const std::string log = scratch.file("job.log");
