@@ -43,7 +43,7 @@ constexpr int kSelectParameters = 1058, kEditParameters = 1059, kParameterLabel 
 constexpr int kRunButton = 1061, kTestButton = 1060, kCancelButton = 2;
 constexpr int kSaveLogsBox = 1021, kUseQueueBox = 1085;
 constexpr int kExitLines = 5;
-constexpr std::size_t kLineLength = 1024;
+constexpr std::size_t kJobLineLength = 1024;
 
 // What the session keeps between runs.
 struct queue_settings {
@@ -221,7 +221,7 @@ void append_job_log(const std::string& job_log) {
   constexpr std::size_t kPiece = 1 << 20;
   std::string piece;
   const bounded_read outcome =
-      for_each_bounded_line(job_log, kJobLogBound, kLineLength, [&piece](const std::string& line) {
+      for_each_bounded_line(job_log, kJobLogBound, kJobLineLength, [&piece](const std::string& line) {
         piece.append(trim_right(line)).push_back('\n');
         if (piece.size() >= kPiece) {
           piece.pop_back();
@@ -365,7 +365,7 @@ void run_queue(bool test) {
   for (const auto& [copy, name, bound, lines] :
        {std::tuple{run.template_copy, settings().template_name, kTemplateFileBound, &template_lines},
         std::tuple{run.parameter_copy, settings().parameter_name, kParameterFileBound, &parameter_lines}}) {
-    if (const bounded_read outcome = read_bounded_lines(copy, bound, kLineLength, *lines);
+    if (const bounded_read outcome = read_bounded_lines(copy, bound, kJobLineLength, *lines);
         outcome != bounded_read::kRead) {
       const std::string refusal = bounded_read_refusal(outcome, name, bound);
       WRITE_LOG_LINE(refusal);
@@ -475,7 +475,7 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
 job_log_reading READ_JOB_LOG(const std::string& job_log) {
   job_log_reading reading;
   const bounded_read outcome =
-      for_each_bounded_line(job_log, kJobLogBound, kLineLength, [&reading](const std::string& line) {
+      for_each_bounded_line(job_log, kJobLogBound, kJobLineLength, [&reading](const std::string& line) {
         // The program's own line alone, as it writes it from the line's
         // first column: a line of a job's data or values (a comment it
         // logs, a command it names) holds more, or begins elsewhere.

@@ -16,8 +16,10 @@
 #include "platform/process.h"
 #include "shell_fixture.h"
 
+// Helpers in a namespace of this file's own: a unity build compiles the
+// suite's files together.
 namespace tervalix {
-namespace {
+namespace outside_files_test {
 
 using namespace testing_shell;
 namespace fs = std::filesystem;
@@ -163,5 +165,5 @@ TEST(OutsideFiles, TheProgramHasNoTestSettingForFailingWrites) {
   EXPECT_EQ(bytes.find("TERVALIX_TEST_WRITE_FAILURE"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace outside_files_test
 }  // namespace tervalix

@@ -23,8 +23,10 @@
 #include "shell/file_name_fields.h"
 #include "shell/file_system_commands.h"
 
+// Helpers in a namespace of this file's own: a unity build compiles the
+// suite's files together.
 namespace tervalix {
-namespace {
+namespace values_into_programs_test {
 
 using testing_shell::ConverterTest;
 using testing_shell::kSeriesText;
@@ -390,5 +392,5 @@ TEST(WorkbookWords, TheTextFileIsNamedAsTheWorkbookAndItsLinesAsCells) {
             "ERROR: /d/B.xlsx, cell A7 holds no sample time");
 }
 
-}  // namespace
+}  // namespace values_into_programs_test
 }  // namespace tervalix

@@ -17,8 +17,10 @@
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
+// Helpers in a namespace of this file's own: a unity build compiles the
+// suite's files together.
 namespace tervalix {
-namespace {
+namespace line_filler_test {
 
 // Every character that would end a line for some reader, or that no line
 // another program reads may hold: a name made of each is refused wherever it
@@ -163,5 +165,5 @@ TEST(BoundedLines, FilesPastTheirBoundAreRefusedNamingItAndTheBound) {
             bounded_read::kTooLarge);
 }
 
-}  // namespace
+}  // namespace line_filler_test
 }  // namespace tervalix
