@@ -20,7 +20,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
 all_targets="native_reader graphics_interpreter formula edit_format number_reader command_line text_import text_export
   update_list answer_file converter_list user_registry tips defaults_file batch_queue pulse_programs pulse_readback
-  workbook_converter"
+  workbook_converter job_log converter_argument_file"
 targets=${FUZZ_TARGETS:-$all_targets}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
@@ -86,6 +86,7 @@ explore_limits() {
   case $1 in
     graphics_interpreter) echo "-timeout=10 -max_len=1048576" ;;
     workbook_converter) echo "-timeout=60 -max_len=1048576" ;;
+    converter_argument_file) echo "-timeout=60 -max_len=4096" ;;
     *) echo "-timeout=10 -max_len=4096" ;;
   esac
 }

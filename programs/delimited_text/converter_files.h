@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,20 +81,22 @@ inline bool read_parameters(const std::string& path, parameters& result) {
   return true;
 }
 
-// One of the system's scratch files (the status file, the data file it reads
-// back), written as a new one for its user alone, in place of whatever had
-// the name (a file, or a link, which is removed and never followed), so that
-// nothing written reaches another file. What is appended goes out through a
-// small buffer, a piece at a time: on some machines the system's first
-// access to each page of a long text costs far more than the copy, so no
-// long text is held.
+// The converter's output that the program reads back (the import's data
+// file), created as a new file for its user alone: a name that a file or a
+// link already has is not written (opened() is false) and nothing is
+// removed, so that nothing written reaches another file. What is appended
+// goes out through a small buffer, a piece at a time: on some machines the
+// system's first access to each page of a long text costs far more than the
+// copy, so no long text is held.
 class new_file {
  public:
   explicit new_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return;
     out_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     buffer_.reserve(kPiece);
   }
+  // Takes a descriptor opened for writing.
+  struct descriptor_tag {};
+  new_file(int descriptor, descriptor_tag) : out_(descriptor) { buffer_.reserve(kPiece); }
   new_file(const new_file&) = delete;
   new_file& operator=(const new_file&) = delete;
   ~new_file() {
@@ -137,16 +140,22 @@ class new_file {
   bool written_ = true;
 };
 
-// Writes a whole scratch file as a new one; false when it cannot be written.
-inline bool write_whole_file(const std::string& path, const std::string& text) {
-  new_file file(path);
-  file.append(text);
-  return file.close();
-}
-
-// Writes the status file's one line; false when it cannot be written.
+// Writes the status file's one line; false when it cannot be written. The
+// program made the status file ("Unknown Error") before the run: its text is
+// replaced in place, never through a link and only in a regular file of one
+// name; a missing one is created as a new file. No file is removed.
 inline bool write_status(const std::string& path, const std::string& line) {
-  return write_whole_file(path, line + "\n");
+  int out = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (out < 0 && errno == ENOENT) out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) return false;
+  struct stat status {};
+  if (::fstat(out, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 || ::ftruncate(out, 0) != 0) {
+    ::close(out);
+    return false;
+  }
+  new_file file(out, new_file::descriptor_tag{});
+  file.append(line + "\n");
+  return file.close();
 }
 
 // Reports a failed conversion in the status file; the converter's exit code.

@@ -208,7 +208,9 @@ int main(int argc, char** argv) {
   const std::string problem = conversion.problem();
   const bool opened = native.opened();
   const bool written = native.close() && read && problem.empty();
-  if (!written) {
+  if (!written && opened) {
+    // The data file this conversion created, and no other: a name that was
+    // taken was never opened.
     std::error_code ignored;
     std::filesystem::remove(p.data_file, ignored);
   }

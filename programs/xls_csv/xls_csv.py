@@ -4,11 +4,21 @@
 Called with the name of an argument file (relative to the current folder)
 that holds three lines: the result file, the workbook, the text file to
 write; a fourth line may give the most bytes of text the conversion may
-write (MAX_TEXT_BYTES when it is missing). The first worksheet of the workbook is written to the text file as
-comma-separated lines; the result file's first line is "OK" on success and
-"ERROR: ..." otherwise. Called with "--check" it only tells, by its exit
-code, whether the libraries that read workbooks are installed (without
-importing them).
+write (MAX_TEXT_BYTES when it is missing). The argument file's lines end at
+a line feed alone (a carriage return before it is dropped): a carriage
+return inside a line is part of it, never a line end. The first worksheet of
+the workbook is written to the text file as comma-separated lines; the
+result file's first line is "OK" on success and "ERROR: ..." otherwise, and a
+line "sheet: <name>" names the sheet read. The result and text files are
+created here, each as a new file: a name that some file (or link) already
+has is refused, and no file is ever removed but the text file this
+conversion created. Called with "--check" it only tells, by its exit code,
+whether the libraries that read workbooks are installed (without importing
+them).
+
+A Boolean cell is written as TRUE or FALSE and an error cell as its error
+("#DIV/0!"), so that the program's reader refuses either where it wants a
+number, naming the cell; a date is written as ISO text.
 
 .xlsx and .xlsm workbooks are read here as streams of XML, with openpyxl's
 date formats; .xls workbooks are read with xlrd. Only the cells that hold a
@@ -180,13 +190,19 @@ class Workbook:
             return self.strings[index]
         if kind == "b":
             return text.strip() not in ("0", "")
-        if kind in ("str", "inlineStr", "e", "d"):
+        if kind == "e":
+            return CellError(text)
+        if kind in ("str", "inlineStr", "d"):
             return text
         number = float(text) if any(c in text for c in ".eE") else int(text)
         if style in self.date_styles:
             from openpyxl.utils.datetime import MAC_EPOCH, WINDOWS_EPOCH, from_excel
             return from_excel(number, MAC_EPOCH if self.epoch_1904 else WINDOWS_EPOCH)
         return number
+
+
+class CellError(str):
+    """The text of an error cell ("#N/A")."""
 
 
 def cell_position(reference, row, column):
@@ -239,6 +255,7 @@ def xlsx_rows(path):
     with zipfile.ZipFile(path) as archive:
         check_expansion(archive)
         book = Workbook(archive)
+        SHEETS[path] = book.sheet_name
         row = column = 0
         values = {}
         cell = None
@@ -272,6 +289,7 @@ def xls_rows(path):
     book = xlrd.open_workbook(path, on_demand=True, ragged_rows=True)
     try:
         sheet = book.sheet_by_index(0)
+        SHEETS[path] = sheet.name
         for r in range(sheet.nrows):
             values = {}
             for c, cell in enumerate(sheet.row(r)):
@@ -280,6 +298,10 @@ def xls_rows(path):
                 refuse_past_limits(sheet.name, r + 1, c + 1)
                 if cell.ctype == xlrd.XL_CELL_DATE:
                     values[c + 1] = xlrd.xldate.xldate_as_datetime(cell.value, book.datemode)
+                elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                    values[c + 1] = bool(cell.value)
+                elif cell.ctype == xlrd.XL_CELL_ERROR:
+                    values[c + 1] = CellError(xlrd.error_text_from_code.get(cell.value, "#ERROR"))
                 else:
                     values[c + 1] = cell.value
             if values:
@@ -295,7 +317,7 @@ def cell_text(value):
     if value is None:
         return ""
     if isinstance(value, bool):
-        return "1" if value else "0"
+        return "TRUE" if value else "FALSE"
     if isinstance(value, float):
         return repr(int(value)) if value.is_integer() and abs(value) < 1e15 else repr(value)
     if isinstance(value, (datetime.datetime, datetime.date, datetime.time)):
@@ -327,13 +349,34 @@ class BoundedText:
         self.out.write(data)
 
 
+def new_file(path):
+    """Opens a file that this conversion creates, for its user alone: a name
+    that a file or a link already has is refused, never written through."""
+    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_CLOEXEC", 0)
+    try:
+        return os.open(path, flags, 0o600)
+    except FileExistsError:
+        raise ValueError("the file %r exists already: a conversion writes only files it creates" % path[-200:]) \
+            from None
+
+
+# The name of the sheet each workbook's conversion read, for the result file.
+SHEETS = {}
+
+
+def printable(text):
+    """The text with every control character shown as '?'."""
+    return "".join("?" if ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f or c in "\u2028\u2029" else c for c in text)
+
+
 def convert(workbook, text_file, limit=MAX_TEXT_BYTES):
     lower = workbook.lower()
     extension = next((e for e in sorted(READERS, key=len, reverse=True) if lower.endswith(e)), None)
     if extension is None:
-        raise ValueError("this kind of workbook cannot be read: " + workbook)
+        raise ValueError("this kind of workbook cannot be read: " + printable(workbook))
+    descriptor = new_file(text_file)
     try:
-        with open(text_file, "wb") as out:
+        with os.fdopen(descriptor, "wb") as out:
             text = BoundedText(out, limit, workbook)
             writer = csv.writer(text, lineterminator="\n")
             written = 0  # rows written: the rows without values between are empty lines
@@ -345,9 +388,9 @@ def convert(workbook, text_file, limit=MAX_TEXT_BYTES):
                 text.write("\n" * (row - written - 1))
                 writer.writerow(texts)
                 written = row
-    except Exception:
-        if os.path.exists(text_file):
-            os.remove(text_file)
+    except BaseException:
+        # The text file is this conversion's own: made above, by this process.
+        os.remove(text_file)
         raise
 
 
@@ -359,20 +402,30 @@ def main(arguments):
     if len(arguments) != 1:
         sys.stderr.write("usage: xls_csv.py ARGUMENT_FILE | --check\n")
         return 2
-    with open(arguments[0], encoding="utf-8", errors="replace") as f:
-        lines = [line.rstrip("\r\n") for line in f]
+    # A line ends at a line feed alone: newline="\n" keeps a carriage return
+    # inside a line as part of it (Python's default would end the line there).
+    with open(arguments[0], encoding="utf-8", errors="replace", newline="\n") as f:
+        lines = [line[:-1] if line.endswith("\n") else line for line in f]
+    lines = [line[:-1] if line.endswith("\r") else line for line in lines]
     if len(lines) < 3:
         sys.stderr.write("the argument file needs three lines\n")
         return 2
-    result_file, workbook, text_file = (line.strip() for line in lines[:3])
+    result_file, workbook, text_file = (line.strip(" ") for line in lines[:3])
+    try:
+        result = new_file(result_file)
+    except (OSError, ValueError) as error:
+        sys.stderr.write("the result file cannot be created: %s\n" % printable(str(error)))
+        return 1
     try:
         limit = int(lines[3]) if len(lines) > 3 and lines[3].strip() else MAX_TEXT_BYTES
         convert(workbook, text_file, limit)
         verdict = "OK"
     except Exception as error:  # every failure is reported through the result file
-        verdict = "ERROR: " + str(error).replace("\n", " ")
-    with open(result_file, "w", encoding="utf-8") as result:
-        result.write(verdict + "\n")
+        verdict = "ERROR: " + printable(str(error))
+    with os.fdopen(result, "w", encoding="utf-8") as out:
+        out.write(verdict + "\n")
+        if SHEETS.get(workbook) is not None:
+            out.write("sheet: " + printable(SHEETS[workbook]) + "\n")
     return 0
 
 

@@ -16,6 +16,7 @@
 #include "platform/kit.h"
 #include "platform/process.h"
 #include "session/core/number_reader.h"
+#include "session/core/line_filler.h"
 #include "session/core/random.h"
 #include "session/core/text_utils.h"
 #include "session/folders.h"
@@ -117,10 +118,15 @@ converter_scratch PREPARE_CONVERTER_SCRATCH(const std::string& parameter_extensi
   return scratch;
 }
 
-bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch) {
-  std::string text;
-  for (const std::string& line : scratch.parameter_lines) text += trim_right(line) + "\n";
-  return write_file_atomically(TEMP_FOLDER() + scratch.parameter_name, text);
+bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch, std::string* refusal) {
+  static const char* const kWhat[] = {"the root folder", "the working folder", "the status file",
+                                      "the session log", "the command history", "the data file"};
+  const std::string path = TEMP_FOLDER() + scratch.parameter_name;
+  line_filler filler("the converter's parameter file " + path);
+  for (std::size_t i = 0; i < scratch.parameter_lines.size(); ++i)
+    filler.add(trim_right(scratch.parameter_lines[i]), i < std::size(kWhat) ? kWhat[i] : "an answer");
+  if (refusal) *refusal = filler.refusal();
+  return !filler.refused() && write_file_atomically(path, filler.text());
 }
 
 void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch) {
@@ -183,11 +189,13 @@ std::string error_reason(const std::string& line, int at) {
 
 }  // namespace
 
-converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file) {
+converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file,
+                                     const std::function<std::string(const std::string&)>& reword) {
   converter_verdict verdict;
   std::vector<std::string> lines;
   if (!read_file_lines(status_file, lines)) verdict.error = true;
-  for (const std::string& line : lines) {
+  for (std::string& line : lines) {
+    if (reword) line = reword(line);
     WRITE_LOG_LINE("  " + trim_right(program) + ": " + trim_right(line));
     if (const int at = index_no_case(line, "ERROR"); at > 0) {
       verdict.error = true;

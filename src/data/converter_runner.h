@@ -48,8 +48,12 @@ struct converter_scratch {
 
 // Names the three files, creates the status file and composes lines 1 to 6.
 converter_scratch PREPARE_CONVERTER_SCRATCH(const std::string& parameter_extension);
-// Writes the parameter file into the temp folder; false when it cannot.
-bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch);
+// Writes the parameter file into the temp folder through the filler
+// (line_filler.h); false when it cannot, or when a line (an answer, a folder
+// name) would hold a line end, NUL or other control character, which the
+// converter would take for more lines: nothing is written then, and refusal
+// (when given) names the line.
+bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch, std::string* refusal = nullptr);
 // Deletes the status, parameter and data files, in this order.
 void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch);
 
@@ -72,12 +76,15 @@ bool RUN_CONVERTER(const std::string& program, const std::string& parameter_name
 // Copies each line of the status file to the session log as two blanks, the
 // program, ": " and the line, and judges it: a line holding "ERROR" (any
 // case) is an error, one holding "Aborted" (any case) a user's abort. A
-// missing status file counts as an error.
+// missing status file counts as an error. Each line is reworded first when
+// reword is given (a converted workbook's scratch file named as the
+// workbook).
 struct converter_verdict {
   bool error = false;
   bool aborted = false;
   std::string reason;  // what the status lines that report an error say, one a line
 };
-converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file);
+converter_verdict COPY_STATUS_TO_LOG(const std::string& program, const std::string& status_file,
+                                     const std::function<std::string(const std::string&)>& reword = nullptr);
 
 }  // namespace tervalix

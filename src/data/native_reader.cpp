@@ -41,12 +41,16 @@ bool only_spaces(std::string_view text) { return text.find_first_not_of(' ') == 
 
 // Every box of the reader: the message, then the line as it was delivered,
 // its characters outside printable ASCII masked, and where that line stands
-// in its file.
+// in its file. A line of an included file is not quoted: the file may be
+// anyone's that begins as a data file does (a file of keys, a shell's
+// settings), and its place alone names it.
 void show_read_error(const std::string& message, const std::string& title, const std::string& delivered_line) {
   const std::string place = pre_proc_line_place();
+  const std::string quoted = pre_proc_line_included()
+                                 ? std::string("(a line of an included file, not quoted)")
+                                 : printable_excerpt(trim_right(delivered_line));
   message_box(kButtonsOk, kIconExclamation,
-              message + "\n" + printable_excerpt(trim_right(delivered_line)) + "  " +
-                  (place.empty() ? std::string() : "\n(" + place + ")"),
+              message + "\n" + quoted + "  " + (place.empty() ? std::string() : "\n(" + place + ")"),
               kTitlePrefix + title + " Field", 1);
 }
 

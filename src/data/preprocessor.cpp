@@ -4,17 +4,25 @@
 // with '#' in column 1 and are never delivered (unless verbose mode shows
 // them as comment lines); every other line of a branch that is on is
 // macro-substituted and delivered. Errors are delivered as comment lines
-// "pp error: ..." and counted for PRE_PROC_CLOSE.
+// "pp error: ..." and counted for PRE_PROC_CLOSE: an error in the main file
+// quotes its line, one in an included file names the file and the line and
+// quotes nothing of it. Every file is opened once, judged on that descriptor
+// and read through it.
 #include "data/preprocessor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +31,7 @@
 #include "data/line_text.h"
 #include "platform/files.h"
 #include "platform/session.h"
+#include "session/core/descriptor_stream.h"
 #include "session/core/number_reader.h"
 #include "session/core/number_text.h"
 #include "session/core/text_utils.h"
@@ -58,7 +67,7 @@ struct macro_entry {
 
 struct include_entry {
   std::string in_file;
-  std::ifstream in_unit;
+  descriptor_stream in_unit;
   int line_number = 0;
 };
 
@@ -162,48 +171,146 @@ std::string as_path(std::string name) {
   return name;
 }
 
-// Only regular files are read: a device or a pipe may never end its line or
-// its input.
-bool open_for_reading(std::ifstream& unit, const std::string& name) {
-  std::error_code ignored;
-  if (name.empty() || !std::filesystem::is_regular_file(name, ignored)) return false;
-  unit.open(name, std::ios::binary);
-  return unit.is_open();
+// Opens a file once, without waiting on a pipe's other end: what is judged
+// and read afterwards is this descriptor's file, whatever takes its name.
+// -1 when it cannot be opened.
+int open_descriptor(const std::string& name) {
+  if (name.empty()) return -1;
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return descriptor;
 }
 
-// Whether the text begins as a data file does: its first line that is not
-// blank holds a keyword ("!"), a comment (";"), a directive ("#") or a first
-// value (a number, "NaN", an empty field before a comma). A NUL marks a file
-// that is no text at all.
-bool begins_as_data(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return false;
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
+bool is_regular(int descriptor, struct stat& status) {
+  return descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Only regular files are read: a device or a pipe may never end its line or
+// its input.
+bool open_for_reading(descriptor_stream& unit, const std::string& name) {
+  const int descriptor = open_descriptor(name);
+  struct stat status {};
+  if (!is_regular(descriptor, status)) {
+    if (descriptor >= 0) ::close(descriptor);
+    return false;
+  }
+  unit.adopt(descriptor);
+  return true;
+}
+
+bool substitute_macros(std::string& line);
+
+// Whether a line begins as a line of a data file does: a keyword ("!"), a
+// comment (";"), a directive ("#") or a first value (a number, "NaN", an
+// empty field before a comma).
+bool line_begins_as_data(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t\r");
   if (start == std::string_view::npos) return true;
-  if (std::string_view("!;#,").find(text[start]) != std::string_view::npos) return true;
-  const std::size_t end = text.find_first_of(" \t\r\n,", start);
-  const std::string_view word = text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
+  if (std::string_view("!;#,").find(line[start]) != std::string_view::npos) return true;
+  const std::size_t end = line.find_first_of(" \t\r,", start);
+  const std::string_view word = line.substr(start, end == std::string_view::npos ? line.size() - start : end - start);
   float value = 0;
   return sample_value_from_word(word, value) || equal_no_case(word, "NaN");
 }
 
-// Whether a file named by an include may be read: a regular file outside the
-// system's trees /proc and /sys (whose files look regular but hold a
-// process's environment and memory, and the machine's state) that begins as
-// a data file does. A device, a pipe or a folder is refused too. The file is
-// refused before any of its lines is read, so that none of them reaches an
-// error line or the log.
-bool is_includable_data_file(const std::string& name) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (name.empty() || !fs::is_regular_file(name, error)) return false;
-  const std::string real = fs::canonical(name, error).string();
-  if (error) return false;
-  for (const std::string tree : {"/proc", "/sys"})
-    if (real == tree || real.starts_with(tree + "/")) return false;
-  std::ifstream in(name, std::ios::binary);
-  std::array<char, 4096> head;
-  in.read(head.data(), head.size());
-  return begins_as_data(std::string_view(head.data(), static_cast<std::size_t>(in.gcount())));
+// Whether the text begins as a data file does: its first line that is not
+// blank begins as a data line does once the macros defined so far are
+// substituted in it (the preprocessor knows nothing of the data format: a
+// first line "LOW 0.5 0 1" with LOW a #define'd number is data). A NUL
+// marks a file that is no text at all.
+bool begins_as_data(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return false;
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return true;
+  const std::size_t line_start = text.rfind('\n', start) == std::string_view::npos ? 0 : text.rfind('\n', start) + 1;
+  const std::size_t line_end = text.find('\n', start);
+  std::string first(text.substr(line_start, line_end == std::string_view::npos ? text.size() - line_start
+                                                                               : line_end - line_start));
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  first.resize(std::min(first.size(), kLineLength));
+  if (first.find_first_not_of(" \t") < first.size() && first[first.find_first_not_of(" \t")] == '#')
+    return true;  // a directive: it is never substituted
+  first.erase(static_cast<std::size_t>(trimmed_length(first)));
+  return substitute_macros(first) && line_begins_as_data(first);
+}
+
+// The magic numbers of the file systems that hold a process's or the
+// machine's state rather than files (statfs(2)): proc, sysfs, debugfs,
+// tracefs, securityfs, configfs, cgroup, cgroup2, bpf, pstore, efivarfs.
+bool is_system_file_system(int descriptor) {
+  struct statfs system {};
+  if (::fstatfs(descriptor, &system) != 0) return true;
+  constexpr unsigned long kSystems[] = {0x9fa0,     0x62656572, 0x64626720, 0x74726163, 0x73636673, 0x62656570,
+                                        0x27e0eb,   0x63677270, 0xcafe4a11, 0x6165676c, 0xde5e81e4};
+  const auto type = static_cast<unsigned long>(system.f_type);
+  return std::find(std::begin(kSystems), std::end(kSystems), type) != std::end(kSystems);
+}
+
+// Whether the descriptor's file lies under /proc or /sys, by the name the
+// system keeps for it (however the include named it).
+bool lies_in_system_tree(int descriptor) {
+  std::array<char, 4096> target{};
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
+  if (length <= 0) return false;  // no /proc: the file system's kind decides alone
+  const std::string_view real(target.data(), static_cast<std::size_t>(length));
+  for (const std::string_view tree : {"/proc", "/sys"})
+    if (real == tree || (real.starts_with(tree) && real.size() > tree.size() && real[tree.size()] == '/'))
+      return true;
+  return false;
+}
+
+// Whether the file is one the program holds open through another
+// descriptor (its log, its history, a file on the include stack), however
+// the include reached it: through /dev/fd/N, /proc/self/fd/N or any other name.
+bool is_held_open_elsewhere(int descriptor, const struct stat& status) {
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (folder == nullptr) folder = ::opendir("/dev/fd");
+  if (folder == nullptr) return false;
+  bool held = false;
+  const int own = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    char* end = nullptr;
+    const long other = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || other == descriptor || other == own) continue;
+    struct stat other_status {};
+    if (::fstat(static_cast<int>(other), &other_status) == 0 && other_status.st_dev == status.st_dev &&
+        other_status.st_ino == status.st_ino) {
+      held = true;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return held;
+}
+
+// Opens a file named by an include and decides on that descriptor whether it
+// may be read: a regular file, on no file system of the system's state and
+// outside the trees /proc and /sys (whose files look regular but hold a
+// process's environment and memory, and the machine's state), not one the
+// program holds open already (its log, a file on the include stack), that
+// begins as a data file does. A device, a pipe or a folder is refused too.
+// The file is refused before any of its lines is read, so that none of them
+// reaches an error line or the log. On success the descriptor is the unit's
+// and size is the file's size; a file that takes the name afterwards is never
+// read.
+bool open_includable_data_file(descriptor_stream& unit, const std::string& name, std::uintmax_t& size) {
+  const int descriptor = open_descriptor(name);
+  struct stat status {};
+  bool includable = is_regular(descriptor, status) && !is_system_file_system(descriptor) &&
+                    !lies_in_system_tree(descriptor) && !is_held_open_elsewhere(descriptor, status);
+  if (includable) {
+    std::array<char, 4096> head;
+    const ssize_t got = ::pread(descriptor, head.data(), head.size(), 0);
+    includable = got >= 0 && begins_as_data(std::string_view(head.data(), static_cast<std::size_t>(got)));
+  }
+  if (!includable) {
+    if (descriptor >= 0) ::close(descriptor);
+    return false;
+  }
+  size = static_cast<std::uintmax_t>(status.st_size);
+  unit.adopt(descriptor);
+  return true;
 }
 
 void close_files() {
@@ -217,11 +324,9 @@ void close_files() {
 
 // Takes a file's size from what is left of the read's text; false, with
 // nothing taken, when it does not fit.
-bool take_text_of(const std::string& name) {
+bool take_text_of(std::uintmax_t size) {
   preprocessor_state& state = pp();
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(name, error);
-  if (error || size > state.text_left) return false;
+  if (size > state.text_left) return false;
   state.text_left -= size;
   return true;
 }
@@ -240,21 +345,10 @@ void end_read_over_limit(const std::string& name) {
 // One raw line of a file: a trailing carriage return dropped, cut to 1024
 // characters, trailing blanks removed. The rest of a longer line is skipped
 // without being stored.
-bool read_raw_line(std::ifstream& unit, std::string& raw) {
+bool read_raw_line(descriptor_stream& unit, std::string& raw) {
   if (!read_text_line(unit, raw, kLineLength)) return false;
   raw.erase(static_cast<std::size_t>(trimmed_length(raw)));
   return true;
-}
-
-// Whether the file is one of those open on the include stack: including it
-// again would read it without end.
-bool is_open_on_stack(const std::string& name) {
-  const preprocessor_state& state = pp();
-  for (int level = 0; level < state.include_level; ++level) {
-    std::error_code ignored;
-    if (std::filesystem::equivalent(name, state.levels[level].in_file, ignored)) return true;
-  }
-  return false;
 }
 
 // A directive keyword counts only when a blank, a TAB or the end of the line
@@ -374,9 +468,12 @@ outcome include_directive(const std::string& raw) {
   std::string name = as_path(first_word(words, kLineLength, kind));
   if (kind == kWordBracketed) name = trim_right(state.root_path) + name;
   include_entry& next = state.levels[state.include_level];
-  if (is_open_on_stack(name) || !is_includable_data_file(name) || !open_for_reading(next.in_unit, name))
-    return outcome::error;
-  if (!take_text_of(name)) {
+  // A file open on the include stack is held open: including it again would
+  // read it without end, and it is refused as every file the program holds.
+  std::uintmax_t size = 0;
+  if (!open_includable_data_file(next.in_unit, name, size)) return outcome::error;
+  if (!take_text_of(size)) {
+    next.in_unit.close();
     end_read_over_limit(name);
     return outcome::over_limit;
   }
@@ -393,6 +490,11 @@ void verbose_directive(const std::string& raw) {
   const bool off = raw.find("off") != std::string::npos;
   if (on && !off) pp().pp_verbose = 1;
   if (off && !on) pp().pp_verbose = 0;
+}
+
+// Where a line of an included file stands: "line 3 of inc/keys.env".
+std::string included_line_place(const include_entry& level) {
+  return "line " + std::to_string(level.line_number) + " of " + printable_excerpt(level.in_file);
 }
 
 outcome classify_line(const std::string& raw) {
@@ -494,6 +596,10 @@ int c_pre_proc(std::string& line) {
     }
     ++level.line_number;
     state.last_read_level = &level;
+    // A line of an included file is never quoted in an error line: the file
+    // may be anyone's that begins as a data file does (a shell's settings,
+    // a file of keys), and the error line names it and the line instead.
+    const bool included = &level != &state.levels[0];
     set_line_macro(level.line_number);
     state.substitution_work_left += kSubstitutionWorkPerByte * static_cast<long long>(raw.size() + 1);
     switch (classify_line(raw)) {
@@ -503,7 +609,7 @@ int c_pre_proc(std::string& line) {
           ++state.pp_error_count;
           line = std::string(1, state.comment_char) +
                  "pp error: more macro substitution than the file's size allows: " +
-                 printable_excerpt(state.unsubstituted);
+                 (included ? included_line_place(level) : printable_excerpt(state.unsubstituted));
           return 0;
         }
         // The caller's line and the raw line trade their room: neither is allocated again.
@@ -511,7 +617,8 @@ int c_pre_proc(std::string& line) {
         return 0;
       case outcome::error:
         ++state.pp_error_count;
-        line = std::string(1, state.comment_char) + "pp error: " + printable_excerpt(raw);
+        line = std::string(1, state.comment_char) + "pp error: " +
+               (included ? included_line_place(level) : printable_excerpt(raw));
         return 0;
       case outcome::over_limit:
         break;  // its line is delivered at the top
@@ -523,6 +630,11 @@ int c_pre_proc(std::string& line) {
         break;
     }
   }
+}
+
+bool pre_proc_line_included() {
+  const preprocessor_state& state = pp();
+  return state.last_read_level != nullptr && state.last_read_level != &state.levels[0];
 }
 
 std::string pre_proc_line_place() {

@@ -1,9 +1,12 @@
 // The line preprocessor through which every native mode data file is read:
 // includes (up to 20 files deep, 1000 files and 32 MB of text per read, of
-// regular files outside /proc and /sys, not already open, that begin as data
-// files do), macros with substitution in ordinary lines,
-// conditionals and a verbose mode. Errors come back in-band as lines that
-// begin with the caller's comment character, and are counted.
+// regular files outside /proc and /sys, not already held open by the
+// program, that begin as data files do once the macros are substituted in
+// their first line; each opened once and judged on that descriptor), macros
+// with substitution in ordinary lines, conditionals and a verbose mode.
+// Errors come back in-band as lines that begin with the caller's comment
+// character, and are counted: one about a line of an included file names the
+// file and the line and quotes nothing of it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,10 @@ int c_pre_proc(std::string& line);
 // file's own line, an included file's when it came from one); "" before
 // the first line.
 std::string pre_proc_line_place();
+
+// Whether the line read last came from an included file: an error line about
+// it names its place and quotes nothing of it.
+bool pre_proc_line_included();
 
 // Ends the preprocessing, makes the folder current again that was current at
 // PRE_PROC_INIT, and returns the number of errors met.

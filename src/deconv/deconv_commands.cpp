@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
+#include "session/core/bounded_lines.h"
 #include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -54,6 +55,8 @@ constexpr std::array<results_transfer, 5> kTransfers{{
 }};
 
 constexpr const char* kReadAnswerLog = "Results From File Used";
+// An answer file's lines are read as the session files are: cut at 1024 characters.
+constexpr std::size_t kAnswerLineLength = 1024;
 
 // The name of the answer file to read: the next command-file line for a
 // replayed command, else the user's choice ("" when cancelled).
@@ -122,7 +125,13 @@ resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   std::vector<std::string> lines;
   answer_file_model model;
   std::string error;
-  if (name.empty() || !read_file_lines(name, lines)) {
+  // An answer file someone handed in is read up to a bound: one past it is
+  // refused, naming it and the bound, before its lines are kept.
+  const bounded_read outcome = name.empty() ? bounded_read::kCannotOpen
+                                            : read_bounded_lines(name, kAnswerFileBound, kAnswerLineLength, lines);
+  if (outcome == bounded_read::kTooLarge) {
+    error = bounded_read_refusal(outcome, name, kAnswerFileBound) + ".";
+  } else if (outcome != bounded_read::kRead) {
     error = "The answer file \"" + name + "\" cannot be read.";
   } else if (answer_file_error fault; !read_answer_file(lines, model, fault)) {
     error = answer_file_error_text(fault);

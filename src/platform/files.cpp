@@ -597,18 +597,17 @@ std::string& last_write_failure_text() {
   return text;
 }
 
-// The error a test sets for the atomic writes of files in one folder, 0 for
-// path's (see kWriteFailureVariable).
+// The stand-in a test installed for the failures of atomic writes; none in
+// the program.
+std::function<int(const std::string&)>& write_failure_hook() {
+  static std::function<int(const std::string&)> hook;
+  return hook;
+}
+
+// The error a test sets for the atomic write of path, 0 when none.
 int injected_write_error(const std::string& path) {
-  const char* setting = std::getenv(kWriteFailureVariable);
-  if (setting == nullptr) return 0;
-  char* folder = nullptr;
-  const long error = std::strtol(setting, &folder, 10);
-  while (folder != nullptr && *folder == ' ') ++folder;
-  if (error <= 0 || folder == nullptr || *folder == 0) return 0;
-  std::error_code unused;
-  const fs::path parent = fs::absolute(path, unused).parent_path();
-  return fs::weakly_canonical(parent, unused) == fs::weakly_canonical(folder, unused) ? static_cast<int>(error) : 0;
+  const auto& hook = write_failure_hook();
+  return hook ? hook(path) : 0;
 }
 
 // Removes the temporary files of folder whose names the test takes and that
@@ -785,6 +784,10 @@ int remove_dead_temporaries(const std::string& folder) {
 }
 
 std::string last_write_failure() { return last_write_failure_text(); }
+
+void set_write_failure_hook(std::function<int(const std::string& path)> hook) {
+  write_failure_hook() = std::move(hook);
+}
 
 bool write_file_atomically(const std::string& path, const std::string& text, file_durability durability,
                            const std::string& temporary_name) {

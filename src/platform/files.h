@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,11 +115,15 @@ class atomic_file_writer {
 // space left on device"), for the message that names the file.
 std::string last_write_failure();
 
-// A test's stand-in for a full disk or a read-only folder: this environment
-// variable, "<errno> <folder>", makes every atomic_file_writer of a file in
-// that folder fail with that error number: for ENOSPC after part of its text
-// went into the temporary file, for any other at the creation of that file.
-inline constexpr const char* kWriteFailureVariable = "TERVALIX_TEST_WRITE_FAILURE";
+// A test's stand-in for a full disk or a read-only folder: the hook returns
+// an error number for a path (0 for none), and every atomic_file_writer of
+// that path fails with it: for ENOSPC after part of its text went into the
+// temporary file, for any other at the creation of that file. Only tests
+// install one (tests/support/write_failures.h, which reads it from the
+// environment variable TERVALIX_TEST_WRITE_FAILURE in the test programs and
+// the test build of the program); the program never does, so nothing in its
+// environment can make its writes fail.
+void set_write_failure_hook(std::function<int(const std::string& path)> hook);
 
 // Removes the temporary files of the writers alive in this process. Safe
 // within a signal handler (it only unlinks), for a handler that ends the

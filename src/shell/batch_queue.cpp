@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <regex>
+#include <tuple>
 
 #include "platform/busy_wait.h"
 #include "platform/dialogs.h"
@@ -17,12 +18,15 @@
 #include "platform/questions.h"
 #include "platform/session.h"
 #include "resources/dialog_fields.h"
+#include "session/core/bounded_lines.h"
 #include "session/core/edit_format.h"
+#include "session/core/line_filler.h"
 #include "session/core/random.h"
 #include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
+#include "session/termination.h"
 #include "session/text_file_services.h"
 #include "shell/batch_queue_handoff.h"
 #include "shell/command_files.h"
@@ -39,7 +43,7 @@ constexpr int kSelectParameters = 1058, kEditParameters = 1059, kParameterLabel 
 constexpr int kRunButton = 1061, kTestButton = 1060, kCancelButton = 2;
 constexpr int kSaveLogsBox = 1021, kUseQueueBox = 1085;
 constexpr int kExitLines = 5;
-constexpr const char* kAborted = "Aborted by the user";
+constexpr std::size_t kJobLineLength = 1024;
 
 // What the session keeps between runs.
 struct queue_settings {
@@ -61,15 +65,16 @@ struct queue_run {
   std::string job_file;      // local mode: one name, rewritten for every job
 };
 
-std::string joined_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-// Writes a file of the run; a failure is logged and ends the run.
+// Writes a file of the run (a job command file, a queue job file, the job
+// list), which another program reads, through the filler: a line it refuses
+// or a failed write is logged and ends the run.
 bool write_run_file(const std::string& path, const std::vector<std::string>& lines) {
-  if (write_file_atomically(path, joined_lines(lines))) return true;
+  line_filler filler("the batch file " + path);
+  if (!filler.add(lines)) {
+    WRITE_LOG_LINE("   " + filler.refusal());
+    return false;
+  }
+  if (write_file_atomically(path, filler.text())) return true;
   WRITE_LOG_LINE("   The file " + path + " could not be written");
   return false;
 }
@@ -196,14 +201,6 @@ std::string seconds_required(long long seconds) {
   return std::string(12, ' ') + trim(format_values("(F10.2)", static_cast<double>(seconds))) + " sec. required";
 }
 
-// What a job's log tells: whether it exists, whether the user aborted the
-// job, and the first line that reports a problem.
-struct job_log_reading {
-  bool found = false;
-  bool aborted = false;
-  std::string problem;
-};
-
 // A line in which the program reports a problem: a warning or stop nobody
 // saw ("*** "), or a line that begins with an ERROR or a ... FAILED report.
 bool reports_problem(const std::string& line) {
@@ -213,19 +210,31 @@ bool reports_problem(const std::string& line) {
 
 // Reads the job's log; deletes a generated log afterwards.
 job_log_reading read_job_log(const std::string& job_log, bool template_names_log) {
-  job_log_reading reading;
-  std::vector<std::string> lines;
-  if (!read_file_lines(job_log, lines)) return reading;
-  reading.found = true;
-  if (!template_names_log) delete_file(job_log);
-  for (const std::string& line : lines) {
-    if (line.find(kAborted) != std::string::npos) {
-      reading.aborted = true;
-      break;
-    }
-    if (reading.problem.empty() && reports_problem(line)) reading.problem = trim(line);
-  }
+  const job_log_reading reading = READ_JOB_LOG(job_log);
+  if (reading.found && !template_names_log) delete_file(job_log);
   return reading;
+}
+
+// Adds the job's log to the session log (Save Logs), a piece at a time; a log
+// past its bound is refused, naming it and the bound.
+void append_job_log(const std::string& job_log) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece;
+  const bounded_read outcome =
+      for_each_bounded_line(job_log, kJobLogBound, kJobLineLength, [&piece](const std::string& line) {
+        piece.append(trim_right(line)).push_back('\n');
+        if (piece.size() >= kPiece) {
+          piece.pop_back();
+          WRITE_LOG_LINE(piece);
+          piece.clear();
+        }
+        return true;
+      });
+  if (!piece.empty()) {
+    piece.pop_back();
+    WRITE_LOG_LINE(piece);
+  }
+  if (outcome == bounded_read::kTooLarge) WRITE_LOG_LINE("   " + bounded_read_refusal(outcome, job_log, kJobLogBound));
 }
 
 // Why a finished job counts as failed; "" when it did not fail.
@@ -234,6 +243,7 @@ std::string job_failure(const ProcessResult& result, const job_log_reading& log)
   if (!result.started) reasons.push_back("it could not be started (" + result.error + ")");
   else if (result.exit_code != 0) reasons.push_back("it ended with status " + std::to_string(result.exit_code));
   if (!log.found) reasons.push_back("its log is missing");
+  else if (!log.refusal.empty()) reasons.push_back(log.refusal);
   else if (!log.problem.empty()) reasons.push_back("its log reports: " + log.problem);
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
@@ -254,12 +264,12 @@ bool run_local_job(const queue_run& run, const std::string& job_log, bool templa
                                   [&wait] { return wait.cancel_requested(); });
   }
   if (drain_events_for_close()) return false;
-  if (settings().save_logs) APPEND_FILE_TO_LOG(job_log);
+  if (settings().save_logs) append_job_log(job_log);
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   WRITE_LOG_LINE(seconds_required(elapsed.count()));
   const job_log_reading log = read_job_log(job_log, template_names_log);
   if (log.aborted) {
-    WRITE_LOG_LINE(kAborted);
+    WRITE_LOG_LINE(kJobAbortedLine);
     return false;
   }
   if (const std::string failure = job_failure(result, log); !failure.empty())
@@ -277,7 +287,13 @@ bool queue_job(const queue_run& run, const std::string& job_name, const std::vec
       !place_in_queue(queue_job_file, settings().queue_folder)) {
     return false;
   }
-  APPEND_LINE_TO_FILE(run.job_list, job_list_line(job_name + "_.bat"));
+  const std::string list_line = job_list_line(job_name + "_.bat");
+  if (const std::string refusal = line_refusal(list_line, 1, "a job", "the job list " + run.job_list);
+      !refusal.empty()) {
+    WRITE_LOG_LINE("   " + refusal);
+    return false;
+  }
+  APPEND_LINE_TO_FILE(run.job_list, list_line);
   return true;
 }
 
@@ -286,18 +302,32 @@ bool queue_job(const queue_run& run, const std::string& job_name, const std::vec
 // ended before the end of the parameter file.
 bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lines,
               const std::vector<std::string>& parameter_lines) {
+  std::size_t number = 0;
   for (const std::string& parameter_line : parameter_lines) {
+    ++number;
     const std::string line = trim_right(left_adjusted(parameter_line));
-    set_status_text(3, line);
-    WRITE_LOG_LINE("      " + line);
+    // The log is read by others too: a line with a control character is
+    // shown masked there (its job is refused below).
+    const std::string shown = shown_on_a_line(line);
+    set_status_text(3, shown);
+    WRITE_LOG_LINE("      " + shown);
     parameter_fields fields = parse_parameter_fields(line);
     for (std::string& field : fields) {
       for (char& c : field) c = c == '\\' ? '/' : c;
     }
     std::string job_log = TEMP_FOLDER() + RANDOM_NAME_20() + ".log";
     bool template_names_log = false;
+    std::string refusal;
     const std::vector<std::string> lines =
-        job_command_lines(template_lines, fields, !settings().use_queue, job_log, template_names_log);
+        job_command_lines(template_lines, fields, !settings().use_queue, job_log, template_names_log, &refusal);
+    if (!refusal.empty()) {
+      // The job file would hand the program that runs it lines of the
+      // value's choosing: the job is not made, and the run goes on.
+      WRITE_LOG_LINE("   The job of parameter line " + std::to_string(number) + " is not run: " + refusal);
+      note_failed_run();
+      if (run.test) return true;
+      continue;
+    }
     if (settings().use_queue) {
       if (!queue_job(run, "BQ_" + RANDOM_NAME_20(), lines)) return false;
     } else {
@@ -331,8 +361,18 @@ void run_queue(bool test) {
   if (!copy_with_attempts(settings().parameter_name, run.parameter_copy)) return;
   std::vector<std::string> template_lines;
   std::vector<std::string> parameter_lines;
-  read_file_lines(run.template_copy, template_lines);
-  read_file_lines(run.parameter_copy, parameter_lines);
+  // The user's files are named in a refusal; their copies are what is read.
+  for (const auto& [copy, name, bound, lines] :
+       {std::tuple{run.template_copy, settings().template_name, kTemplateFileBound, &template_lines},
+        std::tuple{run.parameter_copy, settings().parameter_name, kParameterFileBound, &parameter_lines}}) {
+    if (const bounded_read outcome = read_bounded_lines(copy, bound, kJobLineLength, *lines);
+        outcome != bounded_read::kRead) {
+      const std::string refusal = bounded_read_refusal(outcome, name, bound);
+      WRITE_LOG_LINE(refusal);
+      note_failed_run();
+      return queue_error(refusal);
+    }
+  }
   if (!test) record_names(template_lines);
   change_folder(ROOT_FOLDER());
   if (settings().use_queue) {
@@ -348,20 +388,26 @@ void run_queue(bool test) {
 }
 
 // A template line with the job's fields filled in. A line the command
-// interpreter reads (a DOS line, as written or as filled) takes only plain
-// names and numbers, each as the text of one word, so that no value becomes
-// a command; a value that holds any character a shell gives a meaning to
-// leaves the line out of the job, as a comment, and the log names both.
+// interpreter reads (a DOS line, as written or as filled) takes only what the
+// filler lets into a DOS line: plain names and numbers, each as the text of
+// one word, none shaped as an option, so that no value becomes a command or
+// an option; any other value leaves the line out of the job, as a comment,
+// and the log names the value, why, and the line. (A line end, NUL or other
+// control character is refused by the filler for every line of the job.)
 std::string fill_template_line(const std::string& template_line, const parameter_fields& fields) {
   std::string line = template_line;
   EXPAND_FILE_NAME_FIELDS(line, fields, '/');
   if (!starts_with_keyword(template_line, "DOS") && !starts_with_keyword(line, "DOS")) return line;
+  if (unsafe_line_character(line) != std::string::npos) return line;  // the filler refuses the job
   line = template_line;
   std::string refused;
   if (expand_file_name_fields_for_shell(line, fields, '/', refused)) return line;
-  WRITE_LOG_LINE("Queue: the value \"" + printable_excerpt(refused, 1024) +
-                 "\" holds characters that the command interpreter gives a meaning to; the line is left out: " +
-                 template_line);
+  const dos_value_fault fault = dos_value_fault_of(refused);
+  const std::string why = fault == dos_value_fault::kNone
+                              ? "holds blanks that cannot be quoted where its placeholder stands"
+                              : dos_value_fault_words(fault);
+  WRITE_LOG_LINE("Queue: the value \"" + printable_excerpt(refused, 1024) + "\" " + why +
+                 "; the line is left out: " + printable_excerpt(template_line));
   return "! left out: " + template_line;
 }
 
@@ -404,22 +450,48 @@ bool CREATE_PARAMETERS_FILE(const std::string& parameter_file, const std::string
 
 std::vector<std::string> job_command_lines(const std::vector<std::string>& template_lines,
                                            const parameter_fields& fields, bool add_log_line,
-                                           std::string& job_log, bool& template_names_log) {
-  std::vector<std::string> lines;
+                                           std::string& job_log, bool& template_names_log, std::string* refusal) {
+  line_filler job("the job command file");
   template_names_log = false;
+  std::size_t template_number = 0;
   for (const std::string& template_line : template_lines) {
+    ++template_number;
     if (!template_line.empty() && template_line[0] == '!') continue;
     std::string line = fill_template_line(left_adjusted(template_line), fields);
     if (starts_with_keyword(line, "EXIT")) break;
+    if (!job.add(line, "filled from template line " + std::to_string(template_number))) break;
     if (starts_with_keyword(line, "SAVE_AS_LOG")) {
       job_log = text_after_keyword(line, "SAVE_AS_LOG");
       template_names_log = true;
     }
-    lines.push_back(line);
   }
-  if (add_log_line && !template_names_log) lines.push_back("SAVE_AS_LOG " + job_log);
-  for (int i = 0; i < kExitLines; ++i) lines.push_back("EXIT");
-  return lines;
+  if (add_log_line && !template_names_log) job.add("SAVE_AS_LOG " + job_log, "the job's log");
+  for (int i = 0; i < kExitLines; ++i) job.add("EXIT");
+  if (refusal) *refusal = job.refusal();
+  if (job.refused()) return {};
+  return job.lines();
+}
+
+job_log_reading READ_JOB_LOG(const std::string& job_log) {
+  job_log_reading reading;
+  const bounded_read outcome =
+      for_each_bounded_line(job_log, kJobLogBound, kJobLineLength, [&reading](const std::string& line) {
+        // The program's own line alone, as it writes it from the line's
+        // first column: a line of a job's data or values (a comment it
+        // logs, a command it names) holds more, or begins elsewhere.
+        if (trim_right(line) == kJobAbortedLine) {
+          reading.aborted = true;
+          return false;
+        }
+        if (reading.problem.empty() && reports_problem(line)) reading.problem = printable_excerpt(trim(line));
+        return true;
+      });
+  reading.found = outcome != bounded_read::kCannotOpen;
+  if (outcome != bounded_read::kRead && reading.found) {
+    reading.aborted = false;
+    reading.refusal = bounded_read_refusal(outcome, job_log, kJobLogBound);
+  }
+  return reading;
 }
 
 }  // namespace tervalix

@@ -27,10 +27,31 @@ bool CREATE_PARAMETERS_FILE(const std::string& parameter_file, const std::string
 // dropped, up to the first EXIT line) left-adjusted and expanded with the
 // fields, a "SAVE_AS_LOG <job_log>" line when add_log_line is set and the
 // template names no log itself, and five EXIT lines. job_log comes back as
-// the log the job saves: the template's own, or the one given.
+// the log the job saves: the template's own, or the one given. The lines pass
+// the filler (line_filler.h): when one would hold a line end, NUL or other
+// control character, no line comes back and refusal (when given) names it;
+// otherwise refusal comes back empty.
 std::vector<std::string> job_command_lines(const std::vector<std::string>& template_lines,
                                            const parameter_fields& fields, bool add_log_line,
-                                           std::string& job_log, bool& template_names_log);
+                                           std::string& job_log, bool& template_names_log,
+                                           std::string* refusal = nullptr);
+
+// The line the program writes to its log when the user aborts: a job's log
+// that holds it, as written (trailing blanks aside), ends the batch run.
+inline constexpr const char* kJobAbortedLine = "Aborted by the user";
+
+// What a job's log tells: whether it exists, whether the user aborted the
+// job (a line that is the program's abort line itself, kJobAbortedLine: no
+// other text of a line, and no exit status, ends the run), the first line
+// that reports a problem (masked as an error line quotes), and why a log
+// past its bound (kJobLogBound) or not a regular file was not read.
+struct job_log_reading {
+  bool found = false;
+  bool aborted = false;
+  std::string problem;
+  std::string refusal;
+};
+job_log_reading READ_JOB_LOG(const std::string& job_log);
 
 
 }  // namespace tervalix

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "session/core/line_filler.h"
+
 namespace tervalix {
 
 namespace {
@@ -52,17 +54,6 @@ std::string within_single_quotes(const std::string& text) {
   return written;
 }
 
-// The characters of the plain names and numbers that may be placed in a line
-// the interpreter reads: letters, digits, ._-+,:/=@% and the blank. None of
-// them but the blank means anything to a shell, wherever it stands and
-// however often the text is read again (no list of the commands that read a
-// text again could be complete); a byte of a multibyte (UTF-8) letter counts
-// as a letter.
-bool is_plain(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return std::isalnum(byte) || byte >= 0x80 || (c != '\0' && std::strchr("._-+,:/=@% ", c) != nullptr);
-}
-
 enum class shell_quoting { kNone, kSingle, kDouble, kNested };
 
 struct shell_place {
@@ -99,7 +90,9 @@ shell_place shell_place_at(const std::string& line, std::size_t at) {
 std::string shell_quoted(const std::string& text) { return "'" + within_single_quotes(text) + "'"; }
 
 std::optional<std::string> shell_text_at(const std::string& line, std::size_t at, const std::string& value) {
-  if (!std::all_of(value.begin(), value.end(), is_plain)) return std::nullopt;
+  // The filler decides what a DOS line takes: plain names and numbers that
+  // are not shaped as options.
+  if (dos_value_fault_of(value) != dos_value_fault::kNone) return std::nullopt;
   if (value.find(' ') == std::string::npos) return value;
   // Only blanks need quoting: within quotes the value stands as it is.
   const shell_place place = shell_place_at(line, at);

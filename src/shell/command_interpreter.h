@@ -30,11 +30,14 @@ ProcessResult run_program_instance(const std::string& program, const std::string
 std::string shell_quoted(const std::string& text);
 
 // How value is written into line at position at, a place of a line the
-// command interpreter reads, as the text of one word. Only plain names and
-// numbers are written (letters, digits, ._-+,:/=@% and blanks): a value that
-// holds any other character (one a shell gives a meaning to, such as
-// $ ` ( ) ; & | < > \ " ' { } * ? [ ] ~ ! # or a line end) is never written,
-// since a command of the line may read its text once more. A value with
+// command interpreter reads, as the text of one word. Only what the filler
+// lets into a DOS line is written (dos_value_fault_of): plain names and
+// numbers (letters, digits, ._-+,:/=@% and blanks) that are not shaped as
+// options; a value that holds any other character (one a shell gives a
+// meaning to, such as $ ` ( ) ; & | < > \ " ' { } * ? [ ] ~ ! # or a line
+// end) is never written, since a command of the line may read its text once
+// more, and one shaped as an option ("--upload-pack=...") is not either,
+// since the command would take it as one wherever it stands. A value with
 // blanks is quoted as the line's own quoting there asks (none, quotes, a
 // backslash just before); nothing for it inside $( ), ${ } or backquotes,
 // whose quoting is not followed here.

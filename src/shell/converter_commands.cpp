@@ -24,6 +24,7 @@
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "session/core/edit_format.h"
+#include "session/core/line_filler.h"
 #include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -45,6 +46,13 @@ constexpr int kDialogStep = 100;  // each question dialog this much further righ
 enum class direction { kImport, kExport };
 enum class asked { kAnswered, kCancelled, kFailed };
 
+// A workbook handed to the converter as the text it was converted into.
+struct converted_workbook {
+  std::string text_file;
+  std::string workbook;  // as the user named it
+  std::string sheet;
+};
+
 struct conversion {
   const converter_entry& entry;
   converter_form form;
@@ -56,6 +64,7 @@ struct conversion {
   std::vector<std::string> recorded;  // as the command history keeps them: a workbook by its own name
   std::string first_file;             // the first file the user named, as named
   std::string reason;                 // why the converter failed, in its own words
+  std::vector<converted_workbook> workbooks;
 };
 
 conversion start_conversion(const converter_entry& entry, converter_form form, direction way,
@@ -63,7 +72,7 @@ conversion start_conversion(const converter_entry& entry, converter_form form, d
   const std::string mode = trim_right(entry.mode_name);
   const std::string command = (way == direction::kImport ? "READ_" : "WRITE_") + mode;
   WRITE_LOG_LINE(command);
-  return conversion{entry, form, way, mode, command, PREPARE_CONVERTER_SCRATCH(parameter_extension), {}, {}, {}, {}};
+  return conversion{entry, form, way, mode, command, PREPARE_CONVERTER_SCRATCH(parameter_extension), {}, {}, {}, {}, {}};
 }
 
 // ---- The command form ------------------------------------------------------
@@ -76,7 +85,7 @@ std::vector<std::string> command_answers(direction way) {
     const int at = index_no_case(line, "<EOF>");
     if (way == direction::kImport ? at > 0 : at == 1) break;
     answers.push_back(trim_right(line));
-    WRITE_LOG_LINE(answers.back());
+    WRITE_LOG_LINE(shown_on_a_line(answers.back()));
   }
   return answers;
 }
@@ -93,12 +102,24 @@ std::string first_file_answer(const conversion& c) {
 // to text first (when the workbook converter can run). False, with the
 // workbook converter's reason, when that fails. Whether it can run is asked
 // for workbooks only: the check starts a process.
-bool converter_file_answer(const std::string& chosen, std::string& answer, std::string& reason) {
+bool converter_file_answer(conversion& c, const std::string& chosen, std::string& answer) {
   answer = chosen;
   if (!is_workbook_name(chosen) || EXCEL_PRESENT() != 1) return true;
-  answer = CONVERT_WORKBOOK(chosen, &reason);
+  std::string sheet;
+  answer = CONVERT_WORKBOOK(chosen, &c.reason, &sheet);
   change_folder(WORKING_FOLDER());
+  if (!answer.empty()) c.workbooks.push_back({answer, chosen, sheet});
   return !answer.empty();
+}
+
+// A converter's line with every converted workbook named as the user named
+// it, and its text's lines and columns as the sheet's cells: no message
+// names a scratch file, which is gone once the conversion ends.
+std::string in_workbook_words(const conversion& c, const std::string& line) {
+  std::string words = line;
+  for (const converted_workbook& book : c.workbooks)
+    words = workbook_words(words, book.text_file, book.workbook, book.sheet);
+  return words;
 }
 
 // The answers of a replayed import: a workbook named in them is converted
@@ -108,7 +129,7 @@ bool replayed_import_answers(conversion& c) {
   c.first_file = first_file_answer(c);
   for (const std::string& line : c.recorded) {
     c.answers.emplace_back();
-    if (!converter_file_answer(line, c.answers.back(), c.reason)) return false;
+    if (!converter_file_answer(c, line, c.answers.back())) return false;
   }
   return true;
 }
@@ -212,7 +233,7 @@ asked ask_file(conversion& c, const converter_question& question) {
   if (name.empty()) return asked::kCancelled;
   if (c.first_file.empty()) c.first_file = name;
   std::string answer = name;
-  if (c.way == direction::kImport && !converter_file_answer(name, answer, c.reason)) return asked::kFailed;
+  if (c.way == direction::kImport && !converter_file_answer(c, name, answer)) return asked::kFailed;
   c.answers.push_back(answer);
   c.recorded.push_back(name);
   return asked::kAnswered;
@@ -253,8 +274,15 @@ converter_verdict run_conversion(conversion& c) {
   std::vector<std::string>& lines = c.scratch.parameter_lines;
   lines.insert(lines.end(), c.answers.begin(), c.answers.end());
   if (c.way == direction::kImport) lines.push_back("<EOF>");
-  if (!WRITE_CONVERTER_PARAMETER_FILE(c.scratch)) {
-    WRITE_LOG_LINE("COULD NOT WRITE THE PARAMETER FILE " + TEMP_FOLDER() + c.scratch.parameter_name);
+  std::string refusal;
+  if (!WRITE_CONVERTER_PARAMETER_FILE(c.scratch, &refusal)) {
+    // A line the filler refused: nothing is written, recorded or run.
+    if (!refusal.empty()) {
+      c.reason = in_workbook_words(c, refusal);
+      WRITE_LOG_LINE("CONVERSION REFUSED: " + c.reason);
+    } else {
+      WRITE_LOG_LINE("COULD NOT WRITE THE PARAMETER FILE " + TEMP_FOLDER() + c.scratch.parameter_name);
+    }
     converter_verdict not_run;
     not_run.error = true;
     return not_run;
@@ -263,28 +291,34 @@ converter_verdict run_conversion(conversion& c) {
   for (const std::string& answer : c.recorded) WRITE_COMMAND_FILE_LINE(answer);
   WRITE_COMMAND_FILE_LINE("<EOF>");
   const bool ran = RUN_CONVERTER(c.entry.program, c.scratch.parameter_name);
-  converter_verdict verdict = COPY_STATUS_TO_LOG(c.entry.program, c.scratch.status_file);
+  converter_verdict verdict = COPY_STATUS_TO_LOG(c.entry.program, c.scratch.status_file,
+                                                 [&c](const std::string& line) { return in_workbook_words(c, line); });
   if (!ran) verdict.error = true;
   c.reason = verdict.reason;
   return verdict;
 }
 
+// The file the user named as a message shows it: a name holding a line end
+// or another control character (refused on its way to the converter) masked,
+// so that the log and a box stay on their lines.
+std::string shown_file(const conversion& c) { return shown_on_a_line(c.first_file); }
+
 // The file the user named (the command when none was named yet), and the
 // converter's reason on the lines below it.
 std::string user_file_and_reason(const conversion& c) {
-  const std::string file = c.first_file.empty() ? c.command : c.first_file;
+  const std::string file = c.first_file.empty() ? c.command : shown_file(c);
   return c.reason.empty() ? file : file + "\n" + c.reason;
 }
 
 // told_already: the reader of the converted file showed its own box.
 int import_failed(const conversion& c, bool told_already = false) {
   if (c.form == converter_form::kMenu) {
-    WRITE_LOG_LINE("ERROR READING DATA FILE " + (c.first_file.empty() ? c.command : c.first_file));
+    WRITE_LOG_LINE("ERROR READING DATA FILE " + (c.first_file.empty() ? c.command : shown_file(c)));
     if (!told_already)
       message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Read The Data File");
   } else {
     WRITE_LOG_LINE("READ FAILED");
-    const std::string command = c.first_file.empty() ? c.command : c.command + " " + c.first_file;
+    const std::string command = c.first_file.empty() ? c.command : c.command + " " + shown_file(c);
     end_run_after_failed_read(command, c.reason.empty() ? "the conversion gave no data set" : c.reason);
   }
   return 0;
@@ -292,7 +326,7 @@ int import_failed(const conversion& c, bool told_already = false) {
 
 // The user hears why (the converter's reason), and the run has failed.
 void export_failed(const conversion& c) {
-  const std::string target = c.first_file.empty() ? c.command : c.first_file;
+  const std::string target = c.first_file.empty() ? c.command : shown_file(c);
   WRITE_LOG_LINE(c.form == converter_form::kMenu ? "ERROR WRITING DATA FILE " + target : std::string("WRITE FAILED"));
   message_box(kButtonsOk, kIconExclamation, user_file_and_reason(c), "Could Not Write The Data File");
   fail_step(c.command + " " + target + ": " + (c.reason.empty() ? "the conversion failed" : c.reason));

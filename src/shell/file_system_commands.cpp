@@ -18,10 +18,12 @@
 #include "platform/questions.h"
 #include "platform/session.h"
 #include "session/core/edit_format.h"
+#include "session/core/line_filler.h"
 #include "session/core/random.h"
 #include "session/core/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "session/termination.h"
 #include "shell/command_files.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_name_gate.h"
@@ -267,8 +269,17 @@ void run_dos_line(const std::string& command_text) {
     return;
   }
   const std::string script = folder.path() + RANDOM_NAME_20() + ".bat";
+  // The line passes the filler: a line end, NUL or other control character
+  // would hand the shell lines the line does not show.
+  const std::string line = trim_right(argument_text(command_text, 5));
+  if (const std::string refusal = line_refusal(line, 1, "the DOS command", "the DOS script " + script);
+      !refusal.empty()) {
+    WRITE_LOG_LINE("DOS: " + refusal);
+    note_failed_run();
+    return;
+  }
   WRITE_KILL_FILE_LINE(script);
-  if (!write_new_file(script, trim_right(argument_text(command_text, 5)) + "\nexit\n")) {
+  if (!write_new_file(script, line + "\nexit\n")) {
     WRITE_LOG_LINE("DOS: the script " + script + " could not be written");
     return;
   }

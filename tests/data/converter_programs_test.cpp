@@ -194,9 +194,13 @@ TEST(DelimitedTextExport, WritesTheFourColumns) {
   EXPECT_NE(broken.status[0].find("ERROR: a data line of"), std::string::npos);
 }
 
-// The files a converter writes replace links planted at their names: the
-// files the links lead to are left as they were.
-TEST(DelimitedTextConverters, WrittenFilesReplaceLinksAtTheirNames) {
+// A converter creates the data file it hands back as a new file: a file or a
+// link planted at its name is not written through, not replaced and not
+// removed, and the conversion fails. The status file the program made is
+// rewritten in place; a link planted at its name is never followed. The
+// export's output, the file the user chose, replaces a link at its name
+// without following it.
+TEST(DelimitedTextConverters, ConvertersWriteOnlyFilesTheyCreate) {
   testing_support::scratch_root victims;
   const std::string victim = victims.file("victim.txt");
   write_text(victim, "kept\n");
@@ -211,12 +215,19 @@ TEST(DelimitedTextConverters, WrittenFilesReplaceLinksAtTheirNames) {
   testing_support::scratch_root input;
   write_text(input.file("in.txt"), "time,value,sd\n1,2,0.5\n");
   const converter_run imported =
-      run_converter("text_import.cvt", "", {input.file("in.txt")}, true, plant({"status.tmp", "data.tmp"}));
-  EXPECT_EQ(imported.status, std::vector<std::string>{"Converted 1 samples."});
-  EXPECT_EQ(imported.data.rfind("; converted from delimited text columns\n", 0), 0u);
+      run_converter("text_import.cvt", "", {input.file("in.txt")}, true, plant({"data.tmp"}));
+  ASSERT_EQ(imported.status.size(), 1u);
+  EXPECT_EQ(imported.status[0].rfind("ERROR: cannot write ", 0), 0u) << imported.status[0];
+  EXPECT_EQ(imported.data, "kept\n");  // read through the link, which is still there
+  const converter_run planted_data =
+      run_converter("text_import.cvt", "old data\n", {input.file("in.txt")}, true);
+  EXPECT_EQ(planted_data.data, "old data\n");
+  const converter_run status_link =
+      run_converter("text_import.cvt", "", {input.file("in.txt")}, true, plant({"status.tmp"}));
+  EXPECT_EQ(status_link.status, std::vector<std::string>{"kept"});
   const converter_run exported =
       run_converter("text_export.cvt", "2.0\t0.2\t0.0\t2\t-1.0E+35\t-1.0E+35\t-1.0E+35\n", {"out.txt"}, false,
-                    plant({"status.tmp", "out.txt"}));
+                    plant({"out.txt"}));
   EXPECT_EQ(exported.status, std::vector<std::string>{"Wrote 1 samples."});
   EXPECT_EQ(read_text(victim), "kept\n");
 }

@@ -286,7 +286,8 @@ TEST_F(ConverterRunnerTest, HostileWorkbooksAreReadWithinBoundedMemory) {
     std::string verdict = c.verdict;
     if (const auto at = verdict.find('@'); at != std::string::npos) verdict.replace(at, 1, data + name + ".xlsx");
     const std::vector<std::string> result = testing_support::read_lines(data + name + ".result");
-    EXPECT_EQ(result, std::vector<std::string>{verdict}) << name;
+    ASSERT_FALSE(result.empty()) << name;
+    EXPECT_EQ(result.front(), verdict) << name;
     EXPECT_EQ(std::filesystem::exists(data + name + ".csv"), verdict == "OK") << name;
   }
   EXPECT_EQ(testing_support::read_text(data + "inline.csv"), testing_support::read_text(data + "inline.expected"));
@@ -297,8 +298,11 @@ TEST_F(ConverterRunnerTest, HostileWorkbooksAreReadWithinBoundedMemory) {
         {"11", "OK"}}) {
     write_file("data/declared.txt",
                data + "declared.result\n" + data + "declared.xlsx\n" + data + "declared.csv\n" + limit + "\n");
+    // The converter creates its files anew: those of the run before go first.
+    std::filesystem::remove(data + "declared.result");
+    std::filesystem::remove(data + "declared.csv");
     testing_support::run_program_measured({"/usr/bin/python3", converter, "declared.txt"}, data, limits);
-    EXPECT_EQ(testing_support::read_lines(data + "declared.result"), std::vector<std::string>{verdict}) << limit;
+    EXPECT_EQ(testing_support::read_lines(data + "declared.result").at(0), verdict) << limit;
   }
   EXPECT_EQ(testing_support::read_lines(data + "declared.csv"), (std::vector<std::string>{"1,,2.5", "", ",7"}));
   const std::vector<std::string> within = testing_support::read_lines(data + "within.csv");

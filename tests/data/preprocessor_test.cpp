@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/preprocessor.h"
@@ -194,8 +198,9 @@ TEST_F(PreprocessorTest, IncludesNestTwentyDeep) {
   write("f21.dat", "never\n");
   const Lines lines = run("#include \"f1.dat\"\n__LINE__ __FILE__\n");
   // f19.dat is the twentieth open file: its include fails and it goes on.
+  // The error line about a line of an included file names it, quoting nothing.
   ASSERT_EQ(lines.size(), 21u);
-  EXPECT_EQ(lines[0], ";pp error: #include f20.dat");
+  EXPECT_EQ(lines[0], ";pp error: line 1 of f19.dat");
   EXPECT_EQ(lines[1], "in 19 2");
   EXPECT_EQ(lines[19], "in 1 2");
   EXPECT_EQ(lines[20], "2 f19.dat");
@@ -223,7 +228,7 @@ TEST_F(PreprocessorTest, AFileOpenOnTheIncludeStackIsNotIncludedAgain) {
   EXPECT_EQ(errors, 2);
   // Through a second file, and under another name of the same file.
   write("b.dat", "!b\n#include ./main.dat\n");
-  EXPECT_EQ(run("#include b.dat\nx\n"), (Lines{"!b", ";pp error: #include ./main.dat", "x"}));
+  EXPECT_EQ(run("#include b.dat\nx\n"), (Lines{"!b", ";pp error: line 2 of b.dat", "x"}));
   EXPECT_EQ(errors, 1);
   // One after the other, a file may be included again.
   write("c.dat", "!c\n");
@@ -262,14 +267,37 @@ TEST_F(PreprocessorTest, TheTextOfOneReadIsBounded) {
   EXPECT_EQ(errors, 0);
 }
 
-// An error line quotes the line it refuses whole, up to the 1024
-// characters a line holds, those outside printable ASCII shown as '?'.
+// An error line about a line of the data file itself quotes the line whole,
+// up to the 1024 characters a line holds, those outside printable ASCII
+// shown as '?'. About a line of an included file it names the file and the
+// line and quotes nothing of it (the included file may be anyone's).
 TEST_F(PreprocessorTest, ErrorLinesQuoteTheLineMasked) {
   const std::string long_directive = "#" + std::string(1023, 'z');
-  write("system.dat", long_directive + "\n#secret\x01\x1b[2J\n");
-  EXPECT_EQ(run("#include system.dat\n#bogus\tname\x7f\xc3\xa9\n"),
-            (Lines{";pp error: " + long_directive, ";pp error: #secret??[2J", ";pp error: #bogus\tname???"}));
+  write("main_part.dat", long_directive + "\n");
+  EXPECT_EQ(run(long_directive + "\n#bogus\tname\x7f\xc3\xa9\n"),
+            (Lines{";pp error: " + long_directive, ";pp error: #bogus\tname???"}));
+  EXPECT_EQ(errors, 2);
+  write("system\x1b.dat", "#secret MARKER\x01\x1b[2J\n1\n#define __FILE__ MARKER\n#else MARKER\n");
+  EXPECT_EQ(run("#include system\x1b.dat\n"),
+            (Lines{";pp error: line 1 of system?.dat", "1", ";pp error: line 3 of system?.dat",
+                   ";pp error: line 4 of system?.dat"}));
   EXPECT_EQ(errors, 3);
+}
+
+// The first line of a file to include is judged after the macros defined so
+// far are substituted in it: the preprocessor knows nothing of the data
+// format, and a line that reads as data once its macros are replaced is data.
+TEST_F(PreprocessorTest, TheFirstLineOfAnIncludeIsJudgedAfterMacroSubstitution) {
+  write("macro.txt", "LOW 0.5 0 1\nLOW 0.7 10 1\n");
+  EXPECT_EQ(run("#define LOW 1.5\n#include macro.txt\n"), (Lines{"1.5 0.5 0 1", "1.5 0.7 10 1"}));
+  EXPECT_EQ(errors, 0);
+  write("blank_first.txt", "\n  \r\n  LOW 1 2\n");
+  EXPECT_EQ(run("#define LOW 2\n#include blank_first.txt\n"), (Lines{"", "", "  2 1 2"}));
+  EXPECT_EQ(errors, 0);
+  // Undefined, or defined as a word, LOW is no data, and the file is refused.
+  EXPECT_EQ(run("#include macro.txt\n"), Lines{";pp error: #include macro.txt"});
+  EXPECT_EQ(run("#define LOW password\n#include macro.txt\n"), Lines{";pp error: #include macro.txt"});
+  EXPECT_EQ(errors, 1);
 }
 
 // Only regular files outside /proc and /sys that begin as data files do (a
@@ -284,12 +312,26 @@ TEST_F(PreprocessorTest, OnlyRegularDataFilesOutsideTheSystemsTreesAreIncluded) 
   write("key.pem", "-----BEGIN PRIVATE KEY-----\n");
   write("binary.dat", std::string("1 2\0\x01", 6));
   write("word.dat", "\n  password sk-live\n");
-  for (const std::string name : {"/dev/null", "/dev/zero", "pipe", ".", "/proc/self/environ", "/proc/version",
-                                 "/proc/self/root/proc/self/status", "/sys/kernel/osrelease", "environ.dat",
-                                 "secret.env", "key.pem", "binary.dat", "word.dat"}) {
+  // /proc/loadavg and /proc/uptime begin with a number, as a data file does:
+  // only the rule that refuses the files under /proc keeps them out.
+  std::filesystem::create_symlink("/proc/loadavg", data_path() + "loadavg.dat");
+  // A file the program holds open (here the test's own: a file outside the
+  // include stack), reached through its descriptor, is refused too.
+  write("held.dat", "1 2 3\n");
+  const int held = ::open((data_path() + "held.dat").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::vector<std::string> refused = {"/dev/null", "/dev/zero", "pipe", ".", "/proc/self/environ",
+                                            "/proc/version", "/proc/self/root/proc/self/status",
+                                            "/sys/kernel/osrelease", "environ.dat", "/proc/loadavg", "/proc/uptime",
+                                            "/proc/self/root/proc/uptime", "loadavg.dat",
+                                            "/proc/self/fd/" + std::to_string(held), "/dev/fd/" + std::to_string(held),
+                                            "secret.env", "key.pem", "binary.dat", "word.dat"};
+  for (const std::string& name : refused) {
     EXPECT_EQ(run("#include " + name + "\n"), Lines{";pp error: #include " + name}) << name;
     EXPECT_EQ(errors, 1) << name;
   }
+  ::close(held);
+  EXPECT_EQ(run("#include held.dat\n"), Lines{"1 2 3"});
   const std::pair<std::string, Lines> data_files[] = {
       {"1.5 0.1 0\n", {"1.5 0.1 0"}}, {"-2e3\n", {"-2e3"}},       {".5\n", {".5"}},       {"+7\n", {"+7"}},
       {"NaN 1\n", {"NaN 1"}},        {"Inf 1\n", {"Inf 1"}},     {",3\n", {",3"}},       {"!NX 3\n", {"!NX 3"}},
@@ -407,6 +449,40 @@ TEST_F(PreprocessorTest, AFileNameHoldingAMacroNameEnds) {
   EXPECT_EQ(c_pre_proc(line), 0);
   EXPECT_LE(line.size(), 1024u);
   EXPECT_EQ(c_pre_proc(line), 1);
+}
+
+// An include opens its file once and decides on what it opened: a name
+// that flips between a data file and /proc/self/environ (a link replaced
+// over and over while the includes run) never puts a line of the
+// environment into what is delivered, whichever file each include found.
+// (A file opened again by name after its check fails this test.)
+TEST_F(PreprocessorTest, AnIncludeReadsTheFileItJudged) {
+  write("plain.dat", "1 2 3\n");
+  const std::string link = data_path() + "flip.dat";
+  const std::string next = data_path() + "flip.next";
+  std::filesystem::create_symlink(data_path() + "plain.dat", link);
+  std::atomic<bool> done{false};
+  std::thread flipper([&] {
+    for (int i = 0; !done; ++i) {
+      std::error_code ignored;
+      std::filesystem::remove(next, ignored);
+      std::filesystem::create_symlink(i % 2 ? "/proc/self/environ" : data_path() + "plain.dat", next, ignored);
+      std::filesystem::rename(next, link, ignored);
+    }
+  });
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "#include flip.dat\n";
+  int included = 0;
+  for (int round = 0; round < 5; ++round) {
+    for (const std::string& line : run(text)) {
+      EXPECT_EQ(line.find('='), std::string::npos);  // an environment's NAME=value
+      EXPECT_TRUE(line == "1 2 3" || line == ";pp error: #include flip.dat") << line;
+      included += line == "1 2 3";
+    }
+  }
+  done = true;
+  flipper.join();
+  EXPECT_GT(included, 0);
 }
 
 }  // namespace

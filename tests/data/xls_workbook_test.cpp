@@ -4,6 +4,7 @@
 // the text file to write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ std::vector<std::string> converted(const std::string& folder, const std::string&
   request.working_folder = folder;
   request.time_limit_seconds = 120;
   if (run_program(request).exit_code != 0) return {};
-  EXPECT_EQ(read_lines(folder + "result.tmp"), std::vector<std::string>{"OK"}) << workbook;
+  EXPECT_EQ(read_lines(folder + "result.tmp").at(0), "OK") << workbook;
   return read_lines(folder + "converted.csv");
 }
 
@@ -105,19 +106,100 @@ TEST(XlsWorkbook, AFormulaCellGivesItsStoredValueOrIsRefusedByName) {
     const char* workbook;
     std::vector<std::string> result, text;
   } cases[] = {
-      {"calculated.xlsx", {"OK"}, {"time,conc", "0,2", "10,4"}},
+      {"calculated.xlsx", {"OK", "sheet: Samples"}, {"time,conc", "0,2", "10,4"}},
       {"uncalculated.xlsx",
        {"ERROR: sheet 'Samples', cell B3 holds a formula whose value the workbook does not store: open the workbook "
-        "in a spreadsheet program and save it, so that it stores the values"},
+        "in a spreadsheet program and save it, so that it stores the values",
+        "sheet: Samples"},
        {}},
   };
   for (const auto& c : cases) {
     write_text(folder + "arguments.tmp", folder + "result.tmp\n" + folder + c.workbook + "\n" + folder + "out.csv\n");
+    // The converter creates its files anew: those of the run before go first.
+    std::filesystem::remove(folder + "result.tmp");
+    std::filesystem::remove(folder + "out.csv");
     request.arguments = {"/usr/bin/python3", std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"};
     ASSERT_EQ(run_program(request).exit_code, 0) << c.workbook;
     EXPECT_EQ(read_lines(folder + "result.tmp"), c.result) << c.workbook;
     EXPECT_EQ(read_lines(folder + "out.csv"), c.text) << c.workbook;
   }
+}
+
+// The converter reads its argument file's lines to a line feed alone: a
+// carriage return inside a line (a workbook named with one) is part of the
+// name, so the lines after it cannot be chosen by the name. It creates its
+// result and text files as new files: a file or a link that has their name
+// is left as it was, whatever becomes of the conversion, and the converter
+// removes no file but the text file it created itself.
+TEST(XlsWorkbook, TheConverterWritesOnlyFilesItCreatesAndReadsLinesToLineFeeds) {
+  testing_support::scratch_root scratch;
+  const std::string folder = scratch.folder();
+  const std::string workbook = std::string(TERVALIX_TEST_DIR) + "/workbooks/razevir_samples.xls";
+  const std::string converter = std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py";
+  const auto run = [&folder, &converter](const std::string& arguments) {
+    write_text(folder + "arguments.tmp", arguments);
+    ProcessRequest request;
+    request.arguments = {"/usr/bin/python3", converter, "arguments.tmp"};
+    request.working_folder = folder;
+    request.time_limit_seconds = 120;
+    return run_program(request).exit_code;
+  };
+  write_text(folder + "victim.txt", "the user's own file\n");
+  // The name's carriage returns stay in the name: no such workbook.
+  EXPECT_EQ(run(folder + "result.tmp\r\n" + workbook + "\r" + folder + "victim.txt\r100\rz.xls\r\n" + folder +
+                "out.csv\r\n"),
+            0);
+  ASSERT_FALSE(read_lines(folder + "result.tmp").empty());
+  EXPECT_EQ(read_lines(folder + "result.tmp").front().rfind("ERROR: ", 0), 0u);
+  EXPECT_EQ(testing_support::read_text(folder + "victim.txt"), "the user's own file\n");
+  EXPECT_FALSE(std::filesystem::exists(folder + "out.csv"));
+  // Windows line ends end the lines as line feeds do.
+  std::filesystem::remove(folder + "result.tmp");
+  EXPECT_EQ(run(folder + "result.tmp\r\n" + workbook + "\r\n" + folder + "out.csv\r\n"), 0);
+  EXPECT_EQ(read_lines(folder + "result.tmp").at(0), "OK");
+  EXPECT_EQ(read_lines(folder + "out.csv").size(), 3u);
+  // A text file or a link at its name is never written through nor removed,
+  // whether the workbook converts or fails.
+  std::filesystem::create_symlink(folder + "victim.txt", folder + "link.csv");
+  for (const std::string& text_file : {folder + "victim.txt", folder + "link.csv"}) {
+    for (const std::string& book : {workbook, folder + "missing.xlsx"}) {
+      std::filesystem::remove(folder + "result.tmp");
+      EXPECT_EQ(run(folder + "result.tmp\n" + book + "\n" + text_file + "\n"), 0);
+      EXPECT_EQ(read_lines(folder + "result.tmp").at(0).rfind("ERROR: ", 0), 0u) << text_file << " " << book;
+      EXPECT_EQ(testing_support::read_text(folder + "victim.txt"), "the user's own file\n");
+      EXPECT_TRUE(std::filesystem::is_symlink(folder + "link.csv"));
+    }
+  }
+  // A result file or a link at its name: the converter stops, writing nothing.
+  for (const std::string& result_file : {folder + "victim.txt", folder + "link.csv"}) {
+    std::filesystem::remove(folder + "fresh.csv");
+    EXPECT_EQ(run(result_file + "\n" + workbook + "\n" + folder + "fresh.csv\n"), 1);
+    EXPECT_EQ(testing_support::read_text(folder + "victim.txt"), "the user's own file\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "fresh.csv"));
+  }
+}
+
+// Cells of another kind where the program wants numbers: a Boolean cell is
+// written as TRUE or FALSE and an error cell as its error, which the
+// program's reader refuses by their cell; the result file names the sheet.
+TEST(XlsWorkbook, BooleanAndErrorCellsAreWrittenAsTheirWords) {
+  testing_support::scratch_root scratch;
+  const std::string folder = scratch.folder();
+  write_text(folder + "make.py",
+             "import openpyxl\n"
+             "book = openpyxl.Workbook()\n"
+             "book.active.title = 'Data\\nsheet'\n"
+             "for row in [('time', 'conc'), (0, True), (10, False), (20, '#DIV/0!'), (30, '#N/A')]:\n"
+             "    book.active.append(row)\n"
+             "book.save('kinds.xlsx')\n");
+  ProcessRequest request;
+  request.arguments = {"/usr/bin/python3", "make.py"};
+  request.working_folder = folder;
+  request.time_limit_seconds = 120;
+  ASSERT_EQ(run_program(request).exit_code, 0);
+  EXPECT_EQ(converted(folder, folder + "kinds.xlsx"),
+            (std::vector<std::string>{"time,conc", "0,TRUE", "10,FALSE", "20,#DIV/0!", "30,#N/A"}));
+  EXPECT_EQ(read_lines(folder + "result.tmp"), (std::vector<std::string>{"OK", "sheet: Data?sheet"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/events.h"
 #include "platform/main_window.h"
 #include "session/termination.h"
+#include "support/write_failures.h"
 
 namespace tervalix::testing_graphics {
 namespace {

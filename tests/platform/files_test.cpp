@@ -22,6 +22,7 @@
 #include "platform/desktop.h"
 #include "platform/terminating_signals.h"
 #include "support/scratch_root.h"
+#include "support/write_failures.h"
 
 namespace tervalix {
 namespace {

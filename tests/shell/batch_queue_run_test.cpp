@@ -77,9 +77,12 @@ TEST(BatchQueueRun, LocalJobsRunInUnattendedChildPrograms) {
   EXPECT_TRUE(list_files((program.root / "temp").string(), "*.log").empty());
 }
 
-// A job whose log tells of an abort ends the run; logs the template names
-// itself are kept.
-TEST(BatchQueueRun, AnAbortedJobEndsTheRun) {
+// A job's text does not decide the batch: a value "Aborted by the user"
+// (which the job's log names in its own line) lets the run go on, and so does
+// a job that failed; a job whose log holds the program's own abort line, as
+// the program writes it, ends the run. Logs the template names itself are
+// kept.
+TEST(BatchQueueRun, OnlyTheProgramsAbortLineInAJobsLogEndsTheRun) {
   queue_root program;
   const std::string data = program.data("").string();
   // A command file that cannot be opened puts its name into the job's log.
@@ -88,11 +91,24 @@ TEST(BatchQueueRun, AnAbortedJobEndsTheRun) {
   write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "queue.log\nQueue\n" + data + "abort.tpl\n" + data +
                                           "jobs.par\nEXIT\n");
   program.run("run.bat");
-
   EXPECT_TRUE(fs::exists(program.data("j1.log")));
   EXPECT_TRUE(fs::exists(program.data("Aborted by the user.log")));
-  EXPECT_FALSE(fs::exists(program.data("j3.log"))) << read_text(program.data("Aborted by the user.log"));
-  const auto log = read_lines(program.data("queue.log"));
+  EXPECT_TRUE(fs::exists(program.data("j3.log"))) << read_text(program.data("Aborted by the user.log"));
+  auto log = read_lines(program.data("queue.log"));
+  EXPECT_FALSE(testing_shell::contains(log, "Aborted by the user"));
+  EXPECT_TRUE(testing_shell::contains(log, "      j3"));
+
+  // The second job writes the program's own line into its log, as a job the
+  // user aborted does: the third never runs.
+  write_text(program.data("own.tpl"),
+             "SAVE_AS_LOG " + data + "own_%1.log\nDOS echo %2 by the user >> " + data + "own_%1.log\n");
+  write_text(program.data("own.par"), "j1\nj2 Aborted\nj3\n");
+  write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "own_queue.log\nQueue\n" + data + "own.tpl\n" + data +
+                                          "own.par\nEXIT\n");
+  program.run("run.bat");
+  EXPECT_TRUE(fs::exists(program.data("own_j2.log")));
+  EXPECT_FALSE(fs::exists(program.data("own_j3.log"))) << read_text(program.data("own_j2.log"));
+  log = read_lines(program.data("own_queue.log"));
   EXPECT_TRUE(testing_shell::contains(log, "Aborted by the user"));
   EXPECT_FALSE(testing_shell::contains(log, "      j3"));
 }

@@ -127,7 +127,8 @@ class BatchQueue : public ::testing::Test {
 // Values made to run code, filled into templates whose commands read a
 // value again as code (a shell's command string, a trap, awk's system(),
 // python3 and perl programs, a pipe into sh, a placeholder after "$"): every
-// line is left out, the log names the value and the line, and whatever the
+// line is left out (a value with a line end makes no job at all: see
+// values_into_programs_test.cpp), the log names the value and the line, and whatever the
 // job still runs through /bin/sh makes no payload file. A plain name goes
 // into every template.
 TEST_F(BatchQueue, NoQueuedValueRunsAsCodeWhateverTheTemplateDoesWithIt) {
@@ -148,7 +149,7 @@ TEST_F(BatchQueue, NoQueuedValueRunsAsCodeWhateverTheTemplateDoesWithIt) {
   };
   const char* hostile[] = {
       "(touch INJ)",       "$(touch INJ)",         "`touch INJ`",   ";touch INJ",
-      "a|touch INJ",       "a&touch INJ",          "a\ntouch INJ",  ">INJ",
+      "a|touch INJ",       "a&touch INJ",          ">INJ",
       "{touch,INJ}",       "a'b;touch INJ;'",      "a\"b;touch INJ;\"", "x\\;touch INJ",
       "open(F,q{>INJ})",   "__import__('os').system('touch INJ')", "INJ*", "~/INJ#",
   };

@@ -15,6 +15,7 @@
 
 #include "converter_fixture.h"
 #include "shell_fixture.h"
+#include "support/write_failures.h"
 
 namespace tervalix {
 namespace {
@@ -62,13 +63,16 @@ struct failed_run {
 failed_run run_writer(const converter_root& program, const writer_row& writer, const failure_row& failure) {
   const fs::path out = program.data("out");
   fs::create_directories(out);
+  // The converters of the test build have the stand-in for failing writes.
+  fs::copy_file(TERVALIX_TEXT_EXPORT_WRITE_FAILURES, program.root / "system" / "text_export.cvt",
+                fs::copy_options::overwrite_existing);
   write_text(out / writer.target, kOldText);
   write_text(program.data("two.grf"), "ALLOCATE\n12.3 11\nVECTOR\n0 0 1 1\nclose\n");
   write_text(program.data("run.bat"),
              "SAVE_AS_LOG session.log\nREAD_NATIVE series.dat\n" + writer.commands + "EXIT\n");
   if (failure.read_only_mode) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
   ProcessRequest request;
-  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()};
+  request.arguments = {std::string(TERVALIX_WRITE_FAILURES_PROGRAM), "-@", program.data("run.bat").string()};
   request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen"};
   if (failure.injected_error != 0)
     request.environment.push_back(std::string(kWriteFailureVariable) + "=" + std::to_string(failure.injected_error) +

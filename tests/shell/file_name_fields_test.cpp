@@ -104,7 +104,9 @@ TEST(ParameterFields, SplitsBlanksAndDoubleQuotes) {
 // backslash): the shell prints it as it stands.
 TEST(FileNameFields, PlainValuesFilledForTheShellAreOneWord) {
   testing_support::scratch_root scratch;
-  const char* values[] = {"s12.dat", "x y  z", "-n", "a_b-c+d,e:f=h@i%j", "M\xc3\xbcller 2.dat", "%1"};
+  // (A value shaped as an option, "-n", is left out: see the filler's test;
+  // a negative number is a value.)
+  const char* values[] = {"s12.dat", "x y  z", "-0.5", "a_b-c+d,e:f=h@i%j", "M\xc3\xbcller 2.dat", "%1"};
   struct {
     const char* line;
     const char* before;

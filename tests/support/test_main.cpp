@@ -10,6 +10,7 @@
 #include "platform/questions.h"
 #include "platform/session.h"
 #include "session/core/floating_point.h"
+#include "support/write_failures.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class session_per_test : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   tervalix::prepare_floating_point();
   tervalix::start_kit_for_tests();
+  testing_support::install_write_failures_from_environment();
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new session_per_test);
   return RUN_ALL_TESTS();
