@@ -194,7 +194,7 @@ TEST(GantreloDriver, ANumberTypedIntoTheGridIsCalculatedOrRefusedAsTyped) {
     const std::string gave_up = testing_support::waits_given_up(run.data("waits.txt").string());
     EXPECT_TRUE(gave_up.empty()) << gave_up;
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, c.refused ? 1 : 0);  // a refused Calculate is a failed step
     const std::vector<std::string> log = read_lines(run.data("session.log"));
     const std::vector<std::string> history = read_lines(run.data("history.bat"));
     const bool calculated = std::any_of(log.begin(), log.end(), [](const std::string& line) {

@@ -60,6 +60,22 @@ struct failed_run {
   std::string errors;
 };
 
+// Runs run.bat of the data folder in the test build of the program, whose
+// every write into the folder fails with the error number given (none: 0).
+failed_run run_failing_writes(const converter_root& program, int injected_error, const fs::path& folder) {
+  ProcessRequest request;
+  request.arguments = {std::string(TERVALIX_WRITE_FAILURES_PROGRAM), "-@", program.data("run.bat").string()};
+  request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen"};
+  if (injected_error != 0)
+    request.environment.push_back(std::string(kWriteFailureVariable) + "=" + std::to_string(injected_error) + " " +
+                                  folder.string());
+  request.error_output = program.scratch.file("stderr.txt");
+  request.time_limit_seconds = program_root::kProgramRunLimit;
+  const ProcessResult result = run_program(request);
+  EXPECT_TRUE(result.started) << result.error;
+  return {result.exit_code, read_text(program.data("session.log")), read_text(request.error_output)};
+}
+
 failed_run run_writer(const converter_root& program, const writer_row& writer, const failure_row& failure) {
   const fs::path out = program.data("out");
   fs::create_directories(out);
@@ -71,18 +87,9 @@ failed_run run_writer(const converter_root& program, const writer_row& writer, c
   write_text(program.data("run.bat"),
              "SAVE_AS_LOG session.log\nREAD_NATIVE series.dat\n" + writer.commands + "EXIT\n");
   if (failure.read_only_mode) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
-  ProcessRequest request;
-  request.arguments = {std::string(TERVALIX_WRITE_FAILURES_PROGRAM), "-@", program.data("run.bat").string()};
-  request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen"};
-  if (failure.injected_error != 0)
-    request.environment.push_back(std::string(kWriteFailureVariable) + "=" + std::to_string(failure.injected_error) +
-                                  " " + out.string());
-  request.error_output = program.scratch.file("stderr.txt");
-  request.time_limit_seconds = program_root::kProgramRunLimit;
-  const ProcessResult result = run_program(request);
+  const failed_run run = run_failing_writes(program, failure.injected_error, out);
   fs::permissions(out, fs::perms::owner_all);
-  EXPECT_TRUE(result.started) << result.error;
-  return {result.exit_code, read_text(program.data("session.log")), read_text(request.error_output)};
+  return run;
 }
 
 TEST(FailedWrites, EveryWriterKeepsTheOldFileNamesTheCauseAndFailsTheRun) {
@@ -125,16 +132,9 @@ TEST(FailedWrites, WritesInAFullTempFolderNameTheFileAndTheCause) {
   write_text(program.data("run.bat"),
              "SAVE_AS_LOG session.log\nREAD_NATIVE series.dat\nAlgorithm Cosine\nAlgorithm Gantrelo\n"
              "CLUSTER_CALCULATE\n2\n2\n2\n2\n0\n45\n4\nEXIT\n");
-  ProcessRequest request;
-  request.arguments = {std::string(TERVALIX_BIN_DIR) + "/tervalix", "-@", program.data("run.bat").string()};
-  request.environment = {"KZW_ARG0=" + (program.root / "tervalix").string(), "QT_QPA_PLATFORM=offscreen",
-                         std::string(kWriteFailureVariable) + "=" + std::to_string(ENOSPC) + " " +
-                             (program.root / "temp").string()};
-  request.time_limit_seconds = program_root::kProgramRunLimit;
-  const ProcessResult result = run_program(request);
-  ASSERT_TRUE(result.started) << result.error;
-  EXPECT_EQ(result.exit_code, 1);
-  const std::string log = read_text(program.data("session.log"));
+  const failed_run run = run_failing_writes(program, ENOSPC, program.root / "temp");
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string& log = run.log;
   EXPECT_NE(log.find("WRITE FAILED " + (program.root / "temp").string() + "/"), std::string::npos) << log;
   EXPECT_NE(log.find(std::string(": ") + std::strerror(ENOSPC)), std::string::npos) << log;
   EXPECT_EQ(log.find("WRITE FAILED " + (program.root / "temp").string() + "/ "), std::string::npos) << log;
