@@ -18,15 +18,22 @@ namespace {
 using testing_support::read_lines;
 using testing_support::write_text;
 
+// Runs Python with the arguments in the folder (a script making workbooks
+// with openpyxl, the converter); returns its exit status.
+int python_status(const std::string& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "/usr/bin/python3");
+  ProcessRequest request;
+  request.arguments = arguments;
+  request.working_folder = folder;
+  request.time_limit_seconds = 120;
+  return run_program(request).exit_code;
+}
+
 // The lines of the text file the converter writes of the workbook, in the
 // folder; none when it fails.
 std::vector<std::string> converted(const std::string& folder, const std::string& workbook) {
   write_text(folder + "arguments.tmp", folder + "result.tmp\n" + workbook + "\n" + folder + "converted.csv\n");
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"};
-  request.working_folder = folder;
-  request.time_limit_seconds = 120;
-  if (run_program(request).exit_code != 0) return {};
+  if (python_status(folder, {std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"}) != 0) return {};
   EXPECT_EQ(read_lines(folder + "result.tmp").at(0), "OK") << workbook;
   return read_lines(folder + "converted.csv");
 }
@@ -97,11 +104,7 @@ TEST(XlsWorkbook, AFormulaCellGivesItsStoredValueOrIsRefusedByName) {
              "            part = part.replace(b'<f>B2*2</f><v></v>', b'<f>B2*2</f><v>4</v>')\n"
              "            part = part.replace(b'<f>B2*2</f><v />', b'<f>B2*2</f><v>4</v>')\n"
              "        new.writestr(item, part)\n");
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", "make.py"};
-  request.working_folder = folder;
-  request.time_limit_seconds = 120;
-  ASSERT_EQ(run_program(request).exit_code, 0);
+  ASSERT_EQ(python_status(folder, {"make.py"}), 0);
   const struct {
     const char* workbook;
     std::vector<std::string> result, text;
@@ -118,8 +121,8 @@ TEST(XlsWorkbook, AFormulaCellGivesItsStoredValueOrIsRefusedByName) {
     // The converter creates its files anew: those of the run before go first.
     std::filesystem::remove(folder + "result.tmp");
     std::filesystem::remove(folder + "out.csv");
-    request.arguments = {"/usr/bin/python3", std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"};
-    ASSERT_EQ(run_program(request).exit_code, 0) << c.workbook;
+    ASSERT_EQ(python_status(folder, {std::string(TERVALIX_BIN_DIR) + "/system/xls_csv.py", "arguments.tmp"}), 0)
+        << c.workbook;
     EXPECT_EQ(read_lines(folder + "result.tmp"), c.result) << c.workbook;
     EXPECT_EQ(read_lines(folder + "out.csv"), c.text) << c.workbook;
   }
@@ -192,11 +195,7 @@ TEST(XlsWorkbook, BooleanAndErrorCellsAreWrittenAsTheirWords) {
              "for row in [('time', 'conc'), (0, True), (10, False), (20, '#DIV/0!'), (30, '#N/A')]:\n"
              "    book.active.append(row)\n"
              "book.save('kinds.xlsx')\n");
-  ProcessRequest request;
-  request.arguments = {"/usr/bin/python3", "make.py"};
-  request.working_folder = folder;
-  request.time_limit_seconds = 120;
-  ASSERT_EQ(run_program(request).exit_code, 0);
+  ASSERT_EQ(python_status(folder, {"make.py"}), 0);
   EXPECT_EQ(converted(folder, folder + "kinds.xlsx"),
             (std::vector<std::string>{"time,conc", "0,TRUE", "10,FALSE", "20,#DIV/0!", "30,#N/A"}));
   EXPECT_EQ(read_lines(folder + "result.tmp"), (std::vector<std::string>{"OK", "sheet: Data?sheet"}));

@@ -106,19 +106,19 @@ TEST(OutsideFiles, TemplatesAndParameterFilesAreBoundedAndReadWithWindowsLineEnd
     std::ofstream blank(program.data("blank.par"), std::ios::binary);
     blank << std::string(100001, '\n');
   }
-  write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "session.log\nQueue\n" + data + "to_csv.tpl\n" + data +
-                                          "blank.par\nEXIT\n");
-  EXPECT_EQ(program.run_saving("run.bat").exit_code, 1);
-  EXPECT_TRUE(contains(program.log(), "The parameter file " + data +
-                                          "blank.par holds more than 8388608 bytes or 100000 lines, the bound for "
-                                          "parameter files"));
+  // Queues the template with the parameter file; the run fails, naming the
+  // file past its bound and the bound.
+  const auto expect_refused = [&](const std::string& parameters, const std::string& kind, const std::string& file) {
+    write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "session.log\nQueue\n" + data + "to_csv.tpl\n" +
+                                            data + parameters + "\nEXIT\n");
+    EXPECT_EQ(program.run_saving("run.bat").exit_code, 1);
+    EXPECT_TRUE(contains(program.log(), "The " + kind + " file " + data + file +
+                                            " holds more than 8388608 bytes or 100000 lines, the bound for " + kind +
+                                            " files"));
+  };
+  expect_refused("blank.par", "parameter", "blank.par");
   fs::resize_file(program.data("to_csv.tpl"), (8 << 20) + 1);
-  write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "session.log\nQueue\n" + data + "to_csv.tpl\n" + data +
-                                          "crlf.par\nEXIT\n");
-  EXPECT_EQ(program.run_saving("run.bat").exit_code, 1);
-  EXPECT_TRUE(contains(program.log(), "The template file " + data +
-                                          "to_csv.tpl holds more than 8388608 bytes or 100000 lines, the bound for "
-                                          "template files"));
+  expect_refused("crlf.par", "template", "to_csv.tpl");
 }
 
 // The attack of the issue: a parameter file places a workbook name holding
