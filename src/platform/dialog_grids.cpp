@@ -4,7 +4,8 @@
 // left and the cell entered. Numbers put into a cell keep their full value
 // behind the text shown, as number fields do.
 #include <QApplication>
-#include <QDoubleSpinBox>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,18 +43,64 @@ constexpr const char* kColumnFormatsProperty = "columnFormats";
 // is shorter than it and shows it again when the grid grows.
 constexpr const char* kRowLabelsProperty = "rowLabels";
 
-// Spinner cells of grids edit with the range and steps held in the cell.
-class SpinnerCellDelegate : public QStyledItemDelegate {
+// The editor of a grid cell that holds a range: its arrows, and the Up,
+// Down and page keys, step the number within the range, while a number
+// typed is kept as typed, even outside it. The analysis that reads the cell
+// refuses such a number by name; the cell never turns it back unseen into
+// the one before.
+class SteppedCellEditor : public QAbstractSpinBox {
+ public:
+  SteppedCellEditor(QWidget* parent, double minimum, double maximum, double step)
+      : QAbstractSpinBox(parent), minimum_(minimum), maximum_(maximum), step_(step) {}
+  // Shown whole and selected, so that a number typed replaces it.
+  void set_text(const QString& text) {
+    lineEdit()->setText(text);
+    selectAll();
+  }
+  void stepBy(int steps) override {
+    double value = 0.0;
+    if (!typed_number(value)) return;
+    lineEdit()->setText(QString::number(std::clamp(value + steps * step_, minimum_, maximum_), 'g', 15));
+  }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    double value = 0.0;
+    if (isReadOnly() || !typed_number(value)) return StepNone;
+    StepEnabled enabled = StepNone;
+    if (value < maximum_) enabled |= StepUpEnabled;
+    if (value > minimum_) enabled |= StepDownEnabled;
+    return enabled;
+  }
+
+ private:
+  bool typed_number(double& value) const {
+    bool ok = false;
+    value = text().trimmed().replace('d', 'e').replace('D', 'e').toDouble(&ok);
+    return ok && std::isfinite(value);
+  }
+  double minimum_, maximum_, step_;
+};
+
+// Cells with a range edit in a SteppedCellEditor, by the range and step held
+// in the cell; its text goes into the cell as it stands.
+class SteppedCellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QVariant minimum = index.data(kMinimumRole);
     if (!minimum.isValid()) return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* editor = new QDoubleSpinBox(parent);
-    editor->setDecimals(6);
-    editor->setRange(minimum.toDouble(), index.data(kMaximumRole).toDouble());
-    if (index.data(kStepRole).isValid()) editor->setSingleStep(index.data(kStepRole).toDouble());
-    return editor;
+    const QVariant step = index.data(kStepRole);
+    return new SteppedCellEditor(parent, minimum.toDouble(), index.data(kMaximumRole).toDouble(),
+                                 step.isValid() ? step.toDouble() : 1.0);
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* stepped = dynamic_cast<SteppedCellEditor*>(editor)) stepped->set_text(index.data(Qt::EditRole).toString());
+    else QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* stepped = dynamic_cast<SteppedCellEditor*>(editor)) model->setData(index, stepped->text(), Qt::EditRole);
+    else QStyledItemDelegate::setModelData(editor, model, index);
   }
 };
 
@@ -271,7 +318,7 @@ void watch_grid_keys() {
 }
 
 void dialog_detail::watch_grid(int dialog_id, int field, QTableWidget* grid) {
-  grid->setItemDelegate(new SpinnerCellDelegate(grid));
+  grid->setItemDelegate(new SteppedCellDelegate(grid));
   watch_grid_keys();
   watch_check_cells(dialog_id, field, grid);
   QObject::connect(grid, &QTableWidget::currentCellChanged,

@@ -77,7 +77,7 @@ void fit_texts(QWidget* dialog);
 // A size in dialog units of the dialog, in pixels.
 QSize units_to_pixels(const QWidget* dialog, QSize units);
 
-// Sets up a grid of a loaded dialog: spinner cells edit within their range,
+// Sets up a grid of a loaded dialog: cells with a range step within it,
 // check-box cells toggle, and moves between cells are reported.
 void watch_grid(int dialog_id, int field, QTableWidget* grid);
 

@@ -109,6 +109,9 @@ struct dialog_state {
   std::set<int> closed_by_user;
   // Fields disabled by lock_controls_except(), to be enabled again.
   std::vector<QPointer<QWidget>> locked_fields;
+  // The control that had the focus when they were disabled, which takes it
+  // back when they are enabled again.
+  QPointer<QWidget> focus_before_lock;
   bool controls_locked = false;
   DisplayFormatter display_formatter;
   // Whether the graph's texts can be read at a size (width, height).
@@ -978,11 +981,30 @@ int DialogHandle::get_track_bar(int field) const {
   return slider != nullptr ? slider->value() : 0;
 }
 
+namespace {
+
+// The control that held the focus when a computation began (Calculate, say)
+// holds it again once the computation is over, so that the keyboard goes on
+// from where it was: a control disabled drops the focus. Not when the user
+// has put the focus into another window meanwhile, and not as a move of the
+// user's to report.
+void give_back_focus(QWidget* before) {
+  const QWidget* now = QApplication::focusWidget();
+  if (before == nullptr || now == before || !before->isEnabled() || !before->isVisible() ||
+      (now != nullptr && now->window() != before->window()))
+    return;
+  ProgrammaticChange quiet;
+  before->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
 void DialogHandle::lock_controls_except(int keep_field) const {
   dialog_state& registry = dialog_registry();
   if (registry.controls_locked) return;
   registry.controls_locked = true;
   set_main_menu_enabled(false);
+  registry.focus_before_lock = QApplication::focusWidget();
   LoadedDialog* dialog = loaded_dialog(id_);
   if (dialog == nullptr) return;
   for (auto& [id, widget] : dialog->fields) {
@@ -1000,6 +1022,7 @@ void unlock_controls() {
   for (const QPointer<QWidget>& widget : registry.locked_fields)
     if (widget) widget->setEnabled(true);
   registry.locked_fields.clear();
+  give_back_focus(registry.focus_before_lock);
 }
 
 // ---- The field operations on the current dialog ----

@@ -216,7 +216,8 @@ class DialogHandle {
   // field change whose cell left and cell entered are that cell.
   void put_grid_cell_check_box(int grid, int column, int row, bool checked) const;
   bool get_grid_cell_check_box(int grid, int column, int row) const;
-  // Range and steps of a spinner (or number) cell.
+  // Range and steps of a number cell: its arrows and keys step within the
+  // range; a number the user types stays as typed, even outside it.
   void set_grid_cell_range(int grid, int column, int row, double minimum, double maximum) const;
   void set_grid_spinner_step(int grid, int column, int row, double small_step, double large_step) const;
 

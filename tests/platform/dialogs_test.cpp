@@ -391,17 +391,50 @@ TEST_F(Dialogs, GridCellsAndColumnsRoundTrip) {
   EXPECT_EQ(row, 2);
 }
 
-TEST_F(Dialogs, SpinnerCellEditsWithinItsOwnRange) {
+// A cell with a range steps within it by its arrow keys, from what it holds,
+// and keeps a number typed outside it as typed; a cell without a range edits
+// as text.
+TEST_F(Dialogs, ACellWithARangeStepsWithinItAndKeepsWhatIsTyped) {
   show_dialog();
+  QWidget* window = current_dialog_widget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   set_grid_cell_range(kGrid, 3, 2, 0.5, 4.0);
   set_grid_spinner_step(kGrid, 3, 2, 0.25, 1.0);
   QTableWidget* grid = widget_of<QTableWidget>(kGrid);
-  grid->editItem(grid->item(1, 2));
-  auto* editor = grid->findChild<QDoubleSpinBox*>();
-  ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->minimum(), 0.5);
-  EXPECT_EQ(editor->maximum(), 4.0);
-  EXPECT_EQ(editor->singleStep(), 0.25);
+  struct Case {
+    const char* held;
+    const char* typed;  // replaces the text, "" for none
+    Qt::Key key;        // then pressed in the editor
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"1.5", "", Qt::Key_Up, "1.75"},    {"1.5", "", Qt::Key_Down, "1.25"},  {"3.9", "", Qt::Key_Up, "4"},
+      {"0.6", "", Qt::Key_Down, "0.5"},   {"0.5", "", Qt::Key_Down, "0.5"},   {"1.5", "0", Qt::Key_Return, "0"},
+      {"1.5", "7.25", Qt::Key_Return, "7.25"}, {"1.5", "12e-9", Qt::Key_Return, "12e-9"},
+      {"1.5", "x", Qt::Key_Return, "x"},  {"9", "", Qt::Key_Down, "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " " + c.typed + " " + std::to_string(c.key));
+    put_grid_cell_text(kGrid, 3, 2, c.held);
+    grid->setFocus();
+    grid->setCurrentCell(1, 2);
+    if (*c.typed != '\0') {
+      QTest::keyClick(grid, c.typed[0]);  // opens the editor
+      QTest::keyClicks(QApplication::focusWidget(), c.typed + 1);
+    } else {
+      grid->editItem(grid->item(1, 2));
+    }
+    auto* editor = qobject_cast<QAbstractSpinBox*>(grid->indexWidget(grid->model()->index(1, 2)));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, c.key);
+    if (c.key != Qt::Key_Return) QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the commit that Return queues
+    EXPECT_EQ(get_grid_cell_text(kGrid, 3, 2), c.kept);
+  }
+  put_grid_cell_text(kGrid, 1, 1, "1.5");
+  grid->editItem(grid->item(0, 0));
+  EXPECT_NE(qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(0, 0))), nullptr);
 }
 
 TEST_F(Dialogs, EditedGridCellReplacesTheKeptValue) {
@@ -680,10 +713,18 @@ TEST_F(Dialogs, ADialogFollowsTheMainWindow) {
   owner->hide();
 }
 
+// Calculate, which had the focus, drops it while it is disabled and holds it
+// again afterwards.
 TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
   constexpr int kCancel = 1018;
+  show_dialog();
+  QWidget* window = current_dialog_widget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  widget_of<QPushButton>(kCalculate)->setFocus();
   set_field_state(kDose, FieldState::kDisabled);
   lock_controls_except(kCancel);
+  EXPECT_NE(QApplication::focusWidget(), widget_of<QPushButton>(kCalculate));
   EXPECT_EQ(field_state(kCancel), FieldState::kEnabled);
   for (int field : {kText, kGrid, kCalculate, kChoice}) EXPECT_EQ(field_state(field), FieldState::kDisabled) << field;
   EXPECT_FALSE(main_window_widget()->menuBar()->isEnabled());
@@ -692,6 +733,7 @@ TEST_F(Dialogs, ComputationLocksEveryControlButCancel) {
   EXPECT_EQ(field_state(kCalculate), FieldState::kEnabled);
   EXPECT_EQ(field_state(kDose), FieldState::kDisabled);  // as it was before
   EXPECT_TRUE(main_window_widget()->menuBar()->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), widget_of<QPushButton>(kCalculate));
 }
 
 // The close button (or Alt+F4) and Escape press Cancel. A modeless dialog

@@ -140,10 +140,8 @@ void refresh(const gantrelo_state& state) {
 void load(gantrelo_state& state) {
   state.results = false;
   hide_dialog();
-  // The grids take whatever number is typed: a value out of its range is
-  // refused, and named, by the Calculate that would use it, rather than
-  // turned back unseen into the one before it.
   state.dialog = load_dialog(kDialog);
+  set_dialog_ranges(cluster_command().declaration());
   state.copy.load();
   prepare(state);
   refresh(state);
