@@ -43,6 +43,14 @@ constexpr const char* kColumnFormatsProperty = "columnFormats";
 // is shorter than it and shows it again when the grid grows.
 constexpr const char* kRowLabelsProperty = "rowLabels";
 
+// The number a cell's text holds, read as a typed number is ('d' or 'D' for
+// the exponent's 'e'); false when it holds none, or no finite one.
+bool finite_number_in(QString text, double& value) {
+  bool ok = false;
+  value = text.trimmed().replace('d', 'e').replace('D', 'e').toDouble(&ok);
+  return ok && std::isfinite(value);
+}
+
 // The editor of a grid cell that holds a range: its arrows, and the Up,
 // Down and page keys, step the number within the range, while a number
 // typed is kept as typed, even outside it. The analysis that reads the cell
@@ -74,11 +82,7 @@ class SteppedCellEditor : public QAbstractSpinBox {
   }
 
  private:
-  bool typed_number(double& value) const {
-    bool ok = false;
-    value = text().trimmed().replace('d', 'e').replace('D', 'e').toDouble(&ok);
-    return ok && std::isfinite(value);
-  }
+  bool typed_number(double& value) const { return finite_number_in(text(), value); }
   double minimum_, maximum_, step_;
 };
 
@@ -437,14 +441,13 @@ bool DialogHandle::grid_cell_holds_number(int grid, int column, int row) const {
   QTableWidgetItem* item = cell(id_, grid, column, row);
   if (item == nullptr) return false;
   if (item->data(kKeptValueRole).isValid() && item->data(kKeptTextRole).toString() == item->text()) return true;
-  QString text = item->text().trimmed();
   bool ok = false;
   if (grid_column_kind(grid, column) == GridColumnKind::kInteger) {
-    text.toInt(&ok);
-  } else {
-    ok = std::isfinite(text.replace('d', 'e').replace('D', 'e').toDouble(&ok)) && ok;
+    item->text().trimmed().toInt(&ok);
+    return ok;
   }
-  return ok;
+  double value = 0.0;
+  return finite_number_in(item->text(), value);
 }
 
 void DialogHandle::put_grid_cell_integer(int grid, int column, int row, int value) const {
