@@ -150,7 +150,9 @@ struct typed_refusal {
 
 // A number outside its range typed into a grid cell stays as typed, and
 // Calculate refuses it with a box naming it (answered by Return): nothing is
-// calculated. Gantrelo's own test types 0 and 1 into its grid.
+// calculated. Gantrelo's own test types 0 and 1 into its grid. Tambrel
+// evaluates its model as the value is committed, and keys pressed while it
+// computes are dropped: the user waits for it.
 const typed_refusal kRefusals[] = {
     {kPulse, "Down Down Down Down Down Down Down 0 Return ctrl+Tab space",
      "PULSE_BASAL refused: Derivative Window Size \"0", "Akaike"},
@@ -158,7 +160,7 @@ const typed_refusal kRefusals[] = {
      "Akaike"},
     {kPulse4, "ctrl+Tab 0 Return ctrl+Tab ctrl+Tab Tab space", "pulse4_CALCULATE refused: Min # Presumed Peaks \"0",
      "Akaike"},
-    {kTambrel, "Down Down Down Down minus 5 Return Right space ctrl+Tab space",
+    {kTambrel, "Down Down Down Down minus 5 Return\nsleep 5\nk Right space ctrl+Tab space",
      "DOSE-RESPONSE-OPTIMIZE refused: parameter value \"-5", "Akaike IC"},
 };
 
