@@ -724,6 +724,18 @@ void add_four_terms(const double* a, const double* b, const double* c, const dou
   for (int j = first; j < last; ++j) C[j] = (((C[j] + a[j]) + b[j]) + c[j]) + d[j];
 }
 
+// Adds every pulse's burst (add_burst(list, pulse) adds it to the list, its
+// sums the model's) at the points before fail, whose times rise. Returns the
+// point where an exponent passes 40, or fail.
+template <typename AddBurst>
+int add_every_burst(std::span<const model_pulse> pulses, const AddBurst& add_burst,
+                    const burst_exponentials& exponentials, const std::vector<double>& t, int fail) {
+  thread_local std::vector<weighted_burst> bursts;
+  bursts.clear();
+  for (const model_pulse& pulse : pulses) add_burst(bursts, pulse);
+  return add_bursts_at_ascending_times(bursts, exponentials, t, fail);
+}
+
 // What the bursts of one elimination component share, as bits: SD,
 // half-life and fraction.
 struct burst_shared {
@@ -760,7 +772,15 @@ class kept_bursts {
                  int fail, std::vector<double>& C, std::span<const char> held_pulses) {
     thread_local std::array<std::array<kept_bursts, kMaxEliminationComponents>, 2> kept;
     kept_bursts& table = kept[static_cast<std::size_t>(table_set)][static_cast<std::size_t>(component)];
-    table.take_shared(shared, times.serial(), C.size());
+    // Where what the bursts share has changed no pulse's terms can be
+    // taken again: unless a search holds some pulses (whose sum goes
+    // first), the bursts are added straight to the sums, in the same order,
+    // and terms are kept from the next evaluation with the same shared
+    // values on. A simplex that moves every parameter changes them at
+    // almost every call.
+    if (!table.take_shared(shared, times.serial(), C.size()) && held_pulses.empty()) {
+      return add_every_burst(pulses, add_burst, exponentials, times.values(), fail);
+    }
     return table.evaluate(pulses, add_burst, exponentials, times.values(), fail, C, held_pulses);
   }
 
@@ -774,13 +794,16 @@ class kept_bursts {
     std::vector<double> terms;  // 0 at the other points
   };
 
-  void take_shared(const burst_shared& shared, std::uint64_t serial, std::size_t n) {
-    if (shared_ == shared && serial_ == serial && n_ == n) return;
+  // True when the terms kept are those of the shared values and times;
+  // otherwise forgets them and takes these.
+  bool take_shared(const burst_shared& shared, std::uint64_t serial, std::size_t n) {
+    if (shared_ == shared && serial_ == serial && n_ == n) return true;
     if (n_ != n) pulses_.clear();  // their terms' size and places
     forget();
     shared_ = shared;
     serial_ = serial;
     n_ = n;
+    return false;
   }
 
   void forget() {
@@ -971,13 +994,13 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
                               burst_shared(SD, HL, fraction), decays.bursts(), times, fail, C, held_pulses);
       continue;
     }
-    thread_local std::vector<weighted_burst> bursts;
-    bursts.clear();
-    for (const model_pulse& pulse : pulses) add_burst(bursts, pulse);
     if (ascending) {
-      fail = add_bursts_at_ascending_times(bursts, decays.bursts(), t, fail);
-    } else {
-      for (const weighted_burst& b : bursts) fail = add_burst_at_any_times(b.burst, b.weight, t, fail, C);
+      fail = add_every_burst(pulses, add_burst, decays.bursts(), t, fail);
+      continue;
+    }
+    for (const model_pulse& pulse : pulses) {
+      const burst_terms burst(0.0, widths, pulse.position);
+      fail = add_burst_at_any_times(burst, pulse_weight(fraction, pulse.log_height, rounding), t, fail, C);
     }
   }
   return fail;
