@@ -75,6 +75,14 @@ void add_whole_tail_terms(double weight, double w, double lower, double growth, 
   }
 }
 
+// z[i] = (t[i] - T) / w - a for i < count: a burst's z_hi at times t up to
+// which its secretion counts. Where the processor has AVX2 the loop takes
+// four times at a time, with the same operations and roundings.
+[[gnu::target_clones("avx2", "default")]]
+void z_hi_values(const double* t, int count, double T, double w, double a, double* z) {
+  for (int i = 0; i < count; ++i) z[i] = (t[i] - T) / w - a;
+}
+
 // The decay of the concentration at time 0 where its exponent is -40 or
 // below: the term does not count there.
 constexpr float kStartDoesNotCount = -1.0f;
@@ -151,6 +159,17 @@ class burst_terms {
     const double two_less = z_hi >= kErfcNegligibleAgainstTwo ? 2.0 : 2.0 - erfc_z;
     const double upper = exp_E * kHalfRootPi * (z_hi < 0.0 ? erfc_z : two_less);
     return w_ * (upper - lower_term(E, exp_E));
+  }
+
+  // z_hi(t, t) at each of count times into z.
+  void z_hi_at_their_times(const double* t, int count, double* z) const { z_hi_values(t, count, T_, w_, a_, z); }
+
+  // About the time from which the burst no longer rises: where its z_hi
+  // reaches 6 when z_lo < 0 (its whole tail begins), or else where its
+  // exponent falls below -40.
+  double rising_end_time() const {
+    const double exponent_end = T_ + (a_ * a_ + 40.0) / k_;
+    return z_lo_ < 0.0 ? std::min(exponent_end, T_ + w_ * (kErfcNegligibleAgainstTwo + a_)) : exponent_end;
   }
 
   // True when at z_hi = z_hi(t, t), and so at every later time, the burst
@@ -596,16 +615,23 @@ int find_rising_points(weighted_burst& b, const std::vector<double>& t, const ti
   const burst_terms burst = b.burst;  // a copy, which the stores to z cannot touch
   b.first = partition_point_near(t, fail, guess.first_from(burst.first_time(), fail),
                                  [&](double x) { return burst.before(x); });
-  b.z_offset = z.size;
-  double* rising = z.room_for(static_cast<std::size_t>(fail - b.first));
-  for (b.end = b.first; b.end < fail; ++b.end) {
-    const double E = burst.exponent(t[b.end]);
-    if (E > 40.0 || E < -40.0) break;
-    const double z_hi = burst.z_hi(t[b.end], t[b.end]);
-    if (burst.whole_tail_from(z_hi)) break;
-    *rising++ = z_hi;
+  // It rises from its first point while its exponent lies between -40 and
+  // 40 and its whole tail has not begun. The exponent falls and z_hi rises
+  // with t (each rounding keeps the order), so each end holds from some time
+  // on: past 40 it matters only at the first point, and the first time
+  // where the others hold (at the first point when it is before it) is
+  // found as a partition point; the z_hi of the run are then taken together.
+  const auto rises = [&](double x) {
+    return !(burst.exponent(x) < -40.0) && !burst.whole_tail_from(burst.z_hi(x, x));
+  };
+  b.end = b.first;
+  if (b.first < fail && !(burst.exponent(t[b.first]) > 40.0)) {
+    b.end = std::max(b.first, partition_point_near(t, fail, guess.first_from(burst.rising_end_time(), fail), rises));
   }
-  z.size += static_cast<std::size_t>(b.end - b.first);
+  b.z_offset = z.size;
+  const int count = b.end - b.first;
+  burst.z_hi_at_their_times(&t[b.first], count, z.room_for(static_cast<std::size_t>(count)));
+  z.size += static_cast<std::size_t>(count);
   b.tail_end = b.end;
   if (b.end == fail) return fail;
   const double E = burst.exponent(t[b.end]);
