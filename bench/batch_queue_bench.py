@@ -2,18 +2,20 @@
 """What the batch queue adds to its jobs: the same small jobs (each a start of
 the program on a job command file, about 0.08 s of CPU) run through the queue
 (batch_queue on the queue job files that the program's QUEUE command writes,
-one worker) and run directly (the program started on each job command file,
-one after another), in interleaved rounds (queue, direct, queue, ...). The
-CPU time is that of every process each side starts (the waited-for
-children's accounting). The worker folder is kept from round to round, as a
-worker's is between runs: after the first round the program copy in it is up
-to date, and what is left of the copy is the work of finding that out.
+with WORKERS workers, one unless given) and run directly (the program started
+on each job command file, one after another), in interleaved rounds (queue,
+direct, queue, ...). The CPU time is that of every process each side starts
+(the waited-for children's accounting). The worker folders are kept from
+round to round, as a worker's is between runs: after the first round the
+program copy in each is up to date, and what is left of the copy is the work
+of finding that out. A round fails when the runner ends with a failure or
+leaves a job in the queue.
 
 Prints for each round the CPU and real seconds of a job each way, then the
 medians and the median ratio queue / direct (the queue's share is the ratio
 less 1), with the load average.
 
-Usage: batch_queue_bench.py BIN_FOLDER [JOBS [ROUNDS]]
+Usage: batch_queue_bench.py BIN_FOLDER [JOBS [ROUNDS [WORKERS]]]
 (BIN_FOLDER: the build's program folder, with tervalix and batch_queue.)
 """
 import os
@@ -39,11 +41,12 @@ def timed(commands, environment):
 
 
 def main():
-    if not 2 <= len(sys.argv) <= 4:
+    if not 2 <= len(sys.argv) <= 5:
         sys.exit(__doc__)
     bin_folder = os.path.abspath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    workers = sys.argv[4] if len(sys.argv) > 4 else "1"
     root = tempfile.mkdtemp(prefix="tervalix_queue_bench_")
     try:
         # The installation the jobs run: the build's program folder without
@@ -54,7 +57,7 @@ def main():
         os.remove(os.path.join(program, "batch_queue"))
         queue = os.path.join(root, "queue")
         shutil.copytree(program, os.path.join(queue, "tervalix"), symlinks=True)
-        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", BATCH_QUEUE=queue, BATCH_CORE="1")
+        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", BATCH_QUEUE=queue, BATCH_CORE=workers)
         environment.pop("DISPLAY", None)
         environment.pop("WAYLAND_DISPLAY", None)
         data = os.path.join(root, "data")
@@ -97,7 +100,7 @@ def main():
                   f"real s queue {rows[-1][2]:.4f} direct {rows[-1][3]:.4f}", flush=True)
         median = [statistics.median(column) for column in zip(*rows)]
         ratio = statistics.median(row[0] / row[1] for row in rows)
-        print(f"median of {rounds} rounds of {jobs} jobs: a job's CPU s queue {median[0]:.4f} direct {median[1]:.4f}"
+        print(f"median of {rounds} rounds of {jobs} jobs, {workers} workers: a job's CPU s queue {median[0]:.4f} direct {median[1]:.4f}"
               f" (real {median[2]:.4f} / {median[3]:.4f}); CPU ratio queue / direct {ratio:.3f};"
               f" load average {min(loads):.0f} to {max(loads):.0f}")
     finally:

@@ -1,9 +1,10 @@
 // Fuzz target of the batch queue runner's reading of its job list and of the
 // files it finds in the queue folder: claims of other runners, and the
-// IF_KILL_DELETE line of a failed job's script. The runner runs in-process
-// with one worker; no process is started: its copy of the program folder
-// succeeds, and starting a script succeeds when the script holds "exit 0" and
-// fails otherwise.
+// IF_KILL_DELETE line of a failed job's script, and the queue job files it
+// takes the steps of itself. The runner runs in-process with one worker; no
+// process is started: its copy of the program folder succeeds, starting a
+// script succeeds when the script holds "exit 0" and fails otherwise, and
+// starting the worker's program fails (the shell then runs the script).
 //
 // The input is the job list, then, after a line "%%%%", the names of the
 // files of the queue folder, one a line (names with a separator are left

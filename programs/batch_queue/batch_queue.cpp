@@ -10,10 +10,12 @@
 // worker no longer holds the lock of worker folder N (its runner ended or was
 // killed): the job is claimed again by renaming the stale claim. The claimed
 // script runs through /bin/sh in the worker's folder with BATCH_QUEUE,
-// BATCH_DRIVE, BATCH_PATH and BATCH_CORE set for it, and is deleted when it
-// ends with status 0. A job that ends otherwise, dies or cannot be started is
-// reported with its status, and its script and job command file (named by the
-// script's IF_KILL_DELETE line) are kept in the folder "failed" of the queue.
+// BATCH_DRIVE, BATCH_PATH and BATCH_CORE set for it (a queue job file as the
+// program writes it has its steps taken by the runner itself, as the shell
+// would take them), and is deleted when it ends with status 0. A job that
+// ends otherwise, dies or cannot be started is reported with its status, and
+// its script and job command file (named by the script's IF_KILL_DELETE line)
+// are kept in the folder "failed" of the queue.
 //
 // Before its first job a worker brings its program folder up to date from
 // the queue's program copy, once for the whole run: the scripts it runs are
@@ -43,9 +45,12 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "shell/core/queue_job_script.h"
 
 extern char** environ;
 
@@ -229,52 +234,6 @@ std::vector<std::string> environment_with(const std::vector<std::string>& entrie
   return result;
 }
 
-// Runs the program of the argument vector in folder, with the entries in
-// the runner's environment, and waits for it. Returns "" when it ended with
-// status 0, else what went wrong.
-std::string run_in_folder(std::vector<std::string> arguments, const std::string& folder,
-                          const std::vector<std::string>& entries = {}) {
-  std::vector<char*> argv = pointers_to(arguments);
-  std::vector<std::string> environment = environment_with(entries);
-  std::vector<char*> envp = pointers_to(environment);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::string("could not be started: ") + std::strerror(error);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    return WEXITSTATUS(status) == 0 ? "" : "failed: exit status " + std::to_string(WEXITSTATUS(status));
-  }
-  if (WIFSIGNALED(status)) return "died: signal " + std::to_string(WTERMSIG(status));
-  return "failed: status " + std::to_string(status);
-}
-
-// Runs a claimed script through /bin/sh in the worker folder, with the
-// worker's BATCH_CORE and the program folder the runner brought up to date
-// (BATCH_PROGRAM_FOLDER, whose copy the script then skips) beside the
-// runner's environment.
-std::string run_script(const std::string& script, const std::string& core, const std::string& folder) {
-  return run_in_folder({"/bin/sh", script}, folder,
-                       {"BATCH_CORE=" + core, "BATCH_PROGRAM_FOLDER=" + program_folder_of(folder)});
-}
-
-// Brings the worker's program folder up to date from the queue folder's
-// program copy, as each queue job file would (newer files only, listing
-// them), once for all the jobs this runner runs there: the worker folder is
-// this runner's alone while it holds its lock.
-void bring_program_up_to_date(const runner& run, const std::string& folder) {
-  const std::string program = program_folder_of(folder);
-  std::error_code ignored;
-  std::filesystem::create_directories(program, ignored);
-  const std::string trouble = run_in_folder({"/bin/cp", "-R", "-u", "-v", run.queue + "/tervalix/.", program + "/"}, folder);
-  if (!trouble.empty()) report("batch_queue: the copy of the program into " + program + " " + trouble);
-}
-
 // The job command file the script names on its IF_KILL_DELETE line; "" when
 // it names no plain file name.
 std::string job_command_file_of(const std::string& script) {
@@ -287,6 +246,148 @@ std::string job_command_file_of(const std::string& script) {
     return is_plain_name(name) ? name : "";
   }
   return "";
+}
+
+// Starts the program of the argument vector in folder, with the entries in
+// the runner's environment, and waits for it: its wait status into status.
+// Returns 0, or the error that kept it from starting.
+int spawn_and_wait(std::vector<std::string> arguments, const std::string& folder,
+                   const std::vector<std::string>& entries, int& status) {
+  std::vector<char*> argv = pointers_to(arguments);
+  std::vector<std::string> environment = environment_with(entries);
+  std::vector<char*> envp = pointers_to(environment);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return error;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+// What went wrong with a program that ended with exit status code: "" for 0.
+std::string exit_trouble(int code) { return code == 0 ? "" : "failed: exit status " + std::to_string(code); }
+
+// Runs the program of the argument vector in folder, with the entries in
+// the runner's environment, and waits for it. Returns "" when it ended with
+// status 0, else what went wrong.
+std::string run_in_folder(std::vector<std::string> arguments, const std::string& folder,
+                          const std::vector<std::string>& entries = {}) {
+  int status = 0;
+  if (const int error = spawn_and_wait(std::move(arguments), folder, entries, status); error != 0)
+    return std::string("could not be started: ") + std::strerror(error);
+  if (WIFEXITED(status)) return exit_trouble(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "died: signal " + std::to_string(WTERMSIG(status));
+  return "failed: status " + std::to_string(status);
+}
+
+// The environment entries of a claimed script on a worker: the worker's
+// BATCH_CORE and the program folder the runner brought up to date
+// (BATCH_PROGRAM_FOLDER, whose copy the script then skips).
+std::vector<std::string> script_entries(const std::string& core, const std::string& folder) {
+  return {"BATCH_CORE=" + core, "BATCH_PROGRAM_FOLDER=" + program_folder_of(folder)};
+}
+
+// The lines of a file, without their line ends.
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The program's name on the run line of a queue job file the program wrote,
+// as the shell reads its single-quoted word; "" when the line is not there.
+std::string program_base_name_in(const std::vector<std::string>& lines) {
+  static const std::string run_line = "KZW_ARG0=\"$worker/Tervalix/\"";
+  const auto line = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.compare(0, run_line.size(), run_line) == 0; });
+  if (line == lines.end()) return "";
+  std::string word;
+  for (std::size_t at = run_line.size(); at < line->size();) {
+    if (line->compare(at, 2, "\\'") == 0) {
+      word += '\'';
+      at += 2;
+    } else if ((*line)[at] == '\'') {
+      const std::size_t close = line->find('\'', at + 1);
+      if (close == std::string::npos) return "";
+      word += line->substr(at + 1, close - at - 1);
+      at = close + 1;
+    } else {
+      break;
+    }
+  }
+  return word;
+}
+
+// The exit status the shell gives a program that ended with wait status
+// status: its own, or 128 and the signal that ended it.
+int shell_status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Takes, in the runner, the steps of a claimed script that is a queue job
+// file as the program writes it (queue_job_file_lines of the job command
+// file and the program it names, to the byte), as the shell would take them
+// with the runner's program copy in place: when the queue folder is not the
+// worker folder, the job command file is copied from it into the worker
+// folder (nothing is run when it is gone); the worker's program runs on that
+// copy, with KZW_ARG0 naming it and PWD the worker folder; the copy is then
+// removed, and the queue's file too when the program ended with status 0.
+// Each job so saves three program starts (the shell, cp and rm), which cost
+// about a third of a small job. Returns what the script would: "" for status
+// 0, else the trouble. Returns nothing where the script is not such a file,
+// or where the copy fails or the program cannot be started: the shell then
+// runs the script from its start, whose steps up to there do again what was
+// done, so that what happens next is the script's own.
+std::optional<std::string> run_written_queue_job(const runner& run, const std::string& script,
+                                                 const std::string& core, const std::string& folder) {
+  const std::string job = job_command_file_of(script);
+  const std::vector<std::string> lines = lines_of(script);
+  const std::string base = program_base_name_in(lines);
+  if (job.empty() || base.empty() || lines != tervalix::queue_job_file_lines(job, base)) return std::nullopt;
+  std::string queue = run.queue;  // ${BATCH_QUEUE%/}
+  if (!queue.empty() && queue.back() == '/') queue.pop_back();
+  const std::string queued = queue + "/" + job, copy = folder + "/" + job;
+  const bool apart = queue != folder;
+  std::error_code error;
+  if (apart) {
+    if (!std::filesystem::exists(queued, error)) return error ? std::nullopt : std::optional<std::string>("");
+    if (!std::filesystem::copy_file(queued, copy, std::filesystem::copy_options::overwrite_existing, error))
+      return std::nullopt;
+  }
+  const std::string program = program_folder_of(folder) + "/" + base;
+  std::vector<std::string> entries = script_entries(core, folder);
+  entries.push_back("KZW_ARG0=" + program);
+  entries.push_back("PWD=" + std::filesystem::canonical(folder, error).string());
+  int status = 0;
+  if (error || spawn_and_wait({program, "-@", copy}, folder, entries, status) != 0) return std::nullopt;
+  if (apart) std::filesystem::remove(copy, error);
+  const int code = shell_status_of(status);
+  if (code == 0) std::filesystem::remove(queued, error);
+  return exit_trouble(code);
+}
+
+// Runs a claimed script in the worker folder: in the runner where it is a
+// queue job file as the program writes it, else through /bin/sh, with
+// script_entries beside the runner's environment.
+std::string run_script(const runner& run, const std::string& script, const std::string& core,
+                       const std::string& folder) {
+  if (std::optional<std::string> trouble = run_written_queue_job(run, script, core, folder)) return *trouble;
+  return run_in_folder({"/bin/sh", script}, folder, script_entries(core, folder));
+}
+
+// Brings the worker's program folder up to date from the queue folder's
+// program copy, as each queue job file would (newer files only, listing
+// them), once for all the jobs this runner runs there: the worker folder is
+// this runner's alone while it holds its lock.
+void bring_program_up_to_date(const runner& run, const std::string& folder) {
+  const std::string program = program_folder_of(folder);
+  std::error_code ignored;
+  std::filesystem::create_directories(program, ignored);
+  const std::string trouble = run_in_folder({"/bin/cp", "-R", "-u", "-v", run.queue + "/tervalix/.", program + "/"}, folder);
+  if (!trouble.empty()) report("batch_queue: the copy of the program into " + program + " " + trouble);
 }
 
 // Moves the claimed script, under its job name, and the job command file it
@@ -325,7 +426,7 @@ void work(runner& run) {
     report(core + ": " + name);
     if (!program_current) bring_program_up_to_date(run, folder);
     program_current = true;
-    const std::string trouble = run_script(claimed, core, folder);
+    const std::string trouble = run_script(run, claimed, core, folder);
     if (trouble.empty()) {
       std::remove(claimed.c_str());
       continue;

@@ -1,6 +1,5 @@
-// Queue mode of the batch job queue: the queue job file, the placing of files
-// into the queue folder and the start of the queue runner. The queue job
-// file is a POSIX sh script; every name written into it is quoted.
+// Queue mode of the batch job queue: the placing of files into the queue
+// folder and the start of the queue runner.
 #include "shell/batch_queue_handoff.h"
 
 #include <cerrno>
@@ -33,33 +32,6 @@ std::string batch_queue_folder() {
   std::string folder = trim(environment_variable("BATCH_QUEUE"));
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
-}
-
-std::vector<std::string> queue_job_file_lines(const std::string& job_command_name,
-                                              const std::string& program_base_name) {
-  const std::string job = shell_quoted(job_command_name);
-  const std::string program = "\"$worker/Tervalix/\"" + shell_quoted(program_base_name);
-  return {
-      "#!/bin/sh",
-      "worker=\"${BATCH_DRIVE}${BATCH_PATH}/${BATCH_CORE}\"",
-      "queue=\"${BATCH_QUEUE%/}\"",
-      "if [ \"a$queue\" != \"a$worker\" ]; then",
-      "  if [ ! -e \"$queue\"/" + job + " ]; then exit 0; fi",
-      "  cp \"$queue\"/" + job + " \"$worker\"/" + job,
-      "fi",
-      "if [ \"a$BATCH_PROGRAM_FOLDER\" != \"a$worker/Tervalix\" ]; then",
-      "  if [ ! -d \"$worker/Tervalix\" ]; then mkdir -p \"$worker/Tervalix\"; fi",
-      "  cp -R -u -v \"$queue/tervalix/.\" \"$worker/Tervalix/\"",
-      "fi",
-      "KZW_ARG0=" + program + " " + program + " -@ \"$worker\"/" + job,
-      "status=$?",
-      "set --",
-      "if [ \"a$queue\" != \"a$worker\" ]; then set -- \"$worker\"/" + job + "; fi",
-      "if [ $status -eq 0 ]; then set -- \"$@\" \"$queue\"/" + job + "; fi",
-      "if [ $# -gt 0 ]; then rm -f \"$@\"; fi",
-      "# IF_KILL_DELETE " + job_command_name,
-      "exit $status",
-  };
 }
 
 std::string job_list_line(const std::string& queue_job_file_name) { return "!\"" + queue_job_file_name + "\""; }

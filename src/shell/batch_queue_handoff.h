@@ -5,23 +5,14 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "shell/core/queue_job_script.h"
 
 namespace tervalix {
 
 // The queue folder from BATCH_QUEUE: left-adjusted, ending in '/'; "" when
 // the variable is unset or blank.
 std::string batch_queue_folder();
-
-// The queue job file of the job command file job_command_name (a name without
-// folder): it brings the job command file and the program copy to the
-// worker folder $BATCH_DRIVE$BATCH_PATH/$BATCH_CORE and runs the program there
-// on the job. The program copy is skipped when the queue runner has brought
-// that folder's program up to date already (BATCH_PROGRAM_FOLDER names it). It ends with the program's status and removes the job command
-// file from the queue folder only when that status is 0, so that the queue
-// runner keeps a failed job's files.
-std::vector<std::string> queue_job_file_lines(const std::string& job_command_name,
-                                              const std::string& program_base_name);
 
 // The job list line of a queue job file: '!' and the name in double quotes.
 std::string job_list_line(const std::string& queue_job_file_name);

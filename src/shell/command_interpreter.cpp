@@ -46,14 +46,6 @@ ProcessResult run_program_instance(const std::string& program, const std::string
 
 namespace {
 
-// The text as it is written inside single quotes: each single quote closes
-// them, stands escaped and opens them again.
-std::string within_single_quotes(const std::string& text) {
-  std::string written;
-  for (char c : text) written += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return written;
-}
-
 enum class shell_quoting { kNone, kSingle, kDouble, kNested };
 
 struct shell_place {
@@ -86,8 +78,6 @@ shell_place shell_place_at(const std::string& line, std::size_t at) {
 }
 
 }  // namespace
-
-std::string shell_quoted(const std::string& text) { return "'" + within_single_quotes(text) + "'"; }
 
 std::optional<std::string> shell_text_at(const std::string& line, std::size_t at, const std::string& value) {
   // The filler decides what a DOS line takes: plain names and numbers that

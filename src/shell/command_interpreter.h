@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "shell/core/queue_job_script.h"
 
 namespace tervalix {
 
@@ -24,10 +25,6 @@ ProcessResult run_command_script(const std::string& script, const std::string& w
 // random seed and runs unattended. between_looks serves as for a script.
 ProcessResult run_program_instance(const std::string& program, const std::string& command_file,
                                    const std::string& working_folder, std::function<bool()> between_looks = {});
-
-// The text as one word of a command-interpreter line: in single quotes, any
-// single quote inside it written so that it survives.
-std::string shell_quoted(const std::string& text);
 
 // How value is written into line at position at, a place of a line the
 // command interpreter reads, as the text of one word. Only what the filler

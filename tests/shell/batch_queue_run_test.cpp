@@ -1,7 +1,8 @@
 // The batch job queue with real program instances: a local run whose jobs run
 // one after another in unattended child programs, and queue runs: two runners
-// sharing the jobs so that each runs exactly once, a job whose program is
-// killed, and a runner killed with its jobs and started again.
+// sharing the jobs so that each runs exactly once, the runner taking the steps
+// of the program's own queue job files, a job whose program is killed, and a
+// runner killed with its jobs and started again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -271,6 +272,37 @@ TEST(BatchQueueRun, TwoRunnersShareTheQueueAndRunEachJobOnce) {
   for (pid_t runner : runners) EXPECT_EQ(exit_status_of(runner), 0);
 
   for (const char* job : {"j1", "j2", "j3", "j4"}) EXPECT_EQ(read_text(program.data(std::string(job) + ".count")), "once\n") << job;
+  EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
+}
+
+// A queue job file as the program wrote it has its steps taken by the runner
+// itself: the job's program is the runner's child. One changed by hand (a
+// line added) runs through the shell as written: the added line runs, and
+// the program is the shell's child.
+TEST(BatchQueueRun, TheRunnerTakesTheStepsOfTheProgramsOwnQueueJobFilesAndTheShellOthers) {
+  queue_root program;
+  const std::string data = program.data("").string();
+  for (const std::string job : {"own", "edited"}) {
+    write_text(program.data(job + ".sh"),
+               "p=" + kProgramOfDosLine + "\ncut -d' ' -f4 /proc/$p/stat > " + data + job + ".parent\n");
+  }
+  const queued_jobs jobs(program, job_scripts_template(program), "own\nedited\n");
+  for (const std::string& script : list_files(jobs.queue.string(), "BQ_*_.bat")) {
+    const std::vector<std::string> job = read_lines(jobs.queue / (script.substr(0, script.size() - 5) + ".bat"));
+    ASSERT_FALSE(job.empty()) << script;
+    if (job.front().find("edited.sh") == std::string::npos) continue;
+    std::vector<std::string> lines = read_lines(jobs.queue / script);
+    lines.insert(lines.end() - 1, "echo ran >> " + data + "edited.added");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    write_text(jobs.queue / script, text);
+  }
+  const pid_t runner = start_runner(jobs, program.root / "runner.out");
+  EXPECT_EQ(exit_status_of(runner), 0) << read_text(program.root / "runner.out");
+
+  EXPECT_EQ(read_text(program.data("own.parent")), std::to_string(runner) + "\n");
+  EXPECT_NE(read_text(program.data("edited.parent")), std::to_string(runner) + "\n");
+  EXPECT_EQ(read_text(program.data("edited.added")), "ran\n");
   EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
 }
 

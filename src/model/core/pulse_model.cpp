@@ -75,9 +75,48 @@ void add_whole_tail_terms(double weight, double w, double lower, double growth, 
   }
 }
 
+// z[i] = (t[i] - T) / w - a for i < count: a burst's z_hi at times t up to
+// which its secretion counts. Where the processor has AVX2 the loop takes
+// four times at a time, with the same operations and roundings.
+[[gnu::target_clones("avx2", "default")]]
+void z_hi_values(const double* t, int count, double T, double w, double a, double* z) {
+  for (int i = 0; i < count; ++i) z[i] = (t[i] - T) / w - a;
+}
+
+// The rising points of a burst whose z_lo is below 0 and whose lower term
+// is lower e (e = growth decay[m]): C[m] += weight w (e sqrt(pi) / 2 f -
+// lower e), f = erfc(-z_hi) below z_hi = 0, else 2 - erfc(z_hi) (2 from
+// z_hi = 6 on), for m < count, with erfc_z[m] the erfc of |z_hi| = |z[m]|:
+// the operations of the burst's value at each point, where the processor
+// has AVX2 four points at a time (no multiply fused with an add).
+[[gnu::target_clones("avx2", "default")]]
+void add_rising_terms(double weight, double w, double lower, double growth, const double* decay, const double* z,
+                      const double* erfc_z, double* C, int count) {
+  for (int m = 0; m < count; ++m) {
+    const double e = growth * decay[m];
+    const double two_less = z[m] >= kErfcNegligibleAgainstTwo ? 2.0 : 2.0 - erfc_z[m];
+    const double upper = e * kHalfRootPi * (z[m] < 0.0 ? erfc_z[m] : two_less);
+    C[m] += weight * (w * (upper - lower * e));
+  }
+}
+
 // The decay of the concentration at time 0 where its exponent is -40 or
 // below: the term does not count there.
 constexpr float kStartDoesNotCount = -1.0f;
+
+// e[j] = -k t[j] in single precision, for j < count: the exponents of the
+// decay of the concentration at time 0.
+[[gnu::target_clones("avx2", "default")]]
+void start_exponents(const double* t, int count, double k, float* e) {
+  for (int j = 0; j < count; ++j) e[j] = static_cast<float>(-k * t[j]);
+}
+
+// decay[j] = kStartDoesNotCount where e[j] is -40 or below (or NaN), for
+// j < count; the other decays are kept.
+[[gnu::target_clones("avx2", "default")]]
+void keep_counted_start_decays(const float* e, int count, float* decay) {
+  for (int j = 0; j < count; ++j) decay[j] = e[j] > -40.0f ? decay[j] : kStartDoesNotCount;
+}
 
 // C[j] += basal, then C[j] += start decay[j] where that term counts, for
 // j < count. Where it does not count, the term's bits are masked to +0, and
@@ -153,6 +192,17 @@ class burst_terms {
     return w_ * (upper - lower_term(E, exp_E));
   }
 
+  // z_hi(t, t) at each of count times into z.
+  void z_hi_at_their_times(const double* t, int count, double* z) const { z_hi_values(t, count, T_, w_, a_, z); }
+
+  // About the time from which the burst no longer rises: where its z_hi
+  // reaches 6 when z_lo < 0 (its whole tail begins), or else where its
+  // exponent falls below -40.
+  double rising_end_time() const {
+    const double exponent_end = T_ + (a_ * a_ + 40.0) / k_;
+    return z_lo_ < 0.0 ? std::min(exponent_end, T_ + w_ * (kErfcNegligibleAgainstTwo + a_)) : exponent_end;
+  }
+
   // True when at z_hi = z_hi(t, t), and so at every later time, the burst
   // counts the whole upper tail: z_hi (which rises with t) is 6 or more and
   // z_lo below 0.
@@ -162,6 +212,19 @@ class burst_terms {
   // 2, and z_hi need not be formed.
   double whole_tail_at(double E, double exp_E) const {
     return w_ * (exp_E * kHalfRootPi * 2.0 - lower_term(E, exp_E));
+  }
+
+  // True when from its exponent E on (E falls with time) the burst at a
+  // rising point is at_z with its lower term a fixed multiple of e^E: z_lo
+  // below 0, and no exponential of the lower term's own.
+  bool rises_by_factor_from(double E) const { return z_lo_ < 0.0 && !lower_term_needs_exp(E); }
+
+  // Adds weight times at_z to C[m] for m < count, at rising points where
+  // rises_by_factor_from holds, with e^E the growth times decay[m] and z_hi
+  // and its erfc value z[m] and erfc_z[m]: the same values, in one loop.
+  void add_rising(double weight, double growth, const double* decay, const double* z, const double* erfc_z,
+                  double* C, int count) const {
+    add_rising_terms(weight, w_, lower_per_exp_E_, growth, decay, z, erfc_z, C, count);
   }
 
   // Adds weight times whole_tail_at to C[m] for m < count, with e^E the
@@ -195,6 +258,13 @@ class burst_terms {
   double lower_per_exp_E_ = 0.0;  // lower_ e^(-z_lo^2) where e^(-z_lo^2) is a normal number, else 0
 };
 
+// e[j] = -k (t[j] - from) for j < count: the exponents of the decays of a
+// block of points from its start.
+[[gnu::target_clones("avx2", "default")]]
+void decay_exponents(const double* t, int count, double k, double from, double* e) {
+  for (int j = 0; j < count; ++j) e[j] = -k * (t[j] - from);
+}
+
 // A burst's e^E at points of rising times, as e^E(t_b) e^(-k (t - t_b)),
 // t_b the start of the point's block: one exponential per point and
 // component (the decay within its block) and one per pulse and block,
@@ -215,16 +285,17 @@ class burst_exponentials {
     decay_.resize(static_cast<std::size_t>(n));
     block_.resize(static_cast<std::size_t>(n));
     starts_.assign(1, 0);
-    int block = 0;
-    double block_start = n > 0 ? t[0] : 0.0;
-    for (int j = 0; j < n; ++j) {
-      if (k * (t[j] - block_start) > kBlockSpan) {
-        starts_.push_back(j);
-        ++block;
-        block_start = t[j];
-      }
-      block_[j] = block;
-      decay_[j] = -k * (t[j] - block_start);
+    // A block ends before the first point where the decay's exponent within
+    // it passes kBlockSpan: it rises with the time, so that point is a
+    // partition point of the times.
+    for (int start = 0, block = 0; start < n; ++block) {
+      const double block_start = t[start];
+      const auto within = [&](double x) { return !(k * (x - block_start) > kBlockSpan); };
+      const int end = static_cast<int>(std::partition_point(t.begin() + start, t.begin() + n, within) - t.begin());
+      std::fill(block_.begin() + start, block_.begin() + end, block);
+      decay_exponents(&t[start], end - start, k, block_start, &decay_[start]);
+      if (end < n) starts_.push_back(end);
+      start = end;
     }
     exp_values(decay_, decay_);
     starts_.push_back(n);
@@ -258,17 +329,35 @@ class burst_exponentials {
         if (!burst_.lower_term_needs_exp(E)) break;
         C[j] += weight * burst_.whole_tail_at(E, at(j));
       }
-      while (j < end) {
-        const int block = table_.block_[j];
-        const double growth = growth_at(block);
-        const int block_end = std::min(end, table_.starts_[block + 1]);
-        burst_.add_whole_tails(weight, growth, &table_.decay_[j], &C[j], block_end - j);
-        j = block_end;
-      }
+      for_each_block_run(j, end, [&](int from, int to, double growth) {
+        burst_.add_whole_tails(weight, growth, &table_.decay_[from], &C[from], to - from);
+      });
+    }
+
+    // Adds weight times the burst at its rising points first..end-1, whose
+    // z_hi and erfc values z and erfc_z hold from the first on, where
+    // rises_by_factor_from holds at the first.
+    void add_rising(double weight, int first, int end, const double* z, const double* erfc_z, double* C) {
+      for_each_block_run(first, end, [&](int from, int to, double growth) {
+        burst_.add_rising(weight, growth, &table_.decay_[from], z + (from - first), erfc_z + (from - first), &C[from],
+                          to - from);
+      });
     }
 
    private:
     double growth_at(int block) const { return growths_[block - first_block_]; }
+
+    // f(from, to, growth) for each run of points from..to-1 of j..end-1 in
+    // one block, whose growth it is.
+    template <typename F>
+    void for_each_block_run(int j, int end, const F& f) const {
+      while (j < end) {
+        const int block = table_.block_[j];
+        const int block_end = std::min(end, table_.starts_[block + 1]);
+        f(j, block_end, growth_at(block));
+        j = block_end;
+      }
+    }
 
     const burst_exponentials& table_;
     const burst_terms& burst_;
@@ -352,23 +441,27 @@ class component_exponentials {
       t_ = times.values();
       serial_ = times.serial();
     }
+    // The exponents, then the exponentials of those up to the first past
+    // 40 together; the term does not count where its exponent is -40 or
+    // below.
+    const int n = static_cast<int>(t_.size());
+    start_exponent_.resize(t_.size());
+    start_exponents(t_.data(), n, k, start_exponent_.data());
+    first_overflow_ = static_cast<int>(
+        std::find_if(start_exponent_.begin(), start_exponent_.end(), [](float e) { return e > 40.0f; }) -
+        start_exponent_.begin());
     start_decay_.assign(t_.size(), kStartDoesNotCount);
+    const auto counted = static_cast<std::size_t>(first_overflow_);
+    exp_values(std::span(start_exponent_).first(counted), std::span(start_decay_).first(counted));
+    keep_counted_start_decays(start_exponent_.data(), first_overflow_, start_decay_.data());
     start_decay_in_double_.clear();
-    first_overflow_ = static_cast<int>(t_.size());
-    for (std::size_t j = 0; j < t_.size(); ++j) {
-      const float e = static_cast<float>(-k * t_[j]);
-      if (e > 40.0f) {
-        first_overflow_ = static_cast<int>(j);
-        break;
-      }
-      if (e > -40.0f) start_decay_[j] = std::exp(e);
-    }
     bursts_.take(times.ascending() ? static_cast<int>(t_.size()) : 0, k);
   }
 
   double k_ = std::numeric_limits<double>::quiet_NaN();  // none yet
   std::vector<double> t_;
   std::uint64_t serial_ = 0;  // no times' serial number
+  std::vector<float> start_exponent_;  // e = -k t in single precision
   std::vector<float> start_decay_;  // e^e, or kStartDoesNotCount
   std::vector<double> start_decay_in_double_;  // e^(-k t) in double precision, none yet when empty
   int first_overflow_ = 0;
@@ -596,16 +689,23 @@ int find_rising_points(weighted_burst& b, const std::vector<double>& t, const ti
   const burst_terms burst = b.burst;  // a copy, which the stores to z cannot touch
   b.first = partition_point_near(t, fail, guess.first_from(burst.first_time(), fail),
                                  [&](double x) { return burst.before(x); });
-  b.z_offset = z.size;
-  double* rising = z.room_for(static_cast<std::size_t>(fail - b.first));
-  for (b.end = b.first; b.end < fail; ++b.end) {
-    const double E = burst.exponent(t[b.end]);
-    if (E > 40.0 || E < -40.0) break;
-    const double z_hi = burst.z_hi(t[b.end], t[b.end]);
-    if (burst.whole_tail_from(z_hi)) break;
-    *rising++ = z_hi;
+  // It rises from its first point while its exponent lies between -40 and
+  // 40 and its whole tail has not begun. The exponent falls and z_hi rises
+  // with t (each rounding keeps the order), so each end holds from some time
+  // on: past 40 it matters only at the first point, and the first time
+  // where the others hold (at the first point when it is before it) is
+  // found as a partition point; the z_hi of the run are then taken together.
+  const auto rises = [&](double x) {
+    return !(burst.exponent(x) < -40.0) && !burst.whole_tail_from(burst.z_hi(x, x));
+  };
+  b.end = b.first;
+  if (b.first < fail && !(burst.exponent(t[b.first]) > 40.0)) {
+    b.end = std::max(b.first, partition_point_near(t, fail, guess.first_from(burst.rising_end_time(), fail), rises));
   }
-  z.size += static_cast<std::size_t>(b.end - b.first);
+  b.z_offset = z.size;
+  const int count = b.end - b.first;
+  burst.z_hi_at_their_times(&t[b.first], count, z.room_for(static_cast<std::size_t>(count)));
+  z.size += static_cast<std::size_t>(count);
   b.tail_end = b.end;
   if (b.end == fail) return fail;
   const double E = burst.exponent(t[b.end]);
@@ -656,9 +756,13 @@ int add_bursts_at_ascending_times(std::span<weighted_burst> bursts, const burst_
     const burst_terms burst = b.burst;  // a copy, which the stores to C cannot touch
     burst_exponentials::of_burst exp_E(exponentials, burst, growths.data() + b.growth_offset, b.first_block);
     double* C = b.sums;
-    for (int j = b.first; j < b.end; ++j) {
-      const std::size_t i = b.z_offset + static_cast<std::size_t>(j - b.first);
-      C[j] += b.weight * burst.at_z(z[i], erfc_z[i], burst.exponent(t[j]), exp_E.at(j));
+    if (b.first < b.end && burst.rises_by_factor_from(burst.exponent(t[b.first]))) {
+      exp_E.add_rising(b.weight, b.first, b.end, &z[b.z_offset], &erfc_z[b.z_offset], C);
+    } else {
+      for (int j = b.first; j < b.end; ++j) {
+        const std::size_t i = b.z_offset + static_cast<std::size_t>(j - b.first);
+        C[j] += b.weight * burst.at_z(z[i], erfc_z[i], burst.exponent(t[j]), exp_E.at(j));
+      }
     }
     if (b.stop > b.end) exp_E.add_whole_tail(b.weight, b.end, b.stop, C);
   }
@@ -724,6 +828,18 @@ void add_four_terms(const double* a, const double* b, const double* c, const dou
   for (int j = first; j < last; ++j) C[j] = (((C[j] + a[j]) + b[j]) + c[j]) + d[j];
 }
 
+// Adds every pulse's burst (add_burst(list, pulse) adds it to the list, its
+// sums the model's) at the points before fail, whose times rise. Returns the
+// point where an exponent passes 40, or fail.
+template <typename AddBurst>
+int add_every_burst(std::span<const model_pulse> pulses, const AddBurst& add_burst,
+                    const burst_exponentials& exponentials, const std::vector<double>& t, int fail) {
+  thread_local std::vector<weighted_burst> bursts;
+  bursts.clear();
+  for (const model_pulse& pulse : pulses) add_burst(bursts, pulse);
+  return add_bursts_at_ascending_times(bursts, exponentials, t, fail);
+}
+
 // What the bursts of one elimination component share, as bits: SD,
 // half-life and fraction.
 struct burst_shared {
@@ -760,7 +876,15 @@ class kept_bursts {
                  int fail, std::vector<double>& C, std::span<const char> held_pulses) {
     thread_local std::array<std::array<kept_bursts, kMaxEliminationComponents>, 2> kept;
     kept_bursts& table = kept[static_cast<std::size_t>(table_set)][static_cast<std::size_t>(component)];
-    table.take_shared(shared, times.serial(), C.size());
+    // Where what the bursts share has changed no pulse's terms can be
+    // taken again: unless a search holds some pulses (whose sum goes
+    // first), the bursts are added straight to the sums, in the same order,
+    // and terms are kept from the next evaluation with the same shared
+    // values on. A simplex that moves every parameter changes them at
+    // almost every call.
+    if (!table.take_shared(shared, times.serial(), C.size()) && held_pulses.empty()) {
+      return add_every_burst(pulses, add_burst, exponentials, times.values(), fail);
+    }
     return table.evaluate(pulses, add_burst, exponentials, times.values(), fail, C, held_pulses);
   }
 
@@ -774,13 +898,16 @@ class kept_bursts {
     std::vector<double> terms;  // 0 at the other points
   };
 
-  void take_shared(const burst_shared& shared, std::uint64_t serial, std::size_t n) {
-    if (shared_ == shared && serial_ == serial && n_ == n) return;
+  // True when the terms kept are those of the shared values and times;
+  // otherwise forgets them and takes these.
+  bool take_shared(const burst_shared& shared, std::uint64_t serial, std::size_t n) {
+    if (shared_ == shared && serial_ == serial && n_ == n) return true;
     if (n_ != n) pulses_.clear();  // their terms' size and places
     forget();
     shared_ = shared;
     serial_ = serial;
     n_ = n;
+    return false;
   }
 
   void forget() {
@@ -971,13 +1098,13 @@ int model_concentrations(const pulse_model_times& times, int n, const pulse_mode
                               burst_shared(SD, HL, fraction), decays.bursts(), times, fail, C, held_pulses);
       continue;
     }
-    thread_local std::vector<weighted_burst> bursts;
-    bursts.clear();
-    for (const model_pulse& pulse : pulses) add_burst(bursts, pulse);
     if (ascending) {
-      fail = add_bursts_at_ascending_times(bursts, decays.bursts(), t, fail);
-    } else {
-      for (const weighted_burst& b : bursts) fail = add_burst_at_any_times(b.burst, b.weight, t, fail, C);
+      fail = add_every_burst(pulses, add_burst, decays.bursts(), t, fail);
+      continue;
+    }
+    for (const model_pulse& pulse : pulses) {
+      const burst_terms burst(0.0, widths, pulse.position);
+      fail = add_burst_at_any_times(burst, pulse_weight(fraction, pulse.log_height, rounding), t, fail, C);
     }
   }
   return fail;

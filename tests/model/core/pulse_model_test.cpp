@@ -239,6 +239,8 @@ TEST(PulseModelCurve, SameBitsAsPointByPointWhateverTheOrderOfTimes) {
       {"three components", pulse_record(0.05, 2.0, 7.0, {3.0, 45.0, 200.0}, {0.3, 0.2}, pulses, 288), rising},
       {"times out of order", pulse_record(0.05, 2.0, 4.0, {45.0, 120.0}, {0.4}, pulses, 288), shuffled},
       {"a short half-life, so that pulses end within the series", pulse_record(0.05, 2.0, 4.0, {2.0}, {}, pulses, 288), rising},
+      {"a pulse whose burst is over before the first time",
+       pulse_record(0.05, 2.0, 4.0, {2.0}, {}, {{-300.0, 0.2}, {95.0, 0.0}}, 288), rising},
       {"a failing time", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, pulses, 288), with_negative},
       {"a wide pulse that fails before its position", pulse_record(0.05, 2.0, 30.0, {2.0}, {}, pulses, 288), rising},
       {"a log height above 35", pulse_record(0.05, 2.0, 4.0, {45.0}, {}, {{95.0, 0.0}, {300.0, 35.5}}, 288), rising},

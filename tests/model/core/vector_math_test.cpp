@@ -1,5 +1,6 @@
-// The model's erfc and exp over many values: close to the scalar functions,
-// and each value independent of the values beside it.
+// The model's erfc and exp over many values: close to the scalar functions
+// (the exp of floats the same), and each value independent of the values
+// beside it.
 #include <gtest/gtest.h>
 
 #include <link.h>
@@ -69,6 +70,34 @@ TEST(VectorMath, TheVectorLibraryServesOnceValuesAreAskedFor) {
   EXPECT_TRUE(opened);
 }
 #endif
+
+// The exponential of floats has std::exp's bits at every 1009th float from
+// -88 to 88 (the model's exponents lie within 40 of 0) and at the special
+// values, in groups of every length from 1 to 9 (a value in any lane, a
+// special one among ordinary ones), in place too.
+TEST(VectorMath, FloatExpHasTheBitsOfTheScalarFunction) {
+  std::vector<float> x;
+  for (const float end : {88.0f, -88.0f}) {
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(end < 0 ? -0.0f : 0.0f);
+         bits <= std::bit_cast<std::uint32_t>(end); bits += 1009)
+      x.push_back(std::bit_cast<float>(bits));
+  }
+  for (float special : {-40.0f, 40.0f, 88.0f, 88.8f, -103.9f, -104.0f, INFINITY, -INFINITY, NAN, 1e-40f}) {
+    x.push_back(special);
+  }
+  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  std::vector<float> y(x.size());
+  exp_values(std::span<const float>(x), std::span<float>(y));
+  for (std::size_t i = 0; i < x.size(); ++i) ASSERT_TRUE(same_bits(y[i], std::exp(x[i]))) << "exp(" << x[i] << ") = " << y[i];
+  const std::size_t specials = x.size() - 10;
+  for (std::size_t length = 1; length <= 9; ++length) {
+    std::vector<float> group(x.begin() + static_cast<std::ptrdiff_t>(specials - length / 2),
+                             x.begin() + static_cast<std::ptrdiff_t>(specials - length / 2 + length));
+    const std::vector<float> given = group;
+    exp_values(std::span<const float>(group), std::span<float>(group));
+    for (std::size_t i = 0; i < length; ++i) ASSERT_TRUE(same_bits(group[i], std::exp(given[i]))) << given[i];
+  }
+}
 
 TEST(VectorMath, ErfcAtItsLimits) {
   std::vector<double> x{-40.0, 0.0, 27.3, 40.0, INFINITY, -INFINITY};
