@@ -27,12 +27,15 @@ With --dy-scale every DY the programs are given is the true SD times F (the
 oracle keeps the true SD); --conditions names pulse_grid's conditions to run
 (comma-separated). The summary's last line counts the one-half-life series
 whose Half-Life-1 lies more than twice from the truth where the oracle's is
-within 30 %, and of them those the listing gives a range for.
+within 30 %, and of them those the listing gives a range for and those it
+marks as not estimated.
 
 With --keep the series (pulse_grid's <name>.dat, .fix and .json) stay in
 FOLDER, and beside them each program's answer as <name>.<program>.found, one
 JSON object: the pulse positions it answered ("found"), its Half-Life-1
-("half_life"), secretion SD ("sd") and basal concentration ("basal"), null
+("half_life"), secretion SD ("sd"), basal concentration ("basal"), weighted
+residual variance ("variance"), whether the listing gives a range of the
+half-life ("range") and whether it marks it not estimated ("edge"), null
 where the run failed or gave none. quillotan_half_life.py reads them.
 """
 import concurrent.futures
@@ -131,14 +134,14 @@ def run(program_folder, program, series):
         found, half_life, basal, sd = answer_model(files['answers'])
         variance = [float(line.split()[-1]) for line in text.splitlines() if VARIANCE_MARK in line]
         return {'found': found, 'half_life': half_life, 'basal': basal, 'sd': sd,
-                'variance': variance[-1] if variance else None, 'range': RANGE_MARK in text}, cpu, edge
+                'variance': variance[-1] if variance else None, 'range': RANGE_MARK in text, 'edge': edge}, cpu, edge
 
 
 def keep_answers(paths, program, results):
     """Each series' answer beside it, as <name>.<program>.found."""
     for path, r in zip(paths, results):
         with open('%s.%s.found' % (path, program), 'w') as f:
-            json.dump({k: r.get(k) for k in ('found', 'half_life', 'sd', 'basal', 'variance')}, f)
+            json.dump({k: r.get(k) for k in ('found', 'half_life', 'sd', 'basal', 'variance', 'range', 'edge')}, f)
 
 
 def extra_line(name, results, cpus=None, edges=0, failed=0):
@@ -178,8 +181,9 @@ def sameness_line(series, pulse, pulse4):
 def far_half_lives(results):
     """One-half-life series with pulses whose Half-Life-1 lies more than twice
     from the truth (either way) where the oracle's is within 30 %: how many,
-    and how many of them the listing gives a range for."""
-    far = ranged = 0
+    how many of them the listing gives a range for, and how many it marks as
+    not estimated (the given half-life kept)."""
+    far = ranged = unestimated = 0
     for r in results:
         truth, oracle = r['truth'], r.get('oracle')
         if len(truth['half_lives']) != 1 or not truth['pulses'] or r.get('half_life') is None:
@@ -190,8 +194,9 @@ def far_half_lives(results):
         if ratio > 2 or ratio < 0.5:
             far += 1
             ranged += bool(r.get('range'))
-    return 'half-lives more than 2 x from the truth where the oracle is within 30 %%: %d, %d of them with a range' % (
-        far, ranged)
+            unestimated += bool(r.get('edge'))
+    return ('half-lives more than 2 x from the truth where the oracle is within 30 %%: %d, %d of them with a range, '
+            '%d marked not estimated' % (far, ranged, unestimated))
 
 
 def grid(program_folder, seed_set, conditions, programs, jobs, keep=None, dy_scale=1.0):

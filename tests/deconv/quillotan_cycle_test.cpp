@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -709,6 +711,37 @@ TEST(QuillotanWithoutDialog, APulseFreeSeriesHasNoFitRefused) {
   }
 }
 
+// Sixteen hours every 8 minutes without a pulse, the basal level drifting up
+// or down by 40 % (CV 5 %, the noise drawn from a seeded Mersenne twister by
+// Box-Muller, so that it is the same everywhere). Where the significance test
+// or triage takes away the last pulse a Calculate found, the refit that
+// follows frees no SD of pulses: before, it was refused (SEC.SD. fitted, no
+// pulse) and the analysis went on from the model it started from.
+TEST(QuillotanWithoutDialog, TheRefitAfterTheLastPulseIsTakenAwayIsNotRefused) {
+  struct drift_case {
+    const char* name;
+    unsigned seed;
+    double from, to;  // the level at the first and the last sample, over the steady one
+  };
+  for (const drift_case& c : {drift_case{"up", 2, 1.0, 1.4}, drift_case{"down", 1, 1.3, 0.9}}) {
+    std::mt19937 gen(c.seed);
+    const auto uniform = [&gen] { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; };
+    unattended_analysis a;
+    deconv_testing::working_model m = deconv_testing::one_half_life_model(kBasal, kBaseline, 5.0, 50.0, {}, 121, 8.0f);
+    for (data_point& p : m.points) {
+      const double level = kBaseline * (c.from + (c.to - c.from) * p.X / 960.0);
+      const double z = std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * std::numbers::pi * uniform());
+      p.DY = static_cast<float>(0.05 * level);
+      p.Y = static_cast<float>(level + z * p.DY);
+    }
+    const quillotan_result result = a.run(m);
+    const std::vector<std::string> progress = a.shown.texts_of(fit_report::kProgress);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), "Invalid Parameter Selection"), 0) << c.name;
+    EXPECT_EQ(result.end, quillotan_end::kDone) << c.name;
+    EXPECT_TRUE(result.results) << c.name;
+  }
+}
+
 // Six hours of razevir every 5 minutes on a drifting basal secretion, no
 // pulse, samples missing (REPS 0), from SD 5 and half-life 50. The
 // Calculate that frees the SD and the half-life takes away the two pulses
@@ -756,3 +789,4 @@ TEST(QuillotanStages, APulseIsAddedWhileTheAnswerTableHoldsItsTwoRows) {
 
 }  // namespace
 }  // namespace tervalix
+

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -602,6 +604,40 @@ TEST(PulseDetectorPieces, AFitWarnsWhenItsSearchVarianceIsAboveNine) {
             " WARNING: the model does not fit the data, or the DY are too small: with 1 pulse at Half-Life-1 "
             "50.000 the weighted residual variance is 19.600, above 9.0000 (residuals more than three times the "
             "samples' SD)");
+}
+
+// DY half the noise's SD: the pulses are sought again with the DY scaled to
+// the bulk of the residuals, so that they are those of the true DY, not a
+// comb on the noise; the variance reported stays that of the DY given (about
+// 4). 24 h every 10 minutes of nine pulses, half-life 60, SD 6, the noise
+// drawn from a seeded Mersenne twister by Box-Muller at 4 % of the level.
+TEST(PulseDetector, DYSmallerThanTheNoiseGiveThePulsesOfTheTrueDY) {
+  detector::model_fit shape;
+  shape.basal = 0.05;
+  shape.c0 = 4.3;
+  shape.sd = 6;
+  shape.positions = {60, 190, 330, 480, 600, 760, 900, 1090, 1250};
+  shape.heights = {0.3, 0.15, 0.4, 0.1, 0.25, 0.12, 0.35, 0.2, 0.3};
+  detector::elimination elim;
+  elim.half_life1 = 60;
+  std::vector<sample> samples = sampled_model(shape, 144, 10, elim);
+  std::mt19937 gen(5);
+  const auto uniform = [&gen] { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; };
+  for (sample& s : samples) {
+    s.dy = 0.04 * s.y;
+    s.y += s.dy * std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * std::numbers::pi * uniform());
+  }
+  detector::fit_settings settings = settings_for(60, detector::sd_grid_from(6, detector::kSdsBelowFilter));
+  settings.drift_scale = detector::kDriftScale * 60;
+  const detector::detection truth = detector::detect_pulses(samples, 6, 3, 1.645, 1.645, settings);
+  for (sample& s : samples) s.dy *= 0.5;
+  const detector::detection halved = detector::detect_pulses(samples, 6, 3, 1.645, 1.645, settings);
+  ASSERT_TRUE(truth.fit.ok);
+  ASSERT_TRUE(halved.fit.ok);
+  EXPECT_EQ(truth.fit.positions.size(), shape.positions.size());
+  EXPECT_EQ(halved.fit.positions.size(), truth.fit.positions.size());
+  EXPECT_NEAR(halved.fit.sd, truth.fit.sd, 1e-9);
+  EXPECT_NEAR(halved.fit.variance, 4.0 * truth.fit.variance, 0.5 * truth.fit.variance);
 }
 
 // Pulse4's presumed peaks after the first round stand above the fitted

@@ -295,6 +295,9 @@ void remove_pulse(deconv_work& work, const fit_observer& display, int p) {
   pulses.position(p) = pulses.position(last);
   pulses.log_height(p) = pulses.log_height(last);
   pulses.nPk() = last - 1;
+  // The SD of the pulses goes with the last pulse: no fit can set it, and a
+  // fit that frees it without a pulse is refused.
+  if (pulses.nPk() == 0) pulses.fit_flag(kSDParameter) = 0;
   work.grid_rows -= 2;
   notify(display, work, model_shown::kRows);
 }

@@ -119,7 +119,8 @@ triage_step TRIAGE_PEAKS(deconv_work& work, const calculation_observer& display,
 void show_working_model(deconv_work& work, const fit_observer& display);
 
 // Removes pulse p: the last pulse's position and log height take its place
-// (the fit flags stay with their rows), nPk and the row count drop.
+// (the fit flags stay with their rows), nPk and the row count drop; with
+// the last pulse the SD of the pulses is no longer fitted.
 void remove_pulse(deconv_work& work, const fit_observer& display, int p);
 
 // The weighted residual sum of squares of FX1 over the points with REPS > 0,

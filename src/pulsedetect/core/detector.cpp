@@ -62,6 +62,12 @@ constexpr double kLongestHalfLifeShare = 0.5;
 constexpr int kPresumedRounds = 3;
 // The rounds of pulses found and half-life fitted at them, at most.
 constexpr int kHalfLifeRounds = 4;
+// The bulk of the weighted residuals' variance above which the DY are taken
+// as smaller than the noise.
+constexpr double kLargestBulkVariance = 2.0;
+// The serial correlation of the residuals that widens the half-lives not told
+// apart, at most (a larger one would widen them without bound).
+constexpr double kMostSerialCorrelation = 0.9;
 // The median of |Z| for a standard normal Z.
 constexpr double kMedianAbsoluteNormal = 0.67448975019608174;
 
@@ -74,6 +80,18 @@ double median(std::vector<double> values) {
 }
 
 bool usable(double dy) { return dy > 0 && std::isfinite(dy) && dy < 1.0E30; }
+
+// The variance of weighted residuals as their bulk shows it: the square of
+// their median absolute value over its normal value (0.6745 SD), with the
+// degrees of freedom that parameters take; 1 where there are not more
+// residuals than parameters.
+double bulk_variance_of(const std::vector<double>& r, std::size_t parameters) {
+  if (r.size() <= parameters) return 1.0;
+  std::vector<double> size;
+  for (double x : r) size.push_back(std::fabs(x));
+  const double sd = median(size) / kMedianAbsoluteNormal;
+  return sd * sd * static_cast<double>(r.size()) / static_cast<double>(r.size() - parameters);
+}
 
 double z_score(const estimate& est, std::size_t i, double centre = 0) {
   return est.sd[i] > 0 ? (est.value[i] - centre) / est.sd[i] : 0.0;
@@ -354,12 +372,13 @@ class sd_fit {
       if (plain.ok && holds_other_pulse(plain, best) && priced(plain) < priced(best)) return plain;
       judged_variance_ = drift_judged;
     }
-    const double criterion = best.criterion, search_variance = best.variance;
+    const double criterion = best.criterion, search_variance = best.variance, bulk = best.bulk_variance;
     std::vector<double> baseline = std::move(best.baseline);
     start_columns(0);
     best = non_negative(best.positions);
     best.criterion = criterion;
     best.search_variance = search_variance;
+    best.bulk_variance = bulk;
     best.baseline = std::move(baseline);
     return best;
   }
@@ -411,6 +430,7 @@ class sd_fit {
       judged_variance_ = std::max(bulk_variance(best.positions), 1.0);
       best = pruned(non_negative(best.positions), settings_.keep_z);
     }
+    if (best.ok) best.bulk_variance = bulk_variance(best.positions);
     return best;
   }
 
@@ -487,10 +507,9 @@ class sd_fit {
     const std::vector<double> residual = residuals(cols, ls);
     std::vector<double> weighted;
     for (std::size_t i = 0; i < residual.size(); ++i) {
-      if (in_use_[i]) weighted.push_back(std::fabs(residual[i]) / dy_[i]);
+      if (in_use_[i]) weighted.push_back(residual[i] / dy_[i]);
     }
-    const double sd = median(weighted) / kMedianAbsoluteNormal;
-    return sd * sd * static_cast<double>(ls.m) / static_cast<double>(ls.m - ls.b.size());
+    return bulk_variance_of(weighted, ls.b.size());
   }
 
   // The weighted variance by which the heights of a fit of this variance
@@ -839,7 +858,7 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
 model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<double>& positions,
                           fit_settings settings) {
   model_fit whole;
-  double variance = 0, search_variance = 0;
+  double variance = 0, search_variance = 0, bulk = 0;
   int segments = 0;
   for (std::size_t core = 0; core < samples.size(); core += kSegmentCore) {
     const std::size_t lo = core > kSegmentMargin ? core - kSegmentMargin : 0;
@@ -875,10 +894,12 @@ model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<
     }
     variance += fit.variance;
     search_variance += fit.search_variance;
+    bulk += fit.bulk_variance;
     ++segments;
   }
   whole.variance = variance / segments;
   whole.search_variance = search_variance / segments;
+  whole.bulk_variance = bulk / segments;
   return whole;
 }
 
@@ -1167,28 +1188,66 @@ std::vector<sample> head_of(const std::vector<sample>& samples) {
 // the half-life towards the one that hides it. At a looser threshold the
 // pulses a user takes on the decays of too short a half-life make up for
 // its misfit, and the search settles there.
-double criterion_at(const std::vector<sample>& samples, const std::vector<double>& positions,
-                    fit_settings settings, double sd, double log_half_life) {
+model_fit fit_at(const std::vector<sample>& samples, const std::vector<double>& positions, fit_settings& settings,
+                 double sd, double log_half_life) {
   settings.add_z = std::max(settings.add_z > 0 ? settings.add_z : settings.keep_z, kLeastChoiceZ);
   settings.keep_z = std::max(settings.keep_z, kLeastChoiceZ);
   settings.sds_counted = settings.sd_grid.size();
   settings.sd_grid = {sd};
   settings.drift_scale = 0;
   settings.elim.half_life1 = std::exp(log_half_life);
-  const model_fit fit = fit_stretch(samples, positions, settings);
+  return fit_stretch(samples, positions, settings);
+}
+
+double criterion_at(const std::vector<sample>& samples, const std::vector<double>& positions,
+                    fit_settings settings, double sd, double log_half_life) {
+  const model_fit fit = fit_at(samples, positions, settings, sd, log_half_life);
   return fit.ok ? fit.criterion : 1.0E300;
 }
 
+// The weighted residuals of a fit (its baseline and its pulses at the
+// elimination given) over the samples in use, in time order; empty where a
+// pulse's column cannot be formed.
+std::vector<double> weighted_residuals(const std::vector<sample>& samples, const model_fit& fit,
+                                       const elimination& elim) {
+  const std::vector<double> dy = usable_dy(samples);
+  std::vector<double> residual;
+  for (std::size_t i = 0; i < samples.size(); ++i) residual.push_back(samples[i].y - fit.baseline[i]);
+  for (std::size_t p = 0; p < fit.positions.size(); ++p) {
+    bool ok = true;
+    const std::vector<double> column = model_column(samples, column_record(elim, fit.sd, 0, 0, {fit.positions[p]}), ok);
+    if (!ok) return {};
+    for (std::size_t i = 0; i < samples.size(); ++i) residual[i] -= fit.heights[p] * column[i];
+  }
+  std::vector<double> weighted;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i].reps > 0) weighted.push_back(residual[i] / dy[i]);
+  }
+  return weighted;
+}
+
+// The lag-1 serial correlation of weighted residuals; 0 where it is not
+// positive. Pulses missed or misshapen leave runs of residuals of one sign,
+// which tell less than as many independent samples.
+double serial_correlation(const std::vector<double>& r) {
+  double products = 0, squares = 0;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (i > 0) products += r[i - 1] * r[i];
+    squares += r[i] * r[i];
+  }
+  return squares > 0 ? std::max(products / squares, 0.0) : 0.0;
+}
+
 // The log half-lives, from the criteria seen, between which the criterion
-// lies within kIndistinctCriterion of the least seen: the outermost points
+// lies within spread of the least seen: the outermost points
 // within it, each end found by bisection towards the next point seen beyond
 // it (the searched end where there is none).
 std::pair<double, double> indistinct_range(const std::map<double, double>& seen,
-                                           const std::function<double(double)>& at) {
+                                           const std::function<double(double)>& at, double spread) {
   constexpr int kBisections = 4;
   double least = HUGE_VAL;
   for (const auto& [x, value] : seen) least = std::min(least, value);
-  const double limit = least + kIndistinctCriterion;
+  const double limit = least + spread;
   auto within = [&](const std::pair<const double, double>& point) { return point.second <= limit; };
   auto first = std::find_if(seen.begin(), seen.end(), within);
   auto last = std::find_if(seen.rbegin(), seen.rend(), within);
@@ -1280,8 +1339,18 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
       seen.emplace(d, fd);
     }
   }
-  const auto [low, high] = indistinct_range(seen, at);
-  return {std::exp(0.5 * (a + b)), false, std::exp(low), std::exp(high)};
+  // The criterion counts every sample as independent: where the residuals
+  // of the best fit run in one sign, the difference it can tell widens by
+  // the variance of a mean of such residuals over that of independent ones.
+  const double best_log = 0.5 * (a + b);
+  fit_settings best_settings = settings;
+  const model_fit best_fit = fit_at(samples, pulses.positions, best_settings, pulses.sd, best_log);
+  const double rho =
+      best_fit.ok ? std::min(serial_correlation(weighted_residuals(samples, best_fit, best_settings.elim)),
+                             kMostSerialCorrelation)
+                  : 0.0;
+  const auto [low, high] = indistinct_range(seen, at, kIndistinctCriterion * (1 + rho) / (1 - rho));
+  return {std::exp(best_log), false, std::exp(low), std::exp(high)};
 }
 
 // Steps 1 to 4 at the settings' half-life. With presumed peaks, these are
@@ -1316,10 +1385,8 @@ detection detect_with(const std::vector<sample>& samples, double filter_sd, int 
   return d;
 }
 
-}  // namespace
-
-detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
-                        double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
+detection detect_at_their_dy(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
+                             double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
   if (!(settings.half_life_low > 0 && settings.half_life_low < settings.half_life_high)) {
     return detect_with(samples, filter_sd, window, slope_z, candidate_z, settings, presumed);
   }
@@ -1367,6 +1434,32 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   presumed_log.insert(presumed_log.end(), d.presumed.begin(), d.presumed.end());
   d.presumed = std::move(presumed_log);
   return d;
+}
+
+// The samples with every DY times factor.
+std::vector<sample> with_dy_scaled(std::vector<sample> samples, double factor) {
+  for (sample& s : samples) s.dy *= factor;
+  return samples;
+}
+
+}  // namespace
+
+detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
+                        double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
+  detection d = detect_at_their_dy(samples, filter_sd, window, slope_z, candidate_z, settings, presumed);
+  // DY smaller than the noise give every pulse test, and so the choice of the
+  // secretion SD and of Half-Life-1, a weight the data lack: a comb of narrow
+  // pulses stands on the noise. Where the bulk of the residuals of the fit
+  // found lies well above the DY, the pulses are sought again with the DY
+  // scaled to that bulk; the variances reported stay those of the DY given.
+  const double scale = d.fit.ok ? d.fit.bulk_variance : 0.0;
+  if (!(scale > kLargestBulkVariance)) return d;
+  detection again = detect_at_their_dy(with_dy_scaled(samples, std::sqrt(scale)), filter_sd, window, slope_z,
+                                       candidate_z, settings, presumed);
+  if (!again.fit.ok) return d;
+  for (double* variance : {&again.fit.variance, &again.fit.search_variance, &again.fit.bulk_variance, &again.fit.rss})
+    *variance *= scale;
+  return again;
 }
 
 data_set_record model_record(const model_fit& fit, const elimination& elim) {

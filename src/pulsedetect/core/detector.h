@@ -24,7 +24,9 @@
 //     samples' DY while pulses are sought, then again by the scale the bulk
 //     of the residuals of the fit with all of them shows, where that is
 //     larger: their median, which the misfit of a few samples does not
-//     swell); the secretion SD of
+//     swell; where that scale's variance is above 2, the DY are smaller
+//     than the noise and every step runs again with the DY scaled to it);
+//     the secretion SD of
 //     a grid with the lowest Bayesian information criterion (a pulse's time
 //     and height both counted as parameters) wins. A long
 //     series is fitted in overlapping segments, so that the cost stays
@@ -32,7 +34,8 @@
 //  5. with a half-life range, Half-Life-1 is the best fit's at the
 //     secretion SD found, the pulses found sought again from their times at
 //     every half-life tried (at P 0.95 at least, so that pulses taken at a
-//     looser threshold do not stand in for a decay); then the pulses are
+//     looser threshold do not stand in for a decay), and the half-lives the
+//     criterion cannot tell from it kept as a range; then the pulses are
 //     sought again at the half-life found until it settles; a best fit at
 //     the edge of the search, widened up to half the span, is no estimate.
 //     No pulse moves outside the samples fitted.
@@ -138,6 +141,10 @@ struct model_fit {
   // The weighted residual variance of the fit by which pulses were sought
   // (with the baseline's drift): what the pulses and the drift leave.
   double search_variance = 0;
+  // The same as the bulk of its samples shows it (from their median
+  // absolute weighted residual), which the misfit of a few samples does not
+  // swell.
+  double bulk_variance = 0;
   double rss = 0;                                    // weighted residual sum of squares
   // The Bayesian information criterion of the fit by which pulses were
   // sought (with the baseline's drift), from the weighted residual sum of
@@ -212,7 +219,9 @@ struct half_life_search {
 
 // Fits whose criteria lie within this of the best are not told apart: the
 // 0.95 quantile of chi-square with one degree of freedom, the criterion being
-// minus twice the log-likelihood plus the parameters' price.
+// minus twice the log-likelihood plus the parameters' price; widened by
+// (1 + rho) / (1 - rho) where the best fit's weighted residuals have a serial
+// correlation rho above 0.
 inline constexpr double kIndistinctCriterion = 3.841458820694124;
 
 // One round of presumed peaks: the basal concentration they stand above and
