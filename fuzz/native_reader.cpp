@@ -1,27 +1,18 @@
-// Fuzz target of the native mode reader with its preprocessor. The input is
-// a data file, input.dat, in the working folder; a line "%%%%" ends it, and
-// what follows becomes second.dat beside it, so that the file can include
-// itself and a second file. Each run reads into an empty store.
-#include <filesystem>
+// Fuzz target of the native mode reader and the data conditioner alone, as
+// the data core runs them: the input is a data file's text, read through the
+// core's own line source (no preprocessor, no session, no GUI kit). The
+// preprocessor's target reads the same kind of file as the session does.
+#include "data/core/native_reader.h"
 
-#include "data/data_store.h"
-#include "data/native_reader.h"
-#include "platform/questions.h"
-#include "quiet_session.h"
-#include "session/folders.h"
-#include "session/session_files.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tervalix;
-  const std::vector<std::string> texts = fuzzing::split_input(data, size, "%%%%");
-  const std::string folder = WORKING_FOLDER();
-  fuzzing::write_file(folder + "input.dat", texts[0]);
-  fuzzing::write_file(folder + "second.dat", texts.size() > 1 ? texts[1] : std::string());
-  clear_question_record();
-  INIT_DATA_SET_STORE();
-  std::error_code ignored;
-  std::filesystem::resize_file(session_files().log_file, 0, ignored);
-  int status = 0;
-  READ_NATIVE_DATA_FILE(folder + "input.dat", folder + "input.dat", status, 1);
+  const std::string file = fuzzing::scratch_folder() + "input.dat";
+  fuzzing::write_file(file, std::string_view(reinterpret_cast<const char*>(data), size));
+  native_lines lines = plain_data_lines(file);
+  const native_read read = read_native_lines(lines, file, {}, true);
+  // An accepted set holds as many points as its record counts.
+  if (read.accepted && static_cast<int>(read.points.size()) != read.record.NUMBER_OF_POINTS) std::abort();
   return 0;
 }

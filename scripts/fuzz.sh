@@ -18,7 +18,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
-all_targets="native_reader graphics_interpreter formula edit_format number_reader command_line text_import text_export
+all_targets="native_reader preprocessor graphics_interpreter formula edit_format number_reader command_line text_import text_export
   update_list answer_file converter_list user_registry tips defaults_file batch_queue pulse_programs pulse_readback
   workbook_converter job_log converter_argument_file"
 targets=${FUZZ_TARGETS:-$all_targets}
@@ -48,7 +48,7 @@ make_seeds() {
   mkdir -p "$seeds"
   cp "$top/fuzz/seeds/$target/"* "$seeds/"
   case $target in
-    native_reader | number_reader) cp "$top/examples/"*.dat "$seeds/" ;;
+    native_reader | preprocessor | number_reader) cp "$top/examples/"*.dat "$seeds/" ;;
     graphics_interpreter) find "$top/tests" "$top/examples" -name '*.grf' -exec cp {} "$seeds/" \; ;;
     formula) cut -f2 "$top/tests/reference/formula_reference.txt" | lines_as_files "$seeds" ;;
     edit_format)
@@ -73,7 +73,7 @@ check_inputs() {
 # graph takes 77 MB); the others keep wider ones.
 check_limits() {
   case $1 in
-    graphics_interpreter | native_reader) echo "-timeout=10 -rss_limit_mb=256" ;;
+    graphics_interpreter | native_reader | preprocessor) echo "-timeout=10 -rss_limit_mb=256" ;;
     *) echo "-timeout=30 -rss_limit_mb=4096" ;;
   esac
 }

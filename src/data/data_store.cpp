@@ -183,13 +183,4 @@ void GROW_DATA_POINTS(int needed_index) {
   store.data_points.resize(store.point_capacity + 1);
 }
 
-void reserve_data_points(std::size_t count) {
-  data_store_state& store = store_state();
-  // Index 0 is unused; the growth past the needed index is kept as it is.
-  // The count is only a hint (a file of blank lines counts many): past
-  // kMostPointsReserved the store grows as the points come, as before.
-  count = std::min(count, kMostPointsReserved);
-  store.data_points.reserve(static_cast<std::size_t>(store.points_in_use) + count + kPointGrowth + 1);
-}
-
 }  // namespace tervalix

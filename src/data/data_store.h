@@ -55,10 +55,5 @@ int DATA_SET_MENU_ID(int n);  // 0 for a number outside the store
 // 1000 more points while the needed index lies beyond the capacity.
 void GROW_DATA_SET_RECORDS();
 void GROW_DATA_POINTS(int needed_index);
-// Makes room for `count` points, at most kMostPointsReserved, after those in
-// use without adding any, so that a read of that many points moves the array
-// at most once.
-inline constexpr std::size_t kMostPointsReserved = 4'000'000;
-void reserve_data_points(std::size_t count);
 
 }  // namespace tervalix

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "data/data_store_state.h"
-#include "data/line_text.h"
+#include "data/core/line_text.h"
 #include "platform/files.h"
 #include "session/core/edit_format.h"
 #include "session/core/text_utils.h"

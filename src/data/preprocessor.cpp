@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/line_text.h"
+#include "data/core/line_text.h"
 #include "platform/files.h"
 #include "platform/session.h"
 #include "session/core/descriptor_stream.h"

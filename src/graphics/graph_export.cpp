@@ -271,8 +271,8 @@ std::string default_hardcopy_file(int driver) {
   return WORKING_FOLDER() + PROGRAM_BASE_NAME() + extension;
 }
 
-void PRINT_PLOT() {
-  if (GRF_LOADED() == 0) return;
+std::optional<graph_export_problem> PRINT_PLOT() {
+  if (GRF_LOADED() == 0) return std::nullopt;
   trace("IN PRINT_PLOT");
   const hardcopy_page page = size_hardcopy_page();
   graph_print_job job;
@@ -280,45 +280,42 @@ void PRINT_PLOT() {
   job.height_points = page.height;
   job.landscape = graph_page().landscape;
   job.title = "GRF_VIEW_OUT";
-  if (!choose_graph_printer(job)) return;
+  if (!choose_graph_printer(job)) return std::nullopt;
   int width = 0, height = 0;
   graph_printer_page_size(job, width, height);
   note_hardcopy_choice(job.landscape, width, height, page);
-  if (!print_graph(hardcopy_painting(kPrinterDriver), job)) {
-    message_box(kButtonsOk, kIconStop, "The graph could not be printed.", "Print Graph");
-    return;
-  }
+  if (!print_graph(hardcopy_painting(kPrinterDriver), job))
+    return graph_export_problem{kIconStop, {"Print Graph", "The graph could not be printed."}};
   // Printed to a file (the print dialog's choice): the user is told where
   // it went, as after every write.
   if (const std::string file = graph_print_file(); !file.empty()) show_status_message("Graph written to " + file);
+  return std::nullopt;
 }
 
-void HC_PLOT(int driver, int clipboard) {
-  if (GRF_LOADED() == 0) return;
+std::optional<graph_export_problem> HC_PLOT(int driver, int clipboard) {
+  if (GRF_LOADED() == 0) return std::nullopt;
   trace("IN HC_PLOT");
   if (clipboard == 1) {
     // No dialog: the page keeps the orientation of the last drawing.
     const hardcopy_page page = size_hardcopy_page();
     const int width = kBitmapPixelsPerPoint * page.width;
     const int height = kBitmapPixelsPerPoint * page.height;
-    if (put_graph_page_on_clipboard(hardcopy_painting(driver), width, height))
-      show_status_message("Graph copied to the clipboard");
-    else
-      message_box(kButtonsOk, kIconStop, "The graph could not be put on the clipboard.", "Save Graph");
-    return;
+    if (!put_graph_page_on_clipboard(hardcopy_painting(driver), width, height))
+      return graph_export_problem{kIconStop, {"Save Graph", "The graph could not be put on the clipboard."}};
+    show_status_message("Graph copied to the clipboard");
+    return std::nullopt;
   }
-  if (!known_file_driver(driver)) return;
+  if (!known_file_driver(driver)) return std::nullopt;
   std::string file = default_hardcopy_file(driver);
   const hardcopy_page page = size_hardcopy_page();
   bool landscape = graph_page().landscape;
-  if (!ask_hardcopy_options(driver, file, landscape)) return;
+  if (!ask_hardcopy_options(driver, file, landscape)) return std::nullopt;
   graph_page().landscape = landscape;
-  if (file.empty()) {
-    message_box(kButtonsOk, kIconExclamation, "No file name was given: the graph was not saved.", "Save Graph");
-    return;
-  }
+  if (file.empty())
+    return graph_export_problem{kIconExclamation, {"Save Graph", "No file name was given: the graph was not saved."}};
   if (write_hardcopy_file(driver, file, page)) report_written(file);
   else report_failed_write(file);
+  return std::nullopt;
 }
 
 void set_hardcopy_dialog_answer(std::function<bool()> answer) { dialog_answer() = std::move(answer); }

@@ -6,13 +6,16 @@
 // The shell calls PRINT_PLOT() for its Print Graph items and PRINT_GRAF, and
 // HC_PLOT(2, 0) for Save As PostScript, HC_PLOT(6, 0) for PCX/BMP/PNG,
 // HC_PLOT(11, 0) for Save As WMF and HC_PLOT(11, 1) for To Clipboard and
-// SAVE_GRF_CLIP. Both do nothing while no graph is loaded.
+// SAVE_GRF_CLIP. Both do nothing while no graph is loaded, and hand back what
+// went wrong for the shell to show.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "graphics/hardcopy_drivers.h"
+#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 
 namespace tervalix {
@@ -45,8 +48,14 @@ void postscript_offsets(int width, int height, bool landscape, int& x_offset, in
 // name and ".ps", ".pcx" or ".wmf" (the working folder alone for another).
 std::string default_hardcopy_file(int driver);
 
-void PRINT_PLOT();
-void HC_PLOT(int driver, int clipboard);
+// What went wrong in a print or an export: a box for the caller to show. A
+// file that could not be written is reported as every failed write is.
+struct graph_export_problem {
+  BoxIcon icon = kIconStop;
+  box_words words;
+};
+std::optional<graph_export_problem> PRINT_PLOT();
+std::optional<graph_export_problem> HC_PLOT(int driver, int clipboard);
 
 // Scripted questions: answers the options dialog in place of a user. It is
 // called with the dialog loaded and current, its fields holding the proposed

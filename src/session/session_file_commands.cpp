@@ -9,7 +9,6 @@
 
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
 #include "session/text_file_services.h"
@@ -48,25 +47,29 @@ bool same_contents(const std::string& a, const std::string& b) {
   return file_size(a) == file_size(b) && whole_file(a) == whole_file(b);
 }
 
-void refuse_save_as(const std::string& target) {
-  message_box(kButtonsOk, kIconExclamation, "Could not save the session file as\r" + target, "Save As");
+box_words save_as_refusal(const std::string& target) {
+  return {"Save As", "Could not save the session file as\r" + target};
 }
 
 // The new name is kept as a full name: later appends must reach the file
 // whatever folder is current then. The copy is the user's alone while the
 // session goes on writing it (a history that others could add lines to
 // would run them at its replay); termination gives it the umask's mode.
-void save_as(session_file_ref file, const std::string& new_name) {
+std::optional<box_words> save_as(session_file_ref file, const std::string& new_name) {
   const std::string given = trim_right(new_name);
   std::error_code error;
   const std::string target = given.empty() ? given : std::filesystem::absolute(given, error).string();
-  if (target.empty() || same_file(file.name, target)) return refuse_save_as(target);
-  if (!copy_file(file.name, target, file_durability::kSyncedPrivate)) return report_failed_write(target);
-  if (!same_contents(file.name, target)) return refuse_save_as(target);
+  if (target.empty() || same_file(file.name, target)) return save_as_refusal(target);
+  if (!copy_file(file.name, target, file_durability::kSyncedPrivate)) {
+    report_failed_write(target);
+    return std::nullopt;
+  }
+  if (!same_contents(file.name, target)) return save_as_refusal(target);
   delete_file(file.name);
   file.name = target.substr(0, 1024);
   file.keep = 1;
   show_status_message("The session file is saved as " + target);
+  return std::nullopt;
 }
 
 void print_and_record(session_file_ref file, const std::string& caption1, const std::string& caption2) {
@@ -76,9 +79,13 @@ void print_and_record(session_file_ref file, const std::string& caption1, const 
 
 }  // namespace
 
-void SAVE_COMMAND_FILE_AS(const std::string& new_name) { save_as(command_file_ref(), new_name); }
-void SAVE_LOG_FILE_AS(const std::string& new_name) { save_as(log_file_ref(), new_name); }
-void SAVE_ANSWER_FILE_AS(const std::string& new_name) { save_as(answer_file_ref(), new_name); }
+std::optional<box_words> SAVE_COMMAND_FILE_AS(const std::string& new_name) {
+  return save_as(command_file_ref(), new_name);
+}
+std::optional<box_words> SAVE_LOG_FILE_AS(const std::string& new_name) { return save_as(log_file_ref(), new_name); }
+std::optional<box_words> SAVE_ANSWER_FILE_AS(const std::string& new_name) {
+  return save_as(answer_file_ref(), new_name);
+}
 
 void EDIT_COMMAND_FILE() { EDIT_TEXT_FILE(session_files().command_file, 0); }
 void EDIT_LOG_FILE() { EDIT_TEXT_FILE(session_files().log_file, 0); }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "data/data_conditioner.h"
+#include "data/core/data_conditioner.h"
 #include "data/data_store.h"
 #include "graphics/crosshair.h"
 #include "platform/busy_wait.h"

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <span>
 
-#include "data/data_conditioner.h"
+#include "data/core/data_conditioner.h"
 #include "data/data_store.h"
 #include "data/sheet_operations.h"
 #include "graphics/crosshair.h"
@@ -508,6 +508,16 @@ int DATA_SPREADSHEET(int& /*event_type*/, Event& event_message, std::string& com
   }
   close_sheet();
   return 1;
+}
+
+void tell_of_results_before_edit(const data_set_record& set, const std::string& title) {
+  if (!set.results_before_edit) return;
+  const std::string first = "The stored results of " + trim(set.HANDLE) +
+                            " (models, pulses and the results of analyses) came from its data before an edit in "
+                            "the data spreadsheet.";
+  const std::string second = "Run and store the analyses again to have results of the data as they are now.";
+  WRITE_LOG_LINE(first + " " + second);
+  message_box(kButtonsOk, kIconInformation, first + "\r" + second, title);
 }
 
 }  // namespace tervalix

@@ -26,5 +26,9 @@ namespace tervalix {
 int DATA_SPREADSHEET(int& event_type, Event& event_message, std::string& command_text, data_set_record& record,
                      std::vector<data_point>& points);
 
+// For a set whose stored results came from its data before an edit in the
+// sheet: says so in the session log and in a box with the title. Nothing for
+// another set.
+void tell_of_results_before_edit(const data_set_record& set, const std::string& title);
 
 }  // namespace tervalix

@@ -4,6 +4,7 @@
 // or copy it to the clipboard. Each records its replayable line in the
 // session command file and logs what it did; the work itself is the viewer's.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "graphics/graph_export.h"
@@ -23,6 +24,11 @@
 namespace tervalix {
 
 namespace {
+
+// What a print or an export of the graph met, told in its box.
+void show_problem(const std::optional<graph_export_problem>& problem) {
+  if (problem) message_box(kButtonsOk, problem->icon, problem->words.text, problem->words.title);
+}
 
 void save_graph_ascii(const std::string& name) {
   if (output_name_refused("SAVE_GRF_ASCII", name)) return;
@@ -76,7 +82,7 @@ int HANDLE_PRINT_GRAPH(int& /*event_type*/, Event& event_message, std::string& c
     return 0;
   WRITE_COMMAND_FILE_LINE("PRINT_GRAF");
   WRITE_LOG_LINE("GRAPHIC FILE PRINTED");
-  PRINT_PLOT();
+  show_problem(PRINT_PLOT());
   return 1;
 }
 
@@ -106,7 +112,7 @@ int HANDLE_EXPORT_GRAPH(int& /*event_type*/, Event& event_message, std::string& 
   for (const export_item& item : kExports) {
     if (!is_menu_item(event_message, item.items)) continue;
     WRITE_LOG_LINE(item.log_line);
-    HC_PLOT(item.driver, 0);
+    show_problem(HC_PLOT(item.driver, 0));
     return 1;
   }
   return 0;
@@ -118,7 +124,7 @@ int HANDLE_COPY_GRAPH_TO_CLIPBOARD(int& /*event_type*/, Event& event_message, st
     return 0;
   WRITE_COMMAND_FILE_LINE("SAVE_GRF_CLIP ");
   WRITE_LOG_LINE("SAVE THE GRAPHICS TO CLIPBOARD ");
-  HC_PLOT(kMetafileDriver, 1);
+  show_problem(HC_PLOT(kMetafileDriver, 1));
   return 1;
 }
 

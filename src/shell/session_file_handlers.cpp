@@ -27,7 +27,7 @@ struct session_file_commands {
   const char* rename_title;
   void (*view)();
   void (*print)(const std::string&, const std::string&);
-  void (*save_as)(const std::string&);
+  std::optional<box_words> (*save_as)(const std::string&);
 };
 
 const session_file_commands kSessionFiles[] = {
@@ -41,7 +41,8 @@ const session_file_commands kSessionFiles[] = {
 
 void save_session_file_as(const session_file_commands& file, const std::string& name) {
   if (output_name_refused(file.rename_keyword, name)) return;
-  file.save_as(name);
+  if (const std::optional<box_words> refusal = file.save_as(name))
+    message_box(kButtonsOk, kIconExclamation, refusal->text, refusal->title);
   WRITE_COMMAND_FILE_LINE(std::string(file.rename_keyword) + " " + name_for_history(name));
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_conditioner.h"
+#include "data/core/data_conditioner.h"
 #include "data_test_support.h"
 
 namespace tervalix::data_testing {

@@ -87,22 +87,6 @@ TEST_F(DataStoreTest, GrowsPastTenSetsAndTwoThousandPoints) {
   EXPECT_EQ(DATA_SET_COUNT(), 0);
 }
 
-// Reading makes room for the points its file's lines could hold, up to a
-// bound: a count beyond any memory (a file of blank lines) reserves no more.
-TEST_F(DataStoreTest, RoomIsMadeForAtMostTheBoundOfPoints) {
-  read_sets(*this, 1);
-  const std::size_t in_use = static_cast<std::size_t>(store_state().points_in_use);
-  const std::size_t huge = std::numeric_limits<std::size_t>::max();
-  for (const std::size_t count : {kMostPointsReserved + 1, std::size_t{1} << 44, huge}) {
-    reserve_data_points(count);
-    EXPECT_GE(store_state().data_points.capacity(), in_use + kMostPointsReserved) << count;
-    EXPECT_LE(store_state().data_points.capacity(), in_use + kMostPointsReserved + 1001) << count;
-  }
-  read_sets(*this, 2);
-  EXPECT_EQ(points(3).size(), 5u);
-  store_state().data_points.shrink_to_fit();  // the room made is left to no later test
-}
-
 TEST_F(DataStoreTest, ShortenedSetKeepsItsPlace) {
   read_sets(*this, 1, 8);
   std::vector<data_point> p = points(1);

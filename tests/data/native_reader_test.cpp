@@ -55,6 +55,20 @@ TEST_F(NativeReaderTest, ReadsAPlainFile) {
   EXPECT_TRUE(log_has("                data index from 1 to 5"));
 }
 
+// A set read after a Reset starts from a record of its own: nothing of the
+// set that held its place before (here the note that its stored results came
+// from data before a spreadsheet edit) carries over.
+TEST_F(NativeReaderTest, ASetReadAfterAResetKeepsNothingOfTheSetBefore) {
+  ASSERT_EQ(read_lines("five.dat", kFiveLines), 0);
+  data_set_record edited = record(1);
+  edited.results_before_edit = true;
+  ASSERT_TRUE(PUT_DATA_SET_RECORD(1, edited));
+  CLEAR_DATA_SET_STORE();
+  ASSERT_EQ(read_lines("again.dat", kFiveLines), 0);
+  EXPECT_FALSE(record(1).results_before_edit);
+  EXPECT_EQ(record(1).HANDLE, "again.dat");
+}
+
 TEST_F(NativeReaderTest, LinesOfBlanksAndTabsAreSkipped) {
   ASSERT_EQ(read_lines("gaps.dat", "\t\n" + kFiveLines.substr(0, 31) + " \t \n" + kFiveLines.substr(31) + "\t\t"), 0);
   EXPECT_EQ(points(1).size(), 5u);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/gold_reference.h"
-#include "data/data_conditioner.h"
+#include "data/core/data_conditioner.h"
 #include "data/data_store.h"
 #include "data/native_reader.h"
 #include "data/native_writer.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "export_fixture.h"
 #include "platform/clipboard.h"
@@ -119,11 +120,28 @@ TEST_F(ExportTest, TheDialogCurrentBeforeTheOptionsIsCurrentAgainAfterThem) {
   unload_dialog();
 }
 
+// An export whose options name no file writes nothing and hands its box back
+// to the shell to show; it asks nothing itself.
+TEST_F(ExportTest, AnExportThatNamesNoFileHandsBackItsBox) {
+  load_graph(export_graph());
+  set_hardcopy_dialog_answer([] {
+    put_field_text(kHardcopyFileField, "  ");
+    return true;
+  });
+  const std::optional<graph_export_problem> problem = HC_PLOT(kPostScriptDriver, 0);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(problem->icon, kIconExclamation);
+  EXPECT_EQ(problem->words.title, "Save Graph");
+  EXPECT_EQ(problem->words.text, "No file name was given: the graph was not saved.");
+  EXPECT_TRUE(asked_questions().empty());
+  EXPECT_FALSE(file_exists(default_hardcopy_file(kPostScriptDriver)));
+}
+
 TEST_F(ExportTest, NothingHappensWhileNoGraphIsLoaded) {
   set_graph_print_pdf_file(file("graph.pdf"));
-  HC_PLOT(kPostScriptDriver, 0);
-  HC_PLOT(kMetafileDriver, 1);
-  PRINT_PLOT();
+  EXPECT_FALSE(HC_PLOT(kPostScriptDriver, 0));
+  EXPECT_FALSE(HC_PLOT(kMetafileDriver, 1));
+  EXPECT_FALSE(PRINT_PLOT());
   EXPECT_TRUE(asked_questions().empty());
   EXPECT_FALSE(file_exists(default_hardcopy_file(kPostScriptDriver)));
   EXPECT_FALSE(file_exists(file("graph.pdf")));

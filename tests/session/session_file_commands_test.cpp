@@ -104,8 +104,15 @@ TEST_F(SessionFileCommandsTest, SaveAsThatCannotCopyIsRefusedAndLosesNothing) {
     if (target.find("/.") != std::string::npos) fs::create_symlink(started.command_file, target);
     clear_question_record();
     queue_box_answer(kAnswerYes);
-    SAVE_COMMAND_FILE_AS(target);
-    EXPECT_EQ(asked_questions().size(), 2u) << target;
+    // The session file itself, under its name or another, is refused for the
+    // caller to tell; a copy that fails is told as every failed write.
+    const std::optional<box_words> refusal = SAVE_COMMAND_FILE_AS(target);
+    const bool copy_fails = target.find("no such folder") != std::string::npos;
+    EXPECT_EQ(refusal.has_value(), !copy_fails) << target;
+    if (refusal) {
+      EXPECT_EQ(refusal->text, "Could not save the session file as\r" + target);
+    }
+    EXPECT_EQ(asked_questions().size(), copy_fails ? 2u : 0u) << target;
     EXPECT_EQ(session_files().command_file, started.command_file);
     EXPECT_EQ(session_files().keep_command_file, 0);
     EXPECT_EQ(read_text(started.command_file), before);

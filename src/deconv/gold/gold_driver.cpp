@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "data/data_conditioner.h"
+#include "data/core/data_conditioner.h"
 #include "data/data_store.h"
 #include "deconv/core/gold_method.h"
 #include "deconv/gold/gold_plot.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "data/data_conditioner.h"
 #include "data/data_store.h"
 #include "irregularity/concordance/concordance_report.h"
 #include "irregularity/irregularity_drivers.h"
@@ -30,6 +29,7 @@
 #include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"
+#include "shell/data_spreadsheet.h"
 
 namespace tervalix {
 

@@ -1,7 +1,7 @@
-// Checks and regularises the newest data set right after it was read: column
-// title defaults, uncertainties, empty result slots, time order, even spacing
-// with single and double gaps filled, pulse-model count defaults and the
-// number of valid points.
+// Checks and regularises a data set right after it was read: column title
+// defaults, uncertainties, empty result slots, time order, even spacing with
+// single and double gaps filled, pulse-model count defaults and the number of
+// valid points; and the checks of a set as it stands that share them.
 #pragma once
 
 #include <span>
@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "data/core/data_set.h"
+#include "data/core/read_notice.h"
 
 namespace tervalix {
 
-// Works in place on the newest set of the store. status becomes 0 when the set
-// is accepted, 1 when the reader must discard it; every rejection has shown
-// its box and written its log lines. A quiet flag other than 0 suppresses the
-// "Bad Variance Model" warning.
-void DATA_CONDITIONER(int& status, int quiet);
+// Conditions a set just read, whose points are `points` (its first point
+// first; set_number is the set's place in the store, which the points added
+// in gaps carry): the set's point count grows with them. Returns true when
+// the set is accepted, false when the reader must discard it. What the user
+// is told (each rejection's box and log lines, the notes of the sort and of
+// the gaps filled, the "Bad Variance Model" warning unless quiet) is added to
+// notices in order.
+bool condition_data_set(data_set_record& set, std::vector<data_point>& points, int set_number, bool quiet,
+                        read_notices& notices);
 
 // Sorts points[0..n-1] by X ascending (a merge sort of whole records through
 // work[0..n-1]); on equal times the later point comes first.
@@ -62,10 +67,5 @@ series_fault scale_outside(const data_set_record& set, std::span<const data_poin
 // True when the set holds stored results: a model or its pulses, a result
 // of an analysis, or a model kept in a result slot.
 bool holds_results(const data_set_record& set);
-
-// For a set whose stored results came from its data before an edit in the
-// data spreadsheet: says so in the session log and in a box with the title.
-// Nothing for another set.
-void tell_of_results_before_edit(const data_set_record& set, const std::string& title);
 
 }  // namespace tervalix

@@ -1,10 +1,10 @@
 // The data conditioner: the last step of every read. It works in place on the
-// newest set of the store, whose points are the last points in use, and may
-// insert points there (filling a gap of two or three sampling intervals with
-// interpolated points that carry REPS 0, so that no fit counts them). Every
-// rejection shows one box titled "Serious error in data set", logs its lines
-// and answers status 1; the reader then discards the set.
-#include "data/data_conditioner.h"
+// points of the set just read and may insert points among them (filling a gap
+// of two or three sampling intervals with interpolated points that carry
+// REPS 0, so that no fit counts them). Every rejection gives one box titled
+// "Serious error in data set" and its log lines, and answers false; the
+// reader then discards the set.
+#include "data/core/data_conditioner.h"
 
 #include <algorithm>
 #include <array>
@@ -14,14 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "data/data_store.h"
-#include "data/data_store_state.h"
-#include "platform/questions.h"
 #include "session/core/edit_format.h"
 #include "session/core/number_text.h"
 #include "session/core/numeric_utils.h"
 #include "session/core/text_utils.h"
-#include "session/session_files.h"
 
 namespace tervalix {
 namespace {
@@ -31,14 +27,10 @@ const char* const kSeriousError = "Serious error in data set";
 constexpr int kFewestValidPoints = 3;
 const std::string kNoteIndent(10, ' ');
 
-void show_box(const std::string& text, const std::string& title) {
-  message_box(kButtonsOk, kIconExclamation, text, title, 1);
-}
-
 // The rejections whose log line repeats the box text.
-void reject(const std::string& text) {
-  show_box(text, kSeriousError);
-  WRITE_LOG_LINE(text);
+void reject(const std::string& text, read_notices& notices) {
+  add_box(notices, text, kSeriousError);
+  add_log_line(notices, text);
 }
 
 void give_default_titles(data_set_record& set) {
@@ -149,20 +141,6 @@ increment_summary summarise_increments(const data_point* p, int n) {
   return {minimum, maximum, median};
 }
 
-// Opens `count` places before point k (numbered from 1 within the set) by
-// moving p(k) .. p(N) up; the set's range and the points in use grow with it.
-data_point* open_gap(data_set_record& set, int k, int count) {
-  data_store_state& store = store_state();
-  GROW_DATA_POINTS(set.LAST_POINT + count);
-  const auto first_moved = store.data_points.begin() + set.FIRST_POINT + k - 1;
-  const auto end = store.data_points.begin() + set.LAST_POINT + 1;
-  std::move_backward(first_moved, end, end + count);
-  set.LAST_POINT += count;
-  set.NUMBER_OF_POINTS += count;
-  store.points_in_use += count;
-  return &store.data_points[set.FIRST_POINT];
-}
-
 data_point interpolated_point(const data_point& before, int set_number) {
   data_point point = before;
   point.REPS = 0;
@@ -221,21 +199,21 @@ void fill_gap(data_point* p, int k, int missing, int set_number) {
   second.DY = a.DY + 2 * b.DY;
 }
 
-// Fills every gap of two or three median steps with one or two points.
-// Returns false (after showing the rejection) at a step of any other size.
-bool fill_gaps(data_set_record& set, int set_number, float median) {
-  data_point* p = &store_state().data_points[set.FIRST_POINT];
-  for (int k = 2; k <= set.NUMBER_OF_POINTS; ++k) {
-    const int missing = missing_points(interval_ratio(p[k - 1].X - p[k - 2].X, median));
+// Fills every gap of two or three median steps of the sorted points with one
+// or two points, adding the log line of each to notes. At a step of any other
+// size it stops and returns false when stop_at_other_step, else goes on.
+bool fill_gaps(std::vector<data_point>& points, int set_number, float median, bool stop_at_other_step,
+               std::vector<std::string>& notes) {
+  for (int k = 2; k <= static_cast<int>(points.size()); ++k) {
+    const int missing = missing_points(interval_ratio(points[k - 1].X - points[k - 2].X, median));
     if (missing == 0) continue;
     if (missing < 0) {
-      show_box("Irregular data spacing: ", kSeriousError);
-      WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing");
-      return false;
+      if (stop_at_other_step) return false;
+      continue;
     }
-    WRITE_LOG_LINE(added_points_note(missing, p[k - 2].X));
-    p = open_gap(set, k, missing);
-    fill_gap(p, k, missing, set_number);
+    notes.push_back(added_points_note(missing, points[k - 2].X));
+    points.insert(points.begin() + (k - 1), static_cast<std::size_t>(missing), data_point{});
+    fill_gap(points.data(), k, missing, set_number);
   }
   return true;
 }
@@ -284,15 +262,15 @@ int count_valid_points(const data_point* p, int n) {
 
 // Counts the valid points (REPS not 0, Y above 0). With more than three,
 // warns (unless quiet) when DY / Y is the same for all of them.
-bool check_valid_points(const data_set_record& set, const data_point* p, int quiet) {
+bool check_valid_points(const data_set_record& set, const data_point* p, bool quiet, read_notices& notices) {
   const int m = count_valid_points(p, set.NUMBER_OF_POINTS);
   double sum = 0;
   for (int k = 0; k < set.NUMBER_OF_POINTS; ++k) {
     if (is_valid_point(p[k])) sum += p[k].DY / p[k].Y;
   }
   if (m <= kFewestValidPoints) {
-    show_box("Not Enough Valid Data Points!", kSeriousError);
-    WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Not Enough Valid Data Points!");
+    add_box(notices, "Not Enough Valid Data Points!", kSeriousError);
+    add_log_line(notices, kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Not Enough Valid Data Points!");
     return false;
   }
   const double mean = sum / m;
@@ -303,8 +281,8 @@ bool check_valid_points(const data_set_record& set, const data_point* p, int qui
     squares += (q - mean) * (q - mean);
   }
   const double sd = std::sqrt(squares / m);
-  if (sd * 1000 < std::fabs(mean) && quiet == 0)
-    show_box(bad_variance_model_text(trim_right(set.FILENAME)), "Bad Variance Model");
+  if (sd * 1000 < std::fabs(mean) && !quiet)
+    add_box(notices, bad_variance_model_text(trim_right(set.FILENAME)), "Bad Variance Model");
   return true;
 }
 
@@ -371,16 +349,8 @@ series_fault condition_as_read(const data_set_record& set, int set_number, std::
   if (series_fault fault = first_unweighable(set, points.data(), n); !fault.reason.empty()) return fault;
   std::vector<data_point> work(points.size());
   if (n > 0) SORT_DATA_POINTS_BY_TIME(points.data(), n, work.data());
-  if (n >= 2) {
-    const float median = summarise_increments(points.data(), n).median;
-    for (int k = 2; k <= static_cast<int>(points.size()); ++k) {
-      const int missing = missing_points(interval_ratio(points[k - 1].X - points[k - 2].X, median));
-      if (missing <= 0) continue;  // a step of another size is the fault named below
-      notes.push_back(added_points_note(missing, points[k - 2].X));
-      points.insert(points.begin() + (k - 1), static_cast<std::size_t>(missing), data_point{});
-      fill_gap(points.data(), k, missing, set_number);
-    }
-  }
+  // A step of another size is the fault named below.
+  if (n >= 2) fill_gaps(points, set_number, summarise_increments(points.data(), n).median, false, notes);
   return first_series_fault(set, points);
 }
 
@@ -433,16 +403,6 @@ bool holds_results(const data_set_record& set) {
   return false;
 }
 
-void tell_of_results_before_edit(const data_set_record& set, const std::string& title) {
-  if (!set.results_before_edit) return;
-  const std::string first = "The stored results of " + trim(set.HANDLE) +
-                            " (models, pulses and the results of analyses) came from its data before an edit in "
-                            "the data spreadsheet.";
-  const std::string second = "Run and store the analyses again to have results of the data as they are now.";
-  WRITE_LOG_LINE(first + " " + second);
-  message_box(kButtonsOk, kIconInformation, first + "\r" + second, title);
-}
-
 void SORT_DATA_POINTS_BY_TIME(data_point* points, int n, data_point* work) {
   if (n <= 1) return;
   if (n == 2) {
@@ -466,46 +426,50 @@ void SORT_DATA_POINTS_BY_TIME(data_point* points, int n, data_point* work) {
   std::copy(work, work + n, points);
 }
 
-void DATA_CONDITIONER(int& status, int quiet) {
-  status = 1;
-  data_store_state& store = store_state();
-  const int set_number = store.number_of_sets;
-  data_set_record& set = store.set(set_number);
-  data_point* p = &store.data_points[set.FIRST_POINT];
-
+bool condition_data_set(data_set_record& set, std::vector<data_point>& points, int set_number, bool quiet,
+                        read_notices& notices) {
   give_default_titles(set);
-
-  if (const point_fault fault = first_unweighable_point(p, set.NUMBER_OF_POINTS); !fault.first_line.empty()) {
-    show_box(fault.first_line + "\r" + fault.second_line, kSeriousError);
-    WRITE_LOG_LINE(kSeriousError);
-    WRITE_LOG_LINE(fault.first_line);
-    return;
+  const int n = static_cast<int>(points.size());
+  if (const point_fault fault = first_unweighable_point(points.data(), n); !fault.first_line.empty()) {
+    add_box(notices, fault.first_line + "\r" + fault.second_line, kSeriousError);
+    add_log_line(notices, kSeriousError);
+    add_log_line(notices, fault.first_line);
+    return false;
   }
 
   empty_result_slots(set);
 
-  if (!times_rise(p, set.NUMBER_OF_POINTS)) {
-    std::vector<data_point> work(set.NUMBER_OF_POINTS);
-    SORT_DATA_POINTS_BY_TIME(p, set.NUMBER_OF_POINTS, work.data());
+  if (!times_rise(points.data(), n)) {
+    std::vector<data_point> work(points.size());
+    SORT_DATA_POINTS_BY_TIME(points.data(), n, work.data());
   }
-  WRITE_LOG_LINE(kNoteIndent + "DATA_CONDITIONER: data set sorted");
+  add_log_line(notices, kNoteIndent + "DATA_CONDITIONER: data set sorted");
 
-  const increment_summary increments = summarise_increments(p, set.NUMBER_OF_POINTS);
+  const increment_summary increments = summarise_increments(points.data(), n);
   if (increments.minimum == 0 || increments.minimum < 1.0E-5f * increments.maximum) {
-    reject("Minimal Time Increment is Too Small: " + REAL_TO_TEXT(increments.minimum));
-    return;
+    reject("Minimal Time Increment is Too Small: " + REAL_TO_TEXT(increments.minimum), notices);
+    return false;
   }
   if (increments.median / increments.minimum > 1.02f) {
-    reject("Median/Minimum time increment is too big: " + REAL_TO_TEXT(increments.minimum));
-    return;
+    reject("Median/Minimum time increment is too big: " + REAL_TO_TEXT(increments.minimum), notices);
+    return false;
   }
-  if (!fill_gaps(set, set_number, increments.median)) return;
+  std::vector<std::string> gap_notes;
+  const bool even = fill_gaps(points, set_number, increments.median, true, gap_notes);
+  for (std::string& note : gap_notes) add_log_line(notices, std::move(note));
+  if (!even) {
+    add_box(notices, "Irregular data spacing: ", kSeriousError);
+    add_log_line(notices, kNoteIndent + "DATA_CONDITIONER: Serious error in data set: Irregular data spacing");
+    return false;
+  }
+  const int added = static_cast<int>(points.size()) - n;
+  set.LAST_POINT += added;
+  set.NUMBER_OF_POINTS += added;
 
   if (set.FILETYPE.empty() || set.FILETYPE[0] == ' ') set.FILETYPE = "CONCENTRATION";
   give_default_counts(set);
 
-  if (!check_valid_points(set, &store.data_points[set.FIRST_POINT], quiet)) return;
-  status = 0;
+  return check_valid_points(set, points.data(), quiet, notices);
 }
 
 }  // namespace tervalix
