@@ -1,8 +1,7 @@
 // The summary books command: dialog 120 with its Select buttons, automatic
 // names and overwrite questions, the replayable BOOKS command line, the
 // writing of the four files, the sheet correlations and the optional
-// `simulate` program. Keeps only whether the last confirmed run asked for
-// partial rows.
+// `simulate` program. Keeps nothing between runs.
 #include "books/summary_books.h"
 
 #include <filesystem>
@@ -18,7 +17,6 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
-#include "platform/session.h"
 #include "resources/dialog_fields.h"
 #include "session/core/random.h"
 #include "session/core/text_utils.h"
@@ -47,13 +45,6 @@ constexpr std::array<book_file_row, 4> kFileRows = {{{1001, 1017, 1053, "RAZEVIR
                                                      {1003, 1015, 1082, "RAZEVIR_3.csv"},
                                                      {1004, 1023, 1083, "RAZEVIR_4.csv"}}};
 constexpr const char* kAutomaticEndings[4] = {"_1.csv", "_2.csv", "_3.csv", "_4.csv"};
-
-// What the last confirmed run chose.
-struct books_choice {
-  bool include_partial_rows = false;
-};
-
-bool& include_partial_rows() { return session_part<books_choice>().include_partial_rows; }
 
 // A name read from a command file may use '\' as its folder separator.
 std::string as_path(std::string name) {
@@ -217,10 +208,10 @@ void run_books_dialog() {
     if (event.value1 == kCancelButton) break;
     if (event.value1 == kOkButton) {
       if (!names_usable(dialog_names()) || !overwrite_confirmed(chosen)) continue;
-      include_partial_rows() = get_check_box(kPartialRowsBox);
+      const bool include_partial_rows = get_check_box(kPartialRowsBox);
       const book_names names = dialog_names();
-      record_run(names, include_partial_rows());
-      write_summary_books(names, include_partial_rows());
+      record_run(names, include_partial_rows);
+      write_summary_books(names, include_partial_rows);
       break;
     }
     for (int row = 0; row < 4; ++row) {
@@ -247,9 +238,8 @@ void run_books_command_line() {
     return;
   }
   if (!names_usable(names)) return;
-  include_partial_rows() = partial_rows == 1;
-  record_run(names, include_partial_rows());
-  write_summary_books(names, include_partial_rows());
+  record_run(names, partial_rows == 1);
+  write_summary_books(names, partial_rows == 1);
 }
 
 }  // namespace
@@ -304,7 +294,5 @@ int WRITE_SUMMARY_BOOKS(int& event_type, Event& event_message, std::string& comm
 }
 
 void install_summary_books() { install_summary_books_handler(WRITE_SUMMARY_BOOKS); }
-
-bool summary_books_include_partial_rows() { return include_partial_rows(); }
 
 }  // namespace tervalix

@@ -41,7 +41,4 @@ book_names default_book_names();
 // name; the correlations and `simulate` are then skipped. False on failure.
 bool write_summary_books(const book_names& names, bool include_partial_rows);
 
-// True when the last confirmed run asked for partial rows.
-bool summary_books_include_partial_rows();
-
 }  // namespace tervalix

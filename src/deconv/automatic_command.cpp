@@ -97,9 +97,9 @@ const command_table<automatic_arguments>& automatic_table() {
   return table;
 }
 
-void refuse(const std::string& text) {
-  WRITE_LOG_LINE(text);
-  message_box(kButtonsOk, kIconExclamation, text, "Quillotan");
+void refuse(analysis_context& context, const std::string& text) {
+  context.log(text);
+  context.box(kButtonsOk, kIconExclamation, text, "Quillotan");
 }
 
 // Takes the settings and model the command runs with: replayed from its
@@ -110,7 +110,7 @@ bool take_arguments(deconv_state& s, bool replayed) {
   if (replayed) {
     std::string refusal;
     if (!replay_arguments(automatic_table(), a, &refusal)) {
-      message_box(kButtonsOk, kIconExclamation, refusal, "Quillotan");
+      s.context->box(kButtonsOk, kIconExclamation, refusal, "Quillotan");
       return false;
     }
   } else if (!arguments_accepted(automatic_table(), a)) {
@@ -167,17 +167,18 @@ void take_result(deconv_state& s, const quillotan_result& result, bool replayed)
   }
   if (result.end == quillotan_end::kModelError) s.results_listed = 0;
   if (result.end == quillotan_end::kVeryBadInitialValues) {
-    message_box(kButtonsOk, kIconInformation, "You should start with the Prelumen Option!", "Very Bad Initial Values");
+    s.context->box(kButtonsOk, kIconInformation, "You should start with the Prelumen Option!",
+                   "Very Bad Initial Values");
   }
   if (result.end == quillotan_end::kFailed) {
-    message_box(kButtonsOk, kIconExclamation,
-                "The automatic analysis ended without a result to store: the log and the listing say why.",
-                "Quillotan");
+    s.context->box(kButtonsOk, kIconExclamation,
+                   "The automatic analysis ended without a result to store: the log and the listing say why.",
+                   "Quillotan");
   }
   if (result.end == quillotan_end::kParameterLimit && !replayed) {
-    message_box(kButtonsOk, kIconExclamation,
-                "The number of parameters exceeds the number of\rvalid data points. The analysis was aborted!",
-                "Warning!");
+    s.context->box(kButtonsOk, kIconExclamation,
+                   "The number of parameters exceeds the number of\rvalid data points. The analysis was aborted!",
+                   "Warning!");
   }
 }
 
@@ -192,7 +193,7 @@ void run_in_dialog(deconv_state& s, bool replayed) {
   const fit_outputs files = file_outputs(s.listing, s.answer_file);
   deconv_work work = working_state(s);
   s.dialog.lock_controls_except(kCancel);
-  quillotan_result result = run_quillotan(work, settings, display, files, program_generator());
+  quillotan_result result = run_quillotan(work, settings, display, files, s.context->random());
   write_notices(result.notices);
   take_working_state(s, work);
   unlock_controls();
@@ -204,14 +205,15 @@ void run_in_dialog(deconv_state& s, bool replayed) {
 
 resume automatic_command(deconv_state& s, const driver_event& event) {
   if (s.mode != 0) {
-    refuse(std::string(kAutomaticKeyword) + ": the automatic analysis runs in the Quillotan analysis only.");
+    refuse(*s.context,
+           std::string(kAutomaticKeyword) + ": the automatic analysis runs in the Quillotan analysis only.");
     return resume::kRefresh;
   }
   s.copy.has_results = false;
   const bool replayed = event.is_command(kAutomaticKeyword);
   if (take_arguments(s, replayed) && series_can_be_fitted(s)) {
     data_set_record& r = s.copy.record;
-    WRITE_LOG_LINE("Quillotan Command Executed");
+    s.context->log("Quillotan Command Executed");
     r.COLUMN_TITLE[kFx1Title] = "CalcCon";
     r.COLUMN_TITLE[kFx2Title] = "CalcSec";
     record_automatic(s);

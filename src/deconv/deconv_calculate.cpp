@@ -39,7 +39,7 @@ struct dialog_calculation {
         display(fit_display(s)),
         files(file_outputs(s.listing, s.answer_file)),
         c{work, display, files, {s.mode, s.auto_triage == 1, s.triage_p, 0, nullptr},
-          s.fit_abort, s.fit_evals, program_generator(), fit_depth::kCalculate} {}
+          s.fit_abort, s.fit_evals, s.context->random(), fit_depth::kCalculate} {}
   void take_model() { take_working_state(state, work); }
   deconv_state& state;
   deconv_work work;
@@ -98,7 +98,7 @@ resume calculate_replayed(deconv_state& s) {
   calculate_arguments arguments;
   std::string error;
   if (!read_calculate_arguments([] { return next_argument_line(); }, arguments, error)) {
-    message_box(kButtonsOk, kIconExclamation, error, "Calculate");
+    s.context->box(kButtonsOk, kIconExclamation, error, "Calculate");
     return resume::kRefresh;
   }
   if (!series_can_be_fitted(s)) return resume::kRefresh;
@@ -145,7 +145,7 @@ bool series_can_be_fitted(deconv_state& s) {
   if (!present) return false;
   const std::string text = unfittable_points_text(s.copy.points);
   if (text.empty()) return true;
-  WRITE_LOG_LINE(text);
+  s.context->log(text);
   tell_failure({.kind = calculation_failure_kind::kNothingToFit, .reason = text});
   return false;
 }

@@ -116,11 +116,11 @@ std::string answer_file_error_text(const answer_file_error& error) {
 // The model read from a file replaces the working one only when the whole
 // file makes a model; otherwise the user is told and the model stays.
 resume read_answer_file_command(deconv_state& s, const driver_event& event) {
-  WRITE_LOG_LINE(kReadAnswerLog);
+  s.context->log(kReadAnswerLog);
   s.results_listed = 0;
   const std::string name = answer_file_to_read(event);
   if (name.empty() && !event.from_command_file()) return resume::kRedisplay;
-  WRITE_LOG_LINE(kReadAnswerLog);
+  s.context->log(kReadAnswerLog);
   record_command(std::string(kReadAnswerFileKeyword), {name});
   std::vector<std::string> lines;
   answer_file_model model;
@@ -138,8 +138,8 @@ resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   }
   if (!error.empty()) {
     s.copy.has_results = false;
-    WRITE_LOG_LINE(error);
-    message_box(kButtonsOk, kIconExclamation, error, "Read Answer File");
+    s.context->log(error);
+    s.context->box(kButtonsOk, kIconExclamation, error, "Read Answer File");
     return resume::kRefresh;
   }
   apply_answer_file_model(model, s.copy.record);
@@ -150,7 +150,7 @@ resume read_answer_file_command(deconv_state& s, const driver_event& event) {
 }
 
 resume clear_command(deconv_state& s) {
-  WRITE_LOG_LINE("Clear Peaks");
+  s.context->log("Clear Peaks");
   record_command(std::string(kDeconClearKeyword));
   s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
   clear_pulse_model(s.copy.record);
@@ -187,14 +187,14 @@ resume prelumen_command(deconv_state& s, const driver_event& event) {
   REFRESH_PARAMETER_GRID(s);
   if (button) {
     if (const_pulse_model_view(s.copy.record).nPk() == 0) {
-      message_box(kButtonsOk, kIconInformation,
-                  "Prelumen did not find any secretion events!\rPerhaps this data set is not pulsatile!",
-                  "Prelumen did not find any secretion events!");
+      s.context->box(kButtonsOk, kIconInformation,
+                     "Prelumen did not find any secretion events!\rPerhaps this data set is not pulsatile!",
+                     "Prelumen did not find any secretion events!");
     }
-    message_box(kButtonsOk, kIconInformation,
-                "These are not your final answers!  Prelumen does not\rdo any statistical tests of validity of these "
-                "answers!\rYou should now proceed with the Quillotan step!",
-                "You are only half way there, Quillotan is next.");
+    s.context->box(kButtonsOk, kIconInformation,
+                   "These are not your final answers!  Prelumen does not\rdo any statistical tests of validity "
+                   "of these answers!\rYou should now proceed with the Quillotan step!",
+                   "You are only half way there, Quillotan is next.");
   }
   return resume::kRefresh;
 }
@@ -203,7 +203,7 @@ std::optional<resume> transfer_command(deconv_state& s, const driver_event& even
   for (const results_transfer& transfer : kTransfers) {
     const int slot = result_slot_of(transfer.analysis);  // 0: that analysis is not installed
     if (slot == 0 || !button_or_keyword(event, transfer.button, transfer.keyword)) continue;
-    WRITE_LOG_LINE(transfer.log_line);
+    s.context->log(transfer.log_line);
     take_slot_model(s.copy.record, slot);
     s.copy.has_results = true;  // stored results taken up again
     s.results_listed = 0;
@@ -224,12 +224,12 @@ resume store_command(deconv_state& s, const driver_event& event) {
   keep_model_for_store(s.copy.record, method_name(s));
   s.grid_rows = pulse_model_parameter_count(s.copy.record);
   if (!store_copy(s.copy) || !unconverged) return resume::kRedisplay;
-  WRITE_LOG_LINE(stored_unconverged_log_line());
+  s.context->log(stored_unconverged_log_line());
   if (pressed(event, kStoreButton)) {
-    message_box(kButtonsOk, kIconExclamation,
-                "The results were stored, but the parameter estimation failed to converge:\r"
-                "they are the best parameters found, not an optimum.",
-                "Store Results");
+    s.context->box(kButtonsOk, kIconExclamation,
+                   "The results were stored, but the parameter estimation failed to converge:\r"
+                   "they are the best parameters found, not an optimum.",
+                   "Store Results");
   }
   return resume::kRedisplay;
 }

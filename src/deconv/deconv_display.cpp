@@ -113,7 +113,7 @@ std::string method_name(const deconv_state& s) { return s.mode == 0 ? kQuillotan
 void refresh_model(deconv_state& s) {
   data_set_record& record = s.copy.record;
   s.quick = make_quick_arrays(s.copy.points);
-  s.refresh_set = CURRENT_DATA_SET();
+  s.refresh_set = s.context->current_set();
   s.dialog.put_field_text(kHandleField, record.HANDLE);
   record.FILESUBTYPE = method_name(s);
   // A model whose counts do not fit the answer table is shown as no model.

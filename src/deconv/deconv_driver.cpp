@@ -53,8 +53,9 @@ struct saved_switches {
 
 FieldState shown_if(bool shown) { return shown ? FieldState::kEnabled : FieldState::kHidden; }
 
-saved_switches enter(deconv_state& state, int row, int mode) {
+saved_switches enter(deconv_state& state, analysis_context& context, int row, int mode) {
   state = deconv_state{};
+  state.context = &context;
   state.row = row;
   state.mode = mode;
   const saved_switches at_entry{enable_mouse_up_events(true), enable_field_change_events(true)};
@@ -186,19 +187,19 @@ driver_interface deconv_driver(deconv_state& state, int row, int mode) {
   auto run = std::make_shared<deconv_run>();
   run->state = &state;
   return {.load =
-              [run, row, mode](session&) {
-                run->at_entry = enter(*run->state, row, mode);
+              [run, row, mode](analysis_context& context) {
+                run->at_entry = enter(*run->state, context, row, mode);
                 resume_at(*run->state, resume::kReload);
                 return true;
               },
           .event =
-              [run](session&, const driver_event& event, driver_pass pass) {
+              [run](analysis_context&, const driver_event& event, driver_pass pass) {
                 const resume at = resume_after(*run->state, event, pass);
                 if (at == resume::kLeave) return false;
                 resume_at(*run->state, at);
                 return true;
               },
-          .leave = [run](session&) { leave(*run->state, run->at_entry); },
+          .leave = [run](analysis_context&) { leave(*run->state, run->at_entry); },
           .copy = std::shared_ptr<working_copy>(run, &state.copy)};
 }
 

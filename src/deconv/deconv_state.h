@@ -89,6 +89,8 @@ struct gesture_point {
 };
 
 struct deconv_state {
+  // The context of the session the run is in, handed to its first step.
+  analysis_context* context = nullptr;
   DialogHandle dialog;         // dialog 118, loaded afresh at each reload
   int row = 0;
   int mode = 1;                // 1 Deconv, 0 Quillotan

@@ -70,7 +70,7 @@ void refuse_fit_flag(const deconv_state& s, int row, const std::string& text) {
   s.dialog.put_grid_cell_check_box(kGrid, 2, row, s.copy.record.FIT_FLAG(row) == 1);
   s.dialog.set_grid_current_cell(kGrid, 1, row);
   play_sound(SYSTEM_FOLDER() + "query.wav");
-  message_box(kButtonsOk, kIconInformation, text, kFlagRefusalTitle);
+  s.context->box(kButtonsOk, kIconInformation, text, kFlagRefusalTitle);
 }
 
 // A fit-flag cell entered: the flag of its row flips, unless the basal
@@ -99,7 +99,7 @@ bool change_half_lives(deconv_state& s) {
   const std::string refusal = change_half_life_count(s.copy.record, s.grid_rows, n);
   if (!refusal.empty()) {
     s.dialog.put_field_integer(kHalfLives, model.nHL());
-    message_box(kButtonsOk, kIconExclamation, refusal, "# Half-Life");
+    s.context->box(kButtonsOk, kIconExclamation, refusal, "# Half-Life");
     return false;
   }
   return true;

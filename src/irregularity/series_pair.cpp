@@ -5,19 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/data_store.h"
 #include "irregularity/series_graph.h"
 #include "platform/dialogs.h"
-#include "platform/questions.h"
 #include "session/core/number_text.h"
 #include "session/core/text_utils.h"
 
 namespace tervalix {
 
-void fill_series_menus(const DialogHandle& dialog, series_pair& pair) {
-  const int count = DATA_SET_COUNT();
+void fill_series_menus(analysis_context& context, const DialogHandle& dialog, series_pair& pair) {
+  const int count = context.set_count();
   std::vector<std::string> handles;
-  for (int set = 1; set <= count; ++set) handles.push_back(DATA_SET_HANDLE(set));
+  for (int set = 1; set <= count; ++set) handles.push_back(context.handle(set));
   pair.a = std::clamp(pair.a, 1, std::max(count, 1));
   pair.b = std::clamp(pair.b, 1, std::max(count, 1));
   dialog.put_choices(kSeriesMenuA, handles, pair.a);
@@ -30,35 +28,35 @@ int menu_series(const DialogHandle& dialog, int menu) { return std::max(dialog.g
 
 void select_menu_series(const DialogHandle& dialog, int menu, int set) { dialog.put_choice_selected(menu, set); }
 
-void series_copy::load(int set_number) {
+void series_copy::load(analysis_context& context, int set_number) {
   set = set_number;
-  GET_DATA_SET_RECORD(record, set);
-  GET_DATA_SET_POINTS(set, points);
+  context.record(set, record);
+  context.points(set, points);
 }
 
 void show_pair_data_graph(const series_copy& a, const series_copy& b) {
   show_session_graph([&](graph_lines& lines) { two_series_data_graph(lines, a.record, a.points, b.record, b.points); });
 }
 
-bool lacks_two_series(const std::string& analysis) {
-  if (DATA_SET_COUNT() >= 2) return false;
-  message_box(kButtonsOk, kIconInformation,
+bool lacks_two_series(analysis_context& context, const std::string& analysis) {
+  if (context.set_count() >= 2) return false;
+  context.box(kButtonsOk, kIconInformation,
               analysis + " requires two data sets.\rTherefore, please read another data set.", "Please get more data.");
   return true;
 }
 
-void refuse_series(const std::string& first_part, const std::string& second_part) {
-  message_box(kButtonsOk, kIconExclamation, first_part + "\r" + second_part, "Please select new data sets.");
+void refuse_series(analysis_context& context, const std::string& first_part, const std::string& second_part) {
+  context.box(kButtonsOk, kIconExclamation, first_part + "\r" + second_part, "Please select new data sets.");
 }
 
-bool series_match(const series_copy& a, const series_copy& b, const std::string& analysis) {
+bool series_match(analysis_context& context, const series_copy& a, const series_copy& b, const std::string& analysis) {
   if (a.points.size() != b.points.size()) {
-    refuse_series(analysis + " requires two data sets", "with equal numbers of data points.");
+    refuse_series(context, analysis + " requires two data sets", "with equal numbers of data points.");
     return false;
   }
   for (std::size_t i = 0; i < a.points.size(); ++i) {
     if (std::fabs(a.points[i].X - b.points[i].X) > 0.05f) {
-      refuse_series(analysis + " requires two data sets", "with identical time values!");
+      refuse_series(context, analysis + " requires two data sets", "with identical time values!");
       return false;
     }
   }
@@ -75,11 +73,11 @@ namespace {
 
 // Both analyses of a pair measure each series against its spread (Z-scores,
 // correlations): a series whose concentrations are all equal has none.
-bool series_varies(const series_copy& series, const std::string& analysis) {
+bool series_varies(analysis_context& context, const series_copy& series, const std::string& analysis) {
   const auto [lowest, highest] = std::minmax_element(
       series.points.begin(), series.points.end(), [](const data_point& p, const data_point& q) { return p.Y < q.Y; });
   if (series.points.empty() || lowest->Y != highest->Y) return true;
-  refuse_series(analysis + " cannot use the data set " + trim(series.record.HANDLE) + ":",
+  refuse_series(context, analysis + " cannot use the data set " + trim(series.record.HANDLE) + ":",
                 "its concentrations are all " + REAL_TO_TEXT(lowest->Y) +
                     " (their SD is 0), and the analysis measures them against their spread.");
   return false;
@@ -87,14 +85,14 @@ bool series_varies(const series_copy& series, const std::string& analysis) {
 
 }  // namespace
 
-bool load_menu_pair(const DialogHandle& dialog, series_pair& pair, series_copy& a, series_copy& b,
-                    const std::string& analysis) {
+bool load_menu_pair(analysis_context& context, const DialogHandle& dialog, series_pair& pair, series_copy& a,
+                    series_copy& b, const std::string& analysis) {
   pair.a = menu_series(dialog, kSeriesMenuA);
-  a.load(pair.a);
+  a.load(context, pair.a);
   pair.b = menu_series(dialog, kSeriesMenuB);
-  b.load(pair.b);
-  return pair_analysable(a, b, analysis) && series_varies(a, analysis) && series_varies(b, analysis) &&
-         series_match(a, b, analysis);
+  b.load(context, pair.b);
+  return pair_analysable(a, b, analysis) && series_varies(context, a, analysis) &&
+         series_varies(context, b, analysis) && series_match(context, a, b, analysis);
 }
 
 namespace {
@@ -102,23 +100,23 @@ namespace {
 // What one pass of the shell loop found: the reloads it calls for, or the
 // event handed to the driver.
 void take_pair_pass(const DialogHandle& dialog, series_pair& pair, int sets_in_menus, const pair_driver_steps& steps,
-                    const driver_event& event, driver_pass pass) {
+                    analysis_context& context, const driver_event& event, driver_pass pass) {
   if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
     steps.show_dialog();
-    pair.b = CURRENT_DATA_SET();
+    pair.b = context.current_set();
     // A set read meanwhile must be in the menus before B can show it.
-    if (DATA_SET_COUNT() != sets_in_menus) steps.fill();
+    if (context.set_count() != sets_in_menus) steps.fill(context);
     select_menu_series(dialog, kSeriesMenuB, pair.b);
-    steps.reload();
+    steps.reload(context);
     return;
   }
   if (pass != driver_pass::kOwnEvent) return;
-  if (DATA_SET_COUNT() != sets_in_menus) {
-    steps.fill();
-    steps.reload();
+  if (context.set_count() != sets_in_menus) {
+    steps.fill(context);
+    steps.reload(context);
     return;
   }
-  steps.own_event(event);
+  steps.own_event(context, event);
 }
 
 }  // namespace
@@ -128,13 +126,14 @@ driver_interface pair_driver_interface(const DialogHandle& dialog, series_pair& 
                                        pair_driver_steps steps) {
   auto shared = std::make_shared<const pair_driver_steps>(std::move(steps));
   return driver_of_steps(std::move(current),
-                         {[shared] { return shared->start(); }, [] {},
-                          [shared, dialog = &dialog, pair = &pair, sets = &sets_in_menus](const driver_event& event,
-                                                                                         driver_pass pass) {
-                            take_pair_pass(*dialog, *pair, *sets, *shared, event, pass);
+                         {[shared](analysis_context& context) { return shared->start(context); },
+                          [](analysis_context&) {},
+                          [shared, dialog = &dialog, pair = &pair, sets = &sets_in_menus](
+                              analysis_context& context, const driver_event& event, driver_pass pass) {
+                            take_pair_pass(*dialog, *pair, *sets, *shared, context, event, pass);
                             return true;
                           },
-                          [dialog = &dialog] {
+                          [dialog = &dialog](analysis_context&) {
                             dialog->hide();
                             dialog->unload();
                             enable_field_change_events(false);

@@ -31,7 +31,7 @@ static_assert(ui::monte_carlo_concordance::kBSeries == kSeriesMenuB && ui::cross
 
 // Fills both menus with the handles of the loaded sets, selecting A and B; a
 // kept number beyond the loaded sets becomes the last set first.
-void fill_series_menus(const DialogHandle& dialog, series_pair& pair);
+void fill_series_menus(analysis_context& context, const DialogHandle& dialog, series_pair& pair);
 // The set chosen in a menu (A's or B's), and choosing one without refilling.
 int menu_series(const DialogHandle& dialog, int menu);
 void select_menu_series(const DialogHandle& dialog, int menu, int set);
@@ -41,7 +41,7 @@ struct series_copy {
   int set = 0;
   data_set_record record;
   std::vector<data_point> points;
-  void load(int set_number);
+  void load(analysis_context& context, int set_number);
 };
 
 // The data graph of both series, A above B, shown as the session graph.
@@ -49,11 +49,11 @@ void show_pair_data_graph(const series_copy& a, const series_copy& b);
 
 // The entry guard: with fewer than two sets loaded, says so for the analysis
 // ("Cross-Correlation" ...) and returns true.
-bool lacks_two_series(const std::string& analysis);
+bool lacks_two_series(analysis_context& context, const std::string& analysis);
 
 // The calculate guards of the cross-correlation and cross-ApEn analyses: equal
 // numbers of points, and times that agree within 0.05. False after the box.
-bool series_match(const series_copy& a, const series_copy& b, const std::string& analysis);
+bool series_match(analysis_context& context, const series_copy& a, const series_copy& b, const std::string& analysis);
 
 // The shared data check on either series (a missing concentration, or what
 // the reader refuses), refused with a box naming the point; false after the box.
@@ -64,8 +64,8 @@ bool pair_analysable(const series_copy& a, const series_copy& b, const std::stri
 // (the data check first, so that a refusal names a fault of the data), and
 // each series' concentrations must vary.
 // False after a guard's box.
-bool load_menu_pair(const DialogHandle& dialog, series_pair& pair, series_copy& a, series_copy& b,
-                    const std::string& analysis);
+bool load_menu_pair(analysis_context& context, const DialogHandle& dialog, series_pair& pair, series_copy& a,
+                    series_copy& b, const std::string& analysis);
 
 // The arguments of a two-series calculate command: the numbers of series A
 // and B (chosen in the menus, members a and b of P), then its own.
@@ -78,7 +78,7 @@ std::vector<command_argument<P>> series_pair_arguments(const std::vector<command
 }
 
 // A refusal box of the two-series analyses (exclamation icon).
-void refuse_series(const std::string& first_part, const std::string& second_part);
+void refuse_series(analysis_context& context, const std::string& first_part, const std::string& second_part);
 
 // The driver interface of the correlation and cross-ApEn drivers, on the
 // dialog, pair, copy and menu count of the run their steps keep. start loads
@@ -89,11 +89,11 @@ void refuse_series(const std::string& first_part, const std::string& second_part
 // number of loaded sets differs from sets_in_menus (read on every pass, since
 // fill updates it), the menus are filled again and reloaded.
 struct pair_driver_steps {
-  std::function<bool()> start;
+  std::function<bool(analysis_context&)> start;
   std::function<void()> show_dialog;
-  std::function<void()> fill;
-  std::function<void()> reload;
-  std::function<void(const driver_event&)> own_event;
+  std::function<void(analysis_context&)> fill;
+  std::function<void(analysis_context&)> reload;
+  std::function<void(analysis_context&, const driver_event&)> own_event;
 };
 driver_interface pair_driver_interface(const DialogHandle& dialog, series_pair& pair,
                                        std::shared_ptr<working_copy> current, const int& sets_in_menus,

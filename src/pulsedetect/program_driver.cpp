@@ -13,7 +13,6 @@
 #include "model/fit_results_plot.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/questions.h"
 #include "pulsedetect/core/detector_checks.h"
 #include "pulsedetect/pulse_readback.h"
 #include "session/core/text_utils.h"
@@ -67,7 +66,7 @@ void program_driver::clear_status_lines() {
 bool program_driver::start_run() {
   clear_status_lines();
   copy_.has_results = false;
-  boxes_before_run_ = message_boxes_asked();
+  boxes_before_run_ = context().boxes_asked();
   return analysable_series(copy_.record, copy_.points, texts_.name);
 }
 
@@ -77,13 +76,13 @@ void program_driver::fail_calculate(int error) {
   dialog_.put_field_text(kStatusLines[0], cancelled ? "Cancelled by the user" : "Error Reported by " + texts_.name);
   results_ = false;
   copy_.has_results = false;
-  WRITE_LOG_LINE(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
+  context().log(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
   if (cancelled) return;
   fail_step(texts_.name + " failed: the session log names the cause above; nothing was calculated");
   // What went wrong after the program's run (its answer file or listing
   // unreadable) was only logged.
-  if (message_boxes_asked() == boxes_before_run_) {
-    message_box(kButtonsOk, kIconExclamation,
+  if (context().boxes_asked() == boxes_before_run_) {
+    context().box(kButtonsOk, kIconExclamation,
                 "The results of " + texts_.name + " could not be read: the session log names the cause.",
                 "ERROR In " + texts_.name);
   }
@@ -104,7 +103,7 @@ void program_driver::show_fit_warning() {
     return line.starts_with(detector::kFitWarningLead);
   });
   if (warning == lines.end()) return;
-  WRITE_LOG_LINE(texts_.name + " " + trim(*warning));
+  context().log(texts_.name + " " + trim(*warning));
   const std::string last = trim(dialog_.get_field_text(status_line::kStatusLast));
   const std::string status(kFitWarningStatus);
   dialog_.put_field_text(status_line::kStatusLast, last.empty() ? status : " " + last + "; " + status);
@@ -179,13 +178,15 @@ driver_interface program_driver::interface_of(const std::shared_ptr<program_driv
   program_driver* d = driver.get();
   return pulse_driver_interface(
       d->dialog_, std::shared_ptr<working_copy>(driver, &d->copy_),
-      {[driver] {
+      {[driver](analysis_context& context) {
+         driver->context_ = &context;
          driver->name_scratch_files();
          driver->load();
        },
-       [driver] { driver->load(); }, [driver] { driver->prepare(); }, [driver] { driver->refresh(); },
-       [driver] { driver->get_parameters(); }, [driver](const driver_event& event) { driver->act_on(event); },
-       [driver] { driver->leave(); }});
+       [driver](analysis_context&) { driver->load(); }, [driver](analysis_context&) { driver->prepare(); },
+       [driver](analysis_context&) { driver->refresh(); }, [driver](analysis_context&) { driver->get_parameters(); },
+       [driver](analysis_context&, const driver_event& event) { driver->act_on(event); },
+       [driver](analysis_context&) { driver->leave(); }});
 }
 
 }  // namespace tervalix

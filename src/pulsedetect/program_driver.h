@@ -65,6 +65,8 @@ class program_driver {
   void report_left_out(int held, const std::vector<double>& left_out);
   void show_results();
   void clear_status_lines();
+  // The context of the session the run is in, handed to the first step.
+  analysis_context& context() const { return *context_; }
 
   const program_driver_texts texts_;
   DialogHandle dialog_;
@@ -77,6 +79,7 @@ class program_driver {
   int boxes_before_run_ = 0;  // the message boxes asked before the Calculate's run
 
  private:
+  analysis_context* context_ = nullptr;
   // The program's warning of a poor fit, where its listing holds one: a log
   // line and the last status line (after what that line holds).
   void show_fit_warning();

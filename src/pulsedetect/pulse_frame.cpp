@@ -227,21 +227,22 @@ void report_pulses_left_out(const std::string& analysis, int found, std::span<co
 
 namespace {
 
-void take_pass(const driver_loop_steps& steps, const driver_event& event, driver_pass pass) {
+void take_pass(const driver_loop_steps& steps, analysis_context& context, const driver_event& event,
+               driver_pass pass) {
   switch (pass) {
     case driver_pass::kLeave:
     case driver_pass::kMouseDown:
       return;
     case driver_pass::kBooksHandled:
-      return steps.refresh();
+      return steps.refresh(context);
     case driver_pass::kSpreadsheetDone:
-      steps.prepare();
-      return steps.refresh();
+      steps.prepare(context);
+      return steps.refresh(context);
     case driver_pass::kDataSetChanged:
-      return steps.load();
+      return steps.load(context);
     case driver_pass::kOwnEvent:
-      if (!event.from_command_file()) steps.read_parameters();
-      return steps.act_on(event);
+      if (!event.from_command_file()) steps.read_parameters(context);
+      return steps.act_on(context, event);
   }
 }
 
@@ -250,16 +251,17 @@ void take_pass(const driver_loop_steps& steps, const driver_event& event, driver
 driver_interface pulse_driver_interface(const DialogHandle& dialog, std::shared_ptr<working_copy> copy,
                                         driver_loop_steps steps) {
   auto shared = std::make_shared<const driver_loop_steps>(std::move(steps));
-  return driver_of_steps(std::move(copy), {[shared] {
-                                             shared->start();
-                                             return true;
-                                           },
-                                           [shown = &dialog] { shown->show(DialogShowKind::kModeless, 0, 0); },
-                                           [shared](const driver_event& event, driver_pass pass) {
-                                             take_pass(*shared, event, pass);
-                                             return true;
-                                           },
-                                           [shared] { shared->leave(); }});
+  return driver_of_steps(std::move(copy),
+                         {[shared](analysis_context& context) {
+                            shared->start(context);
+                            return true;
+                          },
+                          [shown = &dialog](analysis_context&) { shown->show(DialogShowKind::kModeless, 0, 0); },
+                          [shared](analysis_context& context, const driver_event& event, driver_pass pass) {
+                            take_pass(*shared, context, event, pass);
+                            return true;
+                          },
+                          [shared](analysis_context& context) { shared->leave(context); }});
 }
 
 }  // namespace tervalix

@@ -84,13 +84,14 @@ void report_pulses_left_out(const std::string& analysis, int found, std::span<co
 // The steps a pulse-detection driver takes on entry and on what each pass of
 // the shell loop finds.
 struct driver_loop_steps {
-  std::function<void()> start;            // entry: scratch names, the first load
-  std::function<void()> load;             // another set became current
-  std::function<void()> prepare;          // the data spreadsheet may have changed the copy
-  std::function<void()> refresh;          // field states and the graph
-  std::function<void()> read_parameters;  // a GUI event: the dialog's values
-  std::function<void(const driver_event&)> act_on;
-  std::function<void()> leave;
+  using step = std::function<void(analysis_context&)>;
+  step start;            // entry: scratch names, the first load
+  step load;             // another set became current
+  step prepare;          // the data spreadsheet may have changed the copy
+  step refresh;          // field states and the graph
+  step read_parameters;  // a GUI event: the dialog's values
+  std::function<void(analysis_context&, const driver_event&)> act_on;
+  step leave;
 };
 
 // The driver interface the four drivers share: their dialog shown before

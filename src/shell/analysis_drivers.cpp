@@ -32,27 +32,27 @@ void declare_commands(int row, const analysis_entry& analysis) {
 }
 
 // The two-series analyses need a second data set before they start.
-bool lacks_second_series(int row) {
+bool lacks_second_series(int row, analysis_context& context) {
   const analysis_entry& analysis = entry_of_row(row);
-  if (!analysis.needs_two_sets || DATA_SET_COUNT() >= 2) return false;
+  if (!analysis.needs_two_sets || context.set_count() >= 2) return false;
   const std::string name = *analysis.two_sets_name != '\0' ? analysis.two_sets_name : analysis.title;
-  message_box(kButtonsOk, kIconExclamation,
+  context.box(kButtonsOk, kIconExclamation,
               name + " requires two data sets.\nTherefore, please read another data set.", "Please get more data.");
   return true;
 }
 
 driver_interface placeholder_driver(int row) {
   auto copy = std::make_shared<working_copy>();
-  return {.load = [row, copy](session&) {
-            if (lacks_second_series(row)) return false;
+  return {.load = [row, copy](analysis_context& context) {
+            if (lacks_second_series(row, context)) return false;
             copy->load();
             return true;
           },
-          .event = [copy](session&, const driver_event&, driver_pass pass) {
+          .event = [copy](analysis_context&, const driver_event&, driver_pass pass) {
             if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) copy->load();
             return true;
           },
-          .leave = [](session&) {},
+          .leave = [](analysis_context&) {},
           .copy = copy};
 }
 

@@ -132,32 +132,32 @@ driver_pass next_driver_event(int row, driver_event& event, working_copy& copy) 
 }
 
 void run_driver(int row, const analysis_driver& factory) {
-  session& running = current_session();
+  analysis_context context;
   const driver_interface driver = factory(row);
-  if (!driver.load(running)) return;
+  if (!driver.load(context)) return;
   driver_event event;
   for (;;) {
     const driver_pass pass = next_driver_event(row, event, *driver.copy);
-    if (pass == driver_pass::kLeave || !driver.event(running, event, pass)) break;
+    if (pass == driver_pass::kLeave || !driver.event(context, event, pass)) break;
   }
-  driver.leave(running);
+  driver.leave(context);
 }
 
 driver_interface driver_of_steps(std::shared_ptr<working_copy> copy, driver_steps steps) {
   auto shared = std::make_shared<const driver_steps>(std::move(steps));
   return {.load =
-              [shared](session&) {
-                if (!shared->start()) return false;
-                shared->show();
+              [shared](analysis_context& context) {
+                if (!shared->start(context)) return false;
+                shared->show(context);
                 return true;
               },
           .event =
-              [shared](session&, const driver_event& event, driver_pass pass) {
-                if (!shared->act(event, pass)) return false;
-                shared->show();
+              [shared](analysis_context& context, const driver_event& event, driver_pass pass) {
+                if (!shared->act(context, event, pass)) return false;
+                shared->show(context);
                 return true;
               },
-          .leave = [shared](session&) { shared->finish(); },
+          .leave = [shared](analysis_context& context) { shared->finish(context); },
           .copy = std::move(copy)};
 }
 

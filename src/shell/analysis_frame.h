@@ -15,7 +15,7 @@
 
 #include "data/core/data_set.h"
 #include "platform/events.h"
-#include "platform/session.h"
+#include "shell/analysis_context.h"
 #include "shell/common_dispatcher.h"
 #include "shell/main_program.h"
 
@@ -73,17 +73,18 @@ enum class driver_pass {
 driver_pass next_driver_event(int row, driver_event& event, working_copy& copy);
 
 // One run of an analysis, as its entry's driver makes it for the shell loop.
-// The driver's state lives in what the three steps share, for that run only.
+// The driver's state lives in what the three steps share, for that run only;
+// each step is handed the context of the session it runs in.
 struct driver_interface {
   // Before the loop: the dialog opened, the data set taken, the dialog shown
   // for the first event. False when the analysis does not start (leave is
   // then not called).
-  std::function<bool(session&)> load;
+  std::function<bool(analysis_context&)> load;
   // One pass: what the driver does with the event and the pass's finding,
   // then the dialog shown for the next event. False when it leaves.
-  std::function<bool(session&, const driver_event&, driver_pass)> event;
+  std::function<bool(analysis_context&, const driver_event&, driver_pass)> event;
   // On leaving: the dialog closed, what the driver changed restored.
-  std::function<void(session&)> leave;
+  std::function<void(analysis_context&)> leave;
   // The copy each pass hands the data spreadsheet and checks for staleness.
   std::shared_ptr<working_copy> copy;
 };
@@ -92,10 +93,10 @@ struct driver_interface {
 // when the analysis does not start), show the dialog before every event, act
 // on each pass (false when the driver leaves) and finish on leaving.
 struct driver_steps {
-  std::function<bool()> start;
-  std::function<void()> show;
-  std::function<bool(const driver_event&, driver_pass)> act;
-  std::function<void()> finish;
+  std::function<bool(analysis_context&)> start;
+  std::function<void(analysis_context&)> show;
+  std::function<bool(analysis_context&, const driver_event&, driver_pass)> act;
+  std::function<void(analysis_context&)> finish;
 };
 driver_interface driver_of_steps(std::shared_ptr<working_copy> copy, driver_steps steps);
 
@@ -103,19 +104,20 @@ driver_interface driver_of_steps(std::shared_ptr<working_copy> copy, driver_step
 // acted on by the functions given, the dialog shown before every event and
 // hidden on leaving.
 template <class Driver>
-driver_interface dialog_driver(std::shared_ptr<Driver> d, void (*start)(Driver&), void (*show)(const Driver&),
-                               void (*act)(Driver&, const driver_event&, driver_pass)) {
+driver_interface dialog_driver(std::shared_ptr<Driver> d, void (*start)(Driver&, analysis_context&),
+                               void (*show)(const Driver&),
+                               void (*act)(Driver&, analysis_context&, const driver_event&, driver_pass)) {
   return driver_of_steps(std::shared_ptr<working_copy>(d, &d->copy),
-                         {[d, start] {
-                            start(*d);
+                         {[d, start](analysis_context& context) {
+                            start(*d, context);
                             return true;
                           },
-                          [d, show] { show(*d); },
-                          [d, act](const driver_event& event, driver_pass pass) {
-                            act(*d, event, pass);
+                          [d, show](analysis_context&) { show(*d); },
+                          [d, act](analysis_context& context, const driver_event& event, driver_pass pass) {
+                            act(*d, context, event, pass);
                             return true;
                           },
-                          [d] { d->dialog.hide(); }});
+                          [d](analysis_context&) { d->dialog.hide(); }});
 }
 
 // The shell loop every analysis runs in: the driver the factory makes for

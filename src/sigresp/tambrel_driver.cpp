@@ -74,13 +74,13 @@ void clear_result_labels() {
 
 // A chain started by a change in the dialog; the last fit's result lines no
 // longer apply after it.
-void run_chain(sr_state& s, tambrel_chain from) {
+void run_chain(sr_state& s, analysis_context& context, tambrel_chain from) {
   const tambrel_step* failed = rebuild_tambrel_model(s, from);
   if (failed == nullptr) {
     clear_result_labels();
     return;
   }
-  message_box(kButtonsOk, kIconInformation, std::string("The ") + failed->name + " returned an error.", failed->title,
+  context.box(kButtonsOk, kIconInformation, std::string("The ") + failed->name + " returned an error.", failed->title,
               1);
 }
 
@@ -207,30 +207,30 @@ void check_box_event(sr_state& s, const driver_event& event) {
 
 // The chain that follows a change; false when the event is not a change the
 // table handles.
-bool field_change(sr_state& s, const driver_event& event) {
+bool field_change(sr_state& s, analysis_context& context, const driver_event& event) {
   const Event& m = event.message;
   if (event.type != kEventFieldChanged || m.value1 != m.value2) return false;
   const int field = m.value1;
   if (int i = index_of(kInputSetField, field)) {
     s.input_set[i] = kTambrelDialog.get_choice_selected(field);
-    run_chain(s, tambrel_chain::kRecopy);
+    run_chain(s, context, tambrel_chain::kRecopy);
   } else if (field == kResponseSet) {
     s.response_set = kTambrelDialog.get_choice_selected(field);
-    run_chain(s, tambrel_chain::kRecopy);
+    run_chain(s, context, tambrel_chain::kRecopy);
   } else if (int t = index_of(kTransformField, field)) {
     s.transform[t] = kTambrelDialog.get_choice_selected(field);
-    run_chain(s, tambrel_chain::kRecopy);
+    run_chain(s, context, tambrel_chain::kRecopy);
   } else if (field == kCombination) {
     s.combination = kTambrelDialog.get_choice_selected(field);
-    run_chain(s, tambrel_chain::kRecopy);
+    run_chain(s, context, tambrel_chain::kRecopy);
   } else if (field == kSpreading) {
     s.spreading = kTambrelDialog.get_choice_selected(field);
-    run_chain(s, tambrel_chain::kRebuild);
+    run_chain(s, context, tambrel_chain::kRebuild);
   } else if (field == kExponentials) {
     const int n = kTambrelDialog.get_field_integer(field);
     if (n != s.n_exponentials) {
       s.n_exponentials = n;
-      run_chain(s, tambrel_chain::kRebuild);
+      run_chain(s, context, tambrel_chain::kRebuild);
     }
   } else if (field == kMaxIterations) {
     s.max_iterations = kTambrelDialog.get_field_integer(field);
@@ -240,7 +240,7 @@ bool field_change(sr_state& s, const driver_event& event) {
     const double t = kTambrelDialog.get_field_double(field);
     if (std::fabs(s.step_size - t) > static_cast<double>(1.0E-4f)) {
       s.step_size = t;
-      run_chain(s, tambrel_chain::kRebuild);
+      run_chain(s, context, tambrel_chain::kRebuild);
     }
   } else if (field == kConvLimit) {
     s.conv_limit = kTambrelDialog.get_field_double(field);
@@ -251,11 +251,11 @@ bool field_change(sr_state& s, const driver_event& event) {
   } else if (field == kMaxDelay) {
     s.parameters.value[kSrMaxDelay] = kTambrelDialog.get_field_double(field);
     clamp_to_maximum(s, kSrDelay, s.max_delay());
-    run_chain(s, tambrel_chain::kRebuild);
+    run_chain(s, context, tambrel_chain::kRebuild);
   } else if (field == kMaxSpread) {
     s.parameters.value[kSrMaxSpread] = kTambrelDialog.get_field_double(field);
     clamp_to_maximum(s, kSrSpread, s.max_spread());
-    run_chain(s, tambrel_chain::kRebuild);
+    run_chain(s, context, tambrel_chain::kRebuild);
   } else if (field == kMethod) {
     s.fit_method = kTambrelDialog.get_choice_selected(field);
   } else if (field == kCriterion) {
@@ -290,11 +290,11 @@ void append_unknown_event(const sr_state& s, const driver_event& event) {
 }
 
 // The driver's own commands and controls; false when none took the event.
-bool own_event(sr_state& s, const driver_event& event) {
+bool own_event(sr_state& s, analysis_context& context, const driver_event& event) {
   const Event& m = event.message;
   if (int i = index_of(kInputOnField, m.value1); i != 0 && m.value1 == m.value2 && !event.from_command_file()) {
     s.input_on[i] = kTambrelDialog.get_choice_selected(m.value1) - 1;
-    run_chain(s, tambrel_chain::kRecopy);
+    run_chain(s, context, tambrel_chain::kRecopy);
     return true;
   }
   if (event.is(kEstimate, kEstimateKeyword) && (event.from_command_file() || event.type == kEventPushButton)) {
@@ -309,7 +309,7 @@ bool own_event(sr_state& s, const driver_event& event) {
     check_box_event(s, event);
     return true;
   }
-  if (field_change(s, event)) return true;
+  if (field_change(s, context, event)) return true;
   if ((event.type == kEventPushButton && m.value1 == kPrintButton) || event.is_command(kPrintKeyword)) {
     print_listing(kPrintKeyword, " ", " ", s.listing_file);
     return true;
@@ -367,16 +367,16 @@ struct tambrel_run {
   working_copy copy;
 };
 
-bool start(sr_state& s, working_copy& copy) {
-  s.n_sets = DATA_SET_COUNT();
+bool start(sr_state& s, analysis_context& context, working_copy& copy) {
+  s.n_sets = context.set_count();
   if (s.n_sets <= 1) {
-    message_box(kButtonsOk, kIconInformation,
+    context.box(kButtonsOk, kIconInformation,
                 "Dose-Response requires at least two data sets.\rTherefore, please read another data set.",
                 "More data needed.", 1);
     return false;
   }
   enter(s);
-  run_chain(s, tambrel_chain::kRecopy);
+  run_chain(s, context, tambrel_chain::kRecopy);
   copy.load();
   return true;
 }
@@ -387,7 +387,7 @@ void enable_spreading() {
   kTambrelDialog.set_field_state(kSpreadingLabel, FieldState::kEnabled);
 }
 
-void act_on(sr_state& s, working_copy& copy, const driver_event& event, driver_pass pass) {
+void act_on(sr_state& s, analysis_context& context, working_copy& copy, const driver_event& event, driver_pass pass) {
   switch (pass) {
     case driver_pass::kLeave:
     case driver_pass::kBooksHandled:
@@ -397,11 +397,11 @@ void act_on(sr_state& s, working_copy& copy, const driver_event& event, driver_p
       show_tambrel_dialog();
       SET_CHANGE_REPORTS(1);
       copy.load();
-      run_chain(s, tambrel_chain::kRecopy);
+      run_chain(s, context, tambrel_chain::kRecopy);
       return;
     case driver_pass::kDataSetChanged:
       copy.load();
-      run_chain(s, tambrel_chain::kRecopy);
+      run_chain(s, context, tambrel_chain::kRecopy);
       return;
     case driver_pass::kOwnEvent:
       break;
@@ -412,7 +412,7 @@ void act_on(sr_state& s, working_copy& copy, const driver_event& event, driver_p
       (contains(std::begin(kReportingFields), std::end(kReportingFields), m.value2) ||
        contains(std::begin(kButtonFields), std::end(kButtonFields), m.value2)))
     return;
-  if (own_event(s, event)) return;
+  if (own_event(s, context, event)) return;
   append_unknown_event(s, event);
 }
 
@@ -422,12 +422,13 @@ driver_interface tambrel_driver(sr_state& s) {
   auto run = std::make_shared<tambrel_run>();
   run->state = &s;
   return driver_of_steps(std::shared_ptr<working_copy>(run, &run->copy),
-                         {[run] { return start(*run->state, run->copy); }, enable_spreading,
-                          [run](const driver_event& event, driver_pass pass) {
-                            act_on(*run->state, run->copy, event, pass);
+                         {[run](analysis_context& context) { return start(*run->state, context, run->copy); },
+                          [](analysis_context&) { enable_spreading(); },
+                          [run](analysis_context& context, const driver_event& event, driver_pass pass) {
+                            act_on(*run->state, context, run->copy, event, pass);
                             return true;
                           },
-                          [run] { leave(*run->state); }});
+                          [run](analysis_context&) { leave(*run->state); }});
 }
 
 void TAMBREL_ANALYSIS(int row, sr_state& s) {

@@ -230,12 +230,11 @@ TEST_F(SummaryBooks, CommandLineTakesNamesAndSwitchFromArgumentLines) {
   EXPECT_TRUE(fs::exists(book(4)));
   // Partial rows: the first event of the worked set has its row.
   EXPECT_EQ(read_lines(root() + "out/areas.csv").size(), 3u);
-  EXPECT_TRUE(summary_books_include_partial_rows());
   EXPECT_TRUE(asked_questions().empty());
   // Existing files are replaced without a question in a command file.
   EXPECT_EQ(run_command_file("BOOKS\n<default>\n<default>\n<default>\n<default>\n0\n"), 1);
+  // Without partial rows the first event of the worked set has none.
   EXPECT_EQ(read_lines(book(2)).size(), 2u);
-  EXPECT_FALSE(summary_books_include_partial_rows());
   EXPECT_TRUE(asked_questions().empty());
 }
 

@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "data/core/data_conditioner.h"
-#include "data/data_store.h"
 #include "deconv/core/gold_method.h"
 #include "deconv/gold/gold_plot.h"
 #include "graphics/grf_viewer.h"
@@ -24,7 +23,6 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "session/core/edit_format.h"
 #include "session/core/text_utils.h"
@@ -157,17 +155,17 @@ void clear_labels(const DialogHandle& dialog) {
 
 // WRITE_GOLD_PLOT: the session graphics file rewritten with the graph and
 // shown. A file that cannot be written is logged; the graph shown stays.
-void WRITE_GOLD_PLOT(const gold_state& s) {
+void WRITE_GOLD_PLOT(const gold_state& s, analysis_context& context) {
   std::string name = session_files().graphics_file;
   if (!write_gold_plot(s, name)) {
-    WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: the graph could not be written to " + name);
+    context.log("ERROR In GOLD_METHOD_ANALYSIS: the graph could not be written to " + name);
     return;
   }
   int failed = 0;
   SHOW_GRF_FILE(name, failed);
 }
 
-void load(gold_driver& d) {
+void load(gold_driver& d, analysis_context& context) {
   d.copy.load();
   clear_labels(d.dialog);
   gold_parameters loaded = loaded_parameters(d.copy.record, d.copy.points);
@@ -179,7 +177,7 @@ void load(gold_driver& d) {
   show_arguments(gold_command(), loaded);
   read_fields(d);
   GOLD_LOAD_SERIES(d.gold, d.copy.points);
-  WRITE_GOLD_PLOT(d.gold);
+  WRITE_GOLD_PLOT(d.gold, context);
 }
 
 void show_shape_fields(const DialogHandle& dialog, int shape) {
@@ -199,7 +197,7 @@ gold_progress progress_on(const DialogHandle& dialog, int label) {
 
 // One whole computation, from the kernel to the event count; none on a
 // series with a missing concentration.
-void compute(gold_driver& d) {
+void compute(gold_driver& d, analysis_context& context) {
   const busy_cursor busy;
   gold_state& s = d.gold;
   d.computed = analysable_series(d.copy.record, d.copy.points, "Gold's method");
@@ -207,12 +205,12 @@ void compute(gold_driver& d) {
   if (!d.computed) return;
   show_shape_fields(d.dialog, s.shape_choice);
   BUILD_GOLD_KERNEL(s);
-  WRITE_GOLD_PLOT(s);
+  WRITE_GOLD_PLOT(s, context);
   GOLD_DECONVOLVE(s, progress_on(d.dialog, kMainProgress));
   // A main iteration that ended at its limit leaves the kernel's graph.
   if (s.plot_stage != kGoldConverged) return;
   GOLD_DECONVOLVE_ERRORS(s, progress_on(d.dialog, kErrorProgress));
-  WRITE_GOLD_PLOT(s);
+  WRITE_GOLD_PLOT(s, context);
   d.dialog.put_field_text(kEventCount, format_values("(I5,' significant events')", COUNT_SIGNIFICANT_EVENTS(s)));
 }
 
@@ -258,7 +256,7 @@ void record_parameters(const gold_driver& d) {
 // "<default>" to keep its value. A value outside its field's range refuses
 // the whole command; accepted values go into the fields, and any difference
 // recomputes.
-void replay_parameters(gold_driver& d) {
+void replay_parameters(gold_driver& d, analysis_context& context) {
   gold_state& s = d.gold;
   gold_parameters p = parameters_of(s, d.widths);
   if (!replay_arguments(gold_command(), p)) {
@@ -272,7 +270,7 @@ void replay_parameters(gold_driver& d) {
   record_parameters(d);
   if (s.shape_choice != before.shape_choice || s.sec_sd != before.sec_sd || s.half_life != before.half_life ||
       s.basal_conc != before.basal_conc) {
-    compute(d);
+    compute(d, context);
   } else {
     d.copy.has_results = d.computed;
   }
@@ -315,14 +313,14 @@ void put_results_into_copy(gold_driver& d) {
 
 // Stores only a deconvolution that has reached its uncertainties; the
 // dialog then goes on with the stored series as its data.
-void store(gold_driver& d) {
+void store(gold_driver& d, analysis_context& context) {
   gold_state& s = d.gold;
   if (!results_to_store(d.copy)) return;
   if (s.plot_stage != kGoldUncertainties) {
     const std::string text = "The deconvolution of " + trim(d.copy.record.HANDLE) +
                              " has not converged, so there are no results to store.\nThe data set is unchanged.";
-    WRITE_LOG_LINE("ERROR In GOLD_METHOD_ANALYSIS: no converged deconvolution to store; the data set is unchanged");
-    message_box(kButtonsOk, kIconExclamation, text, kTitle);
+    context.log("ERROR In GOLD_METHOD_ANALYSIS: no converged deconvolution to store; the data set is unchanged");
+    context.box(kButtonsOk, kIconExclamation, text, kTitle);
     return;
   }
   put_results_into_copy(d);
@@ -330,22 +328,22 @@ void store(gold_driver& d) {
   clear_labels(d.dialog);
   read_fields(d);
   GOLD_LOAD_SERIES(s, d.copy.points);
-  WRITE_GOLD_PLOT(s);
-  compute(d);
+  WRITE_GOLD_PLOT(s, context);
+  compute(d, context);
 }
 
 bool store_asked(const driver_event& e) {
   return (e.type == kEventPushButton && e.message.value1 == kStoreButton) || e.is_command(kStoreResultsKeyword);
 }
 
-void act(gold_driver& d) {
+void act(gold_driver& d, analysis_context& context) {
   if (store_asked(d.event)) {
-    store(d);
+    store(d, context);
   } else if (d.event.is_command(kParametersKeyword)) {
-    replay_parameters(d);
+    replay_parameters(d, context);
   } else if (take_changed_gold_field(d.dialog, d.gold)) {
     record_parameters(d);
-    compute(d);
+    compute(d, context);
   }
 }
 
@@ -357,17 +355,17 @@ void watch_fields(const DialogHandle& dialog, bool on) {
 
 namespace {
 
-void start(gold_driver& d) {
+void start(gold_driver& d, analysis_context& context) {
   hide_dialog();
   d.dialog = load_dialog(kDialog);
   d.dialog.show(DialogShowKind::kModeless, 0, 0);
   d.reports_before = enable_field_change_events(true);
   watch_fields(d.dialog, true);
-  load(d);
-  compute(d);
+  load(d, context);
+  compute(d, context);
 }
 
-void act_on(gold_driver& d, const driver_event& event, driver_pass pass) {
+void act_on(gold_driver& d, analysis_context& context, const driver_event& event, driver_pass pass) {
   d.event = event;
   switch (pass) {
     case driver_pass::kLeave:
@@ -376,11 +374,11 @@ void act_on(gold_driver& d, const driver_event& event, driver_pass pass) {
       break;
     case driver_pass::kSpreadsheetDone:
     case driver_pass::kDataSetChanged:
-      load(d);
-      compute(d);
+      load(d, context);
+      compute(d, context);
       break;
     case driver_pass::kOwnEvent:
-      act(d);
+      act(d, context);
       break;
   }
 }
@@ -395,16 +393,16 @@ void leave(gold_driver& d) {
 driver_interface make_gold_driver(int /*row*/) {
   auto d = std::make_shared<gold_driver>();
   return driver_of_steps(std::shared_ptr<working_copy>(d, &d->copy),
-                         {[d] {
-                            start(*d);
+                         {[d](analysis_context& context) {
+                            start(*d, context);
                             return true;
                           },
-                          [d] { d->dialog.show(DialogShowKind::kModeless, 0, 0); },
-                          [d](const driver_event& event, driver_pass pass) {
-                            act_on(*d, event, pass);
+                          [d](analysis_context&) { d->dialog.show(DialogShowKind::kModeless, 0, 0); },
+                          [d](analysis_context& context, const driver_event& event, driver_pass pass) {
+                            act_on(*d, context, event, pass);
                             return true;
                           },
-                          [d] { leave(*d); }});
+                          [d](analysis_context&) { leave(*d); }});
 }
 
 }  // namespace

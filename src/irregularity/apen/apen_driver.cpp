@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "data/data_store.h"
 #include "irregularity/apen/apen_report.h"
 #include "irregularity/core/approximate_entropy.h"
 #include "irregularity/irregularity_drivers.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "session/core/edit_format.h"
 #include "session/core/number_text.h"
-#include "session/core/random.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
@@ -107,9 +104,9 @@ void blank_result_lines(const apen_driver& d) {
   for (int field : kApenResultFields) d.dialog.put_field_text(field, std::string(26, ' '));
 }
 
-void save_parameters_as_default(apen_parameters& parameters) {
+void save_parameters_as_default(apen_parameters& parameters, analysis_context& context) {
   if (!write_command_defaults(apen_command(), parameters)) {
-    message_box(kButtonsOk, kIconExclamation,
+    context.box(kButtonsOk, kIconExclamation,
                 "The defaults could not be written to\r" + defaults_file_name(kDefaultsName), "Approximate Entropy");
   }
 }
@@ -123,9 +120,9 @@ bool replay_parameters(apen_parameters& parameters) {
 }
 
 // Writes an item to its dialog field, the log and the listing.
-void write_item(const apen_driver& d, const apen_item& item, std::string& listing) {
+void write_item(const apen_driver& d, analysis_context& context, const apen_item& item, std::string& listing) {
   d.dialog.put_field_text(item.field, item.dialog);
-  WRITE_LOG_LINE(item.line);
+  context.log(item.line);
   listing += " " + item.line + "\n";
 }
 
@@ -144,10 +141,10 @@ apen_series prepared_series(const working_copy& copy, const apen_parameters& par
 
 // ApEn measures the values against their spread: valid values that are all
 // equal (SD 0) leave no Z-scores, no ratio to the shuffled series and no P.
-bool series_varies(const working_copy& copy, const apen_series& series) {
+bool series_varies(const working_copy& copy, analysis_context& context, const apen_series& series) {
   const double sd = apen_valid_sd(series);
   if (std::isfinite(sd) && sd > 0.0) return true;
-  message_box(kButtonsOk, kIconExclamation,
+  context.box(kButtonsOk, kIconExclamation,
               "ApEn cannot use the data set " + trim(copy.record.HANDLE) +
                   ":\rits valid values are all equal (their SD is 0), and ApEn measures them against their spread.",
               "Please select a new data set.");
@@ -158,19 +155,19 @@ bool series_varies(const working_copy& copy, const apen_series& series) {
 // set's stored points); its parameters and results go into the copy's
 // record and into the set's own slots, and the command is recorded. False
 // when the user stopped it.
-bool calculate(apen_driver& d, apen_parameters& parameters, apen_series series) {
+bool calculate(apen_driver& d, analysis_context& context, apen_parameters& parameters, apen_series series) {
   working_copy& copy = d.copy;
   const std::string& listing_name = d.listing_name;
   std::string listing;
   const apen_heading heading = apen_heading_lines(copy.record.FILENAME, parameters.first_difference,
                                                   parameters.sd_fraction, parameters.r, parameters.mc);
-  for (const std::string& line : heading.log) WRITE_LOG_LINE(line);
+  for (const std::string& line : heading.log) context.log(line);
   for (const std::string& line : heading.listing) listing += line + "\n";
 
   if (parameters.sd_fraction == 1) apen_z_scores(series);
   const int n = static_cast<int>(series.Y.size());
 
-  const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
+  const uniform_source uniform = [&context] { return static_cast<double>(context.random().uniform_float()); };
   std::array<apen_results_of_length, 2> results;
   const bool computed = computed_unless_stopped("ApEn", [&](const between_steps& look) {
     const auto progress = [&look, &d](int phase, int cycle) {
@@ -185,24 +182,26 @@ bool calculate(apen_driver& d, apen_parameters& parameters, apen_series series) 
   record_arguments(apen_command(), parameters);
   for (apen_item_kind kind : {apen_item_kind::apen, apen_item_kind::noise_added, apen_item_kind::shuffled,
                               apen_item_kind::ratio, apen_item_kind::z_for_random, apen_item_kind::p_for_random}) {
-    for (int m = 1; m <= 2; ++m) write_item(d, apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
+    for (int m = 1; m <= 2; ++m) {
+      write_item(d, context, apen_result_item(kind, m, parameters.r, n, results[m - 1]), listing);
+    }
   }
   for (int m = 1; m <= 2; ++m) {
     const std::string undefined = apen_undefined_z_line(m, parameters.r, n, results[m - 1]);
     if (undefined.empty()) continue;
-    WRITE_LOG_LINE(undefined);
+    context.log(undefined);
     listing += " " + undefined + "\n";
   }
   if (!write_file_atomically(listing_name, listing, kListingDurability)) {
-    message_box(kButtonsOk, kIconExclamation, "The ApEn listing could not be written to\r" + listing_name,
+    context.box(kButtonsOk, kIconExclamation, "The ApEn listing could not be written to\r" + listing_name,
                 "Approximate Entropy");
   }
 
   store_apen_results(copy.record, results);
   data_set_record stored;
-  if (GET_DATA_SET_RECORD(stored, copy.set)) {
+  if (context.record(copy.set, stored)) {
     copy_apen_slots(copy.record, stored);
-    PUT_DATA_SET_PARAMETERS(copy.set, stored);
+    context.put_parameters(copy.set, stored);
   }
   return true;
 }
@@ -239,12 +238,12 @@ void show_dialog(const apen_driver& d) {
   d.dialog.show(DialogShowKind::kModeless, 0, 0);
 }
 
-void start(apen_driver& d) {
+void start(apen_driver& d, analysis_context&) {
   d.listing_name = NEW_SCRATCH_FILE("", ".lst");
   load(d);
 }
 
-void act_on(apen_driver& d, const driver_event& event, driver_pass pass) {
+void act_on(apen_driver& d, analysis_context& context, const driver_event& event, driver_pass pass) {
   working_copy& copy = d.copy;
   if (pass == driver_pass::kSpreadsheetDone) refresh(d);
   if (pass == driver_pass::kDataSetChanged) load(d);
@@ -252,20 +251,20 @@ void act_on(apen_driver& d, const driver_event& event, driver_pass pass) {
 
   apen_parameters parameters = dialog_parameters();
   if (event.is_control(kSaveDefaultsButton)) {
-    save_parameters_as_default(parameters);
+    save_parameters_as_default(parameters, context);
   } else if (event.is(kPrintButton, kApEnPrintKeyword)) {
     print_listing(kApEnPrintKeyword, "ApEn Calculation on ", trim_right(copy.record.FILENAME), d.listing_name);
   } else if (event.is_control(kCalculateButton) || event.mentions_command(apen_command().heading.keyword)) {
     if (event.from_command_file() ? !replay_parameters(parameters) : !arguments_accepted(apen_command(), parameters)) {
       return;
     }
-    GET_DATA_SET_POINTS(copy.set, copy.points);
+    context.points(copy.set, copy.points);
     if (!analysable_series(copy.record, copy.points, "ApEn")) return;
     const apen_series series = prepared_series(copy, parameters);
-    if (!series_varies(copy, series)) return;
+    if (!series_varies(copy, context, series)) return;
     store_apen_parameters(copy.record, parameters.first_difference, parameters.sd_fraction, parameters.r,
                           parameters.mc);
-    if (calculate(d, parameters, series)) d.results_shown = true;
+    if (calculate(d, context, parameters, series)) d.results_shown = true;
   }
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "data/data_store.h"
 #include "irregularity/concordance/concordance_report.h"
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
@@ -18,11 +17,9 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "session/core/edit_format.h"
 #include "session/core/number_text.h"
-#include "session/core/random.h"
 #include "session/core/text_utils.h"
 #include "session/session_files.h"
 #include "shell/algorithm_table.h"
@@ -71,9 +68,9 @@ struct concordance_state {
   std::string listing_name{};
 };
 
-void reload_series(concordance_state& state, bool series_a) {
+void reload_series(concordance_state& state, analysis_context& context, bool series_a) {
   series_copy& copy = series_a ? state.a : state.b;
-  copy.load(menu_series(state.dialog, series_a ? kSeriesMenuA : kSeriesMenuB));
+  copy.load(context, menu_series(state.dialog, series_a ? kSeriesMenuA : kSeriesMenuB));
   (series_a ? state.pair.a : state.pair.b) = copy.set;
   concordance_series& series = series_a ? state.series_a : state.series_b;
   series.events = secretion_events(copy.record);
@@ -98,9 +95,9 @@ void put_window(concordance_state& state, float lower, float upper) {
   state.window.upper = shown_value(state.dialog, kUpperField);
 }
 
-void load(concordance_state& state) {
-  reload_series(state, true);
-  reload_series(state, false);
+void load(concordance_state& state, analysis_context& context) {
+  reload_series(state, context, true);
+  reload_series(state, context, false);
   const std::vector<data_point>& points = state.a.points;
   if (state.window.unset() && points.size() >= 2) {
     const float half = (points[1].X - points[0].X) / 2;
@@ -110,17 +107,17 @@ void load(concordance_state& state) {
   if (!state.window.unset()) put_window(state, state.window.lower, state.window.upper);
 }
 
-void write_listing(const concordance_state& state, const std::vector<std::string>& lines) {
+void write_listing(const concordance_state& state, analysis_context& context, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   if (!write_file_atomically(state.listing_name, text, kListingDurability)) {
-    message_box(kButtonsOk, kIconExclamation, "The concordance listing could not be written to\r" + state.listing_name,
+    context.box(kButtonsOk, kIconExclamation, "The concordance listing could not be written to\r" + state.listing_name,
                 kAnalysis);
   }
 }
 
-void blank_results(concordance_state& state) {
-  write_listing(state, {kConcordanceTitle});
+void blank_results(concordance_state& state, analysis_context& context) {
+  write_listing(state, context, {kConcordanceTitle});
   for (int row = 1; row <= state.rows_written; ++row)
     state.dialog.put_grid_cell_text(kResultGrid, 1, row, std::string(36, ' '));
   state.rows_written = 0;
@@ -135,22 +132,22 @@ void count_and_draw(concordance_state& state) {
       [&state](graph_lines& lines) { concordance_graph(lines, state.series_a, state.series_b, state.matches); });
 }
 
-void refresh(concordance_state& state) {
-  blank_results(state);
+void refresh(concordance_state& state, analysis_context& context) {
+  blank_results(state, context);
   count_and_draw(state);
   state.refresh = false;
 }
 
-void field_changed(concordance_state& state) {
+void field_changed(concordance_state& state, analysis_context& context) {
   const DialogHandle& dialog = state.dialog;
   if (menu_series(dialog, kSeriesMenuA) != state.pair.a) {
-    reload_series(state, true);
+    reload_series(state, context, true);
     state.refresh = true;
   }
   if (menu_series(dialog, kSeriesMenuB) != state.pair.b) {
-    SELECT_DATA_SET(menu_series(dialog, kSeriesMenuB));
+    context.select_set(menu_series(dialog, kSeriesMenuB));
     select_menu_series(dialog, kSeriesMenuB, menu_series(dialog, kSeriesMenuB));
-    reload_series(state, false);
+    reload_series(state, context, false);
     state.refresh = true;
   }
   for (const auto& [field, bound] :
@@ -189,13 +186,13 @@ const command_table<concordance_arguments>& concordance_command() {
 
 // Reads the five argument lines of a replayed Concord_CALCULATE into the
 // dialog and the series; false when a value is refused.
-bool replay_calculation(concordance_state& state) {
+bool replay_calculation(concordance_state& state, analysis_context& context) {
   concordance_arguments arguments;
   if (!replay_arguments(concordance_command(), arguments)) return false;
   select_menu_series(state.dialog, kSeriesMenuA, arguments.a);
   select_menu_series(state.dialog, kSeriesMenuB, arguments.b);
-  reload_series(state, true);
-  reload_series(state, false);
+  reload_series(state, context, true);
+  reload_series(state, context, false);
   state.dialog.put_field_real(kLowerField, arguments.lower, kWindowFormat);
   state.dialog.put_field_real(kUpperField, arguments.upper, kWindowFormat);
   state.window.lower = arguments.lower;
@@ -212,17 +209,17 @@ concordance_arguments current_arguments(const concordance_state& state) {
 
 // The Monte-Carlo distribution of the coincidence count; false when the
 // user stopped the run.
-bool monte_carlo_distribution(const concordance_state& state, std::vector<double>& p) {
+bool monte_carlo_distribution(const concordance_state& state, analysis_context& context, std::vector<double>& p) {
   const int na = static_cast<int>(state.series_a.events.size());
   const int nb = static_cast<int>(state.series_b.events.size());
-  const uniform_source uniform = [] { return static_cast<double>(uniform_random_float()); };
+  const uniform_source uniform = [&context] { return static_cast<double>(context.random().uniform_float()); };
   return computed_unless_stopped(kAnalysis, [&](const between_steps& look) {
     p = concordance_distribution(na, nb, event_span_of(state.a.points), event_span_of(state.b.points),
                                  state.window.lower, state.window.upper, state.cycles, uniform, look);
   });
 }
 
-void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
+void write_monte_carlo(concordance_state& state, analysis_context& context, const std::vector<double>& p) {
   const std::vector<std::string> rows = concordance_probability_rows(p);
   state.dialog.set_grid_rows(kResultGrid, static_cast<int>(rows.size()));
   for (std::size_t k = 0; k < rows.size(); ++k)
@@ -231,7 +228,7 @@ void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
   std::vector<std::string> lines = concordance_listing(state.series_a, state.series_b, state.window.lower,
                                                        state.window.upper, state.matches);
   lines.insert(lines.end(), rows.begin(), rows.end());
-  write_listing(state, lines);
+  write_listing(state, context, lines);
   APPEND_FILE_TO_LOG(state.listing_name);
 }
 
@@ -239,18 +236,19 @@ void write_monte_carlo(concordance_state& state, const std::vector<double>& p) {
 // pulses, or a window whose lower bound lies above its upper bound. The
 // calculation still runs and gives what it gives (a chance of 1 for no
 // coincidence).
-void log_why_nothing_can_match(const concordance_state& state, const concordance_arguments& arguments) {
+void log_why_nothing_can_match(const concordance_state& state, analysis_context& context,
+                               const concordance_arguments& arguments) {
   const std::string keyword(concordance_command().heading.keyword);
   for (const concordance_series* series : {&state.series_a, &state.series_b}) {
     if (series->events.empty()) {
-      WRITE_LOG_LINE(keyword + ": " + trim(series->record->HANDLE) + " has no stored pulses, so nothing can match.");
+      context.log(keyword + ": " + trim(series->record->HANDLE) + " has no stored pulses, so nothing can match.");
       return;
     }
   }
   if (arguments.lower > arguments.upper) {
-    WRITE_LOG_LINE(keyword + ": the lower bound of the coincidence range, " + trim(DOUBLE_TO_TEXT(arguments.lower)) +
-                   ", lies above its upper bound, " + trim(DOUBLE_TO_TEXT(arguments.upper)) +
-                   ", so nothing can match.");
+    context.log(keyword + ": the lower bound of the coincidence range, " + trim(DOUBLE_TO_TEXT(arguments.lower)) +
+                ", lies above its upper bound, " + trim(DOUBLE_TO_TEXT(arguments.upper)) +
+                ", so nothing can match.");
   }
 }
 
@@ -261,11 +259,11 @@ void write_no_events_row(concordance_state& state) {
   state.rows_written = 1;
 }
 
-void calculate(concordance_state& state, const driver_event& event) {
-  if (event.from_command_file() && !replay_calculation(state)) return;
+void calculate(concordance_state& state, analysis_context& context, const driver_event& event) {
+  if (event.from_command_file() && !replay_calculation(state, context)) return;
   state.cycles = state.dialog.get_field_integer(kCyclesField);
   if (state.a.points.size() < 2 || state.b.points.size() < 2) {
-    message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 2 data points in each series.",
+    context.box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 2 data points in each series.",
                 "Please get more data.");
     return;
   }
@@ -273,17 +271,17 @@ void calculate(concordance_state& state, const driver_event& event) {
   if (!arguments_accepted(concordance_command(), arguments)) return;
   tell_of_results_before_edit(state.a.record, kAnalysis);
   if (state.b.set != state.a.set) tell_of_results_before_edit(state.b.record, kAnalysis);
-  blank_results(state);
-  log_why_nothing_can_match(state, arguments);
+  blank_results(state, context);
+  log_why_nothing_can_match(state, context, arguments);
   if (state.series_a.events.empty() || state.series_b.events.empty()) {
     record_arguments(concordance_command(), arguments);
     write_no_events_row(state);
     return;
   }
   std::vector<double> p;
-  if (!monte_carlo_distribution(state, p)) return;
+  if (!monte_carlo_distribution(state, context, p)) return;
   record_arguments(concordance_command(), arguments);
-  write_monte_carlo(state, p);
+  write_monte_carlo(state, context, p);
 }
 
 void enable_reporting(const DialogHandle& dialog, bool on) {
@@ -300,40 +298,40 @@ struct concordance_run {
   int sets_at_entry = 0;
 };
 
-bool start(concordance_run& run) {
-  if (lacks_two_series(kAnalysis)) return false;
+bool start(concordance_run& run, analysis_context& context) {
+  if (lacks_two_series(context, kAnalysis)) return false;
   concordance_state& state = run.state;
-  run.sets_at_entry = DATA_SET_COUNT();
+  run.sets_at_entry = context.set_count();
   state.listing_name = NEW_SCRATCH_FILE("LIST_", ".lst");
-  write_listing(state, {kConcordanceTitle});
-  state.pair.b = CURRENT_DATA_SET();
+  write_listing(state, context, {kConcordanceTitle});
+  state.pair.b = context.current_set();
   hide_dialog();
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(concordance_command().declaration());
   enable_reporting(state.dialog, true);
-  fill_series_menus(state.dialog, state.pair);
+  fill_series_menus(context, state.dialog, state.pair);
   state.dialog.show(DialogShowKind::kModeless, 0, 0);
   state.cycles = state.dialog.get_field_integer(kCyclesField);
-  load(state);
+  load(state, context);
   run.current.load();
   return true;
 }
 
 // The dialog brought up to date before every event.
-void refresh_when_asked(concordance_state& state) {
-  if (state.refresh) refresh(state);
+void refresh_when_asked(concordance_state& state, analysis_context& context) {
+  if (state.refresh) refresh(state, context);
 }
 
 // False when the analysis is left: a set was read or removed meanwhile.
-bool act_on(concordance_run& run, const driver_event& event, driver_pass pass) {
+bool act_on(concordance_run& run, analysis_context& context, const driver_event& event, driver_pass pass) {
   concordance_state& state = run.state;
-  if (DATA_SET_COUNT() != run.sets_at_entry) return false;
+  if (context.set_count() != run.sets_at_entry) return false;
   if (pass == driver_pass::kSpreadsheetDone || pass == driver_pass::kDataSetChanged) {
     state.dialog.select();
     enable_reporting(state.dialog, true);
-    state.pair.b = CURRENT_DATA_SET();
+    state.pair.b = context.current_set();
     select_menu_series(state.dialog, kSeriesMenuB, state.pair.b);
-    load(state);
+    load(state, context);
     run.current.load();
     return true;
   }
@@ -343,10 +341,10 @@ bool act_on(concordance_run& run, const driver_event& event, driver_pass pass) {
   } else if (event.is_control(kViewButton)) {
     view_listing("", state.listing_name);
   } else if (event.type == kEventFieldChanged) {
-    field_changed(state);
+    field_changed(state, context);
     run.current.load();
   } else if (event.is_control(kPairCalculateButton) || event.mentions_command(concordance_command().heading.keyword)) {
-    calculate(state, event);
+    calculate(state, context, event);
   }
   return true;
 }
@@ -361,9 +359,12 @@ void leave(concordance_state& state) {
 driver_interface concordance_driver(std::shared_ptr<coincidence_window> window, std::shared_ptr<series_pair> pair) {
   auto run = std::make_shared<concordance_run>(std::move(window), std::move(pair));
   return driver_of_steps(std::shared_ptr<working_copy>(run, &run->current),
-                         {[run] { return start(*run); }, [run] { refresh_when_asked(run->state); },
-                          [run](const driver_event& event, driver_pass pass) { return act_on(*run, event, pass); },
-                          [run] { leave(run->state); }});
+                         {[run](analysis_context& context) { return start(*run, context); },
+                          [run](analysis_context& context) { refresh_when_asked(run->state, context); },
+                          [run](analysis_context& context, const driver_event& event, driver_pass pass) {
+                            return act_on(*run, context, event, pass);
+                          },
+                          [run](analysis_context&) { leave(run->state); }});
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "data/data_store.h"
 #include "irregularity/correlation/correlation_report.h"
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
@@ -54,23 +53,23 @@ void show_correlation_dialog(const correlation_state& state) {
   enable_field_change_events(true);
 }
 
-void fill(correlation_state& state) {
-  state.sets_in_menus = DATA_SET_COUNT();
-  fill_series_menus(state.dialog, state.pair);
+void fill(correlation_state& state, analysis_context& context) {
+  state.sets_in_menus = context.set_count();
+  fill_series_menus(context, state.dialog, state.pair);
 }
 
 // B of the pair becomes current; both series are copied from the menus and drawn.
-void reload(correlation_state& state, working_copy& current) {
-  SELECT_DATA_SET(state.pair.b);
+void reload(correlation_state& state, analysis_context& context, working_copy& current) {
+  context.select_set(state.pair.b);
   state.pair.a = menu_series(state.dialog, kSeriesMenuA);
-  state.a.load(state.pair.a);
+  state.a.load(context, state.pair.a);
   state.pair.b = menu_series(state.dialog, kSeriesMenuB);
-  state.b.load(state.pair.b);
+  state.b.load(context, state.pair.b);
   current.load();
   show_pair_data_graph(state.a, state.b);
 }
 
-void calculate(correlation_state& state, const driver_event& event) {
+void calculate(correlation_state& state, analysis_context& context, const driver_event& event) {
   correlation_arguments arguments;
   if (event.from_command_file()) {
     if (!replay_arguments(correlation_command(), arguments)) return;
@@ -82,19 +81,19 @@ void calculate(correlation_state& state, const driver_event& event) {
   take_arguments(correlation_command(), arguments);
   if (!arguments_accepted(correlation_command(), arguments)) return;
   int lag = arguments.lag;
-  if (!load_menu_pair(state.dialog, state.pair, state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(context, state.dialog, state.pair, state.a, state.b, kAnalysis)) return;
   const int n = static_cast<int>(state.a.points.size());
   const int asked_lag = lag;
   lag = std::min(n / 2, lag);
   if (lag < 1) {
-    refuse_series(kAnalysis + " requires a largest lag of at least 1", "and at least two data points.");
+    refuse_series(context, kAnalysis + " requires a largest lag of at least 1", "and at least two data points.");
     return;
   }
   state.dialog.put_field_integer(kMaxLagField, lag);
   // The lag actually used is recorded, so a replay logs no such note.
   if (lag < asked_lag) {
-    WRITE_LOG_LINE("Maximum lag " + std::to_string(asked_lag) + " lowered to " + std::to_string(lag) +
-                   ", half of the " + std::to_string(n) + " data points.");
+    context.log("Maximum lag " + std::to_string(asked_lag) + " lowered to " + std::to_string(lag) +
+                ", half of the " + std::to_string(n) + " data points.");
   }
   correlation_results results;
   if (!computed_unless_stopped(kAnalysis, [&](const between_steps& look) {
@@ -107,9 +106,9 @@ void calculate(correlation_state& state, const driver_event& event) {
   for (const std::string& line : {std::string(), std::string("Correlation Analysis"),
                                   "A-series=" + trim_right(state.a.record.FILENAME),
                                   "B-series=" + trim_right(state.b.record.FILENAME)}) {
-    WRITE_LOG_LINE(line);
+    context.log(line);
   }
-  for (const std::string& line : correlation_log_lines(results)) WRITE_LOG_LINE(line);
+  for (const std::string& line : correlation_log_lines(results)) context.log(line);
   show_session_graph([&results](graph_lines& lines) { correlation_graph(lines, results); });
 }
 
@@ -125,23 +124,23 @@ struct correlation_run {
   working_copy current{};
 };
 
-bool start(correlation_run& run) {
-  if (lacks_two_series(kAnalysis)) return false;
+bool start(correlation_run& run, analysis_context& context) {
+  if (lacks_two_series(context, kAnalysis)) return false;
   correlation_state& state = run.state;
   hide_dialog();
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(correlation_command().declaration());
   show_correlation_dialog(state);
-  fill(state);
-  reload(state, run.current);
+  fill(state, context);
+  reload(state, context, run.current);
   return true;
 }
 
-void act_on(correlation_run& run, const driver_event& event) {
+void act_on(correlation_run& run, analysis_context& context, const driver_event& event) {
   if (event.type == kEventFieldChanged) {
-    reload(run.state, run.current);
+    reload(run.state, context, run.current);
   } else if (event.is_control(kPairCalculateButton) || event.mentions_command(correlation_command().heading.keyword)) {
-    calculate(run.state, event);
+    calculate(run.state, context, event);
   }
 }
 
@@ -151,9 +150,13 @@ driver_interface correlation_driver(series_pair& pair) {
   auto run = std::make_shared<correlation_run>(correlation_state{pair});
   return pair_driver_interface(run->state.dialog, pair, std::shared_ptr<working_copy>(run, &run->current),
                                run->state.sets_in_menus,
-                               {[run] { return start(*run); }, [run] { show_correlation_dialog(run->state); },
-                                [run] { fill(run->state); }, [run] { reload(run->state, run->current); },
-                                [run](const driver_event& event) { act_on(*run, event); }});
+                               {[run](analysis_context& context) { return start(*run, context); },
+                                [run] { show_correlation_dialog(run->state); },
+                                [run](analysis_context& context) { fill(run->state, context); },
+                                [run](analysis_context& context) { reload(run->state, context, run->current); },
+                                [run](analysis_context& context, const driver_event& event) {
+                                  act_on(*run, context, event);
+                                }});
 }
 
 void CORRELATION_ANALYSIS(int row, series_pair& pair) {

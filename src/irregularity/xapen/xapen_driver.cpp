@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "data/data_store.h"
 #include "irregularity/core/approximate_entropy.h"
 #include "irregularity/irregularity_drivers.h"
 #include "irregularity/series_pair.h"
@@ -14,10 +13,8 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "session/core/edit_format.h"
-#include "session/core/random.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"
@@ -91,20 +88,20 @@ void show_xapen_dialog(const xapen_state& state) {
   enable_field_change_events(true);
 }
 
-void fill(xapen_state& state) {
+void fill(xapen_state& state, analysis_context& context) {
   for (int field : kResultFields) state.dialog.put_field_text(field, std::string(26, ' '));
-  state.sets_in_menus = DATA_SET_COUNT();
-  fill_series_menus(state.dialog, state.pair);
+  state.sets_in_menus = context.set_count();
+  fill_series_menus(context, state.dialog, state.pair);
 }
 
 // Both series copied from the menus, B made current, the data graph drawn.
-void reload(xapen_state& state, working_copy& current) {
+void reload(xapen_state& state, analysis_context& context, working_copy& current) {
   state.dialog.set_field_state(kPrintButton, FieldState::kHidden);
   state.pair.a = menu_series(state.dialog, kSeriesMenuA);
-  state.a.load(state.pair.a);
+  state.a.load(context, state.pair.a);
   state.pair.b = menu_series(state.dialog, kSeriesMenuB);
-  SELECT_DATA_SET(state.pair.b);
-  state.b.load(state.pair.b);
+  context.select_set(state.pair.b);
+  state.b.load(context, state.pair.b);
   current.load();
   show_pair_data_graph(state.a, state.b);
   state.taken = dialog_inputs(state.dialog);
@@ -122,7 +119,7 @@ bool replay_calculation(const xapen_state& state) {
 
 // The calculation and its listing, log lines, result lines and graph; false
 // when the user stopped it.
-bool write_results(const xapen_state& state, double r, int cycles) {
+bool write_results(const xapen_state& state, analysis_context& context, double r, int cycles) {
   const int n = static_cast<int>(state.a.points.size());
   std::vector<double> u, uu, v, vv;
   for (int i = 0; i < n; ++i) {
@@ -133,7 +130,8 @@ bool write_results(const xapen_state& state, double r, int cycles) {
   }
   xapen_results results;
   if (!computed_unless_stopped(kAnalysis, [&](const between_steps& look) {
-        results = cross_apen_monte_carlo(u, uu, v, vv, r, cycles, UNIFORM_RANDOM, look);
+        const uniform_source uniform = [&context] { return context.random().uniform(); };
+        results = cross_apen_monte_carlo(u, uu, v, vv, r, cycles, uniform, look);
       })) {
     return false;
   }
@@ -142,36 +140,36 @@ bool write_results(const xapen_state& state, double r, int cycles) {
     listing += line + "\n";
   }
   for (const xapen_line& line : xapen_result_lines(r, n, results)) {
-    WRITE_LOG_LINE(line.text);
+    context.log(line.text);
     if (line.field != 0) state.dialog.put_field_text(line.field, line.text);
     listing += "     " + line.text + "\n";
   }
   if (!write_file_atomically(state.listing_name, listing, kListingDurability)) {
-    message_box(kButtonsOk, kIconExclamation, "The X_ApEn listing could not be written to\r" + state.listing_name,
+    context.box(kButtonsOk, kIconExclamation, "The X_ApEn listing could not be written to\r" + state.listing_name,
                 "Cross-Approximate-Entropy");
   }
-  for (const std::string& line : xapen_hits_log_lines(results.hits, n)) WRITE_LOG_LINE(line);
+  for (const std::string& line : xapen_hits_log_lines(results.hits, n)) context.log(line);
   const float dt = state.a.points[1].X - state.a.points[0].X;
   show_session_graph([&](graph_lines& lines) { xapen_hits_graph(lines, results.hits, n, dt); });
   return true;
 }
 
-void calculate(xapen_state& state, const driver_event& event) {
+void calculate(xapen_state& state, analysis_context& context, const driver_event& event) {
   if (event.from_command_file() && !replay_calculation(state)) return;
   xapen_arguments arguments = dialog_arguments(state.dialog);
   if (!arguments_accepted(xapen_command(), arguments)) return;
   const int cycles = arguments.cycles;
   const double r = arguments.r;
-  if (!load_menu_pair(state.dialog, state.pair, state.a, state.b, kAnalysis)) return;
+  if (!load_menu_pair(context, state.dialog, state.pair, state.a, state.b, kAnalysis)) return;
   if (state.a.points.size() < 3) {
-    message_box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
+    context.box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
                 "Please get more data.");
     return;
   }
   for (const std::string& line : xapen_log_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {
-    WRITE_LOG_LINE(line);
+    context.log(line);
   }
-  if (!write_results(state, r, cycles)) return;
+  if (!write_results(state, context, r, cycles)) return;
   arguments.a = state.pair.a;
   arguments.b = state.pair.b;
   record_arguments(xapen_command(), arguments);
@@ -191,29 +189,29 @@ struct xapen_run {
   working_copy current{};
 };
 
-bool start(xapen_run& run) {
-  if (lacks_two_series(kAnalysis)) return false;
+bool start(xapen_run& run, analysis_context& context) {
+  if (lacks_two_series(context, kAnalysis)) return false;
   xapen_state& state = run.state;
   state.listing_name = NEW_SCRATCH_FILE("", ".lst");
-  state.pair.b = CURRENT_DATA_SET();
+  state.pair.b = context.current_set();
   hide_dialog();
   state.dialog = load_dialog(kDialog);
   set_dialog_ranges(xapen_command().declaration());
   show_xapen_dialog(state);
-  fill(state);
-  reload(state, run.current);
+  fill(state, context);
+  reload(state, context, run.current);
   return true;
 }
 
-void act_on(xapen_run& run, const driver_event& event) {
+void act_on(xapen_run& run, analysis_context& context, const driver_event& event) {
   xapen_state& state = run.state;
   if (event.type == kEventFieldChanged) {
     const bool onto_a_button = event.message.value2 == kPrintButton || event.message.value2 == kPairCalculateButton;
-    if (!onto_a_button && dialog_inputs(state.dialog) != state.taken) reload(state, run.current);
+    if (!onto_a_button && dialog_inputs(state.dialog) != state.taken) reload(state, context, run.current);
   } else if (event.is(kPrintButton, kXApEnPrintKeyword)) {
     print_listing(kXApEnPrintKeyword, " ", " ", state.listing_name);
   } else if (event.is_control(kPairCalculateButton) || event.mentions_command(xapen_command().heading.keyword)) {
-    calculate(state, event);
+    calculate(state, context, event);
   }
 }
 
@@ -223,9 +221,13 @@ driver_interface xapen_driver(series_pair& pair) {
   auto run = std::make_shared<xapen_run>(xapen_state{pair});
   return pair_driver_interface(run->state.dialog, pair, std::shared_ptr<working_copy>(run, &run->current),
                                run->state.sets_in_menus,
-                               {[run] { return start(*run); }, [run] { show_xapen_dialog(run->state); },
-                                [run] { fill(run->state); }, [run] { reload(run->state, run->current); },
-                                [run](const driver_event& event) { act_on(*run, event); }});
+                               {[run](analysis_context& context) { return start(*run, context); },
+                                [run] { show_xapen_dialog(run->state); },
+                                [run](analysis_context& context) { fill(run->state, context); },
+                                [run](analysis_context& context) { reload(run->state, context, run->current); },
+                                [run](analysis_context& context, const driver_event& event) {
+                                  act_on(*run, context, event);
+                                }});
 }
 
 void X_APEN_ANALYSIS(int row, series_pair& pair) {

@@ -9,14 +9,12 @@
 #include <cmath>
 #include <memory>
 
-#include "data/data_store.h"
 #include "graphics/axis_scales.h"
 #include "graphics/grf_viewer.h"
 #include "model/core/pulse_model.h"
 #include "model/core/secretion_summary.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/questions.h"
 #include "pulsedetect/core/gantrelo_cluster.h"
 #include "pulsedetect/core/gantrelo_scaling.h"
 #include "pulsedetect/gantrelo/gantrelo_outliers.h"
@@ -101,9 +99,9 @@ void set_default_parameters(gantrelo_state& state) {
   read_command_defaults(cluster_command(), state.par);
 }
 
-void save_default_parameters(gantrelo_state& state) {
+void save_default_parameters(gantrelo_state& state, analysis_context& context) {
   if (!write_command_defaults(cluster_command(), state.par)) {
-    message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(kDefaultsName),
+    context.box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(kDefaultsName),
                 "ERROR In GANTRELO");
   }
 }
@@ -156,9 +154,9 @@ float pulse_position(const std::vector<data_point>& points, const cluster_pulse&
 // Basal secretion, C0 and SD as the data set holds them: the scaling of a
 // Calculate changes them in the copy, and the next Calculate on the same data
 // must not start from there, or each one answers differently.
-void start_from_stored_values(working_copy& copy) {
+void start_from_stored_values(analysis_context& context, working_copy& copy) {
   data_set_record stored;
-  if (!GET_DATA_SET_RECORD(stored, copy.set)) return;
+  if (!context.record(copy.set, stored)) return;
   const pulse_model_view model(copy.record);
   const const_pulse_model_view held(stored);
   model.basal() = held.basal();
@@ -170,11 +168,11 @@ void start_from_stored_values(working_copy& copy) {
 // get starting values, one half-life, a position and a log height per pulse
 // (as many as the answer table holds), and FX3 marks the points in pulses.
 // The positions of the pulses the table cannot hold come back.
-std::vector<double> build_model(gantrelo_state& state, const cluster_result& result) {
+std::vector<double> build_model(gantrelo_state& state, analysis_context& context, const cluster_result& result) {
   data_set_record& r = state.copy.record;
   std::vector<data_point>& points = state.copy.points;
   const float dt = points[1].X - points[0].X;
-  start_from_stored_values(state.copy);
+  start_from_stored_values(context, state.copy);
   const pulse_model_view model(r);
   if (is_no_result(model.basal(), -1.0E29f)) model.basal() = 0.0;
   if (is_no_result(model.start_concentration(), -1.0E29f)) model.start_concentration() = points[0].Y;
@@ -210,23 +208,23 @@ void show_count(const gantrelo_state& state, int field, int count, const char* w
   if (count != 0) state.dialog.put_field_text(field, trim(INTEGER_TO_TEXT(count)) + what);
 }
 
-void report_failure(gantrelo_state& state, const std::vector<std::string>& listing,
+void report_failure(gantrelo_state& state, analysis_context& context, const std::vector<std::string>& listing,
                     const std::string& reason) {
   state.dialog.put_field_text(kPeakStatus, "Error Reported by Gantrelo");
   for (int field : {kNadirStatus, kProbableStatus, kQuestionableStatus, kLastStatus})
     clear_status_line(state.dialog, field);
   state.results = false;
-  WRITE_LOG_LINE("GANTRELO ERROR");
-  WRITE_LOG_LINE("GANTRELO: " + reason);
+  context.log("GANTRELO ERROR");
+  context.log("GANTRELO: " + reason);
   write_lines_file(state.listing, listing);
 }
 
 // The run after the arguments are settled: detection, model, scaling,
 // answer file, results graph, outliers, summary.
-void run_calculation(gantrelo_state& state) {
+void run_calculation(gantrelo_state& state, analysis_context& context) {
   working_copy& copy = state.copy;
   copy.record.FILESUBTYPE = gantrelo_method_label(state.par);
-  WRITE_LOG_LINE("GANTRELO < " + trim(copy.record.FILENAME));
+  context.log("GANTRELO < " + trim(copy.record.FILENAME));
   std::vector<std::string> pulse_data;
   read_file_lines(state.pulse_data_file, pulse_data);
   const gantrelo_parameters& p = state.par;
@@ -234,13 +232,13 @@ void run_calculation(gantrelo_state& state) {
   const cluster_result result = GANTRELO_CLUSTER_ALGORITHM(
       pulse_data, {p.points_for_peak, p.points_for_nadir, p.t_up, p.t_down, p.minimum_peak}, listing);
   if (result.failed) {
-    report_failure(state, listing, result.reason);
+    report_failure(state, context, listing, result.reason);
     return;
   }
   copy.has_results = true;
   state.dialog.put_field_text(kPeakStatus, trim(INTEGER_TO_TEXT(static_cast<int>(result.pulses.size()))) + " Peaks");
   state.dialog.put_field_text(kNadirStatus, trim(INTEGER_TO_TEXT(result.nadir_count)) + " Nadirs");
-  const std::vector<double> left_out = build_model(state, result);
+  const std::vector<double> left_out = build_model(state, context, result);
   report_pulses_left_out("GANTRELO", static_cast<int>(result.pulses.size()), left_out, listing);
   const int first = result.pulses.empty() ? 1 : result.pulses.front().start;
   const auto last_kept = static_cast<std::size_t>(const_pulse_model_view(copy.record).nPk());
@@ -270,7 +268,7 @@ void run_calculation(gantrelo_state& state) {
   APPEND_FILE_TO_LOG(state.listing);
 }
 
-void calculate(gantrelo_state& state, const driver_event& event) {
+void calculate(gantrelo_state& state, analysis_context& context, const driver_event& event) {
   state.copy.has_results = false;
   if (event.from_command_file()) {
     if (!replay_arguments(cluster_command(), state.par)) return;
@@ -285,7 +283,7 @@ void calculate(gantrelo_state& state, const driver_event& event) {
     return;
   state.results = true;
   record_arguments(cluster_command(), state.par);
-  run_calculation(state);
+  run_calculation(state, context);
 }
 
 void store(gantrelo_state& state) {
@@ -296,20 +294,20 @@ void store(gantrelo_state& state) {
 
 // Acts on the driver's own buttons and commands, in the frame's order; an
 // event that is none of them refreshes the dialog.
-void act_on(gantrelo_state& state, const driver_event& event) {
+void act_on(gantrelo_state& state, analysis_context& context, const driver_event& event) {
   if (event.is(kStoreButton, kStoreResultsKeyword)) return store(state);
   if (event.is(kRecallButton, kRecallResultsKeyword)) {
     // The stored results come back whole, pulses included.
     note_results_recalled(true);
     return load(state);
   }
-  if (event.is_control(kSaveDefaultsButton)) return save_default_parameters(state);
+  if (event.is_control(kSaveDefaultsButton)) return save_default_parameters(state, context);
   if (event.is(kPrintButton, kClusterPrintKeyword)) {
     return print_listing(kClusterPrintKeyword, state.copy.record.FILESUBTYPE, state.copy.record.FILENAME,
                          state.listing);
   }
   if (event.is_control(kViewButton)) return view_listing(kClusterViewKeyword, state.listing);
-  if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(state, event);
+  if (event.is(kCalculateButton, cluster_command().heading.keyword)) calculate(state, context, event);
   refresh(state);
 }
 
@@ -326,15 +324,19 @@ namespace {
 driver_interface make_gantrelo_driver(int /*row*/) {
   auto state = std::make_shared<gantrelo_state>();
   return pulse_driver_interface(state->dialog, std::shared_ptr<working_copy>(state, &state->copy),
-                                {[state] {
+                                {[state](analysis_context&) {
                                    state->pulse_data_file = NEW_SCRATCH_FILE("FIX_", ".fix");
                                    state->listing = NEW_SCRATCH_FILE("LIST_", ".lst");
                                    load(*state);
                                  },
-                                 [state] { load(*state); }, [state] { prepare(*state); },
-                                 [state] { refresh(*state); }, [state] { get_parameters(*state); },
-                                 [state](const driver_event& event) { act_on(*state, event); },
-                                 [state] { leave(*state); }});
+                                 [state](analysis_context&) { load(*state); },
+                                 [state](analysis_context&) { prepare(*state); },
+                                 [state](analysis_context&) { refresh(*state); },
+                                 [state](analysis_context&) { get_parameters(*state); },
+                                 [state](analysis_context& context, const driver_event& event) {
+                                   act_on(*state, context, event);
+                                 },
+                                 [state](analysis_context&) { leave(*state); }});
 }
 
 }  // namespace

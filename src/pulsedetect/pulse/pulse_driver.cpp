@@ -123,7 +123,7 @@ class pulse_driver final : public program_driver {
 
   void save_parameters() override {
     if (!write_command_defaults(calculate_command(), P_)) {
-      message_box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
+      context().box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
                   "ERROR In pulse");
     }
   }

@@ -4,14 +4,12 @@
 // panel, and the commands COSINE_CALCULATE (five argument lines),
 // COSINE_SUBTRACT and STORE_RESULTS that it records and replays.
 
-#include "data/data_store.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "rhythm/core/cosine_fit.h"
 #include "rhythm/core/lsfit2.h"
@@ -92,14 +90,14 @@ void show_graph(const cosine_driver& d) {
 
 // The reference fit of the mean could not be made: no scan, and no fit of
 // this copy is stored.
-void report_reference_failure(const cosine_fit_state& s) {
+void report_reference_failure(const cosine_fit_state& s, analysis_context& context) {
   const std::string code = trim(format_values("(I20)", s.reference_error));
   const std::string cause = lsfit2_error_cause(s.reference_error);
   const std::string text = "The mean could not be fitted: LSFIT2 return error code = " + code + ".\n" + cause +
                            "\nThere is no period scan, and no results are stored.";
-  WRITE_LOG_LINE("ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = " + code + ". " +
-                 cause);
-  message_box(kButtonsOk, kIconExclamation, text, "ERROR In COSINE_ANALYSIS");
+  context.log("ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = " + code + ". " +
+              cause);
+  context.box(kButtonsOk, kIconExclamation, text, "ERROR In COSINE_ANALYSIS");
 }
 
 // Every fit of the copy needs each of its concentrations.
@@ -107,10 +105,10 @@ bool series_usable(const cosine_driver& d) { return analysable_series(d.copy.rec
 
 // The initial analysis of the working copy and its graph; a series with a
 // missing concentration has neither.
-void reanalyse(cosine_driver& d) {
+void reanalyse(cosine_driver& d, analysis_context& context) {
   d.dialog.put_field_text(kHandleField, d.copy.record.HANDLE);
-  WRITE_LOG_LINE("");
-  WRITE_LOG_LINE("Cosine Analysis of " + trim(d.copy.record.HANDLE));
+  context.log("");
+  context.log("Cosine Analysis of " + trim(d.copy.record.HANDLE));
   if (!series_usable(d)) {
     d.fit = cosine_fit_state{};
     return;
@@ -122,19 +120,19 @@ void reanalyse(cosine_driver& d) {
     d.fit = cosine_fit_state{};
     return;
   }
-  if (d.fit.reference_error != 0) report_reference_failure(d.fit);
+  if (d.fit.reference_error != 0) report_reference_failure(d.fit, context);
   put_grid(d.fit);
   show_graph(d);
 }
 
-void load(cosine_driver& d) {
+void load(cosine_driver& d, analysis_context& context) {
   d.fit.results_available = false;
   d.fit.fit_curve_shown = false;
   d.dialog.put_field_text(kResultLine1, " ");
   d.dialog.put_field_text(kResultLine2, " ");
   d.copy.load();
   d.copy.has_results = false;  // Store Data waits for a fit
-  reanalyse(d);
+  reanalyse(d, context);
 }
 
 // The five argument lines of a replayed COSINE_CALCULATE. False, with the
@@ -152,14 +150,14 @@ bool replay_calculate(cosine_driver& d) {
 
 // Stores the fit's parameters and percent in the copy's cosine results and
 // the copy into the set at once.
-void store_fit_parameters(cosine_driver& d) {
+void store_fit_parameters(cosine_driver& d, analysis_context& context) {
   data_set_record& record = d.copy.record;
   for (int k = 1; k <= kCosineParameters; ++k) record.REAL(kFirstCosineReal + k - 1) = static_cast<float>(d.fit.fit[k - 1]);
   record.REAL(kLastCosineReal) = static_cast<float>(cosine_percent(d.fit));
-  PUT_DATA_SET_PARAMETERS(d.copy.set, record);
+  context.put_parameters(d.copy.set, record);
 }
 
-void calculate(cosine_driver& d) {
+void calculate(cosine_driver& d, analysis_context& context) {
   cosine_fit_state& s = d.fit;
   d.copy.has_results = false;
   if (!series_usable(d)) return;
@@ -178,16 +176,16 @@ void calculate(cosine_driver& d) {
   d.dialog.put_field_text(kResultLine1, report.line1001);
   d.dialog.put_field_text(kResultLine2, report.line1002);
   if (cosine_fit_succeeded(s)) {
-    if (s.reference_error == 0) store_fit_parameters(d);
-    WRITE_LOG_LINE("");
+    if (s.reference_error == 0) store_fit_parameters(d, context);
+    context.log("");
   }
-  for (const std::string& line : report.lines) WRITE_LOG_LINE(line);
+  for (const std::string& line : report.lines) context.log(line);
   put_grid(s);
   show_graph(d);
 }
 
 // A press in the scan panel fits at the period under the pointer.
-void pick_period(cosine_driver& d) {
+void pick_period(cosine_driver& d, analysis_context& context) {
   float time = 0.0f;
   float unused = 0.0f;
   int window = 0;
@@ -196,17 +194,17 @@ void pick_period(cosine_driver& d) {
   d.fit.results_available = false;
   d.fit.grid_values[kPeriod - 1] = time;
   d.dialog.put_grid_cell_double(kParameterGrid, kValueColumn, kPeriod, time, kValueFormat);
-  calculate(d);
+  calculate(d, context);
 }
 
-void subtract(cosine_driver& d) {
+void subtract(cosine_driver& d, analysis_context& context) {
   record_command(std::string(kSubtractKeyword));
-  WRITE_LOG_LINE("");
-  WRITE_LOG_LINE(std::string(kSubtractKeyword));
+  context.log("");
+  context.log(std::string(kSubtractKeyword));
   for (int k = 1; k <= kCosineParameters; ++k)
     d.fit.grid_values[k - 1] = d.dialog.get_grid_cell_double(kParameterGrid, kValueColumn, k);
   cosine_subtract(d.fit, d.copy.record, d.copy.points);
-  reanalyse(d);
+  reanalyse(d, context);
 }
 
 // Subtract needs a fit that is still on show: after a subtraction (or a
@@ -214,22 +212,22 @@ void subtract(cosine_driver& d) {
 bool subtract_allowed(const cosine_fit_state& s) { return s.results_available && s.fit_curve_shown; }
 
 // The driver's own buttons and commands, in the order they are tested.
-void act(cosine_driver& d) {
+void act(cosine_driver& d, analysis_context& context) {
   const driver_event& e = d.event;
   const bool results = d.fit.results_available;
   if (e.is_control(kResetButton)) {
-    load(d);
+    load(d, context);
   } else if (e.is_command(kCalculateKeyword)) {
     d.copy.has_results = false;  // results belong to the command that made them: a refused one leaves none
-    if (replay_calculate(d)) calculate(d);
+    if (replay_calculate(d)) calculate(d, context);
   } else if (e.is_control(kCalculateButton)) {
-    calculate(d);
+    calculate(d, context);
   } else if (e.is_control(kPrintButton)) {
     if (results) print_listing("", d.copy.record.FILESUBTYPE, d.copy.record.FILENAME, d.listing);
   } else if (e.is_control(kViewButton)) {
     if (results) view_listing("", d.listing);
   } else if (e.is(kSubtractButton, kSubtractKeyword)) {
-    if (subtract_allowed(d.fit)) subtract(d);
+    if (subtract_allowed(d.fit)) subtract(d, context);
   } else if (e.is(kStoreDataButton, kStoreResultsKeyword)) {
     // Recorded, so that a replayed session stores the same copy.
     store_results(d.copy);
@@ -250,7 +248,7 @@ command_declaration cosine_command_declaration() { return cosine_command().decla
 
 namespace {
 
-void start(cosine_driver& d) {
+void start(cosine_driver& d, analysis_context& context) {
   d.listing = NEW_SCRATCH_FILE("", ".lst");
   hide_dialog();
   d.dialog = load_dialog(kCosineDialog);
@@ -258,7 +256,7 @@ void start(cosine_driver& d) {
   enable_field_change_events(false);
   for (int k = 1; k <= kCosineParameters; ++k)
     d.dialog.set_grid_row_label(kParameterGrid, k, trim(cosine_labels()[k - 1]));
-  load(d);
+  load(d, context);
 }
 
 void show_dialog(const cosine_driver& d) {
@@ -266,7 +264,7 @@ void show_dialog(const cosine_driver& d) {
   d.dialog.show(DialogShowKind::kModeless, 0, 0);
 }
 
-void act_on(cosine_driver& d, const driver_event& event, driver_pass pass) {
+void act_on(cosine_driver& d, analysis_context& context, const driver_event& event, driver_pass pass) {
   d.event = event;
   switch (pass) {
     case driver_pass::kLeave:
@@ -274,16 +272,16 @@ void act_on(cosine_driver& d, const driver_event& event, driver_pass pass) {
       break;
     case driver_pass::kSpreadsheetDone:
       d.dialog.select();
-      reanalyse(d);
+      reanalyse(d, context);
       break;
     case driver_pass::kDataSetChanged:
-      load(d);
+      load(d, context);
       break;
     case driver_pass::kMouseDown:
-      pick_period(d);
+      pick_period(d, context);
       break;
     case driver_pass::kOwnEvent:
-      act(d);
+      act(d, context);
       break;
   }
 }

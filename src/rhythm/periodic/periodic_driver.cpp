@@ -2,13 +2,11 @@
 // current data set and working series, the scan on every load, a click in
 // the scan panel that picks a cycle length, Subtract and Reset. It records
 // nothing and never writes the data set back.
-#include "data/data_store.h"
 #include "graphics/crosshair.h"
 #include "graphics/grf_viewer.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "rhythm/core/periodic_scan.h"
 #include "rhythm/periodic/periodic_report.h"
@@ -42,12 +40,12 @@ void show_graph(const periodic_driver& d) {
 }
 
 // Scans the working series, logs the candidate periods and draws the graph.
-void rescan(periodic_driver& d) {
+void rescan(periodic_driver& d, analysis_context& context) {
   if (!periodic_weights_valid(d.scan)) {
     const std::string text = "Every DY of " + trim(d.copy.record.HANDLE) +
                              " must be above 0 to weight its points.\nThe period scan is skipped.";
-    WRITE_LOG_LINE("ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped");
-    message_box(kButtonsOk, kIconExclamation, text, "ERROR In PERIODIC_ANALYSIS");
+    context.log("ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped");
+    context.box(kButtonsOk, kIconExclamation, text, "ERROR In PERIODIC_ANALYSIS");
   }
   // A scan the user stopped leaves no trial.
   if (!computed_unless_stopped("Periodic", [&d](const between_steps& look) { scan_periodic_series(d.scan, look); })) {
@@ -55,25 +53,25 @@ void rescan(periodic_driver& d) {
     d.scan.fraction.clear();
     d.scan.SVR.clear();
   }
-  for (const std::string& line : periodic_candidate_lines(d.scan, d.copy.record.HANDLE)) WRITE_LOG_LINE(line);
+  for (const std::string& line : periodic_candidate_lines(d.scan, d.copy.record.HANDLE)) context.log(line);
   show_graph(d);
 }
 
 // A series with a missing concentration is not scanned: no trial, no cycle.
-void rebuild(periodic_driver& d) {
+void rebuild(periodic_driver& d, analysis_context& context) {
   d.dialog.put_field_text(kHandleField, d.copy.record.HANDLE);
   if (!analysable_series(d.copy.record, d.copy.points, "Periodic")) {
     d.scan = periodic_state{};
     return;
   }
   rebuild_periodic_series(d.scan, d.copy.points);
-  rescan(d);
+  rescan(d, context);
 }
 
-void load(periodic_driver& d) {
+void load(periodic_driver& d, analysis_context& context) {
   d.copy.load();
-  WRITE_LOG_LINE("Periodic Analysis of " + trim(d.copy.record.HANDLE));
-  rebuild(d);
+  context.log("Periodic Analysis of " + trim(d.copy.record.HANDLE));
+  rebuild(d, context);
 }
 
 void pick_cycle(periodic_driver& d, const driver_event& event) {
@@ -89,34 +87,34 @@ void pick_cycle(periodic_driver& d, const driver_event& event) {
 // axes.
 void show_dialog(const periodic_driver& d) { d.dialog.show(DialogShowKind::kModeless, 0, 0); }
 
-void start(periodic_driver& d) {
+void start(periodic_driver& d, analysis_context& context) {
   NEW_SCRATCH_FILE("", ".lst");  // the analysis's listing name, never written
   hide_dialog();
   d.dialog = load_dialog(kPeriodicDialog);
-  load(d);
+  load(d, context);
 }
 
-void act_on(periodic_driver& d, const driver_event& event, driver_pass pass) {
+void act_on(periodic_driver& d, analysis_context& context, const driver_event& event, driver_pass pass) {
   switch (pass) {
     case driver_pass::kLeave:
     case driver_pass::kBooksHandled:
       break;
     case driver_pass::kSpreadsheetDone:
       d.dialog.select();
-      rebuild(d);
+      rebuild(d, context);
       break;
     case driver_pass::kDataSetChanged:
-      load(d);
+      load(d, context);
       break;
     case driver_pass::kMouseDown:
       pick_cycle(d, event);
       break;
     case driver_pass::kOwnEvent:
       if (event.is_control(kSubtractButton) && d.scan.shown_m > 0) {
-        WRITE_LOG_LINE(subtract_periodic_cycle(d.scan));
-        rescan(d);
+        context.log(subtract_periodic_cycle(d.scan));
+        rescan(d, context);
       } else if (event.is_control(kResetButton)) {
-        load(d);
+        load(d, context);
       }
       break;
   }

@@ -1,0 +1,40 @@
+// The analysis context: the session's log, boxes, data store, generator and
+// folder, as the modules that own them offer them.
+#include "shell/analysis_context.h"
+
+#include "data/data_store.h"
+#include "session/folders.h"
+#include "session/session_files.h"
+
+namespace tervalix {
+
+analysis_context::analysis_context() : random_(program_generator()) {}
+
+void analysis_context::log(const std::string& line) { WRITE_LOG_LINE(line); }
+
+int analysis_context::box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
+                          int default_button) {
+  return message_box(buttons, icon, text, title, default_button);
+}
+
+int analysis_context::boxes_asked() const { return message_boxes_asked(); }
+
+int analysis_context::set_count() const { return DATA_SET_COUNT(); }
+
+int analysis_context::current_set() const { return CURRENT_DATA_SET(); }
+
+bool analysis_context::select_set(int n) { return SELECT_DATA_SET(n); }
+
+bool analysis_context::record(int n, data_set_record& record) const { return GET_DATA_SET_RECORD(record, n); }
+
+bool analysis_context::points(int n, std::vector<data_point>& points) const { return GET_DATA_SET_POINTS(n, points); }
+
+std::string analysis_context::handle(int n) const { return DATA_SET_HANDLE(n); }
+
+bool analysis_context::put_parameters(int n, const data_set_record& record) {
+  return PUT_DATA_SET_PARAMETERS(n, record);
+}
+
+std::string analysis_context::folder() const { return WORKING_FOLDER(); }
+
+}  // namespace tervalix
