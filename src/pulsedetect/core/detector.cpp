@@ -835,9 +835,12 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
 // A long series in overlapping segments, its times counted from the
 // segment's start: the first segment chooses the SD, each keeps the pulses
 // and the baseline of its core; basal, C0 and SD are the first segment's, the
-// variance their mean.
+// variance their mean. With kept, a segment keeps its last fit at the same SD
+// grid unless its samples reach the time removed (none: every segment is
+// fitted).
 model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<double>& positions,
-                          fit_settings settings) {
+                          fit_settings settings, std::vector<pulse_model_refits::kept_segment>* kept = nullptr,
+                          const double* removed = nullptr) {
   model_fit whole;
   double variance = 0, search_variance = 0;
   int segments = 0;
@@ -851,7 +854,11 @@ model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<
     for (double p : positions) {
       if (p >= samples[lo].x && p <= samples[hi - 1].x) inside.push_back(p - origin);
     }
-    const model_fit fit = fit_stretch(part, inside, settings);
+    const bool reached = !removed || (*removed >= samples[lo].x && *removed <= samples[hi - 1].x);
+    if (kept && kept->size() <= static_cast<std::size_t>(segments)) kept->emplace_back();
+    pulse_model_refits::kept_segment* last = kept ? &(*kept)[static_cast<std::size_t>(segments)] : nullptr;
+    if (last && (reached || last->sd_grid != settings.sd_grid)) *last = {settings.sd_grid, fit_stretch(part, inside, settings)};
+    const model_fit fit = last ? last->fit : fit_stretch(part, inside, settings);
     if (!fit.ok) return fit;
     if (segments == 0) {
       whole = fit;
@@ -1090,6 +1097,11 @@ model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<
                           const fit_settings& settings) {
   if (samples.size() > kLongestSingleFit) return fit_in_segments(samples, positions, settings);
   return fit_stretch(samples, positions, settings);
+}
+
+model_fit pulse_model_refits::without(const std::vector<double>& positions, double removed) {
+  if (samples_.size() <= kLongestSingleFit) return fit_stretch(samples_, positions, settings_);
+  return fit_in_segments(samples_, positions, settings_, &segments_, segments_.empty() ? nullptr : &removed);
 }
 
 double candidate_keep_z(double keep_z, std::size_t count) {
