@@ -132,16 +132,19 @@ int main(int argc, char** argv) {
   if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   std::vector<std::string> steps{" PULSE4 STEPS"};
   // The pulses beyond the Max # Presumed Peaks go one at a time, weakest
-  // first; none is added back.
+  // first; none is added back. Each removal fits again the segments of a
+  // long series that its pulse lies in.
   settings.elim = d.elim;
   settings.add = false;
+  pulse_model_refits refits(samples, settings);
   while (static_cast<int>(fit.positions.size()) > c.max_peaks) {
     std::vector<double> kept = fit.positions;
     const std::size_t p =
         static_cast<std::size_t>(std::min_element(fit.height_z.begin(), fit.height_z.end()) - fit.height_z.begin());
-    steps.push_back(format_values("(' Removed the peak at ',1P,G15.5)", kept[p]));
+    const double removed = kept[p];
+    steps.push_back(format_values("(' Removed the peak at ',1P,G15.5)", removed));
     kept.erase(kept.begin() + static_cast<long>(p));
-    fit = fit_pulse_model(samples, kept, settings);
+    fit = refits.without(kept, removed);
     if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   }
 

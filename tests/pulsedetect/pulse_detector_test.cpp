@@ -6,6 +6,7 @@
 // back the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -583,6 +584,50 @@ TEST(PulseDetector, PulsesStayWithinTheSamples) {
       EXPECT_GE(p, samples.front().x) << c.outside;
       EXPECT_LE(p, samples.back().x) << c.outside;
     }
+  }
+}
+
+// A removal fits again only the segments of a long series whose samples
+// reach the pulse removed: 1 500 samples (four segments) of the model's own
+// concentrations with a pulse every 250 minutes. The first fit is
+// fit_pulse_model's; after a removal near the end the pulses of the first
+// segments stand exactly as they were, and the one removed is gone.
+TEST(PulseDetector, ARemovalFitsAgainTheSegmentsItReachesOnly) {
+  detector::model_fit shape;
+  shape.basal = 0.05;
+  shape.c0 = 2;
+  shape.sd = 5;
+  for (double t = 100; t < 15000; t += 250) {
+    shape.positions.push_back(t);
+    shape.heights.push_back(20 + std::fmod(t, 7));
+  }
+  const std::vector<sample> samples = sampled_model(shape, 1500, 10);
+  detector::fit_settings settings = settings_for(50, {5});
+  settings.add = false;
+  detector::pulse_model_refits refits(samples, settings);
+  std::vector<double> positions = shape.positions;
+  const double first_removed = positions.back();
+  positions.pop_back();
+  const detector::model_fit whole = detector::fit_pulse_model(samples, positions, settings);
+  const detector::model_fit first = refits.without(positions, first_removed);
+  ASSERT_TRUE(first.ok);
+  EXPECT_EQ(first.positions, whole.positions);
+  EXPECT_EQ(first.heights, whole.heights);
+
+  positions = first.positions;
+  const auto removed = std::find_if(positions.begin(), positions.end(), [](double p) { return p > 14000; });
+  ASSERT_NE(removed, positions.end());
+  const double at = *removed;
+  positions.erase(removed);
+  const detector::model_fit after = refits.without(positions, at);
+  ASSERT_TRUE(after.ok);
+  EXPECT_EQ(after.positions.size() + 1, first.positions.size());
+  EXPECT_TRUE(std::none_of(after.positions.begin(), after.positions.end(), [&](double p) { return p == at; }));
+  // The first two segments' cores (samples 0 to 799) lie beyond the reach of
+  // the segments around 14 000 minutes.
+  for (std::size_t p = 0; p < first.positions.size() && first.positions[p] < 8000; ++p) {
+    EXPECT_EQ(after.positions[p], first.positions[p]);
+    EXPECT_EQ(after.heights[p], first.heights[p]);
   }
 }
 

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 
 #include "model/core/pulse_model.h"
@@ -167,16 +167,50 @@ bool solve(matrix N, const std::vector<double>& r, std::vector<double>& b, std::
 
 // The weighted sums of column pairs (and of each column with the target) of
 // one set of weights and target, by the columns' addresses: a fit that tries
-// many sets of the same columns forms each sum once.
-struct column_sums {
-  using key = std::pair<const void*, const void*>;
-  struct key_hash {
-    std::size_t operator()(const key& k) const {
-      const std::hash<const void*> h;
-      return h(k.first) * 0x9E3779B97F4A7C15ULL ^ h(k.second);
+// many sets of the same columns forms each sum once. Every entry of every
+// normal matrix is looked up here, so the table is flat (open addressing,
+// linear probing, at most half full): a look-up touches one slot, mostly.
+class column_sums {
+ public:
+  // The sum of the columns a and b (either null: the target), formed by
+  // compute the first time.
+  template <typename F>
+  double sum(const void* a, const void* b, F compute) {
+    if (std::less<const void*>()(b, a)) std::swap(a, b);
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    slot& s = find(a, b);
+    if (!s.b) {
+      s = {a, b, compute()};
+      ++used_;
     }
+    return s.value;
+  }
+
+ private:
+  // An empty slot has no b: every key has a column there.
+  struct slot {
+    const void* a = nullptr;
+    const void* b = nullptr;
+    double value = 0;
   };
-  std::unordered_map<key, double, key_hash> pairs;
+  slot& find(const void* a, const void* b) {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t key =
+        (reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ULL) ^ reinterpret_cast<std::uintptr_t>(b);
+    for (std::size_t i = static_cast<std::size_t>((key * 0xBF58476D1CE4E5B9ULL) >> 20) & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (!s.b || (s.a == a && s.b == b)) return s;
+    }
+  }
+  void grow() {
+    std::vector<slot> kept(std::max<std::size_t>(1024, 2 * slots_.size()));
+    kept.swap(slots_);
+    for (const slot& s : kept) {
+      if (s.b) find(s.a, s.b) = s;
+    }
+  }
+  std::vector<slot> slots_;
+  std::size_t used_ = 0;
 };
 
 // The weighted normal equations of a set of columns: N = X'WX, r = X'Wy,
@@ -221,13 +255,7 @@ struct normal_system {
     auto compute = [&] {
       return b ? dot(*ca, *b, std::max(starts[a], start_of(*b))) : dot(*ca, y, starts[a]);
     };
-    if (!sums) return compute();
-    const void* x = ca;
-    const void* z = b;
-    const std::pair<const void*, const void*> key = std::less<const void*>()(x, z) ? std::pair(x, z) : std::pair(z, x);
-    auto at = sums->pairs.find(key);
-    if (at == sums->pairs.end()) at = sums->pairs.emplace(key, compute()).first;
-    return at->second;
+    return sums ? sums->sum(ca, b, compute) : compute();
   }
   void build(const std::vector<const std::vector<double>*>& cols) {
     columns = cols;
@@ -854,9 +882,12 @@ model_fit fit_stretch(const std::vector<sample>& samples, const std::vector<doub
 // A long series in overlapping segments, its times counted from the
 // segment's start: the first segment chooses the SD, each keeps the pulses
 // and the baseline of its core; basal, C0 and SD are the first segment's, the
-// variance their mean.
+// variance their mean. With kept, a segment keeps its last fit at the same SD
+// grid unless its samples reach the time removed (none: every segment is
+// fitted).
 model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<double>& positions,
-                          fit_settings settings) {
+                          fit_settings settings, std::vector<pulse_model_refits::kept_segment>* kept = nullptr,
+                          const double* removed = nullptr) {
   model_fit whole;
   double variance = 0, search_variance = 0, bulk = 0;
   int segments = 0;
@@ -870,7 +901,11 @@ model_fit fit_in_segments(const std::vector<sample>& samples, const std::vector<
     for (double p : positions) {
       if (p >= samples[lo].x && p <= samples[hi - 1].x) inside.push_back(p - origin);
     }
-    const model_fit fit = fit_stretch(part, inside, settings);
+    const bool reached = !removed || (*removed >= samples[lo].x && *removed <= samples[hi - 1].x);
+    if (kept && kept->size() <= static_cast<std::size_t>(segments)) kept->emplace_back();
+    pulse_model_refits::kept_segment* last = kept ? &(*kept)[static_cast<std::size_t>(segments)] : nullptr;
+    if (last && (reached || last->sd_grid != settings.sd_grid)) *last = {settings.sd_grid, fit_stretch(part, inside, settings)};
+    const model_fit fit = last ? last->fit : fit_stretch(part, inside, settings);
     if (!fit.ok) return fit;
     if (segments == 0) {
       whole = fit;
@@ -1111,6 +1146,11 @@ model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<
                           const fit_settings& settings) {
   if (samples.size() > kLongestSingleFit) return fit_in_segments(samples, positions, settings);
   return fit_stretch(samples, positions, settings);
+}
+
+model_fit pulse_model_refits::without(const std::vector<double>& positions, double removed) {
+  if (samples_.size() <= kLongestSingleFit) return fit_stretch(samples_, positions, settings_);
+  return fit_in_segments(samples_, positions, settings_, &segments_, segments_.empty() ? nullptr : &removed);
 }
 
 double candidate_keep_z(double keep_z, std::size_t count) {

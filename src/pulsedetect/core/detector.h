@@ -200,6 +200,32 @@ struct fit_settings {
 model_fit fit_pulse_model(const std::vector<sample>& samples, const std::vector<double>& positions,
                           const fit_settings& settings);
 
+// Step 4 again and again on one series at one set of settings, a pulse
+// left out each time (the weakest, say). The first fit is fit_pulse_model's;
+// after it, each segment of a long series keeps its fit unless its samples
+// reach the pulse left out (or the first segment chose another SD), so that
+// a removal costs the segments around it, not the whole series, and pulses
+// far from it are not moved again.
+class pulse_model_refits {
+ public:
+  // A segment's last fit and the SD grid it was fitted at.
+  struct kept_segment {
+    std::vector<double> sd_grid;
+    model_fit fit;
+  };
+
+  pulse_model_refits(const std::vector<sample>& samples, const fit_settings& settings)
+      : samples_(samples), settings_(settings) {}
+  // The fit at the positions of the last fit (or the first positions) less
+  // the one at `removed`.
+  model_fit without(const std::vector<double>& positions, double removed);
+
+ private:
+  const std::vector<sample>& samples_;
+  const fit_settings settings_;
+  std::vector<kept_segment> segments_;
+};
+
 // The Z-score a pulse's height must reach when count places could hold a
 // false pulse and the chance that none does is the one of keep_z:
 // the normal quantile of P(Z <= keep_z)^(1/count).
