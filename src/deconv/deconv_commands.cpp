@@ -4,7 +4,7 @@
 // View Results.
 #include <array>
 
-#include "deconv/core/answer_file.h"
+#include "model/core/answer_file.h"
 #include "deconv/core/deconv_report.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "deconv/core/answer_file.h"
+#include "model/core/answer_file.h"
 #include "deconv/core/deconv_fit.h"
 #include "deconv/core/deconv_model.h"
 #include "deconv/core/peak_triage.h"

@@ -5,6 +5,7 @@
 #include "pulsedetect/pulse_readback.h"
 
 #include "data/converter_runner.h"
+#include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 #include "platform/busy_wait.h"
 #include "platform/dialogs.h"
@@ -85,29 +86,28 @@ void clear_answers(data_set_record& record) {
   for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
 }
 
-bool read_answer_values(const std::string& path, data_set_record& record, int& count, std::vector<double>& beyond) {
-  count = 0;
-  beyond.clear();
+std::optional<answer_file_values> read_answer_file_into(const std::string& path, data_set_record& record,
+                                                         answer_blank_lines blank_lines) {
   std::vector<std::string> lines;
   if (!read_file_lines(path, lines)) {
     WRITE_LOG_LINE("THE ANSWER FILE " + path + " CANNOT BE OPENED");
-    return false;
+    return std::nullopt;
   }
   clear_answers(record);
-  for (std::string line : lines) {
-    if (blank(line)) continue;
-    double value = 0;
-    if (!next_written_double(line, value)) {
-      WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
-      return false;
-    }
-    if (count == kAnswerRows) {
-      beyond.push_back(value);
-    } else {
-      record.ANSWER(++count) = value;
-    }
-  }
-  return true;
+  answer_file_values read = read_answer_file_values(lines, blank_lines);
+  for (std::size_t k = 0; k < read.table.size(); ++k) record.ANSWER(static_cast<int>(k) + 1) = read.table[k];
+  if (!read.complete) WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
+  return read;
+}
+
+bool read_answer_values(const std::string& path, data_set_record& record, int& count, std::vector<double>& beyond) {
+  count = 0;
+  beyond.clear();
+  const std::optional<answer_file_values> read = read_answer_file_into(path, record, answer_blank_lines::kSkipped);
+  if (!read) return false;
+  count = static_cast<int>(read->table.size());
+  beyond = read->beyond;
+  return read->complete;
 }
 
 std::vector<double> pulses_beyond_table(const data_set_record& record, const std::vector<double>& beyond) {

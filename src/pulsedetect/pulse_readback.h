@@ -4,11 +4,13 @@
 // model's shape and the words of their method labels.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "data/core/data_set.h"
+#include "model/core/answer_file.h"
 
 namespace tervalix {
 
@@ -41,6 +43,14 @@ void set_model_shape(data_set_record& record, bool two_half_lives);
 
 // ANSWER(1..200) := the missing value.
 void clear_answers(data_set_record& record);
+
+// The answer file taken apart (read_answer_file_values), the values of its
+// table put into ANSWER(1), ANSWER(2), ... (the rest of the table missing).
+// None, with a log line, when the file cannot be opened; incomplete, with a
+// log line, when a line does not begin with a number (the values before it
+// put in).
+std::optional<answer_file_values> read_answer_file_into(const std::string& path, data_set_record& record,
+                                                         answer_blank_lines blank_lines);
 
 // The first number of every non-blank line of the answer file into ANSWER(1),
 // ANSWER(2), ... as far as the table reaches (the rest of the table

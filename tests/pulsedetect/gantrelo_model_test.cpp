@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/graph_options.h"
+#include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 #include "pulsedetect/core/gantrelo_scaling.h"
 #include "pulsedetect/gantrelo/gantrelo_outliers.h"

@@ -16,6 +16,7 @@
 #include "deconv/core/deconv_report.h"
 #include "deconv/core/peak_significance.h"
 #include "deconv/core/peak_triage.h"
+#include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 #include "model/core/secretion_summary.h"
 #include "session/core/number_text.h"

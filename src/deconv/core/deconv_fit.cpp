@@ -15,6 +15,7 @@
 
 #include "deconv/core/deconv_model.h"
 #include "deconv/core/deconv_report.h"
+#include "model/core/answer_file.h"
 #include "model/core/least_squares_polish.h"
 #include "model/core/pulse_model.h"
 #include "model/core/simplex.h"

@@ -1,9 +1,7 @@
-// The deconvolution listing's heading, fit sections, triage and stop lines,
-// the log lines of removed pulses, and the answer file as one text, formed
-// through the formatter.
+// The deconvolution listing's heading, fit sections, triage and stop lines
+// and the log lines of removed pulses, formed through the formatter.
 #include "deconv/core/deconv_report.h"
 
-#include "deconv/core/answer_file.h"
 #include "session/core/edit_format.h"
 #include "session/core/number_text.h"
 #include "session/core/text_utils.h"
@@ -118,13 +116,6 @@ std::string pulses_combined_line(int removed, int kept) {
 std::string parameter_limit_listing() {
   return "\n The number of parameters exceeds the number of valid data points.\n"
          " The analysis was aborted! \n\n";
-}
-
-std::string answer_file_text(const data_set_record& record, const std::vector<std::string>& labels,
-                             const std::string& flag_letters, double variance) {
-  std::string text;
-  for (const std::string& line : answer_file_lines(record, labels, flag_letters, variance)) text += line + '\n';
-  return text;
 }
 
 }  // namespace tervalix

@@ -1,8 +1,8 @@
-// What the deconvolution analyses write into their listing, answer file and
-// session log: the listing's heading, a fit's start, refusal, end and
-// results, the lines of the pulses the triage and the significance test
-// remove, the reason the automatic cycle stopped at its parameter limit, and
-// the answer file of a model as one text.
+// What the deconvolution analyses write into their listing and session log:
+// the listing's heading, a fit's start, refusal, end and results, the lines
+// of the pulses the triage and the significance test remove, and the reason
+// the automatic cycle stopped at its parameter limit (the answer file is
+// model/core/answer_file.h's).
 #pragma once
 
 #include <string>
@@ -70,9 +70,5 @@ std::string pulses_combined_line(int removed, int kept);
 // The whole listing of an automatic cycle that added more fitted
 // parameters than there are points in use.
 std::string parameter_limit_listing();
-
-// The answer file's lines (see answer_file_lines), each ended by '\n'.
-std::string answer_file_text(const data_set_record& record, const std::vector<std::string>& labels,
-                             const std::string& flag_letters, double variance);
 
 }  // namespace tervalix

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <utility>
 
+#include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 #include "session/core/edit_format.h"
 #include "session/core/ln2_constants.h"
@@ -1567,9 +1568,7 @@ std::vector<std::string> answer_lines(const model_fit& fit, const elimination& e
   read_pulse_model_layout(record, layout);
   const std::vector<std::string> labels = pulse_model_labels(layout);
   std::vector<std::string> lines;
-  auto add = [&lines](double value, const std::string& label) {
-    lines.push_back(format_values("(1X,1P,G15.7,4X,A)", value, label));
-  };
+  auto add = [&lines](double value, const std::string& label) { lines.push_back(program_answer_line(value, label)); };
   for (int k = 1; k <= layout.last_parameter(); ++k) add(record.ANSWER(k), labels[static_cast<std::size_t>(k - 1)]);
   // The pulses the table has no room for follow in the same order, so that
   // the reader can name what its model leaves out.

@@ -11,6 +11,7 @@
 
 #include "graphics/axis_scales.h"
 #include "graphics/grf_viewer.h"
+#include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 #include "model/core/secretion_summary.h"
 #include "platform/dialogs.h"

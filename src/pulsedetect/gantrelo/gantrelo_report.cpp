@@ -1,24 +1,15 @@
-// What a Gantrelo Calculate writes beside the cluster listing: the answer
-// file, the results block and the method label.
+// What a Gantrelo Calculate writes beside the cluster listing and the answer
+// file: the results block and the method label.
 #include "pulsedetect/gantrelo/gantrelo_report.h"
-
-#include <cmath>
 
 #include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
-#include "model/core/pulse_model.h"
 #include "session/core/edit_format.h"
 #include "session/core/number_reader.h"
 #include "session/core/number_text.h"
 #include "session/core/text_utils.h"
 
 namespace tervalix {
-
-namespace {
-
-constexpr const char* kAnswerLine = "(1X,1P,G20.10,2X,'N',2X,A,:,'-',I3.3)";
-
-}  // namespace
 
 std::string gantrelo_method_label(const gantrelo_parameters& p) {
   std::string label = "GANTRELO";
@@ -28,22 +19,6 @@ std::string gantrelo_method_label(const gantrelo_parameters& p) {
     label += " " + trim(value);
   }
   return label.substr(0, 80);
-}
-
-std::vector<std::string> gantrelo_answer_lines(const data_set_record& record) {
-  pulse_model_layout layout;
-  read_pulse_model_layout(record, layout);
-  const const_pulse_model_view model(record);
-  std::vector<std::string> lines{format_values(kAnswerLine, model.basal(), std::string("BASAL SEC.")),
-                                 format_values(kAnswerLine, model.start_concentration(), std::string("CONC(T=0)")),
-                                 format_values(kAnswerLine, model.SD(), std::string("SEC. SD.")),
-                                 format_values(kAnswerLine, record.ANSWER(layout.kHL), std::string("HALF-LIFE(1)"))};
-  for (int p = 1; p <= layout.nPk; ++p) {
-    lines.push_back(format_values(kAnswerLine, record.ANSWER(layout.position_index(p)), std::string("POSITION"), p));
-    lines.push_back(
-        format_values(kAnswerLine, record.ANSWER(layout.log_height_index(p)), std::string("LogHeight"), p));
-  }
-  return lines;
 }
 
 std::vector<std::string> gantrelo_results_curve(std::span<const data_point> points, float lo, float hi) {

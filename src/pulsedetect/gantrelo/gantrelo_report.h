@@ -1,7 +1,7 @@
 // What a Gantrelo Calculate writes: the listing of the cluster algorithm's
-// pulse and valley tables (gantrelo_listing.h), the parameters of its pulse
-// model as the session answer file, the results block that follows the entry
-// data plot in the session graphics file, and the method label.
+// pulse and valley tables (gantrelo_listing.h), the results block that
+// follows the entry data plot in the session graphics file, and the method
+// label.
 #pragma once
 
 #include <span>
@@ -26,10 +26,6 @@ struct gantrelo_parameters {
 
 // "GANTRELO" and the seven parameters, cut at 80 characters.
 std::string gantrelo_method_label(const gantrelo_parameters& parameters);
-
-// One line per model parameter: basal secretion, C0, SD, half-life, then a
-// position and a log height per pulse, each in "(1X,1P,G20.10,2X,'N',2X,A)".
-std::vector<std::string> gantrelo_answer_lines(const data_set_record& record);
 
 // The first part of the results block: the step curve at 94 % of the range
 // lo..hi that rises to 98 % over the points inside pulses (FX3 = 1).

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 #include "pulsedetect/pulse_frame.h"
 #include "pulsedetect/pulse_readback.h"
@@ -165,28 +166,6 @@ int remove_pulses(data_set_record& record, const std::vector<bool>& keep, std::v
   return m;
 }
 
-// The changed model as value and label lines.
-std::vector<std::string> basal_model_lines(const data_set_record& record) {
-  std::vector<std::string> lines;
-  auto line = [&](int k, const char* label) {
-    lines.push_back(format_values("(1X,1P,G15.7,10X,A12)", record.ANSWER(k), std::string(label)));
-  };
-  const const_pulse_model_view model(record);
-  line(kBasalParameter, "basal secr");
-  line(kStartConcentrationParameter, "Conc (T=0)");
-  line(kSDParameter, "SEC. SD.");
-  line(kFirstHalfLifeParameter, "HL-1");
-  if (model.nHL() == 2) {
-    line(kFirstHalfLifeParameter + 1, "Frac-2");
-    line(kFirstHalfLifeParameter + 2, "HL-2");
-  }
-  for (int p = 1; p <= model.nPk(); ++p) {
-    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", model.position(p), std::string("POSITION"), p));
-    lines.push_back(format_values("(1X,1P,G15.7,10X,A9,:,'-',I3.3)", model.log_height(p), std::string("logHeight"), p));
-  }
-  return lines;
-}
-
 }  // namespace
 
 int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& record, const std::string& o1_file,
@@ -219,7 +198,7 @@ int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& reco
   parameters.basal() = basal;
   lower_amplitudes(record, excess, keep);
   peak_count = remove_pulses(record, keep, lines);
-  const std::vector<std::string> model = basal_model_lines(record);
+  const std::vector<std::string> model = basal_estimate_answer_lines(record);
   lines.insert(lines.end(), model.begin(), model.end());
   if (!write_lines_file(listing, lines) || !write_lines_file(answer_file, model)) {
     WRITE_LOG_LINE("THE BASAL SECRETION ESTIMATE CANNOT BE WRITTEN");

@@ -18,7 +18,6 @@ namespace tervalix {
 
 namespace {
 
-constexpr std::size_t kAnswerLineWidth = 80;
 constexpr std::size_t kQuestionWordWidth = 30;
 
 // The files the program leaves in its folder.
@@ -62,30 +61,13 @@ bool read_pulse4_answers(const std::string& path, data_set_record& record, int& 
   count = 0;
   two_half_lives = false;
   beyond.clear();
-  std::vector<std::string> lines;
-  if (!read_file_lines(path, lines)) {
-    WRITE_LOG_LINE("THE ANSWER FILE " + path + " CANNOT BE OPENED");
-    return false;
-  }
-  clear_answers(record);
-  record.REAL(kFitVarianceReal) = kMissingValue;
-  for (const std::string& whole : lines) {
-    std::string line = whole.substr(0, std::min(whole.size(), kAnswerLineWidth));
-    if (index_no_case(line, "FRACT") != 0) two_half_lives = true;
-    const bool variance = index_no_case(line, "variance") != 0;
-    double value = 0;
-    if (!next_written_double(line, value)) {
-      WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
-      return false;
-    }
-    if (count == kAnswerRows) {
-      beyond.push_back(value);
-    } else {
-      record.ANSWER(++count) = value;
-    }
-    if (variance) record.REAL(kFitVarianceReal) = static_cast<float>(value);
-  }
-  return true;
+  const std::optional<answer_file_values> read = read_answer_file_into(path, record, answer_blank_lines::kRefused);
+  if (!read) return false;
+  count = static_cast<int>(read->table.size());
+  beyond = read->beyond;
+  two_half_lives = read->fraction;
+  record.REAL(kFitVarianceReal) = read->variance ? static_cast<float>(*read->variance) : kMissingValue;
+  return read->complete;
 }
 
 bool read_question_values(const std::string& path, int& question_int, std::array<float, 3>& question_real,

@@ -1,15 +1,72 @@
-// The deconvolution answer file: its line layout, the reader's counting
-// rules, the files it refuses, and a write-read-write round trip.
+// The answer file: the reader's rules for every file, Deconv's line layout,
+// its reader's counting rules, the files it refuses, a write-read-write
+// round trip, and the layouts of the pulse programs and the basal estimate.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "deconv/core/answer_file.h"
+#include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 
 namespace tervalix {
 namespace {
+
+// 100 pulses of a one-half-life model (204 values) and the variance line: the
+// table holds the first 200, the rest lie beyond it, the variance is named.
+std::vector<std::string> hundred_pulse_file() {
+  std::vector<std::string> lines = {"0.1 BASAL", "2", "5", "50 HALF-LIFE(1)"};
+  for (int p = 1; p <= 100; ++p) {
+    lines.push_back(std::to_string(10 * p) + " POSITION-" + std::to_string(p));
+    lines.push_back("0.5");
+  }
+  lines.push_back("1.5 variance of the fit");
+  return lines;
+}
+
+TEST(AnswerFileValues, TheTableTheValuesBeyondItAndTheVarianceComeApart) {
+  const answer_file_values read = read_answer_file_values(hundred_pulse_file());
+  ASSERT_TRUE(read.complete);
+  EXPECT_EQ(read.table.size(), static_cast<std::size_t>(kAnswerRows));
+  EXPECT_EQ(read.flags.size(), read.table.size());
+  EXPECT_EQ(read.beyond, (std::vector<double>{990, 0.5, 1000, 0.5, 1.5}));
+  ASSERT_TRUE(read.variance.has_value());
+  EXPECT_EQ(*read.variance, 1.5);
+  EXPECT_EQ(read.variance_at, 205);
+  EXPECT_EQ(read.nHL, 1);
+  EXPECT_EQ(read.kHL, 4);
+  EXPECT_EQ(read.nPk, 98);  // the pulses the table holds
+  EXPECT_EQ(read.kPk, 5);
+  EXPECT_FALSE(read.fraction);
+}
+
+TEST(AnswerFileValues, LinesAreReadByTheSameRulesForEveryFile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    answer_blank_lines blank;
+    bool complete;
+    std::vector<double> table;
+    bool fraction;
+    std::string refused;
+  } rows[] = {
+      {"a blank line skipped", {"0.1", "", "   ", "5"}, answer_blank_lines::kSkipped, true, {0.1, 5}, false, ""},
+      {"a blank line refused", {"0.1", "", "5"}, answer_blank_lines::kRefused, false, {0.1}, false, ""},
+      {"a slash ends the number", {"2.5/4 N  SEC.SD.", "7,8"}, answer_blank_lines::kSkipped, true, {2.5, 7}, false, ""},
+      {"fract in any case", {"0.3 fraction(2)"}, answer_blank_lines::kRefused, true, {0.3}, true, ""},
+      {"a word first", {"0.1", "  basal 2  ", "3"}, answer_blank_lines::kSkipped, false, {0.1}, false, "basal 2"},
+      {"a number past column 80", {"1", std::string(80, ' ') + "2"}, answer_blank_lines::kSkipped, true, {1}, false,
+       ""},
+  };
+  for (const auto& r : rows) {
+    const answer_file_values read = read_answer_file_values(r.lines, r.blank);
+    EXPECT_EQ(read.complete, r.complete) << r.name;
+    EXPECT_EQ(read.table, r.table) << r.name;
+    EXPECT_EQ(read.fraction, r.fraction) << r.name;
+    EXPECT_EQ(read.refused_line, r.refused) << r.name;
+    EXPECT_FALSE(read.variance.has_value()) << r.name;
+  }
+}
 
 TEST(AnswerFile, LinesFollowTheFixedAndExponentForms) {
   struct row {
@@ -129,6 +186,14 @@ TEST(AnswerFile, AFileWithoutPulsesAndAFullModelAreRead) {
   ASSERT_TRUE(read_answer_file(full, model, error)) << static_cast<int>(error.fault);
   EXPECT_EQ(model.nPk, 98);
   EXPECT_EQ(model.answer[199], 0.5);
+
+  // Past the variance line of a full table nothing more is taken.
+  full.push_back("2.5  variance");
+  EXPECT_FALSE(read_answer_file(full, model, error));
+  EXPECT_EQ(error.fault, answer_file_fault::kTooManyValues);
+  full.back() = "the end";
+  EXPECT_FALSE(read_answer_file(full, model, error));
+  EXPECT_EQ(error.fault, answer_file_fault::kLineWithoutNumber);
 }
 
 TEST(AnswerFile, WritingWhatWasReadGivesTheSameFile) {
@@ -142,6 +207,22 @@ TEST(AnswerFile, WritingWhatWasReadGivesTheSameFile) {
   std::string letters;
   for (int k = 1; k <= layout.last_parameter(); ++k) letters += record.FIT_FLAG(k) == 1 ? 'Y' : 'N';
   EXPECT_EQ(answer_file_lines(record, pulse_model_labels(layout), letters, model.answer[8]), two_pulse_file());
+}
+
+// The layouts of the pulse programs' file and of the Pulse basal secretion
+// estimate (the expected lines are gfortran's).
+TEST(AnswerFile, TheProgramsAndTheBasalEstimateWriteTheirOwnLayouts) {
+  EXPECT_EQ(program_answer_line(0.05, "BASAL SEC."), "   5.0000000E-02    BASAL SEC.");
+  data_set_record record;
+  pulse_model_view(record).set_layout({2, kFirstHalfLifeParameter, 1, first_pulse_parameter(2)});
+  const double values[] = {0.05, 2, 5, 45, 0.3, 120, 40, 1};
+  for (int k = 1; k <= 8; ++k) record.ANSWER(k) = values[k - 1];
+  const std::vector<std::string> expected = {
+      "   5.0000000E-02            basal secr", "    2.000000                Conc (T=0)",
+      "    5.000000                  SEC. SD.", "    45.00000                      HL-1",
+      "   0.3000000                    Frac-2", "    120.0000                      HL-2",
+      "    40.00000               POSITION-001", "    1.000000              logHeight-001"};
+  EXPECT_EQ(basal_estimate_answer_lines(record), expected);
 }
 
 }  // namespace
