@@ -467,7 +467,7 @@ struct line_ends {
 // sample the file holds itself (an included file may add more). At most
 // kMaxReadText is read: past it the points grow as they are read.
 line_ends count_line_ends(const std::string& file_name) {
-  std::ifstream in(file_name, std::ios::binary);
+  std::ifstream in(path_in_session_folder(file_name), std::ios::binary);
   std::array<char, 65536> piece;
   line_ends ends;
   std::uintmax_t read = 0;
