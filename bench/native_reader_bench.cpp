@@ -94,7 +94,7 @@ void start_shell(const bench_session& session, bool with_converters) {
   INIT_GRAPHICS_VIEWER();
   load_main_menu(kMainMenu);
   if (with_converters) LOAD_CONVERTER_LIST();
-  change_folder(WORKING_FOLDER());
+  enter_session_folder(WORKING_FOLDER());
   install_analysis_rows();
   install_irregularity_drivers(std::make_shared<series_pair>());
 }

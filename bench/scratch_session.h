@@ -39,7 +39,7 @@ struct scratch_session {
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
-    change_folder(WORKING_FOLDER());
+    enter_session_folder(WORKING_FOLDER());
   }
   ~scratch_session() {
     std::error_code ignored;

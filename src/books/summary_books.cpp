@@ -122,7 +122,6 @@ void run_simulate(const book_names& names) {
   // The user works in simulate: the windows keep painting but take no
   // command until it ends.
   run_program_painting(request, BusyWaitKind::kUntilDone);
-  change_folder(WORKING_FOLDER());
 }
 
 // A default name is recorded as "<default>", any other as the history
@@ -270,13 +269,11 @@ bool write_summary_books(const book_names& names, bool partial_rows) {
   for (int file = 0; file < 4; ++file) {
     if (!write_file_atomically(absolute_name(names[file]), texts[file])) {
       report_failed_write(absolute_name(names[file]));
-      change_folder(WORKING_FOLDER());
       return false;
     }
   }
   SHEET_CORRELATIONS(labels, split_lines(books[0]), count);
   run_simulate(names);
-  change_folder(WORKING_FOLDER());
   show_status_message("Summary books written: " + names[0] + ", " + names[1] + ", " + names[2]);
   return true;
 }
@@ -289,7 +286,6 @@ int WRITE_SUMMARY_BOOKS(int& event_type, Event& event_message, std::string& comm
   } else {
     return 0;
   }
-  change_folder(WORKING_FOLDER());
   return 1;
 }
 

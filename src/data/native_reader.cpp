@@ -69,7 +69,7 @@ void enter_in_menu(int n) {
 // to make room for its points at once.
 std::string why_not_read(const std::string& file_name, line_ends& ends) {
   if (std::string reason = why_no_readable_file(file_name); !reason.empty()) return reason;
-  ends = count_line_ends(file_name, kMaxReadText);
+  ends = count_line_ends(path_in_session_folder(file_name), kMaxReadText);
   return why_line_ends_unreadable(ends);
 }
 

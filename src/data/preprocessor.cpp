@@ -176,7 +176,7 @@ std::string as_path(std::string name) {
 // -1 when it cannot be opened.
 int open_descriptor(const std::string& name) {
   if (name.empty()) return -1;
-  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int descriptor = ::open(path_in_session_folder(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   return descriptor;
 }
@@ -546,8 +546,8 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   state.comment_char = comment_char;
   state.root_path = cut_to(root_path, kLineLength);
   state.data_path = cut_to(data_path, kLineLength);
-  state.saved_folder = current_folder();
-  change_folder(state.data_path);
+  state.saved_folder = session_folder();
+  enter_session_folder(state.data_path);
   state.pp_error_count = 0;
   state.copying = true;
   state.skip_depth = 0;
@@ -651,7 +651,7 @@ int PRE_PROC_CLOSE() {
   clear_macros();
   close_files();
   state.include_level = 0;
-  change_folder(state.saved_folder);
+  enter_session_folder(state.saved_folder);
   return errors;
 }
 

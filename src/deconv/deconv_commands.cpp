@@ -12,6 +12,7 @@
 #include "deconv/prelumen.h"
 #include "model/core/pulse_model.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/events.h"
 #include "platform/questions.h"
 #include "session/core/bounded_lines.h"
@@ -127,8 +128,9 @@ resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   std::string error;
   // An answer file someone handed in is read up to a bound: one past it is
   // refused, naming it and the bound, before its lines are kept.
-  const bounded_read outcome = name.empty() ? bounded_read::kCannotOpen
-                                            : read_bounded_lines(name, kAnswerFileBound, kAnswerLineLength, lines);
+  const bounded_read outcome =
+      name.empty() ? bounded_read::kCannotOpen
+                   : read_bounded_lines(path_in_session_folder(name), kAnswerFileBound, kAnswerLineLength, lines);
   if (outcome == bounded_read::kTooLarge) {
     error = bounded_read_refusal(outcome, name, kAnswerFileBound) + ".";
   } else if (outcome != bounded_read::kRead) {

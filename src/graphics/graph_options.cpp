@@ -67,7 +67,7 @@ bool declares_option(const std::string& line, const std::string& label) {
 
 void rewrite_declarations(const graph_option& option) {
   const std::string path = graph_work_file_1();
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_in_session_folder(path), std::ios::binary);
   if (!in) return;
   std::string text, line;
   while (read_text_line(in, line, kBufferLineLength)) {
@@ -104,7 +104,7 @@ std::string check_definitions_path() { return SYSTEM_FOLDER() + PROGRAM_BASE_NAM
 
 void LOAD_CHECK_DEFINITIONS() {
   tables().stored.clear();
-  std::ifstream in(check_definitions_path(), std::ios::binary);
+  std::ifstream in(path_in_session_folder(check_definitions_path()), std::ios::binary);
   std::string record;
   while (static_cast<int>(tables().stored.size()) < kMaxStoredOptions &&
          read_text_line(in, record, kBufferLineLength)) {

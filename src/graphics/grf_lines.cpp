@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files.h"
 #include "session/core/number_reader.h"
 #include "session/core/text_utils.h"
 
@@ -72,7 +73,8 @@ bool extract_quoted_label(std::string_view line, std::string& label) {
   return true;
 }
 
-bool line_source::open(const std::string& path) {
+bool line_source::open(const std::string& name) {
+  const std::string path = path_in_session_folder(name);
   file_.close();
   file_.clear();
   file_.open(path, std::ios::binary);

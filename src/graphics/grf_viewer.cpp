@@ -197,7 +197,7 @@ graph_loading::graph_loading()
     : work_file_1(graph_work_file_1(), file_durability::kScratch),
       work_file_2(graph_work_file_2(), file_durability::kScratch) {
   // The prologue: grf_view.ini up to its first line beginning "CLOSE".
-  std::ifstream in(viewer().prologue_file, std::ios::binary);
+  std::ifstream in(path_in_session_folder(viewer().prologue_file), std::ios::binary);
   std::string line;
   while (read_graph_line(in, line) && !is_close_line(line)) take_line(line);
   write_lines();

@@ -17,7 +17,7 @@ namespace {
 // Whether the desktop names a program that opens files of the local file's
 // kind (by its content and name).
 bool desktop_has_program_for(const std::string& path) {
-  const QString kind = QMimeDatabase().mimeTypeForFile(to_qt(path)).name();
+  const QString kind = QMimeDatabase().mimeTypeForFile(qt_file_path(path)).name();
   ProcessRequest query;
   query.arguments = {"sh", "-c", "test -n \"$(xdg-mime query default \"$1\" 2>/dev/null)\"", "sh",
                      kind.toStdString()};
@@ -31,7 +31,7 @@ bool open_with_desktop(const std::string& path_or_url) {
   const QString text = to_qt(path_or_url);
   const bool local = !text.contains("://");
   if (local && !desktop_has_program_for(path_or_url)) return false;
-  return QDesktopServices::openUrl(local ? QUrl::fromLocalFile(text) : QUrl(text));
+  return QDesktopServices::openUrl(local ? QUrl::fromLocalFile(qt_file_path(path_or_url)) : QUrl(text));
 }
 
 }  // namespace tervalix

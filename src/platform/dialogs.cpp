@@ -592,7 +592,7 @@ bool dialog_loaded(int dialog_id) { return dialog_registry().loaded.count(dialog
 
 bool save_dialog_picture(const std::string& png_path) {
   QWidget* widget = current_dialog_widget();
-  return widget != nullptr && widget->grab().save(to_qt(png_path), "PNG");
+  return widget != nullptr && widget->grab().save(qt_file_path(png_path), "PNG");
 }
 
 void show_dialog(DialogShowKind kind, int x, int y) {

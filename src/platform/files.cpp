@@ -22,6 +22,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/session.h"
+
 namespace tervalix {
 
 namespace fs = std::filesystem;
@@ -128,11 +130,50 @@ void forget_held_name(int& room) {
   room = -1;
 }
 
+// The session's folder, kept by the session: the process's current folder
+// is the same for every session in it, and no session changes it.
+struct session_folder_part {
+  std::string folder;
+};
+
+// A folder named by its path, "" for the current one: the session's.
+std::string folder_path(const std::string& folder) {
+  const std::string path = folder.empty() ? session_folder() : path_in_session_folder(folder);
+  return path.empty() ? "." : path;
+}
+
 }  // namespace
 
-bool file_exists(const std::string& path) { return file_exists_in(AT_FDCWD, path); }
+std::string session_folder() { return session_part<session_folder_part>().folder; }
 
-std::string why_no_readable_file(const std::string& path) {
+bool enter_session_folder(const std::string& path) {
+  if (path.empty()) {
+    session_part<session_folder_part>().folder.clear();
+    return true;
+  }
+  const std::string folder = path_in_session_folder(path);
+  char* full = ::realpath(folder.c_str(), nullptr);
+  if (full == nullptr) return false;
+  std::string entered = full;
+  std::free(full);
+  struct stat status {};
+  if (::stat(entered.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || ::access(entered.c_str(), X_OK) != 0)
+    return false;
+  if (entered.back() != '/') entered += '/';
+  session_part<session_folder_part>().folder = entered;
+  return true;
+}
+
+std::string path_in_session_folder(const std::string& name) {
+  if (name.empty() || name.front() == '/') return name;
+  const std::string& folder = session_part<session_folder_part>().folder;
+  return folder.empty() ? name : folder + name;
+}
+
+bool file_exists(const std::string& path) { return file_exists_in(AT_FDCWD, path_in_session_folder(path)); }
+
+std::string why_no_readable_file(const std::string& name) {
+  const std::string path = path_in_session_folder(name);
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) return "does not exist";
@@ -145,10 +186,11 @@ std::string why_no_readable_file(const std::string& path) {
 
 bool folder_exists(const std::string& path) {
   std::error_code error;
-  return fs::is_directory(path, error);
+  return fs::is_directory(path_in_session_folder(path), error);
 }
 
-bool make_folder(const std::string& path) {
+bool make_folder(const std::string& name) {
+  const std::string path = path_in_session_folder(name);
   // Each missing folder is made for this user alone: mkdir's mode can only
   // lose bits to the umask, and 0700 has none an umask takes.
   fs::path made;
@@ -159,20 +201,14 @@ bool make_folder(const std::string& path) {
   return folder_exists(path);
 }
 
-bool change_folder(const std::string& path) { return chdir(path.c_str()) == 0; }
-
-std::string current_folder() {
-  std::error_code error;
-  std::string folder = fs::current_path(error).string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
+bool rename_file(const std::string& from, const std::string& to) {
+  return std::rename(path_in_session_folder(from).c_str(), path_in_session_folder(to).c_str()) == 0;
 }
 
-bool rename_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool delete_file(const std::string& path) { return delete_file_in(AT_FDCWD, path_in_session_folder(path)); }
 
-bool delete_file(const std::string& path) { return delete_file_in(AT_FDCWD, path); }
-
-bool remove_empty_folder(const std::string& path) {
+bool remove_empty_folder(const std::string& name) {
+  const std::string path = path_in_session_folder(name);
   std::error_code error;
   return fs::is_directory(path, error) && fs::remove(path, error);
 }
@@ -190,7 +226,7 @@ int delete_matching_files(const std::string& folder, const std::string& pattern)
 }
 
 std::vector<std::string> list_files(const std::string& folder, const std::string& pattern) {
-  const int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int handle = ::open(folder_path(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::vector<std::string> names = list_files_in(handle, pattern);
   close_folder_handle(handle);
   return names;
@@ -198,7 +234,7 @@ std::vector<std::string> list_files(const std::string& folder, const std::string
 
 int open_folder_handle(const std::string& path) {
   // A closing '/' would have a link followed.
-  std::string folder = path;
+  std::string folder = path_in_session_folder(path);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -252,18 +288,18 @@ bool delete_file_in(int folder, const std::string& name) {
 
 std::int64_t file_size(const std::string& path) {
   std::error_code error;
-  const auto size = fs::file_size(path, error);
+  const auto size = fs::file_size(path_in_session_folder(path), error);
   return error ? -1 : static_cast<std::int64_t>(size);
 }
 
 std::time_t file_modified_time(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+  return stat(path_in_session_folder(path).c_str(), &info) == 0 ? info.st_mtime : 0;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error;
-  return fs::equivalent(a, b, error);
+  return fs::equivalent(path_in_session_folder(a), path_in_session_folder(b), error);
 }
 
 namespace {
@@ -277,7 +313,7 @@ std::optional<file_identity> identity_of_folder(int looked_at, const struct stat
 
 std::optional<file_identity> folder_identity(const std::string& path) {
   // A closing '/' would have the link followed.
-  std::string folder = path;
+  std::string folder = path_in_session_folder(path);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat status {};
   return identity_of_folder(::lstat(folder.c_str(), &status), status);
@@ -363,7 +399,7 @@ int open_for_appending(const std::string& path) {
 
 bool read_whole_file(const std::string& path, std::string& text) {
   text.clear();
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = ::open(path_in_session_folder(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
   struct stat status {};
   const std::size_t expected =
@@ -375,7 +411,8 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return true;
 }
 
-bool write_new_file(const std::string& path, std::string_view text) {
+bool write_new_file(const std::string& name, std::string_view text) {
+  const std::string path = path_in_session_folder(name);
   new_file_writer file(path);
   file.write(text);
   if (file.close()) return true;
@@ -383,7 +420,8 @@ bool write_new_file(const std::string& path, std::string_view text) {
   return false;
 }
 
-new_file_writer::new_file_writer(const std::string& path) : descriptor_(create_new_file(path)) {
+new_file_writer::new_file_writer(const std::string& path)
+    : descriptor_(create_new_file(path_in_session_folder(path))) {
   failed_ = descriptor_ < 0;
 }
 
@@ -403,7 +441,7 @@ bool new_file_writer::close() {
 }
 
 std::string make_private_folder(const std::string& parent, const std::string& prefix) {
-  std::string folder = parent;
+  std::string folder = parent.empty() ? session_folder() : path_in_session_folder(parent);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   folder += prefix + "XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) return "";  // mode 0700
@@ -411,7 +449,7 @@ std::string make_private_folder(const std::string& parent, const std::string& pr
 }
 
 bool make_private_folder_named(const std::string& path) {
-  std::string folder = path;
+  std::string folder = path_in_session_folder(path);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const fs::path parent = fs::path(folder).parent_path();
   if (!parent.empty()) make_folder(parent.string());
@@ -427,7 +465,7 @@ bool make_private_folder_named(const std::string& path) {
 }
 
 bool give_umask_mode(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor = ::open(path_in_session_folder(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return false;
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -494,7 +532,8 @@ held_private_folder::~held_private_folder() {
 int remove_dead_private_folders(const std::string& parent, const std::string& prefix) {
   int removed = 0;
   std::error_code error;
-  for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(path_in_session_folder(parent), error), end; !error && it != end;
+       it.increment(error)) {
     const std::string name = it->path().filename().string();
     std::error_code entry_error;
     if (!is_private_folder_name(name, prefix) || it->is_symlink(entry_error) || !it->is_directory(entry_error))
@@ -512,7 +551,7 @@ int remove_dead_private_folders(const std::string& parent, const std::string& pr
 }
 
 bool append_to_existing_file(const std::string& path, const std::string& text) {
-  const int descriptor = open_for_appending(path);
+  const int descriptor = open_for_appending(path_in_session_folder(path));
   if (descriptor < 0) return false;
   const bool written = write_all(descriptor, text);
   return ::close(descriptor) == 0 && written;
@@ -533,7 +572,8 @@ bool appending_file::holds(const std::string& path) const {
          named.st_ino == held.st_ino;
 }
 
-bool appending_file::append(const std::string& path, std::string_view text) {
+bool appending_file::append(const std::string& name, std::string_view text) {
+  const std::string path = path_in_session_folder(name);
   write_failed_ = false;
   if (!holds(path)) {
     close();
@@ -554,7 +594,7 @@ bool appending_file::append(const std::string& path, std::string_view text) {
 }
 
 int create_locked_file(const std::string& path, const std::string& text) {
-  const int descriptor = create_exclusively(path, O_RDWR, kPrivateMode);
+  const int descriptor = create_exclusively(path_in_session_folder(path), O_RDWR, kPrivateMode);
   if (descriptor < 0) return -1;
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     ::close(descriptor);
@@ -565,13 +605,15 @@ int create_locked_file(const std::string& path, const std::string& text) {
 }
 
 void delete_locked_file(const std::string& path, int handle) {
-  ::unlink(path.c_str());
+  ::unlink(path_in_session_folder(path).c_str());
   ::close(handle);
 }
 
 void release_locked_file(int handle) { ::close(handle); }
 
-bool delete_file_unless_held(const std::string& path) { return delete_file_in_unless_held(AT_FDCWD, path); }
+bool delete_file_unless_held(const std::string& path) {
+  return delete_file_in_unless_held(AT_FDCWD, path_in_session_folder(path));
+}
 
 bool delete_file_in_unless_held(int folder, const std::string& name) {
   const int descriptor = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -674,14 +716,17 @@ bool replace_scratch_file(const std::string& temporary, const std::string& path)
 
 atomic_file_writer::atomic_file_writer(const std::string& path, file_durability durability,
                                        const std::string& temporary_name)
-    : path_(path), temporary_(temporary_name), durability_(durability), injected_error_(injected_write_error(path)) {
+    : path_(path_in_session_folder(path)),
+      temporary_(path_in_session_folder(temporary_name)),
+      durability_(durability),
+      injected_error_(injected_write_error(path_)) {
   if (injected_error_ != 0 && injected_error_ != ENOSPC) {
     note_failure(injected_error_);
     return;
   }
   if (temporary_name.empty()) {
-    remove_stale_temporaries(path);
-    descriptor_ = create_held_temporary(path, durability, temporary_);
+    remove_stale_temporaries(path_);
+    descriptor_ = create_held_temporary(path_, durability, temporary_);
   } else {
     descriptor_ = open_temporary_file(temporary_, durability);
   }
@@ -756,7 +801,7 @@ bool copy_file(const std::string& from, const std::string& to, file_durability d
     errno = error;
     return false;
   };
-  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int source = ::open(path_in_session_folder(from).c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) return unreadable(errno);
   struct stat status {};
   if (::fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -779,7 +824,7 @@ void remove_held_temporaries_at_signal() {
 }
 
 int remove_dead_temporaries(const std::string& folder) {
-  return remove_unheld_temporaries(folder.empty() ? fs::path(".") : fs::path(folder),
+  return remove_unheld_temporaries(folder_path(folder),
                                    [](const std::string& entry) { return is_temporary_name(entry); });
 }
 

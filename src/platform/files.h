@@ -22,8 +22,24 @@ bool folder_exists(const std::string& path);
 // 0700, whatever the umask); true when the folder is there.
 bool make_folder(const std::string& path);
 bool remove_empty_folder(const std::string& path); // false when it holds anything
-bool change_folder(const std::string& path);
-std::string current_folder();                      // ends in '/'
+
+// The folder the current session works in. No session changes the process's
+// folder: a relative name given to any operation of this file is taken in
+// the session's folder instead, as the process would take it in its own
+// current folder, and a child process starts in it unless told otherwise.
+// "" until the session enters one (a test of one module): names then stay
+// as given, taken in the process's folder.
+std::string session_folder();
+// Makes path (a relative one taken in the session's folder) the session's
+// folder, by the full name the system gives a current folder (links
+// resolved, ending in '/'). False, the folder unchanged, when path is no
+// folder that can be entered. "" leaves the session with no folder of its
+// own, as it was before it entered one.
+bool enter_session_folder(const std::string& path);
+// The path that opens name: name itself when it is absolute or empty, or
+// when the session has no folder; else name within the session's folder.
+// Every name that reaches the system passes here once.
+std::string path_in_session_folder(const std::string& name);
 bool rename_file(const std::string& from, const std::string& to);  // atomic replace
 bool delete_file(const std::string& path);
 // Deletes every plain file of folder whose name matches pattern ('*', '?');

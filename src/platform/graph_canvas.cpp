@@ -299,7 +299,7 @@ bool write_display_list_image(const display_list& list, int width, int height, c
   if (width <= 0 || height <= 0) return false;
   QImage image(width, height, QImage::Format_RGB32);
   paint_display_list(list, image);
-  return image.save(QString::fromStdString(path));
+  return image.save(qt_file_path(path));
 }
 
 namespace {

@@ -635,7 +635,7 @@ void clear_graph_area() { set_graph_image(QImage()); }
 // file can be read is told from its header.
 bool show_picture_file(const std::string& path, PicturePlacement placement) {
   WindowState& s = window_state();
-  const QString file = to_qt(path);
+  const QString file = qt_file_path(path);
   if (s.picture_path == file && s.picture_placement == placement &&
       (s.picture_pending ||
        (s.picture_area.size() == QSize(s.graph->drawable_width(), s.graph->drawable_height()) && s.graph->image.cacheKey() == s.picture_area.cacheKey()))) {
@@ -650,16 +650,16 @@ bool show_picture_file(const std::string& path, PicturePlacement placement) {
 }
 
 bool save_main_window_picture(const std::string& png_path) {
-  return window_state().window->grab().save(to_qt(png_path), "PNG");
+  return window_state().window->grab().save(qt_file_path(png_path), "PNG");
 }
 
 bool save_graph_area_picture(const std::string& png_path) {
-  return window_state().graph->grab().save(to_qt(png_path), "PNG");
+  return window_state().graph->grab().save(qt_file_path(png_path), "PNG");
 }
 
 bool save_screen_picture(const std::string& png_path) {
   QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr && screen->grabWindow(0).save(to_qt(png_path), "PNG");
+  return screen != nullptr && screen->grabWindow(0).save(qt_file_path(png_path), "PNG");
 }
 
 bool save_menu_popup_picture(int popup_id, const std::string& png_path) {
@@ -668,7 +668,7 @@ bool save_menu_popup_picture(int popup_id, const std::string& png_path) {
   QMenu& menu = *popup->second;
   menu.ensurePolished();
   menu.adjustSize();
-  return menu.grab().save(to_qt(png_path), "PNG");
+  return menu.grab().save(qt_file_path(png_path), "PNG");
 }
 
 }  // namespace tervalix

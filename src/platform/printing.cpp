@@ -88,7 +88,7 @@ std::unique_ptr<QPagedPaintDevice> new_pdf_printer(const std::string& path) {
 }
 
 void set_pdf_printer_file(QPagedPaintDevice& printer, const std::string& path) {
-  printer_module()->set_output_file(&printer, path.c_str());
+  printer_module()->set_output_file(&printer, path_in_session_folder(path).c_str());
 }
 
 int printer_resolution(QPagedPaintDevice& target) { return printer_module()->resolution(&target); }
@@ -156,7 +156,7 @@ std::vector<std::vector<std::string>> paginate_text(const std::string& text, con
 }
 
 bool print_text_file(const std::string& path, const TextPrintOptions& options) {
-  QFile file(to_qt(path));
+  QFile file(qt_file_path(path));
   if (!file.open(QIODevice::ReadOnly)) return false;
   const std::vector<std::vector<std::string>> pages = paginate_text(file.readAll().toStdString(), options);
   std::unique_ptr<QPagedPaintDevice> pdf;

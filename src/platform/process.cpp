@@ -22,6 +22,7 @@
 
 extern char** environ;
 
+#include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/terminating_signals.h"
 
@@ -282,13 +283,18 @@ ProcessResult run_program(const ProcessRequest& request) {
   // A file for the standard error that cannot be made leaves the program ours.
   const int error_output = request.error_output.empty()
                                ? -1
-                               : open(request.error_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                               : open(path_in_session_folder(request.error_output).c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int error_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0) {
     result.error = std::strerror(errno);
     if (error_output >= 0) close(error_output);
     return result;
   }
+  // The program starts in the session's folder unless told otherwise: the
+  // process's own folder is no session's.
+  const std::string working_folder =
+      request.working_folder.empty() ? session_folder() : path_in_session_folder(request.working_folder);
   const pid_t session = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -300,7 +306,7 @@ ProcessResult run_program(const ProcessRequest& request) {
   }
   if (pid == 0) {
     close(error_pipe[0]);
-    exec_child(argv, request.working_folder, envp, error_pipe[1], request.wait ? session : 0, error_output);
+    exec_child(argv, working_folder, envp, error_pipe[1], request.wait ? session : 0, error_output);
   }
   setpgid(pid, pid);  // also here, so the group exists before we might signal it
   close(error_pipe[1]);

@@ -10,7 +10,7 @@ namespace tervalix {
 
 struct ProcessRequest {
   std::vector<std::string> arguments;   // program first
-  std::string working_folder;           // "" keeps the current folder
+  std::string working_folder;           // "" starts it in the session's folder
   bool visible = false;                 // show a window (a terminal) for it
   bool wait = true;                     // block until it ends
   int time_limit_seconds = -1;          // -1: no limit (only when waiting)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
+
 class QIcon;
 class QImageReader;
 class QMainWindow;
@@ -24,6 +26,8 @@ namespace tervalix {
 
 inline QString to_qt(const std::string& text) { return QString::fromStdString(text); }
 inline std::string from_qt(const QString& text) { return text.toStdString(); }
+// A file's name as Qt opens it: a relative one within the session's folder.
+inline QString qt_file_path(const std::string& name) { return to_qt(path_in_session_folder(name)); }
 
 // Hands a watched object's events to a handler first; the handler returns
 // true when it has dealt with the event and Qt must not.

@@ -209,7 +209,7 @@ std::vector<std::string> ask_files_interactively(const FileDialogRequest& reques
   if (!request.confirm_overwrite) options |= QFileDialog::DontConfirmOverwrite;
   QWidget* parent = QApplication::activeWindow();
   const QString title = to_qt(request.title);
-  const QString start = to_qt(request.default_name);
+  const QString start = qt_file_path(request.default_name);
   const QString filters = qt_filters(request.filters);
   std::vector<std::string> chosen;
   switch (request.kind) {
@@ -350,7 +350,7 @@ namespace {
 // save, in the editor's own status line (when it has one). True when saved.
 bool save_editor_text(QPlainTextEdit* editor, const std::string& path, const std::string& title,
                       QLabel* note = nullptr) {
-  QSaveFile out(to_qt(path));
+  QSaveFile out(qt_file_path(path));
   if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0 || !out.commit()) {
     message_box(kButtonsOk, kIconStop, "The file could not be saved: " + path, title);
     return false;
@@ -396,7 +396,7 @@ void edit_file_in_window(const std::string& path, const std::string& title) {
   bottom->addWidget(note, 1);
   bottom->addWidget(save);
   layout->addLayout(bottom);
-  QFile file(to_qt(path));
+  QFile file(qt_file_path(path));
   if (file.open(QIODevice::ReadOnly)) editor->setPlainText(QString::fromUtf8(file.readAll()));
   editor->document()->setModified(false);
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -437,8 +437,9 @@ play_sound_entry sound_module_entry() {
 
 void play_sound(const std::string& path) {
   if (questions().mode != QuestionMode::kInteractive) return;
-  const play_sound_entry play = QFile::exists(to_qt(path)) ? sound_module_entry() : nullptr;
-  if (play == nullptr || !play(path.c_str())) ring_bell();
+  const std::string file = path_in_session_folder(path);
+  const play_sound_entry play = QFile::exists(to_qt(file)) ? sound_module_entry() : nullptr;
+  if (play == nullptr || !play(file.c_str())) ring_bell();
 }
 
 void ring_bell() {

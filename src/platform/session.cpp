@@ -1,15 +1,25 @@
 // The session's parts and the current session.
 #include "platform/session.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tervalix {
 
 namespace {
 
-// The one process-wide pointer of the program's state: which session the
-// modules work for. Everything it points at belongs to that session.
-session* current = nullptr;
+// Which session the modules work for on this thread. Everything it points
+// at belongs to that session.
+thread_local session* current = nullptr;
+
+[[noreturn]] void end_with_fault(const char* text) {
+  std::fprintf(stderr, "tervalix: %s\n", text);
+  std::abort();
+}
 
 }  // namespace
 
@@ -40,11 +50,15 @@ session& current_session() {
   // Never destroyed at exit: its parts may hold windows, which the kit must
   // not tear down while static objects are being destroyed.
   static session& process_session = *new session;
+  if (::gettid() != ::getpid()) end_with_fault("a thread with no session of its own asked for the process's session");
   return process_session;
 }
 
-session_scope::session_scope(session& running) : previous_(current) { current = &running; }
+session_scope::session_scope(session& running) : running_(&running), previous_(current) { current = &running; }
 
-session_scope::~session_scope() { current = previous_; }
+session_scope::~session_scope() {
+  if (current != running_) end_with_fault("a session scope ended while a scope opened after it was still open");
+  current = previous_;
+}
 
 }  // namespace tervalix

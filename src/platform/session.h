@@ -56,9 +56,14 @@ class session {
   std::vector<owned_part> parts_;
 };
 
-// The session the program runs in: the one a session_scope made current, or
-// else the process's own (the session of a program that makes none, such as
-// a test of one module).
+// The session the calling thread runs in: the one its innermost session_scope
+// made current. Each thread has its own, so two threads each in a session of
+// their own never write into one another's. With no scope open, the
+// process's main thread gets the process's own session (that of a program
+// that makes none, such as a test of one module); any other thread asking
+// with no scope open ends the process with a message, since the process's
+// session has no lock, and a session of the thread's own would silently
+// drop what it is given.
 session& current_session();
 
 // The part of type Part of the current session.
@@ -67,8 +72,10 @@ Part& session_part() {
   return current_session().template part<Part>();
 }
 
-// Makes a session the current one for its lifetime, and the one before
-// current again at its end. Scopes nest.
+// Makes a session the calling thread's current one for its lifetime, and the
+// one before current again at its end. Scopes nest; one that ends while a
+// scope opened after it is still open, or on another thread, ends the
+// process with a message, since the sessions would be mixed up from then on.
 class session_scope {
  public:
   explicit session_scope(session& running);
@@ -77,6 +84,7 @@ class session_scope {
   session_scope& operator=(const session_scope&) = delete;
 
  private:
+  session* running_;
   session* previous_;
 };
 

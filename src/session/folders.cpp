@@ -119,7 +119,6 @@ bool refused_name(const std::string& name) {
 
 std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest& request) {
   std::vector<std::string> chosen = select_files(request);
-  change_folder(WORKING_FOLDER());
   for (const std::string& name : chosen)
     if (refused_name(name)) return {};
   return chosen;

@@ -24,9 +24,8 @@ int EXCEL_PRESENT();  // runs a pending workbook check the first time
 // ROOT_FOLDER + "data/": the first working folder and the default Default_Folder.
 std::string data_folder();
 
-// Shows the file dialog of the request, then makes the working folder the
-// current folder again, since the dialog may have moved it. Returns the
-// chosen files, none when cancelled or when a chosen name is refused. A request is best written with its
+// Shows the file dialog of the request. Returns the chosen files, none when
+// cancelled or when a chosen name is refused. A request is best written with its
 // fields named: {.kind = FileDialogRequest::kSave, .title = ..., .filters =
 // ..., .default_name = WORKING_FOLDER() + "*.grf"}.
 std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest& request);

@@ -3,7 +3,6 @@
 // the file is then kept at termination.
 #include "session/session_file_commands.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +36,7 @@ session_file_ref answer_file_ref() {
 }
 
 std::string whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_in_session_folder(path), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -57,8 +56,7 @@ box_words save_as_refusal(const std::string& target) {
 // would run them at its replay); termination gives it the umask's mode.
 std::optional<box_words> save_as(session_file_ref file, const std::string& new_name) {
   const std::string given = trim_right(new_name);
-  std::error_code error;
-  const std::string target = given.empty() ? given : std::filesystem::absolute(given, error).string();
+  const std::string target = path_in_session_folder(given);
   if (target.empty() || same_file(file.name, target)) return save_as_refusal(target);
   if (!copy_file(file.name, target, file_durability::kSyncedPrivate)) {
     report_failed_write(target);

@@ -156,7 +156,7 @@ bool session_file_write_failed() {
 void WRITE_COMMAND_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session_files().command_file, line); }
 
 std::string last_command_file_line() {
-  std::ifstream in(session_files().command_file, std::ios::binary | std::ios::ate);
+  std::ifstream in(path_in_session_folder(session_files().command_file), std::ios::binary | std::ios::ate);
   if (!in) return "";
   // The tail holds the last line whole: a recorded line is at most kLineLength long.
   const std::streamoff size = in.tellg();
@@ -191,7 +191,7 @@ void WRITE_KILL_FILE_LINE(const std::string& line) { APPEND_LINE_TO_FILE(session
 
 bool read_file_lines(const std::string& path, std::vector<std::string>& lines) {
   if (!file_exists(path)) return false;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_in_session_folder(path), std::ios::binary);
   if (!in) return false;
   std::string line;
   while (read_text_line(in, line, kLineLength)) lines.push_back(line);
@@ -263,7 +263,7 @@ void CREATE_SESSION_FILES() {
   session_file_set& files = session_files();
   auto fresh_name = [](const std::string& prefix, const std::string& extension) {
     std::string name = scratch_file_name(prefix, extension);
-    std::remove(name.c_str());
+    std::remove(path_in_session_folder(name).c_str());
     return name;
   };
 

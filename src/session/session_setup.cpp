@@ -35,7 +35,7 @@ std::string refused_session_folder_text(const std::string& folder) {
 bool create_default_user_registry() {
   std::string path = USER_REGISTRY_PATH();
   std::error_code ignored;
-  if (std::filesystem::exists(path, ignored)) return false;
+  if (std::filesystem::exists(path_in_session_folder(path), ignored)) return false;
   return write_file_atomically(path, std::string("Server_Url = ") + kDefaultServerUrl + "\n" +
                                          "Default_Folder = " + data_folder() + "\n");
 }
@@ -46,6 +46,7 @@ void start_session_in(const std::string& root) {
   set_program_path(folder + "tervalix");
   set_working_folder(data_folder());
   if (!create_session_folders().empty()) return;
+  enter_session_folder(WORKING_FOLDER());
   set_registry_failure_hook(end_with_serious_error);
   create_default_user_registry();
   CREATE_SESSION_FILES();

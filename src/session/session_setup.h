@@ -24,8 +24,9 @@ bool create_default_user_registry();
 
 // Starts a session whose program file is root + "tervalix": folders, busy
 // marker, default registry, session files; the working folder is the data
-// folder. The current folder is not changed. A refused session folder leaves
-// the session unstarted.
+// folder, which the session enters as the program's start-up enters its
+// default folder (the process's folder is not changed). A refused session
+// folder leaves the session unstarted.
 void start_session_in(const std::string& root);
 
 }  // namespace tervalix

@@ -49,16 +49,18 @@ std::string rebuilt_command_line(int argc, char** argv) {
   return line;
 }
 
-// Changes to Default_Folder (storing the data folder when it is blank); the
-// folder the process is then in becomes the working folder.
+// Enters Default_Folder (storing the data folder when it is blank), or, when
+// it cannot be entered, the folder the program was started in; that folder
+// becomes the working folder.
 void enter_default_folder() {
   std::string folder = USER_REGISTRY_GET("Default_Folder");
   if (folder.empty()) {
     folder = WORKING_FOLDER();
     USER_REGISTRY_SET("Default_Folder", folder);
   }
-  change_folder(folder);
-  set_working_folder(current_folder());
+  std::error_code error;
+  if (!enter_session_folder(folder)) enter_session_folder(std::filesystem::current_path(error).string());
+  set_working_folder(session_folder());
 }
 
 // A session killed while it wrote a file leaves the writer's temporary file

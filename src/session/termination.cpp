@@ -83,7 +83,7 @@ void delete_matching_unless_kept(int folder, const std::string& folder_text, con
 // folder is reached from the handle the session holds, never by its path.
 void delete_kill_list_entry(const std::string& entry) {
   fs::path named(entry);
-  if (named.is_relative()) named = fs::path(current_folder()) / named;
+  if (named.is_relative()) named = fs::path(path_in_session_folder(entry));
   const fs::path folder = canonical_folder(named.parent_path().string());
   const fs::path temp = canonical_folder(TEMP_FOLDER());
   const fs::path help = canonical_folder(HELP_FOLDER());

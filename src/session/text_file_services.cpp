@@ -117,7 +117,6 @@ void OPEN_COMMAND_PROMPT() {
     request.arguments = terminal;
     if ((started = run_program_painting(request, BusyWaitKind::kUntilDone).started)) break;
   }
-  change_folder(WORKING_FOLDER());
   if (!started)
     message_box(kButtonsOk, kIconExclamation,
                 "No terminal program could be started. Name one in the registry key Terminal, or install "

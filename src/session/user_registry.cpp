@@ -88,7 +88,7 @@ void set_registry_failure_hook(std::function<void(const std::string&)> hook) { f
 bool MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
   const std::string target = trim_right(folder);
   if (refused_name(target)) return false;
-  if (!folder_exists(target) || !change_folder(target)) {
+  if (!folder_exists(target) || !enter_session_folder(target)) {
     const std::string line = "!CD to " + target + " FAILED!";
     WRITE_COMMAND_FILE_LINE(line);
     WRITE_LOG_LINE(line);
@@ -97,9 +97,9 @@ bool MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
   // A folder named relative to the current one is kept by its full name, so
   // the working folder stays right whatever folder is current later. That
   // name, reached through a link, may hold what the given one does not.
-  const std::string working = target[0] == '/' ? target : current_folder();
+  const std::string working = target[0] == '/' ? target : session_folder();
   if (refused_name(working)) {
-    change_folder(WORKING_FOLDER());
+    enter_session_folder(WORKING_FOLDER());
     return false;
   }
   set_working_folder(working);

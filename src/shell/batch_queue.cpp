@@ -220,8 +220,9 @@ job_log_reading read_job_log(const std::string& job_log, bool template_names_log
 void append_job_log(const std::string& job_log) {
   constexpr std::size_t kPiece = 1 << 20;
   std::string piece;
+  const std::string path = path_in_session_folder(job_log);
   const bounded_read outcome =
-      for_each_bounded_line(job_log, kJobLogBound, kJobLineLength, [&piece](const std::string& line) {
+      for_each_bounded_line(path, kJobLogBound, kJobLineLength, [&piece](const std::string& line) {
         piece.append(trim_right(line)).push_back('\n');
         if (piece.size() >= kPiece) {
           piece.pop_back();
@@ -374,7 +375,7 @@ void run_queue(bool test) {
     }
   }
   if (!test) record_names(template_lines);
-  change_folder(ROOT_FOLDER());
+  enter_session_folder(ROOT_FOLDER());
   if (settings().use_queue) {
     run.job_list = scratch_name(".lst");
     if (!write_run_file(run.job_list, {})) return;
@@ -416,7 +417,7 @@ std::string fill_template_line(const std::string& template_line, const parameter
 int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& command_text) {
   const bool replay = starts_with_keyword(command_text, "Queue");
   if (!replay && event_message.value1 != kQueueBatchJobsItem) return 0;
-  const std::string folder_at_entry = current_folder();
+  const std::string folder_at_entry = session_folder();
   const int dialog_at_entry = current_dialog();
   bool test = false;
   bool run = true;
@@ -434,7 +435,7 @@ int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& com
   }
   if (run) run_queue(test);
   if (dialog_at_entry != 0 && select_dialog(dialog_at_entry) && !dialog_visible()) show_dialog();
-  change_folder(folder_at_entry);
+  enter_session_folder(folder_at_entry);
   return 1;
 }
 
@@ -474,8 +475,9 @@ std::vector<std::string> job_command_lines(const std::vector<std::string>& templ
 
 job_log_reading READ_JOB_LOG(const std::string& job_log) {
   job_log_reading reading;
+  const std::string path = path_in_session_folder(job_log);
   const bounded_read outcome =
-      for_each_bounded_line(job_log, kJobLogBound, kJobLineLength, [&reading](const std::string& line) {
+      for_each_bounded_line(path, kJobLogBound, kJobLineLength, [&reading](const std::string& line) {
         // The program's own line alone, as it writes it from the line's
         // first column: a line of a job's data or values (a comment it
         // logs, a command it names) holds more, or begins elsewhere.

@@ -181,7 +181,7 @@ namespace {
 // The count of opens of the named file, which may be named in other ways.
 int& opens_of(const std::string& name) {
   std::error_code error;
-  const std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
+  const std::filesystem::path path = std::filesystem::weakly_canonical(path_in_session_folder(name), error);
   return files().opens_of_file[error ? name : path.string()];
 }
 
@@ -212,7 +212,7 @@ bool OPEN_COMMAND_FILE(const std::string& name) {
       fail_step(refusal);
       return false;
     }
-    auto stream = std::make_unique<std::ifstream>(trimmed, std::ios::binary);
+    auto stream = std::make_unique<std::ifstream>(path_in_session_folder(trimmed), std::ios::binary);
     if (stream->is_open()) {
       files().stack.push_back({trimmed, std::move(stream), false, 0});
       ++opens_of(trimmed);

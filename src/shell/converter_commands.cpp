@@ -107,7 +107,6 @@ bool converter_file_answer(conversion& c, const std::string& chosen, std::string
   if (!is_workbook_name(chosen) || EXCEL_PRESENT() != 1) return true;
   std::string sheet;
   answer = CONVERT_WORKBOOK(chosen, &c.reason, &sheet);
-  change_folder(WORKING_FOLDER());
   if (!answer.empty()) c.workbooks.push_back({answer, chosen, sheet});
   return !answer.empty();
 }

@@ -55,10 +55,7 @@ void read_from_dialog() {
     const int boxes_before = message_boxes_asked();
     if (!record_and_read(file_name, 0)) report_read_failure(file_name, message_boxes_asked() != boxes_before);
   }
-  if (several) {
-    set_status_text(3, "");
-    change_folder(WORKING_FOLDER());
-  }
+  if (several) set_status_text(3, "");
 }
 
 struct data_file_form {

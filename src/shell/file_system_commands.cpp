@@ -132,8 +132,9 @@ std::string target_problem(const std::string& source, const std::string& target)
     return "The destination " + target + " is " + held + ", which this session holds.";
   const std::string folder = split_folder(target).first;
   if (!folder_exists(folder)) return "The folder " + folder + " does not exist.";
-  if (access(folder.c_str(), W_OK) != 0) return "No permission to write into " + folder;
-  if (file_exists(target) && access(target.c_str(), W_OK) != 0) return "No permission to replace " + target;
+  if (access(path_in_session_folder(folder).c_str(), W_OK) != 0) return "No permission to write into " + folder;
+  if (file_exists(target) && access(path_in_session_folder(target).c_str(), W_OK) != 0)
+    return "No permission to replace " + target;
   if (file_exists(target) && same_file(source, target)) return "The source and the destination are the same file.";
   return std::string();
 }
@@ -154,7 +155,7 @@ copy_plan plan_copy(const std::string& source, const std::string& destination) {
       plan.problem = "The file " + from + " does not exist.";
       break;
     }
-    if (access(from.c_str(), R_OK) != 0) {
+    if (access(path_in_session_folder(from).c_str(), R_OK) != 0) {
       plan.problem = "No permission to read " + from;
       break;
     }
@@ -241,7 +242,7 @@ void run_delete(std::string arguments) {
     return;
   }
   const std::string folder = split_folder(name).first;
-  if (access(folder.c_str(), W_OK) != 0) {
+  if (access(path_in_session_folder(folder).c_str(), W_OK) != 0) {
     report_failure(kDeleteFailed, "No permission to delete files in " + folder);
     return;
   }

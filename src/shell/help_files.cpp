@@ -186,7 +186,7 @@ bool is_plain_help_file_name(const std::string& name) {
 
 bool is_complete_pdf(const std::string& path) {
   constexpr std::streamoff kTail = 1024;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_in_session_folder(path), std::ios::binary);
   char head[4] = {};
   if (!in.read(head, 4) || std::string(head, 4) != "%PDF") return false;
   in.seekg(0, std::ios::end);

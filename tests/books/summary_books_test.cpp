@@ -285,6 +285,7 @@ TEST_F(SummaryBooks, SimulateRunsFromTheSystemFolderWithTheListOfNames) {
     return count;
   };
   const int before = txt_files();
+  const fs::path process_folder = fs::current_path();
 
   // A stand-in simulate notes its folder and arguments and copies its list.
   const std::string simulate = SYSTEM_FOLDER() + "simulate";
@@ -300,7 +301,7 @@ TEST_F(SummaryBooks, SimulateRunsFromTheSystemFolderWithTheListOfNames) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
             (std::vector<std::string>{root() + "study_1.csv", book(2), book(3), book(4)}));
   EXPECT_EQ(txt_files(), before + 1);  // the list stays behind for simulate
-  EXPECT_EQ(current_folder(), root());
+  EXPECT_EQ(fs::current_path(), process_folder);  // simulate's folder was its own
 }
 
 }  // namespace

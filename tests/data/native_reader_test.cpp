@@ -332,14 +332,14 @@ TEST_F(NativeReaderTest, FailuresWithoutABox) {
 // would: the folder current before the read is current again, and the
 // preprocessor errors of the whole file are logged.
 TEST_F(NativeReaderTest, AFailedLineEndsThePreprocessing) {
-  const std::string before = current_folder();
+  const std::string before = session_folder();
   const std::string elsewhere = root() + "elsewhere/";
   ASSERT_TRUE(make_folder(elsewhere));
-  ASSERT_TRUE(change_folder(elsewhere));
+  ASSERT_TRUE(enter_session_folder(elsewhere));
   expect_boxes(1);
   const int status = read_lines("bad.dat", "#bogus\n" + kFiveLines + "!NX=2\n#bogus\n");
-  const std::string after = current_folder();
-  change_folder(before);
+  const std::string after = session_folder();
+  enter_session_folder(before);
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(std::filesystem::equivalent(after, elsewhere)) << after;
   EXPECT_TRUE(log_has("                   2 pre processor errors"));

@@ -431,15 +431,15 @@ TEST_F(PreprocessorTest, StatesOutsideAnOpenFile) {
 }
 
 TEST_F(PreprocessorTest, DataFolderIsCurrentWhileOpen) {
-  const std::string before = current_folder();
+  const std::string before = session_folder();
   write("rel.dat", "relative\n");
   PRE_PROC_INIT("rel.dat", root_path(), data_path(), 0, ';');
-  EXPECT_TRUE(std::filesystem::equivalent(current_folder(), data_path()));
+  EXPECT_TRUE(std::filesystem::equivalent(session_folder(), data_path()));
   std::string line;
   EXPECT_EQ(c_pre_proc(line), 0);
   EXPECT_EQ(line, "relative");
   PRE_PROC_CLOSE();
-  EXPECT_EQ(current_folder(), before);
+  EXPECT_EQ(session_folder(), before);
 }
 
 TEST_F(PreprocessorTest, AFileNameHoldingAMacroNameEnds) {

@@ -20,6 +20,7 @@
 
 #include "platform/files.h"
 #include "platform/desktop.h"
+#include "platform/process.h"
 #include "platform/terminating_signals.h"
 #include "support/scratch_root.h"
 #include "support/write_failures.h"
@@ -607,16 +608,72 @@ TEST(Files, AHeldFileIsNotDeletedUntilItsHolderLetsGo) {
   EXPECT_FALSE(file_exists(path));
 }
 
-TEST(Files, FoldersAreMadeAndChanged) {
+TEST(Files, FoldersAreMadeAndEnteredByTheSessionAlone) {
   testing_support::scratch_root scratch;
-  const std::string before = current_folder();
+  const std::filesystem::path process_folder = std::filesystem::current_path();
   EXPECT_TRUE(make_folder(scratch.file("one/two")));
   EXPECT_TRUE(folder_exists(scratch.file("one/two")));
-  EXPECT_TRUE(change_folder(scratch.file("one")));
-  EXPECT_EQ(current_folder().back(), '/');
-  EXPECT_TRUE(same_file(current_folder(), scratch.file("one")));
-  EXPECT_FALSE(change_folder(scratch.file("none")));
-  EXPECT_TRUE(change_folder(before));
+  std::filesystem::create_directory_symlink(scratch.file("one"), scratch.file("link"));
+  // Entered through a link, the folder has the name the system gives it.
+  EXPECT_TRUE(enter_session_folder(scratch.file("link")));
+  EXPECT_EQ(session_folder(), std::filesystem::canonical(scratch.file("one")).string() + "/");
+  // A relative name is taken in the session's folder.
+  EXPECT_TRUE(enter_session_folder("two"));
+  EXPECT_EQ(session_folder(), std::filesystem::canonical(scratch.file("one/two")).string() + "/");
+  for (const std::string& refused : {scratch.file("none"), std::string("none")}) {
+    EXPECT_FALSE(enter_session_folder(refused)) << refused;
+  }
+  write(scratch.file("plain.txt"), "a file");
+  EXPECT_FALSE(enter_session_folder(scratch.file("plain.txt")));
+  EXPECT_EQ(session_folder(), std::filesystem::canonical(scratch.file("one/two")).string() + "/");
+  EXPECT_EQ(std::filesystem::current_path(), process_folder);
+  EXPECT_TRUE(enter_session_folder(""));
+  EXPECT_EQ(session_folder(), "");
+  EXPECT_EQ(path_in_session_folder("a.txt"), "a.txt");
+}
+
+// Every operation takes a relative name in the session's folder, and a
+// program started without a folder of its own starts there; the process's
+// folder is never the session's.
+TEST(Files, RelativeNamesAreTakenInTheSessionsFolder) {
+  testing_support::scratch_root scratch;
+  ASSERT_TRUE(make_folder(scratch.file("work")));
+  const std::filesystem::path process_folder = std::filesystem::current_path();
+  ASSERT_TRUE(enter_session_folder(scratch.file("work")));
+  const std::string work = session_folder();
+  EXPECT_EQ(path_in_session_folder("a.txt"), work + "a.txt");
+  EXPECT_EQ(path_in_session_folder("/abs/a.txt"), "/abs/a.txt");
+  EXPECT_EQ(path_in_session_folder(""), "");
+
+  ASSERT_TRUE(write_file_atomically("a.txt", "alpha\n"));
+  EXPECT_EQ(read(work + "a.txt"), "alpha\n");
+  EXPECT_TRUE(file_exists("a.txt"));
+  EXPECT_EQ(why_no_readable_file("a.txt"), "");
+  EXPECT_EQ(file_size("a.txt"), 6);
+  EXPECT_TRUE(copy_file("a.txt", "b.txt"));
+  EXPECT_TRUE(rename_file("b.txt", "c.txt"));
+  EXPECT_TRUE(write_new_file("d.txt", "delta"));
+  EXPECT_TRUE(append_to_existing_file("d.txt", "+"));
+  EXPECT_TRUE(make_folder("sub/deeper"));
+  EXPECT_TRUE(folder_exists(work + "sub/deeper"));
+  EXPECT_EQ(list_files("", "*.txt"), (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
+  EXPECT_EQ(list_files("sub", "*"), std::vector<std::string>{});
+  EXPECT_TRUE(same_file("c.txt", work + "c.txt"));
+  std::string text;
+  EXPECT_TRUE(read_whole_file("d.txt", text));
+  EXPECT_EQ(text, "delta+");
+
+  ProcessRequest request;
+  request.arguments = {"sh", "-c", "pwd > started_in.txt"};
+  request.time_limit_seconds = 60;
+  ASSERT_EQ(run_program(request).exit_code, 0);
+  EXPECT_TRUE(read_whole_file("started_in.txt", text));
+  EXPECT_EQ(text, work.substr(0, work.size() - 1) + "\n");
+
+  EXPECT_TRUE(delete_file("a.txt"));
+  EXPECT_EQ(delete_matching_files("", "*.txt"), 3);
+  EXPECT_FALSE(std::filesystem::exists(process_folder / "a.txt"));
+  EXPECT_EQ(std::filesystem::current_path(), process_folder);
 }
 
 TEST(Files, OperatingSystemAndComputerNames) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/session.h"
@@ -83,6 +85,34 @@ TEST(Session, PartsGoInTheReverseOrderOfTheirMaking) {
   // while the outer one was being made, went after it.
   EXPECT_EQ(goings(), (std::vector<std::string>{"outer", "inner"}));
   EXPECT_TRUE(counter::alive().empty());
+}
+
+// The current session is the thread's: a scope opened on one thread is not
+// current on another, a thread with none open is refused the process's own
+// session (only the main thread gets it), and a scope must end as the
+// innermost one.
+TEST(SessionDeathTest, TheCurrentSessionIsTheThreadsOwn) {
+  session mine;
+  session_scope in(mine);
+  const session* seen_there = nullptr;
+  session theirs;
+  std::thread([&] {
+    session_scope there(theirs);
+    seen_there = &current_session();
+  }).join();
+  EXPECT_EQ(seen_there, &theirs);
+  EXPECT_EQ(&current_session(), &mine);
+  EXPECT_DEATH(std::thread([] { current_session(); }).join(),
+               "a thread with no session of its own asked for the process's session");
+  EXPECT_DEATH(
+      {
+        session outer_session;
+        session inner_session;
+        std::optional<session_scope> outer(std::in_place, outer_session);
+        session_scope inner(inner_session);
+        outer.reset();
+      },
+      "a session scope ended while a scope opened after it was still open");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/files.h"
 #include "session/user_registry.h"
 #include "session_fixture.h"
 
@@ -22,9 +23,8 @@ TEST_F(SessionFileCommandsTest, SaveAsMovesTheLogWhichThenOutlivesTheSession) {
   const std::string first = root.folder() + "data/first.log";
   const std::string second = root.folder() + "data/second.log";
   write_text(second, "an older file of that name\n");
-  fs::current_path(root.path / "data");
-  SAVE_LOG_FILE_AS("first.log");  // relative to the current folder, kept by its full name
-  fs::current_path(root.path);
+  SAVE_LOG_FILE_AS("first.log");  // in the session's folder, kept by its full name
+  enter_session_folder(root.folder());
   WRITE_LOG_LINE("after the first save");
   SAVE_LOG_FILE_AS(second);
   WRITE_LOG_LINE("after the second save");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/questions.h"
 #include "platform/session.h"
@@ -49,7 +50,8 @@ TEST_F(SessionStartTest, FreshRootGetsFoldersDefaultRegistryAndEntersTheDataFold
             (std::vector<std::string>{"Server_Url = ", "Default_Folder = " + root.folder() + "data/"}));
   EXPECT_EQ(ROOT_FOLDER(), root.folder());
   EXPECT_EQ(WORKING_FOLDER(), root.folder() + "data/");
-  EXPECT_EQ(std::filesystem::current_path().string() + "/", WORKING_FOLDER());
+  EXPECT_EQ(session_folder(), WORKING_FOLDER());
+  EXPECT_EQ(std::filesystem::current_path().string(), started_in);  // the process's folder is no session's
   EXPECT_EQ(SAVED_COMMAND_LINE(), "-@ \"my run.bat\"");
   EXPECT_EQ(EXCEL_PRESENT(), 0);
   EXPECT_FALSE(busy_marker_path().empty());
@@ -88,7 +90,6 @@ TEST_F(SessionStartTest, BlankOrMissingDefaultFolder) {
   session_scope scope(second);
   set_process_exit_hook([] { throw testing_support::program_ended{}; });
   write_text(root.folder() + "system/registry.ini", "Default_Folder = " + root.folder() + "gone/\n");
-  std::filesystem::current_path(started_in);
   start();
   EXPECT_EQ(WORKING_FOLDER(), started_in + "/");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "session/user_registry.h"
 #include "session_fixture.h"
 
@@ -48,12 +49,11 @@ TEST_F(TextFileServicesTest, ConfiguredEditorAndPrinterGetTheFileAsOneLastArgume
 
 TEST_F(TextFileServicesTest, ABlankNameAsksForTheFileAndACancelDoesNothing) {
   USER_REGISTRY_SET("Editor", recorder());
-  fs::current_path(root.path);
   queue_file_answer("");
   EDIT_TEXT_FILE(" x.txt", 0);
   EXPECT_EQ(asked_questions(), (std::vector<std::string>{"Select a file to edit", "*.*"}));
   EXPECT_FALSE(fs::exists(recorded()));
-  EXPECT_EQ(fs::current_path().string() + "/", WORKING_FOLDER());
+  EXPECT_EQ(session_folder(), WORKING_FOLDER());
 
   // A chosen file that does not exist prints nothing and leaves no scratch file.
   const auto temp_files = testing_support::file_names_in(temp());
@@ -117,7 +117,7 @@ TEST_F(TextFileServicesTest, CommandPromptOpensInTheWorkingFolderWithTheRootFold
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(read_lines(recorded()),
             (std::vector<std::string>{root.folder() + "data", bin + ":" + path + ":" + root.folder()}));
-  EXPECT_EQ(fs::current_path().string() + "/", WORKING_FOLDER());
+  EXPECT_EQ(session_folder(), WORKING_FOLDER());
 }
 
 // The registry's terminal comes first; without one the common terminals are
@@ -144,7 +144,7 @@ TEST_F(TextFileServicesTest, CommandPromptStartsTheFirstTerminalThereIsOrSaysThe
   setenv("PATH", path.c_str(), 1);
   ASSERT_EQ(asked_questions().size(), 2u);
   EXPECT_EQ(asked_questions()[0], "Command Shell");
-  EXPECT_EQ(fs::current_path().string() + "/", WORKING_FOLDER());
+  EXPECT_EQ(session_folder(), WORKING_FOLDER());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(UserRegistryTest, MakeDefaultFolderChangesAndStoresByMode) {
 
   MAKE_DEFAULT_FOLDER(folder, "Y");
   EXPECT_EQ(WORKING_FOLDER(), folder + "/");
-  EXPECT_EQ(std::filesystem::current_path().string(), folder);
+  EXPECT_EQ(session_folder(), folder + "/");
   EXPECT_EQ(read_lines(registry()).at(0), "Default_Folder = " + folder + "/");
 
   queue_box_answer(kAnswerNo);
@@ -118,8 +118,8 @@ TEST_F(UserRegistryTest, AFolderNameWithALineBreakIsRefused) {
   std::filesystem::create_directory_symlink(planted, root.folder() + "data/link");
   const std::vector<std::string> registry_before = read_lines(registry());
   const std::vector<std::string> history_before = read_lines(session_files().command_file);
-  const std::string start_folder = current_folder();
-  change_folder(root.folder() + "data/");
+  const std::string start_folder = session_folder();
+  enter_session_folder(root.folder() + "data/");
   for (const std::string& folder : {planted, std::string("link")}) {
     clear_question_record();
     queue_box_answer(kAnswerYes);
@@ -130,11 +130,11 @@ TEST_F(UserRegistryTest, AFolderNameWithALineBreakIsRefused) {
                                         "p^JDOS touch M^Jq" + (folder == "link" ? "/" : "") +
                                         "\rholds a line break or another control character and cannot be used.");
     EXPECT_EQ(WORKING_FOLDER(), root.folder() + "data/");
-    EXPECT_EQ(current_folder(), root.folder() + "data/");
+    EXPECT_EQ(session_folder(), root.folder() + "data/");
   }
   EXPECT_EQ(read_lines(registry()), registry_before);
   EXPECT_EQ(read_lines(session_files().command_file), history_before);
-  change_folder(start_folder);
+  enter_session_folder(start_folder);
 }
 
 // Every control character is refused where a name enters, and a file chosen

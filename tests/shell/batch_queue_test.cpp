@@ -92,7 +92,7 @@ class BatchQueue : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("BATCH_QUEUE");
-    change_folder(start_folder);
+    enter_session_folder(start_folder);
   }
 
   int queue_event(const std::string& command_text, int item = -1) {
@@ -120,7 +120,7 @@ class BatchQueue : public ::testing::Test {
     return queue;
   }
 
-  std::string start_folder = current_folder();
+  std::string start_folder = session_folder();
   scratch_session session;
 };
 
@@ -240,7 +240,7 @@ TEST_F(BatchQueue, TheDialogKeepsTheChosenNamesAndRecordsARun) {
   EXPECT_TRUE(contains(log, "      C %1"));
   EXPECT_FALSE(contains(log, "      ! only a comment"));
   EXPECT_TRUE(contains(log, "Paramters File = " + session.file("p.par").string()));
-  EXPECT_EQ(current_folder(), start_folder);
+  EXPECT_EQ(session_folder(), WORKING_FOLDER());  // the folder the run was started in
 }
 
 // A template chosen with a line break in its name is refused before the run

@@ -40,10 +40,10 @@ class Dispatcher : public ::testing::Test {
   void SetUp() override {
     INIT_DATA_SET_STORE();
     load_main_menu(kMainMenu);
-    change_folder(WORKING_FOLDER());
+    enter_session_folder(WORKING_FOLDER());
   }
   void TearDown() override {
-    change_folder(start_folder);
+    enter_session_folder(start_folder);
   }
 
   std::vector<std::string> returned_lines(const std::string& lines) { return session.returned_lines(lines); }
@@ -64,7 +64,7 @@ class Dispatcher : public ::testing::Test {
     SetUp();
   }
 
-  std::string start_folder = current_folder();
+  std::string start_folder = session_folder();
   scratch_session session;
 
  private:
@@ -404,7 +404,7 @@ TEST_F(Dispatcher, ReadItemReadsEveryChosenFileAndReportsTheBadOne) {
   const auto log = session.log_lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "ERROR READING DATA FILE " + folder + "bad.dat"), 1);
   EXPECT_FALSE(contains(asked_questions(), "Could Not Read The Data File"));
-  EXPECT_EQ(current_folder(), folder);
+  EXPECT_EQ(session_folder(), folder);
 
   // A cancelled dialog reads and records nothing, and still hands the event back.
   const auto recorded = session.command_lines().size();
@@ -527,7 +527,7 @@ TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
   const auto commands = session.command_lines();
   EXPECT_FALSE(std::any_of(commands.begin(), commands.end(),
                            [](const std::string& line) { return line.rfind("SAVE_AS_CMD", 0) == 0; }));
-  EXPECT_EQ(current_folder(), WORKING_FOLDER());
+  EXPECT_EQ(session_folder(), WORKING_FOLDER());
 }
 
 // The view items open the session's log, command history and answer file,

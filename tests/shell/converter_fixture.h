@@ -93,14 +93,14 @@ class ConverterTest : public ::testing::Test {
                "import Probe probe.cvt\nexport Probe probe.cvt\n"
                "import ABC probe.cvt\nimport ABCD probe.cvt\nimport Asker asker.cvt\n");
     LOAD_CONVERTER_LIST();
-    change_folder(WORKING_FOLDER());
+    enter_session_folder(WORKING_FOLDER());
     command_lines_at_start = session.command_lines().size();
     log_lines_at_start = session.log_lines().size();
   }
 
   void TearDown() override {
     set_excel_present(0);
-    change_folder(start_folder);
+    enter_session_folder(start_folder);
   }
 
   static std::string system_folder() { return SYSTEM_FOLDER(); }
@@ -154,7 +154,7 @@ class ConverterTest : public ::testing::Test {
     return std::vector<std::string>(lines.begin() + static_cast<long>(std::min(start, lines.size())), lines.end());
   }
 
-  std::string start_folder = current_folder();
+  std::string start_folder = session_folder();
   scratch_session session;
   std::size_t command_lines_at_start = 0;
   std::size_t log_lines_at_start = 0;

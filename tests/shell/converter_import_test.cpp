@@ -248,7 +248,7 @@ TEST_F(ConverterTest, WorkbookIsConvertedBeforeTheConverterRuns) {
   EXPECT_EQ(session.command_lines().size(), recorded_before);
   EXPECT_EQ(DATA_SET_COUNT(), 2);
   EXPECT_EQ(asked_questions().at(asked_questions().size() - 2), "Could Not Read The Data File");
-  EXPECT_EQ(current_folder(), WORKING_FOLDER());
+  EXPECT_EQ(session_folder(), WORKING_FOLDER());
 }
 
 }  // namespace

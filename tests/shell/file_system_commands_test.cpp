@@ -22,10 +22,10 @@ class FileSystemCommands : public ::testing::Test {
   void SetUp() override {
     seed_random(7);
     set_pause_hook([this](int hundredths) { pauses.push_back(hundredths); });
-    change_folder(session.root.string());
+    enter_session_folder(session.root.string());
   }
   void TearDown() override {
-    change_folder(start_folder);
+    enter_session_folder(start_folder);
   }
 
   int command(const std::string& line) {
@@ -40,7 +40,7 @@ class FileSystemCommands : public ::testing::Test {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
 
-  std::string start_folder = current_folder();
+  std::string start_folder = session_folder();
   scratch_session session;
   std::vector<int> pauses;
 };
@@ -64,7 +64,7 @@ TEST_F(FileSystemCommands, CopyTakesQuotedNamesAndDefaultsToTheCurrentFolder) {
   EXPECT_EQ(read_text(session.file("out folder/copy 1.dat")), "points\n");
 
   fs::create_directories(session.file("sub"));
-  change_folder(session.file("sub").string());
+  enter_session_folder(session.file("sub").string());
   EXPECT_EQ(command("copy \"../my data.dat\""), 1);
   EXPECT_TRUE(fs::exists(session.file("sub/my data.dat")));
   EXPECT_EQ(count(session.command_lines(), "copy \"../my data.dat\" \"./\""), 1);

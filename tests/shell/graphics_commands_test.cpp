@@ -33,11 +33,11 @@ class GraphicsCommands : public ::testing::Test {
   void SetUp() override {
     load_main_menu(kMainMenu);
     INIT_GRAPHICS_VIEWER();
-    change_folder(WORKING_FOLDER());
+    enter_session_folder(WORKING_FOLDER());
     write_text(WORKING_FOLDER() + "two.grf", kTwoGraphs);
   }
   void TearDown() override {
-    change_folder(start_folder);
+    enter_session_folder(start_folder);
   }
 
   std::vector<std::string> returned_lines(const std::string& lines) { return session.returned_lines(lines); }
@@ -60,7 +60,7 @@ class GraphicsCommands : public ::testing::Test {
     return message;
   }
 
-  std::string start_folder = current_folder();
+  std::string start_folder = session_folder();
   scratch_session session;
 };
 

@@ -24,14 +24,14 @@ using namespace testing_shell;
 struct session_ended {};
 
 TEST(MainLoop, RunsTheSelectedDriverAndEndsWhenNothingIsLeft) {
-  const std::string start_folder = current_folder();
+  const std::string start_folder = session_folder();
   scratch_session session;
   RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
   ASSERT_TRUE(load_main_menu(kMainMenu));
   write_text(session.root / "data" / "subject01.dat",
              read_text(std::string(TERVALIX_SOURCE_DIR) + "/examples/subject01.dat"));
-  change_folder(WORKING_FOLDER());
+  enter_session_folder(WORKING_FOLDER());
   write_text(session.file("run.bat"), "Algorithm Concordance\nREAD_NATIVE subject01.dat\nCONCORD_NOT_YET\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("run.bat").string()));
   session_files().keep_command_file = 1;
@@ -62,7 +62,7 @@ TEST(MainLoop, RunsTheSelectedDriverAndEndsWhenNothingIsLeft) {
   EXPECT_TRUE(contains(recorded, "READ_NATIVE subject01.dat"));
 
   set_process_exit_hook(nullptr);
-  change_folder(start_folder);
+  enter_session_folder(start_folder);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(MainWindow, TheStartNoticeClosedByTheUserStaysClosedUntilDataCameAndWent) {
 }
 
 TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
-  const std::string start_folder = current_folder();
+  const std::string start_folder = session_folder();
   scratch_session session;
   RESET_GRAPHICS_VIEWER();  // no graph left loaded by an earlier test
   INIT_DATA_SET_STORE();
@@ -142,7 +142,7 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   ASSERT_TRUE(load_toolbar(kMainToolbar));
   show_main_window();
   add_examples_and_start_picture(session.root);
-  change_folder(WORKING_FOLDER());
+  enter_session_folder(WORKING_FOLDER());
   write_text(session.file("two.bat"), "READ_NATIVE subject01.dat\nREAD_NATIVE subject02.dat\nNOT_COMMON\n");
   ASSERT_TRUE(OPEN_COMMAND_FILE(session.file("two.bat").string()));
   int type = 0;
@@ -163,7 +163,7 @@ TEST(MainWindow, TwoDataSetsShowTheirItemsAndTheStatesOfThePass) {
   ASSERT_TRUE(save_main_window_picture(picture));
   expect_start_picture_in(picture, session.file("found.txt").string());
   clear_events();  // the shown window's own events are no later test's
-  change_folder(start_folder);
+  enter_session_folder(start_folder);
 }
 
 // Under Xvfb -----------------------------------------------------------------

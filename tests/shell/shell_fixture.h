@@ -95,7 +95,7 @@ class fresh_program_modules {
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
-    change_folder(WORKING_FOLDER());
+    enter_session_folder(WORKING_FOLDER());
     seed_random(7);
     set_process_exit_hook([] { throw session_ended{}; });
   }
@@ -105,13 +105,13 @@ class fresh_program_modules {
     set_question_logger(nullptr);
     clear_events();
     RESET_GRAPHICS_VIEWER();
-    change_folder(start_folder_);
+    enter_session_folder(start_folder_);
   }
   fresh_program_modules(const fresh_program_modules&) = delete;
   fresh_program_modules& operator=(const fresh_program_modules&) = delete;
 
  private:
-  std::string start_folder_ = current_folder();
+  std::string start_folder_ = session_folder();
 };
 
 // A scratch session with the program's modules fresh, as the analysis

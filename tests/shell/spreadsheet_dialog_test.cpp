@@ -93,7 +93,7 @@ class Spreadsheet : public ::testing::Test {
     INIT_DATA_SET_STORE();
     INIT_GRAPHICS_VIEWER();
     load_main_menu(kMainMenu);
-    change_folder(WORKING_FOLDER());
+    enter_session_folder(WORKING_FOLDER());
     write_text(session.root / "data" / "six.dat", kSixPoints);
     write_text(session.root / "data" / "twelve.dat", kTwelvePoints);
     seed_random(7);
@@ -104,7 +104,7 @@ class Spreadsheet : public ::testing::Test {
     set_process_exit_hook(nullptr);
     clear_events();
     RESET_GRAPHICS_VIEWER();
-    change_folder(start_folder);
+    enter_session_folder(start_folder);
   }
 
   // Acts as the user when the next message box without a queued answer
@@ -146,7 +146,7 @@ class Spreadsheet : public ::testing::Test {
     return results;
   }
 
-  std::string start_folder = current_folder();
+  std::string start_folder = session_folder();
   scratch_session session;
 };
 

@@ -1,16 +1,28 @@
 // Two sessions in one process, side by side: each reads its own series and
 // runs its analyses, one pass of the main loop in one session, then one in
-// the other, and each answers as it answers alone.
+// the other, and each answers as it answers alone; neither moves the
+// process's folder. And two sessions in two threads at once, each working
+// with relative names in its own folder, each answering as alone.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyses_in_process.h"
+#include "data/preprocessor.h"
+#include "platform/files.h"
 #include "platform/session.h"
+#include "session/core/random.h"
+#include "session/core/text_utils.h"
 #include "session/folders.h"
+#include "session/session_files.h"
+#include "session/session_setup.h"
+#include "support/scratch_root.h"
 
 namespace tervalix {
 namespace {
@@ -19,6 +31,17 @@ namespace fs = std::filesystem;
 using testing_shell::read_lines;
 using testing_shell::session_ended;
 using testing_shell::write_text;
+
+// The lines with their times, dates and scratch root masked.
+std::vector<std::string> masked(std::vector<std::string> lines, const std::string& root) {
+  static const std::regex varying(R"(\d\d:\d\d(:\d\d)?|\d+/\d+/\d{4}|\d+\.\d+ s(econds)?\b)");
+  for (std::string& line : lines) {
+    for (std::size_t at = line.find(root); at != std::string::npos; at = line.find(root))
+      line.replace(at, root.size(), "ROOT");
+    line = std::regex_replace(line, varying, "#");
+  }
+  return lines;
+}
 
 // A cluster analysis stored and written, and an approximate entropy with
 // shuffled copies, which draw from the session's random generator.
@@ -40,8 +63,6 @@ class side_session {
   bool pass() {
     if (ended_) return false;
     session_scope in(program_.program_session);
-    // The working folder is the process's: a session that runs enters its own.
-    change_folder(WORKING_FOLDER());
     try {
       MAIN_LOOP_PASS();
     } catch (const session_ended&) {
@@ -52,15 +73,9 @@ class side_session {
 
   // The log and the stored set, their times and scratch root masked.
   std::vector<std::string> answers() const {
-    static const std::regex varying(R"(\d\d:\d\d(:\d\d)?|\d+/\d+/\d{4}|\d+\.\d+ s(econds)?\b)");
     std::vector<std::string> lines = read_lines(program_.data("session.log"));
     for (const std::string& line : read_lines(program_.data("stored.dat"))) lines.push_back(line);
-    const std::string root = program_.root.string();
-    for (std::string& line : lines) {
-      for (std::size_t at = line.find(root); at != std::string::npos; at = line.find(root)) line.replace(at, root.size(), "ROOT");
-      line = std::regex_replace(line, varying, "#");
-    }
-    return lines;
+    return masked(lines, program_.root.string());
   }
 
  private:
@@ -80,15 +95,65 @@ TEST(TwoSessions, SideBySideInOneProcessEachAnswersAsItDoesAlone) {
   const std::vector<std::string> response_alone = answers_alone("razevir_response.dat");
   ASSERT_NE(pulses_alone, response_alone);
 
+  const fs::path process_folder = fs::current_path();
   side_session pulses("razevir_pulses.dat");
   side_session response("razevir_response.dat");
   for (bool going = true; going;) {
     const bool pulses_going = pulses.pass();
     const bool response_going = response.pass();
     going = pulses_going || response_going;
+    ASSERT_EQ(fs::current_path(), process_folder);
   }
   EXPECT_EQ(pulses.answers(), pulses_alone);
   EXPECT_EQ(response.answers(), response_alone);
+}
+
+// A session's work that touches no widget (the windows, menus and the event
+// wait are the kit's, which lives on the main thread): in its own root, with
+// relative names only, each round draws from the session's random generator,
+// writes a data file and a file it includes, preprocesses them and logs the
+// lines, and copies the file. Every round waits for the other thread's
+// session, when there is one, so that the two interleave. Returns the log
+// and the last copy, masked.
+constexpr int kRounds = 40;
+
+std::vector<std::string> relative_name_run(std::uint64_t seed, std::barrier<>* together) {
+  testing_support::scratch_root root;
+  session own;
+  session_scope in(own);
+  start_session_in(root.folder());
+  seed_random(seed);
+  for (int round = 0; round < kRounds; ++round) {
+    if (together) together->arrive_and_wait();
+    const std::string draw = std::to_string(UNIFORM_RANDOM());
+    EXPECT_TRUE(write_file_atomically("draw.env", "#define DRAW " + draw + "\n"));
+    EXPECT_TRUE(write_file_atomically("series.dat", "#include draw.env\nround " + std::to_string(round) + " DRAW\n"));
+    PRE_PROC_INIT("series.dat", SYSTEM_FOLDER(), WORKING_FOLDER(), 0, ';');
+    for (std::string line; c_pre_proc(line) == 0;) WRITE_LOG_LINE(trim_right(line));
+    EXPECT_EQ(PRE_PROC_CLOSE(), 0);
+    EXPECT_TRUE(copy_file("series.dat", "copy.dat"));
+  }
+  std::vector<std::string> lines = read_lines(session_files().log_file);
+  for (const std::string& line : read_lines(root.file("data/copy.dat"))) lines.push_back(line);
+  return masked(lines, root.path.string());
+}
+
+TEST(TwoSessions, InTwoThreadsAtOnceEachAnswersAsItDoesAlone) {
+  const std::vector<std::string> first_alone = relative_name_run(1, nullptr);
+  const std::vector<std::string> second_alone = relative_name_run(2, nullptr);
+  ASSERT_NE(first_alone, second_alone);
+  ASSERT_GT(first_alone.size(), static_cast<std::size_t>(kRounds));
+
+  const fs::path process_folder = fs::current_path();
+  std::barrier together(2);
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  std::thread other([&] { second = relative_name_run(2, &together); });
+  first = relative_name_run(1, &together);
+  other.join();
+  EXPECT_EQ(first, first_alone);
+  EXPECT_EQ(second, second_alone);
+  EXPECT_EQ(fs::current_path(), process_folder);
 }
 
 }  // namespace
