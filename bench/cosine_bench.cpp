@@ -19,7 +19,7 @@
 #include "rhythm/core/cosine_fit.h"
 #include "rhythm/rhythm_drivers.h"
 #include "scratch_session.h"
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 #include "shell/algorithm_table.h"
 
 namespace tervalix {

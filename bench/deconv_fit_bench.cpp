@@ -39,8 +39,8 @@
 #include "model/core/pulse_model.h"
 #include "platform/events.h"
 #include "platform/kit.h"
-#include "session/core/floating_point.h"
-#include "session/core/random.h"
+#include "numeric_text/floating_point.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

@@ -19,7 +19,7 @@
 #include "irregularity/apen/apen_report.h"
 #include "platform/graph_canvas.h"
 #include "platform/kit.h"
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 #include "session/session_setup.h"
 
 namespace tervalix {

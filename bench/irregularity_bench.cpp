@@ -12,7 +12,7 @@
 
 #include "irregularity/core/approximate_entropy.h"
 #include "irregularity/correlation/correlation_report.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

@@ -9,8 +9,8 @@
 #include "data/core/data_set.h"
 #include "model/core/pulse_model.h"
 #include "model/core/simplex.h"
-#include "session/core/floating_point.h"
-#include "session/core/random.h"
+#include "numeric_text/floating_point.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

@@ -33,8 +33,8 @@
 #include "deconv/parameter_set.h"
 #include "platform/kit.h"
 #include "scratch_session.h"
-#include "session/core/floating_point.h"
-#include "session/core/random.h"
+#include "numeric_text/floating_point.h"
+#include "numeric_text/random.h"
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
 

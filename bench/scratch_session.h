@@ -15,7 +15,7 @@
 #include "graphics/grf_viewer.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"

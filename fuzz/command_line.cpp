@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "quiet_session.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 #include "shell/command_files.h"
 

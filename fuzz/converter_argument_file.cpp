@@ -25,7 +25,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "session/core/line_filler.h"
+#include "numeric_text/line_filler.h"
 #include "support/measured_child.h"
 
 namespace {

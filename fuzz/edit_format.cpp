@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tervalix;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "quiet_session.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "shell/batch_queue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

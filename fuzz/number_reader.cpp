@@ -1,7 +1,7 @@
 // Fuzz target of the word and number readers: the input text is taken apart
 // by each of them in turn, word by word, as the data and command readers do.
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Each run draws a tip with a seed taken from the input's size, so that a
 // finding repeats, shows it and closes it again.
 #include "quiet_session.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "shell/tips.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,7 +10,7 @@
 
 #include "platform/process.h"
 #include "quiet_session.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_start.h"
 #include "session/user_registry.h"
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace delimited_text {
 

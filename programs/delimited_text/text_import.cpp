@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "converter_files.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace {
 

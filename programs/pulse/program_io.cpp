@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "pulsedetect/core/detector_checks.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix::detector {
 

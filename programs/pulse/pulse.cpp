@@ -45,7 +45,7 @@
 #include "program_io.h"
 #include "pulsedetect/core/detector.h"
 #include "pulsedetect/core/detector_checks.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 using namespace tervalix;
 using namespace tervalix::detector;

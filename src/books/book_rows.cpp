@@ -9,9 +9,9 @@
 
 #include "books/replicate_sd_fit.h"
 #include "model/core/pulse_model.h"
-#include "session/core/number_text.h"
-#include "session/core/numeric_utils.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/numeric_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

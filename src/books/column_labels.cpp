@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

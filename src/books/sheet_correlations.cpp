@@ -12,9 +12,9 @@
 #include "books/correlation_statistics.h"
 #include "data/core/data_set.h"
 #include "platform/questions.h"
-#include "session/core/number_reader.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 
 namespace tervalix {

@@ -10,8 +10,8 @@
 
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 

@@ -10,8 +10,8 @@
 
 #include "data/data_store_state.h"
 #include "platform/main_window.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -15,9 +15,9 @@
 #include <array>
 #include <new>
 
-#include "platform/session.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

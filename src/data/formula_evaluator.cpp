@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "data/formula_compiler.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 namespace {

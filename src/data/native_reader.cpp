@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 

@@ -15,8 +15,8 @@
 #include "data/data_store_state.h"
 #include "data/core/line_text.h"
 #include "platform/files.h"
-#include "session/core/edit_format.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

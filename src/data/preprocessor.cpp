@@ -30,11 +30,11 @@
 
 #include "data/core/line_text.h"
 #include "platform/files.h"
-#include "platform/session.h"
-#include "session/core/descriptor_stream.h"
-#include "session/core/number_reader.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/descriptor_stream.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "data/formula_compiler.h"
 #include "data/formula_evaluator.h"
-#include "session/core/number_text.h"
-#include "session/core/random.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/random.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

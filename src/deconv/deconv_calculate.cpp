@@ -15,7 +15,7 @@
 #include "deconv/pulse_test_questions.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
 

@@ -19,7 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
-#include "session/core/number_text.h"
+#include "numeric_text/number_text.h"
 #include "session/session_files.h"
 
 namespace tervalix {

@@ -4,7 +4,7 @@
 #include "deconv/deconv_fit_files.h"
 
 #include "platform/files.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 
 namespace tervalix {

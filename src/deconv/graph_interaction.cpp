@@ -14,7 +14,7 @@
 #include "graphics/crosshair.h"
 #include "model/core/pulse_model.h"
 #include "platform/questions.h"
-#include "session/core/ln2_constants.h"
+#include "numeric_text/ln2_constants.h"
 #include "session/folders.h"
 
 namespace tervalix {

@@ -16,8 +16,8 @@
 #include "deconv/parameter_set.h"
 #include "model/core/pulse_model.h"
 #include "platform/questions.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 #include "shell/analysis_frame.h"
 

@@ -8,7 +8,7 @@
 #include "deconv/core/deconv_report.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
-#include "session/core/number_text.h"
+#include "numeric_text/number_text.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 

@@ -12,8 +12,8 @@
 #include "deconv/parameter_set.h"
 #include "platform/dialogs.h"
 #include "platform/questions.h"
-#include "session/core/edit_format.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

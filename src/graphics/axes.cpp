@@ -16,10 +16,10 @@
 #include "graphics/grf_trace.h"
 #include "graphics/page.h"
 #include "graphics/page_drawing.h"
-#include "platform/session.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

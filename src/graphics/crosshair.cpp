@@ -10,7 +10,7 @@
 #include "graphics/plot_state.h"
 #include "platform/graph_canvas.h"
 #include "platform/main_window.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix {
 namespace {

@@ -15,7 +15,7 @@
 #include "data/core/data_set.h"
 #include "graphics/page.h"
 #include "graphics/plot_state.h"
-#include "session/core/numeric_utils.h"
+#include "numeric_text/numeric_utils.h"
 
 namespace tervalix {
 namespace {

@@ -12,7 +12,7 @@
 #include "graphics/page.h"
 #include "graphics/plot_state.h"
 #include "graphics/plot_symbols.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

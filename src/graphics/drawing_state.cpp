@@ -12,9 +12,9 @@
 #include "graphics/grf_trace.h"
 #include "graphics/page.h"
 #include "platform/files.h"
-#include "platform/session.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 
 namespace tervalix {

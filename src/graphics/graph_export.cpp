@@ -24,8 +24,8 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "platform/raster_export.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 

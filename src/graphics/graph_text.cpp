@@ -8,7 +8,7 @@
 
 #include "graphics/grf_commands.h"
 #include "graphics/grf_lines.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -2,8 +2,8 @@
 // graphs put into the second.
 #include "graphics/graph_work_files.h"
 
-#include "platform/session.h"
-#include "session/core/random.h"
+#include "session/core/session.h"
+#include "numeric_text/random.h"
 #include "session/session_files.h"
 
 namespace tervalix {

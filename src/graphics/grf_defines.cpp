@@ -14,8 +14,8 @@
 #include "graphics/plot_state.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

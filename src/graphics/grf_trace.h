@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix {
 

@@ -23,8 +23,8 @@
 #include "platform/graph_canvas.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 
 namespace tervalix {

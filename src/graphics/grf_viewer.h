@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/graph_canvas.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 #include "graphics/graph_work_files.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "graphics/grf_trace.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 namespace {

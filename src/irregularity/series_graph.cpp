@@ -9,8 +9,8 @@
 #include "graphics/grf_viewer.h"
 #include "graphics/plot_symbols.h"
 #include "platform/files.h"
-#include "session/core/edit_format.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 
 namespace tervalix {

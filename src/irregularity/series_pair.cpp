@@ -7,8 +7,8 @@
 
 #include "irregularity/series_graph.h"
 #include "platform/dialogs.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -11,7 +11,7 @@
 
 #include "data/core/data_set.h"
 #include "model/core/pulse_model.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix {
 

@@ -18,8 +18,8 @@
 #include "model/fit_results_graph_lines.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 
 namespace tervalix {

@@ -50,7 +50,7 @@
 #include "platform/main_window.h"
 #include "platform/modules.h"
 #include "platform/qt_internal.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "platform/qt_internal.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "platform/terminating_signals.h"
 
 namespace tervalix {

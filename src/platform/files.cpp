@@ -22,7 +22,7 @@
 #include <random>
 #include <system_error>
 
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 

@@ -19,7 +19,7 @@
 #include "platform/memory.h"
 #include "platform/pixel_columns.h"
 #include "platform/qt_internal.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 namespace {

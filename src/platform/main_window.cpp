@@ -32,7 +32,7 @@
 #include "platform/kit.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 

@@ -26,7 +26,7 @@
 #include "platform/dialog_internal.h"
 #include "platform/modules.h"
 #include "platform/qt_internal.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "platform/terminating_signals.h"
 #include "platform/sound/query_sound.h"
 

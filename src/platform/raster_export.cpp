@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "platform/printing.h"
 #include "platform/qt_internal.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "pulsedetect/core/detector_checks.h"
 #include "pulsedetect/pulse_readback.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/command_files.h"

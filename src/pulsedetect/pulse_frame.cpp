@@ -12,9 +12,9 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 #include "session/session_files.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "shell/analysis_dialog_ids.h"
 
 namespace tervalix {

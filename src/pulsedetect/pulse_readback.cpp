@@ -14,9 +14,9 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "pulsedetect/pulse_frame.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 
 namespace tervalix {

@@ -5,7 +5,7 @@
 
 #include "graphics/graph_text.h"
 #include "model/fit_results_graph_lines.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

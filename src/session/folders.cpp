@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

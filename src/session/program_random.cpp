@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/session.h"
-#include "session/core/random.h"
+#include "session/core/session.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 #include "session/text_file_services.h"
 

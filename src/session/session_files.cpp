@@ -18,10 +18,10 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "platform/session.h"
-#include "session/core/number_text.h"
-#include "session/core/random.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/random.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 
 namespace tervalix {

@@ -17,9 +17,9 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "platform/terminating_signals.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/update_check.h"

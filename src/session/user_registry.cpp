@@ -11,9 +11,9 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "platform/session.h"
-#include "session/core/random.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/random.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 
 namespace tervalix {

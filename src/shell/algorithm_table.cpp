@@ -5,8 +5,8 @@
 
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "shell/command_files.h"

@@ -9,7 +9,7 @@
 
 #include "data/core/data_set.h"
 #include "platform/questions.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

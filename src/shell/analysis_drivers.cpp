@@ -6,7 +6,7 @@
 
 #include "data/data_store.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_entry.h"
 #include "shell/analysis_frame.h"

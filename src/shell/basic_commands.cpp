@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/questions.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"

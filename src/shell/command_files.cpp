@@ -16,8 +16,8 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "platform/session.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "session/core/line_filler.h"
+#include "numeric_text/line_filler.h"
 
 namespace tervalix {
 

@@ -3,7 +3,7 @@
 // line that names no loaded set's file ends the run of the command files.
 #include "data/data_store.h"
 #include "platform/main_window.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "shell/command_files.h"

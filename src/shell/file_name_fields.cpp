@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "shell/command_interpreter.h"
 
 namespace tervalix {

@@ -7,7 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "session/folders.h"
 
 namespace tervalix {

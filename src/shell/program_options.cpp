@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

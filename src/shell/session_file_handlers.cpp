@@ -2,7 +2,7 @@
 // the session log, the answer file and the command history.
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_file_commands.h"

@@ -1,7 +1,7 @@
 // Whether the data spreadsheet is open.
 #include "shell/spreadsheet_presence.h"
 
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/dialogs.h"
-#include "platform/session.h"
-#include "session/core/number_reader.h"
-#include "session/core/random.h"
-#include "session/core/text_utils.h"
+#include "session/core/session.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/random.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "shell/spreadsheet_presence.h"

@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/main_window.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "sigresp/core/fit_report.h"
 
 namespace tervalix {

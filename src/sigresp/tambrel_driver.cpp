@@ -15,7 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"

@@ -13,7 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
 #include "sigresp/core/sr_model.h"

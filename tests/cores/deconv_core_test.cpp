@@ -25,7 +25,7 @@
 #include "deconv/core/gold_reference.h"
 #include "deconv/core/peak_triage.h"
 #include "deconv/core/quillotan_cycle.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "support/reference_values.h"
 
 namespace tervalix::deconv_core_test {

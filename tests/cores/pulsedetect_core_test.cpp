@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pulsedetect/core/gantrelo_cluster.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix::pulsedetect_core_test {
 

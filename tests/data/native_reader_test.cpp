@@ -12,7 +12,7 @@
 #include "data/preprocessor.h"
 #include "data_test_support.h"
 #include "platform/files.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/menu_ids.h"
 #include "support/measured_child.h"
 

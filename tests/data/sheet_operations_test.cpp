@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/sheet_operations.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

@@ -28,7 +28,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"

@@ -13,8 +13,8 @@
 #include "deconv/deconv_fit_files.h"
 #include "deconv/parameter_set.h"
 #include "deconv_work_fixture.h"
-#include "session/core/edit_format.h"
-#include "session/core/random.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/random.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 

@@ -19,7 +19,7 @@
 #include "deconv/pulse_test_questions.h"
 #include "deconv_work_fixture.h"
 #include "platform/files.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "session/termination.h"
 
 namespace tervalix {

@@ -13,8 +13,8 @@
 #include "deconv/core/prelumen_search.h"
 #include "deconv/prelumen.h"
 #include "deconv_work_fixture.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

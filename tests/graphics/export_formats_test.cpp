@@ -6,7 +6,7 @@
 #include "export_fixture.h"
 #include "graphics/metafile_canvas.h"
 #include "graphics/postscript_canvas.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix::testing_graphics {
 namespace {

@@ -18,7 +18,7 @@
 #include "graphics/plot_state.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"

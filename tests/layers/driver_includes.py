@@ -16,7 +16,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 DRIVER_FOLDERS = ('analyses', 'books', 'deconv', 'irregularity', 'pulsedetect', 'rhythm', 'sigresp')
-SESSION_FILES = ('platform/session.h', 'data/data_store_state.h')
+SESSION_FILES = ('session/core/session.h', 'data/data_store_state.h')
 
 
 def included(src, header):

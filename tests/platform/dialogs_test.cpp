@@ -24,7 +24,7 @@
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix {
 namespace {

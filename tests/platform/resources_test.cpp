@@ -11,7 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/main_window.h"
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/session.h"
+#include "session/core/session.h"
 
 namespace tervalix {
 namespace {

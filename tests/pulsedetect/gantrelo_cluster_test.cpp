@@ -10,7 +10,7 @@
 
 #include "pulsedetect/core/gantrelo_cluster.h"
 #include "pulsedetect/gantrelo/gantrelo_report.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "shell/shell_fixture.h"
 #include "support/own_display.h"
 

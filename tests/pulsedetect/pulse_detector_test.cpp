@@ -18,7 +18,7 @@
 #include "pulsedetect/core/detector.h"
 #include "pulsedetect/core/detector_checks.h"
 #include "pulsedetect/pulse_readback.h"
-#include "session/core/number_reader.h"
+#include "numeric_text/number_reader.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 

@@ -14,7 +14,7 @@
 #include "pulsedetect/program_driver.h"
 #include "pulsedetect/pulse2/pulse2_driver.h"
 #include "pulsedetect/pulse4/pulse4_driver.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 #include "session/termination.h"
 #include "shell/shell_fixture.h"
 

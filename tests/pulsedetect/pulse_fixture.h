@@ -15,7 +15,7 @@
 #include "pulsedetect/pulse/pulse_driver.h"
 #include "pulsedetect/pulse2/pulse2_driver.h"
 #include "pulsedetect/pulse4/pulse4_driver.h"
-#include "session/core/number_reader.h"
+#include "numeric_text/number_reader.h"
 #include "shell/shell_fixture.h"
 #include "support/test_files.h"
 

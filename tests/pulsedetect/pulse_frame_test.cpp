@@ -14,7 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 #include "support/own_display.h"
 #include "support/picture_pixels.h"
 #include "support/scratch_root.h"

@@ -9,7 +9,7 @@
 
 #include "platform/events.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "pulsedetect/pulse/pulse_program.h"
 #include "pulsedetect/pulse_readback.h"
 #include "support/scratch_root.h"

@@ -26,8 +26,8 @@
 #include "pulsedetect/core/detector_checks.h"
 
 #include "platform/process.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 

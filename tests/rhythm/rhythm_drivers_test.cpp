@@ -20,7 +20,7 @@
 #include "rhythm/cosine/cosine_report.h"
 #include "rhythm/periodic/periodic_report.h"
 #include "rhythm/rhythm_drivers.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"

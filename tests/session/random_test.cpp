@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

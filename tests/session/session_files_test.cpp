@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "platform/files.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "session/folders.h"
 #include "session/session_setup.h"
 #include "support/scratch_root.h"

@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/questions.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/termination.h"

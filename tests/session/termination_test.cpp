@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "platform/terminating_signals.h"
 #include "session/session_file_commands.h"
 #include "session_fixture.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/process.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/user_registry.h"
 #include "session_fixture.h"
 #include "support/local_ftp_server.h"

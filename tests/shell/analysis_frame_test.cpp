@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/busy_wait.h"
 #include "platform/main_window.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "shell/analysis_command.h"

@@ -12,7 +12,7 @@
 
 #include "analyses_in_process.h"
 #include "data/native_writer.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "session/termination.h"
 
 namespace tervalix {

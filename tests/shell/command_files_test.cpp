@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "shell/command_files.h"
 #include "shell_fixture.h"
 

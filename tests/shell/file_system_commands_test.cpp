@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/questions.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "shell/file_system_commands.h"
 #include "shell_fixture.h"
 

@@ -15,7 +15,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/grf_viewer.h"
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "session/folders.h"
 #include "shell/shell_fixture.h"
 

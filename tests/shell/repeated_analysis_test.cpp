@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analyses_in_process.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "shell/command_files.h"
 
 namespace tervalix {

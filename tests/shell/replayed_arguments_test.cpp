@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "analyses_in_process.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_command.h"
 

@@ -4,7 +4,7 @@
 // again.
 #include <gtest/gtest.h>
 
-#include "platform/session.h"
+#include "session/core/session.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/spreadsheet_presence.h"

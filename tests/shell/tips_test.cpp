@@ -8,7 +8,7 @@
 #include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "session/menu_ids.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"

@@ -14,7 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "sigresp/core/fit_report.h"
 #include "sigresp/fit_engine.h"
 #include "sigresp/tambrel_fields.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 #include "shell/shell_fixture.h"
 #include "sigresp/tambrel.h"
 #include "sigresp_fixture.h"

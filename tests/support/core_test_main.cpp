@@ -2,7 +2,7 @@
 // then GoogleTest; no GUI kit, no session.
 #include <gtest/gtest.h>
 
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 
 int main(int argc, char** argv) {
   tervalix::prepare_floating_point();

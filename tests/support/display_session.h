@@ -14,7 +14,7 @@
 #include "platform/kit.h"
 #include "platform/main_window.h"
 #include "platform/questions.h"
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"

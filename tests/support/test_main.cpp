@@ -8,8 +8,8 @@
 
 #include "platform/kit.h"
 #include "platform/questions.h"
-#include "platform/session.h"
-#include "session/core/floating_point.h"
+#include "session/core/session.h"
+#include "numeric_text/floating_point.h"
 #include "support/write_failures.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "session/core/edit_format.h"
-#include "session/core/number_text.h"
-#include "session/core/numeric_utils.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/numeric_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "data/core/data_conditioner.h"
 #include "data/core/line_text.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

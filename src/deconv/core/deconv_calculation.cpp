@@ -19,8 +19,8 @@
 #include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
 #include "model/core/secretion_summary.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

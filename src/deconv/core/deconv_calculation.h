@@ -14,7 +14,7 @@
 #include "deconv/core/fit_outputs.h"
 #include "deconv/core/peak_significance.h"
 #include "deconv/core/peak_triage.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

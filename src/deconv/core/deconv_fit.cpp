@@ -19,8 +19,8 @@
 #include "model/core/least_squares_polish.h"
 #include "model/core/pulse_model.h"
 #include "model/core/simplex.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -2,9 +2,9 @@
 // and the log lines of removed pulses, formed through the formatter.
 #include "deconv/core/deconv_report.h"
 
-#include "session/core/edit_format.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

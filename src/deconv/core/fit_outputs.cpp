@@ -2,7 +2,7 @@
 // forms its listing and answer file on any outputs.
 #include "deconv/core/fit_outputs.h"
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

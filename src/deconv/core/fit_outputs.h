@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "deconv/core/deconv_fit.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

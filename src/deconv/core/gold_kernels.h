@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "session/core/ln2_constants.h"
+#include "numeric_text/ln2_constants.h"
 
 namespace tervalix {
 

@@ -23,10 +23,10 @@
 #include "deconv/core/deconv_report.h"
 #include "deconv/core/f_quantile.h"
 #include "model/core/pulse_model.h"
-#include "session/core/number_text.h"
-#include "session/core/parallel_tasks.h"
-#include "session/core/random.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/parallel_tasks.h"
+#include "numeric_text/random.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "session/core/numeric_utils.h"
+#include "numeric_text/numeric_utils.h"
 
 namespace tervalix {
 

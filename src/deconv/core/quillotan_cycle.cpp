@@ -27,9 +27,9 @@
 #include "model/core/ppi_lag.h"
 #include "model/core/pulse_model.h"
 #include "model/core/residual_tests.h"
-#include "session/core/ln2_constants.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/ln2_constants.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

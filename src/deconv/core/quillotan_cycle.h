@@ -17,7 +17,7 @@
 #include "deconv/core/deconv_fit.h"
 #include "deconv/core/fit_outputs.h"
 #include "deconv/core/peak_triage.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

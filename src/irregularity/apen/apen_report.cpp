@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "graphics/graph_text.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "resources/dialog_fields.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
 #include "shell/analysis_dialog_ids.h"

@@ -6,8 +6,8 @@
 
 #include "irregularity/correlation/correlation_report.h"
 #include "resources/dialog_fields.h"
-#include "session/core/edit_format.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -4,9 +4,9 @@
 #include "model/core/answer_file.h"
 
 #include "model/core/pulse_model.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

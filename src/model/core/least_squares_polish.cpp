@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "session/core/numeric_utils.h"
+#include "numeric_text/numeric_utils.h"
 
 namespace tervalix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -9,7 +9,7 @@
 // stays available as GAUSS_INTEGRAL.
 #include "model/core/pulse_model.h"
 #include "model/core/vector_math.h"
-#include "session/core/ln2_constants.h"
+#include "numeric_text/ln2_constants.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 
 #include "model/core/listing.h"
 #include "model/core/pulse_model.h"
-#include "session/core/edit_format.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

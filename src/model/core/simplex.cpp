@@ -10,7 +10,7 @@
 #include <bit>
 #include <cmath>
 
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

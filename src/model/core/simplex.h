@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

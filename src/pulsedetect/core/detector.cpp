@@ -17,9 +17,9 @@
 
 #include "model/core/answer_file.h"
 #include "model/core/pulse_model.h"
-#include "session/core/edit_format.h"
-#include "session/core/ln2_constants.h"
-#include "session/core/number_reader.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/ln2_constants.h"
+#include "numeric_text/number_reader.h"
 
 namespace tervalix::detector {
 

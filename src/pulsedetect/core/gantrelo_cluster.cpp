@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "pulsedetect/core/gantrelo_listing.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

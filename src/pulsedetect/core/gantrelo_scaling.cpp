@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "model/core/pulse_model.h"
-#include "session/core/ln2_constants.h"
+#include "numeric_text/ln2_constants.h"
 
 namespace tervalix {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "graphics/graph_options.h"
-#include "session/core/edit_format.h"
-#include "session/core/ln2_constants.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/ln2_constants.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

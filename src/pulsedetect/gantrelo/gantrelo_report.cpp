@@ -4,10 +4,10 @@
 
 #include "graphics/graph_options.h"
 #include "graphics/graph_text.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/number_text.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -4,9 +4,9 @@
 #include "pulsedetect/pulse2/pulse2_program.h"
 
 #include "pulsedetect/pulse_readback.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 

@@ -6,11 +6,11 @@
 
 #include "platform/files.h"
 #include "pulsedetect/pulse_readback.h"
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
-#include "session/core/number_text.h"
-#include "session/core/random.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
+#include "numeric_text/number_text.h"
+#include "numeric_text/random.h"
+#include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 

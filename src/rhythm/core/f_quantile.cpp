@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "session/core/edit_format.h"
-#include "session/core/numeric_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/numeric_utils.h"
 
 namespace tervalix {
 

@@ -8,7 +8,7 @@
 
 #include <ostream>
 
-#include "session/core/numeric_utils.h"  // PAULSON_Z
+#include "numeric_text/numeric_utils.h"  // PAULSON_Z
 
 namespace tervalix {
 

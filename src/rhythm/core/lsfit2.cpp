@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rhythm/core/f_quantile.h"
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <span>
 
-#include "session/core/numeric_utils.h"  // CHOLESKY_FACTOR, column_matrix
+#include "numeric_text/numeric_utils.h"  // CHOLESKY_FACTOR, column_matrix
 
 namespace tervalix {
 

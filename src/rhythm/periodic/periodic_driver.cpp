@@ -11,7 +11,7 @@
 #include "rhythm/core/periodic_scan.h"
 #include "rhythm/periodic/periodic_report.h"
 #include "rhythm/rhythm_drivers.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 #include "shell/analysis_dialog_ids.h"
 #include "shell/analysis_frame.h"

@@ -6,8 +6,8 @@
 
 #include "model/fit_results_graph_lines.h"
 #include "rhythm/series_graph_lines.h"
-#include "session/core/edit_format.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "sigresp/core/fit_state.h"
 
 namespace tervalix {

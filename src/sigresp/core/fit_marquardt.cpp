@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "session/core/edit_format.h"
-#include "session/core/numeric_utils.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/numeric_utils.h"
+#include "numeric_text/text_utils.h"
 #include "sigresp/core/fit_engine.h"
 
 namespace tervalix {

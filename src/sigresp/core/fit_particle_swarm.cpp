@@ -4,7 +4,7 @@
 // minus six) times 5 % of its size, at least 0.05.
 #include <cmath>
 
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 #include "sigresp/core/fit_engine.h"
 
 namespace tervalix {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "session/core/edit_format.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {

@@ -4,7 +4,7 @@
 // which reach the user only through the fit's display.
 #include <cmath>
 
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 #include "sigresp/core/fit_engine.h"
 #include "sigresp/core/fit_report.h"
 

@@ -9,7 +9,7 @@
 // accum2 belong to the grid laid out by lay_out_grid.
 #include "sigresp/core/sr_model.h"
 
-#include "session/core/ln2_constants.h"
+#include "numeric_text/ln2_constants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 
 #include "model/core/simplex.h"
 #include "model_fixture.h"
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

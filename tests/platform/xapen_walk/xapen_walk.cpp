@@ -21,7 +21,7 @@
 #include "platform/qt_internal.h"
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"

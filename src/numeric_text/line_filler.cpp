@@ -1,12 +1,12 @@
 // The filler of the lines other programs read: one test for every line, one
 // for the values of a DOS line, and the gathering of a file's lines.
-#include "session/core/line_filler.h"
+#include "numeric_text/line_filler.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

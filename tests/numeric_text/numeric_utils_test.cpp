@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "session/core/numeric_utils.h"
-#include "session/core/random.h"
+#include "numeric_text/numeric_utils.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 namespace {

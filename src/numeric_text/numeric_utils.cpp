@@ -1,7 +1,7 @@
 // Small numeric routines, in single precision where the listings and curves
 // that use them expect it. The cubic spline is the SPLINE/SEVAL pair of Forsythe,
 // Malcolm and Moler, step for step.
-#include "session/core/numeric_utils.h"
+#include "numeric_text/numeric_utils.h"
 
 #include <algorithm>
 #include <cmath>

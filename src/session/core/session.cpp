@@ -1,5 +1,5 @@
 // The session's parts and the current session.
-#include "platform/session.h"
+#include "session/core/session.h"
 
 #include <sys/types.h>
 #include <unistd.h>

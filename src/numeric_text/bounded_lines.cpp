@@ -1,12 +1,12 @@
 // The bounded readers of outsiders' files: one descriptor, its fstat and its
 // lines, one line held at a time.
-#include "session/core/bounded_lines.h"
+#include "numeric_text/bounded_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "session/core/descriptor_stream.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/descriptor_stream.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

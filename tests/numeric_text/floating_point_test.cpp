@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 
 namespace tervalix {
 namespace {

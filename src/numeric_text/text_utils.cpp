@@ -1,6 +1,6 @@
 // Text helpers without state. Case changes touch only the 26 letters of the
 // basic Latin alphabet, so that texts in other encodings pass unchanged.
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <span>
 
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "session/core/bounded_lines.h"
-#include "session/core/line_filler.h"
+#include "numeric_text/bounded_lines.h"
+#include "numeric_text/line_filler.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/core/number_reader.h"
+#include "numeric_text/number_reader.h"
 
 namespace tervalix {
 namespace {

@@ -6,7 +6,7 @@
 // would read as zero), fails. The doubles of the program's own files may also
 // carry a three-digit exponent given by its sign alone ("1.5+308"), as the
 // formatter writes one.
-#include "session/core/number_reader.h"
+#include "numeric_text/number_reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,8 +14,8 @@
 #include <limits>
 #include <string>
 
-#include "session/core/exact_powers_of_ten.h"
-#include "session/core/text_utils.h"
+#include "numeric_text/exact_powers_of_ten.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 

@@ -1,6 +1,6 @@
 // Sets up the floating-point environment: all exceptions masked, denormals
 // flushed to zero, so that results do not depend on how long a run lasts.
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 
 #include <cfenv>
 

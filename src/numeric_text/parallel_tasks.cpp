@@ -4,7 +4,7 @@
 // its thread (a fit's matrices, the model's terms and tables) serves the
 // tasks of the next call too; a call made while another runs (from a task,
 // or from another thread) has threads of its own.
-#include "session/core/parallel_tasks.h"
+#include "numeric_text/parallel_tasks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "session/core/floating_point.h"
+#include "numeric_text/floating_point.h"
 
 namespace tervalix {
 

@@ -2,7 +2,7 @@
 // splitmix64. Doubles take the top 53 bits and floats the top 24, scaled by a
 // power of two, so neither can ever reach 1.0. The program's one generator of
 // this kind is its session's (program_random.cpp).
-#include "session/core/random.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 

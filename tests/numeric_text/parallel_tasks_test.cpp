@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "session/core/parallel_tasks.h"
+#include "numeric_text/parallel_tasks.h"
 
 namespace tervalix {
 namespace {

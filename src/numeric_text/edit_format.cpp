@@ -8,7 +8,7 @@
 // std::to_chars rounds them (most through one rounded product, below); the
 // texts follow gfortran's. A format that asks too many digits or would write
 // too much is refused.
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/core/exact_powers_of_ten.h"
+#include "numeric_text/exact_powers_of_ten.h"
 
 namespace tervalix {
 

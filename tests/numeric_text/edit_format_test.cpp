@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "session/core/edit_format.h"
-#include "session/core/number_reader.h"
+#include "numeric_text/edit_format.h"
+#include "numeric_text/number_reader.h"
 
 namespace tervalix {
 namespace {

@@ -2,12 +2,12 @@
 // significant digits, and that decimal text is then rounded again to six
 // (fixed form) or seven (exponent form) digits, ties going to the even digit,
 // so that halfway cases are judged on what a reader of the number would see.
-#include "session/core/number_text.h"
+#include "numeric_text/number_text.h"
 
 #include <cmath>
 #include <ctime>
 
-#include "session/core/edit_format.h"
+#include "numeric_text/edit_format.h"
 
 namespace tervalix {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/core/text_utils.h"
+#include "numeric_text/text_utils.h"
 
 namespace tervalix {
 namespace {
