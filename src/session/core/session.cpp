@@ -50,7 +50,9 @@ session& current_session() {
   // Never destroyed at exit: its parts may hold windows, which the kit must
   // not tear down while static objects are being destroyed.
   static session& process_session = *new session;
-  if (::gettid() != ::getpid()) end_with_fault("a thread with no session of its own asked for the process's session");
+  // Asked once a thread: the ask is in the path of every part lookup.
+  thread_local const bool main_thread = ::gettid() == ::getpid();
+  if (!main_thread) end_with_fault("a thread with no session of its own asked for the process's session");
   return process_session;
 }
 
