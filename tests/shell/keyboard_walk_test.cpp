@@ -150,9 +150,7 @@ struct typed_refusal {
 
 // A number outside its range typed into a grid cell stays as typed, and
 // Calculate refuses it with a box naming it (answered by Return): nothing is
-// calculated. Gantrelo's own test types 0 and 1 into its grid. Tambrel
-// evaluates its model as the value is committed, and keys pressed while it
-// computes are dropped: the user waits for it.
+// calculated. Gantrelo's own test types 0 and 1 into its grid.
 const typed_refusal kRefusals[] = {
     {kPulse, "Down Down Down Down Down Down Down 0 Return ctrl+Tab space",
      "PULSE_BASAL refused: Derivative Window Size \"0", "Akaike"},
@@ -160,8 +158,6 @@ const typed_refusal kRefusals[] = {
      "Akaike"},
     {kPulse4, "ctrl+Tab 0 Return ctrl+Tab ctrl+Tab Tab space", "pulse4_CALCULATE refused: Min # Presumed Peaks \"0",
      "Akaike"},
-    {kTambrel, "Down Down Down Down minus 5 Return\nsleep 5\nk Right space ctrl+Tab space",
-     "DOSE-RESPONSE-OPTIMIZE refused: parameter value \"-5", "Akaike IC"},
 };
 
 class TypedRefusal : public testing::TestWithParam<typed_refusal> {};

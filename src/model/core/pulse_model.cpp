@@ -704,7 +704,7 @@ int find_rising_points(weighted_burst& b, const std::vector<double>& t, const ti
   }
   b.z_offset = z.size;
   const int count = b.end - b.first;
-  burst.z_hi_at_their_times(&t[b.first], count, z.room_for(static_cast<std::size_t>(count)));
+  burst.z_hi_at_their_times(t.data() + b.first, count, z.room_for(static_cast<std::size_t>(count)));
   z.size += static_cast<std::size_t>(count);
   b.tail_end = b.end;
   if (b.end == fail) return fail;
