@@ -39,7 +39,8 @@ void write_outputs(const std::vector<std::string>& texts, const std::string& fol
   fuzzing::write_file(folder + "questions.out", text(3));
 }
 
-void read_pulse(const std::vector<std::string>& texts, const std::string& folder, float fraction2) {
+void read_pulse(analysis_context& context, const std::vector<std::string>& texts, const std::string& folder,
+                float fraction2) {
   write_outputs(texts, folder);
   pulse_files files{folder + "pulse.dat", folder + "pulse.lst", folder + "pulse.o1",
                     folder + "pulse.bst", folder + "pulse.o8", folder + "pulse.cmd"};
@@ -48,13 +49,14 @@ void read_pulse(const std::vector<std::string>& texts, const std::string& folder
   data_set_record record;
   int peaks = 0, nadirs = 0;
   std::vector<double> left_out;
-  if (READ_PULSE_RESULTS(files, peaks, nadirs, points, record, P, true, left_out) == 0) {
+  if (READ_PULSE_RESULTS(context, files, peaks, nadirs, points, record, P, true, left_out) == 0) {
     if (!left_out.empty()) pulses_left_out_lines(peaks + static_cast<int>(left_out.size()), left_out);
-    ESTIMATE_BASAL_SECRETION(points, record, files.o1_file, files.listing, files.answer_file, peaks, 1.645f);
+    ESTIMATE_BASAL_SECRETION(context, points, record, files.o1_file, files.listing, files.answer_file, peaks, 1.645f);
   }
 }
 
-void read_pulse2(const std::vector<std::string>& texts, const std::string& folder, float fraction2) {
+void read_pulse2(analysis_context& context, const std::vector<std::string>& texts, const std::string& folder,
+                 float fraction2) {
   write_outputs(texts, folder);
   pulse2_files files{folder + "pulse.dat", folder + "pulse.lst", folder + "pulse.o1", folder + "pulse.bst",
                      folder + "pulse.cmd"};
@@ -63,10 +65,10 @@ void read_pulse2(const std::vector<std::string>& texts, const std::string& folde
   data_set_record record;
   int pulses = 0;
   std::vector<double> left_out;
-  READ_PULSE2_RESULTS(files, pulses, points, record, parameters, left_out);
+  READ_PULSE2_RESULTS(context, files, pulses, points, record, parameters, left_out);
 }
 
-void read_pulse4(const std::vector<std::string>& texts, const std::string& folder) {
+void read_pulse4(analysis_context& context, const std::vector<std::string>& texts, const std::string& folder) {
   write_outputs(texts, folder);
   pulse4_files files{folder + "pulse.dat", folder + "pulse.lst", folder + "pulse.o1", folder + "pulse.bst",
                      folder + "pulse.cmd"};
@@ -76,8 +78,8 @@ void read_pulse4(const std::vector<std::string>& texts, const std::string& folde
   int pulses = 0, question_int = 0;
   std::array<float, 3> question_real{};
   std::vector<double> left_out;
-  if (READ_PULSE4_RESULTS(files, folder, pulses, points, record, parameters, question_int, question_real, left_out) ==
-          0 &&
+  if (READ_PULSE4_RESULTS(context, files, folder, pulses, points, record, parameters, question_int, question_real,
+                          left_out) == 0 &&
       !left_out.empty()) {
     pulses_left_out_lines(pulses + static_cast<int>(left_out.size()), left_out);
   }
@@ -88,10 +90,11 @@ void read_pulse4(const std::vector<std::string>& texts, const std::string& folde
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> texts = fuzzing::split_input(data, size, "%%%%");
   const std::string folder = fuzzing::scratch_folder();
+  analysis_context context;
   for (float fraction2 : {0.0f, 0.3f}) {
-    read_pulse(texts, folder, fraction2);
-    read_pulse2(texts, folder, fraction2);
+    read_pulse(context, texts, folder, fraction2);
+    read_pulse2(context, texts, folder, fraction2);
   }
-  read_pulse4(texts, folder);
+  read_pulse4(context, texts, folder);
   return 0;
 }

@@ -92,7 +92,7 @@ void program_driver::report_left_out(int held, const std::vector<double>& left_o
   if (left_out.empty()) return;
   std::vector<std::string> lines;
   read_file_lines(listing_, lines);
-  report_pulses_left_out(texts_.name, held + static_cast<int>(left_out.size()), left_out, lines);
+  report_pulses_left_out(context(), texts_.name, held + static_cast<int>(left_out.size()), left_out, lines);
   write_lines_file(listing_, lines);
 }
 
@@ -113,7 +113,7 @@ void program_driver::show_results() {
   copy_.has_results = true;
   show_fit_warning();
   SECRETION_SUMMARY(listing_, copy_.record, copy_.points);
-  APPEND_FILE_TO_LOG(listing_);
+  context().log_file(listing_);
   WRITE_FIT_RESULTS_PLOT(copy_.record, copy_.points, session_files().graphics_file, 1);
 }
 

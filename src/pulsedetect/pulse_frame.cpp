@@ -217,12 +217,12 @@ std::vector<std::string> pulses_left_out_lines(int found, std::span<const double
   return lines;
 }
 
-void report_pulses_left_out(const std::string& analysis, int found, std::span<const double> left_out,
-                            std::vector<std::string>& listing) {
+void report_pulses_left_out(analysis_context& context, const std::string& analysis, int found,
+                            std::span<const double> left_out, std::vector<std::string>& listing) {
   if (left_out.empty()) return;
   const std::vector<std::string> lines = pulses_left_out_lines(found, left_out);
   listing.insert(listing.end(), lines.begin(), lines.end());
-  message_box(kButtonsOk, kIconExclamation, trim(lines[0]) + "\n" + trim(lines[1]), "PULSES LEFT OUT In " + analysis);
+  context.box(kButtonsOk, kIconExclamation, trim(lines[0]) + "\n" + trim(lines[1]), "PULSES LEFT OUT In " + analysis);
 }
 
 namespace {

@@ -78,8 +78,8 @@ std::vector<std::string> pulses_left_out_lines(int found, std::span<const double
 // Says it: the lines appended to the listing (which the analysis copies into
 // the session log) and a box under the analysis's name, which an unattended
 // run answers with its default and logs.
-void report_pulses_left_out(const std::string& analysis, int found, std::span<const double> left_out,
-                            std::vector<std::string>& listing);
+void report_pulses_left_out(analysis_context& context, const std::string& analysis, int found,
+                            std::span<const double> left_out, std::vector<std::string>& listing);
 
 // The steps a pulse-detection driver takes on entry and on what each pass of
 // the shell loop finds.

@@ -18,6 +18,7 @@
 #include "numeric_text/number_reader.h"
 #include "numeric_text/text_utils.h"
 #include "session/session_files.h"
+#include "shell/analysis_context.h"
 
 namespace tervalix {
 
@@ -27,29 +28,29 @@ constexpr std::size_t kLabelLength = 80;
 
 bool blank(const std::string& line) { return trim(line).empty(); }
 
-void tell_program_failure(const std::string& text) {
-  message_box(kButtonsOk, kIconExclamation, text, "Pulse Program Error");
+void tell_program_failure(analysis_context& context, const std::string& text) {
+  context.box(kButtonsOk, kIconExclamation, text, "Pulse Program Error");
 }
 
 // Passes on why a pulse program failed to the log and a box: the reason it
 // gave on its standard error (held in the file), else what the run found
 // (it could not start, crashed, or ended with another status).
-void report_program_reason(const std::string& error_file, const std::string& failure) {
+void report_program_reason(analysis_context& context, const std::string& error_file, const std::string& failure) {
   std::vector<std::string> lines;
   read_file_lines(error_file, lines);
   std::string reason;
   for (const std::string& line : lines) {
     if (blank(line)) continue;
-    WRITE_LOG_LINE("  " + trim_right(line));
+    context.log("  " + trim_right(line));
     reason += (reason.empty() ? "" : "\n") + trim_right(line);
   }
-  tell_program_failure(reason.empty() ? failure : reason);
+  tell_program_failure(context, reason.empty() ? failure : reason);
 }
 
 }  // namespace
 
-int run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
-                      const std::vector<std::string>& outputs, int time_limit_seconds) {
+int run_pulse_program(analysis_context& context, const std::string& program, const std::string& command_file,
+                      const std::string& folder, const std::vector<std::string>& outputs, int time_limit_seconds) {
   for (const std::string& output : outputs) delete_file(output);
   const std::string error_file = NEW_SCRATCH_FILE("pulse_err_", ".err");
   bool ran = false, cancelled = false;
@@ -60,13 +61,13 @@ int run_pulse_program(const std::string& program, const std::string& command_fil
                               [&wait] { return wait.cancel_requested(); }, error_file, &failure);
     cancelled = wait.cancelled();
   }
-  if (!ran && !cancelled) report_program_reason(error_file, failure);
+  if (!ran && !cancelled) report_program_reason(context, error_file, failure);
   delete_file(error_file);
   if (!ran) return cancelled ? kPulseProgramCancelled : 1;
   for (const std::string& output : outputs) {
     if (!file_exists(output)) {
-      WRITE_LOG_LINE(program + " LEFT NO " + output);
-      tell_program_failure(program + " ended without writing its output " + output + ".");
+      context.log(program + " LEFT NO " + output);
+      tell_program_failure(context, program + " ended without writing its output " + output + ".");
       return 1;
     }
   }
@@ -86,24 +87,26 @@ void clear_answers(data_set_record& record) {
   for (int k = 1; k <= kAnswerRows; ++k) record.ANSWER(k) = kMissingValue;
 }
 
-std::optional<answer_file_values> read_answer_file_into(const std::string& path, data_set_record& record,
-                                                         answer_blank_lines blank_lines) {
+std::optional<answer_file_values> read_answer_file_into(analysis_context& context, const std::string& path,
+                                                        data_set_record& record, answer_blank_lines blank_lines) {
   std::vector<std::string> lines;
   if (!read_file_lines(path, lines)) {
-    WRITE_LOG_LINE("THE ANSWER FILE " + path + " CANNOT BE OPENED");
+    context.log("THE ANSWER FILE " + path + " CANNOT BE OPENED");
     return std::nullopt;
   }
   clear_answers(record);
   answer_file_values read = read_answer_file_values(lines, blank_lines);
   for (std::size_t k = 0; k < read.table.size(); ++k) record.ANSWER(static_cast<int>(k) + 1) = read.table[k];
-  if (!read.complete) WRITE_LOG_LINE("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
+  if (!read.complete) context.log("THE ANSWER FILE HOLDS A LINE WITHOUT A NUMBER");
   return read;
 }
 
-bool read_answer_values(const std::string& path, data_set_record& record, int& count, std::vector<double>& beyond) {
+bool read_answer_values(analysis_context& context, const std::string& path, data_set_record& record, int& count,
+                        std::vector<double>& beyond) {
   count = 0;
   beyond.clear();
-  const std::optional<answer_file_values> read = read_answer_file_into(path, record, answer_blank_lines::kSkipped);
+  const std::optional<answer_file_values> read =
+      read_answer_file_into(context, path, record, answer_blank_lines::kSkipped);
   if (!read) return false;
   count = static_cast<int>(read->table.size());
   beyond = read->beyond;
@@ -122,11 +125,11 @@ std::vector<double> pulses_beyond_table(const data_set_record& record, const std
 
 int pulses_in_values(int count, int kPk) { return (count - kPk + 1) / 2; }
 
-bool set_pulse_count(data_set_record& record, int count, int& pulse_count) {
+bool set_pulse_count(analysis_context& context, data_set_record& record, int count, int& pulse_count) {
   const pulse_model_view model(record);
   const int nPk = pulses_in_values(count, model.kPk());
   if (nPk < 0) {
-    WRITE_LOG_LINE("THE ANSWER FILE HOLDS LESS THAN A PULSE MODEL");
+    context.log("THE ANSWER FILE HOLDS LESS THAN A PULSE MODEL");
     return false;
   }
   model.nPk() = nPk;

@@ -11,6 +11,7 @@
 
 #include "data/core/data_set.h"
 #include "model/core/answer_file.h"
+#include "shell/analysis_context.h"
 
 namespace tervalix {
 
@@ -30,10 +31,10 @@ inline constexpr std::size_t kListingScanWidth = 30;
 // with exit status 0 and every output exists; kPulseProgramCancelled when
 // the user ended it; else 1 (a log line names what failed, and a box gives
 // the reason the program gave on its standard error, logged too, or else
-// what failed).
-int run_pulse_program(const std::string& program, const std::string& command_file, const std::string& folder,
-                       const std::vector<std::string>& outputs,
-                       int time_limit_seconds = kPulseProgramTimeLimitSeconds);
+// what failed), in the context's log and boxes.
+int run_pulse_program(analysis_context& context, const std::string& program, const std::string& command_file,
+                      const std::string& folder, const std::vector<std::string>& outputs,
+                      int time_limit_seconds = kPulseProgramTimeLimitSeconds);
 
 // A Fraction Half-Life-2 of 0.001 or more gives the model a second
 // elimination component.
@@ -48,16 +49,18 @@ void clear_answers(data_set_record& record);
 // table put into ANSWER(1), ANSWER(2), ... (the rest of the table missing).
 // None, with a log line, when the file cannot be opened; incomplete, with a
 // log line, when a line does not begin with a number (the values before it
-// put in).
-std::optional<answer_file_values> read_answer_file_into(const std::string& path, data_set_record& record,
-                                                         answer_blank_lines blank_lines);
+// put in). The log lines go to the context's log, as those of the readers
+// below.
+std::optional<answer_file_values> read_answer_file_into(analysis_context& context, const std::string& path,
+                                                        data_set_record& record, answer_blank_lines blank_lines);
 
 // The first number of every non-blank line of the answer file into ANSWER(1),
 // ANSWER(2), ... as far as the table reaches (the rest of the table
 // missing); count is the number stored there, and the values the table
 // cannot hold go into beyond. False, with a log line, when the file cannot be
 // opened or a line does not begin with a number.
-bool read_answer_values(const std::string& path, data_set_record& record, int& count, std::vector<double>& beyond);
+bool read_answer_values(analysis_context& context, const std::string& path, data_set_record& record, int& count,
+                        std::vector<double>& beyond);
 
 // The positions of the pulses whose values lie beyond the table, for the
 // record's kPk: pulse p has its position at value kPk + 2 (p - 1) and its
@@ -70,7 +73,7 @@ std::vector<double> pulses_beyond_table(const data_set_record& record, const std
 int pulses_in_values(int count, int kPk);
 // nPk (INTEGER(3)) and the pulse count from the values read for the record's
 // kPk; false, with a log line, when they hold less than the model's fixed part.
-bool set_pulse_count(data_set_record& record, int count, int& pulse_count);
+bool set_pulse_count(analysis_context& context, data_set_record& record, int count, int& pulse_count);
 
 // The first numbers of the o1 file, one line per point after its header
 // line, into the values. False when the file cannot be opened, has no

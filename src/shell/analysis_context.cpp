@@ -1,5 +1,5 @@
 // The analysis context: the session's log, boxes, data store, generator and
-// folder, as the modules that own them offer them.
+// folders, as the modules that own them offer them.
 #include "shell/analysis_context.h"
 
 #include "data/data_store.h"
@@ -11,6 +11,8 @@ namespace tervalix {
 analysis_context::analysis_context() : random_(program_generator()) {}
 
 void analysis_context::log(const std::string& line) { WRITE_LOG_LINE(line); }
+
+void analysis_context::log_file(const std::string& path) { APPEND_FILE_TO_LOG(path); }
 
 int analysis_context::box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
                           int default_button) {
@@ -36,5 +38,7 @@ bool analysis_context::put_parameters(int n, const data_set_record& record) {
 }
 
 std::string analysis_context::folder() const { return WORKING_FOLDER(); }
+
+std::string analysis_context::system_folder() const { return SYSTEM_FOLDER(); }
 
 }  // namespace tervalix

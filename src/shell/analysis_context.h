@@ -1,7 +1,8 @@
 // What an analysis driver reaches of the session it runs in, handed to each
 // of its steps by the shell loop: the session log, the boxes and questions it
 // asks, its view of the data store, the session's random generator and the
-// session's folder. A driver reaches nothing else of the session.
+// session's folders. A driver, and the operations its reports call, reach
+// nothing else of the session.
 #pragma once
 
 #include <string>
@@ -20,8 +21,9 @@ class analysis_context {
   analysis_context(const analysis_context&) = delete;
   analysis_context& operator=(const analysis_context&) = delete;
 
-  // A line of the session log.
+  // A line of the session log, and the lines of a file (a listing) added to it.
   void log(const std::string& line);
+  void log_file(const std::string& path);
   // A message box that tells or asks (as message_box: the answer, with the
   // default button 1-based within the set).
   int box(ButtonSet buttons, BoxIcon icon, const std::string& text, const std::string& title,
@@ -43,8 +45,10 @@ class analysis_context {
   // The session's one random generator.
   random_generator& random() { return random_; }
 
-  // The folder the session works in (ends in '/').
+  // The folder the session works in, and the system folder beside the
+  // program that holds its outside programs and sounds (both end in '/').
   std::string folder() const;
+  std::string system_folder() const;
 
  private:
   random_generator& random_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pulsedetect/pulse2/pulse2_program.h"
+#include "shell/analysis_context.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
@@ -75,7 +76,8 @@ TEST(Pulse2Program, ReadBackFillsTheModelTheLabelAndFX3) {
   pulse2_parameters parameters = kExample;
   int pulses = -1;
   std::vector<double> left_out;
-  ASSERT_EQ(READ_PULSE2_RESULTS(files, pulses, points, record, parameters, left_out), 0);
+  analysis_context context;
+  ASSERT_EQ(READ_PULSE2_RESULTS(context, files, pulses, points, record, parameters, left_out), 0);
   EXPECT_TRUE(left_out.empty());
   EXPECT_EQ(pulses, 2);
   EXPECT_EQ(record.ANSWER(9), 9.0);  // belongs to no pulse
@@ -85,7 +87,7 @@ TEST(Pulse2Program, ReadBackFillsTheModelTheLabelAndFX3) {
   EXPECT_NEAR(points[10].FX2, 0.1 + 3.16228, 1e-4);
   // An o1 file one value short fails the run.
   write_text(files.o1_file, " HEADER\n 1\n");
-  EXPECT_EQ(READ_PULSE2_RESULTS(files, pulses, points, record, parameters, left_out), 1);
+  EXPECT_EQ(READ_PULSE2_RESULTS(context, files, pulses, points, record, parameters, left_out), 1);
 }
 
 }  // namespace

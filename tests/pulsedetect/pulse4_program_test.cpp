@@ -6,6 +6,7 @@
 
 #include "pulsedetect/pulse4/pulse4_program.h"
 #include "pulsedetect/pulse_readback.h"
+#include "shell/analysis_context.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 
@@ -54,13 +55,14 @@ TEST(Pulse4Program, AnswerFileShapeVarianceAndFaults) {
       {"a word first", "0.1\nbasal 2\n", false, false, 1, -1.0E35f},
   };
   testing_support::scratch_root scratch;
+  analysis_context context;
   for (const row& r : rows) {
     write_text(scratch.file("a.bst"), r.text);
     data_set_record record;
     int count = 0;
     bool two = false;
     std::vector<double> beyond;
-    EXPECT_EQ(read_pulse4_answers(scratch.file("a.bst"), record, count, two, beyond), r.ok) << r.name;
+    EXPECT_EQ(read_pulse4_answers(context, scratch.file("a.bst"), record, count, two, beyond), r.ok) << r.name;
     EXPECT_TRUE(beyond.empty()) << r.name;
     EXPECT_EQ(count, r.count) << r.name;
     EXPECT_EQ(two, r.two) << r.name;
@@ -75,13 +77,14 @@ TEST(Pulse4Program, AnswerFileLongerThanTheTableKeepsTheRestApart) {
   std::string text = "0.1 BASAL\n2\n5\n50\n";
   for (int p = 1; p <= 100; ++p) text += std::to_string(10 * p) + "\n0.5\n";
   testing_support::scratch_root scratch;
+  analysis_context context;
   for (const bool variance : {true, false}) {
     write_text(scratch.file("a.bst"), text + (variance ? "1.5 variance of the fit\n" : ""));
     data_set_record record;
     int count = 0;
     bool two = true;
     std::vector<double> beyond;
-    ASSERT_TRUE(read_pulse4_answers(scratch.file("a.bst"), record, count, two, beyond));
+    ASSERT_TRUE(read_pulse4_answers(context, scratch.file("a.bst"), record, count, two, beyond));
     EXPECT_EQ(count, kAnswerRows);
     EXPECT_EQ(beyond.size(), variance ? 5u : 4u);
     EXPECT_FLOAT_EQ(record.REAL(2), variance ? 1.5f : -1.0E35f);

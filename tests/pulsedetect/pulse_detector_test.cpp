@@ -179,6 +179,7 @@ TEST(PulseDetectorPieces, TheAnswerFileHoldsEveryPulseBeyondTheTable) {
                                  {one, 1.5, 205, {990, 1000}},
                                  {two_components(), -1, 206, {980, 990, 1000}}};
   testing_support::scratch_root scratch;
+  analysis_context context;
   for (const row& r : rows) {
     const std::vector<std::string> lines = detector::answer_lines(fit, r.elim, r.variance);
     ASSERT_EQ(lines.size(), r.lines);
@@ -188,7 +189,7 @@ TEST(PulseDetectorPieces, TheAnswerFileHoldsEveryPulseBeyondTheTable) {
     data_set_record record;
     int count = 0;
     std::vector<double> beyond;
-    ASSERT_TRUE(read_answer_values(scratch.file("a.bst"), record, count, beyond));
+    ASSERT_TRUE(read_answer_values(context, scratch.file("a.bst"), record, count, beyond));
     set_model_shape(record, r.elim.two_components);
     EXPECT_EQ(count, kAnswerRows);
     EXPECT_EQ(pulses_beyond_table(record, beyond), r.left_out);

@@ -12,6 +12,7 @@
 #include "session/core/session.h"
 #include "pulsedetect/pulse/pulse_program.h"
 #include "pulsedetect/pulse_readback.h"
+#include "shell/analysis_context.h"
 #include "support/scratch_root.h"
 #include "support/test_files.h"
 #include "support/user_events.h"
@@ -93,6 +94,7 @@ TEST(PulseReadback, ModelShapeAndPulseCountFollowTheFractionAndTheValues) {
       {"a last position without its height is no pulse", 0.0f, pulse_values("0.1\n2\n5\n50\n", 99) + "1000\n", 1,
        5, 98, {990}},
   };
+  analysis_context context;
   for (const row& r : rows) {
     run_files run(r.answers, "Found     4 Valleys\n", o1_text(6));
     std::vector<data_point> points = series(6);
@@ -101,7 +103,7 @@ TEST(PulseReadback, ModelShapeAndPulseCountFollowTheFractionAndTheValues) {
     P[2] = r.fraction;
     int peaks = -1, nadirs = -1;
     std::vector<double> left_out{-1};
-    EXPECT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, P, false, left_out), 0) << r.name;
+    EXPECT_EQ(READ_PULSE_RESULTS(context, run.files, peaks, nadirs, points, record, P, false, left_out), 0) << r.name;
     EXPECT_EQ(left_out, r.left_out) << r.name;
     EXPECT_EQ(record.INTEGER(1), r.nHL) << r.name;
     EXPECT_EQ(record.INTEGER(2), 4) << r.name;
@@ -118,7 +120,8 @@ TEST(PulseReadback, CurvesComeFromTheModelAndTheO1File) {
   data_set_record record = record_of(40);
   int peaks = 0, nadirs = 0;
   std::vector<double> left_out;
-  ASSERT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, kDefaults, true, left_out), 0);
+  analysis_context context;
+  ASSERT_EQ(READ_PULSE_RESULTS(context, run.files, peaks, nadirs, points, record, kDefaults, true, left_out), 0);
   EXPECT_EQ(record.ANSWER(5), 100.0);
   EXPECT_EQ(record.ANSWER(9), kMissingValue);
   // FX2: basal plus each pulse's Gaussian of SD 5; at 100 the first pulse
@@ -146,13 +149,15 @@ TEST(PulseReadback, FaultyFilesFailTheRun) {
       {"an o1 file without a header", kTwoPulses, "Found 1 Valleys\n", ""},
       {"an o1 line without a number", kTwoPulses, "Found 1 Valleys\n", o1_text(5) + " x\n"},
   };
+  analysis_context context;
   for (const row& r : rows) {
     run_files run(r.answers, r.listing, r.o1);
     std::vector<data_point> points = series(6);
     data_set_record record = record_of(6);
     int peaks = 0, nadirs = 0;
     std::vector<double> left_out;
-    EXPECT_EQ(READ_PULSE_RESULTS(run.files, peaks, nadirs, points, record, kDefaults, false, left_out), 1) << r.name;
+    EXPECT_EQ(READ_PULSE_RESULTS(context, run.files, peaks, nadirs, points, record, kDefaults, false, left_out), 1)
+        << r.name;
   }
 }
 
@@ -204,13 +209,14 @@ TEST(PulseRun, StaleOutputsAreDeletedAndAFailingOrStuckProgramFails) {
       {"hangs", "sleep 30\n", 1, " DID NOT END WITHIN 2 SECONDS AND WAS STOPPED"},
       {"cannot start", "", 1, "COULD NOT START "},
   };
+  analysis_context context;
   for (const row& r : rows) {
     write_text(out, "stale\n");
     std::filesystem::remove(scratch.file("fake"));
     if (!r.body.empty()) testing_support::write_script(scratch.file("fake"), r.body);
     clear_question_record();
     if (!r.told.empty()) queue_box_answer(kAnswerYes);
-    EXPECT_EQ(run_pulse_program(scratch.file("fake"), "c.cmd", "", {out}, 2), r.result) << r.name;
+    EXPECT_EQ(run_pulse_program(context, scratch.file("fake"), "c.cmd", "", {out}, 2), r.result) << r.name;
     const std::vector<std::string>& asked = asked_questions();
     ASSERT_EQ(asked.size(), r.told.empty() ? 0u : 2u) << r.name;
     if (!r.told.empty()) {
@@ -231,11 +237,12 @@ TEST(PulseRun, EscapeEndsTheProgramAndOtherEventsWaitTheirTurn) {
     // comes due during the wait as one more event.
     tervalix::session fresh;
     session_scope in_fresh(fresh);
+    analysis_context context;
     post_event(key_event('a'));
     post_event(push_button_event(1028));
     post_event(cancel);
     post_event(key_event('b'));
-    EXPECT_EQ(run_pulse_program(scratch.file("fake"), "c.cmd", "", {out}), kPulseProgramCancelled);
+    EXPECT_EQ(run_pulse_program(context, scratch.file("fake"), "c.cmd", "", {out}), kPulseProgramCancelled);
     std::vector<int> left;
     while (const std::optional<Event> event = poll_event()) left.push_back(event->value1);
     EXPECT_EQ(left, (std::vector<int>{'a', 1028, 'b'}));
@@ -275,7 +282,8 @@ struct basal_case {
   }
   int estimate(float z, int& peaks) {
     peaks = record.INTEGER(3);
-    return ESTIMATE_BASAL_SECRETION(points, record, o1, listing, answers, peaks, z);
+    analysis_context context;
+    return ESTIMATE_BASAL_SECRETION(context, points, record, o1, listing, answers, peaks, z);
   }
 };
 

@@ -229,7 +229,7 @@ void write_monte_carlo(concordance_state& state, analysis_context& context, cons
                                                        state.window.upper, state.matches);
   lines.insert(lines.end(), rows.begin(), rows.end());
   write_listing(state, context, lines);
-  APPEND_FILE_TO_LOG(state.listing_name);
+  context.log_file(state.listing_name);
 }
 
 // Logs why the calculation can match nothing: a series without stored

@@ -240,7 +240,7 @@ void run_calculation(gantrelo_state& state, analysis_context& context) {
   state.dialog.put_field_text(kPeakStatus, trim(INTEGER_TO_TEXT(static_cast<int>(result.pulses.size()))) + " Peaks");
   state.dialog.put_field_text(kNadirStatus, trim(INTEGER_TO_TEXT(result.nadir_count)) + " Nadirs");
   const std::vector<double> left_out = build_model(state, context, result);
-  report_pulses_left_out("GANTRELO", static_cast<int>(result.pulses.size()), left_out, listing);
+  report_pulses_left_out(context, "GANTRELO", static_cast<int>(result.pulses.size()), left_out, listing);
   const int first = result.pulses.empty() ? 1 : result.pulses.front().start;
   const auto last_kept = static_cast<std::size_t>(const_pulse_model_view(copy.record).nPk());
   const int last = result.pulses.empty() ? 1 : result.pulses[last_kept - 1].end;
@@ -266,7 +266,7 @@ void run_calculation(gantrelo_state& state, analysis_context& context) {
   std::vector<std::string> graph;
   read_file_lines(session_files().graphics_file, graph);
   write_lines_file(session_files().graphics_file, replace_results_block(graph, block));
-  APPEND_FILE_TO_LOG(state.listing);
+  context.log_file(state.listing);
 }
 
 void calculate(gantrelo_state& state, analysis_context& context, const driver_event& event) {

@@ -156,7 +156,7 @@ class pulse_driver final : public program_driver {
     std::vector<double> left_out;
     const int error =
         write_lines_file(command_file_, pulse_command_lines(files, P_))
-            ? RUN_PULSE_PROGRAM(files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option, left_out)
+            ? RUN_PULSE_PROGRAM(context(), files, peaks, nadirs, copy_.points, copy_.record, P_, basal_option, left_out)
             : 1;
     if (error != 0) return fail_calculate(error);
     dialog_.put_field_text(fields::kStatusPeaks, "With Basal = 0.0");
@@ -164,7 +164,7 @@ class pulse_driver final : public program_driver {
     dialog_.put_field_text(fields::kStatusProbable, " " + INTEGER_TO_TEXT(nadirs) + " Nadirs");
     const int held = peaks;
     if (basal_option) {
-      if (ESTIMATE_BASAL_SECRETION(copy_.points, copy_.record, o1_file_, listing_, files.answer_file, peaks,
+      if (ESTIMATE_BASAL_SECRETION(context(), copy_.points, copy_.record, o1_file_, listing_, files.answer_file, peaks,
                                    P(10)) != 0) {
         return fail_calculate(1);
       }

@@ -13,7 +13,6 @@
 #include "numeric_text/edit_format.h"
 #include "numeric_text/number_reader.h"
 #include "numeric_text/text_utils.h"
-#include "session/folders.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -62,37 +61,37 @@ bool read_nadir_count(const std::string& listing, int& nadirs) {
   return false;
 }
 
-int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                       data_set_record& record, const pulse_parameters& P, bool basal_option,
-                       std::vector<double>& left_out) {
+int READ_PULSE_RESULTS(analysis_context& context, const pulse_files& files, int& peak_count, int& nadir_count,
+                       std::span<data_point> points, data_set_record& record, const pulse_parameters& P,
+                       bool basal_option, std::vector<double>& left_out) {
   set_model_shape(record, has_second_half_life(P_of(P, 3)));
   int count = 0;
   std::vector<double> beyond;
-  if (!read_answer_values(files.answer_file, record, count, beyond)) return 1;
-  if (!set_pulse_count(record, count, peak_count)) return 1;
+  if (!read_answer_values(context, files.answer_file, record, count, beyond)) return 1;
+  if (!set_pulse_count(context, record, count, peak_count)) return 1;
   left_out = pulses_beyond_table(record, beyond);
   if (!read_nadir_count(files.listing, nadir_count)) {
-    WRITE_LOG_LINE("THE PULSE LISTING HOLDS NO LINE \"Found ... Valleys\"");
+    context.log("THE PULSE LISTING HOLDS NO LINE \"Found ... Valleys\"");
     return 1;
   }
   record.FILESUBTYPE = pulse_method_label(P, basal_option);
   std::vector<double> estimate;
   if (!read_o1_values(files.o1_file, points.size(), estimate)) {
-    WRITE_LOG_LINE("THE O1 FILE DOES NOT HOLD A VALUE FOR EVERY POINT");
+    context.log("THE O1 FILE DOES NOT HOLD A VALUE FOR EVERY POINT");
     return 1;
   }
   for (std::size_t i = 0; i < points.size(); ++i) points[i].FX3 = static_cast<float>(estimate[i]);
   return model_curves(points, record);
 }
 
-int RUN_PULSE_PROGRAM(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                      data_set_record& record, const pulse_parameters& P, bool basal_option,
-                      std::vector<double>& left_out) {
-  if (const int run = run_pulse_program(SYSTEM_FOLDER() + "pulse", files.command_file, "",
-                                       {files.o8_file, files.listing, files.o1_file, files.answer_file})) {
+int RUN_PULSE_PROGRAM(analysis_context& context, const pulse_files& files, int& peak_count, int& nadir_count,
+                      std::span<data_point> points, data_set_record& record, const pulse_parameters& P,
+                      bool basal_option, std::vector<double>& left_out) {
+  if (const int run = run_pulse_program(context, context.system_folder() + "pulse", files.command_file, "",
+                                        {files.o8_file, files.listing, files.o1_file, files.answer_file})) {
     return run;
   }
-  return READ_PULSE_RESULTS(files, peak_count, nadir_count, points, record, P, basal_option, left_out);
+  return READ_PULSE_RESULTS(context, files, peak_count, nadir_count, points, record, P, basal_option, left_out);
 }
 
 // ---- The basal secretion estimate -------------------------------------------
@@ -168,9 +167,9 @@ int remove_pulses(data_set_record& record, const std::vector<bool>& keep, std::v
 
 }  // namespace
 
-int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& record, const std::string& o1_file,
-                             const std::string& listing, const std::string& answer_file, int& peak_count,
-                             float secretion_z) {
+int ESTIMATE_BASAL_SECRETION(analysis_context& context, std::span<data_point> points, data_set_record& record,
+                             const std::string& o1_file, const std::string& listing, const std::string& answer_file,
+                             int& peak_count, float secretion_z) {
   const std::size_t n = points.size();
   double sum = 0.0;
   for (const data_point& point : points) sum += static_cast<double>(point.FX3) - static_cast<double>(point.FX2);
@@ -184,7 +183,7 @@ int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& reco
   const double basal = program_basal + excess;
   std::vector<std::string> lines;
   if (!read_file_lines(listing, lines)) {
-    WRITE_LOG_LINE("THE PULSE LISTING " + listing + " CANNOT BE OPENED");
+    context.log("THE PULSE LISTING " + listing + " CANNOT BE OPENED");
     return 1;
   }
   append_records(lines, format_values("(/,' Basal Secretion Estimated at ',1P,G15.5)", basal));
@@ -201,7 +200,7 @@ int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& reco
   const std::vector<std::string> model = basal_estimate_answer_lines(record);
   lines.insert(lines.end(), model.begin(), model.end());
   if (!write_lines_file(listing, lines) || !write_lines_file(answer_file, model)) {
-    WRITE_LOG_LINE("THE BASAL SECRETION ESTIMATE CANNOT BE WRITTEN");
+    context.log("THE BASAL SECRETION ESTIMATE CANNOT BE WRITTEN");
     return 1;
   }
   return model_curves(points, record);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/core/data_set.h"
+#include "shell/analysis_context.h"
 
 namespace tervalix {
 
@@ -46,15 +47,16 @@ bool read_nadir_count(const std::string& listing, int& nadirs);
 // secretion rate, FX3 the program's secretion estimate); the positions of
 // the pulses the model cannot hold go into left_out. Returns the error
 // flag: 0, or 1 when the run or any read failed or the model overflowed, or
-// kPulseProgramCancelled when the user ended the program.
-int RUN_PULSE_PROGRAM(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                      data_set_record& record, const pulse_parameters& P, bool basal_option,
-                      std::vector<double>& left_out);
+// kPulseProgramCancelled when the user ended the program. What failed is
+// told in the context's log (and boxes, for the run).
+int RUN_PULSE_PROGRAM(analysis_context& context, const pulse_files& files, int& peak_count, int& nadir_count,
+                      std::span<data_point> points, data_set_record& record, const pulse_parameters& P,
+                      bool basal_option, std::vector<double>& left_out);
 
 // The reading back alone, for files the program has left.
-int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_count, std::span<data_point> points,
-                       data_set_record& record, const pulse_parameters& P, bool basal_option,
-                       std::vector<double>& left_out);
+int READ_PULSE_RESULTS(analysis_context& context, const pulse_files& files, int& peak_count, int& nadir_count,
+                       std::span<data_point> points, data_set_record& record, const pulse_parameters& P,
+                       bool basal_option, std::vector<double>& left_out);
 
 // Takes the mean excess of the program's secretion estimate (FX3) over the
 // model's secretion rate (FX2) from the pulses into the basal secretion: the
@@ -63,10 +65,10 @@ int READ_PULSE_RESULTS(const pulse_files& files, int& peak_count, int& nadir_cou
 // whose estimate at their nearest sample is not significant above the basal
 // secretion at the Secretion Z-Score are removed; reports this in the
 // listing, rewrites the answer file and the model curves. Returns the error
-// flag: 1 when the listing or the answer file cannot be written or the model
-// overflows, else 0.
-int ESTIMATE_BASAL_SECRETION(std::span<data_point> points, data_set_record& record, const std::string& o1_file,
-                             const std::string& listing, const std::string& answer_file, int& peak_count,
-                             float secretion_z);
+// flag: 1 (with a line in the context's log) when the listing or the answer
+// file cannot be written or the model overflows, else 0.
+int ESTIMATE_BASAL_SECRETION(analysis_context& context, std::span<data_point> points, data_set_record& record,
+                             const std::string& o1_file, const std::string& listing, const std::string& answer_file,
+                             int& peak_count, float secretion_z);
 
 }  // namespace tervalix

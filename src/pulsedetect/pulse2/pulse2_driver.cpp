@@ -113,7 +113,7 @@ class pulse2_driver final : public program_driver {
     int pulses = 0;
     std::vector<double> left_out;
     const int error = write_lines_file(command_file_, pulse2_command_lines(files, par_))
-                          ? RUN_PULSE2_PROGRAM(files, pulses, copy_.points, copy_.record, par_, left_out)
+                          ? RUN_PULSE2_PROGRAM(context(), files, pulses, copy_.points, copy_.record, par_, left_out)
                           : 1;
     if (error != 0) {
       fail_calculate(error);

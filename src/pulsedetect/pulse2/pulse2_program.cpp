@@ -7,7 +7,6 @@
 #include "numeric_text/edit_format.h"
 #include "numeric_text/number_reader.h"
 #include "numeric_text/text_utils.h"
-#include "session/folders.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -48,35 +47,37 @@ bool read_basal_concentration(const std::string& listing, float& basal_concentra
   return false;
 }
 
-int READ_PULSE2_RESULTS(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                        data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out) {
+int READ_PULSE2_RESULTS(analysis_context& context, const pulse2_files& files, int& pulse_count,
+                        std::span<data_point> points, data_set_record& record, pulse2_parameters& parameters,
+                        std::vector<double>& left_out) {
   set_model_shape(record, has_second_half_life(parameters.P[1]));
   int count = 0;
   std::vector<double> beyond;
-  if (!read_answer_values(files.answer_file, record, count, beyond)) return 1;
-  if (!set_pulse_count(record, count, pulse_count)) return 1;
+  if (!read_answer_values(context, files.answer_file, record, count, beyond)) return 1;
+  if (!set_pulse_count(context, record, count, pulse_count)) return 1;
   left_out = pulses_beyond_table(record, beyond);
   if (!read_basal_concentration(files.listing, parameters.P[5])) {
-    WRITE_LOG_LINE("THE PULSE2 LISTING HOLDS NO LINE \"Located\"");
+    context.log("THE PULSE2 LISTING HOLDS NO LINE \"Located\"");
     return 1;
   }
   record.FILESUBTYPE = pulse2_method_label(parameters);
   std::vector<double> series;
   if (!read_o1_values(files.o1_file, points.size(), series)) {
-    WRITE_LOG_LINE("THE O1 FILE DOES NOT HOLD A VALUE FOR EVERY POINT");
+    context.log("THE O1 FILE DOES NOT HOLD A VALUE FOR EVERY POINT");
     return 1;
   }
   for (std::size_t i = 0; i < points.size(); ++i) points[i].FX3 = static_cast<float>(series[i]);
   return model_curves(points, record);
 }
 
-int RUN_PULSE2_PROGRAM(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                       data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out) {
-  if (const int run = run_pulse_program(SYSTEM_FOLDER() + "pulse2", files.command_file, "",
-                                       {files.listing, files.o1_file, files.answer_file})) {
+int RUN_PULSE2_PROGRAM(analysis_context& context, const pulse2_files& files, int& pulse_count,
+                       std::span<data_point> points, data_set_record& record, pulse2_parameters& parameters,
+                       std::vector<double>& left_out) {
+  if (const int run = run_pulse_program(context, context.system_folder() + "pulse2", files.command_file, "",
+                                        {files.listing, files.o1_file, files.answer_file})) {
     return run;
   }
-  return READ_PULSE2_RESULTS(files, pulse_count, points, record, parameters, left_out);
+  return READ_PULSE2_RESULTS(context, files, pulse_count, points, record, parameters, left_out);
 }
 
 }  // namespace tervalix

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/core/data_set.h"
+#include "shell/analysis_context.h"
 
 namespace tervalix {
 
@@ -43,12 +44,15 @@ bool read_basal_concentration(const std::string& listing, float& basal_concentra
 // Runs the program and reads its results into the record, the points and
 // the parameters' Basal Concentration; the positions of the pulses the model
 // cannot hold go into left_out. Returns the error flag (0 or 1), or
-// kPulseProgramCancelled when the user ended the program.
-int RUN_PULSE2_PROGRAM(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                       data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out);
+// kPulseProgramCancelled when the user ended the program. What failed is
+// told in the context's log (and boxes, for the run).
+int RUN_PULSE2_PROGRAM(analysis_context& context, const pulse2_files& files, int& pulse_count,
+                       std::span<data_point> points, data_set_record& record, pulse2_parameters& parameters,
+                       std::vector<double>& left_out);
 
 // The reading back alone.
-int READ_PULSE2_RESULTS(const pulse2_files& files, int& pulse_count, std::span<data_point> points,
-                        data_set_record& record, pulse2_parameters& parameters, std::vector<double>& left_out);
+int READ_PULSE2_RESULTS(analysis_context& context, const pulse2_files& files, int& pulse_count,
+                        std::span<data_point> points, data_set_record& record, pulse2_parameters& parameters,
+                        std::vector<double>& left_out);
 
 }  // namespace tervalix

@@ -147,7 +147,7 @@ class pulse4_driver final : public program_driver {
     int pulses = 0;
     std::vector<double> left_out;
     const int error = write_lines_file(command_file_, pulse4_command_lines(files, par_, event.from_command_file()))
-                          ? RUN_PULSE4_PROGRAM(files, pulses, copy_.points, copy_.record, par_, left_out)
+                          ? RUN_PULSE4_PROGRAM(context(), files, pulses, copy_.points, copy_.record, par_, left_out)
                           : 1;
     if (error != 0) {
       fail_calculate(error);

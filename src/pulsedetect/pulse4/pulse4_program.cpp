@@ -56,12 +56,13 @@ std::string pulse4_method_label(const pulse4_parameters& parameters) {
   return label;
 }
 
-bool read_pulse4_answers(const std::string& path, data_set_record& record, int& count, bool& two_half_lives,
-                         std::vector<double>& beyond) {
+bool read_pulse4_answers(analysis_context& context, const std::string& path, data_set_record& record, int& count,
+                         bool& two_half_lives, std::vector<double>& beyond) {
   count = 0;
   two_half_lives = false;
   beyond.clear();
-  const std::optional<answer_file_values> read = read_answer_file_into(path, record, answer_blank_lines::kRefused);
+  const std::optional<answer_file_values> read =
+      read_answer_file_into(context, path, record, answer_blank_lines::kRefused);
   if (!read) return false;
   count = static_cast<int>(read->table.size());
   beyond = read->beyond;
@@ -88,22 +89,23 @@ bool read_question_values(const std::string& path, int& question_int, std::array
   return true;
 }
 
-int READ_PULSE4_RESULTS(const pulse4_files& files, const std::string& folder, int& pulse_count,
-                        std::span<data_point> points, data_set_record& record, const pulse4_parameters& parameters,
-                        int& question_int, std::array<float, 3>& question_real, std::vector<double>& left_out) {
+int READ_PULSE4_RESULTS(analysis_context& context, const pulse4_files& files, const std::string& folder,
+                        int& pulse_count, std::span<data_point> points, data_set_record& record,
+                        const pulse4_parameters& parameters, int& question_int, std::array<float, 3>& question_real,
+                        std::vector<double>& left_out) {
   int count = 0;
   bool two_half_lives = false;
   std::vector<double> beyond;
-  if (!read_pulse4_answers(files.answer_file, record, count, two_half_lives, beyond)) return 1;
+  if (!read_pulse4_answers(context, files.answer_file, record, count, two_half_lives, beyond)) return 1;
   set_model_shape(record, two_half_lives);
-  if (!set_pulse_count(record, count, pulse_count)) return 1;
+  if (!set_pulse_count(context, record, count, pulse_count)) return 1;
   left_out = pulses_beyond_table(record, beyond);
   record.FILESUBTYPE = pulse4_method_label(parameters);
   int used_int = 0;
   std::array<float, 3> used_real{};
   std::vector<std::string> words;
   if (!read_question_values(question_file(folder), used_int, used_real, words)) {
-    WRITE_LOG_LINE("questions.out DOES NOT HOLD ONE WHOLE NUMBER AND THREE NUMBERS");
+    context.log("questions.out DOES NOT HOLD ONE WHOLE NUMBER AND THREE NUMBERS");
     return 1;
   }
   question_int = used_int;
@@ -113,25 +115,27 @@ int READ_PULSE4_RESULTS(const pulse4_files& files, const std::string& folder, in
   const int error = model_curves(points, record);
   delete_file(files.listing);
   if (!rename_file(program_listing(folder), files.listing)) {
-    WRITE_LOG_LINE("THE PULSE4 LISTING CANNOT BE MOVED TO " + files.listing);
+    context.log("THE PULSE4 LISTING CANNOT BE MOVED TO " + files.listing);
     return 1;
   }
   return error;
 }
 
-int RUN_PULSE4_PROGRAM(const pulse4_files& files, int& pulse_count, std::span<data_point> points,
-                       data_set_record& record, const pulse4_parameters& parameters, std::vector<double>& left_out) {
+int RUN_PULSE4_PROGRAM(analysis_context& context, const pulse4_files& files, int& pulse_count,
+                       std::span<data_point> points, data_set_record& record, const pulse4_parameters& parameters,
+                       std::vector<double>& left_out) {
   const std::string folder = TEMP_FOLDER() + "pulse4_" + RANDOM_NAME_20() + "/";
   // The question values follow the recorded command: those the program used,
   // or the driver's when it left none, so that the history always replays.
   int question_int = parameters.question_int;
   std::array<float, 3> question_real = parameters.question_real;
   const std::vector<std::string> outputs = {files.answer_file, program_listing(folder), question_file(folder)};
-  int error = make_folder(folder) ? run_pulse_program(SYSTEM_FOLDER() + "pulse4", files.command_file, folder, outputs)
-                                  : 1;
+  int error = make_folder(folder)
+                  ? run_pulse_program(context, context.system_folder() + "pulse4", files.command_file, folder, outputs)
+                  : 1;
   if (error == 0) {
-    error = READ_PULSE4_RESULTS(files, folder, pulse_count, points, record, parameters, question_int, question_real,
-                                left_out);
+    error = READ_PULSE4_RESULTS(context, files, folder, pulse_count, points, record, parameters, question_int,
+                                question_real, left_out);
   }
   record_question_values(question_int, question_real);
   delete_matching_files(folder, "*");

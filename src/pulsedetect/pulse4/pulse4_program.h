@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/core/data_set.h"
+#include "shell/analysis_context.h"
 
 namespace tervalix {
 
@@ -44,8 +45,8 @@ std::string pulse4_method_label(const pulse4_parameters& parameters);
 // case) marks two half-lives, a line holding "variance" gives REAL(2); the
 // values the table cannot hold go into beyond. False when the file cannot be
 // read or a line (blank ones too) does not begin with a number.
-bool read_pulse4_answers(const std::string& path, data_set_record& record, int& count, bool& two_half_lives,
-                         std::vector<double>& beyond);
+bool read_pulse4_answers(analysis_context& context, const std::string& path, data_set_record& record, int& count,
+                         bool& two_half_lives, std::vector<double>& beyond);
 
 // questions.out: exactly one whole number and three numbers, one a line.
 // The items as written go into words. False otherwise.
@@ -58,14 +59,17 @@ bool read_question_values(const std::string& path, int& question_int, std::array
 // command history (the driver's own when the run failed before them, so that
 // the history always replays). Returns the error flag (0 or 1), or
 // kPulseProgramCancelled when the user ended the program. left_out holds the
-// positions of the pulses the model has no room for.
-int RUN_PULSE4_PROGRAM(const pulse4_files& files, int& pulse_count, std::span<data_point> points,
-                       data_set_record& record, const pulse4_parameters& parameters, std::vector<double>& left_out);
+// positions of the pulses the model has no room for. What failed is told in
+// the context's log (and boxes, for the run).
+int RUN_PULSE4_PROGRAM(analysis_context& context, const pulse4_files& files, int& pulse_count,
+                       std::span<data_point> points, data_set_record& record, const pulse4_parameters& parameters,
+                       std::vector<double>& left_out);
 
 // The reading back alone, from the folder in which the program ran; the
 // question values it used replace the given ones.
-int READ_PULSE4_RESULTS(const pulse4_files& files, const std::string& folder, int& pulse_count,
-                        std::span<data_point> points, data_set_record& record, const pulse4_parameters& parameters,
-                        int& question_int, std::array<float, 3>& question_real, std::vector<double>& left_out);
+int READ_PULSE4_RESULTS(analysis_context& context, const pulse4_files& files, const std::string& folder,
+                        int& pulse_count, std::span<data_point> points, data_set_record& record,
+                        const pulse4_parameters& parameters, int& question_int, std::array<float, 3>& question_real,
+                        std::vector<double>& left_out);
 
 }  // namespace tervalix
