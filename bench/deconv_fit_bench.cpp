@@ -115,7 +115,8 @@ fit_result fit_copy(const fit_series& start, fit_series& series, bool polling = 
   deconv_work& work = series;
   seed_random(7);
   int abort = 0;
-  const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, display, answers, listing, abort, result.evaluations, fit_depth::kCalculate);
+  const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, display, answers, listing, abort, result.evaluations,
+                                                       program_generator(), fit_depth::kCalculate);
   result.converged = outcome.kind == fit_outcome_kind::kFitted;
   std::filesystem::remove(answers);
   std::filesystem::remove(listing);

@@ -189,12 +189,14 @@ void run_in_dialog(deconv_state& s, bool replayed) {
   s.triage_p = s.dialog.get_field_real(kTriageP);
   const quillotan_settings settings{s.triage_p, s.auto_fit_basal, s.auto_fit_sd, s.auto_fit_half_life, replayed};
   calculation_observer display = fit_display(s);
-  display.notices_ready = write_notices;
+  display.notices_ready = [&context = *s.context](std::vector<calculation_notice>& notices) {
+    write_notices(context, notices);
+  };
   const fit_outputs files = file_outputs(s.listing, s.answer_file);
   deconv_work work = working_state(s);
   s.dialog.lock_controls_except(kCancel);
   quillotan_result result = run_quillotan(work, settings, display, files, s.context->random());
-  write_notices(result.notices);
+  write_notices(*s.context, result.notices);
   take_working_state(s, work);
   unlock_controls();
   set_cursor_shape(CursorShape::kArrow);

@@ -53,7 +53,7 @@ struct dialog_calculation {
 void write_heading(deconv_state& s, calculation& c) {
   if (s.auto_triage == 1) c.tests.triage_p = s.triage_p = s.dialog.get_field_real(kTriageP);
   log_calculate_heading(c);
-  write_notices(c.notices);
+  write_notices(*s.context, c.notices);
   s.results_listed = 1;
 }
 
@@ -80,13 +80,13 @@ resume calculate_interactively(deconv_state& s) {
   calculate_arguments model = model_arguments(s.copy.record, s.grid_rows);
   if (!calculate_arguments_accepted(model)) return resume::kRefresh;
   dialog_calculation d(s);
-  triage_before_fit_asking(d.c);
+  triage_before_fit_asking(*s.context, d.c);
   d.take_model();
   record_calculate(s);
   write_heading(s, d.c);
   fit_outcome_kind ended = fit_outcome_kind::kFitted;
   s.dialog.lock_controls_except(kCancel);
-  const calculation_end end = fit_and_test_asking(d.c, ended);
+  const calculation_end end = fit_and_test_asking(*s.context, d.c, ended);
   d.take_model();
   unlock_controls();
   if (end == calculation_end::kFinished) take_results(s, ended);
@@ -118,12 +118,12 @@ resume calculate_replayed(deconv_state& s) {
   s.dialog.lock_controls_except(kCancel);
   const bool fitted = fit_once(d.c, ended);
   d.take_model();
-  write_notices(d.c.notices);
+  write_notices(*s.context, d.c.notices);
   unlock_controls();
   if (!fitted || d.c.outputs_failed) return resume::kRefresh;
   finish_calculation(d.c, ended);
   d.take_model();
-  write_notices(d.c.notices);
+  write_notices(*s.context, d.c.notices);
   take_results(s, ended);
   return resume::kRefresh;
 }
@@ -146,7 +146,7 @@ bool series_can_be_fitted(deconv_state& s) {
   const std::string text = unfittable_points_text(s.copy.points);
   if (text.empty()) return true;
   s.context->log(text);
-  tell_failure({.kind = calculation_failure_kind::kNothingToFit, .reason = text});
+  tell_failure(*s.context, {.kind = calculation_failure_kind::kNothingToFit, .reason = text});
   return false;
 }
 

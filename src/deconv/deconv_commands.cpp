@@ -61,12 +61,12 @@ constexpr std::size_t kAnswerLineLength = 1024;
 
 // The name of the answer file to read: the next command-file line for a
 // replayed command, else the user's choice ("" when cancelled).
-std::string answer_file_to_read(const driver_event& event) {
+std::string answer_file_to_read(const deconv_state& s, const driver_event& event) {
   if (event.is_command(kReadAnswerFileKeyword)) return trim(NEXT_COMMAND_LINE());
   return choose_file_in_working_folder({.kind = FileDialogRequest::kOpen,
                                         .title = "Select the answer file",
                                         .filters = "Answer Files (*.bst)|*.bst|All Files (*.*)|*.*|",
-                                        .default_name = WORKING_FOLDER() + "*.bst"});
+                                        .default_name = s.context->folder() + "*.bst"});
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ std::string answer_file_error_text(const answer_file_error& error) {
 resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   s.context->log(kReadAnswerLog);
   s.results_listed = 0;
-  const std::string name = answer_file_to_read(event);
+  const std::string name = answer_file_to_read(s, event);
   if (name.empty() && !event.from_command_file()) return resume::kRedisplay;
   s.context->log(kReadAnswerLog);
   record_command(std::string(kReadAnswerFileKeyword), {name});
@@ -170,7 +170,8 @@ prelumen_status run_prelumen(deconv_state& s, int mode, bool quiet) {
   request.answer_file = s.answer_file;
   request.listing = s.listing;
   deconv_work work = working_state(s);
-  const prelumen_result result = PRELUMEN_INIT(work, display, request, s.fit_abort, s.fit_evals, s.auto_triage);
+  const prelumen_result result =
+      PRELUMEN_INIT(*s.context, work, display, request, s.fit_abort, s.fit_evals, s.auto_triage);
   take_working_state(s, work);
   s.sd_estimate = result.sd_estimate;
   s.half_life_estimate = result.half_life_estimate;

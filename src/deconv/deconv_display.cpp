@@ -5,7 +5,6 @@
 // back.
 #include <algorithm>
 
-#include "data/data_store.h"
 #include "deconv/core/peak_triage.h"
 #include "deconv/deconv_calculate.h"
 #include "deconv/deconv_state.h"

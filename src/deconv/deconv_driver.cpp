@@ -8,7 +8,6 @@
 
 #include <memory>
 
-#include "data/data_store.h"
 #include "deconv/automatic_command.h"
 #include "deconv/core/deconv_report.h"
 #include "deconv/core/quillotan_cycle.h"

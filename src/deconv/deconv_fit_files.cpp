@@ -33,10 +33,11 @@ fit_outputs file_outputs(const std::string& listing_name, const std::string& ans
 }
 
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const fit_observer& display,
-                                     const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations, fit_depth depth, std::span<const char> scope) {
+                                     const std::string& answer_file_name, const std::string& listing_name, int& abort,
+                                     int& evaluations, random_generator& random, fit_depth depth,
+                                     std::span<const char> scope) {
   return fit_deconvolution(work, display, file_outputs(listing_name, answer_file_name), abort, evaluations, depth,
-                           scope, program_generator());
+                           scope, random);
 }
 
 }  // namespace tervalix

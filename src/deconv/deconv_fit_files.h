@@ -5,6 +5,7 @@
 #include <string>
 
 #include "deconv/core/fit_outputs.h"
+#include "numeric_text/random.h"
 
 namespace tervalix {
 
@@ -18,10 +19,11 @@ fit_outputs file_outputs(const std::string& listing_name, const std::string& ans
 // file (trailing blanks of both names ignored) from their first line. abort
 // is set by a cancel; evaluations receives the evaluation count of the
 // minimiser's last search (a refused fit leaves both as they were). scope
-// is prepare_deconv_fit's. The start is drawn from the program's generator.
+// is prepare_deconv_fit's. The start is drawn from the generator given (the
+// session's).
 deconv_fit_outcome FIT_DECONVOLUTION(deconv_work& work, const fit_observer& display,
-                                     const std::string& answer_file_name, const std::string& listing_name,
-                                     int& abort, int& evaluations, fit_depth depth = fit_depth::kCycle,
+                                     const std::string& answer_file_name, const std::string& listing_name, int& abort,
+                                     int& evaluations, random_generator& random, fit_depth depth = fit_depth::kCycle,
                                      std::span<const char> scope = {});
 
 }  // namespace tervalix

@@ -15,7 +15,6 @@
 #include "model/core/pulse_model.h"
 #include "platform/questions.h"
 #include "numeric_text/ln2_constants.h"
-#include "session/folders.h"
 
 namespace tervalix {
 
@@ -264,7 +263,9 @@ resume press_on_graph(deconv_state& s, const driver_event& event) {
 resume release_on_graph(deconv_state& s, const driver_event& event) {
   if (s.press.panel == kResiduals || s.press.panel == kCorrelation) return resume::kRedisplay;
   locate(event, s.release);
-  if (edit_model_on_graph(s, s.press, s.release) == graph_edit::kRefused) play_sound(SYSTEM_FOLDER() + "query.wav");
+  if (edit_model_on_graph(s, s.press, s.release) == graph_edit::kRefused) {
+    play_sound(s.context->system_folder() + "query.wav");
+  }
   return resume::kRefresh;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/questions.h"
-#include "session/folders.h"
 
 namespace tervalix {
 
@@ -69,7 +68,7 @@ std::optional<resume> value_cell_edit(deconv_state& s, const driver_event& event
 void refuse_fit_flag(const deconv_state& s, int row, const std::string& text) {
   s.dialog.put_grid_cell_check_box(kGrid, 2, row, s.copy.record.FIT_FLAG(row) == 1);
   s.dialog.set_grid_current_cell(kGrid, 1, row);
-  play_sound(SYSTEM_FOLDER() + "query.wav");
+  play_sound(s.context->system_folder() + "query.wav");
   s.context->box(kButtonsOk, kIconInformation, text, kFlagRefusalTitle);
 }
 

@@ -18,7 +18,6 @@
 #include "platform/questions.h"
 #include "numeric_text/number_text.h"
 #include "numeric_text/text_utils.h"
-#include "session/session_files.h"
 #include "shell/analysis_frame.h"
 
 namespace tervalix {
@@ -99,9 +98,10 @@ double trial_score(std::span<data_point> points, const data_set_record& record) 
 
 class prelumen_run {
  public:
-  prelumen_run(deconv_work& work, const prelumen_display& display, const prelumen_request& request, int& abort,
-               int& evaluations, int& triage)
-      : work_(work),
+  prelumen_run(analysis_context& context, deconv_work& work, const prelumen_display& display,
+               const prelumen_request& request, int& abort, int& evaluations, int& triage)
+      : context_(context),
+        work_(work),
         display_(display),
         request_(request),
         abort_(abort),
@@ -171,9 +171,9 @@ class prelumen_run {
   prelumen_result& failed(prelumen_result& result, int code) {
     if (!request_.quiet) {
       const box_words words = prelumen_failure_words(code);
-      message_box(kButtonsOk, kIconInformation, words.text, words.title, 1);
+      context_.box(kButtonsOk, kIconInformation, words.text, words.title, 1);
     }
-    WRITE_LOG_LINE(prelumen_failure_log_line(code));
+    context_.log(prelumen_failure_log_line(code));
     result.status = prelumen_status::kFailed;
     result.failure = code;
     return result;
@@ -216,13 +216,15 @@ class prelumen_run {
     work_.grid_rows = pulse_model_parameter_count(work_.record);
     notify(display_.fit, work_, model_shown::kRows);
     notify(display_.fit, work_, model_shown::kFlags);
-    FIT_DECONVOLUTION(work_, display_.fit, request_.answer_file, request_.listing, abort_, evaluations_);
+    FIT_DECONVOLUTION(work_, display_.fit, request_.answer_file, request_.listing, abort_, evaluations_,
+                      context_.random());
     busy(true);
     if (cancel_ends_run && abort_ != 0) return false;
     notify(display_.fit, work_, model_shown::kValues);
     return true;
   }
 
+  analysis_context& context_;
   deconv_work& work_;
   const prelumen_display& display_;
   const prelumen_request& request_;
@@ -231,8 +233,8 @@ class prelumen_run {
   int& triage_;
 };
 
-void log_estimate(const std::string& name, double value) {
-  WRITE_LOG_LINE("Prelumen Estimated " + name + " =" + trim_right(DOUBLE_TO_TEXT(value)));
+void log_estimate(analysis_context& context, const std::string& name, double value) {
+  context.log("Prelumen Estimated " + name + " =" + trim_right(DOUBLE_TO_TEXT(value)));
 }
 
 }  // namespace
@@ -270,14 +272,14 @@ std::optional<std::size_t> prelumen_best_trial(std::span<const std::optional<dou
   return best;
 }
 
-prelumen_result PRELUMEN_INIT(deconv_work& work, const prelumen_display& display, const prelumen_request& request,
-                              int& abort, int& evaluations, int& triage) {
+prelumen_result PRELUMEN_INIT(analysis_context& context, deconv_work& work, const prelumen_display& display,
+                              const prelumen_request& request, int& abort, int& evaluations, int& triage) {
   const bool full = request.mode == 0;
   if (full) {
-    WRITE_LOG_LINE("Prelumen");
+    context.log("Prelumen");
     record_command(std::string(kPrelumenKeyword));
   }
-  prelumen_run run(work, display, request, abort, evaluations, triage);
+  prelumen_run run(context, work, display, request, abort, evaluations, triage);
   prelumen_result result = run.trials();
   if (full) {
     run.exit_settings(result);
@@ -285,8 +287,8 @@ prelumen_result PRELUMEN_INIT(deconv_work& work, const prelumen_display& display
     // The estimates after a failure are the model's own widths; the model stays.
     run.model_widths(result);
   }
-  log_estimate("SD", result.sd_estimate);
-  log_estimate("HL", result.half_life_estimate);
+  log_estimate(context, "SD", result.sd_estimate);
+  log_estimate(context, "HL", result.half_life_estimate);
   run.busy(false);
   return result;
 }

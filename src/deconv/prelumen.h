@@ -15,6 +15,7 @@
 
 #include "deconv/core/deconv_fit.h"
 #include "platform/questions.h"
+#include "shell/analysis_context.h"
 
 namespace tervalix {
 
@@ -58,9 +59,11 @@ struct prelumen_result {
 // record ends (also after a cancel or a failure) with the fit flags of basal
 // secretion, SD and the first half-life set and grid_rows matching it. In the
 // estimates-only mode the record, grid_rows and triage are never changed.
-// Every run ends with the log lines of the two estimates.
-prelumen_result PRELUMEN_INIT(deconv_work& work, const prelumen_display& display, const prelumen_request& request,
-                              int& abort, int& evaluations, int& triage);
+// Every run ends with the log lines of the two estimates. The context takes
+// the log lines and the failure's box, and its generator draws the fits'
+// starts.
+prelumen_result PRELUMEN_INIT(analysis_context& context, deconv_work& work, const prelumen_display& display,
+                              const prelumen_request& request, int& abort, int& evaluations, int& triage);
 
 // The box that tells failure S:1 .. S:7 of the half-life search.
 box_words prelumen_failure_words(int code);

@@ -9,8 +9,6 @@
 #include "platform/dialogs.h"
 #include "platform/questions.h"
 #include "numeric_text/number_text.h"
-#include "session/folders.h"
-#include "session/session_files.h"
 
 namespace tervalix {
 
@@ -42,9 +40,9 @@ pulse_answer answer_of(int box_answer) {
 }
 
 // The notices before the question written and told, the question asked.
-pulse_answer ask_after_notices(calculation& c, const pulse_question& question) {
-  write_notices(c.notices);
-  return ask_pulse_question(question);
+pulse_answer ask_after_notices(analysis_context& context, calculation& c, const pulse_question& question) {
+  write_notices(context, c.notices);
+  return ask_pulse_question(context, question);
 }
 
 }  // namespace
@@ -118,40 +116,40 @@ box_words words_of(const calculation_failure& f) {
   return {};
 }
 
-pulse_answer ask_pulse_question(const pulse_question& question) {
+pulse_answer ask_pulse_question(analysis_context& context, const pulse_question& question) {
   const box_words words = words_of(question);
-  play_sound(SYSTEM_FOLDER() + "query.wav");
-  return answer_of(message_box(question.offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion,
-                               words.text, words.title, 1));
+  play_sound(context.system_folder() + "query.wav");
+  return answer_of(context.box(question.offer_cancel ? kButtonsYesNoCancel : kButtonsYesNo, kIconQuestion, words.text,
+                               words.title, 1));
 }
 
-void tell_failure(const calculation_failure& failure) {
+void tell_failure(analysis_context& context, const calculation_failure& failure) {
   const box_words words = words_of(failure);
-  message_box(kButtonsOk, kIconExclamation, words.text, words.title);
+  context.box(kButtonsOk, kIconExclamation, words.text, words.title);
 }
 
-void write_notices(std::vector<calculation_notice>& notices) {
+void write_notices(analysis_context& context, std::vector<calculation_notice>& notices) {
   for (const calculation_notice& notice : notices) {
     if (notice.what == calculation_notice::kind::kLog) {
-      WRITE_LOG_LINE(notice.text);
+      context.log(notice.text);
     } else {
-      tell_failure(notice.failure);
+      tell_failure(context, notice.failure);
     }
   }
   notices.clear();
 }
 
-void triage_before_fit_asking(calculation& c) {
+void triage_before_fit_asking(analysis_context& context, calculation& c) {
   for (std::optional<pulse_question> asked = triage_before_fit(c); asked;) {
-    asked = triage_before_fit(c, ask_after_notices(c, *asked));
+    asked = triage_before_fit(c, ask_after_notices(context, c, *asked));
   }
-  write_notices(c.notices);
+  write_notices(context, c.notices);
 }
 
-calculation_end fit_and_test_asking(calculation& c, fit_outcome_kind& ended) {
+calculation_end fit_and_test_asking(analysis_context& context, calculation& c, fit_outcome_kind& ended) {
   calculation_step step = fit_and_test(c, ended);
-  while (step.question) step = fit_and_test(c, ended, ask_after_notices(c, *step.question));
-  write_notices(c.notices);
+  while (step.question) step = fit_and_test(c, ended, ask_after_notices(context, c, *step.question));
+  write_notices(context, c.notices);
   return step.end;
 }
 

@@ -25,8 +25,8 @@ constexpr int kBasalRow = kBasalParameter;
 constexpr int kFractionRow = kHalfLifeRow + 1;  // the fraction of the second half-life
 
 // A Yes/No/Cancel question with Yes as the default.
-int ask(const std::string& text, const std::string& title) {
-  return message_box(kButtonsYesNoCancel, kIconQuestion, text, title, 1);
+int ask(deconv_state& s, const std::string& text, const std::string& title) {
+  return s.context->box(kButtonsYesNoCancel, kIconQuestion, text, title, 1);
 }
 
 bool prelumen_succeeded(deconv_state& s, int mode, bool quiet) {
@@ -37,7 +37,9 @@ bool prelumen_succeeded(deconv_state& s, int mode, bool quiet) {
 bool prelumen_offered(deconv_state& s) {
   const const_pulse_model_view model(s.copy.record);
   if (model.nHL() == 1 && model.nPk() > 0) return prelumen_succeeded(s, 1, true);
-  switch (ask("You appear to be using Quillotan without first using Prelumen!\rDo you wish to use Prelumen first [Yes]?",
+  switch (ask(s,
+              "You appear to be using Quillotan without first using Prelumen!\r"
+              "Do you wish to use Prelumen first [Yes]?",
               "You have not used Prelumen")) {
     case kAnswerYes:
       s.auto_fit_basal = s.auto_fit_sd = s.auto_fit_half_life = 0;
@@ -95,7 +97,9 @@ bool sd_checked(deconv_state& s) {
   const double sd = s.copy.record.ANSWER(kSdRow);
   if (!(sd > 3.0 * e || sd < e / 3.0)) return true;
   bool yes = false;
-  if (!answered(ask(unusual_value_text("SEC.SD. is", "The SEC.SD.", e), "Unusual SEC.SD. Value!"), yes)) return false;
+  if (!answered(ask(s, unusual_value_text("SEC.SD. is", "The SEC.SD.", e), "Unusual SEC.SD. Value!"), yes)) {
+    return false;
+  }
   if (yes) take_estimate(s, kSdRow, e, s.auto_fit_sd);
   return true;
 }
@@ -105,7 +109,7 @@ bool half_life_checked(deconv_state& s) {
   const double half_life = s.copy.record.ANSWER(kHalfLifeRow);
   if (!(half_life > 2.5 * h || half_life < 0.4 * h)) return true;
   bool yes = false;
-  if (!answered(ask(unusual_value_text("Half-Life is", "The Half-Life", h), "Unusual Half-Life Value!"), yes)) {
+  if (!answered(ask(s, unusual_value_text("Half-Life is", "The Half-Life", h), "Unusual Half-Life Value!"), yes)) {
     return false;
   }
   if (yes) take_estimate(s, kHalfLifeRow, h, s.auto_fit_half_life);
@@ -124,7 +128,7 @@ bool half_lives_checked(deconv_state& s) {
   }
   if (!(h < 0.75 * shortest || h > 1.5 * longest)) return true;
   bool yes = false;
-  if (!answered(ask(unusual_value_text("Half-Lives are", "The Half-Life", h), "Unusual Half-Lives!"), yes)) {
+  if (!answered(ask(s, unusual_value_text("Half-Lives are", "The Half-Life", h), "Unusual Half-Lives!"), yes)) {
     return false;
   }
   if (!yes) return true;
@@ -165,7 +169,7 @@ bool fixed_parameters_questioned(deconv_state& s) {
     bool yes = false;
     const std::string text = std::string("You have currently specified that the analysis should be\r") + q.what + "\r" +
                              q.default_text;
-    if (!answered(ask(text, "Are you sure about this?"), yes)) return false;
+    if (!answered(ask(s, text, "Are you sure about this?"), yes)) return false;
     if (yes) fit_row(s, q.row, fit_choice(s, q.row));
   }
   return true;

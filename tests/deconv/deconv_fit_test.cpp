@@ -38,7 +38,7 @@ class DeconvFit : public ::testing::Test {
   }
   deconv_fit_outcome fit(working_model& m, recording_display& shown, int& abort, int& evaluations) {
     deconv_work& work = m;
-    return FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
+    return FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations, program_generator());
   }
   working_model calculate_reference_series(const std::string& name, int parameters, int half_lives,
                                            std::vector<double>& optimum);
@@ -492,8 +492,8 @@ working_model DeconvFit::calculate_reference_series(const std::string& name, int
   deconv_work& work = m;
   recording_display shown;
   int abort = 0, evaluations = 0;
-  const deconv_fit_outcome outcome =
-      FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations, fit_depth::kCalculate);
+  const deconv_fit_outcome outcome = FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations,
+                                                       program_generator(), fit_depth::kCalculate);
   EXPECT_EQ(outcome.kind, fit_outcome_kind::kFitted);
   const double chi2 = m.rms_weighted * m.rms_weighted * static_cast<double>(m.points.size());
   EXPECT_LT(chi2, optimum.back() * (1.0 + 1e-4));
@@ -630,9 +630,11 @@ TEST_F(DeconvFit, AFitSearchingAroundAnAddedPulseEndsWhereAFitOfEveryParameterEn
   int abort = 0, evaluations = 0;
   deconv_work& local = added;
   recording_display shown;
-  FIT_DECONVOLUTION(local, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle, scope);
+  FIT_DECONVOLUTION(local, shown.display(), answers, listing, abort, evaluations, program_generator(),
+                    fit_depth::kCycle, scope);
   deconv_work& whole = everything;
-  FIT_DECONVOLUTION(whole, shown.display(), answers, listing, abort, evaluations, fit_depth::kCycle);
+  FIT_DECONVOLUTION(whole, shown.display(), answers, listing, abort, evaluations, program_generator(),
+                    fit_depth::kCycle);
   EXPECT_NEAR(added.record.ANSWER(4), 40.0, 1.0);
   EXPECT_NEAR(added.record.ANSWER(27), 1000.0, 3.0);
   EXPECT_NEAR(added.record.ANSWER(4), everything.record.ANSWER(4), 0.05);

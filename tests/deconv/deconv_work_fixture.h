@@ -183,6 +183,32 @@ struct recording_display {
   }
 };
 
+// The synthetic razevir series of the Prelumen tests
+// (tests/reference/prelumen_series.py) and its true pulse positions; the
+// model starts as the default one of the driver.
+inline working_model prelumen_series(std::vector<double>& positions) {
+  std::ifstream in(std::string(TERVALIX_SOURCE_DIR) + "/tests/deconv/reference/prelumen_series.txt");
+  std::string first;
+  std::getline(in, first);
+  std::istringstream words(first);
+  for (double p; words >> p;) positions.push_back(p);
+  std::vector<float> x, y, dy;
+  for (float a, b, c; in >> a >> b >> c;) {
+    x.push_back(a);
+    y.push_back(b);
+    dy.push_back(c);
+  }
+  working_model m = one_half_life_model(0.0, 0.0, 5.0, 50.0, {}, static_cast<int>(x.size()), 10.0f);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    m.points[i].X = x[i];
+    m.points[i].Y = y[i];
+    m.points[i].DY = dy[i];
+    m.points[i].REPS = 2;
+  }
+  m.refresh();
+  return m;
+}
+
 // Quillotan settings of the pulse tests: deciding alone and asking.
 inline constexpr pulse_test_settings kAutomatic{.mode = 0, .auto_triage = true, .triage_p = 0.05f, .stage = 0};
 inline constexpr pulse_test_settings kManual{.mode = 0, .auto_triage = false, .triage_p = 0.05f, .stage = 0};

@@ -53,17 +53,17 @@ class PeakSignificance : public ::testing::Test {
   // unless told otherwise) and the test called again with the answer.
   significance_outcome test_asking(deconv_work& work, const calculation_observer& display,
                                    const pulse_test_settings& settings,
-                                   const std::function<pulse_answer(const pulse_question&)>& answer =
-                                       ask_pulse_question) {
+                                   std::function<pulse_answer(const pulse_question&)> answer = {}) {
+    if (!answer) answer = [this](const pulse_question& question) { return ask_pulse_question(context, question); };
     const fit_outputs files = file_outputs(listing, answers);
     std::shared_ptr<significance_test_state> state;
     significance_step step =
         TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, files, abort, settings, program_generator(), state);
-    write_notices(step.notices);
+    write_notices(context, step.notices);
     while (step.question) {
       step = TEST_PEAK_NUMBER_SIGNIFICANCE(work, display, files, abort, settings, program_generator(), state,
                                            answer(*step.question));
-      write_notices(step.notices);
+      write_notices(context, step.notices);
     }
     EXPECT_FALSE(state);
     return step.outcome;
@@ -119,6 +119,7 @@ class PeakSignificance : public ::testing::Test {
     return false;
   }
   session_root session;
+  analysis_context context;
   std::string listing = session.root.file("LIST_razevir.lst");
   std::string answers = session.root.file("razevir.bst");
   recording_display shown;
@@ -164,7 +165,7 @@ TEST_F(PeakSignificance, APulseIsJudgedAgainstTheUncertaintiesWhileOthersAreMiss
   m.refresh();
   deconv_work& work = m;
   int evaluations = 0;
-  FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations);
+  FIT_DECONVOLUTION(work, shown.display(), answers, listing, abort, evaluations, context.random());
   m.refresh();
   EXPECT_EQ(test(m, kAutomatic), significance_outcome::kCompleted);
   ASSERT_EQ(m.record.INTEGER(3), 1);

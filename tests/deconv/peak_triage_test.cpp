@@ -44,12 +44,13 @@ class PeakTriage : public ::testing::Test {
     for (;;) {
       const triage_step step =
           TRIAGE_PEAKS(work, shown.display(), file_outputs(listing, ""), pass_flag, settings, state, answer);
-      for (const std::string& line : step.log) WRITE_LOG_LINE(line);
+      for (const std::string& line : step.log) context.log(line);
       if (!step.question) return step.result;
-      answer = ask_pulse_question(*step.question);
+      answer = ask_pulse_question(context, *step.question);
     }
   }
   session_root session;
+  analysis_context context;
   std::string listing = session.root.file("LIST_razevir.lst");
   recording_display shown;
   void SetUp() override { testing_support::write_text(listing, " razevir.dat\n"); }
@@ -330,7 +331,7 @@ TEST_F(PeakTriage, EveryFailureIsToldInItsOwnWordsInTheNoticesOrder) {
     boxes.insert(boxes.end(), {cases[i].title, cases[i].text});
     queue_box_answer(kAnswerYes);  // the box's OK
   }
-  write_notices(notices);
+  write_notices(context, notices);
   EXPECT_TRUE(notices.empty());
   EXPECT_EQ(asked_questions(), boxes);
   EXPECT_EQ(session.log_lines(), lines);

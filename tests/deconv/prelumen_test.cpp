@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "deconv/core/prelumen_search.h"
 #include "deconv/prelumen.h"
@@ -20,31 +18,6 @@ namespace tervalix {
 namespace {
 
 using namespace deconv_testing;
-
-// The samples of the synthetic series and its true pulse positions; the
-// model starts as the default one of the driver, two half-lives long.
-working_model prelumen_series(std::vector<double>& positions) {
-  std::ifstream in(std::string(TERVALIX_TEST_DIR) + "/reference/prelumen_series.txt");
-  std::string first;
-  std::getline(in, first);
-  std::istringstream words(first);
-  for (double p; words >> p;) positions.push_back(p);
-  std::vector<float> x, y, dy;
-  for (float a, b, c; in >> a >> b >> c;) {
-    x.push_back(a);
-    y.push_back(b);
-    dy.push_back(c);
-  }
-  working_model m = one_half_life_model(0.0, 0.0, 5.0, 50.0, {}, static_cast<int>(x.size()), 10.0f);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    m.points[i].X = x[i];
-    m.points[i].Y = y[i];
-    m.points[i].DY = dy[i];
-    m.points[i].REPS = 2;
-  }
-  m.refresh();
-  return m;
-}
 
 std::string estimate_line(const std::string& name, double value) {
   return "Prelumen Estimated " + name + " =" + trim_right(DOUBLE_TO_TEXT(value));
@@ -82,7 +55,7 @@ class Prelumen : public testing::Test {
     display.fit = shown.display();
     display.show_half_life_count = [this](int count) { half_life_counts.push_back(count); };
     deconv_work& work = model;
-    return PRELUMEN_INIT(work, display, request, abort, evaluations, triage);
+    return PRELUMEN_INIT(context, work, display, request, abort, evaluations, triage);
   }
 
   // The flags of the parameters 1..np that are set.
@@ -96,6 +69,7 @@ class Prelumen : public testing::Test {
   std::vector<std::string> commands() const { return testing_support::read_lines(session_files().command_file); }
 
   session_root session;
+  analysis_context context;
   std::vector<double> truth;
   working_model model;
   prelumen_request request;
@@ -258,7 +232,7 @@ TEST_F(Prelumen, CancelInATrialsFitsEndsTheRunOrOnlyTheFit) {
     request.answer_file = session.root.file("answer.bst");
     request.listing = session.root.file("listing.lst");
     deconv_work& work = model;
-    const prelumen_result r = PRELUMEN_INIT(work, display, request, abort, evaluations, triage);
+    const prelumen_result r = PRELUMEN_INIT(context, work, display, request, abort, evaluations, triage);
     EXPECT_EQ(abort, 1);
     EXPECT_EQ(triage, 1);
     EXPECT_EQ(flagged(), (std::vector<int>{1, 3, 4}));
