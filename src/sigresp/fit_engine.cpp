@@ -23,8 +23,9 @@ const std::vector<std::string> kIntervals = {"None", "Asymptotic S.E."};
 
 bool begins(const std::string& text, const char* prefix) { return index_no_case(text, prefix) == 1; }
 
-void refuse(const fit_problem& problem, bool silent_in_batch, const std::string& text, const std::string& title) {
-  if (!(silent_in_batch && problem.batch != 0)) tell_in_box({title, text});
+void refuse(analysis_context& context, const fit_problem& problem, bool silent_in_batch, const std::string& text,
+            const std::string& title) {
+  if (!(silent_in_batch && problem.batch != 0)) tell_in_box(context, {title, text});
 }
 
 // The report of a method that ran: what the chosen confidence interval asks
@@ -49,7 +50,8 @@ void write_report(fit_state& fit, fit_problem& problem, fit_outcome& outcome, st
   write_result_lines(listing, s);
 }
 
-void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std::ostream* listing) {
+void run_method(analysis_context& context, fit_state& fit, fit_problem& problem, fit_outcome& outcome,
+                std::ostream* listing) {
   const FIT_SETTINGS& s = fit.settings;
   const bool l1 = index_no_case(s.criterion, "Least ABS (L1)") > 0;
   const bool l2 = index_no_case(s.criterion, "Least-Squares") > 0;
@@ -58,16 +60,17 @@ void run_method(fit_state& fit, fit_problem& problem, fit_outcome& outcome, std:
   bool ran = false;
   if (index_no_case(s.method, "Levenberg-Marquardt") > 0) {
     if (l1) {
-      refuse(problem, false, "L1 Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+      refuse(context, problem, false, "L1 Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
     } else if (l2) {
       MARQUARDT_FIT(fit, problem, outcome, 0);
       ran = true;
     } else if (minmax) {
-      refuse(problem, false, "Min-Max Not Supported by Marquardt-Levenberg!", "Marquardt-Levenberg Restriction!");
+      refuse(context, problem, false, "Min-Max Not Supported by Marquardt-Levenberg!",
+             "Marquardt-Levenberg Restriction!");
     }
     if (!ran) outcome.error = 1;
   } else if (index_no_case(s.method, "Particle Swarm") > 0 && objective != nullptr) {
-    PARTICLE_SWARM_FIT(fit, problem, outcome, objective, program_generator());
+    PARTICLE_SWARM_FIT(fit, problem, outcome, objective, context.random());
     ran = true;
   } else if (index_no_case(s.method, "Nelder-Mead") > 0 && objective != nullptr) {
     NELDER_MEAD_FIT(fit, problem, outcome, objective);
@@ -93,7 +96,9 @@ void read_options(const fit_field_set& f, fit_state& fit) {
 
 }  // namespace
 
-void tell_in_box(const box_words& words) { message_box(kButtonsOk, kIconInformation, words.text, words.title, 1); }
+void tell_in_box(analysis_context& context, const box_words& words) {
+  context.box(kButtonsOk, kIconInformation, words.text, words.title, 1);
+}
 
 box_words words_of(const fit_failure& failure) {
   switch (failure.kind) {
@@ -112,7 +117,7 @@ box_words words_of(const fit_failure& failure) {
   return {};
 }
 
-fit_display dialog_fit_display(const fit_field_set& fields) {
+fit_display dialog_fit_display(analysis_context& context, const fit_field_set& fields) {
   fit_display display;
   display.stop_requested = [start_abort = fields.start_abort] {
     for (;;) {
@@ -133,7 +138,7 @@ fit_display dialog_fit_display(const fit_field_set& fields) {
   display.show_status = [dialog, field = fields.status](const std::string& text) {
     dialog.put_field_text(field, text);
   };
-  display.failed = [](const fit_failure& failure) { tell_in_box(words_of(failure)); };
+  display.failed = [&context](const fit_failure& failure) { tell_in_box(context, words_of(failure)); };
   return display;
 }
 
@@ -153,22 +158,22 @@ void PUT_FIT_OPTIONS(const fit_field_set& fields) {
   dialog.put_check_box(fields.plot_as_you_go, false);
 }
 
-void RUN_FIT(const fit_field_set& fields, fit_state& fit, fit_problem& problem, fit_outcome& outcome,
-             std::ostream* listing) {
-  fit.display = dialog_fit_display(fields);
+void RUN_FIT(analysis_context& context, const fit_field_set& fields, fit_state& fit, fit_problem& problem,
+             fit_outcome& outcome, std::ostream* listing) {
+  fit.display = dialog_fit_display(context, fields);
   read_options(fields, fit);
   count_fit_problem(fit, problem);
   const FIT_SETTINGS& s = fit.settings;
   outcome.abort = outcome.error = 0;
   if (s.k == 0) {
-    refuse(problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
+    refuse(context, problem, true, "You must check parameters in the grid\rto specify that they are to be fit.",
            "Nothing to fit!");
     write_fit_refusal(listing, "No fittable parameters specified!");
     outcome.error = 1;
     return;
   }
   if (s.k > s.n) {
-    refuse(problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
+    refuse(context, problem, true, "You are fitting to too many parameters!", "Too many fittable parameters!");
     write_fit_refusal(listing, "Too many fittable parameters specified!");
     outcome.error = 1;
     return;
@@ -178,7 +183,7 @@ void RUN_FIT(const fit_field_set& fields, fit_state& fit, fit_problem& problem, 
   DialogHandle(fields.dialog).lock_controls_except(fields.start_abort);
   {
     const busy_cursor busy;
-    run_method(fit, problem, outcome, listing);
+    run_method(context, fit, problem, outcome, listing);
   }
   unlock_controls();
 }

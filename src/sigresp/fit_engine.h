@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/questions.h"
+#include "shell/analysis_context.h"
 #include "sigresp/core/fit_engine.h"
 
 namespace tervalix {
@@ -26,25 +27,27 @@ struct fit_field_set {
   int derivative_range = 0;
 };
 
-// Tells the user in a box with OK and the information icon, OK the default;
-// the engine's refusals and failures and the model's are told so.
-void tell_in_box(const box_words& words);
+// Tells the user in a box of the context with OK and the information icon,
+// OK the default; the engine's refusals and failures and the model's are
+// told so.
+void tell_in_box(analysis_context& context, const box_words& words);
 
 // The title and text of the box that tells a failure of the fit.
 box_words words_of(const fit_failure& failure);
 
 // The display of a fit run from the dialog of the field set: stop by Cancel
 // or the start/abort button, Plot As You Go and the status label from their
-// fields, failures in a box.
-fit_display dialog_fit_display(const fit_field_set& fields);
+// fields, failures in a box of the context.
+fit_display dialog_fit_display(analysis_context& context, const fit_field_set& fields);
 
 // Fills the fields of the set with the engine's defaults and choice lists.
 void PUT_FIT_OPTIONS(const fit_field_set& fields);
 
 // Reads the options back from the fields, counts, refuses what cannot be
-// fitted, runs the chosen method with the dialog's display and writes the
-// report into the listing (may be null).
-void RUN_FIT(const fit_field_set& fields, fit_state& fit, fit_problem& problem, fit_outcome& outcome,
-             std::ostream* listing);
+// fitted, runs the chosen method with the dialog's display (the particle
+// swarm drawing from the context's generator) and writes the report into the
+// listing (may be null).
+void RUN_FIT(analysis_context& context, const fit_field_set& fields, fit_state& fit, fit_problem& problem,
+             fit_outcome& outcome, std::ostream* listing);
 
 }  // namespace tervalix

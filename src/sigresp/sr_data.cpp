@@ -9,12 +9,10 @@
 
 #include <algorithm>
 
-#include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
 #include "numeric_text/text_utils.h"
-#include "session/session_files.h"
 #include "shell/analysis_frame.h"
 #include "sigresp/core/sr_model.h"
 #include "sigresp/fit_engine.h"
@@ -27,13 +25,13 @@ namespace {
 
 using namespace tambrel;
 
-void information_box(const std::string& text, const std::string& title) {
-  message_box(kButtonsOk, kIconInformation, text, title, 1);
+void information_box(analysis_context& context, const std::string& text, const std::string& title) {
+  context.box(kButtonsOk, kIconInformation, text, title, 1);
 }
 
-void copy_set(int set, sr_series_copy& copy) {
-  GET_DATA_SET_RECORD(copy.record, set);
-  GET_DATA_SET_POINTS(set, copy.points);
+void copy_set(const analysis_context& context, int set, sr_series_copy& copy) {
+  context.record(set, copy.record);
+  context.points(set, copy.points);
 }
 
 // A set index the store holds: one outside 1..n_sets becomes 1.
@@ -51,12 +49,13 @@ bool series_carries_model(const sr_series_copy& copy) {
 
 // Every series passes the shared data check; an input may hold no missing
 // concentration, while the response's missing ones are left out of the fit.
-bool refuse_series(const sr_series_copy& copy, bool is_response) {
+bool refuse_series(analysis_context& context, const sr_series_copy& copy, bool is_response) {
   const bool usable = is_response ? series_as_read(copy.record, copy.points, "Tambrel")
                                   : analysable_series(copy.record, copy.points, "Tambrel");
   if (!usable) return true;
   if (series_carries_model(copy)) return false;
-  information_box("The data set " + trim_right(copy.record.HANDLE) +
+  information_box(context,
+                  "The data set " + trim_right(copy.record.HANDLE) +
                       " needs at least two points\rwith increasing times.",
                   "Unusable data.");
   return true;
@@ -100,15 +99,15 @@ void append_ssr_failure(const std::string& listing_file) {
 
 }  // namespace
 
-void GET_NEW_DATA(sr_state& s, int& status) {
-  s.n_sets = DATA_SET_COUNT();
+void GET_NEW_DATA(sr_state& s, analysis_context& context, int& status) {
+  s.n_sets = context.set_count();
   s.OPTIONS.assign(s.n_sets, "");
   for (int i = 1; i <= s.n_sets; ++i) {
     data_set_record record;
-    GET_DATA_SET_RECORD(record, i);
+    context.record(i, record);
     s.OPTIONS[i - 1] = trim_right(record.HANDLE);
   }
-  copy_set(CURRENT_DATA_SET(), s.current);
+  copy_set(context, context.current_set(), s.current);
   for (int i = 1; i <= kSrInputs; ++i) {
     s.input_set[i] = usable_set(s.input_set[i], s.n_sets);
     kTambrelDialog.put_choices(kInputSetField[i], s.OPTIONS, s.input_set[i]);
@@ -118,8 +117,8 @@ void GET_NEW_DATA(sr_state& s, int& status) {
   s.response_set = usable_set(s.response_set, s.n_sets);
   kTambrelDialog.put_choices(kResponseSet, s.OPTIONS, s.response_set);
   sr_series_copy& response = s.series[sr_state::kResponse];
-  copy_set(s.response_set, response);
-  if (refuse_series(response, true)) {
+  copy_set(context, s.response_set, response);
+  if (refuse_series(context, response, true)) {
     status = 1;
     return;
   }
@@ -132,8 +131,8 @@ void GET_NEW_DATA(sr_state& s, int& status) {
     if (!present) continue;
     ++s.n_inputs;
     sr_series_copy& input = s.series[i];
-    copy_set(s.input_set[i], input);
-    if (refuse_series(input, false)) {
+    copy_set(context, s.input_set[i], input);
+    if (refuse_series(context, input, false)) {
       status = 1;
       return;
     }
@@ -150,7 +149,7 @@ void GET_NEW_DATA(sr_state& s, int& status) {
   }
   if (s.n_inputs == 0) {
     status = 1;
-    information_box("Dose-Response requires at least\rone input data set.", "Please select an input file.");
+    information_box(context, "Dose-Response requires at least\rone input data set.", "Please select an input file.");
     return;
   }
   const bool single = s.n_inputs == 1;
@@ -165,7 +164,7 @@ void GET_NEW_DATA(sr_state& s, int& status) {
   copy_into_raw_data(s, sr_state::kResponse, response);
 }
 
-void CREATE_NEW_MODEL(sr_state& s, int& status) {
+void CREATE_NEW_MODEL(sr_state& s, analysis_context& context, int& status) {
   s.accum1.release();
   s.accum2.release();
   s.results.release();
@@ -173,14 +172,16 @@ void CREATE_NEW_MODEL(sr_state& s, int& status) {
   const int n_grid = h > 0.0 ? sr_grid_points(s.t_start, s.t_end, s.max_delay(), s.max_spread(), h) : -1;
   if (n_grid < 2) {
     status = 1;
-    information_box("There are too few points in results!\rA wider range of data, a smaller maximum\r"
+    information_box(context,
+                    "There are too few points in results!\rA wider range of data, a smaller maximum\r"
                     "spread, or a smaller step might help!",
                     "More data needed.");
     return;
   }
   if (n_grid > kSrMaxGridPoints) {
     status = 1;
-    information_box("There are too many points in results!\rA larger step or a shorter range\r"
+    information_box(context,
+                    "There are too many points in results!\rA larger step or a shorter range\r"
                     "of data might help!",
                     "Too much data.");
     return;
@@ -192,10 +193,10 @@ void CREATE_NEW_MODEL(sr_state& s, int& status) {
   pick_response_points(s);
 }
 
-void EVAL_THE_FUNCTION(sr_state& s, int& status) {
+void EVAL_THE_FUNCTION(sr_state& s, analysis_context& context, int& status) {
   s.ssr = 0.0;
   int model_status = 0;
-  SIGNAL_RESPONSE_MODEL(s, model_status, s.n_f, s.raw_data.column(sr_state::x_column(sr_state::kResponse)),
+  SIGNAL_RESPONSE_MODEL(s, context, model_status, s.n_f, s.raw_data.column(sr_state::x_column(sr_state::kResponse)),
                         s.raw_data.column(sr_state::kModelColumn));
   if (model_status != 0) {
     append_ssr_failure(s.listing_file);
@@ -250,14 +251,14 @@ std::string failure_text(const sr_model_failure& failure) {
 
 box_words words_of(const sr_model_failure& failure) { return {" ", failure_text(failure)}; }
 
-void SIGNAL_RESPONSE_MODEL(sr_state& s, int& ERROR, int N, const double* X, double* CALC) {
+void SIGNAL_RESPONSE_MODEL(sr_state& s, analysis_context& context, int& ERROR, int N, const double* X, double* CALC) {
   const std::optional<sr_model_failure> failure = evaluate_signal_response(s, N, X, CALC);
   if (!failure) return;
   ERROR = 1;
-  tell_in_box(words_of(*failure));
+  tell_in_box(context, words_of(*failure));
 }
 
-fit_problem tambrel_fit_problem(sr_state& s, int batch) {
+fit_problem tambrel_fit_problem(sr_state& s, analysis_context& context, int batch) {
   constexpr int F = sr_state::kResponse;
   const int from = s.first_used - 1;
   SR_PARAMETERS& table = s.parameters;
@@ -276,9 +277,10 @@ fit_problem tambrel_fit_problem(sr_state& s, int batch) {
   problem.fit_flags = table.fit_flag.data() + 1;
   problem.names = table.name.data() + 1;
   problem.listed = table.in_use.data() + 1;
-  problem.model = [&s](int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC, int& ERROR) {
+  problem.model = [&s, &context](int NPAR, double* PARAMS, int N, const double* X, const double*, double* CALC,
+                                 int& ERROR) {
     map_constrained_values(s.parameters, NPAR, PARAMS);
-    SIGNAL_RESPONSE_MODEL(s, ERROR, N, X, CALC);
+    SIGNAL_RESPONSE_MODEL(s, context, ERROR, N, X, CALC);
   };
   problem.progress = [&s] { FIT_PROGRESS(s); };
   problem.batch = batch;

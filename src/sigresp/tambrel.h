@@ -37,18 +37,19 @@ void SET_CHANGE_REPORTS(int flag);
 enum class tambrel_chain { kRecopy, kRebuild, kEvaluate };
 struct tambrel_step {
   tambrel_chain chain;
-  void (*operation)(sr_state&, int&);
+  void (*operation)(sr_state&, analysis_context&, int&);
   const char* name;
   const char* title;
   const char* estimate_label;
 };
-// GET_NEW_DATA, CREATE_NEW_MODEL and EVAL_THE_FUNCTION from the first; the
-// step that failed (the model error flag is reset), or nullptr.
-const tambrel_step* rebuild_tambrel_model(sr_state& s, tambrel_chain from);
+// GET_NEW_DATA, CREATE_NEW_MODEL and EVAL_THE_FUNCTION from the first, in
+// the context's data store and boxes; the step that failed (the model error
+// flag is reset), or nullptr.
+const tambrel_step* rebuild_tambrel_model(sr_state& s, analysis_context& context, tambrel_chain from);
 
 // The estimate command: from the dialog, or replayed from the argument
 // lines after the command-word line when the event is that line.
-void tambrel_estimate(sr_state& s, const driver_event& event);
+void tambrel_estimate(sr_state& s, analysis_context& context, const driver_event& event);
 // Its declaration: the dialog's ranges and the tests take it.
 struct command_declaration;
 command_declaration estimate_command_declaration();

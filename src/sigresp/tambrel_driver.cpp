@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 
-#include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -75,7 +74,7 @@ void clear_result_labels() {
 // A chain started by a change in the dialog; the last fit's result lines no
 // longer apply after it.
 void run_chain(sr_state& s, analysis_context& context, tambrel_chain from) {
-  const tambrel_step* failed = rebuild_tambrel_model(s, from);
+  const tambrel_step* failed = rebuild_tambrel_model(s, context, from);
   if (failed == nullptr) {
     clear_result_labels();
     return;
@@ -180,7 +179,7 @@ grid_move grid_cells(const Event& m) {
 }
 
 // Entering and leaving value cells; true when the event is taken.
-bool grid_value_event(sr_state& s, const driver_event& event) {
+bool grid_value_event(sr_state& s, analysis_context& context, const driver_event& event) {
   if (event.type != kEventFieldChanged) return false;
   const grid_move g = grid_cells(event.message);
   const bool same_cell = g.entered_column == g.left_column && g.entered_row == g.left_row;
@@ -190,7 +189,7 @@ bool grid_value_event(sr_state& s, const driver_event& event) {
     const int p = s.parameters.grid_param[g.left_row];
     if (p != 0 && t != s.parameters.value[p]) {
       s.parameters.value[p] = t;
-      if (rebuild_tambrel_model(s, tambrel_chain::kEvaluate) != nullptr) return true;
+      if (rebuild_tambrel_model(s, context, tambrel_chain::kEvaluate) != nullptr) return true;
     }
   }
   return event.message.value2 == kGrid && g.entered_column == 1;
@@ -298,7 +297,7 @@ bool own_event(sr_state& s, analysis_context& context, const driver_event& event
     return true;
   }
   if (event.is(kEstimate, kEstimateKeyword) && (event.from_command_file() || event.type == kEventPushButton)) {
-    tambrel_estimate(s, event);
+    tambrel_estimate(s, context, event);
     return true;
   }
   if (event.type == kEventPushButton && m.value1 == kOptionsButton) {
@@ -341,7 +340,7 @@ void SET_CHANGE_REPORTS(int flag) {
   for (int field : kReportingFields) kTambrelDialog.set_field_reports_changes(field, flag != 0);
 }
 
-const tambrel_step* rebuild_tambrel_model(sr_state& s, tambrel_chain from) {
+const tambrel_step* rebuild_tambrel_model(sr_state& s, analysis_context& context, tambrel_chain from) {
   static constexpr tambrel_step steps[] = {
       {tambrel_chain::kRecopy, GET_NEW_DATA, "GET_NEW_DATA", "Get Data Error ", "Error Reading Data"},
       {tambrel_chain::kRebuild, CREATE_NEW_MODEL, "CREATE_NEW_MODEL", "Model Creation Error ", "Error Creating Model"},
@@ -350,7 +349,7 @@ const tambrel_step* rebuild_tambrel_model(sr_state& s, tambrel_chain from) {
   for (const tambrel_step& st : steps) {
     if (st.chain < from) continue;
     s.model_error = 0;
-    st.operation(s, s.model_error);
+    st.operation(s, context, s.model_error);
     if (s.model_error == 0) continue;
     s.model_error = 0;
     return &st;
@@ -406,7 +405,7 @@ void act_on(sr_state& s, analysis_context& context, working_copy& copy, const dr
     case driver_pass::kOwnEvent:
       break;
   }
-  if (grid_value_event(s, event)) return;
+  if (grid_value_event(s, context, event)) return;
   const Event& m = event.message;
   if (event.type == kEventFieldChanged && m.value1 != m.value2 &&
       (contains(std::begin(kReportingFields), std::end(kReportingFields), m.value2) ||

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "data/data_store.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/questions.h"
@@ -266,7 +265,7 @@ const char* kSecondLines[] = {"", "to initialize the fit!", "and less than 0.999
 
 // The starting values of the fitted slots as constrained values; false after
 // the box for the first slot outside its range.
-bool convert_starting_values(SR_PARAMETERS& table) {
+bool convert_starting_values(analysis_context& context, SR_PARAMETERS& table) {
   for (int k = 1; k <= kSrSlots; ++k) table.constrained_value[k] = table.value[k];
   for (int k = 1; k <= kSrSlots; ++k) {
     const int type = table.constraint_type[k];
@@ -275,8 +274,8 @@ bool convert_starting_values(SR_PARAMETERS& table) {
                                      table.constrained_value[k]))
       continue;
     const std::string name = trim_right(table.name[k]);
-    message_box(kButtonsOk, kIconInformation,
-                name + " must be greater than 0.00001 \r" + kSecondLines[type], "Cannot fit to " + name, 1);
+    context.box(kButtonsOk, kIconInformation, name + " must be greater than 0.00001 \r" + kSecondLines[type],
+                "Cannot fit to " + name, 1);
     return false;
   }
   return true;
@@ -292,8 +291,8 @@ void show_fit_outcome(const FIT_SETTINGS& settings, const fit_outcome& outcome) 
   if (state) kTambrelDialog.put_field_text(kFirstLabel + 6, state);
 }
 
-void rebuild_with_estimates(sr_state& s) {
-  if (const tambrel_step* failed = rebuild_tambrel_model(s, tambrel_chain::kRecopy))
+void rebuild_with_estimates(sr_state& s, analysis_context& context) {
+  if (const tambrel_step* failed = rebuild_tambrel_model(s, context, tambrel_chain::kRecopy))
     kTambrelDialog.put_field_text(kLastLabel, failed->estimate_label);
 }
 
@@ -307,7 +306,7 @@ void refuse_replay(const sr_state& s, const std::string& refusal) {
 
 command_declaration estimate_command_declaration() { return estimate_command().declaration(); }
 
-void tambrel_estimate(sr_state& s, const driver_event& event) {
+void tambrel_estimate(sr_state& s, analysis_context& context, const driver_event& event) {
   const bool batch = event.is_command(kEstimateKeyword);
   estimate_arguments arguments = held_arguments(s);
   if (batch) {
@@ -328,10 +327,10 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   // The values are taken: the grid may now show any value the fit reaches.
   for (int r = 1; r <= kTambrelDialog.grid_rows(kGrid); ++r)
     kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
-  if (rebuild_tambrel_model(s, tambrel_chain::kRecopy) != nullptr) return;
+  if (rebuild_tambrel_model(s, context, tambrel_chain::kRecopy) != nullptr) return;
   if (s.n_used == 0) {
     // Nothing to compare the model with: no range of rows to fit.
-    message_box(kButtonsOk, kIconInformation, "The response has no usable data\rin the range of the model.",
+    context.box(kButtonsOk, kIconInformation, "The response has no usable data\rin the range of the model.",
                 "No usable data", 1);
     return;
   }
@@ -340,22 +339,22 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   // a new file that replaces whatever had its name.
   std::ostringstream listing;
   write_tambrel_header(listing, s, listing_options(), grid_lines(s), batch);
-  if (!convert_starting_values(s.parameters)) {
+  if (!convert_starting_values(context, s.parameters)) {
     write_file_noting_failure(s.listing_file, listing.str(), kListingDurability);
     return;
   }
   kTambrelDialog.put_field_text(kEstimate, "Abort");
-  fit_problem problem = tambrel_fit_problem(s, batch ? 1 : 0);
+  fit_problem problem = tambrel_fit_problem(s, context, batch ? 1 : 0);
   fit_state fit;
   fit_outcome outcome;
-  RUN_FIT(kFitFields, fit, problem, outcome, &listing);
+  RUN_FIT(context, kFitFields, fit, problem, outcome, &listing);
   write_estimated_parameters(listing, grid_lines(s));
   show_fit_outcome(fit.settings, outcome);
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   write_file_noting_failure(s.listing_file, listing.str(), kListingDurability);
-  APPEND_FILE_TO_LOG(s.listing_file);
-  rebuild_with_estimates(s);
+  context.log_file(s.listing_file);
+  rebuild_with_estimates(s, context);
 }
 
 }  // namespace tervalix

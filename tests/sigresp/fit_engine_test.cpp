@@ -36,8 +36,8 @@ std::string asked() {
 
 // The synthetic case laid out in s with slope, basal, half-life and C(0)
 // fitted from their start values, as the estimate command sets the fit up.
-fit_problem synthetic_fit(sr_state& s, fit_state& fit, const std::vector<double>& response, double DY,
-                          std::vector<int> fitted) {
+fit_problem synthetic_fit(sr_state& s, analysis_context& context, fit_state& fit, const std::vector<double>& response,
+                          double DY, std::vector<int> fitted) {
   const auto ref = reference();
   s = synthetic_state(column(ref.at("input"), 0), column(ref.at("input"), 1), response, DY);
   set_elimination_case(s, 1.0, 1.0, 30.0, 10.0);
@@ -48,8 +48,8 @@ fit_problem synthetic_fit(sr_state& s, fit_state& fit, const std::vector<double>
     EXPECT_TRUE(constrained_from_model_value(table.constraint_type[k], table.value[k], 0, 0,
                                              table.constrained_value[k]));
   }
-  fit.display = dialog_fit_display({});
-  fit_problem problem = tambrel_fit_problem(s, 0);
+  fit.display = dialog_fit_display(context, {});
+  fit_problem problem = tambrel_fit_problem(s, context, 0);
   problem.progress = [] {};
   count_fit_problem(fit, problem);
   // The derivatives by basal and C(0) differ by a constant and an
@@ -61,9 +61,10 @@ fit_problem synthetic_fit(sr_state& s, fit_state& fit, const std::vector<double>
 
 TEST(MarquardtFit, RecoversTheNoiseFreeTruth) {
   const auto clean = column(reference().at("clean"), 0);
+  analysis_context context;
   sr_state s;
   fit_state fit;
-  fit_problem problem = synthetic_fit(s, fit, clean, 1.0, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_problem problem = synthetic_fit(s, context, fit, clean, 1.0, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
   fit_outcome outcome;
   MARQUARDT_FIT(fit, problem, outcome, 0);
   EXPECT_EQ(outcome.error, 0);
@@ -78,9 +79,11 @@ TEST(MarquardtFit, RecoversTheNoiseFreeTruth) {
 
 TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
   const auto ref = reference();
+  analysis_context context;
   sr_state s;
   fit_state e;
-  fit_problem problem = synthetic_fit(s, e, column(ref.at("noisy"), 0), 0.5, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+  fit_problem problem =
+      synthetic_fit(s, context, e, column(ref.at("noisy"), 0), 0.5, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
   fit_outcome outcome;
   MARQUARDT_FIT(e, problem, outcome, 0);
   ASSERT_EQ(outcome.error, 0);
@@ -128,9 +131,10 @@ TEST(MarquardtFit, AgreesWithScipyOnNoisyData) {
 
 TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
   const auto clean = column(reference().at("clean"), 0);
+  analysis_context context;
   sr_state s;
   fit_state fit;
-  fit_problem problem = synthetic_fit(s, fit, clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
+  fit_problem problem = synthetic_fit(s, context, fit, clean, 1.0, {kSrInputOffset[1] + kSrY0, kSrBasal});
   const double start = problem.params[kSrBasal - 1];
   clear_question_record();
   queue_box_answer(kAnswerYes);
@@ -144,13 +148,14 @@ TEST(MarquardtFit, RefusesCollinearParametersAndReturnsTheStart) {
 
 // The synthetic case with its own analysis state, fitted without a dialog.
 struct state_fit {
+  analysis_context context;
   sr_state state;
   fit_state fit;
   fit_problem problem;
   fit_outcome outcome;
 
   state_fit(const std::vector<double>& response, double DY) {
-    problem = synthetic_fit(state, fit, response, DY, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
+    problem = synthetic_fit(state, context, fit, response, DY, {kSlope, kSrBasal, kSrHalfLife, kSrC0});
     fit.display = {};
   }
 };
@@ -190,6 +195,7 @@ TEST(FitMethods, TwoFitsRunAtOnceAsOneAfterTheOther) {
 // A toy least-squares problem: CALC = residual functions of the parameters,
 // Y = 0, SD = 1.
 struct toy_problem : fit_problem_arrays {
+  analysis_context context;
   fit_state fit;
   int calls = 0;
 
@@ -199,7 +205,7 @@ struct toy_problem : fit_problem_arrays {
       ++calls;
       f(p, C);
     };
-    fit.display = dialog_fit_display({});
+    fit.display = dialog_fit_display(context, {});
     count_fit_problem(fit, problem);
   }
 };
@@ -309,7 +315,8 @@ TEST(FitFailureWords, EveryKindIsToldWithItsTitleAndText) {
        "Results are questionable",
        "Could not invert the information matrix,\rdifficulty with column HL"},
   };
-  const fit_display display = dialog_fit_display({});
+  analysis_context context;
+  const fit_display display = dialog_fit_display(context, {});
   for (const auto& c : cases) {
     const box_words words = words_of(c.failure);
     EXPECT_EQ(words.title, c.title) << c.text;
@@ -387,7 +394,7 @@ TEST(RunFit, RefusesMoreFittedParametersThanValues) {
     clear_question_record();
     if (parameters == 3) queue_box_answer(kAnswerYes);
     fit_outcome outcome;
-    RUN_FIT(tambrel::kFitFields, toy.fit, toy.problem, outcome, nullptr);
+    RUN_FIT(toy.context, tambrel::kFitFields, toy.fit, toy.problem, outcome, nullptr);
     EXPECT_EQ(outcome.error, parameters == 3 ? 1 : 0) << parameters;
     EXPECT_EQ(asked(), parameters == 3 ? "Too many fittable parameters!|You are fitting to too many parameters!|" : "")
         << parameters;

@@ -74,8 +74,9 @@ inline sr_state synthetic_state(const std::vector<double>& X, const std::vector<
   s.f_pointer.assign(n, 0);
   put_series(s, 1, X, A, 1.0);
   put_series(s, sr_state::kResponse, X, Y, DY);
+  analysis_context context;
   int status = 0;
-  CREATE_NEW_MODEL(s, status);
+  CREATE_NEW_MODEL(s, context, status);
   EXPECT_EQ(status, 0);
   return s;
 }

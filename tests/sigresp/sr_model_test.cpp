@@ -258,12 +258,13 @@ TEST(SignalResponseModel, ADelayShiftsTheInputLater) {
     while (j + 1 < X.size() && X[j] <= u) ++j;
     return A[j - 1] + (A[j] - A[j - 1]) * (u - X[j - 1]) / (X[j] - X[j - 1]);
   };
+  analysis_context context;
   for (const double d : {5.0, 7.0, 7.3, 19.9}) {
     sr_state s = synthetic_state(X, A, A, 1.0);
     s.parameters.value[kSrMaxDelay] = 20.0;
     s.parameters.value[kSrInputOffset[1] + kSrDelay] = d;
     int status = 0;
-    CREATE_NEW_MODEL(s, status);
+    CREATE_NEW_MODEL(s, context, status);
     ASSERT_EQ(status, 0);
     ASSERT_DOUBLE_EQ(s.results(1, 1), 20.0);  // the grid starts a maximum delay after the first time
     response_model(s);
@@ -325,6 +326,7 @@ TEST(ModelGrid, SizeAndRefusals) {
 // A new model needs a grid of two points at least: a range of one step
 // (0.2) gives two, a little less gives one and is refused with a box.
 TEST(ModelGrid, ANewModelNeedsTwoGridPoints) {
+  analysis_context context;
   for (const auto& [range, refused] : {std::pair{0.2, false}, std::pair{0.19, true}}) {
     std::vector<double> X, A;
     for (int i = 0; i <= 10; ++i) {
@@ -337,7 +339,7 @@ TEST(ModelGrid, ANewModelNeedsTwoGridPoints) {
     clear_question_record();
     if (refused) queue_box_answer(kAnswerYes);
     int status = 0;
-    CREATE_NEW_MODEL(s, status);
+    CREATE_NEW_MODEL(s, context, status);
     EXPECT_EQ(status, refused ? 1 : 0) << range;
     EXPECT_EQ(asked_questions().empty(), !refused) << range;
     if (!refused) {
@@ -363,8 +365,9 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
   s.raw_data(4, sr_state::reps_column(sr_state::kResponse)) = 0.0;   // inserted
   s.raw_data(5, sr_state::dy_column(sr_state::kResponse)) = 0.0;     // no weight
   s.raw_data(6, sr_state::y_column(sr_state::kResponse)) = kMissingValue;
+  analysis_context context;
   int status = 0;
-  CREATE_NEW_MODEL(s, status);
+  CREATE_NEW_MODEL(s, context, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(s.n_grid, 36);
   EXPECT_DOUBLE_EQ(s.results(1, 1), 2.0);
@@ -389,7 +392,7 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
                {std::nextafter(kMissingValue, -HUGE_VALF), true}};
   for (const auto& c : cases) {
     s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = c.y;
-    CREATE_NEW_MODEL(s, status);
+    CREATE_NEW_MODEL(s, context, status);
     std::vector<int> kept(s.f_pointer.begin(), s.f_pointer.begin() + s.n_used);
     EXPECT_EQ(kept, c.kept ? (std::vector<int>{2, 3, 7, 8}) : (std::vector<int>{2, 3, 8})) << c.y;
     EXPECT_TRUE(std::isfinite(s.ssr0)) << c.y;
@@ -397,7 +400,7 @@ TEST(ModelGrid, WorkedGridAndResponsePointsInUse) {
   s.raw_data(7, sr_state::y_column(sr_state::kResponse)) = A[6];
   // With no point in use there is no range of rows to fit.
   for (int i = 1; i <= s.n_f; ++i) s.raw_data(i, sr_state::reps_column(sr_state::kResponse)) = 0.0;
-  CREATE_NEW_MODEL(s, status);
+  CREATE_NEW_MODEL(s, context, status);
   EXPECT_EQ(s.n_used, 0);
   EXPECT_EQ(s.first_used, 0);
   EXPECT_EQ(s.last_used, 0);
