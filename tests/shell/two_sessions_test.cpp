@@ -2,7 +2,9 @@
 // runs its analyses, one pass of the main loop in one session, then one in
 // the other, and each answers as it answers alone; neither moves the
 // process's folder. And two sessions in two threads at once, each working
-// with relative names in its own folder, each answering as alone.
+// with relative names in its own folder, each answering as alone; and an
+// analysis's report run on a second thread in a session of its own while a
+// session runs its command file on the main thread, each answering as alone.
 #include <gtest/gtest.h>
 
 #include <barrier>
@@ -15,6 +17,8 @@
 
 #include "analyses_in_process.h"
 #include "data/preprocessor.h"
+#include "deconv/deconv_work_fixture.h"
+#include "deconv/prelumen.h"
 #include "platform/files.h"
 #include "session/core/session.h"
 #include "numeric_text/random.h"
@@ -22,6 +26,7 @@
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/session_setup.h"
+#include "shell/analysis_context.h"
 #include "support/scratch_root.h"
 
 namespace tervalix {
@@ -108,6 +113,26 @@ TEST(TwoSessions, SideBySideInOneProcessEachAnswersAsItDoesAlone) {
   EXPECT_EQ(response.answers(), response_alone);
 }
 
+// A session of its own on the calling thread, current while it lives: in a
+// scratch root of its own, started there, its generator seeded.
+struct thread_session {
+  testing_support::scratch_root root;
+  session own;
+  session_scope in{own};
+  explicit thread_session(std::uint64_t seed) {
+    start_session_in(root.folder());
+    seed_random(seed);
+  }
+  // The session log, then the lines of each file, masked.
+  std::vector<std::string> log_and(const std::vector<std::string>& files) const {
+    std::vector<std::string> lines = read_lines(session_files().log_file);
+    for (const std::string& file : files) {
+      for (const std::string& line : read_lines(file)) lines.push_back(line);
+    }
+    return masked(lines, root.path.string());
+  }
+};
+
 // A session's work that touches no widget (the windows, menus and the event
 // wait are the kit's, which lives on the main thread): in its own root, with
 // relative names only, each round draws from the session's random generator,
@@ -118,11 +143,7 @@ TEST(TwoSessions, SideBySideInOneProcessEachAnswersAsItDoesAlone) {
 constexpr int kRounds = 40;
 
 std::vector<std::string> relative_name_run(std::uint64_t seed, std::barrier<>* together) {
-  testing_support::scratch_root root;
-  session own;
-  session_scope in(own);
-  start_session_in(root.folder());
-  seed_random(seed);
+  const thread_session running(seed);
   for (int round = 0; round < kRounds; ++round) {
     if (together) together->arrive_and_wait();
     const std::string draw = std::to_string(UNIFORM_RANDOM());
@@ -133,9 +154,7 @@ std::vector<std::string> relative_name_run(std::uint64_t seed, std::barrier<>* t
     EXPECT_EQ(PRE_PROC_CLOSE(), 0);
     EXPECT_TRUE(copy_file("series.dat", "copy.dat"));
   }
-  std::vector<std::string> lines = read_lines(session_files().log_file);
-  for (const std::string& line : read_lines(root.file("data/copy.dat"))) lines.push_back(line);
-  return masked(lines, root.path.string());
+  return running.log_and({running.root.file("data/copy.dat")});
 }
 
 TEST(TwoSessions, InTwoThreadsAtOnceEachAnswersAsItDoesAlone) {
@@ -153,6 +172,64 @@ TEST(TwoSessions, InTwoThreadsAtOnceEachAnswersAsItDoesAlone) {
   other.join();
   EXPECT_EQ(first, first_alone);
   EXPECT_EQ(second, second_alone);
+  EXPECT_EQ(fs::current_path(), process_folder);
+}
+
+// Deconv's Prelumen of a razevir series as the driver's report runs it, in a
+// session of its own (its own root, its generator seeded) on the calling
+// thread, through the context of that session: each round meets the other
+// thread first, when there is one, logs a draw of the session's generator
+// and runs the Prelumen afresh, whose log lines go to the session's log, whose
+// fits draw their starts from its generator and write its listing and answer
+// file, and logs the model it leaves. Returns the log, the command history
+// and the last listing and answer file, masked.
+constexpr int kPrelumenRounds = 3;
+
+std::vector<std::string> prelumen_rounds(std::uint64_t seed, std::barrier<>* together) {
+  const thread_session running(seed);
+  analysis_context context;
+  prelumen_request request;
+  request.quiet = true;
+  request.answer_file = running.root.file("prelumen.bst");
+  request.listing = running.root.file("prelumen.lst");
+  std::vector<double> positions;
+  const deconv_testing::working_model series = deconv_testing::prelumen_series(positions);
+  for (int round = 0; round < kPrelumenRounds; ++round) {
+    if (together) together->arrive_and_wait();
+    context.log("razevir draw " + std::to_string(context.random().uniform()));
+    deconv_work work = series;
+    int abort = 0, evaluations = 0, triage = 0;
+    const prelumen_result result = PRELUMEN_INIT(context, work, {}, request, abort, evaluations, triage);
+    EXPECT_EQ(result.status, prelumen_status::kDone);
+    std::string model = "razevir model";
+    for (int k = 1; k <= pulse_model_parameter_count(work.record); ++k) {
+      model += " " + std::to_string(work.record.ANSWER(k));
+    }
+    context.log(model);
+  }
+  if (together) together->arrive_and_drop();
+  return running.log_and({session_files().command_file, request.listing, request.answer_file});
+}
+
+TEST(TwoSessions, AnAnalysisOnASecondThreadAndASessionOnTheMainThreadEachAnswerAsAlone) {
+  const std::vector<std::string> prelumen_alone = prelumen_rounds(3, nullptr);
+  const std::vector<std::string> pulses_alone = answers_alone("razevir_pulses.dat");
+  ASSERT_GT(prelumen_alone.size(), static_cast<std::size_t>(3 * kPrelumenRounds));
+  ASSERT_NE(prelumen_rounds(4, nullptr), prelumen_alone);
+
+  const fs::path process_folder = fs::current_path();
+  side_session pulses("razevir_pulses.dat");
+  std::barrier together(2);
+  std::vector<std::string> prelumen;
+  std::thread analysis([&] { prelumen = prelumen_rounds(3, &together); });
+  for (bool going = true; going;) {
+    together.arrive_and_wait();
+    going = pulses.pass();
+  }
+  together.arrive_and_drop();
+  analysis.join();
+  EXPECT_EQ(prelumen, prelumen_alone);
+  EXPECT_EQ(pulses.answers(), pulses_alone);
   EXPECT_EQ(fs::current_path(), process_folder);
 }
 
