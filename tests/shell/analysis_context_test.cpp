@@ -1,5 +1,5 @@
 // The context a driver's steps are handed: the log, boxes, data store, random
-// generator and folder of the session it runs in, one context for the run.
+// generator and folders of the session it runs in, one context for the run.
 #include <gtest/gtest.h>
 
 #include "data/data_store.h"
@@ -31,6 +31,13 @@ TEST_F(AnalysisContext, ReachesTheLogBoxesDataStoreGeneratorAndFolderOfItsSessio
   analysis_context context;
   context.log("razevir context line");
   EXPECT_TRUE(contains(session.log_lines(), "razevir context line"));
+  // A listing's lines, their trailing blanks dropped, follow in the log.
+  write_text(session.root / "data" / "razevir.lst", " razevir listing   \n second line\n");
+  context.log_file((session.root / "data" / "razevir.lst").string());
+  const std::vector<std::string> log = session.log_lines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+            (std::vector<std::string>{" razevir listing", " second line"}));
 
   const int asked = context.boxes_asked();
   queue_box_answer(kAnswerNo);
@@ -66,6 +73,8 @@ TEST_F(AnalysisContext, ReachesTheLogBoxesDataStoreGeneratorAndFolderOfItsSessio
   EXPECT_EQ(UNIFORM_RANDOM(), same.uniform());
 
   EXPECT_EQ(context.folder(), WORKING_FOLDER());
+  EXPECT_EQ(context.system_folder(), SYSTEM_FOLDER());
+  EXPECT_TRUE(context.system_folder().ends_with("/system/"));
 }
 
 TEST_F(AnalysisContext, OneContextIsHandedToLoadEveryEventAndLeave) {
