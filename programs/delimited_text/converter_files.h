@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "numeric_text/text_utils.h"
+#include "platform/named_files.h"
 
 namespace delimited_text {
 
@@ -186,14 +187,9 @@ inline std::string read_integer_answers(const parameters& p, std::size_t first, 
   return std::string();
 }
 
-// A file answer: '\' read as '/', a relative name taken in the working folder.
+// A file answer, read as the program judges it (platform/named_files.h).
 inline std::string file_answer(const parameters& p, std::size_t index) {
-  if (index >= p.answers.size()) return std::string();
-  std::string name = p.answers[index];
-  name.erase(0, name.find_first_not_of(' '));
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (!name.empty() && name.front() != '/') name = p.working_folder + name;
-  return name;
+  return index < p.answers.size() ? tervalix::converter_answer_path(p.answers[index], p.working_folder) : std::string();
 }
 
 // The separators answered as 1 comma, 2 semicolon, 3 TAB.

@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/named_files.h"
 #include "platform/process.h"
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"
@@ -45,14 +46,6 @@ constexpr std::array<book_file_row, 4> kFileRows = {{{1001, 1017, 1053, "RAZEVIR
                                                      {1003, 1015, 1082, "RAZEVIR_3.csv"},
                                                      {1004, 1023, 1083, "RAZEVIR_4.csv"}}};
 constexpr const char* kAutomaticEndings[4] = {"_1.csv", "_2.csv", "_3.csv", "_4.csv"};
-
-// A name read from a command file may use '\' as its folder separator.
-std::string as_path(std::string name) {
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  return name;
-}
 
 // A name as a path from the root: a relative name lies in the working folder.
 std::string absolute_name(const std::string& name) {
@@ -229,7 +222,7 @@ void run_books_command_line() {
   book_names names = default_book_names();
   for (std::string& name : names) {
     const std::string line = trim(NEXT_COMMAND_LINE());
-    if (!keeps_current_value(line)) name = as_path(line);
+    if (!keeps_current_value(line)) name = name_read_as_path(line);
   }
   int partial_rows = 0;
   if (!replay_argument(partial_rows) || (partial_rows != 0 && partial_rows != 1)) {

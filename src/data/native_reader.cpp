@@ -4,7 +4,10 @@
 // set is appended to the store with its Data_Select item and made current.
 #include "data/native_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "data/core/native_reader.h"
 #include "data/data_store.h"
@@ -12,7 +15,9 @@
 #include "data/preprocessor.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
+#include "platform/named_files.h"
 #include "platform/questions.h"
+#include "numeric_text/descriptor_stream.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -28,9 +33,10 @@ void tell(const read_notices& notices) {
   }
 }
 
-// The file's lines through the preprocessor, started here and ended by the read.
-native_lines preprocessed_lines(const std::string& file_name) {
-  PRE_PROC_INIT(file_name, trim_right(SYSTEM_FOLDER()), trim_right(WORKING_FOLDER()), 0, ';');
+// The lines of the file opened (its descriptor, which the preprocessor takes
+// over) through the preprocessor, started here and ended by the read.
+native_lines preprocessed_lines(const std::string& file_name, int opened) {
+  PRE_PROC_INIT(file_name, trim_right(SYSTEM_FOLDER()), trim_right(WORKING_FOLDER()), 0, ';', opened);
   return {[](std::string& line) { return c_pre_proc(line) == 0; }, pre_proc_line_place, pre_proc_line_included,
           PRE_PROC_CLOSE};
 }
@@ -64,13 +70,21 @@ void enter_in_menu(int n) {
   menu_set_checked(set.MENU_ID, true);
 }
 
-// Why the file is not read at all: it cannot be read, or its line ends are
-// not a data file's ("" when it may be read). The line feeds counted serve
-// to make room for its points at once.
-std::string why_not_read(const std::string& file_name, line_ends& ends) {
-  if (std::string reason = why_no_readable_file(file_name); !reason.empty()) return reason;
-  ends = count_line_ends(path_in_session_folder(file_name), kMaxReadText);
-  return why_line_ends_unreadable(ends);
+// Opens the file once and judges what was opened, so that the file read is
+// the file judged. Why it is not read at all: it cannot be read, or its line
+// ends are not a data file's ("" when it may be read, with its descriptor in
+// opened). The line feeds counted serve to make room for its points at once.
+std::string why_not_read(const std::string& file_name, line_ends& ends, int& opened) {
+  opened = open_regular_file_for_reading(file_name);
+  if (opened < 0) {
+    const std::string reason = why_no_readable_file(file_name);
+    return reason.empty() ? "cannot be opened" : reason;
+  }
+  descriptor_stream counted(::dup(opened));
+  ends = count_line_ends(counted, kMaxReadText);
+  std::string reason = why_line_ends_unreadable(ends);
+  if (!reason.empty()) ::close(std::exchange(opened, -1));
+  return reason;
 }
 
 }  // namespace
@@ -79,13 +93,14 @@ void READ_NATIVE_DATA_FILE(const std::string& open_name, const std::string& reco
   status = 1;
   const std::string file_name = trim_right(open_name);
   line_ends ends;
-  if (const std::string reason = why_not_read(file_name, ends); !reason.empty()) {
+  int opened = -1;
+  if (const std::string reason = why_not_read(file_name, ends, opened); !reason.empty()) {
     tell(native_file_refusal(file_name, reason));
     return;
   }
   const data_store_state& store = store_state();
   const native_read_place place{store.number_of_sets + 1, store.points_in_use + 1, ends.line_feeds + 1};
-  native_lines lines = preprocessed_lines(file_name);
+  native_lines lines = preprocessed_lines(file_name, opened);
   native_read read = read_native_lines(lines, record_name, place, quiet != 0);
   tell(read.notices);
   if (!read.accepted) return;

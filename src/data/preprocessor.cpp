@@ -30,6 +30,7 @@
 
 #include "data/core/line_text.h"
 #include "platform/files.h"
+#include "platform/named_files.h"
 #include "session/core/session.h"
 #include "numeric_text/descriptor_stream.h"
 #include "numeric_text/number_reader.h"
@@ -163,37 +164,11 @@ void enter_predefined_macros(const std::string& file_name) {
   for (const auto& [name, value] : predefined) add_macro(name, inserted_text(value));
 }
 
-// Names of included files, read from a data file, may use '\' as the folder
-// separator.
-std::string as_path(std::string name) {
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  return name;
-}
-
-// Opens a file once, without waiting on a pipe's other end: what is judged
-// and read afterwards is this descriptor's file, whatever takes its name.
-// -1 when it cannot be opened.
-int open_descriptor(const std::string& name) {
-  if (name.empty()) return -1;
-  const int descriptor = ::open(path_in_session_folder(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  return descriptor;
-}
-
-bool is_regular(int descriptor, struct stat& status) {
-  return descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // Only regular files are read: a device or a pipe may never end its line or
 // its input.
 bool open_for_reading(descriptor_stream& unit, const std::string& name) {
-  const int descriptor = open_descriptor(name);
-  struct stat status {};
-  if (!is_regular(descriptor, status)) {
-    if (descriptor >= 0) ::close(descriptor);
-    return false;
-  }
+  const int descriptor = open_regular_file_for_reading(name);
+  if (descriptor < 0) return false;
   unit.adopt(descriptor);
   return true;
 }
@@ -295,9 +270,9 @@ bool is_held_open_elsewhere(int descriptor, const struct stat& status) {
 // and size is the file's size; a file that takes the name afterwards is never
 // read.
 bool open_includable_data_file(descriptor_stream& unit, const std::string& name, std::uintmax_t& size) {
-  const int descriptor = open_descriptor(name);
+  const int descriptor = open_regular_file_for_reading(name);
   struct stat status {};
-  bool includable = is_regular(descriptor, status) && !is_system_file_system(descriptor) &&
+  bool includable = descriptor >= 0 && ::fstat(descriptor, &status) == 0 && !is_system_file_system(descriptor) &&
                     !lies_in_system_tree(descriptor) && !is_held_open_elsewhere(descriptor, status);
   if (includable) {
     std::array<char, 4096> head;
@@ -465,7 +440,7 @@ outcome include_directive(const std::string& raw) {
   if (state.include_level >= kMaxIncludeLevels || state.included_files >= kMaxIncludedFiles) return outcome::error;
   std::string words = directive_words(raw, "#include");
   int kind = 0;
-  std::string name = as_path(first_word(words, kLineLength, kind));
+  std::string name = name_read_as_path(first_word(words, kLineLength, kind));
   if (kind == kWordBracketed) name = trim_right(state.root_path) + name;
   include_entry& next = state.levels[state.include_level];
   // A file open on the include stack is held open: including it again would
@@ -537,7 +512,7 @@ outcome classify_line(const std::string& raw) {
 }  // namespace
 
 void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, const std::string& data_path,
-                   int verbose, char comment_char) {
+                   int verbose, char comment_char, int opened) {
   preprocessor_state& state = pp();
   if (state.pp_initialised) PRE_PROC_CLOSE();
   close_files();
@@ -562,7 +537,9 @@ void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, c
   enter_predefined_macros(name);
   include_entry& main_file = state.levels[0];
   main_file.in_file = name;
-  open_for_reading(main_file.in_unit, name);
+  if (opened >= 0 && ::lseek(opened, 0, SEEK_SET) == 0) main_file.in_unit.adopt(opened);
+  else if (opened >= 0) ::close(opened);
+  else open_for_reading(main_file.in_unit, name);
 }
 
 int c_pre_proc(std::string& line) {

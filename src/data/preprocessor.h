@@ -23,9 +23,10 @@ inline constexpr std::uintmax_t kMaxReadText = 32u << 20;
 // Starts preprocessing file_name (ending an open preprocessing first).
 // data_path becomes the current folder until PRE_PROC_CLOSE; names of
 // includes in angle brackets are looked up in root_path. Both folders end
-// in '/'.
+// in '/'. A caller that opened and judged the file already hands over its
+// descriptor (opened), which is read from its start in place of the name.
 void PRE_PROC_INIT(const std::string& file_name, const std::string& root_path, const std::string& data_path,
-                   int verbose, char comment_char);
+                   int verbose, char comment_char, int opened = -1);
 
 // Fills line with the next line for the caller (trailing blanks removed,
 // at most 1024 characters) and returns 0; returns 1 when there is no further

@@ -292,7 +292,8 @@ std::optional<graph_export_problem> PRINT_PLOT() {
   return std::nullopt;
 }
 
-std::optional<graph_export_problem> HC_PLOT(int driver, int clipboard) {
+std::optional<graph_export_problem> HC_PLOT(int driver, int clipboard,
+                                            const std::function<bool(const std::string&)>& refused) {
   if (GRF_LOADED() == 0) return std::nullopt;
   trace("IN HC_PLOT");
   if (clipboard == 1) {
@@ -313,6 +314,7 @@ std::optional<graph_export_problem> HC_PLOT(int driver, int clipboard) {
   graph_page().landscape = landscape;
   if (file.empty())
     return graph_export_problem{kIconExclamation, {"Save Graph", "No file name was given: the graph was not saved."}};
+  if (refused && refused(file)) return std::nullopt;
   if (write_hardcopy_file(driver, file, page)) report_written(file);
   else report_failed_write(file);
   return std::nullopt;

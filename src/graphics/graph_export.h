@@ -55,7 +55,11 @@ struct graph_export_problem {
   box_words words;
 };
 std::optional<graph_export_problem> PRINT_PLOT();
-std::optional<graph_export_problem> HC_PLOT(int driver, int clipboard);
+// The file named in the options dialog passes the name gate handed in
+// (refused: true once it refused the name and told why), and nothing is
+// written when it refuses.
+std::optional<graph_export_problem> HC_PLOT(int driver, int clipboard,
+                                            const std::function<bool(const std::string&)>& refused = nullptr);
 
 // Scripted questions: answers the options dialog in place of a user. It is
 // called with the dialog loaded and current, its fields holding the proposed

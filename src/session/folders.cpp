@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/named_files.h"
 #include "session/core/session.h"
 #include "numeric_text/text_utils.h"
 
@@ -101,16 +102,14 @@ void set_working_folder(const std::string& folder) {
 }
 
 bool refused_name(const std::string& name) {
+  if (!name_holds_control_character(name)) return false;
   std::string shown;
-  bool control = false;
   for (char c : name) {
     const auto code = static_cast<unsigned char>(c);
-    const bool is_control = code < 0x20 || code == 0x7f;
-    control = control || is_control;
     // Shown as ^J and the like, so the message itself stays on its lines.
-    shown += is_control ? std::string{'^', static_cast<char>(code ^ 0x40)} : std::string(1, c);
+    shown += name_holds_control_character(std::string_view(&c, 1)) ? std::string{'^', static_cast<char>(code ^ 0x40)}
+                                                                   : std::string(1, c);
   }
-  if (!control) return false;
   message_box(kButtonsOk, kIconExclamation,
               "The name\r" + shown + "\rholds a line break or another control character and cannot be used.",
               "Name Refused");

@@ -6,8 +6,6 @@
 // session files.
 #include "shell/command_files.h"
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,13 +13,16 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/named_files.h"
 #include "platform/questions.h"
 #include "session/core/session.h"
+#include "numeric_text/descriptor_stream.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/termination.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
@@ -29,7 +30,11 @@ namespace {
 
 struct open_command_file {
   std::string name;
-  std::unique_ptr<std::ifstream> stream;
+  // The file that was opened, whatever its name leads to later (another
+  // folder made current, the file replaced): judged by this and read through
+  // the stream.
+  file_identity identity;
+  std::unique_ptr<descriptor_stream> stream;
   bool finished = false;  // its last line has been read
   int lines_read = 0;
 };
@@ -49,7 +54,7 @@ struct line_place {
 // The session's command files: those open, nested, and what was read.
 struct command_file_state {
   std::vector<open_command_file> stack;
-  std::map<std::string, int> opens_of_file;  // by the file's canonical path
+  std::map<std::pair<std::uint64_t, std::uint64_t>, int> opens_of_file;  // by the file's identity
   line_place last_line_read;
   // The command line handed out last that no handler has recognised yet.
   std::optional<std::pair<line_place, std::string>> unclaimed_line;
@@ -70,12 +75,12 @@ bool saves_a_session_file(const std::string& line) {
 
 void drop_innermost_file() { files().stack.pop_back(); }
 
-// True when path names a file open on the stack that still has lines to
-// read: a file whose last line has been read (its last line may open it
-// again) is done with, though it stays on the stack until the next read.
-bool unfinished_file_is_open(const std::string& path) {
+// True when the file is open on the stack and still has lines to read: a
+// file whose last line has been read (its last line may open it again) is
+// done with, though it stays on the stack until the next read.
+bool unfinished_file_is_open(const file_identity& file) {
   for (const auto& level : files().stack) {
-    if (!level.finished && same_file(level.name, path)) return true;
+    if (!level.finished && level.identity == file) return true;
   }
   return false;
 }
@@ -178,20 +183,20 @@ void end_run_after_failed_step(const std::string& text, const std::string& title
 
 namespace {
 
-// The count of opens of the named file, which may be named in other ways.
-int& opens_of(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::weakly_canonical(path_in_session_folder(name), error);
-  return files().opens_of_file[error ? name : path.string()];
-}
+// The count of opens of the file, however it was named.
+int& opens_of(const file_identity& file) { return files().opens_of_file[{file.device, file.inode}]; }
 
 // A file that calls itself, directly or through others, would open without
 // end: a file open on the stack is not opened again. Files that call the
 // next ones repeatedly would multiply the runs of the last: a file is opened
-// a bounded number of times. "" when the file may be opened.
-std::string refusal_of(const std::string& name) {
-  if (unfinished_file_is_open(name)) return "Refused command file = " + name + ", it is open already";
-  if (opens_of(name) >= kMostOpensOfOneFile)
+// a bounded number of times. A file the session writes (its log, its
+// history) would hand back as commands the lines its own run adds to it.
+// "" when the file may be opened.
+std::string refusal_of(const std::string& name, const file_identity& file) {
+  if (unfinished_file_is_open(file)) return "Refused command file = " + name + ", it is open already";
+  if (const std::string held = session_file_held(file); !held.empty())
+    return "Refused command file = " + name + ", it is " + held + ", which this session writes";
+  if (opens_of(file) >= kMostOpensOfOneFile)
     return "Refused command file = " + name + ", the session has run it " + std::to_string(kMostOpensOfOneFile) +
            " times";
   return "";
@@ -205,22 +210,22 @@ bool OPEN_COMMAND_FILE(const std::string& name) {
     fail_step("the name of the command file holds a control character");
     return false;
   }
-  if (!trimmed.empty() && command_file_depth() < kMaxCommandFiles && file_exists(trimmed)) {
-    const std::string refusal = refusal_of(trimmed);
+  const bool too_deep = command_file_depth() >= kMaxCommandFiles;
+  // Opened once: what is judged below and read later is this file, whatever
+  // its name leads to by then.
+  auto stream = std::make_unique<descriptor_stream>(too_deep ? -1 : open_regular_file_for_reading(trimmed));
+  if (const std::optional<file_identity> file = descriptor_identity(stream->descriptor())) {
+    const std::string refusal = refusal_of(trimmed, *file);
     if (!refusal.empty()) {
       WRITE_LOG_LINE(refusal);
       fail_step(refusal);
       return false;
     }
-    auto stream = std::make_unique<std::ifstream>(path_in_session_folder(trimmed), std::ios::binary);
-    if (stream->is_open()) {
-      files().stack.push_back({trimmed, std::move(stream), false, 0});
-      ++opens_of(trimmed);
-      WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
-      return true;
-    }
+    files().stack.push_back({trimmed, *file, std::move(stream), false, 0});
+    ++opens_of(*file);
+    WRITE_COMMAND_FILE_LINE("!cmd file = " + trimmed);
+    return true;
   }
-  const bool too_deep = command_file_depth() >= kMaxCommandFiles;
   WRITE_LOG_LINE("Could not open command file = " + trimmed +
                  (too_deep ? ", command files nest at most " + std::to_string(kMaxCommandFiles) + " deep" : ""));
   fail_step(std::string(too_deep ? "the command files nest too deep to open " : "could not open the command file ") +
@@ -248,9 +253,9 @@ int CUT_QUOTED_WORD(std::string& source, std::string& word, std::size_t word_len
   return static_cast<int>(source.size() + 1);
 }
 
-bool command_file_is_open(const std::string& path) {
+bool command_file_is_open(const file_identity& file) {
   for (const auto& level : files().stack) {
-    if (same_file(level.name, path)) return true;
+    if (level.identity == file) return true;
   }
   return false;
 }

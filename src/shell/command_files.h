@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/events.h"
+#include "platform/files.h"
 
 namespace tervalix {
 
@@ -89,8 +90,9 @@ bool OPEN_COMMAND_FILE(const std::string& name);
 // characters.
 int CUT_QUOTED_WORD(std::string& source, std::string& word, std::size_t word_length = kCommandLineLength);
 
-// True when path names the same file as a command file open on the stack.
-bool command_file_is_open(const std::string& path);
+// True when the file is a command file open on the stack, however its name
+// was spelled and whatever folder was current when it was opened.
+bool command_file_is_open(const file_identity& file);
 
 // The "@" command and the two Run a Batch File menu items.
 int HANDLE_RUN_COMMAND_FILE(int& event_type, Event& event_message, std::string& command_text);

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
+#include "platform/named_files.h"
 #include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "numeric_text/edit_format.h"
@@ -368,7 +369,9 @@ void EXPORT_THROUGH_CONVERTER(const converter_entry& entry, converter_form form)
   const asked outcome = gather_answers(c);
   if (outcome == asked::kCancelled) return;
   if (outcome == asked::kFailed) return export_failed(c);
-  if (output_name_refused(command, c.first_file)) return;
+  // Judged as the converter will read it: another spelling of a file the
+  // session holds (a backslash for a slash, a leading blank) is that file.
+  if (output_name_refused(command, converter_answer_path(c.first_file, WORKING_FOLDER()))) return;
   if (!WRITE_NATIVE_DATA_FILE(c.scratch.data_file)) {
     WRITE_LOG_LINE("COULD NOT WRITE THE SCRATCH DATA FILE " + c.scratch.data_file);
     return export_failed(c);

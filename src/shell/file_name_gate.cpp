@@ -1,12 +1,13 @@
 // The name gate: control characters and the session's own files. The
-// session's files are looked up by identity (same_file), so a name that
-// reaches one through another folder, a relative path or a link is
+// session's files are looked up by identity (device and inode), so a name
+// that reaches one through another folder, a relative path or a link is
 // refused as the file's own name is.
 #include "shell/file_name_gate.h"
 
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/named_files.h"
 #include "platform/questions.h"
 #include "session/folders.h"
 #include "session/session_files.h"
@@ -20,19 +21,24 @@ bool name_refused(std::string_view command, const std::string& name, step_end en
   return true;
 }
 
-std::string session_file_named(const std::string& path) {
-  if (path.empty()) return "";
-  if (command_file_is_open(path)) return "the command file being read";
+std::string session_file_held(const file_identity& file) {
   const session_file_set& files = session_files();
   const std::pair<const std::string*, const char*> kept[] = {
       {&files.command_file, "the command history"}, {&files.log_file, "the session log"},
       {&files.answer_file, "the answer file"},      {&files.graphics_file, "the session graphics file"},
       {&files.kill_file, "the session's kill list"},
   };
-  for (const auto& [file, what] : kept) {
-    if (!file->empty() && same_file(*file, path)) return what;
+  for (const auto& [name, what] : kept) {
+    if (!name->empty() && named_file_identity(*name) == file) return what;
   }
   return "";
+}
+
+std::string session_file_named(const std::string& path) {
+  const std::optional<file_identity> file = named_file_identity(path);
+  if (!file) return "";
+  if (command_file_is_open(*file)) return "the command file being read";
+  return session_file_held(*file);
 }
 
 bool output_name_refused(std::string_view command, const std::string& name) {

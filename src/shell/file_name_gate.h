@@ -26,9 +26,14 @@ bool name_refused(std::string_view command, const std::string& name, step_end en
 bool output_name_refused(std::string_view command, const std::string& name);
 
 // Which of the files the session holds open or will append to the path
-// names ("the session log", "the command file being read", ...), "" when none:
-// the command files being read, the command history, the session log, the
-// answer file, the session graphics file and the kill list.
+// leads to ("the session log", "the command file being read", ...), "" when
+// none: the command files being read, the command history, the session log,
+// the answer file, the session graphics file and the kill list. Files are
+// told by their identity, so that no other spelling of a name, no link and
+// no other current folder hides one.
 std::string session_file_named(const std::string& path);
+// The same for a file known by its identity (one opened already); the
+// command files being read are not looked at.
+std::string session_file_held(const file_identity& file);
 
 }  // namespace tervalix

@@ -15,6 +15,7 @@
 
 #include "platform/busy_wait.h"
 #include "platform/files.h"
+#include "platform/named_files.h"
 #include "platform/questions.h"
 #include "session/core/session.h"
 #include "numeric_text/edit_format.h"
@@ -68,13 +69,6 @@ std::string cut_word(std::string& arguments) {
   CUT_QUOTED_WORD(arguments, word);
   arguments = left_adjusted(arguments);
   return trim_right(word);
-}
-
-std::string as_path(std::string name) {
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  return name;
 }
 
 bool has_wildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
@@ -196,7 +190,7 @@ void run_copy(const copy_command& command, std::string arguments) {
   const std::string quoted_destination = in_double_quotes(destination_word);
   record_and_log(command.session_file ? command.record_keyword + quoted_destination
                                       : command.record_keyword + in_double_quotes(source_word) + " " + quoted_destination);
-  const copy_plan plan = plan_copy(as_path(source_word), as_path(destination_word));
+  const copy_plan plan = plan_copy(name_read_as_path(source_word), name_read_as_path(destination_word));
   if (!plan.problem.empty()) {
     report_failure(command.missing_message, plan.problem);
     return;
@@ -228,7 +222,7 @@ void run_delete(std::string arguments) {
   const std::string word = cut_word(arguments);
   if (name_refused("del", word)) return;
   record_and_log("del " + recorded_name(word));
-  const std::string name = as_path(word);
+  const std::string name = name_read_as_path(word);
   if (name.empty()) {
     report_failure(kDeleteFailed, "No file name was given.");
     return;

@@ -112,7 +112,8 @@ int HANDLE_EXPORT_GRAPH(int& /*event_type*/, Event& event_message, std::string& 
   for (const export_item& item : kExports) {
     if (!is_menu_item(event_message, item.items)) continue;
     WRITE_LOG_LINE(item.log_line);
-    show_problem(HC_PLOT(item.driver, 0));
+    show_problem(
+        HC_PLOT(item.driver, 0, [](const std::string& file) { return output_name_refused("Save Graph", file); }));
     return 1;
   }
   return 0;

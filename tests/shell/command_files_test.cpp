@@ -6,7 +6,10 @@
 #include <filesystem>
 
 #include "session/core/session.h"
+#include "platform/files.h"
+#include "session/session_files.h"
 #include "shell/command_files.h"
+#include "shell/file_name_gate.h"
 #include "shell_fixture.h"
 
 namespace tervalix {
@@ -115,9 +118,9 @@ TEST_F(CommandFileStack, RefusedPushesAreLoggedOnly) {
   EXPECT_TRUE(contains(log, "Could not open command file = " + session.file("missing.bat").string() + too_deep));
   EXPECT_TRUE(contains(log, "Could not open command file = " + too_deep));
   EXPECT_TRUE(run_failed());
-  EXPECT_TRUE(command_file_is_open(session.file("c1.bat").string()));
-  EXPECT_FALSE(command_file_is_open(session.file("c.bat").string()));
-  EXPECT_FALSE(command_file_is_open(session.file("missing.bat").string()));
+  EXPECT_EQ(session_file_named(session.file("c1.bat").string()), "the command file being read");
+  EXPECT_EQ(session_file_named(session.file("c.bat").string()), "");
+  EXPECT_EQ(session_file_named(session.file("missing.bat").string()), "");
 }
 
 int count(const std::vector<std::string>& lines, const std::string& line) {
@@ -210,6 +213,63 @@ TEST_F(CommandFileStack, ASessionOpensOneFileABoundedNumberOfTimes) {
   tervalix::session next;  // a new session opens it again
   session_scope in_next(next);
   EXPECT_TRUE(OPEN_COMMAND_FILE(c));
+}
+
+// A file on the stack is the file that was opened, whatever folder is made
+// current after it: its own name taken in another folder is another file,
+// and another spelling of it from there is the same one, for the stack and
+// for every writer that asks whether the session holds it.
+TEST_F(CommandFileStack, FilesOnTheStackAreKnownByWhatWasOpenedNotByTheirNames) {
+  std::filesystem::create_directories(session.file("first"));
+  std::filesystem::create_directories(session.file("second"));
+  write_text(session.file("first/run.bat"), "FIRST\n");
+  write_text(session.file("second/run.bat"), "SECOND\n");
+  ASSERT_TRUE(enter_session_folder(session.file("first").string()));
+  ASSERT_TRUE(OPEN_COMMAND_FILE("run.bat"));
+  ASSERT_TRUE(enter_session_folder(session.file("second").string()));
+  const struct {
+    const char* name;
+    const char* held;  // what the writers' gate calls it
+    bool opens;
+  } cases[] = {
+      {"run.bat", "", true},  // second/run.bat
+      {"../first/run.bat", "the command file being read", false},
+      {"./../second/../first/run.bat", "the command file being read", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(session_file_named(row.name), row.held);
+    const int depth = command_file_depth();
+    EXPECT_EQ(OPEN_COMMAND_FILE(row.name), row.opens);
+    EXPECT_EQ(command_file_depth(), depth + (row.opens ? 1 : 0));
+  }
+  EXPECT_TRUE(contains(session.log_lines(), "Refused command file = ../first/run.bat, it is open already"));
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "SECOND");
+  EXPECT_EQ(NEXT_COMMAND_LINE(), "FIRST");
+}
+
+// The files the session writes are never read as its commands: each line its
+// run adds to them would come back as a command. Refused by whatever name
+// reaches them, a link or the descriptor the session holds included.
+TEST_F(CommandFileStack, TheFilesTheSessionWritesAreNotReadAsCommands) {
+  WRITE_LOG_LINE("a line of the log");
+  WRITE_COMMAND_FILE_LINE("READ_NATIVE series.dat");
+  std::filesystem::create_symlink(session_files().log_file, session.file("log_link.bat"));
+  const struct {
+    std::string name;
+    const char* held;
+  } cases[] = {
+      {session_files().log_file, "the session log"},
+      {session.file("log_link.bat").string(), "the session log"},
+      {session_files().command_file, "the command history"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(OPEN_COMMAND_FILE(row.name));
+    EXPECT_EQ(command_file_depth(), 0);
+    EXPECT_TRUE(contains(session.log_lines(),
+                         "Refused command file = " + row.name + ", it is " + row.held + ", which this session writes"));
+  }
 }
 
 TEST_F(CommandFileStack, AtCommandTakesTheNameWithOrWithoutABlank) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "graphics/graph_export.h"
 #include "graphics/grf_viewer.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
@@ -146,6 +148,43 @@ TEST_F(GraphicsCommands, SavingOverAFileOfTheSessionIsRefused) {
   EXPECT_FALSE(contains(session.command_lines(), "SAVE_GRF_ASCII " + log_file));
   ASSERT_FALSE(asked_questions().empty());
   EXPECT_EQ(asked_questions().front(), "Save As Refused");
+}
+
+// The file typed into an export's options dialog passes the name gate: the
+// session's log, however the name reaches it, and a name with a line end are
+// refused, and nothing is written; an ordinary name is written.
+TEST_F(GraphicsCommands, AnExportToAFileOfTheSessionIsRefused) {
+  returned_lines("LOAD_GRAF two.grf\n");
+  const std::string log_file = session_files().log_file;
+  fs::create_directories(WORKING_FOLDER() + "sub");
+  fs::create_symlink(log_file, WORKING_FOLDER() + "log_link.ps");
+  const struct {
+    std::string name;
+    bool written;
+  } cases[] = {
+      {log_file, false},
+      {"sub/../" + fs::relative(log_file, WORKING_FOLDER()).string(), false},
+      {"log_link.ps", false},
+      {"two\nlines.ps", false},
+      {"graph.ps", true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string before = read_text(log_file);
+    set_hardcopy_dialog_answer([&row] {
+      put_field_text(kHardcopyFileField, row.name);
+      return true;
+    });
+    if (!row.written) queue_box_answer(kAnswerYes);  // the refusal's box (OK)
+    EXPECT_EQ(after_menu_item(kCurrentGraphPostScriptItem).kind, kEventKey);
+    set_hardcopy_dialog_answer(nullptr);
+    EXPECT_EQ(read_text(log_file).substr(0, before.size()), before);
+    EXPECT_EQ(read_text(log_file).find("%!PS"), std::string::npos);
+    EXPECT_EQ(contains(session.log_lines(), "GRAPHICS WRITTEN TO " + row.name), row.written);
+    if (row.written) {
+      EXPECT_EQ(read_text(WORKING_FOLDER() + row.name).rfind("%!PS", 0), 0u);
+    }
+  }
 }
 
 TEST(GraphicsCommandFile, TheProgramLoadsStepsSavesAndExits) {

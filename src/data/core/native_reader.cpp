@@ -486,8 +486,7 @@ line_result finish_read(read_state& state, bool quiet) {
 
 }  // namespace
 
-line_ends count_line_ends(const std::string& file_name, std::uintmax_t most) {
-  std::ifstream in(file_name, std::ios::binary);
+line_ends count_line_ends(std::istream& in, std::uintmax_t most) {
   std::array<char, 65536> piece;
   line_ends ends;
   std::uintmax_t read = 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ native_read read_native_lines(native_lines& lines, const std::string& record_nam
 struct line_ends {
   std::size_t line_feeds = 0, carriage_returns = 0;
 };
-line_ends count_line_ends(const std::string& file_name, std::uintmax_t most);
+line_ends count_line_ends(std::istream& in, std::uintmax_t most);
 
 // Why a file with these line ends is not read at all ("" when it may be).
 std::string why_line_ends_unreadable(const line_ends& ends);
