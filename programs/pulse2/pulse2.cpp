@@ -87,6 +87,9 @@ bool read_command(const std::string& path, command& c, std::string& error) {
 // The noise's variance over the DY's above which the DY are taken as smaller
 // than the noise.
 constexpr double kLargestNoiseVariance = 2.0;
+// The bulk of the residuals' variance below which the fit stands closer to
+// most samples than their DY: a comb, unless the DY are larger than the noise.
+constexpr double kCombBulkVariance = 0.5;
 
 // The weighted residual variance of the fit by which pulses were sought, with
 // each pulse's time counted as a parameter beside its height (and the basal
@@ -107,16 +110,21 @@ double variance_with_pulse_times(const model_fit& fit, const std::vector<sample>
 // wide (at a half-life the search shortens for them) follows the noise and
 // fits most samples exactly, so that the bulk of the residuals, by which the
 // detector judges the DY, lies below them however small they are; counted as
-// parameters, the pulses' times show the noise the comb took up. The fit at
-// the half-life given is judged too: there the pulses' columns span more
-// samples, and fewer of them stand on the noise.
+// parameters, the pulses' times show the noise the comb took up. Where the fit
+// found stands closer to most samples than their DY (a comb), the fit at the
+// half-life given is judged too: there the pulses' columns span more samples,
+// and fewer of them stand on the noise. Other fits are not judged by it, as
+// the misfit of a half-life given far from the truth (beside a large pulse,
+// say) raises its variance.
 detection judged_by_the_noise(detection d, const std::vector<sample>& samples, double filter_sd, double z,
                               const fit_settings& settings) {
-  fit_settings given = settings;
-  given.half_life_low = given.half_life_high = 0;
-  const detection at_given = detect_pulses(samples, filter_sd, 3, z, z, given);
   double scale = variance_with_pulse_times(d.fit, samples);
-  if (at_given.fit.ok) scale = std::max(scale, variance_with_pulse_times(at_given.fit, samples));
+  if (d.fit.bulk_variance < kCombBulkVariance) {
+    fit_settings given = settings;
+    given.half_life_low = given.half_life_high = 0;
+    const detection at_given = detect_pulses(samples, filter_sd, 3, z, z, given);
+    if (at_given.fit.ok) scale = std::max(scale, variance_with_pulse_times(at_given.fit, samples));
+  }
   if (!(scale > kLargestNoiseVariance)) return d;
   detection again = detect_pulses_at_dy_scale(scale, samples, filter_sd, 3, z, z, settings);
   return again.fit.ok ? again : d;
