@@ -24,7 +24,10 @@
 // to half the span; the
 // pulses of that search held to a cut-off of 0.95 at least: pulses on the
 // decays of too short a half-life pass a looser one); a half-life still at
-// the edge is no estimate, and the model keeps the one given.
+// the edge is no estimate, and the model keeps the one given. Where the
+// residuals show the DY smaller than the noise, with each pulse's time
+// counted as a parameter (see judged_by_the_noise), the pulses are sought
+// again with the DY scaled to it.
 // With a variable baseline the basal secretion is fitted (with a slow drift
 // beside it while pulses are sought, where the series shows one) and the
 // listing reports its steady concentration; with a fixed one the basal concentration
@@ -39,6 +42,7 @@
 // variance above 9 is still the answer, and the listing warns of it (see
 // fit_warning). Exit status 0 on success; otherwise 1 with the reason on
 // standard error.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -80,6 +84,52 @@ bool read_command(const std::string& path, command& c, std::string& error) {
   return true;
 }
 
+// The noise's variance over the DY's above which the DY are taken as smaller
+// than the noise.
+constexpr double kLargestNoiseVariance = 2.0;
+// The bulk of the residuals' variance below which the fit stands closer to
+// most samples than their DY: a comb, unless the DY are larger than the noise.
+constexpr double kCombBulkVariance = 0.5;
+
+// The weighted residual variance of the fit by which pulses were sought, with
+// each pulse's time counted as a parameter beside its height (and the basal
+// secretion and the concentration at time 0 beside them): for n pulses among m
+// samples, its variance times (m - 2 - n) / (m - 2 - 2 n); 0 where too few
+// samples are left to tell.
+double variance_with_pulse_times(const model_fit& fit, const std::vector<sample>& samples) {
+  const double m =
+      static_cast<double>(std::count_if(samples.begin(), samples.end(), [](const sample& s) { return s.reps > 0; }));
+  const double n = static_cast<double>(fit.positions.size());
+  const double left = m - 2 - 2 * n;
+  return left > 2 ? fit.search_variance * (m - 2 - n) / left : 0.0;
+}
+
+// The detection again with the DY scaled to the noise, where the pulses'
+// times show it larger than the DY. At this cut-off, on a coarsely sampled
+// series with DY smaller than the noise, a comb of pulses a sample or two
+// wide (at a half-life the search shortens for them) follows the noise and
+// fits most samples exactly, so that the bulk of the residuals, by which the
+// detector judges the DY, lies below them however small they are; counted as
+// parameters, the pulses' times show the noise the comb took up. Where the fit
+// found stands closer to most samples than their DY (a comb), the fit at the
+// half-life given is judged too: there the pulses' columns span more samples,
+// and fewer of them stand on the noise. Other fits are not judged by it, as
+// the misfit of a half-life given far from the truth (beside a large pulse,
+// say) raises its variance.
+detection judged_by_the_noise(detection d, const std::vector<sample>& samples, double filter_sd, double z,
+                              const fit_settings& settings) {
+  double scale = variance_with_pulse_times(d.fit, samples);
+  if (d.fit.bulk_variance < kCombBulkVariance) {
+    fit_settings given = settings;
+    given.half_life_low = given.half_life_high = 0;
+    const detection at_given = detect_pulses(samples, filter_sd, 3, z, z, given);
+    if (at_given.fit.ok) scale = std::max(scale, variance_with_pulse_times(at_given.fit, samples));
+  }
+  if (!(scale > kLargestNoiseVariance)) return d;
+  detection again = detect_pulses_at_dy_scale(scale, samples, filter_sd, 3, z, z, settings);
+  return again.fit.ok ? again : d;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +152,8 @@ int main(int argc, char** argv) {
   settings.half_life_low = c.P[1] / 4;
   settings.half_life_high = c.P[1] * 4;
   settings.drift_scale = kDriftScale * c.P[1];
-  const detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
+  detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
+  if (d.fit.ok) d = judged_by_the_noise(std::move(d), samples, filter_sd, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", fit_failure(samples, elim, filter_sd));
 

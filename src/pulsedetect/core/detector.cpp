@@ -1483,6 +1483,14 @@ std::vector<sample> with_dy_scaled(std::vector<sample> samples, double factor) {
   return samples;
 }
 
+// A detection made with every DY times the square root of scale, its
+// variances given against the DY given.
+detection against_given_dy(detection d, double scale) {
+  for (double* variance : {&d.fit.variance, &d.fit.search_variance, &d.fit.bulk_variance, &d.fit.rss})
+    *variance *= scale;
+  return d;
+}
+
 }  // namespace
 
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
@@ -1498,9 +1506,15 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   detection again = detect_at_their_dy(with_dy_scaled(samples, std::sqrt(scale)), filter_sd, window, slope_z,
                                        candidate_z, settings, presumed);
   if (!again.fit.ok) return d;
-  for (double* variance : {&again.fit.variance, &again.fit.search_variance, &again.fit.bulk_variance, &again.fit.rss})
-    *variance *= scale;
-  return again;
+  return against_given_dy(std::move(again), scale);
+}
+
+detection detect_pulses_at_dy_scale(double scale, const std::vector<sample>& samples, double filter_sd, int window,
+                                    double slope_z, double candidate_z, const fit_settings& settings,
+                                    const presumed_peaks* presumed) {
+  return against_given_dy(detect_pulses(with_dy_scaled(samples, std::sqrt(scale)), filter_sd, window, slope_z,
+                                        candidate_z, settings, presumed),
+                          scale);
 }
 
 data_set_record model_record(const model_fit& fit, const elimination& elim) {

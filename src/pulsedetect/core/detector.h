@@ -284,6 +284,13 @@ struct presumed_peaks {
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                         double candidate_z, const fit_settings& settings, const presumed_peaks* presumed = nullptr);
 
+// detect_pulses with every DY times the square root of scale (the noise's
+// variance over the DY's, where a caller has found the DY smaller than the
+// noise), its variances given against the DY given.
+detection detect_pulses_at_dy_scale(double scale, const std::vector<sample>& samples, double filter_sd, int window,
+                                    double slope_z, double candidate_z, const fit_settings& settings,
+                                    const presumed_peaks* presumed = nullptr);
+
 // The model's record: nHL, kHL, nPk, kPk and ANSWER in the system's order.
 data_set_record model_record(const model_fit& fit, const elimination& elim);
 // The steady concentration of a basal secretion.
