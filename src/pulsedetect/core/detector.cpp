@@ -1229,8 +1229,8 @@ std::vector<sample> head_of(const std::vector<sample>& samples) {
 // The fit's criterion at Half-Life-1 = e^log_half_life and the secretion
 // SD given, the pulses found sought again from their times (moved, added
 // and dropped at the threshold of the whole SD grid, at kLeastChoiceZ at
-// least), with the drift of the settings (none when drift_scale is 0). Held at the
-// pulses of the half-life they were found at, the search follows their
+// least), with the drift of the settings (none when drift_scale is 0).
+// Held at the pulses of the half-life they were found at, the search follows their
 // misfit: a pulse missing there (or one that stands in for a decay) pulls
 // the half-life towards the one that hides it. At a looser threshold the
 // pulses a user takes on the decays of too short a half-life make up for
@@ -1289,16 +1289,17 @@ double serial_correlation(const std::vector<double>& r) {
   return squares > 0 ? std::max(products / squares, 0.0) : 0.0;
 }
 
-// The log half-lives, from the criteria seen, between which the criterion
-// lies within spread of the least seen: the outermost points
-// within it, each end found by bisection towards the next point seen beyond
-// it (the searched end where there is none).
+// The least criterion seen.
 double least_seen(const std::map<double, double>& seen) {
   double least = HUGE_VAL;
   for (const auto& [x, value] : seen) least = std::min(least, value);
   return least;
 }
 
+// The log half-lives, from the criteria seen, between which the criterion
+// lies within spread of the least seen: the outermost points
+// within it, each end found by bisection towards the next point seen beyond
+// it (the searched end where there is none).
 std::pair<double, double> indistinct_range(const std::map<double, double>& seen,
                                            const std::function<double(double)>& at, double spread) {
   constexpr int kBisections = 4;
