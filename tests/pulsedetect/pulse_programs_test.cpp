@@ -537,6 +537,30 @@ TEST(PulsePrograms, ADriftDoesNotTakeUpPulsesTheFitWithoutItFinds) {
   }
 }
 
+TEST(PulsePrograms, ADriftIsTakenOnlyWhereNoDecayExplainsIt) {
+  // bench/pulse_grid.py's s10_drift_2 and s8_drift_3 (24 h every 10 minutes
+  // and 16 h every 8, pulses on a drifting basal secretion, half-lives 43.8
+  // and 78.4) and s5_one_hl_2 (24 h every 5 minutes, no drift, half-life
+  // 118.7). Half-Life-1 was searched without a drift, and a long decay stood
+  // in for it: 96 to 100 and 117. Searched with one as well, the drift's best
+  // fit beats the best without it by about 78 and 17 in the criterion, and
+  // is taken; on s5_one_hl_2 by 7, below the evidence a drift needs, and
+  // Pulse keeps its 125 (with the drift, 255).
+  const struct {
+    std::string program, series;
+    double truth;
+  } cases[] = {{"pulse", "grid_s10_drift_2.fix", 43.8},  {"pulse2", "grid_s10_drift_2.fix", 43.8},
+               {"pulse4", "grid_s10_drift_2.fix", 43.8}, {"pulse", "grid_s8_drift_3.fix", 78.4},
+               {"pulse", "grid_s5_one_hl_2.fix", 118.7}};
+  for (const auto& c : cases) {
+    program_run r;
+    r.run(c.program, default_command(c.program, series_path(c.series), r));
+    ASSERT_EQ(r.exit_code, 0) << c.program << " " << c.series;
+    const double half_life = answer_values(read_lines(r.answers), "HALF-LIFE(1)").at(0);
+    EXPECT_NEAR(half_life, c.truth, 0.1 * c.truth) << c.program << " " << c.series;
+  }
+}
+
 TEST(PulsePrograms, Pulse4WithoutAHalfLifeEstimatePresumesItsPeaksFromItsInitialBasalConcentrationAgain) {
   // bench/pulse_grid.py's s20_drift seed 1 (12 h every 20 minutes, nine
   // pulses on a drifting basal secretion, half-life 86): the half-life rounds

@@ -69,6 +69,12 @@ constexpr double kLargestBulkVariance = 2.0;
 // The serial correlation of the residuals that widens the half-lives not told
 // apart, at most (a larger one would widen them without bound).
 constexpr double kMostSerialCorrelation = 0.9;
+// How much lower the criterion of the best fit with a drift of the baseline
+// must lie than that of the best fit without one, each at its own half-life,
+// for the drift to be taken: a difference of 10 in the Bayesian information
+// criterion is very strong evidence. Below it, a drift only trades places
+// with a decay or with the pulses still missing.
+constexpr double kDriftEvidence = 10.0;
 // The median of |Z| for a standard normal Z.
 constexpr double kMedianAbsoluteNormal = 0.67448975019608174;
 
@@ -1223,8 +1229,8 @@ std::vector<sample> head_of(const std::vector<sample>& samples) {
 // The fit's criterion at Half-Life-1 = e^log_half_life and the secretion
 // SD given, the pulses found sought again from their times (moved, added
 // and dropped at the threshold of the whole SD grid, at kLeastChoiceZ at
-// least), and no drift (which would take up part of a decay). Held at the
-// pulses of the half-life they were found at, the search follows their
+// least), with the drift of the settings (none when drift_scale is 0).
+// Held at the pulses of the half-life they were found at, the search follows their
 // misfit: a pulse missing there (or one that stands in for a decay) pulls
 // the half-life towards the one that hides it. At a looser threshold the
 // pulses a user takes on the decays of too short a half-life make up for
@@ -1235,7 +1241,11 @@ model_fit fit_at(const std::vector<sample>& samples, const std::vector<double>& 
   settings.keep_z = std::max(settings.keep_z, kLeastChoiceZ);
   settings.sds_counted = settings.sd_grid.size();
   settings.sd_grid = {sd};
-  settings.drift_scale = 0;
+  // A drift is told from the decay only on a scale well beyond the half-life:
+  // its scale follows the half-life tried as the given one's follows the
+  // given half-life, and none is fitted where that scale exceeds the span.
+  settings.drift_scale *= std::exp(log_half_life) / settings.elim.half_life1;
+  if (settings.drift_scale > samples.back().x - samples.front().x) settings.drift_scale = 0;
   settings.elim.half_life1 = std::exp(log_half_life);
   return fit_stretch(samples, positions, settings);
 }
@@ -1279,6 +1289,13 @@ double serial_correlation(const std::vector<double>& r) {
   return squares > 0 ? std::max(products / squares, 0.0) : 0.0;
 }
 
+// The least criterion seen.
+double least_seen(const std::map<double, double>& seen) {
+  double least = HUGE_VAL;
+  for (const auto& [x, value] : seen) least = std::min(least, value);
+  return least;
+}
+
 // The log half-lives, from the criteria seen, between which the criterion
 // lies within spread of the least seen: the outermost points
 // within it, each end found by bisection towards the next point seen beyond
@@ -1286,9 +1303,7 @@ double serial_correlation(const std::vector<double>& r) {
 std::pair<double, double> indistinct_range(const std::map<double, double>& seen,
                                            const std::function<double(double)>& at, double spread) {
   constexpr int kBisections = 4;
-  double least = HUGE_VAL;
-  for (const auto& [x, value] : seen) least = std::min(least, value);
-  const double limit = least + spread;
+  const double limit = least_seen(seen) + spread;
   auto within = [&](const std::pair<const double, double>& point) { return point.second <= limit; };
   auto first = std::find_if(seen.begin(), seen.end(), within);
   auto last = std::find_if(seen.rbegin(), seen.rend(), within);
@@ -1356,7 +1371,9 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
     }
     best = scan();
   }
-  if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) return {std::exp(best), true, std::exp(lo), std::exp(hi)};
+  if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) {
+    return {std::exp(best), true, std::exp(lo), std::exp(hi), least_seen(seen)};
+  }
   const double golden = 0.61803398874989484820;
   double a = best - step, b = best + step;
   double c = b - golden * (b - a), d = a + golden * (b - a);
@@ -1391,7 +1408,24 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
                              kMostSerialCorrelation)
                   : 0.0;
   const auto [low, high] = indistinct_range(seen, at, kIndistinctCriterion * (1 + rho) / (1 - rho));
-  return {std::exp(best_log), false, std::exp(low), std::exp(high)};
+  return {std::exp(best_log), false, std::exp(low), std::exp(high), least_seen(seen)};
+}
+
+// Half-Life-1 searched without a drift of the baseline and, where the
+// settings let the basal secretion drift, with one: the drift is taken only
+// where the series shows one that no decay explains, its best fit beating
+// the best without it by kDriftEvidence, each with the half-life free.
+// Judged at a single half-life, a drift took up the misfit of a wrong decay,
+// and a search without one let a long decay stand in for a real drift.
+
+half_life_search drift_judged_half_life(const std::vector<sample>& samples, const model_fit& pulses,
+                                        const fit_settings& settings) {
+  fit_settings plain_settings = settings;
+  plain_settings.drift_scale = 0;
+  const half_life_search plain = fitted_half_life(samples, pulses, plain_settings);
+  if (!(settings.drift_scale > 0) || settings.fixed_basal_concentration >= 0) return plain;
+  const half_life_search drifting = fitted_half_life(samples, pulses, settings);
+  return drifting.criterion < plain.criterion - kDriftEvidence ? drifting : plain;
 }
 
 // Steps 1 to 4 at the settings' half-life. With presumed peaks, these are
@@ -1454,7 +1488,7 @@ detection detect_at_their_dy(const std::vector<sample>& samples, double filter_s
       break;
     }
     settled.basal_concentration = basal_concentration(d.fit.basal, fitted.elim);
-    search = fitted_half_life(head, d.fit, settings);
+    search = drift_judged_half_life(head, d.fit, settings);
     const double before = fitted.elim.half_life1;
     fitted.elim.half_life1 = search.half_life;
     fitted.sd_grid = {d.fit.sd / 1.5, d.fit.sd, d.fit.sd * 1.5};

@@ -34,7 +34,10 @@
 //  5. with a half-life range, Half-Life-1 is the best fit's at the
 //     secretion SD found, the pulses found sought again from their times at
 //     every half-life tried (at P 0.95 at least, so that pulses taken at a
-//     looser threshold do not stand in for a decay), and the half-lives the
+//     looser threshold do not stand in for a decay), searched without a
+//     drift and with one (its scale following the half-life tried), the
+//     drift taken only where its best fit beats the best without it by a
+//     margin, each at its own half-life; and the half-lives the
 //     criterion cannot tell from it kept as a range; then the pulses are
 //     sought again at the half-life found until it settles; a best fit at
 //     the edge of the search, widened up to half the span, is no estimate.
@@ -241,6 +244,7 @@ struct half_life_search {
   double half_life = 0;
   bool at_edge = false;
   double low = 0, high = 0;
+  double criterion = 0;  // the best fit's
 };
 
 // Fits whose criteria lie within this of the best are not told apart: the
