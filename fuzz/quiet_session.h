@@ -11,12 +11,14 @@
 #include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/session_setup.h"
+#include "session/user_teller.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace tervalix;
   constexpr int kMainMenu = 30001;
   start_kit_for_tests();
   set_unanswered_question_hook([](const std::string&) {});
+  bind_user_teller(question_module_teller());
   load_main_menu(kMainMenu);
   start_session_in(fuzzing::scratch_folder() + "tervalix/");
   return 0;

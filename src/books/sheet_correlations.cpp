@@ -11,11 +11,11 @@
 
 #include "books/correlation_statistics.h"
 #include "data/core/data_set.h"
-#include "platform/questions.h"
 #include "numeric_text/number_reader.h"
 #include "numeric_text/number_text.h"
 #include "numeric_text/text_utils.h"
 #include "session/session_files.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 namespace {
@@ -115,7 +115,7 @@ bool constant(const std::vector<float>& values) {
 void show_statistics_notices(const statistics_notices& notices) {
   const auto show = [](int count, const std::string& notice) {
     for (int i = 0; i < count; ++i) {
-      message_box(kButtonsOk, kIconInformation, notice + "\nPress Enter to Continue.", "Tervalix");
+      tell_user({kButtonsOk, kIconInformation, notice + "\nPress Enter to Continue.", "Tervalix"});
     }
   };
   show(notices.sort_stack_full, "NSTACK too small in sort2");

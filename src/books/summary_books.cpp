@@ -17,12 +17,12 @@
 #include "platform/main_window.h"
 #include "platform/named_files.h"
 #include "platform/process.h"
-#include "platform/questions.h"
 #include "resources/dialog_fields.h"
 #include "numeric_text/random.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "session/user_teller.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
 #include "shell/file_name_gate.h"
@@ -54,7 +54,7 @@ std::string absolute_name(const std::string& name) {
 
 // A problem that stops the books is told and is a failed step.
 void report_problem(const std::string& text) {
-  message_box(kButtonsOk, kIconExclamation, text, "Write Summary Books");
+  tell_user({kButtonsOk, kIconExclamation, text, "Write Summary Books"});
   fail_step("BOOKS: " + text);
 }
 
@@ -174,7 +174,7 @@ bool overwrite_confirmed(std::array<bool, 4>& chosen) {
   for (int row = 0; row < 4; ++row) {
     const std::string name = field_name(row);
     if (!file_exists(absolute_name(name))) continue;
-    const int answer = message_box(kButtonsYesNoCancel, kIconQuestion, name, "Overwrite the Existing File?", 3);
+    const int answer = tell_user({kButtonsYesNoCancel, kIconQuestion, name, "Overwrite the Existing File?", 3});
     if (answer == kAnswerYes) continue;
     if (answer == kAnswerCancel) return false;
     const bool confirmed = SELECT_BOOK_FILE(row, chosen);

@@ -16,11 +16,11 @@
 #include "platform/files.h"
 #include "platform/main_window.h"
 #include "platform/named_files.h"
-#include "platform/questions.h"
 #include "numeric_text/descriptor_stream.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 namespace {
@@ -28,8 +28,10 @@ namespace {
 // Every notice of a read: its log lines into the session log, its boxes shown.
 void tell(const read_notices& notices) {
   for (const read_notice& notice : notices) {
-    if (notice.what == read_notice::kind::box) message_box(kButtonsOk, kIconExclamation, notice.text, notice.title, 1);
-    else WRITE_LOG_LINE(notice.text);
+    if (notice.what == read_notice::kind::box)
+      tell_user({kButtonsOk, kIconExclamation, notice.text, notice.title, 1});
+    else
+      WRITE_LOG_LINE(notice.text);
   }
 }
 

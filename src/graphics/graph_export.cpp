@@ -22,12 +22,12 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "platform/raster_export.h"
 #include "session/core/session.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 namespace {
@@ -158,7 +158,7 @@ bool run_dialog_with_user(int driver) {
 }
 
 bool run_options_dialog(int driver, const std::string& file) {
-  switch (question_mode()) {
+  switch (user_question_mode()) {
     case QuestionMode::kInteractive:
       return run_dialog_with_user(driver);
     case QuestionMode::kScripted:
@@ -170,8 +170,8 @@ bool run_options_dialog(int driver, const std::string& file) {
   // Nobody to ask, or a test's queued answer: the dialog as an OK/Cancel
   // question, whose default (unattended) is Cancel.
   const std::string target = file.empty() ? "the printer" : file;
-  return message_box(kButtonsOkCancel, kIconQuestion, "Hard copy of the graph to " + target, dialog_title_of(driver),
-                     2) == kAnswerYes;
+  return tell_user({kButtonsOkCancel, kIconQuestion, "Hard copy of the graph to " + target, dialog_title_of(driver),
+                    2}) == kAnswerYes;
 }
 
 // The options dialog of a file export. False when it did not end with OK;
@@ -203,7 +203,7 @@ std::string document_title(const std::string& file) {
 }
 
 void report_written(const std::string& file) {
-  ring_bell();
+  ring_user_bell();
   WRITE_LOG_LINE("GRAPHICS WRITTEN TO " + file);
   show_status_message("Graph written to " + file);
 }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "graphics/hardcopy_drivers.h"
-#include "platform/questions.h"
+#include "platform/question_records.h"
 #include "resources/dialog_fields.h"
 
 namespace tervalix {

@@ -13,8 +13,8 @@
 #include "graphics/grf_trace.h"
 #include "graphics/plot_state.h"
 #include "platform/files.h"
-#include "platform/questions.h"
 #include "session/core/session.h"
+#include "session/user_teller.h"
 #include "numeric_text/text_utils.h"
 
 namespace tervalix {
@@ -138,7 +138,7 @@ void take_page_size() {
 }
 
 void fail_too_many_defines(int& loaded, int& more, int& defines) {
-  message_box(kButtonsOkCancel, kIconExclamation, "Too Many #DEFINES", "ERROR In LOAD_DATA2", 1);
+  tell_user({kButtonsOkCancel, kIconExclamation, "Too Many #DEFINES", "ERROR In LOAD_DATA2", 1});
   define_table().clear();
   loaded = more = defines = 0;
 }

@@ -18,14 +18,13 @@
 #include "graphics/grf_trace.h"
 #include "graphics/page.h"
 #include "graphics/plot_state.h"
-#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/graph_canvas.h"
 #include "platform/main_window.h"
-#include "platform/questions.h"
 #include "session/core/session.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 namespace {
@@ -46,7 +45,7 @@ viewer_state& viewer() { return session_part<viewer_state>(); }
 bool is_close_line(std::string_view line) { return line_begins_with(line, "close"); }
 
 void report_no_data() {
-  message_box(kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1);
+  tell_user({kButtonsOkCancel, kIconExclamation, "No Data In File", "ERROR In LOAD_DATA2", 1});
 }
 
 // Puts the gathered work files in place and runs the #define processing
@@ -273,7 +272,7 @@ int DEFINES_SEEN_FLAG() { return viewer().defines_seen; }
 void EDIT_GRF_FILE() {
   viewer_state& v = viewer();
   if (!v.grf_loaded) return;
-  edit_file_in_window(graph_work_file_1(), "Source Text Editor");
+  edit_file_for_user(graph_work_file_1(), "Source Text Editor");
   graphics_process_defines(v.grf_loaded, v.more_graphs, v.defines_seen);
 }
 

@@ -17,10 +17,10 @@
 #include "graphics/plot_state.h"
 #include "model/fit_results_graph_lines.h"
 #include "platform/files.h"
-#include "platform/questions.h"
 #include "session/core/session.h"
 #include "numeric_text/text_utils.h"
 #include "session/session_files.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 namespace {
@@ -253,7 +253,7 @@ std::string graph_text(const fit_graph_input& fit) {
 // Tells the user and leaves the viewer without a graph, so that the caller's
 // redraw cannot show an earlier graph as this result.
 bool graph_failed(const std::string& text) {
-  message_box(kButtonsOk, kIconExclamation, text, "Fit Results Graph");
+  tell_user({kButtonsOk, kIconExclamation, text, "Fit Results Graph"});
   RESET_GRAPHICS_VIEWER();
   return false;
 }

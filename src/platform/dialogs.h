@@ -52,13 +52,6 @@ void show_dialog(DialogShowKind kind = DialogShowKind::kModeless, int x = kDefau
 // press of the dialog's cancel button stands for the user's answer.
 Event next_own_loop_event(int cancel_button);
 
-// The graph area leaves a strip to the dialogs shown over it only where the
-// graph's texts stay readable in the rest; the test tells whether they do at
-// a drawable of width x height pixels (none: always). The graph's drawing
-// asks for the room to be fitted again when a new graph comes.
-void set_graph_readability_test(std::function<bool(int width, int height)> test);
-void fit_graph_beside_dialogs();
-
 // The user asked for the dialogs back (chose an analysis, or the start
 // notice comes back): the dialogs the user closed may be shown again.
 void forget_closed_dialogs();

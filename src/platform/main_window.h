@@ -5,6 +5,7 @@
 // when first asked for, which goes with the session.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,12 @@ std::vector<std::string> menu_bar_titles();
 void graph_area_size(int& width, int& height);
 // Empties the graph area.
 void clear_graph_area();
+// The graph area leaves a strip to the dialogs shown over it only where the
+// graph's texts stay readable in the rest; the test tells whether they do at
+// a drawable of width x height pixels (none: always). The graph's drawing
+// asks for the room to be fitted again when a new graph comes.
+void set_graph_readability_test(std::function<bool(int width, int height)> test);
+void fit_graph_beside_dialogs();
 
 // How a picture file is placed in the graph area: scaled to fit the area,
 // keeping its proportions; or at its own size in the middle of the area.

@@ -446,4 +446,15 @@ void ring_bell() {
   if (questions().mode == QuestionMode::kInteractive) QApplication::beep();
 }
 
+user_teller question_module_teller() {
+  return {.box = [](const box_notice& notice) {
+            return message_box(notice.buttons, notice.icon, notice.text, notice.title, notice.default_button);
+          },
+          .choose_files = select_files,
+          .edit_file = edit_file_in_window,
+          .ring_bell = ring_bell,
+          .mode = question_mode,
+          .record_defaults_in = set_question_logger};
+}
+
 }  // namespace tervalix

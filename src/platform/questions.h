@@ -8,28 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/question_records.h"
+
 namespace tervalix {
-
-enum ButtonSet : int {
-  kButtonsOk = 0,
-  kButtonsOkCancel = 1,
-  kButtonsRetryCancel = 2,
-  kButtonsYesNo = 3,
-  kButtonsYesNoCancel = 4,
-  kButtonsAbortRetryIgnore = 5,
-};
-
-enum BoxIcon : int { kIconNone = 0, kIconStop = 1, kIconQuestion = 2, kIconExclamation = 3, kIconInformation = 4 };
-
-// Answers of a message box: 1 for OK, Yes or Retry; 2 for No or Abort;
-// 0 for Cancel or Ignore.
-enum BoxAnswer : int { kAnswerCancel = 0, kAnswerYes = 1, kAnswerNo = 2 };
-
-// The title and the text of a box, as a driver words what it tells or asks.
-struct box_words {
-  std::string title;
-  std::string text;
-};
 
 // Shows a message box. Lines of text are joined by '\r' or '\n'. default_button
 // is 1-based within the button set (0: the set's first button).
@@ -40,7 +21,6 @@ int message_box(ButtonSet buttons, BoxIcon icon, const std::string& text, const 
 // break becomes one blank, so that the lines do not run together.
 std::string as_one_line(const std::string& text);
 
-enum class QuestionMode { kInteractive, kUnattended, kScripted };
 QuestionMode question_mode();
 void set_question_mode(QuestionMode mode);
 
@@ -69,14 +49,6 @@ int message_boxes_asked();
 // file or folder selection 1 when it ended with a choice and 0 when cancelled.
 int last_question_answer();
 
-struct FileDialogRequest {
-  enum Kind { kOpen, kOpenMany, kSave } kind = kOpen;
-  std::string title;
-  std::string filters;        // "Name|pattern|Name|pattern|" pairs
-  std::string default_name;   // folder and/or file name shown first
-  bool must_exist = true;     // open: the file must exist
-  bool confirm_overwrite = true;  // save: ask before replacing
-};
 // Returns the chosen file(s); empty when cancelled.
 std::vector<std::string> select_files(const FileDialogRequest& request);
 // Returns the chosen folder (ending in '/'), or "" when cancelled.
@@ -92,5 +64,9 @@ void edit_file_in_window(const std::string& path, const std::string& title);
 // scripted behaviours nothing sounds.
 void play_sound(const std::string& path);
 void ring_bell();
+
+// The operations above as the teller of the layers that word their questions
+// as records (the program binds it at start).
+user_teller question_module_teller();
 
 }  // namespace tervalix

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/named_files.h"
 #include "session/core/session.h"
+#include "session/user_teller.h"
 #include "numeric_text/text_utils.h"
 
 namespace tervalix {
@@ -110,14 +111,14 @@ bool refused_name(const std::string& name) {
     shown += name_holds_control_character(std::string_view(&c, 1)) ? std::string{'^', static_cast<char>(code ^ 0x40)}
                                                                    : std::string(1, c);
   }
-  message_box(kButtonsOk, kIconExclamation,
-              "The name\r" + shown + "\rholds a line break or another control character and cannot be used.",
-              "Name Refused");
+  tell_user({kButtonsOk, kIconExclamation,
+             "The name\r" + shown + "\rholds a line break or another control character and cannot be used.",
+             "Name Refused"});
   return true;
 }
 
 std::vector<std::string> choose_files_in_working_folder(const FileDialogRequest& request) {
-  std::vector<std::string> chosen = select_files(request);
+  std::vector<std::string> chosen = ask_user_for_files(request);
   for (const std::string& name : chosen)
     if (refused_name(name)) return {};
   return chosen;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/questions.h"
+#include "platform/question_records.h"
 
 namespace tervalix {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/questions.h"
+#include "platform/question_records.h"
 
 namespace tervalix {
 

@@ -17,12 +17,12 @@
 #include <iostream>
 
 #include "platform/files.h"
-#include "platform/questions.h"
 #include "session/core/session.h"
 #include "numeric_text/number_text.h"
 #include "numeric_text/random.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 
@@ -77,8 +77,8 @@ held_session_files& held_files() { return file_state().held; }
 void tell_write_error(const std::string& text) {
   const std::string title = trim_right(PROGRAM_BASE_NAME()) + " Write Error";
   // An unattended box goes to standard error itself.
-  if (question_mode() != QuestionMode::kUnattended) std::cerr << title << ": " << text << std::endl;
-  message_box(kButtonsOk, kIconStop, text, title);
+  if (user_question_mode() != QuestionMode::kUnattended) std::cerr << title << ": " << text << std::endl;
+  tell_user({kButtonsOk, kIconStop, text, title});
 }
 
 // A session file that could not be written.

@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/process.h"
-#include "platform/questions.h"
 #include "platform/terminating_signals.h"
 #include "numeric_text/random.h"
 #include "numeric_text/text_utils.h"
@@ -21,6 +20,7 @@
 #include "session/termination.h"
 #include "session/update_check.h"
 #include "session/user_registry.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 
@@ -95,7 +95,7 @@ void START_UP_SESSION(int argc, char** argv) {
   create_default_user_registry();
   if (user_file_present) MERGE_USER_REGISTRY_FILE(user_file);
   CREATE_SESSION_FILES();
-  set_question_logger(WRITE_LOG_LINE);
+  record_default_answers_in(WRITE_LOG_LINE);
   enter_default_folder();
   end_session_on_terminating_signals(end_session_by_signal);
   remove_temporaries_of_dead_sessions();

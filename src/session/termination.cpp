@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/questions.h"
 #include "session/core/session.h"
 #include "platform/terminating_signals.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/update_check.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 
@@ -196,7 +196,7 @@ void TERMINATE_PROGRAM() { end_session(0); }
 void end_session_by_signal(int signal_number) { end_session(signal_number); }
 
 void end_with_serious_error(const std::string& text) {
-  message_box(kButtonsOk, kIconStop, text, trim_right(PROGRAM_BASE_NAME()) + " Serious Error");
+  tell_user({kButtonsOk, kIconStop, text, trim_right(PROGRAM_BASE_NAME()) + " Serious Error"});
   state().failed = true;
   TERMINATE_PROGRAM();
 }

@@ -10,13 +10,13 @@
 #include "platform/files.h"
 #include "platform/printing.h"
 #include "platform/process.h"
-#include "platform/questions.h"
 #include "session/core/session.h"
 #include "numeric_text/random.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/user_registry.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 
@@ -63,7 +63,7 @@ bool ran_configured_program(const std::string& setting, const std::string& file)
 void EDIT_TEXT_FILE(const std::string& file, int show_name) {
   const std::string name = file_or_users_choice(file, "Select a file to edit");
   if (name.empty() || ran_configured_program("Editor", name)) return;
-  edit_file_in_window(name, show_name != 0 ? "Text Editor - " + name : "Text Editor");
+  edit_file_for_user(name, show_name != 0 ? "Text Editor - " + name : "Text Editor");
 }
 
 bool WRITE_PRINT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file,
@@ -118,10 +118,10 @@ void OPEN_COMMAND_PROMPT() {
     if ((started = run_program_painting(request, BusyWaitKind::kUntilDone).started)) break;
   }
   if (!started)
-    message_box(kButtonsOk, kIconExclamation,
-                "No terminal program could be started. Name one in the registry key Terminal, or install "
-                "x-terminal-emulator or xterm.",
-                "Command Shell");
+    tell_user({kButtonsOk, kIconExclamation,
+               "No terminal program could be started. Name one in the registry key Terminal, or install "
+               "x-terminal-emulator or xterm.",
+               "Command Shell"});
 }
 
 }  // namespace tervalix

@@ -11,25 +11,20 @@
 #include <ctime>
 
 #include "platform/busy_wait.h"
-#include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/main_window.h"
 #include "platform/process.h"
-#include "platform/questions.h"
-#include "resources/dialog_fields.h"
 #include "numeric_text/number_text.h"
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/user_registry.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 
 namespace {
 
 constexpr int kDownloadTimeLimitSeconds = 600;
-constexpr int kDownloadNoticeDialog = ui::download_notice::kDialog;
-constexpr int kDownloadNoticeField = ui::download_notice::kDownloadText;
 constexpr long kVersionDate = 20090124;
 
 std::string ftp_program() { return SYSTEM_FOLDER() + "ftp_transfer"; }
@@ -88,23 +83,10 @@ bool user_accepts_update(const std::string& name) {
                                  "internet connection.", "We suggest going for a cup of coffee.", " ",
                                  "Note, if you are in the middle of a series of ",
                                  "calculations you may wish to do this update", "at some later time!"});
-  return message_box(kButtonsYesNo, kIconQuestion, text, "Optional Software Update", 1) == kAnswerYes;
+  return tell_user({kButtonsYesNo, kIconQuestion, text, "Optional Software Update", 1}) == kAnswerYes;
 }
 
 }  // namespace
-
-void show_download_notice(const std::string& name) {
-  if (load_dialog(kDownloadNoticeDialog)) {
-    put_field_text(kDownloadNoticeField, "Downloading -- " + name);
-    show_dialog();
-  }
-  set_cursor_shape(CursorShape::kHourglass);
-}
-
-void hide_download_notice() {
-  if (select_dialog(kDownloadNoticeDialog)) unload_dialog();
-  set_cursor_shape(CursorShape::kArrow);
-}
 
 std::string update_list_path() { return SYSTEM_FOLDER() + "updates.txt"; }
 
@@ -154,7 +136,7 @@ void SCAN_UPDATE_LIST() {
                              ? "Did not recognize the update server."
                              : "You must allow the FTP program to access the internet\r"
                                "if you want to test for available updates!";
-      message_box(kButtonsOk, kIconInformation, text, "The test for available updates failed.");
+      tell_user({kButtonsOk, kIconInformation, text, "The test for available updates failed."});
       delete_file(list);
       return;
     }
@@ -184,7 +166,7 @@ void INSTALL_UPDATE(const std::string& installer_name) {
   }
   // Nobody is there to answer: an unattended run (every queued job) would
   // download the installer at each of its ends.
-  if (question_mode() == QuestionMode::kUnattended) {
+  if (user_question_mode() == QuestionMode::kUnattended) {
     WRITE_LOG_LINE("An update is available: " + name + " (unattended runs do not download it)");
     return;
   }
@@ -194,17 +176,17 @@ void INSTALL_UPDATE(const std::string& installer_name) {
 
   const std::string transcript = SYSTEM_FOLDER() + "update.log";
   delete_file(transcript);
-  show_download_notice(name);
+  tell_download_started(name);
   bool downloaded = ftp_download(server, name, target, transcript, kDownloadTimeLimitSeconds);
-  hide_download_notice();
+  tell_download_ended();
   if (downloaded)
-    message_box(kButtonsOk, kIconInformation,
-                "The update was downloaded to\r" + target +
-                    "\rIt has not been run. Install it yourself when the program has ended.",
-                "Optional Software Update");
+    tell_user({kButtonsOk, kIconInformation,
+               "The update was downloaded to\r" + target +
+               "\rIt has not been run. Install it yourself when the program has ended.",
+               "Optional Software Update"});
   else
-    message_box(kButtonsOk, kIconExclamation, "The update could not be downloaded.\rSee " + transcript,
-                "Optional Software Update");
+    tell_user({kButtonsOk, kIconExclamation, "The update could not be downloaded.\rSee " + transcript,
+               "Optional Software Update"});
 }
 
 bool ftp_download(const std::string& server, const std::string& remote_name, const std::string& target,

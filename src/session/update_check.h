@@ -31,9 +31,4 @@ bool is_plain_host_name(const std::string& server);
 bool ftp_download(const std::string& server, const std::string& remote_name, const std::string& target,
                   const std::string& transcript, int time_limit_seconds, const std::string& folder = "");
 
-// The "Downloading" notice (dialog 122) with the hourglass, shown while a
-// download runs.
-void show_download_notice(const std::string& name);
-void hide_download_notice();
-
 }  // namespace tervalix

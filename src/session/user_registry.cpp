@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/questions.h"
 #include "session/core/session.h"
 #include "numeric_text/random.h"
 #include "numeric_text/text_utils.h"
 #include "session/session_files.h"
+#include "session/user_teller.h"
 
 namespace tervalix {
 
@@ -106,8 +106,8 @@ bool MAKE_DEFAULT_FOLDER(const std::string& folder, const std::string& mode) {
   const char letter = mode.empty() ? 'N' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
   bool store = letter == 'Y';
   if (letter == '?')
-    store = message_box(kButtonsYesNo, kIconQuestion, "Make this folder the default (YES) or (NO)?", "CD Question",
-                        1) == kAnswerYes;
+    store = tell_user({kButtonsYesNo, kIconQuestion, "Make this folder the default (YES) or (NO)?", "CD Question",
+                       1}) == kAnswerYes;
   if (store) USER_REGISTRY_SET("Default_Folder", WORKING_FOLDER());
   return true;
 }

@@ -3,6 +3,7 @@
 #include "shell/analysis_context.h"
 
 #include "data/data_store.h"
+#include "platform/questions.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 

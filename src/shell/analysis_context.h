@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/core/data_set.h"
-#include "platform/questions.h"
+#include "platform/question_records.h"
 #include "numeric_text/random.h"
 
 namespace tervalix {

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/kit.h"
+#include "platform/main_window.h"
 #include "platform/questions.h"
 #include "session/core/session.h"
 #include "resources/dialog_fields.h"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr int kCancelButton = ui::pdf_help_files::kCancel;
 constexpr int kDownloadTimeLimitSeconds = 600;
+constexpr int kDownloadNoticeDialog = ui::download_notice::kDialog;
+constexpr int kDownloadNoticeField = ui::download_notice::kDownloadText;
 constexpr const char* kFtpPrefix = "FTP://";
 constexpr const char* kListingEnd = "Directory send OK";
 constexpr const char* kHelpTitle = "PDF Help Files";
@@ -175,6 +178,19 @@ bool lower_version(const std::string& version, const std::string& name, const st
 }
 
 }  // namespace
+
+void show_download_notice(const std::string& name) {
+  if (load_dialog(kDownloadNoticeDialog)) {
+    put_field_text(kDownloadNoticeField, "Downloading -- " + name);
+    show_dialog();
+  }
+  set_cursor_shape(CursorShape::kHourglass);
+}
+
+void hide_download_notice() {
+  if (select_dialog(kDownloadNoticeDialog)) unload_dialog();
+  set_cursor_shape(CursorShape::kArrow);
+}
 
 bool is_plain_help_file_name(const std::string& name) {
   if (!ends_with_pdf(name) || name.size() == 4 || name.size() > 255) return false;

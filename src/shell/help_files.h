@@ -27,6 +27,11 @@ int HELP_FILES_DIALOG(int& event_type, Event& event_message, std::string& comman
 int OPEN_HOME_PAGE(int& event_type, Event& event_message, std::string& command_text);
 int OPEN_BEGIN_HERE(int& event_type, Event& event_message, std::string& command_text);
 
+// The "Downloading" notice (dialog 122) with the hourglass, shown while a
+// download runs.
+void show_download_notice(const std::string& name);
+void hide_download_notice();
+
 // When the folder holds more than one version of file_name's document, asks
 // whether the older ones are to be deleted; on Yes deletes every version but
 // the highest and replaces file_name by the kept one's name.

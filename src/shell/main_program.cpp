@@ -4,6 +4,8 @@
 // selected algorithm.
 #include "shell/main_program.h"
 
+#include <utility>
+
 #include "data/converter_list.h"
 #include "data/data_store.h"
 #include "platform/dialogs.h"
@@ -18,6 +20,7 @@
 #include "session/termination.h"
 #include "session/text_file_services.h"
 #include "session/user_registry.h"
+#include "session/user_teller.h"
 #include "shell/algorithm_table.h"
 #include "shell/command_files.h"
 #include "shell/common_dispatcher.h"
@@ -73,6 +76,12 @@ void open_main_window(bool command_file_style) {
 }  // namespace
 
 void START_UP_SHELL(int argc, char** argv) {
+  // What the lower layers tell or ask the user, the question module shows,
+  // and a download's notice the shell's own.
+  user_teller teller = question_module_teller();
+  teller.download_started = show_download_notice;
+  teller.download_ended = hide_download_notice;
+  bind_user_teller(std::move(teller));
   START_UP_SESSION(argc, argv);
   set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });
   const program_options options = parse_program_options(SAVED_COMMAND_LINE());

@@ -36,13 +36,13 @@ def included(src, header):
     return names
 
 
-def chain_to_session(src, start):
-    """The includes from start to a session file, or None (breadth first)."""
+def chain_to(src, start, targets):
+    """The includes from start to one of the targets, or None (breadth first)."""
     came_from = {start: None}
     queue = [start]
     while queue:
         current = queue.pop(0)
-        if current in SESSION_FILES:
+        if current in targets:
             chain = []
             while current is not None:
                 chain.append(current)
@@ -68,7 +68,7 @@ def main():
     src = os.path.join(sys.argv[1], 'src')
     failed = False
     for name in driver_files(src):
-        chain = chain_to_session(src, name)
+        chain = chain_to(src, name, SESSION_FILES)
         if chain:
             print(' -> '.join(chain))
             failed = True

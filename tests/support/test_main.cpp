@@ -9,6 +9,7 @@
 #include "platform/kit.h"
 #include "platform/questions.h"
 #include "session/core/session.h"
+#include "session/user_teller.h"
 #include "numeric_text/floating_point.h"
 #include "support/write_failures.h"
 
@@ -35,6 +36,7 @@ class session_per_test : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   tervalix::prepare_floating_point();
   tervalix::start_kit_for_tests();
+  tervalix::bind_user_teller(tervalix::question_module_teller());
   testing_support::install_write_failures_from_environment();
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new session_per_test);

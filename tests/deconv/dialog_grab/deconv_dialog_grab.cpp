@@ -29,6 +29,7 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
+#include "session/user_teller.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
 #include "shell/command_files.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   if (argc != 4) return fail("usage: deconv_dialog_grab <root> <file> <answers>");
   prepare_floating_point();
   start_kit(argc, argv);
+  bind_user_teller(question_module_teller());
   if (!kit_is_interactive()) return fail("no display");
   set_question_mode(QuestionMode::kUnattended);
   set_display_formatter([](const std::string& format, double value) { return format_values(format, value); });

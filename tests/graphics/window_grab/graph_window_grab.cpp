@@ -24,6 +24,7 @@
 #include "numeric_text/floating_point.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
+#include "session/user_teller.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     return fail("usage: graph_window_grab <root> <file.grf> [show-only | graph-area | hard-copy]");
   prepare_floating_point();
   start_kit(argc, argv);
+  bind_user_teller(question_module_teller());
   if (!kit_is_interactive()) return fail("no display");
   set_question_mode(QuestionMode::kUnattended);
   const std::string root = argv[1];

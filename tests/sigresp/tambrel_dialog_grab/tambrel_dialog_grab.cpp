@@ -21,6 +21,7 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_setup.h"
+#include "session/user_teller.h"
 #include "shell/algorithm_table.h"
 #include "shell/analysis_frame.h"
 #include "shell/main_program.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return fail("usage: tambrel_dialog_grab <root>");
   prepare_floating_point();
   start_kit(argc, argv);
+  bind_user_teller(question_module_teller());
   if (!kit_is_interactive()) return fail("no display");
   set_question_mode(QuestionMode::kUnattended);
   root = std::string(argv[1]) + "/";
