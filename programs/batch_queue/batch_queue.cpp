@@ -76,6 +76,18 @@ std::string without_trailing_separator(std::string folder) {
   return folder;
 }
 
+// A folder of the environment as an absolute name (one that is so already
+// stays as it is): the jobs run in the worker folders, where a relative name
+// would name another folder, and every path the runner hands cp, the shell
+// or the program then starts with '/', never with a '-' they would take as
+// an option.
+std::string absolute_folder(const std::string& folder) {
+  if (folder.empty() || folder.front() == '/') return folder;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  return error ? folder : absolute.string();
+}
+
 // A name of a file inside the queue folder: no separator, not "." or "..".
 bool is_plain_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -446,7 +458,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   runner run;
-  run.queue = without_trailing_separator(environment("BATCH_QUEUE"));
+  run.queue = absolute_folder(without_trailing_separator(environment("BATCH_QUEUE")));
   if (run.queue.empty()) {
     std::fprintf(stderr, "batch_queue: BATCH_QUEUE names no queue folder\n");
     return 2;
@@ -455,6 +467,8 @@ int main(int argc, char** argv) {
   run.drive = environment("BATCH_DRIVE");
   run.path = without_trailing_separator(environment("BATCH_PATH"));
   if (run.drive.empty() && run.path.empty()) run.path = run.queue;
+  if (run.drive.empty()) run.path = absolute_folder(run.path);
+  else run.drive = absolute_folder(run.drive);
   if (!read_job_list(argv[2], run.jobs)) {
     std::fprintf(stderr, "batch_queue: cannot read the job list %s\n", argv[2]);
     return 2;

@@ -109,7 +109,7 @@ void run_simulate(const book_names& names) {
     return;
   }
   ProcessRequest request;
-  request.arguments = {program, list};
+  request.set_arguments(program_arguments(program).name(list, "the list file"));
   request.working_folder = SYSTEM_FOLDER();
   request.visible = true;
   // The user works in simulate: the windows keep painting but take no

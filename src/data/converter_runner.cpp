@@ -135,11 +135,11 @@ void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch) {
   delete_file(scratch.data_file);
 }
 
-bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
+bool RUN_OUTSIDE_PROGRAM(const program_arguments& arguments, const std::string& folder,
                          int time_limit_seconds, const std::function<bool()>& cancel_requested,
                          const std::string& error_output, std::string* failure) {
   ProcessRequest request;
-  request.arguments = arguments;
+  request.set_arguments(arguments);
   request.error_output = error_output;
   request.working_folder = folder;
   request.time_limit_seconds = time_limit_seconds;
@@ -156,7 +156,7 @@ bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::s
   }
   const ProcessResult result = run_program(request);
   wait.reset();
-  const std::string program = arguments.empty() ? std::string() : arguments.front();
+  const std::string& program = arguments.words().front();
   std::string what;
   if (!result.started) {
     what = "COULD NOT START " + program + ": " + result.error;
@@ -173,7 +173,8 @@ bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::s
 }
 
 bool RUN_CONVERTER(const std::string& program, const std::string& parameter_name) {
-  return RUN_OUTSIDE_PROGRAM({SYSTEM_FOLDER() + trim_right(program), "../temp/" + trim_right(parameter_name)},
+  return RUN_OUTSIDE_PROGRAM(program_arguments(SYSTEM_FOLDER() + trim_right(program))
+                                 .name("../temp/" + trim_right(parameter_name), "the parameter file"),
                              SYSTEM_FOLDER());
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace tervalix {
 
 // A converter that runs longer than this is ended.
@@ -57,14 +59,14 @@ bool WRITE_CONVERTER_PARAMETER_FILE(const converter_scratch& scratch, std::strin
 // Deletes the status, parameter and data files, in this order.
 void DELETE_CONVERTER_SCRATCH(const converter_scratch& scratch);
 
-// Runs an outside program of the system from an argument vector in the
+// Runs an outside program of the system from its gated arguments in the
 // given folder and waits for it at most the time limit (the converter's
 // unless given), ending it when it runs longer or when cancel_requested (if
 // given) says so. True when it ran to its end with exit code 0; otherwise a
 // log line says what happened, and failure (when given) receives its text.
 // Given an error_output file, the program's standard error goes there
 // instead of the session's.
-bool RUN_OUTSIDE_PROGRAM(const std::vector<std::string>& arguments, const std::string& folder,
+bool RUN_OUTSIDE_PROGRAM(const program_arguments& arguments, const std::string& folder,
                          int time_limit_seconds = kConverterTimeLimitSeconds,
                          const std::function<bool()>& cancel_requested = nullptr,
                          const std::string& error_output = "", std::string* failure = nullptr);

@@ -84,8 +84,8 @@ std::string CONVERT_WORKBOOK(const std::string& workbook, std::string* failure, 
   }
   const std::string argument_name = argument_file.substr(TEMP_FOLDER().size());
   std::string not_run;
-  const bool ran = RUN_OUTSIDE_PROGRAM(workbook_converter_arguments(argument_name), TEMP_FOLDER(),
-                                       kConverterTimeLimitSeconds, nullptr, "", &not_run);
+  const bool ran = RUN_OUTSIDE_PROGRAM(workbook_converter_program().name(argument_name, "the argument file"),
+                                       TEMP_FOLDER(), kConverterTimeLimitSeconds, nullptr, "", &not_run);
   std::string converted_sheet;
   const std::string result = result_line(result_file, converted_sheet);
   if (sheet) *sheet = converted_sheet;

@@ -19,8 +19,11 @@ namespace {
 bool desktop_has_program_for(const std::string& path) {
   const QString kind = QMimeDatabase().mimeTypeForFile(qt_file_path(path)).name();
   ProcessRequest query;
-  query.arguments = {"sh", "-c", "test -n \"$(xdg-mime query default \"$1\" 2>/dev/null)\"", "sh",
-                     kind.toStdString()};
+  query.set_arguments(program_arguments("sh")
+                          .option("-c")
+                          .option("test -n \"$(xdg-mime query default \"$1\" 2>/dev/null)\"")
+                          .option("sh")
+                          .value(kind.toStdString(), "the file's kind"));
   query.time_limit_seconds = 20;
   return run_program(query).exit_code == 0;
 }

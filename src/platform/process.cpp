@@ -22,6 +22,7 @@
 
 extern char** environ;
 
+#include "numeric_text/line_filler.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/terminating_signals.h"
@@ -169,6 +170,16 @@ std::vector<std::string> child_environment(const std::vector<std::string>& extra
   return entries;
 }
 
+// Why an environment entry may not be passed, "" when it may: a line end
+// would give a reader of the environment (a shell's `env`, a saved copy)
+// another entry of the value's choosing, and a NUL would cut the value short.
+std::string environment_refusal(const std::string& entry) {
+  const std::size_t at = entry.find_first_of(std::string_view("\r\n\0", 3));
+  if (at == std::string::npos) return std::string();
+  return "the environment entry " + shown_on_a_line(entry.substr(0, entry.find('='))) + " would hold " +
+         unsafe_character_words(entry, at) + ", which no environment entry may hold";
+}
+
 std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
@@ -273,6 +284,10 @@ ProcessResult run_program(const ProcessRequest& request) {
     result.error = "no program given";
     return result;
   }
+  result.error = request.refusal;
+  for (const std::string& entry : request.environment)
+    if (result.error.empty()) result.error = environment_refusal(entry);
+  if (!result.error.empty()) return result;
   const std::vector<std::string> arguments =
       request.visible ? visible_arguments(request.arguments) : request.arguments;
   const std::vector<char*> argv = pointers_to(arguments);
@@ -335,6 +350,50 @@ ProcessResult run_program(const ProcessRequest& request) {
   }
   result.exit_code = exit_code_of(status);
   return result;
+}
+
+program_arguments::program_arguments(std::string program) { words_.push_back(std::move(program)); }
+
+program_arguments& program_arguments::option(std::string text) {
+  words_.push_back(std::move(text));
+  return *this;
+}
+
+program_arguments& program_arguments::options(const std::vector<std::string>& words) {
+  words_.insert(words_.end(), words.begin(), words.end());
+  return *this;
+}
+
+bool program_arguments::refuse_nul(std::string_view text, std::string_view what) {
+  if (text.find('\0') == std::string_view::npos) return false;
+  if (refusal_.empty())
+    refusal_ = std::string(what) + " \"" + shown_on_a_line(text) + "\" holds a NUL, which no argument may hold";
+  return true;
+}
+
+program_arguments& program_arguments::name(std::string_view name, std::string_view what) {
+  if (!refuse_nul(name, what)) words_.push_back((name.starts_with('-') ? "./" : "") + std::string(name));
+  return *this;
+}
+
+program_arguments& program_arguments::value(std::string_view text, std::string_view what) {
+  if (refuse_nul(text, what)) return *this;
+  if (option_shaped(text)) {
+    if (refusal_.empty()) {
+      const std::string& program = words_.front();
+      refusal_ = std::string(what) + " \"" + shown_on_a_line(text) +
+                 "\" is shaped as an option (a '-' followed by a letter or by '-'), which " +
+                 program.substr(program.rfind('/') + 1) + " would take as one";
+    }
+    return *this;
+  }
+  words_.emplace_back(text);
+  return *this;
+}
+
+void ProcessRequest::set_arguments(const program_arguments& gated) {
+  arguments = gated.words();
+  refusal = gated.refusal();
 }
 
 std::vector<std::string> split_command_words(const std::string& command) {

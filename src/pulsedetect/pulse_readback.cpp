@@ -57,7 +57,8 @@ int run_pulse_program(analysis_context& context, const std::string& program, con
   std::string failure;
   {
     busy_wait wait;
-    ran = RUN_OUTSIDE_PROGRAM({program, command_file}, folder, time_limit_seconds,
+    ran = RUN_OUTSIDE_PROGRAM(program_arguments(program).name(command_file, "the command file"), folder,
+                              time_limit_seconds,
                               [&wait] { return wait.cancel_requested(); }, error_file, &failure);
     cancelled = wait.cancelled();
   }

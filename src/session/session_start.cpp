@@ -131,8 +131,10 @@ bool route_table_has_default_route(const std::string& route_table_path) {
 
 void TEST_INTERNET_CONNECTION() { set_internet_connected(route_table_has_default_route("/proc/net/route")); }
 
-std::vector<std::string> workbook_converter_arguments(const std::string& argument) {
-  return {"/usr/bin/python3", SYSTEM_FOLDER() + "xls_csv.py", argument};
+program_arguments workbook_converter_program() {
+  program_arguments arguments("/usr/bin/python3");
+  arguments.name(SYSTEM_FOLDER() + "xls_csv.py", "the workbook converter");
+  return arguments;
 }
 
 // The workbook converter answers "--check" with exit code 0 when it can read
@@ -141,7 +143,7 @@ std::vector<std::string> workbook_converter_arguments(const std::string& argumen
 void DETECT_EXCEL() {
   set_excel_check([] {
     ProcessRequest request;
-    request.arguments = workbook_converter_arguments("--check");
+    request.set_arguments(workbook_converter_program().option("--check"));
     request.working_folder = TEMP_FOLDER();
     request.time_limit_seconds = 30;
     return file_exists(request.arguments[0]) && file_exists(request.arguments[1]) &&

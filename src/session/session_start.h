@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace tervalix {
 
 // Called once by the program's initialisation. The program path comes from
@@ -19,8 +21,9 @@ void TEST_INTERNET_CONNECTION();
 // converter is asked when EXCEL_PRESENT is first called.
 void DETECT_EXCEL();
 
-// The argument vector that runs the workbook converter with one argument.
-std::vector<std::string> workbook_converter_arguments(const std::string& argument);
+// The workbook converter's program and script, to which its one argument is
+// added.
+program_arguments workbook_converter_program();
 
 // True when the route table (the format of /proc/net/route) holds a default
 // route. False when it cannot be read.

@@ -49,9 +49,12 @@ std::string file_or_users_choice(const std::string& file, const std::string& tit
 bool ran_configured_program(const std::string& setting, const std::string& file) {
   const std::string command = USER_REGISTRY_GET(setting);
   if (command.empty() || command[0] == ' ') return false;
+  const std::vector<std::string> words = split_command_words(trim_right(command));
+  if (words.empty()) return false;
   ProcessRequest request;
-  request.arguments = split_command_words(trim_right(command));
-  request.arguments.push_back(file);
+  request.set_arguments(program_arguments(words.front())
+                            .options({words.begin() + 1, words.end()})
+                            .name(file, "the file"));
   request.visible = true;
   // The user works in it: the windows keep painting but take no command.
   run_program_painting(request, BusyWaitKind::kUntilDone);
@@ -114,7 +117,8 @@ void OPEN_COMMAND_PROMPT() {
     terminals.push_back({name});
   bool started = false;
   for (const std::vector<std::string>& terminal : terminals) {
-    request.arguments = terminal;
+    if (terminal.empty()) continue;
+    request.set_arguments(program_arguments(terminal.front()).options({terminal.begin() + 1, terminal.end()}));
     if ((started = run_program_painting(request, BusyWaitKind::kUntilDone).started)) break;
   }
   if (!started)

@@ -117,10 +117,15 @@ void START_UPDATE_TEST() {
   const std::string list = update_list_path();
   if (file_exists(list) && update_list_is_from_today(list)) return;
   ProcessRequest request;
-  request.arguments = {ftp_program(), "list", server, lower_case(trim(PROGRAM_FOLDER_NAME())), list};
+  request.set_arguments(program_arguments(ftp_program())
+                            .option("list")
+                            .value(server, "the update server")
+                            .value(lower_case(trim(PROGRAM_FOLDER_NAME())), "the program's folder name")
+                            .name(list, "the update list"));
   request.working_folder = TEMP_FOLDER();
   request.wait = false;
-  run_program(request);
+  const ProcessResult result = run_program(request);
+  if (!request.refusal.empty()) WRITE_LOG_LINE("The test for available updates was not started: " + result.error);
 }
 
 void SCAN_UPDATE_LIST() {
@@ -195,9 +200,15 @@ bool ftp_download(const std::string& server, const std::string& remote_name, con
       (!folder.empty() && !is_plain_remote_name(folder)))
     return false;
   delete_file(target);
+  program_arguments arguments(ftp_program());
+  arguments.option("get")
+      .value(server, "the update server")
+      .value(remote_name, "the file to download")
+      .name(target, "the download's target")
+      .name(transcript, "the transcript");
+  if (!folder.empty()) arguments.value(folder, "the server's folder");
   ProcessRequest request;
-  request.arguments = {ftp_program(), "get", server, remote_name, target, transcript};
-  if (!folder.empty()) request.arguments.push_back(folder);
+  request.set_arguments(arguments);
   request.time_limit_seconds = time_limit_seconds;
   // The windows keep painting during the download; Escape stops it.
   busy_wait wait;

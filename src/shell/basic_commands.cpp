@@ -110,7 +110,7 @@ int HANDLE_CALCULATOR(int& /*event_type*/, Event& event_message, std::string& /*
   const char* const calculators[] = {"gnome-calculator", "kcalc", "galculator", "xcalc"};
   for (const char* program : calculators) {
     ProcessRequest request;
-    request.arguments = {program};
+    request.set_arguments(program_arguments(program));
     request.wait = false;
     // A calculator shows its own window: in a terminal, the terminal would
     // start where the calculator is missing, and the next one never be tried.

@@ -56,7 +56,7 @@ void START_BATCH_QUEUE(const std::string& job_list) {
   const std::string runner = ROOT_FOLDER() + "batch_queue";
   WRITE_LOG_LINE("   Call IOsCommand(\"" + runner + "\" -@ " + job_list + ")");
   ProcessRequest request;
-  request.arguments = {runner, "-@", job_list};
+  request.set_arguments(program_arguments(runner).option("-@").name(job_list, "the job list"));
   request.visible = true;
   // The program takes no input until the queue runner ends, but its
   // windows keep painting.

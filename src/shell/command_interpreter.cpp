@@ -26,7 +26,7 @@ ProcessResult run_and_wait(ProcessRequest request, const std::string& working_fo
 ProcessResult run_command_script(const std::string& script, const std::string& working_folder, bool visible,
                                  std::function<bool()> between_looks) {
   ProcessRequest request;
-  request.arguments = {"/bin/sh", script};
+  request.set_arguments(program_arguments("/bin/sh").name(script, "the script"));
   request.cancel_requested = std::move(between_looks);
   return run_and_wait(request, working_folder, visible);
 }
@@ -35,7 +35,7 @@ ProcessResult run_program_instance(const std::string& program, const std::string
                                    const std::string& working_folder, std::function<bool()> between_looks) {
   ProcessRequest request;
   request.cancel_requested = std::move(between_looks);
-  request.arguments = {program, "-@", command_file};
+  request.set_arguments(program_arguments(program).option("-@").name(command_file, "the job command file"));
   // A seed fixed for this instance would give the new one the same scratch
   // names in the same temp folder: it draws its own. It runs unattended, on
   // the offscreen platform: its questions take their default answers into

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "numeric_text/line_filler.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/process_state.h"
@@ -205,6 +206,108 @@ TEST(Process, AWaitedProgramEndsWithTheSession) {
     EXPECT_TRUE(testing_support::ended_within(program, 4000)) << program;
   }
   EXPECT_FALSE(file_exists(scratch.file("late")));
+}
+
+// The gate: a name from outside goes in so that it cannot start with '-';
+// any other value from outside that is shaped as an option is refused,
+// naming it and the program; an argument holding a NUL is refused.
+TEST(ProgramArguments, NamesCannotStartWithADashAndOptionShapedValuesAreRefused) {
+  const struct {
+    std::string name, given;
+  } names[] = {
+      {"--help", "./--help"}, {"-oPAYLOAD", "./-oPAYLOAD"}, {"-", "./-"},     {"-1.lst", "./-1.lst"},
+      {"/tmp/-x", "/tmp/-x"}, {"run.lst", "run.lst"},       {"a -b", "a -b"}, {"../temp/-p.par", "../temp/-p.par"},
+      {"", ""},
+  };
+  for (const auto& row : names) {
+    program_arguments arguments("/bin/tool");
+    arguments.option("-@").name(row.name, "the file");
+    EXPECT_EQ(arguments.words(), (std::vector<std::string>{"/bin/tool", "-@", row.given})) << row.name;
+    EXPECT_EQ(arguments.refusal(), "") << row.name;
+  }
+  const struct {
+    std::string value;
+    bool refused;
+  } values[] = {
+      {"-x", true},     {"--help", true}, {"--x=y", true},          {"-oProxyCommand=touch x", true}, {"--", true},
+      {"-0.5", false},  {"-.5", false},   {"-1.E35", false},        {"-", false},                     {"a-b", false},
+      {"", false},      {"x -y", false},  {"updates.example.org", false},
+  };
+  for (const auto& row : values) {
+    program_arguments arguments("/bin/tool");
+    arguments.value(row.value, "the server");
+    EXPECT_EQ(arguments.refusal().empty(), !row.refused) << row.value;
+    EXPECT_EQ(arguments.words().size(), row.refused ? 1u : 2u) << row.value;
+  }
+  EXPECT_EQ(program_arguments("/r/system/ftp_transfer").option("list").value("--help", "the update server").refusal(),
+            "the update server \"--help\" is shaped as an option (a '-' followed by a letter or by '-'), which "
+            "ftp_transfer would take as one");
+  // The first refusal is the one kept.
+  EXPECT_EQ(program_arguments("cp").value("-a", "the first").name(std::string("b\0c", 3), "the second").refusal().rfind(
+                "the first \"-a\"", 0),
+            0u);
+  for (const std::string& text : {std::string("a\0b", 3), std::string("\0", 1)}) {
+    EXPECT_EQ(program_arguments("cp").name(text, "the file").refusal(),
+              "the file \"" + shown_on_a_line(text) + "\" holds a NUL, which no argument may hold");
+    EXPECT_NE(program_arguments("cp").value(text, "the value").refusal(), "");
+  }
+  // The words of a configured command are the command's own.
+  EXPECT_EQ(program_arguments("lp").options({"-d", "lab"}).name("-x.lst", "the file").words(),
+            (std::vector<std::string>{"lp", "-d", "lab", "./-x.lst"}));
+}
+
+// A file named as an option reaches a real tool as a file: cp copies it. A
+// request the gate refused starts nothing and says why.
+TEST(ProgramArguments, AFileNamedAsAnOptionReachesAToolAsAFile) {
+  testing_support::scratch_root scratch;
+  for (const std::string name : {"--help", "-n", "-", "--target-directory=x"}) {
+    std::ofstream(scratch.file(name)) << "razevir " << name << "\n";
+    ProcessRequest request;
+    request.set_arguments(program_arguments("cp").name(name, "the file").name(name + ".copy", "the copy"));
+    request.working_folder = scratch.folder();
+    request.time_limit_seconds = 30;
+    EXPECT_EQ(run_program(request).exit_code, 0) << name;
+    std::ifstream copy(scratch.file(name + ".copy"));
+    std::string line;
+    std::getline(copy, line);
+    EXPECT_EQ(line, "razevir " + name);
+  }
+  ProcessRequest refused;
+  refused.set_arguments(program_arguments("touch").name("made", "the file").value("--no-create", "the value"));
+  refused.working_folder = scratch.folder();
+  const ProcessResult result = run_program(refused);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.error, refused.refusal);
+  EXPECT_FALSE(file_exists(scratch.file("made")));
+}
+
+// An environment entry whose value holds a line end or a NUL starts nothing,
+// naming the entry; blanks, TABs and empty values pass.
+TEST(Process, EnvironmentEntriesWithALineEndOrNulStartNothing) {
+  testing_support::scratch_root scratch;
+  const struct {
+    std::string entry, words;
+  } refused[] = {
+      {"KZW_ARG0=/r/a\nb/tervalix", "the environment entry KZW_ARG0 would hold a line feed"},
+      {"PATH=/bin:/r/\r", "the environment entry PATH would hold a carriage return"},
+      {std::string("TERVALIX_PROBE=a\0b", 19), "the environment entry TERVALIX_PROBE would hold a NUL"},
+      {"TERVALIX_PROBE\n=x", "the environment entry TERVALIX_PROBE? would hold a line feed"},
+  };
+  for (const auto& row : refused) {
+    ProcessRequest request;
+    request.arguments = {"touch", "made"};
+    request.working_folder = scratch.folder();
+    request.environment = {"TERVALIX_SEED=", row.entry};
+    const ProcessResult result = run_program(request);
+    EXPECT_FALSE(result.started) << row.words;
+    EXPECT_EQ(result.error, row.words + ", which no environment entry may hold");
+    EXPECT_FALSE(file_exists(scratch.file("made")));
+  }
+  ProcessRequest plain;
+  plain.arguments = {"sh", "-c", "test \"$TERVALIX_PROBE\" = \"$(printf 'a b\\tc')\" && test -z \"$TERVALIX_SEED\""};
+  plain.environment = {"TERVALIX_SEED=", "TERVALIX_PROBE=a b\tc"};
+  plain.time_limit_seconds = 30;
+  EXPECT_EQ(run_program(plain).exit_code, 0);
 }
 
 TEST(Process, SplitsConfiguredCommandsIntoWords) {

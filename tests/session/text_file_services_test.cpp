@@ -47,6 +47,34 @@ TEST_F(TextFileServicesTest, ConfiguredEditorAndPrinterGetTheFileAsOneLastArgume
   EXPECT_TRUE(asked_questions().empty());
 }
 
+// A file named as an option reaches the configured editor or printer as a
+// file: "./" goes before it, as before no other name.
+TEST_F(TextFileServicesTest, AFileNamedAsAnOptionReachesTheEditorAndPrinterAsAFile) {
+  const struct {
+    const char* file;
+    const char* given;
+  } names[] = {
+      {"--help", "./--help"}, {"-oPAYLOAD.lst", "./-oPAYLOAD.lst"}, {"-", "./-"},
+      {"run-1.lst", "run-1.lst"}, {"/tmp/-x.lst", "/tmp/-x.lst"},
+  };
+  for (const char* key : {"Editor", "Printer"}) {
+    USER_REGISTRY_SET("Editor", key == std::string("Editor") ? recorder() + " --line 3" : "");
+    USER_REGISTRY_SET("Printer", key == std::string("Printer") ? recorder() + " -d lab" : "");
+    for (const auto& row : names) {
+      fs::remove(recorded());
+      if (key == std::string("Editor"))
+        EDIT_TEXT_FILE(row.file, 1);
+      else
+        PRINT_TEXT_FILE("Caption", "Second", row.file);
+      const std::vector<std::string> recorded_arguments = read_lines(recorded());
+      ASSERT_FALSE(recorded_arguments.empty()) << key << " " << row.file;
+      EXPECT_EQ(recorded_arguments.back(), row.given) << key;
+      EXPECT_EQ(recorded_arguments.size(), 3u) << key << " " << row.file;
+    }
+  }
+  EXPECT_TRUE(asked_questions().empty());
+}
+
 TEST_F(TextFileServicesTest, ABlankNameAsksForTheFileAndACancelDoesNothing) {
   USER_REGISTRY_SET("Editor", recorder());
   queue_file_answer("");

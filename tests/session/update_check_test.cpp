@@ -116,6 +116,24 @@ TEST_F(UpdateCheckTest, ARefusedServerNameIsLoggedAndNothingStarts) {
   EXPECT_FALSE(fs::exists(list()));
 }
 
+// A program folder named as an option goes to no FTP program: the update
+// test is not started, and the log says why.
+TEST_F(UpdateCheckTest, AProgramFolderNamedAsAnOptionStartsNoTransfer) {
+  const std::string path = program_path();
+  const std::string root_folder = root.folder() + "--razevir/";
+  fs::create_directories(root_folder + "system");
+  testing_support::write_script(root_folder + "system/ftp_transfer", "touch " + root.folder() + "started\n");
+  USER_REGISTRY_SET("Server_Url", "updates.example.org");
+  fs::copy_file(registry(), root_folder + "system/registry.ini");
+  set_program_path(root_folder + "tervalix");
+  START_UPDATE_TEST();
+  set_program_path(path);
+  EXPECT_EQ(testing_support::read_lines(session_files().log_file).back(),
+            "The test for available updates was not started: the program's folder name \"--razevir\" is shaped as "
+            "an option (a '-' followed by a letter or by '-'), which ftp_transfer would take as one");
+  EXPECT_FALSE(fs::exists(root.folder() + "started"));
+}
+
 bool wait_for_file(const std::string& path) {
   for (int attempt = 0; attempt < 2000 && !fs::exists(path); ++attempt)  // 100 s: a bound on a hang
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -207,11 +207,13 @@ struct queued_jobs {
 };
 
 // Starts the queue runner on the list with one worker, as the leader of its
-// own process group, its output going to output.
-pid_t start_runner(const queued_jobs& jobs, const fs::path& output) {
+// own process group, its output going to output; the queue folder named as
+// queue (the jobs' folder when "") from the folder (ours when empty).
+pid_t start_runner(const queued_jobs& jobs, const fs::path& output, const std::string& queue = "",
+                   const fs::path& folder = {}) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
-  entries.push_back("BATCH_QUEUE=" + jobs.queue.string());
+  entries.push_back("BATCH_QUEUE=" + (queue.empty() ? jobs.queue.string() : queue));
   entries.push_back("BATCH_CORE=1");
   std::vector<char*> envp;
   for (std::string& entry : entries) envp.push_back(entry.data());
@@ -225,6 +227,7 @@ pid_t start_runner(const queued_jobs& jobs, const fs::path& output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
   const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -273,6 +276,21 @@ TEST(BatchQueueRun, TwoRunnersShareTheQueueAndRunEachJobOnce) {
 
   for (const char* job : {"j1", "j2", "j3", "j4"}) EXPECT_EQ(read_text(program.data(std::string(job) + ".count")), "once\n") << job;
   EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
+}
+
+// A queue folder named relatively, and as an option, is the runner's folder
+// of that name: its jobs run, where cp, the shell and the program would have
+// taken the folder's name for their options.
+TEST(BatchQueueRun, AQueueFolderNamedRelativelyAndAsAnOptionRunsItsJobs) {
+  queue_root program;
+  const std::string data = program.data("").string();
+  const queued_jobs jobs(program, "DOS echo once >> " + data + "%1.count\n", "j1\nj2\n");
+  fs::create_directory_symlink(jobs.queue, program.root / "--queue");
+  const fs::path output = program.root / "runner.out";
+  EXPECT_EQ(exit_status_of(start_runner(jobs, output, "--queue", program.root)), 0) << read_text(output);
+  for (const char* job : {"j1", "j2"}) EXPECT_EQ(read_text(program.data(std::string(job) + ".count")), "once\n") << job;
+  EXPECT_TRUE(list_files(jobs.queue.string(), "BQ_*").empty());
+  EXPECT_TRUE(fs::exists(jobs.queue / "core1" / "Tervalix" / "tervalix"));
 }
 
 // A queue job file as the program wrote it has its steps taken by the runner

@@ -20,6 +20,7 @@
 #include "session/session_start.h"
 #include "shell/batch_queue.h"
 #include "shell/batch_queue_handoff.h"
+#include "shell/command_interpreter.h"
 #include "shell/file_name_fields.h"
 #include "shell/file_system_commands.h"
 
@@ -292,6 +293,31 @@ TEST_F(ValuesIntoPrograms, OptionShapedValuesStayOutOfDosLinesNegativeNumbersGoI
   bool template_names_log = false;
   run_job(job_command_lines({"DOS echo %1 > echoed.txt"}, negative, false, job_log, template_names_log));
   EXPECT_EQ(testing_support::read_text(folder + "echoed.txt"), "-1.E35\n");
+}
+
+// A script or job command file named as an option reaches the shell or the
+// program instance as a file: the script runs, the instance gets "-@" and
+// the file. A program path holding a line end reaches no environment entry.
+TEST_F(ValuesIntoPrograms, ScriptsAndJobFilesNamedAsOptionsReachTheirProgramsAsFiles) {
+  const std::string folder = session.file("named").string() + "/";
+  fs::create_directories(folder);
+  for (const std::string name : {"--help.bat", "-x.bat", "-", "--version"}) {
+    SCOPED_TRACE(name);
+    write_text(folder + name, "echo ran > ran.txt\n");
+    fs::remove(folder + "ran.txt");
+    EXPECT_EQ(run_command_script(name, folder, false).exit_code, 0);
+    EXPECT_EQ(testing_support::read_text(folder + "ran.txt"), "ran\n");
+  }
+  testing_support::write_script(folder + "instance", "printf '%s\\n' \"$@\" > arguments.txt\n");
+  for (const auto& [command_file, given] : {std::pair<std::string, std::string>{"--help.bat", "./--help.bat"},
+                                            {"-oX.bat", "./-oX.bat"},
+                                            {folder + "-x.bat", folder + "-x.bat"}}) {
+    EXPECT_EQ(run_program_instance(folder + "instance", command_file, folder).exit_code, 0);
+    EXPECT_EQ(testing_support::read_lines(folder + "arguments.txt"), (std::vector<std::string>{"-@", given}));
+  }
+  const ProcessResult refused = run_program_instance(folder + "a\nb/tervalix", folder + "job.bat", folder);
+  EXPECT_FALSE(refused.started);
+  EXPECT_EQ(refused.error, "the environment entry KZW_ARG0 would hold a line feed, which no environment entry may hold");
 }
 
 // A job's log ends the batch only with the program's own abort line as the
