@@ -11,6 +11,7 @@
 #include "numeric_text/number_text.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "shell/command_files.h"
 
 namespace tervalix {
 
@@ -125,9 +126,31 @@ pulse_answer ask_pulse_question(const pulse_question& question) {
                                words.text, words.title, 1));
 }
 
+namespace {
+
+// False for a caution about results the calculation still delivered: pulses
+// fitted outside the data are stored with the fit, the listing says which.
+bool fails_the_step(calculation_failure_kind kind) {
+  switch (kind) {
+    case calculation_failure_kind::kPulsesOutsideData:
+      return false;
+    case calculation_failure_kind::kAnswerFileNotWritten:
+    case calculation_failure_kind::kFitOutputsNotWritten:
+    case calculation_failure_kind::kFitRefused:
+    case calculation_failure_kind::kNothingToFit:
+    case calculation_failure_kind::kRefitNotReplaced:
+    case calculation_failure_kind::kRefitRefused:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
 void tell_failure(const calculation_failure& failure) {
   const box_words words = words_of(failure);
   message_box(kButtonsOk, kIconExclamation, words.text, words.title);
+  if (fails_the_step(failure.kind)) fail_step(words.title + ": " + words.text);
 }
 
 void write_notices(std::vector<calculation_notice>& notices) {

@@ -16,6 +16,7 @@
 #include "numeric_text/text_utils.h"
 #include "session/session_files.h"
 #include "shell/analysis_command.h"
+#include "shell/command_files.h"
 #include "sigresp/core/sr_model.h"
 #include "sigresp/core/sr_residual_tests.h"
 #include "sigresp/core/tambrel_report.h"
@@ -277,6 +278,7 @@ bool convert_starting_values(SR_PARAMETERS& table) {
     const std::string name = trim_right(table.name[k]);
     message_box(kButtonsOk, kIconInformation,
                 name + " must be greater than 0.00001 \r" + kSecondLines[type], "Cannot fit to " + name, 1);
+    fail_step("Cannot fit to " + name + ": " + name + " must be greater than 0.00001");
     return false;
   }
   return true;
@@ -328,11 +330,15 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   // The values are taken: the grid may now show any value the fit reaches.
   for (int r = 1; r <= kTambrelDialog.grid_rows(kGrid); ++r)
     kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
-  if (rebuild_tambrel_model(s, tambrel_chain::kRecopy) != nullptr) return;
+  if (const tambrel_step* failed = rebuild_tambrel_model(s, tambrel_chain::kRecopy)) {
+    fail_step(std::string("Tambrel: ") + failed->title + ", nothing was fitted");
+    return;
+  }
   if (s.n_used == 0) {
     // Nothing to compare the model with: no range of rows to fit.
     message_box(kButtonsOk, kIconInformation, "The response has no usable data\rin the range of the model.",
                 "No usable data", 1);
+    fail_step("Tambrel: the response has no usable data in the range of the model, nothing was fitted");
     return;
   }
   show_engine_options(s);
@@ -351,6 +357,7 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   RUN_FIT(kFitFields, fit, problem, outcome, &listing);
   write_estimated_parameters(listing, grid_lines(s));
   show_fit_outcome(fit.settings, outcome);
+  if (outcome.error) fail_step("Tambrel: Error in Fit");
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   write_file_noting_failure(s.listing_file, listing.str(), kListingDurability);
