@@ -70,12 +70,12 @@ bool write_run_file(const std::string& path, const std::vector<std::string>& lin
   line_filler filler("the batch file " + path);
   if (!filler.add(lines)) {
     WRITE_LOG_LINE("   " + filler.refusal());
-    fail_step("Queue: " + filler.refusal() + "; the run ends");
+    fail_step("Queue: " + filler.refusal() + "; no further job is run");
     return false;
   }
   if (write_file_atomically(path, filler.text())) return true;
   WRITE_LOG_LINE("   The file " + path + " could not be written");
-  fail_step("Queue: the file " + path + " could not be written; the run ends");
+  fail_step("Queue: the file " + path + " could not be written; no further job is run");
   return false;
 }
 
@@ -292,7 +292,7 @@ bool queue_job(const queue_run& run, const std::string& job_name, const std::vec
   if (const std::string refusal = line_refusal(list_line, 1, "a job", "the job list " + run.job_list);
       !refusal.empty()) {
     WRITE_LOG_LINE("   " + refusal);
-    fail_step("Queue: " + refusal + "; the run ends");
+    fail_step("Queue: " + refusal + "; no further job is run");
     return false;
   }
   APPEND_LINE_TO_FILE(run.job_list, list_line);

@@ -45,7 +45,7 @@ bool copy_with_attempts(const std::string& from, const std::string& to) {
     if (attempt < kQueueCopyAttempts) pause_hundredths(kQueueCopyPauseHundredths);
   }
   fail_step("Queue: " + from + " could not be copied to " + to + " in " + std::to_string(kQueueCopyAttempts) +
-            " attempts; the run ends");
+            " attempts; no further job is run");
   return false;
 }
 

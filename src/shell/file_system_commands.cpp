@@ -23,7 +23,6 @@
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "shell/command_files.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_name_gate.h"
