@@ -331,7 +331,7 @@ void tambrel_estimate(sr_state& s, const driver_event& event) {
   for (int r = 1; r <= kTambrelDialog.grid_rows(kGrid); ++r)
     kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
   if (const tambrel_step* failed = rebuild_tambrel_model(s, tambrel_chain::kRecopy)) {
-    fail_step(std::string("Tambrel: ") + failed->title + ", nothing was fitted");
+    fail_step(std::string("Tambrel: ") + failed->estimate_label + ", nothing was fitted");
     return;
   }
   if (s.n_used == 0) {
